@@ -1,0 +1,27 @@
+# Helpers shared by every target of the project.
+
+set(QUORBEL_PCH
+  <algorithm> <atomic> <chrono> <cstdint> <functional> <map> <memory> <mutex>
+  <optional> <set> <string> <string_view> <unordered_map> <utility> <vector>
+  <nlohmann/json.hpp>)
+
+# Our own code builds warning-free.
+function(quorbel_strict target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# A library made of every .cpp below DIR (re-globbed when files come and go).
+function(quorbel_library target dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    quorbel_strict(${target})
+    target_precompile_headers(${target} PRIVATE ${QUORBEL_PCH})
+    set(scope PUBLIC)
+  else()
+    add_library(${target} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  set(QUORBEL_LIBRARY_SCOPE ${scope} PARENT_SCOPE)
+endfunction()

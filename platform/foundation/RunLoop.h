@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// An event loop with its own clock. The main loop runs the UI, every network
+// completion and every notification the app posts on main.
+//
+// The clock is the wall clock in production. Tests switch it to a virtual
+// clock: time then stands still until advance() moves it, firing due timers in
+// time order without sleeping. Work on other threads always uses real time;
+// runUntil() waits for it with a real-time limit.
+class RunLoop {
+public:
+    using Task = std::function<void()>;
+    using TimerId = std::uint64_t;
+
+    static RunLoop& main();
+    static bool isMainThread();
+    // The loop bound to the calling thread (the main loop on the main thread),
+    // or nullptr on a thread that runs no loop.
+    static RunLoop* current();
+
+    RunLoop();
+    ~RunLoop();
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+
+    // Makes the calling thread the one that runs this loop.
+    void bindToCurrentThread();
+    bool isLoopThread() const;
+
+    // --- Clock (seconds since 1970) ---
+    double now() const;
+    void useVirtualClock(double startSeconds);
+    void useWallClock();
+    bool isVirtualClock() const;
+    // Virtual clock only: moves time forward, running posted work and firing
+    // every timer that falls due on the way, in time order.
+    void advance(double seconds);
+
+    // --- Work (any thread) ---
+    void post(Task task);
+    // Runs the task on the loop's thread and returns after it ran; runs it at
+    // once when called on that thread.
+    void postAndWait(Task task);
+
+    TimerId schedule(double delaySeconds, Task task);
+    TimerId scheduleRepeating(double intervalSeconds, Task task);
+    void cancel(TimerId id);
+    bool isScheduled(TimerId id) const;
+
+    // Coalescing: cancels the pending call under the same key, then schedules
+    // again. Keys are per loop.
+    void schedule(const std::string& key, double delaySeconds, Task task);
+    void cancel(const std::string& key);
+    bool isScheduled(const std::string& key) const;
+
+    // --- Driving (loop thread only) ---
+    // Runs everything ready now; when nothing was ready waits up to
+    // maxWaitSeconds of real time for work. Returns whether anything ran.
+    bool runOnce(double maxWaitSeconds = 0);
+    // Turns the loop until the predicate holds or the real-time limit passes.
+    bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = 10);
+    // Turns the loop until stop().
+    void run();
+    void stop();
+
+    // Posted tasks and timers not yet run (for tests and diagnostics).
+    std::size_t pendingCount() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
+
+// A key for the coalescing calls: one owner object and one action name.
+std::string timerKey(const void* owner, std::string_view action);
+
+} // namespace platform
