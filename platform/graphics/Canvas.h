@@ -1,0 +1,117 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
+
+struct _cairo;
+struct _cairo_path;
+
+namespace platform {
+
+// An outline in points, recorded and replayed onto a canvas.
+class Path {
+public:
+    void moveTo(Point p);
+    void lineTo(Point p);
+    void curveTo(Point control1, Point control2, Point end);
+    // Angles in radians, clockwise from the positive x axis (y grows downward).
+    void arc(Point center, double radius, double startAngle, double endAngle, bool clockwise = true);
+    void addRect(const Rect& rect);
+    void addRoundedRect(const Rect& rect, double radius);
+    void addEllipse(const Rect& rect);
+    void close();
+
+    bool isEmpty() const { return ops_.empty(); }
+
+private:
+    friend class Canvas;
+    enum class Op { Move, Line, Curve, ArcCw, ArcCcw, Close };
+    struct Element {
+        Op op;
+        double v[6] = {};
+    };
+    std::vector<Element> ops_;
+};
+
+// Drawing onto a bitmap through Cairo. Coordinates are points with y
+// downward; the canvas maps them to pixels at its scale. A canvas starts
+// transparent. Every call accepts any input: empty rects, zero-size canvases
+// and NaNs draw nothing rather than fail. Not copyable; one thread at a time.
+class Canvas {
+public:
+    // Paints the placeholder (inline image) of an attributed text in its rect.
+    using PlaceholderPainter = std::function<void(Canvas&, const std::string& tag, const Rect& rect)>;
+
+    Canvas(Size points, double scale = 1);
+    // Draws onto a copy of the image's pixels; makeImage() returns the result.
+    explicit Canvas(const Image& image);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    Size size() const { return size_; }
+    double scale() const { return scale_; }
+
+    // State: transform, clip, alpha.
+    void save();
+    void restore();
+    void translate(double dx, double dy);
+    void scale(double sx, double sy);
+    void setAlpha(double alpha); // multiplies every later drawing; saved/restored
+    double alpha() const;
+    void clipRect(const Rect& rect);
+    void clipRoundedRect(const Rect& rect, double radius);
+    void clipPath(const Path& path, bool evenOdd = false);
+
+    // Shapes.
+    void clear(Color color = Color::clear()); // replaces every pixel inside the clip
+    void fillRect(const Rect& rect, Color color);
+    void strokeRect(const Rect& rect, Color color, double width = 1);
+    void fillRoundedRect(const Rect& rect, double radius, Color color);
+    void strokeRoundedRect(const Rect& rect, double radius, Color color, double width = 1);
+    void fillEllipse(const Rect& rect, Color color);
+    void fillPath(const Path& path, Color color, bool evenOdd = false);
+    void strokePath(const Path& path, Color color, double width = 1, const std::vector<double>& dash = {});
+    void drawLine(Point from, Point to, Color color, double width = 1);
+
+    // Images, scaled to fill the rect.
+    void drawImage(const Image& image, const Rect& rect);
+
+    // Text laid out in the rect's width from its top; lines below the rect's
+    // height (when it is > 0) are not drawn, and truncation applies to the
+    // last line that shows.
+    void drawText(std::string_view text, const Rect& rect, const Font& font, Color color,
+        TextAlignment alignment = TextAlignment::Natural, int maxLines = 0,
+        LineBreakMode mode = LineBreakMode::WordWrap);
+    void drawAttributed(const AttributedString& text, const Rect& rect, int maxLines = 0,
+        LineBreakMode mode = LineBreakMode::WordWrap, const PlaceholderPainter& painter = {});
+    // A layout built beforehand (for hit-testing) drawn with its top-left at origin.
+    void drawLayout(const TextLayout& layout, Point origin, const PlaceholderPainter& painter = {});
+
+    // The pixels drawn so far, as a new image at the canvas's scale.
+    std::shared_ptr<Image> makeImage() const;
+    bool writePng(const std::string& path) const;
+
+private:
+    void replay(const Path& path);
+    void setColor(Color color);
+    void paintCurrent(bool fill, bool evenOdd);
+
+    _cairo_surface* surface_ = nullptr;
+    _cairo* cr_ = nullptr;
+    Size size_;
+    double scale_ = 1;
+    std::vector<double> alphaStack_;
+    double alpha_ = 1;
+};
+
+} // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+
+struct _cairo_surface;
+
+namespace platform {
+
+// A bitmap in premultiplied 32-bit ARGB with a scale (pixels per point), held
+// by std::shared_ptr and never changed once handed out: every operation that
+// produces pixels returns a new image. Decoding failures give nullptr.
+class Image {
+public:
+    // Transparent; dimensions below 1 pixel become 1, a scale <= 0 becomes 1.
+    static std::shared_ptr<Image> create(int pixelWidth, int pixelHeight, double scale = 1);
+    // Filled with one colour; an empty size gives one point.
+    static std::shared_ptr<Image> solid(Size size, Color color, double scale = 1);
+    // PNG or JPEG, recognised by signature; nullptr for anything else or
+    // truncated/corrupt data.
+    static std::shared_ptr<Image> fromData(std::string_view bytes, double scale = 1);
+    // Reads the file; "@2x"/"@3x" before the extension sets the scale.
+    static std::shared_ptr<Image> fromFile(const std::string& path);
+
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    Size size() const { return { pixelWidth_ / scale_, pixelHeight_ / scale_ }; }
+    int pixelWidth() const { return pixelWidth_; }
+    int pixelHeight() const { return pixelHeight_; }
+    double scale() const { return scale_; }
+
+    std::string pngData() const;
+    // quality 0..1 (clamped); transparent pixels are flattened onto white.
+    std::string jpegData(double quality) const;
+    bool writePng(const std::string& path) const;
+
+    // Resampled to a size in points at the same scale.
+    std::shared_ptr<Image> scaledTo(Size size) const;
+    // The part inside a rectangle in points (clamped to the image); nullptr
+    // when nothing of the image is inside.
+    std::shared_ptr<Image> croppedTo(Rect rect) const;
+
+    // Un-premultiplied colour of a pixel; clear outside the image.
+    Color colorAt(int pixelX, int pixelY) const;
+
+    // The pixels as a Cairo surface, for the drawing layer.
+    _cairo_surface* cairoSurface() const { return surface_; }
+    // Takes ownership of an image surface (ARGB32); for the drawing layer.
+    static std::shared_ptr<Image> adoptSurface(_cairo_surface* surface, double scale);
+
+private:
+    Image(_cairo_surface* surface, double scale);
+
+    _cairo_surface* surface_ = nullptr;
+    int pixelWidth_ = 0;
+    int pixelHeight_ = 0;
+    double scale_ = 1;
+};
+
+} // namespace platform
