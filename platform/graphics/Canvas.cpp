@@ -2,46 +2,433 @@
 
 #include <cairo/cairo.h>
 
+#include <cmath>
+
+#include "platform/graphics/TextEngine.h"
+
 namespace platform {
 
-void Path::moveTo(Point) { }
-void Path::lineTo(Point) { }
-void Path::curveTo(Point, Point, Point) { }
-void Path::arc(Point, double, double, double, bool) { }
-void Path::addRect(const Rect&) { }
-void Path::addRoundedRect(const Rect&, double) { }
-void Path::addEllipse(const Rect&) { }
-void Path::close() { }
+namespace {
 
-Canvas::Canvas(Size points, double scale) : size_(points), scale_(scale) { }
-Canvas::Canvas(const Image& image) : size_(image.size()), scale_(image.scale()) { }
-Canvas::~Canvas() { }
-void Canvas::save() { }
-void Canvas::restore() { }
-void Canvas::translate(double, double) { }
-void Canvas::scale(double, double) { }
-void Canvas::setAlpha(double a) { alpha_ = a; }
+constexpr int kMaxSide = 32767;
+constexpr double kMaxPixels = 64.0 * 1024 * 1024;
+// Control-point distance that makes four cubic curves a circle.
+constexpr double kCircleKappa = 0.5522847498307936;
+
+bool finite(double v) { return std::isfinite(v); }
+bool finite(Point p) { return finite(p.x) && finite(p.y); }
+bool finite(const Rect& r) { return finite(r.x()) && finite(r.y()) && finite(r.width()) && finite(r.height()); }
+bool drawable(const Rect& r) { return finite(r) && r.width() > 0 && r.height() > 0; }
+
+double usableRadius(const Rect& r, double radius)
+{
+    if (!finite(radius) || radius <= 0)
+        return 0;
+    return std::min(radius, std::min(r.width(), r.height()) / 2);
+}
+
+int pixels(double points, double scale)
+{
+    if (!finite(points) || points <= 0)
+        return 0;
+    return int(std::min(std::ceil(points * scale - 1e-9), double(kMaxSide)));
+}
+
+} // namespace
+
+// MARK: Path
+
+void Path::moveTo(Point p)
+{
+    if (finite(p))
+        ops_.push_back({ Op::Move, { p.x, p.y } });
+}
+
+void Path::lineTo(Point p)
+{
+    if (finite(p))
+        ops_.push_back({ Op::Line, { p.x, p.y } });
+}
+
+void Path::curveTo(Point c1, Point c2, Point end)
+{
+    if (finite(c1) && finite(c2) && finite(end))
+        ops_.push_back({ Op::Curve, { c1.x, c1.y, c2.x, c2.y, end.x, end.y } });
+}
+
+void Path::arc(Point center, double radius, double startAngle, double endAngle, bool clockwise)
+{
+    if (finite(center) && finite(radius) && radius >= 0 && finite(startAngle) && finite(endAngle))
+        ops_.push_back({ clockwise ? Op::ArcCw : Op::ArcCcw, { center.x, center.y, radius, startAngle, endAngle } });
+}
+
+void Path::addRect(const Rect& r)
+{
+    if (!finite(r))
+        return;
+    moveTo(r.origin);
+    lineTo({ r.maxX(), r.minY() });
+    lineTo({ r.maxX(), r.maxY() });
+    lineTo({ r.minX(), r.maxY() });
+    close();
+}
+
+void Path::addRoundedRect(const Rect& r, double radius)
+{
+    if (!finite(r))
+        return;
+    double rad = usableRadius(r, radius);
+    if (rad <= 0) {
+        addRect(r);
+        return;
+    }
+    constexpr double pi = M_PI;
+    moveTo({ r.minX() + rad, r.minY() });
+    arc({ r.maxX() - rad, r.minY() + rad }, rad, -pi / 2, 0);
+    arc({ r.maxX() - rad, r.maxY() - rad }, rad, 0, pi / 2);
+    arc({ r.minX() + rad, r.maxY() - rad }, rad, pi / 2, pi);
+    arc({ r.minX() + rad, r.minY() + rad }, rad, pi, 3 * pi / 2);
+    close();
+}
+
+void Path::addEllipse(const Rect& r)
+{
+    if (!finite(r))
+        return;
+    double cx = r.midX(), cy = r.midY(), rx = r.width() / 2, ry = r.height() / 2;
+    double kx = rx * kCircleKappa, ky = ry * kCircleKappa;
+    moveTo({ cx + rx, cy });
+    curveTo({ cx + rx, cy + ky }, { cx + kx, cy + ry }, { cx, cy + ry });
+    curveTo({ cx - kx, cy + ry }, { cx - rx, cy + ky }, { cx - rx, cy });
+    curveTo({ cx - rx, cy - ky }, { cx - kx, cy - ry }, { cx, cy - ry });
+    curveTo({ cx + kx, cy - ry }, { cx + rx, cy - ky }, { cx + rx, cy });
+    close();
+}
+
+void Path::close()
+{
+    if (!ops_.empty())
+        ops_.push_back({ Op::Close, {} });
+}
+
+// MARK: Canvas
+
+Canvas::Canvas(Size points, double scale) : size_(points), scale_(finite(scale) && scale > 0 ? scale : 1)
+{
+    int w = pixels(points.width, scale_), h = pixels(points.height, scale_);
+    if (double(w) * h > kMaxPixels)
+        w = h = 0;
+    if (w == 0 || h == 0)
+        size_ = {};
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cr_ = cairo_create(surface_);
+    cairo_scale(cr_, scale_, scale_);
+}
+
+Canvas::Canvas(const Image& image) : size_(image.size()), scale_(image.scale())
+{
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight());
+    cr_ = cairo_create(surface_);
+    cairo_set_source_surface(cr_, image.cairoSurface(), 0, 0);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    cairo_scale(cr_, scale_, scale_);
+}
+
+Canvas::~Canvas()
+{
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+}
+
+void Canvas::save()
+{
+    cairo_save(cr_);
+    alphaStack_.push_back(alpha_);
+}
+
+void Canvas::restore()
+{
+    if (alphaStack_.empty())
+        return; // unbalanced restore: Cairo would enter a sticky error state
+    cairo_restore(cr_);
+    alpha_ = alphaStack_.back();
+    alphaStack_.pop_back();
+}
+
+void Canvas::translate(double dx, double dy)
+{
+    if (finite(dx) && finite(dy))
+        cairo_translate(cr_, dx, dy);
+}
+
+void Canvas::scale(double sx, double sy)
+{
+    // A zero or non-finite factor would make the matrix singular, which stops
+    // every later drawing call on this canvas.
+    if (finite(sx) && finite(sy) && sx != 0 && sy != 0)
+        cairo_scale(cr_, sx, sy);
+}
+
+void Canvas::setAlpha(double alpha) { alpha_ = finite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1; }
+
 double Canvas::alpha() const { return alpha_; }
-void Canvas::clipRect(const Rect&) { }
-void Canvas::clipRoundedRect(const Rect&, double) { }
-void Canvas::clipPath(const Path&, bool) { }
-void Canvas::clear(Color) { }
-void Canvas::fillRect(const Rect&, Color) { }
-void Canvas::strokeRect(const Rect&, Color, double) { }
-void Canvas::fillRoundedRect(const Rect&, double, Color) { }
-void Canvas::strokeRoundedRect(const Rect&, double, Color, double) { }
-void Canvas::fillEllipse(const Rect&, Color) { }
-void Canvas::fillPath(const Path&, Color, bool) { }
-void Canvas::strokePath(const Path&, Color, double, const std::vector<double>&) { }
-void Canvas::drawLine(Point, Point, Color, double) { }
-void Canvas::drawImage(const Image&, const Rect&) { }
-void Canvas::drawText(std::string_view, const Rect&, const Font&, Color, TextAlignment, int, LineBreakMode) { }
-void Canvas::drawAttributed(const AttributedString&, const Rect&, int, LineBreakMode, const PlaceholderPainter&) { }
-void Canvas::drawLayout(const TextLayout&, Point, const PlaceholderPainter&) { }
-std::shared_ptr<Image> Canvas::makeImage() const { return Image::create(1, 1, scale_); }
-bool Canvas::writePng(const std::string&) const { return false; }
-void Canvas::replay(const Path&) { }
-void Canvas::setColor(Color) { }
-void Canvas::paintCurrent(bool, bool) { }
+
+void Canvas::clipRect(const Rect& rect)
+{
+    if (!finite(rect))
+        return;
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(cr_);
+}
+
+void Canvas::clipRoundedRect(const Rect& rect, double radius)
+{
+    Path path;
+    path.addRoundedRect(rect, radius);
+    clipPath(path);
+}
+
+void Canvas::clipPath(const Path& path, bool evenOdd)
+{
+    replay(path);
+    cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr_);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+}
+
+void Canvas::clear(Color color)
+{
+    cairo_save(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr_, color.r, color.g, color.b, color.a);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+}
+
+void Canvas::fillRect(const Rect& rect, Color color)
+{
+    if (!drawable(rect))
+        return;
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
+    setColor(color);
+    paintCurrent(true, false);
+}
+
+void Canvas::strokeRect(const Rect& rect, Color color, double width)
+{
+    Path path;
+    path.addRect(rect);
+    strokePath(path, color, width);
+}
+
+void Canvas::fillRoundedRect(const Rect& rect, double radius, Color color)
+{
+    if (!drawable(rect))
+        return;
+    Path path;
+    path.addRoundedRect(rect, radius);
+    fillPath(path, color);
+}
+
+void Canvas::strokeRoundedRect(const Rect& rect, double radius, Color color, double width)
+{
+    Path path;
+    path.addRoundedRect(rect, radius);
+    strokePath(path, color, width);
+}
+
+void Canvas::fillEllipse(const Rect& rect, Color color)
+{
+    if (!drawable(rect))
+        return;
+    Path path;
+    path.addEllipse(rect);
+    fillPath(path, color);
+}
+
+void Canvas::fillPath(const Path& path, Color color, bool evenOdd)
+{
+    replay(path);
+    setColor(color);
+    paintCurrent(true, evenOdd);
+}
+
+void Canvas::strokePath(const Path& path, Color color, double width, const std::vector<double>& dash)
+{
+    if (!finite(width) || width <= 0)
+        return;
+    replay(path);
+    setColor(color);
+    cairo_set_line_width(cr_, width);
+    bool usableDash = !dash.empty();
+    double total = 0;
+    for (double d : dash) {
+        usableDash = usableDash && finite(d) && d >= 0;
+        total += usableDash ? d : 0;
+    }
+    if (usableDash && total > 0)
+        cairo_set_dash(cr_, dash.data(), int(dash.size()), 0);
+    paintCurrent(false, false);
+    cairo_set_dash(cr_, nullptr, 0, 0);
+}
+
+void Canvas::drawLine(Point from, Point to, Color color, double width)
+{
+    Path path;
+    path.moveTo(from);
+    path.lineTo(to);
+    strokePath(path, color, width);
+}
+
+void Canvas::drawImage(const Image& image, const Rect& rect)
+{
+    if (!drawable(rect) || image.pixelWidth() == 0 || image.pixelHeight() == 0)
+        return;
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(cr_);
+    cairo_translate(cr_, rect.x(), rect.y());
+    cairo_scale(cr_, rect.width() / image.pixelWidth(), rect.height() / image.pixelHeight());
+    cairo_set_source_surface(cr_, image.cairoSurface(), 0, 0);
+    // Pad, so a scaled image's edges are not blended with transparency.
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    cairo_paint_with_alpha(cr_, alpha_);
+    cairo_restore(cr_);
+}
+
+void Canvas::drawText(std::string_view text, const Rect& rect, const Font& font, Color color,
+    TextAlignment alignment, int maxLines, LineBreakMode mode)
+{
+    if (text.empty() || !finite(rect))
+        return;
+    TextAttributes attributes;
+    attributes.font = font;
+    attributes.color = color;
+    drawAttributed(AttributedString(text, attributes), rect, maxLines, mode, {}, alignment);
+}
+
+void Canvas::drawAttributed(const AttributedString& text, const Rect& rect, int maxLines, LineBreakMode mode,
+    const PlaceholderPainter& painter)
+{
+    drawAttributed(text, rect, maxLines, mode, painter, TextAlignment::Natural);
+}
+
+void Canvas::drawAttributed(const AttributedString& text, const Rect& rect, int maxLines, LineBreakMode mode,
+    const PlaceholderPainter& painter, TextAlignment alignment)
+{
+    if (text.empty() || !finite(rect))
+        return;
+    auto layout = std::make_unique<TextLayout>(text, rect.width(), maxLines, mode, alignment);
+    if (rect.height() > 0 && layout->size().height > rect.height() + 0.01) {
+        // Only the lines that fit show, and truncation applies to the last of them.
+        int fitting = 0;
+        for (const Rect& line : layout->lineRects()) {
+            if (line.maxY() > rect.height() + 0.01)
+                break;
+            ++fitting;
+        }
+        fitting = std::max(1, fitting);
+        layout = std::make_unique<TextLayout>(text, rect.width(), fitting, mode, alignment);
+    }
+    drawLayout(*layout, rect.origin, painter);
+}
+
+void Canvas::drawLayout(const TextLayout& layout, Point origin, const PlaceholderPainter& painter)
+{
+    if (!finite(origin) || layout.lineCount() == 0 || alpha_ <= 0)
+        return;
+    bool group = alpha_ < 1;
+    if (group)
+        cairo_push_group(cr_);
+    PangoLayout* pango = layout.pangoLayout();
+    std::vector<Rect> lines = layout.lineRects();
+    cairo_new_path(cr_);
+    for (int i = 0; i < int(lines.size()); ++i) {
+        cairo_move_to(cr_, origin.x + lines[i].x(), origin.y + layout.baseline(i));
+        pango_cairo_show_layout_line(cr_, pango_layout_get_line_readonly(pango, i));
+    }
+    cairo_new_path(cr_);
+    if (painter) {
+        for (const auto& box : layout.placeholders())
+            painter(*this, box.tag, box.rect.offsetBy(origin.x, origin.y));
+    }
+    if (group) {
+        cairo_pop_group_to_source(cr_);
+        cairo_paint_with_alpha(cr_, alpha_);
+    }
+}
+
+std::shared_ptr<Image> Canvas::makeImage() const
+{
+    cairo_surface_flush(surface_);
+    int w = cairo_image_surface_get_width(surface_), h = cairo_image_surface_get_height(surface_);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (w > 0 && h > 0) {
+        cairo_t* cr = cairo_create(copy);
+        cairo_set_source_surface(cr, surface_, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    return Image::adoptSurface(copy, scale_);
+}
+
+bool Canvas::writePng(const std::string& path) const
+{
+    auto image = makeImage();
+    return image && image->writePng(path);
+}
+
+void Canvas::replay(const Path& path)
+{
+    cairo_new_path(cr_);
+    for (const auto& e : path.ops_) {
+        const double* v = e.v;
+        switch (e.op) {
+        case Path::Op::Move:
+            cairo_move_to(cr_, v[0], v[1]);
+            break;
+        case Path::Op::Line:
+            cairo_line_to(cr_, v[0], v[1]);
+            break;
+        case Path::Op::Curve:
+            cairo_curve_to(cr_, v[0], v[1], v[2], v[3], v[4], v[5]);
+            break;
+        case Path::Op::ArcCw:
+            cairo_arc(cr_, v[0], v[1], v[2], v[3], v[4]);
+            break;
+        case Path::Op::ArcCcw:
+            cairo_arc_negative(cr_, v[0], v[1], v[2], v[3], v[4]);
+            break;
+        case Path::Op::Close:
+            cairo_close_path(cr_);
+            break;
+        }
+    }
+}
+
+void Canvas::setColor(Color color)
+{
+    auto c = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
+    cairo_set_source_rgba(cr_, c(color.r), c(color.g), c(color.b), c(color.a) * alpha_);
+}
+
+void Canvas::paintCurrent(bool fill, bool evenOdd)
+{
+    if (fill) {
+        cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr_);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    } else {
+        cairo_stroke(cr_);
+    }
+}
 
 } // namespace platform

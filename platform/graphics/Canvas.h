@@ -94,6 +94,9 @@ public:
         LineBreakMode mode = LineBreakMode::WordWrap);
     void drawAttributed(const AttributedString& text, const Rect& rect, int maxLines = 0,
         LineBreakMode mode = LineBreakMode::WordWrap, const PlaceholderPainter& painter = {});
+    // Natural keeps the alignment of the text's first run.
+    void drawAttributed(const AttributedString& text, const Rect& rect, int maxLines, LineBreakMode mode,
+        const PlaceholderPainter& painter, TextAlignment alignment);
     // A layout built beforehand (for hit-testing) drawn with its top-left at origin.
     void drawLayout(const TextLayout& layout, Point origin, const PlaceholderPainter& painter = {});
 

@@ -1,34 +1,541 @@
 #include "platform/graphics/TextLayout.h"
 
+#include <cmath>
+#include <limits>
+
+#include "platform/graphics/TextEngine.h"
+
 namespace platform {
 
-AttributedString::AttributedString(std::string_view text, const TextAttributes& attributes) { append(text, attributes); }
-void AttributedString::append(std::string_view, const TextAttributes&) { }
-void AttributedString::append(const AttributedString&) { }
-void AttributedString::appendPlaceholder(Size, std::string, double, const TextAttributes&) { }
-TextAttributes AttributedString::attributesAt(std::size_t) const { return {}; }
-void AttributedString::addAttributes(std::size_t, std::size_t, const std::function<void(TextAttributes&)>&) { }
-void AttributedString::setAttributes(std::size_t, std::size_t, const TextAttributes&) { }
-AttributedString AttributedString::substring(std::size_t, std::size_t) const { return {}; }
+namespace {
 
-Size measureText(std::string_view, const Font&, double, int, LineBreakMode) { return {}; }
-Size measureAttributed(const AttributedString&, double, int, LineBreakMode) { return {}; }
+constexpr std::string_view kPlaceholderUtf8 = "\xEF\xBF\xBC";
 
-struct TextLayout::Impl { };
-TextLayout::TextLayout(const AttributedString& text, double, int, LineBreakMode, TextAlignment) : text_(text) { }
-TextLayout::TextLayout(std::string_view text, const Font& font, double, int, LineBreakMode, TextAlignment)
-    : text_(text, TextAttributes { font })
+bool isHighSurrogateStart(unsigned char leadByte) { return leadByte >= 0xF0; }
+
+// Byte offset of a UTF-16 index in valid UTF-8. An index in the middle of a
+// surrogate pair moves to the character's end when `forward`, else to its start.
+std::size_t byteOffsetOf(std::string_view s, std::size_t unit, bool forward)
+{
+    std::size_t units = 0, i = 0;
+    while (i < s.size() && units < unit) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::size_t w = isHighSurrogateStart(c) ? 2 : 1;
+        if (units + w > unit && !forward)
+            break;
+        units += w;
+        i += n;
+    }
+    return std::min(i, s.size());
+}
+
+// Clamps a UTF-16 range to the text and moves boundaries that fall inside a
+// surrogate pair so that the half character is left out.
+std::pair<std::size_t, std::size_t> snapRange(std::string_view s, std::size_t length, std::size_t location,
+    std::size_t count)
+{
+    std::size_t start = std::min(location, length);
+    std::size_t end = count > length - start ? length : start + count;
+    std::size_t startByte = byteOffsetOf(s, start, true);
+    std::size_t endByte = std::max(startByte, byteOffsetOf(s, end, false));
+    return { startByte, endByte };
+}
+
+PangoEllipsizeMode ellipsizeFor(LineBreakMode mode)
+{
+    switch (mode) {
+    case LineBreakMode::TruncatingHead:
+        return PANGO_ELLIPSIZE_START;
+    case LineBreakMode::TruncatingMiddle:
+        return PANGO_ELLIPSIZE_MIDDLE;
+    case LineBreakMode::TruncatingTail:
+        return PANGO_ELLIPSIZE_END;
+    default:
+        return PANGO_ELLIPSIZE_NONE;
+    }
+}
+
+void setAlignment(PangoLayout* layout, TextAlignment alignment)
+{
+    pango_layout_set_justify(layout, alignment == TextAlignment::Justified);
+    switch (alignment) {
+    case TextAlignment::Center:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+        break;
+    case TextAlignment::Right:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+        break;
+    default:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+        break;
+    }
+}
+
+guint16 channel(double v) { return guint16(std::lround(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 1.0) * 65535)); }
+
+void insert(PangoAttrList* list, PangoAttribute* attr, std::size_t start, std::size_t end)
+{
+    attr->start_index = guint(start);
+    attr->end_index = guint(end);
+    pango_attr_list_insert(list, attr);
+}
+
+// Pango attributes for the runs of an attributed text; byte offsets come from
+// walking the text once alongside the runs.
+PangoAttrList* attributesFor(const AttributedString& text)
+{
+    PangoAttrList* list = pango_attr_list_new();
+    pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
+    std::string_view s = text.text();
+    std::size_t byte = 0, unit = 0;
+    for (const auto& run : text.runs()) {
+        std::size_t start = byte;
+        std::size_t end = run.location + run.length;
+        while (byte < s.size() && unit < end) {
+            auto c = static_cast<unsigned char>(s[byte]);
+            byte += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            unit += isHighSurrogateStart(c) ? 2 : 1;
+        }
+        byte = std::min(byte, s.size());
+        const auto& a = run.attributes;
+        insert(list, pango_attr_font_desc_new(TextEngine::fontDescription(a.font)), start, byte);
+        insert(list, pango_attr_foreground_new(channel(a.color.r), channel(a.color.g), channel(a.color.b)), start, byte);
+        if (a.color.a < 1)
+            insert(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(a.color.a))), start, byte);
+        if (a.underline)
+            insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, byte);
+        if (!a.background.isClear()) {
+            const auto& b = a.background;
+            insert(list, pango_attr_background_new(channel(b.r), channel(b.g), channel(b.b)), start, byte);
+            if (b.a < 1)
+                insert(list, pango_attr_background_alpha_new(std::max<guint16>(1, channel(b.a))), start, byte);
+        }
+        if (run.placeholder) {
+            const auto& p = *run.placeholder;
+            double w = std::isfinite(p.size.width) ? std::max(0.0, p.size.width) : 0;
+            double h = std::isfinite(p.size.height) ? std::max(0.0, p.size.height) : 0;
+            double d = std::isfinite(p.descent) ? std::clamp(p.descent, 0.0, h) : 0;
+            PangoRectangle box { 0, -TextEngine::toPango(h - d), TextEngine::toPango(w), TextEngine::toPango(h) };
+            insert(list, pango_attr_shape_new(&box, &box), start, byte);
+        }
+    }
+    return list;
+}
+
+double lineSpacingOf(const AttributedString& text)
+{
+    double spacing = 0;
+    for (const auto& run : text.runs()) {
+        if (std::isfinite(run.attributes.lineSpacing))
+            spacing = std::max(spacing, run.attributes.lineSpacing);
+    }
+    return std::min(spacing, 10000.0);
+}
+
+struct LineBox {
+    Rect rect;
+    double baseline = 0;
+};
+
+std::vector<LineBox> lineBoxes(PangoLayout* layout, int count)
+{
+    std::vector<LineBox> boxes;
+    if (count <= 0)
+        return boxes;
+    boxes.reserve(count);
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        LineBox box;
+        box.rect = Rect(TextEngine::toPoints(logical.x), TextEngine::toPoints(logical.y),
+            TextEngine::toPoints(logical.width), TextEngine::toPoints(logical.height));
+        box.baseline = TextEngine::toPoints(pango_layout_iter_get_baseline(iter));
+        boxes.push_back(box);
+    } while (int(boxes.size()) < count && pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    return boxes;
+}
+
+Size sizeOf(const std::vector<LineBox>& boxes)
+{
+    if (boxes.empty())
+        return {};
+    double width = 0;
+    for (const auto& b : boxes)
+        width = std::max(width, b.rect.width());
+    return { width, boxes.back().rect.maxY() - std::min(0.0, boxes.front().rect.y()) };
+}
+
+struct Limits {
+    int visibleLines = 0;
+    bool truncated = false;
+};
+
+// Wrapping, the line cap and truncation, applied to a layout that already
+// holds its text. Pango caps lines per paragraph only, so the cap over the
+// whole text is a height: the first maxLines lines' height, with Pango's
+// ellipsis on the last of them for the truncating modes.
+Limits applyLimits(PangoLayout* layout, double maxWidth, int maxLines, LineBreakMode mode)
+{
+    bool bounded = std::isfinite(maxWidth) && maxWidth > 0;
+    if (bounded) {
+        pango_layout_set_width(layout, std::max(1, TextEngine::toPango(maxWidth)));
+        pango_layout_set_wrap(layout, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    } else {
+        pango_layout_set_width(layout, -1);
+    }
+    Limits limits;
+    int count = pango_layout_get_line_count(layout);
+    limits.visibleLines = count;
+    if (maxLines <= 0 || count <= maxLines)
+        return limits;
+    limits.truncated = true;
+    limits.visibleLines = maxLines;
+    PangoEllipsizeMode ellipsize = ellipsizeFor(mode);
+    if (bounded && ellipsize != PANGO_ELLIPSIZE_NONE) {
+        auto boxes = lineBoxes(layout, maxLines);
+        pango_layout_set_ellipsize(layout, ellipsize);
+        pango_layout_set_height(layout, std::max(1, TextEngine::toPango(boxes.back().rect.maxY())));
+        limits.visibleLines = std::min(maxLines, pango_layout_get_line_count(layout));
+    }
+    return limits;
+}
+
+} // namespace
+
+// MARK: AttributedString
+
+AttributedString::AttributedString(std::string_view text, const TextAttributes& attributes)
+{
+    append(text, attributes);
+}
+
+void AttributedString::append(std::string_view text, const TextAttributes& attributes)
+{
+    std::string clean;
+    std::size_t units = 0;
+    TextEngine::sanitize(text, clean, &units);
+    appendRun(clean, units, attributes, std::nullopt);
+}
+
+void AttributedString::append(const AttributedString& other)
+{
+    if (&other == this) {
+        AttributedString copy = other;
+        append(copy);
+        return;
+    }
+    for (const auto& run : other.runs_) {
+        std::size_t start = byteOffsetOf(other.text_, run.location, false);
+        std::size_t end = byteOffsetOf(other.text_, run.location + run.length, false);
+        appendRun(std::string_view(other.text_).substr(start, end - start), run.length, run.attributes, run.placeholder);
+    }
+}
+
+void AttributedString::appendPlaceholder(Size size, std::string tag, double descent, const TextAttributes& attributes)
+{
+    appendRun(kPlaceholderUtf8, 1, attributes, Placeholder { size, std::move(tag), descent });
+}
+
+void AttributedString::appendRun(std::string_view validUtf8, std::size_t units, const TextAttributes& attributes,
+    std::optional<Placeholder> placeholder)
+{
+    if (units == 0)
+        return;
+    text_.append(validUtf8);
+    if (!placeholder && !runs_.empty() && !runs_.back().placeholder && runs_.back().attributes == attributes) {
+        runs_.back().length += units;
+    } else {
+        runs_.push_back(Run { length_, units, attributes, std::move(placeholder) });
+    }
+    length_ += units;
+}
+
+TextAttributes AttributedString::attributesAt(std::size_t index) const
+{
+    for (const auto& run : runs_) {
+        if (index < run.location + run.length)
+            return run.attributes;
+    }
+    return {};
+}
+
+void AttributedString::splitAt(std::size_t index)
+{
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        Run& run = runs_[i];
+        if (index > run.location && index < run.location + run.length) {
+            Run tail = run;
+            tail.location = index;
+            tail.length = run.location + run.length - index;
+            run.length = index - run.location;
+            runs_.insert(runs_.begin() + std::ptrdiff_t(i) + 1, std::move(tail));
+            return;
+        }
+    }
+}
+
+void AttributedString::mergeRuns()
+{
+    std::vector<Run> merged;
+    merged.reserve(runs_.size());
+    for (auto& run : runs_) {
+        if (!merged.empty() && !run.placeholder && !merged.back().placeholder
+            && merged.back().attributes == run.attributes) {
+            merged.back().length += run.length;
+        } else {
+            merged.push_back(std::move(run));
+        }
+    }
+    runs_ = std::move(merged);
+}
+
+void AttributedString::addAttributes(std::size_t location, std::size_t length,
+    const std::function<void(TextAttributes&)>& change)
+{
+    if (!change)
+        return;
+    auto [startByte, endByte] = snapRange(text_, length_, location, length);
+    if (startByte >= endByte)
+        return;
+    std::size_t start = TextEngine::utf16Length(std::string_view(text_).substr(0, startByte));
+    std::size_t end = start + TextEngine::utf16Length(std::string_view(text_).substr(startByte, endByte - startByte));
+    splitAt(start);
+    splitAt(end);
+    for (auto& run : runs_) {
+        if (run.location >= start && run.location + run.length <= end)
+            change(run.attributes);
+    }
+    mergeRuns();
+}
+
+void AttributedString::setAttributes(std::size_t location, std::size_t length, const TextAttributes& attributes)
+{
+    addAttributes(location, length, [&](TextAttributes& a) { a = attributes; });
+}
+
+AttributedString AttributedString::substring(std::size_t location, std::size_t length) const
+{
+    AttributedString result;
+    auto [startByte, endByte] = snapRange(text_, length_, location, length);
+    if (startByte >= endByte)
+        return result;
+    std::size_t start = TextEngine::utf16Length(std::string_view(text_).substr(0, startByte));
+    std::size_t end = start + TextEngine::utf16Length(std::string_view(text_).substr(startByte, endByte - startByte));
+    result.text_ = text_.substr(startByte, endByte - startByte);
+    result.length_ = end - start;
+    for (const auto& run : runs_) {
+        std::size_t s = std::max(run.location, start), e = std::min(run.location + run.length, end);
+        if (s < e)
+            result.runs_.push_back(Run { s - start, e - s, run.attributes, run.placeholder });
+    }
+    return result;
+}
+
+// MARK: Measurement
+
+Size measureText(std::string_view text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode)
+{
+    if (text.empty())
+        return {};
+    std::string clean;
+    TextEngine::sanitize(text, clean);
+    PangoLayout* layout = TextEngine::scratchLayout();
+    pango_layout_set_font_description(layout, TextEngine::fontDescription(font));
+    pango_layout_set_text(layout, clean.data(), int(std::min<std::size_t>(clean.size(), INT_MAX)));
+    Limits limits = applyLimits(layout, maxWidth, maxLines, mode);
+    Size size = sizeOf(lineBoxes(layout, limits.visibleLines));
+    // Leave no large text behind in the thread's reused layout.
+    pango_layout_set_text(layout, "", 0);
+    return size;
+}
+
+Size measureAttributed(const AttributedString& text, double maxWidth, int maxLines, LineBreakMode mode)
+{
+    if (text.empty())
+        return {};
+    TextLayout layout(text, maxWidth, maxLines, mode);
+    return layout.size();
+}
+
+// MARK: TextLayout
+
+struct TextLayout::Impl {
+    PangoLayout* layout = nullptr;
+    Limits limits;
+    std::vector<LineBox> boxes;
+    std::vector<std::uint32_t> byteToUnit; // size bytes + 1
+
+    ~Impl()
+    {
+        if (layout)
+            g_object_unref(layout);
+    }
+
+    std::size_t unitAt(int byte) const
+    {
+        if (byte <= 0)
+            return 0;
+        return byteToUnit[std::min<std::size_t>(std::size_t(byte), byteToUnit.size() - 1)];
+    }
+    PangoLayoutLine* line(int i) const { return pango_layout_get_line_readonly(layout, i); }
+};
+
+TextLayout::TextLayout(const AttributedString& text, double maxWidth, int maxLines, LineBreakMode mode,
+    TextAlignment alignment)
+    : text_(text), impl_(std::make_unique<Impl>())
+{
+    const std::string& s = text_.text();
+    impl_->byteToUnit.assign(s.size() + 1, 0);
+    std::uint32_t unit = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if ((c & 0xC0) != 0x80) {
+            impl_->byteToUnit[i] = unit;
+            unit += isHighSurrogateStart(c) ? 2 : 1;
+        } else {
+            impl_->byteToUnit[i] = impl_->byteToUnit[i - 1];
+        }
+    }
+    impl_->byteToUnit[s.size()] = unit;
+
+    impl_->layout = TextEngine::newLayout();
+    if (text_.empty())
+        return;
+    PangoLayout* layout = impl_->layout;
+    const auto& first = text_.runs().front().attributes;
+    pango_layout_set_font_description(layout, TextEngine::fontDescription(first.font));
+    PangoAttrList* attrs = attributesFor(text_);
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    pango_layout_set_spacing(layout, TextEngine::toPango(lineSpacingOf(text_)));
+    setAlignment(layout, alignment == TextAlignment::Natural ? first.alignment : alignment);
+    pango_layout_set_text(layout, s.data(), int(std::min<std::size_t>(s.size(), INT_MAX)));
+    impl_->limits = applyLimits(layout, maxWidth, maxLines, mode);
+    impl_->boxes = lineBoxes(layout, impl_->limits.visibleLines);
+}
+
+TextLayout::TextLayout(std::string_view text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode,
+    TextAlignment alignment)
+    : TextLayout(AttributedString(text, TextAttributes { font }), maxWidth, maxLines, mode, alignment)
 {
 }
+
 TextLayout::~TextLayout() = default;
-Size TextLayout::size() const { return {}; }
-int TextLayout::lineCount() const { return 0; }
-std::vector<Rect> TextLayout::lineRects() const { return {}; }
-double TextLayout::baseline(int) const { return 0; }
-std::pair<std::size_t, std::size_t> TextLayout::lineRange(int) const { return {}; }
-bool TextLayout::isTruncated() const { return false; }
-std::optional<std::size_t> TextLayout::characterIndexAt(Point) const { return {}; }
-std::vector<Rect> TextLayout::rectsForRange(std::size_t, std::size_t) const { return {}; }
-std::vector<TextLayout::PlaceholderBox> TextLayout::placeholders() const { return {}; }
+
+PangoLayout* TextLayout::pangoLayout() const { return impl_->layout; }
+
+Size TextLayout::size() const { return sizeOf(impl_->boxes); }
+
+int TextLayout::lineCount() const { return int(impl_->boxes.size()); }
+
+std::vector<Rect> TextLayout::lineRects() const
+{
+    std::vector<Rect> rects;
+    for (const auto& b : impl_->boxes)
+        rects.push_back(b.rect);
+    return rects;
+}
+
+double TextLayout::baseline(int line) const
+{
+    if (line < 0 || line >= lineCount())
+        return 0;
+    return impl_->boxes[line].baseline;
+}
+
+std::pair<std::size_t, std::size_t> TextLayout::lineRange(int line) const
+{
+    if (line < 0 || line >= lineCount())
+        return { 0, 0 };
+    PangoLayoutLine* l = impl_->line(line);
+    std::size_t start = impl_->unitAt(l->start_index);
+    std::size_t end = impl_->unitAt(l->start_index + l->length);
+    return { start, end - start };
+}
+
+bool TextLayout::isTruncated() const { return impl_->limits.truncated; }
+
+std::optional<std::size_t> TextLayout::characterIndexAt(Point point) const
+{
+    if (!std::isfinite(point.x) || !std::isfinite(point.y))
+        return std::nullopt;
+    for (const auto& box : impl_->boxes) {
+        if (point.y < box.rect.minY() || point.y >= box.rect.maxY())
+            continue;
+        int index = 0, trailing = 0;
+        bool inside = pango_layout_xy_to_index(impl_->layout, TextEngine::toPango(point.x),
+            TextEngine::toPango(point.y), &index, &trailing);
+        if (!inside)
+            return std::nullopt;
+        return impl_->unitAt(index);
+    }
+    return std::nullopt;
+}
+
+std::vector<Rect> TextLayout::rectsForRange(std::size_t location, std::size_t length) const
+{
+    std::vector<Rect> rects;
+    auto [startByte, endByte] = snapRange(text_.text(), text_.length(), location, length);
+    if (startByte >= endByte)
+        return rects;
+    for (int i = 0; i < lineCount(); ++i) {
+        PangoLayoutLine* line = impl_->line(i);
+        int s = std::max<int>(int(startByte), line->start_index);
+        int e = std::min<int>(int(endByte), line->start_index + line->length);
+        if (s >= e)
+            continue;
+        int* ranges = nullptr;
+        int n = 0;
+        pango_layout_line_get_x_ranges(line, s, e, &ranges, &n);
+        if (n > 0) {
+            int x0 = ranges[0], x1 = ranges[1];
+            for (int k = 1; k < n; ++k) {
+                x0 = std::min(x0, ranges[2 * k]);
+                x1 = std::max(x1, ranges[2 * k + 1]);
+            }
+            const Rect& lineRect = impl_->boxes[i].rect;
+            rects.emplace_back(TextEngine::toPoints(x0), lineRect.y(), TextEngine::toPoints(x1 - x0), lineRect.height());
+        }
+        g_free(ranges);
+    }
+    return rects;
+}
+
+std::vector<TextLayout::PlaceholderBox> TextLayout::placeholders() const
+{
+    std::vector<PlaceholderBox> result;
+    const std::string& s = text_.text();
+    for (int i = 0; i < lineCount(); ++i) {
+        PangoLayoutLine* line = impl_->line(i);
+        const LineBox& box = impl_->boxes[i];
+        double x = box.rect.x();
+        for (GSList* node = line->runs; node; node = node->next) {
+            auto* run = static_cast<PangoGlyphItem*>(node->data);
+            PangoGlyphString* glyphs = run->glyphs;
+            bool isEllipsis = run->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS;
+            for (int g = 0; g < glyphs->num_glyphs; ++g) {
+                double w = TextEngine::toPoints(glyphs->glyphs[g].geometry.width);
+                std::size_t byte = std::size_t(run->item->offset + glyphs->log_clusters[g]);
+                if (!isEllipsis && byte + 3 <= s.size() && s.compare(byte, 3, kPlaceholderUtf8) == 0) {
+                    std::size_t unit = impl_->unitAt(int(byte));
+                    for (const auto& r : text_.runs()) {
+                        if (r.location == unit && r.placeholder) {
+                            const auto& p = *r.placeholder;
+                            double h = std::max(0.0, p.size.height);
+                            double d = std::clamp(p.descent, 0.0, h);
+                            result.push_back({ unit, p.tag, Rect(x, box.baseline - (h - d), w, h) });
+                            break;
+                        }
+                    }
+                }
+                x += w;
+            }
+        }
+    }
+    return result;
+}
 
 } // namespace platform

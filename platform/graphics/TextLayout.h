@@ -11,6 +11,8 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Geometry.h"
 
+struct _PangoLayout;
+
 namespace platform {
 
 // Wrapping and truncation. WordWrap breaks between words (and between any two
@@ -140,6 +142,7 @@ public:
 private:
     friend class Canvas;
     struct Impl;
+    _PangoLayout* pangoLayout() const;
 
     AttributedString text_;
     std::unique_ptr<Impl> impl_;

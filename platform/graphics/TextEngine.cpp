@@ -1,0 +1,204 @@
+#include "platform/graphics/TextEngine.h"
+
+#include <cmath>
+#include <climits>
+
+namespace platform {
+
+namespace {
+
+constexpr double kMinFontSize = 0.5;
+constexpr double kMaxFontSize = 2000;
+
+struct ThreadState {
+    PangoFontMap* fontMap = nullptr;
+    PangoContext* context = nullptr;
+    PangoLayout* scratch = nullptr;
+    PangoAttrList* noHyphens = nullptr;
+    std::map<std::pair<bool, double>, PangoFontDescription*> descriptions;
+
+    ThreadState()
+    {
+        fontMap = pango_cairo_font_map_new();
+        context = pango_font_map_create_context(fontMap);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(context, FALSE);
+        noHyphens = pango_attr_list_new();
+        pango_attr_list_insert(noHyphens, pango_attr_insert_hyphens_new(FALSE));
+    }
+    ~ThreadState()
+    {
+        for (auto& [key, desc] : descriptions)
+            pango_font_description_free(desc);
+        if (scratch)
+            g_object_unref(scratch);
+        pango_attr_list_unref(noHyphens);
+        g_object_unref(context);
+        g_object_unref(fontMap);
+    }
+    ThreadState(const ThreadState&) = delete;
+    ThreadState& operator=(const ThreadState&) = delete;
+};
+
+ThreadState& state()
+{
+    thread_local ThreadState s;
+    return s;
+}
+
+} // namespace
+
+PangoContext* TextEngine::context() { return state().context; }
+
+double TextEngine::usableSize(double size)
+{
+    if (!std::isfinite(size) || size <= 0)
+        return Font::kDefaultSize;
+    return std::clamp(size, kMinFontSize, kMaxFontSize);
+}
+
+const PangoFontDescription* TextEngine::fontDescription(const Font& font)
+{
+    auto& s = state();
+    double size = usableSize(font.pointSize());
+    auto key = std::make_pair(font.isBold(), size);
+    auto it = s.descriptions.find(key);
+    if (it != s.descriptions.end())
+        return it->second;
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family_static(desc, Font::kFamily);
+    pango_font_description_set_weight(desc, font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
+    s.descriptions.emplace(key, desc);
+    return desc;
+}
+
+PangoLayout* TextEngine::newLayout()
+{
+    PangoLayout* layout = pango_layout_new(context());
+    pango_layout_set_attributes(layout, state().noHyphens);
+    return layout;
+}
+
+PangoLayout* TextEngine::scratchLayout()
+{
+    auto& s = state();
+    if (!s.scratch)
+        s.scratch = pango_layout_new(s.context);
+    PangoLayout* layout = s.scratch;
+    pango_layout_set_attributes(layout, s.noHyphens);
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_height(layout, -1);
+    pango_layout_set_spacing(layout, 0);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+    pango_layout_set_justify(layout, FALSE);
+    return layout;
+}
+
+int TextEngine::toPango(double points)
+{
+    if (!std::isfinite(points))
+        return points > 0 ? INT_MAX / 2 : 0;
+    double units = points * PANGO_SCALE;
+    if (units >= INT_MAX / 2)
+        return INT_MAX / 2;
+    if (units <= -INT_MAX / 2)
+        return -INT_MAX / 2;
+    return int(std::lround(units));
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at p (1..4), or 0 when it is not valid.
+// NUL counts as invalid: Pango refuses text that contains it.
+inline int validSequence(const unsigned char* p, const unsigned char* end, char32_t* cp)
+{
+    unsigned char c = p[0];
+    if (c < 0x80) {
+        *cp = c;
+        return c == 0 ? 0 : 1;
+    }
+    int n;
+    char32_t v;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        v = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        v = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        v = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (end - p < n)
+        return 0;
+    for (int i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        v = (v << 6) | (p[i] & 0x3F);
+    }
+    if ((n == 3 && v < 0x800) || (n == 4 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    *cp = v;
+    return n;
+}
+
+} // namespace
+
+bool TextEngine::sanitize(std::string_view in, std::string& out, std::size_t* utf16Length)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const auto* end = p + in.size();
+    std::size_t units = 0;
+    bool clean = true;
+    const auto* cleanStart = p;
+    out.clear();
+    while (p < end) {
+        char32_t cp;
+        int n = validSequence(p, end, &cp);
+        if (n > 0) {
+            units += cp >= 0x10000 ? 2 : 1;
+            p += n;
+            continue;
+        }
+        if (clean) {
+            out.reserve(in.size() + 16);
+            clean = false;
+        }
+        out.append(reinterpret_cast<const char*>(cleanStart), p - cleanStart);
+        out.append("\xEF\xBF\xBD");
+        ++units;
+        ++p;
+        // Skip the continuation bytes of the broken sequence: one U+FFFD per fault.
+        while (p < end && (*p & 0xC0) == 0x80)
+            ++p;
+        cleanStart = p;
+    }
+    if (!clean)
+        out.append(reinterpret_cast<const char*>(cleanStart), end - cleanStart);
+    else
+        out.assign(in.data(), in.size());
+    if (utf16Length)
+        *utf16Length = units;
+    return clean;
+}
+
+std::size_t TextEngine::utf16Length(std::string_view s)
+{
+    std::size_t units = 0;
+    for (unsigned char c : s) {
+        if ((c & 0xC0) != 0x80)
+            units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+} // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// Internal to the drawing layer: the Pango side of fonts and text layout.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <pango/pangocairo.h>
+
+#include "platform/graphics/Font.h"
+
+namespace platform {
+
+// Pango's font maps and contexts are not safe to share between threads, so
+// every thread that measures or draws gets its own, created on first use and
+// kept for the thread's life with its font descriptions. All layouts use
+// unhinted metrics: a text measures the same at every screen scale and on
+// every thread, and draws exactly where it was measured.
+class TextEngine {
+public:
+    static PangoContext* context();
+    // Owned by the thread's cache; valid for the thread's life.
+    static const PangoFontDescription* fontDescription(const Font& font);
+    // A fresh layout in the thread's context, with hyphen insertion off (the
+    // product's platform never adds hyphens when it breaks a word).
+    static PangoLayout* newLayout();
+    // A layout reused by measurement on this thread, reset to plain settings.
+    static PangoLayout* scratchLayout();
+
+    // Invalid UTF-8 (and NUL bytes, which Pango rejects) become U+FFFD.
+    // Returns true when the input was already valid and nothing changed.
+    static bool sanitize(std::string_view in, std::string& out, std::size_t* utf16Length = nullptr);
+    static std::size_t utf16Length(std::string_view validUtf8);
+
+    static double toPoints(int pangoUnits) { return pangoUnits / double(PANGO_SCALE); }
+    static int toPango(double points);
+    // Clamps a font size to what Pango renders sensibly.
+    static double usableSize(double size);
+};
+
+} // namespace platform
