@@ -1,0 +1,22 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Whole-file reads and crash-safe replacement of small files (settings,
+// keychain items). A reader never sees a half-written file: the new contents
+// go to a temporary file beside the target, are flushed to disk and then
+// renamed over it.
+class AtomicFile {
+public:
+    // The file's contents; nothing when it is missing or unreadable. `error`
+    // (optional) receives errno: ENOENT for a missing file.
+    static std::optional<std::string> read(const std::string& path, int* error = nullptr);
+    // Replaces the file with `data`, created with `mode`. False (errno in
+    // `error`) when any step fails; the old contents then stay in place.
+    static bool write(const std::string& path, std::string_view data, unsigned mode = 0644, int* error = nullptr);
+};
+
+} // namespace platform

@@ -1,0 +1,135 @@
+#include "platform/foundation/Bundle.h"
+
+#include "platform/foundation/AtomicFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+std::string mainResourcesFolder()
+{
+    if (const char* env = std::getenv("QUORBEL_RESOURCES"); env && *env)
+        return env;
+    return QUORBEL_RESOURCES_DIR;
+}
+
+// A relative path that stays inside its base: no root, no "..", no NUL.
+bool staysInside(const fs::path& relative)
+{
+    if (relative.has_root_path())
+        return false;
+    for (const auto& part : relative) {
+        if (part == "..")
+            return false;
+    }
+    return true;
+}
+
+bool hasNul(const std::string& s)
+{
+    return s.find('\0') != std::string::npos;
+}
+
+} // namespace
+
+Bundle& Bundle::main()
+{
+    static Bundle* bundle = new Bundle(mainResourcesFolder());
+    return *bundle;
+}
+
+Bundle* Bundle::named(const std::string& name)
+{
+    static std::mutex lock;
+    static auto* bundles = new std::map<std::string, std::unique_ptr<Bundle>>();
+    if (name.empty() || hasNul(name) || !staysInside(fs::path(name)))
+        return nullptr;
+    std::error_code ec;
+    fs::path folder = fs::path(main().resourcePath()) / name;
+    if (!fs::is_directory(folder, ec))
+        return nullptr;
+    std::lock_guard guard(lock);
+    auto& slot = (*bundles)[name];
+    if (!slot)
+        slot = std::make_unique<Bundle>(folder.string());
+    return slot.get();
+}
+
+Bundle::Bundle(std::string path)
+    : path_(std::move(path))
+    , info_(std::make_unique<Json>(Json::object()))
+{
+    std::string infoPath = (fs::path(path_) / "Info.json").string();
+    int error = 0;
+    auto text = AtomicFile::read(infoPath, &error);
+    if (!text) {
+        std::fprintf(stderr, "Bundle: no information dictionary at %s\n", infoPath.c_str());
+        return;
+    }
+    Json parsed = Json::parse(*text, nullptr, false);
+    if (!parsed.is_object()) {
+        std::fprintf(stderr, "Bundle: %s is not a JSON dictionary; the bundle has no information\n",
+            infoPath.c_str());
+        return;
+    }
+    *info_ = std::move(parsed);
+}
+
+Bundle::~Bundle() = default;
+
+Json Bundle::infoDictionary() const
+{
+    return *info_;
+}
+
+Json Bundle::objectForInfoDictionaryKey(const std::string& key) const
+{
+    auto it = info_->find(key);
+    return it == info_->end() ? Json() : *it;
+}
+
+std::string Bundle::bundleIdentifier() const
+{
+    auto it = info_->find("CFBundleIdentifier");
+    return it != info_->end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<std::string> Bundle::pathForResource(const std::string& name, const std::string& type,
+    const std::string& directory) const
+{
+    if (name.empty() || hasNul(name) || hasNul(type) || hasNul(directory))
+        return std::nullopt;
+    std::string file = name;
+    if (!type.empty())
+        file += "." + type;
+    fs::path relative = fs::path(directory) / file;
+    if (!staysInside(relative) || !staysInside(fs::path(directory)))
+        return std::nullopt;
+    std::error_code ec;
+    fs::path root = fs::weakly_canonical(fs::path(path_), ec);
+    if (ec)
+        return std::nullopt;
+    fs::path candidate = root / relative;
+    if (!fs::exists(candidate, ec))
+        return std::nullopt;
+    // A link inside the folder may still point out of it.
+    fs::path real = fs::canonical(candidate, ec);
+    if (ec)
+        return std::nullopt;
+    auto rel = real.lexically_relative(root);
+    if (rel.empty() || !staysInside(rel))
+        return std::nullopt;
+    return candidate.lexically_normal().string();
+}
+
+} // namespace platform

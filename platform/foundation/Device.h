@@ -1,0 +1,40 @@
+#pragma once
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+// Facts about the phone the app believes it runs on. The defaults describe a
+// 4.7-inch iPhone; tests set other values to take other code paths (a tablet,
+// an older system).
+class Device {
+public:
+    static Device& current();
+
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    std::string model() const;          // "iPhone" (or "iPad")
+    std::string systemName() const;     // "iOS"
+    std::string systemVersion() const;  // "10.3.3"
+    std::string name() const;           // the owner's name for the device
+    std::string hardwareModel() const;  // "iPhone9,1"
+
+    void setModel(std::string model);
+    void setSystemName(std::string name);
+    void setSystemVersion(std::string version);
+    void setName(std::string name);
+    void setHardwareModel(std::string model);
+
+private:
+    Device() = default;
+
+    mutable std::mutex m_;
+    std::string model_ = "iPhone";
+    std::string systemName_ = "iOS";
+    std::string systemVersion_ = "10.3.3";
+    std::string name_ = "iPhone";
+    std::string hardwareModel_ = "iPhone9,1";
+};
+
+} // namespace platform
