@@ -1,0 +1,569 @@
+#include "platform/net/HttpClient.h"
+
+#include "platform/foundation/RunLoop.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace platform {
+
+namespace {
+
+constexpr long kConnectTimeoutMs = 30'000;
+constexpr long kMaxRedirects = 5;
+constexpr double kProgressIntervalSeconds = 0.1;
+// How long the transfer thread sleeps when nothing happens; new requests and
+// cancels wake it at once.
+constexpr int kIdlePollMs = 1000;
+
+double steadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool hasLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+HttpResponse errorResponse(HttpError::Kind kind, std::string message)
+{
+    HttpResponse response;
+    response.error = { kind, std::move(message) };
+    return response;
+}
+
+HttpError::Kind errorKind(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpError::Kind::timedOut;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HttpError::Kind::cannotConnect;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return HttpError::Kind::connectionLost;
+    default:
+        return HttpError::Kind::transport;
+    }
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto& response = *static_cast<HttpResponse*>(user);
+    std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+        // A new status line (a redirect, 100 Continue): only the last reply counts.
+        response.headers.clear();
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+        auto value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    }
+    return size * count;
+}
+
+} // namespace
+
+struct HttpClient::Transfer {
+    HttpRequest request;
+    std::optional<HttpMultipartForm> form;
+    std::optional<std::string> downloadPath;
+    Progress progress;
+    Completion completion;
+    std::shared_ptr<HttpOperation> operation;
+
+    // Touched by the transfer thread only, from here on.
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    curl_mime* mime = nullptr;
+    FILE* out = nullptr;
+    FILE* in = nullptr;
+    std::int64_t sliceStart = 0;
+    std::int64_t sliceLength = 0;
+    std::int64_t slicePos = 0;
+    std::int64_t received = 0;
+    bool fileFailed = false;
+    std::string fileMessage;
+    HttpResponse response;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    double lastProgressAt = 0;
+    std::int64_t lastReported = -1;
+    std::shared_ptr<std::atomic<bool>> progressQueued = std::make_shared<std::atomic<bool>>(false);
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer()
+    {
+        if (easy)
+            curl_easy_cleanup(easy);
+        curl_slist_free_all(headerList);
+        curl_mime_free(mime);
+        if (out)
+            std::fclose(out);
+        if (in)
+            std::fclose(in);
+    }
+};
+
+struct HttpClient::Core {
+    CURLM* multi = nullptr;
+    std::mutex mutex;
+    std::deque<std::shared_ptr<Transfer>> incoming;
+    std::vector<std::weak_ptr<HttpOperation>> operations;  // for cancelAll
+    bool stopping = false;
+    std::atomic<bool> cancelSeen { false };
+    std::unordered_map<CURL*, std::shared_ptr<Transfer>> active;  // transfer thread only
+    std::thread thread;
+
+    Core() : multi(curl_multi_init()) { }
+    ~Core() { curl_multi_cleanup(multi); }
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    void wake() { curl_multi_wakeup(multi); }
+
+    void run();
+    std::optional<HttpResponse> begin(Transfer& t);
+    bool openSlice(Transfer& t, HttpMultipartFile& file);
+    void finish(const std::shared_ptr<Transfer>& t, CURLcode code);
+    void deliver(const std::shared_ptr<Transfer>& t, HttpResponse response);
+    static void reportProgress(Transfer& t, std::int64_t done, std::int64_t expected, bool last);
+
+    static size_t onBody(char* data, size_t size, size_t count, void* user);
+    static size_t onSliceRead(char* buffer, size_t size, size_t count, void* user);
+    static int onSliceSeek(void* user, curl_off_t offset, int origin);
+    static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
+};
+
+// --- curl callbacks, all on the transfer thread ---
+
+size_t HttpClient::Core::onBody(char* data, size_t size, size_t count, void* user)
+{
+    auto& t = *static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (t.out) {
+        if (std::fwrite(data, 1, n, t.out) != n) {
+            t.fileFailed = true;
+            t.fileMessage = "cannot write the downloaded file";
+            return 0;
+        }
+    } else {
+        t.response.body.append(data, n);
+    }
+    t.received += static_cast<std::int64_t>(n);
+    return n;
+}
+
+size_t HttpClient::Core::onSliceRead(char* buffer, size_t size, size_t count, void* user)
+{
+    auto& t = *static_cast<Transfer*>(user);
+    const auto left = t.sliceLength - t.slicePos;
+    const auto want = static_cast<size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(size * count)));
+    if (want == 0)
+        return 0;
+    const size_t got = std::fread(buffer, 1, want, t.in);
+    if (got != want) {
+        // The file shrank or broke under us: better no upload than a short one.
+        t.fileFailed = true;
+        t.fileMessage = "cannot read the file to upload";
+        return CURL_READFUNC_ABORT;
+    }
+    t.slicePos += static_cast<std::int64_t>(got);
+    return got;
+}
+
+int HttpClient::Core::onSliceSeek(void* user, curl_off_t offset, int origin)
+{
+    auto& t = *static_cast<Transfer*>(user);
+    if (origin != SEEK_SET || offset < 0 || offset > t.sliceLength)
+        return CURL_SEEKFUNC_CANTSEEK;
+    if (fseeko(t.in, static_cast<off_t>(t.sliceStart + offset), SEEK_SET) != 0)
+        return CURL_SEEKFUNC_FAIL;
+    t.slicePos = offset;
+    return CURL_SEEKFUNC_OK;
+}
+
+int HttpClient::Core::onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
+{
+    auto& t = *static_cast<Transfer*>(user);
+    if (t.form)
+        reportProgress(t, ulNow, ulTotal > 0 ? ulTotal : -1, false);
+    else
+        reportProgress(t, dlNow, dlTotal > 0 ? dlTotal : -1, false);
+    return 0;
+}
+
+void HttpClient::Core::reportProgress(Transfer& t, std::int64_t done, std::int64_t expected, bool last)
+{
+    if (!t.progress || done <= 0 || done == t.lastReported)
+        return;
+    if (!last) {
+        // One report queued at a time and at most one per interval, so a big
+        // transfer cannot flood the main loop however busy it is.
+        const double now = steadySeconds();
+        if (now - t.lastProgressAt < kProgressIntervalSeconds || t.progressQueued->load())
+            return;
+        t.lastProgressAt = now;
+    }
+    t.lastReported = done;
+    t.progressQueued->store(true);
+    RunLoop::main().post([operation = t.operation, progress = t.progress, queued = t.progressQueued, done, expected] {
+        queued->store(false);
+        if (!operation->isCancelled() && !operation->isFinished())
+            progress(done, expected);
+    });
+}
+
+// --- the transfer thread ---
+
+bool HttpClient::Core::openSlice(Transfer& t, HttpMultipartFile& file)
+{
+    t.in = std::fopen(file.path.c_str(), "rb");
+    struct stat info {};
+    if (!t.in || fstat(fileno(t.in), &info) != 0 || !S_ISREG(info.st_mode)) {
+        t.fileMessage = "cannot open the file to upload";
+        return false;
+    }
+    const std::int64_t size = info.st_size;
+    const std::int64_t length = file.length < 0 ? size - file.offset : file.length;
+    if (file.offset < 0 || file.offset > size || length < 0 || length > size - file.offset) {
+        t.fileMessage = "the range to upload lies outside the file";
+        return false;
+    }
+    if (fseeko(t.in, static_cast<off_t>(file.offset), SEEK_SET) != 0) {
+        t.fileMessage = "cannot read the file to upload";
+        return false;
+    }
+    t.sliceStart = file.offset;
+    t.sliceLength = length;
+    return true;
+}
+
+// Sets up the easy handle; an error response when the request cannot start.
+std::optional<HttpResponse> HttpClient::Core::begin(Transfer& t)
+{
+    const HttpRequest& r = t.request;
+    if (hasLineBreak(r.url))
+        return errorResponse(HttpError::Kind::transport, "invalid URL");
+    for (const auto& [name, value] : r.headers) {
+        if (name.empty() || hasLineBreak(name) || hasLineBreak(value) || name.find(':') != std::string::npos)
+            return errorResponse(HttpError::Kind::transport, "invalid header");
+    }
+
+    t.easy = curl_easy_init();
+    if (!t.easy)
+        return errorResponse(HttpError::Kind::transport, "cannot create a transfer");
+    CURL* e = t.easy;
+    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    // URLs may come from content: nothing but the web, also across redirects.
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t.response);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    if (r.timeoutSeconds > 0)
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeoutSeconds * 1000));
+
+    bool hasExpect = false;
+    for (const auto& [name, value] : r.headers) {
+        if (strcasecmp(name.c_str(), "Expect") == 0)
+            hasExpect = true;
+        // "Name;" is how curl is told to send a header with an empty value.
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        t.headerList = curl_slist_append(t.headerList, line.c_str());
+    }
+    if (!hasExpect) {
+        // Waiting for "100 Continue" only adds a round trip for our bodies.
+        t.headerList = curl_slist_append(t.headerList, "Expect:");
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+
+    if (t.form) {
+        t.mime = curl_mime_init(e);
+        for (const auto& [name, value] : t.form->fields) {
+            curl_mimepart* part = curl_mime_addpart(t.mime);
+            curl_mime_name(part, name.c_str());
+            curl_mime_data(part, value.data(), value.size());
+        }
+        HttpMultipartFile& file = t.form->file;
+        curl_mimepart* part = curl_mime_addpart(t.mime);
+        curl_mime_name(part, file.fieldName.c_str());
+        curl_mime_filename(part, file.fileName.c_str());
+        if (!file.mimeType.empty())
+            curl_mime_type(part, file.mimeType.c_str());
+        if (file.path.empty()) {
+            curl_mime_data(part, file.bytes.data(), file.bytes.size());
+        } else {
+            if (!openSlice(t, file))
+                return errorResponse(HttpError::Kind::file, t.fileMessage);
+            curl_mime_data_cb(part, t.sliceLength, onSliceRead, onSliceSeek, nullptr, &t);
+        }
+        curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
+        if (r.method != HttpMethod::post)
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, httpMethodName(r.method));
+    } else {
+        switch (r.method) {
+        case HttpMethod::get:
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            break;
+        case HttpMethod::head:
+            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+            break;
+        case HttpMethod::post:
+        case HttpMethod::put:
+        case HttpMethod::del:
+            if (r.method != HttpMethod::del || !r.body.empty()) {
+                curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+                curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
+            }
+            if (r.method != HttpMethod::post)
+                curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, httpMethodName(r.method));
+            break;
+        }
+    }
+
+    if (t.downloadPath) {
+        t.out = std::fopen(t.downloadPath->c_str(), "wb");
+        if (!t.out)
+            return errorResponse(HttpError::Kind::file, "cannot create the download file");
+    }
+    if (t.progress) {
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+    }
+    if (curl_multi_add_handle(multi, e) != CURLM_OK)
+        return errorResponse(HttpError::Kind::transport, "cannot start the transfer");
+    return std::nullopt;
+}
+
+void HttpClient::Core::finish(const std::shared_ptr<Transfer>& t, CURLcode code)
+{
+    HttpResponse response = std::move(t->response);
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    response.statusCode = static_cast<int>(status);
+    if (t->out) {
+        const bool closed = std::fclose(t->out) == 0;
+        t->out = nullptr;
+        if (!closed && code == CURLE_OK) {
+            t->fileFailed = true;
+            t->fileMessage = "cannot write the downloaded file";
+        }
+    }
+    if (t->fileFailed) {
+        response.error = { HttpError::Kind::file, t->fileMessage };
+    } else if (code != CURLE_OK) {
+        response.error = { errorKind(code), t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code) };
+    } else if (t->progress) {
+        if (t->form) {
+            curl_off_t sent = 0;
+            curl_easy_getinfo(t->easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+            reportProgress(*t, sent, sent, true);
+        } else {
+            curl_off_t expected = -1;
+            curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+            reportProgress(*t, t->received, expected >= 0 ? expected : t->received, true);
+        }
+    }
+    deliver(t, std::move(response));
+}
+
+void HttpClient::Core::deliver(const std::shared_ptr<Transfer>& t, HttpResponse response)
+{
+    RunLoop::main().post([operation = t->operation, completion = std::move(t->completion),
+                          response = std::move(response)]() mutable {
+        bool cancelled = false;
+        if (!operation->beginDelivery(cancelled))
+            return;
+        if (cancelled)
+            response = errorResponse(HttpError::Kind::cancelled, "cancelled");
+        if (completion)
+            completion(response);
+    });
+}
+
+void HttpClient::Core::run()
+{
+    const auto cancelled = [] { return errorResponse(HttpError::Kind::cancelled, "cancelled"); };
+    for (;;) {
+        std::deque<std::shared_ptr<Transfer>> fresh;
+        bool stop = false;
+        {
+            std::lock_guard lock(mutex);
+            fresh.swap(incoming);
+            stop = stopping;
+        }
+        if (stop) {
+            for (auto& t : fresh)
+                deliver(t, cancelled());
+            for (auto& [easy, t] : active) {
+                curl_multi_remove_handle(multi, easy);
+                deliver(t, cancelled());
+            }
+            active.clear();
+            return;
+        }
+        for (auto& t : fresh) {
+            if (t->operation->isCancelled()) {
+                deliver(t, cancelled());
+            } else if (auto failure = begin(*t)) {
+                deliver(t, std::move(*failure));
+            } else {
+                active.emplace(t->easy, t);
+            }
+        }
+        if (cancelSeen.exchange(false)) {
+            for (auto it = active.begin(); it != active.end();) {
+                if (it->second->operation->isCancelled()) {
+                    curl_multi_remove_handle(multi, it->first);
+                    deliver(it->second, cancelled());
+                    it = active.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            auto it = active.find(message->easy_handle);
+            if (it == active.end())
+                continue;
+            auto t = it->second;
+            const CURLcode code = message->data.result;
+            active.erase(it);
+            curl_multi_remove_handle(multi, t->easy);
+            finish(t, code);
+        }
+        curl_multi_poll(multi, nullptr, 0, kIdlePollMs, nullptr);
+    }
+}
+
+// --- the public face ---
+
+HttpClient& HttpClient::shared()
+{
+    static auto* client = new HttpClient();
+    return *client;
+}
+
+HttpClient::HttpClient()
+{
+    static std::once_flag curlReady;
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    core_ = std::make_shared<Core>();
+    core_->thread = std::thread([core = core_] { core->run(); });
+}
+
+HttpClient::~HttpClient()
+{
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->stopping = true;
+    }
+    core_->wake();
+    if (core_->thread.joinable())
+        core_->thread.join();
+}
+
+std::shared_ptr<HttpOperation> HttpClient::send(HttpRequest request, Completion completion)
+{
+    auto t = std::make_shared<Transfer>();
+    t->request = std::move(request);
+    t->completion = std::move(completion);
+    return start(std::move(t));
+}
+
+std::shared_ptr<HttpOperation> HttpClient::upload(HttpRequest request, HttpMultipartForm form,
+                                                  Progress progress, Completion completion)
+{
+    auto t = std::make_shared<Transfer>();
+    if (request.method == HttpMethod::get || request.method == HttpMethod::head)
+        request.method = HttpMethod::post;
+    t->request = std::move(request);
+    t->form = std::move(form);
+    t->progress = std::move(progress);
+    t->completion = std::move(completion);
+    return start(std::move(t));
+}
+
+std::shared_ptr<HttpOperation> HttpClient::download(HttpRequest request, std::string path,
+                                                    Progress progress, Completion completion)
+{
+    auto t = std::make_shared<Transfer>();
+    t->request = std::move(request);
+    t->downloadPath = std::move(path);
+    t->progress = std::move(progress);
+    t->completion = std::move(completion);
+    return start(std::move(t));
+}
+
+std::shared_ptr<HttpOperation> HttpClient::start(std::shared_ptr<Transfer> transfer)
+{
+    std::weak_ptr<Core> weak = core_;
+    auto operation = std::make_shared<HttpOperation>([weak] {
+        if (auto core = weak.lock()) {
+            core->cancelSeen = true;
+            core->wake();
+        }
+    });
+    transfer->operation = operation;
+    {
+        std::lock_guard lock(core_->mutex);
+        std::erase_if(core_->operations, [](const std::weak_ptr<HttpOperation>& op) {
+            auto live = op.lock();
+            return !live || live->isFinished();
+        });
+        core_->operations.push_back(operation);
+        core_->incoming.push_back(std::move(transfer));
+    }
+    core_->wake();
+    return operation;
+}
+
+void HttpClient::cancelAll()
+{
+    std::vector<std::shared_ptr<HttpOperation>> live;
+    {
+        std::lock_guard lock(core_->mutex);
+        for (const auto& weak : core_->operations) {
+            if (auto op = weak.lock())
+                live.push_back(std::move(op));
+        }
+        core_->operations.clear();
+    }
+    for (const auto& op : live)
+        op->cancel();
+}
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/net/HttpOperation.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+
+namespace platform {
+
+// The process's HTTP transport: libcurl's multi interface driven by one
+// transfer thread of its own.
+//
+// Every start returns at once from any thread (name lookup and connect happen
+// on the transfer thread). Every completion runs on the main run loop exactly
+// once: with the reply (any status), a transport error, a time-out, or a
+// cancelled error. Progress also runs on main, at most every 0.1 s with one
+// report queued at a time, and a successful transfer ends with a report of
+// the full size before its completion. Only http and https URLs are fetched.
+//
+// The transport never adds an Authorization header and never logs headers or
+// bodies.
+class HttpClient {
+public:
+    using Completion = std::function<void(const HttpResponse&)>;
+    // Bytes done and bytes expected (-1 when the peer did not say).
+    using Progress = std::function<void(std::int64_t done, std::int64_t expected)>;
+
+    // Deliberately never destroyed, so the process may end with requests in
+    // flight.
+    static HttpClient& shared();
+
+    HttpClient();
+    // Ends every transfer still running; their completions get a cancelled
+    // error.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    std::shared_ptr<HttpOperation> send(HttpRequest request, Completion completion);
+
+    // Multipart POST (or the request's method) of the form's fields and file;
+    // progress counts request bytes sent.
+    std::shared_ptr<HttpOperation> upload(HttpRequest request, HttpMultipartForm form,
+                                          Progress progress, Completion completion);
+
+    // Streams the reply body into the file at `path` (created or truncated),
+    // whatever the status; the response's body stays empty. A failed transfer
+    // leaves what arrived in the file.
+    std::shared_ptr<HttpOperation> download(HttpRequest request, std::string path,
+                                            Progress progress, Completion completion);
+
+    // Cancels every operation whose completion has not run yet.
+    void cancelAll();
+
+private:
+    struct Transfer;
+    struct Core;
+    std::shared_ptr<HttpOperation> start(std::shared_ptr<Transfer> transfer);
+
+    std::shared_ptr<Core> core_;
+};
+
+} // namespace platform

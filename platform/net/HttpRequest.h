@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+
+namespace platform {
+
+enum class HttpMethod { get, post, put, del, head };
+
+// "GET", "POST", ... as sent on the wire.
+const char* httpMethodName(HttpMethod method);
+
+// One request as the transport sends it. The transport adds nothing of its
+// own beyond what HTTP needs (no Authorization, no cookies).
+struct HttpRequest {
+    // A request whose parameters travel the way the service expects them:
+    // GET and HEAD form-encode them into the query, every other method sends
+    // them as a JSON body with "Content-Type: application/json". Null
+    // parameters send nothing.
+    static HttpRequest json(HttpMethod method, std::string url, const Json& parameters);
+
+    // Replaces an earlier header of the same name (compared without case).
+    void setHeader(std::string_view name, std::string value);
+    std::optional<std::string> header(std::string_view name) const;
+
+    HttpMethod method = HttpMethod::get;
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
+    std::string body;
+    // Whole-request limit in seconds; 0 leaves only the connect limit.
+    double timeoutSeconds = 0;
+};
+
+// The file part of a multipart upload: bytes from memory, or a byte range of a
+// file on disk (a chunked upload sends one slice of a big file without reading
+// the rest).
+struct HttpMultipartFile {
+    std::string fieldName;
+    std::string fileName;
+    std::string mimeType;
+    std::string bytes;         // used when path is empty
+    std::string path;
+    std::int64_t offset = 0;
+    std::int64_t length = -1;  // -1: up to the end of the file
+};
+
+struct HttpMultipartForm {
+    std::vector<std::pair<std::string, std::string>> fields;  // sent before the file
+    HttpMultipartFile file;
+};
+
+} // namespace platform
