@@ -362,7 +362,10 @@ FakeRestService::FakeRestService()
     server.Put(".*", withBody);
     server.Patch(".*", withBody);
     server.Delete(".*", withBody);
+    server.Delete(".*", plain);  // a DELETE without a body skips the body readers
     server.set_keep_alive_max_count(100'000);
+    // Replies go out in several writes; Nagle would hold each for a delayed ACK.
+    server.set_tcp_nodelay(true);
     d_->port = server.bind_to_any_port("127.0.0.1");
     if (d_->port <= 0)
         throw std::runtime_error("the fake REST service cannot bind a port");

@@ -135,39 +135,43 @@ TEST_F(HttpClientTest, JsonRequestsSendQueryOrJsonBodyByMethod)
 {
     service.on("*", "/api/*", FakeRestReply::json({ { "status", "0" } }));
 
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
     const Json params = { { "name", "张三" }, { "ids", { "1", "2" } }, { "filter", { { "type", "a&b" } } } };
+    const Pairs inQuery = { { "lang", "utf8" }, { "filter[type]", "a&b" }, { "ids[]", "1" }, { "ids[]", "2" }, { "name", "张三" } };
     struct Case {
         HttpMethod method;
         const char* wire;
-        bool inQuery;
+        Json params;
+        Pairs query;
+        std::optional<Json> body;
     };
     const std::vector<Case> cases = {
-        { HttpMethod::get, "GET", true },
-        { HttpMethod::post, "POST", false },
-        { HttpMethod::put, "PUT", false },
-        { HttpMethod::del, "DELETE", false },
+        { HttpMethod::get, "GET", params, inQuery, std::nullopt },
+        { HttpMethod::head, "HEAD", params, inQuery, std::nullopt },
+        { HttpMethod::post, "POST", params, { { "lang", "utf8" } }, params },
+        { HttpMethod::put, "PUT", params, { { "lang", "utf8" } }, params },
+        { HttpMethod::del, "DELETE", params, { { "lang", "utf8" } }, params },
+        { HttpMethod::del, "DELETE", nullptr, { { "lang", "utf8" } }, std::nullopt },
     };
     for (const auto& c : cases) {
         Outcome outcome;
-        HttpRequest request = HttpRequest::json(c.method, service.url("/api/tasks?lang=utf8"), params);
+        HttpRequest request = HttpRequest::json(c.method, service.url("/api/tasks?lang=utf8"), c.params);
         request.setHeader("Accept", "application/json");
         client.send(request, outcome.completion());
         ASSERT_TRUE(runUntil([&] { return outcome.done(); })) << c.wire;
         EXPECT_EQ(outcome.calls, 1);
-        EXPECT_TRUE(outcome.response.isSuccess()) << c.wire;
+        EXPECT_TRUE(outcome.response.isSuccess()) << c.wire << " " << outcome.response.statusCode;
 
         const FakeRestRequest seen = *service.lastRequest();
         EXPECT_EQ(seen.method, c.wire);
         EXPECT_EQ(seen.path, "/api/tasks");
+        EXPECT_EQ(seen.queryPairs, c.query) << c.wire;
+        EXPECT_EQ(seen.header("Accept"), "application/json");
         EXPECT_FALSE(seen.hasHeader("Authorization")) << "the transport adds no credentials";
-        if (c.inQuery) {
-            using Pairs = std::vector<std::pair<std::string, std::string>>;
-            EXPECT_EQ(seen.queryPairs, (Pairs { { "lang", "utf8" }, { "filter[type]", "a&b" }, { "ids[]", "1" }, { "ids[]", "2" }, { "name", "张三" } }));
-            EXPECT_TRUE(seen.body.empty());
-        } else {
-            EXPECT_EQ(seen.query, "lang=utf8") << c.wire;
-            EXPECT_EQ(seen.header("Content-Type"), "application/json") << c.wire;
-            EXPECT_EQ(seen.json(), params) << c.wire;
+        EXPECT_EQ(seen.json(), c.body) << c.wire;
+        EXPECT_EQ(seen.header("Content-Type") == "application/json", c.body.has_value()) << c.wire;
+        if (!c.body) {
+            EXPECT_TRUE(seen.body.empty()) << c.wire;
         }
     }
 }
