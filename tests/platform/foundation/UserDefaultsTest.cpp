@@ -1,0 +1,188 @@
+#include "platform/foundation/UserDefaults.h"
+#include "support/TestHome.h"
+
+#include "platform/foundation/AtomicFile.h"
+
+#include <cmath>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using platform::UserDefaults;
+
+namespace {
+
+constexpr const char* kShareGroup = "group.com.quorbel.share";
+
+// Runs `body` in a child process and waits for it; true when it exited 0.
+bool inChildProcess(const std::function<bool()>& body)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(body() ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+class UserDefaultsTest : public testsupport::QuorbelTest { };
+
+TEST_F(UserDefaultsTest, ValuesSurviveReopeningTheStore)
+{
+    Json values = {
+        { "DefaultUser", R"({"id":"7","fullname":"张三"})" },
+        { "OA_ENV", "0" },
+        { "count", 42 },
+        { "ratio", 0.25 },
+        { "showTaskFeatureCard", false },
+        { "ContactArray", Json::array({ { { "cid", "1" }, { "fullname", "全公司" } }, "x", 3 }) },
+        { "nested", { { "a", { { "b", Json::array({ true, -1 }) } } } } },
+    };
+    auto& standard = UserDefaults::standard();
+    for (auto& [key, value] : values.items())
+        ASSERT_TRUE(standard.setObject(value, key)) << key;
+    ASSERT_TRUE(standard.removeObjectForKey("count"));
+    values.erase("count");
+
+    EXPECT_EQ(fs::path(standard.path()).parent_path(), fs::path(home.path()) / "Library/Preferences");
+    UserDefaults reopened(standard.path());
+    EXPECT_EQ(reopened.dictionaryRepresentation(), values);
+    EXPECT_TRUE(reopened.objectForKey("count").is_null());
+}
+
+TEST_F(UserDefaultsTest, AppGroupSuiteWrittenByAnotherProcessIsReadHere)
+{
+    auto& suite = UserDefaults::suite(kShareGroup);
+    EXPECT_FALSE(suite.stringForKey("Authorization"));  // loaded before the other process writes
+
+    ASSERT_TRUE(inChildProcess([] {
+        auto& childSuite = UserDefaults::suite(kShareGroup);
+        return childSuite.setString("Bearer abc", "Authorization") && childSuite.synchronize();
+    }));
+    EXPECT_EQ(suite.stringForKey("Authorization"), "Bearer abc");
+    EXPECT_EQ(fs::path(suite.path()).parent_path().parent_path().parent_path(),
+        fs::path(home.path()) / "AppGroups" / kShareGroup);
+    EXPECT_FALSE(UserDefaults::standard().stringForKey("Authorization"));
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersInSeveralProcessesLoseNoKey)
+{
+    constexpr int kProcesses = 3, kThreads = 4, kKeysPerThread = 5;
+    auto writeAll = [](int process) {
+        auto& suite = UserDefaults::suite(kShareGroup);
+        std::vector<std::thread> threads;
+        std::atomic<bool> ok { true };
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int k = 0; k < kKeysPerThread; ++k) {
+                    std::string key = "p" + std::to_string(process) + "t" + std::to_string(t) + "k" + std::to_string(k);
+                    if (!suite.setInteger(k, key))
+                        ok = false;
+                }
+            });
+        }
+        for (auto& th : threads)
+            th.join();
+        return ok.load();
+    };
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t pid = fork();
+        if (pid == 0)
+            _exit(writeAll(p) ? 0 : 1);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    UserDefaults reread(UserDefaults::suite(kShareGroup).path());
+    Json all = reread.dictionaryRepresentation();
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(kProcesses * kThreads * kKeysPerThread));
+    EXPECT_EQ(all.value("p2t3k4", -1), 4);
+}
+
+TEST_F(UserDefaultsTest, DamagedFileGivesAnEmptyStoreAndIsKeptAside)
+{
+    const std::string cases[] = { "", "{\"OA_ENV\": \"0\"", "[1, 2]", "null", std::string("\xff\xfe\0{", 4) };
+    for (const auto& contents : cases) {
+        std::string file = home.path() + "/damaged.json";
+        fs::remove(file + ".corrupt");
+        ASSERT_TRUE(platform::AtomicFile::write(file, contents));
+        UserDefaults store(file);
+        EXPECT_TRUE(store.dictionaryRepresentation().empty()) << contents;
+        EXPECT_TRUE(store.objectForKey("OA_ENV").is_null()) << contents;
+        EXPECT_EQ(platform::AtomicFile::read(file + ".corrupt"), contents);
+
+        ASSERT_TRUE(store.setString("1", "OA_ENV"));
+        EXPECT_EQ(UserDefaults(file).stringForKey("OA_ENV"), "1") << contents;
+    }
+}
+
+TEST_F(UserDefaultsTest, TypedGettersConvertBetweenKinds)
+{
+    struct Case {
+        Json stored;
+        std::optional<std::string> text;
+        bool flag;
+        std::int64_t integer;
+        double number;
+    };
+    const Case cases[] = {
+        { "1", "1", true, 1, 1 },
+        { "0", "0", false, 0, 0 },
+        { "YES", "YES", true, 0, 0 },
+        { " true", " true", true, 0, 0 },
+        { "no", "no", false, 0, 0 },
+        { "007", "007", true, 7, 7 },
+        { "12abc", "12abc", true, 12, 12 },
+        { " -3.75", " -3.75", true, -3, -3.75 },
+        { "99999999999999999999", "99999999999999999999", true, INT64_MAX, 1e20 },
+        { "张三", "张三", false, 0, 0 },
+        { 42, "42", true, 42, 42 },
+        { -1.5, "-1.5", true, -1, -1.5 },
+        { 3.0, "3", true, 3, 3 },
+        { true, "1", true, 1, 1 },
+        { false, "0", false, 0, 0 },
+        { Json::array({ 1 }), std::nullopt, false, 0, 0 },
+        { Json::object(), std::nullopt, false, 0, 0 },
+    };
+    auto& store = UserDefaults::standard();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store.setObject(c.stored, "k")) << c.stored;
+        EXPECT_EQ(store.stringForKey("k"), c.text) << c.stored;
+        EXPECT_EQ(store.boolForKey("k"), c.flag) << c.stored;
+        EXPECT_EQ(store.integerForKey("k"), c.integer) << c.stored;
+        EXPECT_DOUBLE_EQ(store.doubleForKey("k"), c.number) << c.stored;
+    }
+    EXPECT_FALSE(store.stringForKey("absent"));
+    EXPECT_FALSE(store.boolForKey("absent"));
+    EXPECT_EQ(store.integerForKey("absent"), 0);
+    EXPECT_TRUE(store.objectForKey("absent").is_null());
+}
+
+TEST_F(UserDefaultsTest, RefusesValuesThatAreNoPropertyListsAndKeepsTheOldOne)
+{
+    auto& store = UserDefaults::standard();
+    ASSERT_TRUE(store.setString("kept", "k"));
+    const Json refused[] = {
+        Json::array({ 1, nullptr }),
+        { { "a", nullptr } },
+        std::nan(""),
+        Json::binary({ 1, 2 }),
+    };
+    for (const auto& value : refused) {
+        EXPECT_FALSE(store.setObject(value, "k")) << value.type_name();
+        EXPECT_EQ(store.stringForKey("k"), "kept");
+    }
+    // Broken UTF-8 is repaired, not refused; null removes.
+    ASSERT_TRUE(store.setString("a\xff", "k"));
+    EXPECT_EQ(UserDefaults(store.path()).stringForKey("k"), "a\xEF\xBF\xBD");
+    ASSERT_TRUE(store.setObject(nullptr, "k"));
+    EXPECT_TRUE(UserDefaults(store.path()).objectForKey("k").is_null());
+}
