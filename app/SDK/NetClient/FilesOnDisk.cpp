@@ -1,0 +1,286 @@
+#include "SDK/NetClient/FilesOnDisk.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "SDK/NetClient/QZClient.h"
+#include "SDK/NetClient/ServerEnvironment.h"
+#include "SDK/categories/PerformBlockAfterDelay.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Screen.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
+#include "platform/net/QueryEncoding.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kUploadLimit = 1500;
+constexpr double kHalvingLimit = 3000;
+constexpr int kMinimumAvatarSide = 16;
+constexpr const char* kFallbackAvatarCharacter = "部";
+
+// A name from data as one file name inside its folder.
+std::string safeFileName(const std::string& name)
+{
+    if (name == "." || name == "..")
+        return name == "." ? "%2E" : "%2E%2E";
+    if (name.find('/') == std::string::npos && name.find('\0') == std::string::npos)
+        return name;
+    return platform::percentEncode(name);
+}
+
+std::string lastComponent(const std::string& url)
+{
+    const auto slash = url.rfind('/');
+    return slash == std::string::npos ? url : url.substr(slash + 1);
+}
+
+std::string lowercased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The first character (a whole UTF-8 sequence) that is not U+0020.
+std::string firstCharacter(const std::string& name)
+{
+    const auto start = name.find_first_not_of(' ');
+    if (start == std::string::npos)
+        return kFallbackAvatarCharacter;
+    std::size_t length = 1;
+    const auto lead = static_cast<unsigned char>(name[start]);
+    if (lead >= 0xF0)
+        length = 4;
+    else if (lead >= 0xE0)
+        length = 3;
+    else if (lead >= 0xC0)
+        length = 2;
+    return name.substr(start, length);
+}
+
+std::shared_ptr<platform::Image> loadImageFile(const std::string& path)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return nullptr;
+    return platform::Image::fromFile(path);
+}
+
+std::shared_ptr<platform::Image> scaledForUpload(const std::shared_ptr<platform::Image>& image)
+{
+    if (!image)
+        return image;
+    const auto size = image->size();
+    if (size.width <= kUploadLimit && size.height <= kUploadLimit)
+        return image;
+    const float longer = static_cast<float>(std::max(size.width, size.height));
+    const float factor = longer > kHalvingLimit ? 0.5f : static_cast<float>(kUploadLimit) / longer;
+    return image->scaledTo({ size.width * factor, size.height * factor });
+}
+
+} // namespace
+
+std::string fileCacheDirectory()
+{
+    const std::string caches = platform::Sandbox::caches();
+    return caches.empty() ? "" : caches + "/fileCache";
+}
+
+std::string documentsSubdirectory(const std::string& name)
+{
+    const std::string documents = platform::Sandbox::documents();
+    if (name.empty())
+        return documents;
+    const fs::path relative(name);
+    if (relative.is_absolute())
+        return "";
+    for (const auto& step : relative)
+        if (step == "..")
+            return "";
+    const std::string path = (fs::path(documents) / relative).string();
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        return path;
+    if (fs::exists(fs::symlink_status(path, error)))
+        fs::remove(path, error);
+    fs::create_directories(path, error);
+    return path;
+}
+
+bool localFileExists(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && fs::exists(fs::symlink_status(path, error));
+}
+
+std::int64_t localFileSize(const std::string& path)
+{
+    return QZClient::fileSizeAtPath(path);
+}
+
+std::string fileNameFromPath(const std::string& path)
+{
+    return QZClient::getFileNameFromPath(path);
+}
+
+std::string fileBaseName(const std::string& path)
+{
+    const std::string name = fileNameFromPath(path);
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string fileExtensionOf(const std::string& text)
+{
+    const auto dot = text.rfind('.');
+    return dot == std::string::npos ? "" : text.substr(dot + 1);
+}
+
+std::optional<std::string> mimeTypeOfFile(const std::string& path)
+{
+    if (!localFileExists(path))
+        return std::nullopt;
+    static const std::map<std::string, std::string> types = {
+        { "jpg", "image/jpeg" }, { "jpeg", "image/jpeg" }, { "png", "image/png" }, { "gif", "image/gif" },
+        { "bmp", "image/bmp" }, { "txt", "text/plain" }, { "html", "text/html" }, { "htm", "text/html" },
+        { "json", "application/json" }, { "pdf", "application/pdf" }, { "zip", "application/zip" },
+        { "doc", "application/msword" }, { "xls", "application/vnd.ms-excel" },
+        { "ppt", "application/vnd.ms-powerpoint" },
+        { "docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document" },
+        { "xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet" },
+        { "pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation" },
+        { "mp3", "audio/mpeg" }, { "amr", "audio/amr" }, { "wav", "audio/x-wav" }, { "mp4", "video/mp4" },
+        { "mov", "video/quicktime" },
+    };
+    auto it = types.find(lowercased(fileExtensionOf(fileNameFromPath(path))));
+    return it != types.end() ? it->second : "application/octet-stream";
+}
+
+std::string chatImageCacheDirectory()
+{
+    return documentsSubdirectory(kChatImageFolder);
+}
+
+std::string chatImageCachePath(const std::string& messageId)
+{
+    return chatImageCacheDirectory() + "/" + safeFileName(messageId) + ".jpg";
+}
+
+std::string saveChatImage(const std::string& messageId, const platform::Image& image)
+{
+    const std::string path = chatImageCachePath(messageId);
+    platform::AtomicFile::write(path, image.jpegData(kUploadJpegQuality));
+    return path;
+}
+
+void removeChatImage(const std::string& messageId)
+{
+    std::error_code error;
+    fs::remove(chatImageCachePath(messageId), error);
+}
+
+std::shared_ptr<platform::Image> loadChatImage(const std::string& messageId)
+{
+    const std::string jpg = chatImageCachePath(messageId);
+    if (localFileExists(jpg))
+        return loadImageFile(jpg);
+    const std::string png = chatImageCacheDirectory() + "/" + safeFileName(messageId) + ".png";
+    if (localFileExists(png))
+        return loadImageFile(png);
+    return nullptr;
+}
+
+std::string stripImageSizeSuffix(const std::string& url)
+{
+    const auto slash = url.rfind('/');
+    if (slash == std::string::npos)
+        return url;
+    const std::string last = url.substr(slash + 1);
+    if (last == "small" || last == "mid" || last == "big")
+        return url.substr(0, slash);
+    return url;
+}
+
+bool hasNoImageSizeSuffix(const std::string& url)
+{
+    const std::string last = lowercased(lastComponent(url));
+    return last != "big" && last != "mid" && last != "small";
+}
+
+std::string resourceUrl(const std::string& resourceId)
+{
+    return ServerEnvironment::instance().urlForResourceId(resourceId);
+}
+
+std::shared_ptr<platform::Image> bundleImage(const std::string& name)
+{
+    const std::string base = fileBaseName(name);
+    std::string type = fileExtensionOf(name);
+    if (type.empty())
+        type = "png";
+    static const char* const suffixes[] = { "@3x", "@2x", "" };
+    for (const char* suffix : suffixes) {
+        auto path = platform::Bundle::main().pathForResource(base + suffix, type);
+        if (path && localFileExists(*path))
+            return loadImageFile(*path);
+    }
+    return nullptr;
+}
+
+void scaleImageForUpload(const std::shared_ptr<platform::Image>& image,
+                         const std::function<void(std::shared_ptr<platform::Image>)>& callback)
+{
+    if (!callback)
+        return;
+    auto result = scaledForUpload(image);
+    performBlockOnMainThreadWaitUntilDone([callback, result] { callback(result); }, true);
+}
+
+void scaleImageForUploadAsync(const std::shared_ptr<platform::Image>& image,
+                              std::function<void(std::shared_ptr<platform::Image>)> callback)
+{
+    if (!callback)
+        return;
+    performBlockOnBackground([image, callback = std::move(callback)] {
+        auto result = scaledForUpload(image);
+        performBlockOnMainThreadWaitUntilDone([callback, result] { callback(result); }, false);
+    });
+}
+
+std::shared_ptr<platform::Image> letterAvatarImage(const std::string& name, int width, int height)
+{
+    if (width < kMinimumAvatarSide || height < kMinimumAvatarSide)
+        return nullptr;
+    const double w = width;
+    const double h = height;
+    platform::Canvas canvas({ w, h }, platform::Screen::main().scale());
+    canvas.fillRect({ 0, 0, w, h }, platform::Color::rgb(40, 64, 84));
+    const auto font = platform::Font::systemFont(h * 0.55);
+    const double lineHeight = font.lineHeight();
+    canvas.drawText(firstCharacter(name), { 0, (h - lineHeight) / 2, w, lineHeight }, font,
+                    platform::Color::whiteColor(), platform::TextAlignment::Center, 0,
+                    platform::LineBreakMode::CharWrap);
+    return canvas.makeImage();
+}
+
+std::shared_ptr<platform::Image> sharedPlaceholderImage()
+{
+    static const std::shared_ptr<platform::Image> image = bundleImage("placeholder.png");
+    return image;
+}
+
+std::shared_ptr<platform::Image> sharedDefaultAvatar()
+{
+    static const std::shared_ptr<platform::Image> image = bundleImage("man100.png");
+    return image;
+}

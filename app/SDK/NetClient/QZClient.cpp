@@ -1,0 +1,669 @@
+#include "SDK/NetClient/QZClient.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "SDK/NetClient/AppShellHook.h"
+#include "SDK/NetClient/DBDataSource.h"
+#include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/QZUploadManager.h"
+#include "SDK/NetClient/ServerEnvironment.h"
+#include "SDK/categories/PerformBlockAfterDelay.h"
+#include "SDK/categories/StringAdditions.h"
+#include "files/UploadTask.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/QueryEncoding.h"
+
+namespace fs = std::filesystem;
+using platform::HttpClient;
+using platform::HttpMethod;
+using platform::HttpRequest;
+using platform::HttpResponse;
+
+namespace {
+
+constexpr const char* kLoginPath = "profile/login";
+constexpr const char* kDeviceIdKey = "deviceId";
+constexpr const char* kParameterErrorMessage = "参数错误";
+constexpr const char* kFileReadFailedMessage = "文件读取失败";
+constexpr double kJpegQuality = 0.6;
+
+std::string lowercased(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+bool isLoginUrl(const std::string& url)
+{
+    return lowercased(url).find(kLoginPath) != std::string::npos;
+}
+
+// "scheme:" at the start, as a URL parser would accept it.
+bool hasScheme(std::string_view text)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const char c = text[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+// "scheme://host:port" in lower case with the default port spelled out; ""
+// for anything that is no http(s) URL.
+std::string originOf(std::string_view url)
+{
+    const auto schemeEnd = url.find("://");
+    if (schemeEnd == std::string_view::npos)
+        return "";
+    const std::string scheme = lowercased(url.substr(0, schemeEnd));
+    if (scheme != "http" && scheme != "https")
+        return "";
+    std::string_view authority = url.substr(schemeEnd + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string host(authority);
+    std::string port = scheme == "https" ? "443" : "80";
+    const auto bracket = host.rfind(']');
+    const auto colon = host.rfind(':');
+    if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket)) {
+        if (colon + 1 < host.size())
+            port = host.substr(colon + 1);
+        host.erase(colon);
+    }
+    if (host.empty())
+        return "";
+    return scheme + "://" + lowercased(host) + ":" + port;
+}
+
+HttpMethod httpMethodOf(ApiRequestMethod method)
+{
+    switch (method) {
+    case ApiRequestMethod::POST: return HttpMethod::post;
+    case ApiRequestMethod::PUT: return HttpMethod::put;
+    case ApiRequestMethod::DELETE: return HttpMethod::del;
+    default: return HttpMethod::get;
+    }
+}
+
+// A form field's value as the service reads it: texts as they are, other
+// values as their description.
+std::string fieldText(const Json& value)
+{
+    return jsonDescription(value);
+}
+
+void addFields(std::vector<std::pair<std::string, std::string>>& fields, const Json& params)
+{
+    if (!params.is_object())
+        return;
+    for (const auto& [key, value] : params.items())
+        fields.emplace_back(key, fieldText(value));
+}
+
+Json bodyOf(const HttpResponse& response)
+{
+    auto json = response.json();
+    return json ? std::move(*json) : jsonAbsent();
+}
+
+// A stamp of the file's last change; two different stamps mean the file was
+// written in between.
+std::int64_t modificationStamp(const std::string& path)
+{
+    std::error_code error;
+    const auto time = fs::last_write_time(path, error);
+    if (error)
+        return 0;
+    return static_cast<std::int64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count());
+}
+
+} // namespace
+
+struct QZClient::UploadJob {
+    std::string url;
+    std::string filePath;
+    std::string contentType;
+    std::string name;
+    std::string token;
+    ApiCompletion completion;  // already guarded by the token
+    ApiProgress progress;      // already guarded by the token
+};
+
+struct QZClient::ImagesJob {
+    std::string url;
+    std::vector<std::shared_ptr<platform::Image>> images;
+    Json fieldSets;
+    Json results = Json::array();
+    ImagesCompletion completion;
+};
+
+QZClient& QZClient::instance()
+{
+    static QZClient* client = new QZClient();
+    return *client;
+}
+
+// --- Requests ---
+
+QZClient::Operation QZClient::requestWithAPI(const std::string& api, ApiRequestMethod requestType,
+                                             const Json& params, ApiCompletion completion)
+{
+    return send(api, requestType, params, true,
+        [completion = std::move(completion)](const Json& data, const std::optional<std::string>& message,
+                                             const std::optional<std::string>& status) {
+            if (!completion)
+                return;
+            Json member = jsonAbsent();
+            if (data.is_object()) {
+                if (auto it = data.find("data"); it != data.end())
+                    member = *it;
+            }
+            completion(member, message, status);
+        });
+}
+
+QZClient::Operation QZClient::httpRequestWithURL(const std::string& api, ApiRequestMethod requestType,
+                                                 const Json& params, ApiCompletion completion)
+{
+    return send(api, requestType, params, true, std::move(completion));
+}
+
+QZClient::Operation QZClient::send(const std::string& api, ApiRequestMethod requestType, const Json& params,
+                                   bool wholeEnvelope, ApiCompletion completion)
+{
+    const int code = static_cast<int>(requestType);
+    if (code < 0 || code > 3)
+        return nullptr;
+    const std::string url = requestCompleteURLWithAPI(api);
+    if (url.empty())
+        return nullptr;
+    std::string token = accessToken_;
+    const Json parameters = requestType == ApiRequestMethod::GET ? addEssentialParameters(params)
+                                                                   : (params.is_object() ? params : Json());
+    HttpRequest request = HttpRequest::json(httpMethodOf(requestType), url, parameters);
+    addDefaultHeaderField(request);
+    return HttpClient::shared().send(std::move(request),
+        [this, url, token = std::move(token), wholeEnvelope, completion = std::move(completion)](
+            const HttpResponse& response) {
+            parseHttpResult(bodyOf(response), url, token, &response, wholeEnvelope, completion);
+        });
+}
+
+std::string QZClient::requestCompleteURLWithAPI(const std::string& api) const
+{
+    if (hasScheme(api))
+        return api;
+    const char* lang = api.find('?') == std::string::npos ? "?lang=utf8" : "&lang=utf8";
+    return getServerUrl() + api + lang;
+}
+
+std::string QZClient::getServerUrl() const
+{
+    return ServerEnvironment::instance().API_BASE_URL();
+}
+
+std::optional<std::string> QZClient::authString() const
+{
+    if (accessToken_.empty())
+        return std::nullopt;
+    return "Bearer " + accessToken_;
+}
+
+bool QZClient::isTrustedUrl(const std::string& url) const
+{
+    const std::string origin = originOf(url);
+    if (origin.empty())
+        return false;
+    const auto& environment = ServerEnvironment::instance();
+    return origin == originOf(environment.API_BASE_URL()) || origin == originOf(environment.FILE_BASE_URL());
+}
+
+void QZClient::addDefaultHttpHeaderField(HttpRequest& request) const
+{
+    if (!agentString_.empty())
+        request.setHeader("User-Agent", agentString_);
+    // A URL taken from content may point anywhere: the token stays with the
+    // service's own hosts.
+    if (auto auth = authString(); auth && isTrustedUrl(request.url))
+        request.setHeader("Authorization", *auth);
+    request.setHeader("Accept", "application/json");
+}
+
+void QZClient::addDefaultHeaderField(HttpRequest& request) const
+{
+    addDefaultHttpHeaderField(request);
+    request.setHeader("Content-Type", "application/json");
+    request.setHeader("X-Requested-With", "XMLHttpRequest");
+}
+
+Json QZClient::addEssentialParameters(const Json& params)
+{
+    Json result = params.is_object() ? params : Json::object();
+    const std::string deviceId = platform::UserDefaults::standard().stringForKey(kDeviceIdKey).value_or("");
+    if (!deviceId.empty())
+        result["dev_uuid"] = deviceId;
+    return result;
+}
+
+void QZClient::parseHttpResult(const Json& body, const std::string& url, const std::string& userToken,
+                               const HttpResponse* response, bool wholeEnvelope,
+                               const ApiCompletion& completion) const
+{
+    const bool login = isLoginUrl(url);
+    auto deliver = [&](const Json& data, const std::optional<std::string>& message,
+                       const std::optional<std::string>& status) {
+        // A reply to an earlier session (logout, another user, another
+        // organisation) reaches nobody.
+        if (!completion || (!login && userToken != accessToken_))
+            return;
+        completion(data, message, status);
+    };
+
+    const int statusCode = response ? response->statusCode : 0;
+    if (statusCode == 401 && !login) {
+        if (auto& logout = AppShellHook::shared().logoutByServer)
+            logout();
+        return;
+    }
+    if (statusCode >= 200 && statusCode <= 299) {
+        if (auto& networkOK = AppShellHook::shared().onNetworkOK)
+            networkOK();
+    }
+
+    if (!body.is_object()) {
+        deliver(jsonAbsent(), kNetworkUnavailableMessage, "1");
+        return;
+    }
+    const Json& statusValue = body.contains("status") ? body["status"] : Json();
+    const std::optional<std::string> status = statusValue.is_null() || isAbsent(statusValue)
+        ? std::nullopt : std::optional<std::string>(jsonDescription(statusValue));
+    if (status == "0") {
+        Json data = wholeEnvelope ? body : (body.contains("data") ? body["data"] : jsonAbsent());
+        if (!data.is_object() && !data.is_array())
+            data = Json::object();
+        deliver(data, std::nullopt, status);
+        return;
+    }
+    std::string message = jsonStringAtPath(body, "message");
+    if (message.empty())
+        message = kUnknownErrorMessage;
+    deliver(jsonAbsent(), message, status);
+}
+
+// --- Chunked upload ---
+
+void QZClient::httpUploadFileWithURL(const std::string& api, const Json& params, const std::string& filePath,
+                                     const std::string& contentType, ApiCompletion completion, ApiProgress progress)
+{
+    auto job = std::make_shared<UploadJob>();
+    job->token = accessToken_;
+    job->completion = [this, token = job->token, completion = std::move(completion)](
+                          const Json& data, const std::optional<std::string>& message,
+                          const std::optional<std::string>& status) {
+        if (completion && token == accessToken_)
+            completion(data, message, status);
+    };
+    job->progress = [this, token = job->token, progress = std::move(progress)](float fraction, float speed) {
+        if (progress && token == accessToken_)
+            progress(fraction, speed);
+    };
+
+    auto failLater = [job](const char* message) {
+        platform::RunLoop::main().post([job, message] { job->completion(jsonAbsent(), message, std::nullopt); });
+    };
+    if (filePath.empty()) {
+        failLater(kParameterErrorMessage);
+        return;
+    }
+    if (fileSizeAtPath(filePath) <= 0) {
+        failLater(kFileReadFailedMessage);
+        return;
+    }
+    job->url = requestCompleteURLWithAPI(api);
+    job->filePath = filePath;
+    job->contentType = contentType;
+    job->name = getFileNameFromPath(filePath);
+
+    QZUploadManager::instance().addUpload(job->name, nullptr);
+    uploadPass(job, params, nullptr);
+}
+
+void QZClient::uploadPass(const std::shared_ptr<UploadJob>& job, const Json& callerFields, const UploadTask* carried)
+{
+    const std::int64_t fileSize = fileSizeAtPath(job->filePath);
+    const std::int64_t stamp = modificationStamp(job->filePath);
+    auto source = dbDataSource();
+
+    // The stored state (or the one carried from the previous chunk) counts
+    // only while the file is the same one; otherwise the upload starts over.
+    std::optional<UploadTask> known = carried ? std::optional<UploadTask>(*carried)
+                                              : (source ? source->getUploadStatus(job->name) : std::nullopt);
+    UploadTask task;
+    if (known && known->fileSize() == fileSize && known->fileModifiedTime() == stamp) {
+        task = *known;
+    } else {
+        if (known && source)
+            source->removeUploadStatus(job->name);
+        task.setFileId("");
+        task.setSentCount(0);
+        task.setIndex(-1);
+        task.setFileModifiedTime(stamp);
+    }
+    task.setUploadDate(platform::RunLoop::main().now());
+    task.setFileSize(fileSize);
+    task.setFileName(job->name);
+    task.setFileLocalPath(job->filePath);
+    task.setChunkSize(platform::Reachability::shared().isReachableViaWiFi() ? kWiFiChunkSize : kMobileChunkSize);
+
+    auto& manager = QZUploadManager::instance();
+    if (task.isFinished() || manager.isUploadCanceled(job->name))
+        return;
+
+    const std::int64_t remaining = std::max<std::int64_t>(0, fileSize - task.sentCount());
+    const std::int64_t chunkLength = std::min(task.chunkSize(), remaining);
+    const bool lastChunk = task.chunkSize() >= remaining;
+    task.setIndex(task.index() + 1);
+
+    platform::HttpMultipartForm form;
+    addFields(form.fields, callerFields);
+    form.fields.emplace_back("lastChunk", lastChunk ? "true" : "false");
+    form.fields.emplace_back("index", std::to_string(task.index()));
+    if (!task.fileId().empty())
+        form.fields.emplace_back("id", task.fileId());
+    addFields(form.fields, addEssentialParameters(Json::object()));
+    form.file.fieldName = "image";
+    form.file.fileName = task.fileName();
+    form.file.mimeType = job->contentType;
+    form.file.path = job->filePath;
+    form.file.offset = task.sentCount();
+    form.file.length = chunkLength;
+
+    HttpRequest request;
+    request.method = HttpMethod::post;
+    request.url = job->url;
+    request.timeoutSeconds = kUploadTimeoutSeconds;
+    addDefaultHttpHeaderField(request);
+
+    auto operation = HttpClient::shared().upload(std::move(request), std::move(form), nullptr,
+        [this, job, task, lastChunk, chunkLength](const HttpResponse& response) mutable {
+            task.setUploadCompleteDate(platform::RunLoop::main().now());
+            if (response.statusCode == 401) {
+                parseHttpResult(bodyOf(response), job->url, job->token, &response, false, nullptr);
+                return;
+            }
+            // A failed or cancelled chunk leaves the stored state at the last
+            // acknowledged one.
+            if (!response.isSuccess()) {
+                job->completion(jsonAbsent(), kNetworkUnavailableMessage, "1");
+                return;
+            }
+            parseHttpResult(bodyOf(response), job->url, job->token, &response, false,
+                [this, job, task, lastChunk, chunkLength](const Json& data, const std::optional<std::string>& message,
+                                                          const std::optional<std::string>& status) mutable {
+                    if (status != "0") {
+                        task.setIsFinished(false);
+                        job->completion(jsonAbsent(), message, status);
+                        return;
+                    }
+                    const std::int64_t length = jsonIntegerAtPath(data, "length", 0);
+                    auto source = dbDataSource();
+                    if (lastChunk) {
+                        task.setSentCount(task.sentCount() + length);
+                        task.setFileId(jsonStringAtPath(data, "id"));
+                        task.setFileRemotePath(jsonStringAtPath(data, "url"));
+                        task.setIsFinished(true);
+                        QZUploadManager::instance().finishUpload(job->name);
+                        if (source)
+                            source->removeUploadStatus(job->name);
+                        job->progress(1.0f, static_cast<float>(task.speed()));
+                        job->completion(data, message, status);
+                        return;
+                    }
+                    // An acknowledgement of nothing (or of more than was sent)
+                    // would send the same bytes forever.
+                    if (length <= 0 || length > chunkLength) {
+                        job->completion(jsonAbsent(), kNetworkUnavailableMessage, "1");
+                        return;
+                    }
+                    task.setSentCount(task.sentCount() + length);
+                    task.setFileId(jsonStringAtPath(data, "id"));
+                    if (source)
+                        source->saveUpload(job->name, task);
+                    const float fraction = task.fileSize() > 0
+                        ? static_cast<float>(task.sentCount()) / static_cast<float>(task.fileSize()) : 0.0f;
+                    job->progress(fraction, static_cast<float>(task.speed()));
+                    uploadPass(job, Json::object(), &task);
+                });
+        });
+    manager.addUpload(job->name, std::move(operation));
+}
+
+// --- One-shot and picture uploads ---
+
+QZClient::Operation QZClient::httpUploadFileWithURLFileData(const std::string& api, const std::string& fileData,
+                                                            const std::string& contentType, const Json& params,
+                                                            ApiCompletion completion, ApiProgress progress)
+{
+    const std::string token = accessToken_;
+    ApiCompletion guarded = [this, token, completion = std::move(completion)](
+                                const Json& data, const std::optional<std::string>& message,
+                                const std::optional<std::string>& status) {
+        if (completion && token == accessToken_)
+            completion(data, message, status);
+    };
+    if (fileData.empty()) {
+        platform::RunLoop::main().post([guarded] { guarded(jsonAbsent(), kNetworkUnavailableMessage, "1"); });
+        return nullptr;
+    }
+    const std::string url = requestCompleteURLWithAPI(api);
+
+    platform::HttpMultipartForm form;
+    addFields(form.fields, params);
+    addFields(form.fields, addEssentialParameters(Json::object()));
+    form.file.fieldName = "image";
+    form.file.fileName = "image.jpg";
+    form.file.mimeType = contentType;
+    form.file.bytes = fileData;
+
+    HttpRequest request;
+    request.method = HttpMethod::post;
+    request.url = url;
+    request.timeoutSeconds = kUploadTimeoutSeconds;
+    addDefaultHttpHeaderField(request);
+
+    platform::HttpClient::Progress sent;
+    if (progress) {
+        sent = [this, token, progress = std::move(progress)](std::int64_t done, std::int64_t expected) {
+            if (token == accessToken_ && expected > 0)
+                progress(static_cast<float>(done) / static_cast<float>(expected), 0.0f);
+        };
+    }
+    return HttpClient::shared().upload(std::move(request), std::move(form), std::move(sent),
+        [this, url, token, guarded](const HttpResponse& response) {
+            parseHttpResult(bodyOf(response), url, token, &response, false, guarded);
+        });
+}
+
+void QZClient::httpUploadImagesWithURL(const std::string& api,
+                                       const std::vector<std::shared_ptr<platform::Image>>& images,
+                                       const Json& params, ImagesCompletion completion)
+{
+    auto job = std::make_shared<ImagesJob>();
+    job->completion = completion ? std::move(completion)
+                                 : [](const Json&, const std::optional<std::string>&, const std::optional<std::string>&,
+                                      const Json&, const std::vector<std::shared_ptr<platform::Image>>&) {};
+    if (images.empty()) {
+        platform::RunLoop::main().post([job] { job->completion(jsonAbsent(), std::nullopt, "0", Json::array(), {}); });
+        return;
+    }
+    const bool hasFieldSets = params.is_array() && !params.empty();
+    if (hasFieldSets && params.size() != images.size()) {
+        platform::RunLoop::main().post(
+            [job] { job->completion(jsonAbsent(), kNetworkUnavailableMessage, "1", jsonAbsent(), {}); });
+        return;
+    }
+    job->url = api;
+    job->images = images;
+    job->fieldSets = hasFieldSets ? params : Json::array();
+    uploadNextImage(job);
+}
+
+void QZClient::uploadNextImage(const std::shared_ptr<ImagesJob>& job)
+{
+    const auto& image = job->images.front();
+    const std::string jpeg = image ? image->jpegData(kJpegQuality) : std::string();
+    const Json fields = job->fieldSets.empty() ? Json::object() : job->fieldSets.front();
+    httpUploadFileWithURLFileData(job->url, jpeg, "image/jpeg", fields,
+        [this, job](const Json& data, const std::optional<std::string>& message,
+                    const std::optional<std::string>& status) {
+            if (status != "0") {
+                job->completion(data, message, status, job->results, job->images);
+                return;
+            }
+            job->images.erase(job->images.begin());
+            if (!job->fieldSets.empty())
+                job->fieldSets.erase(job->fieldSets.begin());
+            if (!isAbsent(data))
+                job->results.push_back(data);
+            if (job->images.empty()) {
+                job->completion(jsonAbsent(), std::nullopt, "0", job->results, {});
+                return;
+            }
+            uploadNextImage(job);
+        },
+        nullptr);
+}
+
+// --- Downloads ---
+
+QZClient::Operation QZClient::downloadFileWithOption(const Json& option, const std::string& url,
+                                                     const std::string& destinationPath, DownloadResult result,
+                                                     DownloadProgress progress)
+{
+    const std::string tempPath = (fs::path(platform::Sandbox::tmp()) / generateGuid()).string();
+    HttpRequest request;
+    request.method = HttpMethod::get;
+    request.url = option.is_object() ? platform::appendQuery(url, platform::encodeQuery(option)) : url;
+    addDefaultHttpHeaderField(request);
+
+    platform::HttpClient::Progress read;
+    if (progress) {
+        read = [progress = std::move(progress)](std::int64_t done, std::int64_t expected) {
+            const float fraction = expected > 0 ? static_cast<float>(done) / static_cast<float>(expected) : 0.0f;
+            progress(fraction, static_cast<float>(std::max<std::int64_t>(expected, 0)));
+        };
+    }
+    return HttpClient::shared().download(std::move(request), tempPath, std::move(read),
+        [tempPath, destinationPath, result = std::move(result)](const HttpResponse& response) {
+            if (!response.isSuccess()) {
+                if (result)
+                    result(false);
+                return;
+            }
+            performBlockOnBackground([tempPath, destinationPath, result] {
+                const bool moved = copyTempFile(tempPath, destinationPath);
+                performBlockOnMainThreadWaitUntilDone([result, moved] {
+                    if (result)
+                        result(moved);
+                }, false);
+            });
+        });
+}
+
+bool QZClient::copyTempFile(const std::string& tempPath, const std::string& destinationPath)
+{
+    if (!removeFileAtPath(destinationPath))
+        return false;
+    std::error_code error;
+    fs::rename(tempPath, destinationPath, error);
+    if (!error)
+        return true;
+    // Another file system: copy, then drop the temporary file.
+    if (!fs::copy_file(tempPath, destinationPath, error) || error)
+        return false;
+    fs::remove(tempPath, error);
+    return true;
+}
+
+bool QZClient::removeFileAtPath(const std::string& path, std::string* errorText)
+{
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path, error)))
+        return true;
+    fs::remove_all(path, error);
+    if (error) {
+        if (errorText)
+            *errorText = error.message();
+        return false;
+    }
+    return true;
+}
+
+// --- Utilities ---
+
+bool QZClient::isValidString(const Json& value)
+{
+    return isNonEmptyString(value);
+}
+
+bool QZClient::isValidDictionary(const Json& value)
+{
+    return value.is_object();
+}
+
+bool QZClient::isValidArray(const Json& value)
+{
+    return value.is_array();
+}
+
+std::int64_t QZClient::fileSizeAtPath(const std::string& path)
+{
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    if (error || !fs::is_regular_file(status))
+        return 0;
+    const auto size = fs::file_size(path, error);
+    return error ? 0 : static_cast<std::int64_t>(size);
+}
+
+float QZClient::folderSizeAtPath(const std::string& path)
+{
+    std::error_code error;
+    if (!fs::is_directory(path, error))
+        return 0;
+    std::int64_t total = 0;
+    for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error))
+        total += fileSizeAtPath(it->path().string());
+    return static_cast<float>(static_cast<double>(total) / 1048576.0);
+}
+
+std::string QZClient::getFileNameFromPath(const std::string& path)
+{
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const auto slash = rest.rfind('/');
+        if (slash == std::string_view::npos)
+            return std::string(rest);
+        if (slash + 1 < rest.size())
+            return std::string(rest.substr(slash + 1));
+        rest = rest.substr(0, slash);
+    }
+    return "";
+}

@@ -1,0 +1,143 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SDK/NetClient/ApiTypes.h"
+
+namespace platform {
+class HttpOperation;
+class Image;
+struct HttpRequest;
+struct HttpResponse;
+}
+class DBDataSource;
+class UploadTask;
+
+// The one client of the service's REST interface. Turns a path relative to
+// the API base into a full URL, adds the standard headers and parameters,
+// reads the reply envelope {"status", "message", "data"} into one call of the
+// completion, ends the session on HTTP 401, and drops replies that belong to
+// an earlier session (the token changed while they were under way). Also
+// moves files: chunked resumable uploads, one-shot picture uploads and
+// downloads to a file.
+//
+// Main thread only; every completion runs on the main thread. The token and
+// the "Authorization" header go only to the configured API and file hosts.
+class QZClient {
+public:
+    using Operation = std::shared_ptr<platform::HttpOperation>;
+    // Data, message and status as for ApiCompletion, then the data of every
+    // picture sent and the pictures not sent (the failed one first).
+    using ImagesCompletion = std::function<void(const Json& data, const std::optional<std::string>& message,
+        const std::optional<std::string>& status, const Json& results,
+        const std::vector<std::shared_ptr<platform::Image>>& remaining)>;
+    using DownloadResult = std::function<void(bool succeeded)>;
+    // Fraction done and bytes expected.
+    using DownloadProgress = std::function<void(float fraction, float expectedBytes)>;
+
+    static QZClient& instance();
+
+    QZClient(const QZClient&) = delete;
+    QZClient& operator=(const QZClient&) = delete;
+
+    // --- Requests ---
+    // Sends the request; the completion gets the envelope's "data" member.
+    // Nothing is sent (nullptr, no completion) for a method code outside 0-3.
+    Operation requestWithAPI(const std::string& api, ApiRequestMethod requestType, const Json& params,
+                             ApiCompletion completion);
+    // As above, the completion getting the whole envelope on success.
+    Operation httpRequestWithURL(const std::string& api, ApiRequestMethod requestType, const Json& params,
+                                 ApiCompletion completion);
+
+    // The API base followed by the path and "?lang=utf8" (or "&lang=utf8"); a
+    // URL with a scheme is used as it is.
+    std::string requestCompleteURLWithAPI(const std::string& api) const;
+    std::string getServerUrl() const;
+    // "Bearer <token>", or nothing without a token.
+    std::optional<std::string> authString() const;
+    // "User-Agent", "Authorization", "Accept", "Content-Type",
+    // "X-Requested-With"; the token only when the request's host is the
+    // API or file host.
+    void addDefaultHeaderField(platform::HttpRequest& request) const;
+    // The first three of them, for uploads and downloads.
+    void addDefaultHttpHeaderField(platform::HttpRequest& request) const;
+    // A copy of the parameters plus "dev_uuid" (the stored device id, when
+    // there is one).
+    static Json addEssentialParameters(const Json& params);
+    // True when the URL's scheme, host and port are those of the API base or
+    // the file base.
+    bool isTrustedUrl(const std::string& url) const;
+
+    // Reads one reply and calls the completion at most once (through the
+    // reply guard). `body` is the decoded reply body (absent when none or not
+    // JSON); `response` is null when no reply exists at all.
+    void parseHttpResult(const Json& body, const std::string& url, const std::string& userToken,
+                         const platform::HttpResponse* response, bool wholeEnvelope,
+                         const ApiCompletion& completion) const;
+
+    // --- Uploads and downloads ---
+    // Chunked resumable upload of a local file: 51,200-byte chunks on Wi-Fi,
+    // 10,240 otherwise, chosen again for every chunk. The state survives in
+    // the data source, so calling again for the same file resumes after the
+    // last acknowledged chunk (when the file is still the same one).
+    void httpUploadFileWithURL(const std::string& api, const Json& params, const std::string& filePath,
+                               const std::string& contentType, ApiCompletion completion, ApiProgress progress);
+    // One multipart request with the bytes as "image.jpg".
+    Operation httpUploadFileWithURLFileData(const std::string& api, const std::string& fileData,
+                                            const std::string& contentType, const Json& params,
+                                            ApiCompletion completion, ApiProgress progress);
+    // Pictures one after the other as JPEG (quality 0.6), each with its own
+    // field set (none, or exactly one per picture).
+    void httpUploadImagesWithURL(const std::string& api, const std::vector<std::shared_ptr<platform::Image>>& images,
+                                 const Json& params, ImagesCompletion completion);
+    // Streams the URL (with the options as query) into a temporary file and
+    // moves it onto the destination; the result runs on the main thread.
+    Operation downloadFileWithOption(const Json& option, const std::string& url, const std::string& destinationPath,
+                                     DownloadResult result, DownloadProgress progress);
+    // Replaces the destination with the temporary file (any thread).
+    static bool copyTempFile(const std::string& tempPath, const std::string& destinationPath);
+    // True when nothing is at the path afterwards.
+    static bool removeFileAtPath(const std::string& path, std::string* error = nullptr);
+
+    // --- Fields ---
+    const std::string& agentString() const { return agentString_; }
+    void setAgentString(std::string agent) { agentString_ = std::move(agent); }
+    const std::string& accessToken() const { return accessToken_; }
+    void setAccessToken(std::string token) { accessToken_ = std::move(token); }
+    std::shared_ptr<DBDataSource> dbDataSource() const { return dbDataSource_.lock(); }
+    void setDbDataSource(const std::shared_ptr<DBDataSource>& source) { dbDataSource_ = source; }
+
+    // --- Utilities ---
+    static bool isValidString(const Json& value);
+    static bool isValidDictionary(const Json& value);
+    static bool isValidArray(const Json& value);
+    // Bytes; 0 when nothing is at the path.
+    static std::int64_t fileSizeAtPath(const std::string& path);
+    // Mebibytes of everything beneath the folder; 0 when it does not exist.
+    static float folderSizeAtPath(const std::string& path);
+    // The last non-empty path component; the whole text without "/".
+    static std::string getFileNameFromPath(const std::string& path);
+
+    // Chunk sizes and the per-chunk time limit.
+    static constexpr std::int64_t kWiFiChunkSize = 51200;
+    static constexpr std::int64_t kMobileChunkSize = 10240;
+    static constexpr double kUploadTimeoutSeconds = 25;
+
+private:
+    struct UploadJob;
+    struct ImagesJob;
+
+    QZClient() = default;
+    Operation send(const std::string& api, ApiRequestMethod requestType, const Json& params, bool wholeEnvelope,
+                   ApiCompletion completion);
+    void uploadPass(const std::shared_ptr<UploadJob>& job, const Json& callerFields, const UploadTask* carried);
+    void uploadNextImage(const std::shared_ptr<ImagesJob>& job);
+
+    std::string agentString_;
+    std::string accessToken_;
+    std::weak_ptr<DBDataSource> dbDataSource_;
+};

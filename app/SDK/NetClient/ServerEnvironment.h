@@ -1,0 +1,78 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/foundation/Json.h"
+
+// The addresses the app talks to: the API base every REST path is appended
+// to, the file base resource ids are appended to, and the MQTT broker. Starts
+// from a built-in preset (0 at every process start) and is overridden by the
+// server setting of the login reply ("mySetting"), so a company can be served
+// from its own servers. Main thread only.
+class ServerEnvironment {
+public:
+    static ServerEnvironment& instance();
+
+    ServerEnvironment(const ServerEnvironment&) = delete;
+    ServerEnvironment& operator=(const ServerEnvironment&) = delete;
+
+    // Preset 0, then the stored login setting.
+    void reset();
+    // Applies preset `index`, then the stored login setting when there is one.
+    void setEnviroment(unsigned index);
+    // Applies a login setting; false (after discarding the stored setting and
+    // falling back to preset 0) when it lacks the file base, the API base or
+    // the MQTT host.
+    bool initFromLoginSetting(const Json& setting);
+    // The file base followed by the id; a full URL unchanged; "" for "".
+    // Each "/"-separated piece of an id is percent-encoded, so an id from a
+    // reply cannot add a query or climb out of the file base.
+    std::string urlForResourceId(const std::string& resourceId) const;
+
+    unsigned enviroment() const { return enviroment_; }
+    const std::string& SERVER_ENV() const { return serverEnv_; }
+    const std::string& MQTT_SERVER() const { return mqttServer_; }
+    std::int32_t MQTT_PORT() const { return mqttPort_; }
+    const std::string& MQTT_USERNAME() const { return mqttUsername_; }
+    // From the user default "MQTT_PASSWORD" when set, else the service's
+    // standard broker password. Never log it.
+    const std::string& MQTT_PASSWORD() const { return mqttPassword_; }
+    const std::string& msgTopic() const { return msgTopic_; }
+    const std::string& API_BASE_URL() const { return apiBaseUrl_; }
+    const std::string& FILE_BASE_URL() const { return fileBaseUrl_; }
+
+    // --- Presets ---
+    // Any index other than 1 to 5 gives preset 0.
+    static Json envConfigForType(unsigned index);
+    static std::string envTitleWithType(unsigned index);
+    // Presets 0, 4, 2, 3, 1 for the switch screen, the first whose title is
+    // the active one's marked "isSelect" "YES", the others "NO".
+    static Json allEnvironments();
+    static Json dictForOACOM();
+    static Json dictForOATest();
+    static Json dictForOADev();
+    static Json dictForOAME();
+    static Json dictForOACustom();
+    static Json dictForOACRM();
+
+private:
+    ServerEnvironment();
+    void applyMqttAccount();
+
+    unsigned enviroment_ = 0;
+    std::string serverEnv_;
+    std::string mqttServer_;
+    std::int32_t mqttPort_ = 0;
+    std::string mqttUsername_;
+    std::string mqttPassword_;
+    std::string msgTopic_;
+    std::string apiBaseUrl_;
+    std::string fileBaseUrl_;
+};
+
+// User-default keys of the environment.
+constexpr const char* kMySettingKey = "mySetting";
+constexpr const char* kOAEnvKey = "OA_ENV";
+constexpr const char* kCustomApiKey = "setting_custom_api";
+constexpr const char* kCustomMqttKey = "setting_custom_mqtt";
+constexpr const char* kMqttPasswordKey = "MQTT_PASSWORD";

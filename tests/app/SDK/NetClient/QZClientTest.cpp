@@ -1,0 +1,313 @@
+#include "SDK/NetClient/AppShellHook.h"
+#include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/QZClient.h"
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/ServerEnvironment.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpOperation.h"
+#include "support/FakeRestService.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::FakeRestReply;
+using testsupport::FakeRestRequest;
+using testsupport::FakeRestService;
+using testsupport::runUntil;
+
+namespace {
+
+struct Outcome {
+    int calls = 0;
+    Json data;
+    std::optional<std::string> message;
+    std::optional<std::string> status;
+
+    ApiCompletion completion()
+    {
+        return [this](const Json& d, const std::optional<std::string>& m, const std::optional<std::string>& s) {
+            ++calls;
+            data = d;
+            message = m;
+            status = s;
+        };
+    }
+};
+
+Json envelope(const Json& data, std::string status = "0", std::string message = "")
+{
+    Json reply = { { "status", status }, { "message", message } };
+    if (!isAbsent(data))
+        reply["data"] = data;
+    return reply;
+}
+
+class QZClientTest : public testsupport::QuorbelTest {
+protected:
+    void SetUp() override
+    {
+        platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
+        QZUser::saveMySetting({ { "api", { { "baseUri", service.url("/api/") } } },
+                                { "file", { { "baseUri", service.url("/files/") } } },
+                                { "mqtt", { { "host", "127.0.0.1" } } } });
+        AppShellHook::shared().logoutByServer = [this] { ++logouts; };
+        AppShellHook::shared().onNetworkOK = [this] { ++networkOKs; };
+    }
+
+    void TearDown() override
+    {
+        AppShellHook::shared().logoutByServer = nullptr;
+        AppShellHook::shared().onNetworkOK = nullptr;
+        AppShellHook::shared().accessTokenChanged = nullptr;
+    }
+
+    // Sends and turns the loop until the completion ran.
+    Outcome request(const std::string& api, ApiRequestMethod method = ApiRequestMethod::GET,
+                    const Json& params = nullptr)
+    {
+        Outcome outcome;
+        client.requestWithAPI(api, method, params, outcome.completion());
+        EXPECT_TRUE(runUntil([&] { return outcome.calls > 0; }));
+        return outcome;
+    }
+
+    FakeRestService service;
+    QZClient& client = QZClient::instance();
+    int logouts = 0;
+    int networkOKs = 0;
+};
+
+TEST_F(QZClientTest, BuildsFullUrlsFromPaths)
+{
+    const std::string base = service.url("/api/");
+    struct Case {
+        std::string api;
+        std::string url;
+    } cases[] = {
+        { "tasks", base + "tasks?lang=utf8" },
+        { "tasks?page=2", base + "tasks?page=2&lang=utf8" },
+        { "http://cdn.example.com/a.png", "http://cdn.example.com/a.png" },
+        { "https://example.com/x?y=1", "https://example.com/x?y=1" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(client.requestCompleteURLWithAPI(c.api), c.url) << c.api;
+}
+
+TEST_F(QZClientTest, SendsParametersByMethodWithDeviceIdOnlyOnGet)
+{
+    platform::UserDefaults::standard().setString("DEV-42", "deviceId");
+    service.on("*", "/api/tasks", FakeRestReply::json(envelope(Json::object())));
+    const Json params = { { "page", "2" } };
+    struct Case {
+        ApiRequestMethod method;
+        const char* verb;
+        bool inQuery;
+    } cases[] = {
+        { ApiRequestMethod::GET, "GET", true },
+        { ApiRequestMethod::POST, "POST", false },
+        { ApiRequestMethod::PUT, "PUT", false },
+        { ApiRequestMethod::DELETE, "DELETE", false },
+    };
+    for (const auto& c : cases) {
+        request("tasks", c.method, params);
+        const auto sent = service.lastRequest().value();
+        EXPECT_EQ(sent.method, c.verb);
+        EXPECT_EQ(sent.queryValue("lang"), "utf8") << c.verb;
+        if (c.inQuery) {
+            EXPECT_EQ(sent.queryValue("dev_uuid"), "DEV-42");
+            EXPECT_EQ(sent.queryValue("page"), "2");
+            EXPECT_EQ(sent.query.rfind("lang=utf8&", 0), 0u) << "the parameters follow lang: " << sent.query;
+        } else {
+            EXPECT_EQ(sent.queryValue("dev_uuid"), "") << c.verb;
+            EXPECT_EQ(sent.json().value_or(Json()), params) << c.verb;
+        }
+    }
+}
+
+TEST_F(QZClientTest, SendsTheStandardHeadersAndTheTokenOnlyWhenThereIsOne)
+{
+    service.on("GET", "/api/me", FakeRestReply::json(envelope(Json::object())));
+    client.setAgentString("morvaneOA;5.0;iPhone");
+    client.setAccessToken("");
+    request("me");
+    auto sent = service.lastRequest().value();
+    EXPECT_FALSE(sent.hasHeader("Authorization"));
+    EXPECT_EQ(sent.header("User-Agent"), "morvaneOA;5.0;iPhone");
+    EXPECT_EQ(sent.header("Accept"), "application/json");
+    EXPECT_EQ(sent.header("Content-Type"), "application/json");
+    EXPECT_EQ(sent.header("X-Requested-With"), "XMLHttpRequest");
+
+    client.setAccessToken("T1");
+    request("me");
+    EXPECT_EQ(service.lastRequest()->header("Authorization"), "Bearer T1");
+}
+
+TEST_F(QZClientTest, KeepsTheTokenFromOtherHosts)
+{
+    FakeRestService elsewhere;
+    elsewhere.on("GET", "/x", FakeRestReply::json(envelope(Json::object())));
+    service.on("GET", "/files/x", FakeRestReply::json(envelope(Json::object())));
+    client.setAccessToken("T1");
+
+    request(elsewhere.url("/x"));
+    EXPECT_FALSE(elsewhere.lastRequest()->hasHeader("Authorization"));
+    request(service.url("/files/x"));
+    EXPECT_EQ(service.lastRequest()->header("Authorization"), "Bearer T1");
+
+    struct Case {
+        std::string url;
+        bool trusted;
+    } cases[] = {
+        { service.url("/api/tasks"), true },
+        { "HTTP://127.0.0.1:" + std::to_string(service.port()) + "/files/a", true },
+        { "https://127.0.0.1:" + std::to_string(service.port()) + "/api/", false },
+        { "http://127.0.0.1:" + std::to_string(service.port()) + "@evil.example.com/api/", false },
+        { "http://127.0.0.1.evil.example.com/api/", false },
+        { "file:///etc/passwd", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(client.isTrustedUrl(c.url), c.trusted) << c.url;
+}
+
+TEST_F(QZClientTest, SendsNothingForUnknownMethodCodes)
+{
+    service.on("*", "/api/tasks", FakeRestReply::json(envelope(Json::object())));
+    Outcome refused;
+    for (int code : { 4, -1 })
+        EXPECT_EQ(client.requestWithAPI("tasks", static_cast<ApiRequestMethod>(code), nullptr, refused.completion()),
+                  nullptr);
+    request("tasks");
+    EXPECT_EQ(service.requestCount(), 1u);
+    EXPECT_EQ(refused.calls, 0);
+}
+
+TEST_F(QZClientTest, ReadsTheReplyEnvelope)
+{
+    const std::string network = kNetworkUnavailableMessage;
+    struct Case {
+        const char* name;
+        FakeRestReply reply;
+        Json data;  // absent: no data
+        std::optional<std::string> message;
+        std::optional<std::string> status;
+    } cases[] = {
+        { "array data", FakeRestReply::json(envelope(Json::array({ 1, 2 }))), Json::array({ 1, 2 }), {}, "0" },
+        { "no data member", FakeRestReply::json(envelope(jsonAbsent())), jsonAbsent(), {}, "0" },
+        { "null data", FakeRestReply::json(envelope(nullptr)), nullptr, {}, "0" },
+        { "refused, empty message", FakeRestReply::json(envelope(Json::object(), "40012")), jsonAbsent(),
+          "未知错误", "40012" },
+        { "refused with message", FakeRestReply::json(envelope(Json::object(), "3", "没有权限")), jsonAbsent(),
+          "没有权限", "3" },
+        { "no status", FakeRestReply::json({ { "message", "" } }), jsonAbsent(), "未知错误", {} },
+        { "error status with envelope", FakeRestReply::json(envelope(nullptr, "7", "已删除"), 404), jsonAbsent(),
+          "已删除", "7" },
+        { "HTTP 500 with HTML", FakeRestReply::text("<html>oops</html>", 500, "text/html"), jsonAbsent(), network,
+          "1" },
+        { "JSON that is no object", FakeRestReply::json(Json::array({ 1 })), jsonAbsent(), network, "1" },
+        { "empty body", FakeRestReply::text("", 200, "application/json"), jsonAbsent(), network, "1" },
+        { "connection dropped", FakeRestReply::drop(), jsonAbsent(), network, "1" },
+    };
+    for (auto& c : cases) {
+        service.on("GET", "/api/reply", c.reply);
+        const Outcome outcome = request("reply");
+        EXPECT_EQ(outcome.calls, 1) << c.name;
+        EXPECT_EQ(isAbsent(outcome.data), isAbsent(c.data)) << c.name;
+        if (!isAbsent(c.data)) {
+            EXPECT_EQ(outcome.data, c.data) << c.name;
+        }
+        EXPECT_EQ(outcome.message, c.message) << c.name;
+        EXPECT_EQ(outcome.status, c.status) << c.name;
+    }
+}
+
+TEST_F(QZClientTest, WholeEnvelopeFormGetsTheEnvelope)
+{
+    const Json reply = envelope(Json::array({ "a" }));
+    service.on("GET", "/api/whole", FakeRestReply::json(reply));
+    Outcome outcome;
+    client.httpRequestWithURL("whole", ApiRequestMethod::GET, nullptr, outcome.completion());
+    ASSERT_TRUE(runUntil([&] { return outcome.calls > 0; }));
+    EXPECT_EQ(outcome.data, reply);
+    EXPECT_EQ(networkOKs, 1);
+}
+
+TEST_F(QZClientTest, UnauthorizedLogsOutExceptOnTheLoginPath)
+{
+    service.on("*", "/api/profile/login", FakeRestReply::json(envelope(nullptr, "1001", "密码错误"), 401));
+    service.on("*", "/api/tasks", FakeRestReply::json(envelope(nullptr, "401", "token expired"), 401));
+
+    const Outcome login = request("profile/login", ApiRequestMethod::POST, { { "mobile", "1" } });
+    EXPECT_EQ(login.message, "密码错误");
+    EXPECT_EQ(login.status, "1001");
+    EXPECT_EQ(logouts, 0);
+
+    Outcome other;
+    auto operation = client.requestWithAPI("tasks", ApiRequestMethod::GET, nullptr, other.completion());
+    ASSERT_TRUE(runUntil([&] { return operation->isFinished(); }));
+    EXPECT_EQ(logouts, 1);
+    EXPECT_EQ(other.calls, 0);
+}
+
+TEST_F(QZClientTest, DropsRepliesThatArriveAfterTheTokenChanged)
+{
+    service.on("*", "/api/tasks", FakeRestReply::json(envelope(Json::object())));
+    service.on("*", "/api/profile/login", FakeRestReply::json(envelope(Json::object())));
+    struct Case {
+        const char* name;
+        std::string api;
+        std::string tokenAtSending;
+        std::string tokenAtReply;
+        bool delivered;
+    } cases[] = {
+        { "user switch", "tasks", "USER-A", "USER-B", false },
+        { "logout", "tasks", "USER-A", "", false },
+        { "signed out throughout", "tasks", "", "", true },
+        { "same session", "tasks", "USER-A", "USER-A", true },
+        { "login path", "profile/login", "", "USER-A", true },
+    };
+    for (const auto& c : cases) {
+        client.setAccessToken(c.tokenAtSending);
+        Outcome outcome;
+        auto operation = client.requestWithAPI(c.api, ApiRequestMethod::GET, nullptr, outcome.completion());
+        client.setAccessToken(c.tokenAtReply);  // before the main loop can deliver anything
+        ASSERT_TRUE(runUntil([&] { return operation->isFinished(); })) << c.name;
+        EXPECT_EQ(outcome.calls, c.delivered ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(QZClientTest, UserTokenChangeReachesTheClient)
+{
+    AppShellHook::shared().accessTokenChanged = [](const std::string& token) {
+        QZClient::instance().setAccessToken(token);
+    };
+    QZUser::createWithData({ { "id", "7" }, { "access_token", "TOKEN-7" } })->save();
+    EXPECT_EQ(client.accessToken(), "TOKEN-7");
+
+    QZUser::currentUser().setData({ { "id", "7" }, { "access_token", "TOKEN-8" } });
+    EXPECT_EQ(client.accessToken(), "TOKEN-8");
+
+    QZUser::logout();
+    EXPECT_EQ(client.accessToken(), "");
+}
+
+TEST(QZClientUtil, FileNamesAndKinds)
+{
+    struct Case {
+        std::string path;
+        std::string name;
+    } cases[] = {
+        { "/a/b/c.txt", "c.txt" }, { "/a/b/", "b" }, { "plain", "plain" }, { "a//", "a" }, { "/", "" }, { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QZClient::getFileNameFromPath(c.path), c.name) << c.path;
+    EXPECT_TRUE(QZClient::isValidString("x"));
+    EXPECT_FALSE(QZClient::isValidString(""));
+    EXPECT_FALSE(QZClient::isValidString(5));
+    EXPECT_TRUE(QZClient::isValidDictionary(Json::object()));
+    EXPECT_TRUE(QZClient::isValidArray(Json::array()));
+    EXPECT_FALSE(QZClient::isValidArray(Json::object()));
+}
+
+} // namespace
