@@ -1,0 +1,287 @@
+#include "store/SqlDatabase.h"
+
+#include <sqlite3.h>
+
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+namespace {
+
+// Prepared statements kept per connection; the hot statements of the store
+// are few and repeat constantly.
+constexpr std::size_t kMaxCachedStatements = 64;
+
+bool bindAll(sqlite3_stmt* stmt, const SqlArgs& args)
+{
+    if (static_cast<int>(args.size()) != sqlite3_bind_parameter_count(stmt))
+        return false;
+    int i = 1;
+    for (const auto& arg : args) {
+        int rc = std::visit(
+            [&](const auto& v) -> int {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::monostate>)
+                    return sqlite3_bind_null(stmt, i);
+                else if constexpr (std::is_same_v<T, std::int64_t>)
+                    return sqlite3_bind_int64(stmt, i, v);
+                else if constexpr (std::is_same_v<T, double>)
+                    return sqlite3_bind_double(stmt, i, v);
+                else if constexpr (std::is_same_v<T, std::string>)
+                    return sqlite3_bind_text(stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+                else
+                    return sqlite3_bind_blob(stmt, i, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                                             SQLITE_TRANSIENT);
+            },
+            arg.storage());
+        if (rc != SQLITE_OK)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+} // namespace
+
+// --- SqlRow ---
+
+int SqlRow::columnCount() const { return sqlite3_column_count(stmt_); }
+
+std::string SqlRow::columnName(int index) const
+{
+    const char* name = sqlite3_column_name(stmt_, index);
+    return name ? name : "";
+}
+
+int SqlRow::columnIndex(std::string_view name) const
+{
+    int n = columnCount();
+    for (int i = 0; i < n; ++i) {
+        const char* c = sqlite3_column_name(stmt_, i);
+        if (c && name == c)
+            return i;
+    }
+    return -1;
+}
+
+bool SqlRow::isNull(int index) const { return sqlite3_column_type(stmt_, index) == SQLITE_NULL; }
+std::int64_t SqlRow::int64(int index) const { return sqlite3_column_int64(stmt_, index); }
+double SqlRow::real(int index) const { return sqlite3_column_double(stmt_, index); }
+
+std::string SqlRow::text(int index) const
+{
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+    return p ? std::string(p, sqlite3_column_bytes(stmt_, index)) : std::string();
+}
+
+std::optional<std::string> SqlRow::optionalText(int index) const
+{
+    if (isNull(index))
+        return std::nullopt;
+    return text(index);
+}
+
+std::int64_t SqlRow::int64(std::string_view name) const
+{
+    int i = columnIndex(name);
+    return i < 0 ? 0 : int64(i);
+}
+
+double SqlRow::real(std::string_view name) const
+{
+    int i = columnIndex(name);
+    return i < 0 ? 0 : real(i);
+}
+
+std::string SqlRow::text(std::string_view name) const
+{
+    int i = columnIndex(name);
+    return i < 0 ? std::string() : text(i);
+}
+
+Json SqlRow::toJson() const
+{
+    Json row = Json::object();
+    int n = columnCount();
+    for (int i = 0; i < n; ++i) {
+        auto& slot = row[columnName(i)];
+        switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_INTEGER:
+            slot = int64(i);
+            break;
+        case SQLITE_FLOAT:
+            slot = real(i);
+            break;
+        case SQLITE_NULL:
+            slot = nullptr;
+            break;
+        case SQLITE_BLOB: {
+            auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+            slot = std::string(p ? p : "", p ? sqlite3_column_bytes(stmt_, i) : 0);
+            break;
+        }
+        default:
+            slot = text(i);
+        }
+    }
+    return row;
+}
+
+// --- SqlDatabase ---
+
+struct SqlDatabase::Cache {
+    struct Entry {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+    };
+    std::unordered_map<std::string, Entry> entries;
+};
+
+std::unique_ptr<SqlDatabase> SqlDatabase::open(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return std::unique_ptr<SqlDatabase>(new SqlDatabase(db, path));
+}
+
+SqlDatabase::SqlDatabase(sqlite3* db, std::string path)
+    : db_(db)
+    , path_(std::move(path))
+    , cache_(std::make_unique<Cache>())
+{
+}
+
+SqlDatabase::~SqlDatabase()
+{
+    for (auto& [sql, entry] : cache_->entries)
+        sqlite3_finalize(entry.stmt);
+    sqlite3_close(db_);
+}
+
+bool SqlDatabase::setKey(const std::string& key)
+{
+    return sqlite3_key(db_, key.data(), static_cast<int>(key.size())) == SQLITE_OK;
+}
+
+bool SqlDatabase::verifyKey()
+{
+    return queryInt64("SELECT count(*) FROM sqlite_master").has_value();
+}
+
+sqlite3_stmt* SqlDatabase::prepare(std::string_view sql, const SqlArgs& args)
+{
+    std::string key(sql);
+    sqlite3_stmt* stmt = nullptr;
+    auto it = cache_->entries.find(key);
+    if (it != cache_->entries.end() && !it->second.inUse) {
+        stmt = it->second.stmt;
+        it->second.inUse = true;
+    } else {
+        if (sqlite3_prepare_v2(db_, key.data(), static_cast<int>(key.size()), &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        if (it == cache_->entries.end() && cache_->entries.size() < kMaxCachedStatements)
+            cache_->entries.emplace(std::move(key), Cache::Entry { stmt, true });
+    }
+    if (!bindAll(stmt, args)) {
+        finish(stmt);
+        return nullptr;
+    }
+    return stmt;
+}
+
+void SqlDatabase::finish(sqlite3_stmt* stmt)
+{
+    for (auto& [sql, entry] : cache_->entries) {
+        if (entry.stmt == stmt) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            entry.inUse = false;
+            return;
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+bool SqlDatabase::execute(std::string_view sql, const SqlArgs& args)
+{
+    sqlite3_stmt* stmt = prepare(sql, args);
+    if (!stmt)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) { }
+    finish(stmt);
+    return rc == SQLITE_DONE;
+}
+
+bool SqlDatabase::query(std::string_view sql, const SqlArgs& args, const std::function<bool(const SqlRow&)>& onRow)
+{
+    sqlite3_stmt* stmt = prepare(sql, args);
+    if (!stmt)
+        return false;
+    SqlRow row(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (onRow && !onRow(row)) {
+            rc = SQLITE_DONE;
+            break;
+        }
+    }
+    finish(stmt);
+    return rc == SQLITE_DONE;
+}
+
+std::vector<Json> SqlDatabase::queryRows(std::string_view sql, const SqlArgs& args)
+{
+    std::vector<Json> rows;
+    query(sql, args, [&](const SqlRow& row) {
+        rows.push_back(row.toJson());
+        return true;
+    });
+    return rows;
+}
+
+std::optional<std::int64_t> SqlDatabase::queryInt64(std::string_view sql, const SqlArgs& args)
+{
+    std::optional<std::int64_t> value;
+    query(sql, args, [&](const SqlRow& row) {
+        if (row.columnCount() > 0)
+            value = row.int64(0);
+        return false;
+    });
+    return value;
+}
+
+std::optional<std::string> SqlDatabase::queryText(std::string_view sql, const SqlArgs& args)
+{
+    std::optional<std::string> value;
+    query(sql, args, [&](const SqlRow& row) {
+        if (row.columnCount() > 0)
+            value = row.optionalText(0);
+        return false;
+    });
+    return value;
+}
+
+bool SqlDatabase::beginTransaction() { return execute("BEGIN EXCLUSIVE TRANSACTION"); }
+bool SqlDatabase::commit() { return execute("COMMIT TRANSACTION"); }
+bool SqlDatabase::rollback() { return execute("ROLLBACK TRANSACTION"); }
+bool SqlDatabase::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+std::int64_t SqlDatabase::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+int SqlDatabase::changes() const { return sqlite3_changes(db_); }
+
+std::string SqlDatabase::lastErrorMessage() const
+{
+    const char* msg = sqlite3_errmsg(db_);
+    return msg ? msg : "";
+}
+
+void SqlDatabase::setBusyTimeout(double seconds)
+{
+    sqlite3_busy_timeout(db_, static_cast<int>(seconds * 1000));
+}

@@ -1,0 +1,130 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One value bound to a statement's placeholder. Every value that reaches SQL
+// goes through here: statements are never built from data.
+class SqlValue {
+public:
+    struct Blob {
+        std::string bytes;
+    };
+    using Storage = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
+
+    SqlValue() = default;
+    SqlValue(std::nullptr_t) { }
+    SqlValue(bool v) : v_(std::int64_t(v ? 1 : 0)) { }
+    SqlValue(int v) : v_(std::int64_t(v)) { }
+    SqlValue(unsigned v) : v_(std::int64_t(v)) { }
+    SqlValue(long v) : v_(std::int64_t(v)) { }
+    SqlValue(long long v) : v_(std::int64_t(v)) { }
+    SqlValue(unsigned long v) : v_(std::int64_t(v)) { }
+    SqlValue(double v) : v_(v) { }
+    SqlValue(const char* v) : v_(v ? Storage(std::string(v)) : Storage()) { }
+    SqlValue(std::string v) : v_(std::move(v)) { }
+    SqlValue(std::string_view v) : v_(std::string(v)) { }
+    SqlValue(Blob v) : v_(std::move(v)) { }
+    template<typename T>
+    SqlValue(const std::optional<T>& v) : SqlValue(v ? SqlValue(*v) : SqlValue()) { }
+
+    const Storage& storage() const { return v_; }
+
+private:
+    Storage v_;
+};
+
+using SqlArgs = std::vector<SqlValue>;
+
+// A row of a result while it is being read. Valid only inside the row callback.
+class SqlRow {
+public:
+    explicit SqlRow(sqlite3_stmt* stmt) : stmt_(stmt) { }
+
+    int columnCount() const;
+    std::string columnName(int index) const;
+    int columnIndex(std::string_view name) const;  // -1 when absent
+
+    bool isNull(int index) const;
+    std::int64_t int64(int index) const;
+    double real(int index) const;
+    std::string text(int index) const;  // "" for null
+    std::optional<std::string> optionalText(int index) const;
+
+    std::int64_t int64(std::string_view name) const;
+    double real(std::string_view name) const;
+    std::string text(std::string_view name) const;
+
+    // The row as a dictionary keyed by column names (integers and reals as
+    // numbers, texts as texts, nulls as null, blobs as texts of their bytes).
+    Json toJson() const;
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
+// One connection to an SQLCipher database file. Not thread-safe: one thread
+// (normally the file's serial queue) uses it at a time.
+//
+// Failures never throw: a failed statement returns false or no rows, and the
+// reason is kept in lastErrorMessage().
+class SqlDatabase {
+public:
+    // Opens (and creates when missing) the file. Nothing when it cannot be
+    // opened.
+    static std::unique_ptr<SqlDatabase> open(const std::string& path);
+    ~SqlDatabase();
+    SqlDatabase(const SqlDatabase&) = delete;
+    SqlDatabase& operator=(const SqlDatabase&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Keys the connection; must come before any other statement. A key of the
+    // form x'<64 hex digits>' is used raw, skipping the passphrase derivation.
+    bool setKey(const std::string& key);
+    // Reads the schema: false when the file is not a database under this key.
+    bool verifyKey();
+
+    // Runs one statement with its values bound to the placeholders.
+    bool execute(std::string_view sql, const SqlArgs& args = {});
+    // Runs the statement and calls onRow for each row until it returns false.
+    bool query(std::string_view sql, const SqlArgs& args, const std::function<bool(const SqlRow&)>& onRow);
+    // Every row as a dictionary keyed by column names.
+    std::vector<Json> queryRows(std::string_view sql, const SqlArgs& args = {});
+    // The first column of the first row, when there is one.
+    std::optional<std::int64_t> queryInt64(std::string_view sql, const SqlArgs& args = {});
+    std::optional<std::string> queryText(std::string_view sql, const SqlArgs& args = {});
+
+    bool beginTransaction();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const;
+
+    std::int64_t lastInsertRowId() const;
+    int changes() const;
+    std::string lastErrorMessage() const;
+
+    // Seconds one statement may wait on a lock held by another connection.
+    void setBusyTimeout(double seconds);
+
+private:
+    SqlDatabase(sqlite3* db, std::string path);
+    sqlite3_stmt* prepare(std::string_view sql, const SqlArgs& args);
+    void finish(sqlite3_stmt* stmt);
+
+    struct Cache;
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    std::unique_ptr<Cache> cache_;
+};

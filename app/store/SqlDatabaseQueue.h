@@ -1,0 +1,47 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class SqlDatabase;
+namespace platform {
+class DispatchQueue;
+}
+
+// The serial database queue of one file: one connection, used only from the
+// queue's own thread. Callers on any thread submit a block and wait for it;
+// blocks of one queue run one at a time in submission order.
+class SqlDatabaseQueue {
+public:
+    // Opens the queue's connection; nothing when the file cannot be opened.
+    static std::shared_ptr<SqlDatabaseQueue> create(const std::string& path, const std::string& label);
+    ~SqlDatabaseQueue();
+    SqlDatabaseQueue(const SqlDatabaseQueue&) = delete;
+    SqlDatabaseQueue& operator=(const SqlDatabaseQueue&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Runs the block on the queue with its connection and waits for it. False
+    // when the queue is closed, or when called from the queue's own thread (a
+    // block never submits to its own queue: that could only deadlock).
+    bool inDatabase(const std::function<void(SqlDatabase&)>& block);
+    // The same inside one transaction, committed when the block returns true
+    // and rolled back otherwise. Returns whether it committed.
+    bool inTransaction(const std::function<bool(SqlDatabase&)>& block);
+
+    // Waits for the running block, then closes the connection. Later
+    // submissions do nothing.
+    void close();
+    bool isOpen() const;
+    bool isCurrent() const;
+
+private:
+    SqlDatabaseQueue(std::string path, std::unique_ptr<SqlDatabase> db, std::shared_ptr<platform::DispatchQueue> queue);
+
+    std::string path_;
+    std::unique_ptr<SqlDatabase> db_;
+    std::shared_ptr<platform::DispatchQueue> queue_;
+    mutable std::mutex stateLock_;
+    bool closed_ = false;
+};

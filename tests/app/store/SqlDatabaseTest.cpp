@@ -1,0 +1,166 @@
+#include "store/SqlDatabase.h"
+#include "store/SqlDatabaseQueue.h"
+#include "support/TestHome.h"
+
+#include "platform/foundation/Sandbox.h"
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+constexpr const char* kKey = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234567";
+
+class SqlDatabaseTest : public testsupport::QuorbelTest {
+protected:
+    std::string dbPath(const char* name) { return platform::Sandbox::documents() + "/" + name; }
+
+    std::unique_ptr<SqlDatabase> openKeyed(const std::string& path, const std::string& key = kKey)
+    {
+        auto db = SqlDatabase::open(path);
+        EXPECT_TRUE(db);
+        EXPECT_TRUE(db->setKey(key));
+        return db;
+    }
+};
+
+TEST_F(SqlDatabaseTest, EncryptedFileIsUnreadableWithoutTheRightKey)
+{
+    auto path = dbPath("secret.db");
+    {
+        auto db = openKeyed(path);
+        ASSERT_TRUE(db->verifyKey());
+        ASSERT_TRUE(db->execute("CREATE TABLE plist (id integer primary key autoincrement,key text,value text)"));
+        ASSERT_TRUE(db->execute("INSERT INTO plist (key, value) VALUES (?, ?)", { "token", "visible-marker-123" }));
+    }
+    // No plain text on disk, and no SQLite header.
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes.find("visible-marker-123"), std::string::npos);
+    EXPECT_NE(bytes.rfind("SQLite format 3", 0), 0u);
+
+    auto plain = SqlDatabase::open(path);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->verifyKey());
+    EXPECT_TRUE(plain->queryRows("SELECT * FROM plist").empty());
+
+    auto wrong = openKeyed(path, "WRONGKEYWRONGKEYWRONGKEYWRONGKEY12");
+    EXPECT_FALSE(wrong->verifyKey());
+
+    auto right = openKeyed(path);
+    ASSERT_TRUE(right->verifyKey());
+    EXPECT_EQ(right->queryText("SELECT value FROM plist WHERE key = ?", { "token" }), "visible-marker-123");
+}
+
+TEST_F(SqlDatabaseTest, ValuesAreBoundNeverSpliced)
+{
+    auto db = openKeyed(dbPath("bind.db"));
+    ASSERT_TRUE(db->execute("CREATE TABLE t (id integer primary key, name text, n integer, r real, b blob)"));
+    const std::string hostile = "x'); DROP TABLE t; --";
+    ASSERT_TRUE(db->execute("INSERT INTO t (name, n, r, b) VALUES (?, ?, ?, ?)",
+                            { hostile, 42, 2.5, SqlValue::Blob { std::string("\0\1", 2) } }));
+    ASSERT_TRUE(db->execute("INSERT INTO t (name, n, r, b) VALUES (?, ?, ?, ?)", { nullptr, nullptr, nullptr, nullptr }));
+    auto rows = db->queryRows("SELECT name, n, r, b FROM t ORDER BY id");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["name"], hostile);
+    EXPECT_EQ(rows[0]["n"], 42);
+    EXPECT_EQ(rows[0]["r"], 2.5);
+    EXPECT_EQ(rows[0]["b"].get<std::string>().size(), 2u);
+    EXPECT_TRUE(rows[1]["name"].is_null());
+    EXPECT_EQ(db->queryInt64("SELECT count(*) FROM t WHERE name LIKE ?", { "%DROP%" }), 1);
+}
+
+TEST_F(SqlDatabaseTest, FailuresAreReportedNotThrown)
+{
+    auto db = openKeyed(dbPath("fail.db"));
+    EXPECT_FALSE(db->execute("SELECT * FROM centernotice"));
+    EXPECT_FALSE(db->lastErrorMessage().empty());
+    EXPECT_TRUE(db->queryRows("SELECT * FROM centernotice").empty());
+    // A wrong number of values is refused, not half-bound.
+    ASSERT_TRUE(db->execute("CREATE TABLE t (a text)"));
+    EXPECT_FALSE(db->execute("INSERT INTO t (a) VALUES (?)", { "x", "y" }));
+    EXPECT_EQ(db->queryInt64("SELECT count(*) FROM t"), 0);
+}
+
+TEST_F(SqlDatabaseTest, NestedQueryOfTheSameStatementWorks)
+{
+    auto db = openKeyed(dbPath("nested.db"));
+    ASSERT_TRUE(db->execute("CREATE TABLE t (a integer)"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(db->execute("INSERT INTO t (a) VALUES (?)", { i }));
+    int pairs = 0;
+    db->query("SELECT a FROM t", {}, [&](const SqlRow&) {
+        db->query("SELECT a FROM t", {}, [&](const SqlRow&) {
+            ++pairs;
+            return true;
+        });
+        return true;
+    });
+    EXPECT_EQ(pairs, 9);
+}
+
+TEST_F(SqlDatabaseTest, QueueTransactionsCommitOrRollBackAndOwnQueueIsRefused)
+{
+    auto path = dbPath("queue.db");
+    auto queue = SqlDatabaseQueue::create(path, "db.test");
+    ASSERT_TRUE(queue);
+    ASSERT_TRUE(queue->inDatabase([](SqlDatabase& db) {
+        db.setKey(kKey);
+        db.execute("CREATE TABLE t (a integer)");
+    }));
+    EXPECT_TRUE(queue->inTransaction([](SqlDatabase& db) { return db.execute("INSERT INTO t VALUES (1)"); }));
+    EXPECT_FALSE(queue->inTransaction([](SqlDatabase& db) {
+        db.execute("INSERT INTO t VALUES (2)");
+        return false;
+    }));
+    bool nestedRan = false;
+    bool nestedAccepted = true;
+    queue->inDatabase([&](SqlDatabase&) {
+        nestedAccepted = queue->inDatabase([&](SqlDatabase&) { nestedRan = true; });
+    });
+    EXPECT_FALSE(nestedAccepted);
+    EXPECT_FALSE(nestedRan);
+
+    std::optional<std::int64_t> count;
+    queue->inDatabase([&](SqlDatabase& db) { count = db.queryInt64("SELECT count(*) FROM t"); });
+    EXPECT_EQ(count, 1);
+
+    queue->close();
+    EXPECT_FALSE(queue->inDatabase([](SqlDatabase&) { FAIL() << "ran after close"; }));
+}
+
+TEST_F(SqlDatabaseTest, QueueSerialisesWritersFromManyThreads)
+{
+    auto queue = SqlDatabaseQueue::create(dbPath("many.db"), "db.many");
+    ASSERT_TRUE(queue);
+    queue->inDatabase([](SqlDatabase& db) {
+        db.setKey(kKey);
+        db.execute("CREATE TABLE t (thread integer, i integer)");
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i)
+                queue->inDatabase([&](SqlDatabase& db) { db.execute("INSERT INTO t VALUES (?, ?)", { t, i }); });
+        });
+    for (auto& th : threads)
+        th.join();
+    std::optional<std::int64_t> count;
+    queue->inDatabase([&](SqlDatabase& db) { count = db.queryInt64("SELECT count(*) FROM t"); });
+    EXPECT_EQ(count, 80);
+}
+
+TEST_F(SqlDatabaseTest, OpenFailsCleanlyOnAPathThatCannotHoldADatabase)
+{
+    auto dir = dbPath("adir");
+    std::filesystem::create_directories(dir);
+    auto db = SqlDatabase::open(dir);
+    if (db) {
+        db->setKey(kKey);
+        EXPECT_FALSE(db->verifyKey());
+    }
+    EXPECT_FALSE(SqlDatabase::open(dbPath("missing/folder/x.db")));
+}
+
+} // namespace
