@@ -1,0 +1,1060 @@
+#include "platform/ui/TableView.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/InterfaceRegistry.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/UIAnimation.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kPoolLimit = 32;
+
+double sane(double v, double fallback)
+{
+    return std::isfinite(v) && v >= 0 ? v : fallback;
+}
+
+// The swipe that reveals row actions runs beside the table's own pan.
+class AlongsidePan : public GestureRecognizerDelegate {
+public:
+    bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override { return true; }
+};
+
+// The section index at the right edge: a tap picks the title under the finger.
+class SectionIndexBar : public View {
+public:
+    std::vector<std::string> titles;
+    std::function<void(const std::string&)> onPick;
+
+    void touchesEnded(const std::vector<Touch>& touches) override
+    {
+        if (touches.empty() || titles.empty() || !onPick)
+            return;
+        Point p = touches[0].locationIn(this);
+        double step = bounds().height() / double(titles.size());
+        int i = step > 0 ? int(p.y / step) : 0;
+        i = std::clamp(i, 0, int(titles.size()) - 1);
+        onPick(titles[std::size_t(i)]);
+    }
+};
+
+} // namespace
+
+struct TableView::Update {
+    enum class Kind { InsertRows, DeleteRows, ReloadRows, MoveRow, InsertSections, DeleteSections, ReloadSections, MoveSection };
+    Kind kind;
+    std::vector<IndexPath> paths;
+    std::vector<int> sections;
+    IndexPath from, to;
+};
+
+// --- Row actions ---
+
+std::shared_ptr<TableViewRowAction> TableViewRowAction::create(TableViewRowActionStyle style, std::string title, Handler handler)
+{
+    return std::make_shared<TableViewRowAction>(style, std::move(title), std::move(handler));
+}
+
+TableViewRowAction::TableViewRowAction(TableViewRowActionStyle style, std::string title, Handler h)
+    : handler(std::move(h))
+    , style_(style)
+    , title_(std::move(title))
+    , background_(style == TableViewRowActionStyle::Normal ? Color::rgb(199, 199, 204) : Color::rgb(255, 59, 48))
+{
+}
+
+// --- Table ---
+
+TableView::TableView(Rect frame, TableViewStyle style)
+    : ScrollView(frame)
+    , style_(style)
+{
+    setBackgroundColor(style == TableViewStyle::Grouped ? Color::rgb(239, 239, 244) : Color::whiteColor());
+    setAlwaysBounceVertical(true);
+}
+
+TableView::~TableView() = default;
+
+void TableView::setDataSource(std::weak_ptr<TableViewDataSource> ds)
+{
+    dataSource_ = std::move(ds);
+    loaded_ = false;
+    setNeedsLayout();
+}
+
+void TableView::setDelegate(std::weak_ptr<TableViewDelegate> d)
+{
+    delegate_ = d;
+    ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(d.lock()));
+    loaded_ = false;
+    setNeedsLayout();
+}
+
+void TableView::setRowHeight(double h)
+{
+    rowHeight_ = sane(h, 44);
+    loaded_ = false;
+    setNeedsLayout();
+}
+
+void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style)
+{
+    separatorStyle_ = style;
+    for (auto& [ip, cell] : visible_)
+        cell->setShowsSeparator(style != TableViewCellSeparatorStyle::None, separatorColor_);
+}
+
+void TableView::setTableHeaderView(std::shared_ptr<View> v)
+{
+    if (tableHeaderView_) tableHeaderView_->removeFromSuperview();
+    tableHeaderView_ = std::move(v);
+    if (tableHeaderView_) addSubview(tableHeaderView_);
+    if (loaded_) { rebuildGeometry(); updateVisible(); }
+}
+
+void TableView::setTableFooterView(std::shared_ptr<View> v)
+{
+    if (tableFooterView_) tableFooterView_->removeFromSuperview();
+    tableFooterView_ = std::move(v);
+    if (tableFooterView_) addSubview(tableFooterView_);
+    if (loaded_) { rebuildGeometry(); updateVisible(); }
+}
+
+void TableView::setBackgroundView(std::shared_ptr<View> v)
+{
+    if (backgroundView_) backgroundView_->removeFromSuperview();
+    backgroundView_ = std::move(v);
+    if (backgroundView_) insertSubview(backgroundView_, 0);
+    setNeedsLayout();
+}
+
+void TableView::didMoveToSuperview()
+{
+    ScrollView::didMoveToSuperview();
+    installSwipe();
+}
+
+void TableView::installSwipe()
+{
+    if (swipeInstalled_)
+        return;
+    swipeInstalled_ = true;
+    swipeDelegate_ = std::make_shared<AlongsidePan>();
+    std::weak_ptr<Responder> weak = weak_from_this();
+    for (unsigned dir : { SwipeDirection::Left, SwipeDirection::Right }) {
+        auto swipe = std::make_shared<SwipeGestureRecognizer>([weak, dir](GestureRecognizer& g) {
+            auto self = std::static_pointer_cast<TableView>(weak.lock());
+            if (!self || g.state() != GestureState::Ended)
+                return;
+            if (dir == SwipeDirection::Right || self->editing_) {
+                self->hideSwipeActions();
+                return;
+            }
+            if (auto ip = self->indexPathForRow(g.locationInView(self.get())))
+                self->showSwipeActions(*ip);
+        });
+        swipe->setDirection(dir);
+        swipe->setDelegate(swipeDelegate_);
+        addGestureRecognizer(swipe);
+    }
+}
+
+// --- Cells ---
+
+void TableView::registerCell(const std::string& id, CellFactory factory) { cellFactories_[id] = std::move(factory); }
+
+void TableView::registerNib(const std::string& nib, const std::string& id)
+{
+    cellFactories_[id] = [nib] { return InterfaceRegistry::instantiateAs<TableViewCell>(nib); };
+}
+
+void TableView::registerHeaderFooter(const std::string& id, HeaderFooterFactory factory)
+{
+    headerFactories_[id] = std::move(factory);
+}
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& id)
+{
+    auto it = pool_.find(id);
+    if (it == pool_.end() || it->second.empty())
+        return nullptr;
+    auto cell = it->second.back();
+    it->second.pop_back();
+    cell->prepareForReuse();
+    return cell;
+}
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& id, const IndexPath&)
+{
+    if (auto cell = dequeueReusableCell(id))
+        return cell;
+    auto it = cellFactories_.find(id);
+    if (it == cellFactories_.end() || !it->second) {
+        std::fprintf(stderr, "ui: no cell registered for reuse identifier \"%s\"\n", id.c_str());
+        return nullptr;
+    }
+    auto cell = it->second();
+    if (cell)
+        cell->setReuseIdentifier(id);
+    return cell;
+}
+
+std::shared_ptr<View> TableView::dequeueReusableHeaderFooterView(const std::string& id)
+{
+    auto& list = headerPool_[id];
+    if (!list.empty()) {
+        auto v = list.back();
+        list.pop_back();
+        return v;
+    }
+    auto it = headerFactories_.find(id);
+    if (it == headerFactories_.end() || !it->second)
+        return nullptr;
+    auto v = it->second();
+    if (v)
+        v->setAccessibilityIdentifier(v->accessibilityIdentifier().empty() ? std::string() : v->accessibilityIdentifier());
+    return v;
+}
+
+// --- Data and geometry ---
+
+void TableView::ensureLoaded() const
+{
+    if (!loaded_)
+        const_cast<TableView*>(this)->reloadData();
+}
+
+int TableView::numberOfRows(int section) const
+{
+    ensureLoaded();
+    return section >= 0 && section < int(sections_.size()) ? sections_[std::size_t(section)].rows : 0;
+}
+
+bool TableView::isValid(const IndexPath& ip) const
+{
+    return ip.row >= 0 && ip.row < numberOfRows(ip.section);
+}
+
+double TableView::headerHeight(int section, const std::string& title) const
+{
+    auto d = delegate_.lock();
+    if (d)
+        if (auto h = d->heightForHeader(const_cast<TableView&>(*this), section))
+            return sane(*h, 0);
+    if (sectionHeaderHeight_ >= 0)
+        return sectionHeaderHeight_;
+    if (!title.empty())
+        return style_ == TableViewStyle::Grouped ? 38 : 28;
+    return style_ == TableViewStyle::Grouped ? 18 : 0;
+}
+
+double TableView::footerHeight(int section, const std::string& title) const
+{
+    auto d = delegate_.lock();
+    if (d)
+        if (auto h = d->heightForFooter(const_cast<TableView&>(*this), section))
+            return sane(*h, 0);
+    if (sectionFooterHeight_ >= 0)
+        return sectionFooterHeight_;
+    if (!title.empty())
+        return style_ == TableViewStyle::Grouped ? 38 : 28;
+    return style_ == TableViewStyle::Grouped ? 18 : 0;
+}
+
+void TableView::rebuildGeometry()
+{
+    auto keep = shared_from_this();
+    auto ds = dataSource_.lock();
+    auto d = delegate_.lock();
+    int n = ds ? std::max(0, ds->numberOfSections(*this)) : 0;
+    sections_.assign(std::size_t(n), {});
+    double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+    for (int s = 0; s < n; ++s) {
+        auto& sec = sections_[std::size_t(s)];
+        sec.top = y;
+        sec.header = headerHeight(s, ds->titleForHeader(*this, s));
+        sec.rows = std::max(0, ds->numberOfRows(*this, s));
+        sec.rowTops.resize(std::size_t(sec.rows) + 1);
+        double r = 0;
+        for (int i = 0; i < sec.rows; ++i) {
+            sec.rowTops[std::size_t(i)] = r;
+            double h = rowHeight_;
+            if (d)
+                if (auto dh = d->heightForRow(*this, { s, i }))
+                    h = sane(*dh, rowHeight_);
+            r += h;
+        }
+        sec.rowTops[std::size_t(sec.rows)] = r;
+        sec.footer = footerHeight(s, ds->titleForFooter(*this, s));
+        y += sec.header + r + sec.footer;
+    }
+    setContentSize({ bounds().width(), y + (tableFooterView_ ? tableFooterView_->frame().height() : 0) });
+}
+
+double TableView::contentHeight() const { return contentSize().height; }
+
+void TableView::reloadData()
+{
+    auto keep = shared_from_this();
+    loaded_ = true;
+    hideSwipeActions();
+    for (auto& [ip, cell] : std::map(visible_))
+        recycle(ip, cell);
+    visible_.clear();
+    for (auto& [s, v] : headers_) v->removeFromSuperview();
+    for (auto& [s, v] : footers_) v->removeFromSuperview();
+    headers_.clear();
+    footers_.clear();
+    selected_.clear();
+    pending_.clear();
+    updateDepth_ = 0;
+    rebuildGeometry();
+    Point o = contentOffset();
+    Point hi = maximumContentOffset();
+    if (o.y > hi.y && !isDragging())
+        setContentOffset({ o.x, hi.y });
+    updateVisible();
+}
+
+Rect TableView::rectForRow(const IndexPath& ip) const
+{
+    ensureLoaded();
+    if (!isValid(ip))
+        return {};
+    auto& sec = sections_[std::size_t(ip.section)];
+    double top = sec.top + sec.header + sec.rowTops[std::size_t(ip.row)];
+    return Rect(0, top, bounds().width(), sec.rowTops[std::size_t(ip.row) + 1] - sec.rowTops[std::size_t(ip.row)]);
+}
+
+Rect TableView::rectForSection(int s) const
+{
+    ensureLoaded();
+    if (s < 0 || s >= int(sections_.size()))
+        return {};
+    auto& sec = sections_[std::size_t(s)];
+    return Rect(0, sec.top, bounds().width(), sec.header + sec.rowTops.back() + sec.footer);
+}
+
+Rect TableView::rectForHeader(int s) const
+{
+    ensureLoaded();
+    if (s < 0 || s >= int(sections_.size()))
+        return {};
+    auto& sec = sections_[std::size_t(s)];
+    return Rect(0, sec.top, bounds().width(), sec.header);
+}
+
+Rect TableView::rectForFooter(int s) const
+{
+    ensureLoaded();
+    if (s < 0 || s >= int(sections_.size()))
+        return {};
+    auto& sec = sections_[std::size_t(s)];
+    return Rect(0, sec.top + sec.header + sec.rowTops.back(), bounds().width(), sec.footer);
+}
+
+std::optional<IndexPath> TableView::indexPathForRow(Point p) const
+{
+    ensureLoaded();
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        auto& sec = sections_[s];
+        double first = sec.top + sec.header;
+        double y = p.y - first;
+        if (y < 0 || y >= sec.rowTops.back())
+            continue;
+        auto it = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), y);
+        int row = int(it - sec.rowTops.begin()) - 1;
+        if (row >= 0 && row < sec.rows)
+            return IndexPath { int(s), row };
+    }
+    return std::nullopt;
+}
+
+std::vector<IndexPath> TableView::indexPathsForRows(Rect r) const
+{
+    ensureLoaded();
+    std::vector<IndexPath> out;
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        auto& sec = sections_[s];
+        double first = sec.top + sec.header;
+        double lo = r.minY() - first, hi = r.maxY() - first;
+        if (hi <= 0 || lo >= sec.rowTops.back())
+            continue;
+        auto it = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), std::max(0.0, lo));
+        int row = std::max(0, int(it - sec.rowTops.begin()) - 1);
+        for (; row < sec.rows && sec.rowTops[std::size_t(row)] < hi; ++row)
+            out.push_back({ int(s), row });
+    }
+    return out;
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const
+{
+    for (auto& [ip, c] : visible_)
+        if (c.get() == &cell)
+            return ip;
+    return std::nullopt;
+}
+
+std::shared_ptr<TableViewCell> TableView::cellForRow(const IndexPath& ip)
+{
+    ensureLoaded();
+    auto it = visible_.find(ip);
+    return it == visible_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells()
+{
+    ensureLoaded();
+    std::vector<std::shared_ptr<TableViewCell>> out;
+    for (auto& [ip, c] : visible_)
+        out.push_back(c);
+    return out;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows()
+{
+    ensureLoaded();
+    std::vector<IndexPath> out;
+    for (auto& [ip, c] : visible_)
+        out.push_back(ip);
+    return out;
+}
+
+std::shared_ptr<View> TableView::headerView(int s) const
+{
+    auto it = headers_.find(s);
+    return it == headers_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<View> TableView::footerView(int s) const
+{
+    auto it = footers_.find(s);
+    return it == footers_.end() ? nullptr : it->second;
+}
+
+void TableView::recycle(const IndexPath& ip, const std::shared_ptr<TableViewCell>& cell)
+{
+    if (cell->showsSwipeActions())
+        cell->setActionButtons({});
+    cell->removeFromSuperview();
+    if (auto d = delegate_.lock())
+        d->didEndDisplayingCell(*this, *cell, ip);
+    cell->setSelected(false);
+    cell->setHighlighted(false);
+    auto& list = pool_[cell->reuseIdentifier()];
+    if (!cell->reuseIdentifier().empty() && list.size() < kPoolLimit)
+        list.push_back(cell);
+}
+
+std::shared_ptr<View> TableView::makeHeaderFooter(int s, bool header)
+{
+    auto ds = dataSource_.lock();
+    auto d = delegate_.lock();
+    std::shared_ptr<View> v;
+    if (d)
+        v = header ? d->viewForHeader(*this, s) : d->viewForFooter(*this, s);
+    if (v)
+        return v;
+    std::string title = ds ? (header ? ds->titleForHeader(*this, s) : ds->titleForFooter(*this, s)) : std::string();
+    v = std::make_shared<View>();
+    if (style_ == TableViewStyle::Plain)
+        v->setBackgroundColor(Color::rgb(247, 247, 247));
+    if (!title.empty()) {
+        auto l = std::make_shared<Label>();
+        l->setText(title);
+        l->setFont(Font::systemFont(14));
+        l->setTextColor(Color::white(0.43));
+        l->setAutoresizingMask(Autoresizing::FlexibleWidth);
+        v->addSubview(l);
+    }
+    return v;
+}
+
+void TableView::updateVisible()
+{
+    if (updatingVisible_ || !loaded_)
+        return;
+    updatingVisible_ = true;
+    auto keep = shared_from_this();
+    auto ds = dataSource_.lock();
+    auto d = delegate_.lock();
+    Rect b = bounds();
+    if (backgroundView_)
+        backgroundView_->setFrame(b);
+    if (tableHeaderView_)
+        tableHeaderView_->setFrame(Rect(0, 0, b.width(), tableHeaderView_->frame().height()));
+    if (tableFooterView_) {
+        double y = sections_.empty() ? (tableHeaderView_ ? tableHeaderView_->frame().height() : 0)
+                                     : rectForSection(int(sections_.size()) - 1).maxY();
+        tableFooterView_->setFrame(Rect(0, y, b.width(), tableFooterView_->frame().height()));
+    }
+    std::vector<IndexPath> want = ds ? indexPathsForRows(b) : std::vector<IndexPath> {};
+    std::set<IndexPath> wanted(want.begin(), want.end());
+    for (auto it = visible_.begin(); it != visible_.end();) {
+        if (!wanted.count(it->first)) {
+            auto ip = it->first;
+            auto cell = it->second;
+            it = visible_.erase(it);
+            recycle(ip, cell);
+        } else {
+            ++it;
+        }
+    }
+    bool separators = separatorStyle_ != TableViewCellSeparatorStyle::None;
+    for (auto& ip : want) {
+        auto it = visible_.find(ip);
+        std::shared_ptr<TableViewCell> cell;
+        if (it != visible_.end()) {
+            cell = it->second;
+        } else {
+            cell = ds->cellForRow(*this, ip);
+            if (!cell) {
+                std::fprintf(stderr, "ui: the data source gave no cell for row %s\n", ip.description().c_str());
+                cell = std::make_shared<TableViewCell>();
+            }
+            cell->setTableView(std::static_pointer_cast<TableView>(shared_from_this()));
+            cell->setSelected(selected_.count(ip) > 0);
+            bool editable = editing_ && ds->canEditRow(*this, ip)
+                && (!d || d->editingStyleForRow(*this, ip) != TableViewCellEditingStyle::None);
+            cell->setEditing(editable);
+            cell->setShowsSeparator(separators, separatorColor_);
+            visible_[ip] = cell;
+            addSubview(cell);
+            cell->setFrame(rectForRow(ip));
+            if (d)
+                d->willDisplayCell(*this, *cell, ip);
+            cell->layoutIfNeeded();
+            continue;
+        }
+        Rect r = rectForRow(ip);
+        if (!(cell->frame() == r))
+            cell->setFrame(r);
+    }
+    // Headers and footers of the sections in view.
+    std::set<int> shownHeaders, shownFooters;
+    for (int s = 0; s < int(sections_.size()); ++s) {
+        for (bool header : { true, false }) {
+            Rect r = header ? rectForHeader(s) : rectForFooter(s);
+            if (r.height() <= 0 || !r.intersects(b))
+                continue;
+            auto& map = header ? headers_ : footers_;
+            (header ? shownHeaders : shownFooters).insert(s);
+            auto it = map.find(s);
+            std::shared_ptr<View> v = it != map.end() ? it->second : nullptr;
+            if (!v) {
+                v = makeHeaderFooter(s, header);
+                map[s] = v;
+                addSubview(v);
+            }
+            v->setFrame(r);
+            if (!v->subviews().empty())
+                if (auto* l = dynamic_cast<Label*>(v->subviews().front().get()))
+                    l->setFrame(Rect(15, style_ == TableViewStyle::Grouped && header ? r.height() - 24 : (r.height() - 18) / 2,
+                        std::max(0.0, r.width() - 30), 18));
+            bringSubviewToFront(v.get());
+        }
+    }
+    for (auto* map : { &headers_, &footers_ }) {
+        auto& shown = map == &headers_ ? shownHeaders : shownFooters;
+        for (auto it = map->begin(); it != map->end();) {
+            if (!shown.count(it->first)) {
+                it->second->removeFromSuperview();
+                it = map->erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // The section index stays at the right edge of what is in view.
+    std::vector<std::string> titles = ds ? ds->sectionIndexTitles(*this) : std::vector<std::string> {};
+    if (titles.empty() && indexBar_) {
+        indexBar_->removeFromSuperview();
+        indexBar_.reset();
+    } else if (!titles.empty()) {
+        if (!indexBar_) {
+            auto bar = std::make_shared<SectionIndexBar>();
+            std::weak_ptr<Responder> weak = weak_from_this();
+            bar->onPick = [weak](const std::string& t) {
+                if (auto self = std::static_pointer_cast<TableView>(weak.lock()))
+                    self->selectSectionIndexTitle(t);
+            };
+            indexBar_ = bar;
+            addSubview(bar);
+        }
+        auto* bar = static_cast<SectionIndexBar*>(indexBar_.get());
+        if (bar->titles != titles) {
+            bar->titles = titles;
+            for (auto& sub : std::vector(bar->subviews()))
+                sub->removeFromSuperview();
+            for (auto& t : titles) {
+                auto l = std::make_shared<Label>();
+                l->setText(t);
+                l->setFont(Font::systemFont(11));
+                l->setTextColor(Color::rgb(0, 122, 255));
+                l->setTextAlignment(TextAlignment::Center);
+                bar->addSubview(l);
+            }
+        }
+        double h = std::min(b.height(), 14.0 * double(titles.size()));
+        bar->setFrame(Rect(b.maxX() - 15, b.y() + (b.height() - h) / 2, 15, h));
+        for (std::size_t i = 0; i < bar->subviews().size(); ++i)
+            bar->subviews()[i]->setFrame(Rect(0, double(i) * 14, 15, 14));
+        bringSubviewToFront(bar);
+    }
+    updatingVisible_ = false;
+}
+
+void TableView::layoutSubviews()
+{
+    ScrollView::layoutSubviews();
+    if (!loaded_)
+        reloadData();
+    else
+        updateVisible();
+}
+
+void TableView::didScroll()
+{
+    ScrollView::didScroll();
+    updateVisible();
+}
+
+void TableView::boundsSizeChanged(Size old)
+{
+    if (old.width != bounds().width() && loaded_) {
+        setContentSize({ bounds().width(), contentSize().height });
+        for (auto& [ip, cell] : visible_)
+            cell->setFrame(rectForRow(ip));
+    }
+}
+
+void TableView::scrollToRow(const IndexPath& ip, TableViewScrollPosition position, bool animated)
+{
+    if (!isValid(ip))
+        return;
+    Rect r = rectForRow(ip);
+    Rect b = bounds();
+    double y = b.y();
+    switch (position) {
+    case TableViewScrollPosition::Top: y = r.y(); break;
+    case TableViewScrollPosition::Middle: y = r.midY() - b.height() / 2; break;
+    case TableViewScrollPosition::Bottom: y = r.maxY() - b.height(); break;
+    case TableViewScrollPosition::None:
+        if (r.y() < b.y()) y = r.y();
+        else if (r.maxY() > b.maxY()) y = r.maxY() - b.height();
+        break;
+    }
+    Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    setContentOffset({ b.x(), std::clamp(y, lo.y, hi.y) }, animated);
+}
+
+// --- Batch updates ---
+
+void TableView::beginUpdates()
+{
+    ensureLoaded();
+    if (updateDepth_++ == 0) {
+        pending_.clear();
+        countsBefore_.clear();
+        for (auto& sec : sections_)
+            countsBefore_.push_back(sec.rows);
+    }
+}
+
+bool TableView::endUpdates()
+{
+    if (updateDepth_ == 0)
+        return true;
+    if (--updateDepth_ > 0)
+        return true;
+    auto keep = shared_from_this();
+    std::string error;
+    bool ok = applyUpdates(error);
+    pending_.clear();
+    if (!ok) {
+        lastError_ = error;
+        std::fprintf(stderr, "ui: table update refused: %s\n", error.c_str());
+        reloadData();
+    }
+    return ok;
+}
+
+bool TableView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion)
+{
+    beginUpdates();
+    if (updates)
+        updates();
+    bool ok = endUpdates();
+    if (completion)
+        UIAnimation::run(0.3, [completion, ok] { completion(ok); });
+    return ok;
+}
+
+void TableView::record(Update u)
+{
+    if (updateDepth_ == 0) {
+        beginUpdates();
+        pending_.push_back(std::move(u));
+        endUpdates();
+        return;
+    }
+    pending_.push_back(std::move(u));
+}
+
+void TableView::insertRows(const std::vector<IndexPath>& p, TableViewRowAnimation) { record({ Update::Kind::InsertRows, p, {}, {}, {} }); }
+void TableView::deleteRows(const std::vector<IndexPath>& p, TableViewRowAnimation) { record({ Update::Kind::DeleteRows, p, {}, {}, {} }); }
+void TableView::reloadRows(const std::vector<IndexPath>& p, TableViewRowAnimation) { record({ Update::Kind::ReloadRows, p, {}, {}, {} }); }
+void TableView::moveRow(const IndexPath& from, const IndexPath& to) { record({ Update::Kind::MoveRow, {}, {}, from, to }); }
+void TableView::insertSections(const std::vector<int>& s, TableViewRowAnimation) { record({ Update::Kind::InsertSections, {}, s, {}, {} }); }
+void TableView::deleteSections(const std::vector<int>& s, TableViewRowAnimation) { record({ Update::Kind::DeleteSections, {}, s, {}, {} }); }
+void TableView::reloadSections(const std::vector<int>& s, TableViewRowAnimation) { record({ Update::Kind::ReloadSections, {}, s, {}, {} }); }
+void TableView::moveSection(int from, int to) { record({ Update::Kind::MoveSection, {}, {}, { from, 0 }, { to, 0 } }); }
+
+bool TableView::applyUpdates(std::string& error)
+{
+    using Kind = Update::Kind;
+    auto ds = dataSource_.lock();
+    int oldS = int(countsBefore_.size());
+    int newS = ds ? std::max(0, ds->numberOfSections(*this)) : 0;
+    std::set<int> delS, insS, relS;
+    std::vector<std::pair<int, int>> moveS;
+    std::set<IndexPath> delR, relR;
+    std::vector<IndexPath> insR;
+    std::vector<std::pair<IndexPath, IndexPath>> moveR;
+    auto bad = [&](const std::string& what) {
+        error = what;
+        return false;
+    };
+    for (auto& u : pending_) {
+        switch (u.kind) {
+        case Kind::InsertSections: for (int s : u.sections) insS.insert(s); break;
+        case Kind::DeleteSections: for (int s : u.sections) delS.insert(s); break;
+        case Kind::ReloadSections: for (int s : u.sections) relS.insert(s); break;
+        case Kind::MoveSection: moveS.push_back({ u.from.section, u.to.section }); break;
+        case Kind::InsertRows: insR.insert(insR.end(), u.paths.begin(), u.paths.end()); break;
+        case Kind::DeleteRows: delR.insert(u.paths.begin(), u.paths.end()); break;
+        case Kind::ReloadRows: relR.insert(u.paths.begin(), u.paths.end()); break;
+        case Kind::MoveRow: moveR.push_back({ u.from, u.to }); break;
+        }
+    }
+    for (int s : delS)
+        if (s < 0 || s >= oldS) return bad("attempt to delete section " + std::to_string(s) + ", but there are only " + std::to_string(oldS) + " sections before the update");
+    for (int s : relS)
+        if (s < 0 || s >= oldS) return bad("attempt to reload section " + std::to_string(s) + ", but there are only " + std::to_string(oldS) + " sections before the update");
+    for (auto [f, t] : moveS)
+        if (f < 0 || f >= oldS || t < 0 || t >= newS) return bad("invalid section move from " + std::to_string(f) + " to " + std::to_string(t));
+    // Surviving old sections, then insertions at their new places.
+    std::vector<int> list;
+    for (int s = 0; s < oldS; ++s) {
+        bool moved = std::any_of(moveS.begin(), moveS.end(), [&](auto& m) { return m.first == s; });
+        if (!delS.count(s) && !moved)
+            list.push_back(s);
+    }
+    std::vector<std::pair<int, int>> arrivals;
+    for (int s : insS) arrivals.push_back({ s, -1 });
+    for (auto [f, t] : moveS) arrivals.push_back({ t, f });
+    std::sort(arrivals.begin(), arrivals.end());
+    for (auto [at, marker] : arrivals) {
+        if (at < 0 || at > int(list.size()))
+            return bad("attempt to insert section " + std::to_string(at) + " but there are only " + std::to_string(newS) + " sections after the update");
+        list.insert(list.begin() + at, marker);
+    }
+    if (int(list.size()) != newS) {
+        return bad("invalid number of sections. The number of sections contained in the table view after the update ("
+            + std::to_string(newS) + ") must be equal to the number of sections contained in the table view before the update ("
+            + std::to_string(oldS) + "), plus or minus the number of sections inserted or deleted (" + std::to_string(insS.size())
+            + " inserted, " + std::to_string(delS.size()) + " deleted)");
+    }
+    for (auto& ip : delR)
+        if (ip.section < 0 || ip.section >= oldS || ip.row < 0 || ip.row >= countsBefore_[std::size_t(ip.section)])
+            return bad("attempt to delete row " + std::to_string(ip.row) + " from section " + std::to_string(ip.section) + " which only contains "
+                + std::to_string(ip.section >= 0 && ip.section < oldS ? countsBefore_[std::size_t(ip.section)] : 0) + " rows before the update");
+    for (auto& ip : relR)
+        if (ip.section < 0 || ip.section >= oldS || ip.row < 0 || ip.row >= countsBefore_[std::size_t(ip.section)])
+            return bad("attempt to reload row " + std::to_string(ip.row) + " from section " + std::to_string(ip.section) + " which does not exist before the update");
+    for (auto& [f, t] : moveR)
+        if (f.section < 0 || f.section >= oldS || f.row < 0 || f.row >= countsBefore_[std::size_t(f.section)] || t.section < 0 || t.section >= newS)
+            return bad("invalid row move from " + f.description() + " to " + t.description());
+    std::map<IndexPath, IndexPath> where;  // old row -> new row
+    for (int ns = 0; ns < newS; ++ns) {
+        int os = list[std::size_t(ns)];
+        int newCount = std::max(0, ds->numberOfRows(*this, ns));
+        if (os < 0 || relS.count(os))
+            continue;  // new or reloaded: any number of rows
+        std::vector<std::optional<IndexPath>> rows;
+        int movedOut = 0, movedIn = 0, deleted = 0, inserted = 0;
+        for (int r = 0; r < countsBefore_[std::size_t(os)]; ++r) {
+            IndexPath old { os, r };
+            bool out = std::any_of(moveR.begin(), moveR.end(), [&](auto& m) { return m.first == old; });
+            if (delR.count(old)) { ++deleted; continue; }
+            if (out) { ++movedOut; continue; }
+            rows.push_back(old);
+        }
+        std::vector<std::pair<int, std::optional<IndexPath>>> comes;
+        for (auto& ip : insR)
+            if (ip.section == ns) { comes.push_back({ ip.row, std::nullopt }); ++inserted; }
+        for (auto& [f, t] : moveR)
+            if (t.section == ns) { comes.push_back({ t.row, f }); ++movedIn; }
+        std::sort(comes.begin(), comes.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (auto& [at, origin] : comes) {
+            if (at < 0 || at > int(rows.size()))
+                return bad("attempt to insert row " + std::to_string(at) + " into section " + std::to_string(ns) + ", but there are only "
+                    + std::to_string(newCount) + " rows in section " + std::to_string(ns) + " after the update");
+            rows.insert(rows.begin() + at, origin);
+        }
+        if (int(rows.size()) != newCount) {
+            return bad("invalid number of rows in section " + std::to_string(ns) + ". The number of rows contained in an existing section after the update ("
+                + std::to_string(newCount) + ") must be equal to the number of rows contained in that section before the update ("
+                + std::to_string(countsBefore_[std::size_t(os)]) + "), plus or minus the number of rows inserted or deleted from that section ("
+                + std::to_string(inserted) + " inserted, " + std::to_string(deleted) + " deleted) and plus or minus the number of rows moved into or out of that section ("
+                + std::to_string(movedIn) + " moved in, " + std::to_string(movedOut) + " moved out)");
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i])
+                where[*rows[i]] = { ns, int(i) };
+    }
+    // Every row is accounted for: move the realised cells and the selection.
+    // Rows inserted into brand-new sections need no check.
+    for (auto& ip : insR)
+        if (ip.section < 0 || ip.section >= newS)
+            return bad("attempt to insert row " + std::to_string(ip.row) + " into section " + std::to_string(ip.section) + ", but there are only "
+                + std::to_string(newS) + " sections after the update");
+    hideSwipeActions();
+    std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
+    for (auto& [ip, cell] : visible_) {
+        auto it = where.find(ip);
+        if (it == where.end() || relR.count(ip))
+            recycle(ip, cell);
+        else
+            kept[it->second] = cell;
+    }
+    visible_ = std::move(kept);
+    std::set<IndexPath> selected;
+    for (auto& ip : selected_)
+        if (auto it = where.find(ip); it != where.end())
+            selected.insert(it->second);
+    selected_ = std::move(selected);
+    for (auto& [s, v] : headers_) v->removeFromSuperview();
+    for (auto& [s, v] : footers_) v->removeFromSuperview();
+    headers_.clear();
+    footers_.clear();
+    rebuildGeometry();
+    updateVisible();
+    return true;
+}
+
+// --- Selection ---
+
+void TableView::selectRow(std::optional<IndexPath> ip, bool, TableViewScrollPosition position)
+{
+    ensureLoaded();
+    if (!ip || !isValid(*ip)) {
+        for (auto& s : std::set(selected_))
+            deselectRow(s, false);
+        return;
+    }
+    if (!allowsMultiple_)
+        for (auto& s : std::set(selected_))
+            if (s != *ip)
+                deselectRow(s, false);
+    selected_.insert(*ip);
+    if (auto c = cellForRow(*ip))
+        c->setSelected(true);
+    if (position != TableViewScrollPosition::None)
+        scrollToRow(*ip, position, false);
+}
+
+void TableView::deselectRow(const IndexPath& ip, bool)
+{
+    selected_.erase(ip);
+    if (auto it = visible_.find(ip); it != visible_.end())
+        it->second->setSelected(false);
+}
+
+std::optional<IndexPath> TableView::indexPathForSelectedRow() const
+{
+    if (selected_.empty())
+        return std::nullopt;
+    return *selected_.begin();
+}
+
+std::vector<IndexPath> TableView::indexPathsForSelectedRows() const { return { selected_.begin(), selected_.end() }; }
+
+bool TableView::mayHighlightRow(const IndexPath& ip)
+{
+    if (!allowsSelection_ || (editing_ && !allowsSelectionDuringEditing_))
+        return false;
+    auto d = delegate_.lock();
+    return !d || d->shouldHighlightRow(*this, ip);
+}
+
+void TableView::cellTapped(TableViewCell& cell)
+{
+    if (auto ip = indexPathForCell(cell))
+        userSelect(*ip);
+}
+
+void TableView::userSelect(const IndexPath& ip)
+{
+    auto keep = shared_from_this();
+    if (swiped_) {
+        // A tap while a row shows its buttons only closes them.
+        hideSwipeActions();
+        return;
+    }
+    if (!allowsSelection_ || (editing_ && !allowsSelectionDuringEditing_))
+        return;
+    auto d = delegate_.lock();
+    std::optional<IndexPath> target = d ? d->willSelectRow(*this, ip) : std::optional<IndexPath>(ip);
+    if (!target || !isValid(*target))
+        return;
+    if (allowsMultiple_ && selected_.count(*target)) {
+        deselectRow(*target, true);
+        if (d) d->didDeselectRow(*this, *target);
+        return;
+    }
+    if (!allowsMultiple_)
+        for (auto& s : std::set(selected_))
+            if (s != *target) {
+                deselectRow(s, true);
+                if (d) d->didDeselectRow(*this, s);
+            }
+    selected_.insert(*target);
+    if (auto c = cellForRow(*target))
+        c->setSelected(true);
+    if (d) d->didSelectRow(*this, *target);
+}
+
+// --- Editing ---
+
+void TableView::setEditing(bool editing, bool animated)
+{
+    ensureLoaded();
+    hideSwipeActions();
+    editing_ = editing;
+    auto ds = dataSource_.lock();
+    auto d = delegate_.lock();
+    for (auto& [ip, cell] : visible_) {
+        bool editable = editing && ds && ds->canEditRow(*this, ip)
+            && (!d || d->editingStyleForRow(*this, ip) != TableViewCellEditingStyle::None);
+        cell->setEditing(editable, animated);
+    }
+}
+
+bool TableView::showSwipeActions(const IndexPath& ip)
+{
+    ensureLoaded();
+    auto ds = dataSource_.lock();
+    auto d = delegate_.lock();
+    if (!ds || !isValid(ip) || !ds->canEditRow(*this, ip))
+        return false;
+    std::vector<std::shared_ptr<TableViewRowAction>> actions;
+    if (d)
+        actions = d->editActionsForRow(*this, ip);
+    if (actions.empty()) {
+        auto style = d ? d->editingStyleForRow(*this, ip) : TableViewCellEditingStyle::Delete;
+        if (style != TableViewCellEditingStyle::Delete && !editing_)
+            return false;
+        std::string title = d ? d->titleForDeleteConfirmationButton(*this, ip) : std::string("删除");
+        std::weak_ptr<TableViewDataSource> weakDs = ds;
+        std::weak_ptr<Responder> weakTable = weak_from_this();
+        actions.push_back(TableViewRowAction::create(TableViewRowActionStyle::Destructive, title,
+            [weakDs, weakTable](TableViewRowAction&, const IndexPath& at) {
+                auto ds = weakDs.lock();
+                auto table = std::static_pointer_cast<TableView>(weakTable.lock());
+                if (ds && table)
+                    ds->commitEditingStyle(*table, TableViewCellEditingStyle::Delete, at);
+            }));
+    }
+    hideSwipeActions();
+    scrollToRow(ip, TableViewScrollPosition::None, false);
+    auto cell = cellForRow(ip);
+    if (!cell)
+        return false;
+    std::vector<std::shared_ptr<Button>> buttons;
+    std::weak_ptr<Responder> weakTable = weak_from_this();
+    std::weak_ptr<TableViewCell> weakCell = cell;
+    // The first action sits at the right edge.
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+        auto action = *it;
+        auto b = std::make_shared<Button>();
+        b->setTitle(action->title());
+        b->setTitleColor(Color::whiteColor());
+        b->setBackgroundColor(action->backgroundColor());
+        b->titleLabel()->setFont(Font::systemFont(17));
+        Size s = b->titleLabel()->sizeThatFits({ 0, 0 });
+        b->setFrame(Rect(0, 0, s.width + 30, cell->bounds().height()));
+        std::weak_ptr<TableViewRowAction> weakAction = action;
+        b->addTarget(ControlEvent::TouchUpInside, [weakTable, weakCell, weakAction](Control&) {
+            auto table = std::static_pointer_cast<TableView>(weakTable.lock());
+            auto cell = weakCell.lock();
+            auto action = weakAction.lock();
+            if (!table || !cell || !action)
+                return;
+            auto at = table->indexPathForCell(*cell);
+            table->hideSwipeActions();
+            if (at && action->handler)
+                action->handler(*action, *at);
+        });
+        buttons.push_back(b);
+    }
+    cell->setActionButtons(std::move(buttons));
+    swiped_ = ip;
+    if (d) d->willBeginEditingRow(*this, ip);
+    return true;
+}
+
+void TableView::hideSwipeActions()
+{
+    if (!swiped_)
+        return;
+    auto ip = *swiped_;
+    swiped_.reset();
+    if (auto it = visible_.find(ip); it != visible_.end())
+        it->second->setActionButtons({});
+    if (auto d = delegate_.lock())
+        d->didEndEditingRow(*this, ip);
+}
+
+// --- Section index ---
+
+std::vector<std::string> TableView::sectionIndexTitles()
+{
+    auto ds = dataSource_.lock();
+    return ds ? ds->sectionIndexTitles(*this) : std::vector<std::string> {};
+}
+
+bool TableView::selectSectionIndexTitle(const std::string& title)
+{
+    auto ds = dataSource_.lock();
+    if (!ds)
+        return false;
+    auto titles = ds->sectionIndexTitles(*this);
+    auto it = std::find(titles.begin(), titles.end(), title);
+    if (it == titles.end())
+        return false;
+    int section = ds->sectionForSectionIndexTitle(*this, title, int(it - titles.begin()));
+    if (section < 0 || section >= numberOfSections())
+        return false;
+    Rect r = rectForSection(section);
+    Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    setContentOffset({ contentOffset().x, std::clamp(r.y(), lo.y, hi.y) });
+    return true;
+}
+
+void TableView::describe(std::string& line) const
+{
+    ScrollView::describe(line);
+    line += " sections=" + std::to_string(sections_.size());
+    if (editing_)
+        line += " editing";
+}
+
+} // namespace platform

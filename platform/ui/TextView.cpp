@@ -1,0 +1,183 @@
+#include "platform/ui/TextView.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/ui/TextSupport.h"
+
+#include <cmath>
+
+namespace platform {
+
+TextView::TextView(Rect frame)
+    : ScrollView(frame)
+{
+    setBackgroundColor(Color::whiteColor());
+}
+
+TextView::~TextView() = default;
+
+void TextView::setDelegate(std::weak_ptr<TextViewDelegate> d)
+{
+    delegate_ = d;
+    ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(d.lock()));
+}
+
+void TextView::setText(std::string text)
+{
+    text_ = std::move(text);
+    selection_ = { uitext::utf16Length(text_), 0 };
+    updateContentSize();
+}
+
+void TextView::setFont(Font font)
+{
+    font_ = std::move(font);
+    updateContentSize();
+}
+
+void TextView::setEditable(bool on)
+{
+    editable_ = on;
+    if (!on && isFirstResponder())
+        resignFirstResponder();
+}
+
+void TextView::setTextContainerInset(EdgeInsets inset)
+{
+    inset_ = inset;
+    updateContentSize();
+}
+
+void TextView::setSelectedRange(TextRange r)
+{
+    std::size_t n = uitext::utf16Length(text_);
+    r.location = std::min(r.location, n);
+    r.length = std::min(r.length, n - r.location);
+    selection_ = r;
+    if (auto d = delegate_.lock())
+        d->textViewDidChangeSelection(*this);
+}
+
+bool TextView::replace(TextRange range, const std::string& with)
+{
+    auto keep = shared_from_this();
+    if (auto d = delegate_.lock(); d && !d->textViewShouldChangeText(*this, range, with))
+        return false;
+    text_ = uitext::replaceRange(text_, range.location, range.length, with);
+    std::size_t n = uitext::utf16Length(text_);
+    selection_ = { std::min(n, range.location + uitext::utf16Length(with)), 0 };
+    updateContentSize();
+    if (auto d = delegate_.lock())
+        d->textViewDidChange(*this);
+    NotificationCenter::defaultCenter().post(kTextViewTextDidChangeNotification, this);
+    return true;
+}
+
+void TextView::insertText(std::string_view text) { replace(selection_, std::string(text)); }
+
+void TextView::deleteBackward()
+{
+    TextRange r = selection_;
+    if (r.length == 0) {
+        if (r.location == 0)
+            return;
+        std::size_t end = uitext::byteOffset(text_, r.location);
+        if (end == 0)
+            return;
+        std::size_t start = end - 1;
+        while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80)
+            --start;
+        std::size_t units = std::max<std::size_t>(1, uitext::utf16Length(std::string_view(text_).substr(start, end - start)));
+        units = std::min(units, r.location);
+        r = { r.location - units, units };
+    }
+    replace(r, {});
+}
+
+bool TextView::becomeFirstResponder()
+{
+    if (isFirstResponder())
+        return true;
+    if (!canBecomeFirstResponder() || !window())
+        return false;
+    if (auto d = delegate_.lock(); d && !d->textViewShouldBeginEditing(*this))
+        return false;
+    return ScrollView::becomeFirstResponder();
+}
+
+bool TextView::canResignFirstResponder() const
+{
+    if (auto d = delegate_.lock())
+        return d->textViewShouldEndEditing(const_cast<TextView&>(*this));
+    return true;
+}
+
+void TextView::didBecomeFirstResponder()
+{
+    auto keep = shared_from_this();
+    editing_ = true;
+    if (auto d = delegate_.lock())
+        d->textViewDidBeginEditing(*this);
+    NotificationCenter::defaultCenter().post(kTextViewTextDidBeginEditingNotification, this);
+}
+
+void TextView::didResignFirstResponder()
+{
+    auto keep = shared_from_this();
+    editing_ = false;
+    if (auto d = delegate_.lock())
+        d->textViewDidEndEditing(*this);
+    NotificationCenter::defaultCenter().post(kTextViewTextDidEndEditingNotification, this);
+}
+
+void TextView::touchesEnded(const std::vector<Touch>&)
+{
+    if (editable_)
+        becomeFirstResponder();
+}
+
+Size TextView::sizeThatFits(Size size) const
+{
+    double width = size.width > 0 ? size.width : bounds().width();
+    double inner = std::max(1.0, width - inset_.left - inset_.right);
+    Size s = text_.empty() ? Size { 0, font_.lineHeight() } : measureText(text_, font_, inner, 0, LineBreakMode::WordWrap);
+    return { width, std::ceil(s.height + inset_.top + inset_.bottom) };
+}
+
+void TextView::updateContentSize()
+{
+    Size s = sizeThatFits({ bounds().width(), 0 });
+    setContentSize({ bounds().width(), s.height });
+}
+
+void TextView::layoutSubviews()
+{
+    ScrollView::layoutSubviews();
+    updateContentSize();
+}
+
+void TextView::drawContent(Canvas& canvas) const
+{
+    if (text_.empty())
+        return;
+    Rect b = bounds();
+    double inner = std::max(1.0, b.width() - inset_.left - inset_.right);
+    // Content scrolls with the bounds origin.
+    canvas.save();
+    canvas.translate(-b.x(), -b.y());
+    canvas.drawText(text_, Rect(inset_.left, inset_.top, inner, 0), font_, textColor_, alignment_, 0, LineBreakMode::WordWrap);
+    canvas.restore();
+}
+
+void TextView::describe(std::string& line) const
+{
+    if (!text_.empty())
+        line += " text=" + uitext::quoted(text_);
+    if (editing_)
+        line += " editing";
+    if (!editable_)
+        line += " readonly";
+    View::describe(line);
+}
+
+} // namespace platform

@@ -1,0 +1,82 @@
+#include "platform/ui/ViewRenderer.h"
+
+#include "platform/graphics/Canvas.h"
+#include "platform/ui/MainScreen.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+namespace {
+
+void drawTree(const View& v, Canvas& canvas, bool isRoot)
+{
+    if (v.isHidden() || v.alpha() <= 0.001)
+        return;
+    Rect f = v.frame();
+    Rect b(0, 0, f.width(), f.height());
+    canvas.save();
+    if (!isRoot)
+        canvas.translate(f.x(), f.y());
+    canvas.setAlpha(canvas.alpha() * v.alpha());
+    double radius = std::min(v.cornerRadius(), std::min(b.width(), b.height()) / 2);
+    if (v.shadowOpacity() > 0 && !v.shadowColor().isClear() && !v.backgroundColor().isClear()) {
+        Color sc = v.shadowColor().withAlpha(v.shadowColor().a * v.shadowOpacity());
+        Rect sr = b.offsetBy(v.shadowOffset().width, v.shadowOffset().height);
+        canvas.fillRoundedRect(sr, radius, sc);
+    }
+    canvas.save();
+    if (v.clipsToBounds()) {
+        if (radius > 0)
+            canvas.clipRoundedRect(b, radius);
+        else
+            canvas.clipRect(b);
+    }
+    if (!v.backgroundColor().isClear()) {
+        if (radius > 0)
+            canvas.fillRoundedRect(b, radius, v.backgroundColor());
+        else
+            canvas.fillRect(b, v.backgroundColor());
+    }
+    v.drawContent(canvas);
+    Rect bounds = v.bounds();
+    canvas.translate(-bounds.x(), -bounds.y());
+    for (auto& sub : v.subviews())
+        drawTree(*sub, canvas, false);
+    canvas.restore();
+    if (v.borderWidth() > 0 && !v.borderColor().isClear()) {
+        double w = v.borderWidth();
+        Rect r = b.insetBy(w / 2, w / 2);
+        if (radius > 0)
+            canvas.strokeRoundedRect(r, std::max(0.0, radius - w / 2), v.borderColor(), w);
+        else
+            canvas.strokeRect(r, v.borderColor(), w);
+    }
+    canvas.restore();
+}
+
+} // namespace
+
+void ViewRenderer::draw(const View& view, Canvas& canvas)
+{
+    drawTree(view, canvas, true);
+}
+
+std::shared_ptr<Image> ViewRenderer::render(const View& view, double scale)
+{
+    if (scale <= 0)
+        scale = MainScreen::scale();
+    Canvas canvas(view.bounds().size, scale);
+    draw(view, canvas);
+    return canvas.makeImage();
+}
+
+bool ViewRenderer::writePng(const View& view, const std::string& path, double scale)
+{
+    if (scale <= 0)
+        scale = MainScreen::scale();
+    Canvas canvas(view.bounds().size, scale);
+    draw(view, canvas);
+    return canvas.writePng(path);
+}
+
+} // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+#include "platform/graphics/Image.h"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class Canvas;
+class View;
+
+// Draws a view tree as the screen would show it: shadow, background, corner
+// clipping, the view's own content, subviews, border; hidden and fully
+// transparent views are skipped.
+class ViewRenderer {
+public:
+    // scale <= 0 uses the screen's scale.
+    static std::shared_ptr<Image> render(const View& view, double scale = 0);
+    static bool writePng(const View& view, const std::string& path, double scale = 0);
+    static void draw(const View& view, Canvas& canvas);
+};
+
+} // namespace platform

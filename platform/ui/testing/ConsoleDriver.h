@@ -1,0 +1,30 @@
+#pragma once
+#include <iosfwd>
+#include <string>
+
+namespace platform::testing {
+
+class ScreenDriver;
+
+// Drives the screen from text commands, one per line, and prints the screen
+// dump after each:
+//   dump | tap TEXT | type TEXT | back | shot FILE.png | wait SECONDS | quit
+// TEXT is the rest of the line (a label, a button title, a placeholder or an
+// accessibility identifier for tap). Unknown or failed commands print an
+// "error:" line and go on.
+class ConsoleDriver {
+public:
+    explicit ConsoleDriver(ScreenDriver& driver);
+    ConsoleDriver(const ConsoleDriver&) = delete;
+    ConsoleDriver& operator=(const ConsoleDriver&) = delete;
+
+    // Until quit or end of input.
+    void run(std::istream& in, std::ostream& out);
+    // One command; false for quit.
+    bool execute(const std::string& line, std::ostream& out);
+
+private:
+    ScreenDriver& driver_;
+};
+
+} // namespace platform::testing

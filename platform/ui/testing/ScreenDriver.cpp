@@ -1,0 +1,432 @@
+#include "platform/ui/testing/ScreenDriver.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextSupport.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/UIAnimation.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
+
+namespace platform::testing {
+
+namespace {
+
+// Depth-first, topmost (last drawn) first.
+void collect(const std::shared_ptr<View>& v, const std::function<bool(const View&)>& pred,
+    std::vector<std::shared_ptr<View>>& out, bool firstOnly)
+{
+    if (v->isHidden() || v->alpha() < 0.01)
+        return;
+    auto& subs = v->subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        collect(*it, pred, out, firstOnly);
+        if (firstOnly && !out.empty())
+            return;
+    }
+    if (pred(*v))
+        out.push_back(v);
+}
+
+// Characters of a UTF-8 text, one by one (invalid bytes alone).
+std::vector<std::string> characters(std::string_view text)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < text.size();) {
+        auto b = static_cast<unsigned char>(text[i]);
+        std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+        n = std::min(n, text.size() - i);
+        out.emplace_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+} // namespace
+
+ScreenDriver::ScreenDriver(std::shared_ptr<Window> window)
+    : window_(window ? window : Window::keyWindow())
+{
+}
+
+std::shared_ptr<Window> ScreenDriver::window() const
+{
+    if (auto w = window_.lock())
+        return w;
+    return Window::keyWindow();
+}
+
+std::string ScreenDriver::shownText(const View& v)
+{
+    if (auto* l = dynamic_cast<const Label*>(&v))
+        return l->text();
+    if (auto* b = dynamic_cast<const Button*>(&v))
+        return b->currentTitle();
+    if (auto* f = dynamic_cast<const TextField*>(&v))
+        return f->text().empty() ? f->placeholder() : (f->isSecureTextEntry() ? std::string() : f->text());
+    if (auto* t = dynamic_cast<const TextView*>(&v))
+        return t->text();
+    return v.accessibilityLabel();
+}
+
+bool ScreenDriver::isVisible(const View& v) const
+{
+    auto w = window();
+    if (!w || v.window() != w.get() || !v.isVisibleInTree())
+        return false;
+    Rect r = v.convertRect(v.bounds(), nullptr);
+    Rect visible = w->bounds();
+    for (auto p = v.superview(); p && p.get() != w.get(); p = p->superview())
+        if (p->clipsToBounds())
+            visible = visible.intersection(p->convertRect(p->bounds(), nullptr));
+    if (v.bounds().isEmpty())
+        return visible.contains(r.origin);
+    return r.intersects(visible);
+}
+
+std::vector<std::shared_ptr<View>> ScreenDriver::findAll(const std::function<bool(const View&)>& pred) const
+{
+    std::vector<std::shared_ptr<View>> out;
+    auto w = window();
+    if (!w)
+        return out;
+    w->layoutIfNeeded();
+    collect(w, [&](const View& v) { return pred(v) && isVisible(v); }, out, false);
+    return out;
+}
+
+std::shared_ptr<View> ScreenDriver::findIf(const std::function<bool(const View&)>& pred) const
+{
+    std::vector<std::shared_ptr<View>> out;
+    auto w = window();
+    if (!w)
+        return nullptr;
+    w->layoutIfNeeded();
+    collect(w, [&](const View& v) { return pred(v) && isVisible(v); }, out, true);
+    return out.empty() ? nullptr : out.front();
+}
+
+std::shared_ptr<View> ScreenDriver::findText(std::string_view text) const
+{
+    return findIf([&](const View& v) { return !text.empty() && shownText(v) == text; });
+}
+
+std::shared_ptr<View> ScreenDriver::findTextContaining(std::string_view fragment) const
+{
+    return findIf([&](const View& v) { return !fragment.empty() && shownText(v).find(fragment) != std::string::npos; });
+}
+
+std::shared_ptr<View> ScreenDriver::findId(std::string_view id) const
+{
+    return findIf([&](const View& v) { return !id.empty() && v.accessibilityIdentifier() == id; });
+}
+
+Point ScreenDriver::centerOf(const View& v) const
+{
+    Rect r = v.convertRect(v.bounds(), nullptr);
+    auto w = window();
+    Rect visible = w ? w->bounds() : r;
+    for (auto p = v.superview(); p && w && p.get() != w.get(); p = p->superview())
+        if (p->clipsToBounds())
+            visible = visible.intersection(p->convertRect(p->bounds(), nullptr));
+    Rect shown = r.intersection(visible);
+    if (shown.isEmpty())
+        shown = r;
+    return shown.center();
+}
+
+bool ScreenDriver::tap(std::string_view textOrId)
+{
+    auto v = findText(textOrId);
+    if (!v)
+        v = findId(textOrId);
+    return v && tap(v);
+}
+
+bool ScreenDriver::tap(const std::shared_ptr<View>& v)
+{
+    if (!v || !isVisible(*v))
+        return false;
+    return tapAt(centerOf(*v));
+}
+
+bool ScreenDriver::tapAt(Point p, int taps)
+{
+    auto w = window();
+    if (!w)
+        return false;
+    settle();
+    for (int i = 1; i <= taps; ++i) {
+        w->sendTouch(Touch::Phase::Began, p, i);
+        w->sendTouch(Touch::Phase::Ended, p, i);
+    }
+    settle();
+    return true;
+}
+
+bool ScreenDriver::doubleTap(const std::shared_ptr<View>& v)
+{
+    if (!v || !isVisible(*v))
+        return false;
+    return tapAt(centerOf(*v), 2);
+}
+
+bool ScreenDriver::longPress(const std::shared_ptr<View>& v, double seconds)
+{
+    auto w = window();
+    if (!w || !v || !isVisible(*v))
+        return false;
+    settle();
+    Point p = centerOf(*v);
+    w->sendTouch(Touch::Phase::Began, p);
+    wait(seconds);
+    w->sendTouch(Touch::Phase::Ended, p);
+    settle();
+    return true;
+}
+
+void ScreenDriver::drag(Point from, Point to, int steps)
+{
+    auto w = window();
+    if (!w)
+        return;
+    steps = std::max(1, steps);
+    w->sendTouch(Touch::Phase::Began, from);
+    for (int i = 1; i <= steps; ++i) {
+        double k = double(i) / steps;
+        w->sendTouch(Touch::Phase::Moved, { from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k });
+    }
+    w->sendTouch(Touch::Phase::Ended, to);
+    settle();
+}
+
+bool ScreenDriver::swipe(const std::shared_ptr<View>& v, unsigned direction, double distance)
+{
+    if (!v || !isVisible(*v))
+        return false;
+    settle();
+    Point c = centerOf(*v);
+    Point to = c;
+    if (direction & SwipeDirection::Right) to.x += distance;
+    if (direction & SwipeDirection::Left) to.x -= distance;
+    if (direction & SwipeDirection::Down) to.y += distance;
+    if (direction & SwipeDirection::Up) to.y -= distance;
+    drag(c, to);
+    return true;
+}
+
+bool ScreenDriver::type(std::string_view text)
+{
+    auto w = window();
+    if (!w)
+        return false;
+    auto* input = dynamic_cast<TextInput*>(w->firstResponder());
+    if (!input)
+        return false;
+    for (auto& ch : characters(text)) {
+        // The field may resign while typing (a delegate ends editing).
+        input = dynamic_cast<TextInput*>(w->firstResponder());
+        if (!input)
+            return false;
+        if (ch == "\n")
+            input->pressReturn();
+        else
+            input->insertText(ch);
+    }
+    settle();
+    return true;
+}
+
+bool ScreenDriver::typeInto(const std::shared_ptr<View>& field, std::string_view text)
+{
+    if (!field)
+        return false;
+    tap(field);
+    auto w = window();
+    if (!w || dynamic_cast<View*>(w->firstResponder()) == nullptr)
+        return false;
+    auto* fr = dynamic_cast<View*>(w->firstResponder());
+    if (fr != field.get() && !fr->isDescendantOf(field.get()))
+        return false;
+    return type(text);
+}
+
+bool ScreenDriver::pressReturn()
+{
+    auto w = window();
+    auto* input = w ? dynamic_cast<TextInput*>(w->firstResponder()) : nullptr;
+    if (!input)
+        return false;
+    input->pressReturn();
+    settle();
+    return true;
+}
+
+bool ScreenDriver::scrollTableToRow(TableView& table, const IndexPath& indexPath)
+{
+    if (!table.isValid(indexPath))
+        return false;
+    table.scrollToRow(indexPath, TableViewScrollPosition::Middle, false);
+    settle();
+    return table.cellForRow(indexPath) != nullptr;
+}
+
+bool ScreenDriver::answerAlert(std::string_view title)
+{
+    auto alert = visibleAlert();
+    if (!alert)
+        return false;
+    auto w = window();
+    std::vector<std::shared_ptr<View>> found;
+    collect(alert->view(), [&](const View& v) {
+        auto* b = dynamic_cast<const Button*>(&v);
+        return b && b->currentTitle() == title;
+    }, found, true);
+    if (!found.empty() && tap(found.front()))
+        return true;
+    // A sheet's cancel may have no visible button; choose it directly.
+    bool ok = alert->chooseAction(std::string(title));
+    settle();
+    return ok;
+}
+
+bool ScreenDriver::goBack()
+{
+    settle();
+    if (auto back = findId("back"))
+        return tap(back);
+    auto w = window();
+    if (!w)
+        return false;
+    auto top = w->topPresentedController();
+    if (top && top != w->rootViewController()) {
+        top->dismissViewController(true);
+        settle();
+        return true;
+    }
+    return false;
+}
+
+void ScreenDriver::settle()
+{
+    auto& loop = RunLoop::main();
+    auto w = window();
+    for (int round = 0; round < 100; ++round) {
+        for (int i = 0; i < 1000 && loop.runOnce(0); ++i) { }
+        if (w)
+            w->layoutIfNeeded();
+        if (UIAnimation::pendingCount() == 0)
+            break;
+        if (loop.isVirtualClock())
+            loop.advance(std::max(0.0, UIAnimation::lastDueTime() - loop.now()));
+        else
+            loop.runUntil([] { return UIAnimation::pendingCount() == 0; }, 5);
+    }
+    if (w)
+        w->layoutIfNeeded();
+}
+
+void ScreenDriver::wait(double seconds)
+{
+    auto& loop = RunLoop::main();
+    if (loop.isVirtualClock()) {
+        loop.advance(seconds);
+    } else {
+        double end = loop.now() + seconds;
+        loop.runUntil([&] { return loop.now() >= end; }, seconds + 1);
+    }
+    if (auto w = window())
+        w->layoutIfNeeded();
+}
+
+std::shared_ptr<ViewController> ScreenDriver::presentedController() const
+{
+    auto w = window();
+    if (!w)
+        return nullptr;
+    auto top = w->topPresentedController();
+    return top == w->rootViewController() ? nullptr : top;
+}
+
+std::shared_ptr<ViewController> ScreenDriver::topController() const
+{
+    auto w = window();
+    if (!w)
+        return nullptr;
+    auto vc = w->topPresentedController();
+    for (int depth = 0; vc && depth < 32; ++depth) {
+        if (auto nav = std::dynamic_pointer_cast<NavigationController>(vc)) {
+            if (!nav->topViewController())
+                break;
+            vc = nav->topViewController();
+        } else if (auto tabs = std::dynamic_pointer_cast<TabBarController>(vc)) {
+            if (!tabs->selectedViewController())
+                break;
+            vc = tabs->selectedViewController();
+        } else {
+            break;
+        }
+    }
+    return vc;
+}
+
+std::shared_ptr<AlertController> ScreenDriver::visibleAlert() const
+{
+    auto w = window();
+    if (!w)
+        return nullptr;
+    for (auto vc = w->rootViewController(); vc; vc = vc->presentedViewController())
+        if (auto a = std::dynamic_pointer_cast<AlertController>(vc); a && !a->isBeingDismissed())
+            return a;
+    return nullptr;
+}
+
+std::shared_ptr<View> ScreenDriver::visibleToast() const
+{
+    return findIf([](const View& v) { return v.isToast(); });
+}
+
+std::string ScreenDriver::toastText() const
+{
+    auto toast = visibleToast();
+    if (!toast)
+        return {};
+    std::vector<std::shared_ptr<View>> found;
+    collect(toast, [](const View& v) { return !shownText(v).empty(); }, found, false);
+    std::string out;
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        if (!out.empty())
+            out += "\n";
+        out += shownText(**it);
+    }
+    return out;
+}
+
+std::string ScreenDriver::dump() const
+{
+    auto w = window();
+    if (!w)
+        return {};
+    w->layoutIfNeeded();
+    return w->dump();
+}
+
+bool ScreenDriver::screenshot(const std::string& path) const
+{
+    auto w = window();
+    if (!w)
+        return false;
+    w->layoutIfNeeded();
+    return ViewRenderer::writePng(*w, path);
+}
+
+} // namespace platform::testing

@@ -1,0 +1,95 @@
+#pragma once
+#include "platform/graphics/Geometry.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class AlertController;
+class TableView;
+class View;
+class ViewController;
+class Window;
+struct IndexPath;
+}
+
+namespace platform::testing {
+
+// Acts on a window as a user would and reads what it shows. Every action
+// ends by letting the screen settle: posted work runs, layout happens, and
+// running transitions and animations finish (on a virtual clock the clock
+// moves just far enough; on the wall clock it waits for them).
+class ScreenDriver {
+public:
+    // Drives the key window when none is given.
+    explicit ScreenDriver(std::shared_ptr<Window> window = nullptr);
+    ScreenDriver(const ScreenDriver&) = delete;
+    ScreenDriver& operator=(const ScreenDriver&) = delete;
+
+    std::shared_ptr<Window> window() const;
+
+    // --- Finding visible views, topmost first ---
+    // Matches a label's text, a button's title, a text input's text or
+    // placeholder, or an accessibility label, exactly.
+    std::shared_ptr<View> findText(std::string_view text) const;
+    // The same, for any view whose shown text contains the fragment.
+    std::shared_ptr<View> findTextContaining(std::string_view fragment) const;
+    std::shared_ptr<View> findId(std::string_view accessibilityIdentifier) const;
+    std::shared_ptr<View> findIf(const std::function<bool(const View&)>& predicate) const;
+    std::vector<std::shared_ptr<View>> findAll(const std::function<bool(const View&)>& predicate) const;
+    template<class T>
+    std::shared_ptr<T> find() const
+    {
+        return std::dynamic_pointer_cast<T>(findIf([](const View& v) { return dynamic_cast<const T*>(&v) != nullptr; }));
+    }
+    bool isShown(std::string_view text) const { return findText(text) != nullptr; }
+    // Whether the view shows: in this window, not hidden, not clipped away.
+    bool isVisible(const View& view) const;
+    // The text a view shows (what findText matches), empty for none.
+    static std::string shownText(const View& view);
+
+    // --- Acting (false when the target is not on screen) ---
+    bool tap(std::string_view textOrId);
+    bool tap(const std::shared_ptr<View>& view);
+    bool tapAt(Point windowPoint, int taps = 1);
+    bool doubleTap(const std::shared_ptr<View>& view);
+    bool longPress(const std::shared_ptr<View>& view, double seconds = 1.0);
+    // direction: a SwipeDirection value.
+    bool swipe(const std::shared_ptr<View>& view, unsigned direction, double distance = 200);
+    // Drags from one window point to another in steps.
+    void drag(Point from, Point to, int steps = 10);
+    // Types into the first responder, one character at a time.
+    bool type(std::string_view text);
+    // Taps the field (it becomes first responder), then types.
+    bool typeInto(const std::shared_ptr<View>& field, std::string_view text);
+    bool pressReturn();
+    bool scrollTableToRow(TableView& table, const IndexPath& indexPath);
+    // Taps the button of the visible alert or action sheet with that title.
+    bool answerAlert(std::string_view buttonTitle);
+    // The back button of the top navigation bar, else dismissing what is
+    // presented.
+    bool goBack();
+    void settle();
+    // Lets the loop's clock move on (virtual: advance; wall: turn the loop).
+    void wait(double seconds);
+
+    // --- Reading ---
+    std::shared_ptr<ViewController> topController() const;
+    std::shared_ptr<ViewController> presentedController() const;
+    std::shared_ptr<AlertController> visibleAlert() const;
+    std::shared_ptr<View> visibleToast() const;
+    // All texts shown in the toast.
+    std::string toastText() const;
+    std::string dump() const;
+    bool screenshot(const std::string& path) const;
+
+private:
+    Point centerOf(const View& view) const;
+
+    std::weak_ptr<Window> window_;
+};
+
+} // namespace platform::testing
