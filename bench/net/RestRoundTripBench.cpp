@@ -79,19 +79,29 @@ void plainCurlRoundTrip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// Remembers the round trips per second of every benchmark run.
+// Adds up round trips and real time per benchmark over all repetitions.
 class RateReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.real_accumulated_time > 0)
-                rates[run.run_name.function_name] = static_cast<double>(run.iterations) / run.real_accumulated_time;
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            auto& total = totals_[run.run_name.function_name];
+            total.first += static_cast<double>(run.iterations);
+            total.second += run.real_accumulated_time;
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    std::map<std::string, double> rates;
+    double rate(const std::string& name) const
+    {
+        auto it = totals_.find(name);
+        return it == totals_.end() || it->second.second <= 0 ? 0 : it->second.first / it->second.second;
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> totals_;  // round trips, seconds
 };
 
 } // namespace
@@ -114,8 +124,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double transport = reporter.rates["transportRoundTrip"];
-    const double plain = reporter.rates["plainCurlRoundTrip"];
+    const double transport = reporter.rate("transportRoundTrip");
+    const double plain = reporter.rate("plainCurlRoundTrip");
     if (transport > 0 && plain > 0) {
         std::printf("REST round trips per second: transport %.0f, plain libcurl %.0f, ratio transport/plain %.2f\n",
                     transport, plain, transport / plain);

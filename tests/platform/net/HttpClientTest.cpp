@@ -478,3 +478,21 @@ TEST_F(HttpClientTest, ProcessMayExitWithRequestsInFlight)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+TEST_F(HttpClientTest, DestroyingAClientEndsItsTransfersWithCancelledError)
+{
+    service.on("GET", "/never", FakeRestReply::never());
+    Outcome held;
+    Outcome queued;
+    {
+        HttpClient own;
+        own.send(requestTo(service.url("/never")), held.completion());
+        ASSERT_TRUE(runUntil([&] { return service.requestCount() == 1; }));
+        own.send(requestTo(service.url("/never")), queued.completion());
+    }
+    ASSERT_TRUE(runUntil([&] { return held.done() && queued.done(); }));
+    EXPECT_EQ(held.response.error.kind, HttpError::Kind::cancelled);
+    EXPECT_EQ(queued.response.error.kind, HttpError::Kind::cancelled);
+    flushMainLoop();
+    EXPECT_EQ(held.calls + queued.calls, 2);
+}
