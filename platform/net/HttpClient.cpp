@@ -142,7 +142,7 @@ struct HttpClient::Core {
 
     void run();
     std::optional<HttpResponse> begin(Transfer& t);
-    bool openSlice(Transfer& t, HttpMultipartFile& file);
+    bool openSlice(Transfer& t, const HttpMultipartFile& file);
     void finish(const std::shared_ptr<Transfer>& t, CURLcode code);
     void deliver(const std::shared_ptr<Transfer>& t, HttpResponse response);
     static void reportProgress(Transfer& t, std::int64_t done, std::int64_t expected, bool last);
@@ -234,7 +234,7 @@ void HttpClient::Core::reportProgress(Transfer& t, std::int64_t done, std::int64
 
 // --- the transfer thread ---
 
-bool HttpClient::Core::openSlice(Transfer& t, HttpMultipartFile& file)
+bool HttpClient::Core::openSlice(Transfer& t, const HttpMultipartFile& file)
 {
     t.in = std::fopen(file.path.c_str(), "rb");
     struct stat info {};
@@ -310,7 +310,7 @@ std::optional<HttpResponse> HttpClient::Core::begin(Transfer& t)
             curl_mime_name(part, name.c_str());
             curl_mime_data(part, value.data(), value.size());
         }
-        HttpMultipartFile& file = t.form->file;
+        const HttpMultipartFile& file = t.form->file;
         curl_mimepart* part = curl_mime_addpart(t.mime);
         curl_mime_name(part, file.fieldName.c_str());
         curl_mime_filename(part, file.fileName.c_str());

@@ -186,6 +186,8 @@ TEST_F(HttpClientTest, ReplyStatusHeadersAndBodyReachTheCompletionWhateverTheSta
     };
     FakeRestReply traced = FakeRestReply::json({ { "status", "40012" }, { "message", "" } }, 500);
     traced.headers = { { "X-Trace-Id", "abc" } };
+    FakeRestReply slow = FakeRestReply::json({ { "status", "0" } });
+    slow.delaySeconds = 0.3;
     const std::vector<Case> cases = {
         { "/envelope-500", traced, 500, true },
         { "/array", FakeRestReply::json(Json::array({ 1, 2 })), 200, true },
@@ -193,6 +195,7 @@ TEST_F(HttpClientTest, ReplyStatusHeadersAndBodyReachTheCompletionWhateverTheSta
         { "/truncated-json", FakeRestReply::text("{\"status\":\"0\",", 200, "application/json"), 200, false },
         { "/empty", FakeRestReply::text("", 200), 200, false },
         { "/unauthorised", FakeRestReply::json({ { "status", "401" } }, 401), 401, true },
+        { "/slow", slow, 200, true },
     };
     for (const auto& c : cases) {
         service.on("GET", c.path, c.reply);
@@ -495,4 +498,22 @@ TEST_F(HttpClientTest, DestroyingAClientEndsItsTransfersWithCancelledError)
     EXPECT_EQ(queued.response.error.kind, HttpError::Kind::cancelled);
     flushMainLoop();
     EXPECT_EQ(held.calls + queued.calls, 2);
+}
+
+TEST_F(HttpClientTest, RedirectToAnotherHostDoesNotCarryTheAuthorization)
+{
+    FakeRestService elsewhere;
+    elsewhere.on("GET", "/files/a.pdf", FakeRestReply::text("pdf", 200, "application/pdf"));
+    FakeRestReply moved = FakeRestReply::text("", 302);
+    moved.headers = { { "Location", elsewhere.url("/files/a.pdf") } };
+    service.on("GET", "/files/a.pdf", moved);
+
+    Outcome outcome;
+    client.send(withHeader(requestTo(service.url("/files/a.pdf")), "Authorization", "Bearer secret"), outcome.completion());
+    ASSERT_TRUE(runUntil([&] { return outcome.done(); }));
+    EXPECT_EQ(outcome.response.statusCode, 200);
+    EXPECT_EQ(outcome.response.body, "pdf");
+    EXPECT_EQ(service.lastRequest()->header("Authorization"), "Bearer secret");
+    ASSERT_EQ(elsewhere.requestCount(), 1u);
+    EXPECT_FALSE(elsewhere.lastRequest()->hasHeader("Authorization"));
 }
