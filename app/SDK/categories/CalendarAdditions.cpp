@@ -1,0 +1,159 @@
+#include "SDK/categories/CalendarAdditions.h"
+
+#include "platform/foundation/TimeZone.h"
+
+#include <cmath>
+
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+struct Calendar::Engine {
+    std::unique_ptr<icu::Calendar> calendar;
+};
+
+namespace {
+
+std::string zoneIdOf(const icu::TimeZone& zone)
+{
+    icu::UnicodeString id;
+    zone.getID(id);
+    std::string out;
+    id.toUTF8String(out);
+    return out;
+}
+
+UDate toUDate(double seconds)
+{
+    return seconds * 1000.0;
+}
+
+} // namespace
+
+Calendar& Calendar::defaultCalendar()
+{
+    static Calendar* shared = new Calendar();
+    return *shared;
+}
+
+Calendar::Calendar(std::string timeZoneId, std::string localeId, int firstWeekday, int minimumDaysInFirstWeek)
+    : timeZoneId_(std::move(timeZoneId))
+    , localeId_(std::move(localeId))
+    , firstWeekday_(firstWeekday)
+    , minimumDaysInFirstWeek_(minimumDaysInFirstWeek)
+    , engine_(std::make_unique<Engine>())
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(icu::Locale(localeId_.c_str()), status);
+    if (U_FAILURE(status))
+        calendar = std::make_unique<icu::GregorianCalendar>(status = U_ZERO_ERROR);
+    calendar->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(firstWeekday_));
+    calendar->setMinimalDaysInFirstWeek(static_cast<uint8_t>(minimumDaysInFirstWeek_));
+    calendar->setLenient(true);
+    if (!timeZoneId_.empty())
+        calendar->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZoneId_)));
+    engine_->calendar = std::move(calendar);
+}
+
+Calendar::~Calendar() = default;
+
+Calendar::Calendar(const Calendar& other)
+    : Calendar(other.timeZoneId_, other.localeId_, other.firstWeekday_, other.minimumDaysInFirstWeek_)
+{
+}
+
+std::string Calendar::timeZoneId() const
+{
+    if (!timeZoneId_.empty())
+        return timeZoneId_;
+    return platform::TimeZone::defaultName();
+}
+
+namespace {
+
+// Follows the process zone when the calendar has none of its own; the zone
+// may have been changed since the last call (the Beijing-time rule does so).
+void syncZone(icu::Calendar& calendar, bool followsDefault)
+{
+    if (!followsDefault)
+        return;
+    std::string name = platform::TimeZone::defaultName();
+    if (zoneIdOf(calendar.getTimeZone()) != name)
+        calendar.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(name)));
+}
+
+DateComponents read(icu::Calendar& calendar, double date)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(toUDate(date), status);
+    DateComponents c;
+    c.year = calendar.get(UCAL_EXTENDED_YEAR, status);
+    c.month = calendar.get(UCAL_MONTH, status) + 1;
+    c.day = calendar.get(UCAL_DATE, status);
+    c.hour = calendar.get(UCAL_HOUR_OF_DAY, status);
+    c.minute = calendar.get(UCAL_MINUTE, status);
+    c.second = calendar.get(UCAL_SECOND, status);
+    c.weekday = calendar.get(UCAL_DAY_OF_WEEK, status);
+    c.weekOfYear = calendar.get(UCAL_WEEK_OF_YEAR, status);
+    c.yearForWeekOfYear = calendar.get(UCAL_YEAR_WOY, status);
+    if (U_FAILURE(status))
+        return DateComponents {};
+    return c;
+}
+
+} // namespace
+
+DateComponents Calendar::components(double date) const
+{
+    std::lock_guard lock(mutex_);
+    syncZone(*engine_->calendar, timeZoneId_.empty());
+    return read(*engine_->calendar, date);
+}
+
+double Calendar::dateFromComponents(int year, int month, int day, int hour, int minute, int second) const
+{
+    std::lock_guard lock(mutex_);
+    auto& calendar = *engine_->calendar;
+    syncZone(calendar, timeZoneId_.empty());
+    calendar.clear();
+    calendar.set(UCAL_EXTENDED_YEAR, year);
+    calendar.set(UCAL_MONTH, month - 1);
+    calendar.set(UCAL_DATE, day);
+    calendar.set(UCAL_HOUR_OF_DAY, hour);
+    calendar.set(UCAL_MINUTE, minute);
+    calendar.set(UCAL_SECOND, second);
+    UErrorCode status = U_ZERO_ERROR;
+    UDate ms = calendar.getTime(status);
+    return U_FAILURE(status) ? 0 : ms / 1000.0;
+}
+
+bool Calendar::isDateInSameDayAsDate(std::optional<double> a, std::optional<double> b) const
+{
+    if (!a || !b)
+        return !a && !b;
+    auto ca = components(*a);
+    auto cb = components(*b);
+    return ca.year == cb.year && ca.month == cb.month && ca.day == cb.day;
+}
+
+bool Calendar::isDateInSameWeekAsDate(std::optional<double> a, std::optional<double> b) const
+{
+    if (!a || !b)
+        return !a && !b;
+    return components(*a).weekOfYear == components(*b).weekOfYear;
+}
+
+bool Calendar::isDateInSameMonthAsDate(std::optional<double> a, std::optional<double> b) const
+{
+    if (!a || !b)
+        return !a && !b;
+    return components(*a).month == components(*b).month;
+}
+
+int Calendar::compareDate(double a, double b, CalendarUnit unit) const
+{
+    if (unit != CalendarUnit::Year)
+        return 0;
+    int ya = components(a).year;
+    int yb = components(b).year;
+    return ya == yb ? 0 : (ya < yb ? -1 : 1);
+}

@@ -1,0 +1,73 @@
+#pragma once
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// Calendar days, weeks and years. Every "today", "yesterday", week and year
+// test of the app is made in the one shared calendar (defaultCalendar) so that
+// list cells, calendar screens and day pickers agree.
+//
+// Dates are seconds since 1970 (double); an absent date is std::nullopt.
+
+enum class CalendarUnit { Era, Year, Month, Day, Hour, Minute, Second, Weekday, WeekOfYear };
+
+struct DateComponents {
+    int year = 0;
+    int month = 0;  // 1 to 12
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int weekday = 0;  // 1 Sunday to 7 Saturday
+    int weekOfYear = 0;
+    int yearForWeekOfYear = 0;  // differs from `year` around New Year
+};
+
+// A Gregorian calendar. Safe to use from several threads at once.
+class Calendar {
+public:
+    // Gregorian, the process time zone (followed when it changes), locale
+    // "zh_CN", weeks from Monday, one day in the first week. Made once.
+    static Calendar& defaultCalendar();
+
+    // An empty zone id follows the process default time zone at every call.
+    explicit Calendar(std::string timeZoneId = "", std::string localeId = "zh_CN", int firstWeekday = 2,
+        int minimumDaysInFirstWeek = 1);
+    ~Calendar();
+    Calendar(const Calendar& other);
+    Calendar& operator=(const Calendar&) = delete;
+
+    // The zone the calendar reckons in right now (the process zone when it
+    // follows it).
+    std::string timeZoneId() const;
+    const std::string& localeId() const { return localeId_; }
+    int firstWeekday() const { return firstWeekday_; }
+    int minimumDaysInFirstWeek() const { return minimumDaysInFirstWeek_; }
+
+    DateComponents components(double date) const;
+    // The date of the given local time; out-of-range fields roll over (day 31
+    // of April is 1 May), as the day lists rely on.
+    double dateFromComponents(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) const;
+
+    // Both absent: YES; one absent: NO; else same year, month and day.
+    bool isDateInSameDayAsDate(std::optional<double> a, std::optional<double> b) const;
+    // Both absent: YES; one absent: NO; else the same week-of-year number. The
+    // year is not compared.
+    bool isDateInSameWeekAsDate(std::optional<double> a, std::optional<double> b) const;
+    // Both absent: YES; one absent: NO; else the same month number. The year
+    // is not compared.
+    bool isDateInSameMonthAsDate(std::optional<double> a, std::optional<double> b) const;
+    // -1, 0 or 1 by the years of the two dates. Only the year is reckoned:
+    // every other unit gives 0.
+    int compareDate(double a, double b, CalendarUnit unit) const;
+
+private:
+    struct Engine;
+    std::string timeZoneId_;
+    std::string localeId_;
+    int firstWeekday_ = 2;
+    int minimumDaysInFirstWeek_ = 1;
+    mutable std::mutex mutex_;
+    std::unique_ptr<Engine> engine_;
+};
