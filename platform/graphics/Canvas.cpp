@@ -2,6 +2,7 @@
 
 #include <cairo/cairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/graphics/TextEngine.h"
@@ -347,13 +348,8 @@ void Canvas::drawLayout(const TextLayout& layout, Point origin, const Placeholde
     bool group = alpha_ < 1;
     if (group)
         cairo_push_group(cr_);
-    PangoLayout* pango = layout.pangoLayout();
-    std::vector<Rect> lines = layout.lineRects();
     cairo_new_path(cr_);
-    for (int i = 0; i < int(lines.size()); ++i) {
-        cairo_move_to(cr_, origin.x + lines[i].x(), origin.y + layout.baseline(i));
-        pango_cairo_show_layout_line(cr_, pango_layout_get_line_readonly(pango, i));
-    }
+    layout.showLines(cr_, origin);
     cairo_new_path(cr_);
     if (painter) {
         for (const auto& box : layout.placeholders())

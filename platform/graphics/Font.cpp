@@ -1,5 +1,6 @@
 #include "platform/graphics/Font.h"
 
+#include <map>
 #include <mutex>
 
 #include "platform/graphics/TextEngine.h"

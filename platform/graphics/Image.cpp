@@ -3,7 +3,10 @@
 #include <cairo/cairo.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <vector>
 #include <cmath>
 #include <cstring>
 #include <fstream>

@@ -1,7 +1,9 @@
 #include "platform/graphics/TextEngine.h"
 
 #include <cmath>
+#include <algorithm>
 #include <climits>
+#include <map>
 
 namespace platform {
 
@@ -202,3 +204,13 @@ std::size_t TextEngine::utf16Length(std::string_view s)
 }
 
 } // namespace platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig leaks a few bytes while parsing its configuration the first time
+// Pango starts it; nothing of ours is involved, so sanitized builds ignore it.
+// Weak, so that another part of the program may define the list instead.
+extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif

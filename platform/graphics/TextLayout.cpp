@@ -1,7 +1,9 @@
 #include "platform/graphics/TextLayout.h"
 
 #include <cmath>
-#include <limits>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "platform/graphics/TextEngine.h"
 
@@ -81,16 +83,17 @@ void insert(PangoAttrList* list, PangoAttribute* attr, std::size_t start, std::s
     pango_attr_list_insert(list, attr);
 }
 
-// Pango attributes for the runs of an attributed text; byte offsets come from
-// walking the text once alongside the runs.
-PangoAttrList* attributesFor(const AttributedString& text)
+// Pango attributes for the runs of an attributed text that fall in the byte
+// window [windowStart, windowEnd), relative to the window; byte offsets come
+// from walking the text once alongside the runs.
+PangoAttrList* attributesFor(const AttributedString& text, std::size_t windowStart, std::size_t windowEnd)
 {
     PangoAttrList* list = pango_attr_list_new();
     pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
     std::string_view s = text.text();
     std::size_t byte = 0, unit = 0;
     for (const auto& run : text.runs()) {
-        std::size_t start = byte;
+        std::size_t runStart = byte;
         std::size_t end = run.location + run.length;
         while (byte < s.size() && unit < end) {
             auto c = static_cast<unsigned char>(s[byte]);
@@ -98,18 +101,24 @@ PangoAttrList* attributesFor(const AttributedString& text)
             unit += isHighSurrogateStart(c) ? 2 : 1;
         }
         byte = std::min(byte, s.size());
+        if (runStart >= windowEnd)
+            break;
+        if (byte <= windowStart)
+            continue;
+        std::size_t start = std::max(runStart, windowStart) - windowStart;
+        std::size_t stop = std::min(byte, windowEnd) - windowStart;
         const auto& a = run.attributes;
-        insert(list, pango_attr_font_desc_new(TextEngine::fontDescription(a.font)), start, byte);
-        insert(list, pango_attr_foreground_new(channel(a.color.r), channel(a.color.g), channel(a.color.b)), start, byte);
+        insert(list, pango_attr_font_desc_new(TextEngine::fontDescription(a.font)), start, stop);
+        insert(list, pango_attr_foreground_new(channel(a.color.r), channel(a.color.g), channel(a.color.b)), start, stop);
         if (a.color.a < 1)
-            insert(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(a.color.a))), start, byte);
+            insert(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(a.color.a))), start, stop);
         if (a.underline)
-            insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, byte);
+            insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, stop);
         if (!a.background.isClear()) {
             const auto& b = a.background;
-            insert(list, pango_attr_background_new(channel(b.r), channel(b.g), channel(b.b)), start, byte);
+            insert(list, pango_attr_background_new(channel(b.r), channel(b.g), channel(b.b)), start, stop);
             if (b.a < 1)
-                insert(list, pango_attr_background_alpha_new(std::max<guint16>(1, channel(b.a))), start, byte);
+                insert(list, pango_attr_background_alpha_new(std::max<guint16>(1, channel(b.a))), start, stop);
         }
         if (run.placeholder) {
             const auto& p = *run.placeholder;
@@ -117,7 +126,7 @@ PangoAttrList* attributesFor(const AttributedString& text)
             double h = std::isfinite(p.size.height) ? std::max(0.0, p.size.height) : 0;
             double d = std::isfinite(p.descent) ? std::clamp(p.descent, 0.0, h) : 0;
             PangoRectangle box { 0, -TextEngine::toPango(h - d), TextEngine::toPango(w), TextEngine::toPango(h) };
-            insert(list, pango_attr_shape_new(&box, &box), start, byte);
+            insert(list, pango_attr_shape_new(&box, &box), start, stop);
         }
     }
     return list;
@@ -136,6 +145,7 @@ double lineSpacingOf(const AttributedString& text)
 struct LineBox {
     Rect rect;
     double baseline = 0;
+    PangoLayoutLine* line = nullptr; // owned by its layout
 };
 
 std::vector<LineBox> lineBoxes(PangoLayout* layout, int count)
@@ -152,6 +162,7 @@ std::vector<LineBox> lineBoxes(PangoLayout* layout, int count)
         box.rect = Rect(TextEngine::toPoints(logical.x), TextEngine::toPoints(logical.y),
             TextEngine::toPoints(logical.width), TextEngine::toPoints(logical.height));
         box.baseline = TextEngine::toPoints(pango_layout_iter_get_baseline(iter));
+        box.line = pango_layout_iter_get_line_readonly(iter);
         boxes.push_back(box);
     } while (int(boxes.size()) < count && pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
@@ -334,6 +345,60 @@ AttributedString AttributedString::substring(std::size_t location, std::size_t l
     return result;
 }
 
+// MARK: Blocks
+
+namespace {
+
+// Pango's layout time grows with the square of the text's length once a text
+// holds many paragraphs (a megabyte takes many seconds), so long texts are
+// laid out in blocks of about this many bytes, split between paragraphs where
+// possible. Chat-length texts are one block.
+constexpr std::size_t kBlockBytes = 16 * 1024;
+
+struct BlockSpan {
+    std::size_t start = 0;
+    std::size_t end = 0; // excludes the paragraph separator the split consumed
+    std::size_t next = 0;
+};
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::vector<BlockSpan> splitIntoBlocks(std::string_view s)
+{
+    std::vector<BlockSpan> blocks;
+    std::size_t start = 0;
+    while (s.size() - start > kBlockBytes) {
+        std::size_t limit = start + kBlockBytes;
+        std::size_t end = std::string_view::npos, next = 0;
+        // The last paragraph break in the second half of the window.
+        std::size_t nl = s.rfind('\n', limit);
+        std::size_t cr = s.rfind('\r', limit);
+        std::size_t brk = nl == std::string_view::npos ? cr : cr == std::string_view::npos ? nl : std::max(nl, cr);
+        if (brk != std::string_view::npos && brk >= start + kBlockBytes / 2) {
+            end = brk;
+            next = brk + 1;
+            if (s[brk] == '\n' && brk > start && s[brk - 1] == '\r')
+                end = brk - 1;
+            else if (s[brk] == '\r' && next < s.size() && s[next] == '\n')
+                ++next;
+        } else {
+            // One very long paragraph: split after a space near the limit, or
+            // at any character boundary; the line there ends a little early.
+            std::size_t space = s.rfind(' ', limit);
+            end = (space != std::string_view::npos && space + 1024 >= limit && space > start) ? space + 1 : limit;
+            while (end > start + 1 && isContinuation(s[end]))
+                --end;
+            next = end;
+        }
+        blocks.push_back({ start, end, next });
+        start = next;
+    }
+    blocks.push_back({ start, s.size(), s.size() });
+    return blocks;
+}
+
+} // namespace
+
 // MARK: Measurement
 
 Size measureText(std::string_view text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode)
@@ -342,12 +407,16 @@ Size measureText(std::string_view text, const Font& font, double maxWidth, int m
         return {};
     std::string clean;
     TextEngine::sanitize(text, clean);
+    if (clean.size() > kBlockBytes) {
+        TextAttributes attributes;
+        attributes.font = font;
+        return TextLayout(AttributedString(clean, attributes), maxWidth, maxLines, mode).size();
+    }
     PangoLayout* layout = TextEngine::scratchLayout();
     pango_layout_set_font_description(layout, TextEngine::fontDescription(font));
-    pango_layout_set_text(layout, clean.data(), int(std::min<std::size_t>(clean.size(), INT_MAX)));
+    pango_layout_set_text(layout, clean.data(), int(clean.size()));
     Limits limits = applyLimits(layout, maxWidth, maxLines, mode);
     Size size = sizeOf(lineBoxes(layout, limits.visibleLines));
-    // Leave no large text behind in the thread's reused layout.
     pango_layout_set_text(layout, "", 0);
     return size;
 }
@@ -363,24 +432,33 @@ Size measureAttributed(const AttributedString& text, double maxWidth, int maxLin
 // MARK: TextLayout
 
 struct TextLayout::Impl {
-    PangoLayout* layout = nullptr;
-    Limits limits;
-    std::vector<LineBox> boxes;
+    struct Block {
+        PangoLayout* layout = nullptr;
+        std::size_t byteStart = 0;
+        double y = 0;
+    };
+    struct Line {
+        LineBox box; // in the layout's coordinates
+        int block = 0;
+        std::size_t byteStart = 0; // in the whole text
+        std::size_t byteLength = 0;
+    };
+
+    std::vector<Block> blocks;
+    std::vector<Line> lines;
+    bool truncated = false;
     std::vector<std::uint32_t> byteToUnit; // size bytes + 1
 
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
     ~Impl()
     {
-        if (layout)
-            g_object_unref(layout);
+        for (auto& b : blocks)
+            g_object_unref(b.layout);
     }
 
-    std::size_t unitAt(int byte) const
-    {
-        if (byte <= 0)
-            return 0;
-        return byteToUnit[std::min<std::size_t>(std::size_t(byte), byteToUnit.size() - 1)];
-    }
-    PangoLayoutLine* line(int i) const { return pango_layout_get_line_readonly(layout, i); }
+    std::size_t unitAt(std::size_t byte) const { return byteToUnit[std::min(byte, byteToUnit.size() - 1)]; }
 };
 
 TextLayout::TextLayout(const AttributedString& text, double maxWidth, int maxLines, LineBreakMode mode,
@@ -400,21 +478,42 @@ TextLayout::TextLayout(const AttributedString& text, double maxWidth, int maxLin
         }
     }
     impl_->byteToUnit[s.size()] = unit;
-
-    impl_->layout = TextEngine::newLayout();
     if (text_.empty())
         return;
-    PangoLayout* layout = impl_->layout;
+
     const auto& first = text_.runs().front().attributes;
-    pango_layout_set_font_description(layout, TextEngine::fontDescription(first.font));
-    PangoAttrList* attrs = attributesFor(text_);
-    pango_layout_set_attributes(layout, attrs);
-    pango_attr_list_unref(attrs);
-    pango_layout_set_spacing(layout, TextEngine::toPango(lineSpacingOf(text_)));
-    setAlignment(layout, alignment == TextAlignment::Natural ? first.alignment : alignment);
-    pango_layout_set_text(layout, s.data(), int(std::min<std::size_t>(s.size(), INT_MAX)));
-    impl_->limits = applyLimits(layout, maxWidth, maxLines, mode);
-    impl_->boxes = lineBoxes(layout, impl_->limits.visibleLines);
+    double spacing = lineSpacingOf(text_);
+    TextAlignment effective = alignment == TextAlignment::Natural ? first.alignment : alignment;
+    std::vector<BlockSpan> spans = splitIntoBlocks(s);
+    double y = 0;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        int remaining = maxLines > 0 ? maxLines - int(impl_->lines.size()) : 0;
+        if (maxLines > 0 && remaining <= 0) {
+            impl_->truncated = true;
+            break;
+        }
+        const BlockSpan& span = spans[k];
+        PangoLayout* layout = TextEngine::newLayout();
+        pango_layout_set_font_description(layout, TextEngine::fontDescription(first.font));
+        PangoAttrList* attrs = attributesFor(text_, span.start, span.end);
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+        pango_layout_set_spacing(layout, TextEngine::toPango(spacing));
+        setAlignment(layout, effective);
+        pango_layout_set_text(layout, s.data() + span.start, int(span.end - span.start));
+        Limits limits = applyLimits(layout, maxWidth, remaining, mode);
+        impl_->truncated = impl_->truncated || limits.truncated;
+        int blockIndex = int(impl_->blocks.size());
+        impl_->blocks.push_back({ layout, span.start, y });
+        for (LineBox box : lineBoxes(layout, limits.visibleLines)) {
+            box.rect = box.rect.offsetBy(0, y);
+            box.baseline += y;
+            impl_->lines.push_back({ box, blockIndex, span.start + std::size_t(box.line->start_index),
+                std::size_t(box.line->length) });
+        }
+        if (!impl_->lines.empty())
+            y = impl_->lines.back().box.rect.maxY() + spacing;
+    }
 }
 
 TextLayout::TextLayout(std::string_view text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode,
@@ -425,17 +524,23 @@ TextLayout::TextLayout(std::string_view text, const Font& font, double maxWidth,
 
 TextLayout::~TextLayout() = default;
 
-PangoLayout* TextLayout::pangoLayout() const { return impl_->layout; }
+Size TextLayout::size() const
+{
+    std::vector<LineBox> boxes;
+    boxes.reserve(impl_->lines.size());
+    for (const auto& line : impl_->lines)
+        boxes.push_back(line.box);
+    return sizeOf(boxes);
+}
 
-Size TextLayout::size() const { return sizeOf(impl_->boxes); }
-
-int TextLayout::lineCount() const { return int(impl_->boxes.size()); }
+int TextLayout::lineCount() const { return int(impl_->lines.size()); }
 
 std::vector<Rect> TextLayout::lineRects() const
 {
     std::vector<Rect> rects;
-    for (const auto& b : impl_->boxes)
-        rects.push_back(b.rect);
+    rects.reserve(impl_->lines.size());
+    for (const auto& line : impl_->lines)
+        rects.push_back(line.box.rect);
     return rects;
 }
 
@@ -443,34 +548,35 @@ double TextLayout::baseline(int line) const
 {
     if (line < 0 || line >= lineCount())
         return 0;
-    return impl_->boxes[line].baseline;
+    return impl_->lines[line].box.baseline;
 }
 
 std::pair<std::size_t, std::size_t> TextLayout::lineRange(int line) const
 {
     if (line < 0 || line >= lineCount())
         return { 0, 0 };
-    PangoLayoutLine* l = impl_->line(line);
-    std::size_t start = impl_->unitAt(l->start_index);
-    std::size_t end = impl_->unitAt(l->start_index + l->length);
-    return { start, end - start };
+    const auto& l = impl_->lines[line];
+    std::size_t start = impl_->unitAt(l.byteStart);
+    return { start, impl_->unitAt(l.byteStart + l.byteLength) - start };
 }
 
-bool TextLayout::isTruncated() const { return impl_->limits.truncated; }
+bool TextLayout::isTruncated() const { return impl_->truncated; }
 
 std::optional<std::size_t> TextLayout::characterIndexAt(Point point) const
 {
     if (!std::isfinite(point.x) || !std::isfinite(point.y))
         return std::nullopt;
-    for (const auto& box : impl_->boxes) {
-        if (point.y < box.rect.minY() || point.y >= box.rect.maxY())
+    for (const auto& line : impl_->lines) {
+        const Rect& r = line.box.rect;
+        if (point.y < r.minY() || point.y >= r.maxY())
             continue;
+        const auto& block = impl_->blocks[line.block];
         int index = 0, trailing = 0;
-        bool inside = pango_layout_xy_to_index(impl_->layout, TextEngine::toPango(point.x),
-            TextEngine::toPango(point.y), &index, &trailing);
+        bool inside = pango_layout_xy_to_index(block.layout, TextEngine::toPango(point.x),
+            TextEngine::toPango(point.y - block.y), &index, &trailing);
         if (!inside)
             return std::nullopt;
-        return impl_->unitAt(index);
+        return impl_->unitAt(block.byteStart + std::size_t(std::max(0, index)));
     }
     return std::nullopt;
 }
@@ -481,23 +587,23 @@ std::vector<Rect> TextLayout::rectsForRange(std::size_t location, std::size_t le
     auto [startByte, endByte] = snapRange(text_.text(), text_.length(), location, length);
     if (startByte >= endByte)
         return rects;
-    for (int i = 0; i < lineCount(); ++i) {
-        PangoLayoutLine* line = impl_->line(i);
-        int s = std::max<int>(int(startByte), line->start_index);
-        int e = std::min<int>(int(endByte), line->start_index + line->length);
+    for (const auto& line : impl_->lines) {
+        std::size_t s = std::max(startByte, line.byteStart);
+        std::size_t e = std::min(endByte, line.byteStart + line.byteLength);
         if (s >= e)
             continue;
+        std::size_t base = impl_->blocks[line.block].byteStart;
         int* ranges = nullptr;
         int n = 0;
-        pango_layout_line_get_x_ranges(line, s, e, &ranges, &n);
+        pango_layout_line_get_x_ranges(line.box.line, int(s - base), int(e - base), &ranges, &n);
         if (n > 0) {
             int x0 = ranges[0], x1 = ranges[1];
             for (int k = 1; k < n; ++k) {
                 x0 = std::min(x0, ranges[2 * k]);
                 x1 = std::max(x1, ranges[2 * k + 1]);
             }
-            const Rect& lineRect = impl_->boxes[i].rect;
-            rects.emplace_back(TextEngine::toPoints(x0), lineRect.y(), TextEngine::toPoints(x1 - x0), lineRect.height());
+            const Rect& r = line.box.rect;
+            rects.emplace_back(TextEngine::toPoints(x0), r.y(), TextEngine::toPoints(x1 - x0), r.height());
         }
         g_free(ranges);
     }
@@ -508,27 +614,29 @@ std::vector<TextLayout::PlaceholderBox> TextLayout::placeholders() const
 {
     std::vector<PlaceholderBox> result;
     const std::string& s = text_.text();
-    for (int i = 0; i < lineCount(); ++i) {
-        PangoLayoutLine* line = impl_->line(i);
-        const LineBox& box = impl_->boxes[i];
-        double x = box.rect.x();
-        for (GSList* node = line->runs; node; node = node->next) {
+    for (const auto& line : impl_->lines) {
+        std::size_t base = impl_->blocks[line.block].byteStart;
+        double x = line.box.rect.x();
+        for (GSList* node = line.box.line->runs; node; node = node->next) {
             auto* run = static_cast<PangoGlyphItem*>(node->data);
             PangoGlyphString* glyphs = run->glyphs;
+            // The ellipsis run reuses the attributes of the text it replaces.
             bool isEllipsis = run->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS;
             for (int g = 0; g < glyphs->num_glyphs; ++g) {
                 double w = TextEngine::toPoints(glyphs->glyphs[g].geometry.width);
-                std::size_t byte = std::size_t(run->item->offset + glyphs->log_clusters[g]);
+                std::size_t byte = base + std::size_t(run->item->offset + glyphs->log_clusters[g]);
                 if (!isEllipsis && byte + 3 <= s.size() && s.compare(byte, 3, kPlaceholderUtf8) == 0) {
-                    std::size_t unit = impl_->unitAt(int(byte));
+                    std::size_t unit = impl_->unitAt(byte);
                     for (const auto& r : text_.runs()) {
                         if (r.location == unit && r.placeholder) {
                             const auto& p = *r.placeholder;
-                            double h = std::max(0.0, p.size.height);
-                            double d = std::clamp(p.descent, 0.0, h);
-                            result.push_back({ unit, p.tag, Rect(x, box.baseline - (h - d), w, h) });
+                            double h = std::isfinite(p.size.height) ? std::max(0.0, p.size.height) : 0;
+                            double d = std::isfinite(p.descent) ? std::clamp(p.descent, 0.0, h) : 0;
+                            result.push_back({ unit, p.tag, Rect(x, line.box.baseline - (h - d), w, h) });
                             break;
                         }
+                        if (r.location > unit)
+                            break;
                     }
                 }
                 x += w;
@@ -536,6 +644,14 @@ std::vector<TextLayout::PlaceholderBox> TextLayout::placeholders() const
         }
     }
     return result;
+}
+
+void TextLayout::showLines(_cairo* cr, Point origin) const
+{
+    for (const auto& line : impl_->lines) {
+        cairo_move_to(cr, origin.x + line.box.rect.x(), origin.y + line.box.baseline);
+        pango_cairo_show_layout_line(cr, line.box.line);
+    }
 }
 
 } // namespace platform

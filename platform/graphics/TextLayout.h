@@ -11,7 +11,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Geometry.h"
 
-struct _PangoLayout;
+struct _cairo;
 
 namespace platform {
 
@@ -142,7 +142,7 @@ public:
 private:
     friend class Canvas;
     struct Impl;
-    _PangoLayout* pangoLayout() const;
+    void showLines(_cairo* cr, Point origin) const;
 
     AttributedString text_;
     std::unique_ptr<Impl> impl_;

@@ -1,0 +1,366 @@
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/TextLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+const std::string kMixed = "今天下午三点在3号会议室开会，请准时参加 meeting 😀 谢谢 everyone, see you there!";
+
+int linesOf(Size size, const Font& font) { return int(std::lround(size.height / font.lineHeight())); }
+
+} // namespace
+
+TEST(FontTest, MetricsOfTheInstalledFamily)
+{
+    Font font = Font::systemFont(17);
+    // Whole pixels at 17 points: ascent 16, descent 5.
+    EXPECT_EQ(std::ceil(font.ascender()), 16);
+    EXPECT_EQ(std::ceil(-font.descender()), 5);
+    EXPECT_DOUBLE_EQ(font.lineHeight(), font.ascender() - font.descender());
+    EXPECT_NEAR(Font::systemFont(34).lineHeight(), 2 * font.lineHeight(), 0.01);
+
+    struct Case {
+        Font font;
+        bool bold;
+    };
+    for (const auto& c : std::vector<Case> { { Font::systemFont(12), false }, { Font::boldSystemFont(12), true },
+             { Font::named("PingFangSC-Medium", 12), true }, { Font::named("Helvetica-Bold", 12), true },
+             { Font::named("PingFangSC-Semibold", 12), true }, { Font::named("PingFangSC-Regular", 12), false } }) {
+        EXPECT_EQ(c.font.isBold(), c.bold) << c.font.fontName();
+        EXPECT_EQ(c.font.withSize(20).isBold(), c.bold);
+        EXPECT_EQ(c.font.withSize(20).pointSize(), 20);
+    }
+}
+
+TEST(TextLayoutTest, SingleLineHeightEqualsFontLineHeight)
+{
+    for (const Font& font : { Font::systemFont(17), Font::boldSystemFont(14), Font::named("PingFangSC-Regular", 12),
+             Font::systemFont(30) }) {
+        for (std::string text : { "Hello", "你好世界", "订单 No.2048 已发货" }) {
+            Size size = measureText(text, font, 0);
+            EXPECT_NEAR(size.height, font.lineHeight(), 1e-6) << text << " at " << font.pointSize();
+            EXPECT_GT(size.width, 0);
+        }
+    }
+    EXPECT_EQ(measureText("", Font::systemFont(17), 100), Size {});
+}
+
+TEST(TextLayoutTest, MixedTextWrapsIntoMoreLinesWhenNarrower)
+{
+    Font font = Font::systemFont(15);
+    Size first = measureText(kMixed, font, 240);
+    EXPECT_EQ(measureText(kMixed, font, 240), first) << "measuring is stable";
+
+    int previousLines = 0;
+    for (double width : { 2000.0, 320.0, 200.0, 120.0, 60.0 }) {
+        Size size = measureText(kMixed, font, width);
+        TextLayout layout(kMixed, font, width);
+        EXPECT_EQ(layout.size(), size);
+        EXPECT_LE(size.width, width + 0.01) << width;
+        for (const Rect& line : layout.lineRects())
+            EXPECT_LE(line.maxX(), width + 0.01);
+        EXPECT_GT(layout.lineCount(), previousLines) << width;
+        previousLines = layout.lineCount();
+    }
+    EXPECT_EQ(linesOf(measureText(kMixed, font, 2000), font), 1);
+}
+
+TEST(TextLayoutTest, MaxLinesCapsTheHeightInEveryMode)
+{
+    Font font = Font::systemFont(15);
+    for (auto mode : { LineBreakMode::WordWrap, LineBreakMode::CharWrap, LineBreakMode::Clip,
+             LineBreakMode::TruncatingHead, LineBreakMode::TruncatingTail, LineBreakMode::TruncatingMiddle }) {
+        for (int maxLines : { 1, 2, 3 }) {
+            TextLayout layout(kMixed, font, 120, maxLines, mode);
+            EXPECT_EQ(layout.lineCount(), maxLines) << int(mode);
+            EXPECT_TRUE(layout.isTruncated());
+            EXPECT_NEAR(measureText(kMixed, font, 120, maxLines, mode).height, maxLines * font.lineHeight(), 0.01);
+            EXPECT_LE(layout.size().width, 120.01);
+        }
+        EXPECT_FALSE(TextLayout(kMixed, font, 120, 50, mode).isTruncated());
+    }
+}
+
+TEST(TextLayoutTest, TruncationAppliesAcrossParagraphs)
+{
+    Font font = Font::systemFont(15);
+    std::string text = "第一段\n第二段\n第三段\n第四段";
+    EXPECT_EQ(TextLayout(text, font, 200).lineCount(), 4);
+    TextLayout tail(text, font, 200, 2, LineBreakMode::TruncatingTail);
+    EXPECT_EQ(tail.lineCount(), 2);
+    EXPECT_NEAR(tail.size().height, 2 * font.lineHeight(), 0.01);
+}
+
+TEST(TextLayoutTest, WordWrapKeepsWordsWhileCharWrapSplitsThem)
+{
+    Font font = Font::systemFont(17);
+    std::string text = "hello wonderful world";
+    double width = measureText("hello wonder", font, 0).width + 1;
+    TextLayout words(text, font, width, 0, LineBreakMode::WordWrap);
+    TextLayout chars(text, font, width, 0, LineBreakMode::CharWrap);
+    EXPECT_EQ(words.lineRange(0), std::make_pair(std::size_t(0), std::size_t(6))); // "hello "
+    EXPECT_EQ(chars.lineRange(0).second, 12u);                                     // "hello wonder"
+
+    // A word wider than the line still breaks, between characters.
+    TextLayout longWord("abcdefghijklmnopqrstuvwxyz", font, 60);
+    EXPECT_GT(longWord.lineCount(), 2);
+    // Chinese breaks between any two characters in word wrap too.
+    TextLayout chinese("一二三四五六七八九十", font, 17 * 4.5);
+    EXPECT_EQ(chinese.lineRange(0).second, 4u);
+}
+
+TEST(TextLayoutTest, LongTextKeepsEveryLineAndIndex)
+{
+    Font font = Font::systemFont(15);
+    std::string text;
+    std::vector<std::size_t> starts;
+    std::size_t units = 0;
+    for (int i = 0; i < 6000; ++i) {
+        std::string line = "第" + std::to_string(i) + "行 row\r\n";
+        starts.push_back(units);
+        units += 1 + std::to_string(i).size() + 5 + 2; // 第, digits, "行 row", CR LF
+        text += line;
+    }
+    text += "end";
+    TextLayout layout(text, font, 0);
+    ASSERT_EQ(layout.lineCount(), 6001);
+    EXPECT_NEAR(layout.size().height, 6001 * font.lineHeight(), 0.05);
+    EXPECT_EQ(layout.size(), measureText(text, font, 0));
+    for (int line : { 0, 1500, 2999, 4321, 5999 }) {
+        EXPECT_EQ(layout.lineRange(line).first, starts[line]) << line;
+        Rect first = layout.rectsForRange(starts[line], 1).at(0);
+        EXPECT_NEAR(first.y(), line * font.lineHeight(), 0.05);
+        EXPECT_EQ(layout.characterIndexAt(first.center()), starts[line]);
+    }
+    EXPECT_EQ(layout.lineRange(6000), std::make_pair(units, std::size_t(3)));
+    TextLayout capped(text, font, 0, 3000, LineBreakMode::TruncatingTail);
+    EXPECT_EQ(capped.lineCount(), 3000);
+    EXPECT_TRUE(capped.isTruncated());
+}
+
+TEST(TextLayoutTest, LineSpacingAddsSpaceBetweenLines)
+{
+    Font font = Font::systemFont(15);
+    TextAttributes attrs { font };
+    attrs.lineSpacing = 4;
+    AttributedString text("一\n二\n三", attrs);
+    EXPECT_NEAR(measureAttributed(text, 100).height, 3 * font.lineHeight() + 2 * 4, 0.01);
+}
+
+TEST(TextLayoutTest, PlaceholderTakesItsSize)
+{
+    Font font = Font::systemFont(17);
+    AttributedString alone;
+    alone.appendPlaceholder({ 30, 40 }, "smile", 8, TextAttributes { font });
+    EXPECT_EQ(measureAttributed(alone, 0), (Size { 30, 40 }));
+
+    AttributedString text("ab", TextAttributes { font });
+    text.appendPlaceholder({ 30, 40 }, "smile", 8, TextAttributes { font });
+    text.append("cd", TextAttributes { font });
+    EXPECT_EQ(text.length(), 5u);
+    double abWidth = measureText("ab", font, 0).width;
+    Size size = measureAttributed(text, 0);
+    EXPECT_NEAR(size.width, abWidth + 30 + measureText("cd", font, 0).width, 0.01);
+    EXPECT_NEAR(size.height, 40, 0.01); // 32 above the baseline (> ascent), 8 below (> descent)
+
+    TextLayout layout(text, 0);
+    auto boxes = layout.placeholders();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].index, 2u);
+    EXPECT_EQ(boxes[0].tag, "smile");
+    EXPECT_NEAR(boxes[0].rect.x(), abWidth, 0.01);
+    EXPECT_NEAR(boxes[0].rect.y(), layout.baseline(0) - 32, 0.01);
+    EXPECT_EQ(boxes[0].rect.size, (Size { 30, 40 }));
+    EXPECT_EQ(layout.characterIndexAt(boxes[0].rect.center()), 2u);
+}
+
+TEST(TextLayoutTest, TruncatedPlaceholderIsNotReported)
+{
+    Font font = Font::systemFont(17);
+    double lh = font.lineHeight();
+    AttributedString text;
+    for (int i = 0; i < 20; ++i)
+        text.appendPlaceholder({ 1.25 * lh, lh }, "e" + std::to_string(i), 0.25 * lh * 0.8, TextAttributes { font });
+    TextLayout all(text, 5 * 1.25 * lh + 1);
+    EXPECT_EQ(all.lineCount(), 4);
+    EXPECT_EQ(all.placeholders().size(), 20u);
+
+    TextLayout cut(text, 5 * 1.25 * lh + 1, 2, LineBreakMode::TruncatingTail);
+    auto shown = cut.placeholders();
+    EXPECT_EQ(cut.lineCount(), 2);
+    EXPECT_GE(shown.size(), 5u);
+    EXPECT_LT(shown.size(), 10u) << "the ellipsis takes the place of the last one";
+    for (const auto& box : shown)
+        EXPECT_LE(box.rect.maxY(), cut.size().height + 0.01);
+}
+
+TEST(TextLayoutTest, HitTestingFindsTheUtf16IndexOfACharacter)
+{
+    Font font = Font::systemFont(17);
+    struct Case {
+        std::string text;
+        double width;
+    };
+    for (const auto& c : std::vector<Case> { { "ab你好cd", 0 }, { "a😀b中", 0 }, { kMixed, 120 } }) {
+        TextLayout layout(c.text, font, c.width);
+        std::size_t length = layout.attributedText().length();
+        for (std::size_t i = 0; i < length; ++i) {
+            auto rects = layout.rectsForRange(i, 1);
+            if (rects.empty()) {
+                continue; // the second half of a surrogate pair, or a line's trailing space
+            }
+            ASSERT_EQ(rects.size(), 1u) << c.text << " at " << i;
+            if (rects[0].width() < 0.5)
+                continue;
+            EXPECT_EQ(layout.characterIndexAt(rects[0].center()), i) << c.text << " at " << i;
+        }
+        Size size = layout.size();
+        EXPECT_EQ(layout.characterIndexAt({ 1, size.height + 2 }), std::nullopt);
+        EXPECT_EQ(layout.characterIndexAt({ 1, -2 }), std::nullopt);
+    }
+    TextLayout layout("a😀b", font, 0);
+    EXPECT_EQ(layout.characterIndexAt({ layout.size().width - 1, 5 }), 3u) << "after a surrogate pair";
+    EXPECT_EQ(layout.characterIndexAt({ layout.size().width + 5, 5 }), std::nullopt) << "past the line's end";
+}
+
+TEST(TextLayoutTest, RangeRectsFollowLines)
+{
+    Font font = Font::systemFont(17);
+    std::string text = "一二三四五六七八";
+    TextLayout layout(text, font, 17 * 4.5);
+    ASSERT_EQ(layout.lineCount(), 2);
+    auto rects = layout.rectsForRange(2, 4); // 三四 | 五六
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_NEAR(rects[0].x(), 2 * 17, 0.5);
+    EXPECT_NEAR(rects[0].width(), 2 * 17, 0.5);
+    EXPECT_NEAR(rects[1].x(), 0, 0.01);
+    EXPECT_NEAR(rects[1].y(), font.lineHeight(), 0.01);
+    EXPECT_TRUE(layout.rectsForRange(100, 5).empty());
+}
+
+TEST(TextLayoutTest, AlignmentPlacesLinesWithinTheWidth)
+{
+    Font font = Font::systemFont(17);
+    struct Case {
+        TextAlignment alignment;
+        double expectedX;
+    };
+    double w = measureText("你好", font, 0).width;
+    for (const auto& c : std::vector<Case> { { TextAlignment::Natural, 0 }, { TextAlignment::Left, 0 },
+             { TextAlignment::Center, (200 - w) / 2 }, { TextAlignment::Right, 200 - w } }) {
+        TextLayout layout("你好", font, 200, 0, LineBreakMode::WordWrap, c.alignment);
+        EXPECT_NEAR(layout.lineRects()[0].x(), c.expectedX, 0.01) << int(c.alignment);
+    }
+}
+
+TEST(AttributedStringTest, RunsAndRangesInUtf16Units)
+{
+    TextAttributes plain { Font::systemFont(15) };
+    TextAttributes red = plain;
+    red.color = Color::rgb(255, 0, 0);
+
+    AttributedString s("a😀你", plain);
+    EXPECT_EQ(s.length(), 4u);
+    s.append("好", plain);
+    ASSERT_EQ(s.runs().size(), 1u) << "equal attributes merge";
+
+    s.addAttributes(1, 3, [&](TextAttributes& a) { a.color = red.color; });
+    ASSERT_EQ(s.runs().size(), 3u);
+    EXPECT_EQ(s.attributesAt(0), plain);
+    EXPECT_EQ(s.attributesAt(1), red);
+    EXPECT_EQ(s.attributesAt(3), red);
+    EXPECT_EQ(s.attributesAt(4), plain);
+
+    // A boundary inside the surrogate pair leaves the half character out.
+    AttributedString sub = s.substring(2, 2);
+    EXPECT_EQ(sub.text(), "你");
+    EXPECT_EQ(s.substring(0, 2).text(), "a");
+    EXPECT_EQ(s.substring(3, 100).text(), "你好");
+    EXPECT_EQ(s.substring(100, 1).text(), "");
+
+    s.setAttributes(0, 100, plain);
+    EXPECT_EQ(s.runs().size(), 1u);
+
+    AttributedString withImage("x", plain);
+    withImage.appendPlaceholder({ 10, 10 }, "img");
+    withImage.appendPlaceholder({ 10, 10 }, "img");
+    AttributedString both = withImage.substring(1, 2);
+    ASSERT_EQ(both.runs().size(), 2u) << "placeholders stay separate runs";
+    EXPECT_EQ(both.runs()[1].placeholder->tag, "img");
+    EXPECT_EQ(both.text(), "\xEF\xBF\xBC\xEF\xBF\xBC");
+
+    AttributedString broken(std::string("ok\xFF\xC3", 4), plain);
+    EXPECT_EQ(broken.text(), "ok\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(broken.length(), 4u);
+}
+
+TEST(TextLayoutTest, BadInputMeasuresAndDrawsWithoutCrash)
+{
+    std::string emoji;
+    for (int i = 0; i < 300; ++i)
+        emoji += "😀👍🏽👨‍👩‍👧‍👦🇨🇳";
+    std::string big;
+    while (big.size() < 1024 * 1024)
+        big += kMixed + "\n";
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    std::vector<Case> cases {
+        { "empty", "" },
+        { "1 MB", big },
+        { "invalid UTF-8", std::string("abc\xFF\xFE\xC0\x80\xED\xA0\x80 中\xE4\xB8", 16) },
+        { "NUL bytes", std::string("a\0b\0中", 7) },
+        { "emoji-heavy", emoji },
+        { "only newlines", "\n\n\n" },
+        { "combining marks", "e\u0301\u0301\u0301\u0301 ẑ̸̢" },
+    };
+    Font font = Font::systemFont(15);
+    Canvas canvas({ 120, 80 }, 2);
+    for (const auto& c : cases) {
+        for (double width : std::initializer_list<double> { 240.0, 1.0, 0.0, -5.0, NAN, INFINITY }) {
+            // Laying out all of the megabyte takes seconds: that is done once, below.
+            int maxLines = c.text.size() > 100000 ? 2 : 0;
+            Size size = measureText(c.text, font, width, maxLines, LineBreakMode::TruncatingTail);
+            EXPECT_TRUE(std::isfinite(size.width) && std::isfinite(size.height)) << c.name;
+            EXPECT_GE(size.height, 0) << c.name;
+            canvas.drawText(c.text, { 0, 0, width, 80 }, font, Color::black(), TextAlignment::Natural, maxLines,
+                LineBreakMode::TruncatingTail);
+        }
+        TextLayout layout(c.text, font, 240);
+        EXPECT_EQ(layout.lineCount() == 0, c.text.empty()) << c.name;
+        if (c.text.size() < 100000) {
+            EXPECT_EQ(layout.size(), measureText(c.text, font, 240)) << c.name;
+        }
+        layout.characterIndexAt({ 10, 10 });
+        layout.rectsForRange(0, 1000000);
+    }
+    for (double size : std::initializer_list<double> { 0.0, -3.0, NAN, 1e9 })
+        EXPECT_TRUE(std::isfinite(measureText("字", Font::systemFont(size), 100).height)) << size;
+}
+
+TEST(TextLayoutTest, MeasuresTheSameOnBackgroundThreads)
+{
+    Font font = Font::systemFont(15);
+    Size expected = measureText(kMixed, font, 200);
+    std::vector<Size> results(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i)
+                results[t] = measureText(kMixed, Font::systemFont(15), 200);
+            Canvas canvas({ 100, 40 });
+            canvas.drawText(kMixed, { 0, 0, 100, 40 }, font, Color::black());
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    for (const Size& s : results)
+        EXPECT_EQ(s, expected);
+}
