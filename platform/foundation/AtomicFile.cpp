@@ -66,7 +66,7 @@ std::optional<std::string> AtomicFile::read(const std::string& path, int* error)
     return out;
 }
 
-bool AtomicFile::write(const std::string& path, std::string_view data, unsigned mode, int* error)
+bool AtomicFile::write(const std::string& path, std::string_view data, unsigned mode, int* error, bool durable)
 {
     std::string temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(tempCounter++);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -84,7 +84,7 @@ bool AtomicFile::write(const std::string& path, std::string_view data, unsigned 
         return fail(false);
     // The umask may have narrowed the mode; a secret file must not end up wider
     // than asked, and a shared one must stay readable as asked.
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0)
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || !writeAll(fd, data) || (durable && ::fsync(fd) != 0))
         return fail(true);
     if (::close(fd) != 0) {
         fd = -1;
@@ -95,7 +95,7 @@ bool AtomicFile::write(const std::string& path, std::string_view data, unsigned 
         return fail(true);
     // The rename itself must reach the disk too, or a crash could bring back
     // the old file.
-    int dir = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = durable ? ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

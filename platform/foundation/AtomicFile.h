@@ -16,7 +16,12 @@ public:
     static std::optional<std::string> read(const std::string& path, int* error = nullptr);
     // Replaces the file with `data`, created with `mode`. False (errno in
     // `error`) when any step fails; the old contents then stay in place.
-    static bool write(const std::string& path, std::string_view data, unsigned mode = 0644, int* error = nullptr);
+    // `durable` also flushes the data and the rename to the disk, so that the
+    // new contents survive a power loss; without it the replacement is just as
+    // atomic for readers and survives a crash of the process, at a fraction
+    // of the cost.
+    static bool write(const std::string& path, std::string_view data, unsigned mode = 0644, int* error = nullptr,
+        bool durable = true);
 };
 
 } // namespace platform

@@ -270,6 +270,8 @@ struct UserDefaults::State {
     mutable std::map<std::string, std::optional<Json>> pending;
     mutable FileStamp stamp;
     mutable bool loaded = false;
+    // Written but not yet flushed to the disk.
+    mutable bool unflushed = false;
 
     void resolveLocked() const
     {
@@ -337,25 +339,27 @@ struct UserDefaults::State {
     }
 
     // Writes the values, merged with whatever another process wrote since we
-    // last looked. Called with `m` held.
-    bool persistLocked() const
+    // last looked. Called with `m` held. Every change is written at once (other
+    // processes see it); synchronize() also flushes it to the disk.
+    bool persistLocked(bool durable) const
     {
         resolveLocked();
         std::error_code ec;
         fs::create_directories(fs::path(path).parent_path(), ec);
         FileLock lock(path + ".lock");
         refreshLocked(false);
-        if (pending.empty())
+        if (pending.empty() && !durable)
             return true;
         std::string text = values.dump(2, ' ', false, Json::error_handler_t::replace);
         text += '\n';
         int error = 0;
-        if (!AtomicFile::write(path, text, 0644, &error)) {
+        if (!AtomicFile::write(path, text, 0644, &error, durable)) {
             std::fprintf(stderr, "UserDefaults: cannot write %s (%s); the change stays in memory\n", path.c_str(),
                 std::strerror(error));
             return false;
         }
         pending.clear();
+        unflushed = !durable;
         stamp = stampOf(path);
         return true;
     }
@@ -459,7 +463,7 @@ bool UserDefaults::setObject(const Json& value, const std::string& key)
     d_->refreshLocked(false);
     d_->values[key] = *stored;
     d_->pending[key] = std::move(*stored);
-    return d_->persistLocked();
+    return d_->persistLocked(false);
 }
 
 bool UserDefaults::setString(const std::string& value, const std::string& key)
@@ -488,18 +492,16 @@ bool UserDefaults::removeObjectForKey(const std::string& key)
     d_->refreshLocked(false);
     d_->values.erase(key);
     d_->pending[key] = std::nullopt;
-    return d_->persistLocked();
+    return d_->persistLocked(false);
 }
 
 bool UserDefaults::synchronize()
 {
     std::lock_guard lock(d_->m);
-    d_->resolveLocked();
-    if (d_->pending.empty()) {
-        d_->refreshLocked(true);
+    d_->refreshLocked(true);
+    if (d_->pending.empty() && !d_->unflushed)
         return true;
-    }
-    return d_->persistLocked();
+    return d_->persistLocked(true);
 }
 
 std::string UserDefaults::path() const

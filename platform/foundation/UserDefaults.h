@@ -14,11 +14,12 @@ namespace platform {
 // process, reads.
 //
 // Values are of the property-list kinds: text, number, boolean, array and
-// dictionary (nested freely). Every change is written through to disk at once
-// (temporary file, flush, rename), merged under a file lock with what other
-// processes wrote meanwhile, so no writer drops another's keys. A read picks up
-// a file that another process replaced. All operations are safe from any
-// thread.
+// dictionary (nested freely). Every change replaces the file at once
+// (temporary file, rename), merged under a file lock with what other processes
+// wrote meanwhile, so no writer drops another's keys and other processes see
+// it straight away; synchronize() also flushes it to the disk (fsync), so that
+// it survives a power loss. A read picks up a file that another process
+// replaced. All operations are safe from any thread.
 //
 // A truncated or corrupt file reads as an empty store (logged once, and kept
 // beside as <file>.corrupt), never as a failure.
@@ -72,8 +73,9 @@ public:
     bool setDouble(double value, const std::string& key);
     bool removeObjectForKey(const std::string& key);
 
-    // Re-reads the file (taking what other processes wrote) and writes any
-    // change still pending. True when nothing is left unwritten.
+    // Re-reads the file (taking what other processes wrote), writes any change
+    // still pending and flushes the file to the disk. True when nothing is
+    // left unwritten.
     bool synchronize();
 
     // The file the store lives in.
