@@ -58,6 +58,31 @@ void Reachability::setOverride(std::optional<NetworkStatus> status)
         RunLoop::main().post([this] { checkForChange(); });
 }
 
+std::vector<std::string> Reachability::upInterfaceNames() const
+{
+    {
+        std::lock_guard lock(m_);
+        if (interfacesOverride_)
+            return *interfacesOverride_;
+    }
+    std::vector<std::string> names;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return names;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (i->ifa_name && (i->ifa_flags & IFF_UP))
+            names.emplace_back(i->ifa_name);
+    }
+    ::freeifaddrs(list);
+    return names;
+}
+
+void Reachability::setInterfaceNamesOverride(std::optional<std::vector<std::string>> names)
+{
+    std::lock_guard lock(m_);
+    interfacesOverride_ = std::move(names);
+}
+
 void Reachability::checkForChange()
 {
     NetworkStatus now = status();

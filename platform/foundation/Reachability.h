@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -39,6 +41,13 @@ public:
     // Replaces the real check (nothing goes back to it).
     void setOverride(std::optional<NetworkStatus> status);
 
+    // Names of the interfaces whose "up" flag is set, one entry per address
+    // (a name can occur several times); empty when they cannot be listed.
+    std::vector<std::string> upInterfaceNames() const;
+    // Replaces that list (a phone's "pdp_ip0" cellular link, for example);
+    // nothing goes back to the real one.
+    void setInterfaceNamesOverride(std::optional<std::vector<std::string>> names);
+
     // Main thread: starts/stops polling the real check.
     void startNotifier();
     void stopNotifier();
@@ -52,6 +61,7 @@ private:
 
     mutable std::mutex m_;
     std::optional<NetworkStatus> override_;
+    std::optional<std::vector<std::string>> interfacesOverride_;
     NetworkStatus lastReported_ = NetworkStatus::NotReachable;
     std::uint64_t pollTimer_ = 0;
 };

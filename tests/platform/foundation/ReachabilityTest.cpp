@@ -89,3 +89,14 @@ TEST_F(ReachabilityTest, NotifierPollsOnTheMainLoopOnlyWhileStarted)
     EXPECT_FALSE(reachability.isNotifierRunning());
     EXPECT_EQ(platform::RunLoop::main().pendingCount(), idle);
 }
+
+TEST_F(ReachabilityTest, ListsTheInterfacesThatAreUp)
+{
+    auto names = reachability.upInterfaceNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "lo"), names.end());  // loopback is always up
+
+    reachability.setInterfaceNamesOverride(std::vector<std::string> { "en0", "pdp_ip0", "pdp_ip0" });
+    EXPECT_EQ(reachability.upInterfaceNames(), (std::vector<std::string> { "en0", "pdp_ip0", "pdp_ip0" }));
+    reachability.setInterfaceNamesOverride(std::nullopt);
+    EXPECT_EQ(reachability.upInterfaceNames(), names);
+}
