@@ -123,12 +123,24 @@ Broker::Broker(Options options)
         return;
     }
     dir_ = pattern;
-    if (options.username.empty() || options.password.empty() || !supportsPasswords())
-        options = {};
+    if (!options.username.empty() && !options.password.empty() && supportsPasswords())
+        options_ = std::move(options);
     for (int attempt = 0; attempt < kStartAttempts && !isRunning(); ++attempt) {
-        if (startOnce(options))
+        if (startOnce(freeLoopbackPort()))
             error_.clear();
     }
+}
+
+bool Broker::restart()
+{
+    if (isRunning())
+        return true;
+    if (port_ == 0 || dir_.empty())
+        return false;
+    if (!startOnce(port_))
+        return false;
+    error_.clear();
+    return true;
 }
 
 Broker::~Broker()
@@ -140,9 +152,10 @@ Broker::~Broker()
     }
 }
 
-bool Broker::startOnce(const Options& options)
+bool Broker::startOnce(int port)
 {
-    port_ = freeLoopbackPort();
+    const Options& options = options_;
+    port_ = port;
     if (port_ == 0) {
         error_ = "no free loopback port";
         return false;

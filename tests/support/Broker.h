@@ -39,10 +39,14 @@ public:
     std::string log() const;
     // Stops the broker now (also done at destruction).
     void stop();
+    // Starts a stopped broker again on the same port, for clients that must
+    // reconnect. False (see error()) when the port was taken meanwhile.
+    bool restart();
 
 private:
-    bool startOnce(const Options& options);
+    bool startOnce(int port);
 
+    Options options_;
     std::string host_ = "127.0.0.1";
     int port_ = 0;
     pid_t pid_ = -1;

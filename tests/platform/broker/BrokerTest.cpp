@@ -103,13 +103,21 @@ TEST(BrokerTest, AccountBrokerAcceptsOnlyTheRightPassword)
     }
 }
 
-TEST(BrokerTest, StoppedBrokerNoLongerAcceptsConnections)
+TEST(BrokerTest, StoppedBrokerRefusesClientsUntilRestartedOnTheSamePort)
 {
     testsupport::Broker broker;
     ASSERT_TRUE(broker.isRunning()) << broker.error();
     int port = broker.port();
     broker.stop();
     EXPECT_FALSE(broker.isRunning());
-    Client client("quorbel-test-3");
-    EXPECT_NE(mosquitto_connect(client.mosq_, "127.0.0.1", port, 30), MOSQ_ERR_SUCCESS);
+    {
+        Client client("quorbel-test-3");
+        EXPECT_NE(mosquitto_connect(client.mosq_, "127.0.0.1", port, 30), MOSQ_ERR_SUCCESS);
+    }
+    ASSERT_TRUE(broker.restart()) << broker.error();
+    EXPECT_EQ(broker.port(), port);
+    Client client("quorbel-test-4");
+    ASSERT_EQ(mosquitto_connect(client.mosq_, "127.0.0.1", port, 30), MOSQ_ERR_SUCCESS);
+    ASSERT_TRUE(client.loopUntil([&] { return client.connectResult >= 0; }));
+    EXPECT_EQ(client.connectResult, 0);
 }
