@@ -991,12 +991,11 @@ bool TableView::showSwipeActions(const IndexPath& ip)
         b->titleLabel()->setFont(Font::systemFont(17));
         Size s = b->titleLabel()->sizeThatFits({ 0, 0 });
         b->setFrame(Rect(0, 0, s.width + 30, cell->bounds().height()));
-        std::weak_ptr<TableViewRowAction> weakAction = action;
-        b->addTarget(ControlEvent::TouchUpInside, [weakTable, weakCell, weakAction](Control&) {
+        // The button keeps its action; the action refers to nothing on screen.
+        b->addTarget(ControlEvent::TouchUpInside, [weakTable, weakCell, action](Control&) {
             auto table = std::static_pointer_cast<TableView>(weakTable.lock());
             auto cell = weakCell.lock();
-            auto action = weakAction.lock();
-            if (!table || !cell || !action)
+            if (!table || !cell)
                 return;
             auto at = table->indexPathForCell(*cell);
             table->hideSwipeActions();
