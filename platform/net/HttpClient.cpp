@@ -3,6 +3,7 @@
 #include "platform/foundation/RunLoop.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -77,6 +78,18 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
         response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
     }
     return size * count;
+}
+
+// The process may end with transfers in flight on the transfer thread. The TLS
+// library would tear its global state down from an exit handler under such a
+// transfer's feet, so it is asked, before curl starts it, to register none.
+// Looked up at run time: curl brings the library in, we do not link it.
+void keepTlsAliveAtExit()
+{
+    constexpr std::uint64_t kNoAtExit = 0x00080000;  // OPENSSL_INIT_NO_ATEXIT
+    using Init = int (*)(std::uint64_t, const void*);
+    if (auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "OPENSSL_init_crypto")))
+        init(kNoAtExit, nullptr);
 }
 
 } // namespace
@@ -480,7 +493,10 @@ HttpClient& HttpClient::shared()
 HttpClient::HttpClient()
 {
     static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(curlReady, [] {
+        keepTlsAliveAtExit();
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
     core_ = std::make_shared<Core>();
     core_->thread = std::thread([core = core_] { core->run(); });
 }
