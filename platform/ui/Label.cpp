@@ -66,8 +66,10 @@ Size Label::sizeThatFits(Size size) const
         return { 0, 0 };
     // One line never wraps; more lines wrap at the given width.
     double width = numberOfLines_ == 1 ? 0 : std::max(0.0, size.width);
+    // With a line limit only the text that fits those lines matters.
+    std::string_view text = numberOfLines_ > 1 ? uitext::visiblePrefix(text_, width, numberOfLines_, font_.pointSize()) : text_;
     Size s = attributed_ ? measureAttributed(*attributed_, width, numberOfLines_, lineBreakMode_)
-                         : measureText(text_, font_, width, numberOfLines_, lineBreakMode_);
+                         : measureText(text, font_, width, numberOfLines_, lineBreakMode_);
     return { std::ceil(s.width), std::ceil(s.height) };
 }
 
@@ -80,7 +82,18 @@ Size Label::intrinsicContentSize() const
 Rect Label::textRect() const
 {
     Rect b = bounds();
-    Size s = sizeThatFits({ b.width(), 0 });
+    Size s;
+    if (attributed_) {
+        s = sizeThatFits({ b.width(), 0 });
+    } else if (!text_.empty()) {
+        // Only what can show in the bounds decides where the text sits.
+        double lineHeight = std::max(1.0, font_.lineHeight());
+        int fit = int(std::floor(b.height() / lineHeight)) + 1;
+        int lines = numberOfLines_ > 0 ? std::min(numberOfLines_, fit) : fit;
+        std::string_view t = uitext::visiblePrefix(text_, b.width(), lines, font_.pointSize());
+        s = measureText(t, font_, numberOfLines_ == 1 ? 0 : b.width(), numberOfLines_, lineBreakMode_);
+        s.height = std::ceil(s.height);
+    }
     double h = std::min(s.height, b.height());
     return Rect(0, std::max(0.0, (b.height() - h) / 2), b.width(), h);
 }
@@ -95,12 +108,16 @@ void Label::drawContent(Canvas& canvas) const
         canvas.drawAttributed(*attributed_, r, lines, lineBreakMode_);
         return;
     }
+    // Lines below the bounds never show; do not lay them out.
+    double lineHeight = std::max(1.0, font_.lineHeight());
+    int fit = int(std::floor(r.height() / lineHeight)) + 1;
+    std::string_view text = uitext::visiblePrefix(text_, r.width(), lines > 0 ? std::min(lines, fit) : fit, font_.pointSize());
     Color color = highlighted_ ? highlightedTextColor_ : textColor_;
     if (!enabled_)
         color = color.withAlpha(color.a * 0.5);
     if (!textShadowColor_.isClear())
-        canvas.drawText(text_, r.offsetBy(0, -1), font_, textShadowColor_, alignment_, lines, lineBreakMode_);
-    canvas.drawText(text_, r, font_, color, alignment_, lines, lineBreakMode_);
+        canvas.drawText(text, r.offsetBy(0, -1), font_, textShadowColor_, alignment_, lines, lineBreakMode_);
+    canvas.drawText(text, r, font_, color, alignment_, lines, lineBreakMode_);
 }
 
 void Label::describe(std::string& line) const

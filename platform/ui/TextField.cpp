@@ -239,7 +239,7 @@ void TextField::drawContent(Canvas& canvas) const
     Rect r = textRect();
     std::string shown = shownText();
     bool empty = shown.empty();
-    const std::string& t = empty ? placeholder_ : shown;
+    std::string_view t = uitext::visiblePrefix(empty ? placeholder_ : shown, r.width(), 1, font_.pointSize());
     if (!t.empty()) {
         double h = std::ceil(font_.lineHeight());
         canvas.drawText(t, Rect(r.x(), (b.height() - h) / 2, r.width(), h), font_, empty ? placeholderColor_ : textColor_,
@@ -247,7 +247,7 @@ void TextField::drawContent(Canvas& canvas) const
     }
     if (editing_) {
         // The caret after the text, so screenshots show where typing goes.
-        double w = empty ? 0 : std::min(r.width(), measureText(shown, font_, 0, 1).width);
+        double w = empty ? 0 : std::min(r.width(), measureText(uitext::visiblePrefix(shown, r.width(), 1, font_.pointSize()), font_, 0, 1).width);
         double h = std::ceil(font_.lineHeight());
         canvas.fillRect(Rect(r.x() + w, (b.height() - h) / 2, 2, h), tintColor());
     }

@@ -84,6 +84,25 @@ std::string replaceRange(std::string_view s, std::size_t location, std::size_t l
     return out;
 }
 
+std::string_view visiblePrefix(std::string_view text, double width, int lines, double fontSize)
+{
+    if (width <= 0 || lines <= 0 || fontSize <= 0 || !(width < 1e6))
+        return text;
+    double perLine = width / (fontSize * 0.25) + 2;
+    double limit = perLine * lines + 2;
+    if (double(text.size()) <= limit)
+        return text;
+    std::size_t chars = 0, i = 0;
+    for (; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (double(chars) >= limit)
+                break;
+            ++chars;
+        }
+    }
+    return text.substr(0, i);
+}
+
 std::string quoted(std::string_view text, std::size_t maxCharacters)
 {
     std::string valid = validUtf8(text);

@@ -17,6 +17,10 @@ std::size_t utf16Length(std::string_view text);
 std::size_t byteOffset(std::string_view text, std::size_t utf16Index);
 // Replaces the UTF-16 range [location, location + length) (clamped).
 std::string replaceRange(std::string_view text, std::size_t location, std::size_t length, std::string_view with);
+// The start of a text that can possibly show in `lines` lines of `width`
+// points at `fontSize` (no glyph is narrower than a quarter of the size):
+// laying out more only costs time. The whole text when it is shorter.
+std::string_view visiblePrefix(std::string_view text, double width, int lines, double fontSize);
 // A text for a one-line dump: quoted, newlines escaped, shortened.
 std::string quoted(std::string_view text, std::size_t maxCharacters = 80);
 

@@ -1,0 +1,144 @@
+#include "ScreenFixture.h"
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MainScreen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextSupport.h"
+#include "platform/ui/ViewRenderer.h"
+
+using namespace platform;
+
+class Render : public ScreenFixture { };
+
+namespace {
+
+bool near(Color a, Color b)
+{
+    return std::fabs(a.r - b.r) < 0.02 && std::fabs(a.g - b.g) < 0.02 && std::fabs(a.b - b.b) < 0.02 && std::fabs(a.a - b.a) < 0.02;
+}
+
+} // namespace
+
+TEST_F(Render, ScreenshotDecodesAtScreenScaleWithTheColoursDrawn)
+{
+    auto root = std::make_shared<ViewController>();
+    root->view()->setBackgroundColor(Color::whiteColor());
+    auto banner = std::make_shared<View>(Rect(0, 0, 375, 100));
+    banner->setBackgroundColor(Color::hex(0xFF0000));
+    auto badge = std::make_shared<View>(Rect(100, 200, 100, 100));
+    badge->setBackgroundColor(Color::hex(0x0000FF));
+    badge->setCornerRadius(50);
+    badge->setClipsToBounds(true);
+    auto framed = std::make_shared<View>(Rect(20, 400, 100, 60));
+    framed->setBorderWidth(4);
+    framed->setBorderColor(Color::hex(0x00FF00));
+    auto hidden = std::make_shared<View>(Rect(250, 400, 100, 100));
+    hidden->setBackgroundColor(Color::black());
+    hidden->setHidden(true);
+    auto label = std::make_shared<Label>(Rect(20, 520, 300, 40));
+    label->setText("会议室预定 Meeting");
+    for (auto& v : std::vector<std::shared_ptr<View>> { banner, badge, framed, hidden, label })
+        root->view()->addSubview(v);
+    show(root);
+
+    std::string path = home.path() + "/screen.png";
+    ASSERT_TRUE(driver.screenshot(path));
+    auto image = Image::fromFile(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 750);
+    EXPECT_EQ(image->pixelHeight(), 1334);
+    struct Sample {
+        const char* what;
+        int x, y;  // points
+        Color expected;
+    };
+    for (auto s : { Sample { "banner", 10, 10, Color::hex(0xFF0000) }, Sample { "badge centre", 150, 250, Color::hex(0x0000FF) },
+             Sample { "badge corner clipped away", 102, 202, Color::whiteColor() }, Sample { "border", 21, 430, Color::hex(0x00FF00) },
+             Sample { "inside the border", 70, 430, Color::whiteColor() }, Sample { "hidden view", 300, 450, Color::whiteColor() } }) {
+        Color c = image->colorAt(s.x * 2, s.y * 2);
+        EXPECT_TRUE(near(c, s.expected)) << s.what << ": " << c.r << "," << c.g << "," << c.b << "," << c.a;
+    }
+    // The label's glyphs put dark pixels somewhere in its box.
+    bool ink = false;
+    for (int x = 40; x < 640 && !ink; ++x)
+        for (int y = 1040; y < 1120 && !ink; ++y)
+            ink = image->colorAt(x, y).r < 0.5;
+    EXPECT_TRUE(ink);
+}
+
+TEST_F(Render, HostileTextsLayOutAndDrawWithoutHarm)
+{
+    std::string big(1 << 20, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 97)
+        big[i] = ' ';
+    std::string emoji;
+    for (int i = 0; i < 2000; ++i)
+        emoji += "😀👨‍👩‍👧‍👦🇨🇳";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<int> lines;  // label line limits to try
+    };
+    std::vector<Case> cases {
+        { "empty", "", { 1, 0 } },
+        { "one megabyte", big, { 1, 3 } },
+        { "invalid UTF-8", std::string("ab\xff\xfe\xc3(\xe2\x82 \xf0\x9f\x98 end"), { 1, 0 } },
+        { "emoji heavy", emoji, { 1, 0 } },
+        { "controls and nulls", std::string("a\0b\r\n\t\x1b[31m", 11), { 1, 0 } },
+    };
+    auto root = std::make_shared<ViewController>();
+    show(root);
+    for (auto& k : cases) {
+        for (int lines : k.lines) {
+            auto label = std::make_shared<Label>(Rect(10, 10, 300, 200));
+            label->setNumberOfLines(lines);
+            label->setText(k.text);
+            auto field = std::make_shared<TextField>(Rect(10, 300, 300, 40));
+            field->setText(k.text);
+            auto button = std::make_shared<Button>(Rect(10, 400, 300, 44));
+            button->setTitle(k.text);
+            root->view()->addSubview(label);
+            root->view()->addSubview(field);
+            root->view()->addSubview(button);
+            Size fit = label->sizeThatFits({ 300, 0 });
+            EXPECT_GE(fit.width, 0) << k.name;
+            EXPECT_TRUE(std::isfinite(fit.height)) << k.name;
+            button->sizeToFit();
+            auto image = ViewRenderer::render(*window);
+            ASSERT_TRUE(image) << k.name;
+            std::string dump = driver.dump();
+            EXPECT_EQ(uitext::validUtf8(dump), dump) << k.name;
+            EXPECT_LT(dump.size(), 4000u) << k.name;
+            label->removeFromSuperview();
+            field->removeFromSuperview();
+            button->removeFromSuperview();
+        }
+    }
+}
+
+TEST_F(Render, DumpShowsClassFrameTextAndStates)
+{
+    auto root = std::make_shared<ViewController>();
+    auto button = std::make_shared<Button>(Rect(10, 20, 100, 44));
+    button->setTitle("提交");
+    button->setEnabled(false);
+    auto field = std::make_shared<TextField>(Rect(10, 80, 200, 30));
+    field->setSecureTextEntry(true);
+    field->setText("secret");
+    auto hidden = std::make_shared<Label>(Rect(0, 0, 10, 10));
+    hidden->setHidden(true);
+    root->view()->addSubview(button);
+    root->view()->addSubview(field);
+    root->view()->addSubview(hidden);
+    show(root);
+    std::string dump = driver.dump();
+    EXPECT_NE(dump.find("  View frame=(0 0; 375 667)\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Button frame=(10 20; 100 44) title=\"提交\" disabled"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("TextField frame=(10 80; 200 30) text=\"••••••\" secure"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("secret"), std::string::npos) << "a password shows in clear";
+    EXPECT_NE(dump.find("Label frame=(0 0; 10 10) hidden"), std::string::npos) << dump;
+}
