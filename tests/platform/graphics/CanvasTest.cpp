@@ -1,0 +1,211 @@
+#include "platform/graphics/Canvas.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace platform;
+
+namespace {
+
+const Color kRed = Color::rgb(255, 0, 0);
+const Color kBlue = Color::rgb(0, 0, 255);
+
+// Colour at a point (in points) of the canvas's current pixels.
+Color at(const Canvas& canvas, double x, double y)
+{
+    return canvas.makeImage()->colorAt(int(x * canvas.scale()), int(y * canvas.scale()));
+}
+
+} // namespace
+
+TEST(CanvasTest, FillsAtTheCanvasScale)
+{
+    Canvas canvas({ 30, 20 }, 2);
+    EXPECT_EQ(canvas.makeImage()->pixelWidth(), 60);
+    EXPECT_EQ(at(canvas, 5, 5), Color::clear()) << "starts transparent";
+    canvas.fillRect({ 0, 0, 10, 20 }, kRed);
+    canvas.save();
+    canvas.translate(10, 0);
+    canvas.fillRect({ 0, 0, 10, 20 }, kBlue);
+    canvas.restore();
+    struct Case {
+        double x, y;
+        Color color;
+    };
+    for (const auto& c : std::vector<Case> { { 0, 0, kRed }, { 9.9, 19.9, kRed }, { 10, 0, kBlue }, { 19.9, 10, kBlue },
+             { 20, 10, Color::clear() }, { 29.9, 19.9, Color::clear() } })
+        EXPECT_EQ(at(canvas, c.x, c.y), c.color) << c.x << "," << c.y;
+}
+
+TEST(CanvasTest, RoundedClipLeavesCornersTransparent)
+{
+    Canvas canvas({ 40, 40 }, 2);
+    canvas.save();
+    canvas.clipRoundedRect({ 0, 0, 40, 40 }, 10);
+    canvas.fillRect({ 0, 0, 40, 40 }, kRed);
+    canvas.restore();
+    canvas.fillRect({ 0, 0, 1, 1 }, kBlue.withAlpha(0)); // the clip ended with restore: nothing else changes
+    for (auto [x, y] : { std::pair { 0.5, 0.5 }, { 39.5, 0.5 }, { 0.5, 39.5 }, { 39.5, 39.5 }, { 2.0, 2.0 } })
+        EXPECT_EQ(at(canvas, x, y), Color::clear()) << x << "," << y;
+    for (auto [x, y] : { std::pair { 20.0, 20.0 }, { 20.0, 0.5 }, { 0.5, 20.0 }, { 39.5, 20.0 }, { 5.0, 5.0 } })
+        EXPECT_EQ(at(canvas, x, y), kRed) << x << "," << y;
+
+    Canvas filled({ 40, 40 }, 1);
+    filled.fillRoundedRect({ 0, 0, 40, 40 }, 10, kBlue);
+    EXPECT_EQ(at(filled, 0.5, 0.5), Color::clear());
+    EXPECT_EQ(at(filled, 20, 20), kBlue);
+}
+
+TEST(CanvasTest, EvenOddFillLeavesAHole)
+{
+    Path ring;
+    ring.addRect({ 0, 0, 30, 30 });
+    ring.addRect({ 10, 10, 10, 10 });
+    struct Case {
+        bool evenOdd;
+        Color centre;
+    };
+    for (const auto& c : std::vector<Case> { { true, Color::clear() }, { false, kRed } }) {
+        Canvas canvas({ 30, 30 }, 2);
+        canvas.fillPath(ring, kRed, c.evenOdd);
+        EXPECT_EQ(at(canvas, 15, 15), c.centre) << c.evenOdd;
+        EXPECT_EQ(at(canvas, 5, 5), kRed);
+        EXPECT_EQ(at(canvas, 25, 15), kRed);
+    }
+
+    Canvas circle({ 20, 20 });
+    circle.fillEllipse({ 0, 0, 20, 20 }, kBlue);
+    EXPECT_EQ(at(circle, 10, 10), kBlue);
+    EXPECT_EQ(at(circle, 0.5, 0.5), Color::clear());
+}
+
+TEST(CanvasTest, StrokesDashesAndAlpha)
+{
+    Canvas canvas({ 40, 20 });
+    canvas.strokePath(
+        [] {
+            Path p;
+            p.moveTo({ 0, 5 });
+            p.lineTo({ 40, 5 });
+            return p;
+        }(),
+        kRed, 2, { 4, 4 });
+    EXPECT_EQ(at(canvas, 2, 5), kRed);
+    EXPECT_EQ(at(canvas, 6, 5), Color::clear());
+    EXPECT_EQ(at(canvas, 10, 5), kRed);
+
+    canvas.save();
+    canvas.setAlpha(0.5);
+    canvas.fillRect({ 0, 10, 10, 10 }, Color::black());
+    canvas.restore();
+    EXPECT_EQ(canvas.alpha(), 1);
+    canvas.fillRect({ 10, 10, 10, 10 }, Color::black());
+    EXPECT_NEAR(at(canvas, 5, 15).a, 0.5, 0.01);
+    EXPECT_EQ(at(canvas, 15, 15), Color::black());
+
+    canvas.strokeRect({ 25.5, 10.5, 10, 5 }, kBlue, 1);
+    EXPECT_EQ(at(canvas, 25.5, 12), kBlue);
+    EXPECT_EQ(at(canvas, 30, 12.5), Color::clear());
+}
+
+TEST(CanvasTest, DrawsImagesScaledIntoTheRect)
+{
+    Canvas source({ 2, 2 });
+    source.fillRect({ 0, 0, 1, 2 }, kRed);
+    source.fillRect({ 1, 0, 1, 2 }, kBlue);
+    auto image = source.makeImage();
+
+    Canvas canvas({ 40, 40 }, 2);
+    canvas.drawImage(*image, { 10, 10, 20, 20 });
+    EXPECT_EQ(at(canvas, 12, 20), kRed);
+    EXPECT_EQ(at(canvas, 28, 20), kBlue);
+    EXPECT_EQ(at(canvas, 5, 20), Color::clear());
+    EXPECT_EQ(at(canvas, 35, 20), Color::clear());
+
+    // A canvas on an image draws over a copy of it.
+    Canvas over(*image);
+    over.fillRect({ 0, 0, 1, 1 }, Color::black());
+    EXPECT_EQ(over.makeImage()->colorAt(0, 0), Color::black());
+    EXPECT_EQ(image->colorAt(0, 0), kRed);
+}
+
+TEST(CanvasTest, TextDrawsInsideItsRect)
+{
+    Font font = Font::systemFont(17);
+    std::string text = "你好世界 hello world 你好世界 hello world";
+    Canvas canvas({ 120, 100 }, 2);
+    Rect rect { 10, 10, 100, 80 };
+    canvas.drawText(text, rect, font, kRed, TextAlignment::Left, 1, LineBreakMode::TruncatingTail);
+    auto image = canvas.makeImage();
+    int inside = 0, outside = 0, belowFirstLine = 0;
+    for (int y = 0; y < image->pixelHeight(); ++y) {
+        for (int x = 0; x < image->pixelWidth(); ++x) {
+            if (image->colorAt(x, y).a < 0.5)
+                continue;
+            Point p { x / 2.0, y / 2.0 };
+            (rect.contains(p) ? inside : outside)++;
+            if (p.y > rect.y() + font.lineHeight())
+                ++belowFirstLine;
+        }
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(belowFirstLine, 0) << "one line only";
+
+    // Lines that do not fit the rect's height are not drawn.
+    Canvas shortRect({ 120, 100 });
+    shortRect.drawText(text + text, { 0, 0, 60, font.lineHeight() * 2 }, font, kRed);
+    auto shortImage = shortRect.makeImage();
+    for (int y = int(font.lineHeight() * 2) + 1; y < 100; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_LT(shortImage->colorAt(x, y).a, 0.5) << x << "," << y;
+}
+
+TEST(CanvasTest, PlaceholderPainterGetsTheLaidOutRect)
+{
+    Font font = Font::systemFont(17);
+    AttributedString text("看", TextAttributes { font, kBlue });
+    text.appendPlaceholder({ 20, 20 }, "smile", 4);
+    text.append("这里", TextAttributes { font, kBlue });
+    TextLayout layout(text, 200);
+    auto expected = layout.placeholders();
+    ASSERT_EQ(expected.size(), 1u);
+
+    Canvas canvas({ 200, 40 }, 2);
+    std::vector<std::pair<std::string, Rect>> painted;
+    canvas.drawAttributed(text, { 5, 5, 200, 40 }, 0, LineBreakMode::WordWrap,
+        [&](Canvas& c, const std::string& tag, const Rect& rect) {
+            painted.emplace_back(tag, rect);
+            c.fillRect(rect, kRed);
+        });
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0].first, "smile");
+    EXPECT_EQ(painted[0].second, expected[0].rect.offsetBy(5, 5));
+    EXPECT_EQ(at(canvas, painted[0].second.midX(), painted[0].second.midY()), kRed);
+}
+
+TEST(CanvasTest, DegenerateInputDrawsNothingAndNeverFails)
+{
+    testsupport::TempHome home;
+    for (Size size : { Size { 0, 0 }, Size { -5, 10 }, Size { NAN, 3 }, Size { 1e9, 1e9 } }) {
+        Canvas canvas(size, 2);
+        canvas.fillRect({ 0, 0, 10, 10 }, kRed);
+        canvas.drawText("字", { 0, 0, 10, 10 }, Font::systemFont(12), kRed);
+        auto image = canvas.makeImage();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth() * image->pixelHeight(), 0);
+        EXPECT_FALSE(canvas.writePng(home.path() + "/empty.png"));
+    }
+    Canvas canvas({ 10, 10 });
+    canvas.scale(0, 1);
+    canvas.translate(NAN, 1);
+    canvas.restore(); // unbalanced
+    canvas.fillRect({ NAN, 0, 5, 5 }, kRed);
+    canvas.fillRect({ 0, 0, -5, 5 }, kRed);
+    canvas.strokePath(Path {}, kRed, -1, { -1, NAN });
+    canvas.fillRoundedRect({ 0, 0, 10, 10 }, 1e9, kBlue);
+    EXPECT_EQ(at(canvas, 5, 5), kBlue) << "the canvas still draws after bad calls";
+    EXPECT_TRUE(canvas.writePng(home.path() + "/ok.png"));
+}
