@@ -182,7 +182,11 @@ void QZUser::setData(const Json& data)
     const Json alternatives = jsonArrayAtPath(data, "alternativeProfiles");
     if (profiles.empty() && (!alternatives.empty() || userId_)) {
         Json companies = alternatives;
-        companies.push_back(data);
+        Json current = data;
+        // The company entry is stored with the user: no passwords in it.
+        current.erase("password");
+        current.erase("emailPassword");
+        companies.push_back(std::move(current));
         allCompanies_ = std::move(companies);
     } else {
         allCompanies_ = profiles;
