@@ -14,6 +14,15 @@ std::shared_ptr<SqlDatabaseQueue> SqlDatabaseQueue::create(const std::string& pa
     return std::shared_ptr<SqlDatabaseQueue>(new SqlDatabaseQueue(path, std::move(db), std::move(queue)));
 }
 
+std::shared_ptr<SqlDatabaseQueue> SqlDatabaseQueue::adopt(std::unique_ptr<SqlDatabase> db, const std::string& label)
+{
+    if (!db)
+        return nullptr;
+    auto path = db->path();
+    auto queue = platform::DispatchQueue::createSerial(label);
+    return std::shared_ptr<SqlDatabaseQueue>(new SqlDatabaseQueue(std::move(path), std::move(db), std::move(queue)));
+}
+
 SqlDatabaseQueue::SqlDatabaseQueue(std::string path, std::unique_ptr<SqlDatabase> db,
                                    std::shared_ptr<platform::DispatchQueue> queue)
     : path_(std::move(path))

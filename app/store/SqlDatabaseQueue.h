@@ -16,6 +16,10 @@ class SqlDatabaseQueue {
 public:
     // Opens the queue's connection; nothing when the file cannot be opened.
     static std::shared_ptr<SqlDatabaseQueue> create(const std::string& path, const std::string& label);
+    // Takes over a connection that is already open (and keyed): the store
+    // checks a file on the connection it then keeps, so the key derivation
+    // runs once per open. Nothing for no connection.
+    static std::shared_ptr<SqlDatabaseQueue> adopt(std::unique_ptr<SqlDatabase> db, const std::string& label);
     ~SqlDatabaseQueue();
     SqlDatabaseQueue(const SqlDatabaseQueue&) = delete;
     SqlDatabaseQueue& operator=(const SqlDatabaseQueue&) = delete;

@@ -1,0 +1,484 @@
+#include "store/ImageCache.h"
+
+#include "SDK/categories/StringAdditions.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/graphics/Image.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBundleScheme = "bundle://";
+constexpr std::string_view kDocumentsScheme = "documents://";
+
+// Ages are reckoned on the main loop's clock, so files are dated by it too.
+double now()
+{
+    return platform::RunLoop::main().now();
+}
+
+std::optional<double> modificationDate(const std::string& path)
+{
+    std::error_code ec;
+    auto time = fs::last_write_time(path, ec);
+    if (ec)
+        return std::nullopt;
+    auto sys = std::chrono::file_clock::to_sys(time);
+    return std::chrono::duration<double>(sys.time_since_epoch()).count();
+}
+
+void setModificationDate(const fs::path& path, double seconds)
+{
+    auto sys = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds)));
+    std::error_code ec;
+    fs::last_write_time(path, std::chrono::file_clock::from_sys(sys), ec);
+}
+
+std::optional<std::string> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+bool isRegularFile(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// The path of a bundle picture by name: as named, else as PNG, else JPEG.
+std::optional<std::string> bundlePath(std::string_view name)
+{
+    if (name.empty())
+        return std::nullopt;
+    auto& bundle = platform::Bundle::main();
+    for (const char* type : { "", "png", "jpg" })
+        if (auto path = bundle.pathForResource(std::string(name), type); path && isRegularFile(*path))
+            return path;
+    return std::nullopt;
+}
+
+std::mutex& registryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, std::shared_ptr<ImageCache>>& registry()
+{
+    static std::map<std::string, std::shared_ptr<ImageCache>> caches;
+    return caches;
+}
+
+std::shared_ptr<ImageCache>& sharedSlot()
+{
+    static std::shared_ptr<ImageCache> cache;
+    return cache;
+}
+
+} // namespace
+
+// --- Class operations ---
+
+ImageCache& ImageCache::sharedCache()
+{
+    std::lock_guard lock(registryLock());
+    auto& slot = sharedSlot();
+    if (!slot)
+        slot = std::make_shared<ImageCache>();
+    return *slot;
+}
+
+void ImageCache::setSharedCache(std::shared_ptr<ImageCache> cache)
+{
+    std::lock_guard lock(registryLock());
+    sharedSlot() = std::move(cache);
+}
+
+std::shared_ptr<ImageCache> ImageCache::cacheWithName(const std::string& name)
+{
+    std::lock_guard lock(registryLock());
+    auto& cache = registry()[name];
+    if (!cache)
+        cache = std::make_shared<ImageCache>(name);
+    return cache;
+}
+
+void ImageCache::removeExpiredImages()
+{
+    std::vector<std::shared_ptr<ImageCache>> caches;
+    {
+        std::lock_guard lock(registryLock());
+        for (auto& [name, cache] : registry())
+            caches.push_back(cache);
+    }
+    for (auto& cache : caches)
+        cache->expireImagesFromDisk(kDefaultExpiry);
+}
+
+std::string ImageCache::cachePathWithName(const std::string& name)
+{
+    auto caches = platform::Sandbox::caches();
+    createPathIfNecessary(caches);
+    auto path = caches + "/" + name;
+    createPathIfNecessary(path);
+    return path;
+}
+
+bool ImageCache::createPathIfNecessary(const std::string& path)
+{
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return true;
+    fs::create_directories(path, ec);
+    return fs::is_directory(path, ec);
+}
+
+ImageCache::ImageCache(std::string name)
+    : name_(std::move(name))
+    , cachePath_(cachePathWithName(name_))
+{
+}
+
+// --- Keys and paths ---
+
+std::string ImageCache::keyForURL(std::string_view url)
+{
+    return md5Hash(url);
+}
+
+std::string ImageCache::cachePathForKey(const std::string& key) const
+{
+    return cachePath_ + "/" + key;
+}
+
+std::string ImageCache::cachePathForURL(std::string_view url) const
+{
+    return cachePathForKey(keyForURL(url));
+}
+
+// --- Reading ---
+
+ImageCache::ImagePtr ImageCache::imageForURL(std::string_view url)
+{
+    return imageForURLExpiresTimestamp(url, std::numeric_limits<double>::infinity());
+}
+
+ImageCache::ImagePtr ImageCache::imageForURLExpiresTimestamp(std::string_view url, double expires, double* timestamp)
+{
+    auto key = keyForURL(url);
+    {
+        std::lock_guard lock(cond_);
+        if (auto it = imageCache_.find(key); it != imageCache_.end())
+            return it->second;
+    }
+    ImagePtr local;
+    if (isBundleURL(url))
+        local = loadImageFromBundle(url);
+    else if (isDocumentsURL(url))
+        local = loadImageFromDocuments(url);
+    if (local) {
+        storeImageForKey(local, key);
+        return local;
+    }
+    return imageForKey(key, expires, timestamp);
+}
+
+ImageCache::ImagePtr ImageCache::imageForKey(const std::string& key, double expires, double* timestamp)
+{
+    auto path = cachePathForKey(key);
+    auto date = modificationDate(path);
+    if (!date || !isRegularFile(path) || now() - *date > expires)
+        return nullptr;
+    if (timestamp)
+        *timestamp = *date;
+    return platform::Image::fromFile(path);
+}
+
+bool ImageCache::hasImageForURL(std::string_view url)
+{
+    auto key = keyForURL(url);
+    {
+        std::lock_guard lock(cond_);
+        if (imageCache_.count(key))
+            return true;
+    }
+    return isRegularFile(cachePathForKey(key));
+}
+
+bool ImageCache::hasImageForKey(const std::string& key, double expires) const
+{
+    auto path = cachePathForKey(key);
+    auto date = modificationDate(path);
+    return date && isRegularFile(path) && now() - *date <= expires;
+}
+
+std::optional<std::string> ImageCache::imageDataForURL(std::string_view url) const
+{
+    if (isBundleURL(url))
+        return loadImageDataFromBundle(url);
+    if (isDocumentsURL(url))
+        return loadImageDataFromDocuments(url);
+    return loadImageDataForURL(url);
+}
+
+std::optional<std::string> ImageCache::loadImageDataForURL(std::string_view url) const
+{
+    return loadImageDataForKey(keyForURL(url));
+}
+
+std::optional<std::string> ImageCache::loadImageDataForKey(const std::string& key) const
+{
+    auto path = cachePathForKey(key);
+    return isRegularFile(path) ? readFile(path) : std::nullopt;
+}
+
+// --- Writing ---
+
+void ImageCache::storeImageForURL(const ImagePtr& image, std::string_view url)
+{
+    storeImageForKey(image, keyForURL(url));
+}
+
+void ImageCache::storeImageForKey(const ImagePtr& image, const std::string& key)
+{
+    if (!image)
+        return;
+    storeDataForKey(image->pngData(), key);
+    if (!disableImageCache_)
+        cacheImage(image, key, false);
+}
+
+void ImageCache::storeDataForURL(std::string_view data, std::string_view url)
+{
+    storeDataForKey(data, keyForURL(url));
+}
+
+void ImageCache::storeDataForKey(std::string_view data, const std::string& key)
+{
+    if (disableDiskCache_)
+        return;
+    createPathIfNecessary(cachePath_);
+    auto path = cachePathForKey(key);
+    // Written beside and renamed, so a reader never decodes half a file.
+    auto temporary = path + ".tmp" + std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        if (!out.good()) {
+            std::error_code ec;
+            fs::remove(temporary, ec);
+            return;
+        }
+    }
+    setModificationDate(temporary, now());
+    std::error_code ec;
+    fs::rename(temporary, path, ec);
+    if (ec)
+        fs::remove(temporary, ec);
+}
+
+void ImageCache::asyncStoreDataForURL(std::string data, std::string_view url)
+{
+    asyncStoreDataForKey(std::move(data), keyForURL(url));
+}
+
+void ImageCache::asyncStoreDataForKey(std::string data, const std::string& key)
+{
+    // No data: nothing to write (an empty file would read as a broken picture).
+    if (data.empty())
+        return;
+    platform::startBackgroundThread([this, data = std::move(data), key] { storeDataForKey(data, key); });
+}
+
+// --- Removing and ageing ---
+
+void ImageCache::forgetInMemory(const std::string& key)
+{
+    std::lock_guard lock(cond_);
+    auto it = imageCache_.find(key);
+    if (it == imageCache_.end())
+        return;
+    totalPixelCount_ -= std::min(totalPixelCount_, pixelCountOf(*it->second));
+    imageCache_.erase(it);
+    std::erase(imageSortedList_, key);
+}
+
+void ImageCache::removeURL(std::string_view url, bool fromDisk)
+{
+    auto key = keyForURL(url);
+    forgetInMemory(key);
+    if (fromDisk)
+        removeKey(key);
+}
+
+void ImageCache::removeKey(const std::string& key)
+{
+    std::error_code ec;
+    fs::remove(cachePathForKey(key), ec);
+}
+
+void ImageCache::removeAll(bool fromDisk)
+{
+    {
+        std::lock_guard lock(cond_);
+        imageCache_.clear();
+        imageSortedList_.clear();
+        totalPixelCount_ = 0;
+    }
+    if (fromDisk) {
+        std::error_code ec;
+        fs::remove_all(cachePath_, ec);
+        createPathIfNecessary(cachePath_);
+    }
+}
+
+void ImageCache::invalidateURL(std::string_view url)
+{
+    invalidateKey(keyForURL(url));
+}
+
+void ImageCache::invalidateKey(const std::string& key)
+{
+    auto path = cachePathForKey(key);
+    if (isRegularFile(path))
+        setModificationDate(path, now() - invalidationAge_);
+}
+
+void ImageCache::invalidateAll()
+{
+    const double date = now() - invalidationAge_;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(cachePath_, ec), end; !ec && it != end; it.increment(ec))
+        setModificationDate(it->path(), date);
+}
+
+void ImageCache::expireImagesFromDisk(double age)
+{
+    const double limit = now() - age;
+    std::vector<fs::path> expired;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(cachePath_, ec), end; !ec && it != end; it.increment(ec))
+        if (auto date = modificationDate(it->path().string()); date && *date < limit)
+            expired.push_back(it->path());
+    for (auto& path : expired) {
+        std::error_code removeError;
+        fs::remove_all(path, removeError);
+    }
+}
+
+// --- Local schemes ---
+
+bool ImageCache::isBundleURL(std::string_view url)
+{
+    return url.starts_with(kBundleScheme);
+}
+
+bool ImageCache::isDocumentsURL(std::string_view url)
+{
+    return url.starts_with(kDocumentsScheme);
+}
+
+bool ImageCache::imageExistsFromBundle(std::string_view url) const
+{
+    return isBundleURL(url) && bundlePath(url.substr(kBundleScheme.size()));
+}
+
+bool ImageCache::imageExistsFromDocuments(std::string_view url) const
+{
+    return isDocumentsURL(url) && isRegularFile(pathForDocumentsResource(url.substr(kDocumentsScheme.size())));
+}
+
+ImageCache::ImagePtr ImageCache::loadImageFromBundle(std::string_view url) const
+{
+    auto path = isBundleURL(url) ? bundlePath(url.substr(kBundleScheme.size())) : std::nullopt;
+    return path ? platform::Image::fromFile(*path) : nullptr;
+}
+
+ImageCache::ImagePtr ImageCache::loadImageFromDocuments(std::string_view url) const
+{
+    if (!imageExistsFromDocuments(url))
+        return nullptr;
+    return platform::Image::fromFile(pathForDocumentsResource(url.substr(kDocumentsScheme.size())));
+}
+
+std::optional<std::string> ImageCache::loadImageDataFromBundle(std::string_view url) const
+{
+    auto path = isBundleURL(url) ? bundlePath(url.substr(kBundleScheme.size())) : std::nullopt;
+    return path ? readFile(*path) : std::nullopt;
+}
+
+std::optional<std::string> ImageCache::loadImageDataFromDocuments(std::string_view url) const
+{
+    if (!imageExistsFromDocuments(url))
+        return std::nullopt;
+    return readFile(pathForDocumentsResource(url.substr(kDocumentsScheme.size())));
+}
+
+std::string ImageCache::pathForDocumentsResource(std::string_view relativePath)
+{
+    static const std::string documents = platform::Sandbox::documents();
+    return documents + "/" + std::string(relativePath);
+}
+
+// --- Memory layer ---
+
+std::uint64_t ImageCache::pixelCountOf(const platform::Image& image)
+{
+    auto size = image.size();
+    double pixels = size.width * size.height;
+    return pixels > 0 ? static_cast<std::uint64_t>(pixels) : 0;
+}
+
+void ImageCache::cacheImage(const ImagePtr& image, const std::string& key, bool force)
+{
+    std::lock_guard lock(cond_);
+    if (!image || (!force && disableImageCache_))
+        return;
+    auto pixels = pixelCountOf(*image);
+    if (!force && pixels >= kMaxCachedImagePixels)
+        return;
+    // A key stored again replaces its picture and takes the newest place, so
+    // the total always matches what is held.
+    forgetInMemory(key);
+    totalPixelCount_ += pixels;
+    if (maxPixelCount_ != 0 && totalPixelCount_ > maxPixelCount_)
+        expireImagesFromMemory();
+    imageSortedList_.push_back(key);
+    imageCache_[key] = image;
+}
+
+void ImageCache::expireImagesFromMemory()
+{
+    std::lock_guard lock(cond_);
+    while (!imageSortedList_.empty()) {
+        auto key = imageSortedList_.front();
+        imageSortedList_.pop_front();
+        if (auto it = imageCache_.find(key); it != imageCache_.end()) {
+            totalPixelCount_ -= std::min(totalPixelCount_, pixelCountOf(*it->second));
+            imageCache_.erase(it);
+        }
+        if (totalPixelCount_ <= maxPixelCount_)
+            break;
+    }
+}
+
+std::uint64_t ImageCache::totalPixelCount() const
+{
+    std::lock_guard lock(cond_);
+    return totalPixelCount_;
+}

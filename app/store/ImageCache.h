@@ -1,0 +1,135 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "SDK/utils/NSRecursiveCondition.h"
+
+namespace platform {
+class Image;
+}
+
+// Pictures that screens show by URL: one file per picture in a folder of the
+// caches directory, aged by the files' modification dates on the main loop's
+// clock, and an optional memory layer bounded by a pixel budget (off until a
+// caller turns it on). "bundle://name" reads a picture of the app's bundle and
+// "documents://relative/path" a file under the documents folder, through the
+// same calls as remote ones.
+//
+// The key of a URL is the lower-case MD5 of its UTF-8 bytes; the file
+// download cache names its files with the same key. Never reports an error: a
+// missing or undecodable file gives nothing.
+class ImageCache {
+public:
+    using ImagePtr = std::shared_ptr<platform::Image>;
+
+    // The process-wide cache "imagecache" (not in the registry).
+    static ImageCache& sharedCache();
+    static void setSharedCache(std::shared_ptr<ImageCache> cache);
+    // The registry's cache of that name, created on first use.
+    static std::shared_ptr<ImageCache> cacheWithName(const std::string& name);
+    // Drops files older than 7 days from every cache of the registry.
+    static void removeExpiredImages();
+    // Caches directory + name, created when missing.
+    static std::string cachePathWithName(const std::string& name);
+    static bool createPathIfNecessary(const std::string& path);
+
+    explicit ImageCache(std::string name = "imagecache");
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
+
+    // --- Keys and paths ---
+    static std::string keyForURL(std::string_view url);
+    std::string cachePathForKey(const std::string& key) const;
+    std::string cachePathForURL(std::string_view url) const;
+
+    // --- Reading ---
+    // Never expires on disk.
+    ImagePtr imageForURL(std::string_view url);
+    // A file older than `expires` seconds counts as absent; `timestamp`
+    // receives the file's date (seconds since 1970). Memory hits ignore both.
+    ImagePtr imageForURLExpiresTimestamp(std::string_view url, double expires, double* timestamp = nullptr);
+    ImagePtr imageForKey(const std::string& key, double expires, double* timestamp = nullptr);
+    bool hasImageForURL(std::string_view url);
+    // A file exactly `expires` seconds old still counts.
+    bool hasImageForKey(const std::string& key, double expires) const;
+    std::optional<std::string> imageDataForURL(std::string_view url) const;
+    std::optional<std::string> loadImageDataForURL(std::string_view url) const;
+    std::optional<std::string> loadImageDataForKey(const std::string& key) const;
+
+    // --- Writing ---
+    // As PNG on disk, and in memory when the memory layer is on.
+    void storeImageForURL(const ImagePtr& image, std::string_view url);
+    void storeImageForKey(const ImagePtr& image, const std::string& key);
+    void storeDataForURL(std::string_view data, std::string_view url);
+    void storeDataForKey(std::string_view data, const std::string& key);
+    // The same write on a thread of its own; the caller does not wait.
+    void asyncStoreDataForURL(std::string data, std::string_view url);
+    void asyncStoreDataForKey(std::string data, const std::string& key);
+
+    // --- Removing and ageing ---
+    void removeURL(std::string_view url, bool fromDisk);
+    // The file only; memory is left alone.
+    void removeKey(const std::string& key);
+    // Empties memory; with `fromDisk` also the folder (which stays, empty).
+    void removeAll(bool fromDisk);
+    // Dates the file back by invalidationAge.
+    void invalidateURL(std::string_view url);
+    void invalidateKey(const std::string& key);
+    void invalidateAll();
+    void expireImagesFromDisk(double age);
+
+    // --- Local schemes ---
+    static bool isBundleURL(std::string_view url);
+    static bool isDocumentsURL(std::string_view url);
+    bool imageExistsFromBundle(std::string_view url) const;
+    bool imageExistsFromDocuments(std::string_view url) const;
+    ImagePtr loadImageFromBundle(std::string_view url) const;
+    ImagePtr loadImageFromDocuments(std::string_view url) const;
+    std::optional<std::string> loadImageDataFromBundle(std::string_view url) const;
+    std::optional<std::string> loadImageDataFromDocuments(std::string_view url) const;
+    static std::string pathForDocumentsResource(std::string_view relativePath);
+
+    // --- Memory layer ---
+    // Keeps the image under the key; without `force` only while the layer is
+    // on and the image is under 1,048,576 pixels. Evicts oldest-stored first
+    // when the total passes the budget.
+    void cacheImage(const ImagePtr& image, const std::string& key, bool force);
+    void expireImagesFromMemory();
+    std::uint64_t totalPixelCount() const;
+
+    // --- Settings ---
+    const std::string& name() const { return name_; }
+    const std::string& cachePath() const { return cachePath_; }
+    void setCachePath(std::string path) { cachePath_ = std::move(path); }
+    std::uint64_t maxPixelCount() const { return maxPixelCount_; }
+    void setMaxPixelCount(std::uint64_t v) { maxPixelCount_ = v; }
+    double invalidationAge() const { return invalidationAge_; }
+    void setInvalidationAge(double v) { invalidationAge_ = v; }
+    bool disableDiskCache() const { return disableDiskCache_; }
+    void setDisableDiskCache(bool v) { disableDiskCache_ = v; }
+    bool disableImageCache() const { return disableImageCache_; }
+    void setDisableImageCache(bool v) { disableImageCache_ = v; }
+
+    static constexpr std::uint64_t kMaxCachedImagePixels = 1048576;
+    static constexpr double kDefaultExpiry = 604800;
+
+private:
+    static std::uint64_t pixelCountOf(const platform::Image& image);
+    void forgetInMemory(const std::string& key);
+
+    std::string name_;
+    std::string cachePath_;
+    std::unordered_map<std::string, ImagePtr> imageCache_;
+    std::deque<std::string> imageSortedList_;
+    std::uint64_t totalPixelCount_ = 0;
+    std::uint64_t maxPixelCount_ = kMaxCachedImagePixels;
+    double invalidationAge_ = kDefaultExpiry;
+    bool disableDiskCache_ = false;
+    bool disableImageCache_ = true;
+    mutable NSRecursiveCondition cond_;
+};

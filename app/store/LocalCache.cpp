@@ -1,0 +1,672 @@
+#include "store/LocalCache.h"
+
+#include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/ServerEnvironment.h"
+#include "SDK/categories/StringAdditions.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
+#include "store/ImageCache.h"
+#include "store/SqlDatabase.h"
+#include "store/SqlDatabaseQueue.h"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kKeychainService = "com.quorbel.localCache";
+constexpr const char* kKeychainAccount = "databaseKey";
+
+// Lookup indexes for the hot key searches. They stand beside the tables; the
+// schema check compares tables only, and dropping a table drops its index.
+struct IndexDefinition {
+    const char* table;
+    const char* sql;
+};
+constexpr IndexDefinition kIndexes[] = {
+    { "plist", "CREATE INDEX IF NOT EXISTS plist_key ON plist (key)" },
+    { "projectcache", "CREATE INDEX IF NOT EXISTS projectcache_key ON projectcache (key)" },
+    { "uploads", "CREATE INDEX IF NOT EXISTS uploads_filepath ON uploads (filepath)" },
+};
+
+// The statements of one key/value table.
+struct KeyValueTable {
+    const char* select;
+    const char* update;
+    const char* insert;
+};
+constexpr KeyValueTable kPlist = { "select * from plist where key=? limit 1", "update plist set value=? where key=?",
+    "INSERT INTO plist (key,value) VALUES (?,?)" };
+constexpr KeyValueTable kProjectCache = { "select * from projectcache where key=? limit 1",
+    "update projectcache set value=? where key=?", "INSERT INTO projectcache (key,value) VALUES (?,?)" };
+
+icu::UnicodeString toUnicode(const std::string& text)
+{
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+// First match of the pattern anywhere in the text.
+std::optional<std::string> firstMatch(const icu::RegexPattern* pattern, const std::string& text)
+{
+    if (!pattern)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    auto input = toUnicode(text);
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
+    if (U_FAILURE(status) || !matcher->find())
+        return std::nullopt;
+    auto group = matcher->group(status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    std::string out;
+    group.toUTF8String(out);
+    return out;
+}
+
+const icu::RegexPattern* compile(const char* pattern, uint32_t flags)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto* compiled = icu::RegexPattern::compile(toUnicode(pattern), flags, status);
+    if (U_FAILURE(status)) {
+        delete compiled;
+        return nullptr;
+    }
+    return compiled;
+}
+
+// An id from the server becomes part of a file name: it must never lead into
+// another folder.
+std::string fileNamePart(std::string text)
+{
+    for (auto& c : text)
+        if (c == '/' || c == '\0')
+            c = '_';
+    return text;
+}
+
+void removeFileAndJournal(const std::string& path)
+{
+    std::error_code ec;
+    fs::remove(path, ec);
+    fs::remove(path + "-journal", ec);
+    fs::remove(path + "-wal", ec);
+    fs::remove(path + "-shm", ec);
+}
+
+// A file that opens but does not decrypt under our key is kept for a later
+// look, never silently reused or deleted.
+void moveAside(const std::string& path)
+{
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".unreadable-%" PRId64,
+        static_cast<std::int64_t>(platform::RunLoop::main().now() * 1000));
+    std::error_code ec;
+    fs::rename(path, path + suffix, ec);
+    if (fs::exists(path + "-journal", ec))
+        fs::rename(path + "-journal", path + suffix + "-journal", ec);
+    std::fprintf(stderr, "LocalCache: %s does not open with the database key; moved aside\n",
+        fs::path(path).filename().c_str());
+}
+
+} // namespace
+
+struct LocalCache::Kind {
+    const char* suffix;
+    const char* guardKey;
+    const char* queueLabel;
+};
+
+const LocalCache::Kind& LocalCache::kindOf(Database database)
+{
+    static const Kind kinds[] = {
+        { "Common", kLastOpenDBFailed, "com.quorbel.db.common" },
+        { "Notify", kLastOpenDBFailedNotifyCenter, "com.quorbel.db.notify" },
+        { "Contact", kLastOpenDBFailedContact, "com.quorbel.db.contact" },
+        { "IM", kLastOpenDBFailedIM, "com.quorbel.db.im" },
+    };
+    return kinds[static_cast<int>(database)];
+}
+
+const LocalCache::TableDefinitions& LocalCache::tablesOf(Database database)
+{
+    static const TableDefinitions common = {
+        { "plist", "id integer primary key autoincrement,key text,value text" },
+        { "projectcache", "id integer primary key autoincrement,key text,value text" },
+        { "uploads", "id integer primary key autoincrement,filepath text,status text" },
+        { "mylist", "id integer primary key autoincrement,workid text, api text,content text" },
+        { "activitydetail", "id integer primary key autoincrement,activityId text, type text, content text" },
+        { "events",
+            "id text primary key, title text, createdAt LONG LONG,updatedAt LONG LONG,startAt LONG LONG, endAt LONG "
+            "LONG,createdByIdInfo text, updatedByIdInfo text, note text, location text, remindOffset LONG LONG, remind "
+            "INTEGER, commentCount LONG, likeList text, rejectedCount LONG, acceptedCount LONG, personCount LONG, "
+            "userInvitees text, groupInvitees text, departmentInvitees text, inviteStatus int, isInvited int, files "
+            "text, images text" },
+        { "crmcustomer",
+            "id integer primary key,name text, py text, phone text, isMine integer, isJoint integer, isSub integer, "
+            "ownerId integer, ownerName text, content text,status text,source text,category text,level text, "
+            "createdAt integer, updatedAt integer, followupAt integer" },
+        { "crmcontact",
+            "id integer primary key,name text, py text, phone text, customerName text, title text, customerId "
+            "integer, content text" },
+        { "crmopportunity",
+            "id integer primary key, name text,customerId integer,expectedAmount text,expectedTime text, progress "
+            "integer, progressName text, content text" },
+        { "crmcomment", "id integer primary key, customerId integer, opportunityId integer, createDate text,content text" },
+        { "fileRecords", "id LONG LONG primary key,JSON text" },
+        { "workItems", "id integer primary key autoincrement, userId text, workType integer, JSON  text" },
+        { "netDisk",
+            "id integer primary key autoincrement,recodeId text,fileId text,fileName text,fileSize text,fileUrl "
+            "text,createdAt text,folderId text,fileType text,isUpload integer,percent integer,uploadSpeed "
+            "integer,isRefresh integer,is4GNetWork integer, isPasue integer" },
+        { "ambush", "id integer PRIMARY KEY AUTOINCREMENT, log TEXT, createTime TIMESTAMP" },
+    };
+    static const TableDefinitions notify = {
+        { "notifyCenter", "notifyId text primary key, objectType text, tmUpdated LONG LONG, unread int, status int, JSON text" },
+    };
+    static const TableDefinitions contact = {
+        { "contact", "id integer primary key autoincrement,objectId text, content text" },
+    };
+    static const TableDefinitions im = {
+        { "message",
+            "id integer primary key autoincrement,targetid text,msgid text,sourceid text,sourcetype text,targettype "
+            "text,contenttype text,content text,timeStamp timestamp,syncstatus integer,played integer,tmSend "
+            "timestamp" },
+        { "msglist",
+            "id integer primary key autoincrement,chatid text,msgtype text,fullname text,logo text,lastmsg "
+            "text,updateat timestamp,unread text,pinned text,status text,notify text,msgdraft text,version text" },
+    };
+    switch (database) {
+    case Database::Common: return common;
+    case Database::Notify: return notify;
+    case Database::Contact: return contact;
+    case Database::IM: return im;
+    }
+    return common;
+}
+
+LocalCache& LocalCache::instance()
+{
+    return *sharedInstance();
+}
+
+std::shared_ptr<LocalCache> LocalCache::sharedInstance()
+{
+    // Lives for the process; the HTTP client holds it weakly.
+    static std::shared_ptr<LocalCache> store(new LocalCache());
+    return store;
+}
+
+LocalCache::~LocalCache()
+{
+    for (auto& queue : queues_)
+        if (queue)
+            queue->close();
+}
+
+// --- Files ---
+
+std::string LocalCache::localCacheDirectory()
+{
+    auto path = platform::Sandbox::documents() + "/localCache";
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec)) && !fs::is_directory(path, ec))
+        fs::remove(path, ec);
+    if (!fs::is_directory(path, ec))
+        fs::create_directories(path, ec);
+    return path;
+}
+
+std::string LocalCache::dbNameWithSuffix(const std::string& suffix)
+{
+    auto& user = QZUser::currentUser();
+    // An absent organisation reads "(null)", as the files of earlier versions
+    // were named.
+    auto organization = user.organizationId().value_or("(null)");
+    return std::to_string(kDBVersion) + "_" + std::to_string(ServerEnvironment::instance().enviroment()) + "_"
+        + fileNamePart(user.userId()) + "_" + fileNamePart(organization) + "_" + suffix + ".db";
+}
+
+bool LocalCache::isThisVersionDB(const std::string& fileName)
+{
+    // Not anchored, and "." matches any character: 38_0_139_2002_IM.db holds
+    // "39_2002_IM.db" and counts as this generation.
+    static const icu::RegexPattern* pattern = compile((std::to_string(kDBVersion) + "_.+.db").c_str(), 0);
+    return firstMatch(pattern, fileName).has_value();
+}
+
+std::string LocalCache::pathOf(Database database) const
+{
+    return localCacheDirectory() + "/" + dbNameWithSuffix(kindOf(database).suffix);
+}
+
+std::string LocalCache::getCommonDBPath() const { return pathOf(Database::Common); }
+std::string LocalCache::getNotifyCenterDbPath() const { return pathOf(Database::Notify); }
+std::string LocalCache::getContactDbPath() const { return pathOf(Database::Contact); }
+std::string LocalCache::getIMDbPath() const { return pathOf(Database::IM); }
+
+void LocalCache::deleteAllDBFilesIfNeeded()
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(localCacheDirectory(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code statError;
+        if (it->is_directory(statError) || statError)
+            continue;
+        if (!isThisVersionDB(it->path().filename().string())) {
+            std::error_code removeError;
+            fs::remove(it->path(), removeError);
+        }
+    }
+}
+
+// --- Key ---
+
+std::string LocalCache::databaseKey()
+{
+    auto stored = platform::Keychain::passwordForService(kKeychainService, kKeychainAccount);
+    return stored && !stored->empty() ? *stored : std::string(kDefaultDatabaseKey);
+}
+
+bool LocalCache::setDatabaseKey(const std::string& key)
+{
+    if (key.empty())
+        return platform::Keychain::deletePasswordForService(kKeychainService, kKeychainAccount);
+    return platform::Keychain::setPassword(key, kKeychainService, kKeychainAccount);
+}
+
+// --- Schema ---
+
+void LocalCache::checkTablesWithDB(SqlDatabase& db, const TableDefinitions& tables)
+{
+    // Greedy, from the first "(" to the last ")"; line breaks inside a stored
+    // definition are part of the column list.
+    static const icu::RegexPattern* columns = compile("\\(.+\\)", UREGEX_DOTALL);
+    std::vector<const std::string*> differing;
+    db.query("select * from sqlite_master where type=\"table\"", {}, [&](const SqlRow& row) {
+        auto name = row.text("name");
+        for (const auto& [table, columnList] : tables) {
+            if (table != name)
+                continue;
+            auto expected = removeWhitespaceAndNewline("(" + columnList + ")");
+            auto stored = firstMatch(columns, row.text("sql"));
+            if (!stored || removeWhitespaceAndNewline(*stored) != expected)
+                differing.push_back(&table);
+        }
+        return true;
+    });
+    // Table names come from the definitions, never from the file.
+    for (const auto* table : differing)
+        db.execute("DROP TABLE IF EXISTS " + *table);
+    for (const auto& [table, columnList] : tables) {
+        db.execute("CREATE TABLE IF NOT EXISTS " + table + " (" + columnList + ")");
+        for (const auto& index : kIndexes)
+            if (table == index.table)
+                db.execute(index.sql);
+    }
+}
+
+namespace {
+
+// The connection a store file is used through: keyed, its key checked, its
+// tables as defined. A file that does not decrypt is moved aside and a new
+// one made in its place.
+std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCache::TableDefinitions& tables)
+{
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        fs::remove_all(path, ec);
+    const auto key = LocalCache::databaseKey();
+    auto openKeyed = [&]() -> std::unique_ptr<SqlDatabase> {
+        auto db = SqlDatabase::open(path);
+        if (!db || !db->setKey(key) || !db->verifyKey())
+            return nullptr;
+        return db;
+    };
+    auto db = openKeyed();
+    if (!db && fs::exists(path, ec)) {
+        moveAside(path);
+        db = openKeyed();
+    }
+    if (!db)
+        return nullptr;
+    LocalCache::checkTablesWithDB(*db, tables);
+    return db;
+}
+
+} // namespace
+
+bool LocalCache::setupDB(const std::string& path, const TableDefinitions& tables)
+{
+    return openChecked(path, tables) != nullptr;
+}
+
+// --- Opening and closing ---
+
+bool LocalCache::openDatabase(Database database)
+{
+    const auto& kind = kindOf(database);
+    const auto path = pathOf(database);
+    // The guard is kept per file: an interrupted open of one user's database
+    // must never cost another user or organisation theirs.
+    const auto guardKey = std::string(kind.guardKey) + "_" + fs::path(path).filename().string();
+    auto& defaults = platform::UserDefaults::standard();
+    if (defaults.boolForKey(guardKey))
+        removeFileAndJournal(path);
+    defaults.setBool(true, guardKey);
+    defaults.synchronize();
+
+    if (database == Database::Common)
+        deleteAllDBFilesIfNeeded();
+    auto queue = SqlDatabaseQueue::adopt(openChecked(path, tablesOf(database)), kind.queueLabel);
+    if (database == Database::IM)
+        lastUpdatedAt_ = 0;
+    if (!queue)
+        return false;
+    std::shared_ptr<SqlDatabaseQueue> previous;
+    {
+        std::lock_guard lock(queuesLock_);
+        previous = std::exchange(queues_[static_cast<int>(database)], queue);
+    }
+    if (previous)
+        previous->close();
+
+    auto clearGuard = [&] {
+        defaults.setBool(false, guardKey);
+        defaults.synchronize();
+    };
+    switch (database) {
+    case Database::Common:
+        clearGuard();
+        if (hooks_.didOpenCommonDB)
+            hooks_.didOpenCommonDB();
+        break;
+    case Database::Notify:
+        if (hooks_.didOpenNotifyCenterDB)
+            hooks_.didOpenNotifyCenterDB();
+        clearGuard();
+        break;
+    case Database::Contact:
+        clearGuard();
+        break;
+    case Database::IM:
+        bShakeOnNewMsg_ = getValueForKey("bShakeOnNewMsg", "0") == "1";
+        if (hooks_.didOpenIMDB)
+            hooks_.didOpenIMDB();
+        clearGuard();
+        break;
+    }
+    return true;
+}
+
+bool LocalCache::openCommonDB() { return openDatabase(Database::Common); }
+bool LocalCache::openNotifyCenterDB() { return openDatabase(Database::Notify); }
+bool LocalCache::openContactDB() { return openDatabase(Database::Contact); }
+bool LocalCache::openIMDB() { return openDatabase(Database::IM); }
+
+void LocalCache::closeDB()
+{
+    if (hooks_.clearUploadList)
+        hooks_.clearUploadList();
+    removeAllProject();
+    if (isOpen(Database::IM) && hooks_.willCloseIMDB)
+        hooks_.willCloseIMDB();
+    if (hooks_.didCloseDB)
+        hooks_.didCloseDB();
+    for (auto database : { Database::Common, Database::Contact, Database::IM, Database::Notify }) {
+        std::shared_ptr<SqlDatabaseQueue> queue;
+        {
+            std::lock_guard lock(queuesLock_);
+            queue = std::move(queues_[static_cast<int>(database)]);
+        }
+        if (queue)
+            queue->close();
+    }
+}
+
+bool LocalCache::isOpen(Database database) const
+{
+    auto queue = queueOf(database);
+    return queue && queue->isOpen();
+}
+
+std::shared_ptr<SqlDatabaseQueue> LocalCache::queueOf(Database database) const
+{
+    std::lock_guard lock(queuesLock_);
+    return queues_[static_cast<int>(database)];
+}
+
+bool LocalCache::inDatabase(Database database, const std::function<void(SqlDatabase&)>& block) const
+{
+    auto queue = queueOf(database);
+    return queue && queue->inDatabase(block);
+}
+
+// --- Key/value tables ---
+
+void LocalCache::storeText(const char* table, const std::optional<std::string>& value, const std::string& key)
+{
+    if (key.empty())
+        return;
+    const auto& sql = std::string_view(table) == "plist" ? kPlist : kProjectCache;
+    const std::string text = value.value_or("");
+    // The test and the write run in one turn of the queue: no other store
+    // operation comes between them.
+    inDatabase(Database::Common, [&](SqlDatabase& db) {
+        bool exists = false;
+        db.query(sql.select, { key }, [&](const SqlRow&) {
+            exists = true;
+            return false;
+        });
+        if (exists)
+            db.execute(sql.update, { text, key });
+        else
+            db.execute(sql.insert, { key, text });
+    });
+}
+
+std::optional<std::string> LocalCache::readText(const char* table, const std::string& key)
+{
+    if (key.empty())
+        return std::nullopt;
+    const auto& sql = std::string_view(table) == "plist" ? kPlist : kProjectCache;
+    std::optional<std::string> result;
+    inDatabase(Database::Common, [&](SqlDatabase& db) {
+        db.query(sql.select, { key }, [&](const SqlRow& row) {
+            result = row.text("value");
+            return false;
+        });
+    });
+    return result;
+}
+
+void LocalCache::storeValueForKey(const std::optional<std::string>& value, const std::string& key)
+{
+    storeText("plist", value, key);
+}
+
+std::optional<std::string> LocalCache::getValueForKey(const std::string& key,
+    const std::optional<std::string>& defaultValue)
+{
+    auto value = readText("plist", key);
+    return value ? value : defaultValue;
+}
+
+void LocalCache::storeProjectValueForKey(const std::optional<std::string>& value, const std::string& key)
+{
+    storeText("projectcache", value, key);
+}
+
+std::optional<std::string> LocalCache::getProjectValueForKey(const std::string& key,
+    const std::optional<std::string>& defaultValue)
+{
+    auto value = readText("projectcache", key);
+    return value ? value : defaultValue;
+}
+
+void LocalCache::removeAllProject()
+{
+    inDatabase(Database::Common, [](SqlDatabase& db) { db.execute("delete from projectcache"); });
+}
+
+void LocalCache::storeIntValueForKey(int value, const std::string& key)
+{
+    storeValueForKey(std::to_string(value), key);
+}
+
+int LocalCache::getIntValueForKey(const std::string& key, int defaultValue)
+{
+    auto value = getValueForKey(key);
+    return value ? static_cast<int>(std::strtol(value->c_str(), nullptr, 10)) : defaultValue;
+}
+
+void LocalCache::storeBoolValueForKey(bool value, const std::string& key)
+{
+    storeValueForKey(value ? "1" : "0", key);
+}
+
+bool LocalCache::getBoolValueForKey(const std::string& key, bool defaultValue)
+{
+    auto value = getValueForKey(key);
+    return value ? *value == "1" : defaultValue;
+}
+
+void LocalCache::storeJsonValueForKey(const Json& value, const std::string& key)
+{
+    storeValueForKey(value.dump(-1, ' ', false, Json::error_handler_t::replace), key);
+}
+
+Json LocalCache::getJsonValueForKey(const std::string& key, const Json& defaultValue)
+{
+    auto value = getValueForKey(key);
+    if (!value)
+        return defaultValue;
+    auto parsed = Json::parse(*value, nullptr, false);
+    return parsed.is_discarded() ? defaultValue : parsed;
+}
+
+void LocalCache::saveQPUsers(const Json& users)
+{
+    storeJsonValueForKey(users, "OAContacts");
+}
+
+Json LocalCache::loadQPUsers()
+{
+    return getJsonValueForKey("OAContacts", Json::array());
+}
+
+void LocalCache::setBShakeOnNewMsg(bool value)
+{
+    bShakeOnNewMsg_ = value;
+    storeBoolValueForKey(value, "bShakeOnNewMsg");
+}
+
+double LocalCache::getFirstRunTime()
+{
+    static const double firstRun = [] {
+        auto& store = instance();
+        if (auto stored = store.getValueForKey("FirstRunTime"))
+            return std::strtod(stored->c_str(), nullptr) * 1000;
+        double now = platform::RunLoop::main().now();
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", now);
+        store.storeValueForKey(std::string(text), "FirstRunTime");
+        return std::strtod(text, nullptr) * 1000;
+    }();
+    return firstRun;
+}
+
+// --- Upload state ---
+
+std::optional<UploadTask> LocalCache::getUploadStatus(const std::string& fileName)
+{
+    if (fileName.empty())
+        return std::nullopt;
+    std::optional<std::string> status;
+    inDatabase(Database::Common, [&](SqlDatabase& db) {
+        status = db.queryText("select status from uploads where filepath=? limit 1", { fileName });
+    });
+    if (!status)
+        return std::nullopt;
+    // A text that does not parse gives the task of no dictionary.
+    return UploadTask::UploadTaskWithDic(Json::parse(*status, nullptr, false));
+}
+
+void LocalCache::saveUpload(const std::string& fileName, const UploadTask& task)
+{
+    auto dict = UploadTask::DicFromUploadTask(task);
+    auto text = dict.is_null() ? std::string() : dict.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (fileName.empty() || text.empty())
+        return;
+    // Delete and insert commit together: a crash between them must not lose
+    // the state of an upload half done.
+    auto queue = queueOf(Database::Common);
+    if (!queue)
+        return;
+    queue->inTransaction([&](SqlDatabase& db) {
+        return db.execute("delete from uploads where filepath=?", { fileName })
+            && db.execute("INSERT INTO uploads (filepath,status) VALUES (?,?)", { fileName, text });
+    });
+}
+
+void LocalCache::removeUploadStatus(const std::string& fileName)
+{
+    if (fileName.empty())
+        return;
+    inDatabase(Database::Common,
+        [&](SqlDatabase& db) { db.execute("delete from uploads where filepath=?", { fileName }); });
+}
+
+// --- Caches and app state ---
+
+void LocalCache::clearLocalCache()
+{
+    auto& store = instance();
+    store.deleteImageCache();
+    store.deleteFileCache();
+    store.deleteDBLocalCache();
+}
+
+void LocalCache::deleteImageCache()
+{
+    ImageCache::sharedCache().removeAll(true);
+    if (hooks_.clearImageDownloaderCache)
+        hooks_.clearImageDownloaderCache();
+}
+
+void LocalCache::deleteFileCache()
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(fileCacheDirectory(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code removeError;
+        fs::remove_all(it->path(), removeError);
+    }
+}
+
+void LocalCache::deleteDBLocalCache()
+{
+    if (hooks_.deleteFeatureCaches)
+        hooks_.deleteFeatureCaches();
+    removeAllProject();
+    storeValueForKey("0", "contactVersion");
+}
+
+void LocalCache::onEnterForeground()
+{
+    auto& store = instance();
+    if (store.hooks_.enterForeground)
+        store.hooks_.enterForeground();
+}
+
+void LocalCache::onEnterBackground()
+{
+    if (isOpen(Database::IM) && hooks_.enterBackground)
+        hooks_.enterBackground();
+}

@@ -1,0 +1,172 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SDK/NetClient/DBDataSource.h"
+#include "platform/foundation/Json.h"
+
+class SqlDatabase;
+class SqlDatabaseQueue;
+
+// The local store: four SQLCipher databases for one server environment, one
+// signed-in user and one organisation — Common (feature caches and the
+// key/value tables), Notify (notification centre), Contact (directory) and IM
+// (chat). Each file is reached only through its own serial queue; an operation
+// on a database that is not open does nothing and gives its empty result.
+//
+// Opened at login success, closed at logout and before an organisation switch,
+// always from the main thread. Every other operation may be called from any
+// thread, but never from inside a block of the same database's queue.
+class LocalCache : public DBDataSource {
+public:
+    enum class Database { Common, Notify, Contact, IM };
+    // Table name → column list, exactly as the table is created.
+    using TableDefinitions = std::vector<std::pair<std::string, std::string>>;
+
+    // What the subsystems built on the store do when it opens or closes. Each
+    // is set once at start-up by its owner; empty ones are skipped.
+    struct Hooks {
+        std::function<void()> didOpenCommonDB;       // net-disk uploads load their lists
+        std::function<void()> didOpenNotifyCenterDB; // notification items load from the file
+        std::function<void()> didOpenIMDB;           // chat: newest time, conversations, stale sends
+        std::function<void()> clearUploadList;       // first step of closing
+        std::function<void()> willCloseIMDB;         // chat writes its conversation list
+        std::function<void()> didCloseDB;            // in-memory per-login state is dropped
+        std::function<void()> deleteFeatureCaches;   // the Common feature tables are emptied
+        std::function<void()> clearImageDownloaderCache;
+        std::function<void()> enterForeground;       // chat fails messages stuck in sending
+        std::function<void()> enterBackground;       // chat writes its conversation list
+    };
+
+    static LocalCache& instance();
+    // The same store, for holders of a weak reference (the HTTP client's
+    // upload-state source).
+    static std::shared_ptr<LocalCache> sharedInstance();
+    LocalCache(const LocalCache&) = delete;
+    LocalCache& operator=(const LocalCache&) = delete;
+    ~LocalCache() override;
+
+    Hooks& hooks() { return hooks_; }
+
+    // --- Opening and closing (main thread) ---
+    // Each opens one database behind its crash guard; true when its queue exists.
+    bool openCommonDB();
+    bool openNotifyCenterDB();
+    bool openContactDB();
+    bool openIMDB();
+    // Closes all four and resets the per-login state.
+    void closeDB();
+    bool isOpen(Database database) const;
+
+    // --- Files ---
+    // Documents/localCache, created when missing (a plain file there is removed).
+    static std::string localCacheDirectory();
+    // "39_<environment>_<user id>_<organisation id>_<suffix>.db".
+    static std::string dbNameWithSuffix(const std::string& suffix);
+    static bool isThisVersionDB(const std::string& fileName);
+    std::string getCommonDBPath() const;
+    std::string getNotifyCenterDbPath() const;
+    std::string getContactDbPath() const;
+    std::string getIMDbPath() const;
+    // Removes the files of other schema generations from the folder.
+    void deleteAllDBFilesIfNeeded();
+
+    // --- Schema ---
+    static const TableDefinitions& tablesOf(Database database);
+    // Prepares a file before its queue opens: keys it, checks the key and runs
+    // the schema check. A file that does not decrypt is moved aside and a new
+    // one made. False when no usable database could be made at the path.
+    bool setupDB(const std::string& path, const TableDefinitions& tables);
+    // Drops every defined table whose stored definition differs, then creates
+    // the missing ones (and the lookup indexes beside them).
+    static void checkTablesWithDB(SqlDatabase& db, const TableDefinitions& tables);
+
+    // The key of every connection: the keychain item when one is set, else the
+    // product's built-in value. Never logged.
+    static std::string databaseKey();
+    static bool setDatabaseKey(const std::string& key);
+
+    // --- Key/value tables (Common database) ---
+    // Value first, key second. An empty key does nothing; no value stores "".
+    void storeValueForKey(const std::optional<std::string>& value, const std::string& key);
+    // The stored text, else the default.
+    std::optional<std::string> getValueForKey(const std::string& key,
+        const std::optional<std::string>& defaultValue = std::nullopt);
+    void storeProjectValueForKey(const std::optional<std::string>& value, const std::string& key);
+    std::optional<std::string> getProjectValueForKey(const std::string& key,
+        const std::optional<std::string>& defaultValue = std::nullopt);
+    void removeAllProject();
+
+    // Typed values kept as texts in the same table.
+    void storeIntValueForKey(int value, const std::string& key);                  // "%d"
+    int getIntValueForKey(const std::string& key, int defaultValue);              // "" reads 0
+    void storeBoolValueForKey(bool value, const std::string& key);                // "1" / "0"
+    bool getBoolValueForKey(const std::string& key, bool defaultValue);
+    void storeJsonValueForKey(const Json& value, const std::string& key);         // JSON text
+    Json getJsonValueForKey(const std::string& key, const Json& defaultValue);    // default when unparsable
+
+    // A user list as JSON under "OAContacts"; "[]" when none.
+    void saveQPUsers(const Json& users);
+    Json loadQPUsers();
+    bool bShakeOnNewMsg() const { return bShakeOnNewMsg_; }
+    // Also stored under "bShakeOnNewMsg".
+    void setBShakeOnNewMsg(bool value);
+    // Milliseconds; the first run of this user's store, fixed for the process.
+    static double getFirstRunTime();
+
+    // --- Upload state (the HTTP client's source) ---
+    std::optional<UploadTask> getUploadStatus(const std::string& fileName) override;
+    void saveUpload(const std::string& fileName, const UploadTask& task) override;
+    void removeUploadStatus(const std::string& fileName) override;
+
+    // --- Caches and app state ---
+    static void clearLocalCache();
+    void deleteImageCache();
+    void deleteFileCache();
+    void deleteDBLocalCache();
+    static void onEnterForeground();
+    void onEnterBackground();
+
+    // --- For the store's feature tables ---
+    // The database's queue, nothing while it is closed.
+    std::shared_ptr<SqlDatabaseQueue> queueOf(Database database) const;
+    std::shared_ptr<SqlDatabaseQueue> dbQueue() const { return queueOf(Database::Common); }
+    std::shared_ptr<SqlDatabaseQueue> notifyCenterdbQueue() const { return queueOf(Database::Notify); }
+    std::shared_ptr<SqlDatabaseQueue> contactdbQueue() const { return queueOf(Database::Contact); }
+    std::shared_ptr<SqlDatabaseQueue> imdbQueue() const { return queueOf(Database::IM); }
+    // Runs the block on the database's queue and waits; false when closed.
+    bool inDatabase(Database database, const std::function<void(SqlDatabase&)>& block) const;
+
+    double lastUpdatedAt() const { return lastUpdatedAt_; }
+    void setLastUpdatedAt(double v) { lastUpdatedAt_ = v; }
+
+    static constexpr int kDBVersion = 39;
+    // The key built into the product, used while no other is set.
+    static constexpr const char* kDefaultDatabaseKey = "QZ7K2M9X4B8R1T6W3N5P0L2D8F4H7J9C1V";
+
+private:
+    LocalCache() = default;
+    struct Kind;
+    static const Kind& kindOf(Database database);
+    std::string pathOf(Database database) const;
+    bool openDatabase(Database database);
+    void storeText(const char* table, const std::optional<std::string>& value, const std::string& key);
+    std::optional<std::string> readText(const char* table, const std::string& key);
+
+    Hooks hooks_;
+    mutable std::mutex queuesLock_;
+    std::shared_ptr<SqlDatabaseQueue> queues_[4];
+    std::atomic<bool> bShakeOnNewMsg_ = false;
+    std::atomic<double> lastUpdatedAt_ = 0;
+};
+
+constexpr const char* kLastOpenDBFailed = "LastOpenDBFailed";
+constexpr const char* kLastOpenDBFailedNotifyCenter = "LastOpenDBFailed_openUserNotifyCenterDB";
+constexpr const char* kLastOpenDBFailedContact = "LastOpenDBFailed_openUserContactDB";
+constexpr const char* kLastOpenDBFailedIM = "LastOpenDBFailed_openUserIMDB";

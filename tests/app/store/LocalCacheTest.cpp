@@ -1,0 +1,577 @@
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/ServerEnvironment.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
+#include "store/LocalCache.h"
+#include "store/SqlDatabase.h"
+#include "store/SqlDatabaseQueue.h"
+#include "support/TestHome.h"
+
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Database = LocalCache::Database;
+
+namespace {
+
+void signIn(const std::string& userId, const std::optional<std::string>& organizationId, unsigned environment = 0)
+{
+    ServerEnvironment::instance().setEnviroment(environment);
+    QZUser::currentUser().setUserId(userId);
+    QZUser::currentUser().setOrganizationId(organizationId);
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void touch(const std::string& path, const std::string& bytes = "x")
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A file of the store made outside it, as an earlier version left it.
+std::unique_ptr<SqlDatabase> openRaw(const std::string& path, const std::string& key = LocalCache::kDefaultDatabaseKey)
+{
+    auto db = SqlDatabase::open(path);
+    EXPECT_TRUE(db && db->setKey(key));
+    return db;
+}
+
+class LocalCacheTest : public testsupport::QuorbelTest {
+protected:
+    void SetUp() override { signIn("1001", "2002"); }
+    void TearDown() override { store.closeDB(); }
+
+    std::int64_t count(Database database, const std::string& sql)
+    {
+        std::int64_t n = -1;
+        store.inDatabase(database, [&](SqlDatabase& db) { n = db.queryInt64(sql).value_or(-1); });
+        return n;
+    }
+
+    std::string pathOf(Database database)
+    {
+        switch (database) {
+        case Database::Common: return store.getCommonDBPath();
+        case Database::Notify: return store.getNotifyCenterDbPath();
+        case Database::Contact: return store.getContactDbPath();
+        case Database::IM: return store.getIMDbPath();
+        }
+        return {};
+    }
+
+    LocalCache& store = LocalCache::instance();
+};
+
+TEST_F(LocalCacheTest, FilesAreNamedByGenerationEnvironmentUserAndOrganisation)
+{
+    struct Case {
+        unsigned environment;
+        std::string user;
+        std::optional<std::string> organization;
+        std::string expected;
+    } cases[] = {
+        { 0, "1001", "2002", "39_0_1001_2002_IM.db" },
+        { 3, "7", "8", "39_3_7_8_IM.db" },
+        { 0, "1001", std::nullopt, "39_0_1001_(null)_IM.db" },
+        { 0, "../../x", "a/b", "39_0_.._.._x_a_b_IM.db" },
+    };
+    for (const auto& c : cases) {
+        signIn(c.user, c.organization, c.environment);
+        EXPECT_EQ(LocalCache::dbNameWithSuffix("IM"), c.expected);
+        EXPECT_EQ(fs::path(store.getIMDbPath()).parent_path(), fs::path(LocalCache::localCacheDirectory()));
+    }
+}
+
+TEST_F(LocalCacheTest, GenerationTestIsAnUnanchoredPatternSearch)
+{
+    struct Case {
+        const char* name;
+        bool current;
+    } cases[] = {
+        { "39_0_1001_2002_IM.db", true },
+        { "39_0_1001_2002_IM.db-journal", true },
+        { "38_0_1001_2002_IM.db", false },
+        { "38_0_139_2002_IM.db", true },  // "39_2002_IM.db" inside
+        { "notes.txt", false },
+        { "39_xydb", true },              // "." is any character
+        { "39_xdb", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LocalCache::isThisVersionDB(c.name), c.current) << c.name;
+}
+
+TEST_F(LocalCacheTest, FolderReplacesAPlainFileAndOpeningCommonSweepsOldGenerations)
+{
+    const auto folderPath = platform::Sandbox::documents() + "/localCache";
+    touch(folderPath);
+    const auto folder = LocalCache::localCacheDirectory();
+    ASSERT_TRUE(fs::is_directory(folder));
+
+    openRaw(folder + "/39_0_1001_2002_IM.db")->execute("CREATE TABLE t (a)");
+    for (const char* name : { "38_0_1001_2002_IM.db", "39_0_1001_2002_IM.db-journal", "notes.txt" })
+        touch(folder + "/" + name);
+    fs::create_directory(folder + "/old");
+
+    ASSERT_TRUE(store.openCommonDB());
+    EXPECT_FALSE(fs::exists(folder + "/38_0_1001_2002_IM.db"));
+    EXPECT_FALSE(fs::exists(folder + "/notes.txt"));
+    EXPECT_TRUE(fs::exists(folder + "/39_0_1001_2002_IM.db"));
+    EXPECT_TRUE(fs::exists(folder + "/39_0_1001_2002_IM.db-journal"));
+    EXPECT_TRUE(fs::is_directory(folder + "/old"));
+}
+
+TEST_F(LocalCacheTest, FilesAreEncryptedAndUnreadableWithoutTheKey)
+{
+    ASSERT_TRUE(store.openCommonDB());
+    store.storeValueForKey("visible-marker-123", "secret");
+    store.closeDB();
+
+    const auto path = store.getCommonDBPath();
+    const auto bytes = readBytes(path);
+    ASSERT_GT(bytes.size(), 1024u);
+    EXPECT_NE(bytes.rfind("SQLite format 3", 0), 0u);
+    EXPECT_EQ(bytes.find("visible-marker-123"), std::string::npos);
+    EXPECT_EQ(bytes.find("plist"), std::string::npos);
+
+    auto plain = SqlDatabase::open(path);  // as plain SQLite would
+    EXPECT_FALSE(plain->verifyKey());
+    EXPECT_FALSE(openRaw(path, "WRONGKEYWRONGKEYWRONGKEYWRONGKEY12")->verifyKey());
+    auto keyed = openRaw(path);
+    EXPECT_EQ(keyed->queryText("select value from plist where key=?", { "secret" }), "visible-marker-123");
+}
+
+TEST_F(LocalCacheTest, KeyComesFromTheKeychainSettingWithTheBuiltInDefault)
+{
+    EXPECT_EQ(LocalCache::databaseKey(), LocalCache::kDefaultDatabaseKey);
+    EXPECT_EQ(std::string(LocalCache::kDefaultDatabaseKey).size(), 34u);
+    ASSERT_TRUE(LocalCache::setDatabaseKey("OTHERKEY0123456789OTHERKEY01234567"));
+    EXPECT_EQ(LocalCache::databaseKey(), "OTHERKEY0123456789OTHERKEY01234567");
+
+    ASSERT_TRUE(store.openCommonDB());
+    store.storeValueForKey("v", "k");
+    store.closeDB();
+    EXPECT_TRUE(openRaw(store.getCommonDBPath(), "OTHERKEY0123456789OTHERKEY01234567")->verifyKey());
+    EXPECT_FALSE(openRaw(store.getCommonDBPath())->verifyKey());
+
+    ASSERT_TRUE(LocalCache::setDatabaseKey(""));
+    EXPECT_EQ(LocalCache::databaseKey(), LocalCache::kDefaultDatabaseKey);
+}
+
+TEST_F(LocalCacheTest, FileThatDoesNotDecryptIsKeptAsideAndAFreshOneMade)
+{
+    const auto path = store.getCommonDBPath();
+    {
+        auto db = openRaw(path, "SOMEONEELSESKEY0123456789ABCDEFGHI");
+        db->execute("CREATE TABLE kept (a)");
+        db->execute("INSERT INTO kept VALUES (?)", { "old data" });
+    }
+    const auto before = readBytes(path);
+
+    ASSERT_TRUE(store.openCommonDB());
+    store.storeValueForKey("1", "fresh");
+    EXPECT_EQ(store.getValueForKey("fresh"), "1");
+
+    std::vector<fs::path> aside;
+    for (auto& entry : fs::directory_iterator(LocalCache::localCacheDirectory()))
+        if (entry.path().filename().string().find(".unreadable-") != std::string::npos)
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readBytes(aside[0].string()), before);
+}
+
+// Each case makes a file with the given stored tables and rows, opens the IM
+// database and tells which tables kept their row.
+TEST_F(LocalCacheTest, SchemaCheckRebuildsChangedTablesAndKeepsTheRest)
+{
+    const std::string message = LocalCache::tablesOf(Database::IM)[0].second;
+    const std::string msglist = LocalCache::tablesOf(Database::IM)[1].second;
+    const std::string withoutTmSend = message.substr(0, message.rfind(",tmSend"));
+    std::string respaced = msglist;
+    for (std::size_t at = 0; (at = respaced.find(',', at)) != std::string::npos; at += 3)
+        respaced.replace(at, 1, " ,\n ");
+    std::string upperCased = msglist;
+    upperCased.replace(upperCased.find("chatid text"), 11, "chatid TEXT");
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> stored;  // table, column list
+        std::vector<std::pair<std::string, bool>> keepsRow;
+    } cases[] = {
+        { "column missing", { { "message", withoutTmSend }, { "msglist", msglist } },
+            { { "message", false }, { "msglist", true } } },
+        { "only spacing and line breaks differ", { { "message", message }, { "msglist", respaced } },
+            { { "message", true }, { "msglist", true } } },
+        { "letter case of a type differs", { { "msglist", upperCased } }, { { "msglist", false } } },
+        { "unknown table", { { "leftover", "a text" } }, { { "leftover", true } } },
+        { "new file", {}, {} },
+    };
+    for (const auto& c : cases) {
+        const auto path = store.getIMDbPath();
+        fs::remove(path);
+        {
+            auto db = openRaw(path);
+            for (const auto& [table, columns] : c.stored) {
+                ASSERT_TRUE(db->execute("CREATE TABLE " + table + " (" + columns + ")")) << c.name;
+                ASSERT_TRUE(db->execute("INSERT INTO " + table + " DEFAULT VALUES")) << c.name;
+            }
+        }
+        ASSERT_TRUE(store.openIMDB()) << c.name;
+        for (const auto& [table, kept] : c.keepsRow)
+            EXPECT_EQ(count(Database::IM, "select count(*) from " + table), kept ? 1 : 0) << c.name << " " << table;
+        // Every defined table is there, as defined.
+        for (const auto& [table, columns] : LocalCache::tablesOf(Database::IM)) {
+            std::optional<std::string> sql;
+            store.inDatabase(Database::IM, [&](SqlDatabase& db) {
+                sql = db.queryText("select sql from sqlite_master where type='table' and name=?", { table });
+            });
+            ASSERT_TRUE(sql) << c.name << " " << table;
+        }
+        store.closeDB();
+    }
+}
+
+TEST_F(LocalCacheTest, OpeningCreatesEveryTableOfEachDatabase)
+{
+    ASSERT_TRUE(store.openCommonDB());
+    ASSERT_TRUE(store.openNotifyCenterDB());
+    ASSERT_TRUE(store.openContactDB());
+    ASSERT_TRUE(store.openIMDB());
+    struct Case {
+        Database database;
+        std::size_t tables;
+    } cases[] = { { Database::Common, 14 }, { Database::Notify, 1 }, { Database::Contact, 1 }, { Database::IM, 2 } };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocalCache::tablesOf(c.database).size(), c.tables);
+        for (const auto& [table, columns] : LocalCache::tablesOf(c.database))
+            EXPECT_EQ(count(c.database, "select count(*) from " + table), 0) << table;
+    }
+    EXPECT_EQ(count(Database::Common, "select count(*) from sqlite_master where type='index' and name='plist_key'"), 1);
+}
+
+TEST_F(LocalCacheTest, EachUserOrganisationAndEnvironmentKeepsItsOwnData)
+{
+    struct Login {
+        unsigned environment;
+        const char* user;
+        const char* organization;
+    } logins[] = { { 0, "1001", "2002" }, { 0, "1001", "2003" }, { 0, "1002", "2002" }, { 2, "1001", "2002" } };
+    for (const auto& l : logins) {
+        signIn(l.user, l.organization, l.environment);
+        ASSERT_TRUE(store.openCommonDB());
+        ASSERT_TRUE(store.openIMDB());
+        EXPECT_EQ(store.getValueForKey("owner"), std::nullopt);
+        store.storeValueForKey(std::string(l.user) + "@" + l.organization + "#" + std::to_string(l.environment), "owner");
+        store.closeDB();
+        EXPECT_FALSE(store.isOpen(Database::Common));
+        EXPECT_EQ(store.getValueForKey("owner", "closed"), "closed");
+    }
+    for (const auto& l : logins) {
+        signIn(l.user, l.organization, l.environment);
+        ASSERT_TRUE(store.openCommonDB());
+        EXPECT_EQ(store.getValueForKey("owner"),
+            std::string(l.user) + "@" + l.organization + "#" + std::to_string(l.environment));
+        store.closeDB();
+    }
+}
+
+// An open cut short (the process died between setting the guard and clearing
+// it) costs that file, and only that file.
+TEST_F(LocalCacheTest, CrashGuardDeletesOnlyTheFileWhoseOpenWasInterrupted)
+{
+    struct Case {
+        Database database;
+        const char* guardKey;
+        std::function<bool(LocalCache&)> open;
+    } cases[] = {
+        { Database::Common, kLastOpenDBFailed, [](LocalCache& s) { return s.openCommonDB(); } },
+        { Database::Notify, kLastOpenDBFailedNotifyCenter, [](LocalCache& s) { return s.openNotifyCenterDB(); } },
+        { Database::Contact, kLastOpenDBFailedContact, [](LocalCache& s) { return s.openContactDB(); } },
+        { Database::IM, kLastOpenDBFailedIM, [](LocalCache& s) { return s.openIMDB(); } },
+    };
+    for (const auto& c : cases) {
+        const auto table = LocalCache::tablesOf(c.database)[0].first;
+        for (const char* user : { "A", "B" }) {
+            signIn(user, "2002");
+            ASSERT_TRUE(c.open(store));
+            store.inDatabase(c.database, [&](SqlDatabase& db) { db.execute("INSERT INTO " + table + " DEFAULT VALUES"); });
+            store.closeDB();
+        }
+        // User A's open was interrupted.
+        signIn("A", "2002");
+        const auto path = pathOf(c.database);
+        platform::UserDefaults::standard().setBool(true, std::string(c.guardKey) + "_" + fs::path(path).filename().string());
+
+        signIn("B", "2002");
+        ASSERT_TRUE(c.open(store));
+        EXPECT_EQ(count(c.database, "select count(*) from " + table), 1) << table << ": another user's file survives";
+        store.closeDB();
+
+        signIn("A", "2002");
+        ASSERT_TRUE(c.open(store));
+        EXPECT_EQ(count(c.database, "select count(*) from " + table), 0) << table << ": the interrupted file is new";
+        store.closeDB();
+        ASSERT_TRUE(c.open(store));
+        store.inDatabase(c.database, [&](SqlDatabase& db) { db.execute("INSERT INTO " + table + " DEFAULT VALUES"); });
+        store.closeDB();
+        ASSERT_TRUE(c.open(store));
+        EXPECT_EQ(count(c.database, "select count(*) from " + table), 1) << table << ": a completed open clears the guard";
+        store.closeDB();
+    }
+}
+
+TEST_F(LocalCacheTest, DirectoryAtTheDatabasePathIsReplaced)
+{
+    fs::create_directories(store.getContactDbPath() + "/inner");
+    ASSERT_TRUE(store.openContactDB());
+    EXPECT_TRUE(fs::is_regular_file(store.getContactDbPath()));
+}
+
+TEST_F(LocalCacheTest, HooksRunAtOpenAndClose)
+{
+    std::vector<std::string> calls;
+    auto& hooks = store.hooks();
+    hooks.didOpenCommonDB = [&] { calls.push_back("common"); };
+    hooks.didOpenNotifyCenterDB = [&] { calls.push_back("notify"); };
+    hooks.didOpenIMDB = [&] { calls.push_back("im"); };
+    hooks.clearUploadList = [&] { calls.push_back("uploads"); };
+    hooks.willCloseIMDB = [&] { calls.push_back("threads"); };
+    hooks.didCloseDB = [&] { calls.push_back("closed"); };
+    store.openCommonDB();
+    store.openContactDB();
+    store.openNotifyCenterDB();
+    store.openIMDB();
+    store.closeDB();
+    store.closeDB();
+    hooks = {};
+    EXPECT_EQ(calls, (std::vector<std::string> { "common", "notify", "im", "uploads", "threads", "closed", "uploads", "closed" }));
+}
+
+TEST_F(LocalCacheTest, KeyValueWritesTakeTheValueFirst)
+{
+    ASSERT_TRUE(store.openCommonDB());
+    struct Case {
+        std::optional<std::string> value;
+        std::string key;
+        std::optional<std::string> defaultValue;
+        std::optional<std::string> read;
+    } cases[] = {
+        { "1", "k", "x", "1" },
+        { "k", "1", "x", "k" },
+        { std::nullopt, "nil", "x", "" },
+        { "", "empty", "x", "" },
+        { "中文 'quoted'; DROP TABLE plist;--", "hostile", "x", "中文 'quoted'; DROP TABLE plist;--" },
+        { "ignored", "", "x", "x" },
+    };
+    for (const auto& c : cases) {
+        store.storeValueForKey(c.value, c.key);
+        EXPECT_EQ(store.getValueForKey(c.key, c.defaultValue), c.read) << c.key;
+    }
+    EXPECT_EQ(store.getValueForKey("missing", "x"), "x");
+    EXPECT_EQ(store.getValueForKey("missing"), std::nullopt);
+
+    store.storeValueForKey("first", "twice");
+    store.storeValueForKey("second", "twice");
+    EXPECT_EQ(store.getValueForKey("twice"), "second");
+    EXPECT_EQ(count(Database::Common, "select count(*) from plist where key='twice'"), 1);
+    EXPECT_EQ(count(Database::Common, "select count(*) from plist where key=''"), 0);
+}
+
+TEST_F(LocalCacheTest, TypedHelpersRoundTrip)
+{
+    ASSERT_TRUE(store.openCommonDB());
+    for (int v : { 0, -7, 2147483647 }) {
+        store.storeIntValueForKey(v, "int");
+        EXPECT_EQ(store.getIntValueForKey("int", 99), v);
+        EXPECT_EQ(store.getValueForKey("int"), std::to_string(v));
+    }
+    EXPECT_EQ(store.getIntValueForKey("no-int", 99), 99);
+    store.storeValueForKey("", "blank-int");
+    EXPECT_EQ(store.getIntValueForKey("blank-int", 99), 0);
+
+    for (bool v : { true, false }) {
+        store.storeBoolValueForKey(v, "bool");
+        EXPECT_EQ(store.getBoolValueForKey("bool", !v), v);
+    }
+    EXPECT_TRUE(store.getBoolValueForKey("no-bool", true));
+
+    for (const Json& v : { Json::array({ 1, "二" }), Json { { "a", { { "b", nullptr } } } }, Json("text") }) {
+        store.storeJsonValueForKey(v, "json");
+        EXPECT_EQ(store.getJsonValueForKey("json", nullptr), v);
+    }
+    store.storeValueForKey("{broken", "json");
+    EXPECT_EQ(store.getJsonValueForKey("json", "fallback"), "fallback");
+
+    EXPECT_EQ(store.loadQPUsers(), Json::array());
+    store.saveQPUsers(Json::array({ { { "id", "1" } } }));
+    EXPECT_EQ(store.loadQPUsers(), Json::array({ { { "id", "1" } } }));
+    EXPECT_EQ(store.getValueForKey("OAContacts"), R"([{"id":"1"}])");
+
+    store.setBShakeOnNewMsg(true);
+    EXPECT_EQ(store.getValueForKey("bShakeOnNewMsg"), "1");
+    store.closeDB();
+    EXPECT_TRUE(store.openIMDB());  // the flag is read at the IM open
+    EXPECT_FALSE(store.bShakeOnNewMsg());
+    ASSERT_TRUE(store.openCommonDB());
+    ASSERT_TRUE(store.openIMDB());
+    EXPECT_TRUE(store.bShakeOnNewMsg());
+}
+
+TEST_F(LocalCacheTest, FirstRunTimeIsStoredOnceAndFixedForTheProcess)
+{
+    testsupport::VirtualClock clock;
+    ASSERT_TRUE(store.openCommonDB());
+    const double first = LocalCache::getFirstRunTime();
+    EXPECT_DOUBLE_EQ(first, testsupport::VirtualClock::kDefaultStart * 1000);
+    EXPECT_EQ(store.getValueForKey("FirstRunTime"), "1772442000.000000");
+    store.storeValueForKey("5", "FirstRunTime");
+    EXPECT_DOUBLE_EQ(LocalCache::getFirstRunTime(), first);
+}
+
+TEST_F(LocalCacheTest, ProjectCacheLastsOneSignInAndPlistStays)
+{
+    ASSERT_TRUE(store.openCommonDB());
+    store.storeProjectValueForKey("p", "project");
+    store.storeValueForKey("v", "plain");
+    EXPECT_EQ(store.getProjectValueForKey("project"), "p");
+    EXPECT_EQ(store.getValueForKey("project"), std::nullopt);
+    store.closeDB();
+    ASSERT_TRUE(store.openCommonDB());
+    EXPECT_EQ(store.getProjectValueForKey("project", "gone"), "gone");
+    EXPECT_EQ(store.getValueForKey("plain"), "v");
+}
+
+TEST_F(LocalCacheTest, EverythingIsEmptyWhileClosed)
+{
+    store.storeValueForKey("lost", "k");
+    store.storeProjectValueForKey("lost", "k");
+    UploadTask task;
+    task.setFileId("F");
+    store.saveUpload("a.bin", task);
+    EXPECT_EQ(store.getValueForKey("k", "d"), "d");
+    EXPECT_EQ(store.getProjectValueForKey("k", "d"), "d");
+    EXPECT_EQ(store.getUploadStatus("a.bin"), std::nullopt);
+    EXPECT_FALSE(store.inDatabase(Database::IM, [](SqlDatabase&) { }));
+    ASSERT_TRUE(store.openCommonDB());
+    EXPECT_EQ(store.getValueForKey("k"), std::nullopt);
+    EXPECT_EQ(store.getUploadStatus("a.bin"), std::nullopt);
+}
+
+TEST_F(LocalCacheTest, ClearingCachesEmptiesProjectsAndFilesAndRestartsTheDirectoryVersion)
+{
+    ASSERT_TRUE(store.openCommonDB());
+    store.storeProjectValueForKey("p", "project");
+    store.storeValueForKey("42", "contactVersion");
+    const auto files = platform::Sandbox::caches() + "/fileCache";
+    fs::create_directories(files + "/deep/er");
+    touch(files + "/deep/er/f");
+    touch(files + "/top");
+    int featureCaches = 0;
+    store.hooks().deleteFeatureCaches = [&] { ++featureCaches; };
+    LocalCache::clearLocalCache();
+    store.hooks().deleteFeatureCaches = nullptr;
+    EXPECT_EQ(featureCaches, 1);
+    EXPECT_EQ(store.getProjectValueForKey("project"), std::nullopt);
+    EXPECT_EQ(store.getValueForKey("contactVersion"), "0");
+    EXPECT_TRUE(fs::is_directory(files));
+    EXPECT_TRUE(fs::is_empty(files));
+}
+
+TEST_F(LocalCacheTest, UploadStateKeepsOneRowPerNameAndSurvivesReopening)
+{
+    ASSERT_TRUE(store.openCommonDB());
+    UploadTask first;
+    first.setFileId("F1");
+    first.setSentCount(10240);
+    first.setIndex(0);
+    UploadTask second = first;
+    second.setSentCount(20480);
+    second.setIndex(1);
+    store.saveUpload("same.bin", first);
+    store.saveUpload("same.bin", second);
+    store.saveUpload("", second);
+    EXPECT_EQ(count(Database::Common, "select count(*) from uploads"), 1);
+
+    store.closeDB();
+    ASSERT_TRUE(store.openCommonDB());
+    auto loaded = store.getUploadStatus("same.bin");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->fileId(), "F1");
+    EXPECT_EQ(loaded->sentCount(), 20480);
+    EXPECT_EQ(loaded->index(), 1);
+
+    store.removeUploadStatus("same.bin");
+    EXPECT_EQ(store.getUploadStatus("same.bin"), std::nullopt);
+    EXPECT_EQ(store.getUploadStatus(""), std::nullopt);
+
+    // A damaged stored text reads as the task of no dictionary, not a failure.
+    store.inDatabase(Database::Common, [](SqlDatabase& db) {
+        db.execute("INSERT INTO uploads (filepath,status) VALUES (?,?)", { "bad.bin", "{not json" });
+    });
+    auto damaged = store.getUploadStatus("bad.bin");
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->fileId(), "");
+    EXPECT_EQ(damaged->sentCount(), 0);
+}
+
+// A child keeps writing rows and reports each committed one; it is killed
+// mid-stream. The file must open cleanly with every reported row.
+TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        auto& cache = LocalCache::instance();
+        if (!cache.openCommonDB())
+            _exit(2);
+        for (std::uint32_t i = 0;; ++i) {
+            cache.storeValueForKey("value-" + std::to_string(i), "key-" + std::to_string(i));
+            if (write(pipeFds[1], &i, sizeof i) != sizeof i)
+                _exit(3);
+        }
+    }
+    close(pipeFds[1]);
+    std::uint32_t lastCommitted = 0;
+    bool any = false;
+    pollfd fd { pipeFds[0], POLLIN, 0 };
+    while (!any || lastCommitted < 150) {
+        ASSERT_GT(poll(&fd, 1, 30000), 0) << "the writer stopped reporting";
+        std::uint32_t id;
+        ASSERT_EQ(read(pipeFds[0], &id, sizeof id), static_cast<ssize_t>(sizeof id));
+        lastCommitted = id;
+        any = true;
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // Rows reported while the kill was under way count too.
+    std::uint32_t id;
+    while (read(pipeFds[0], &id, sizeof id) == static_cast<ssize_t>(sizeof id))
+        lastCommitted = id;
+    close(pipeFds[0]);
+
+    // The child's open set no lasting guard: it completed before the writes.
+    ASSERT_TRUE(store.openCommonDB());
+    std::optional<std::string> integrity;
+    store.inDatabase(Database::Common, [&](SqlDatabase& db) { integrity = db.queryText("PRAGMA integrity_check"); });
+    EXPECT_EQ(integrity, "ok");
+    for (std::uint32_t i = 0; i <= lastCommitted; ++i)
+        ASSERT_EQ(store.getValueForKey("key-" + std::to_string(i)), "value-" + std::to_string(i)) << i;
+    const auto rows = count(Database::Common, "select count(*) from plist");
+    EXPECT_GE(rows, static_cast<std::int64_t>(lastCommitted) + 1);
+    EXPECT_LE(rows, static_cast<std::int64_t>(lastCommitted) + 2);
+}
+
+} // namespace
