@@ -68,6 +68,27 @@ void storeSecret(const std::optional<std::string>& value, const char* account)
         platform::Keychain::deletePasswordForService(kSecretsService, account);
 }
 
+// Settings hold no nulls, and a reply may carry some (an unused member):
+// they are left out rather than losing the whole setting.
+Json withoutNulls(const Json& value)
+{
+    if (value.is_object()) {
+        Json result = Json::object();
+        for (const auto& [key, member] : value.items())
+            if (!member.is_null())
+                result[key] = withoutNulls(member);
+        return result;
+    }
+    if (value.is_array()) {
+        Json result = Json::array();
+        for (const auto& element : value)
+            if (!element.is_null())
+                result.push_back(withoutNulls(element));
+        return result;
+    }
+    return value;
+}
+
 std::optional<std::string> readSecret(const char* account)
 {
     return platform::Keychain::passwordForService(kSecretsService, account);
@@ -311,7 +332,7 @@ std::string QZUser::getBasicAuth() const
 void QZUser::saveMySetting(const Json& setting)
 {
     auto& defaults = platform::UserDefaults::standard();
-    defaults.setObject(setting.is_object() ? setting : Json::object(), kMySettingKey);
+    defaults.setObject(setting.is_object() ? withoutNulls(setting) : Json::object(), kMySettingKey);
     defaults.synchronize();
     ServerEnvironment::instance().reset();
 }

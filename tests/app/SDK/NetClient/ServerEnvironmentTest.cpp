@@ -58,6 +58,16 @@ TEST_F(ServerEnvironmentTest, AStoredLoginSettingOverridesEveryPreset)
     }
 }
 
+TEST_F(ServerEnvironmentTest, ALoginSettingWithNullMembersIsStillStored)
+{
+    Json setting = kCompanySetting;
+    setting["mqtt"]["username"] = nullptr;
+    setting["extra"] = Json::array({ nullptr, 1 });
+    QZUser::saveMySetting(setting);
+    EXPECT_EQ(defaults.objectForKey(kMySettingKey)["extra"], Json::array({ 1 }));
+    EXPECT_EQ(environment.MQTT_SERVER(), "mqtt.company.cn");
+}
+
 TEST_F(ServerEnvironmentTest, AnIncompleteLoginSettingIsDiscarded)
 {
     for (const char* missing : { "api", "file", "mqtt" }) {
