@@ -1,0 +1,212 @@
+#include "platform/foundation/Sandbox.h"
+#include "platform/graphics/Image.h"
+#include "store/ImageCache.h"
+#include "support/TestHome.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using platform::Image;
+
+namespace {
+
+std::shared_ptr<Image> picture(int width, int height)
+{
+    return Image::solid({ double(width), double(height) }, platform::Color { 0.2, 0.4, 0.6, 1 });
+}
+
+class ImageCacheTest : public testsupport::QuorbelTest {
+protected:
+    testsupport::VirtualClock clock;
+    ImageCache cache { "imagecache" };
+};
+
+TEST_F(ImageCacheTest, KeyIsTheLowerCaseMD5OfTheURL)
+{
+    EXPECT_EQ(ImageCache::keyForURL(""), "d41d8cd98f00b204e9800998ecf8427e");
+    const auto key = ImageCache::keyForURL("http://a.example.com/图.png");
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(cache.cachePathForURL("u"), platform::Sandbox::caches() + "/imagecache/" + ImageCache::keyForURL("u"));
+    EXPECT_TRUE(fs::is_directory(cache.cachePath()));
+}
+
+TEST_F(ImageCacheTest, StoredPictureComesBackFromDiskWithTheMemoryLayerOff)
+{
+    cache.storeImageForURL(picture(20, 10), "http://x/1.png");
+    EXPECT_EQ(cache.totalPixelCount(), 0u);
+    auto image = cache.imageForURL("http://x/1.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 20);
+    EXPECT_EQ(image->pixelHeight(), 10);
+    EXPECT_TRUE(cache.hasImageForURL("http://x/1.png"));
+    EXPECT_EQ(cache.loadImageDataForURL("http://x/1.png"), picture(20, 10)->pngData());
+    EXPECT_FALSE(cache.imageForURL("http://x/2.png"));
+    EXPECT_FALSE(cache.hasImageForURL("http://x/2.png"));
+}
+
+TEST_F(ImageCacheTest, DiskFilesAgeOnTheMainLoopClock)
+{
+    const auto key = ImageCache::keyForURL("http://x/old.png");
+    cache.storeImageForURL(picture(4, 4), "http://x/old.png");
+    struct Step {
+        double advance;
+        bool presentAt60;
+    } steps[] = { { 0, true }, { 60, true }, { 1, false } };
+    double timestamp = 0;
+    for (const auto& s : steps) {
+        clock.advance(s.advance);
+        EXPECT_EQ(bool(cache.imageForURLExpiresTimestamp("http://x/old.png", 60, &timestamp)), s.presentAt60);
+        EXPECT_EQ(cache.hasImageForKey(key, 60), s.presentAt60);
+    }
+    EXPECT_DOUBLE_EQ(timestamp, testsupport::VirtualClock::kDefaultStart);
+    EXPECT_TRUE(cache.imageForURL("http://x/old.png"));  // no age limit
+
+    cache.storeImageForURL(picture(4, 4), "http://x/new.png");
+    cache.invalidateURL("http://x/new.png");
+    EXPECT_FALSE(cache.imageForURLExpiresTimestamp("http://x/new.png", cache.invalidationAge() - 1));
+    EXPECT_TRUE(cache.imageForURLExpiresTimestamp("http://x/new.png", cache.invalidationAge()));
+    EXPECT_TRUE(cache.imageForURL("http://x/new.png"));
+
+    cache.storeImageForURL(picture(4, 4), "http://x/fresh.png");
+    clock.advance(ImageCache::kDefaultExpiry);
+    cache.expireImagesFromDisk(ImageCache::kDefaultExpiry);
+    EXPECT_TRUE(cache.hasImageForURL("http://x/fresh.png"));
+    EXPECT_FALSE(cache.hasImageForURL("http://x/new.png"));
+    EXPECT_FALSE(cache.hasImageForURL("http://x/old.png"));
+}
+
+TEST_F(ImageCacheTest, InvalidateAllDatesEveryFileBack)
+{
+    for (const char* url : { "a", "b" })
+        cache.storeDataForURL("bytes", url);
+    cache.invalidateAll();
+    for (const char* url : { "a", "b" }) {
+        EXPECT_FALSE(cache.hasImageForKey(ImageCache::keyForURL(url), cache.invalidationAge() - 1)) << url;
+        EXPECT_EQ(cache.imageDataForURL(url), "bytes");
+    }
+}
+
+// The budget counts pixels, oldest stored leaves first.
+TEST_F(ImageCacheTest, MemoryLayerEvictsOldestByPixelBudget)
+{
+    cache.setDisableDiskCache(true);
+    cache.setDisableImageCache(false);
+    struct Case {
+        std::uint64_t budget;
+        std::vector<std::pair<int, int>> stored;
+        std::vector<bool> held;
+    } cases[] = {
+        { 1048576, { { 1024, 1024 } }, { false } },
+        { 1048576, { { 700, 700 }, { 700, 700 } }, { true, true } },
+        { 1048576, { { 700, 700 }, { 700, 700 }, { 700, 700 } }, { false, true, true } },
+        { 0, { { 700, 700 }, { 700, 700 }, { 700, 700 } }, { true, true, true } },
+        { 100, { { 10, 5 }, { 5, 10 }, { 1, 1 } }, { false, true, true } },
+    };
+    for (const auto& c : cases) {
+        cache.removeAll(false);
+        cache.setMaxPixelCount(c.budget);
+        for (std::size_t i = 0; i < c.stored.size(); ++i)
+            cache.storeImageForURL(picture(c.stored[i].first, c.stored[i].second), "m" + std::to_string(i));
+        std::uint64_t expectedTotal = 0;
+        for (std::size_t i = 0; i < c.stored.size(); ++i) {
+            EXPECT_EQ(cache.hasImageForURL("m" + std::to_string(i)), c.held[i]) << c.budget << " #" << i;
+            if (c.held[i])
+                expectedTotal += std::uint64_t(c.stored[i].first) * c.stored[i].second;
+        }
+        EXPECT_EQ(cache.totalPixelCount(), expectedTotal) << c.budget;
+    }
+    // Forced pictures pass the size limit; storing a key again replaces it.
+    cache.removeAll(false);
+    cache.setMaxPixelCount(0);
+    cache.cacheImage(picture(1024, 1024), "big", true);
+    cache.cacheImage(picture(2, 2), "big", true);
+    EXPECT_EQ(cache.totalPixelCount(), 4u);
+    cache.removeURL("nothing", true);
+    cache.removeAll(false);
+    EXPECT_EQ(cache.totalPixelCount(), 0u);
+}
+
+TEST_F(ImageCacheTest, MemoryHitsIgnoreAgeAndRemovalClearsBothLayers)
+{
+    cache.setDisableImageCache(false);
+    cache.storeImageForURL(picture(8, 8), "u");
+    fs::remove(cache.cachePathForURL("u"));
+    clock.advance(1000);
+    EXPECT_TRUE(cache.imageForURLExpiresTimestamp("u", 1));
+    cache.storeImageForURL(picture(8, 8), "u");
+    cache.removeURL("u", false);
+    EXPECT_EQ(cache.totalPixelCount(), 0u);
+    EXPECT_TRUE(fs::exists(cache.cachePathForURL("u")));
+    cache.removeAll(false);
+    EXPECT_TRUE(fs::exists(cache.cachePathForURL("u")));
+    cache.removeAll(true);
+    EXPECT_TRUE(fs::is_directory(cache.cachePath()));
+    EXPECT_TRUE(fs::is_empty(cache.cachePath()));
+}
+
+TEST_F(ImageCacheTest, LocalSchemesResolveAndLandInTheCache)
+{
+    const auto resources = home.path() + "/resources";
+    fs::create_directories(resources);
+    ASSERT_TRUE(picture(3, 3)->writePng(resources + "/placeholder.png"));
+    setenv("QUORBEL_RESOURCES", resources.c_str(), 1);
+    ASSERT_TRUE(picture(5, 5)->writePng(platform::Sandbox::documents() + "/pic.png"));
+
+    struct Case {
+        std::string url;
+        int width;  // 0: nothing
+    } cases[] = {
+        { "bundle://placeholder", 3 },
+        { "bundle://placeholder.png", 3 },
+        { "documents://pic.png", 5 },
+        { "bundle://missing", 0 },
+        { "documents://missing.png", 0 },
+        { "Bundle://placeholder", 0 },
+    };
+    for (const auto& c : cases) {
+        auto image = cache.imageForURL(c.url);
+        EXPECT_EQ(image ? image->pixelWidth() : 0, c.width) << c.url;
+        EXPECT_EQ(cache.hasImageForURL(c.url), c.width != 0) << c.url;
+        EXPECT_EQ(cache.imageDataForURL(c.url).has_value(), c.width != 0) << c.url;
+    }
+    EXPECT_TRUE(cache.imageExistsFromBundle("bundle://placeholder"));
+    EXPECT_FALSE(cache.imageExistsFromDocuments("documents://missing.png"));
+    // A missing local picture falls back to what the cache holds under its key.
+    cache.storeImageForURL(picture(7, 7), "bundle://missing");
+    EXPECT_EQ(cache.imageForURL("bundle://missing")->pixelWidth(), 7);
+}
+
+TEST_F(ImageCacheTest, RegistryKeepsOneCachePerNameBesideTheSharedOne)
+{
+    auto a = ImageCache::cacheWithName("avatars");
+    EXPECT_EQ(ImageCache::cacheWithName("avatars"), a);
+    auto named = ImageCache::cacheWithName("imagecache");
+    EXPECT_NE(named.get(), &ImageCache::sharedCache());
+    EXPECT_EQ(named->cachePath(), ImageCache::sharedCache().cachePath());
+
+    a->storeDataForURL("x", "old");
+    clock.advance(ImageCache::kDefaultExpiry + 1);
+    a->storeDataForURL("y", "new");
+    ImageCache::removeExpiredImages();
+    EXPECT_FALSE(a->loadImageDataForURL("old"));
+    EXPECT_EQ(a->loadImageDataForURL("new"), "y");
+}
+
+TEST_F(ImageCacheTest, AsyncWritesLandAndDisabledDiskWritesNothing)
+{
+    cache.asyncStoreDataForURL("async-bytes", "a");
+    cache.asyncStoreDataForURL("", "empty");
+    EXPECT_TRUE(testsupport::runUntil([&] { return cache.loadImageDataForURL("a") == "async-bytes"; }));
+    EXPECT_FALSE(cache.loadImageDataForURL("empty"));
+    cache.setDisableDiskCache(true);
+    cache.storeDataForURL("x", "b");
+    EXPECT_FALSE(cache.loadImageDataForURL("b"));
+    // Undecodable bytes give no picture, and no failure.
+    cache.setDisableDiskCache(false);
+    cache.storeDataForURL("not a picture", "c");
+    EXPECT_FALSE(cache.imageForURL("c"));
+}
+
+} // namespace
