@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <unordered_map>
 
 #include "platform/graphics/TextEngine.h"
 
@@ -401,12 +402,44 @@ std::vector<BlockSpan> splitIntoBlocks(std::string_view s)
 
 // MARK: Measurement
 
-Size measureText(std::string_view text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode)
+namespace {
+
+// Cells measure the same texts again on every reload and reuse, so each thread
+// remembers recent results for short texts. Pango shapes a chat line in tens
+// of microseconds; a hit costs a hash lookup.
+struct MeasureKey {
+    std::string text;
+    double size = 0;
+    double width = 0;
+    int maxLines = 0;
+    bool bold = false;
+    LineBreakMode mode = LineBreakMode::WordWrap;
+    bool operator==(const MeasureKey&) const = default;
+};
+
+struct MeasureKeyHash {
+    std::size_t operator()(const MeasureKey& k) const
+    {
+        std::size_t h = std::hash<std::string>()(k.text);
+        auto mix = [&](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+        mix(std::hash<double>()(k.size));
+        mix(std::hash<double>()(k.width));
+        mix(std::hash<int>()(k.maxLines * 8 + int(k.mode) * 2 + int(k.bold)));
+        return h;
+    }
+};
+
+constexpr std::size_t kCachedTextBytes = 512;
+constexpr std::size_t kCacheEntries = 16384;
+
+std::unordered_map<MeasureKey, Size, MeasureKeyHash>& measureCache()
 {
-    if (text.empty())
-        return {};
-    std::string clean;
-    TextEngine::sanitize(text, clean);
+    thread_local std::unordered_map<MeasureKey, Size, MeasureKeyHash> cache;
+    return cache;
+}
+
+Size measureUncached(const std::string& clean, const Font& font, double maxWidth, int maxLines, LineBreakMode mode)
+{
     if (clean.size() > kBlockBytes) {
         TextAttributes attributes;
         attributes.font = font;
@@ -418,6 +451,30 @@ Size measureText(std::string_view text, const Font& font, double maxWidth, int m
     Limits limits = applyLimits(layout, maxWidth, maxLines, mode);
     Size size = sizeOf(lineBoxes(layout, limits.visibleLines));
     pango_layout_set_text(layout, "", 0);
+    return size;
+}
+
+} // namespace
+
+Size measureText(std::string_view text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode)
+{
+    if (text.empty())
+        return {};
+    std::string clean;
+    TextEngine::sanitize(text, clean);
+    if (clean.size() > kCachedTextBytes)
+        return measureUncached(clean, font, maxWidth, maxLines, mode);
+    // Widths at or below zero, and NaN, all mean unbounded.
+    double width = std::isfinite(maxWidth) && maxWidth > 0 ? maxWidth : 0;
+    MeasureKey key { std::move(clean), TextEngine::usableSize(font.pointSize()), width, std::max(0, maxLines),
+        font.isBold(), mode };
+    auto& cache = measureCache();
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    Size size = measureUncached(key.text, font, width, maxLines, mode);
+    if (cache.size() >= kCacheEntries)
+        cache.clear();
+    cache.emplace(std::move(key), size);
     return size;
 }
 
