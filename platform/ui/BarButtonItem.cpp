@@ -21,20 +21,32 @@ BarButtonItem::BarButtonItem(std::shared_ptr<View> customView)
 {
 }
 
-BarButtonItem::BarButtonItem(BarButtonSystemItem item, Action a)
-    : action(std::move(a))
+namespace {
+
+std::string_view systemTitle(BarButtonSystemItem item)
 {
     switch (item) {
-    case BarButtonSystemItem::Done: title_ = "完成"; style_ = BarButtonItemStyle::Done; break;
-    case BarButtonSystemItem::Cancel: title_ = "取消"; break;
-    case BarButtonSystemItem::Edit: title_ = "编辑"; break;
-    case BarButtonSystemItem::Save: title_ = "存储"; break;
-    case BarButtonSystemItem::Add: title_ = "+"; break;
-    case BarButtonSystemItem::Search: title_ = "搜索"; break;
-    case BarButtonSystemItem::Refresh: title_ = "刷新"; break;
+    case BarButtonSystemItem::Done: return "完成";
+    case BarButtonSystemItem::Cancel: return "取消";
+    case BarButtonSystemItem::Edit: return "编辑";
+    case BarButtonSystemItem::Save: return "存储";
+    case BarButtonSystemItem::Add: return "+";
+    case BarButtonSystemItem::Search: return "搜索";
+    case BarButtonSystemItem::Refresh: return "刷新";
     case BarButtonSystemItem::FlexibleSpace:
-    case BarButtonSystemItem::FixedSpace: space_ = true; break;
+    case BarButtonSystemItem::FixedSpace: return {};
     }
+    return {};
+}
+
+} // namespace
+
+BarButtonItem::BarButtonItem(BarButtonSystemItem item, Action a)
+    : action(std::move(a))
+    , title_(systemTitle(item))
+    , style_(item == BarButtonSystemItem::Done ? BarButtonItemStyle::Done : BarButtonItemStyle::Plain)
+    , space_(item == BarButtonSystemItem::FlexibleSpace || item == BarButtonSystemItem::FixedSpace)
+{
 }
 
 void BarButtonItem::setTitle(std::string title)

@@ -1,5 +1,6 @@
 #pragma once
 #include <compare>
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -13,7 +14,12 @@ struct IndexPath {
     static IndexPath forRow(int row, int section) { return { section, row }; }
     static IndexPath forItem(int item, int section) { return { section, item }; }
     auto operator<=>(const IndexPath&) const = default;
-    std::string description() const { return "[" + std::to_string(section) + "," + std::to_string(row) + "]"; }
+    std::string description() const
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "[%d,%d]", section, row);
+        return buf;
+    }
 };
 
 } // namespace platform

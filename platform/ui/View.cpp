@@ -33,7 +33,10 @@ std::string number(double v)
 
 std::string describeRect(const Rect& r)
 {
-    return "(" + number(r.x()) + " " + number(r.y()) + "; " + number(r.width()) + " " + number(r.height()) + ")";
+    std::string out = "(";
+    out.append(number(r.x())).append(" ").append(number(r.y())).append("; ");
+    out.append(number(r.width())).append(" ").append(number(r.height())).append(")");
+    return out;
 }
 
 View::View(Rect frame)
