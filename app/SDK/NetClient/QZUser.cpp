@@ -215,11 +215,10 @@ void QZUser::setData(const Json& data)
 
     reviewEnabled_ = jsonStringAtPath(data, "settings/reviewEnabled");
     marketingUrl_ = jsonStringAtPath(data, "settings/marketingUrl");
-    manageSubordinateEnabled_.reset();
-    for (const auto& role : jsonArrayAtPath(data, "featureRoles")) {
-        if (integerValueOf(role) == 1)
-            manageSubordinateEnabled_ = "1";
-    }
+    bool manageSubordinate = false;
+    for (const auto& role : jsonArrayAtPath(data, "featureRoles"))
+        manageSubordinate = manageSubordinate || integerValueOf(role) == 1;
+    manageSubordinateEnabled_ = manageSubordinate ? std::optional<std::string>(std::in_place, 1, '1') : std::nullopt;
 }
 
 Json QZUser::proxyForJson() const
