@@ -360,8 +360,9 @@ bool LocalCache::openDatabase(Database database)
     auto& defaults = platform::UserDefaults::standard();
     if (defaults.boolForKey(guardKey))
         removeFileAndJournal(path);
+    // Written through at once (the guard must outlive a crash of this
+    // process); no flush to the disk, which would double the open time.
     defaults.setBool(true, guardKey);
-    defaults.synchronize();
 
     if (database == Database::Common)
         deleteAllDBFilesIfNeeded();
@@ -378,10 +379,7 @@ bool LocalCache::openDatabase(Database database)
     if (previous)
         previous->close();
 
-    auto clearGuard = [&] {
-        defaults.setBool(false, guardKey);
-        defaults.synchronize();
-    };
+    auto clearGuard = [&] { defaults.setBool(false, guardKey); };
     switch (database) {
     case Database::Common:
         clearGuard();
