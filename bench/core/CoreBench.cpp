@@ -6,6 +6,9 @@
 #include "SDK/categories/StringPinyin.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 #include <chrono>
 #include <cstdio>
 #include <random>

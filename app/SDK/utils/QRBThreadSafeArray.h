@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "SDK/categories/ArrayAdditions.h"
+
 // A list shared between threads: every operation runs under the container's
 // one recursive lock, so the contact directory can rebuild its lists on a
 // background queue while screens read them. The lock is recursive: a callback
@@ -13,6 +15,8 @@
 //
 // Compound work (clear and refill, read then write, a walk that must see one
 // state) goes inside lockAndDo(), or between lock().lock() and unlock().
+// Elements compare as the list additions compare them: shared objects by
+// their value when their type defines ==.
 // Bad indexes are refused (nothing happens, nothing is returned) instead of
 // failing the process.
 template <class T>
@@ -45,7 +49,7 @@ public:
     {
         return locked([&]() -> std::optional<std::size_t> {
             for (std::size_t i = 0; i < arr_.size(); ++i)
-                if (arr_[i] == value)
+                if (qrb_detail::sameElement(arr_[i], value))
                     return i;
             return std::nullopt;
         });
@@ -117,12 +121,14 @@ public:
     // Removes every element equal to the value.
     void removeObject(const T& value)
     {
-        locked([&] { std::erase(arr_, value); });
+        locked([&] { std::erase_if(arr_, [&](const T& e) { return qrb_detail::sameElement(e, value); }); });
     }
     void removeObjectsInArray(const std::vector<T>& values)
     {
         locked([&] {
-            std::erase_if(arr_, [&](const T& e) { return std::find(values.begin(), values.end(), e) != values.end(); });
+            std::erase_if(arr_, [&](const T& e) {
+                return std::any_of(values.begin(), values.end(), [&](const T& v) { return qrb_detail::sameElement(e, v); });
+            });
         });
     }
     void removeAllObjects() { locked([&] { arr_.clear(); }); }
@@ -150,7 +156,8 @@ public:
         auto& first = this < &other ? lock_ : other.lock_;
         auto& second = this < &other ? other.lock_ : lock_;
         std::scoped_lock guard(first, second);
-        return arr_ == other.arr_;
+        return std::equal(arr_.begin(), arr_.end(), other.arr_.begin(), other.arr_.end(),
+            [](const T& a, const T& b) { return qrb_detail::sameElement(a, b); });
     }
 
 private:

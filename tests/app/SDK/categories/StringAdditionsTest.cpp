@@ -1,3 +1,4 @@
+#include "SDK/categories/DeviceIdentifier.h"
 #include "SDK/categories/StringAdditions.h"
 #include "SDK/categories/StringBase64.h"
 #include "SDK/categories/StringMD5.h"
@@ -207,7 +208,7 @@ TEST(StringAdditions, GuidsAreNewUpperCaseUuids)
 {
     std::set<std::string> seen;
     for (int i = 0; i < 1000; ++i) {
-        std::string guid = generateGuid();
+        std::string guid = i % 2 ? generateGuid() : getUniqueStrByUUID();
         ASSERT_EQ(guid.size(), 36u);
         for (std::size_t p : { 8u, 13u, 18u, 23u })
             ASSERT_EQ(guid[p], '-');

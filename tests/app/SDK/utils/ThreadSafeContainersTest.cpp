@@ -199,3 +199,24 @@ TEST(NSRecursiveCondition, RecursiveLockAndTimedWait)
     waiter.join();
     EXPECT_TRUE(wokeBeforeDeadline);
 }
+
+namespace {
+
+struct Member {
+    std::string cid;
+    bool operator==(const Member& o) const { return cid == o.cid; }
+};
+
+} // namespace
+
+TEST(QRBThreadSafeArray, SharedModelsCompareByValue)
+{
+    auto a = std::make_shared<Member>(Member { "1" });
+    auto b = std::make_shared<Member>(Member { "2" });
+    QRBThreadSafeArray<std::shared_ptr<Member>> list({ a, b, a });
+    auto sameAsA = std::make_shared<Member>(Member { "1" });
+    EXPECT_TRUE(list.containsObject(sameAsA));
+    EXPECT_TRUE(list == QRBThreadSafeArray<std::shared_ptr<Member>>({ sameAsA, b, sameAsA }));
+    list.removeObject(sameAsA);
+    EXPECT_EQ(list.array(), (std::vector { b }));
+}

@@ -1,0 +1,8 @@
+#include "SDK/categories/DeviceIdentifier.h"
+
+#include "SDK/categories/StringAdditions.h"
+
+std::string getUniqueStrByUUID()
+{
+    return generateGuid();
+}
