@@ -1,0 +1,476 @@
+#include "platform/ui/CollectionView.h"
+
+#include "platform/ui/InterfaceRegistry.h"
+#include "platform/ui/UIAnimation.h"
+
+#include <cstdio>
+
+namespace platform {
+
+// --- Cell ---
+
+CollectionViewCell::CollectionViewCell(Rect frame)
+    : CollectionReusableView(frame)
+{
+    contentView_ = std::make_shared<View>(Rect(0, 0, frame.width(), frame.height()));
+    addSubview(contentView_);
+}
+
+void CollectionViewCell::layoutSubviews()
+{
+    CollectionReusableView::layoutSubviews();
+    contentView_->setFrame(Rect(0, 0, bounds().width(), bounds().height()));
+}
+
+void CollectionViewCell::touchesBegan(const std::vector<Touch>&) { setHighlighted(true); }
+
+void CollectionViewCell::touchesEnded(const std::vector<Touch>&)
+{
+    auto keep = shared_from_this();
+    setHighlighted(false);
+    if (auto c = collection_.lock())
+        c->cellTapped(*this);
+}
+
+void CollectionViewCell::touchesCancelled(const std::vector<Touch>&) { setHighlighted(false); }
+
+void CollectionViewCell::describe(std::string& line) const
+{
+    if (!reuseIdentifier().empty())
+        line += " reuse=" + reuseIdentifier();
+    if (selected_)
+        line += " selected";
+    View::describe(line);
+}
+
+// --- Flow layout ---
+
+void CollectionViewFlowLayout::prepare(CollectionView& view)
+{
+    all_.clear();
+    items_.clear();
+    auto d = view.delegate();
+    double width = view.bounds().width();
+    double y = 0;
+    for (int s = 0; s < view.numberOfSections(); ++s) {
+        EdgeInsets inset = sectionInset;
+        double lineGap = minimumLineSpacing, itemGap = minimumInteritemSpacing;
+        Size header = headerReferenceSize, footer = footerReferenceSize;
+        if (d) {
+            if (auto v = d->insetForSection(view, s)) inset = *v;
+            if (auto v = d->minimumLineSpacingForSection(view, s)) lineGap = *v;
+            if (auto v = d->minimumInteritemSpacingForSection(view, s)) itemGap = *v;
+            if (auto v = d->referenceSizeForHeader(view, s)) header = *v;
+            if (auto v = d->referenceSizeForFooter(view, s)) footer = *v;
+        }
+        if (header.height > 0)
+            all_.push_back({ { s, 0 }, Rect(0, y, width, header.height), kCollectionElementKindSectionHeader });
+        y += header.height + inset.top;
+        double left = inset.left, right = width - inset.right;
+        std::vector<std::size_t> row;
+        double rowHeight = 0;
+        int n = view.numberOfItems(s);
+        auto finishRow = [&](bool last) {
+            if (row.empty())
+                return;
+            double used = 0;
+            for (auto i : row)
+                used += all_[i].frame.width();
+            double gap = itemGap;
+            if (!last && row.size() > 1)
+                gap = std::max(itemGap, (right - left - used) / double(row.size() - 1));
+            double x = left;
+            if (!last && row.size() == 1)
+                x = left + (right - left - used) / 2;
+            for (auto i : row) {
+                Rect& f = all_[i].frame;
+                f = Rect(x, y + (rowHeight - f.height()) / 2, f.width(), f.height());
+                x += f.width() + gap;
+            }
+            y += rowHeight;
+            row.clear();
+            rowHeight = 0;
+        };
+        double x = left;
+        for (int i = 0; i < n; ++i) {
+            Size size = itemSize;
+            if (d)
+                if (auto v = d->sizeForItem(view, { s, i }))
+                    size = *v;
+            size.width = std::max(0.0, size.width);
+            size.height = std::max(0.0, size.height);
+            if (!row.empty() && x + size.width > right + 0.001) {
+                finishRow(false);
+                y += lineGap;
+                x = left;
+            }
+            items_[{ s, i }] = all_.size();
+            all_.push_back({ { s, i }, Rect(x, y, size.width, size.height), {} });
+            row.push_back(all_.size() - 1);
+            rowHeight = std::max(rowHeight, size.height);
+            x += size.width + itemGap;
+        }
+        finishRow(true);
+        y += inset.bottom;
+        if (footer.height > 0)
+            all_.push_back({ { s, 0 }, Rect(0, y, width, footer.height), kCollectionElementKindSectionFooter });
+        y += footer.height;
+    }
+    contentSize_ = { width, y };
+}
+
+std::vector<CollectionViewLayoutAttributes> CollectionViewFlowLayout::attributesInRect(Rect rect) const
+{
+    std::vector<CollectionViewLayoutAttributes> out;
+    for (auto& a : all_)
+        if (a.frame.intersects(rect) || (a.frame.isEmpty() && rect.contains(a.frame.origin)))
+            out.push_back(a);
+    return out;
+}
+
+std::optional<CollectionViewLayoutAttributes> CollectionViewFlowLayout::attributesForItem(const IndexPath& ip) const
+{
+    auto it = items_.find(ip);
+    if (it == items_.end())
+        return std::nullopt;
+    return all_[it->second];
+}
+
+// --- Collection ---
+
+CollectionView::CollectionView(Rect frame, std::shared_ptr<CollectionViewLayout> layout)
+    : ScrollView(frame)
+    , layout_(layout ? std::move(layout) : std::make_shared<CollectionViewFlowLayout>())
+{
+    setBackgroundColor(Color::black());
+}
+
+CollectionView::~CollectionView() = default;
+
+void CollectionView::setLayout(std::shared_ptr<CollectionViewLayout> layout)
+{
+    if (!layout)
+        return;
+    layout_ = std::move(layout);
+    reloadData();
+}
+
+void CollectionView::setDataSource(std::weak_ptr<CollectionViewDataSource> ds)
+{
+    dataSource_ = std::move(ds);
+    loaded_ = false;
+    setNeedsLayout();
+}
+
+void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegate> d)
+{
+    delegate_ = d;
+    ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(d.lock()));
+    loaded_ = false;
+    setNeedsLayout();
+}
+
+void CollectionView::registerCell(const std::string& id, CellFactory f) { cellFactories_[id] = std::move(f); }
+
+void CollectionView::registerNib(const std::string& nib, const std::string& id)
+{
+    cellFactories_[id] = [nib] { return InterfaceRegistry::instantiateAs<CollectionViewCell>(nib); };
+}
+
+void CollectionView::registerSupplementary(const std::string& kind, const std::string& id, SupplementaryFactory f)
+{
+    supplementaryFactories_[kind + "/" + id] = std::move(f);
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& id, const IndexPath&)
+{
+    auto& list = pool_[id];
+    while (!list.empty()) {
+        auto v = std::dynamic_pointer_cast<CollectionViewCell>(list.back());
+        list.pop_back();
+        if (v) {
+            v->prepareForReuse();
+            return v;
+        }
+    }
+    auto it = cellFactories_.find(id);
+    if (it == cellFactories_.end() || !it->second) {
+        std::fprintf(stderr, "ui: no collection cell registered as \"%s\"\n", id.c_str());
+        return nullptr;
+    }
+    auto cell = it->second();
+    if (cell)
+        cell->setReuseIdentifier(id);
+    return cell;
+}
+
+std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(const std::string& kind,
+    const std::string& id, const IndexPath&)
+{
+    std::string key = kind + "/" + id;
+    auto& list = pool_[key];
+    if (!list.empty()) {
+        auto v = list.back();
+        list.pop_back();
+        v->prepareForReuse();
+        return v;
+    }
+    auto it = supplementaryFactories_.find(key);
+    if (it == supplementaryFactories_.end() || !it->second)
+        return nullptr;
+    auto v = it->second();
+    if (v)
+        v->setReuseIdentifier(key);
+    return v;
+}
+
+void CollectionView::ensureLoaded() const
+{
+    if (!loaded_)
+        const_cast<CollectionView*>(this)->reloadData();
+}
+
+int CollectionView::numberOfSections() const
+{
+    return int(counts_.size());
+}
+
+int CollectionView::numberOfItems(int s) const
+{
+    return s >= 0 && s < int(counts_.size()) ? counts_[std::size_t(s)] : 0;
+}
+
+void CollectionView::recycleAll()
+{
+    for (auto& [ip, cell] : visible_) {
+        cell->removeFromSuperview();
+        cell->setSelected(false);
+        if (!cell->reuseIdentifier().empty())
+            pool_[cell->reuseIdentifier()].push_back(cell);
+    }
+    visible_.clear();
+    for (auto& [key, v] : supplementary_) {
+        v->removeFromSuperview();
+        if (!v->reuseIdentifier().empty())
+            pool_[v->reuseIdentifier()].push_back(v);
+    }
+    supplementary_.clear();
+}
+
+void CollectionView::reloadData()
+{
+    auto keep = shared_from_this();
+    loaded_ = true;
+    recycleAll();
+    selected_.clear();
+    counts_.clear();
+    if (auto ds = dataSource_.lock()) {
+        int n = std::max(0, ds->numberOfSections(*this));
+        for (int s = 0; s < n; ++s)
+            counts_.push_back(std::max(0, ds->numberOfItems(*this, s)));
+    }
+    layout_->prepare(*this);
+    setContentSize(layout_->contentSize());
+    updateVisible();
+}
+
+void CollectionView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion)
+{
+    if (updates)
+        updates();
+    reloadData();
+    if (completion)
+        UIAnimation::run(0.3, [completion] { completion(true); });
+}
+
+void CollectionView::updateVisible()
+{
+    if (updating_ || !loaded_)
+        return;
+    updating_ = true;
+    auto keep = shared_from_this();
+    auto ds = dataSource_.lock();
+    auto d = delegate_.lock();
+    std::set<IndexPath> wantCells;
+    std::set<std::pair<std::string, IndexPath>> wantSupp;
+    auto attrs = ds ? layout_->attributesInRect(bounds()) : std::vector<CollectionViewLayoutAttributes> {};
+    for (auto& a : attrs)
+        (a.elementKind.empty() ? (void)wantCells.insert(a.indexPath) : (void)wantSupp.insert({ a.elementKind, a.indexPath }));
+    for (auto it = visible_.begin(); it != visible_.end();) {
+        if (!wantCells.count(it->first)) {
+            it->second->removeFromSuperview();
+            it->second->setSelected(false);
+            if (!it->second->reuseIdentifier().empty())
+                pool_[it->second->reuseIdentifier()].push_back(it->second);
+            it = visible_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = supplementary_.begin(); it != supplementary_.end();) {
+        if (!wantSupp.count(it->first)) {
+            it->second->removeFromSuperview();
+            it = supplementary_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& a : attrs) {
+        if (a.elementKind.empty()) {
+            auto it = visible_.find(a.indexPath);
+            if (it == visible_.end()) {
+                auto cell = ds->cellForItem(*this, a.indexPath);
+                if (!cell) {
+                    std::fprintf(stderr, "ui: the data source gave no cell for item %s\n", a.indexPath.description().c_str());
+                    cell = std::make_shared<CollectionViewCell>();
+                }
+                cell->setCollectionView(std::static_pointer_cast<CollectionView>(shared_from_this()));
+                cell->setSelected(selected_.count(a.indexPath) > 0);
+                visible_[a.indexPath] = cell;
+                addSubview(cell);
+                cell->setFrame(a.frame);
+                if (d)
+                    d->willDisplayCell(*this, *cell, a.indexPath);
+                cell->layoutIfNeeded();
+            } else if (!(it->second->frame() == a.frame)) {
+                it->second->setFrame(a.frame);
+            }
+        } else {
+            auto key = std::make_pair(a.elementKind, a.indexPath);
+            auto it = supplementary_.find(key);
+            if (it == supplementary_.end()) {
+                auto v = ds->viewForSupplementaryElement(*this, a.elementKind, a.indexPath);
+                if (!v)
+                    continue;
+                supplementary_[key] = v;
+                addSubview(v);
+                v->setFrame(a.frame);
+            } else {
+                it->second->setFrame(a.frame);
+            }
+        }
+    }
+    updating_ = false;
+}
+
+void CollectionView::layoutSubviews()
+{
+    ScrollView::layoutSubviews();
+    if (!loaded_) {
+        reloadData();
+        return;
+    }
+    layout_->prepare(*this);
+    setContentSize(layout_->contentSize());
+    updateVisible();
+}
+
+void CollectionView::didScroll()
+{
+    ScrollView::didScroll();
+    updateVisible();
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::cellForItem(const IndexPath& ip)
+{
+    ensureLoaded();
+    auto it = visible_.find(ip);
+    return it == visible_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells()
+{
+    ensureLoaded();
+    std::vector<std::shared_ptr<CollectionViewCell>> out;
+    for (auto& [ip, c] : visible_)
+        out.push_back(c);
+    return out;
+}
+
+std::vector<IndexPath> CollectionView::indexPathsForVisibleItems()
+{
+    ensureLoaded();
+    std::vector<IndexPath> out;
+    for (auto& [ip, c] : visible_)
+        out.push_back(ip);
+    return out;
+}
+
+std::optional<IndexPath> CollectionView::indexPathForItem(Point p) const
+{
+    ensureLoaded();
+    for (auto& a : layout_->attributesInRect(Rect(p.x, p.y, 1, 1)))
+        if (a.elementKind.empty() && a.frame.contains(p))
+            return a.indexPath;
+    return std::nullopt;
+}
+
+std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) const
+{
+    for (auto& [ip, c] : visible_)
+        if (c.get() == &cell)
+            return ip;
+    return std::nullopt;
+}
+
+std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesForItem(const IndexPath& ip) const
+{
+    ensureLoaded();
+    return layout_->attributesForItem(ip);
+}
+
+void CollectionView::scrollToItem(const IndexPath& ip, bool animated)
+{
+    if (auto a = layoutAttributesForItem(ip))
+        scrollRectToVisible(a->frame, animated);
+}
+
+void CollectionView::selectItem(const IndexPath& ip, bool)
+{
+    if (!allowsMultiple_)
+        for (auto& s : std::set(selected_))
+            deselectItem(s, false);
+    selected_.insert(ip);
+    if (auto c = cellForItem(ip))
+        c->setSelected(true);
+}
+
+void CollectionView::deselectItem(const IndexPath& ip, bool)
+{
+    selected_.erase(ip);
+    if (auto it = visible_.find(ip); it != visible_.end())
+        it->second->setSelected(false);
+}
+
+void CollectionView::cellTapped(CollectionViewCell& cell)
+{
+    auto keep = shared_from_this();
+    auto ip = indexPathForCell(cell);
+    if (!ip || !allowsSelection_)
+        return;
+    auto d = delegate_.lock();
+    if (allowsMultiple_ && selected_.count(*ip)) {
+        deselectItem(*ip, true);
+        if (d) d->didDeselectItem(*this, *ip);
+        return;
+    }
+    if (d && !d->shouldSelectItem(*this, *ip))
+        return;
+    if (!allowsMultiple_)
+        for (auto& s : std::set(selected_))
+            if (s != *ip) {
+                deselectItem(s, true);
+                if (d) d->didDeselectItem(*this, s);
+            }
+    selected_.insert(*ip);
+    cell.setSelected(true);
+    if (d) d->didSelectItem(*this, *ip);
+}
+
+void CollectionView::describe(std::string& line) const
+{
+    ScrollView::describe(line);
+    line += " items=" + std::to_string(visible_.size());
+}
+
+} // namespace platform

@@ -1,0 +1,196 @@
+#pragma once
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/ScrollView.h"
+
+#include <map>
+#include <optional>
+#include <set>
+
+namespace platform {
+
+class CollectionView;
+
+constexpr const char* kCollectionElementKindSectionHeader = "UICollectionElementKindSectionHeader";
+constexpr const char* kCollectionElementKindSectionFooter = "UICollectionElementKindSectionFooter";
+
+struct CollectionViewLayoutAttributes {
+    IndexPath indexPath;
+    Rect frame;
+    std::string elementKind;  // empty for cells
+};
+
+// A header, footer or cell of a collection, handed out again through reuse.
+class CollectionReusableView : public View {
+public:
+    explicit CollectionReusableView(Rect frame = {}) : View(frame) { }
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    void setReuseIdentifier(std::string id) { reuseIdentifier_ = std::move(id); }
+    virtual void prepareForReuse() { }
+
+private:
+    std::string reuseIdentifier_;
+};
+
+class CollectionViewCell : public CollectionReusableView {
+public:
+    explicit CollectionViewCell(Rect frame = {});
+    std::shared_ptr<View> contentView() const { return contentView_; }
+    bool isSelected() const { return selected_; }
+    virtual void setSelected(bool selected) { selected_ = selected; }
+    bool isHighlighted() const { return highlighted_; }
+    virtual void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+    void setCollectionView(const std::shared_ptr<CollectionView>& view) { collection_ = view; }
+
+    void layoutSubviews() override;
+    void touchesBegan(const std::vector<Touch>& touches) override;
+    void touchesEnded(const std::vector<Touch>& touches) override;
+    void touchesCancelled(const std::vector<Touch>& touches) override;
+
+protected:
+    void describe(std::string& line) const override;
+
+private:
+    std::shared_ptr<View> contentView_;
+    std::weak_ptr<CollectionView> collection_;
+    bool selected_ = false;
+    bool highlighted_ = false;
+};
+
+class CollectionViewDataSource {
+public:
+    virtual ~CollectionViewDataSource() = default;
+    virtual int numberOfSections(CollectionView&) { return 1; }
+    virtual int numberOfItems(CollectionView&, int section) = 0;
+    virtual std::shared_ptr<CollectionViewCell> cellForItem(CollectionView&, const IndexPath&) = 0;
+    virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElement(CollectionView&, const std::string& /*kind*/, const IndexPath&) { return nullptr; }
+};
+
+// The flow layout's questions are answered here too; nullopt keeps the
+// layout's own value.
+class CollectionViewDelegate : public ScrollViewDelegate {
+public:
+    virtual bool shouldSelectItem(CollectionView&, const IndexPath&) { return true; }
+    virtual void didSelectItem(CollectionView&, const IndexPath&) { }
+    virtual void didDeselectItem(CollectionView&, const IndexPath&) { }
+    virtual void willDisplayCell(CollectionView&, CollectionViewCell&, const IndexPath&) { }
+    virtual std::optional<Size> sizeForItem(CollectionView&, const IndexPath&) { return std::nullopt; }
+    virtual std::optional<EdgeInsets> insetForSection(CollectionView&, int /*section*/) { return std::nullopt; }
+    virtual std::optional<double> minimumLineSpacingForSection(CollectionView&, int /*section*/) { return std::nullopt; }
+    virtual std::optional<double> minimumInteritemSpacingForSection(CollectionView&, int /*section*/) { return std::nullopt; }
+    virtual std::optional<Size> referenceSizeForHeader(CollectionView&, int /*section*/) { return std::nullopt; }
+    virtual std::optional<Size> referenceSizeForFooter(CollectionView&, int /*section*/) { return std::nullopt; }
+};
+
+class CollectionViewLayout {
+public:
+    virtual ~CollectionViewLayout() = default;
+    virtual void prepare(CollectionView& view) = 0;
+    virtual Size contentSize() const = 0;
+    virtual std::vector<CollectionViewLayoutAttributes> attributesInRect(Rect rect) const = 0;
+    virtual std::optional<CollectionViewLayoutAttributes> attributesForItem(const IndexPath& indexPath) const = 0;
+};
+
+// Items in rows, left to right, wrapping at the width (vertical scrolling).
+// Full rows spread their spare width over the gaps, as on the phone; the
+// last row of a section keeps the minimum gaps.
+class CollectionViewFlowLayout : public CollectionViewLayout {
+public:
+    Size itemSize { 50, 50 };
+    double minimumLineSpacing = 10;
+    double minimumInteritemSpacing = 10;
+    EdgeInsets sectionInset;
+    Size headerReferenceSize;
+    Size footerReferenceSize;
+
+    void prepare(CollectionView& view) override;
+    Size contentSize() const override { return contentSize_; }
+    std::vector<CollectionViewLayoutAttributes> attributesInRect(Rect rect) const override;
+    std::optional<CollectionViewLayoutAttributes> attributesForItem(const IndexPath& indexPath) const override;
+
+private:
+    std::vector<CollectionViewLayoutAttributes> all_;
+    std::map<IndexPath, std::size_t> items_;
+    Size contentSize_;
+};
+
+// Items laid out by a layout object, realised as cells only in view and
+// reused by identifier. Batch changes reload from the data source.
+class CollectionView : public ScrollView {
+public:
+    using CellFactory = std::function<std::shared_ptr<CollectionViewCell>()>;
+    using SupplementaryFactory = std::function<std::shared_ptr<CollectionReusableView>()>;
+
+    CollectionView(Rect frame, std::shared_ptr<CollectionViewLayout> layout);
+    ~CollectionView() override;
+
+    std::shared_ptr<CollectionViewLayout> layout() const { return layout_; }
+    void setLayout(std::shared_ptr<CollectionViewLayout> layout);
+    void setDataSource(std::weak_ptr<CollectionViewDataSource> dataSource);
+    std::shared_ptr<CollectionViewDataSource> dataSource() const { return dataSource_.lock(); }
+    void setDelegate(std::weak_ptr<CollectionViewDelegate> delegate);
+    std::shared_ptr<CollectionViewDelegate> delegate() const { return delegate_.lock(); }
+
+    void registerCell(const std::string& identifier, CellFactory factory);
+    void registerNib(const std::string& nibName, const std::string& identifier);
+    void registerSupplementary(const std::string& kind, const std::string& identifier, SupplementaryFactory factory);
+    std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& identifier, const IndexPath& indexPath);
+    std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryView(const std::string& kind, const std::string& identifier, const IndexPath& indexPath);
+
+    void reloadData();
+    void performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion = nullptr);
+    void insertItems(const std::vector<IndexPath>&) { reloadData(); }
+    void deleteItems(const std::vector<IndexPath>&) { reloadData(); }
+    void reloadItems(const std::vector<IndexPath>&) { reloadData(); }
+    void insertSections(const std::vector<int>&) { reloadData(); }
+    void deleteSections(const std::vector<int>&) { reloadData(); }
+    void reloadSections(const std::vector<int>&) { reloadData(); }
+
+    int numberOfSections() const;
+    int numberOfItems(int section) const;
+    std::shared_ptr<CollectionViewCell> cellForItem(const IndexPath& indexPath);
+    std::vector<std::shared_ptr<CollectionViewCell>> visibleCells();
+    std::vector<IndexPath> indexPathsForVisibleItems();
+    std::optional<IndexPath> indexPathForItem(Point point) const;
+    std::optional<IndexPath> indexPathForCell(const CollectionViewCell& cell) const;
+    std::optional<CollectionViewLayoutAttributes> layoutAttributesForItem(const IndexPath& indexPath) const;
+    void scrollToItem(const IndexPath& indexPath, bool animated);
+
+    bool allowsSelection() const { return allowsSelection_; }
+    void setAllowsSelection(bool on) { allowsSelection_ = on; }
+    bool allowsMultipleSelection() const { return allowsMultiple_; }
+    void setAllowsMultipleSelection(bool on) { allowsMultiple_ = on; }
+    void selectItem(const IndexPath& indexPath, bool animated);
+    void deselectItem(const IndexPath& indexPath, bool animated);
+    std::vector<IndexPath> indexPathsForSelectedItems() const { return { selected_.begin(), selected_.end() }; }
+
+    // Called by cells.
+    void cellTapped(CollectionViewCell& cell);
+
+    void layoutSubviews() override;
+
+protected:
+    void didScroll() override;
+    void describe(std::string& line) const override;
+
+private:
+    void ensureLoaded() const;
+    void updateVisible();
+    void recycleAll();
+
+    std::shared_ptr<CollectionViewLayout> layout_;
+    std::weak_ptr<CollectionViewDataSource> dataSource_;
+    std::weak_ptr<CollectionViewDelegate> delegate_;
+    std::map<std::string, CellFactory> cellFactories_;
+    std::map<std::string, SupplementaryFactory> supplementaryFactories_;
+    std::map<std::string, std::vector<std::shared_ptr<CollectionReusableView>>> pool_;
+    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
+    std::map<std::pair<std::string, IndexPath>, std::shared_ptr<CollectionReusableView>> supplementary_;
+    std::vector<int> counts_;
+    std::set<IndexPath> selected_;
+    bool loaded_ = false;
+    bool updating_ = false;
+    bool allowsSelection_ = true;
+    bool allowsMultiple_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,216 @@
+#include "platform/ui/ValueControls.h"
+
+#include "platform/graphics/Canvas.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+std::string fixed(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+} // namespace
+
+// --- Slider ---
+
+Slider::Slider(Rect frame)
+    : Control(frame)
+{
+}
+
+void Slider::setValue(float v, bool)
+{
+    value_ = std::isfinite(v) ? std::clamp(v, min_, max_) : min_;
+}
+
+void Slider::setMinimumValue(float v)
+{
+    min_ = v;
+    max_ = std::max(max_, min_);
+    setValue(value_);
+}
+
+void Slider::setMaximumValue(float v)
+{
+    max_ = v;
+    min_ = std::min(min_, max_);
+    setValue(value_);
+}
+
+void Slider::track(const Touch& t, bool finished)
+{
+    double w = bounds().width();
+    if (w <= 0)
+        return;
+    double k = std::clamp(t.locationIn(this).x / w, 0.0, 1.0);
+    float v = float(min_ + (max_ - min_) * k);
+    bool changed = v != value_;
+    value_ = v;
+    if (changed && (continuous_ || finished))
+        sendActionsForControlEvents(ControlEvent::ValueChanged);
+}
+
+void Slider::touchesBegan(const std::vector<Touch>& t)
+{
+    Control::touchesBegan(t);
+    if (isEnabled() && !t.empty())
+        track(t[0], false);
+}
+
+void Slider::touchesMoved(const std::vector<Touch>& t)
+{
+    Control::touchesMoved(t);
+    if (isEnabled() && !t.empty())
+        track(t[0], false);
+}
+
+void Slider::touchesEnded(const std::vector<Touch>& t)
+{
+    if (isEnabled() && !t.empty())
+        track(t[0], true);
+    Control::touchesEnded(t);
+}
+
+void Slider::drawContent(Canvas& canvas) const
+{
+    Rect b = bounds();
+    double k = max_ > min_ ? (value_ - min_) / (max_ - min_) : 0;
+    double mid = b.height() / 2;
+    canvas.fillRect(Rect(0, mid - 1, b.width(), 2), Color::white(0.72));
+    canvas.fillRect(Rect(0, mid - 1, b.width() * k, 2), tintColor());
+    canvas.fillEllipse(Rect(b.width() * k - 14, mid - 14, 28, 28), Color::whiteColor());
+}
+
+void Slider::describe(std::string& line) const
+{
+    line += " value=" + fixed(value_);
+    Control::describe(line);
+}
+
+// --- Page control ---
+
+PageControl::PageControl(Rect frame)
+    : Control(frame)
+{
+}
+
+void PageControl::setNumberOfPages(int pages)
+{
+    pages_ = std::max(0, pages);
+    current_ = std::clamp(current_, 0, std::max(0, pages_ - 1));
+}
+
+void PageControl::setCurrentPage(int page) { current_ = std::clamp(page, 0, std::max(0, pages_ - 1)); }
+
+void PageControl::tapped(const Touch& t)
+{
+    int before = current_;
+    if (t.locationIn(this).x < bounds().width() / 2)
+        setCurrentPage(current_ - 1);
+    else
+        setCurrentPage(current_ + 1);
+    if (current_ != before)
+        sendActionsForControlEvents(ControlEvent::ValueChanged);
+}
+
+void PageControl::drawContent(Canvas& canvas) const
+{
+    if (pages_ <= 0 || (hidesForSinglePage_ && pages_ == 1))
+        return;
+    Rect b = bounds();
+    double total = 16.0 * pages_;
+    double x = (b.width() - total) / 2 + 4.5;
+    for (int i = 0; i < pages_; ++i)
+        canvas.fillEllipse(Rect(x + 16.0 * i, b.height() / 2 - 3.5, 7, 7), i == current_ ? currentDot_ : dot_);
+}
+
+void PageControl::describe(std::string& line) const
+{
+    line += " page=" + std::to_string(current_) + "/" + std::to_string(pages_);
+    Control::describe(line);
+}
+
+// --- Progress ---
+
+ProgressView::ProgressView(Rect frame)
+    : View(frame)
+{
+}
+
+void ProgressView::setProgress(float p, bool) { progress_ = std::isfinite(p) ? std::clamp(p, 0.0f, 1.0f) : 0; }
+
+void ProgressView::drawContent(Canvas& canvas) const
+{
+    Rect b(0, 0, bounds().width(), bounds().height());
+    canvas.fillRect(b, track_);
+    canvas.fillRect(Rect(0, 0, b.width() * progress_, b.height()), tint_);
+}
+
+void ProgressView::describe(std::string& line) const
+{
+    line += " progress=" + fixed(progress_);
+    View::describe(line);
+}
+
+// --- Activity ---
+
+ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorStyle style)
+    : View(Rect(0, 0, style == ActivityIndicatorStyle::WhiteLarge ? 37 : 20, style == ActivityIndicatorStyle::WhiteLarge ? 37 : 20))
+    , style_(style)
+    , color_(style == ActivityIndicatorStyle::Gray ? Color::white(0.5) : Color::whiteColor())
+{
+    setHidden(true);
+}
+
+void ActivityIndicatorView::startAnimating()
+{
+    animating_ = true;
+    setHidden(false);
+}
+
+void ActivityIndicatorView::stopAnimating()
+{
+    animating_ = false;
+    if (hidesWhenStopped_)
+        setHidden(true);
+}
+
+void ActivityIndicatorView::setHidesWhenStopped(bool on)
+{
+    hidesWhenStopped_ = on;
+    setHidden(on && !animating_);
+}
+
+Size ActivityIndicatorView::sizeThatFits(Size) const
+{
+    double d = style_ == ActivityIndicatorStyle::WhiteLarge ? 37 : 20;
+    return { d, d };
+}
+
+void ActivityIndicatorView::drawContent(Canvas& canvas) const
+{
+    Rect b = bounds();
+    double r = std::min(b.width(), b.height()) / 2;
+    Point c { b.width() / 2, b.height() / 2 };
+    for (int i = 0; i < 12; ++i) {
+        double a = i * M_PI / 6;
+        canvas.drawLine({ c.x + std::cos(a) * r * 0.5, c.y + std::sin(a) * r * 0.5 }, { c.x + std::cos(a) * r, c.y + std::sin(a) * r },
+            color_.withAlpha(0.25 + 0.75 * i / 11.0), r * 0.18);
+    }
+}
+
+void ActivityIndicatorView::describe(std::string& line) const
+{
+    if (animating_)
+        line += " animating";
+    View::describe(line);
+}
+
+} // namespace platform
