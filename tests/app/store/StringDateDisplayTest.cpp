@@ -1,0 +1,115 @@
+#include "SDK/categories/StringDateDisplay.h"
+#include "SDK/categories/StringToNumber.h"
+#include "platform/foundation/TimeZone.h"
+#include "support/TestHome.h"
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// The clock stands at 2026-03-02 17:00:00 Beijing time, a Monday.
+class StringDateDisplayTest : public testsupport::QuorbelTest {
+protected:
+    void SetUp() override { platform::TimeZone::setDefault("Asia/Shanghai"); }
+    void TearDown() override { platform::TimeZone::resetDefault(); }
+
+    // Milliseconds text of now plus the seconds.
+    static std::string at(double seconds)
+    {
+        return std::to_string(static_cast<long long>(std::llround((testsupport::VirtualClock::kDefaultStart + seconds) * 1000)));
+    }
+
+    testsupport::VirtualClock clock;
+};
+
+constexpr double kHour = 3600, kDay = 86400;
+
+TEST_F(StringDateDisplayTest, EachStyleWritesItsPattern)
+{
+    using Style = std::string (*)(std::string_view);
+    struct Case {
+        const char* name;
+        Style style;
+        double offset;
+        const char* expected;
+    } cases[] = {
+        { "0", formatedDateStringStyle0, 0, "2026-03-02 17:00" },
+        { "01", formatedDateStringStyle01, 0, "2026年3月2日 17:00" },
+        { "02", formatedDateStringStyle02, 0, "2026年3月2日" },
+        { "03", formatedDateStringStyle03, 0, "2026-3-2 星期一 17:00" },
+        { "04", formatedDateStringStyle04, 0, "2026年3月2日 星期一" },
+        { "Full", formatedDateStringStyleFull, 0, "2026-3-2 17:00" },
+        { "3", formatedDateStringStyle3, 0, "3-2" },
+        { "5", formatedDateStringStyle5, 0, "3月2号" },
+        { "6", formatedDateStringStyle6, 0, "2026-3-2" },
+        { "6_1", formatedDateStringStyle6_1, 0, "2026-03-02" },
+        { "8", formatedDateStringStyle8, 0, "3月2日 17:00" },
+        { "9", formatedDateStringStyle9, 0, "3-2 17:00" },
+        // Relative styles.
+        { "1 today", formatedDateStringStyle1, -kHour, "16:00" },
+        { "1 this year", formatedDateStringStyle1, -kDay, "3-1 17:00" },
+        { "1 last 31 December", formatedDateStringStyle1, -61 * kDay, "2025-12-31 17:00" },
+        { "default is style 1", formatedDateString, -kDay, "3-1 17:00" },
+        { "4 today", formatedDateStringStyle4, kHour, "18:00" },
+        { "4 six days ahead", formatedDateStringStyle4, 6 * kDay, "星期日 17:00" },
+        { "4 a week ago", formatedDateStringStyle4, -7 * kDay, "2-23" },
+        { "4 a week ahead", formatedDateStringStyle4, 7 * kDay, "3-9" },
+        { "7 today", formatedDateStringStyle7, 0, "17:00" },
+        { "7 other day", formatedDateStringStyle7, -kDay, "3-1" },
+        { "11 as 7", formatedDateStringStyle11, -kDay, "3-1" },
+        { "10 today", formatedDateStringStyle10, -kHour, "今天16:00" },
+        { "10 other day", formatedDateStringStyle10, kDay, "3-3" },
+        { "12 afternoon", formatedDateStringStyle12, -kHour * 2, "下午 15:00" },
+        { "12 morning", formatedDateStringStyle12, -kHour * 8, "上午 09:00" },
+        { "12 yesterday", formatedDateStringStyle12, -kDay, "昨天 下午 17:00" },
+        { "12 day before", formatedDateStringStyle12, -2 * kDay, "前天 下午 17:00" },
+        { "12 earlier", formatedDateStringStyle12, -3 * kDay, "2-27 下午 17:00" },
+        { "search today", formatedDateStringStyleForSearch, -kHour, "16:00" },
+        { "search yesterday", formatedDateStringStyleForSearch, -kDay, "昨天" },
+        { "search this year", formatedDateStringStyleForSearch, -3 * kDay, "2-27" },
+        { "search last year", formatedDateStringStyleForSearch, -61 * kDay, "2025-12-31" },
+        { "chat list today", formatedChatListDateString, -kHour * 8, "上午 09:00" },
+        { "chat list yesterday", formatedChatListDateString, -kDay, "昨天" },
+        { "chat list day before", formatedChatListDateString, -2 * kDay, "前天" },
+        { "chat list earlier year", formatedChatListDateString, -400 * kDay, "1-26" },
+        { "console 30 s ago", formatedDateStringStyleForWorkConsole, -30, "1分钟前" },
+        { "console now", formatedDateStringStyleForWorkConsole, 0, "0分钟前" },
+        { "console 3539 s ago", formatedDateStringStyleForWorkConsole, -3539, "59分钟前" },
+        { "console 3540 s ago", formatedDateStringStyleForWorkConsole, -3540, "今天 16:01" },
+        { "console ten minutes ahead", formatedDateStringStyleForWorkConsole, 600, "今天 17:10" },
+        { "console yesterday", formatedDateStringStyleForWorkConsole, -kDay, "昨天" },
+        { "console this year", formatedDateStringStyleForWorkConsole, -3 * kDay, "2-27" },
+        { "console last year", formatedDateStringStyleForWorkConsole, -61 * kDay, "2025-12-31" },
+    };
+    for (int round = 0; round < 2; ++round)  // the second round reuses every formatter
+        for (const auto& c : cases)
+            EXPECT_EQ(c.style(at(c.offset)), c.expected) << c.name;
+}
+
+TEST_F(StringDateDisplayTest, JustAfterMidnightTwoMinutesEarlierIsYesterday)
+{
+    clock.advance(7 * kHour + 60);  // 00:01 on Tuesday
+    EXPECT_EQ(formatedDateStringStyleForSearch(at(7 * kHour - 60)), "昨天");
+    EXPECT_EQ(formatedDateStringStyleForWorkConsole(at(7 * kHour - 60)), "昨天");
+}
+
+TEST_F(StringDateDisplayTest, MillisecondsAreCutAndCommasIgnored)
+{
+    swizzling_numberMethod();
+    const auto ms = at(0);
+    EXPECT_EQ(formatedDateStringStyle0(ms.substr(0, ms.size() - 3) + "999"), "2026-03-02 17:00");
+    std::string withCommas = ms;
+    withCommas.insert(4, ",");
+    withCommas.insert(1, ",");
+    EXPECT_EQ(formatedDateStringStyle0(withCommas), "2026-03-02 17:00");
+}
+
+TEST_F(StringDateDisplayTest, FollowsAChangeOfTheProcessTimeZone)
+{
+    EXPECT_EQ(formatedDateStringStyle0(at(0)), "2026-03-02 17:00");
+    platform::TimeZone::setDefault("UTC");
+    EXPECT_EQ(formatedDateStringStyle0(at(0)), "2026-03-02 09:00");
+}
+
+} // namespace
