@@ -48,6 +48,8 @@ bool isNonEmptyString(const Json& value);
 // breaks are trimmed from both ends. Numbers and containers are not blank.
 bool isBlankString(const Json& value);
 bool isBlankString(std::string_view text);
+inline bool isBlankString(const std::string& text) { return isBlankString(std::string_view(text)); }
+inline bool isBlankString(const char* text) { return !text || isBlankString(std::string_view(text)); }
 // The text, or "" when the value is not a text.
 std::string nonNilString(const Json& value);
 // The element, or absent when the index is negative or not below the count

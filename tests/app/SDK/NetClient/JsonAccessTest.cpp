@@ -115,6 +115,9 @@ TEST(JsonAccess, KindTests)
         EXPECT_EQ(isNonEmptyString(c.value), c.nonEmptyString);
         EXPECT_EQ(isBlankString(c.value), c.blank);
     }
+    EXPECT_TRUE(isBlankString(std::string(" \r\n")));
+    EXPECT_FALSE(isBlankString("x"));
+    EXPECT_TRUE(isBlankString(static_cast<const char*>(nullptr)));
     EXPECT_EQ(nonNilString(jsonAbsent()), "");
     EXPECT_EQ(nonNilString(Json("x")), "x");
     Json list = { "a", "b" };
