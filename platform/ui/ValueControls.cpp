@@ -53,13 +53,15 @@ void Slider::track(const Touch& t, bool finished)
     float v = float(min_ + (max_ - min_) * k);
     bool changed = v != value_;
     value_ = v;
-    if (changed && (continuous_ || finished))
+    // Not continuous: one event when the finger lifts, if the value moved.
+    if (continuous_ ? changed : (finished && value_ != startValue_))
         sendActionsForControlEvents(ControlEvent::ValueChanged);
 }
 
 void Slider::touchesBegan(const std::vector<Touch>& t)
 {
     Control::touchesBegan(t);
+    startValue_ = value_;
     if (isEnabled() && !t.empty())
         track(t[0], false);
 }

@@ -30,6 +30,7 @@ private:
     void track(const Touch& touch, bool finished);
 
     float value_ = 0;
+    float startValue_ = 0;  // when the finger came down
     float min_ = 0;
     float max_ = 1;
     bool continuous_ = true;

@@ -1,0 +1,175 @@
+#include "ScreenFixture.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/ValueControls.h"
+#include "platform/ui/testing/ConsoleDriver.h"
+
+#include <sstream>
+
+using namespace platform;
+
+class Controls : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        root = std::make_shared<ViewController>();
+        show(root);
+    }
+    std::shared_ptr<ViewController> root;
+};
+
+TEST_F(Controls, TapsChangeValuesAndSendValueChanged)
+{
+    auto toggle = std::make_shared<Switch>(Rect(20, 100, 0, 0));
+    auto segments = std::make_shared<SegmentedControl>(std::vector<std::string> { "待办", "已办", "抄送" }, Rect(20, 160, 300, 29));
+    auto slider = std::make_shared<Slider>(Rect(20, 220, 200, 31));
+    auto pages = std::make_shared<PageControl>(Rect(20, 280, 200, 37));
+    pages->setNumberOfPages(3);
+    slider->setContinuous(false);
+    for (auto& v : std::vector<std::shared_ptr<View>> { toggle, segments, slider, pages })
+        root->view()->addSubview(v);
+    int changes = 0;
+    for (auto* c : std::vector<Control*> { toggle.get(), segments.get(), slider.get(), pages.get() })
+        c->addTarget(ControlEvent::ValueChanged, [&](Control&) { ++changes; });
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> holds;
+        int changes;
+    };
+    std::vector<Case> cases {
+        { "switch on", [&] { driver.tap(toggle); }, [&] { return toggle->isOn(); }, 1 },
+        { "switch off", [&] { driver.tap(toggle); }, [&] { return !toggle->isOn(); }, 2 },
+        { "segment picked", [&] { driver.tap("已办"); }, [&] { return segments->selectedSegmentIndex() == 1; }, 3 },
+        { "same segment again", [&] { driver.tap("已办"); }, [&] { return segments->selectedSegmentIndex() == 1; }, 3 },
+        { "slider dragged to three quarters", [&] { driver.drag({ 40, 235 }, { 170, 235 }); },
+            [&] { return std::fabs(slider->value() - 0.75f) < 0.01f; }, 4 },
+        { "next page", [&] { driver.tapAt({ 200, 298 }); }, [&] { return pages->currentPage() == 1; }, 5 },
+        { "programmatic set is silent", [&] { segments->setSelectedSegmentIndex(2); toggle->setOn(true); },
+            [&] { return segments->selectedSegmentIndex() == 2 && toggle->isOn(); }, 5 },
+    };
+    for (auto& k : cases) {
+        k.act();
+        EXPECT_TRUE(k.holds()) << k.name;
+        EXPECT_EQ(changes, k.changes) << k.name;
+    }
+}
+
+TEST_F(Controls, PagedScrollViewSnapsAndReportsDragAndDecelerationEnd)
+{
+    struct Log : ScrollViewDelegate {
+        std::vector<std::string> calls;
+        void scrollViewWillBeginDragging(ScrollView&) override { calls.push_back("begin"); }
+        void scrollViewDidEndDragging(ScrollView&, bool decelerate) override { calls.push_back(decelerate ? "end+" : "end"); }
+        void scrollViewDidEndDecelerating(ScrollView&) override { calls.push_back("stop"); }
+    };
+    auto log = std::make_shared<Log>();
+    auto pager = std::make_shared<ScrollView>(Rect(0, 0, 375, 300));
+    pager->setContentSize({ 375 * 3, 300 });
+    pager->setPagingEnabled(true);
+    pager->setDelegate(log);
+    root->view()->addSubview(pager);
+    driver.drag({ 300, 150 }, { 150, 150 });
+    EXPECT_EQ(pager->contentOffset().x, 375);
+    EXPECT_EQ(log->calls, (std::vector<std::string> { "begin", "end+", "stop" }));
+    driver.drag({ 300, 150 }, { 50, 150 });
+    driver.drag({ 300, 150 }, { 50, 150 });
+    EXPECT_EQ(pager->contentOffset().x, 750);  // never past the last page
+}
+
+TEST_F(Controls, FlowLayoutWrapsItemsAndTapSelects)
+{
+    struct Grid : CollectionViewDataSource, CollectionViewDelegate {
+        std::vector<IndexPath> selected;
+        int numberOfItems(CollectionView&, int) override { return 7; }
+        std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& c, const IndexPath& ip) override
+        {
+            auto cell = c.dequeueReusableCell("photo", ip);
+            cell->setAccessibilityIdentifier("photo" + std::to_string(ip.item()));
+            return cell;
+        }
+        void didSelectItem(CollectionView&, const IndexPath& ip) override { selected.push_back(ip); }
+    };
+    auto grid = std::make_shared<Grid>();
+    auto layout = std::make_shared<CollectionViewFlowLayout>();
+    layout->itemSize = { 80, 80 };
+    layout->minimumInteritemSpacing = 5;
+    layout->minimumLineSpacing = 5;
+    layout->sectionInset = { 10, 10, 10, 10 };
+    auto collection = std::make_shared<CollectionView>(Rect(0, 0, 355, 400), layout);
+    collection->registerCell("photo", [] { return std::make_shared<CollectionViewCell>(); });
+    collection->setDataSource(grid);
+    collection->setDelegate(grid);
+    root->view()->addSubview(collection);
+    driver.settle();
+    // Four fit a 335-point row: 4 * 80 + 3 * 5 = 335.
+    struct Case {
+        int item;
+        Rect frame;
+    };
+    for (auto k : { Case { 0, Rect(10, 10, 80, 80) }, Case { 3, Rect(265, 10, 80, 80) }, Case { 4, Rect(10, 95, 80, 80) },
+             Case { 6, Rect(180, 95, 80, 80) } })
+        EXPECT_EQ(collection->layoutAttributesForItem({ 0, k.item })->frame, k.frame) << k.item;
+    EXPECT_EQ(collection->contentSize().height, 185);
+    EXPECT_TRUE(driver.tap("photo5"));
+    ASSERT_EQ(grid->selected.size(), 1u);
+    EXPECT_EQ(grid->selected[0], (IndexPath { 0, 5 }));
+}
+
+TEST_F(Controls, PickerReportsOnlyUserPicks)
+{
+    struct Cities : PickerViewDataSource, PickerViewDelegate {
+        std::vector<std::string> names { "北京", "上海", "广州" };
+        std::vector<int> picked;
+        int numberOfComponents(PickerView&) override { return 1; }
+        int numberOfRows(PickerView&, int) override { return int(names.size()); }
+        std::string titleForRow(PickerView&, int row, int) override { return names[std::size_t(row)]; }
+        void didSelectRow(PickerView&, int row, int) override { picked.push_back(row); }
+    };
+    auto cities = std::make_shared<Cities>();
+    auto picker = std::make_shared<PickerView>(Rect(0, 400, 375, 216));
+    picker->setDataSource(cities);
+    picker->setDelegate(cities);
+    root->view()->addSubview(picker);
+    picker->selectRow(2, 0);
+    EXPECT_TRUE(picker->pickRow(1, 0));
+    EXPECT_FALSE(picker->pickRow(9, 0));
+    EXPECT_EQ(cities->picked, (std::vector<int> { 1 }));
+    EXPECT_TRUE(driver.isShown("上海"));
+
+    auto date = std::make_shared<DatePicker>();
+    date->setMinimumDate(1772442000.0);
+    date->pick(0);
+    EXPECT_EQ(date->date(), 1772442000.0);
+}
+
+TEST_F(Controls, ConsoleCommandsActAndPrintTheScreen)
+{
+    auto label = std::make_shared<Label>(Rect(20, 100, 200, 30));
+    label->setText("未读消息");
+    root->view()->addSubview(label);
+    int taps = 0;
+    auto button = std::make_shared<Button>(Rect(20, 200, 100, 44));
+    button->setTitle("刷新");
+    button->addTarget(ControlEvent::TouchUpInside, [&](Control&) { ++taps; });
+    root->view()->addSubview(button);
+    std::istringstream in("dump\ntap 刷新\ntap 没有\nfly away\nwait x\nwait 2\nshot " + home.path() + "/s.png\nquit\ntap 刷新\n");
+    std::ostringstream out;
+    platform::testing::ConsoleDriver console(driver);
+    double before = clock.now();
+    console.run(in, out);
+    std::string text = out.str();
+    EXPECT_EQ(taps, 1);  // nothing runs after quit
+    EXPECT_EQ(clock.now() - before, 2);
+    for (const char* expected : { "> tap 刷新\n", "text=\"未读消息\"", "error: nothing to tap shows \"没有\"", "error: unknown command \"fly\"",
+             "error: wait takes a number of seconds", "wrote " })
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
