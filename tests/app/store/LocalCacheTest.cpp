@@ -328,6 +328,39 @@ TEST_F(LocalCacheTest, CrashGuardDeletesOnlyTheFileWhoseOpenWasInterrupted)
     }
 }
 
+// The process dies inside an open (here: the notification items' load): the
+// next open of that file starts it anew, other users' files are untouched.
+TEST_F(LocalCacheTest, OpenKilledHalfWayCostsOnlyThatFile)
+{
+    for (const char* user : { "A", "B" }) {
+        signIn(user, "2002");
+        ASSERT_TRUE(store.openNotifyCenterDB());
+        store.inDatabase(Database::Notify, [](SqlDatabase& db) {
+            db.execute("INSERT INTO notifyCenter (notifyId) VALUES (?)", { "n1" });
+        });
+        store.closeDB();
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signIn("A", "2002");
+        LocalCache::instance().hooks().didOpenNotifyCenterDB = [] { raise(SIGKILL); };
+        LocalCache::instance().openNotifyCenterDB();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    signIn("B", "2002");
+    ASSERT_TRUE(store.openNotifyCenterDB());
+    EXPECT_EQ(count(Database::Notify, "select count(*) from notifyCenter"), 1);
+    store.closeDB();
+    signIn("A", "2002");
+    ASSERT_TRUE(store.openNotifyCenterDB());
+    EXPECT_EQ(count(Database::Notify, "select count(*) from notifyCenter"), 0);
+}
+
 TEST_F(LocalCacheTest, DirectoryAtTheDatabasePathIsReplaced)
 {
     fs::create_directories(store.getContactDbPath() + "/inner");
