@@ -116,7 +116,7 @@ struct Session {
 
     Rect solveOne(const View* t, const Rect& current) const
     {
-        std::map<Attr, Known> known;
+        std::map<Attr, Known> known, inverse;
         std::map<Attr, double> atLeast, atMost;
         for (auto& c : constraints) {
             auto first = c->firstItem();
@@ -126,6 +126,7 @@ struct Session {
             Attr attr;
             std::optional<double> v;
             LayoutRelation rel = c->relation();
+            bool direct = true;
             if (first.get() == t && second.get() != t) {
                 attr = normalise(c->firstAttribute());
                 if (!c->hasSecondItem()) {
@@ -133,19 +134,23 @@ struct Session {
                 } else if (auto o = value(second.get(), c->secondAttribute())) {
                     v = *o * c->multiplier() + c->constant();
                 }
-            } else if (second && second.get() == t && first.get() != t && c->multiplier() != 0) {
+            } else if (second && second.get() == t && first.get() != t && c->multiplier() != 0 && !isTarget(first.get())) {
+                // Only a fixed first item (the container, a view placed
+                // elsewhere) can place the second one.
                 attr = normalise(c->secondAttribute());
                 if (auto o = value(first.get(), c->firstAttribute()))
                     v = (*o - c->constant()) / c->multiplier();
                 if (rel != LayoutRelation::Equal)
                     rel = LayoutRelation(-int(rel));
+                direct = false;
             } else {
                 continue;
             }
             if (!v || !std::isfinite(*v))
                 continue;
             if (rel == LayoutRelation::Equal) {
-                auto& k = known[attr];
+                // A view's own constraints win over those that name it second.
+                auto& k = direct ? known[attr] : inverse[attr];
                 if (c->priority() >= k.priority)
                     k = { *v, c->priority() };
             } else if (rel == LayoutRelation::GreaterThanOrEqual) {
@@ -154,6 +159,8 @@ struct Session {
                 atMost[attr] = std::min(atMost.count(attr) ? atMost[attr] : *v, *v);
             }
         }
+        for (auto& [attr, k] : inverse)
+            known.emplace(attr, k);
         auto has = [&](Attr a) { return known.count(a) > 0; };
         auto get = [&](Attr a) { return known.at(a).value; };
         auto clampSize = [&](Attr a, double s) {
