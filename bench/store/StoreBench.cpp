@@ -123,6 +123,16 @@ void rawRead(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The hand-off to the Common queue's thread and back, with no statement: what
+// a read pays on top of the bare statement.
+void queueHop(benchmark::State& state)
+{
+    auto& store = LocalCache::instance();
+    for (auto _ : state)
+        store.inDatabase(LocalCache::Database::Common, [](SqlDatabase&) { });
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Login success's sequence: close, then the four opens.
 void openAllFour(benchmark::State& state)
 {
@@ -177,6 +187,7 @@ BENCHMARK(localCacheWrite)->UseRealTime()->MinTime(1.0);
 BENCHMARK(rawWrite)->UseRealTime()->MinTime(1.0);
 BENCHMARK(localCacheRead)->UseRealTime()->MinTime(1.0);
 BENCHMARK(rawRead)->UseRealTime()->MinTime(1.0);
+BENCHMARK(queueHop)->UseRealTime()->MinTime(1.0);
 BENCHMARK(openAllFour)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(keyDerivation)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -211,6 +222,8 @@ int main(int argc, char** argv)
     };
     line("key/value writes", "localCacheWrite", "rawWrite");
     line("key/value reads", "localCacheRead", "rawRead");
+    if (const double hop = reporter.rate("queueHop"); hop > 0)
+        std::printf("queue hand-off alone: %.1f us per call\n", 1e6 / hop);
     const double opens = reporter.rate("openAllFour"), derivations = reporter.rate("keyDerivation");
     if (opens > 0 && derivations > 0)
         std::printf("open all four databases: %.1f ms (goal < 150 ms); one key derivation %.1f ms, four of them %.0f%% "
