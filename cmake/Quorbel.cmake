@@ -7,7 +7,10 @@ set(QUORBEL_PCH
 
 # Our own code builds warning-free.
 function(quorbel_strict target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC 12 reports false array-bounds and stringop-overflow errors inside the
+  # standard library once optimising; they stay warnings.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
+    -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict)
 endfunction()
 
 # A library made of every .cpp below DIR (re-globbed when files come and go).

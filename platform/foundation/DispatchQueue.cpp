@@ -115,9 +115,12 @@ public:
             return;
         std::lock_guard lock(core_->m);
         core_->tasks.push_back(std::move(task));
-        core_->cv.notify_one();
+        core_->cv.notify_all();
     }
 
+    // Like the platform's own serial queues, a synchronous call runs on the
+    // caller's thread whenever the queue is idle, saving two thread hand-offs;
+    // otherwise it waits its turn behind the queued work.
     bool sync(Task task) override
     {
         if (isCurrent()) {
@@ -127,6 +130,21 @@ public:
         }
         if (!task)
             return true;
+        {
+            std::unique_lock lock(core_->m);
+            if (!core_->busy && core_->tasks.empty()) {
+                core_->busy = true;
+                lock.unlock();
+                {
+                    QueueScope scope(this);
+                    task();
+                }
+                lock.lock();
+                core_->busy = false;
+                core_->cv.notify_all();
+                return true;
+            }
+        }
         std::promise<void> done;
         auto finished = done.get_future();
         async([&] {
@@ -145,6 +163,7 @@ private:
         std::condition_variable cv;
         std::deque<Task> tasks;
         bool quit = false;
+        bool busy = false;  // a task runs, on the worker or inline in sync()
         DispatchQueue* owner = nullptr;
     };
 
@@ -155,15 +174,21 @@ private:
             DispatchQueue* owner;
             {
                 std::unique_lock lock(core->m);
-                core->cv.wait(lock, [&] { return core->quit || !core->tasks.empty(); });
+                core->cv.wait(lock, [&] { return !core->busy && (core->quit || !core->tasks.empty()); });
                 if (core->tasks.empty())
                     return;  // quitting, everything queued has run
                 task = std::move(core->tasks.front());
                 core->tasks.pop_front();
+                core->busy = true;
                 owner = core->owner;
             }
-            QueueScope scope(owner);
-            task();
+            {
+                QueueScope scope(owner);
+                task();
+            }
+            std::lock_guard lock(core->m);
+            core->busy = false;
+            core->cv.notify_all();
         }
     }
 

@@ -204,3 +204,39 @@ TEST(DispatchQueue, QueueReleasedFromItsOwnTaskDoesNotDeadlock)
     });
     EXPECT_TRUE(testsupport::runUntil([&] { return done.load(); }));
 }
+
+TEST(DispatchQueue, SyncKeepsOrderBehindQueuedWorkAndExcludesTheWorker)
+{
+    auto queue = DispatchQueue::createSerial("db_queue");
+    std::vector<int> order;
+    std::atomic<bool> release { false };
+    queue->async([&] {
+        while (!release)
+            std::this_thread::yield();
+        order.push_back(1);
+    });
+    std::thread other([&] { queue->sync([&] { order.push_back(2); }); });
+    release = true;
+    other.join();
+    EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
+
+    // Idle queue: the block runs at once, as the queue, and no async task runs
+    // beside it.
+    std::atomic<int> inside { 0 };
+    std::atomic<bool> overlapped { false };
+    for (int i = 0; i < 200; ++i)
+        queue->async([&] {
+            if (++inside > 1)
+                overlapped = true;
+            --inside;
+        });
+    for (int i = 0; i < 200; ++i)
+        queue->sync([&] {
+            EXPECT_TRUE(queue->isCurrent());
+            if (++inside > 1)
+                overlapped = true;
+            --inside;
+        });
+    queue->sync([] {});
+    EXPECT_FALSE(overlapped);
+}
