@@ -45,6 +45,37 @@ void CollectionViewCell::describe(std::string& line) const
 
 // --- Flow layout ---
 
+namespace {
+
+CollectionViewLayoutAttributes attributes(IndexPath ip, Rect frame, const std::string& kind)
+{
+    CollectionViewLayoutAttributes a;
+    a.indexPath = ip;
+    a.frame = frame;
+    a.elementKind = kind;
+    return a;
+}
+
+const std::string& headerKind()
+{
+    static const std::string kind = kCollectionElementKindSectionHeader;
+    return kind;
+}
+
+const std::string& footerKind()
+{
+    static const std::string kind = kCollectionElementKindSectionFooter;
+    return kind;
+}
+
+const std::string& cellKind()
+{
+    static const std::string kind;
+    return kind;
+}
+
+} // namespace
+
 void CollectionViewFlowLayout::prepare(CollectionView& view)
 {
     all_.clear();
@@ -64,7 +95,7 @@ void CollectionViewFlowLayout::prepare(CollectionView& view)
             if (auto v = d->referenceSizeForFooter(view, s)) footer = *v;
         }
         if (header.height > 0)
-            all_.push_back({ { s, 0 }, Rect(0, y, width, header.height), kCollectionElementKindSectionHeader });
+            all_.push_back(attributes({ s, 0 }, Rect(0, y, width, header.height), headerKind()));
         y += header.height + inset.top;
         double left = inset.left, right = width - inset.right;
         std::vector<std::size_t> row;
@@ -105,7 +136,7 @@ void CollectionViewFlowLayout::prepare(CollectionView& view)
                 x = left;
             }
             items_[{ s, i }] = all_.size();
-            all_.push_back({ { s, i }, Rect(x, y, size.width, size.height), {} });
+            all_.push_back(attributes({ s, i }, Rect(x, y, size.width, size.height), cellKind()));
             row.push_back(all_.size() - 1);
             rowHeight = std::max(rowHeight, size.height);
             x += size.width + itemGap;
@@ -113,7 +144,7 @@ void CollectionViewFlowLayout::prepare(CollectionView& view)
         finishRow(true);
         y += inset.bottom;
         if (footer.height > 0)
-            all_.push_back({ { s, 0 }, Rect(0, y, width, footer.height), kCollectionElementKindSectionFooter });
+            all_.push_back(attributes({ s, 0 }, Rect(0, y, width, footer.height), footerKind()));
         y += footer.height;
     }
     contentSize_ = { width, y };

@@ -112,10 +112,13 @@ void PickerView::drawContent(Canvas& canvas) const
 
 void PickerView::describe(std::string& line) const
 {
-    line += " selected=(";
-    for (std::size_t i = 0; i < selected_.size(); ++i)
-        line += (i ? " " : "") + std::to_string(selected_[i]);
-    line += ")";
+    line.append(" selected=(");
+    for (std::size_t i = 0; i < selected_.size(); ++i) {
+        if (i)
+            line.push_back(' ');
+        line.append(std::to_string(selected_[i]));
+    }
+    line.push_back(')');
     View::describe(line);
 }
 
