@@ -1,6 +1,7 @@
 #include "platform/graphics/Image.h"
 
 #include <cairo/cairo.h>
+#include <png.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -47,12 +48,6 @@ cairo_status_t readChunk(void* closure, unsigned char* out, unsigned int length)
         return CAIRO_STATUS_READ_ERROR;
     std::memcpy(out, cursor->data.data() + cursor->offset, length);
     cursor->offset += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
-cairo_status_t writeChunk(void* closure, const unsigned char* data, unsigned int length)
-{
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
 }
 
@@ -230,8 +225,52 @@ std::string Image::pngData() const
     std::string out;
     if (pixelWidth_ == 0 || pixelHeight_ == 0)
         return out;
-    if (cairo_surface_write_to_png_stream(surface_, writeChunk, &out) != CAIRO_STATUS_SUCCESS)
-        out.clear();
+    // Screenshots are written constantly by tests and tools: encode with the
+    // fastest zlib level and one cheap row filter rather than Cairo's default.
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return out;
+    png_infop info = png_create_info_struct(png);
+    std::vector<unsigned char> row(std::size_t(pixelWidth_) * 4);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, png_uint_32(pixelWidth_), png_uint_32(pixelHeight_), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_write_info(png, info);
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    int stride = cairo_image_surface_get_stride(surface_);
+    for (int y = 0; y < pixelHeight_; ++y) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
+        for (int x = 0; x < pixelWidth_; ++x) {
+            // Cairo keeps premultiplied native-endian ARGB; PNG wants straight RGBA.
+            std::uint32_t px = src[x];
+            unsigned a = px >> 24;
+            unsigned char* o = row.data() + 4 * x;
+            if (a == 255 || a == 0) {
+                o[0] = (px >> 16) & 0xff;
+                o[1] = (px >> 8) & 0xff;
+                o[2] = px & 0xff;
+            } else {
+                o[0] = static_cast<unsigned char>((((px >> 16) & 0xff) * 255 + a / 2) / a);
+                o[1] = static_cast<unsigned char>((((px >> 8) & 0xff) * 255 + a / 2) / a);
+                o[2] = static_cast<unsigned char>(((px & 0xff) * 255 + a / 2) / a);
+            }
+            o[3] = static_cast<unsigned char>(a);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return out;
 }
 
