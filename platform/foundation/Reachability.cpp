@@ -1,5 +1,7 @@
 #include "platform/foundation/Reachability.h"
 
+#include <chrono>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -38,12 +40,23 @@ NetworkStatus Reachability::realStatus()
 
 NetworkStatus Reachability::status() const
 {
+    // Asking the kernel for every interface costs more than a whole REST
+    // call's own work, and callers ask before each request: the answer is
+    // kept for a second.
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kFreshFor = std::chrono::seconds(1);
     {
         std::lock_guard lock(m_);
         if (override_)
             return *override_;
+        if (cachedAt_ && Clock::now() - *cachedAt_ < kFreshFor)
+            return cachedStatus_;
     }
-    return realStatus();
+    NetworkStatus fresh = realStatus();
+    std::lock_guard lock(m_);
+    cachedStatus_ = fresh;
+    cachedAt_ = Clock::now();
+    return fresh;
 }
 
 void Reachability::setOverride(std::optional<NetworkStatus> status)

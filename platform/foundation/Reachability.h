@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -60,6 +61,8 @@ private:
     void checkForChange();
 
     mutable std::mutex m_;
+    mutable NetworkStatus cachedStatus_ = NetworkStatus::NotReachable;
+    mutable std::optional<std::chrono::steady_clock::time_point> cachedAt_;
     std::optional<NetworkStatus> override_;
     std::optional<std::vector<std::string>> interfacesOverride_;
     NetworkStatus lastReported_ = NetworkStatus::NotReachable;
