@@ -59,21 +59,6 @@ std::int64_t truncateToInt64(double v)
     return static_cast<std::int64_t>(v);
 }
 
-std::int64_t numberAsInt64(const Json& n)
-{
-    if (n.is_boolean())
-        return n.get<bool>() ? 1 : 0;
-    if (n.is_number_unsigned()) {
-        auto u = n.get<std::uint64_t>();
-        return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-            ? std::numeric_limits<std::int64_t>::max()
-            : static_cast<std::int64_t>(u);
-    }
-    if (n.is_number_integer())
-        return n.get<std::int64_t>();
-    return truncateToInt64(n.get<double>());
-}
-
 // Every character a Unicode decimal digit (the empty text passes).
 bool isAllDecimalDigits(std::string_view text)
 {
@@ -103,6 +88,21 @@ Json jsonAbsent()
 bool isAbsent(const Json& value)
 {
     return value.is_discarded();
+}
+
+std::int64_t jsonNumberAsInt64(const Json& n)
+{
+    if (n.is_boolean())
+        return n.get<bool>() ? 1 : 0;
+    if (n.is_number_unsigned()) {
+        auto u = n.get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+            ? std::numeric_limits<std::int64_t>::max()
+            : static_cast<std::int64_t>(u);
+    }
+    if (n.is_number_integer())
+        return n.get<std::int64_t>();
+    return truncateToInt64(n.get<double>());
 }
 
 Json jsonObjectAtPath(const Json& value, std::string_view path, const Json& defaultValue)
@@ -165,7 +165,7 @@ std::int64_t jsonIntegerAtPath(const Json& value, std::string_view path, std::in
     if (!found)
         return defaultValue;
     if (found->is_number() || found->is_boolean())
-        return numberAsInt64(*found);
+        return jsonNumberAsInt64(*found);
     if (found->is_string()) {
         const auto& text = found->get_ref<const std::string&>();
         if (isAllDecimalDigits(text))

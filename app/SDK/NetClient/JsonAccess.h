@@ -16,6 +16,9 @@
 
 Json jsonAbsent();
 bool isAbsent(const Json& value);
+// A number (or boolean) as a 64-bit integer: floats truncate toward zero and
+// saturate, NaN gives 0. Only for values already known to be numbers.
+std::int64_t jsonNumberAsInt64(const Json& n);
 
 // The value at the path (a null found at the last step is returned as it is),
 // else the default (absent when not given).

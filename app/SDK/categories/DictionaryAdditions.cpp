@@ -17,28 +17,6 @@ const Json* member(const Json& dict, std::string_view key)
     return it == dict.end() ? nullptr : &*it;
 }
 
-std::int64_t numberAsInt64(const Json& n)
-{
-    if (n.is_boolean())
-        return n.get<bool>() ? 1 : 0;
-    if (n.is_number_unsigned()) {
-        auto u = n.get<std::uint64_t>();
-        return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-            ? std::numeric_limits<std::int64_t>::max()
-            : static_cast<std::int64_t>(u);
-    }
-    if (n.is_number_integer())
-        return n.get<std::int64_t>();
-    double d = n.get<double>();
-    if (std::isnan(d))
-        return 0;
-    if (d >= 9223372036854775807.0)
-        return std::numeric_limits<std::int64_t>::max();
-    if (d <= -9223372036854775808.0)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(d);
-}
-
 std::int32_t clampInt32(std::int64_t v)
 {
     if (v > std::numeric_limits<std::int32_t>::max())
@@ -73,7 +51,7 @@ std::int32_t getIntValueForKey(const Json& dict, std::string_view key, std::int3
     if (!v)
         return 0;
     if (v->is_number() || v->is_boolean())
-        return clampInt32(numberAsInt64(*v));
+        return clampInt32(jsonNumberAsInt64(*v));
     if (v->is_string())
         return intValue(v->get_ref<const std::string&>());
     return defaultValue;
@@ -85,7 +63,7 @@ std::int64_t getLongLongValueValueForKey(const Json& dict, std::string_view key,
     if (!v)
         return 0;
     if (v->is_number() || v->is_boolean())
-        return numberAsInt64(*v);
+        return jsonNumberAsInt64(*v);
     if (v->is_string())
         return longLongValue(v->get_ref<const std::string&>());
     return defaultValue;
