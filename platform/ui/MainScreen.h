@@ -1,14 +1,15 @@
 #pragma once
+#include "platform/foundation/Screen.h"
 #include "platform/graphics/Geometry.h"
 
 namespace platform {
 
-// The facts of the screen the views are laid out for. A 4.7-inch phone in
-// portrait until the device facts provide them.
+// The screen the views are laid out for, from the device facts (settable in
+// tests), plus the bar heights of the platform.
 class MainScreen {
 public:
-    static Rect bounds() { return Rect(0, 0, 375, 667); }
-    static double scale() { return 2; }
+    static Rect bounds() { return Rect(0, 0, Screen::main().width(), Screen::main().height()); }
+    static double scale() { return Screen::main().scale(); }
     static constexpr double kStatusBarHeight = 20;
     static constexpr double kNavigationBarHeight = 44;
 };
