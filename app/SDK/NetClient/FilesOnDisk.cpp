@@ -284,3 +284,12 @@ std::shared_ptr<platform::Image> sharedDefaultAvatar()
     static const std::shared_ptr<platform::Image> image = bundleImage("man100.png");
     return image;
 }
+
+void setAvatarImageUrl(RemoteImageTarget* target, const std::string& url)
+{
+    if (!target)
+        return;
+    target->setDefaultImage(bundleImage("man100"));
+    if (!url.empty())
+        target->setImageURL(url + "/small");
+}

@@ -65,5 +65,18 @@ std::shared_ptr<platform::Image> letterAvatarImage(const std::string& name, int 
 std::shared_ptr<platform::Image> sharedPlaceholderImage();
 std::shared_ptr<platform::Image> sharedDefaultAvatar();
 
+// What a view that loads its picture from an address (the media kit's
+// remote-picture button and image view) offers for avatars: the address, and
+// optionally a picture to show until it arrives.
+class RemoteImageTarget {
+public:
+    virtual ~RemoteImageTarget() = default;
+    virtual void setImageURL(const std::string& url) = 0;
+    virtual void setDefaultImage(const std::shared_ptr<platform::Image>&) { }
+};
+// The bundle's "man100" as the default, then the small variant of the
+// address ("<url>/small") when there is an address.
+void setAvatarImageUrl(RemoteImageTarget* target, const std::string& url);
+
 constexpr const char* kChatImageFolder = "imCache";
 constexpr double kUploadJpegQuality = 0.6;

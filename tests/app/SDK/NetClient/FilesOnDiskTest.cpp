@@ -138,4 +138,22 @@ TEST_F(FilesOnDiskTest, ResourceUrlsFollowTheFileBase)
     EXPECT_EQ(resourceUrl("abc"), "http://f/abc");
 }
 
+TEST_F(FilesOnDiskTest, AvatarsLoadTheSmallVariantOverTheDefault)
+{
+    struct Target : RemoteImageTarget {
+        std::vector<std::string> urls;
+        int defaults = 0;
+        void setImageURL(const std::string& url) override { urls.push_back(url); }
+        void setDefaultImage(const std::shared_ptr<platform::Image>&) override { ++defaults; }
+    };
+    Target withUrl, withoutUrl;
+    setAvatarImageUrl(&withUrl, "http://files.example/a/1");
+    setAvatarImageUrl(&withoutUrl, "");
+    setAvatarImageUrl(nullptr, "http://files.example/a/1");
+    EXPECT_EQ(withUrl.urls, (std::vector<std::string> { "http://files.example/a/1/small" }));
+    EXPECT_EQ(withUrl.defaults, 1);
+    EXPECT_TRUE(withoutUrl.urls.empty());
+    EXPECT_EQ(withoutUrl.defaults, 1);
+}
+
 } // namespace
