@@ -1,3 +1,4 @@
+#include "ApiOutcome.h"
 #include "SDK/NetClient/AppShellHook.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/QZClient.h"
@@ -19,22 +20,7 @@ using testsupport::runUntil;
 
 namespace {
 
-struct Outcome {
-    int calls = 0;
-    Json data;
-    std::optional<std::string> message;
-    std::optional<std::string> status;
-
-    ApiCompletion completion()
-    {
-        return [this](const Json& d, const std::optional<std::string>& m, const std::optional<std::string>& s) {
-            ++calls;
-            data = d;
-            message = m;
-            status = s;
-        };
-    }
-};
+using Outcome = ApiOutcome;
 
 Json envelope(const Json& data, std::string status = "0", std::string message = "")
 {

@@ -1,3 +1,4 @@
+#include "ApiOutcome.h"
 #include "SDK/NetClient/AppShellHook.h"
 #include "SDK/NetClient/DBDataSource.h"
 #include "SDK/NetClient/HttpProgress.h"
@@ -50,27 +51,7 @@ public:
     std::map<std::string, Json> stored;
 };
 
-struct Outcome {
-    int calls = 0;
-    Json data;
-    std::optional<std::string> message;
-    std::optional<std::string> status;
-    std::vector<float> progress;
-
-    ApiCompletion completion()
-    {
-        return [this](const Json& d, const std::optional<std::string>& m, const std::optional<std::string>& s) {
-            ++calls;
-            data = d;
-            message = m;
-            status = s;
-        };
-    }
-    ApiProgress progressBlock()
-    {
-        return [this](float fraction, float) { progress.push_back(fraction); };
-    }
-};
+using Outcome = ApiOutcome;
 
 std::string bytesOf(std::size_t size)
 {

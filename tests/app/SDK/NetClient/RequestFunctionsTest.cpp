@@ -1,3 +1,4 @@
+#include "ApiOutcome.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUploadManager.h"
@@ -22,22 +23,7 @@ using testsupport::runUntil;
 
 namespace {
 
-struct Outcome {
-    int calls = 0;
-    Json data;
-    std::optional<std::string> message;
-    std::optional<std::string> status;
-
-    ApiCompletion completion()
-    {
-        return [this](const Json& d, const std::optional<std::string>& m, const std::optional<std::string>& s) {
-            ++calls;
-            data = d;
-            message = m;
-            status = s;
-        };
-    }
-};
+using Outcome = ApiOutcome;
 
 class RequestFunctionsTest : public testsupport::QuorbelTest {
 protected:
