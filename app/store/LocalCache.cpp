@@ -387,6 +387,7 @@ bool LocalCache::openDatabase(Database database)
             hooks_.didOpenCommonDB();
         break;
     case Database::Notify:
+        _loadAllNotifyCenterItemsFromDb();
         if (hooks_.didOpenNotifyCenterDB)
             hooks_.didOpenNotifyCenterDB();
         clearGuard();
@@ -396,8 +397,9 @@ bool LocalCache::openDatabase(Database database)
         break;
     case Database::IM:
         bShakeOnNewMsg_ = getValueForKey("bShakeOnNewMsg", "0") == "1";
-        if (hooks_.didOpenIMDB)
-            hooks_.didOpenIMDB();
+        lastUpdatedAt_ = _queryMsgLatestUpdateAt();
+        _loadAllThreadsFromDB();
+        _updateMsgSyncingStatus();
         clearGuard();
         break;
     }
@@ -414,10 +416,10 @@ void LocalCache::closeDB()
     if (hooks_.clearUploadList)
         hooks_.clearUploadList();
     removeAllProject();
-    if (isOpen(Database::IM) && hooks_.willCloseIMDB)
-        hooks_.willCloseIMDB();
-    if (hooks_.didCloseDB)
-        hooks_.didCloseDB();
+    if (isOpen(Database::IM))
+        saveAllThreadToDB();
+    dropAllThreads();
+    dropAllNotifyCenterItems();
     for (auto database : { Database::Common, Database::Contact, Database::IM, Database::Notify }) {
         std::shared_ptr<SqlDatabaseQueue> queue;
         {
@@ -427,6 +429,9 @@ void LocalCache::closeDB()
         if (queue)
             queue->close();
     }
+    resetPullStatus();
+    resetNotifyCenterFlags();
+    resetViewers();
 }
 
 bool LocalCache::isOpen(Database database) const
@@ -650,21 +655,21 @@ void LocalCache::deleteFileCache()
 
 void LocalCache::deleteDBLocalCache()
 {
-    if (hooks_.deleteFeatureCaches)
-        hooks_.deleteFeatureCaches();
+    removeAllActivityDetails();
+    removeAllMyListItems();
+    removeAllFileRecords();
+    removeAllWorkItems();
     removeAllProject();
     storeValueForKey("0", "contactVersion");
 }
 
 void LocalCache::onEnterForeground()
 {
-    auto& store = instance();
-    if (store.hooks_.enterForeground)
-        store.hooks_.enterForeground();
+    instance()._updateMsgSyncingStatus();
 }
 
 void LocalCache::onEnterBackground()
 {
-    if (isOpen(Database::IM) && hooks_.enterBackground)
-        hooks_.enterBackground();
+    if (isOpen(Database::IM))
+        saveAllThreadToDB();
 }

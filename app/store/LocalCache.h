@@ -9,6 +9,19 @@
 #include <vector>
 
 #include "SDK/NetClient/DBDataSource.h"
+#include "store/LocalCacheActivityDetails.h"
+#include "store/LocalCacheChat.h"
+#include "store/LocalCacheChatSync.h"
+#include "store/LocalCacheCrm.h"
+#include "store/LocalCacheDirectory.h"
+#include "store/LocalCacheEvents.h"
+#include "store/LocalCacheFileCache.h"
+#include "store/LocalCacheFileRecords.h"
+#include "store/LocalCacheNetDisk.h"
+#include "store/LocalCacheNotifyCenter.h"
+#include "store/LocalCacheUsageEvents.h"
+#include "store/LocalCacheViewers.h"
+#include "store/LocalCacheWorkItems.h"
 #include "platform/foundation/Json.h"
 
 class SqlDatabase;
@@ -23,7 +36,24 @@ class SqlDatabaseQueue;
 // Opened at login success, closed at logout and before an organisation switch,
 // always from the main thread. Every other operation may be called from any
 // thread, but never from inside a block of the same database's queue.
-class LocalCache : public DBDataSource {
+//
+// The operations of each feature's tables are declared in a header of their
+// own (LocalCacheChat.h, LocalCacheEvents.h, ...); they are all operations of
+// this one store object.
+class LocalCache : public DBDataSource,
+                   public LocalCacheViewers,
+                   public LocalCacheChat,
+                   public LocalCacheChatSync,
+                   public LocalCacheNotifyCenter,
+                   public LocalCacheFileCache,
+                   public LocalCacheActivityDetails,
+                   public LocalCacheEvents,
+                   public LocalCacheNetDisk,
+                   public LocalCacheUsageEvents,
+                   public LocalCacheDirectory,
+                   public LocalCacheCrm,
+                   public LocalCacheFileRecords,
+                   public LocalCacheWorkItems {
 public:
     enum class Database { Common, Notify, Contact, IM };
     // Table name → column list, exactly as the table is created.
@@ -33,15 +63,9 @@ public:
     // is set once at start-up by its owner; empty ones are skipped.
     struct Hooks {
         std::function<void()> didOpenCommonDB;       // net-disk uploads load their lists
-        std::function<void()> didOpenNotifyCenterDB; // notification items load from the file
-        std::function<void()> didOpenIMDB;           // chat: newest time, conversations, stale sends
+        std::function<void()> didOpenNotifyCenterDB; // after the notification items loaded
         std::function<void()> clearUploadList;       // first step of closing
-        std::function<void()> willCloseIMDB;         // chat writes its conversation list
-        std::function<void()> didCloseDB;            // in-memory per-login state is dropped
-        std::function<void()> deleteFeatureCaches;   // the Common feature tables are emptied
         std::function<void()> clearImageDownloaderCache;
-        std::function<void()> enterForeground;       // chat fails messages stuck in sending
-        std::function<void()> enterBackground;       // chat writes its conversation list
     };
 
     static LocalCache& instance();

@@ -374,10 +374,7 @@ TEST_F(LocalCacheTest, HooksRunAtOpenAndClose)
     auto& hooks = store.hooks();
     hooks.didOpenCommonDB = [&] { calls.push_back("common"); };
     hooks.didOpenNotifyCenterDB = [&] { calls.push_back("notify"); };
-    hooks.didOpenIMDB = [&] { calls.push_back("im"); };
     hooks.clearUploadList = [&] { calls.push_back("uploads"); };
-    hooks.willCloseIMDB = [&] { calls.push_back("threads"); };
-    hooks.didCloseDB = [&] { calls.push_back("closed"); };
     store.openCommonDB();
     store.openContactDB();
     store.openNotifyCenterDB();
@@ -385,7 +382,7 @@ TEST_F(LocalCacheTest, HooksRunAtOpenAndClose)
     store.closeDB();
     store.closeDB();
     hooks = {};
-    EXPECT_EQ(calls, (std::vector<std::string> { "common", "notify", "im", "uploads", "threads", "closed", "uploads", "closed" }));
+    EXPECT_EQ(calls, (std::vector<std::string> { "common", "notify", "uploads", "uploads" }));
 }
 
 TEST_F(LocalCacheTest, KeyValueWritesTakeTheValueFirst)
@@ -507,11 +504,18 @@ TEST_F(LocalCacheTest, ClearingCachesEmptiesProjectsAndFilesAndRestartsTheDirect
     fs::create_directories(files + "/deep/er");
     touch(files + "/deep/er/f");
     touch(files + "/top");
-    int featureCaches = 0;
-    store.hooks().deleteFeatureCaches = [&] { ++featureCaches; };
+    const char* cached[] = { "activitydetail", "mylist", "fileRecords", "workItems" };
+    store.inDatabase(Database::Common, [&](SqlDatabase& db) {
+        db.execute("INSERT INTO activitydetail (activityId,type,content) VALUES ('a','1','{}')");
+        db.execute("INSERT INTO mylist (workid,api,content) VALUES ('w','posts','[]')");
+        db.execute("INSERT INTO fileRecords (id,JSON) VALUES (1,'{}')");
+        db.execute("INSERT INTO workItems (userId,workType,JSON) VALUES ('u',1,'{}')");
+    });
     LocalCache::clearLocalCache();
-    store.hooks().deleteFeatureCaches = nullptr;
-    EXPECT_EQ(featureCaches, 1);
+    store.inDatabase(Database::Common, [&](SqlDatabase& db) {
+        for (const char* table : cached)
+            EXPECT_EQ(db.queryInt64(std::string("select count(*) from ") + table), 0) << table;
+    });
     EXPECT_EQ(store.getProjectValueForKey("project"), std::nullopt);
     EXPECT_EQ(store.getValueForKey("contactVersion"), "0");
     EXPECT_TRUE(fs::is_directory(files));

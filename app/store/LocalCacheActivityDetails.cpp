@@ -1,0 +1,9 @@
+#include "store/LocalCache.h"
+
+#include "store/SqlDatabase.h"
+
+void LocalCacheActivityDetails::removeAllActivityDetails()
+{
+    static_cast<LocalCache&>(*this).inDatabase(LocalCache::Database::Common,
+        [](SqlDatabase& db) { db.execute("delete from activitydetail"); });
+}

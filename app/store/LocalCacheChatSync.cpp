@@ -1,0 +1,4 @@
+#include "store/LocalCache.h"
+
+void LocalCacheChatSync::_updateMsgSyncingStatus() { }
+void LocalCacheChatSync::resetPullStatus() { }

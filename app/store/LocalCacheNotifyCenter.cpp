@@ -1,0 +1,5 @@
+#include "store/LocalCache.h"
+
+void LocalCacheNotifyCenter::_loadAllNotifyCenterItemsFromDb() { }
+void LocalCacheNotifyCenter::dropAllNotifyCenterItems() { }
+void LocalCacheNotifyCenter::resetNotifyCenterFlags() { }
