@@ -1,0 +1,7 @@
+#include "store/ChatStoreHook.h"
+
+ChatStoreHook& ChatStoreHook::shared()
+{
+    static ChatStoreHook hook;
+    return hook;
+}
