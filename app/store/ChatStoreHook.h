@@ -4,6 +4,9 @@
 #include <string>
 
 class Status;
+namespace platform {
+class DispatchQueue;
+}
 
 // What the chat store needs of the chat module and the application delegate,
 // which sit above it. They fill these at start-up; an empty one is skipped.
@@ -30,4 +33,8 @@ public:
     std::function<void()> refreshAppIconBadge;
     // The new-message vibration (system sound 4095).
     std::function<void()> vibrate;
+    // The serial queue "mqtt_queue" on which pushed messages are handled, one
+    // at a time in arrival order; the application delegate creates it at
+    // launch. Without it pushed messages are dropped.
+    std::shared_ptr<platform::DispatchQueue> mqttQueue;
 };

@@ -1,4 +1,386 @@
 #include "store/LocalCache.h"
 
-void LocalCacheChatSync::_updateMsgSyncingStatus() { }
-void LocalCacheChatSync::resetPullStatus() { }
+#include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/RequestFunctions.h"
+#include "SDK/NetClient/StoredValues.h"
+#include "SDK/categories/PerformBlockAfterDelay.h"
+#include "chat/Status.h"
+#include "chat/Thread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/QueryEncoding.h"
+#include "store/ChatStoreHook.h"
+#include "store/SqlDatabase.h"
+#include "store/SqlDatabaseQueue.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kSyncApi = "messages/sync";
+constexpr int kMaxChanges = 100;
+constexpr int kFirstMessageChanges = 10;
+
+// A chat id as one path segment: nothing in it may add a query or climb out
+// of "chats/".
+std::string pathSegment(const std::string& text)
+{
+    if (text == "." || text == "..")
+        return text == "." ? "%2E" : "%2E%2E";
+    return platform::percentEncode(text);
+}
+
+std::int64_t int64Of(const std::string& text)
+{
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+// A message's creation time in milliseconds (the texts carry fractions when
+// read back from the table).
+double createdMsOf(const Status& msg)
+{
+    return std::strtod(msg.created_at().c_str(), nullptr);
+}
+
+} // namespace
+
+LocalCache& LocalCacheChatSync::store()
+{
+    return static_cast<LocalCache&>(*this);
+}
+
+std::string LocalCacheChatSync::signedInUserId()
+{
+    if (platform::RunLoop::isMainThread())
+        return QZUser::currentUser().userId();
+    std::string id;
+    platform::RunLoop::main().postAndWait([&id] { id = QZUser::currentUser().userId(); });
+    return id;
+}
+
+LocalCacheChatSync::OpenDatabases LocalCacheChatSync::openDatabasesNow() const
+{
+    auto& self = const_cast<LocalCacheChatSync&>(*this).store();
+    return { self.queueOf(LocalCache::Database::IM), self.queueOf(LocalCache::Database::Common), signedInUserId() };
+}
+
+bool LocalCacheChatSync::isOpenNow(const OpenDatabases& databases) const
+{
+    auto& self = const_cast<LocalCacheChatSync&>(*this).store();
+    auto im = databases.im.lock();
+    return im && im == self.queueOf(LocalCache::Database::IM) && im->isOpen();
+}
+
+bool LocalCacheChatSync::insertBound(const OpenDatabases& databases, const std::vector<StatusPtr>& msgs,
+                                     const std::function<void()>& inBlock)
+{
+    auto im = databases.im.lock();
+    if (!im)
+        return false;
+    auto& self = store();
+    return im->inDatabase([&](SqlDatabase& db) {
+        // One transaction, every message compared with the newest time from
+        // before the batch, as the store's batch insert does.
+        const bool transaction = db.beginTransaction();
+        double newest = 0;
+        for (const auto& msg : msgs) {
+            if (!msg)
+                continue;
+            const double created = createdMsOf(*msg);
+            newest = std::max(newest, created);
+            self.insertMessage(db, msg->getChatId(), msg, created);
+        }
+        if (newest > self.lastUpdatedAt())
+            self.setLastUpdatedAt(newest);
+        if (transaction && !db.commit())
+            db.rollback();
+        if (inBlock)
+            inBlock();
+    });
+}
+
+bool LocalCacheChatSync::storeValueBound(const OpenDatabases& databases, const std::string& key,
+                                         const std::string& value)
+{
+    auto common = databases.common.lock();
+    if (!common)
+        return false;
+    // The key/value table's own test-then-write, on the Common database the
+    // synchronisation belongs to.
+    return common->inDatabase([&](SqlDatabase& db) {
+        if (db.queryInt64("select id from plist where key=? limit 1", { key }))
+            db.execute("update plist set value=? where key=?", { value, key });
+        else
+            db.execute("INSERT INTO plist (key,value) VALUES (?,?)", { key, value });
+    });
+}
+
+// --- State ---
+
+int LocalCacheChatSync::_nPullStatus() const
+{
+    return statusOf(pullWord_.load());
+}
+
+std::optional<std::uint64_t> LocalCacheChatSync::startPull()
+{
+    auto word = pullWord_.load();
+    do {
+        if (statusOf(word) == 1)
+            return std::nullopt;
+    } while (!pullWord_.compare_exchange_weak(word, (generationOf(word) << 8) | 1));
+    return generationOf(word);
+}
+
+bool LocalCacheChatSync::finishPull(std::uint64_t generation, int status)
+{
+    auto running = (generation << 8) | 1;
+    return pullWord_.compare_exchange_strong(running, (generation << 8) | static_cast<std::uint64_t>(status));
+}
+
+void LocalCacheChatSync::resetPullStatus()
+{
+    auto word = pullWord_.load();
+    while (!pullWord_.compare_exchange_weak(word, (generationOf(word) + 1) << 8)) { }
+}
+
+// --- Requests ---
+
+void LocalCacheChatSync::pullChatsAndMsgs()
+{
+    if (!platform::RunLoop::isMainThread())
+        return;
+    platform::RunLoop::main().schedule(platform::timerKey(this, "pullChatsAndMsgs"), kPullDelay,
+                                       [this] { __makeMsgClientHTTPRequest(); });
+}
+
+void LocalCacheChatSync::__makeMsgClientHTTPRequest()
+{
+    makeRequest(Variant::Normal);
+}
+
+void LocalCacheChatSync::pullChatsAndMsgsAfterMqtt()
+{
+    makeRequest(Variant::AfterMqtt);
+}
+
+void LocalCacheChatSync::makeRequest(Variant variant)
+{
+    if (isPullingChatsMsgs())
+        return;
+    auto databases = openDatabasesNow();
+    if (databases.userId.empty())
+        return;
+    const auto generation = startPull();
+    if (!generation)
+        return;
+    if (variant == Variant::Normal)
+        store().notifyPullStatus(0);
+
+    const auto chatVersion = cachedValue(kLastChatVersion, "0").value_or("0");
+    const auto msgVersion = cachedValue(kLastPulledMsgId, "0").value_or("0");
+    const int msgChanges = variant == Variant::Normal && msgVersion == "0" ? kFirstMessageChanges : kMaxChanges;
+    const Json body = { { "syncReq",
+        { { "chat", { { "version", chatVersion }, { "maxChangesReturned", kMaxChanges } } },
+            { "message", { { "version", msgVersion }, { "maxChangesReturned", msgChanges } } } } } };
+
+    apiRequest(kSyncApi, ApiRequestMethod::POST, body,
+        [this, variant, generation = *generation, databases](const Json& data, const std::optional<std::string>&,
+                                                             const std::optional<std::string>&) {
+            if (variant == Variant::Normal)
+                platform::NotificationCenter::defaultCenter().post(kDidPullChatsAndMsgs);
+            if (isAbsent(data)) {
+                pullFailed(variant, generation);
+                return;
+            }
+            if (variant == Variant::AfterMqtt)
+                afterMqttRetryCount_ = 0;
+            performBlockOnBackground([this, variant, generation, databases, data] {
+                if (!storeSyncReply(data, databases.userId, databases, generation))
+                    return;
+                if (variant == Variant::Normal)
+                    makePullAgain();
+                else
+                    sendAllMsgs();
+            });
+        });
+}
+
+void LocalCacheChatSync::pullFailed(Variant variant, std::uint64_t generation)
+{
+    // A failure of a synchronisation of an earlier login changes nothing now.
+    if (!finishPull(generation, 3))
+        return;
+    auto& retries = variant == Variant::Normal ? pullRetryCount_ : afterMqttRetryCount_;
+    const bool reachable = isNetworkReachable();
+    int count = retries.load();
+    while (reachable && count < kPullMaxRetries && !retries.compare_exchange_weak(count, count + 1)) { }
+    if (reachable && count < kPullMaxRetries) {
+        performBlockOnMainThreadAfterDelay([this, variant, generation] {
+            if (generationOf(pullWord_.load()) != generation)
+                return;
+            if (variant == Variant::Normal)
+                pullChatsAndMsgs();
+            else
+                pullChatsAndMsgsAfterMqtt();
+        }, kPullRetryDelay);
+        return;
+    }
+    retries = 0;
+    store().notifyPullStatus(reachable ? 3 : 2);
+}
+
+void LocalCacheChatSync::makePullAgain()
+{
+    if (isPullingChatsMsgs())
+        return;
+    auto& hook = ChatStoreHook::shared();
+    if (!hook.isMqttSubscribed || !hook.isMqttSubscribed())
+        return;
+    if (hook.makeOtherMqttRelatedRequest)
+        hook.makeOtherMqttRelatedRequest();
+    pullChatsAndMsgsAfterMqtt();
+}
+
+void LocalCacheChatSync::checkFailedPullChats()
+{
+    if (_nPullStatus() != 3)
+        return;
+    if (platform::RunLoop::isMainThread())
+        pullChatsAndMsgs();
+    else
+        platform::RunLoop::main().post([this] { pullChatsAndMsgs(); });
+}
+
+// --- Storing a reply ---
+
+void LocalCacheChatSync::processChatsMsgs(const Json& data, const std::string& userId)
+{
+    storeSyncReply(data, userId, openDatabasesNow(), std::nullopt);
+}
+
+void LocalCacheChatSync::processChatsMsgs(const Json& data, const std::string& userId,
+                                          const OpenDatabases& requestedFor)
+{
+    storeSyncReply(data, userId, requestedFor, std::nullopt);
+}
+
+bool LocalCacheChatSync::storeSyncReply(const Json& data, const std::string& userId,
+                                        const OpenDatabases& requestedFor, std::optional<std::uint64_t> generation)
+{
+    if (!userId.empty() && userId != signedInUserId())
+        return false;
+    if ((generation && generationOf(pullWord_.load()) != *generation) || !isOpenNow(requestedFor))
+        return false;
+    auto& self = store();
+    const auto threads = Thread::fromRawItems(jsonArrayAtPath(data, "chat/changes"));
+    const auto msgs = Status::fromItems(jsonArrayAtPath(data, "message/changes"));
+
+    if (!msgs.empty()) {
+        if (!insertBound(requestedFor, msgs)
+            || !storeValueBound(requestedFor, kLastPulledMsgId, jsonStringAtPath(data, "message/version")))
+            return false;
+        self.notifyMsgsChanged();
+    }
+    if (!threads.empty()) {
+        // The merge runs in a turn of the IM queue the reply belongs to: the
+        // list then is that database's list (a switch of organisation waits
+        // for the turn before it drops the list and loads the next one).
+        auto im = requestedFor.im.lock();
+        const bool merged = im && im->inDatabase([&](SqlDatabase&) {
+            BackupUnread();
+            restoreChatUnread(threads, msgs);
+            self.InitChatLastMsgsFromOld(threads);
+            self.saveThreadMsgList(threads);
+        });
+        if (!merged)
+            return false;
+        self.saveAllThreadToDB();
+        if (!storeValueBound(requestedFor, kLastChatVersion, jsonStringAtPath(data, "chat/version")))
+            return false;
+    }
+    if (!threads.empty() || !msgs.empty()) {
+        if (!msgs.empty())
+            self._updateChatsLastMsgsByMsgs(msgs);
+        self.notifyChatsChanged();
+    }
+    if (generation) {
+        if (!finishPull(*generation, 2))
+            return false;
+    } else {
+        auto word = pullWord_.load();
+        while (!pullWord_.compare_exchange_weak(word, (generationOf(word) << 8) | 2)) { }
+    }
+    self.notifyPullStatus(1);
+    return true;
+}
+
+void LocalCacheChatSync::BackupUnread()
+{
+    auto& self = store();
+    std::lock_guard lock(self._cond());
+    allOldChatToUnread_.clear();
+    for (const auto& [chatId, thread] : self.allThreads()) {
+        if (!thread)
+            continue;
+        auto unread = thread->unread();
+        allOldChatToUnread_[chatId] = unread.empty() ? "0" : unread;
+    }
+}
+
+void LocalCacheChatSync::restoreChatUnread(const std::vector<ThreadPtr>& threads, const std::vector<StatusPtr>& msgs)
+{
+    std::unordered_map<std::string, std::int64_t> newFromOthers;
+    for (const auto& msg : msgs)
+        if (msg && !msg->isFromMe() && !msg->bExistOnLocal())
+            ++newFromOthers[msg->getChatId()];
+    std::lock_guard lock(store()._cond());
+    for (const auto& thread : threads) {
+        if (!thread)
+            continue;
+        const auto serverUnread = thread->unread();
+        if (serverUnread == "0")
+            continue;
+        auto saved = allOldChatToUnread_.find(thread->targetId());
+        if (saved == allOldChatToUnread_.end())
+            continue;
+        auto fresh = newFromOthers.find(thread->targetId());
+        const std::int64_t local = int64Of(saved->second) + (fresh == newFromOthers.end() ? 0 : fresh->second);
+        thread->setUnread(std::to_string(std::min(local, int64Of(serverUnread))));
+    }
+    allOldChatToUnread_.clear();
+}
+
+// --- History ---
+
+void LocalCacheChatSync::pullOlMessage(const std::string& chatId, const std::string& endMsgId, std::int32_t limit)
+{
+    auto databases = openDatabasesNow();
+    const Json params = { { "endMessageId", endMsgId }, { "limit", limit } };
+    apiRequest("chats/" + pathSegment(chatId) + "/messages/history", ApiRequestMethod::GET, params,
+        [this, chatId, databases](const Json& data, const std::optional<std::string>& message,
+                                  const std::optional<std::string>&) {
+            if (message || isAbsent(data))
+                return;
+            performBlockOnBackground([this, chatId, databases, data] {
+                const auto msgs = Status::fromItems(jsonArrayAtPath(data, "items"));
+                insertBound(databases, msgs, [&] { store().notifyAllMsgViewer(chatId, msgs); });
+            });
+        });
+}
+
+std::int64_t LocalCacheChatSync::findMaxStatusId(const std::vector<StatusPtr>& msgs)
+{
+    std::int64_t largest = 0;
+    bool any = false;
+    for (const auto& msg : msgs) {
+        if (!msg)
+            continue;
+        const auto id = int64Of(msg->statusId());
+        largest = any ? std::max(largest, id) : id;
+        any = true;
+    }
+    return largest;
+}

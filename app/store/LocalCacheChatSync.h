@@ -1,14 +1,165 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+
+class LocalCache;
+class SqlDatabase;
+class SqlDatabaseQueue;
+class Status;
+class Thread;
+
+// Posted on the main thread each time a reply to the normal chat
+// synchronisation arrives, successful or not (no object, no user info).
+constexpr const char* kDidPullChatsAndMsgs = "kDidPullChatsAndMsgs";
+// Key/value entries of the Common database: the versions the next
+// synchronisation continues from.
+constexpr const char* kLastChatVersion = "LastChatVersion";
+constexpr const char* kLastPulledMsgId = "LastPulledMsgId";
 
 // Chat synchronisation and history, the send states and pushed messages.
+//
+// The store catches up with the server by an incremental synchronisation of
+// conversations and messages ("messages/sync"), keyed by two versions kept in
+// the Common database; pushed messages fill the gaps in between; older
+// messages of one conversation come as history pages. Outgoing messages are
+// published by the chat module; the store keeps their send state (1 sending,
+// 2 sent, 3 failed), applies acknowledgements and, after each, hands the
+// conversation's oldest message still sending to the resend.
+//
+// Work that starts while one set of databases is open — a pushed message
+// received, a synchronisation or history page asked for — writes only into
+// that set: after a logout or an organisation switch its queues are closed
+// and the late writes do nothing.
 class LocalCacheChatSync {
 public:
-    // Fails messages that stayed in sending too long.
+    using StatusPtr = std::shared_ptr<Status>;
+    using ThreadPtr = std::shared_ptr<Thread>;
+
+    // The IM and Common databases open at one moment, and the user they
+    // belong to.
+    struct OpenDatabases {
+        std::weak_ptr<SqlDatabaseQueue> im;
+        std::weak_ptr<SqlDatabaseQueue> common;
+        std::string userId;
+    };
+    // Main thread (the user is read there).
+    OpenDatabases openDatabasesNow() const;
+    // Whether they are still the open ones.
+    bool isOpenNow(const OpenDatabases& databases) const;
+
+    // --- Synchronisation ---
+    // Main thread: starts the normal synchronisation 0.2 s later, calls
+    // within 0.2 s of each other making one request. Elsewhere: nothing.
+    void pullChatsAndMsgs();
+    // The normal synchronisation, at once.
+    void __makeMsgClientHTTPRequest();
+    // The synchronisation after the MQTT subscription, at once.
+    void pullChatsAndMsgsAfterMqtt();
+    bool isPullingChatsMsgs() const { return _nPullStatus() == 1; }
+    // 0 none since the databases opened, 1 running, 2 finished, 3 failed.
+    int _nPullStatus() const;
+    // The follow-up: with the MQTT subscription granted, the other push data
+    // and the after-subscription synchronisation.
+    void makePullAgain();
+    // After a failed synchronisation: the normal one again.
+    void checkFailedPullChats();
+    // Stores a synchronisation reply asked for by the user; nothing when that
+    // is no longer the signed-in user.
+    void processChatsMsgs(const Json& data, const std::string& userId);
+    // The same into the databases the request was sent for: nothing when
+    // they have been closed since.
+    void processChatsMsgs(const Json& data, const std::string& userId, const OpenDatabases& requestedFor);
+    // Saves every listed conversation's unread count, for restoreChatUnread.
+    void BackupUnread();
+    // The synced conversations' unread counts: the saved count plus the new
+    // messages from others, never above the server's.
+    void restoreChatUnread(const std::vector<ThreadPtr>& threads, const std::vector<StatusPtr>& msgs);
+    // Fetches one page of older messages, stores it and tells the viewers.
+    // A failed request is dropped silently.
+    void pullOlMessage(const std::string& chatId, const std::string& endMsgId, std::int32_t limit);
+    // The largest message id read as a number; 0 for none.
+    static std::int64_t findMaxStatusId(const std::vector<StatusPtr>& msgs);
+
+    // --- Send queue ---
+    // An acknowledgement: the row under the local id takes the server id,
+    // time and state; when the server copy came first the local row goes.
+    void updateMsgForSend(const std::string& localId, const std::string& newId, const std::string& time,
+                          std::int32_t sendStatus);
+    // Hands the acknowledged message's conversation's oldest sending message
+    // to the resend.
+    void sendNextMsg(const std::string& newId);
+    // Hands the oldest sending message of every conversation to the resend.
+    void sendAllMsgs();
+    // Fails the messages still sending 300 s after their last send attempt.
     void _updateMsgSyncingStatus();
+
+    // --- Pushed messages ---
+    // The MQTT client's hand-over of one "messages/add" content (main
+    // thread): bound to the databases open now and handled on "mqtt_queue"
+    // (ChatStoreHook::mqttQueue), one at a time in arrival order.
+    void receivePushMsg(const Json& content);
+    // The push entry, on "mqtt_queue". Without databases given, those open
+    // when it runs.
+    void pushMsgFromSvr(const Json& content);
+    void pushMsgFromSvr(const Json& content, const OpenDatabases& receivedFor);
+    void pushStatusMsgFromSvr(const StatusPtr& msg);
+    void pushStatusMsgFromSvr(const StatusPtr& msg, const OpenDatabases& receivedFor);
+    // 1 when the id is stored; else 2 when the uuid is stored as an id; else 0.
+    std::int32_t _isEitherMsgExist(const std::string& msgId, const std::string& uuid);
+    std::int32_t _isEitherMsgExist(SqlDatabase& db, const std::string& msgId, const std::string& uuid);
+
+    static constexpr double kPullDelay = 0.2;
+    static constexpr double kPullRetryDelay = 2.0;
+    static constexpr int kPullMaxRetries = 3;
+    static constexpr double kSendingTimeout = 300;
+    static constexpr double kOwnEchoDelay = 0.01;
 
 protected:
     LocalCacheChatSync() = default;
     ~LocalCacheChatSync() = default;
-    // At closing: no synchronisation since the databases opened.
+    // At closing: no synchronisation since the databases opened; replies to
+    // earlier ones change no state.
     void resetPullStatus();
+
+private:
+    enum class Variant { Normal, AfterMqtt };
+    LocalCache& store();
+    // The signed-in user's id, read on the main thread where it lives.
+    static std::string signedInUserId();
+    // The state and the generation of the databases it belongs to, in one
+    // word, so that a late reply of an earlier login never sets the state of
+    // the next one.
+    static int statusOf(std::uint64_t word) { return static_cast<int>(word & 0xff); }
+    static std::uint64_t generationOf(std::uint64_t word) { return word >> 8; }
+    // Sets 1 unless a synchronisation runs; the generation when it started.
+    std::optional<std::uint64_t> startPull();
+    // Moves a running synchronisation of that generation to the state.
+    bool finishPull(std::uint64_t generation, int status);
+    void makeRequest(Variant variant);
+    void pullFailed(Variant variant, std::uint64_t generation);
+    // False when the reply belongs to an earlier login or organisation.
+    bool storeSyncReply(const Json& data, const std::string& userId, const OpenDatabases& requestedFor,
+                        std::optional<std::uint64_t> generation);
+    // Stores messages into the bound IM database in one transaction, then
+    // runs `inBlock` in the same turn of its queue; false when that database
+    // is no longer open.
+    bool insertBound(const OpenDatabases& databases, const std::vector<StatusPtr>& msgs,
+                     const std::function<void()>& inBlock = nullptr);
+    // A key/value entry of the bound Common database.
+    static bool storeValueBound(const OpenDatabases& databases, const std::string& key, const std::string& value);
+
+    std::atomic<std::uint64_t> pullWord_ = 0;
+    std::atomic<int> pullRetryCount_ = 0;
+    std::atomic<int> afterMqttRetryCount_ = 0;
+    // Chat id → unread text, under the conversation-list lock, within the
+    // handling of one reply.
+    std::unordered_map<std::string, std::string> allOldChatToUnread_;
 };

@@ -1,0 +1,243 @@
+// The store's side of sending (acknowledgements, the send-next rule, the
+// resend after the MQTT subscription, the sweep of long-sending messages) and
+// the entry of pushed messages.
+#include "store/LocalCache.h"
+
+#include "SDK/NetClient/RequestFunctions.h"
+#include "SDK/categories/PerformBlockAfterDelay.h"
+#include "chat/Status.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "store/ChatStoreHook.h"
+#include "store/SqlDatabase.h"
+#include "store/SqlDatabaseQueue.h"
+
+#include <cstdlib>
+#include <unordered_set>
+
+namespace {
+
+using Database = LocalCache::Database;
+
+double millisecondsOf(const std::string& text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// Seconds since 1970 as the table keeps them, from a text of milliseconds.
+double secondsOfMilliseconds(const std::string& text)
+{
+    return static_cast<double>(std::strtoll(text.c_str(), nullptr, 10)) / 1000;
+}
+
+} // namespace
+
+// --- Acknowledgements and resending ---
+
+void LocalCacheChatSync::updateMsgForSend(const std::string& localId, const std::string& newId,
+                                          const std::string& time, std::int32_t sendStatus)
+{
+    // Without both ids the statements below would blank a row's id or match
+    // nothing; an acknowledgement always carries both.
+    if (localId.empty() || newId.empty())
+        return;
+    auto& self = store();
+    bool result = false;
+    std::string chatId;
+    self.inDatabase(Database::IM, [&](SqlDatabase& db) {
+        if (newId == localId) {
+            if (self.isMessageExist(db, newId))
+                result = db.execute("update message set syncstatus=? where msgid=?", { sendStatus, newId });
+        } else if (self.isMessageExist(db, newId)) {
+            // The server copy came first, through a push or a synchronisation.
+            self.removeMessageById(db, localId);
+            return;
+        } else {
+            result = db.execute("update message set msgid=?,timeStamp=?,syncstatus=? where msgid=?",
+                                { newId, secondsOfMilliseconds(time), sendStatus, localId })
+                && db.changes() > 0;
+        }
+        const double serverTime = millisecondsOf(time);
+        if (result && serverTime > self.lastUpdatedAt())
+            self.setLastUpdatedAt(serverTime);
+        if (result)
+            chatId = db.queryText("select targetid from message where msgid=? limit 1", { newId }).value_or("");
+    });
+    if (result && !chatId.empty())
+        self.notifyChatChanged(chatId);
+}
+
+void LocalCacheChatSync::sendNextMsg(const std::string& newId)
+{
+    auto& self = store();
+    auto acknowledged = self.queryMsgById(newId);
+    if (!acknowledged)
+        return;
+    const auto chatId = acknowledged->getChatId();
+    if (chatId.empty())
+        return;
+    StatusPtr next;
+    self.inDatabase(Database::IM, [&](SqlDatabase& db) {
+        auto rows = db.queryRows("select * from message where syncstatus=? and targetid=? order by timeStamp asc limit 1",
+                                 { Status::kSyncSending, chatId });
+        if (!rows.empty())
+            next = LocalCache::toStatus(rows.front());
+    });
+    auto& resend = ChatStoreHook::shared().resendMsg;
+    if (next && resend && !signedInUserId().empty())
+        resend(next);
+}
+
+void LocalCacheChatSync::sendAllMsgs()
+{
+    auto& self = store();
+    std::vector<StatusPtr> sending;
+    self.inDatabase(Database::IM, [&](SqlDatabase& db) {
+        for (const auto& row : db.queryRows("select * from message where syncstatus=? order by id asc",
+                                            { Status::kSyncSending }))
+            if (auto msg = LocalCache::toStatus(row))
+                sending.push_back(std::move(msg));
+    });
+    auto& resend = ChatStoreHook::shared().resendMsg;
+    if (sending.empty() || !resend || signedInUserId().empty())
+        return;
+    // The oldest of each conversation; the others follow its acknowledgement.
+    std::unordered_set<std::string> served;
+    for (const auto& msg : sending)
+        if (served.insert(msg->getChatId()).second)
+            resend(msg);
+}
+
+void LocalCacheChatSync::_updateMsgSyncingStatus()
+{
+    auto& self = store();
+    auto queue = self.queueOf(Database::IM);
+    if (!queue)
+        return;
+    const double cutoff = platform::RunLoop::main().now() - kSendingTimeout;
+    std::vector<StatusPtr> failed;
+    queue->inTransaction([&](SqlDatabase& db) {
+        for (const auto& row : db.queryRows("select * from message where syncstatus=? and tmSend<?",
+                                            { Status::kSyncSending, cutoff })) {
+            auto msg = LocalCache::toStatus(row);
+            if (!msg || !db.execute("update message set syncstatus=? where msgid=?",
+                                    { Status::kSyncFailed, msg->statusId() }))
+                continue;
+            msg->setSyncStatus(Status::kSyncFailed);
+            failed.push_back(std::move(msg));
+        }
+        return true;
+    });
+    if (failed.empty() || signedInUserId().empty())
+        return;
+    self._updateChatsLastMsgsByMsgs(failed);
+    self.notifyChatsChanged();
+    self.notifyMsgsChanged();
+}
+
+// --- Pushed messages ---
+
+void LocalCacheChatSync::receivePushMsg(const Json& content)
+{
+    auto queue = ChatStoreHook::shared().mqttQueue;
+    if (!queue)
+        return;
+    queue->async([this, content, databases = openDatabasesNow()] { pushMsgFromSvr(content, databases); });
+}
+
+void LocalCacheChatSync::pushMsgFromSvr(const Json& content)
+{
+    pushMsgFromSvr(content, openDatabasesNow());
+}
+
+void LocalCacheChatSync::pushMsgFromSvr(const Json& content, const OpenDatabases& receivedFor)
+{
+    auto msg = Status::statusWithJsonDictionary(content);
+    if (!msg || msg->statusId().empty())
+        return;
+    pushStatusMsgFromSvr(msg, receivedFor);
+}
+
+void LocalCacheChatSync::pushStatusMsgFromSvr(const StatusPtr& msg)
+{
+    pushStatusMsgFromSvr(msg, openDatabasesNow());
+}
+
+void LocalCacheChatSync::pushStatusMsgFromSvr(const StatusPtr& msg, const OpenDatabases& receivedFor)
+{
+    if (!msg)
+        return;
+    auto im = receivedFor.im.lock();
+    if (!im)
+        return;
+    auto& self = store();
+    const std::string msgId = msg->statusId();
+    const std::string uuid = msg->getUUID();
+    const std::string chatId = msg->getChatId();
+    std::int32_t exists = 0;
+    bool listed = false;
+    // Look-up, insert and the list's changes in one turn of the queue of the
+    // database the message arrived for: nothing can come between the test and
+    // the write, and an organisation switch, which waits for the turn, finds
+    // it done or refused.
+    const bool ran = im->inDatabase([&](SqlDatabase& db) {
+        exists = _isEitherMsgExist(db, msgId, uuid);
+        if (exists != 0)
+            return;
+        const double created = millisecondsOf(msg->created_at());
+        self.insertMessage(db, chatId, msg, created);
+        if (created > self.lastUpdatedAt())
+            self.setLastUpdatedAt(created);
+        listed = self.isMsgListItemExist(chatId);
+        if (!listed)
+            return;
+        const auto& sender = msg->sourceId();
+        if (!sender.empty() && sender != receivedFor.userId)
+            self.increaseMsgListUnread(chatId);
+        self.makeChatVisible(chatId);
+        self.notifyAllMsgViewer(chatId, { msg });
+    });
+    if (!ran)
+        return;
+    if (uuid.empty())
+        sendFeedback("Wrong: message(id=" + msgId + ") has no uuid");
+
+    if (exists == 2) {
+        // The device's own message coming back: an acknowledgement, on main
+        // as the chat room receives them, for the databases it was sent from.
+        performBlockOnMainThreadAfterDelay([this, receivedFor, uuid, msgId, created = msg->created_at()] {
+            auto& ack = ChatStoreHook::shared().onReceiveMsgACK;
+            if (ack && isOpenNow(receivedFor))
+                ack(uuid, msgId, created);
+        }, kOwnEchoDelay);
+        return;
+    }
+    if (exists != 0)
+        return;
+    if (listed) {
+        self.updateChatLastMsgById(chatId);
+        self.notifyChatChanged(chatId);
+    }
+    if (!isOpenNow(receivedFor))
+        return;
+    if (auto& vibrate = ChatStoreHook::shared().vibrate; vibrate && self.bShakeOnNewMsg())
+        vibrate();
+    msg->CacheResource();
+}
+
+std::int32_t LocalCacheChatSync::_isEitherMsgExist(const std::string& msgId, const std::string& uuid)
+{
+    std::int32_t result = 0;
+    store().inDatabase(Database::IM, [&](SqlDatabase& db) { result = _isEitherMsgExist(db, msgId, uuid); });
+    return result;
+}
+
+std::int32_t LocalCacheChatSync::_isEitherMsgExist(SqlDatabase& db, const std::string& msgId, const std::string& uuid)
+{
+    auto& self = store();
+    if (!msgId.empty() && self.isMessageExist(db, msgId))
+        return 1;
+    if (!uuid.empty() && self.isMessageExist(db, uuid))
+        return 2;
+    return 0;
+}
