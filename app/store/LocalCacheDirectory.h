@@ -1,8 +1,42 @@
 #pragma once
+#include <string>
 
-// The organisation directory of the Contact database.
+#include "platform/foundation/Json.h"
+
+// The organisation directory of the Contact database: the raw items of the
+// directory's synchronisation (users, departments, chat groups as the server
+// sent them), from which the directory rebuilds itself at the next start.
+//
+// An item is a dictionary {"id": object id, "content": the item's JSON text};
+// a missing member is stored as "". Object ids are not unique in the table:
+// the directory decides what is inserted, updated or removed. Each operation
+// runs on the Contact database's queue and waits; each write is one
+// transaction, and a failed row does not stop the others. While the database
+// is closed writes do nothing and queries give empty dictionaries.
 class LocalCacheDirectory {
+public:
+    void insertContact(const Json& item);
+    // Lists are arrays of items; anything else writes nothing.
+    void insertContacts(const Json& items);
+    // Replaces the content of every row with the item's object id.
+    void updateContact(const Json& item);
+    void updateContacts(const Json& items);
+    // Removes every row with the item's object id.
+    void removeContact(const Json& item);
+    void removeContacts(const Json& items);
+    // The first row with the object id as {"id", "objectId", "content"} (the
+    // content as stored text); {} when there is none.
+    Json queryContact(const std::string& objectId);
+    // Row number (as text) → the parsed item of every row. Rows whose content
+    // is not a JSON object or array are left out.
+    Json queryContacts();
+
 protected:
     LocalCacheDirectory() = default;
     ~LocalCacheDirectory() = default;
+
+private:
+    enum class Write { Insert, Update, Remove };
+    // One transaction running the statement for each item of the array.
+    void writeEach(Write write, const Json& items);
 };

@@ -1,0 +1,104 @@
+#include "contacts/QZDepartment.h"
+
+#include <algorithm>
+
+#include "SDK/NetClient/JsonAccess.h"
+#include "SDK/categories/StringPinyin.h"
+#include "contacts/ContactLookup.h"
+
+namespace {
+
+bool lessIgnoringCase(const std::string& a, const std::string& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) < std::tolower(y);
+    });
+}
+
+} // namespace
+
+QZDepartment::QZDepartment(const Json& dict)
+{
+    departId_ = jsonStringAtPath(dict, "id");
+    fullName_ = jsonStringAtPath(dict, "fullname");
+    avatar_ = jsonStringAtPath(dict, "avatar");
+    parentId_ = jsonStringAtPath(dict, "parentId");
+    managerId_ = jsonStringAtPath(dict, "managerId");
+    for (const auto& member : jsonArrayAtPath(dict, "userIds"))
+        if (member.is_string() || member.is_number())
+            members_.push_back(jsonDescription(member));
+}
+
+QZDepartment::QZDepartment(const QZDepartment& other)
+    : QZModel(other)
+{
+    std::lock_guard guard(other.lock_);
+    departId_ = other.departId_;
+    fullName_ = other.fullName_;
+    avatar_ = other.avatar_;
+    parentId_ = other.parentId_;
+    managerId_ = other.managerId_;
+    members_ = other.members_;
+}
+
+QZDepartment& QZDepartment::operator=(const QZDepartment& other)
+{
+    if (this == &other)
+        return *this;
+    std::scoped_lock guard(lock_, other.lock_);
+    departId_ = other.departId_;
+    fullName_ = other.fullName_;
+    avatar_ = other.avatar_;
+    parentId_ = other.parentId_;
+    managerId_ = other.managerId_;
+    members_ = other.members_;
+    return *this;
+}
+
+std::shared_ptr<QZDepartment> QZDepartment::getDepartWithId(const std::string& departId)
+{
+    return ContactLookup::getDepartWithId(departId);
+}
+
+bool QZDepartment::qrb_isValid(const std::shared_ptr<const QZModel>& object)
+{
+    auto department = dynamic_cast<const QZDepartment*>(object.get());
+    return department && !department->departId().empty();
+}
+
+std::vector<std::shared_ptr<QZDepartment>> QZDepartment::sortByName(std::vector<std::shared_ptr<QZDepartment>> list)
+{
+    // Each name is converted once, not once per comparison.
+    std::vector<std::pair<std::string, std::shared_ptr<QZDepartment>>> keyed;
+    keyed.reserve(list.size());
+    std::vector<std::shared_ptr<QZDepartment>> missing;
+    for (auto& department : list) {
+        if (department)
+            keyed.emplace_back(toPinyin(department->fullName(), ""), std::move(department));
+        else
+            missing.push_back(nullptr);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+        [](const auto& a, const auto& b) { return lessIgnoringCase(a.first, b.first); });
+    std::vector<std::shared_ptr<QZDepartment>> sorted;
+    sorted.reserve(list.size());
+    for (auto& entry : keyed)
+        sorted.push_back(std::move(entry.second));
+    sorted.insert(sorted.end(), missing.begin(), missing.end());
+    return sorted;
+}
+
+std::vector<std::shared_ptr<QZDepartment>> QZDepartment::formDicts(const Json& dicts)
+{
+    std::vector<std::shared_ptr<QZDepartment>> departments;
+    if (!dicts.is_array())
+        return departments;
+    for (const auto& dict : dicts) {
+        if (!dict.is_object())
+            continue;
+        auto department = std::make_shared<QZDepartment>(dict);
+        if (!department->departId().empty())
+            departments.push_back(std::move(department));
+    }
+    return departments;
+}
