@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "platform/foundation/Json.h"
+
+// A follow-up: one entry in the sales history of a customer or an opportunity.
+// Built from the follow-up object of a reply; the local cache keeps that
+// object's JSON text and builds the follow-up again from it.
+class CrmComment {
+public:
+    CrmComment() = default;
+    // Reads "id", "customerId" and "createdAt" (milliseconds since 1970, the
+    // remainder dropped; absent gives 1970).
+    explicit CrmComment(const Json& dict);
+
+    const std::optional<std::int64_t>& commentId() const { return commentId_; }
+    void setCommentId(std::optional<std::int64_t> v) { commentId_ = v; }
+    const std::optional<std::int64_t>& customerId() const { return customerId_; }
+    void setCustomerId(std::optional<std::int64_t> v) { customerId_ = v; }
+    // Whole seconds since 1970.
+    double createDate() const { return createDate_; }
+    void setCreateDate(double v) { createDate_ = v; }
+
+private:
+    std::optional<std::int64_t> commentId_;
+    std::optional<std::int64_t> customerId_;
+    double createDate_ = 0;
+};
