@@ -1,6 +1,150 @@
 #include "store/LocalCache.h"
 
+#include "SDK/NetClient/JsonAccess.h"
 #include "store/SqlDatabase.h"
+#include "store/SqlDatabaseQueue.h"
+
+namespace {
+
+// The item's id when its "id" member is a text; items without one are
+// stored with a NULL id, which no removal by id reaches.
+SqlValue workIdOf(const Json& item)
+{
+    if (item.is_object()) {
+        auto it = item.find("id");
+        if (it != item.end() && it->is_string())
+            return SqlValue(it->get<std::string>());
+    }
+    return SqlValue();
+}
+
+} // namespace
+
+// --- Work items ---
+
+bool LocalCacheWorkItems::_isWorkItemExist(SqlDatabase& db, int workType, const std::string& userId)
+{
+    bool exists = false;
+    db.query("select * from workItems where userId=? and workType=? limit 1", { userId, workType },
+        [&](const SqlRow&) {
+            exists = true;
+            return false;
+        });
+    return exists;
+}
+
+void LocalCacheWorkItems::insertWorkItems(const std::string& json, int workType, const std::string& userId)
+{
+    // Test and write in one turn: no other writer comes between them.
+    static_cast<LocalCache&>(*this).inDatabase(LocalCache::Database::Common, [&](SqlDatabase& db) {
+        if (_isWorkItemExist(db, workType, userId))
+            db.execute("update workItems set JSON=? where userID=? and workType=?", { json, userId, workType });
+        else
+            db.execute("INSERT INTO workItems (userID,workType,JSON) VALUES (?,?,?)", { userId, workType, json });
+    });
+}
+
+std::optional<std::string> LocalCacheWorkItems::queryWorkItemsWithType(int workType, const std::string& userId)
+{
+    std::optional<std::string> json;
+    static_cast<LocalCache&>(*this).inDatabase(LocalCache::Database::Common, [&](SqlDatabase& db) {
+        json = std::string();
+        db.query("select * from workItems where userId=? and workType=?", { userId, workType },
+            [&](const SqlRow& row) {
+                json = row.text("JSON");
+                return false;
+            });
+    });
+    return json;
+}
+
+void LocalCacheWorkItems::removeAllWorkItems()
+{
+    static_cast<LocalCache&>(*this).inDatabase(LocalCache::Database::Common,
+        [](SqlDatabase& db) { db.execute("delete from workItems"); });
+}
+
+// --- List pages ---
+
+std::string LocalCacheWorkItems::getKeyForMyList(const std::string& api, const std::optional<std::string>& param)
+{
+    return api + "/" + param.value_or("");
+}
+
+void LocalCacheWorkItems::insertMyListItems(const std::string& api, const std::optional<std::string>& param,
+                                            const Json& items)
+{
+    if (!items.is_array())
+        return;
+    auto queue = static_cast<LocalCache&>(*this).queueOf(LocalCache::Database::Common);
+    if (!queue)
+        return;
+    const auto key = getKeyForMyList(api, param);
+    queue->inTransaction([&](SqlDatabase& db) {
+        for (const auto& item : items) {
+            const auto workId = workIdOf(item);
+            if (!db.execute("delete from mylist where api=? and workid=?", { key, workId })
+                || !db.execute("INSERT INTO mylist (api,workid,content) VALUES (?,?,?)",
+                    { key, workId, jsonStringFromObject(item) }))
+                return false;
+        }
+        return true;
+    });
+}
+
+void LocalCacheWorkItems::updateMyListItems(const std::string& api, const std::optional<std::string>& param,
+                                            const Json& items)
+{
+    if (!items.is_array())
+        return;
+    auto queue = static_cast<LocalCache&>(*this).queueOf(LocalCache::Database::Common);
+    if (!queue)
+        return;
+    const auto key = getKeyForMyList(api, param);
+    queue->inTransaction([&](SqlDatabase& db) {
+        for (const auto& item : items)
+            if (!db.execute("update mylist set content=? where api=? and workid=?",
+                    { jsonStringFromObject(item), key, workIdOf(item) }))
+                return false;
+        return true;
+    });
+}
+
+Json LocalCacheWorkItems::queryMyListItems(const std::string& api, const std::optional<std::string>& param,
+                                           std::int32_t offset, std::int32_t limit)
+{
+    Json page = Json::array();
+    static_cast<LocalCache&>(*this).inDatabase(LocalCache::Database::Common, [&](SqlDatabase& db) {
+        db.query("select * from mylist where api=? order by id asc limit ? offset ?",
+            { getKeyForMyList(api, param), limit, offset }, [&](const SqlRow& row) {
+                auto item = Json::parse(row.text("content"), nullptr, false);
+                if (!item.is_discarded())
+                    page.push_back(std::move(item));
+                return true;
+            });
+    });
+    return page;
+}
+
+void LocalCacheWorkItems::removeMyListItems(const std::string& api, const std::optional<std::string>& param)
+{
+    static_cast<LocalCache&>(*this).inDatabase(LocalCache::Database::Common, [&](SqlDatabase& db) {
+        db.execute("delete from mylist where api=?", { getKeyForMyList(api, param) });
+    });
+}
+
+void LocalCacheWorkItems::removeMyListItemByWorkId(const std::string& workId, const std::string& api,
+                                                   const std::optional<std::string>& param)
+{
+    static_cast<LocalCache&>(*this).inDatabase(LocalCache::Database::Common,
+        [&](SqlDatabase& db) { removeDB(db, api, param, workId); });
+}
+
+void LocalCacheWorkItems::removeMyListItemByWorkId(const std::string& workId)
+{
+    static_cast<LocalCache&>(*this).inDatabase(LocalCache::Database::Common,
+        [&](SqlDatabase& db) { db.execute("delete from mylist where workid=?", { workId }); });
+}
 
 void LocalCacheWorkItems::removeAllMyListItems()
 {
@@ -8,8 +152,8 @@ void LocalCacheWorkItems::removeAllMyListItems()
         [](SqlDatabase& db) { db.execute("delete from mylist"); });
 }
 
-void LocalCacheWorkItems::removeAllWorkItems()
+void LocalCacheWorkItems::removeDB(SqlDatabase& db, const std::string& api, const std::optional<std::string>& param,
+                                   const std::string& workId)
 {
-    static_cast<LocalCache&>(*this).inDatabase(LocalCache::Database::Common,
-        [](SqlDatabase& db) { db.execute("delete from workItems"); });
+    db.execute("delete from mylist where workid=? and api=?", { workId, getKeyForMyList(api, param) });
 }
