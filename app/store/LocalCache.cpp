@@ -36,6 +36,10 @@ constexpr IndexDefinition kIndexes[] = {
     { "plist", "CREATE INDEX IF NOT EXISTS plist_key ON plist (key)" },
     { "projectcache", "CREATE INDEX IF NOT EXISTS projectcache_key ON projectcache (key)" },
     { "uploads", "CREATE INDEX IF NOT EXISTS uploads_filepath ON uploads (filepath)" },
+    { "message", "CREATE INDEX IF NOT EXISTS message_msgid ON message (msgid)" },
+    { "message", "CREATE INDEX IF NOT EXISTS message_targetid_timeStamp ON message (targetid, timeStamp)" },
+    { "message", "CREATE INDEX IF NOT EXISTS message_timeStamp ON message (timeStamp)" },
+    { "message", "CREATE INDEX IF NOT EXISTS message_syncstatus ON message (syncstatus)" },
 };
 
 // The statements of one key/value table.

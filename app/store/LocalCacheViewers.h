@@ -1,5 +1,7 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,7 +38,9 @@ public:
 
 // The store's viewer list. Viewers are held weakly, in registration order;
 // every notify operation may be called from any thread and delivers later on
-// the main thread, never inside the call.
+// the main thread, never inside the call. Closing the databases forgets every
+// viewer: nothing reaches them afterwards, not even a change made before the
+// close whose delivery was still waiting.
 class LocalCacheViewers {
 public:
     // Appends; registering twice delivers twice.
@@ -60,4 +64,17 @@ protected:
     ~LocalCacheViewers() = default;
     // At closing: the list starts empty again and the last state is 1.
     void resetViewers();
+
+private:
+    using Viewers = std::vector<std::weak_ptr<MsgNotifyDelegate>>;
+    // Calls `call` on every live viewer on the main thread, then `after`;
+    // nothing at all once the list was reset in between.
+    void deliver(std::function<void(MsgNotifyDelegate&)> call, std::function<void()> after = nullptr);
+    bool isRegistered(const std::shared_ptr<MsgNotifyDelegate>& viewer, std::uint64_t generation) const;
+
+    mutable std::mutex viewersLock_;
+    Viewers allMsgViewer_;
+    // Raised by every reset; a delivery block of an earlier list does nothing.
+    std::uint64_t generation_ = 0;
+    std::atomic<std::uint64_t> pullNotifyResult_ = 1;
 };
