@@ -9,6 +9,7 @@
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/categories/StringToNumber.h"
 #include "chat/MsgContent.h"
+#include "contacts/QPAddressBookUser.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/Image.h"
@@ -34,9 +35,9 @@ std::string millisecondsText(double milliseconds)
 }
 
 // The directory's name of a company user; "" for an unknown one.
-std::string senderFullName(const std::string& /*userId*/)
+std::string senderFullName(const std::string& userId)
 {
-    return "";
+    return QPAddressBookUser::getUserWithId(userId)->fullName();
 }
 
 } // namespace
@@ -333,7 +334,7 @@ void Status::CacheResource() const
 {
     if (!isAudio())
         return;
-    // TODO wire to the store's download cache
+    LocalCache::instance().CacheFileWithUrl(getResUrl(), longLongValue(getLength()), nullptr);
 }
 
 std::vector<StatusPtr> Status::sortByCreatedAt(std::vector<StatusPtr> messages)

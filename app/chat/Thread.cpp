@@ -8,6 +8,7 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/categories/StringDateDisplay.h"
 #include "SDK/categories/StringToNumber.h"
+#include "contacts/QPAddressBookUser.h"
 
 namespace {
 
@@ -88,6 +89,18 @@ std::vector<ThreadPtr> Thread::fromRawItems(const Json& array)
             threads.push_back(std::move(thread));
     }
     return threads;
+}
+
+ThreadPtr Thread::buildFromUser(const QPAddressBookUser& user)
+{
+    auto thread = std::make_shared<Thread>();
+    thread->title_ = user.fullName();
+    thread->targetId_ = user.userID();
+    thread->logo_ = user.thumbnail();
+    thread->targetType_ = "2";
+    thread->notify_ = "1";
+    thread->pinned_ = "0";
+    return thread;
 }
 
 ThreadPtr Thread::copy() const
