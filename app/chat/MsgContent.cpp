@@ -109,7 +109,8 @@ std::string MsgContent::buildContent() const
         dict["name"] = fileName_.value_or("");
         dict["length"] = std::to_string(length_);
         dict["id"] = mediaId_;
-        dict["type"] = fileType_.value_or("4");
+        // An upload that reports an empty type says nothing about it.
+        dict["type"] = fileType_ && !fileType_->empty() ? *fileType_ : std::string("4");
         dict["url"] = url_;
         break;
     default:

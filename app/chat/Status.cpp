@@ -182,7 +182,7 @@ void Status::updateContentFromSend()
 void Status::UpdateResInfo(const std::string& mediaId, std::int64_t length)
 {
     if (!msgContent_)
-        msgContent_ = MsgContent::msgContentFromJson(content_);
+        msgContent_ = contentForUpload();
     msgContent_->setMediaId(mediaId);
     msgContent_->setLength(length);
     updateContentFromSend();
@@ -192,12 +192,32 @@ void Status::UpdateResInfo(const std::string& mediaId, std::int64_t length, cons
                            const std::string& fileType)
 {
     if (!msgContent_)
-        msgContent_ = MsgContent::msgContentFromJson(content_);
+        msgContent_ = contentForUpload();
     msgContent_->setMediaId(mediaId);
     msgContent_->setLength(length);
     msgContent_->setUrl(fileUrl);
     msgContent_->setFileType(fileType);
     updateContentFromSend();
+}
+
+std::shared_ptr<MsgContent> Status::contentForUpload() const
+{
+    auto content = MsgContent::msgContentFromJson(content_);
+    if (!isDocument() || content->contentType() == MsgContent::File || !isDictionary(contentDict_))
+        return content;
+    // A file that was uploaded before carries the reported file type in
+    // "type", which the general reader takes for no kind at all; reading it
+    // as a text would lose the file's name and address on the next upload.
+    content = std::make_shared<MsgContent>();
+    content->setContentType(MsgContent::File);
+    content->setLength(integerValue(jsonStringAtPath(contentDict_, "length")));
+    content->setFileName(jsonStringAtPath(contentDict_, "name"));
+    content->setMediaId(jsonStringAtPath(contentDict_, "id"));
+    content->setUrl(jsonStringAtPath(contentDict_, "url"));
+    const std::string type = jsonStringAtPath(contentDict_, "type");
+    if (!type.empty() && type != "4")
+        content->setFileType(type);
+    return content;
 }
 
 void Status::updateJsonToSend()

@@ -162,6 +162,9 @@ public:
     void setBExistOnLocal(bool v) { bExistOnLocal_ = v; }
 
 private:
+    // The typed content an upload result is recorded in, read from content.
+    std::shared_ptr<MsgContent> contentForUpload() const;
+
     std::string statusId_;
     std::string created_at_;
     std::string contentType_;

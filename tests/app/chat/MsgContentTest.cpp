@@ -20,6 +20,8 @@ TEST_F(MsgContentTest, BuildsTheContentJsonOfEachKind)
     uploadedFile->setUrl("https://files.example.com/f1");
     auto typedFile = std::make_shared<MsgContent>(*uploadedFile);
     typedFile->setFileType("pdf");
+    auto emptyTypedFile = std::make_shared<MsgContent>(*uploadedFile);
+    emptyTypedFile->setFileType("");
     auto unnamedFile = std::make_shared<MsgContent>();
     unnamedFile->setContentType(MsgContent::File);
     auto unknown = std::make_shared<MsgContent>();
@@ -43,6 +45,9 @@ TEST_F(MsgContentTest, BuildsTheContentJsonOfEachKind)
             { "url", "https://files.example.com/f1" }, { "version", "1" } } },
         { "file with reported type", typedFile,
           { { "name", "合同.pdf" }, { "length", "2048" }, { "id", "f1" }, { "type", "pdf" },
+            { "url", "https://files.example.com/f1" }, { "version", "1" } } },
+        { "file with an empty reported type", emptyTypedFile,
+          { { "name", "合同.pdf" }, { "length", "2048" }, { "id", "f1" }, { "type", "4" },
             { "url", "https://files.example.com/f1" }, { "version", "1" } } },
         { "file whose name is not known", unnamedFile,
           { { "name", "" }, { "length", "0" }, { "id", "" }, { "type", "4" }, { "url", "" }, { "version", "1" } } },

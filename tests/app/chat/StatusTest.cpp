@@ -365,6 +365,14 @@ TEST_F(StatusTest, UploadResultCompletesTheContent)
     EXPECT_EQ(content["length"], "12");
     EXPECT_EQ(content["url"], "https://files.example.com/f/f1");
     EXPECT_EQ(content["type"], "pdf");
+
+    // Uploaded again after a restart (no typed content): the file keeps its
+    // name and address.
+    auto reloaded = withContent("4", file->content());
+    reloaded->UpdateResInfo("f2", 13);
+    EXPECT_EQ(reloaded->contentDict(),
+              Json({ { "name", "a.pdf" }, { "id", "f2" }, { "length", "13" }, { "url", "https://files.example.com/f/f1" },
+                     { "type", "pdf" }, { "version", "1" } }));
 }
 
 TEST_F(StatusTest, SavedPictureIsFoundOnlyUnderAClientMadeId)
