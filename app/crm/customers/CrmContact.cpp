@@ -36,6 +36,8 @@ std::vector<std::string> nonEmptyPieces(const std::string& text)
 
 CrmContact::CrmContact(const Json& dict)
 {
+    if (!dict.is_object())
+        return;
     contactId_ = integerAt(dict, "id");
     contactName_ = jsonStringAtPath(dict, "name");
     contactPhones_ = nonEmptyPieces(jsonStringAtPath(dict, "phone"));

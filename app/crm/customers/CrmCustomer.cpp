@@ -20,6 +20,10 @@ std::optional<std::int64_t> integerAt(const Json& dict, std::string_view key)
 
 CrmCustomer::CrmCustomer(const Json& dict)
 {
+    // Anything but an object (the path readers would read an array by index)
+    // gives a record with no values.
+    if (!dict.is_object())
+        return;
     customerId_ = integerAt(dict, "id").value_or(0);
     name_ = jsonStringAtPath(dict, "name");
     phone_ = jsonStringAtPath(dict, "phone");

@@ -20,6 +20,8 @@ std::optional<std::int64_t> integerAt(const Json& dict, std::string_view key)
 
 CrmComment::CrmComment(const Json& dict)
 {
+    if (!dict.is_object())
+        return;
     commentId_ = integerAt(dict, "id");
     customerId_ = integerAt(dict, "customerId");
     // Integer division: 999 ms after a full second still read as that second.

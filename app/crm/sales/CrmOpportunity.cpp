@@ -21,6 +21,8 @@ std::optional<std::int64_t> integerAt(const Json& dict, std::string_view key)
 
 CrmOpportunity::CrmOpportunity(const Json& dict)
 {
+    if (!dict.is_object())
+        return;
     opportunityId_ = integerAt(dict, "id");
     name_ = jsonStringAtPath(dict, "name");
     Json customer = Json::object();

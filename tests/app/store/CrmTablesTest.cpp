@@ -1,0 +1,547 @@
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/ServerEnvironment.h"
+#include "crm/customers/CrmContact.h"
+#include "crm/customers/CrmCustomer.h"
+#include "crm/sales/CrmComment.h"
+#include "crm/sales/CrmOpportunity.h"
+#include "store/LocalCache.h"
+#include "store/SqlDatabase.h"
+#include "support/TestHome.h"
+
+#include <cstdio>
+
+using Database = LocalCache::Database;
+using Ids = std::vector<std::int64_t>;
+
+namespace {
+
+std::shared_ptr<CrmCustomer> makeCustomer(std::int64_t id, const std::string& name, std::int64_t status = 1)
+{
+    auto c = std::make_shared<CrmCustomer>();
+    c->setCustomerId(id);
+    c->setName(name);
+    c->setPhone("010-" + std::to_string(id));
+    c->setStatus(status);
+    c->setSource(2);
+    c->setCategory(3);
+    c->setLevel(4);
+    c->setOwnerId(500 + id);
+    c->setCreatedAt(1700000000000 + id);
+    c->setUpdatedAt(1710000000000 + id);
+    c->setFollowupAt(1720000000000 + id);
+    return c;
+}
+
+std::shared_ptr<CrmContact> makeContact(std::int64_t id, const std::string& name, std::optional<std::int64_t> customerId,
+    const std::string& customerName = "客户")
+{
+    auto c = std::make_shared<CrmContact>();
+    c->setContactId(id);
+    c->setContactName(name);
+    c->setDuty("经理");
+    c->setContactPhones({ "13800000000", "", "010-1" });
+    c->setJsonContent("{\"id\":" + std::to_string(id) + "}");
+    if (customerId) {
+        auto customer = std::make_shared<CrmCustomer>();
+        customer->setCustomerId(*customerId);
+        customer->setName(customerName);
+        c->setCustomer(customer);
+    }
+    return c;
+}
+
+std::shared_ptr<CrmOpportunity> makeOpportunity(std::int64_t id, std::int64_t customerId, std::int64_t progress)
+{
+    auto o = std::make_shared<CrmOpportunity>();
+    o->setOpportunityId(id);
+    o->setName("机会" + std::to_string(id));
+    auto customer = std::make_shared<CrmCustomer>();
+    customer->setCustomerId(customerId);
+    o->setCustomer(customer);
+    o->setExpectedAmount(12345.5);
+    o->setExpectedTime(1772442000.5);
+    o->setProgress(progress);
+    o->setProgressName("阶段" + std::to_string(progress));
+    return o;
+}
+
+Ids idsOf(const auto& records, auto id)
+{
+    Ids ids;
+    for (const auto& r : records)
+        ids.push_back(id(*r).value_or(-999));
+    return ids;
+}
+Ids customerIds(const std::vector<std::shared_ptr<CrmCustomer>>& v) { return idsOf(v, [](auto& c) { return c.customerId(); }); }
+Ids contactIds(const std::vector<std::shared_ptr<CrmContact>>& v) { return idsOf(v, [](auto& c) { return c.contactId(); }); }
+Ids opportunityIds(const std::vector<std::shared_ptr<CrmOpportunity>>& v) { return idsOf(v, [](auto& o) { return o.opportunityId(); }); }
+Ids commentIds(const std::vector<std::shared_ptr<CrmComment>>& v) { return idsOf(v, [](auto& c) { return c.commentId(); }); }
+
+class CrmTablesTest : public testsupport::QuorbelTest {
+protected:
+    void SetUp() override
+    {
+        ServerEnvironment::instance().setEnviroment(0);
+        QZUser::currentUser().setUserId("1001");
+        QZUser::currentUser().setOrganizationId("2002");
+        ASSERT_TRUE(store.openCommonDB());
+    }
+    void TearDown() override { store.closeDB(); }
+
+    std::int64_t count(const std::string& sql)
+    {
+        std::int64_t n = -1;
+        store.inDatabase(Database::Common, [&](SqlDatabase& db) { n = db.queryInt64(sql).value_or(-1); });
+        return n;
+    }
+
+    // A customer row as the server's flags would have it (the store's own
+    // save writes them as 0).
+    void insertFlagged(std::int64_t id, const std::string& py, int isMine, int isJoint, int isSub, int status = 1)
+    {
+        store.inDatabase(Database::Common, [&](SqlDatabase& db) {
+            ASSERT_TRUE(db.execute("INSERT INTO crmcustomer (id,name,py,isMine,isJoint,isSub,status) VALUES (?,?,?,?,?,?,?)",
+                { id, py, py, isMine, isJoint, isSub, status }));
+        });
+    }
+
+    void insertComment(std::int64_t id, std::int64_t customerId, double createDate,
+        std::optional<std::int64_t> opportunityId = std::nullopt)
+    {
+        Json dict = { { "id", id }, { "customerId", customerId },
+            { "createdAt", static_cast<std::int64_t>(createDate) * 1000 } };
+        auto comment = std::make_shared<CrmComment>(dict);
+        store.insertCrmComment(comment, dict.dump(), opportunityId);
+    }
+
+    LocalCache& store = LocalCache::instance();
+};
+
+TEST_F(CrmTablesTest, CustomerIsWrittenReadReplacedAndDeleted)
+{
+    store.saveCrmCustomer(makeCustomer(7, "张三"));
+    auto read = store.CrmCustomerForCustomerId(7);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name(), "张三");
+    EXPECT_EQ(read->phone(), "010-7");
+    EXPECT_EQ(read->status(), 1);
+    EXPECT_EQ(read->source(), 2);
+    EXPECT_EQ(read->category(), 3);
+    EXPECT_EQ(read->level(), 4);
+    EXPECT_EQ(read->ownerId(), 507);
+    EXPECT_EQ(read->createdAt(), 1700000000007);
+    EXPECT_EQ(read->updatedAt(), 1710000000007);
+    EXPECT_EQ(read->followupAt(), 1720000000007);
+    EXPECT_EQ(count("select count(*) from crmcustomer where py='zhangsan' and isMine=0 and ownerName=''"), 1);
+
+    auto second = makeCustomer(7, "李四", 3);
+    store.saveCrmCustomer(second);
+    EXPECT_EQ(count("select count(*) from crmcustomer"), 1);
+    EXPECT_EQ(store.CrmCustomerForCustomerId(7)->name(), "李四");
+    EXPECT_EQ(store.CrmCustomerForCustomerId(7)->status(), 3);
+
+    store.saveCrmCustomer(std::make_shared<CrmCustomer>());  // no id: nothing to key it by
+    store.saveCrmCustomer(nullptr);
+    EXPECT_EQ(count("select count(*) from crmcustomer"), 1);
+
+    store.deleteCrmCustomer(7);
+    EXPECT_FALSE(store.CrmCustomerForCustomerId(7));
+}
+
+TEST_F(CrmTablesTest, SearchModesPickCustomersByTheirFlags)
+{
+    insertFlagged(1, "a", 1, 0, 0);
+    insertFlagged(2, "b", 0, 1, 0);
+    insertFlagged(3, "c", 0, 0, 1);
+    insertFlagged(4, "d", 1, 1, 0);
+    store.saveCrmCustomer(makeCustomer(5, "e"));
+    struct Case {
+        int mode;
+        Ids ids;
+    } cases[] = {
+        { 0, { 1, 2, 3, 4, 5 } },
+        { 1, { 1, 2, 4 } },
+        { 2, { 1, 4 } },
+        { 3, { 2, 4 } },
+        { 4, { 3 } },
+        { 5, { 1, 2, 3, 4, 5 } },
+        { -7, { 1, 2, 3, 4, 5 } },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(store.queryCrmCustomerWithPY("", c.mode), c.ids) << c.mode;
+        EXPECT_EQ(customerIds(store.queryCrmCustomerWithLimit(100, 0, c.mode)), c.ids) << c.mode;
+    }
+}
+
+TEST_F(CrmTablesTest, PinyinSearchFindsTheTextAnywhereInThePinyin)
+{
+    store.saveCrmCustomer(makeCustomer(1, "张三"));      // zhangsan
+    store.saveCrmCustomer(makeCustomer(2, "王五"));      // wangwu
+    store.saveCrmCustomer(makeCustomer(3, "李四"));      // lisi
+    store.saveCrmCustomer(makeCustomer(4, "ABC公司", 2)); // abcgongsi
+    struct Case {
+        std::string text;
+        Ids ids;
+    } cases[] = {
+        { "an", { 2, 1 } },
+        { "zh", { 1 } },
+        { "si", { 4, 3 } },
+        { "ABC", { 4 } },
+        { "", { 4, 3, 2, 1 } },
+        { "张", {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(store.queryCrmCustomerWithPY(c.text, 0), c.ids) << c.text;
+    EXPECT_EQ(store.queryCrmCustomerWithPY("si", 0, std::int64_t(2)), Ids({ 4 }));
+    const CrmCustomerFilter statusOne = { { CrmCustomerColumn::Status, CrmCompare::Equal, { std::int64_t(1) } } };
+    EXPECT_EQ(store.queryCrmCustomerWithPY("si", 0, statusOne), Ids({ 3 }));
+}
+
+TEST_F(CrmTablesTest, HostileSearchTextMatchesOnlyLiterally)
+{
+    const std::vector<std::pair<std::int64_t, std::string>> names = {
+        { 1, "100%达标" }, { 2, "a_b" }, { 3, "O'Brien" }, { 4, "back\\slash" },
+        { 5, "x; DROP TABLE crmcustomer;--" }, { 6, "say \"hi\"" }, { 7, "aXb" }, { 8, "plain" },
+    };
+    for (const auto& [id, name] : names) {
+        store.saveCrmCustomer(makeCustomer(id, name));
+        store.saveCrmContact(makeContact(id, name, std::nullopt));
+    }
+    struct Case {
+        std::string text;
+        Ids ids;  // in pinyin order
+    } cases[] = {
+        { "%", { 1 } },
+        { "_", { 2 } },
+        { "a_b", { 2 } },
+        { "'", { 3 } },
+        { "\\", { 4 } },
+        { "; DROP TABLE crmcustomer;--", { 5 } },
+        { "\"", { 6 } },
+        { "%%", {} },
+        { "' or '1'='1", {} },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(store.queryCrmCustomerWithPY(c.text, 0), c.ids) << c.text;
+        EXPECT_EQ(store.queryCrmContactWithPY(c.text, false), c.ids) << c.text;
+        EXPECT_EQ(store.queryCrmContactWithName(c.text, true), c.ids) << c.text;
+        const CrmCustomerFilter byName = { { CrmCustomerColumn::Name, CrmCompare::Contains, { c.text } } };
+        EXPECT_EQ(customerIds(store.queryCrmCustomerWithLimit(100, 0, 0, byName, CrmCustomerOrder {})), c.ids) << c.text;
+        EXPECT_EQ(store.countCrmCustomerWithParam(byName), std::int64_t(c.ids.size())) << c.text;
+    }
+    EXPECT_EQ(count("select count(*) from crmcustomer"), 8);
+    EXPECT_EQ(count("select count(*) from crmcontact"), 8);
+    EXPECT_EQ(count("select count(*) from sqlite_master where type='table' and name like 'crm%'"), 4);
+}
+
+TEST_F(CrmTablesTest, PagesFollowThePinyinOrder)
+{
+    for (int i = 1; i <= 45; ++i) {
+        char py[8];
+        std::snprintf(py, sizeof py, "p%02d", i);
+        store.saveCrmCustomer(makeCustomer(100 - i, py, i % 2 ? 1 : 2));
+        store.saveCrmContact(makeContact(100 - i, py, std::nullopt));
+    }
+    auto expected = [](int first, int last) {
+        Ids ids;
+        for (int i = first; i <= last; ++i)
+            ids.push_back(100 - i);
+        return ids;
+    };
+    struct Case {
+        std::int64_t limit, offset;
+        Ids ids;
+    } cases[] = {
+        { 20, 0, expected(1, 20) },
+        { 20, 20, expected(21, 40) },
+        { 20, 40, expected(41, 45) },
+        { 20, 60, {} },
+        { 0, 0, {} },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(customerIds(store.queryCrmCustomerWithLimit(c.limit, c.offset, 0)), c.ids) << c.offset;
+        EXPECT_EQ(contactIds(store.queryCrmContactWithLimit(c.limit, c.offset)), c.ids) << c.offset;
+        EXPECT_EQ(contactIds(store.queryCrmContactNoCustomerWithLimit(c.limit, c.offset)), c.ids) << c.offset;
+    }
+    // Status 2 are the even ones: p02, p04, ...
+    EXPECT_EQ(customerIds(store.queryCrmCustomerWithLimit(3, 1, 0, std::int64_t(2))), Ids({ 96, 94, 92 }));
+}
+
+TEST_F(CrmTablesTest, FilteredPagesCountsAndStatusHistogram)
+{
+    for (int i = 1; i <= 6; ++i)
+        store.saveCrmCustomer(makeCustomer(i, "c" + std::to_string(i), i <= 3 ? 1 : (i <= 5 ? 2 : 3)));
+    using Col = CrmCustomerColumn;
+    struct Case {
+        const char* what;
+        CrmCustomerFilter filter;
+        std::optional<CrmCustomerOrder> order;
+        Ids ids;
+    } cases[] = {
+        { "everything by id", {}, CrmCustomerOrder { Col::Id, true }, { 1, 2, 3, 4, 5, 6 } },
+        { "status in 2,3, newest first", { { Col::Status, CrmCompare::In, { std::int64_t(2), std::int64_t(3) } } },
+            CrmCustomerOrder { Col::CreatedAt, false }, { 6, 5, 4 } },
+        { "status in nothing", { { Col::Status, CrmCompare::In, {} } }, std::nullopt, {} },
+        { "two conditions", { { Col::Status, CrmCompare::NotEqual, { std::int64_t(1) } },
+            { Col::OwnerId, CrmCompare::LessOrEqual, { std::int64_t(504) } } }, CrmCustomerOrder {}, { 4 } },
+        { "updated after", { { Col::UpdatedAt, CrmCompare::Greater, { std::int64_t(1710000000004) } } },
+            CrmCustomerOrder { Col::FollowupAt, false }, { 6, 5 } },
+        { "phone holds", { { Col::Phone, CrmCompare::Contains, { std::string("-3") } } }, std::nullopt, { 3 } },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(customerIds(store.queryCrmCustomerWithLimit(20, 0, 0, c.filter, c.order)), c.ids) << c.what;
+        EXPECT_EQ(store.countCrmCustomerWithParam(c.filter), std::int64_t(c.ids.size())) << c.what;
+    }
+
+    auto histogram = store.queryCrmCustomerStatusDicForSearchMode(0, {});
+    ASSERT_EQ(histogram.size(), 3u);
+    EXPECT_EQ(histogram[0], Json({ { "status", "1" }, { "count", 3 } }));
+    EXPECT_EQ(histogram[1], Json({ { "status", "2" }, { "count", 2 } }));
+    EXPECT_EQ(histogram[2], Json({ { "status", "3" }, { "count", 1 } }));
+    EXPECT_TRUE(store.queryCrmCustomerStatusDicForSearchMode(2, {}).empty());  // saved customers are nobody's
+}
+
+TEST_F(CrmTablesTest, MalformedConditionsGiveEmptyResultsAndChangeNothing)
+{
+    store.saveCrmCustomer(makeCustomer(1, "a"));
+    store.insertCrmOpportunity(makeOpportunity(10, 1, 1));
+    using Col = CrmCustomerColumn;
+    const CrmCustomerFilter bad[] = {
+        { { Col::Status, CrmCompare::Equal, {} } },
+        { { Col::Status, CrmCompare::Equal, { std::int64_t(1), std::int64_t(2) } } },
+        { { Col::Name, CrmCompare::Contains, { std::int64_t(1) } } },
+        { { static_cast<Col>(99), CrmCompare::Equal, { std::int64_t(1) } } },
+        { { Col::Status, static_cast<CrmCompare>(99), { std::int64_t(1) } } },
+    };
+    for (const auto& filter : bad) {
+        EXPECT_TRUE(store.queryCrmCustomerWithPY("", 0, filter).empty());
+        EXPECT_TRUE(store.queryCrmCustomerWithLimit(20, 0, 0, filter, std::nullopt).empty());
+        EXPECT_EQ(store.countCrmCustomerWithParam(filter), 0);
+        EXPECT_TRUE(store.queryCrmCustomerStatusDicForSearchMode(0, filter).empty());
+    }
+    EXPECT_TRUE(store.queryCrmCustomerWithLimit(20, 0, 0, {}, CrmCustomerOrder { static_cast<Col>(-1), true }).empty());
+    const CrmOpportunityFilter badOpportunity = { { CrmOpportunityColumn::Progress, CrmCompare::Less, {} } };
+    EXPECT_TRUE(store.queryCrmOpportunityForCondition(badOpportunity, 0).empty());
+    EXPECT_TRUE(store.countCrmOpportunityProcessByParam(badOpportunity).empty());
+    EXPECT_EQ(count("select count(*) from crmcustomer"), 1);
+    EXPECT_EQ(count("select count(*) from crmopportunity"), 1);
+}
+
+TEST_F(CrmTablesTest, DeletingAllCustomersOrOnlySubordinatesOnes)
+{
+    insertFlagged(1, "a", 1, 0, 0);
+    insertFlagged(2, "b", 0, 0, 1);
+    insertFlagged(3, "c", 0, 0, 1);
+    store.deleteAllCrmCustomer(1);
+    EXPECT_EQ(store.queryCrmCustomerWithPY("", 0), Ids({ 1 }));
+    store.deleteAllCrmCustomer();
+    EXPECT_EQ(count("select count(*) from crmcustomer"), 0);
+}
+
+TEST_F(CrmTablesTest, ContactIsWrittenReadAndKeptWithOrWithoutCustomer)
+{
+    store.saveCrmContact(makeContact(1, "赵六", 42, "甲公司"));
+    store.saveCrmContact(makeContact(2, "钱七", std::nullopt));
+    store.saveCrmContact(makeContact(3, "孙八", 42, "甲公司"));
+
+    auto read = store.CrmContactForContactId(1);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->contactName(), "赵六");
+    EXPECT_EQ(read->duty(), "经理");
+    EXPECT_EQ(read->contactPhones(), std::vector<std::string>({ "13800000000", "010-1" }));
+    EXPECT_EQ(read->customerId(), 42);
+    EXPECT_EQ(read->customerName(), "甲公司");
+    EXPECT_EQ(read->jsonContent(), "{\"id\":1}");
+    EXPECT_EQ(count("select count(*) from crmcontact where id=1 and py='zhaoliu' and phone='13800000000,010-1'"), 1);
+
+    auto lone = store.CrmContactForContactId(2);
+    ASSERT_TRUE(lone);
+    EXPECT_FALSE(lone->customer());
+    EXPECT_EQ(count("select count(*) from crmcontact where id=2 and customerId=-1 and customerName=''"), 1);
+    EXPECT_EQ(store.queryCrmContactWithPY("qian", true), Ids({ 2 }));
+    EXPECT_EQ(store.queryCrmContactWithName("钱", true), Ids({ 2 }));
+    EXPECT_EQ(store.queryCrmContactWithPY("a", true), Ids({ 2 }));
+    EXPECT_EQ(store.queryCrmContactWithPY("a", false), Ids({ 2, 3, 1 }));  // qianqi, sunba, zhaoliu
+    EXPECT_EQ(contactIds(store.queryCrmContactNoCustomerWithLimit(20, 0)), Ids({ 2 }));
+    EXPECT_EQ(contactIds(store.queryCrmContactForCustomerId(42)), Ids({ 3, 1 }));
+
+    store.saveCrmContact(makeContact(1, "赵六", std::nullopt));
+    EXPECT_EQ(count("select count(*) from crmcontact where id=1"), 1);
+    EXPECT_EQ(contactIds(store.queryCrmContactForCustomerId(42)), Ids({ 3 }));
+    store.deleteCrmContact(3);
+    EXPECT_FALSE(store.CrmContactForContactId(3));
+    store.deleteAllCrmContact();
+    EXPECT_EQ(count("select count(*) from crmcontact"), 0);
+}
+
+TEST_F(CrmTablesTest, OpportunityRoundTripKeepsAmountAndExpectedTime)
+{
+    store.insertCrmOpportunity(makeOpportunity(10, 1, 2));
+    auto read = store.queryCrmOpportunityForOpportunityId(10);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name(), "机会10");
+    EXPECT_EQ(read->customerId(), 1);
+    EXPECT_DOUBLE_EQ(read->expectedAmount(), 12345.5);
+    ASSERT_TRUE(read->expectedTime());
+    EXPECT_DOUBLE_EQ(*read->expectedTime(), 1772442000.5);
+    EXPECT_EQ(read->progress(), 2);
+    EXPECT_EQ(count("select count(*) from crmopportunity where progressName='阶段2' and content is null"), 1);
+
+    auto replaced = makeOpportunity(10, 1, 3);
+    replaced->setExpectedTime(std::nullopt);
+    store.insertCrmOpportunity(replaced);
+    EXPECT_EQ(count("select count(*) from crmopportunity"), 1);
+    EXPECT_EQ(store.queryCrmOpportunityForOpportunityId(10)->progress(), 3);
+    EXPECT_FALSE(store.queryCrmOpportunityForOpportunityId(10)->expectedTime());
+
+    store.insertCrmOpportunity(std::make_shared<CrmOpportunity>());
+    store.insertCrmOpportunity(nullptr);
+    EXPECT_EQ(count("select count(*) from crmopportunity"), 1);
+    EXPECT_FALSE(store.queryCrmOpportunityForOpportunityId(11));
+    store.removeCrmOpportunity(10);
+    EXPECT_TRUE(store.allCrmOpportunity().empty());
+}
+
+TEST_F(CrmTablesTest, OpportunityQueriesFollowTheirCustomerAndStage)
+{
+    insertFlagged(1, "a", 1, 0, 0);
+    insertFlagged(2, "b", 0, 1, 0);
+    store.insertCrmOpportunity(makeOpportunity(10, 1, 1));
+    store.insertCrmOpportunity(makeOpportunity(11, 1, 2));
+    store.insertCrmOpportunity(makeOpportunity(12, 2, 2));
+    store.insertCrmOpportunity(makeOpportunity(13, 99, 3));  // customer not cached
+    using Col = CrmOpportunityColumn;
+    struct Case {
+        const char* what;
+        CrmOpportunityFilter condition;
+        int mode;
+        Ids ids;
+    } cases[] = {
+        { "no condition, all customers", {}, 0, { 10, 11, 12 } },
+        { "mine", {}, 2, { 10, 11 } },
+        { "joint", {}, 3, { 12 } },
+        { "subordinates'", {}, 4, {} },
+        { "stage 2", { { Col::Progress, CrmCompare::Equal, { std::int64_t(2) } } }, 1, { 11, 12 } },
+        { "name holds", { { Col::Name, CrmCompare::Contains, { std::string("会1") } } }, 0, { 10, 11, 12 } },
+        { "hostile name", { { Col::Name, CrmCompare::Contains, { std::string("%' or 1=1 --") } } }, 0, {} },
+    };
+    for (const auto& c : cases) {
+        auto ids = opportunityIds(store.queryCrmOpportunityForCondition(c.condition, c.mode));
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, c.ids) << c.what;
+    }
+    EXPECT_EQ(opportunityIds(store.queryCrmOpportunityForCustomerId(1)), Ids({ 10, 11 }));
+    EXPECT_EQ(store.allCrmOpportunity().size(), 4u);
+
+    auto stages = store.countCrmOpportunityProcessByParam({});
+    ASSERT_EQ(stages.size(), 3u);
+    EXPECT_EQ(stages[0], Json({ { "progress", 1 }, { "count", 1 } }));
+    EXPECT_EQ(stages[1], Json({ { "progress", 2 }, { "count", 2 } }));
+    EXPECT_EQ(stages[2], Json({ { "progress", 3 }, { "count", 1 } }));
+    auto ofCustomer = store.countCrmOpportunityProcessByParam(
+        { { Col::CustomerId, CrmCompare::Equal, { std::int64_t(2) } } });
+    EXPECT_EQ(ofCustomer, std::vector<Json>({ Json({ { "progress", 2 }, { "count", 1 } }) }));
+
+    store.removeAllCrmOpportunity();
+    EXPECT_EQ(count("select count(*) from crmopportunity"), 0);
+}
+
+TEST_F(CrmTablesTest, FollowUpsKeepTheNewestHundred)
+{
+    for (int i = 1; i <= 101; ++i)
+        insertComment(i, 7, 1700000000 + i);
+    EXPECT_EQ(count("select count(*) from crmcomment"), 100);
+    EXPECT_EQ(count("select count(*) from crmcomment where id=1"), 0);
+    EXPECT_EQ(count("select count(*) from crmcomment where id=101 and opportunityId=-1"), 1);
+
+    // Replacing one keeps one row for its id.
+    insertComment(50, 7, 1800000000);
+    EXPECT_EQ(count("select count(*) from crmcomment where id=50"), 1);
+    EXPECT_EQ(commentIds(store.queryCrmCommentForCustomerId(7, 0, 2)), Ids({ 50, 101 }));
+
+    // Creation times compare as numbers, not as their texts.
+    insertComment(200, 7, 999999999);
+    EXPECT_EQ(count("select count(*) from crmcomment where id=200"), 0);
+
+    store.insertCrmComment(nullptr, "{}", std::nullopt);
+    store.insertCrmComment(std::make_shared<CrmComment>(), "{}", std::nullopt);
+    EXPECT_EQ(count("select count(*) from crmcomment"), 100);
+}
+
+TEST_F(CrmTablesTest, FollowUpPagesAreNewestFirstPerCustomerOrOpportunity)
+{
+    for (int i = 1; i <= 15; ++i)
+        insertComment(i, 7, 1000000000 - 8 + i);  // crosses from 9 to 10 digits
+    insertComment(30, 8, 1700000000, 77);
+    insertComment(31, 8, 1700000001, 77);
+    struct Case {
+        std::int64_t offset, limit;
+        Ids ids;
+    } cases[] = {
+        { 0, 3, { 15, 14, 13 } },
+        { 10, 10, { 5, 4, 3, 2, 1 } },
+        { 15, 10, {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(commentIds(store.queryCrmCommentForCustomerId(7, c.offset, c.limit)), c.ids) << c.offset;
+    EXPECT_EQ(commentIds(store.queryCrmCommentForOpportunityId(77, 0, 10)), Ids({ 31, 30 }));
+    EXPECT_TRUE(store.queryCrmCommentForOpportunityId(78, 0, 10).empty());
+
+    // A stored text that is no JSON object is skipped, not fatal.
+    store.inDatabase(Database::Common, [](SqlDatabase& db) {
+        db.execute("update crmcomment set content=? where id=15", { "{broken" });
+        db.execute("update crmcomment set content=null where id=14");
+        db.execute("update crmcomment set content=? where id=13", { "[1,2]" });
+    });
+    EXPECT_EQ(commentIds(store.queryCrmCommentForCustomerId(7, 0, 3)), Ids({}));
+    EXPECT_EQ(commentIds(store.queryCrmCommentForCustomerId(7, 0, 4)), Ids({ 12 }));
+
+    store.removeCrmComment(12);
+    store.removeCrmCommentForOpportunityId(77);
+    EXPECT_EQ(count("select count(*) from crmcomment"), 14);
+    store.removeCrmCommentForCustomerId(7);
+    EXPECT_EQ(count("select count(*) from crmcomment"), 0);
+    insertComment(40, 9, 1700000000);
+    store.removeAllCrmComment();
+    EXPECT_EQ(count("select count(*) from crmcomment"), 0);
+}
+
+TEST_F(CrmTablesTest, ClosedDatabaseGivesEmptyResultsAndWritesNothing)
+{
+    store.saveCrmCustomer(makeCustomer(1, "a"));
+    store.saveCrmContact(makeContact(1, "a", std::nullopt));
+    store.insertCrmOpportunity(makeOpportunity(1, 1, 1));
+    insertComment(1, 1, 1700000000, 1);
+    store.closeDB();
+
+    store.saveCrmCustomer(makeCustomer(2, "b"));
+    store.saveCrmContact(makeContact(2, "b", std::nullopt));
+    store.insertCrmOpportunity(makeOpportunity(2, 1, 1));
+    insertComment(2, 1, 1700000001);
+    EXPECT_TRUE(store.queryCrmCustomerWithPY("", 0).empty());
+    EXPECT_TRUE(store.queryCrmCustomerWithLimit(20, 0, 0).empty());
+    EXPECT_TRUE(store.queryCrmCustomerWithLimit(20, 0, 0, {}, std::nullopt).empty());
+    EXPECT_EQ(store.countCrmCustomerWithParam({}), 0);
+    EXPECT_TRUE(store.queryCrmCustomerStatusDicForSearchMode(0, {}).empty());
+    EXPECT_FALSE(store.CrmCustomerForCustomerId(1));
+    EXPECT_TRUE(store.queryCrmContactWithPY("", false).empty());
+    EXPECT_TRUE(store.queryCrmContactWithLimit(20, 0).empty());
+    EXPECT_FALSE(store.CrmContactForContactId(1));
+    EXPECT_TRUE(store.allCrmOpportunity().empty());
+    EXPECT_TRUE(store.queryCrmOpportunityForCondition({}, 0).empty());
+    EXPECT_TRUE(store.countCrmOpportunityProcessByParam({}).empty());
+    EXPECT_FALSE(store.queryCrmOpportunityForOpportunityId(1));
+    EXPECT_TRUE(store.queryCrmCommentForCustomerId(1, 0, 10).empty());
+    store.deleteAllCrmCustomer();
+    store.deleteAllCrmContact();
+    store.removeAllCrmOpportunity();
+    store.removeAllCrmComment();
+
+    ASSERT_TRUE(store.openCommonDB());
+    EXPECT_EQ(store.queryCrmCustomerWithPY("", 0), Ids({ 1 }));
+    EXPECT_EQ(store.queryCrmContactWithPY("", false), Ids({ 1 }));
+    EXPECT_EQ(opportunityIds(store.allCrmOpportunity()), Ids({ 1 }));
+    EXPECT_EQ(commentIds(store.queryCrmCommentForOpportunityId(1, 0, 10)), Ids({ 1 }));
+}
+
+} // namespace
