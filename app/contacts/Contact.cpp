@@ -9,6 +9,7 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/categories/StringPinyin.h"
 #include "SDK/categories/StringToNumber.h"
+#include "chat/Thread.h"
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
 
@@ -88,6 +89,15 @@ Contact::Contact(const QZDepartment& department)
     imageUrl_ = department.avatar();
     defaultIcon_ = "contacts_icon_p.png";
     contactType_ = kTypeDepartment;
+}
+
+Contact::Contact(const Thread& thread)
+{
+    cid_ = thread.targetId();
+    fullname_ = thread.title();
+    imageUrl_ = thread.logo();
+    defaultIcon_ = "contacts_icon_group.png";
+    contactType_ = kTypeChatGroup;
 }
 
 Contact::Contact(const QZUser& user)
@@ -205,6 +215,8 @@ Contact::List Contact::fromDicts(const Json& dicts)
 
 std::shared_ptr<Contact> Contact::fromStuff(const Stuff& stuff)
 {
+    if (auto thread = std::get_if<std::shared_ptr<Thread>>(&stuff))
+        return *thread ? std::make_shared<Contact>(**thread) : nullptr;
     if (auto dict = std::get_if<Json>(&stuff))
         return fromDict(*dict);
     if (auto user = std::get_if<std::shared_ptr<QPAddressBookUser>>(&stuff))

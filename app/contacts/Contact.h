@@ -16,6 +16,7 @@ using Json = nlohmann::json;
 class QPAddressBookUser;
 class QZDepartment;
 class QZUser;
+class Thread;
 
 // The unified contact: the one selectable entry every part of the app passes
 // around — whatever a user picks in a contact book, whatever a post, task or
@@ -57,8 +58,8 @@ public:
     static constexpr const char* kCompanyName = "全公司";
 
     // Anything a contact can be made of.
-    using Stuff = std::variant<Json, std::shared_ptr<QPAddressBookUser>, std::shared_ptr<QZDepartment>,
-                               std::reference_wrapper<const QZUser>>;
+    using Stuff = std::variant<std::shared_ptr<Thread>, Json, std::shared_ptr<QPAddressBookUser>,
+                               std::shared_ptr<QZDepartment>, std::reference_wrapper<const QZUser>>;
     // An element of a list that may nest lists (toIds).
     struct ListItem {
         ListItem(std::shared_ptr<Contact> contact) : value(std::move(contact)) { }
@@ -74,6 +75,8 @@ public:
     // stored pinyin, not his e-mail or status.
     explicit Contact(const QPAddressBookUser& user);
     explicit Contact(const QZDepartment& department);
+    // A chat group, or a department's chat.
+    explicit Contact(const Thread& thread);
     // The signed-in user: type 404, status from his status text.
     explicit Contact(const QZUser& user);
     Contact(const Contact& other);
