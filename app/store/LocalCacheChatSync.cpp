@@ -5,6 +5,7 @@
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/StoredValues.h"
 #include "SDK/categories/PerformBlockAfterDelay.h"
+#include "SDK/categories/StringToNumber.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -15,7 +16,6 @@
 #include "store/SqlDatabaseQueue.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -34,14 +34,14 @@ std::string pathSegment(const std::string& text)
 
 std::int64_t int64Of(const std::string& text)
 {
-    return std::strtoll(text.c_str(), nullptr, 10);
+    return longLongValue(text);
 }
 
-// A message's creation time in milliseconds (the texts carry fractions when
-// read back from the table).
+// A message's creation time in milliseconds, read as the batch insert reads
+// it.
 double createdMsOf(const Status& msg)
 {
-    return std::strtod(msg.created_at().c_str(), nullptr);
+    return static_cast<double>(longLongValue(msg.created_at()));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/categories/PerformBlockAfterDelay.h"
+#include "SDK/categories/StringToNumber.h"
 #include "chat/Status.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -12,7 +13,6 @@
 #include "store/SqlDatabase.h"
 #include "store/SqlDatabaseQueue.h"
 
-#include <cstdlib>
 #include <unordered_set>
 
 namespace {
@@ -21,13 +21,13 @@ using Database = LocalCache::Database;
 
 double millisecondsOf(const std::string& text)
 {
-    return std::strtod(text.c_str(), nullptr);
+    return static_cast<double>(longLongValue(text));
 }
 
 // Seconds since 1970 as the table keeps them, from a text of milliseconds.
 double secondsOfMilliseconds(const std::string& text)
 {
-    return static_cast<double>(std::strtoll(text.c_str(), nullptr, 10)) / 1000;
+    return millisecondsOf(text) / 1000.0;
 }
 
 } // namespace

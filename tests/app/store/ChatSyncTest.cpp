@@ -1,0 +1,430 @@
+#include "SDK/NetClient/QZUser.h"
+#include "chat/Status.h"
+#include "chat/Thread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/RunLoop.h"
+#include "store/ChatStoreHook.h"
+#include "store/LocalCache.h"
+#include "store/SqlDatabase.h"
+#include "support/FakeRestService.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using platform::NetworkStatus;
+using testsupport::FakeRestReply;
+using testsupport::FakeRestRequest;
+using testsupport::runUntil;
+
+namespace {
+
+constexpr const char* kMe = "1001";
+constexpr const char* kColleague = "2001";
+
+// What the viewers were told, in order; every callback must come on main.
+struct Viewer : MsgNotifyDelegate {
+    void onNewMsg(const std::string& chatId, const std::vector<std::shared_ptr<Status>>& msgs) override
+    {
+        onMain();
+        std::vector<std::string> ids;
+        for (const auto& msg : msgs)
+            ids.push_back(msg->statusId());
+        newMsgs.emplace_back(chatId, ids);
+    }
+    void onChatsChanged() override
+    {
+        onMain();
+        ++chatsChanged;
+    }
+    void onMsgsChanged() override
+    {
+        onMain();
+        ++msgsChanged;
+    }
+    void onPullStatusChange(unsigned status) override
+    {
+        onMain();
+        pullStates.push_back(status);
+    }
+    void onMain() { offMain |= !platform::RunLoop::isMainThread(); }
+
+    std::vector<unsigned> pullStates;
+    std::vector<std::pair<std::string, std::vector<std::string>>> newMsgs;
+    int chatsChanged = 0;
+    int msgsChanged = 0;
+    bool offMain = false;
+};
+
+// A group message (its conversation is its target whoever reads it).
+Json message(const std::string& id, const std::string& chatId, const std::string& sender, std::int64_t createdMs)
+{
+    return { { "id", id }, { "uuid", "U-" + id }, { "createdAt", std::to_string(createdMs) }, { "contentType", "0" },
+        { "content", R"({"text":"你好"})" }, { "sourceId", sender }, { "sourceType", "2" }, { "targetId", chatId },
+        { "targetType", "1" } };
+}
+
+Json conversation(const std::string& chatId, const std::string& unread)
+{
+    return { { "targetId", chatId }, { "targetType", "1" }, { "fullname", "项目组" }, { "unread", unread },
+        { "status", "0" }, { "createdAt", "1772442000000" } };
+}
+
+Json syncReply(const Json& chats, const std::string& chatVersion, const Json& msgs, const std::string& msgVersion)
+{
+    return { { "chat", { { "changes", chats }, { "version", chatVersion } } },
+        { "message", { { "changes", msgs }, { "version", msgVersion } } } };
+}
+
+FakeRestReply ok(const Json& data)
+{
+    return FakeRestReply::json({ { "status", "0" }, { "data", data } });
+}
+
+FakeRestReply failure()
+{
+    return FakeRestReply::json({ { "status", "1" }, { "message", "服务器错误" } });
+}
+
+class ChatSyncTest : public testsupport::QuorbelTest {
+protected:
+    void SetUp() override
+    {
+        online(true);
+        QZUser::saveMySetting({ { "api", { { "baseUri", service.url("/api/") } } },
+            { "file", { { "baseUri", service.url("/files/") } } }, { "mqtt", { { "host", "127.0.0.1" } } } });
+        signIn(kMe, "2002");
+        platform::NotificationCenter::defaultCenter().addObserver(this, kDidPullChatsAndMsgs,
+            [this](const platform::Notification&) { ++didPull; });
+    }
+    void TearDown() override
+    {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        store.closeDB();
+    }
+
+    static void online(bool reachable)
+    {
+        platform::Reachability::shared().setOverride(
+            reachable ? NetworkStatus::ReachableViaWiFi : NetworkStatus::NotReachable);
+    }
+
+    // Login success's part that matters here: the databases of that user and
+    // organisation, and the viewers registering again.
+    void signIn(const std::string& user, const std::string& organization)
+    {
+        store.closeDB();
+        QZUser::currentUser().setUserId(user);
+        QZUser::currentUser().setOrganizationId(organization);
+        ASSERT_TRUE(store.openCommonDB() && store.openIMDB());
+        viewer = std::make_shared<Viewer>();
+        store.registerMsgDelegate(viewer);
+    }
+
+    // Answers each synchronisation with the next reply of the list (the last
+    // one again when they run out) and keeps the request bodies.
+    void answerSync(std::vector<FakeRestReply> replies)
+    {
+        service.on("POST", "/api/messages/sync", [this, replies](const FakeRestRequest& request) {
+            std::lock_guard lock(bodiesLock);
+            bodies.push_back(request.json().value_or(Json()));
+            return replies[std::min(bodies.size(), replies.size()) - 1];
+        });
+    }
+    Json body(std::size_t index)
+    {
+        std::lock_guard lock(bodiesLock);
+        return index < bodies.size() ? bodies[index]["syncReq"] : Json();
+    }
+    static Json request(const std::string& chatVersion, const std::string& msgVersion, int msgChanges)
+    {
+        return { { "chat", { { "version", chatVersion }, { "maxChangesReturned", 100 } } },
+            { "message", { { "version", msgVersion }, { "maxChangesReturned", msgChanges } } } };
+    }
+
+    // Runs one synchronisation to its end as the viewers see it.
+    bool finished(std::size_t states) { return runUntil([&] { return viewer->pullStates.size() >= states; }); }
+
+    std::int64_t rows(const std::string& chatId)
+    {
+        std::int64_t n = -1;
+        store.inDatabase(LocalCache::Database::IM, [&](SqlDatabase& db) {
+            n = db.queryInt64("select count(*) from message where targetid=?", { chatId }).value_or(-1);
+        });
+        return n;
+    }
+
+    LocalCache& store = LocalCache::instance();
+    testsupport::FakeRestService service;
+    std::shared_ptr<Viewer> viewer;
+    std::mutex bodiesLock;
+    std::vector<Json> bodies;
+    int didPull = 0;
+};
+
+TEST_F(ChatSyncTest, FirstSyncAsksForTenMessagesLaterOnesForAHundred)
+{
+    answerSync({ ok(syncReply(Json::array(), "c1", Json::array({ message("m1", "g1", kColleague, 1772442000000) }), "m1")),
+        ok(syncReply(Json::array(), "c2", Json::array(), "m1")) });
+
+    store.__makeMsgClientHTTPRequest();
+    ASSERT_TRUE(finished(2));
+    EXPECT_EQ(viewer->pullStates, (std::vector<unsigned> { 0, 1 }));
+    EXPECT_EQ(body(0), request("0", "0", 10));
+    EXPECT_NE(store.queryMsgById("m1"), nullptr);
+    EXPECT_EQ(store.getValueForKey(kLastPulledMsgId), "m1");
+    // Messages without conversations leave the conversation version.
+    EXPECT_EQ(store.getValueForKey(kLastChatVersion), std::nullopt);
+    EXPECT_EQ(store._nPullStatus(), 2);
+    EXPECT_EQ(didPull, 1);
+
+    store.__makeMsgClientHTTPRequest();
+    ASSERT_TRUE(finished(4));
+    EXPECT_EQ(body(1), request("0", "m1", 100));
+    EXPECT_EQ(didPull, 2);
+    EXPECT_FALSE(viewer->offMain);
+}
+
+TEST_F(ChatSyncTest, CallsWithinAFifthOfASecondMakeOneRequest)
+{
+    testsupport::VirtualClock clock;
+    answerSync({ ok(syncReply(Json::array(), "", Json::array(), "")) });
+
+    store.pullChatsAndMsgs();
+    clock.advance(0.1);
+    store.pullChatsAndMsgs();
+    clock.advance(0.15);
+    EXPECT_FALSE(store.isPullingChatsMsgs()) << "0.2 s counts from the last call";
+    clock.advance(0.06);
+    EXPECT_TRUE(store.isPullingChatsMsgs());
+    ASSERT_TRUE(finished(2));
+
+    // Off the main thread it schedules nothing.
+    std::thread([&] { store.pullChatsAndMsgs(); }).join();
+    clock.advance(1);
+    EXPECT_FALSE(store.isPullingChatsMsgs());
+    EXPECT_EQ(service.requestCount(), 1u);
+}
+
+TEST_F(ChatSyncTest, FailedSyncIsRetriedEveryTwoSecondsThreeTimesWhileOnline)
+{
+    struct Case {
+        const char* name;
+        bool reachable;
+        std::size_t requests;
+        std::vector<unsigned> states;
+    } cases[] = {
+        { "online", true, 4, { 0, 0, 0, 0, 3 } },
+        { "offline", false, 0, { 0, 2 } },
+    };
+    testsupport::VirtualClock clock;
+    answerSync({ failure() });
+    for (const auto& c : cases) {
+        online(c.reachable);
+        viewer->pullStates.clear();
+        const auto before = service.requestCount();
+        store.pullChatsAndMsgs();
+        clock.advance(0.25);
+        for (std::size_t i = 1; i <= c.requests; ++i) {
+            ASSERT_TRUE(runUntil([&] { return service.requestCount() == before + i && store._nPullStatus() == 3; }))
+                << c.name << " request " << i;
+            if (i < c.requests) {
+                clock.advance(1.9);
+                EXPECT_EQ(store._nPullStatus(), 3) << c.name << ": not before 2 s";
+                clock.advance(0.35);
+            }
+        }
+        ASSERT_TRUE(finished(c.states.size())) << c.name;
+        EXPECT_EQ(viewer->pullStates, c.states) << c.name;
+        clock.advance(10);
+        EXPECT_EQ(service.requestCount(), before + c.requests) << c.name << ": no retry after giving up";
+        EXPECT_EQ(store._nPullStatus(), 3) << c.name;
+    }
+
+    // A failed synchronisation is taken up again when the network comes back.
+    online(true);
+    answerSync({ ok(syncReply(Json::array(), "", Json::array(), "")) });
+    store.checkFailedPullChats();
+    clock.advance(0.25);
+    ASSERT_TRUE(runUntil([&] { return store._nPullStatus() == 2; }));
+    store.checkFailedPullChats();
+    clock.advance(1);
+    EXPECT_EQ(store._nPullStatus(), 2) << "only after a failure";
+}
+
+TEST_F(ChatSyncTest, RetryCountIsKeptAcrossASuccess)
+{
+    testsupport::VirtualClock clock;
+    answerSync({ failure(), ok(syncReply(Json::array(), "", Json::array(), "")), failure() });
+    store.pullChatsAndMsgs();
+    clock.advance(0.25);
+    ASSERT_TRUE(runUntil([&] { return store._nPullStatus() == 3; }));
+    clock.advance(2.25);
+    ASSERT_TRUE(runUntil([&] { return store._nPullStatus() == 2; }));
+
+    // One retry was spent: the next failing synchronisation gets two.
+    store.pullChatsAndMsgs();
+    clock.advance(0.25);
+    for (std::size_t n : { 3u, 4u, 5u }) {
+        ASSERT_TRUE(runUntil([&] { return service.requestCount() == n && store._nPullStatus() == 3; })) << n;
+        clock.advance(2.25);
+    }
+    ASSERT_TRUE(runUntil([&] { return !viewer->pullStates.empty() && viewer->pullStates.back() == 3; }));
+    EXPECT_EQ(service.requestCount(), 5u);
+    EXPECT_EQ(store._nPullStatus(), 3);
+}
+
+TEST_F(ChatSyncTest, AfterTheSubscriptionSyncsAHundredAndResendsWaitingMessages)
+{
+    std::atomic<int> otherRequests = 0;
+    std::vector<std::string> resent;
+    auto& hook = ChatStoreHook::shared();
+    hook.isMqttSubscribed = [] { return true; };
+    hook.makeOtherMqttRelatedRequest = [&] { ++otherRequests; };
+    hook.resendMsg = [&](const std::shared_ptr<Status>& msg) {
+        platform::RunLoop::main().post([&resent, id = msg->statusId()] { resent.push_back(id); });
+    };
+    auto waiting = Status::statusWithJsonDictionary(message("", "g1", kMe, 1772442000000));
+    waiting->setStatusId("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    waiting->setSyncStatus(Status::kSyncSending);
+    ASSERT_EQ(store.insertStatusMsgs({ waiting }), 1);
+    answerSync({ ok(syncReply(Json::array(), "", Json::array({ message("m1", "g1", kColleague, 1772442000000) }), "m1")) });
+
+    store.makePullAgain();
+    ASSERT_TRUE(runUntil([&] { return resent.size() == 1; }));
+    EXPECT_EQ(resent[0], waiting->statusId());
+    EXPECT_EQ(otherRequests, 1);
+    EXPECT_EQ(body(0), request("0", "0", 100));
+    ASSERT_TRUE(finished(1));
+    EXPECT_EQ(viewer->pullStates, (std::vector<unsigned> { 1 })) << "no start is told";
+    EXPECT_EQ(didPull, 0);
+
+    // A normal synchronisation's follow-up is the after-subscription one.
+    store.__makeMsgClientHTTPRequest();
+    ASSERT_TRUE(runUntil([&] { return resent.size() == 2; }));
+    EXPECT_EQ(body(1), request("0", "m1", 100));
+    EXPECT_EQ(body(2), request("0", "m1", 100));
+    EXPECT_EQ(otherRequests, 2);
+    hook.isMqttSubscribed = nullptr;
+    hook.makeOtherMqttRelatedRequest = nullptr;
+    hook.resendMsg = nullptr;
+}
+
+TEST_F(ChatSyncTest, ReplyForAnEarlierLoginStoresNothing)
+{
+    const Json reply = syncReply(Json::array({ conversation("g1", "1") }), "c1",
+        Json::array({ message("m1", "g1", kColleague, 1772442000000) }), "m1");
+    struct Case {
+        const char* name;
+        std::string user;
+        std::string organization;
+    } cases[] = {
+        { "another user", "1003", "2002" },
+        { "another organisation", kMe, "2003" },
+    };
+    for (const auto& c : cases) {
+        signIn(kMe, "2002");
+        const auto requestedFor = store.openDatabasesNow();
+        signIn(c.user, c.organization);
+        store.processChatsMsgs(reply, kMe, requestedFor);
+        if (c.user != kMe)
+            store.processChatsMsgs(reply, kMe);
+        EXPECT_EQ(rows("g1"), 0) << c.name;
+        EXPECT_FALSE(store.isMsgListItemExist("g1")) << c.name;
+        EXPECT_EQ(store.getValueForKey(kLastPulledMsgId), std::nullopt) << c.name;
+        EXPECT_EQ(store.getValueForKey(kLastChatVersion), std::nullopt) << c.name;
+        EXPECT_EQ(store._nPullStatus(), 0) << c.name;
+    }
+    // The earlier databases did not take it either: their next
+    // synchronisation asks again from their own versions.
+    signIn(kMe, "2002");
+    EXPECT_EQ(rows("g1"), 0);
+    EXPECT_EQ(store.getValueForKey(kLastPulledMsgId), std::nullopt);
+}
+
+TEST_F(ChatSyncTest, SyncedUnreadCountsWhatIsNewAndNeverExceedsTheServer)
+{
+    struct Case {
+        const char* name;
+        std::string serverUnread;
+        std::string sender;
+        bool storedBefore;
+        std::string expected;
+    } cases[] = {
+        { "one new from a colleague", "5", kColleague, false, "3" },
+        { "server knows fewer", "1", kColleague, false, "1" },
+        { "already stored", "5", kColleague, true, "2" },
+        { "my own from another device", "5", kMe, false, "2" },
+        { "server says read", "0", kColleague, false, "0" },
+    };
+    std::int64_t time = 1772442000000;
+    for (const auto& c : cases) {
+        auto listed = Thread::threadWithJsonDictionary(conversation("g1", "2"));
+        store.deleteAllChatList();
+        store.saveThreadMsgList({ listed });
+        const auto id = "m" + std::to_string(time += 1000);
+        const Json msg = message(id, "g1", c.sender, time);
+        if (c.storedBefore)
+            store.insertStatusMsgs({ Status::statusWithJsonDictionary(msg) });
+        store.processChatsMsgs(
+            syncReply(Json::array({ conversation("g1", c.serverUnread) }), "c", Json::array({ msg }), id), kMe);
+        auto thread = store._getThreadSafelyWithChatId("g1");
+        ASSERT_NE(thread, nullptr) << c.name;
+        EXPECT_EQ(thread->unread(), c.expected) << c.name;
+    }
+    // A conversation new to the list keeps the server's count.
+    store.processChatsMsgs(syncReply(Json::array({ conversation("g2", "7") }), "c", Json::array(), ""), kMe);
+    EXPECT_EQ(store._getThreadSafelyWithChatId("g2")->unread(), "7");
+    EXPECT_EQ(store.getValueForKey(kLastChatVersion), "c");
+}
+
+TEST_F(ChatSyncTest, HistoryPageIsMergedWithoutDuplicatesAndToldToViewers)
+{
+    std::int64_t t = 1772442000000;
+    ASSERT_EQ(store.insertRawMessage(Json::array({ message("h2", "g1", kColleague, t + 2000) })), 1);
+    service.on("GET", "/api/chats/*", ok({ { "items",
+        Json::array({ message("h1", "g1", kColleague, t + 1000), message("h2", "g1", kColleague, t + 2000),
+            message("h3", "g1", kMe, t + 3000) }) } }));
+
+    store.pullOlMessage("g1", "0", 100);
+    ASSERT_TRUE(runUntil([&] { return viewer->newMsgs.size() == 1; }));
+    EXPECT_EQ(viewer->newMsgs[0].first, "g1");
+    EXPECT_EQ(viewer->newMsgs[0].second, (std::vector<std::string> { "h1", "h2", "h3" }));
+    EXPECT_EQ(rows("g1"), 3);
+    auto sent = service.lastRequest();
+    EXPECT_EQ(sent->path, "/api/chats/g1/messages/history");
+    EXPECT_EQ(sent->queryValue("endMessageId"), "0");
+    EXPECT_EQ(sent->queryValue("limit"), "100");
+
+    // A chat id is one path segment whatever it holds.
+    store.pullOlMessage("g1/../../profile?x=1", "0", 100);
+    ASSERT_TRUE(runUntil([&] { return viewer->newMsgs.size() == 2; }));
+    sent = service.lastRequest();
+    EXPECT_EQ(sent->path.rfind("/api/chats/", 0), 0u) << sent->path;
+    EXPECT_EQ(sent->queryValue("x"), "");
+    EXPECT_FALSE(viewer->offMain);
+}
+
+TEST_F(ChatSyncTest, LargestMessageIdIsReadAsANumber)
+{
+    struct Case {
+        std::vector<std::string> ids;
+        std::int64_t expected;
+    } cases[] = {
+        { {}, 0 },
+        { { "9", "10", "2" }, 10 },
+        { { "9223372036854775806", "1" }, 9223372036854775806 },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::shared_ptr<Status>> msgs;
+        for (const auto& id : c.ids)
+            msgs.push_back(Status::statusWithJsonDictionary(message(id, "g1", kColleague, 1772442000000)));
+        EXPECT_EQ(LocalCache::findMaxStatusId(msgs), c.expected);
+    }
+}
+
+} // namespace
