@@ -1,0 +1,442 @@
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/ServerEnvironment.h"
+#include "chat/Status.h"
+#include "chat/Thread.h"
+#include "contacts/ContactLookup.h"
+#include "contacts/QPAddressBookUser.h"
+#include "contacts/QZDepartment.h"
+#include "store/LocalCache.h"
+#include "store/SqlDatabase.h"
+#include "support/TestHome.h"
+
+#include <thread>
+
+namespace {
+
+using Database = LocalCache::Database;
+
+constexpr const char* kMe = "1001";
+constexpr const char* kMyName = "李四";
+constexpr const char* kColleague = "2001";
+constexpr const char* kColleagueName = "张三";
+constexpr std::int64_t kBase = 1450000000000;  // milliseconds
+
+struct Conv {
+    Conv(std::string id, std::string type = "1", std::string title = "", std::string unread = "0",
+        std::string status = "0", std::string pinned = "0", std::string update = "")
+        : id(std::move(id)), type(std::move(type)), title(std::move(title)), unread(std::move(unread)),
+          status(std::move(status)), pinned(std::move(pinned)), update(std::move(update))
+    {
+    }
+    std::string id, type, title, unread, status, pinned, update;
+};
+
+ThreadPtr make(const Conv& c)
+{
+    auto thread = std::make_shared<Thread>();
+    thread->setTargetId(c.id);
+    thread->setTargetType(c.type);
+    thread->setTitle(c.title);
+    thread->setUnread(c.unread);
+    thread->setStatus(c.status);
+    thread->setPinned(c.pinned);
+    thread->setUpdate(c.update);
+    return thread;
+}
+
+StatusPtr message(const std::string& id, const std::string& chatId, std::int64_t createdAt, const std::string& from,
+    const std::string& text, int syncStatus = Status::kSyncSent)
+{
+    auto msg = std::make_shared<Status>();
+    msg->setStatusId(id);
+    msg->setTargetId(chatId);
+    msg->setTargetType("1");
+    msg->setSourceId(from);
+    msg->setContentType("0");
+    msg->setContent(Json { { "text", text } }.dump());
+    msg->setCreated_at(std::to_string(createdAt));
+    msg->setSyncStatus(syncStatus);
+    return msg;
+}
+
+std::vector<std::string> idsOf(const std::vector<ThreadPtr>& threads)
+{
+    std::vector<std::string> ids;
+    for (const auto& thread : threads)
+        ids.push_back(thread->targetId());
+    return ids;
+}
+
+class ChatThreadsTest : public testsupport::QuorbelTest {
+protected:
+    void SetUp() override
+    {
+        ServerEnvironment::instance().setEnviroment(0);
+        QZUser::currentUser().setUserId(std::string(kMe));
+        QZUser::currentUser().setOrganizationId(std::string("2002"));
+        QZUser::currentUser().setFullname(std::string(kMyName));
+        ContactLookup::install({
+            [](const std::string& id) -> std::shared_ptr<QPAddressBookUser> {
+                if (id != kColleague)
+                    return nullptr;
+                return std::make_shared<QPAddressBookUser>(Json { { "id", kColleague }, { "fullname", kColleagueName } });
+            },
+            [](const std::string& id) -> ThreadPtr {
+                if (id != "5001")
+                    return nullptr;
+                return Thread::threadWithContactDictionary(
+                    Json { { "id", "5001" }, { "fullname", "项目组" }, { "userIds", { kMe, kColleague } } });
+            },
+            [](const std::string& id) -> std::shared_ptr<QZDepartment> {
+                if (id != "6001")
+                    return nullptr;
+                return std::make_shared<QZDepartment>(
+                    Json { { "id", "6001" }, { "fullname", "研发部" }, { "userIds", { kMe, "2002", "2003" } } });
+            },
+        });
+        open();
+    }
+    void TearDown() override
+    {
+        store.closeDB();
+        ContactLookup::uninstall();
+    }
+
+    void open()
+    {
+        ASSERT_TRUE(store.openIMDB());
+    }
+
+    LocalCache& store = LocalCache::instance();
+};
+
+TEST_F(ChatThreadsTest, MergeTakesOnlyNonEmptyFieldsAndNewerTimes)
+{
+    struct Case {
+        const char* name;
+        std::optional<Conv> listed;
+        Conv given;
+        bool listedAfter;
+        std::string title, unread, update;
+    } cases[] = {
+        { "empty title and older time keep the listed ones, unread is taken",
+            Conv { "a", "1", "Old", "1", "0", "0", "2000" }, Conv { "a", "", "", "4", "", "", "1000" }, true, "Old", "4",
+            "2000" },
+        { "newer time and title are taken", Conv { "a", "1", "Old", "1", "0", "0", "2000" },
+            Conv { "a", "1", "New", "", "", "", "3000" }, true, "New", "1", "3000" },
+        { "status 3 removes the listed one", Conv { "a", "1", "Old" }, Conv { "a", "1", "", "", "3" }, false, "", "", "" },
+        { "an unlisted one is listed as it is", std::nullopt, Conv { "a", "2", "Fresh", "2", "0", "0", "5" }, true, "Fresh",
+            "2", "5" },
+        { "an unlisted deleted one stays out", std::nullopt, Conv { "a", "2", "Gone", "0", "3" }, false, "", "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.deleteAllChatList();
+        ThreadPtr listed;
+        if (c.listed) {
+            listed = make(*c.listed);
+            listed->setMsgDraft("draft");
+            listed->setLastMsgStatus(Status::kSyncFailed);
+            store.saveThreadMsgList({ listed });
+        }
+        auto given = make(c.given);
+        given->setMsgDraft("other draft");
+        store.saveThreadMsgList({ given });
+
+        auto now = store._getThreadSafelyWithChatId("a");
+        ASSERT_EQ(now != nullptr, c.listedAfter);
+        EXPECT_EQ(idsOf(store.queryMsgLists()).size(), c.listedAfter ? 1u : 0u);
+        if (!now)
+            continue;
+        // The screens' object stays the listed one; what only the device knows
+        // is not merged.
+        EXPECT_EQ(now, listed ? listed : given);
+        EXPECT_EQ(now->title(), c.title);
+        EXPECT_EQ(now->unread(), c.unread);
+        EXPECT_EQ(now->update(), c.update);
+        if (listed) {
+            EXPECT_EQ(now->msgDraft(), "draft");
+            EXPECT_EQ(now->lastMsgStatus(), std::uint64_t(Status::kSyncFailed));
+        }
+    }
+}
+
+TEST_F(ChatThreadsTest, ListIsPinnedFirstThenNewestAndLeavesOutHidden)
+{
+    store.saveThreadMsgList({
+        make({ "old-pinned", "1", "", "0", "0", "1", "1000" }),
+        make({ "newest", "2", "", "0", "0", "0", "9000" }),
+        make({ "hidden", "2", "", "7", "1", "1", "9999" }),
+        make({ "middle", "2", "", "0", "0", "0", "5000" }),
+        make({ "", "2", "no id" }),
+    });
+    EXPECT_EQ(idsOf(store.queryMsgLists()), (std::vector<std::string> { "old-pinned", "newest", "middle" }));
+    EXPECT_TRUE(store.isMsgListItemExist("hidden"));
+    EXPECT_FALSE(store.isMsgListItemExist(""));
+
+    store.makeChatVisible("hidden");
+    EXPECT_EQ(idsOf(store.queryMsgLists()).front(), "hidden");
+    EXPECT_EQ(idsOf(store._getThreadsWithChatIds({ "middle", "nobody", "newest" })),
+        (std::vector<std::string> { "middle", "newest" }));
+}
+
+TEST_F(ChatThreadsTest, UnreadCountsOfShownConversations)
+{
+    store.saveThreadMsgList({ make({ "a", "1", "", "3", "0" }), make({ "b", "1", "", "5", "1" }),
+        make({ "c", "2", "", "2", "0" }) });
+    EXPECT_EQ(store.calcMsgUnreadCount(), 5);
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::string chatId;
+        std::string expectedUnread;
+    } cases[] = {
+        { "increase", [&] { store.increaseMsgListUnread("c"); }, "c", "3" },
+        { "nine becomes ten",
+            [&] {
+                store.saveThreadMsgList({ make({ "c", "", "", "9" }) });
+                store.increaseMsgListUnread("c");
+            },
+            "c", "10" },
+        { "clear", [&] { EXPECT_TRUE(store.clearMsgListUnread("a")); }, "a", "0" },
+        { "clear again says nothing changed", [&] { EXPECT_FALSE(store.clearMsgListUnread("a")); }, "a", "0" },
+        { "unlisted", [&] {
+             EXPECT_FALSE(store.clearMsgListUnread("nobody"));
+             store.increaseMsgListUnread("nobody");
+         }, "a", "0" },
+    };
+    for (const auto& c : cases) {
+        c.act();
+        EXPECT_EQ(store._getThreadSafelyWithChatId(c.chatId)->unread(), c.expectedUnread) << c.name;
+    }
+    EXPECT_FALSE(store.isMsgListItemExist("nobody"));
+    EXPECT_EQ(store.calcMsgUnreadCount(), 10);
+}
+
+TEST_F(ChatThreadsTest, SummaryNamesTheSenderInGroupsOnly)
+{
+    struct Case {
+        const char* name;
+        std::string type;
+        std::string from;
+        int syncStatus;
+        std::string expected;
+    } cases[] = {
+        { "group message of a colleague", "1", kColleague, Status::kSyncSent, std::string(kColleagueName) + ": hello" },
+        { "department message of a colleague", "11", kColleague, Status::kSyncSent,
+            std::string(kColleagueName) + ": hello" },
+        { "my own group message", "1", kMe, Status::kSyncFailed, "hello" },
+        { "sender unknown to the directory", "1", "2999", Status::kSyncSent, "hello" },
+        { "one-to-one message", "2", kColleague, Status::kSyncSent, "hello" },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto chatId = "chat" + std::to_string(++n);
+        auto thread = make({ chatId, c.type, "", "0", "0", "0", "1" });
+        store.saveThreadMsgList({ thread });
+        ASSERT_EQ(store.insertStatusMsgs({ message("old" + chatId, chatId, kBase, kColleague, "earlier"),
+                      message("m" + chatId, chatId, kBase + 5000, c.from, "hello", c.syncStatus) }),
+            2);
+        store.updateChatLastMsgById(chatId);
+        EXPECT_EQ(thread->lastMsg(), c.expected);
+        EXPECT_EQ(thread->update(), "1450000005000.000000");
+        EXPECT_EQ(thread->lastMsgStatus(), std::uint64_t(c.syncStatus));
+    }
+
+    // Without messages the summary and time stay and the state reads sent.
+    auto quiet = make({ "quiet", "1", "", "0", "0", "0", "77" });
+    quiet->setLastMsg("kept");
+    quiet->setLastMsgStatus(Status::kSyncFailed);
+    store.saveThreadMsgList({ quiet });
+    EXPECT_EQ(store.queryMsgListItemByChatId("quiet", true), quiet);
+    EXPECT_EQ(quiet->lastMsg(), "kept");
+    EXPECT_EQ(quiet->update(), "77");
+    EXPECT_EQ(quiet->lastMsgStatus(), std::uint64_t(Status::kSyncSent));
+}
+
+TEST_F(ChatThreadsTest, MentionNeedsTheNameFollowedByASpaceAmongTheUnreadMessages)
+{
+    const std::string mention = std::string("@") + kMyName + " ";
+    struct Case {
+        const char* name;
+        std::string type;
+        std::string unread;
+        std::vector<std::string> texts;  // oldest first
+        bool expected;
+    } cases[] = {
+        { "second newest mentions me", "1", "3", { "a", "hi " + mention + "look", "b" }, true },
+        { "name ends the text", "1", "3", { "a", "hi @" + std::string(kMyName), "b" }, false },
+        { "mention older than the unread ones", "1", "2", { mention, "a", "b" }, false },
+        { "nothing unread", "1", "0", { mention }, false },
+        { "one-to-one conversation", "2", "3", { mention }, false },
+        { "department", "11", "1", { mention }, true },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto chatId = "mention" + std::to_string(++n);
+        std::vector<StatusPtr> msgs;
+        for (std::size_t i = 0; i < c.texts.size(); ++i)
+            msgs.push_back(message(chatId + "-" + std::to_string(i), chatId, kBase + std::int64_t(i) * 1000, kColleague,
+                c.texts[i]));
+        ASSERT_EQ(store.insertStatusMsgs(msgs), int(msgs.size()));
+        auto thread = make({ chatId, c.type, "", c.unread });
+        store.saveThreadMsgList({ thread });
+        store.updateChatsLastMsg();
+        EXPECT_EQ(thread->bHasAtMe(), c.expected) << c.name;
+    }
+}
+
+TEST_F(ChatThreadsTest, SummariesFollowTheConversationsOfStoredMessages)
+{
+    auto a = make({ "a" });
+    auto b = make({ "b" });
+    auto hidden = make({ "h", "1", "", "0", "1" });
+    store.saveThreadMsgList({ a, b, hidden });
+    ASSERT_EQ(store.insertStatusMsgs({ message("1", "a", kBase, kColleague, "to a"),
+                  message("2", "b", kBase, kColleague, "to b"), message("3", "h", kBase, kColleague, "to h") }),
+        3);
+
+    store._updateChatsLastMsgsByMsgs({ message("1", "a", kBase, kColleague, "") });
+    EXPECT_EQ(a->lastMsg(), std::string(kColleagueName) + ": to a");
+    EXPECT_EQ(b->lastMsg(), "");
+
+    store.updateChatsLastMsg();
+    EXPECT_EQ(b->lastMsg(), std::string(kColleagueName) + ": to b");
+    EXPECT_EQ(hidden->lastMsg(), "");
+
+    std::unordered_map<std::string, StatusPtr> last;
+    store.inDatabase(Database::IM, [&](SqlDatabase& db) { last = store.getLastMessages(db); });
+    ASSERT_EQ(last.size(), 3u);
+    EXPECT_EQ(last["h"]->statusId(), "3");
+}
+
+TEST_F(ChatThreadsTest, ListIsWrittenAtCloseAndReadBackAtOpen)
+{
+    auto thread = make({ "5001", "1", "项目组", "4", "0", "1", "1450000000123" });
+    thread->setLogo("https://img/logo.png");
+    thread->setLastMsg("张三: hi");
+    thread->setNotify("0");
+    thread->setVersion("17");
+    thread->setLastMsgStatus(Status::kSyncFailed);
+    store.saveThreadMsgList({ thread, make({ "2001", "2", "张三" }) });
+    store.saveMsgDraft("half a sentence", "5001");
+
+    store.closeDB();
+    EXPECT_FALSE(store.hasThreadList());
+    EXPECT_TRUE(store.queryMsgLists().empty());
+    EXPECT_EQ(store.calcMsgUnreadCount(), 0);
+    store.saveThreadMsgList({ make({ "late" }) });
+    open();
+
+    EXPECT_EQ(store.allThreads().size(), 2u);
+    auto back = store._getThreadSafelyWithChatId("5001");
+    ASSERT_TRUE(back);
+    EXPECT_NE(back, thread);
+    EXPECT_EQ(back->targetType(), "1");
+    EXPECT_EQ(back->title(), "项目组");
+    EXPECT_EQ(back->logo(), "https://img/logo.png");
+    EXPECT_EQ(back->lastMsg(), "张三: hi");
+    EXPECT_EQ(back->update(), "1450000000123");
+    EXPECT_EQ(back->unread(), "4");
+    EXPECT_EQ(back->pinned(), "1");
+    EXPECT_EQ(back->status(), "0");
+    EXPECT_EQ(back->notify(), "0");
+    EXPECT_EQ(back->msgDraft(), "half a sentence");
+    EXPECT_EQ(back->version(), "17");
+    EXPECT_EQ(back->lastMsgStatus(), std::uint64_t(Status::kSyncSent));
+
+    // A removal reaches the table with the next write.
+    store.deleteMsgList("2001");
+    store.saveAllThreadToDB();
+    store.closeDB();
+    open();
+    EXPECT_EQ(idsOf(store.queryMsgLists()), std::vector<std::string> { "5001" });
+}
+
+TEST_F(ChatThreadsTest, LocalKnowledgeIsCopiedIntoFreshConversations)
+{
+    auto listed = make({ "a", "1", "Title", "2", "0", "0", "5000" });
+    listed->setLastMsg("summary");
+    listed->setMsgDraft("draft");
+    listed->setLastMsgStatus(Status::kSyncSending);
+    listed->setBHasAtMe(true);
+    store.saveThreadMsgList({ listed });
+
+    auto fresh = make({ "a", "1", "Server title", "3", "0", "0", "1000" });
+    auto unlisted = make({ "b", "1", "B", "1", "0", "0", "1000" });
+    store.InitChatLastMsgsFromOld({ fresh, unlisted });
+    EXPECT_EQ(fresh->lastMsg(), "summary");
+    EXPECT_EQ(fresh->update(), "5000");
+    EXPECT_EQ(fresh->msgDraft(), "draft");
+    EXPECT_EQ(fresh->lastMsgStatus(), std::uint64_t(Status::kSyncSending));
+    EXPECT_TRUE(fresh->bHasAtMe());
+    EXPECT_EQ(fresh->title(), "Server title");
+    EXPECT_EQ(unlisted->update(), "1000");
+}
+
+TEST_F(ChatThreadsTest, DetailIsCompletedFromTheDirectory)
+{
+    store.saveThreadMsgList({ make({ "5001", "1", "旧名" }), make({ "6001", "11", "旧部门" }) });
+    struct Case {
+        const char* chatId;
+        bool found;
+        std::string type, title;
+        std::vector<std::string> members;
+    } cases[] = {
+        { "5001", true, "1", "项目组", { kMe, kColleague } },
+        { "6001", true, "11", "研发部", { kMe, "2002", "2003" } },
+        { kColleague, true, "2", kColleagueName, { kColleague } },
+        { "nobody", false, "", "", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chatId);
+        auto thread = store.queryMsgListItemForDetail(c.chatId);
+        ASSERT_EQ(thread != nullptr, c.found);
+        if (!thread)
+            continue;
+        EXPECT_EQ(thread->targetType(), c.type);
+        EXPECT_EQ(thread->title(), c.title);
+        EXPECT_EQ(thread->members(), c.members);
+    }
+    // A listed conversation is completed in place; a built one is not listed.
+    EXPECT_EQ(store._getThreadSafelyWithChatId("5001")->title(), "项目组");
+    EXPECT_FALSE(store.isMsgListItemExist(kColleague));
+}
+
+TEST_F(ChatThreadsTest, ConcurrentChangesLoseNoCount)
+{
+    store.saveThreadMsgList({ make({ "a" }), make({ "b" }) });
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                store.increaseMsgListUnread("a");
+                store.saveThreadMsgList({ make({ "b", "1", "title " + std::to_string(t), "", "", "",
+                    std::to_string(i) }) });
+                if (i % 50 == 0)
+                    store.saveAllThreadToDB();
+            }
+        });
+    }
+    for (int i = 0; i < kRounds; ++i) {
+        for (const auto& thread : store.queryMsgLists())
+            (void)thread->title();
+        (void)store.calcMsgUnreadCount();
+    }
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(store._getThreadSafelyWithChatId("a")->unread(), std::to_string(kThreads * kRounds));
+    EXPECT_EQ(store._getThreadSafelyWithChatId("b")->update(), std::to_string(kRounds - 1));
+
+    // The last write holds the final list.
+    store.saveAllThreadToDB();
+    store.closeDB();
+    open();
+    EXPECT_EQ(store._getThreadSafelyWithChatId("a")->unread(), std::to_string(kThreads * kRounds));
+}
+
+} // namespace
