@@ -3,6 +3,7 @@
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/StringDateDisplay.h"
 #include "SDK/categories/StringToNumber.h"
+#include "contacts/QPAddressBookUser.h"
 
 #include <cstdio>
 
@@ -74,7 +75,10 @@ Json NotifyCenterItem::proxyForJson() const
 
 std::string NotifyCenterItem::getHeadUrl() const
 {
-    return {};
+    auto author = QPAddressBookUser::getUserWithId(lastCreateBy());
+    if (!QPAddressBookUser::qrb_isValid(author))
+        return {};
+    return author->thumbnail() + "/small";
 }
 
 std::string NotifyCenterItem::getFormatedUpdateTm() const

@@ -1,3 +1,5 @@
+#include "contacts/ContactLookup.h"
+#include "contacts/QPAddressBookUser.h"
 #include "workbench/NotifyCenterItem.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +127,27 @@ TEST(NotifyCenterItemTest, FromItemsKeepsTheOrderOfTheSubjects)
     EXPECT_EQ(items[2]->notifyId(), "c");
     EXPECT_TRUE(NotifyCenterItem::fromItems(Json::array()).empty());
     EXPECT_TRUE(NotifyCenterItem::fromItems(Json::object()).empty());
+}
+
+TEST(NotifyCenterItemTest, HeadUrlIsTheKnownAuthorsSmallAvatar)
+{
+    ContactLookup::Lookups lookups;
+    lookups.userWithId = [](const std::string& id) -> std::shared_ptr<QPAddressBookUser> {
+        if (id != "u7")
+            return nullptr;
+        return std::make_shared<QPAddressBookUser>(Json { { "id", "u7" }, { "avatar", "http://img/a7" } });
+    };
+    ContactLookup::install(std::move(lookups));
+    struct Case {
+        const char* author;
+        std::string headUrl;
+    } cases[] = { { "u7", "http://img/a7/small" }, { "u8", "" }, { "", "" } };
+    for (const auto& c : cases) {
+        NotifyCenterItem item;
+        item.setLastCreateBy(c.author);
+        EXPECT_EQ(item.getHeadUrl(), c.headUrl) << c.author;
+    }
+    ContactLookup::uninstall();
 }
 
 } // namespace
