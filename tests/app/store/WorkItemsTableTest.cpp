@@ -1,0 +1,179 @@
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/ServerEnvironment.h"
+#include "store/LocalCache.h"
+#include "store/SqlDatabase.h"
+#include "support/TestHome.h"
+
+namespace {
+
+constexpr const char* kApprovals = "approval/inbox/uncomplete_workconsole";
+
+Json item(const std::string& id, const std::string& title)
+{
+    return Json { { "id", id }, { "title", title } };
+}
+
+// The ids of a page, in order ("#" for an item without a text id).
+std::vector<std::string> idsOf(const Json& page)
+{
+    std::vector<std::string> ids;
+    for (const auto& entry : page)
+        ids.push_back(entry.contains("id") && entry["id"].is_string() ? entry["id"].get<std::string>() : "#");
+    return ids;
+}
+
+class WorkItemsTableTest : public testsupport::QuorbelTest {
+protected:
+    void SetUp() override
+    {
+        ServerEnvironment::instance().setEnviroment(0);
+        QZUser::currentUser().setUserId("1001");
+        QZUser::currentUser().setOrganizationId("2002");
+        ASSERT_TRUE(store.openCommonDB());
+    }
+    void TearDown() override { store.closeDB(); }
+
+    std::int64_t rows(const std::string& sql)
+    {
+        std::int64_t n = -1;
+        store.inDatabase(LocalCache::Database::Common, [&](SqlDatabase& db) { n = db.queryInt64(sql).value_or(-1); });
+        return n;
+    }
+
+    LocalCache& store = LocalCache::instance();
+};
+
+} // namespace
+
+TEST_F(WorkItemsTableTest, OneWorkListPerUserAndType)
+{
+    store.insertWorkItems(R"({"items":[1],"total":1})", 1, "u1");
+    store.insertWorkItems(R"({"items":[2],"total":1})", 2, "u1");
+    store.insertWorkItems(R"({"items":[3],"total":1})", 1, "u2");
+    store.insertWorkItems(R"({"items":[4,5],"total":2})", 1, "u1");
+    struct Case {
+        int type;
+        std::string user;
+        std::string expected;
+    } cases[] = {
+        { 1, "u1", R"({"items":[4,5],"total":2})" },
+        { 2, "u1", R"({"items":[2],"total":1})" },
+        { 1, "u2", R"({"items":[3],"total":1})" },
+        { 3, "u1", "" },
+        { 1, "u1' or '1'='1", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(store.queryWorkItemsWithType(c.type, c.user), c.expected) << c.user << " " << c.type;
+    EXPECT_EQ(rows("select count(*) from workItems"), 3);
+
+    store.removeAllWorkItems();
+    EXPECT_EQ(store.queryWorkItemsWithType(1, "u1"), "");
+}
+
+TEST_F(WorkItemsTableTest, ListPagesKeepStoredOrderAndReplaceByTextId)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        const char* api;
+        std::optional<std::string> param;
+        int offset, limit;
+        std::vector<std::string> expected;
+    };
+    const Json numberId = { { "id", 7 }, { "title", "数字" } };
+    const std::vector<Case> cases = {
+        { "stored again moves to the end",
+            [&] {
+                store.insertMyListItems("feed/list", std::nullopt,
+                    Json::array({ item("a", "1"), item("b", "1"), item("c", "1") }));
+                store.insertMyListItems("feed/list", std::nullopt, Json::array({ item("b", "2") }));
+            },
+            "feed/list", std::nullopt, 0, 25, { "a", "c", "b" } },
+        { "no parameter and the empty one share a list",
+            [&] { store.insertMyListItems("feed/list", "", Json::array({ item("d", "1") })); }, "feed/list",
+            std::nullopt, 0, 25,
+            { "a", "c", "b", "d" } },
+        { "other parameters give other lists",
+            [&] { store.insertMyListItems("feed/list", R"({"type":1})", Json::array({ item("a", "x") })); },
+            "feed/list", R"({"type":1})", 0, 25, { "a" } },
+        { "an id that is no text is never replaced",
+            [&] {
+                store.insertMyListItems(kApprovals, std::nullopt, Json::array({ numberId }));
+                store.insertMyListItems(kApprovals, std::nullopt, Json::array({ numberId }));
+                store.removeMyListItemByWorkId("7");
+            },
+            kApprovals, std::nullopt, 0, 25, { "#", "#" } },
+        { "update keeps the place and adds nothing",
+            [&] {
+                store.updateMyListItems("feed/list", std::nullopt, Json::array({ item("a", "3"), item("z", "3") }));
+            },
+            "feed/list", std::nullopt, 0, 2, { "a", "c" } },
+    };
+    for (const auto& c : cases) {
+        c.act();
+        EXPECT_EQ(idsOf(store.queryMyListItems(c.api, c.param, c.offset, c.limit)), c.expected) << c.name;
+    }
+    const auto page = store.queryMyListItems("feed/list", std::nullopt, 0, 25);
+    EXPECT_EQ(page[0], item("a", "3"));
+    EXPECT_EQ(page[2], item("b", "2"));
+    EXPECT_EQ(LocalCache::getKeyForMyList(kApprovals, std::nullopt), std::string(kApprovals) + "/");
+}
+
+TEST_F(WorkItemsTableTest, PagesAndRemovals)
+{
+    Json items = Json::array();
+    for (int i = 0; i < 30; ++i)
+        items.push_back(item("w" + std::to_string(i), "t"));
+    store.insertMyListItems("report/list", std::nullopt, items);
+    store.insertMyListItems("outdoor/list", std::nullopt, Json::array({ item("w3", "t"), item("w4", "t") }));
+
+    struct Page {
+        int offset, limit;
+        std::size_t count;
+        std::string first;
+    } pages[] = {
+        { 0, 25, 25, "w0" },
+        { 25, 25, 5, "w25" },
+        { 30, 25, 0, "" },
+        { 5, 0, 0, "" },
+    };
+    for (const auto& p : pages) {
+        auto page = store.queryMyListItems("report/list", std::nullopt, p.offset, p.limit);
+        ASSERT_EQ(page.size(), p.count) << p.offset;
+        EXPECT_EQ(page.empty() ? Json("") : page[0]["id"], p.first) << p.offset;
+    }
+
+    // A row that is not JSON (never written by the store) is left out.
+    store.inDatabase(LocalCache::Database::Common, [](SqlDatabase& db) {
+        db.execute("INSERT INTO mylist (api,workid,content) VALUES (?,?,?)", { "report/list/", "bad", "{not json" });
+    });
+    store.removeMyListItemByWorkId("w1", "report/list", std::nullopt);
+    store.removeMyListItemByWorkId("w3");
+    EXPECT_EQ(store.queryMyListItems("report/list", std::nullopt, 0, 3), Json::array({ items[0], items[2], items[4] }));
+    EXPECT_EQ(idsOf(store.queryMyListItems("report/list", std::nullopt, 25, 25)),
+        (std::vector<std::string> { "w27", "w28", "w29" }));
+    EXPECT_EQ(idsOf(store.queryMyListItems("outdoor/list", std::nullopt, 0, 25)), std::vector<std::string> { "w4" });
+
+    store.removeMyListItems("report/list", "");
+    EXPECT_TRUE(store.queryMyListItems("report/list", std::nullopt, 0, 25).empty());
+    EXPECT_EQ(rows("select count(*) from mylist"), 1);
+    store.removeAllMyListItems();
+    EXPECT_EQ(rows("select count(*) from mylist"), 0);
+}
+
+TEST_F(WorkItemsTableTest, ClosedDatabaseGivesEmptyResults)
+{
+    store.insertWorkItems("{}", 1, "u1");
+    store.insertMyListItems("feed/list", std::nullopt, Json::array({ item("a", "1") }));
+    store.closeDB();
+
+    store.insertWorkItems("[]", 1, "u1");
+    store.insertMyListItems("feed/list", std::nullopt, Json::array({ item("b", "1") }));
+    store.removeAllMyListItems();
+    EXPECT_EQ(store.queryWorkItemsWithType(1, "u1"), std::nullopt);
+    EXPECT_EQ(store.queryMyListItems("feed/list", std::nullopt, 0, 25), Json::array());
+
+    ASSERT_TRUE(store.openCommonDB());
+    EXPECT_EQ(store.queryWorkItemsWithType(1, "u1"), "{}");
+    EXPECT_EQ(idsOf(store.queryMyListItems("feed/list", std::nullopt, 0, 25)), std::vector<std::string> { "a" });
+}
