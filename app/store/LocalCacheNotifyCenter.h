@@ -122,7 +122,6 @@ protected:
 
 private:
     struct Row;
-    struct Changes;
     // Merges under the list lock unless the store closed since `session`;
     // true when every row to write was written.
     bool mergeChanges(const Json& changes, std::uint64_t session);

@@ -306,6 +306,29 @@ TEST_F(NotifyCenterStoreTest, OneSyncAtATimeAndNoneBeforeTheLoad)
     EXPECT_EQ(requestsTo("/api/subject/chats/sync").size(), before + 1);
 }
 
+TEST_F(NotifyCenterStoreTest, AReplyThatArrivesAfterTheStoreClosedIsDropped)
+{
+    Gate gate;
+    service.on("GET", "/api/subject/chats/sync", [wait = gate.waiter()](const FakeRestRequest&) {
+        wait();
+        return FakeRestReply::json({ { "status", "0" },
+            { "data", { { "changes", Json::array({ subject("a", 100, 1, 1) }) }, { "version", "5" } } } });
+    });
+    const auto sent = service.requestCount();
+    const int loads = didLoad;
+    store.pullAllNotifyCenterItems();
+    ASSERT_TRUE(runUntil([&] { return service.requestCount() > sent; }));
+    store.closeDB();
+    gate.open();
+    ASSERT_TRUE(runUntil([&] { return didLoad > loads; }));
+    EXPECT_TRUE(store.getAllLocalNotifyCenterItems().empty());
+
+    serveSync(Json::array(), "");
+    open();
+    EXPECT_TRUE(store.getAllLocalNotifyCenterItems().empty());
+    EXPECT_EQ(service.lastRequest()->queryValue("version"), "0");
+}
+
 TEST_F(NotifyCenterStoreTest, ItemsSurviveCloseAndReopen)
 {
     syncWith({ subject("a", 100, 1, 2), subject("b", 300, 2), { { "id", "p" }, { "objectType", "302" }, { "status", "1" } } },
