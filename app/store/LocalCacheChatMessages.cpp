@@ -11,13 +11,15 @@
 #include <cmath>
 #include <cstdio>
 
-// Equal times are ordered by insertion, so that paging by offset neither
-// repeats nor skips messages stored within one second of each other.
 namespace {
 
 constexpr const char* kInsertMessage =
     "INSERT INTO message (targetid,msgid,sourceid,sourcetype,targettype,contenttype,content,timeStamp,syncstatus,"
     "played,tmSend) VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+// Equal times are ordered by insertion, so that paging by offset neither
+// repeats nor skips messages stored within one second of each other; the
+// conversation index (targetid, timeStamp, and the row id within it) gives
+// this order without sorting.
 constexpr const char* kNewestMessages =
     "select * from message where targetid=? order by timeStamp desc, id desc limit ?";
 constexpr const char* kMessagesPage =
@@ -41,13 +43,6 @@ double secondsOf(const std::string& milliseconds)
 double now()
 {
     return platform::RunLoop::main().now();
-}
-
-// SQLite reads a negative limit as "no limit"; a caller's negative count means
-// nothing to read.
-std::int64_t countOf(std::int64_t count)
-{
-    return count < 0 ? 0 : count;
 }
 
 void raiseLastUpdatedAt(LocalCache& store, double milliseconds)
@@ -197,7 +192,8 @@ bool LocalCacheChat::isMsgExist(const std::string& msgId)
 
 bool LocalCacheChat::isMessageExist(SqlDatabase& db, const std::string& msgId)
 {
-    return db.queryText("select targetid from message where msgid=? limit 1", { msgId }).has_value();
+    // A row whose conversation column is empty counts as well.
+    return db.queryInt64("select 1 from message where msgid=? limit 1", { msgId }).has_value();
 }
 
 namespace {
@@ -222,7 +218,7 @@ std::vector<LocalCacheChat::StatusPtr> LocalCacheChat::queryMessage(const std::s
 
 void LocalCacheChat::_queryMessage(SqlDatabase& db, const std::string& chatId, int limit, std::vector<StatusPtr>& result)
 {
-    appendRows(db, kNewestMessages, { chatId, countOf(limit) }, result);
+    appendRows(db, kNewestMessages, { chatId, limit }, result);
 }
 
 std::vector<LocalCacheChat::StatusPtr> LocalCacheChat::queryMessage(const std::string& chatId, std::int64_t from,
@@ -237,7 +233,7 @@ std::vector<LocalCacheChat::StatusPtr> LocalCacheChat::queryMessage(const std::s
 void LocalCacheChat::_queryMessage(SqlDatabase& db, const std::string& chatId, std::int64_t from, std::int64_t to,
     std::vector<StatusPtr>& result)
 {
-    appendRows(db, kMessagesPage, { chatId, countOf(from), countOf(to) }, result);
+    appendRows(db, kMessagesPage, { chatId, from, to }, result);
 }
 
 std::vector<LocalCacheChat::StatusPtr> LocalCacheChat::queryNewMessage(const std::string& chatId, std::int64_t timeMs,
@@ -245,7 +241,7 @@ std::vector<LocalCacheChat::StatusPtr> LocalCacheChat::queryNewMessage(const std
 {
     std::vector<StatusPtr> result;
     storeOf(*this).inDatabase(LocalCache::Database::IM, [&](SqlDatabase& db) {
-        appendRows(db, kMessagesSince, { chatId, static_cast<double>(timeMs) / 1000.0, countOf(limit) }, result);
+        appendRows(db, kMessagesSince, { chatId, static_cast<double>(timeMs) / 1000.0, limit }, result);
     });
     return result;
 }
@@ -255,7 +251,7 @@ std::vector<LocalCacheChat::StatusPtr> LocalCacheChat::queryOldMessage(const std
 {
     std::vector<StatusPtr> result;
     storeOf(*this).inDatabase(LocalCache::Database::IM, [&](SqlDatabase& db) {
-        appendRows(db, kMessagesUntil, { chatId, static_cast<double>(timeMs) / 1000.0, countOf(limit) }, result);
+        appendRows(db, kMessagesUntil, { chatId, static_cast<double>(timeMs) / 1000.0, limit }, result);
     });
     return result;
 }

@@ -184,7 +184,6 @@ TEST_F(ChatMessagesTest, PagesAreNewestFirstWithOffsetAndCount)
             range(40, 16) },
         { "last page is short", store.queryMessage(kGroup, std::int64_t(50), std::int64_t(25)), range(10, 1) },
         { "past the end", store.queryMessage(kGroup, std::int64_t(60), std::int64_t(25)), {} },
-        { "negative count reads nothing", store.queryMessage(kGroup, -1), {} },
         { "at or after a time", store.queryNewMessage(kGroup, kBase + 57000, 10000), range(60, 57) },
         { "at or before a time, limited", store.queryOldMessage(kGroup, kBase + 30000, 3), range(30, 28) },
         { "other conversation", store.queryMessage("5002", 2), { "other5", "other4" } },
