@@ -73,8 +73,12 @@ Contact::Contact(const QPAddressBookUser& user)
 {
     cid_ = user.userID();
     fullname_ = user.fullName();
-    pinyinName_ = user.pinyinName();
-    firstPinyin_ = user.firstPinyin();
+    // The directory works the pinyin out once per item; a user that came
+    // without it has it worked out here, on first read.
+    if (auto pinyin = user.pinyinName(); !pinyin.empty())
+        pinyinName_ = std::move(pinyin);
+    if (auto first = user.firstPinyin(); !first.empty())
+        firstPinyin_ = std::move(first);
     imageUrl_ = user.thumbnail();
     jobTitle_ = user.jobTitle();
     mobile_ = user.mobile();

@@ -93,6 +93,7 @@ TEST_F(ContactTest, EachKindOfRecordGivesItsContact)
     const Contact fromUser(zhang);
     EXPECT_EQ(fromUser.pinyinName(), "zs-stored") << "the directory's pinyin is taken over";
     EXPECT_EQ(fromUser.jobTitle(), "经理");
+    EXPECT_EQ(cases[0].contact->pinyinName(), "zhangsan") << "a user without pinyin gets it from the name";
     EXPECT_EQ(Contact::fromStuff(std::shared_ptr<QZDepartment>()), nullptr);
     EXPECT_EQ(Contact::fromStuffs({ Json("text"), std::make_shared<QZDepartment>(Json { { "id", "d" } }), Json::object() }).size(), 2u);
 }
