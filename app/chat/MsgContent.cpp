@@ -4,6 +4,7 @@
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/StringToNumber.h"
+#include "files/OAFileCenterFile.h"
 #include "platform/graphics/Image.h"
 
 namespace {
@@ -43,6 +44,17 @@ std::shared_ptr<MsgContent> MsgContent::audioMsgContent(double duration)
     auto content = std::make_shared<MsgContent>();
     content->contentType_ = Voice;
     content->duration_ = duration;
+    return content;
+}
+
+std::shared_ptr<MsgContent> MsgContent::fileMsgContent(const OAFileCenterFile& file)
+{
+    auto content = std::make_shared<MsgContent>();
+    content->contentType_ = File;
+    content->length_ = file.fileSize();
+    content->fileName_ = file.fileName();
+    content->mediaId_ = file.fileID();
+    content->url_ = file.fileUrl();
     return content;
 }
 

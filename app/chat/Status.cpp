@@ -10,6 +10,7 @@
 #include "SDK/categories/StringToNumber.h"
 #include "chat/MsgContent.h"
 #include "contacts/QPAddressBookUser.h"
+#include "files/WorkFile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/Image.h"
@@ -325,6 +326,12 @@ std::string Status::getDocSize() const { return jsonStringAtPath(contentDict_, "
 std::string Status::getLength() const { return jsonStringAtPath(contentDict_, "length"); }
 std::string Status::getAudioType() const { return jsonStringAtPath(contentDict_, "audioType"); }
 double Status::getDuration() const { return jsonDoubleAtPath(contentDict_, "duration", 0); }
+
+std::shared_ptr<WorkFile> Status::getWorkFile() const
+{
+    return std::make_shared<WorkFile>(Json {
+        { "name", getDocName() }, { "url", getResUrl() }, { "id", getResId() }, { "length", getDocSize() } });
+}
 
 std::string Status::getChatId() const
 {

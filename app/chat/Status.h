@@ -14,6 +14,7 @@ class Image;
 }
 class MsgContent;
 class Status;
+class WorkFile;
 using StatusPtr = std::shared_ptr<Status>;
 
 // One chat message, received or sent, in a one-to-one chat, a chat group or a
@@ -82,6 +83,8 @@ public:
     std::string getLength() const;
     std::string getAudioType() const;
     double getDuration() const;
+    // The attached file as an attachment model (name, address, id, size).
+    std::shared_ptr<WorkFile> getWorkFile() const;
     const std::string& getUUID() const { return uuid_; }
     // The conversation the message belongs to.
     std::string getChatId() const;

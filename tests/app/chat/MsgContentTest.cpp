@@ -1,5 +1,6 @@
 #include "SDK/NetClient/JsonAccess.h"
 #include "chat/MsgContent.h"
+#include "files/OAFileCenterFile.h"
 #include "platform/graphics/Image.h"
 #include "support/TestHome.h"
 
@@ -59,6 +60,22 @@ TEST_F(MsgContentTest, BuildsTheContentJsonOfEachKind)
     }
     EXPECT_EQ(picture->width(), 640);
     EXPECT_TRUE(picture->image());
+}
+
+TEST_F(MsgContentTest, FileContentTakesTheFilesIdNameSizeAndAddress)
+{
+    OAFileCenterFile file;
+    file.setFileID("");
+    file.setFileName("方案.pptx");
+    file.setFileSize(4096);
+    file.setFileUrl("https://files.example.com/direct/x");
+    auto content = MsgContent::fileMsgContent(file);
+    EXPECT_EQ(content->contentType(), MsgContent::File);
+    EXPECT_EQ(content->length(), 4096);
+    EXPECT_EQ(content->fileName(), "方案.pptx");
+    EXPECT_EQ(content->mediaId(), "");
+    EXPECT_EQ(content->url(), "https://files.example.com/direct/x");
+    EXPECT_EQ(dictionaryWithJsonString(content->buildContent())["type"], "4");
 }
 
 TEST_F(MsgContentTest, ReadsContentJsonBack)

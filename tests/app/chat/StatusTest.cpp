@@ -6,6 +6,7 @@
 #include "chat/Status.h"
 #include "contacts/ContactLookup.h"
 #include "contacts/QPAddressBookUser.h"
+#include "files/WorkFile.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/Image.h"
@@ -477,6 +478,14 @@ TEST_F(StatusTest, ContentGettersReadTheContentMembers)
     auto file = withContent("4", R"({"name":"预算.xlsx","length":1024})");
     EXPECT_EQ(file->getDocName(), "预算.xlsx");
     EXPECT_EQ(file->getDocSize(), "1024");
+    auto attachment = file->getWorkFile();
+    ASSERT_TRUE(attachment);
+    EXPECT_EQ(attachment->name(), "预算.xlsx");
+    EXPECT_EQ(attachment->length(), 1024);
+    auto uploaded = withContent("4", R"({"name":"a.pdf","length":"7","id":"f1"})")->getWorkFile();
+    EXPECT_EQ(uploaded->fileId(), "f1");
+    EXPECT_EQ(uploaded->urlStr(), std::string(kFileBase) + "f1");
+    EXPECT_EQ(uploaded->length(), 7);
     EXPECT_EQ(file->getDefaultLogo(), "man100");
     file->setTargetType("7");
     EXPECT_EQ(file->getDefaultLogo(), "plus_icon_assistant");
