@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -412,6 +413,35 @@ TEST_F(ChatSendQueueTest, OrganisationSwitchWithPushesQueuedLeaksNothingAcross)
     EXPECT_EQ(service.lastRequest()->json().value()["syncReq"]["message"]["version"], "v7");
     EXPECT_NE(store.queryMsgById("a1"), nullptr);
     EXPECT_EQ(store._getThreadSafelyWithChatId("g1")->unread(), "1");
+}
+
+TEST_F(ChatSendQueueTest, FaultyPushesAreStoredAndReportedByIdAlone)
+{
+    std::mutex lock;
+    std::vector<std::string> reports;
+    service.on("POST", "/api/feedback", [&](const testsupport::FakeRestRequest& request) {
+        std::lock_guard guard(lock);
+        reports.push_back(request.json().value_or(Json::object()).value("content", std::string()));
+        return FakeRestReply::json({ { "status", "0" }, { "data", Json::object() } });
+    });
+    Json noUuid = message("p9", "", "g1", kColleague, kNoon);
+    noUuid["content"] = R"({"text":"机密内容"})";
+    Json noTime = message("p10", uuidOf(10), "g1", kColleague, kNoon);
+    noTime.erase("createdAt");
+    noTime["content"] = R"({"text":"机密内容"})";
+    for (const Json& push : { noUuid, noTime, Json("messages/add"), Json::array({ noUuid }), Json() })
+        store.pushMsgFromSvr(push);
+
+    ASSERT_TRUE(runUntil([&] {
+        std::lock_guard guard(lock);
+        return reports.size() == 2;
+    }));
+    EXPECT_NE(store.queryMsgById("p9"), nullptr);
+    EXPECT_NE(store.queryMsgById("p10"), nullptr);
+    std::lock_guard guard(lock);
+    EXPECT_NE(std::find(reports.begin(), reports.end(), "Wrong: message(id=p9) has no uuid"), reports.end());
+    for (const auto& report : reports)
+        EXPECT_EQ(report.find("机密"), std::string::npos) << report;
 }
 
 TEST_F(ChatSendQueueTest, EitherExistTellsIdFromUuid)
