@@ -51,6 +51,11 @@ LocalCache& LocalCacheChatSync::store()
     return static_cast<LocalCache&>(*this);
 }
 
+const LocalCache& LocalCacheChatSync::store() const
+{
+    return static_cast<const LocalCache&>(*this);
+}
+
 std::string LocalCacheChatSync::signedInUserId()
 {
     if (platform::RunLoop::isMainThread())
@@ -62,13 +67,13 @@ std::string LocalCacheChatSync::signedInUserId()
 
 LocalCacheChatSync::OpenDatabases LocalCacheChatSync::openDatabasesNow() const
 {
-    auto& self = const_cast<LocalCacheChatSync&>(*this).store();
+    const auto& self = store();
     return { self.queueOf(LocalCache::Database::IM), self.queueOf(LocalCache::Database::Common), signedInUserId() };
 }
 
 bool LocalCacheChatSync::isOpenNow(const OpenDatabases& databases) const
 {
-    auto& self = const_cast<LocalCacheChatSync&>(*this).store();
+    const auto& self = store();
     auto im = databases.im.lock();
     return im && im == self.queueOf(LocalCache::Database::IM) && im->isOpen();
 }

@@ -50,7 +50,7 @@ public:
         std::weak_ptr<SqlDatabaseQueue> common;
         std::string userId;
     };
-    // Main thread (the user is read there).
+    // Any thread (the user is read on main, where it lives).
     OpenDatabases openDatabasesNow() const;
     // Whether they are still the open ones.
     bool isOpenNow(const OpenDatabases& databases) const;
@@ -132,6 +132,7 @@ protected:
 private:
     enum class Variant { Normal, AfterMqtt };
     LocalCache& store();
+    const LocalCache& store() const;
     // The signed-in user's id, read on the main thread where it lives.
     static std::string signedInUserId();
     // The state and the generation of the databases it belongs to, in one
