@@ -291,6 +291,8 @@ std::vector<std::int64_t> LocalCacheCrm::queryCrmCustomerWithPY(const std::strin
         return {};
     std::string sql = std::string("select id from crmcustomer where ") + searchParamForSearchMode(searchMode)
         + " and py like ?" + crmsql::kEscape;
+    // The pinyin test comes before the filter: the pinyin index answers it,
+    // and only the customers it keeps are looked up for the filter's columns.
     if (!where.sql.empty())
         sql += " and " + where.sql;
     sql += " order by py asc";
