@@ -1,0 +1,132 @@
+// The notification-centre sync asks for every change since its version in one
+// reply. What one large reply costs: 5,000 changes (updates, unread changes,
+// new subjects, deletions) merged into a list of 20,000 subjects — in memory
+// alone (goal under 100 ms), and through the store with the table writes.
+#include "store/LocalCache.h"
+#include "workbench/NotifyCenterItem.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kListSize = 20000;
+constexpr int kChanges = 5000;
+constexpr double kGoalMs = 100;
+
+std::string idOf(const char* prefix, int n)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%d", prefix, n);
+    return text;
+}
+
+Json subject(const std::string& id, std::int64_t tm, int status, int unread)
+{
+    return { { "id", id }, { "objectType", "211" }, { "title", "审批 " + id }, { "status", std::to_string(status) },
+        { "unread", std::to_string(unread) }, { "version", "7" }, { "atFlag", "0" },
+        { "lastSubjectMessage", { { "createdById", "1001" }, { "operation", "提交了" }, { "createdAt", std::to_string(tm) } } } };
+}
+
+Json initialSubjects()
+{
+    Json list = Json::array();
+    for (int i = 0; i < kListSize; ++i)
+        list.push_back(subject(idOf("s", i), 1772442000000 + i * 997 % kListSize, 1, i % 3));
+    return list;
+}
+
+// New subjects of a round are named "r<round>-<n>".
+std::string roundPrefix(int round)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "r%d-", round);
+    return text;
+}
+
+// 3,000 updates and 1,000 unread changes of known subjects spread over the
+// list, 500 new subjects (named after the round) and 500 deletions (of the
+// previous round's new ones when there was one, else of known subjects).
+Json replyOfRound(int round)
+{
+    Json changes = Json::array();
+    for (int i = 0; i < 3000; ++i)
+        changes.push_back(subject(idOf("s", i * 6), 1772443000000 + i, 2, 1));
+    for (int i = 0; i < 1000; ++i)
+        changes.push_back(subject(idOf("s", i * 6 + 1), 1772442000000 + i, 4, 0));
+    for (int i = 0; i < 500; ++i)
+        changes.push_back(subject(idOf(roundPrefix(round).c_str(), i), 1772444000000 + i, 1, 1));
+    for (int i = 0; i < 500; ++i)
+        changes.push_back(
+            subject(round > 0 ? idOf(roundPrefix(round - 1).c_str(), i) : idOf("s", i * 6 + 3), 0, 3, 0));
+    return changes;
+}
+
+double lastMergeMs = 0;
+
+void printMergeFigure()
+{
+    if (lastMergeMs > 0)
+        std::printf("notification-centre merge of %d changes into %d items in memory: %.1f ms (goal < %.0f ms), "
+                    "%.2f of the goal\n",
+            kChanges, kListSize, lastMergeMs, kGoalMs, lastMergeMs / kGoalMs);
+}
+
+// The reply's dictionaries become items and are merged into a copy of the
+// list (the copy of 20,000 pointers is part of the figure; it is small).
+void notifyCenterMergeInMemory(benchmark::State& state)
+{
+    static const auto base = [] {
+        LocalCacheNotifyCenter::Items list;
+        LocalCacheNotifyCenter::mergeIntoList(list, NotifyCenterItem::fromItems(initialSubjects()));
+        return list;
+    }();
+    static const Json reply = replyOfRound(0);
+    static const bool printAtExit = std::atexit(printMergeFigure) == 0;
+    (void)printAtExit;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        auto list = base;
+        auto merged = LocalCacheNotifyCenter::mergeIntoList(list, NotifyCenterItem::fromItems(reply));
+        benchmark::DoNotOptimize(merged);
+        if (list.size() != kListSize) {
+            state.SkipWithError("the merge lost or added items");
+            break;
+        }
+    }
+    // The run with the most iterations comes last: its mean is the figure.
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    if (state.iterations() > 0)
+        lastMergeMs = elapsed.count() / static_cast<double>(state.iterations());
+}
+
+// The same reply through the store: items, lock, merge, the rows written in
+// one transaction of the Notify database.
+void notifyCenterMergeThroughStore(benchmark::State& state)
+{
+    auto& store = LocalCache::instance();
+    static const bool seeded = [&] {
+        store.deleteAllNotifyCenterItems();
+        store.mergeNotifyCenterItems(initialSubjects());
+        return true;
+    }();
+    (void)seeded;
+    static int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Json reply = replyOfRound(round++);
+        state.ResumeTiming();
+        store.mergeNotifyCenterItems(reply);
+    }
+    if (store.getAllLocalNotifyCenterItems().size() < kListSize)
+        state.SkipWithError("the store lost items");
+}
+
+} // namespace
+
+BENCHMARK(notifyCenterMergeInMemory)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(notifyCenterMergeThroughStore)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
