@@ -147,8 +147,12 @@ bool QZUser::isTheCurrentUser() const
 
 void QZUser::setAccessToken(std::optional<std::string> v)
 {
-    const bool changed = v.value_or("") != accessToken_.value_or("");
-    accessToken_ = std::move(v);
+    bool changed;
+    {
+        std::lock_guard lock(fieldsLock_);
+        changed = v.value_or("") != accessToken_.value_or("");
+        accessToken_ = std::move(v);
+    }
     if (changed && isTheCurrentUser()) {
         if (auto& announce = AppShellHook::shared().accessTokenChanged)
             announce(accessToken());
@@ -157,6 +161,7 @@ void QZUser::setAccessToken(std::optional<std::string> v)
 
 void QZUser::setData(const Json& data)
 {
+    std::lock_guard lock(fieldsLock_);
     userId_ = textOrNil(data, "id");
     loginAccount_ = jsonStringAtPath(data, "loginAccount");
     email_ = textOrNil(data, "email");
@@ -223,6 +228,7 @@ void QZUser::setData(const Json& data)
 
 Json QZUser::proxyForJson() const
 {
+    std::lock_guard lock(fieldsLock_);
     Json dict = Json::object();
     putText(dict, "id", userId_);
     putText(dict, "loginAccount", loginAccount_);
@@ -256,12 +262,14 @@ Json QZUser::proxyForJson() const
 
 void QZUser::saveSecrets() const
 {
+    std::lock_guard lock(fieldsLock_);
     storeSecret(password_, kPasswordAccount);
     storeSecret(emailPassword_, kEmailPasswordAccount);
 }
 
 void QZUser::loadSecrets()
 {
+    std::lock_guard lock(fieldsLock_);
     if (auto password = readSecret(kPasswordAccount))
         password_ = std::move(password);
     if (auto emailPassword = readSecret(kEmailPasswordAccount))
@@ -291,15 +299,18 @@ void QZUser::logout()
     defaults.synchronize();
 
     QZUser& user = currentUser();
-    user.userId_.reset();
-    user.loginAccount_.reset();
-    user.cellPhoneNum_.reset();
-    user.email_.reset();
-    user.emailPassword_.reset();
-    user.status_.reset();
+    {
+        std::lock_guard lock(user.fieldsLock_);
+        user.userId_.reset();
+        user.loginAccount_.reset();
+        user.cellPhoneNum_.reset();
+        user.email_.reset();
+        user.emailPassword_.reset();
+        user.status_.reset();
+        user.allCompanies_ = nullptr;
+        user.introduction_.reset();
+    }
     user.setAccessToken(std::nullopt);
-    user.allCompanies_ = nullptr;
-    user.introduction_.reset();
     user.save();
     platform::NotificationCenter::defaultCenter().post(kUserDidLogoutNotification);
 }
@@ -318,6 +329,7 @@ void QZUser::updateCurrentUser()
 
 std::size_t QZUser::companyCount() const
 {
+    std::lock_guard lock(fieldsLock_);
     return allCompanies_.is_array() ? allCompanies_.size() : 0;
 }
 

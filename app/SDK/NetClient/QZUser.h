@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -11,7 +12,8 @@ using Json = nlohmann::json;
 // flags, the companies of the account and the access token that authorises
 // every request. One current user lives for the process; it is refilled (never
 // replaced) from the login reply, saved as JSON under "DefaultUser" after every
-// change and emptied at logout. Main thread only.
+// change and emptied at logout. Changed on the main thread only; its fields
+// may be read from any thread.
 //
 // Texts that are "unset" are left out of the stored JSON. The two passwords
 // are kept in the keychain, never in the stored JSON.
@@ -50,77 +52,81 @@ public:
     std::size_t companyCount() const;
     // The mobile number, else the e-mail address, else "".
     std::string getBasicAuth() const;
-    bool isSuperManager() const { return root_ == "1"; }
-    bool isManager() const { return role_ == "1"; }
-    bool isMailEnabled() const { return mailEnabled_ != "0"; }
-    bool isReviewEnabled() const { return reviewEnabled_ != "0"; }
-    bool isManageSubordinateEnabled() const { return manageSubordinateEnabled_ == "1"; }
+    bool isSuperManager() const { std::lock_guard lock(fieldsLock_); return root_ == "1"; }
+    bool isManager() const { std::lock_guard lock(fieldsLock_); return role_ == "1"; }
+    bool isMailEnabled() const { std::lock_guard lock(fieldsLock_); return mailEnabled_ != "0"; }
+    bool isReviewEnabled() const { std::lock_guard lock(fieldsLock_); return reviewEnabled_ != "0"; }
+    bool isManageSubordinateEnabled() const { std::lock_guard lock(fieldsLock_); return manageSubordinateEnabled_ == "1"; }
 
     // --- Fields ("" when unset) ---
-    std::string userId() const { return userId_.value_or(""); }
-    void setUserId(std::optional<std::string> v) { userId_ = std::move(v); }
-    std::string loginAccount() const { return loginAccount_.value_or(""); }
-    void setLoginAccount(std::optional<std::string> v) { loginAccount_ = std::move(v); }
-    std::string email() const { return email_.value_or(""); }
-    void setEmail(std::optional<std::string> v) { email_ = std::move(v); }
-    std::string emailPassword() const { return emailPassword_.value_or(""); }
-    void setEmailPassword(std::optional<std::string> v) { emailPassword_ = std::move(v); }
-    std::string password() const { return password_.value_or(""); }
-    void setPassword(std::optional<std::string> v) { password_ = std::move(v); }
-    std::string sex() const { return sex_.value_or(""); }
-    void setSex(std::optional<std::string> v) { sex_ = std::move(v); }
-    std::string organizationName() const { return organizationName_.value_or(""); }
-    void setOrganizationName(std::optional<std::string> v) { organizationName_ = std::move(v); }
-    std::optional<std::string> organizationId() const { return organizationId_; }
-    void setOrganizationId(std::optional<std::string> v) { organizationId_ = std::move(v); }
-    std::string phone() const { return phone_.value_or(""); }
-    void setPhone(std::optional<std::string> v) { phone_ = std::move(v); }
-    bool defaultAvatar() const { return defaultAvatar_; }
-    void setDefaultAvatar(bool v) { defaultAvatar_ = v; }
-    std::string thumbnail() const { return thumbnail_.value_or(""); }
-    void setThumbnail(std::optional<std::string> v) { thumbnail_ = std::move(v); }
-    std::string fullname() const { return fullname_.value_or(""); }
-    void setFullname(std::optional<std::string> v) { fullname_ = std::move(v); }
-    std::string position() const { return position_.value_or(""); }
-    void setPosition(std::optional<std::string> v) { position_ = std::move(v); }
-    std::string tel() const { return tel_.value_or(""); }
-    void setTel(std::optional<std::string> v) { tel_ = std::move(v); }
-    std::string cellPhoneNum() const { return cellPhoneNum_.value_or(""); }
-    void setCellPhoneNum(std::optional<std::string> v) { cellPhoneNum_ = std::move(v); }
-    std::string QQ() const { return QQ_.value_or(""); }
-    void setQQ(std::optional<std::string> v) { QQ_ = std::move(v); }
-    std::string introduction() const { return introduction_.value_or(""); }
-    void setIntroduction(std::optional<std::string> v) { introduction_ = std::move(v); }
-    std::string activedCount() const { return activedCount_.value_or(""); }
-    void setActivedCount(std::optional<std::string> v) { activedCount_ = std::move(v); }
-    std::string createdById() const { return createdById_.value_or(""); }
-    void setCreatedById(std::optional<std::string> v) { createdById_ = std::move(v); }
-    std::string accessToken() const { return accessToken_.value_or(""); }
+    std::string userId() const { std::lock_guard lock(fieldsLock_); return userId_.value_or(""); }
+    void setUserId(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); userId_ = std::move(v); }
+    std::string loginAccount() const { std::lock_guard lock(fieldsLock_); return loginAccount_.value_or(""); }
+    void setLoginAccount(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); loginAccount_ = std::move(v); }
+    std::string email() const { std::lock_guard lock(fieldsLock_); return email_.value_or(""); }
+    void setEmail(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); email_ = std::move(v); }
+    std::string emailPassword() const { std::lock_guard lock(fieldsLock_); return emailPassword_.value_or(""); }
+    void setEmailPassword(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); emailPassword_ = std::move(v); }
+    std::string password() const { std::lock_guard lock(fieldsLock_); return password_.value_or(""); }
+    void setPassword(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); password_ = std::move(v); }
+    std::string sex() const { std::lock_guard lock(fieldsLock_); return sex_.value_or(""); }
+    void setSex(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); sex_ = std::move(v); }
+    std::string organizationName() const { std::lock_guard lock(fieldsLock_); return organizationName_.value_or(""); }
+    void setOrganizationName(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); organizationName_ = std::move(v); }
+    std::optional<std::string> organizationId() const { std::lock_guard lock(fieldsLock_); return organizationId_; }
+    void setOrganizationId(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); organizationId_ = std::move(v); }
+    std::string phone() const { std::lock_guard lock(fieldsLock_); return phone_.value_or(""); }
+    void setPhone(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); phone_ = std::move(v); }
+    bool defaultAvatar() const { std::lock_guard lock(fieldsLock_); return defaultAvatar_; }
+    void setDefaultAvatar(bool v) { std::lock_guard lock(fieldsLock_); defaultAvatar_ = v; }
+    std::string thumbnail() const { std::lock_guard lock(fieldsLock_); return thumbnail_.value_or(""); }
+    void setThumbnail(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); thumbnail_ = std::move(v); }
+    std::string fullname() const { std::lock_guard lock(fieldsLock_); return fullname_.value_or(""); }
+    void setFullname(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); fullname_ = std::move(v); }
+    std::string position() const { std::lock_guard lock(fieldsLock_); return position_.value_or(""); }
+    void setPosition(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); position_ = std::move(v); }
+    std::string tel() const { std::lock_guard lock(fieldsLock_); return tel_.value_or(""); }
+    void setTel(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); tel_ = std::move(v); }
+    std::string cellPhoneNum() const { std::lock_guard lock(fieldsLock_); return cellPhoneNum_.value_or(""); }
+    void setCellPhoneNum(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); cellPhoneNum_ = std::move(v); }
+    std::string QQ() const { std::lock_guard lock(fieldsLock_); return QQ_.value_or(""); }
+    void setQQ(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); QQ_ = std::move(v); }
+    std::string introduction() const { std::lock_guard lock(fieldsLock_); return introduction_.value_or(""); }
+    void setIntroduction(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); introduction_ = std::move(v); }
+    std::string activedCount() const { std::lock_guard lock(fieldsLock_); return activedCount_.value_or(""); }
+    void setActivedCount(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); activedCount_ = std::move(v); }
+    std::string createdById() const { std::lock_guard lock(fieldsLock_); return createdById_.value_or(""); }
+    void setCreatedById(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); createdById_ = std::move(v); }
+    std::string accessToken() const { std::lock_guard lock(fieldsLock_); return accessToken_.value_or(""); }
     // The current user announces a changed token to the app shell.
     void setAccessToken(std::optional<std::string> v);
-    std::string root() const { return root_.value_or(""); }
-    void setRoot(std::optional<std::string> v) { root_ = std::move(v); }
-    std::string role() const { return role_.value_or(""); }
-    void setRole(std::optional<std::string> v) { role_ = std::move(v); }
-    std::string status() const { return status_.value_or(""); }
-    void setStatus(std::optional<std::string> v) { status_ = std::move(v); }
+    std::string root() const { std::lock_guard lock(fieldsLock_); return root_.value_or(""); }
+    void setRoot(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); root_ = std::move(v); }
+    std::string role() const { std::lock_guard lock(fieldsLock_); return role_.value_or(""); }
+    void setRole(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); role_ = std::move(v); }
+    std::string status() const { std::lock_guard lock(fieldsLock_); return status_.value_or(""); }
+    void setStatus(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); status_ = std::move(v); }
     // Company dictionaries; null when unset.
-    const Json& allCompanies() const { return allCompanies_; }
-    void setAllCompanies(Json v) { allCompanies_ = std::move(v); }
-    std::string mailEnabled() const { return mailEnabled_.value_or(""); }
-    void setMailEnabled(std::optional<std::string> v) { mailEnabled_ = std::move(v); }
-    std::string reviewEnabled() const { return reviewEnabled_.value_or(""); }
-    void setReviewEnabled(std::optional<std::string> v) { reviewEnabled_ = std::move(v); }
-    std::string manageSubordinateEnabled() const { return manageSubordinateEnabled_.value_or(""); }
-    void setManageSubordinateEnabled(std::optional<std::string> v) { manageSubordinateEnabled_ = std::move(v); }
-    std::string marketingUrl() const { return marketingUrl_.value_or(""); }
-    void setMarketingUrl(std::optional<std::string> v) { marketingUrl_ = std::move(v); }
+    Json allCompanies() const { std::lock_guard lock(fieldsLock_); return allCompanies_; }
+    void setAllCompanies(Json v) { std::lock_guard lock(fieldsLock_); allCompanies_ = std::move(v); }
+    std::string mailEnabled() const { std::lock_guard lock(fieldsLock_); return mailEnabled_.value_or(""); }
+    void setMailEnabled(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); mailEnabled_ = std::move(v); }
+    std::string reviewEnabled() const { std::lock_guard lock(fieldsLock_); return reviewEnabled_.value_or(""); }
+    void setReviewEnabled(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); reviewEnabled_ = std::move(v); }
+    std::string manageSubordinateEnabled() const { std::lock_guard lock(fieldsLock_); return manageSubordinateEnabled_.value_or(""); }
+    void setManageSubordinateEnabled(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); manageSubordinateEnabled_ = std::move(v); }
+    std::string marketingUrl() const { std::lock_guard lock(fieldsLock_); return marketingUrl_.value_or(""); }
+    void setMarketingUrl(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); marketingUrl_ = std::move(v); }
 
 private:
     bool isTheCurrentUser() const;
     void saveSecrets() const;
     void loadSecrets();
 
+    // The current user is refilled on main while the push queue and the
+    // synchronisation threads read its id and name: every field is read and
+    // written under this lock.
+    mutable std::recursive_mutex fieldsLock_;
     std::optional<std::string> userId_;
     std::optional<std::string> loginAccount_;
     std::optional<std::string> email_;
