@@ -46,6 +46,8 @@ constexpr IndexDefinition kIndexes[] = {
     { "message", "CREATE INDEX IF NOT EXISTS message_targetid_timeStamp ON message (targetid, timeStamp)" },
     { "message", "CREATE INDEX IF NOT EXISTS message_timeStamp ON message (timeStamp)" },
     { "message", "CREATE INDEX IF NOT EXISTS message_syncstatus ON message (syncstatus)" },
+    // The directory merge replaces and removes its items by object id.
+    { "contact", "CREATE INDEX IF NOT EXISTS contact_objectId ON contact (objectId)" },
 };
 
 // The statements of one key/value table.

@@ -398,7 +398,11 @@ void LocalCacheChat::_updateChatsLastMsg(const std::vector<ThreadPtr>& threads)
         bool hasAtMe = false;
     };
     std::vector<Found> found(threads.size());
-    const bool read = storeOf(*this).inDatabase(LocalCache::Database::IM, [&](SqlDatabase& db) {
+    // All look-ups in one read transaction: each statement on its own would
+    // take the file lock and re-read the file header.
+    auto queue = storeOf(*this).queueOf(LocalCache::Database::IM);
+    const bool read = queue && queue->inDatabase([&](SqlDatabase& db) {
+        const bool began = !db.inTransaction() && db.beginTransaction();
         for (std::size_t i = 0; i < threads.size(); ++i) {
             const auto& thread = threads[i];
             if (!thread)
@@ -413,6 +417,8 @@ void LocalCacheChat::_updateChatsLastMsg(const std::vector<ThreadPtr>& threads)
             if (unread != "0" && thread->isGroup())
                 found[i].hasAtMe = _queryHasString(db, chatId, intValue(unread), mention);
         }
+        if (began)
+            db.commit();
     });
     if (!read)
         return;
