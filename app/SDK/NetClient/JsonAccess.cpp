@@ -2,6 +2,7 @@
 
 #include "SDK/categories/StringToNumber.h"
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -247,4 +248,13 @@ std::string jsonStringFromObject(const Json& value)
     if (value.is_discarded())
         return "";
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<std::int64_t> jsonOptionalIntegerAtPath(const Json& value, std::string_view path)
+{
+    const Json found = jsonObjectAtPath(value, path);
+    if (isAbsent(found) || found.is_null())
+        return std::nullopt;
+    const auto n = jsonIntegerAtPath(value, path, INT64_MIN);
+    return n == INT64_MIN ? std::nullopt : std::optional<std::int64_t>(n);
 }

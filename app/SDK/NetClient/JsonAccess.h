@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ Json jsonDictionaryAtPath(const Json& value, std::string_view path);
 // A number (fractions cut toward zero, true is 1), or a text made only of
 // decimal digits (the empty text reads as 0); anything else gives the default.
 std::int64_t jsonIntegerAtPath(const Json& value, std::string_view path, std::int64_t defaultValue);
+// The integer at the path; nothing when absent, null or not an integer.
+std::optional<std::int64_t> jsonOptionalIntegerAtPath(const Json& value, std::string_view path);
 // A number, or the leading number of a text (0 when it has none); anything
 // else gives the default.
 double jsonDoubleAtPath(const Json& value, std::string_view path, double defaultValue);

@@ -3,19 +3,7 @@
 #include "SDK/NetClient/JsonAccess.h"
 #include "crm/customers/CrmCustomer.h"
 
-#include <climits>
-
 namespace {
-
-// The integer at the key; nothing when absent, null or not an integer.
-std::optional<std::int64_t> integerAt(const Json& dict, std::string_view key)
-{
-    const Json value = jsonObjectAtPath(dict, key);
-    if (isAbsent(value) || value.is_null())
-        return std::nullopt;
-    const auto n = jsonIntegerAtPath(dict, key, INT64_MIN);
-    return n == INT64_MIN ? std::nullopt : std::optional<std::int64_t>(n);
-}
 
 std::vector<std::string> nonEmptyPieces(const std::string& text)
 {
@@ -38,7 +26,7 @@ CrmContact::CrmContact(const Json& dict)
 {
     if (!dict.is_object())
         return;
-    contactId_ = integerAt(dict, "id");
+    contactId_ = jsonOptionalIntegerAtPath(dict, "id");
     contactName_ = jsonStringAtPath(dict, "name");
     contactPhones_ = nonEmptyPieces(jsonStringAtPath(dict, "phone"));
     duty_ = jsonStringAtPath(dict, "title");
@@ -57,7 +45,7 @@ CrmContact::CrmContact(const Json& dict)
         if (idValue.is_null())
             id = -1;
         else if (!isAbsent(idValue))
-            id = integerAt(dict, "customerId").value_or(0);
+            id = jsonOptionalIntegerAtPath(dict, "customerId").value_or(0);
         if (!name.empty() && id.value_or(0) >= 0) {
             customer_ = std::make_shared<CrmCustomer>();
             customer_->setName(name);

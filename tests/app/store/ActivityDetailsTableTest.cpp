@@ -3,24 +3,21 @@
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
 #include "support/TestHome.h"
+#include "SignedInStoreTest.h"
 
 using Texts = std::vector<std::string>;
 
 namespace {
 
-class ActivityDetailsTableTest : public testsupport::QuorbelTest {
+class ActivityDetailsTableTest : public SignedInStoreTest {
 protected:
     void SetUp() override
     {
-        ServerEnvironment::instance().setEnviroment(0);
-        QZUser::currentUser().setUserId("1001");
-        QZUser::currentUser().setOrganizationId("2002");
+        SignedInStoreTest::SetUp();
         ASSERT_TRUE(store.openCommonDB());
         ASSERT_TRUE(store.openNotifyCenterDB());
     }
-    void TearDown() override { store.closeDB(); }
 
-    LocalCache& store = LocalCache::instance();
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
 #include "support/TestHome.h"
+#include "SignedInStoreTest.h"
 
 #include <cstdio>
 
@@ -77,16 +78,13 @@ Ids contactIds(const std::vector<std::shared_ptr<CrmContact>>& v) { return idsOf
 Ids opportunityIds(const std::vector<std::shared_ptr<CrmOpportunity>>& v) { return idsOf(v, [](auto& o) { return o.opportunityId(); }); }
 Ids commentIds(const std::vector<std::shared_ptr<CrmComment>>& v) { return idsOf(v, [](auto& c) { return c.commentId(); }); }
 
-class CrmTablesTest : public testsupport::QuorbelTest {
+class CrmTablesTest : public SignedInStoreTest {
 protected:
     void SetUp() override
     {
-        ServerEnvironment::instance().setEnviroment(0);
-        QZUser::currentUser().setUserId("1001");
-        QZUser::currentUser().setOrganizationId("2002");
+        SignedInStoreTest::SetUp();
         ASSERT_TRUE(store.openCommonDB());
     }
-    void TearDown() override { store.closeDB(); }
 
     std::int64_t count(const std::string& sql)
     {
@@ -114,7 +112,6 @@ protected:
         store.insertCrmComment(comment, dict.dump(), opportunityId);
     }
 
-    LocalCache& store = LocalCache::instance();
 };
 
 TEST_F(CrmTablesTest, CustomerIsWrittenReadReplacedAndDeleted)

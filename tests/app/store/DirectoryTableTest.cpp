@@ -3,6 +3,7 @@
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
 #include "support/TestHome.h"
+#include "SignedInStoreTest.h"
 
 namespace {
 
@@ -19,16 +20,13 @@ std::string jsonKey(const Json& rowId)
     return std::to_string(rowId.get<std::int64_t>());
 }
 
-class DirectoryTableTest : public testsupport::QuorbelTest {
+class DirectoryTableTest : public SignedInStoreTest {
 protected:
     void SetUp() override
     {
-        ServerEnvironment::instance().setEnviroment(0);
-        QZUser::currentUser().setUserId("1001");
-        QZUser::currentUser().setOrganizationId("2002");
+        SignedInStoreTest::SetUp();
         ASSERT_TRUE(store.openContactDB());
     }
-    void TearDown() override { store.closeDB(); }
 
     std::int64_t rowCount()
     {
@@ -38,7 +36,6 @@ protected:
         return n;
     }
 
-    LocalCache& store = LocalCache::instance();
 };
 
 TEST_F(DirectoryTableTest, ItemsRoundTripThroughInsertUpdateAndRemove)

@@ -9,6 +9,7 @@
 #include "support/TestHome.h"
 #include "work/calendar/OAContact.h"
 #include "work/calendar/OAEvent.h"
+#include "SignedInStoreTest.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -49,16 +50,13 @@ std::vector<std::string> inviteeIds(const std::vector<std::shared_ptr<OAContact>
     return ids;
 }
 
-class EventsTableTest : public testsupport::QuorbelTest {
+class EventsTableTest : public SignedInStoreTest {
 protected:
     void SetUp() override
     {
-        ServerEnvironment::instance().setEnviroment(0);
-        QZUser::currentUser().setUserId("1001");
-        QZUser::currentUser().setOrganizationId(std::string("2002"));
+        SignedInStoreTest::SetUp();
         ASSERT_TRUE(store.openCommonDB());
     }
-    void TearDown() override { store.closeDB(); }
 
     std::optional<std::string> column(const std::string& id, const std::string& name)
     {
@@ -72,7 +70,6 @@ protected:
     }
     static std::string jsonDescriptionOf(const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
 
-    LocalCache& store = LocalCache::instance();
 };
 
 TEST_F(EventsTableTest, AnEventComesBackColumnByColumn)

@@ -5,6 +5,7 @@
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
 #include "support/TestHome.h"
+#include "SignedInStoreTest.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,18 +26,14 @@ std::vector<std::int64_t> idsOf(const std::vector<std::shared_ptr<OAFileCenterRe
     return ids;
 }
 
-class FileRecordsTableTest : public testsupport::QuorbelTest {
+class FileRecordsTableTest : public SignedInStoreTest {
 protected:
     void SetUp() override
     {
-        ServerEnvironment::instance().setEnviroment(0);
-        QZUser::currentUser().setUserId("1001");
-        QZUser::currentUser().setOrganizationId(std::string("2002"));
+        SignedInStoreTest::SetUp();
         ASSERT_TRUE(store.openCommonDB());
     }
-    void TearDown() override { store.closeDB(); }
 
-    LocalCache& store = LocalCache::instance();
 };
 
 TEST_F(FileRecordsTableTest, RecordsComeBackWithTheirJson)

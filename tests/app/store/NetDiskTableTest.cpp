@@ -4,6 +4,7 @@
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
 #include "support/TestHome.h"
+#include "SignedInStoreTest.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -33,18 +34,14 @@ std::vector<std::string> namesOf(const std::vector<std::shared_ptr<NetDiskModel>
     return names;
 }
 
-class NetDiskTableTest : public testsupport::QuorbelTest {
+class NetDiskTableTest : public SignedInStoreTest {
 protected:
     void SetUp() override
     {
-        ServerEnvironment::instance().setEnviroment(0);
-        QZUser::currentUser().setUserId("1001");
-        QZUser::currentUser().setOrganizationId(std::string("2002"));
+        SignedInStoreTest::SetUp();
         ASSERT_TRUE(store.openCommonDB());
     }
-    void TearDown() override { store.closeDB(); }
 
-    LocalCache& store = LocalCache::instance();
 };
 
 TEST_F(NetDiskTableTest, ASavedTransferComesBackFieldForField)

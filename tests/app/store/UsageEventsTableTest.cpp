@@ -5,6 +5,7 @@
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
 #include "support/TestHome.h"
+#include "SignedInStoreTest.h"
 
 #include <thread>
 
@@ -20,16 +21,8 @@ std::vector<std::string> codesOf(const std::vector<AmbushPointModel>& events)
     return codes;
 }
 
-class UsageEventsTableTest : public testsupport::QuorbelTest {
+class UsageEventsTableTest : public SignedInStoreTest {
 protected:
-    void SetUp() override
-    {
-        ServerEnvironment::instance().setEnviroment(0);
-        QZUser::currentUser().setUserId("1001");
-        QZUser::currentUser().setOrganizationId("2002");
-    }
-    void TearDown() override { store.closeDB(); }
-
     void record(const std::string& code, double at = kFirstOf2015)
     {
         store.insertAmbush(AmbushPointModel::initWithLogTime(at, code));
@@ -43,7 +36,6 @@ protected:
         return rows;
     }
 
-    LocalCache& store = LocalCache::instance();
     testsupport::VirtualClock clock;
 };
 

@@ -3,6 +3,7 @@
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
 #include "support/TestHome.h"
+#include "SignedInStoreTest.h"
 
 namespace {
 
@@ -22,16 +23,13 @@ std::vector<std::string> idsOf(const Json& page)
     return ids;
 }
 
-class WorkItemsTableTest : public testsupport::QuorbelTest {
+class WorkItemsTableTest : public SignedInStoreTest {
 protected:
     void SetUp() override
     {
-        ServerEnvironment::instance().setEnviroment(0);
-        QZUser::currentUser().setUserId("1001");
-        QZUser::currentUser().setOrganizationId("2002");
+        SignedInStoreTest::SetUp();
         ASSERT_TRUE(store.openCommonDB());
     }
-    void TearDown() override { store.closeDB(); }
 
     std::int64_t rows(const std::string& sql)
     {
@@ -40,7 +38,6 @@ protected:
         return n;
     }
 
-    LocalCache& store = LocalCache::instance();
 };
 
 } // namespace
