@@ -3,6 +3,7 @@
 #include "platform/foundation/Reachability.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,7 @@ class AdminRequestsTest : public testsupport::QuorbelTest {
 protected:
     void SetUp() override
     {
-        platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
-        QZUser::saveMySetting({ { "api", { { "baseUri", service.url("/api/") } } },
-                                { "file", { { "baseUri", service.url("/files/") } } },
-                                { "mqtt", { { "host", "127.0.0.1" } } } });
+        useFakeServer(service);
     }
 
     testsupport::FakeRestService service;

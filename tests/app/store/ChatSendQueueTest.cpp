@@ -10,6 +10,7 @@
 #include "support/Broker.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
 #include <mosquitto.h>
@@ -147,9 +148,7 @@ class ChatSendQueueTest : public testsupport::QuorbelTest {
 protected:
     void SetUp() override
     {
-        platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
-        QZUser::saveMySetting({ { "api", { { "baseUri", service.url("/api/") } } },
-            { "file", { { "baseUri", service.url("/files/") } } }, { "mqtt", { { "host", "127.0.0.1" } } } });
+        useFakeServer(service);
         auto& hook = ChatStoreHook::shared();
         hook.mqttQueue = platform::DispatchQueue::createSerial("mqtt_queue");
         hook.vibrate = [this] { ++vibrations; };

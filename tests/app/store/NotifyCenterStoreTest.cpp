@@ -9,6 +9,7 @@
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 #include "workbench/NotifyCenterItem.h"
+#include "app/FakeServer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -75,10 +76,7 @@ class NotifyCenterStoreTest : public testsupport::QuorbelTest {
 protected:
     void SetUp() override
     {
-        platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
-        QZUser::saveMySetting({ { "api", { { "baseUri", service.url("/api/") } } },
-                                { "file", { { "baseUri", service.url("/files/") } } },
-                                { "mqtt", { { "host", "127.0.0.1" } } } });
+        useFakeServer(service);
         ServerEnvironment::instance().setEnviroment(0);
         QZUser::currentUser().setUserId("1001");
         QZUser::currentUser().setOrganizationId("2002");

@@ -7,6 +7,7 @@
 #include "store/LocalCache.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/FakeServer.h"
 
 #include <filesystem>
 #include <fstream>
@@ -92,9 +93,7 @@ TEST_F(QRBSkinManagerTest, MissingOrBrokenConfigurationGivesAbsentValues)
 TEST_F(QRBSkinManagerTest, SkinReplyIsKeptAndAFailureKeepsNone)
 {
     testsupport::FakeRestService service;
-    platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
-    QZUser::saveMySetting({ { "api", { { "baseUri", service.url("/api/") } } },
-        { "file", { { "baseUri", service.url("/files/") } } }, { "mqtt", { { "host", "127.0.0.1" } } } });
+    useFakeServer(service);
     QZUser::currentUser().setUserId("1001");
     QZUser::currentUser().setOrganizationId("2002");
     ASSERT_TRUE(LocalCache::instance().openCommonDB());

@@ -10,6 +10,7 @@
 #include "platform/net/HttpOperation.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,7 @@ class QZClientTest : public testsupport::QuorbelTest {
 protected:
     void SetUp() override
     {
-        platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
-        QZUser::saveMySetting({ { "api", { { "baseUri", service.url("/api/") } } },
-                                { "file", { { "baseUri", service.url("/files/") } } },
-                                { "mqtt", { { "host", "127.0.0.1" } } } });
+        useFakeServer(service);
         AppShellHook::shared().logoutByServer = [this] { ++logouts; };
         AppShellHook::shared().onNetworkOK = [this] { ++networkOKs; };
     }

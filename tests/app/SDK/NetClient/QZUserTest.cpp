@@ -9,6 +9,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
 
@@ -138,10 +139,7 @@ TEST_F(QZUserTest, LogoutKeepsTheProfileWithoutIdOrToken)
 TEST_F(QZUserTest, ProfileRefreshReplacesTheTokenOnlyWhenTheReplyHasOne)
 {
     testsupport::FakeRestService service;
-    platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
-    QZUser::saveMySetting({ { "api", { { "baseUri", service.url("/api/") } } },
-                            { "file", { { "baseUri", service.url("/files/") } } },
-                            { "mqtt", { { "host", "127.0.0.1" } } } });
+    useFakeServer(service);
     AppShellHook::shared().accessTokenChanged = [](const std::string& token) {
         QZClient::instance().setAccessToken(token);
     };
