@@ -1,11 +1,11 @@
 #pragma once
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "SDK/NetClient/QZModel.h"
+#include "SDK/utils/GuardedFields.h"
 
 // One member of the organisation as the directory holds him: contact data,
 // account status and roles, read from the address-book item the server sends.
@@ -19,7 +19,7 @@
 // The directory builds and replaces records on background threads while
 // screens read them on the main thread, so every field is read and written
 // as a whole under the record's own lock.
-class QPAddressBookUser : public QZModel, public std::enable_shared_from_this<QPAddressBookUser> {
+class QPAddressBookUser : public QZModel, public GuardedFields, public std::enable_shared_from_this<QPAddressBookUser> {
 public:
     // The empty user: every text empty, status "1" (activated).
     QPAddressBookUser();
@@ -129,21 +129,8 @@ public:
     static constexpr const char* kRoleAnnounceAdmin = "4";
 
 private:
-    template <class T>
-    T read(const T& field) const
-    {
-        std::lock_guard guard(lock_);
-        return field;
-    }
-    template <class T>
-    void write(T& field, T value)
-    {
-        std::lock_guard guard(lock_);
-        field = std::move(value);
-    }
     bool hasRole(const char* role) const;
 
-    mutable std::mutex lock_;
     std::string thumbnail_;
     std::string userID_;
     std::string fullName_;

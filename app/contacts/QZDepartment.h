@@ -1,10 +1,10 @@
 #pragma once
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "SDK/NetClient/QZModel.h"
+#include "SDK/utils/GuardedFields.h"
 
 // One node of the organisation's department tree with its member ids. A
 // department whose parent is the organisation id is a top-level one; the
@@ -13,7 +13,7 @@
 //
 // Read on the main thread while the directory replaces records on background
 // threads: every field is read and written as a whole under the record's lock.
-class QZDepartment : public QZModel {
+class QZDepartment : public QZModel, public GuardedFields {
 public:
     QZDepartment() = default;
     // Every field through the path reader: "" when missing or null, other
@@ -52,20 +52,6 @@ public:
     void setMembers(std::vector<std::string> v) { write(members_, std::move(v)); }
 
 private:
-    template <class T>
-    T read(const T& field) const
-    {
-        std::lock_guard guard(lock_);
-        return field;
-    }
-    template <class T>
-    void write(T& field, T value)
-    {
-        std::lock_guard guard(lock_);
-        field = std::move(value);
-    }
-
-    mutable std::mutex lock_;
     std::string departId_;
     std::string fullName_;
     std::string avatar_;
