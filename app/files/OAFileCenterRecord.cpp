@@ -35,16 +35,22 @@ OAFileCenterRecord::OAFileCenterRecord(const Json& dict)
             scopes_ = std::move(*scopes);
 }
 
-std::optional<std::vector<std::shared_ptr<OAFileCenterRecord>>> OAFileCenterRecord::instancesFromArray(
-    const Json& array)
+std::optional<std::vector<std::shared_ptr<OAFileCenterRecord>>> OAFileCenterRecord::recordsFromArray(
+    const Json& array, Maker make)
 {
     if (!array.is_array() || array.empty())
         return std::nullopt;
     std::vector<std::shared_ptr<OAFileCenterRecord>> records;
     for (const auto& element : array)
         if (element.is_object())
-            records.push_back(std::make_shared<OAFileCenterRecord>(element));
+            records.push_back(make(element));
     return records;
+}
+
+std::optional<std::vector<std::shared_ptr<OAFileCenterRecord>>> OAFileCenterRecord::instancesFromArray(
+    const Json& array)
+{
+    return recordsFromArray(array, [](const Json& dict) { return std::make_shared<OAFileCenterRecord>(dict); });
 }
 
 std::string OAFileCenterRecord::carrierTypeDescriptionFor(std::int64_t carrierType)

@@ -64,6 +64,12 @@ public:
     const std::string& commentUsername() const { return commentUsername_; }
     void setCommentUsername(std::string v) { commentUsername_ = std::move(v); }
 
+protected:
+    // One record per object of a non-empty array, made by the given maker;
+    // nothing for anything else.
+    using Maker = std::shared_ptr<OAFileCenterRecord> (*)(const Json& dict);
+    static std::optional<std::vector<std::shared_ptr<OAFileCenterRecord>>> recordsFromArray(const Json& array, Maker make);
+
 private:
     std::int64_t Id_ = 0;
     std::shared_ptr<OAFileCenterFile> file_;

@@ -7,13 +7,9 @@
 std::optional<std::vector<std::shared_ptr<OAFileCenterRecord>>> ThreadFileCenterRecord::instancesFromArray(
     const Json& array)
 {
-    if (!array.is_array() || array.empty())
-        return std::nullopt;
-    std::vector<std::shared_ptr<OAFileCenterRecord>> records;
-    for (const auto& element : array)
-        if (element.is_object())
-            records.push_back(std::make_shared<ThreadFileCenterRecord>(element));
-    return records;
+    return recordsFromArray(array, [](const Json& dict) -> std::shared_ptr<OAFileCenterRecord> {
+        return std::make_shared<ThreadFileCenterRecord>(dict);
+    });
 }
 
 std::string ThreadFileCenterRecord::formatSourceDescription() const
