@@ -14,6 +14,9 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kPoolLimit = 32;
+// Rounds of measuring and re-placing per layout: rows measured smaller than
+// their guess can pull further rows into view.
+constexpr int kMeasurePasses = 16;
 
 double sane(double v, double fallback)
 {
@@ -99,6 +102,13 @@ void TableView::setDelegate(std::weak_ptr<TableViewDelegate> d)
 void TableView::setRowHeight(double h)
 {
     rowHeight_ = sane(h, 44);
+    loaded_ = false;
+    setNeedsLayout();
+}
+
+void TableView::setEstimatedRowHeight(double h)
+{
+    estimatedRowHeight_ = sane(h, 0);
     loaded_ = false;
     setNeedsLayout();
 }
@@ -218,7 +228,7 @@ std::shared_ptr<View> TableView::dequeueReusableHeaderFooterView(const std::stri
         return nullptr;
     auto v = it->second();
     if (v)
-        v->setAccessibilityIdentifier(v->accessibilityIdentifier().empty() ? std::string() : v->accessibilityIdentifier());
+        headerIds_[v.get()] = { v, id };
     return v;
 }
 
@@ -245,7 +255,7 @@ double TableView::headerHeight(int section, const std::string& title) const
 {
     auto d = delegate_.lock();
     if (d)
-        if (auto h = d->heightForHeader(const_cast<TableView&>(*this), section))
+        if (auto h = d->heightForHeader(const_cast<TableView&>(*this), section); h && *h != TableViewAutomaticDimension)
             return sane(*h, 0);
     if (sectionHeaderHeight_ >= 0)
         return sectionHeaderHeight_;
@@ -258,7 +268,7 @@ double TableView::footerHeight(int section, const std::string& title) const
 {
     auto d = delegate_.lock();
     if (d)
-        if (auto h = d->heightForFooter(const_cast<TableView&>(*this), section))
+        if (auto h = d->heightForFooter(const_cast<TableView&>(*this), section); h && *h != TableViewAutomaticDimension)
             return sane(*h, 0);
     if (sectionFooterHeight_ >= 0)
         return sectionFooterHeight_;
@@ -267,34 +277,145 @@ double TableView::footerHeight(int section, const std::string& title) const
     return style_ == TableViewStyle::Grouped ? 18 : 0;
 }
 
-void TableView::rebuildGeometry()
+void TableView::rebuildGeometry(const std::map<IndexPath, double>& known)
 {
     auto keep = shared_from_this();
     auto ds = dataSource_.lock();
     auto d = delegate_.lock();
     int n = ds ? std::max(0, ds->numberOfSections(*this)) : 0;
     sections_.assign(std::size_t(n), {});
-    double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+    estimatedRows_ = 0;
     for (int s = 0; s < n; ++s) {
         auto& sec = sections_[std::size_t(s)];
-        sec.top = y;
         sec.header = headerHeight(s, ds->titleForHeader(*this, s));
         sec.rows = std::max(0, ds->numberOfRows(*this, s));
         sec.rowTops.resize(std::size_t(sec.rows) + 1);
+        sec.estimated.assign(std::size_t(sec.rows), false);
         double r = 0;
         for (int i = 0; i < sec.rows; ++i) {
+            IndexPath ip { s, i };
             sec.rowTops[std::size_t(i)] = r;
-            double h = rowHeight_;
-            if (d)
-                if (auto dh = d->heightForRow(*this, { s, i }))
-                    h = sane(*dh, rowHeight_);
+            std::optional<double> guess = d ? d->estimatedHeightForRow(*this, ip) : std::nullopt;
+            double estimate = guess ? sane(*guess, 0) : estimatedRowHeight_;
+            double h;
+            if (estimate > 0) {
+                auto k = known.find(ip);
+                h = k != known.end() ? k->second : estimate;
+                sec.estimated[std::size_t(i)] = true;
+                ++estimatedRows_;
+            } else {
+                h = measuredHeight(ip);
+            }
             r += h;
         }
         sec.rowTops[std::size_t(sec.rows)] = r;
         sec.footer = footerHeight(s, ds->titleForFooter(*this, s));
-        y += sec.header + r + sec.footer;
+    }
+    layoutSections();
+}
+
+void TableView::layoutSections()
+{
+    double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+    for (auto& sec : sections_) {
+        sec.top = y;
+        y += sec.header + sec.rowTops.back() + sec.footer;
     }
     setContentSize({ bounds().width(), y + (tableFooterView_ ? tableFooterView_->frame().height() : 0) });
+}
+
+double TableView::measuredHeight(const IndexPath& ip)
+{
+    if (auto d = delegate_.lock())
+        if (auto h = d->heightForRow(*this, ip))
+            return sane(*h, rowHeight_);
+    return rowHeight_;
+}
+
+bool TableView::measureRows(const std::vector<IndexPath>& rows)
+{
+    if (estimatedRows_ == 0)
+        return false;
+    auto keep = shared_from_this();
+    // Per section, the first changed row: the tops after it are summed again.
+    std::map<int, std::map<int, double>> changes;
+    for (auto& ip : rows) {
+        if (ip.section < 0 || ip.section >= int(sections_.size()))
+            continue;
+        auto& sec = sections_[std::size_t(ip.section)];
+        if (ip.row < 0 || ip.row >= sec.rows || !sec.estimated[std::size_t(ip.row)])
+            continue;
+        sec.estimated[std::size_t(ip.row)] = false;
+        --estimatedRows_;
+        changes[ip.section][ip.row] = measuredHeight(ip);
+    }
+    bool moved = false;
+    for (auto& [s, heights] : changes) {
+        // The delegate may have reloaded the table while it was asked.
+        if (s >= int(sections_.size()))
+            continue;
+        auto& sec = sections_[std::size_t(s)];
+        int first = heights.begin()->first;
+        if (first >= sec.rows)
+            continue;
+        double y = sec.rowTops[std::size_t(first)];
+        for (int i = first; i < sec.rows; ++i) {
+            double h = sec.rowTops[std::size_t(i) + 1] - sec.rowTops[std::size_t(i)];
+            if (auto it = heights.find(i); it != heights.end()) {
+                moved = moved || it->second != h;
+                h = it->second;
+            }
+            sec.rowTops[std::size_t(i)] = y;
+            y += h;
+        }
+        sec.rowTops[std::size_t(sec.rows)] = y;
+    }
+    if (moved)
+        layoutSections();
+    return moved;
+}
+
+void TableView::settleEstimates()
+{
+    if (estimatedRows_ == 0)
+        return;
+    // The anchor is a row the user already sees (or the one scrolled to):
+    // it stays where it is on screen while rows around it are measured.
+    Rect b = bounds();
+    std::optional<IndexPath> anchor = anchor_;
+    if (!anchor)
+        for (auto& [ip, cell] : visible_)
+            if ((!reorder_ || ip != reorder_->from) && isValid(ip) && rectForRow(ip).intersects(b)) {
+                anchor = ip;
+                break;
+            }
+    if (!anchor) {
+        auto rows = indexPathsForRows(b);
+        if (!rows.empty())
+            anchor = rows.front();
+    }
+    double onScreen = anchor ? rectForRow(*anchor).y() - b.y() : 0;
+    for (int pass = 0; pass < kMeasurePasses; ++pass) {
+        if (!measureRows(indexPathsForRows(bounds())))
+            break;
+        if (!anchor || !isValid(*anchor))
+            continue;
+        Point o = contentOffset();
+        double y = rectForRow(*anchor).y() - onScreen;
+        if (!isDragging()) {
+            Point lo = minimumContentOffset(), hi = maximumContentOffset();
+            y = std::clamp(y, lo.y, hi.y);
+        }
+        if (y == o.y)
+            continue;
+        // A finger on the table keeps its grip on the same content.
+        if (isDragging()) {
+            auto pan = panGestureRecognizer();
+            Point t = pan->translationInView(this);
+            pan->setTranslation({ t.x, t.y - (y - o.y) }, this);
+        }
+        setContentOffset({ o.x, y });
+    }
 }
 
 double TableView::contentHeight() const { return contentSize().height; }
@@ -307,12 +428,13 @@ void TableView::reloadData()
     for (auto& [ip, cell] : std::map(visible_))
         recycle(ip, cell);
     visible_.clear();
-    for (auto& [s, v] : headers_) v->removeFromSuperview();
-    for (auto& [s, v] : footers_) v->removeFromSuperview();
+    for (auto& [s, v] : headers_) retireHeaderFooter(v);
+    for (auto& [s, v] : footers_) retireHeaderFooter(v);
     headers_.clear();
     footers_.clear();
     selected_.clear();
     pending_.clear();
+    reorder_.reset();
     updateDepth_ = 0;
     rebuildGeometry();
     Point o = contentOffset();
@@ -485,6 +607,8 @@ void TableView::updateVisible()
     auto keep = shared_from_this();
     auto ds = dataSource_.lock();
     auto d = delegate_.lock();
+    if (ds)
+        settleEstimates();
     Rect b = bounds();
     if (backgroundView_)
         backgroundView_->setFrame(b);
@@ -497,6 +621,11 @@ void TableView::updateVisible()
     }
     std::vector<IndexPath> want = ds ? indexPathsForRows(b) : std::vector<IndexPath> {};
     std::set<IndexPath> wanted(want.begin(), want.end());
+    // The dragged row stays realised wherever the finger takes it.
+    if (reorder_ && visible_.count(reorder_->from) && !wanted.count(reorder_->from)) {
+        wanted.insert(reorder_->from);
+        want.push_back(reorder_->from);
+    }
     for (auto it = visible_.begin(); it != visible_.end();) {
         if (!wanted.count(it->first)) {
             auto ip = it->first;
@@ -511,6 +640,7 @@ void TableView::updateVisible()
     for (auto& ip : want) {
         auto it = visible_.find(ip);
         std::shared_ptr<TableViewCell> cell;
+        Rect r = reorder_ ? previewRect(ip) : rectForRow(ip);
         if (it != visible_.end()) {
             cell = it->second;
         } else {
@@ -524,54 +654,23 @@ void TableView::updateVisible()
             bool editable = editing_ && ds->canEditRow(*this, ip)
                 && (!d || d->editingStyleForRow(*this, ip) != TableViewCellEditingStyle::None);
             cell->setEditing(editable);
+            cell->setShowsReorderControl(editing_ && ds->canMoveRow(*this, ip));
             cell->setShowsSeparator(separators, separatorColor_);
             visible_[ip] = cell;
             addSubview(cell);
-            cell->setFrame(rectForRow(ip));
+            cell->setFrame(r);
             if (d)
                 d->willDisplayCell(*this, *cell, ip);
             cell->layoutIfNeeded();
             continue;
         }
-        Rect r = rectForRow(ip);
         if (!(cell->frame() == r))
             cell->setFrame(r);
     }
-    // Headers and footers of the sections in view.
-    std::set<int> shownHeaders, shownFooters;
-    for (int s = 0; s < int(sections_.size()); ++s) {
-        for (bool header : { true, false }) {
-            Rect r = header ? rectForHeader(s) : rectForFooter(s);
-            if (r.height() <= 0 || !r.intersects(b))
-                continue;
-            auto& map = header ? headers_ : footers_;
-            (header ? shownHeaders : shownFooters).insert(s);
-            auto it = map.find(s);
-            std::shared_ptr<View> v = it != map.end() ? it->second : nullptr;
-            if (!v) {
-                v = makeHeaderFooter(s, header);
-                map[s] = v;
-                addSubview(v);
-            }
-            v->setFrame(r);
-            if (!v->subviews().empty())
-                if (auto* l = dynamic_cast<Label*>(v->subviews().front().get()))
-                    l->setFrame(Rect(15, style_ == TableViewStyle::Grouped && header ? r.height() - 24 : (r.height() - 18) / 2,
-                        std::max(0.0, r.width() - 30), 18));
-            bringSubviewToFront(v.get());
-        }
-    }
-    for (auto* map : { &headers_, &footers_ }) {
-        auto& shown = map == &headers_ ? shownHeaders : shownFooters;
-        for (auto it = map->begin(); it != map->end();) {
-            if (!shown.count(it->first)) {
-                it->second->removeFromSuperview();
-                it = map->erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
+    placeHeadersAndFooters(b);
+    if (reorder_)
+        if (auto it = visible_.find(reorder_->from); it != visible_.end())
+            bringSubviewToFront(it->second.get());
     // The section index stays at the right edge of what is in view.
     std::vector<std::string> titles = ds ? ds->sectionIndexTitles(*this) : std::vector<std::string> {};
     if (titles.empty() && indexBar_) {
@@ -611,6 +710,77 @@ void TableView::updateVisible()
     updatingVisible_ = false;
 }
 
+void TableView::placeHeadersAndFooters(Rect b)
+{
+    // A plain table pins the header of the section under the top edge; the
+    // next section's header pushes it up as it arrives.
+    double pinTop = b.y() + contentInset().top;
+    pinned_.reset();
+    std::set<int> shownHeaders, shownFooters;
+    for (int s = 0; s < int(sections_.size()); ++s) {
+        for (bool header : { true, false }) {
+            Rect r = header ? rectForHeader(s) : rectForFooter(s);
+            if (r.height() <= 0)
+                continue;
+            double shift = reorder_ ? previewShift(s, header) : 0;
+            r.origin.y += shift;
+            if (header && style_ == TableViewStyle::Plain) {
+                double end = rectForSection(s).maxY() + (reorder_ ? previewShift(s, false) : 0);
+                double y = std::max(r.y(), std::min(pinTop, end - r.height()));
+                if (y > r.y() && end > pinTop)
+                    pinned_ = s;
+                r.origin.y = y;
+            }
+            if (!r.intersects(b))
+                continue;
+            auto& map = header ? headers_ : footers_;
+            (header ? shownHeaders : shownFooters).insert(s);
+            auto it = map.find(s);
+            std::shared_ptr<View> v = it != map.end() ? it->second : nullptr;
+            if (!v) {
+                v = makeHeaderFooter(s, header);
+                map[s] = v;
+                addSubview(v);
+            }
+            if (!(v->frame() == r))
+                v->setFrame(r);
+            if (!v->subviews().empty())
+                if (auto* l = dynamic_cast<Label*>(v->subviews().front().get()))
+                    l->setFrame(Rect(15, style_ == TableViewStyle::Grouped && header ? r.height() - 24 : (r.height() - 18) / 2,
+                        std::max(0.0, r.width() - 30), 18));
+            bringSubviewToFront(v.get());
+        }
+    }
+    for (auto* map : { &headers_, &footers_ }) {
+        auto& shown = map == &headers_ ? shownHeaders : shownFooters;
+        for (auto it = map->begin(); it != map->end();) {
+            if (!shown.count(it->first)) {
+                retireHeaderFooter(it->second);
+                it = map->erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+void TableView::retireHeaderFooter(const std::shared_ptr<View>& v)
+{
+    v->removeFromSuperview();
+    auto it = headerIds_.find(v.get());
+    if (it == headerIds_.end())
+        return;
+    if (it->second.first.lock() != v) {
+        headerIds_.erase(it);  // another view now lives at that address
+        return;
+    }
+    auto& list = headerPool_[it->second.second];
+    if (list.size() < kPoolLimit && std::find(list.begin(), list.end(), v) == list.end())
+        list.push_back(v);
+    else
+        headerIds_.erase(it);
+}
+
 void TableView::layoutSubviews()
 {
     ScrollView::layoutSubviews();
@@ -639,6 +809,10 @@ void TableView::scrollToRow(const IndexPath& ip, TableViewScrollPosition positio
 {
     if (!isValid(ip))
         return;
+    auto keep = shared_from_this();
+    // Its real height decides where it lands; the rows around it are
+    // measured once it is there, and it keeps that place on screen.
+    measureRows({ ip });
     Rect r = rectForRow(ip);
     Rect b = bounds();
     double y = b.y();
@@ -652,7 +826,10 @@ void TableView::scrollToRow(const IndexPath& ip, TableViewScrollPosition positio
         break;
     }
     Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    anchor_ = ip;
     setContentOffset({ b.x(), std::clamp(y, lo.y, hi.y) }, animated);
+    updateVisible();
+    anchor_.reset();
 }
 
 // --- Batch updates ---
@@ -827,6 +1004,14 @@ bool TableView::applyUpdates(std::string& error)
             return bad("attempt to insert row " + std::to_string(ip.row) + " into section " + std::to_string(ip.section) + ", but there are only "
                 + std::to_string(newS) + " sections after the update");
     hideSwipeActions();
+    reorder_.reset();
+    // Rows measured before keep their height as the guess until shown again.
+    std::map<IndexPath, double> known;
+    for (auto& [from, to] : where) {
+        auto& sec = sections_[std::size_t(from.section)];
+        if (!relR.count(from) && !relS.count(from.section) && from.row < sec.rows && !sec.estimated[std::size_t(from.row)])
+            known[to] = sec.rowTops[std::size_t(from.row) + 1] - sec.rowTops[std::size_t(from.row)];
+    }
     std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
     for (auto& [ip, cell] : visible_) {
         auto it = where.find(ip);
@@ -841,11 +1026,13 @@ bool TableView::applyUpdates(std::string& error)
         if (auto it = where.find(ip); it != where.end())
             selected.insert(it->second);
     selected_ = std::move(selected);
-    for (auto& [s, v] : headers_) v->removeFromSuperview();
-    for (auto& [s, v] : footers_) v->removeFromSuperview();
+    for (auto& [s, v] : headers_) retireHeaderFooter(v);
+    for (auto& [s, v] : footers_) retireHeaderFooter(v);
     headers_.clear();
     footers_.clear();
-    rebuildGeometry();
+    rebuildGeometry(known);
+    // Kept cells may have changed what they allow at their new places.
+    refreshEditingControls();
     updateVisible();
     return true;
 }
@@ -934,18 +1121,174 @@ void TableView::userSelect(const IndexPath& ip)
 
 // --- Editing ---
 
-void TableView::setEditing(bool editing, bool animated)
+void TableView::setEditing(bool editing, bool)
 {
     ensureLoaded();
     hideSwipeActions();
+    if (!editing)
+        cancelReorder();
     editing_ = editing;
+    refreshEditingControls();
+}
+
+void TableView::refreshEditingControls()
+{
+    auto keep = shared_from_this();
     auto ds = dataSource_.lock();
     auto d = delegate_.lock();
-    for (auto& [ip, cell] : visible_) {
-        bool editable = editing && ds && ds->canEditRow(*this, ip)
+    for (auto& [ip, cell] : std::map(visible_)) {
+        bool editable = editing_ && ds && ds->canEditRow(*this, ip)
             && (!d || d->editingStyleForRow(*this, ip) != TableViewCellEditingStyle::None);
-        cell->setEditing(editable, animated);
+        cell->setEditing(editable);
+        cell->setShowsReorderControl(editing_ && ds && ds->canMoveRow(*this, ip));
     }
+}
+
+// --- Reordering ---
+
+std::optional<IndexPath> TableView::reorderingRow() const
+{
+    return reorder_ ? std::optional<IndexPath>(reorder_->from) : std::nullopt;
+}
+
+std::optional<IndexPath> TableView::reorderDestination() const
+{
+    return reorder_ ? std::optional<IndexPath>(reorder_->to) : std::nullopt;
+}
+
+bool TableView::beginReorder(TableViewCell& cell)
+{
+    auto keep = shared_from_this();
+    auto ds = dataSource_.lock();
+    auto ip = indexPathForCell(cell);
+    if (!editing_ || reorder_ || !ds || !ip || !ds->canMoveRow(*this, *ip))
+        return false;
+    hideSwipeActions();
+    double y = rectForRow(*ip).y();
+    reorder_ = Reorder { *ip, *ip, *ip, y, y };
+    bringSubviewToFront(&cell);
+    return true;
+}
+
+void TableView::moveReorder(double translationY)
+{
+    if (!reorder_)
+        return;
+    auto keep = shared_from_this();
+    Rect row = rectForRow(reorder_->from);
+    reorder_->y = std::clamp(reorder_->startY + translationY, 0.0, std::max(0.0, contentHeight() - row.height()));
+    IndexPath proposed = proposedDestination(reorder_->y + row.height() / 2);
+    if (proposed != reorder_->proposed) {
+        reorder_->proposed = proposed;
+        IndexPath to = proposed;
+        if (auto d = delegate_.lock())
+            to = d->targetIndexPathForMoveFromRow(*this, reorder_->from, proposed);
+        // The delegate may have ended the drag (a reload) while it was asked.
+        if (!reorder_)
+            return;
+        // An answer outside the table leaves the row where it was.
+        reorder_->to = isValidDestination(reorder_->from, to) ? to : reorder_->from;
+    }
+    updateVisible();
+}
+
+void TableView::endReorder()
+{
+    if (!reorder_)
+        return;
+    auto keep = shared_from_this();
+    Reorder r = *reorder_;
+    reorder_.reset();
+    auto ds = dataSource_.lock();
+    if (!ds || r.to == r.from || !isValid(r.from)) {
+        updateVisible();
+        return;
+    }
+    // The table moves its own rows; the data source only follows in its
+    // data. Both are checked together, as any batch update is.
+    beginUpdates();
+    pending_.push_back({ Update::Kind::MoveRow, {}, {}, r.from, r.to });
+    ds->moveRow(*this, r.from, r.to);
+    endUpdates();
+}
+
+void TableView::cancelReorder()
+{
+    if (!reorder_)
+        return;
+    reorder_.reset();
+    updateVisible();
+}
+
+bool TableView::isValidDestination(const IndexPath& from, const IndexPath& to) const
+{
+    if (to.section < 0 || to.section >= int(sections_.size()) || to.row < 0)
+        return false;
+    int rows = sections_[std::size_t(to.section)].rows;
+    return to.section == from.section ? to.row < rows : to.row <= rows;
+}
+
+IndexPath TableView::proposedDestination(double y) const
+{
+    const IndexPath from = reorder_ ? reorder_->from : IndexPath {};
+    int n = int(sections_.size());
+    auto endOf = [&](int s) {
+        int rows = sections_[std::size_t(s)].rows;
+        return IndexPath { s, std::max(0, s == from.section ? rows - 1 : rows) };
+    };
+    for (int s = 0; s < n; ++s) {
+        auto& sec = sections_[std::size_t(s)];
+        double rowsTop = sec.top + sec.header;
+        if (y < rowsTop) {
+            // Over a header: its upper half ends the section above, its
+            // lower half starts this one.
+            if (s == 0 || y >= sec.top + sec.header / 2)
+                return { s, 0 };
+            return endOf(s - 1);
+        }
+        if (y < rowsTop + sec.rowTops.back()) {
+            auto it = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), y - rowsTop);
+            return { s, std::clamp(int(it - sec.rowTops.begin()) - 1, 0, std::max(0, sec.rows - 1)) };
+        }
+        if (y < rowsTop + sec.rowTops.back() + sec.footer)
+            return endOf(s);
+    }
+    return n > 0 ? endOf(n - 1) : from;
+}
+
+Rect TableView::previewRect(const IndexPath& ip) const
+{
+    if (!reorder_)
+        return rectForRow(ip);
+    const IndexPath& from = reorder_->from;
+    const IndexPath& to = reorder_->to;
+    Rect dragged = rectForRow(from);
+    if (ip == from)
+        return Rect(0, reorder_->y, dragged.width(), dragged.height());
+    // Lay the others out as if the row had already moved: out of its old
+    // place, into the new one.
+    Rect r = rectForRow(ip);
+    if (from < ip)
+        r.origin.y -= dragged.height();
+    IndexPath after = ip;
+    if (after.section == from.section && after.row > from.row)
+        --after.row;
+    if (after.section > to.section || (after.section == to.section && after.row >= to.row))
+        r.origin.y += dragged.height();
+    return r;
+}
+
+double TableView::previewShift(int section, bool header) const
+{
+    if (!reorder_)
+        return 0;
+    double h = rectForRow(reorder_->from).height();
+    double shift = 0;
+    if (header ? reorder_->from.section < section : reorder_->from.section <= section)
+        shift -= h;
+    if (header ? reorder_->to.section < section : reorder_->to.section <= section)
+        shift += h;
+    return shift;
 }
 
 bool TableView::showSwipeActions(const IndexPath& ip)
@@ -1054,6 +1397,10 @@ void TableView::describe(std::string& line) const
     line += " sections=" + std::to_string(sections_.size());
     if (editing_)
         line += " editing";
+    if (pinned_)
+        line += " pinned-header=" + std::to_string(*pinned_);
+    if (reorder_)
+        line += " reordering=" + reorder_->from.description() + "->" + reorder_->to.description();
 }
 
 } // namespace platform

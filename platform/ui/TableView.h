@@ -18,6 +18,10 @@ enum class TableViewRowAnimation { Fade, Right, Left, Top, Bottom, None, Middle,
 enum class TableViewCellSeparatorStyle { None, SingleLine };
 enum class TableViewRowActionStyle { Default, Destructive, Normal };
 
+// A delegate's answer for a header or footer height that leaves it to the
+// table: the height of the section's title, else the style's default.
+inline constexpr double TableViewAutomaticDimension = -1;
+
 // A button revealed by swiping a row to the left.
 class TableViewRowAction {
 public:
@@ -60,6 +64,9 @@ public:
 class TableViewDelegate : public ScrollViewDelegate {
 public:
     virtual std::optional<double> heightForRow(TableView&, const IndexPath&) { return std::nullopt; }
+    // A guess used until the row comes into view; with one the table asks
+    // heightForRow only for the rows it shows.
+    virtual std::optional<double> estimatedHeightForRow(TableView&, const IndexPath&) { return std::nullopt; }
     virtual std::optional<double> heightForHeader(TableView&, int /*section*/) { return std::nullopt; }
     virtual std::optional<double> heightForFooter(TableView&, int /*section*/) { return std::nullopt; }
     virtual std::shared_ptr<View> viewForHeader(TableView&, int /*section*/) { return nullptr; }
@@ -78,6 +85,8 @@ public:
     virtual std::vector<std::shared_ptr<TableViewRowAction>> editActionsForRow(TableView&, const IndexPath&) { return {}; }
     virtual void willBeginEditingRow(TableView&, const IndexPath&) { }
     virtual void didEndEditingRow(TableView&, const IndexPath&) { }
+    // Where a dragged row would land; answering `from` keeps it in place.
+    virtual IndexPath targetIndexPathForMoveFromRow(TableView&, const IndexPath& /*from*/, const IndexPath& proposed) { return proposed; }
 };
 
 // Rows in sections, realised as cells only while they are in the visible
@@ -85,6 +94,14 @@ public:
 // checked against the data source before anything moves: an update whose
 // counts do not add up is refused (lastUpdateError() says why) and the table
 // reloads from the data source instead, so rows never drift from the data.
+//
+// With an estimated row height only the rows that come into view are
+// measured; the content size follows as they are, and the offset moves with
+// any change above the rows on screen so that nothing seen jumps. In the
+// plain style the header of the section under the top edge stays pinned
+// there until the next section's header pushes it away. In editing mode the
+// rows the data source lets move carry a reorder control; dragging it moves
+// the row live and the drop tells the data source once.
 class TableView : public ScrollView {
 public:
     using CellFactory = std::function<std::shared_ptr<TableViewCell>()>;
@@ -103,7 +120,8 @@ public:
     double rowHeight() const { return rowHeight_; }
     void setRowHeight(double height);
     double estimatedRowHeight() const { return estimatedRowHeight_; }
-    void setEstimatedRowHeight(double height) { estimatedRowHeight_ = height; }
+    // > 0: rows are measured only as they come into view.
+    void setEstimatedRowHeight(double height);
     // < 0: the style's default.
     double sectionHeaderHeight() const { return sectionHeaderHeight_; }
     void setSectionHeaderHeight(double height) { sectionHeaderHeight_ = height; }
@@ -168,7 +186,10 @@ public:
     std::shared_ptr<TableViewCell> cellForRow(const IndexPath& indexPath);
     std::vector<std::shared_ptr<TableViewCell>> visibleCells();
     std::vector<IndexPath> indexPathsForVisibleRows();
+    // Realised headers only, placed where they are drawn (pinned or not).
     std::shared_ptr<View> headerView(int section) const;
+    // The section whose header is pinned under the top edge, if any.
+    std::optional<int> pinnedHeaderSection() const { return pinned_; }
     std::shared_ptr<View> footerView(int section) const;
     void scrollToRow(const IndexPath& indexPath, TableViewScrollPosition position, bool animated);
 
@@ -193,6 +214,12 @@ public:
     void hideSwipeActions();
     std::optional<IndexPath> swipedRow() const { return swiped_; }
 
+    // --- Reordering (editing mode; rows whose data source canMoveRow) ---
+    bool isReordering() const { return reorder_.has_value(); }
+    // The row being dragged and where it would land if dropped now.
+    std::optional<IndexPath> reorderingRow() const;
+    std::optional<IndexPath> reorderDestination() const;
+
     // --- Section index ---
     std::vector<std::string> sectionIndexTitles();
     // As a tap on the index: scrolls to the section the data source names.
@@ -201,6 +228,13 @@ public:
     // --- Called by cells ---
     void cellTapped(TableViewCell& cell);
     bool mayHighlightRow(const IndexPath& indexPath);
+    // From a cell's reorder control: the drag starts (false when the row may
+    // not move), follows the finger's vertical travel, drops or is
+    // cancelled (nothing changes then).
+    bool beginReorder(TableViewCell& cell);
+    void moveReorder(double translationY);
+    void endReorder();
+    void cancelReorder();
 
     void layoutSubviews() override;
 
@@ -217,11 +251,32 @@ private:
         double footer = 0;
         int rows = 0;
         std::vector<double> rowTops;  // rows + 1 entries, relative to the section's first row
+        std::vector<bool> estimated;  // per row: the height is still a guess
     };
     struct Update;
+    struct Reorder {
+        IndexPath from;
+        IndexPath to;
+        IndexPath proposed;
+        double startY = 0;
+        double y = 0;
+    };
 
-    void rebuildGeometry();
+    // known: better guesses for rows (by new index path) measured before.
+    void rebuildGeometry(const std::map<IndexPath, double>& known = {});
+    void layoutSections();
+    double measuredHeight(const IndexPath& indexPath);
+    // Asks the real heights of rows still guessed; true when any changed.
+    bool measureRows(const std::vector<IndexPath>& rows);
+    void settleEstimates();
     void updateVisible();
+    void placeHeadersAndFooters(Rect visible);
+    void retireHeaderFooter(const std::shared_ptr<View>& view);
+    void refreshEditingControls();
+    Rect previewRect(const IndexPath& indexPath) const;
+    double previewShift(int section, bool header) const;
+    IndexPath proposedDestination(double y) const;
+    bool isValidDestination(const IndexPath& from, const IndexPath& to) const;
     void recycle(const IndexPath& indexPath, const std::shared_ptr<TableViewCell>& cell);
     double contentHeight() const;
     std::shared_ptr<View> makeHeaderFooter(int section, bool header);
@@ -251,6 +306,8 @@ private:
     std::map<std::string, HeaderFooterFactory> headerFactories_;
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
     std::map<std::string, std::vector<std::shared_ptr<View>>> headerPool_;
+    // Headers and footers handed out by identifier, so they can go back.
+    std::map<const View*, std::pair<std::weak_ptr<View>, std::string>> headerIds_;
     std::vector<Section> sections_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::map<int, std::shared_ptr<View>> headers_;
@@ -261,6 +318,10 @@ private:
     std::shared_ptr<GestureRecognizerDelegate> swipeDelegate_;
     bool swipeInstalled_ = false;
     std::optional<IndexPath> swiped_;
+    std::optional<IndexPath> anchor_;
+    std::optional<int> pinned_;
+    std::optional<Reorder> reorder_;
+    std::size_t estimatedRows_ = 0;
     std::string lastError_;
     int updateDepth_ = 0;
     bool loaded_ = false;

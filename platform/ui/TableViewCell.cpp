@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr double kAccessoryWidth = 33;
 constexpr double kEditingIndent = 38;
+constexpr double kReorderWidth = 38;
 
 } // namespace
 
@@ -168,6 +170,49 @@ void TableViewCell::setEditing(bool editing, bool)
     setNeedsLayout();
 }
 
+void TableViewCell::setShowsReorderControl(bool on)
+{
+    if (on == showsReorderControl())
+        return;
+    if (!on) {
+        reorderControl_->removeFromSuperview();
+        reorderControl_.reset();
+        setNeedsLayout();
+        return;
+    }
+    auto grip = std::make_shared<Label>(Rect(0, 0, kReorderWidth, 44));
+    grip->setText("≡");
+    grip->setFont(Font::systemFont(22));
+    grip->setTextColor(Color::white(0.67));
+    grip->setTextAlignment(TextAlignment::Center);
+    grip->setAccessibilityIdentifier("reorder-control");
+    grip->setUserInteractionEnabled(true);
+    // Its own pan is the first on the touch's chain, so it wins over the
+    // table's scrolling and the drag moves the row instead.
+    std::weak_ptr<Responder> weak = weak_from_this();
+    grip->addGestureRecognizer(std::make_shared<PanGestureRecognizer>([weak](GestureRecognizer& g) {
+        auto self = std::static_pointer_cast<TableViewCell>(weak.lock());
+        auto table = self ? self->table_.lock() : nullptr;
+        if (!table)
+            return;
+        auto& pan = static_cast<PanGestureRecognizer&>(g);
+        switch (g.state()) {
+        case GestureState::Began:
+            if (table->beginReorder(*self))
+                table->moveReorder(pan.translationInView(nullptr).y);
+            break;
+        case GestureState::Changed: table->moveReorder(pan.translationInView(nullptr).y); break;
+        case GestureState::Ended: table->endReorder(); break;
+        case GestureState::Cancelled:
+        case GestureState::Failed: table->cancelReorder(); break;
+        default: break;
+        }
+    }));
+    reorderControl_ = grip;
+    addSubview(grip);
+    setNeedsLayout();
+}
+
 void TableViewCell::setActionButtons(std::vector<std::shared_ptr<Button>> buttons)
 {
     for (auto& b : actionButtons_)
@@ -186,17 +231,21 @@ void TableViewCell::layoutSubviews()
         insertSubview(contentView_, (backgroundView_ ? 1 : 0) + (selectedBackgroundView_ ? 1 : 0));
     Rect b = bounds();
     double left = editing_ ? kEditingIndent : 0;
+    double actions = 0;
+    for (auto& a : actionButtons_)
+        actions += a->frame().width();
     double right = 0;
+    if (reorderControl_) {
+        reorderControl_->setFrame(Rect(b.width() - kReorderWidth - actions, 0, kReorderWidth, b.height()));
+        right = kReorderWidth;
+    }
     auto accessory = accessoryView_ ? accessoryView_ : builtInAccessory_;
     if (accessory) {
         Size s = accessory->frame().size;
         double slot = std::max(kAccessoryWidth, s.width + 15);
-        accessory->setFrame(Rect(b.width() - slot + (slot - 15 - s.width), (b.height() - s.height) / 2, s.width, s.height));
-        right = slot;
+        accessory->setFrame(Rect(b.width() - right - slot + (slot - 15 - s.width), (b.height() - s.height) / 2, s.width, s.height));
+        right += slot;
     }
-    double actions = 0;
-    for (auto& a : actionButtons_)
-        actions += a->frame().width();
     double x = b.width() - actions;
     for (auto& a : actionButtons_) {
         a->setFrame(Rect(x, 0, a->frame().width(), b.height()));

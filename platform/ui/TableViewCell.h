@@ -50,6 +50,10 @@ public:
     bool isEditing() const { return editing_; }
     virtual void setEditing(bool editing, bool animated = false);
     bool showsSwipeActions() const { return !actionButtons_.empty(); }
+    // The grip at the right edge that drags the row (editing mode, movable
+    // rows); nullptr while not shown.
+    bool showsReorderControl() const { return reorderControl_ != nullptr; }
+    std::shared_ptr<View> reorderControl() const { return reorderControl_; }
 
     // Called before the table hands the cell out again.
     virtual void prepareForReuse() { }
@@ -67,6 +71,7 @@ public:
     void setShowsSeparator(bool on, Color color) { showsSeparator_ = on; separatorColor_ = color; }
     // The buttons revealed by a swipe (rightmost last); empty hides them.
     void setActionButtons(std::vector<std::shared_ptr<Button>> buttons);
+    void setShowsReorderControl(bool on);
 
 protected:
     void describe(std::string& line) const override;
@@ -83,6 +88,7 @@ private:
     std::shared_ptr<View> backgroundView_;
     std::shared_ptr<View> selectedBackgroundView_;
     std::shared_ptr<Button> deleteControl_;
+    std::shared_ptr<View> reorderControl_;
     std::vector<std::shared_ptr<Button>> actionButtons_;
     std::weak_ptr<TableView> table_;
     TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;

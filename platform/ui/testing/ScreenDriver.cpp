@@ -280,6 +280,32 @@ bool ScreenDriver::scrollTableToRow(TableView& table, const IndexPath& indexPath
     return table.cellForRow(indexPath) != nullptr;
 }
 
+bool ScreenDriver::dragRow(TableView& table, const IndexPath& from, const IndexPath& to)
+{
+    settle();
+    auto cell = table.cellForRow(from);
+    auto grip = cell ? cell->reorderControl() : nullptr;
+    if (!grip || !isVisible(*grip) || to.section < 0 || to.section >= table.numberOfSections())
+        return false;
+    // The dragged row's middle goes to the middle of the row it replaces;
+    // past a section's last row it goes to the footer, else to the top of
+    // whatever follows.
+    double target;
+    if (table.isValid(to)) {
+        target = table.rectForRow(to).midY();
+    } else if (Rect f = table.rectForFooter(to.section); f.height() > 0) {
+        target = f.midY();
+    } else if (to.section + 1 < table.numberOfSections()) {
+        Rect h = table.rectForHeader(to.section + 1);
+        target = h.y() + h.height() / 4;
+    } else {
+        target = table.rectForSection(to.section).maxY() + 1;
+    }
+    Point start = centerOf(*grip);
+    drag(start, { start.x, start.y + target - table.rectForRow(from).midY() });
+    return true;
+}
+
 bool ScreenDriver::answerAlert(std::string_view title)
 {
     auto alert = visibleAlert();

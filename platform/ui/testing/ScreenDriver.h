@@ -67,6 +67,9 @@ public:
     bool typeInto(const std::shared_ptr<View>& field, std::string_view text);
     bool pressReturn();
     bool scrollTableToRow(TableView& table, const IndexPath& indexPath);
+    // Drags a row of a table in editing mode by its reorder control to the
+    // place of `to` and lets go; false when the row shows no control.
+    bool dragRow(TableView& table, const IndexPath& from, const IndexPath& to);
     // Taps the button of the visible alert or action sheet with that title.
     bool answerAlert(std::string_view buttonTitle);
     // The back button of the top navigation bar, else dismissing what is
