@@ -18,6 +18,7 @@ struct ThreadState {
     PangoLayout* scratch = nullptr;
     PangoAttrList* noHyphens = nullptr;
     std::map<std::pair<bool, double>, PangoFontDescription*> descriptions;
+    std::map<std::pair<bool, double>, PangoFont*> fonts;
 
     ThreadState()
     {
@@ -35,6 +36,10 @@ struct ThreadState {
     }
     ~ThreadState()
     {
+        for (auto& [key, font] : fonts) {
+            if (font)
+                g_object_unref(font);
+        }
         for (auto& [key, desc] : descriptions)
             pango_font_description_free(desc);
         if (scratch)
@@ -78,6 +83,18 @@ const PangoFontDescription* TextEngine::fontDescription(const Font& font)
     pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
     s.descriptions.emplace(key, desc);
     return desc;
+}
+
+PangoFont* TextEngine::loadedFont(const Font& font)
+{
+    auto& s = state();
+    auto key = std::make_pair(font.isBold(), usableSize(font.pointSize()));
+    auto it = s.fonts.find(key);
+    if (it != s.fonts.end())
+        return it->second;
+    PangoFont* loaded = pango_context_load_font(s.context, fontDescription(font));
+    s.fonts.emplace(key, loaded);
+    return loaded;
 }
 
 PangoLayout* TextEngine::newLayout()

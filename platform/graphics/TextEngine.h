@@ -20,6 +20,10 @@ public:
     static PangoContext* context();
     // Owned by the thread's cache; valid for the thread's life.
     static const PangoFontDescription* fontDescription(const Font& font);
+    // The face Pango picks first for the font's description in this thread's
+    // context (the one every character it covers is drawn with). Owned by the
+    // thread's cache; nothing when no font could be loaded.
+    static PangoFont* loadedFont(const Font& font);
     // A fresh layout in the thread's context, with hyphen insertion off (the
     // product's platform never adds hyphens when it breaks a word).
     static PangoLayout* newLayout();

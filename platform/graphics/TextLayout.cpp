@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "platform/graphics/PlainTextMeasurer.h"
 #include "platform/graphics/TextEngine.h"
 
 namespace platform {
@@ -445,6 +446,8 @@ Size measureUncached(const std::string& clean, const Font& font, double maxWidth
         attributes.font = font;
         return TextLayout(AttributedString(clean, attributes), maxWidth, maxLines, mode).size();
     }
+    if (auto size = PlainTextMeasurer::measure(clean, font, maxWidth, maxLines, mode))
+        return *size;
     PangoLayout* layout = TextEngine::scratchLayout();
     pango_layout_set_font_description(layout, TextEngine::fontDescription(font));
     pango_layout_set_text(layout, clean.data(), int(clean.size()));

@@ -1,9 +1,11 @@
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/PlainTextMeasurer.h"
 #include "platform/graphics/TextLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <thread>
 
 using namespace platform;
@@ -363,4 +365,134 @@ TEST(TextLayoutTest, MeasuresTheSameOnBackgroundThreads)
         th.join();
     for (const Size& s : results)
         EXPECT_EQ(s, expected);
+}
+
+namespace {
+
+// The full layout (what a label draws) against the plain-text sizing that
+// measureText tries first: same lines, same height, same width.
+void expectSameAsLayout(const std::string& text, const Font& font, double width, int maxLines, LineBreakMode mode,
+    const Size& plain, const std::string& name)
+{
+    TextLayout layout(text, font, width, maxLines, mode);
+    Size full = layout.size();
+    std::string where = name + " at width " + std::to_string(width) + " mode " + std::to_string(int(mode))
+        + " maxLines " + std::to_string(maxLines);
+    EXPECT_EQ(linesOf(plain, font), linesOf(full, font)) << where;
+    EXPECT_NEAR(plain.height, full.height, 1e-9) << where;
+    EXPECT_NEAR(plain.width, full.width, 0.5) << where;
+    EXPECT_EQ(measureText(text, font, width, maxLines, mode), full) << where;
+}
+
+} // namespace
+
+TEST(PlainTextMeasurerTest, SizesPlainTextsAsTheFullLayoutDoes)
+{
+    std::string longWord = "Pneumonoultramicroscopicsilicovolcanoconiosis";
+    std::string url = "http://oa.example.com/approve/detail?id=2048&from=chat&token=AVTo-Wa";
+    struct Case {
+        std::string name;
+        std::string text;
+        bool plain; // sized without a layout
+    };
+    std::vector<Case> cases {
+        { "Chinese", "今天下午三点在三号会议室开会，请准时参加。审批流程已通过，客户合同任务完成了吗？", true },
+        { "Latin", "Hello wonderful world, the AVATAR Typed Wave To You at 10:30 — see e-mail.", true },
+        { "mixed", "订单 No.2048 已发货，请在 iPhone 上查看 CRM 里的 PDF (v2.3) 《合同》“好的”", true },
+        { "newlines", "第一段 first\n\n第二段 second line\r\nthird\rfourth\n", true },
+        { "long URL", "请打开 " + url + " 查看", true },
+        { "word wider than the line", "see " + longWord + " and " + longWord + longWord, true },
+        { "empty", "", true },
+        { "whitespace only", "   \u3000  ", true },
+        { "spaces before newlines", "abc defgh  \nb   \r\n今天  ", true },
+        { "kerning pairs", "AV To Ty Wa LT P. F, T-shirt x-ray 1/2 (T) \"A\" 'V'", true },
+        { "Greek, Cyrillic and kana", "αβγ Ωμέγα Привет ひらがな カタカナ 한국어", true },
+        { "emoji", "好的 😀 👍🏽 收到", false },
+        { "tab", "a\tb", false },
+        { "right to left", "שלום abc", false },
+    };
+    Font font = Font::systemFont(15);
+    for (const auto& c : cases) {
+        for (double width : { 0.0, 13.0, 40.0, 97.5, 240.0, 1000.0 }) {
+            for (auto mode : { LineBreakMode::WordWrap, LineBreakMode::CharWrap }) {
+                for (int maxLines : { 0, 2 }) {
+                    auto plain = PlainTextMeasurer::measure(c.text, font, width, maxLines, mode);
+                    if (!c.plain) {
+                        EXPECT_FALSE(plain) << c.name;
+                        continue;
+                    }
+                    // Only a character wider than the line itself needs the layout.
+                    if (width != 13.0) {
+                        EXPECT_TRUE(plain) << c.name << " at width " << width;
+                    }
+                    if (plain)
+                        expectSameAsLayout(c.text, font, width, maxLines, mode, *plain, c.name);
+                }
+            }
+        }
+    }
+}
+
+TEST(PlainTextMeasurerTest, ChatTextsMatchTheLayoutAtEveryWidth)
+{
+    const std::vector<std::string> pieces { "今", "天", "会", "议", "，", "。", "！", "“", "”", "《", "》", "（", "）", "…",
+        "—", "OK", "meeting", "CRM", "v2.3", "2048", "@张三", "http://oa.example.com/x/y?z=1&q=2", "10:30", " ", "  ",
+        "\u3000", "-", "/", "AV", "To", "Wa", "e-mail", "abcdefghijklmnopqrstuvwxyz", "\n", "\r\n", "é", "ß", "€", "©" };
+    std::mt19937 random(7);
+    int sized = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::string text;
+        for (int n = int(random() % 30) + 1; n > 0; --n)
+            text += pieces[random() % pieces.size()];
+        Font font = i % 3 == 0 ? Font::boldSystemFont(14) : Font::systemFont(16);
+        double width = 30 + double(random() % 300) + 0.25 * double(random() % 4);
+        auto mode = i % 4 == 0 ? LineBreakMode::CharWrap : LineBreakMode::WordWrap;
+        auto plain = PlainTextMeasurer::measure(text, font, width, 0, mode);
+        if (!plain)
+            continue;
+        ++sized;
+        expectSameAsLayout(text, font, width, 0, mode, *plain, "text " + std::to_string(i));
+    }
+    EXPECT_GT(sized, 250) << "chat texts are sized without a layout";
+}
+
+TEST(PlainTextMeasurerTest, LeavesEllipsisToTheLayout)
+{
+    Font font = Font::systemFont(15);
+    std::string text = "今天下午三点在三号会议室开会，请准时参加，谢谢大家的配合与支持";
+    EXPECT_FALSE(PlainTextMeasurer::measure(text, font, 100, 2, LineBreakMode::TruncatingTail));
+    EXPECT_TRUE(PlainTextMeasurer::measure(text, font, 100, 20, LineBreakMode::TruncatingTail)) << "nothing cut";
+    for (auto mode : { LineBreakMode::Clip, LineBreakMode::WordWrap }) {
+        auto plain = PlainTextMeasurer::measure(text, font, 100, 2, mode);
+        ASSERT_TRUE(plain);
+        expectSameAsLayout(text, font, 100, 2, mode, *plain, "cut");
+    }
+}
+
+TEST(PlainTextMeasurerTest, SizesTheSameFromManyThreadsAtOnce)
+{
+    // A size no other test uses, so that the threads fill the shared caches together.
+    Font font = Font::systemFont(19.5);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40; ++i)
+        texts.push_back("第" + std::to_string(i) + "条 Message number " + std::to_string(i * 7919) + " 来自 Quorbel AVTo "
+            + std::string(std::size_t(i % 5), ' ') + "审批");
+    std::vector<std::vector<Size>> results(6, std::vector<Size>(texts.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                std::size_t k = (i + t * 7) % texts.size();
+                results[t][k] = PlainTextMeasurer::measure(texts[k], font, 150, 0, LineBreakMode::WordWrap)
+                                    .value_or(Size { -1, -1 });
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        Size full = TextLayout(texts[i], font, 150).size();
+        for (const auto& r : results)
+            EXPECT_EQ(r[i], full) << texts[i];
+    }
 }
