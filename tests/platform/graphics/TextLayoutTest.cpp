@@ -433,6 +433,34 @@ TEST(PlainTextMeasurerTest, SizesPlainTextsAsTheFullLayoutDoes)
     }
 }
 
+TEST(PlainTextMeasurerTest, WrapsAtTheSameEdgesAsTheLayout)
+{
+    Font font = Font::systemFont(15);
+    auto w = [&](const std::string& s) { return measureText(s, font, 0).width; };
+    double space = w("a b") - w("ab");
+    struct Case {
+        std::string name;
+        std::string text;
+        double width;
+    };
+    std::vector<Case> cases {
+        { "line exactly as wide as its words", "abcd efgh", w("abcd") },
+        { "line that fits only without its trailing space", "abcd efgh", w("abcd") + space / 2 },
+        { "word exactly as wide as the line", "abcdefgh", w("abcd") },
+        { "trailing spaces before a newline", "abc defgh  \nb", w("defgh") + 1.5 * space },
+        { "trailing spaces at the end", "abc defgh  ", w("defgh") + 1.5 * space },
+        { "ideographic spaces before a newline", "今天\u3000\u3000\n好", w("今天") + w("\u3000") / 2 },
+        { "kerned pair at the edge", "xx AVAVAV To", w("xx AVA") },
+    };
+    for (const auto& c : cases) {
+        for (auto mode : { LineBreakMode::WordWrap, LineBreakMode::CharWrap }) {
+            auto plain = PlainTextMeasurer::measure(c.text, font, c.width, 0, mode);
+            ASSERT_TRUE(plain) << c.name;
+            expectSameAsLayout(c.text, font, c.width, 0, mode, *plain, c.name);
+        }
+    }
+}
+
 TEST(PlainTextMeasurerTest, ChatTextsMatchTheLayoutAtEveryWidth)
 {
     const std::vector<std::string> pieces { "今", "天", "会", "议", "，", "。", "！", "“", "”", "《", "》", "（", "）", "…",
