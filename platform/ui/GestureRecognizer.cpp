@@ -33,7 +33,34 @@ void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<Ges
 
 Point GestureRecognizer::locationInView(const View* view) const
 {
-    return last_.locationIn(view);
+    Point c = centroid();
+    return view ? view->convertPointFromWindow(c) : c;
+}
+
+Point GestureRecognizer::locationOfTouch(std::size_t index, const View* view) const
+{
+    return index < touches_.size() ? touches_[index].locationIn(view) : Point {};
+}
+
+const Touch* GestureRecognizer::touchWithIdentifier(int identifier) const
+{
+    auto it = std::find_if(touches_.begin(), touches_.end(), [&](auto& t) { return t.identifier == identifier; });
+    return it == touches_.end() ? nullptr : &*it;
+}
+
+Point GestureRecognizer::centroid() const
+{
+    if (lifting_)
+        return *lifting_;
+    if (touches_.empty())
+        return lastCentroid_;
+    Point c;
+    for (auto& t : touches_) {
+        c.x += t.windowLocation.x;
+        c.y += t.windowLocation.y;
+    }
+    double n = double(touches_.size());
+    return { c.x / n, c.y / n };
 }
 
 bool GestureRecognizer::isFinished() const
@@ -56,24 +83,96 @@ double GestureRecognizer::distanceMoved() const
         last_.windowLocation.y - last_.startWindowLocation.y);
 }
 
+void GestureRecognizer::touchesBegan(const std::vector<Touch>& ts)
+{
+    auto keep = shared_from_this();
+    for (auto& t : ts)
+        touchBegan(t);
+}
+
+void GestureRecognizer::touchesMoved(const std::vector<Touch>& ts)
+{
+    auto keep = shared_from_this();
+    for (auto& t : ts)
+        touchMoved(t);
+}
+
+void GestureRecognizer::beginLift(const std::vector<Touch>& ts)
+{
+    for (auto& t : ts) {
+        auto it = std::find_if(touches_.begin(), touches_.end(), [&](auto& x) { return x.identifier == t.identifier; });
+        if (it != touches_.end())
+            it->windowLocation = t.windowLocation;
+    }
+    lifting_.reset();
+    bool all = std::all_of(touches_.begin(), touches_.end(), [&](auto& x) {
+        return std::any_of(ts.begin(), ts.end(), [&](auto& t) { return t.identifier == x.identifier; });
+    });
+    if (touches_.size() > 1 && all)
+        lifting_ = centroid();
+}
+
+void GestureRecognizer::touchesEnded(const std::vector<Touch>& ts)
+{
+    auto keep = shared_from_this();
+    beginLift(ts);
+    for (auto& t : ts)
+        touchEnded(t);
+    lifting_.reset();
+}
+
+void GestureRecognizer::touchesCancelled(const std::vector<Touch>& ts)
+{
+    auto keep = shared_from_this();
+    beginLift(ts);
+    for (auto& t : ts)
+        touchCancelled(t);
+    lifting_.reset();
+}
+
+void GestureRecognizer::dropTouches(const std::vector<Touch>& ts)
+{
+    beginLift(ts);
+    for (auto& t : ts)
+        dropTouch(t);
+    lifting_.reset();
+}
+
 void GestureRecognizer::touchBegan(const Touch& t)
 {
     last_ = t;
-    touching_ = true;
+    dropTouch(t);
+    touches_.push_back(t);
 }
 
-void GestureRecognizer::touchMoved(const Touch& t) { last_ = t; }
+void GestureRecognizer::touchMoved(const Touch& t)
+{
+    last_ = t;
+    auto it = std::find_if(touches_.begin(), touches_.end(), [&](auto& x) { return x.identifier == t.identifier; });
+    if (it != touches_.end())
+        *it = t;
+}
+
+void GestureRecognizer::dropTouch(const Touch& t)
+{
+    auto it = std::find_if(touches_.begin(), touches_.end(), [&](auto& x) { return x.identifier == t.identifier; });
+    if (it == touches_.end())
+        return;
+    *it = t;
+    lastCentroid_ = centroid();
+    touches_.erase(it);
+}
 
 void GestureRecognizer::touchEnded(const Touch& t)
 {
     last_ = t;
-    touching_ = false;
+    dropTouch(t);
 }
 
 void GestureRecognizer::touchCancelled(const Touch& t)
 {
     last_ = t;
-    touching_ = false;
+    dropTouch(t);
     if (isRecognizing() && state_ != GestureState::Ended)
         setState(GestureState::Cancelled);
     else if (state_ == GestureState::Possible)
@@ -84,7 +183,7 @@ void GestureRecognizer::reset()
 {
     state_ = GestureState::Possible;
     deferred_.reset();
-    touching_ = false;
+    touches_.clear();
 }
 
 void GestureRecognizer::setState(GestureState s)
@@ -158,11 +257,16 @@ TapGestureRecognizer::~TapGestureRecognizer()
 
 void TapGestureRecognizer::touchBegan(const Touch& t)
 {
+    if (numberOfTouches() == 0)
+        mostTouches_ = 0;
     GestureRecognizer::touchBegan(t);
+    mostTouches_ = std::max(mostTouches_, numberOfTouches());
     if (failTimer_) {
         RunLoop::main().cancel(failTimer_);
         failTimer_ = 0;
     }
+    if (state() == GestureState::Possible && mostTouches_ > std::size_t(touchesRequired_))
+        setState(GestureState::Failed);
 }
 
 void TapGestureRecognizer::touchMoved(const Touch& t)
@@ -175,8 +279,12 @@ void TapGestureRecognizer::touchMoved(const Touch& t)
 void TapGestureRecognizer::touchEnded(const Touch& t)
 {
     GestureRecognizer::touchEnded(t);
-    if (state() != GestureState::Possible)
+    if (state() != GestureState::Possible || numberOfTouches() > 0)
+        return;  // a tap of several fingers ends with the last one
+    if (mostTouches_ < std::size_t(touchesRequired_)) {
+        setState(GestureState::Failed);
         return;
+    }
     if (t.tapCount >= taps_) {
         setState(GestureState::Ended);
         return;
@@ -212,6 +320,19 @@ LongPressGestureRecognizer::~LongPressGestureRecognizer()
 void LongPressGestureRecognizer::touchBegan(const Touch& t)
 {
     GestureRecognizer::touchBegan(t);
+    if (numberOfTouches() > 1) {
+        // A press is one finger; a second one while waiting calls it off.
+        if (state() == GestureState::Possible) {
+            if (timer_) {
+                RunLoop::main().cancel(timer_);
+                timer_ = 0;
+            }
+            setState(GestureState::Failed);
+        }
+        return;
+    }
+    if (timer_)
+        RunLoop::main().cancel(timer_);
     std::weak_ptr<GestureRecognizer> weak = weak_from_this();
     timer_ = RunLoop::main().schedule(minimumPressDuration_, [weak] {
         auto self = std::static_pointer_cast<LongPressGestureRecognizer>(weak.lock());
@@ -267,8 +388,8 @@ void LongPressGestureRecognizer::reset()
 
 Point PanGestureRecognizer::translationInView(const View*) const
 {
-    const Touch& t = lastTouch();
-    return { t.windowLocation.x - t.startWindowLocation.x - base_.x, t.windowLocation.y - t.startWindowLocation.y - base_.y };
+    Point c = centroid();
+    return { c.x - origin_.x - base_.x, c.y - origin_.y - base_.y };
 }
 
 void PanGestureRecognizer::setTranslation(Point translation, const View* view)
@@ -280,14 +401,34 @@ void PanGestureRecognizer::setTranslation(Point translation, const View* view)
 
 Point PanGestureRecognizer::velocityInView(const View*) const { return velocity_; }
 
+void PanGestureRecognizer::touchBegan(const Touch& t)
+{
+    Point before = centroid();
+    bool first = numberOfTouches() == 0;
+    GestureRecognizer::touchBegan(t);
+    if (first) {
+        origin_ = t.startWindowLocation;
+    } else {
+        Point after = centroid();
+        origin_.x += after.x - before.x;
+        origin_.y += after.y - before.y;
+    }
+    if (state() == GestureState::Possible && numberOfTouches() > std::size_t(maximumTouches_))
+        setState(GestureState::Failed);
+}
+
 void PanGestureRecognizer::touchMoved(const Touch& t)
 {
-    Touch before = lastTouch();
+    const Touch* known = touchWithIdentifier(t.identifier);
+    Touch before = known ? *known : lastTouch();
+    double n = double(std::max<std::size_t>(1, numberOfTouches()));
     GestureRecognizer::touchMoved(t);
     double dt = std::max(t.timestamp - before.timestamp, 1.0 / 60);
-    velocity_ = { (t.windowLocation.x - before.windowLocation.x) / dt, (t.windowLocation.y - before.windowLocation.y) / dt };
+    velocity_ = { (t.windowLocation.x - before.windowLocation.x) / n / dt, (t.windowLocation.y - before.windowLocation.y) / n / dt };
     if (state() == GestureState::Possible) {
-        if (distanceMoved() >= 10) {
+        Point c = centroid();
+        bool countFits = numberOfTouches() >= std::size_t(minimumTouches_) && numberOfTouches() <= std::size_t(maximumTouches_);
+        if (countFits && std::hypot(c.x - origin_.x, c.y - origin_.y) >= 10) {
             if (mayBeginAt(t))
                 setState(GestureState::Began);
             else
@@ -300,7 +441,18 @@ void PanGestureRecognizer::touchMoved(const Touch& t)
 
 void PanGestureRecognizer::touchEnded(const Touch& t)
 {
+    GestureRecognizer::touchMoved(t);
+    Point before = centroid();
     GestureRecognizer::touchEnded(t);
+    if (numberOfTouches() > 0) {
+        // The fingers left behind carry on from where the centre was.
+        Point after = centroid();
+        origin_.x += after.x - before.x;
+        origin_.y += after.y - before.y;
+        if (isRecognizing() && state() != GestureState::Ended && numberOfTouches() < std::size_t(minimumTouches_))
+            setState(GestureState::Ended);
+        return;
+    }
     if (state() == GestureState::Began || state() == GestureState::Changed)
         setState(GestureState::Ended);
     else if (state() == GestureState::Possible)
@@ -312,6 +464,7 @@ void PanGestureRecognizer::touchCancelled(const Touch& t) { GestureRecognizer::t
 void PanGestureRecognizer::reset()
 {
     GestureRecognizer::reset();
+    origin_ = {};
     base_ = {};
     velocity_ = {};
 }
@@ -341,6 +494,79 @@ void SwipeGestureRecognizer::touchEnded(const Touch& t)
     GestureRecognizer::touchEnded(t);
     if (state() == GestureState::Possible)
         setState(matches(t, 30) ? GestureState::Ended : GestureState::Failed);
+}
+
+} // namespace platform
+
+// --- Pinch ---
+
+namespace platform {
+
+double PinchGestureRecognizer::fingerDistance() const
+{
+    auto& ts = touches();
+    if (ts.size() < 2)
+        return 0;
+    return std::hypot(ts[1].windowLocation.x - ts[0].windowLocation.x, ts[1].windowLocation.y - ts[0].windowLocation.y);
+}
+
+void PinchGestureRecognizer::setScale(double scale)
+{
+    double d = fingerDistance();
+    if (!std::isfinite(scale) || scale <= 0)
+        return;
+    scale_ = scale;
+    if (d > 0)
+        initialDistance_ = d / scale;
+}
+
+void PinchGestureRecognizer::touchBegan(const Touch& t)
+{
+    GestureRecognizer::touchBegan(t);
+    if (numberOfTouches() == 2 && state() == GestureState::Possible) {
+        initialDistance_ = fingerDistance();
+        scale_ = 1;
+        velocity_ = 0;
+        changedAt_ = t.timestamp;
+    }
+}
+
+void PinchGestureRecognizer::touchesMoved(const std::vector<Touch>& ts)
+{
+    auto keep = shared_from_this();
+    for (auto& t : ts)
+        GestureRecognizer::touchMoved(t);
+    if (ts.empty() || numberOfTouches() < 2 || initialDistance_ <= 0 || isFinished())
+        return;
+    double d = fingerDistance();
+    if (state() == GestureState::Possible && std::fabs(d - initialDistance_) < kBeginDistance)
+        return;
+    double now = ts.back().timestamp;
+    double before = scale_;
+    scale_ = d / initialDistance_;
+    velocity_ = (scale_ - before) / std::max(now - changedAt_, 1.0 / 60);
+    changedAt_ = now;
+    setState(state() == GestureState::Possible ? GestureState::Began : GestureState::Changed);
+}
+
+void PinchGestureRecognizer::touchEnded(const Touch& t)
+{
+    GestureRecognizer::touchEnded(t);
+    if (numberOfTouches() >= 2)
+        return;
+    if (state() == GestureState::Began || state() == GestureState::Changed)
+        setState(GestureState::Ended);
+    else if (state() == GestureState::Possible && (numberOfTouches() == 0 || initialDistance_ > 0))
+        setState(GestureState::Failed);
+}
+
+void PinchGestureRecognizer::reset()
+{
+    GestureRecognizer::reset();
+    initialDistance_ = 0;
+    scale_ = 1;
+    velocity_ = 0;
+    changedAt_ = 0;
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/ui/Responder.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,10 +24,10 @@ public:
 };
 
 // Turns the touches on a view (and its subviews) into one gesture. The window
-// feeds every recogniser on the touched view's chain; the first one to
-// recognise cancels the touches in the view and makes the others fail, unless
-// the delegate lets them run together. Timers (long press, waiting for a
-// second tap) use the main loop's clock.
+// feeds every recogniser on the touched view's chain with every finger that
+// lands there; the first one to recognise cancels those touches in the views
+// and makes the others fail, unless the delegate lets them run together.
+// Timers (long press, waiting for a second tap) use the main loop's clock.
 class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
 public:
     using Action = std::function<void(GestureRecognizer&)>;
@@ -49,14 +50,25 @@ public:
     std::shared_ptr<GestureRecognizerDelegate> delegate() const { return delegate_.lock(); }
     // This recogniser recognises only once `other` has failed.
     void requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other);
+    // The centre of the fingers down (of the last ones, once they lifted).
     Point locationInView(const View* view) const;
-    std::size_t numberOfTouches() const { return touching_ ? 1 : 0; }
+    std::size_t numberOfTouches() const { return touches_.size(); }
+    // Fingers in the order they landed; a point at the origin past the end.
+    Point locationOfTouch(std::size_t index, const View* view) const;
 
     // --- Fed by the window ---
+    // The window hands over the fingers that changed together; by default
+    // each goes to the one-touch handler below in turn.
+    virtual void touchesBegan(const std::vector<Touch>& touches);
+    virtual void touchesMoved(const std::vector<Touch>& touches);
+    virtual void touchesEnded(const std::vector<Touch>& touches);
+    virtual void touchesCancelled(const std::vector<Touch>& touches);
     virtual void touchBegan(const Touch& touch);
     virtual void touchMoved(const Touch& touch);
     virtual void touchEnded(const Touch& touch);
     virtual void touchCancelled(const Touch& touch);
+    // Forgets fingers without judging them (the gesture is already over).
+    void dropTouches(const std::vector<Touch>& touches);
     virtual void reset();
     bool isFinished() const;
     bool isRecognizing() const { return state_ == GestureState::Began || state_ == GestureState::Changed || state_ == GestureState::Ended; }
@@ -69,9 +81,19 @@ public:
 protected:
     void setState(GestureState state);
     const Touch& lastTouch() const { return last_; }
+    const std::vector<Touch>& touches() const { return touches_; }
+    // The finger's state before this change, when it is down.
+    const Touch* touchWithIdentifier(int identifier) const;
+    // Window coordinates: the centre of the fingers down, of those lifting
+    // together while they lift, else where the last ones lifted.
+    Point centroid() const;
     double distanceMoved() const;
 
 private:
+    void dropTouch(const Touch& touch);
+    // Takes the new places of fingers that lift together, so that they are
+    // judged by the centre they left from.
+    void beginLift(const std::vector<Touch>& touches);
     void fire();
     void dependencyFinished(bool failed);
 
@@ -83,7 +105,9 @@ private:
     GestureState state_ = GestureState::Possible;
     std::optional<GestureState> deferred_;
     Touch last_;
-    bool touching_ = false;
+    std::vector<Touch> touches_;
+    Point lastCentroid_;  // where the fingers were when the last one lifted
+    std::optional<Point> lifting_;  // the centre of fingers lifting together
     bool enabled_ = true;
     bool cancelsTouchesInView_ = true;
 };
@@ -94,7 +118,9 @@ public:
     ~TapGestureRecognizer() override;
     int numberOfTapsRequired() const { return taps_; }
     void setNumberOfTapsRequired(int taps) { taps_ = std::max(1, taps); }
-    int numberOfTouchesRequired() const { return 1; }
+    // Fingers that go down and up together for each tap (a two-finger tap).
+    int numberOfTouchesRequired() const { return touchesRequired_; }
+    void setNumberOfTouchesRequired(int touches) { touchesRequired_ = std::max(1, touches); }
     void touchBegan(const Touch& touch) override;
     void touchMoved(const Touch& touch) override;
     void touchEnded(const Touch& touch) override;
@@ -105,6 +131,8 @@ public:
 
 private:
     int taps_ = 1;
+    int touchesRequired_ = 1;
+    std::size_t mostTouches_ = 0;  // fingers down at once in this tap
     std::uint64_t failTimer_ = 0;
 };
 
@@ -128,6 +156,8 @@ private:
     std::uint64_t timer_ = 0;
 };
 
+// Follows the centre of the fingers; fingers landing or lifting midway do not
+// make the translation jump.
 class PanGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
@@ -135,6 +165,12 @@ public:
     void setTranslation(Point translation, const View* view);
     // Points per second over the last move.
     Point velocityInView(const View* view) const;
+    // How many fingers may pan: fewer wait, more make it fail.
+    int minimumNumberOfTouches() const { return minimumTouches_; }
+    void setMinimumNumberOfTouches(int touches) { minimumTouches_ = std::max(1, touches); }
+    int maximumNumberOfTouches() const { return maximumTouches_; }
+    void setMaximumNumberOfTouches(int touches) { maximumTouches_ = std::max(1, touches); }
+    void touchBegan(const Touch& touch) override;
     void touchMoved(const Touch& touch) override;
     void touchEnded(const Touch& touch) override;
     void touchCancelled(const Touch& touch) override;
@@ -144,8 +180,39 @@ protected:
     virtual bool mayBeginAt(const Touch&) const { return true; }
 
 private:
+    Point origin_;  // window point the translation counts from
     Point base_;
     Point velocity_;
+    int minimumTouches_ = 1;
+    int maximumTouches_ = std::numeric_limits<int>::max();
+};
+
+// Two fingers moving apart or together. The scale is the fingers' distance
+// over their distance when the second one landed; it begins once that
+// distance changed by kBeginDistance and ends when a finger lifts.
+class PinchGestureRecognizer : public GestureRecognizer {
+public:
+    using GestureRecognizer::GestureRecognizer;
+    double scale() const { return scale_; }
+    // Makes the present distance read as `scale` (screens reset it to 1 to
+    // take the change step by step).
+    void setScale(double scale);
+    // Scale per second over the last change.
+    double velocity() const { return velocity_; }
+    void touchBegan(const Touch& touch) override;
+    void touchesMoved(const std::vector<Touch>& touches) override;
+    void touchEnded(const Touch& touch) override;
+    void reset() override;
+
+    static constexpr double kBeginDistance = 4;
+
+private:
+    double fingerDistance() const;
+
+    double initialDistance_ = 0;
+    double scale_ = 1;
+    double velocity_ = 0;
+    double changedAt_ = 0;
 };
 
 // A pan that starts at the left edge of the screen (swipe back).

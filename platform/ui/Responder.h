@@ -10,9 +10,11 @@ class View;
 class Window;
 
 // One finger on the screen. Locations are kept in window coordinates; views
-// ask for their own with locationIn().
+// ask for their own with locationIn(). Fingers down together tell apart by
+// their identifier, which stays the same from Began to Ended.
 struct Touch {
     enum class Phase { Began, Moved, Ended, Cancelled };
+    int identifier = 0;
     Phase phase = Phase::Began;
     Point windowLocation;
     Point previousWindowLocation;

@@ -60,8 +60,11 @@ void View::setFrame(Rect frame)
 {
     Size old = bounds_.size;
     frame_ = frame;
-    bounds_.size = frame.size;
-    if (!(old == frame.size)) {
+    if (transform_.isIdentity())
+        bounds_.size = frame.size;
+    else if (transform_.sx > 0 && transform_.sy > 0)
+        bounds_.size = { frame.width() / transform_.sx, frame.height() / transform_.sy };
+    if (!(old == bounds_.size)) {
         resizeSubviews(old);
         boundsSizeChanged(old);
         setNeedsLayout();
@@ -73,12 +76,23 @@ void View::setBounds(Rect bounds)
     Size old = bounds_.size;
     Point c = center();
     bounds_ = bounds;
-    frame_ = Rect(c.x - bounds.width() / 2, c.y - bounds.height() / 2, bounds.width(), bounds.height());
+    double w = bounds.width() * transform_.sx, h = bounds.height() * transform_.sy;
+    frame_ = Rect(c.x - w / 2, c.y - h / 2, w, h);
     if (!(old == bounds.size)) {
         resizeSubviews(old);
         boundsSizeChanged(old);
     }
     setNeedsLayout();
+}
+
+void View::setTransform(AffineTransform t)
+{
+    if (!std::isfinite(t.sx) || !std::isfinite(t.sy) || t.sx < 0 || t.sy < 0)
+        return;
+    transform_ = t;
+    Point c = center();
+    double w = bounds_.width() * t.sx, h = bounds_.height() * t.sy;
+    frame_ = Rect(c.x - w / 2, c.y - h / 2, w, h);
 }
 
 void View::setCenter(Point c)
@@ -425,15 +439,56 @@ Size View::systemLayoutSizeFitting(Size target) const
     return LayoutSolver::fittingSize(*this, target);
 }
 
+void View::setContentHuggingPriority(float priority, LayoutConstraintAxis axis)
+{
+    float& p = hugging_[int(axis) & 1];
+    if (p != priority) {
+        p = priority;
+        invalidateIntrinsicContentSize();
+    }
+}
+
+void View::setContentCompressionResistancePriority(float priority, LayoutConstraintAxis axis)
+{
+    float& p = compressionResistance_[int(axis) & 1];
+    if (p != priority) {
+        p = priority;
+        invalidateIntrinsicContentSize();
+    }
+}
+
 // --- Coordinates ---
+
+bool View::isScaledInTree() const
+{
+    for (const View* v = this; v && v->superview_; v = v->superview_)
+        if (!v->transform_.isIdentity())
+            return true;
+    return false;
+}
+
+Size View::scaleInWindow() const
+{
+    Size k { 1, 1 };
+    for (const View* v = this; v && v->superview_; v = v->superview_) {
+        k.width *= v->transform_.sx;
+        k.height *= v->transform_.sy;
+    }
+    return k;
+}
 
 Point View::convertPointToWindow(Point p) const
 {
     for (const View* v = this; v; v = v->superview_) {
         if (!v->superview_)
             break;
-        p.x += v->frame_.x() - v->bounds_.x();
-        p.y += v->frame_.y() - v->bounds_.y();
+        if (v->transform_.isIdentity()) {
+            p.x += v->frame_.x() - v->bounds_.x();
+            p.y += v->frame_.y() - v->bounds_.y();
+        } else {
+            p.x = v->frame_.x() + (p.x - v->bounds_.x()) * v->transform_.sx;
+            p.y = v->frame_.y() + (p.y - v->bounds_.y()) * v->transform_.sy;
+        }
     }
     // The root's own bounds origin applies too when it scrolls.
     return p;
@@ -441,8 +496,22 @@ Point View::convertPointToWindow(Point p) const
 
 Point View::convertPointFromWindow(Point p) const
 {
-    Point zero = convertPointToWindow({ 0, 0 });
-    return { p.x - zero.x, p.y - zero.y };
+    if (!isScaledInTree()) {
+        Point zero = convertPointToWindow({ 0, 0 });
+        return { p.x - zero.x, p.y - zero.y };
+    }
+    std::vector<const View*> chain;
+    for (const View* v = this; v && v->superview_; v = v->superview_)
+        chain.push_back(v);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const View* v = *it;
+        // A view scaled to nothing has no inside; keep the point finite.
+        double sx = v->transform_.sx > 0 ? v->transform_.sx : 1;
+        double sy = v->transform_.sy > 0 ? v->transform_.sy : 1;
+        p.x = (p.x - v->frame_.x()) / sx + v->bounds_.x();
+        p.y = (p.y - v->frame_.y()) / sy + v->bounds_.y();
+    }
+    return p;
 }
 
 Point View::convertPoint(Point p, const View* to) const
@@ -459,12 +528,26 @@ Point View::convertPointFrom(Point p, const View* from) const
 
 Rect View::convertRect(Rect r, const View* to) const
 {
-    return Rect(convertPoint(r.origin, to), r.size);
+    Size size = r.size;
+    if (isScaledInTree() || (to && to->isScaledInTree())) {
+        Size here = scaleInWindow(), there = to ? to->scaleInWindow() : Size { 1, 1 };
+        size.width *= there.width > 0 ? here.width / there.width : 1;
+        size.height *= there.height > 0 ? here.height / there.height : 1;
+    }
+    return Rect(convertPoint(r.origin, to), size);
 }
 
 Rect View::convertRectFrom(Rect r, const View* from) const
 {
-    return Rect(convertPointFrom(r.origin, from), r.size);
+    if (from)
+        return from->convertRect(r, this);
+    Size size = r.size;
+    if (isScaledInTree()) {
+        Size here = scaleInWindow();
+        size.width /= here.width > 0 ? here.width : 1;
+        size.height /= here.height > 0 ? here.height : 1;
+    }
+    return Rect(convertPointFromWindow(r.origin), size);
 }
 
 bool View::pointInside(Point p) const
@@ -481,6 +564,12 @@ std::shared_ptr<View> View::hitTest(Point p)
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
         auto& sub = *it;
         Point q { p.x - sub->frame_.x() + sub->bounds_.x(), p.y - sub->frame_.y() + sub->bounds_.y() };
+        if (!sub->transform_.isIdentity()) {
+            if (sub->transform_.sx <= 0 || sub->transform_.sy <= 0)
+                continue;
+            q = { (p.x - sub->frame_.x()) / sub->transform_.sx + sub->bounds_.x(),
+                (p.y - sub->frame_.y()) / sub->transform_.sy + sub->bounds_.y() };
+        }
         if (auto hit = sub->hitTest(q))
             return hit;
     }
@@ -579,6 +668,8 @@ void View::describe(std::string& line) const
         line += " toast";
     if (bounds_.x() != 0 || bounds_.y() != 0)
         line += " offset=(" + number(bounds_.x()) + " " + number(bounds_.y()) + ")";
+    if (!transform_.isIdentity())
+        line += " scale=(" + number(transform_.sx) + " " + number(transform_.sy) + ")";
 }
 
 void View::drawContent(Canvas&) const { }

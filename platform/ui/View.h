@@ -15,6 +15,7 @@ class Canvas;
 class GestureRecognizer;
 class LayoutConstraint;
 class ViewController;
+enum class LayoutConstraintAxis : int;  // in LayoutConstraint.h
 
 // How a view follows its superview's size changes (frame-based layout).
 namespace Autoresizing {
@@ -31,6 +32,17 @@ enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center, T
 
 // Returned by intrinsicContentSize() for an axis the content does not size.
 constexpr double kNoIntrinsicMetric = -1;
+
+// A view's transform about its centre. Scaling is what the screens zoom and
+// pop views with; drawing, hit-testing and coordinate conversion honour it.
+struct AffineTransform {
+    double sx = 1, sy = 1;
+
+    static AffineTransform identity() { return {}; }
+    static AffineTransform makeScale(double sx, double sy) { return { sx, sy }; }
+    bool isIdentity() const { return sx == 1 && sy == 1; }
+    bool operator==(const AffineTransform&) const = default;
+};
 
 // A rectangle of the screen in a retained tree. The superview owns its
 // subviews; the back-reference is weak. Create views with std::make_shared.
@@ -50,6 +62,10 @@ public:
     void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
     bool autoresizesSubviews() const { return autoresizesSubviews_; }
     void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
+    // The frame becomes the bounds scaled about the centre; the bounds stay.
+    // Negative or non-finite factors are ignored.
+    AffineTransform transform() const { return transform_; }
+    void setTransform(AffineTransform transform);
 
     // --- Look ---
     bool isHidden() const { return hidden_; }
@@ -140,6 +156,12 @@ public:
     // The smallest size that satisfies the constraints inside the view
     // (width fixed when target.width > 0).
     Size systemLayoutSizeFitting(Size target) const;
+    // How strongly the view keeps its intrinsic size along an axis: hugging
+    // resists growing past it, compression resistance shrinking below it.
+    float contentHuggingPriorityForAxis(LayoutConstraintAxis axis) const { return hugging_[int(axis) & 1]; }
+    void setContentHuggingPriority(float priority, LayoutConstraintAxis axis);
+    float contentCompressionResistancePriorityForAxis(LayoutConstraintAxis axis) const { return compressionResistance_[int(axis) & 1]; }
+    void setContentCompressionResistancePriority(float priority, LayoutConstraintAxis axis);
 
     // --- Coordinates and touches ---
     Point convertPoint(Point point, const View* to) const;
@@ -205,12 +227,18 @@ private:
     void attach(const std::shared_ptr<View>& view, std::size_t index);
     void resizeSubviews(Size oldSize);
     void notifyWindowChange(Window* oldWindow);
+    // Whether this view or an ancestor is scaled, and the product of their
+    // factors (one unit of this view in window points).
+    bool isScaledInTree() const;
+    Size scaleInWindow() const;
 
     Rect frame_;
     Rect bounds_;
     View* superview_ = nullptr;  // cleared by the superview when it goes
     std::vector<std::shared_ptr<View>> subviews_;
     std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
+    float hugging_[2] = { 250, 250 };                 // horizontal, vertical
+    float compressionResistance_[2] = { 750, 750 };
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::weak_ptr<ViewController> controller_;
     unsigned autoresizingMask_ = Autoresizing::None;
@@ -237,6 +265,7 @@ private:
     bool translatesMask_ = true;
     bool userInteractionEnabled_ = true;
     bool multipleTouch_ = false;
+    AffineTransform transform_;
 };
 
 // "(x y; w h)" with at most two decimals, as the dumps show frames.

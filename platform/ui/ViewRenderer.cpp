@@ -14,9 +14,18 @@ void drawTree(const View& v, Canvas& canvas, bool isRoot)
         return;
     Rect f = v.frame();
     Rect b(0, 0, f.width(), f.height());
+    AffineTransform t = isRoot ? AffineTransform::identity() : v.transform();
+    if (!t.isIdentity()) {
+        if (t.sx <= 0 || t.sy <= 0)
+            return;
+        // A scaled view draws its bounds under the scale.
+        b = Rect(0, 0, v.bounds().width(), v.bounds().height());
+    }
     canvas.save();
     if (!isRoot)
         canvas.translate(f.x(), f.y());
+    if (!t.isIdentity())
+        canvas.scale(t.sx, t.sy);
     canvas.setAlpha(canvas.alpha() * v.alpha());
     double radius = std::min(v.cornerRadius(), std::min(b.width(), b.height()) / 2);
     if (v.shadowOpacity() > 0 && !v.shadowColor().isClear() && !v.backgroundColor().isClear()) {

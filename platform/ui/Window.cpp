@@ -155,83 +155,155 @@ void Window::showKeyboard(bool show)
 
 void Window::sendTouch(Touch::Phase phase, Point p, int tapCount)
 {
+    sendTouches({ TouchChange { 0, phase, p, tapCount } });
+}
+
+void Window::sendTouches(const std::vector<TouchChange>& changes)
+{
     auto keep = shared_from_this();
     double now = RunLoop::main().now();
-    if (phase == Touch::Phase::Began) {
-        if (touch_)
-            sendTouch(Touch::Phase::Cancelled, touch_->windowLocation);
-        layoutIfNeeded();
-        auto hit = hitTest(p);
-        if (!hit)
-            return;
-        Touch t;
-        t.phase = phase;
-        t.windowLocation = t.previousWindowLocation = t.startWindowLocation = p;
-        t.tapCount = tapCount;
-        t.timestamp = now;
-        t.view = hit;
-        touch_ = t;
-        touchView_ = hit;
-        touchCancelledInView_ = false;
-        touchRecognizers_.clear();
-        for (auto v = hit; v; v = v->superview()) {
-            for (auto& r : v->gestureRecognizers()) {
-                if (!r->isEnabled())
-                    continue;
-                if (v != hit && !hit->gestureRecognizerShouldBegin(*r))
-                    continue;
-                if (auto d = r->delegate(); d && !d->gestureRecognizerShouldReceiveTouch(*r, t))
-                    continue;
-                if (r->isFinished())
-                    r->reset();
-                touchRecognizers_.push_back(r);
-            }
-        }
-        for (auto& r : std::vector(touchRecognizers_))
-            r->touchBegan(t);
-        if (!touchCancelledInView_)
-            hit->touchesBegan({ t });
-        return;
-    }
-    if (!touch_)
-        return;
-    Touch t = *touch_;
-    t.phase = phase;
-    t.previousWindowLocation = t.windowLocation;
-    t.windowLocation = p;
-    t.timestamp = now;
-    touch_ = t;
-    auto hit = touchView_;
-    for (auto& r : std::vector(touchRecognizers_)) {
-        if (r->isFinished())
+    auto find = [this](int identifier) {
+        auto it = std::find_if(touches_.begin(), touches_.end(), [&](auto& a) { return a->touch.identifier == identifier; });
+        return it == touches_.end() ? nullptr : *it;
+    };
+    ActiveTouches began;
+    bool laidOut = false;
+    for (auto& c : changes) {
+        if (c.phase != Touch::Phase::Began)
             continue;
-        switch (phase) {
-        case Touch::Phase::Moved: r->touchMoved(t); break;
-        case Touch::Phase::Ended: r->touchEnded(t); break;
-        default: r->touchCancelled(t); break;
+        if (auto old = find(c.identifier))
+            sendTouches({ TouchChange { c.identifier, Touch::Phase::Cancelled, old->touch.windowLocation, 1 } });
+        if (!laidOut) {
+            layoutIfNeeded();
+            laidOut = true;
+        }
+        if (auto a = beginTouch(c, now))
+            began.push_back(a);
+    }
+    if (!began.empty())
+        deliver(Touch::Phase::Began, began);
+    for (auto phase : { Touch::Phase::Moved, Touch::Phase::Ended, Touch::Phase::Cancelled }) {
+        ActiveTouches changed;
+        for (auto& c : changes) {
+            if (c.phase != phase)
+                continue;
+            auto a = find(c.identifier);
+            if (!a || std::find(changed.begin(), changed.end(), a) != changed.end())
+                continue;
+            Touch& t = a->touch;
+            t.phase = phase;
+            t.previousWindowLocation = t.windowLocation;
+            t.windowLocation = c.windowPoint;
+            t.timestamp = now;
+            changed.push_back(a);
+        }
+        if (changed.empty())
+            continue;
+        deliver(phase, changed);
+        if (phase != Touch::Phase::Moved) {
+            touches_.erase(std::remove_if(touches_.begin(), touches_.end(), [&](auto& a) {
+                return std::find(changed.begin(), changed.end(), a) != changed.end();
+            }), touches_.end());
         }
     }
-    if (!touchCancelledInView_) {
-        switch (phase) {
-        case Touch::Phase::Moved: hit->touchesMoved({ t }); break;
-        case Touch::Phase::Ended: hit->touchesEnded({ t }); break;
-        default: hit->touchesCancelled({ t }); break;
+}
+
+std::shared_ptr<Window::ActiveTouch> Window::beginTouch(const TouchChange& c, double now)
+{
+    auto hit = hitTest(c.windowPoint);
+    if (!hit)
+        return nullptr;
+    auto a = std::make_shared<ActiveTouch>();
+    Touch& t = a->touch;
+    t.identifier = c.identifier;
+    t.phase = Touch::Phase::Began;
+    t.windowLocation = t.previousWindowLocation = t.startWindowLocation = c.windowPoint;
+    t.tapCount = c.tapCount;
+    t.timestamp = now;
+    t.view = hit;
+    a->view = hit;
+    if (!hit->isMultipleTouchEnabled())
+        a->toView = std::none_of(touches_.begin(), touches_.end(), [&](auto& o) { return o->view == hit && o->toView; });
+    auto inUse = [this](const GestureRecognizer* r) {
+        return std::any_of(touches_.begin(), touches_.end(), [&](auto& o) {
+            return std::any_of(o->recognizers.begin(), o->recognizers.end(), [&](auto& x) { return x.get() == r; });
+        });
+    };
+    for (auto v = hit; v; v = v->superview()) {
+        for (auto& r : v->gestureRecognizers()) {
+            if (!r->isEnabled())
+                continue;
+            if (v != hit && !hit->gestureRecognizerShouldBegin(*r))
+                continue;
+            if (auto d = r->delegate(); d && !d->gestureRecognizerShouldReceiveTouch(*r, t))
+                continue;
+            // A gesture that is over starts afresh once none of its fingers is down.
+            if (r->isFinished() && !inUse(r.get()))
+                r->reset();
+            a->recognizers.push_back(r);
         }
     }
-    if (phase == Touch::Phase::Ended || phase == Touch::Phase::Cancelled) {
-        touch_.reset();
-        touchView_.reset();
-        touchRecognizers_.clear();
+    touches_.push_back(a);
+    return a;
+}
+
+void Window::deliver(Touch::Phase phase, const ActiveTouches& changed)
+{
+    std::vector<std::pair<std::shared_ptr<GestureRecognizer>, std::vector<Touch>>> byRecognizer;
+    for (auto& a : changed) {
+        for (auto& r : a->recognizers) {
+            auto it = std::find_if(byRecognizer.begin(), byRecognizer.end(), [&](auto& e) { return e.first == r; });
+            if (it == byRecognizer.end())
+                it = byRecognizer.insert(byRecognizer.end(), { r, {} });
+            it->second.push_back(a->touch);
+        }
+    }
+    for (auto& [r, ts] : byRecognizer) {
+        if (phase != Touch::Phase::Began && r->isFinished()) {
+            r->dropTouches(ts);
+            continue;
+        }
+        switch (phase) {
+        case Touch::Phase::Began: r->touchesBegan(ts); break;
+        case Touch::Phase::Moved: r->touchesMoved(ts); break;
+        case Touch::Phase::Ended: r->touchesEnded(ts); break;
+        case Touch::Phase::Cancelled: r->touchesCancelled(ts); break;
+        }
+    }
+    std::vector<std::pair<std::shared_ptr<View>, std::vector<Touch>>> byView;
+    for (auto& a : changed) {
+        if (!a->toView || a->cancelledInView)
+            continue;
+        auto it = std::find_if(byView.begin(), byView.end(), [&](auto& e) { return e.first == a->view; });
+        if (it == byView.end())
+            it = byView.insert(byView.end(), { a->view, {} });
+        it->second.push_back(a->touch);
+    }
+    for (auto& [v, ts] : byView) {
+        switch (phase) {
+        case Touch::Phase::Began: v->touchesBegan(ts); break;
+        case Touch::Phase::Moved: v->touchesMoved(ts); break;
+        case Touch::Phase::Ended: v->touchesEnded(ts); break;
+        case Touch::Phase::Cancelled: v->touchesCancelled(ts); break;
+        }
     }
 }
 
 void Window::gestureDidRecognize(GestureRecognizer& r)
 {
-    bool ours = std::any_of(touchRecognizers_.begin(), touchRecognizers_.end(), [&](auto& x) { return x.get() == &r; });
-    if (!ours)
+    ActiveTouches mine;
+    for (auto& a : touches_)
+        if (std::any_of(a->recognizers.begin(), a->recognizers.end(), [&](auto& x) { return x.get() == &r; }))
+            mine.push_back(a);
+    if (mine.empty())
         return;
-    for (auto& other : std::vector(touchRecognizers_)) {
-        if (other.get() == &r || other->state() != GestureState::Possible)
+    std::vector<std::shared_ptr<GestureRecognizer>> others;
+    for (auto& a : mine)
+        for (auto& x : a->recognizers)
+            if (x.get() != &r && std::find(others.begin(), others.end(), x) == others.end())
+                others.push_back(x);
+    for (auto& other : others) {
+        if (other->state() != GestureState::Possible)
             continue;
         bool together = false;
         if (auto d = r.delegate())
@@ -241,12 +313,22 @@ void Window::gestureDidRecognize(GestureRecognizer& r)
         if (!together)
             other->fail();
     }
-    if (r.cancelsTouchesInView() && touch_ && !touchCancelledInView_ && touchView_) {
-        touchCancelledInView_ = true;
-        Touch t = *touch_;
+    if (!r.cancelsTouchesInView())
+        return;
+    std::vector<std::pair<std::shared_ptr<View>, std::vector<Touch>>> byView;
+    for (auto& a : mine) {
+        if (!a->toView || a->cancelledInView || !a->view)
+            continue;
+        a->cancelledInView = true;
+        Touch t = a->touch;
         t.phase = Touch::Phase::Cancelled;
-        touchView_->touchesCancelled({ t });
+        auto it = std::find_if(byView.begin(), byView.end(), [&](auto& e) { return e.first == a->view; });
+        if (it == byView.end())
+            it = byView.insert(byView.end(), { a->view, {} });
+        it->second.push_back(t);
     }
+    for (auto& [v, ts] : byView)
+        v->touchesCancelled(ts);
 }
 
 void Window::scheduleLayout()

@@ -31,10 +31,24 @@ public:
     Rect keyboardFrame() const;
 
     // --- Events ---
+    // What one finger did in an event.
+    struct TouchChange {
+        int identifier = 0;
+        Touch::Phase phase = Touch::Phase::Began;
+        Point windowPoint;
+        int tapCount = 1;
+    };
     // One finger: Began on a point, then Moved/Ended; the touch keeps the view
     // it began in. tapCount > 1 for the later taps of a multi-tap.
     void sendTouch(Touch::Phase phase, Point windowPoint, int tapCount = 1);
-    bool isTouching() const { return touch_.has_value(); }
+    // Several fingers that changed at the same moment. A finger that begins
+    // again under an identifier still down is cancelled first; changes for
+    // an identifier that is not down are ignored. A view that is not
+    // isMultipleTouchEnabled gets only the first finger on it; recognisers
+    // get every finger on their view.
+    void sendTouches(const std::vector<TouchChange>& changes);
+    bool isTouching() const { return !touches_.empty(); }
+    std::size_t numberOfTouches() const { return touches_.size(); }
 
     // --- Layout ---
     void scheduleLayout();
@@ -45,17 +59,26 @@ protected:
     void describe(std::string& line) const override;
 
 private:
+    // A finger down, with where its events go.
+    struct ActiveTouch {
+        Touch touch;
+        std::shared_ptr<View> view;
+        std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+        bool toView = true;  // false: the view already has a finger and takes one only
+        bool cancelledInView = false;
+    };
+    using ActiveTouches = std::vector<std::shared_ptr<ActiveTouch>>;
+
     void showKeyboard(bool show);
+    std::shared_ptr<ActiveTouch> beginTouch(const TouchChange& change, double now);
+    void deliver(Touch::Phase phase, const ActiveTouches& changed);
 
     std::shared_ptr<ViewController> root_;
     Responder* firstResponder_ = nullptr;
     std::weak_ptr<Responder> firstResponderRef_;
     bool keyboardShown_ = false;
     bool layoutScheduled_ = false;
-    std::optional<Touch> touch_;
-    std::shared_ptr<View> touchView_;
-    std::vector<std::shared_ptr<GestureRecognizer>> touchRecognizers_;
-    bool touchCancelledInView_ = false;
+    ActiveTouches touches_;  // in the order the fingers landed
 };
 
 } // namespace platform

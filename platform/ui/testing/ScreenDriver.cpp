@@ -209,6 +209,50 @@ void ScreenDriver::drag(Point from, Point to, int steps)
     settle();
 }
 
+bool ScreenDriver::pinch(const std::shared_ptr<View>& v, double scale, int steps)
+{
+    if (!v || !isVisible(*v))
+        return false;
+    settle();
+    pinchAt(centerOf(*v), scale, steps);
+    return true;
+}
+
+void ScreenDriver::pinchAt(Point c, double scale, int steps)
+{
+    auto w = window();
+    if (!w || !std::isfinite(scale) || scale <= 0)
+        return;
+    constexpr double kHalfSpan = 50;
+    steps = std::max(1, steps);
+    auto fingers = [&](Touch::Phase phase, double half) {
+        return std::vector<Window::TouchChange> { { 1, phase, { c.x - half, c.y } }, { 2, phase, { c.x + half, c.y } } };
+    };
+    w->sendTouches(fingers(Touch::Phase::Began, kHalfSpan));
+    for (int i = 1; i <= steps; ++i)
+        w->sendTouches(fingers(Touch::Phase::Moved, kHalfSpan * (1 + (scale - 1) * double(i) / steps)));
+    w->sendTouches(fingers(Touch::Phase::Ended, kHalfSpan * scale));
+    settle();
+}
+
+bool ScreenDriver::twoFingerTap(const std::shared_ptr<View>& v, int taps)
+{
+    auto w = window();
+    if (!w || !v || !isVisible(*v))
+        return false;
+    settle();
+    Point c = centerOf(*v);
+    for (int i = 1; i <= taps; ++i) {
+        std::vector<Window::TouchChange> down { { 1, Touch::Phase::Began, { c.x - 10, c.y }, i }, { 2, Touch::Phase::Began, { c.x + 10, c.y }, i } };
+        w->sendTouches(down);
+        for (auto& f : down)
+            f.phase = Touch::Phase::Ended;
+        w->sendTouches(down);
+    }
+    settle();
+    return true;
+}
+
 bool ScreenDriver::swipe(const std::shared_ptr<View>& v, unsigned direction, double distance)
 {
     if (!v || !isVisible(*v))

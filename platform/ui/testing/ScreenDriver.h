@@ -61,6 +61,12 @@ public:
     bool swipe(const std::shared_ptr<View>& view, unsigned direction, double distance = 200);
     // Drags from one window point to another in steps.
     void drag(Point from, Point to, int steps = 10);
+    // Two fingers 100 points apart across the view's centre (or a window
+    // point) move in steps until their distance has changed by `scale`.
+    bool pinch(const std::shared_ptr<View>& view, double scale, int steps = 10);
+    void pinchAt(Point windowCenter, double scale, int steps = 10);
+    // Two fingers down and up together on the view's centre.
+    bool twoFingerTap(const std::shared_ptr<View>& view, int taps = 1);
     // Types into the first responder, one character at a time.
     bool type(std::string_view text);
     // Taps the field (it becomes first responder), then types.
