@@ -332,47 +332,119 @@ double TableView::measuredHeight(const IndexPath& ip)
     return rowHeight_;
 }
 
+double TableView::takeHeight(const IndexPath& ip, Heights& changes)
+{
+    if (ip.section < 0 || ip.section >= int(sections_.size()))
+        return 0;
+    auto& sec = sections_[std::size_t(ip.section)];
+    if (ip.row < 0 || ip.row >= sec.rows)
+        return 0;
+    if (!sec.estimated[std::size_t(ip.row)]) {
+        auto s = changes.find(ip.section);
+        if (s != changes.end())
+            if (auto r = s->second.find(ip.row); r != s->second.end())
+                return r->second;
+        return sec.rowTops[std::size_t(ip.row) + 1] - sec.rowTops[std::size_t(ip.row)];
+    }
+    sec.estimated[std::size_t(ip.row)] = false;
+    --estimatedRows_;
+    double h = measuredHeight(ip);
+    changes[ip.section][ip.row] = h;
+    return h;
+}
+
 bool TableView::measureRows(const std::vector<IndexPath>& rows)
 {
     if (estimatedRows_ == 0)
         return false;
     auto keep = shared_from_this();
-    // Per section, the first changed row: the tops after it are summed again.
-    std::map<int, std::map<int, double>> changes;
-    for (auto& ip : rows) {
-        if (ip.section < 0 || ip.section >= int(sections_.size()))
-            continue;
-        auto& sec = sections_[std::size_t(ip.section)];
-        if (ip.row < 0 || ip.row >= sec.rows || !sec.estimated[std::size_t(ip.row)])
-            continue;
-        sec.estimated[std::size_t(ip.row)] = false;
-        --estimatedRows_;
-        changes[ip.section][ip.row] = measuredHeight(ip);
-    }
+    Heights changes;
+    for (auto& ip : rows)
+        takeHeight(ip, changes);
+    return applyHeights(changes);
+}
+
+bool TableView::applyHeights(const Heights& changes)
+{
     bool moved = false;
     for (auto& [s, heights] : changes) {
         // The delegate may have reloaded the table while it was asked.
         if (s >= int(sections_.size()))
             continue;
         auto& sec = sections_[std::size_t(s)];
-        int first = heights.begin()->first;
-        if (first >= sec.rows)
-            continue;
-        double y = sec.rowTops[std::size_t(first)];
-        for (int i = first; i < sec.rows; ++i) {
-            double h = sec.rowTops[std::size_t(i) + 1] - sec.rowTops[std::size_t(i)];
-            if (auto it = heights.find(i); it != heights.end()) {
-                moved = moved || it->second != h;
-                h = it->second;
+        // Each change shifts the tops after it; the rows between changes
+        // only move by what the changes before them added.
+        double shift = 0;
+        auto it = heights.begin();
+        int i = it->first;
+        for (; it != heights.end() && it->first < sec.rows; ++it) {
+            int row = it->first;
+            for (; i < row; ++i)
+                sec.rowTops[std::size_t(i) + 1] += shift;
+            double old = sec.rowTops[std::size_t(row) + 1] - (sec.rowTops[std::size_t(row)] - shift);
+            if (it->second != old) {
+                moved = true;
+                shift += it->second - old;
             }
-            sec.rowTops[std::size_t(i)] = y;
-            y += h;
+            sec.rowTops[std::size_t(row) + 1] += shift;
+            i = row + 1;
         }
-        sec.rowTops[std::size_t(sec.rows)] = y;
+        if (shift != 0)
+            for (; i < sec.rows; ++i)
+                sec.rowTops[std::size_t(i) + 1] += shift;
     }
     if (moved)
         layoutSections();
     return moved;
+}
+
+bool TableView::measureAround(const IndexPath& anchor, double top, double viewHeight)
+{
+    if (estimatedRows_ == 0)
+        return false;
+    auto keep = shared_from_this();
+    Heights changes;
+    // Downwards from the anchor's top while rows start above the bottom edge.
+    double y = top;
+    for (IndexPath ip = anchor; y < viewHeight;) {
+        // The delegate may have reloaded the table while it was asked.
+        if (!isValid(ip))
+            break;
+        y += takeHeight(ip, changes);
+        auto* sec = &sections_[std::size_t(ip.section)];
+        if (ip.row + 1 < sec->rows) {
+            ++ip.row;
+            continue;
+        }
+        y += sec->footer;
+        int s = ip.section + 1;
+        for (; s < int(sections_.size()) && sections_[std::size_t(s)].rows == 0; ++s)
+            y += sections_[std::size_t(s)].header + sections_[std::size_t(s)].footer;
+        if (s >= int(sections_.size()))
+            break;
+        y += sections_[std::size_t(s)].header;
+        ip = { s, 0 };
+    }
+    // Upwards while rows end below the top edge.
+    y = top;
+    for (IndexPath ip = anchor; y > 0 && isValid(ip);) {
+        if (ip.row > 0) {
+            --ip.row;
+        } else {
+            y -= sections_[std::size_t(ip.section)].header;
+            int s = ip.section - 1;
+            for (; s >= 0 && sections_[std::size_t(s)].rows == 0; --s)
+                y -= sections_[std::size_t(s)].header + sections_[std::size_t(s)].footer;
+            if (s < 0)
+                break;
+            y -= sections_[std::size_t(s)].footer;
+            ip = { s, sections_[std::size_t(s)].rows - 1 };
+        }
+        if (y <= 0)
+            break;
+        y -= takeHeight(ip, changes);
+    }
+    return applyHeights(changes);
 }
 
 void TableView::settleEstimates()
@@ -396,7 +468,10 @@ void TableView::settleEstimates()
     }
     double onScreen = anchor ? rectForRow(*anchor).y() - b.y() : 0;
     for (int pass = 0; pass < kMeasurePasses; ++pass) {
-        if (!measureRows(indexPathsForRows(bounds())))
+        // The first pass walks out from the anchor with real heights, so it
+        // asks only for rows that end up on screen.
+        bool changed = pass == 0 && anchor ? measureAround(*anchor, onScreen, b.height()) : measureRows(indexPathsForRows(bounds()));
+        if (!changed && pass > 0)
             break;
         if (!anchor || !isValid(*anchor))
             continue;

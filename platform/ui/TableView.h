@@ -266,8 +266,15 @@ private:
     void rebuildGeometry(const std::map<IndexPath, double>& known = {});
     void layoutSections();
     double measuredHeight(const IndexPath& indexPath);
+    // Real heights by section and row, gathered before the tops move.
+    using Heights = std::map<int, std::map<int, double>>;
     // Asks the real heights of rows still guessed; true when any changed.
     bool measureRows(const std::vector<IndexPath>& rows);
+    double takeHeight(const IndexPath& indexPath, Heights& changes);
+    bool applyHeights(const Heights& changes);
+    // Measures the rows that fill the view around the anchor, the anchor's
+    // top staying `top` points below the view's top edge.
+    bool measureAround(const IndexPath& anchor, double top, double viewHeight);
     void settleEstimates();
     void updateVisible();
     void placeHeadersAndFooters(Rect visible);

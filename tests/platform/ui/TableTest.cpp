@@ -213,3 +213,195 @@ TEST_F(Table, SectionIndexScrollsToTheSection)
     EXPECT_EQ(table->indexPathsForVisibleRows().front(), (IndexPath { 1, 0 }));
     EXPECT_FALSE(table->selectSectionIndexTitle("Q"));
 }
+
+namespace {
+
+class TitledSource : public RowsSource {
+public:
+    std::vector<std::string> titles;
+    std::optional<double> headerHeight;
+    std::string titleForHeader(TableView&, int s) override { return titles[std::size_t(s)]; }
+    std::optional<double> heightForHeader(TableView&, int) override { return headerHeight; }
+};
+
+// Rows of five different real heights behind a guess; counts every question.
+class MeasuredSource : public RowsSource {
+public:
+    std::optional<double> guess;
+    std::map<IndexPath, int> asked;
+
+    static double realHeight(int row) { return 30 + (row % 5) * 20; }
+    std::optional<double> heightForRow(TableView&, const IndexPath& ip) override
+    {
+        ++asked[ip];
+        return realHeight(ip.row);
+    }
+    std::optional<double> estimatedHeightForRow(TableView&, const IndexPath&) override { return guess; }
+};
+
+} // namespace
+
+TEST_F(Table, PlainTablePinsTheHeaderOfTheSectionUnderTheTopEdgeAndHandsItOver)
+{
+    // Three sections of ten 44-point rows under 28-point titled headers: a
+    // section spans 468 points.
+    struct Case {
+        const char* name;
+        TableViewStyle style;
+        double insetTop;
+        double offset;
+        std::optional<int> pinned;
+        int section;  // whose header is checked
+        double headerY;
+    };
+    const std::vector<Case> cases {
+        { "at rest nothing is pinned", TableViewStyle::Plain, 0, 0, std::nullopt, 0, 0 },
+        { "rows under the top edge", TableViewStyle::Plain, 0, 100, 0, 0, 100 },
+        { "pushed up by the next header", TableViewStyle::Plain, 0, 450, 0, 0, 440 },
+        { "the next header follows its own rows", TableViewStyle::Plain, 0, 450, 0, 1, 468 },
+        { "handed over past the boundary", TableViewStyle::Plain, 0, 500, 1, 1, 500 },
+        { "last section", TableViewStyle::Plain, 0, 1000, 2, 2, 1000 },
+        { "pinned below the top inset", TableViewStyle::Plain, 64, 200, 0, 0, 264 },
+        { "grouped tables do not pin", TableViewStyle::Grouped, 0, 480, std::nullopt, 1, 0 },
+    };
+    for (auto& c : cases) {
+        auto titled = std::make_shared<TitledSource>();
+        titled->titles = { "A", "B", "C" };
+        source = titled;
+        build({ numbered("a", 10), numbered("b", 10), numbered("c", 10) });
+        if (c.style == TableViewStyle::Grouped) {
+            auto grouped = std::make_shared<TableView>(table->frame(), TableViewStyle::Grouped);
+            grouped->registerCell("row", [] { return std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row"); });
+            grouped->setDataSource(source);
+            grouped->setDelegate(source);
+            table->superview()->addSubview(grouped);
+            table->removeFromSuperview();
+            table = grouped;
+        }
+        table->setContentInset({ c.insetTop, 0, 0, 0 });
+        table->setContentOffset({ 0, c.offset });
+        driver.settle();
+        EXPECT_EQ(table->pinnedHeaderSection(), c.pinned) << c.name;
+        double expected = c.style == TableViewStyle::Grouped ? table->rectForHeader(c.section).y() : c.headerY;
+        auto header = table->headerView(c.section);
+        ASSERT_TRUE(header) << c.name;
+        EXPECT_EQ(header->frame().y(), expected) << c.name;
+        // Drawn over the rows: a touch there lands on the header, not a row.
+        Point inHeader = header->convertPoint({ 20, header->bounds().height() / 2 }, nullptr);
+        auto hit = window->hitTest(inHeader);
+        EXPECT_TRUE(hit && (hit == header || hit->isDescendantOf(header.get()))) << c.name;
+        if (c.pinned) {
+            EXPECT_NE(driver.dump().find("pinned-header=" + std::to_string(*c.pinned)), std::string::npos) << c.name;
+        }
+    }
+}
+
+TEST_F(Table, AutomaticHeaderHeightIsTheTitlesHeight)
+{
+    struct Case {
+        std::string title;
+        double height;
+    };
+    for (auto& c : std::vector<Case> { { "已完成", 28 }, { "", 0 } }) {
+        auto titled = std::make_shared<TitledSource>();
+        titled->titles = { c.title };
+        titled->headerHeight = TableViewAutomaticDimension;
+        source = titled;
+        build({ { "a" } });
+        EXPECT_EQ(table->rectForHeader(0).height(), c.height) << c.title;
+    }
+}
+
+TEST_F(Table, EstimatedHeightsMeasureOnlyRealisedRowsAndSettleToTheRealContentSize)
+{
+    struct Case {
+        const char* name;
+        double property;
+        std::optional<double> delegate;
+    };
+    const std::vector<Case> cases {
+        { "estimated row height", 60, std::nullopt },
+        { "delegate's estimate", 0, 60 },
+    };
+    constexpr int kRows = 10000;
+    for (auto& c : cases) {
+        auto measured = std::make_shared<MeasuredSource>();
+        measured->guess = c.delegate;
+        source = measured;
+        // Configured before the first layout, as a screen does in viewDidLoad.
+        source->sections = { numbered("row ", kRows) };
+        auto root = std::make_shared<ViewController>();
+        table = std::make_shared<TableView>(Rect(0, 0, 375, 667));
+        table->registerCell("row", [] { return std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row"); });
+        table->setEstimatedRowHeight(c.property);
+        table->setDataSource(source);
+        table->setDelegate(source);
+        root->view()->addSubview(table);
+        show(root);
+
+        auto realised = [&] {
+            std::set<IndexPath> out;
+            for (auto& ip : table->indexPathsForVisibleRows())
+                out.insert(ip);
+            return out;
+        };
+        std::set<IndexPath> everRealised = realised();
+        EXPECT_LE(measured->asked.size(), 30u) << c.name;
+        for (auto& [ip, n] : measured->asked)
+            EXPECT_TRUE(everRealised.count(ip)) << c.name << " asked off screen " << ip.description();
+        for (int row = 0; row < kRows; row += 5) {
+            ASSERT_TRUE(driver.scrollTableToRow(*table, { 0, row })) << c.name << " " << row;
+            auto now = realised();
+            everRealised.insert(now.begin(), now.end());
+        }
+        ASSERT_TRUE(driver.scrollTableToRow(*table, { 0, kRows - 1 }));
+        // Every row asked once, when it was shown, never again.
+        EXPECT_EQ(measured->asked.size(), std::size_t(kRows)) << c.name;
+        EXPECT_TRUE(std::all_of(measured->asked.begin(), measured->asked.end(), [](auto& a) { return a.second == 1; })) << c.name;
+        EXPECT_EQ(everRealised.size(), std::size_t(kRows)) << c.name;
+        double total = 0;
+        for (int row = 0; row < kRows; ++row)
+            total += MeasuredSource::realHeight(row);
+        EXPECT_EQ(table->contentSize().height, total) << c.name;
+        EXPECT_EQ(table->cellForRow({ 0, kRows - 1 })->frame().maxY(), total) << c.name;
+        EXPECT_EQ(table->contentOffset().y, table->maximumContentOffset().y) << c.name;
+    }
+}
+
+TEST_F(Table, RowsMeasuredAboveTheScreenDoNotMoveWhatTheFingerHolds)
+{
+    auto measured = std::make_shared<MeasuredSource>();
+    source = measured;
+    source->sections = { numbered("row ", 2000) };
+    auto root = std::make_shared<ViewController>();
+    table = std::make_shared<TableView>(Rect(0, 0, 375, 667));
+    table->registerCell("row", [] { return std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row"); });
+    table->setEstimatedRowHeight(60);
+    table->setDataSource(source);
+    table->setDelegate(source);
+    root->view()->addSubview(table);
+    show(root);
+    // Straight to the end: everything above is still a guess.
+    ASSERT_TRUE(driver.scrollTableToRow(*table, { 0, 1999 }));
+    const double heightBefore = table->contentSize().height;
+    // The finger pulls the content down step by step; rows entering at the
+    // top are measured, yet a row on screen moves exactly with the finger.
+    Point finger { 200, 100 };
+    window->sendTouch(Touch::Phase::Began, finger);
+    finger.y += 20;
+    window->sendTouch(Touch::Phase::Moved, finger);
+    for (int step = 0; step < 25; ++step) {
+        auto held = table->indexPathsForVisibleRows()[3];
+        double before = table->cellForRow(held)->convertPoint({ 0, 0 }, nullptr).y;
+        finger.y += 20;
+        window->sendTouch(Touch::Phase::Moved, finger);
+        window->layoutIfNeeded();
+        auto cell = table->cellForRow(held);
+        ASSERT_TRUE(cell) << step;
+        EXPECT_DOUBLE_EQ(cell->convertPoint({ 0, 0 }, nullptr).y, before + 20) << "step " << step;
+    }
+    window->sendTouch(Touch::Phase::Ended, finger);
+    driver.settle();
+    EXPECT_NE(table->contentSize().height, heightBefore);
+    EXPECT_GT(measured->asked.size(), 20u);
+}
