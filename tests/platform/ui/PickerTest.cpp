@@ -1,0 +1,191 @@
+#include "ScreenFixture.h"
+
+#include "platform/ui/PickerView.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr double kSunday1906 = 1797159960.0;     // 2026-12-13 19:06:00 in Shanghai
+constexpr double kLeapJan31 = 1706666400.0;      // 2024-01-31 10:00:00 in Shanghai
+constexpr double kQuarterPast = 1781491499.0;    // 2026-06-15 10:44:59 in Shanghai
+constexpr double kDay = 86400;
+
+std::vector<std::string> shownTitles(const DatePicker& picker)
+{
+    std::vector<std::string> out;
+    PickerView& wheels = picker.wheels();
+    for (int c = 0; c < wheels.numberOfComponents(); ++c)
+        out.push_back(wheels.titleFor(wheels.selectedRow(c), c));
+    return out;
+}
+
+// Turns one wheel to the row with that title, as the user would.
+bool spinTo(DatePicker& picker, int component, const std::string& title)
+{
+    PickerView& wheels = picker.wheels();
+    for (int r = 0; r < wheels.numberOfRows(component); ++r)
+        if (wheels.titleFor(r, component) == title)
+            return wheels.pickRow(r, component);
+    return false;
+}
+
+} // namespace
+
+class DatePickerWheels : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        root = std::make_shared<ViewController>();
+        show(root);
+        picker = std::make_shared<DatePicker>(Rect(0, 400, 375, 216));
+        picker->setTimeZone("Asia/Shanghai");
+        picker->addTarget(ControlEvent::ValueChanged, [this](Control&) { changes.push_back(picker->date()); });
+        root->view()->addSubview(picker);
+    }
+
+    std::shared_ptr<ViewController> root;
+    std::shared_ptr<DatePicker> picker;
+    std::vector<double> changes;
+};
+
+TEST_F(DatePickerWheels, EachModeShowsItsChineseColumns)
+{
+    struct Case {
+        DatePickerMode mode;
+        double date;
+        std::string zone;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        { DatePickerMode::Date, kSunday1906, "Asia/Shanghai", { "2026年", "12月", "13日" } },
+        { DatePickerMode::Time, kSunday1906, "Asia/Shanghai", { "19", "06" } },
+        { DatePickerMode::DateAndTime, kSunday1906, "Asia/Shanghai", { "12月13日 周日", "19", "06" } },
+        // The virtual clock's now is today.
+        { DatePickerMode::DateAndTime, testsupport::VirtualClock::kDefaultStart, "Asia/Shanghai", { "今天", "17", "00" } },
+        { DatePickerMode::DateAndTime, kSunday1906, "America/New_York", { "12月13日 周日", "06", "06" } },
+        { DatePickerMode::Date, kSunday1906 - 12 * 3600, "Asia/Shanghai", { "2026年", "12月", "13日" } },
+        { DatePickerMode::Date, kSunday1906 - 12 * 3600, "UTC", { "2026年", "12月", "12日" } },
+    };
+    for (const auto& c : cases) {
+        picker->setTimeZone(c.zone);
+        picker->setMode(c.mode);
+        picker->setDate(c.date);
+        EXPECT_EQ(shownTitles(*picker), c.titles) << c.zone << " " << int(c.mode);
+        for (const auto& t : c.titles)
+            EXPECT_TRUE(driver.isShown(t)) << t;
+    }
+    EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(DatePickerWheels, DayWheelFollowsTheMonthsLength)
+{
+    struct Case {
+        std::string year, month;
+        int days;
+    };
+    const Case cases[] = {
+        { "2024年", "2月", 29 }, { "2026年", "2月", 28 }, { "2000年", "2月", 29 },
+        { "1900年", "2月", 28 }, { "2026年", "4月", 30 }, { "2026年", "12月", 31 },
+    };
+    picker->setMode(DatePickerMode::Date);
+    for (const auto& c : cases) {
+        picker->setDate(kSunday1906);
+        ASSERT_TRUE(spinTo(*picker, 0, c.year)) << c.year;
+        ASSERT_TRUE(spinTo(*picker, 1, c.month)) << c.month;
+        EXPECT_EQ(picker->wheels().numberOfRows(2), c.days) << c.year << c.month;
+    }
+
+    // The 31st moved to February lands on its last day; the time of day stays.
+    picker->setDate(kLeapJan31);
+    changes.clear();
+    ASSERT_TRUE(spinTo(*picker, 1, "2月"));
+    EXPECT_EQ(shownTitles(*picker), (std::vector<std::string> { "2024年", "2月", "29日" }));
+    EXPECT_EQ(picker->date(), kLeapJan31 + 29 * kDay);
+    EXPECT_EQ(changes, (std::vector<double> { kLeapJan31 + 29 * kDay }));
+}
+
+TEST_F(DatePickerWheels, LimitsBoundTheWheelsAndSpinsSpringBack)
+{
+    picker->setMode(DatePickerMode::Date);
+    picker->setMinimumDate(kSunday1906 - 400 * kDay);  // 2025-11-08
+    picker->setMaximumDate(kSunday1906);
+    picker->setDate(kSunday1906 + 30 * kDay);
+    EXPECT_EQ(picker->date(), kSunday1906);
+    EXPECT_EQ(picker->wheels().numberOfRows(0), 2);  // 2025年 and 2026年 only
+
+    struct Case {
+        int component;
+        std::string title;
+        double date;
+    };
+    const Case cases[] = {
+        { 1, "10月", kSunday1906 - 61 * kDay },  // inside the limits
+        { 0, "2025年", kSunday1906 - 400 * kDay },  // 2025-10-13 is before the minimum
+        { 1, "12月", kSunday1906 - 370 * kDay },  // 2025-12-08
+        { 0, "2026年", kSunday1906 - 5 * kDay },
+        { 2, "20日", kSunday1906 },  // past the maximum
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(spinTo(*picker, c.component, c.title)) << c.title;
+        EXPECT_EQ(picker->date(), c.date) << c.title;
+    }
+    EXPECT_EQ(shownTitles(*picker), (std::vector<std::string> { "2026年", "12月", "13日" }));
+    ASSERT_EQ(changes.size(), 5u);
+
+    // Springing back to where it stood moves nothing.
+    ASSERT_TRUE(spinTo(*picker, 2, "20日"));
+    EXPECT_EQ(shownTitles(*picker)[2], "13日");
+    EXPECT_EQ(changes.size(), 5u);
+
+    picker->setMode(DatePickerMode::DateAndTime);
+    EXPECT_EQ(picker->wheels().numberOfRows(0), 401);
+}
+
+TEST_F(DatePickerWheels, MinuteIntervalStepsTheMinuteWheel)
+{
+    picker->setMode(DatePickerMode::Time);
+    picker->setMinuteInterval(15);
+    PickerView& wheels = picker->wheels();
+    ASSERT_EQ(wheels.numberOfRows(1), 4);
+    EXPECT_EQ(wheels.titleFor(3, 1), "45");
+
+    // Set from code the date stays as given; the wheel shows the step before.
+    picker->setDate(kQuarterPast);
+    EXPECT_EQ(picker->date(), kQuarterPast);
+    EXPECT_EQ(shownTitles(*picker), (std::vector<std::string> { "10", "30" }));
+    ASSERT_TRUE(spinTo(*picker, 0, "11"));
+    EXPECT_EQ(picker->date(), kQuarterPast - 14 * 60 - 59 + 3600);  // 11:30:00
+
+    picker->pick(kQuarterPast);
+    EXPECT_EQ(picker->date(), kQuarterPast - 14 * 60 - 59);  // 10:30:00
+
+    for (int bad : { 0, 7, 45, -15, 60 }) {
+        picker->setMinuteInterval(bad);
+        EXPECT_EQ(picker->minuteInterval(), 1) << bad;
+    }
+    EXPECT_EQ(wheels.numberOfRows(1), 60);
+}
+
+TEST_F(DatePickerWheels, ValueChangedComesOnlyFromTheUser)
+{
+    int callbacks = 0;
+    picker->onValueChanged = [&](DatePicker&) { ++callbacks; };
+    picker->setMode(DatePickerMode::DateAndTime);
+    picker->setDate(kSunday1906, true);
+    picker->setMinuteInterval(5);
+    picker->setMinimumDate(kSunday1906 - kDay);
+    picker->setTimeZone("Asia/Tokyo");
+    picker->setTimeZone("Not/AZone");
+    EXPECT_EQ(picker->timeZone(), "Asia/Tokyo");
+    picker->setTimeZone("Asia/Shanghai");
+    EXPECT_TRUE(changes.empty());
+
+    // A spin takes the time the wheels show: 19:06 stands on the 19:05 step.
+    ASSERT_TRUE(spinTo(*picker, 0, "12月14日 周一"));
+    ASSERT_TRUE(spinTo(*picker, 2, "10"));
+    ASSERT_TRUE(spinTo(*picker, 2, "10"));  // same row: nothing moved
+    EXPECT_EQ(changes, (std::vector<double> { kSunday1906 + kDay - 60, kSunday1906 + kDay + 240 }));
+    EXPECT_EQ(callbacks, 2);
+    EXPECT_NE(picker->dump().find("date=\"2026-12-14 19:10\""), std::string::npos) << picker->dump();
+}
