@@ -29,8 +29,26 @@ std::shared_ptr<LayoutConstraint> LayoutConstraint::create(const std::shared_ptr
 void LayoutConstraint::setConstant(double constant)
 {
     constant_ = constant;
-    if (auto h = holder_.lock())
+    relayout();
+}
+
+void LayoutConstraint::setPriority(float priority)
+{
+    if (priority_ == priority)
+        return;
+    priority_ = priority;
+    relayout();
+}
+
+void LayoutConstraint::relayout() const
+{
+    // A view's constraints on itself are solved when its superview lays
+    // out, so both have to run again.
+    if (auto h = holder_.lock()) {
         h->setNeedsLayout();
+        if (auto parent = h->superview())
+            parent->setNeedsLayout();
+    }
 }
 
 void LayoutConstraint::setActive(bool active)

@@ -12,6 +12,7 @@ enum class LayoutAttribute {
     LastBaseline, FirstBaseline
 };
 enum class LayoutRelation { LessThanOrEqual = -1, Equal = 0, GreaterThanOrEqual = 1 };
+enum class LayoutConstraintAxis : int { Horizontal = 0, Vertical = 1 };
 
 namespace LayoutPriority {
 constexpr float Required = 1000;
@@ -21,9 +22,10 @@ constexpr float FittingSizeLevel = 50;
 }
 
 // One relation between two views' attributes, recorded as data:
-// first.attribute (relation) second.attribute * multiplier + constant.
-// The view that holds it (its common ancestor) solves the equalities when it
-// lays out. Items are held weakly: views own their constraints, not the
+// first.attribute (relation) second.attribute * multiplier + constant, at a
+// priority (Required always holds when it can; lower ones give way to
+// higher ones). The view that holds it (its common ancestor) solves it when
+// it lays out. Items are held weakly: views own their constraints, not the
 // other way round.
 class LayoutConstraint : public std::enable_shared_from_this<LayoutConstraint> {
 public:
@@ -47,7 +49,8 @@ public:
     double constant() const { return constant_; }
     void setConstant(double constant);
     float priority() const { return priority_; }
-    void setPriority(float priority) { priority_ = priority; }
+    // Takes effect at the holder's next layout pass, as a new constant does.
+    void setPriority(float priority);
     const std::string& identifier() const { return identifier_; }
     void setIdentifier(std::string id) { identifier_ = std::move(id); }
 
@@ -63,6 +66,7 @@ public:
 
 private:
     LayoutConstraint() = default;
+    void relayout() const;
 
     std::weak_ptr<View> first_;
     std::weak_ptr<View> second_;
