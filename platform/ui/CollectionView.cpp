@@ -40,6 +40,8 @@ void CollectionViewCell::describe(std::string& line) const
         line += " reuse=" + reuseIdentifier();
     if (selected_)
         line += " selected";
+    if (lifted_)
+        line += " lifted";
     View::describe(line);
 }
 
@@ -169,6 +171,14 @@ std::optional<CollectionViewLayoutAttributes> CollectionViewFlowLayout::attribut
 
 // --- Collection ---
 
+struct CollectionView::Update {
+    enum class Kind { InsertItems, DeleteItems, ReloadItems, MoveItem, InsertSections, DeleteSections, ReloadSections, MoveSection };
+    Kind kind;
+    std::vector<IndexPath> items;
+    std::vector<int> sections;
+    IndexPath from, to;
+};
+
 CollectionView::CollectionView(Rect frame, std::shared_ptr<CollectionViewLayout> layout)
     : ScrollView(frame)
     , layout_(layout ? std::move(layout) : std::make_shared<CollectionViewFlowLayout>())
@@ -268,17 +278,31 @@ int CollectionView::numberOfSections() const
 
 int CollectionView::numberOfItems(int s) const
 {
-    return s >= 0 && s < int(counts_.size()) ? counts_[std::size_t(s)] : 0;
+    if (s < 0 || s >= int(counts_.size()))
+        return 0;
+    int n = counts_[std::size_t(s)];
+    if (movement_ && movement_->from.section != movement_->target.section) {
+        if (s == movement_->from.section)
+            --n;
+        if (s == movement_->target.section)
+            ++n;
+    }
+    return n;
+}
+
+void CollectionView::recycle(const std::shared_ptr<CollectionViewCell>& cell)
+{
+    cell->removeFromSuperview();
+    cell->setSelected(false);
+    cell->lifted_ = false;
+    if (!cell->reuseIdentifier().empty())
+        pool_[cell->reuseIdentifier()].push_back(cell);
 }
 
 void CollectionView::recycleAll()
 {
-    for (auto& [ip, cell] : visible_) {
-        cell->removeFromSuperview();
-        cell->setSelected(false);
-        if (!cell->reuseIdentifier().empty())
-            pool_[cell->reuseIdentifier()].push_back(cell);
-    }
+    for (auto& [ip, cell] : visible_)
+        recycle(cell);
     visible_.clear();
     for (auto& [key, v] : supplementary_) {
         v->removeFromSuperview();
@@ -292,26 +316,436 @@ void CollectionView::reloadData()
 {
     auto keep = shared_from_this();
     loaded_ = true;
+    dropMovement();
     recycleAll();
     selected_.clear();
+    pending_.clear();
+    updateDepth_ = 0;
+    reloadAfterUpdates_ = false;
     counts_.clear();
     if (auto ds = dataSource_.lock()) {
         int n = std::max(0, ds->numberOfSections(*this));
         for (int s = 0; s < n; ++s)
             counts_.push_back(std::max(0, ds->numberOfItems(*this, s)));
     }
-    layout_->prepare(*this);
-    setContentSize(layout_->contentSize());
+    relayout();
+}
+
+void CollectionView::relayout()
+{
+    prepareLayout();
+    Point o = contentOffset();
+    Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    if (o.y > hi.y && !isDragging())
+        setContentOffset({ o.x, std::max(lo.y, hi.y) });
     updateVisible();
 }
 
-void CollectionView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion)
+// --- Batch updates ---
+
+bool CollectionView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion)
 {
+    auto keep = shared_from_this();
+    beginUpdates();
     if (updates)
         updates();
-    reloadData();
+    bool ok = endUpdates();
     if (completion)
-        UIAnimation::run(0.3, [completion] { completion(true); });
+        UIAnimation::run(kUpdateAnimationDuration, [completion, ok] { completion(ok); });
+    return ok;
+}
+
+void CollectionView::beginUpdates()
+{
+    if (updateDepth_++ > 0)
+        return;
+    pending_.clear();
+    // A view that has not loaded yet shows nothing that could move, and its
+    // data source already holds the new data: the batch becomes a load.
+    reloadAfterUpdates_ = !loaded_;
+    // The changes name positions of the data, not of a drag in progress.
+    cancelInteractiveMovement();
+    countsBefore_ = counts_;
+}
+
+bool CollectionView::endUpdates()
+{
+    if (updateDepth_ == 0)
+        return true;
+    if (--updateDepth_ > 0)
+        return true;
+    auto keep = shared_from_this();
+    if (reloadAfterUpdates_) {
+        reloadData();
+        return true;
+    }
+    std::string error;
+    bool ok = applyUpdates(error);
+    pending_.clear();
+    lastError_ = error;
+    if (!ok) {
+        std::fprintf(stderr, "ui: collection update refused: %s\n", error.c_str());
+        reloadData();
+    }
+    return ok;
+}
+
+void CollectionView::record(Update u)
+{
+    auto keep = shared_from_this();
+    beginUpdates();
+    pending_.push_back(std::move(u));
+    endUpdates();
+}
+
+void CollectionView::insertItems(const std::vector<IndexPath>& p) { record({ Update::Kind::InsertItems, p, {}, {}, {} }); }
+void CollectionView::deleteItems(const std::vector<IndexPath>& p) { record({ Update::Kind::DeleteItems, p, {}, {}, {} }); }
+void CollectionView::reloadItems(const std::vector<IndexPath>& p) { record({ Update::Kind::ReloadItems, p, {}, {}, {} }); }
+void CollectionView::moveItem(const IndexPath& from, const IndexPath& to) { record({ Update::Kind::MoveItem, {}, {}, from, to }); }
+void CollectionView::insertSections(const std::vector<int>& s) { record({ Update::Kind::InsertSections, {}, s, {}, {} }); }
+void CollectionView::deleteSections(const std::vector<int>& s) { record({ Update::Kind::DeleteSections, {}, s, {}, {} }); }
+void CollectionView::reloadSections(const std::vector<int>& s) { record({ Update::Kind::ReloadSections, {}, s, {}, {} }); }
+void CollectionView::moveSection(int from, int to) { record({ Update::Kind::MoveSection, {}, {}, { from, 0 }, { to, 0 } }); }
+
+bool CollectionView::applyUpdates(std::string& error)
+{
+    using Kind = Update::Kind;
+    auto bad = [&](std::string what) {
+        error = std::move(what);
+        return false;
+    };
+    auto str = [](auto v) { return std::to_string(v); };
+    auto ds = dataSource_.lock();
+    std::vector<int> newCounts;
+    if (ds) {
+        int n = std::max(0, ds->numberOfSections(*this));
+        for (int s = 0; s < n; ++s)
+            newCounts.push_back(std::max(0, ds->numberOfItems(*this, s)));
+    }
+    const int oldS = int(countsBefore_.size());
+    const int newS = int(newCounts.size());
+    auto before = [&](int s) { return s >= 0 && s < oldS ? countsBefore_[std::size_t(s)] : 0; };
+
+    std::set<int> delS, insS, relS;
+    std::map<int, int> moveS;  // old section -> new
+    std::set<IndexPath> delI, insI, relI;
+    std::map<IndexPath, IndexPath> moveI;  // old item -> new
+    for (auto& u : pending_) {
+        switch (u.kind) {
+        case Kind::InsertSections: insS.insert(u.sections.begin(), u.sections.end()); break;
+        case Kind::DeleteSections: delS.insert(u.sections.begin(), u.sections.end()); break;
+        case Kind::ReloadSections: relS.insert(u.sections.begin(), u.sections.end()); break;
+        case Kind::MoveSection:
+            if (!moveS.emplace(u.from.section, u.to.section).second)
+                return bad("attempt to move section " + str(u.from.section) + " twice in one update");
+            break;
+        case Kind::InsertItems: insI.insert(u.items.begin(), u.items.end()); break;
+        case Kind::DeleteItems: delI.insert(u.items.begin(), u.items.end()); break;
+        case Kind::ReloadItems: relI.insert(u.items.begin(), u.items.end()); break;
+        case Kind::MoveItem:
+            if (!moveI.emplace(u.from, u.to).second)
+                return bad("attempt to move item " + u.from.description() + " twice in one update");
+            break;
+        }
+    }
+
+    // Sections: the survivors keep their order, then insertions and moves
+    // take their new places (-1 marks a new section).
+    for (int s : delS)
+        if (s < 0 || s >= oldS)
+            return bad("attempt to delete section " + str(s) + ", but there are only " + str(oldS) + " sections before the update");
+    for (int s : relS) {
+        if (s < 0 || s >= oldS)
+            return bad("attempt to reload section " + str(s) + ", but there are only " + str(oldS) + " sections before the update");
+        if (delS.count(s))
+            return bad("attempt to delete and reload section " + str(s));
+    }
+    for (auto [f, t] : moveS) {
+        if (f < 0 || f >= oldS || t < 0 || t >= newS)
+            return bad("invalid section move from " + str(f) + " to " + str(t));
+        if (delS.count(f) || relS.count(f))
+            return bad("attempt to move section " + str(f) + ", which is also deleted or reloaded");
+    }
+    std::vector<int> origin;
+    for (int s = 0; s < oldS; ++s)
+        if (!delS.count(s) && !moveS.count(s))
+            origin.push_back(s);
+    std::vector<std::pair<int, int>> arrivals;
+    for (int s : insS)
+        arrivals.push_back({ s, -1 });
+    for (auto [f, t] : moveS)
+        arrivals.push_back({ t, f });
+    std::sort(arrivals.begin(), arrivals.end());
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        auto [at, from] = arrivals[i];
+        if (i > 0 && arrivals[i - 1].first == at)
+            return bad("two sections inserted or moved to section " + str(at));
+        if (at < 0 || at > int(origin.size()))
+            return bad("attempt to insert section " + str(at) + " but there are only " + str(newS) + " sections after the update");
+        origin.insert(origin.begin() + at, from);
+    }
+    if (int(origin.size()) != newS) {
+        return bad("invalid number of sections. The number of sections contained in the collection view after the update (" + str(newS)
+            + ") must be equal to the number of sections contained in the collection view before the update (" + str(oldS)
+            + "), plus or minus the number of sections inserted or deleted (" + str(insS.size()) + " inserted, " + str(delS.size()) + " deleted)");
+    }
+
+    auto existed = [&](const IndexPath& ip) { return ip.section >= 0 && ip.section < oldS && ip.row >= 0 && ip.row < before(ip.section); };
+    for (auto& ip : delI)
+        if (!existed(ip))
+            return bad("attempt to delete item " + str(ip.row) + " from section " + str(ip.section) + " which only contains "
+                + str(before(ip.section)) + " items before the update");
+    for (auto& ip : relI) {
+        if (!existed(ip))
+            return bad("attempt to reload item " + str(ip.row) + " from section " + str(ip.section) + " which does not exist before the update");
+        if (delI.count(ip))
+            return bad("attempt to delete and reload the same item " + ip.description());
+    }
+    for (auto& [f, t] : moveI) {
+        if (!existed(f) || t.section < 0 || t.section >= newS || t.row < 0)
+            return bad("invalid item move from " + f.description() + " to " + t.description());
+        if (delI.count(f) || relI.count(f) || delS.count(f.section))
+            return bad("attempt to move item " + f.description() + ", which is also deleted or reloaded");
+    }
+    for (auto& ip : insI)
+        if (ip.section < 0 || ip.section >= newS || ip.row < 0)
+            return bad("attempt to insert item " + str(ip.row) + " into section " + str(ip.section) + ", but there are only " + str(newS)
+                + " sections after the update");
+
+    // Items, section by section: where every old item ends up.
+    std::map<IndexPath, IndexPath> where;
+    for (int ns = 0; ns < newS; ++ns) {
+        const int os = origin[std::size_t(ns)];
+        const int newCount = newCounts[std::size_t(ns)];
+        // A new or reloaded section may hold any number of items.
+        const bool fresh = os < 0 || relS.count(os);
+        std::vector<std::optional<IndexPath>> items;  // old item, or nullopt for a new one
+        int deleted = 0, movedOut = 0;
+        if (!fresh) {
+            for (int i = 0; i < before(os); ++i) {
+                IndexPath old { os, i };
+                if (delI.count(old))
+                    ++deleted;
+                else if (moveI.count(old))
+                    ++movedOut;
+                else
+                    items.push_back(old);
+            }
+        }
+        std::vector<std::pair<int, std::optional<IndexPath>>> comes;
+        for (auto& ip : insI)
+            if (ip.section == ns)
+                comes.push_back({ ip.row, std::nullopt });
+        const std::size_t inserted = comes.size();
+        for (auto& [f, t] : moveI)
+            if (t.section == ns)
+                comes.push_back({ t.row, f });
+        const std::size_t movedIn = comes.size() - inserted;
+        std::sort(comes.begin(), comes.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        auto tooFar = [&](int at) {
+            return bad("attempt to insert item " + str(at) + " into section " + str(ns) + ", but there are only " + str(newCount) + " items in section "
+                + str(ns) + " after the update");
+        };
+        for (std::size_t i = 1; i < comes.size(); ++i)
+            if (comes[i].first == comes[i - 1].first)
+                return bad("two items inserted or moved to " + IndexPath { ns, comes[i].first }.description());
+        if (fresh) {
+            items.assign(std::size_t(newCount), std::nullopt);
+            for (auto& [at, from] : comes) {
+                if (at >= newCount)
+                    return tooFar(at);
+                items[std::size_t(at)] = from;
+            }
+        } else {
+            for (auto& [at, from] : comes) {
+                if (at > int(items.size()))
+                    return tooFar(at);
+                items.insert(items.begin() + at, from);
+            }
+            if (int(items.size()) != newCount) {
+                return bad("invalid number of items in section " + str(ns) + ". The number of items contained in an existing section after the update ("
+                    + str(newCount) + ") must be equal to the number of items contained in that section before the update (" + str(before(os))
+                    + "), plus or minus the number of items inserted or deleted from that section (" + str(inserted) + " inserted, " + str(deleted)
+                    + " deleted) and plus or minus the number of items moved into or out of that section (" + str(movedIn) + " moved in, "
+                    + str(movedOut) + " moved out)");
+            }
+        }
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i])
+                where[*items[i]] = { ns, int(i) };
+    }
+
+    // Everything adds up: cells and selection follow their items; reloaded
+    // and deleted ones go back to the pool.
+    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> kept;
+    for (auto& [ip, cell] : visible_) {
+        auto it = where.find(ip);
+        if (it == where.end() || relI.count(ip))
+            recycle(cell);
+        else
+            kept[it->second] = cell;
+    }
+    visible_ = std::move(kept);
+    std::set<IndexPath> selected;
+    for (auto& ip : selected_)
+        if (auto it = where.find(ip); it != where.end())
+            selected.insert(it->second);
+    selected_ = std::move(selected);
+    // Headers and footers belong to sections that may have moved.
+    for (auto& [key, v] : supplementary_) {
+        v->removeFromSuperview();
+        if (!v->reuseIdentifier().empty())
+            pool_[v->reuseIdentifier()].push_back(v);
+    }
+    supplementary_.clear();
+    counts_ = std::move(newCounts);
+    relayout();
+    return true;
+}
+
+// --- Interactive movement ---
+
+bool CollectionView::beginInteractiveMovementForItem(const IndexPath& ip)
+{
+    ensureLoaded();
+    auto keep = shared_from_this();
+    if (movement_ || updateDepth_ > 0)
+        return false;
+    if (ip.section < 0 || ip.section >= numberOfSections() || ip.row < 0 || ip.row >= numberOfItems(ip.section))
+        return false;
+    auto ds = dataSource_.lock();
+    if (!ds || !ds->canMoveItem(*this, ip) || movement_)
+        return false;
+    Movement m { ip, ip, nullptr };
+    if (auto it = visible_.find(ip); it != visible_.end()) {
+        m.cell = it->second;
+        m.cell->lifted_ = true;
+        bringSubviewToFront(m.cell.get());
+    }
+    movement_ = std::move(m);
+    return true;
+}
+
+void CollectionView::updateInteractiveMovementTargetPosition(Point position)
+{
+    if (!movement_)
+        return;
+    auto keep = shared_from_this();
+    if (movement_->cell)
+        movement_->cell->setCenter(position);
+    IndexPath proposed = movement_->target;
+    for (auto& a : layout_->attributesInRect(Rect(position.x, position.y, 1, 1)))
+        if (a.elementKind.empty() && a.frame.contains(position)) {
+            proposed = a.indexPath;
+            break;
+        }
+    if (auto d = delegate_.lock())
+        proposed = d->targetIndexPathForMove(*this, movement_->from, proposed);
+    if (!movement_)
+        return;  // the delegate ended or cancelled the move
+    int s = proposed.section;
+    // The lifted item fits anywhere in a section, one past the end of
+    // another one too.
+    bool fits = s >= 0 && s < numberOfSections() && proposed.row >= 0
+        && proposed.row <= counts_[std::size_t(s)] - (s == movement_->from.section ? 1 : 0);
+    if (!fits) {
+        std::fprintf(stderr, "ui: collection move target %s is outside the collection; the item stays at %s\n", proposed.description().c_str(),
+            movement_->target.description().c_str());
+        return;
+    }
+    if (proposed != movement_->target)
+        retarget(proposed);
+}
+
+void CollectionView::endInteractiveMovement()
+{
+    if (!movement_)
+        return;
+    auto keep = shared_from_this();
+    Movement m = *movement_;
+    // What shows now becomes the data's order.
+    if (m.from.section != m.target.section) {
+        --counts_[std::size_t(m.from.section)];
+        ++counts_[std::size_t(m.target.section)];
+    }
+    dropMovement();
+    auto ds = dataSource_.lock();
+    if (ds && m.from != m.target)
+        ds->moveItem(*this, m.from, m.target);
+    // A data source that did not move its item (or changed more) would leave
+    // the cells showing other items than it holds.
+    bool agrees = ds && std::max(0, ds->numberOfSections(*this)) == int(counts_.size());
+    for (std::size_t s = 0; agrees && s < counts_.size(); ++s)
+        agrees = std::max(0, ds->numberOfItems(*this, int(s))) == counts_[s];
+    if (!agrees) {
+        lastError_ = "the data source's items after moving item " + m.from.description() + " to " + m.target.description()
+            + " do not match the collection view's";
+        std::fprintf(stderr, "ui: %s; reloading\n", lastError_.c_str());
+        reloadData();
+        return;
+    }
+    View::animate(kMovementSettleDuration, [this] { relayout(); });
+}
+
+void CollectionView::cancelInteractiveMovement()
+{
+    if (!movement_)
+        return;
+    auto keep = shared_from_this();
+    retarget(movement_->from);
+    dropMovement();
+    View::animate(kMovementSettleDuration, [this] { relayout(); });
+}
+
+void CollectionView::dropMovement()
+{
+    if (movement_ && movement_->cell)
+        movement_->cell->lifted_ = false;
+    movement_.reset();
+}
+
+IndexPath CollectionView::dataIndexPath(const IndexPath& shown) const
+{
+    if (!movement_)
+        return shown;
+    const IndexPath& from = movement_->from;
+    const IndexPath& target = movement_->target;
+    if (shown == target)
+        return from;
+    int i = shown.row;
+    if (shown.section == target.section && i > target.row)
+        --i;
+    if (shown.section == from.section && i >= from.row)
+        ++i;
+    return { shown.section, i };
+}
+
+IndexPath CollectionView::shownIndexPath(const IndexPath& data, const IndexPath& target) const
+{
+    const IndexPath& from = movement_->from;
+    if (data == from)
+        return target;
+    int i = data.row;
+    if (data.section == from.section && i > from.row)
+        --i;
+    if (data.section == target.section && i >= target.row)
+        ++i;
+    return { data.section, i };
+}
+
+void CollectionView::retarget(const IndexPath& target)
+{
+    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> cells;
+    for (auto& [ip, cell] : visible_)
+        cells[shownIndexPath(dataIndexPath(ip), target)] = cell;
+    visible_ = std::move(cells);
+    std::set<IndexPath> selected;
+    for (auto& ip : selected_)
+        selected.insert(shownIndexPath(dataIndexPath(ip), target));
+    selected_ = std::move(selected);
+    movement_->target = target;
+    prepareLayout();
+    updateVisible();
 }
 
 void CollectionView::updateVisible()
@@ -328,11 +762,9 @@ void CollectionView::updateVisible()
     for (auto& a : attrs)
         (a.elementKind.empty() ? (void)wantCells.insert(a.indexPath) : (void)wantSupp.insert({ a.elementKind, a.indexPath }));
     for (auto it = visible_.begin(); it != visible_.end();) {
-        if (!wantCells.count(it->first)) {
-            it->second->removeFromSuperview();
-            it->second->setSelected(false);
-            if (!it->second->reuseIdentifier().empty())
-                pool_[it->second->reuseIdentifier()].push_back(it->second);
+        // The lifted cell stays with the finger wherever its place scrolls.
+        if (!wantCells.count(it->first) && !it->second->lifted_) {
+            recycle(it->second);
             it = visible_.erase(it);
         } else {
             ++it;
@@ -350,9 +782,10 @@ void CollectionView::updateVisible()
         if (a.elementKind.empty()) {
             auto it = visible_.find(a.indexPath);
             if (it == visible_.end()) {
-                auto cell = ds->cellForItem(*this, a.indexPath);
+                IndexPath item = dataIndexPath(a.indexPath);
+                auto cell = ds->cellForItem(*this, item);
                 if (!cell) {
-                    std::fprintf(stderr, "ui: the data source gave no cell for item %s\n", a.indexPath.description().c_str());
+                    std::fprintf(stderr, "ui: the data source gave no cell for item %s\n", item.description().c_str());
                     cell = std::make_shared<CollectionViewCell>();
                 }
                 cell->setCollectionView(std::static_pointer_cast<CollectionView>(shared_from_this()));
@@ -361,9 +794,9 @@ void CollectionView::updateVisible()
                 addSubview(cell);
                 cell->setFrame(a.frame);
                 if (d)
-                    d->willDisplayCell(*this, *cell, a.indexPath);
+                    d->willDisplayCell(*this, *cell, item);
                 cell->layoutIfNeeded();
-            } else if (!(it->second->frame() == a.frame)) {
+            } else if (!it->second->lifted_ && !(it->second->frame() == a.frame)) {
                 it->second->setFrame(a.frame);
             }
         } else {
@@ -391,9 +824,17 @@ void CollectionView::layoutSubviews()
         reloadData();
         return;
     }
-    layout_->prepare(*this);
-    setContentSize(layout_->contentSize());
+    prepareLayout();
     updateVisible();
+}
+
+void CollectionView::prepareLayout()
+{
+    layout_->prepare(*this);
+    // Setting the size asks for layout again: only a change may, or every
+    // layout pass would schedule the next one for ever.
+    if (!(contentSize() == layout_->contentSize()))
+        setContentSize(layout_->contentSize());
 }
 
 void CollectionView::didScroll()
@@ -477,7 +918,7 @@ void CollectionView::cellTapped(CollectionViewCell& cell)
 {
     auto keep = shared_from_this();
     auto ip = indexPathForCell(cell);
-    if (!ip || !allowsSelection_)
+    if (!ip || !allowsSelection_ || movement_)
         return;
     auto d = delegate_.lock();
     if (allowsMultiple_ && selected_.count(*ip)) {

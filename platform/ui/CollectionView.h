@@ -39,6 +39,8 @@ public:
     virtual void setSelected(bool selected) { selected_ = selected; }
     bool isHighlighted() const { return highlighted_; }
     virtual void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+    // Picked up by an interactive move and following the finger.
+    bool isLifted() const { return lifted_; }
     void setCollectionView(const std::shared_ptr<CollectionView>& view) { collection_ = view; }
 
     void layoutSubviews() override;
@@ -50,10 +52,13 @@ protected:
     void describe(std::string& line) const override;
 
 private:
+    friend class CollectionView;
+
     std::shared_ptr<View> contentView_;
     std::weak_ptr<CollectionView> collection_;
     bool selected_ = false;
     bool highlighted_ = false;
+    bool lifted_ = false;
 };
 
 class CollectionViewDataSource {
@@ -63,6 +68,11 @@ public:
     virtual int numberOfItems(CollectionView&, int section) = 0;
     virtual std::shared_ptr<CollectionViewCell> cellForItem(CollectionView&, const IndexPath&) = 0;
     virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElement(CollectionView&, const std::string& /*kind*/, const IndexPath&) { return nullptr; }
+    // Items stay put unless the data source says they may move: one that
+    // cannot reorder its data must never see its items shuffled on screen.
+    virtual bool canMoveItem(CollectionView&, const IndexPath&) { return false; }
+    // An interactive move ended: the data source moves its item to match.
+    virtual void moveItem(CollectionView&, const IndexPath& /*from*/, const IndexPath& /*to*/) { }
 };
 
 // The flow layout's questions are answered here too; nullopt keeps the
@@ -73,6 +83,12 @@ public:
     virtual void didSelectItem(CollectionView&, const IndexPath&) { }
     virtual void didDeselectItem(CollectionView&, const IndexPath&) { }
     virtual void willDisplayCell(CollectionView&, CollectionViewCell&, const IndexPath&) { }
+    // Where a lifted item goes while it is dragged: the proposed place (the
+    // item under the finger) or another one.
+    virtual IndexPath targetIndexPathForMove(CollectionView&, const IndexPath& /*originalIndexPath*/, const IndexPath& proposedIndexPath)
+    {
+        return proposedIndexPath;
+    }
     virtual std::optional<Size> sizeForItem(CollectionView&, const IndexPath&) { return std::nullopt; }
     virtual std::optional<EdgeInsets> insetForSection(CollectionView&, int /*section*/) { return std::nullopt; }
     virtual std::optional<double> minimumLineSpacingForSection(CollectionView&, int /*section*/) { return std::nullopt; }
@@ -114,7 +130,12 @@ private:
 };
 
 // Items laid out by a layout object, realised as cells only in view and
-// reused by identifier. Batch changes reload from the data source.
+// reused by identifier. Changes are checked against the data source before
+// anything moves, as the table does: a batch whose counts do not add up is
+// refused (lastUpdateError() says why) and the view reloads from the data
+// source instead, so items never drift from the data. While an item is moved
+// interactively the view shows the proposed order and asks the data source
+// for nothing but cells, until the move ends.
 class CollectionView : public ScrollView {
 public:
     using CellFactory = std::function<std::shared_ptr<CollectionViewCell>()>;
@@ -137,13 +158,37 @@ public:
     std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryView(const std::string& kind, const std::string& identifier, const IndexPath& indexPath);
 
     void reloadData();
-    void performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion = nullptr);
-    void insertItems(const std::vector<IndexPath>&) { reloadData(); }
-    void deleteItems(const std::vector<IndexPath>&) { reloadData(); }
-    void reloadItems(const std::vector<IndexPath>&) { reloadData(); }
-    void insertSections(const std::vector<int>&) { reloadData(); }
-    void deleteSections(const std::vector<int>&) { reloadData(); }
-    void reloadSections(const std::vector<int>&) { reloadData(); }
+
+    // --- Batch updates (deletions and reloads name the old positions,
+    // insertions the new ones, moves one of each). Outside a batch each
+    // change is a batch of its own. ---
+    // False when the batch was refused; completion(ok) runs once the
+    // animation's time has passed on the main loop's clock.
+    bool performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion = nullptr);
+    void insertItems(const std::vector<IndexPath>& indexPaths);
+    void deleteItems(const std::vector<IndexPath>& indexPaths);
+    void reloadItems(const std::vector<IndexPath>& indexPaths);
+    void moveItem(const IndexPath& from, const IndexPath& to);
+    void insertSections(const std::vector<int>& sections);
+    void deleteSections(const std::vector<int>& sections);
+    void reloadSections(const std::vector<int>& sections);
+    void moveSection(int from, int to);
+    const std::string& lastUpdateError() const { return lastError_; }
+    static constexpr double kUpdateAnimationDuration = 0.3;
+
+    // --- Interactive reordering, driven by the app's own recogniser ---
+    // False when another move runs, the item does not exist or the data
+    // source's canMoveItem refuses.
+    bool beginInteractiveMovementForItem(const IndexPath& indexPath);
+    // In the view's content coordinates: the lifted cell is centred there and
+    // the others make room for it under the finger.
+    void updateInteractiveMovementTargetPosition(Point position);
+    // Tells the data source (moveItem, once, when the place changed) and
+    // settles the lifted cell in its new place.
+    void endInteractiveMovement();
+    // Puts everything back and tells no one.
+    void cancelInteractiveMovement();
+    static constexpr double kMovementSettleDuration = 0.25;
 
     int numberOfSections() const;
     int numberOfItems(int section) const;
@@ -173,9 +218,28 @@ protected:
     void describe(std::string& line) const override;
 
 private:
+    struct Update;
+    struct Movement {
+        IndexPath from;
+        IndexPath target;
+        std::shared_ptr<CollectionViewCell> cell;
+    };
+
     void ensureLoaded() const;
     void updateVisible();
+    void recycle(const std::shared_ptr<CollectionViewCell>& cell);
     void recycleAll();
+    void beginUpdates();
+    bool endUpdates();
+    void record(Update update);
+    bool applyUpdates(std::string& error);
+    void prepareLayout();
+    void relayout();
+    // While an item moves, positions on screen differ from the data source's.
+    IndexPath dataIndexPath(const IndexPath& shown) const;
+    IndexPath shownIndexPath(const IndexPath& data, const IndexPath& target) const;
+    void retarget(const IndexPath& target);
+    void dropMovement();
 
     std::shared_ptr<CollectionViewLayout> layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
@@ -185,9 +249,15 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<CollectionReusableView>>> pool_;
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
     std::map<std::pair<std::string, IndexPath>, std::shared_ptr<CollectionReusableView>> supplementary_;
-    std::vector<int> counts_;
+    std::vector<int> counts_;  // as the data source last confirmed them
     std::set<IndexPath> selected_;
+    std::vector<Update> pending_;
+    std::vector<int> countsBefore_;
+    std::optional<Movement> movement_;
+    std::string lastError_;
+    int updateDepth_ = 0;
     bool loaded_ = false;
+    bool reloadAfterUpdates_ = false;
     bool updating_ = false;
     bool allowsSelection_ = true;
     bool allowsMultiple_ = false;
