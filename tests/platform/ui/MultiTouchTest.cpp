@@ -255,6 +255,35 @@ TEST_F(MultiTouch, PinchReportsScaleAndVelocity)
     EXPECT_EQ(taps, 1);
 }
 
+TEST_F(MultiTouch, ScaledViewKeepsItsCentreAndBounds)
+{
+    auto v = std::make_shared<View>(Rect(100, 100, 100, 50));
+    root->view()->addSubview(v);
+    struct Case {
+        AffineTransform transform;
+        Rect frame;
+    };
+    for (auto c : { Case { AffineTransform::makeScale(2, 2), Rect(50, 75, 200, 100) },
+             Case { AffineTransform::makeScale(0.5, 1), Rect(125, 100, 50, 50) },
+             Case { AffineTransform::makeScale(-1, 1), Rect(125, 100, 50, 50) },  // refused: stays as it was
+             Case { AffineTransform::makeScale(NAN, 1), Rect(125, 100, 50, 50) },
+             Case { AffineTransform::identity(), Rect(100, 100, 100, 50) } }) {
+        v->setTransform(c.transform);
+        EXPECT_EQ(v->frame(), c.frame);
+        EXPECT_EQ(v->bounds(), Rect(0, 0, 100, 50));
+        EXPECT_EQ(v->center(), (Point { 150, 125 }));
+    }
+    // A frame given under a scale sizes the bounds in unscaled points.
+    v->setTransform(AffineTransform::makeScale(2, 2));
+    v->setFrame(Rect(0, 0, 300, 100));
+    EXPECT_EQ(v->bounds().size, (Size { 150, 50 }));
+    // Scaled to nothing, it neither draws nor takes touches.
+    v->setTransform(AffineTransform::makeScale(0, 0));
+    v->setFrame(Rect(0, 0, 300, 100));
+    EXPECT_NE(window->hitTest({ 150, 125 }), v);
+    EXPECT_EQ(v->bounds().size, (Size { 150, 50 }));
+}
+
 // The picture viewer's page: a zoom scroll view over a picture tagged 257,
 // zoomable between 1 and 3, scrolling off until it is zoomed.
 class ZoomPage : public MultiTouch {
