@@ -437,3 +437,29 @@ TEST_F(Collection, ItemsThatMayNotMoveAreNotLifted)
             EXPECT_FALSE(cell->isLifted()) << k.name;
     }
 }
+
+TEST_F(Collection, ItemsScrolledIntoViewDuringAMoveShowTheirOwnData)
+{
+    Sections tiles(1);
+    for (int i = 0; i < 40; ++i)
+        tiles[0].push_back("T" + std::to_string(i));
+    build(tiles);
+    auto lifted = collection->cellForItem({ 0, 0 });
+    ASSERT_TRUE(collection->beginInteractiveMovementForItem({ 0, 0 }));
+    collection->setContentOffset({ 0, 200 });
+    collection->updateInteractiveMovementTargetPosition(collection->layoutAttributesForItem({ 0, 38 })->frame.center());
+    collection->setContentOffset({ 0, 0 });
+    driver.settle();
+    // The first rows come back one item on; the lifted cell stays with the
+    // finger though its place is out of view.
+    for (int item = 0; item < 8; ++item)
+        EXPECT_EQ(collection->cellForItem({ 0, item })->accessibilityIdentifier(), tiles[0][std::size_t(item + 1)]);
+    EXPECT_EQ(lifted->superview(), collection);
+    EXPECT_TRUE(lifted->isLifted());
+    collection->endInteractiveMovement();
+    driver.settle();
+    EXPECT_EQ(source->moves, (std::vector<std::pair<IndexPath, IndexPath>> { { { 0, 0 }, { 0, 38 } } }));
+    for (auto& ip : collection->indexPathsForVisibleItems())
+        EXPECT_EQ(collection->cellForItem(ip)->accessibilityIdentifier(), source->text(ip)) << ip.description();
+    EXPECT_EQ(lifted->superview(), nullptr);  // its place is out of view
+}
