@@ -36,6 +36,26 @@ public:
 
 bool near(Point a, Point b) { return std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01; }
 
+// The picture viewer's zoom scroll view: a double tap zooms 2.5-fold around
+// the tap, or back to 1 when zoomed, read from its own touches' tap count.
+class TapZoomScrollView : public ScrollView {
+public:
+    using ScrollView::ScrollView;
+    void touchesEnded(const std::vector<Touch>& ts) override
+    {
+        ScrollView::touchesEnded(ts);
+        if (ts.front().tapCount != 2)
+            return;
+        if (zoomScale() > 1) {
+            setZoomScale(1, true);
+            return;
+        }
+        Point p = ts.front().locationIn(this);
+        double w = frame().width() / 2.5, h = frame().height() / 2.5;
+        zoomToRect(Rect(std::max(0.0, p.x - w / 2), std::max(0.0, p.y - h / 2), w, h), true);
+    }
+};
+
 std::string endedAt(double scale)
 {
     char buf[32];
@@ -291,7 +311,7 @@ protected:
     void SetUp() override
     {
         MultiTouch::SetUp();
-        scroll = std::make_shared<ScrollView>(Rect(0, 0, 375, 667));
+        scroll = std::make_shared<TapZoomScrollView>(Rect(0, 0, 375, 667));
         scroll->setMinimumZoomScale(1);
         scroll->setMaximumZoomScale(3);
         scroll->setScrollEnabled(false);
@@ -426,4 +446,28 @@ TEST_F(ZoomPage, ZoomedContentDrawsAndTakesTapsAtItsScale)
     scroll->setZoomScale(0.5);
     EXPECT_EQ(picture->convertRectFrom(scroll->bounds(), scroll.get()).size, (Size { 750, 1334 }));
     EXPECT_EQ(scroll->contentSize(), (Size { 187.5, 333.5 }));
+}
+
+TEST_F(ZoomPage, DoubleTapZoomsInAroundTheTapAndBackOut)
+{
+    int singleTaps = 0;
+    auto single = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++singleTaps; });
+    single->setCancelsTouchesInView(false);
+    scroll->addGestureRecognizer(single);
+    struct Case {
+        Point tap;
+        double scale;
+    };
+    for (auto c : { Case { { 100, 200 }, 2.5 }, Case { { 187.5, 333.5 }, 1 }, Case { { 187.5, 333.5 }, 2.5 } }) {
+        zoom->clear();
+        ASSERT_TRUE(driver.tapAt(c.tap, 2));
+        EXPECT_NEAR(scroll->zoomScale(), c.scale, 1e-9);
+        EXPECT_EQ(zoom->log, (std::vector<std::string> { "zoom", endedAt(c.scale) }));
+        if (c.scale > 1) {
+            // The tapped point of the picture comes to the middle of the page.
+            EXPECT_TRUE(near(picture->convertPoint(c.tap, nullptr), { 187.5, 333.5 }));
+        }
+    }
+    // The pinch recogniser left every single-finger tap to the others.
+    EXPECT_EQ(singleTaps, 6);
 }
