@@ -441,8 +441,11 @@ TEST_F(Collection, ItemsThatMayNotMoveAreNotLifted)
 TEST_F(Collection, ItemsScrolledIntoViewDuringAMoveShowTheirOwnData)
 {
     Sections tiles(1);
-    for (int i = 0; i < 40; ++i)
-        tiles[0].push_back("T" + std::to_string(i));
+    for (int i = 0; i < 40; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "T%d", i);
+        tiles[0].push_back(name);
+    }
     build(tiles);
     auto lifted = collection->cellForItem({ 0, 0 });
     ASSERT_TRUE(collection->beginInteractiveMovementForItem({ 0, 0 }));
