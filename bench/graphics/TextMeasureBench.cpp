@@ -97,6 +97,10 @@ BENCHMARK(BM_MeasureChatTextsWarm)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // The very first run also fills the process-wide caches of character and
+    // word widths, which later cold runs (new threads) find filled.
+    texts();
+    double first = coldRun();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -109,6 +113,8 @@ int main(int argc, char** argv)
         benchmark::DoNotOptimize(measureAll());
         warm = std::min(warm, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    std::printf("measure %d chat texts at width %.0f, first time in the process: %.1f ms (limit %.0f ms, ratio %.2f)\n",
+        kTexts, kWidth, first, kLimitMs, first / kLimitMs);
     std::printf("measure %d chat texts at width %.0f, first time: %.1f ms (limit %.0f ms, ratio %.2f)\n", kTexts,
         kWidth, cold, kLimitMs, cold / kLimitMs);
     std::printf("measure %d chat texts at width %.0f, again: %.1f ms (limit %.0f ms, ratio %.2f)\n", kTexts, kWidth,
