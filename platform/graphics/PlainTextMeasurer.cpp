@@ -32,7 +32,8 @@ constexpr std::size_t kMaxWordsPerFont = 8192;
 constexpr std::size_t kMaxFonts = 32;
 
 // What a BMP character is to this path, kept per font in 32 bits: the low two
-// bits are its kind, the rest the advance of a character that never kerns.
+// bits are its kind, the rest the advance of a character that never kerns (or
+// the script of one that may).
 enum Kind : std::uint32_t { kUnknown = 0, kAlone = 1, kKerning = 2, kUnsupported = 3 };
 
 constexpr std::int32_t kMaxAdvance = (1 << 29) - 1;
@@ -84,7 +85,8 @@ bool isPlainCharacter(char32_t c)
     default:
         return false;
     }
-    if (u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION) || u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_MODIFIER)
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION)
+        || u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_MODIFIER)
         || u_hasBinaryProperty(UChar32(c), UCHAR_REGIONAL_INDICATOR))
         return false;
     switch (u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK)) {
@@ -374,7 +376,7 @@ std::uint32_t FontData::classify(char32_t c, PangoFont* font) const
         // kerning characters that might stand upright are left to it.
         if (u_getIntPropertyValue(UChar32(c), UCHAR_VERTICAL_ORIENTATION) != U_VO_ROTATED)
             return pack(kUnsupported);
-        return pack(kKerning);
+        return pack(kKerning, std::int32_t(g_unichar_get_script(gunichar(c))));
     }
     char utf8[8];
     int length = g_unichar_to_utf8(gunichar(c), utf8);
@@ -452,7 +454,6 @@ struct Lines {
 };
 
 struct Scratch {
-    std::vector<char32_t> chars;
     std::vector<std::size_t> starts; // byte offset of each character, then the end
     std::vector<std::uint32_t> kinds;
     std::vector<std::int32_t> advances;
@@ -471,64 +472,108 @@ Outcome layParagraph(std::string_view text, std::size_t delimiterBytes, bool las
     if (text.empty())
         return lines.add(0, data.emptyLineHeight()) ? Outcome::Done : Outcome::Stop;
 
-    s.chars.clear();
     s.starts.clear();
     s.kinds.clear();
     bool anyKerning = false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0; i < text.size();) {
-        gunichar c = g_utf8_get_char(text.data() + i);
+        // Valid UTF-8 without characters beyond the BMP (those are unsupported).
+        unsigned char b = bytes[i];
+        char32_t c;
+        std::size_t length;
+        if (b < 0x80) {
+            c = b;
+            length = 1;
+        } else if (b < 0xE0) {
+            c = char32_t(b & 0x1F) << 6 | (bytes[i + 1] & 0x3F);
+            length = 2;
+        } else if (b < 0xF0) {
+            c = char32_t(b & 0x0F) << 12 | char32_t(bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F);
+            length = 3;
+        } else {
+            return Outcome::Unsupported;
+        }
         std::uint32_t kind = data.kindOf(c, font);
         if (kindOf(kind) == kUnsupported)
             return Outcome::Unsupported;
         anyKerning = anyKerning || kindOf(kind) == kKerning;
-        s.chars.push_back(c);
         s.starts.push_back(i);
         s.kinds.push_back(kind);
-        i = std::size_t(g_utf8_next_char(text.data() + i) - text.data());
+        i += length;
     }
     s.starts.push_back(text.size());
-    std::size_t n = s.chars.size();
+    std::size_t n = s.kinds.size();
     s.advances.assign(n, 0);
     s.kerns.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i)
         s.advances[i] = advanceOf(s.kinds[i]);
 
+    // Shapes the kerning characters [i, j) as one word of the script.
+    auto placeWord = [&](std::size_t i, std::size_t j, PangoScript script) {
+        PangoLanguage* language = derivedLanguage(script);
+        // Pango tailors Latin breaks for Catalan only; leave that to it.
+        if (script == PANGO_SCRIPT_LATIN && g_ascii_strncasecmp(pango_language_to_string(language), "ca-", 3) == 0)
+            return false;
+        auto word = wordFor(data, font, script, language, text.substr(s.starts[i], s.starts[j] - s.starts[i]));
+        if (!word || word->advances.size() != j - i)
+            return false;
+        std::copy(word->advances.begin(), word->advances.end(), s.advances.begin() + std::ptrdiff_t(i));
+        std::copy(word->kerns.begin(), word->kerns.end(), s.kerns.begin() + std::ptrdiff_t(i));
+        return true;
+    };
+    auto isKerning = [&](std::size_t i) { return kindOf(s.kinds[i]) == kKerning; };
+    auto scriptOf = [&](std::size_t i) { return PangoScript(advanceOf(s.kinds[i])); };
+
     if (anyKerning) {
-        // Kerning runs end where Pango's items do: at script changes.
-        PangoScriptIter* iter = pango_script_iter_new(text.data(), int(text.size()));
-        std::size_t i = 0;
-        bool ok = true;
-        do {
-            const char* runStart = nullptr;
-            const char* runEnd = nullptr;
-            PangoScript script = PANGO_SCRIPT_COMMON;
-            pango_script_iter_get_range(iter, &runStart, &runEnd, &script);
-            auto endByte = std::size_t(runEnd - text.data());
-            PangoLanguage* language = derivedLanguage(script);
-            // Pango tailors Latin breaks for Catalan only; leave that to it.
-            if (script == PANGO_SCRIPT_LATIN && g_ascii_strncasecmp(pango_language_to_string(language), "ca-", 3) == 0)
-                ok = false;
-            while (ok && i < n && s.starts[i] < endByte) {
-                if (kindOf(s.kinds[i]) != kKerning) {
+        // A word of one script, without common characters (digits,
+        // punctuation), lies inside one of Pango's items of that script.
+        bool simple = true;
+        for (std::size_t i = 0; i < n && simple; ++i) {
+            if (isKerning(i)) {
+                simple = scriptOf(i) != PANGO_SCRIPT_COMMON
+                    && (i == 0 || !isKerning(i - 1) || scriptOf(i - 1) == scriptOf(i));
+            }
+        }
+        if (simple) {
+            for (std::size_t i = 0; i < n;) {
+                if (!isKerning(i)) {
                     ++i;
                     continue;
                 }
                 std::size_t j = i;
-                while (j < n && s.starts[j] < endByte && kindOf(s.kinds[j]) == kKerning)
+                while (j < n && isKerning(j))
                     ++j;
-                auto word = wordFor(data, font, script, language, text.substr(s.starts[i], s.starts[j] - s.starts[i]));
-                if (!word || word->advances.size() != j - i) {
-                    ok = false;
-                    break;
-                }
-                std::copy(word->advances.begin(), word->advances.end(), s.advances.begin() + std::ptrdiff_t(i));
-                std::copy(word->kerns.begin(), word->kerns.end(), s.kerns.begin() + std::ptrdiff_t(i));
+                if (!placeWord(i, j, scriptOf(i)))
+                    return Outcome::Unsupported;
                 i = j;
             }
-        } while (ok && pango_script_iter_next(iter));
-        pango_script_iter_free(iter);
-        if (!ok)
-            return Outcome::Unsupported;
+        } else {
+            // Otherwise words end where Pango's items do: at script changes.
+            PangoScriptIter* iter = pango_script_iter_new(text.data(), int(text.size()));
+            std::size_t i = 0;
+            bool ok = true;
+            do {
+                const char* runStart = nullptr;
+                const char* runEnd = nullptr;
+                PangoScript script = PANGO_SCRIPT_COMMON;
+                pango_script_iter_get_range(iter, &runStart, &runEnd, &script);
+                auto endByte = std::size_t(runEnd - text.data());
+                while (ok && i < n && s.starts[i] < endByte) {
+                    if (!isKerning(i)) {
+                        ++i;
+                        continue;
+                    }
+                    std::size_t j = i;
+                    while (j < n && s.starts[j] < endByte && isKerning(j))
+                        ++j;
+                    ok = placeWord(i, j, script);
+                    i = j;
+                }
+            } while (ok && pango_script_iter_next(iter));
+            pango_script_iter_free(iter);
+            if (!ok)
+                return Outcome::Unsupported;
+        }
     }
 
     s.prefix.assign(n + 1, 0);
