@@ -7,6 +7,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/UIAnimation.h"
 #include "platform/ui/ViewRenderer.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 namespace platform::testing {
@@ -384,6 +386,25 @@ bool ScreenDriver::goBack()
         return true;
     }
     return false;
+}
+
+bool ScreenDriver::spinPicker(PickerView& picker, int component, int row)
+{
+    settle();
+    if (!isVisible(picker) || !picker.pickRow(row, component))
+        return false;
+    settle();
+    return true;
+}
+
+bool ScreenDriver::followLink(WebView& webView, std::string_view url)
+{
+    settle();
+    if (!isVisible(webView))
+        return false;
+    webView.followLink(url);
+    settle();
+    return true;
 }
 
 void ScreenDriver::settle()

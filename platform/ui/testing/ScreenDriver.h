@@ -9,7 +9,9 @@
 
 namespace platform {
 class AlertController;
+class PickerView;
 class TableView;
+class WebView;
 class View;
 class ViewController;
 class Window;
@@ -81,6 +83,11 @@ public:
     // The back button of the top navigation bar, else dismissing what is
     // presented.
     bool goBack();
+    // Turns a wheel of a shown picker to the row and lets go (a date
+    // picker's wheels are its wheels()).
+    bool spinPicker(PickerView& picker, int component, int row);
+    // The shown page's link to the URL is tapped.
+    bool followLink(WebView& webView, std::string_view url);
     void settle();
     // Lets the loop's clock move on (virtual: advance; wall: turn the loop).
     void wait(double seconds);

@@ -20,16 +20,6 @@ std::vector<std::string> shownTitles(const DatePicker& picker)
     return out;
 }
 
-// Turns one wheel to the row with that title, as the user would.
-bool spinTo(DatePicker& picker, int component, const std::string& title)
-{
-    PickerView& wheels = picker.wheels();
-    for (int r = 0; r < wheels.numberOfRows(component); ++r)
-        if (wheels.titleFor(r, component) == title)
-            return wheels.pickRow(r, component);
-    return false;
-}
-
 } // namespace
 
 class DatePickerWheels : public ScreenFixture {
@@ -42,6 +32,16 @@ protected:
         picker->setTimeZone("Asia/Shanghai");
         picker->addTarget(ControlEvent::ValueChanged, [this](Control&) { changes.push_back(picker->date()); });
         root->view()->addSubview(picker);
+    }
+
+    // Turns one wheel to the row with that title, as the user would.
+    bool spinTo(DatePicker& date, int component, const std::string& title)
+    {
+        PickerView& wheels = date.wheels();
+        for (int r = 0; r < wheels.numberOfRows(component); ++r)
+            if (wheels.titleFor(r, component) == title)
+                return driver.spinPicker(wheels, component, r);
+        return false;
     }
 
     std::shared_ptr<ViewController> root;

@@ -237,8 +237,7 @@ TEST_F(WebViews, DelegateRefusesLinksAndNetworkPagesReachNoLocalFile)
     ASSERT_TRUE(untilEnded(*recorder, [&] { web->loadRequest(get(service.url("/a"))); }));
     recorder->refuse = "app://";
     recorder->log.clear();
-    web->followLink("app://title/%E6%A0%87%E9%A2%98");
-    driver.settle();
+    ASSERT_TRUE(driver.followLink(*web, "app://title/%E6%A0%87%E9%A2%98"));
     EXPECT_EQ(recorder->log, (std::vector<std::string> { "should link app://title/%E6%A0%87%E9%A2%98" }));
     EXPECT_FALSE(web->isLoading());
     EXPECT_EQ(web->currentURL(), service.url("/a"));
