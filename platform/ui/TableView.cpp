@@ -166,7 +166,13 @@ void TableView::installSwipe()
                 self->hideSwipeActions();
                 return;
             }
-            if (auto ip = self->indexPathForRow(g.locationInView(self.get())))
+            // A pinned header drawn over the rows takes the swipe itself.
+            Point at = g.locationInView(self.get());
+            for (auto* map : { &self->headers_, &self->footers_ })
+                for (auto& [s, v] : *map)
+                    if (v->frame().contains(at))
+                        return;
+            if (auto ip = self->indexPathForRow(at))
                 self->showSwipeActions(*ip);
         });
         swipe->setDirection(dir);

@@ -260,7 +260,7 @@ TEST_F(Table, PlainTablePinsTheHeaderOfTheSectionUnderTheTopEdgeAndHandsItOver)
         { "pushed up by the next header", TableViewStyle::Plain, 0, 450, 0, 0, 440 },
         { "the next header follows its own rows", TableViewStyle::Plain, 0, 450, 0, 1, 468 },
         { "handed over past the boundary", TableViewStyle::Plain, 0, 500, 1, 1, 500 },
-        { "last section", TableViewStyle::Plain, 0, 1000, 2, 2, 1000 },
+        { "deep in the second section", TableViewStyle::Plain, 0, 700, 1, 1, 700 },
         { "pinned below the top inset", TableViewStyle::Plain, 64, 200, 0, 0, 264 },
         { "grouped tables do not pin", TableViewStyle::Grouped, 0, 480, std::nullopt, 1, 0 },
     };
@@ -290,9 +290,17 @@ TEST_F(Table, PlainTablePinsTheHeaderOfTheSectionUnderTheTopEdgeAndHandsItOver)
         Point inHeader = header->convertPoint({ 20, header->bounds().height() / 2 }, nullptr);
         auto hit = window->hitTest(inHeader);
         EXPECT_TRUE(hit && (hit == header || hit->isDescendantOf(header.get()))) << c.name;
+        // A swipe there leaves the rows beneath alone.
+        driver.swipe(header, SwipeDirection::Left);
+        EXPECT_FALSE(table->swipedRow()) << c.name;
         if (c.pinned) {
             EXPECT_NE(driver.dump().find("pinned-header=" + std::to_string(*c.pinned)), std::string::npos) << c.name;
         }
+        // Only headers in view are realised, as cells are.
+        for (int s = 0; s < table->numberOfSections(); ++s)
+            if (auto h = table->headerView(s)) {
+                EXPECT_TRUE(h->frame().intersects(table->bounds())) << c.name << " header " << s;
+            }
     }
 }
 
