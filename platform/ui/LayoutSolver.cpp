@@ -117,6 +117,8 @@ public:
 
     void substitute(int symbol, const Row& row)
     {
+        if (cells.empty() || symbol < cells.front().first || symbol > cells.back().first)
+            return;
         auto it = find(symbol);
         if (it == cells.end() || it->first != symbol)
             return;
@@ -394,7 +396,15 @@ Share shareOf(Attr a)
 
 double read(const Rect& r, int axis, Share s)
 {
-    return axis == kHorizontal ? s.pos * r.x() + s.size * r.width() : s.pos * r.y() + s.size * r.height();
+    double v = axis == kHorizontal ? s.pos * r.x() + s.size * r.width() : s.pos * r.y() + s.size * r.height();
+    return std::isfinite(v) ? v : 0;  // a broken frame must not poison the tableau
+}
+
+// Priorities run from 1 to Required; anything else (NaN included) is read
+// as the nearest of those, NaN as Required.
+double usablePriority(double p)
+{
+    return std::isnan(p) ? LayoutPriority::Required : std::clamp<double>(p, 1, LayoutPriority::Required);
 }
 
 // Whole and simple fractional points come out exact, not 144.99999999.
@@ -649,8 +659,7 @@ private:
         if (e.expression.cells.empty())
             return std::nullopt;  // nothing of this pass in it
         e.relation = c.relation();
-        float p = c.priority();
-        e.priority = !(p < LayoutPriority::Required) ? LayoutPriority::Required : std::max(1.0f, p);
+        e.priority = usablePriority(c.priority());
         e.source = &c;
         return e;
     }
@@ -677,20 +686,25 @@ private:
     {
         auto axis = LayoutConstraintAxis(axis_);
         entries.push_back(own(offset(var, intrinsic), LayoutRelation::LessThanOrEqual,
-            std::clamp<double>(view.contentHuggingPriorityForAxis(axis), 1, LayoutPriority::Required)));
+            usablePriority(view.contentHuggingPriorityForAxis(axis))));
         entries.push_back(own(offset(var, intrinsic), LayoutRelation::GreaterThanOrEqual,
-            std::clamp<double>(view.contentCompressionResistancePriorityForAxis(axis), 1, LayoutPriority::Required)));
+            usablePriority(view.contentCompressionResistancePriorityForAxis(axis))));
     }
 
     // The intrinsic extent of a view along the axis being solved; a height
     // follows the width just solved (wrapping text).
     std::optional<double> intrinsicAlong(const View& view, Size intrinsic, double width) const
     {
+        double extent;
         if (axis_ == kHorizontal)
-            return intrinsic.width != kNoIntrinsicMetric ? std::optional<double>(intrinsic.width) : std::nullopt;
-        if (intrinsic.height == kNoIntrinsicMetric)
+            extent = intrinsic.width;
+        else if (intrinsic.height == kNoIntrinsicMetric)
             return std::nullopt;
-        return view.sizeThatFits({ std::max(0.0, width), 1e7 }).height;
+        else
+            extent = view.sizeThatFits({ std::max(0.0, width), 1e7 }).height;
+        if (extent == kNoIntrinsicMetric || !std::isfinite(extent))
+            return std::nullopt;
+        return std::max(0.0, extent);
     }
 
     void solveAxis(int axis)

@@ -322,3 +322,39 @@ TEST_F(ConstraintPriority, ConstraintsHeldAboveAContainerKeepTheirHoldInItsOwnPa
     EXPECT_EQ(panel->frame(), Rect(5, 64, 365, 100));
     EXPECT_EQ(title->frame(), Rect(10, 10, 345, title->intrinsicContentSize().height));
 }
+
+TEST_F(ConstraintPriority, MalformedConstraintsAreSkippedWithoutHarm)
+{
+    auto root = std::make_shared<View>(Rect(0, 0, 320, 480));
+    auto box = constrained("box");
+    auto name = label("李四");
+    root->addSubview(box);
+    root->addSubview(name);
+    auto gone = constrained();
+    root->addSubview(gone);
+    auto toGone = LayoutConstraint::create(box, A::Leading, R::Equal, gone, A::Trailing, 1, 500);
+    auto nanPriority = LayoutConstraint::create(box, A::Top, R::Equal, root, A::Top, 1, 10);
+    nanPriority->setPriority(std::nanf(""));
+    LayoutConstraint::activate({
+        LayoutConstraint::create(box, A::Leading, R::Equal, root, A::Leading, 1, 10),
+        LayoutConstraint::create(box, A::Width, R::Equal, 50),
+        LayoutConstraint::create(box, A::Height, R::Equal, 50),
+        LayoutConstraint::create(box, A::Width, R::Equal, std::nan("")),
+        LayoutConstraint::create(box, A::Height, R::LessThanOrEqual, root, A::Height, INFINITY, 0),
+        LayoutConstraint::create(box, A::NotAnAttribute, R::Equal, 5),
+        toGone,
+        nanPriority,
+        LayoutConstraint::create(name, A::Leading, R::Equal, box, A::Trailing, 1, 8),
+        LayoutConstraint::create(name, A::Top, R::Equal, box, A::Top),
+    });
+    // The view a constraint names goes away before the layout.
+    gone->removeFromSuperview();
+    gone.reset();
+    name->setContentHuggingPriority(std::nanf(""), Axis::Horizontal);
+    name->setContentCompressionResistancePriority(-INFINITY, Axis::Vertical);
+    std::size_t reports = LayoutSolver::conflictReportCount();
+    root->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), Rect(10, 10, 50, 50));
+    EXPECT_EQ(name->frame(), Rect(68, 10, name->intrinsicContentSize().width, name->intrinsicContentSize().height));
+    EXPECT_EQ(LayoutSolver::conflictReportCount(), reports);
+}
