@@ -177,6 +177,82 @@ PangoLanguage* derivedLanguage(PangoScript script)
     return language;
 }
 
+// Glyphs named by any substitution or positioning rule of a face; every other
+// glyph is shaped the same whatever stands next to it. Independent of the
+// size, so worked out once per weight (every weight is one face of the family).
+struct FaceKerning {
+    std::vector<bool> glyphs;
+    bool all = false; // the face shapes whole runs some other way
+
+    bool mayKern(hb_codepoint_t glyph) const { return all || (glyph < glyphs.size() && glyphs[glyph]); }
+};
+
+std::shared_ptr<const FaceKerning> faceKerning(bool bold, hb_face_t* face)
+{
+    static std::mutex mutex;
+    static std::map<bool, std::shared_ptr<const FaceKerning>> faces;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = faces.find(bold); it != faces.end())
+            return it->second;
+    }
+    auto kerning = std::make_shared<FaceKerning>();
+    for (hb_tag_t tag : { HB_TAG('k', 'e', 'r', 'n'), HB_TAG('k', 'e', 'r', 'x'), HB_TAG('m', 'o', 'r', 'x'),
+             HB_TAG('m', 'o', 'r', 't'), HB_TAG('t', 'r', 'a', 'k') }) {
+        hb_blob_t* blob = hb_face_reference_table(face, tag);
+        kerning->all = kerning->all || hb_blob_get_length(blob) > 0;
+        hb_blob_destroy(blob);
+    }
+    hb_set_t* glyphs = hb_set_create();
+    for (hb_tag_t table : { HB_OT_TAG_GSUB, HB_OT_TAG_GPOS }) {
+        unsigned count = hb_ot_layout_table_get_lookup_count(face, table);
+        for (unsigned i = 0; i < count; ++i)
+            hb_ot_layout_lookup_collect_glyphs(face, table, i, glyphs, glyphs, glyphs, glyphs);
+    }
+    kerning->glyphs.assign(hb_face_get_glyph_count(face), false);
+    for (hb_codepoint_t g = HB_SET_VALUE_INVALID; hb_set_next(glyphs, &g);) {
+        if (g < kerning->glyphs.size())
+            kerning->glyphs[g] = true;
+    }
+    hb_set_destroy(glyphs);
+
+    // Class-based pair rules give one shared value to every glyph they do not
+    // list. Check, in the face's own units, that this value is nothing: a
+    // kerning character followed by an unlisted one keeps its advance.
+    hb_font_t* font = hb_font_create(face);
+    char32_t plain = 0;
+    for (char32_t c : { U'\u4E00', U'\u3042', U'\uAC00' }) {
+        hb_codepoint_t g;
+        if (hb_font_get_nominal_glyph(font, c, &g) && !kerning->mayKern(g)) {
+            plain = c;
+            break;
+        }
+    }
+    kerning->all = kerning->all || plain == 0;
+    hb_buffer_t* buffer = hb_buffer_create();
+    for (char32_t c = 0x20; c < 0x10000 && !kerning->all; ++c) {
+        hb_codepoint_t g;
+        if (!hb_font_get_nominal_glyph(font, c, &g) || !kerning->mayKern(g) || !isPlainCharacter(c))
+            continue;
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
+        hb_buffer_add(buffer, c, 0);
+        hb_buffer_add(buffer, plain, 1);
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+        hb_shape(font, buffer, nullptr, 0);
+        unsigned count = 0;
+        hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        if (count != 2 || positions[0].x_advance != hb_font_get_glyph_h_advance(font, g))
+            kerning->all = true;
+    }
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+
+    std::lock_guard lock(mutex);
+    return faces.emplace(bold, std::move(kerning)).first->second;
+}
+
 // What one font (weight and size) needs here, shared by every thread.
 class FontData {
 public:
@@ -217,15 +293,11 @@ private:
     using Page = std::array<std::atomic<std::uint32_t>, 256>;
 
     std::uint32_t classify(char32_t c, PangoFont* font) const;
-    bool mayKern(hb_codepoint_t glyph) const { return allKern_ || (glyph < kerning_.size() && kerning_[glyph]); }
 
     bool usable_ = false;
     std::int32_t lineHeight_ = 0;
     std::int32_t emptyLineHeight_ = 0;
-    // Glyphs named by any substitution or positioning rule of the face; every
-    // other glyph is shaped the same whatever stands next to it.
-    std::vector<bool> kerning_;
-    bool allKern_ = false;
+    std::shared_ptr<const FaceKerning> kerning_;
     std::array<std::atomic<Page*>, 256> pages_ {};
     mutable std::shared_mutex wordsMutex_;
     std::unordered_map<std::string, std::shared_ptr<const Word>> words_;
@@ -287,58 +359,7 @@ FontData::FontData(const Font& font)
     hb_font_t* hbFont = pango_font_get_hb_font(pangoFont);
     if (!hbFont)
         return;
-    hb_face_t* face = hb_font_get_face(hbFont);
-    // Shaping models that act across whole runs: every glyph counts as kerning.
-    for (hb_tag_t tag : { HB_TAG('k', 'e', 'r', 'n'), HB_TAG('k', 'e', 'r', 'x'), HB_TAG('m', 'o', 'r', 'x'),
-             HB_TAG('m', 'o', 'r', 't'), HB_TAG('t', 'r', 'a', 'k') }) {
-        hb_blob_t* blob = hb_face_reference_table(face, tag);
-        allKern_ = allKern_ || hb_blob_get_length(blob) > 0;
-        hb_blob_destroy(blob);
-    }
-    hb_set_t* glyphs = hb_set_create();
-    for (hb_tag_t table : { HB_OT_TAG_GSUB, HB_OT_TAG_GPOS }) {
-        unsigned count = hb_ot_layout_table_get_lookup_count(face, table);
-        for (unsigned i = 0; i < count; ++i)
-            hb_ot_layout_lookup_collect_glyphs(face, table, i, glyphs, glyphs, glyphs, glyphs);
-    }
-    kerning_.assign(hb_face_get_glyph_count(face), false);
-    for (hb_codepoint_t g = HB_SET_VALUE_INVALID; hb_set_next(glyphs, &g);) {
-        if (g < kerning_.size())
-            kerning_[g] = true;
-    }
-    hb_set_destroy(glyphs);
-
-    // Class-based pair rules give one shared value to every glyph they do not
-    // list. Check that this value is nothing: a kerning character followed by
-    // an unlisted one must keep its advance.
-    char32_t plain = 0;
-    for (char32_t c : { U'\u4E00', U'\u3042', U'\uAC00' }) {
-        hb_codepoint_t g;
-        if (hb_font_get_nominal_glyph(hbFont, c, &g) && !mayKern(g)) {
-            plain = c;
-            break;
-        }
-    }
-    if (plain == 0)
-        allKern_ = true;
-    hb_buffer_t* buffer = hb_buffer_create();
-    for (char32_t c = 0x20; c < 0x10000 && !allKern_; ++c) {
-        hb_codepoint_t g;
-        if (!hb_font_get_nominal_glyph(hbFont, c, &g) || !mayKern(g) || !isPlainCharacter(c))
-            continue;
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
-        hb_buffer_add(buffer, c, 0);
-        hb_buffer_add(buffer, plain, 1);
-        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-        hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
-        hb_shape(hbFont, buffer, nullptr, 0);
-        unsigned count = 0;
-        hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-        if (count != 2 || positions[0].x_advance != hb_font_get_glyph_h_advance(hbFont, g))
-            allKern_ = true;
-    }
-    hb_buffer_destroy(buffer);
+    kerning_ = faceKerning(font.isBold(), hb_font_get_face(hbFont));
     usable_ = true;
 }
 
@@ -371,7 +392,7 @@ std::uint32_t FontData::classify(char32_t c, PangoFont* font) const
     hb_codepoint_t glyph;
     if (!hb_font_get_nominal_glyph(pango_font_get_hb_font(font), c, &glyph))
         return pack(kUnsupported);
-    if (mayKern(glyph)) {
+    if (kerning_->mayKern(glyph)) {
         // Pango also splits items where upright and sideways characters meet;
         // kerning characters that might stand upright are left to it.
         if (u_getIntPropertyValue(UChar32(c), UCHAR_VERTICAL_ORIENTATION) != U_VO_ROTATED)
