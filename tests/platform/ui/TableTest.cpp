@@ -413,3 +413,38 @@ TEST_F(Table, RowsMeasuredAboveTheScreenDoNotMoveWhatTheFingerHolds)
     EXPECT_NE(table->contentSize().height, heightBefore);
     EXPECT_GT(measured->asked.size(), 20u);
 }
+
+TEST_F(Table, SectionHeadersAreReusedAsTheyScrollAway)
+{
+    class Headed : public RowsSource {
+    public:
+        int headersMade = 0;
+        std::shared_ptr<View> viewForHeader(TableView& t, int s) override
+        {
+            auto v = t.dequeueReusableHeaderFooterView("header");
+            if (v)  // registered only after the first layout
+                static_cast<Label&>(*v->subviews().front()).setText("第" + std::to_string(s) + "组");
+            return v;
+        }
+        std::optional<double> heightForHeader(TableView&, int) override { return 30; }
+    };
+    auto headed = std::make_shared<Headed>();
+    source = headed;
+    std::vector<std::vector<std::string>> sections;
+    for (int s = 0; s < 40; ++s)
+        sections.push_back(numbered(std::to_string(s) + "-", 5));
+    build(sections);
+    table->registerHeaderFooter("header", [headed] {
+        ++headed->headersMade;
+        auto v = std::make_shared<View>();
+        v->addSubview(std::make_shared<Label>());
+        return v;
+    });
+    table->reloadData();
+    for (int s = 0; s < 40; s += 3) {
+        ASSERT_TRUE(driver.scrollTableToRow(*table, { s, 2 }));
+        EXPECT_TRUE(driver.isShown("第" + std::to_string(s) + "组")) << s;
+    }
+    // A screenful of sections at a time, never one per section.
+    EXPECT_LE(headed->headersMade, 6);
+}
