@@ -173,6 +173,16 @@ constexpr DateWheelTexts kWheelTexts {
 constexpr int kFirstYear = 1900;
 constexpr int kLastYear = 2100;
 constexpr long kDaysAroundToday = 3650;
+// Moments the wheels can show: the years 1 to 9999.
+constexpr double kEarliestDate = -62135596800.0;
+constexpr double kLatestDate = 253402300799.0;
+
+std::optional<double> shownMoment(double date)
+{
+    if (!std::isfinite(date))
+        return std::nullopt;
+    return std::clamp(date, kEarliestDate, kLatestDate);
+}
 
 std::string formatted(const char* format, int a, int b = 0, const char* c = "")
 {
@@ -229,6 +239,9 @@ public:
                                          : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone));
         UErrorCode status = U_ZERO_ERROR;
         calendar_ = std::make_unique<icu::GregorianCalendar>(tz, status);
+        // Gregorian all the way back, as the day arithmetic of the wheels.
+        if (U_SUCCESS(status))
+            calendar_->setGregorianChange(U_DATE_MIN, status);
         if (U_FAILURE(status))
             calendar_.reset();
     }
@@ -369,10 +382,12 @@ DatePicker::DatePicker(Rect frame)
 
 DatePicker::~DatePicker() = default;
 
-void DatePicker::setDate(double d, bool)
+void DatePicker::setDate(double date, bool)
 {
-    if (!std::isfinite(d))
+    auto shown = shownMoment(date);
+    if (!shown)
         return;
+    double d = *shown;
     if (minimum_) d = std::max(d, *minimum_);
     if (maximum_) d = std::min(d, *maximum_);
     date_ = d;
@@ -387,7 +402,7 @@ void DatePicker::setMode(DatePickerMode mode)
 
 void DatePicker::setMinimumDate(std::optional<double> d)
 {
-    if (d && !std::isfinite(*d))
+    if (d && !(d = shownMoment(*d)))
         return;
     minimum_ = d;
     setDate(date_);
@@ -395,7 +410,7 @@ void DatePicker::setMinimumDate(std::optional<double> d)
 
 void DatePicker::setMaximumDate(std::optional<double> d)
 {
-    if (d && !std::isfinite(*d))
+    if (d && !(d = shownMoment(*d)))
         return;
     maximum_ = d;
     setDate(date_);
@@ -418,12 +433,13 @@ void DatePicker::setTimeZone(std::string name)
     showDateOnWheels();
 }
 
-void DatePicker::pick(double d)
+void DatePicker::pick(double date)
 {
-    if (!std::isfinite(d))
+    auto d = shownMoment(date);
+    if (!d)
         return;
     ZoneClock zone(timeZone_);
-    LocalTime t = zone.split(d);
+    LocalTime t = zone.split(*d);
     t.minute -= t.minute % minuteInterval_;
     t.second = 0;
     t.fraction = 0;

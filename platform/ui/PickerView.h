@@ -73,8 +73,8 @@ public:
     ~DatePicker() override;
 
     double date() const { return date_; }
-    // Kept as given (within the limits); the minute wheel shows the step at
-    // or before it.
+    // Kept as given (within the limits, and the years 1 to 9999); the minute
+    // wheel shows the step at or before it.
     void setDate(double secondsSince1970, bool animated = false);
     DatePickerMode mode() const { return mode_; }
     void setMode(DatePickerMode mode);

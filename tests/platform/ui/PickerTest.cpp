@@ -66,6 +66,8 @@ TEST_F(DatePickerWheels, EachModeShowsItsChineseColumns)
         { DatePickerMode::DateAndTime, kSunday1906, "America/New_York", { "12月13日 周日", "06", "06" } },
         { DatePickerMode::Date, kSunday1906 - 12 * 3600, "Asia/Shanghai", { "2026年", "12月", "13日" } },
         { DatePickerMode::Date, kSunday1906 - 12 * 3600, "UTC", { "2026年", "12月", "12日" } },
+        { DatePickerMode::Date, -1e300, "UTC", { "1年", "1月", "1日" } },
+        { DatePickerMode::Date, 1e300, "UTC", { "9999年", "12月", "31日" } },
     };
     for (const auto& c : cases) {
         picker->setTimeZone(c.zone);

@@ -179,6 +179,7 @@ TEST_F(WebViews, LoadsEndInAFinishOrTheErrorThePlatformGives)
     service.on("GET", "/gbk", FakeRestReply::text(page(gbkTitle), 200, "text/html; charset=GBK"));
     service.on("GET", "/huge", FakeRestReply::text(std::string(WebView::kMaximumPageBytes + 1, 'x'), 200, "text/html"));
     service.on("GET", "/broken", FakeRestReply::text(page("\xFF\xFE"), 200, "text/html"));
+    service.on("GET", "/charset", FakeRestReply::text(page("x"), 200, "text/html; charset=no-such-set"));
     service.on("GET", "/zip", FakeRestReply::text("PK", 200, "application/zip"));
     service.on("GET", "/song", FakeRestReply::text("ID3", 200, "audio/mpeg"));
     std::string closed;
@@ -210,6 +211,7 @@ TEST_F(WebViews, LoadsEndInAFinishOrTheErrorThePlatformGives)
         { service.url("/song"), "fail WebKitErrorDomain 204" },
         { service.url("/huge"), "fail NSURLErrorDomain -1103" },
         { service.url("/broken"), "fail NSURLErrorDomain -1016" },
+        { service.url("/charset"), "fail NSURLErrorDomain -1016" },
         { "ftp://example.com/a", "fail NSURLErrorDomain -1002" },
         { "javascript:alert(1)", "fail NSURLErrorDomain -1002" },
         { "bridge-js://invoke?%7Bbroken", "fail NSURLErrorDomain -1002" },
