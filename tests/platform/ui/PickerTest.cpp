@@ -191,3 +191,37 @@ TEST_F(DatePickerWheels, ValueChangedComesOnlyFromTheUser)
     EXPECT_EQ(callbacks, 2);
     EXPECT_NE(picker->dump().find("date=\"2026-12-14 19:10\""), std::string::npos) << picker->dump();
 }
+
+TEST_F(DatePickerWheels, WheelsOfGivenWidthsSitCentred)
+{
+    struct YearMonthDay : PickerViewDataSource, PickerViewDelegate {
+        int numberOfComponents(PickerView&) override { return 6; }
+        int numberOfRows(PickerView&, int component) override { return component % 2 ? 1 : 12; }
+        std::string titleForRow(PickerView&, int row, int component) override
+        {
+            static const char* const kUnits[] = { "年", "月", "日" };
+            return component % 2 ? kUnits[component / 2] : std::to_string(row + 1);
+        }
+        double widthForComponent(PickerView&, int component) override { return widths[std::size_t(component)]; }
+        double rowHeight(PickerView&, int) override { return 30; }
+        std::vector<double> widths { 70, 35, 60, 35, 50, 35 };
+    };
+    auto source = std::make_shared<YearMonthDay>();
+    auto wheels = std::make_shared<PickerView>(Rect(0, 100, 320, 216));
+    wheels->setDataSource(source);
+    wheels->setDelegate(source);
+    root->view()->addSubview(wheels);
+    struct Case {
+        std::string title;
+        double x, width;
+    };
+    const Case cases[] = { { "年", 87.5, 35 }, { "月", 182.5, 35 }, { "日", 267.5, 35 } };
+    for (const auto& c : cases) {
+        auto label = driver.findText(c.title);
+        ASSERT_TRUE(label) << c.title;
+        Rect r = label->convertRect(label->bounds(), nullptr);
+        EXPECT_EQ(r.x(), c.x) << c.title;
+        EXPECT_EQ(r.width(), c.width) << c.title;
+        EXPECT_EQ(r.height(), 30) << c.title;
+    }
+}
