@@ -151,6 +151,27 @@ TEST_F(MultiTouch, TapFiresOnlyForItsNumberOfFingers)
     EXPECT_FALSE(window->isTouching());
 }
 
+TEST_F(MultiTouch, SecondFingerCallsOffAPendingLongPressButNotOneUnderWay)
+{
+    auto target = std::make_shared<View>(Rect(0, 100, 375, 300));
+    root->view()->addSubview(target);
+    std::vector<GestureState> states;
+    target->addGestureRecognizer(std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& g) { states.push_back(g.state()); }));
+    struct Case {
+        double secondAfter;
+        std::vector<GestureState> states;
+    };
+    for (auto& c : { Case { 0.2, {} }, Case { 0.8, { GestureState::Began, GestureState::Ended } } }) {
+        states.clear();
+        window->sendTouches({ { 1, Phase::Began, { 100, 200 } } });
+        clock.advance(c.secondAfter);
+        window->sendTouches({ { 2, Phase::Began, { 200, 200 } } });
+        clock.advance(1);
+        window->sendTouches({ { 1, Phase::Ended, { 100, 200 } }, { 2, Phase::Ended, { 200, 200 } } });
+        EXPECT_EQ(states, c.states) << c.secondAfter;
+    }
+}
+
 TEST_F(MultiTouch, ViewTakesOneFingerUnlessMultipleTouchIsOn)
 {
     struct Case {
