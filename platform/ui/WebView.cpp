@@ -242,6 +242,21 @@ void appendUtf8(std::string& out, unsigned long cp)
     }
 }
 
+// Where the lower-case needle starts in the text, letters compared without
+// case.
+std::size_t findNoCase(std::string_view text, std::string_view needle, std::size_t from)
+{
+    auto low = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < needle.size() && low(text[i + k]) == needle[k])
+            ++k;
+        if (k == needle.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 // Markup-free text: entities decoded, runs of white space as one space.
 std::string plainText(std::string_view html)
 {
@@ -273,13 +288,12 @@ std::string plainText(std::string_view html)
             // Scripts and styles show nothing.
             for (const char* skip : { "script", "style" }) {
                 if (tag.rfind(std::string("<") + skip, 0) == 0) {
-                    std::size_t close = lower(html.substr(end)).find(std::string("</") + skip);
-                    end = close == std::string::npos ? html.size() - 1 : html.find('>', end + close);
+                    std::size_t close = findNoCase(html, std::string("</") + skip, end);
+                    end = close == std::string_view::npos ? html.size() - 1 : html.find('>', close);
                     if (end == std::string_view::npos)
                         end = html.size() - 1;
                 }
             }
-            space = !out.empty();
             i = end + 1;
             continue;
         }

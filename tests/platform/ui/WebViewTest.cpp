@@ -125,7 +125,7 @@ protected:
         show(root);
         web->setDelegate(recorder);
         root->view()->addSubview(web);
-        service.on("GET", "/a", FakeRestReply::text(page("甲", "第一页"), 200, "text/html; charset=utf-8"));
+        service.on("GET", "/a", FakeRestReply::text(page("甲", "<SCRIPT>var a = '<b>';</script>第一<b>页</b>"), 200, "text/html; charset=utf-8"));
         service.on("GET", "/b", FakeRestReply::text(page("乙"), 200, "text/html"));
         service.on("GET", "/c", FakeRestReply::text(page("丙"), 200, "text/html"));
     }
