@@ -203,6 +203,7 @@ public:
         return optimize(objective_);
     }
 
+    bool isBasic(int symbol) const { return rows_.count(symbol) > 0; }
     double value(int variable) const
     {
         auto it = rows_.find(variable);
@@ -719,12 +720,9 @@ private:
                 entries.push_back(std::move(*e));
         for (int i = 0; i < int(items_.size()); ++i) {
             const Item& item = items_[i];
-            int pos = variable(i, false), size = variable(i, true);
+            int size = variable(i, true);
             if (auto extent = intrinsicAlong(*item.view, item.intrinsic, item.solvedSize[kHorizontal]))
                 addContentSize(entries, size, *extent, *item.view);
-            entries.push_back(own(offset(size, 0), LayoutRelation::GreaterThanOrEqual, kNonNegativePriority));
-            entries.push_back(own(offset(pos, read(item.current, axis, { 1, 0 })), LayoutRelation::Equal, kKeepFramePriority));
-            entries.push_back(own(offset(size, read(item.current, axis, { 0, 1 })), LayoutRelation::Equal, kKeepFramePriority));
         }
         if (measuring) {
             Size intrinsic = container_.intrinsicContentSize();
@@ -741,17 +739,16 @@ private:
         // ones disagree, the later one gives way.
         std::stable_partition(entries.begin(), entries.end(), [](const Entry& e) { return e.required(); });
 
-        std::vector<double> levels;
+        std::vector<double> levels { kKeepFramePriority, kNonNegativePriority };
         for (auto& e : entries)
             if (!e.required())
                 levels.push_back(e.priority);
         std::sort(levels.begin(), levels.end(), std::greater<>());
         levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-        auto levelOf = [&](const Entry& e) {
-            if (e.required())
-                return -1;
-            return int(std::lower_bound(levels.begin(), levels.end(), e.priority, std::greater<>()) - levels.begin());
+        auto levelFor = [&](double priority) {
+            return int(std::lower_bound(levels.begin(), levels.end(), priority, std::greater<>()) - levels.begin());
         };
+        auto levelOf = [&](const Entry& e) { return e.required() ? -1 : levelFor(e.priority); };
 
         std::vector<char> dropped(entries.size(), 0);
         int variables = 2 * int(items_.size()) + (measuring ? 1 : 0);
@@ -773,6 +770,11 @@ private:
             }
             if (rebuild)
                 continue;
+            keepUndecided(tableau, levelFor(kKeepFramePriority));
+            // Only now: a bound on every size would make each look decided.
+            for (int i = 0; i < int(items_.size()); ++i)
+                tableau.add(offset(variable(i, true), 0), LayoutRelation::GreaterThanOrEqual,
+                    levelFor(kNonNegativePriority));
             for (int i = 0; i < int(items_.size()); ++i) {
                 items_[i].solvedPos[axis] = snap(tableau.value(variable(i, false)));
                 items_[i].solvedSize[axis] = snap(tableau.value(variable(i, true)));
@@ -781,6 +783,27 @@ private:
             if (measuring)
                 containerSize_[axis] = fitted_[axis];
             break;
+        }
+    }
+
+    // A position or size that the constraints leave free keeps its frame,
+    // at the lowest level of all. Only free ones get such a wish: the
+    // tableau stays small, and what a bound decides does not hang on where
+    // the view happened to be.
+    void keepUndecided(Tableau& tableau, int level) const
+    {
+        std::vector<char> kept(2 * items_.size(), 0);
+        for (bool again = true; again;) {
+            again = false;
+            for (int v = 0; v < int(kept.size()); ++v) {
+                if (kept[v] || tableau.isBasic(v))
+                    continue;
+                kept[v] = 1;
+                again = true;
+                const Item& item = items_[v / 2];
+                double current = read(item.current, axis_, v % 2 ? Share { 0, 1 } : Share { 1, 0 });
+                tableau.add(offset(v, current), LayoutRelation::Equal, level);
+            }
         }
     }
 

@@ -87,6 +87,8 @@ TEST_F(ConstraintPriority, TwoLabelsInARowShareTheWidthByHuggingAndCompressionRe
             [](TwoLabelRow& r) { r.department->setContentCompressionResistancePriority(751, Axis::Horizontal); }, name - 20, department },
         { "narrow: lowering one label's resistance below the default shrinks it", narrow,
             [](TwoLabelRow& r) { r.department->setContentCompressionResistancePriority(250, Axis::Horizontal); }, name, department - 20 },
+        { "too narrow for the resisting label: the other stops at zero width", margins + department - 10,
+            [](TwoLabelRow& r) { r.department->setContentCompressionResistancePriority(751, Axis::Horizontal); }, 0, department - 10 },
     };
     for (auto& c : cases) {
         TwoLabelRow r(c.rowWidth);
@@ -357,4 +359,34 @@ TEST_F(ConstraintPriority, MalformedConstraintsAreSkippedWithoutHarm)
     EXPECT_EQ(box->frame(), Rect(10, 10, 50, 50));
     EXPECT_EQ(name->frame(), Rect(68, 10, name->intrinsicContentSize().width, name->intrinsicContentSize().height));
     EXPECT_EQ(LayoutSolver::conflictReportCount(), reports);
+}
+
+TEST_F(ConstraintPriority, WhatTheConstraintsLeaveOpenKeepsTheFrameAndBoundsSettleTheRest)
+{
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::shared_ptr<LayoutConstraint>>(const std::shared_ptr<View>& root,
+            const std::shared_ptr<View>& box)>
+            constraints;
+        Rect expected;
+    };
+    const Case cases[] = {
+        { "only the top is set: the rest stays",
+            [](auto& root, auto& box) { return std::vector { LayoutConstraint::create(box, A::Top, R::Equal, root, A::Top, 1, 5) }; },
+            Rect(100, 5, 30, 40) },
+        { "a lower bound alone places the edge on it, wherever the view was",
+            [](auto& root, auto& box) {
+                return std::vector { LayoutConstraint::create(box, A::Leading, R::GreaterThanOrEqual, root, A::Leading, 1, 10) };
+            },
+            Rect(10, 200, 30, 40) },
+    };
+    for (auto& c : cases) {
+        auto root = std::make_shared<View>(Rect(0, 0, 320, 480));
+        auto box = constrained();
+        box->setFrame(Rect(100, 200, 30, 40));
+        root->addSubview(box);
+        LayoutConstraint::activate(c.constraints(root, box));
+        root->layoutIfNeeded();
+        EXPECT_EQ(box->frame(), c.expected) << c.name;
+    }
 }
