@@ -510,7 +510,7 @@ public:
     {
         for (auto& sub : container_.subviews())
             if (!sub->translatesAutoresizingMaskIntoConstraints())
-                addItem(sub.get(), -1, Point {});
+                addItem(sub, -1, Point {});
         return !items_.empty();
     }
 
@@ -577,7 +577,7 @@ public:
 
 private:
     struct Item {
-        View* view = nullptr;
+        std::shared_ptr<View> view;  // held: setting frames runs the views' own code
         int parent = -1;           // placed parent, or -1 for the container
         Rect current;              // frame in the container's coordinates
         Size intrinsic;
@@ -587,7 +587,7 @@ private:
 
     static Point solvedOrigin(const Item& item) { return { item.solvedPos[kHorizontal], item.solvedPos[kVertical] }; }
 
-    void addItem(View* view, int parent, Point parentOrigin)
+    void addItem(const std::shared_ptr<View>& view, int parent, Point parentOrigin)
     {
         Rect f = view->frame();
         Item item;
@@ -596,12 +596,12 @@ private:
         item.current = Rect(parentOrigin.x + f.x(), parentOrigin.y + f.y(), f.width(), f.height());
         item.intrinsic = view->intrinsicContentSize();
         int index = int(items_.size());
-        index_[view] = index;
+        index_[view.get()] = index;
         items_.push_back(item);
         Point origin = item.current.origin;
         for (auto& sub : view->subviews())
             if (!sub->translatesAutoresizingMaskIntoConstraints())
-                addItem(sub.get(), index, origin);
+                addItem(sub, index, origin);
     }
 
     // Adds scale · the attribute of `view` to `out`; false when it is not
