@@ -21,7 +21,11 @@ class View;
 //
 // Each axis is solved on its own, horizontal first, so that a multi-line
 // text's height follows the width it was given; a constraint tying a height
-// to a width sees the solved width. What nothing decides keeps its frame.
+// to a width sees the solved width. A position or size that nothing decides
+// keeps its frame; one held only by a bound sits on the bound.
+//
+// Every pass that includes a broken constraint reports it: a view's own
+// constraints are part of its superview's pass and of its own.
 class LayoutSolver {
 public:
     // Places the subviews of `view` that do not translate their autoresizing
