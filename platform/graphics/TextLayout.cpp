@@ -406,8 +406,8 @@ std::vector<BlockSpan> splitIntoBlocks(std::string_view s)
 namespace {
 
 // Cells measure the same texts again on every reload and reuse, so each thread
-// remembers recent results for short texts. Pango shapes a chat line in tens
-// of microseconds; a hit costs a hash lookup.
+// remembers recent results for short texts. Sizing a chat line takes some
+// microseconds (tens when it needs Pango's layout); a hit costs a hash lookup.
 struct MeasureKey {
     std::string text;
     double size = 0;
@@ -446,6 +446,7 @@ Size measureUncached(const std::string& clean, const Font& font, double maxWidth
         attributes.font = font;
         return TextLayout(AttributedString(clean, attributes), maxWidth, maxLines, mode).size();
     }
+    // Most texts cells show are sized without a layout; the rest get one.
     if (auto size = PlainTextMeasurer::measure(clean, font, maxWidth, maxLines, mode))
         return *size;
     PangoLayout* layout = TextEngine::scratchLayout();
