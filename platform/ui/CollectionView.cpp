@@ -171,14 +171,6 @@ std::optional<CollectionViewLayoutAttributes> CollectionViewFlowLayout::attribut
 
 // --- Collection ---
 
-struct CollectionView::Update {
-    enum class Kind { InsertItems, DeleteItems, ReloadItems, MoveItem, InsertSections, DeleteSections, ReloadSections, MoveSection };
-    Kind kind;
-    std::vector<IndexPath> items;
-    std::vector<int> sections;
-    IndexPath from, to;
-};
-
 CollectionView::CollectionView(Rect frame, std::shared_ptr<CollectionViewLayout> layout)
     : ScrollView(frame)
     , layout_(layout ? std::move(layout) : std::make_shared<CollectionViewFlowLayout>())
@@ -319,7 +311,7 @@ void CollectionView::reloadData()
     dropMovement();
     recycleAll();
     selected_.clear();
-    pending_.clear();
+    pending_ = {};
     updateDepth_ = 0;
     reloadAfterUpdates_ = false;
     counts_.clear();
@@ -359,7 +351,7 @@ void CollectionView::beginUpdates()
 {
     if (updateDepth_++ > 0)
         return;
-    pending_.clear();
+    pending_ = {};
     // A view that has not loaded yet shows nothing that could move, and its
     // data source already holds the new data: the batch becomes a load.
     reloadAfterUpdates_ = !loaded_;
@@ -381,7 +373,7 @@ bool CollectionView::endUpdates()
     }
     std::string error;
     bool ok = applyUpdates(error);
-    pending_.clear();
+    pending_ = {};
     lastError_ = error;
     if (!ok) {
         std::fprintf(stderr, "ui: collection update refused: %s\n", error.c_str());
@@ -390,31 +382,25 @@ bool CollectionView::endUpdates()
     return ok;
 }
 
-void CollectionView::record(Update u)
+void CollectionView::record(const std::function<void(BatchUpdates&)>& change)
 {
     auto keep = shared_from_this();
     beginUpdates();
-    pending_.push_back(std::move(u));
+    change(pending_);
     endUpdates();
 }
 
-void CollectionView::insertItems(const std::vector<IndexPath>& p) { record({ Update::Kind::InsertItems, p, {}, {}, {} }); }
-void CollectionView::deleteItems(const std::vector<IndexPath>& p) { record({ Update::Kind::DeleteItems, p, {}, {}, {} }); }
-void CollectionView::reloadItems(const std::vector<IndexPath>& p) { record({ Update::Kind::ReloadItems, p, {}, {}, {} }); }
-void CollectionView::moveItem(const IndexPath& from, const IndexPath& to) { record({ Update::Kind::MoveItem, {}, {}, from, to }); }
-void CollectionView::insertSections(const std::vector<int>& s) { record({ Update::Kind::InsertSections, {}, s, {}, {} }); }
-void CollectionView::deleteSections(const std::vector<int>& s) { record({ Update::Kind::DeleteSections, {}, s, {}, {} }); }
-void CollectionView::reloadSections(const std::vector<int>& s) { record({ Update::Kind::ReloadSections, {}, s, {}, {} }); }
-void CollectionView::moveSection(int from, int to) { record({ Update::Kind::MoveSection, {}, {}, { from, 0 }, { to, 0 } }); }
+void CollectionView::insertItems(const std::vector<IndexPath>& p) { record([&](BatchUpdates& b) { b.insertedRows.insert(p.begin(), p.end()); }); }
+void CollectionView::deleteItems(const std::vector<IndexPath>& p) { record([&](BatchUpdates& b) { b.deletedRows.insert(p.begin(), p.end()); }); }
+void CollectionView::reloadItems(const std::vector<IndexPath>& p) { record([&](BatchUpdates& b) { b.reloadedRows.insert(p.begin(), p.end()); }); }
+void CollectionView::moveItem(const IndexPath& from, const IndexPath& to) { record([&](BatchUpdates& b) { b.movedRows.push_back({ from, to }); }); }
+void CollectionView::insertSections(const std::vector<int>& s) { record([&](BatchUpdates& b) { b.insertedSections.insert(s.begin(), s.end()); }); }
+void CollectionView::deleteSections(const std::vector<int>& s) { record([&](BatchUpdates& b) { b.deletedSections.insert(s.begin(), s.end()); }); }
+void CollectionView::reloadSections(const std::vector<int>& s) { record([&](BatchUpdates& b) { b.reloadedSections.insert(s.begin(), s.end()); }); }
+void CollectionView::moveSection(int from, int to) { record([&](BatchUpdates& b) { b.movedSections.push_back({ from, to }); }); }
 
 bool CollectionView::applyUpdates(std::string& error)
 {
-    using Kind = Update::Kind;
-    auto bad = [&](std::string what) {
-        error = std::move(what);
-        return false;
-    };
-    auto str = [](auto v) { return std::to_string(v); };
     auto ds = dataSource_.lock();
     std::vector<int> newCounts;
     if (ds) {
@@ -422,158 +408,11 @@ bool CollectionView::applyUpdates(std::string& error)
         for (int s = 0; s < n; ++s)
             newCounts.push_back(std::max(0, ds->numberOfItems(*this, s)));
     }
-    const int oldS = int(countsBefore_.size());
-    const int newS = int(newCounts.size());
-    auto before = [&](int s) { return s >= 0 && s < oldS ? countsBefore_[std::size_t(s)] : 0; };
-
-    std::set<int> delS, insS, relS;
-    std::map<int, int> moveS;  // old section -> new
-    std::set<IndexPath> delI, insI, relI;
-    std::map<IndexPath, IndexPath> moveI;  // old item -> new
-    for (auto& u : pending_) {
-        switch (u.kind) {
-        case Kind::InsertSections: insS.insert(u.sections.begin(), u.sections.end()); break;
-        case Kind::DeleteSections: delS.insert(u.sections.begin(), u.sections.end()); break;
-        case Kind::ReloadSections: relS.insert(u.sections.begin(), u.sections.end()); break;
-        case Kind::MoveSection:
-            if (!moveS.emplace(u.from.section, u.to.section).second)
-                return bad("attempt to move section " + str(u.from.section) + " twice in one update");
-            break;
-        case Kind::InsertItems: insI.insert(u.items.begin(), u.items.end()); break;
-        case Kind::DeleteItems: delI.insert(u.items.begin(), u.items.end()); break;
-        case Kind::ReloadItems: relI.insert(u.items.begin(), u.items.end()); break;
-        case Kind::MoveItem:
-            if (!moveI.emplace(u.from, u.to).second)
-                return bad("attempt to move item " + u.from.description() + " twice in one update");
-            break;
-        }
-    }
-
-    // Sections: the survivors keep their order, then insertions and moves
-    // take their new places (-1 marks a new section).
-    for (int s : delS)
-        if (s < 0 || s >= oldS)
-            return bad("attempt to delete section " + str(s) + ", but there are only " + str(oldS) + " sections before the update");
-    for (int s : relS) {
-        if (s < 0 || s >= oldS)
-            return bad("attempt to reload section " + str(s) + ", but there are only " + str(oldS) + " sections before the update");
-        if (delS.count(s))
-            return bad("attempt to delete and reload section " + str(s));
-    }
-    for (auto [f, t] : moveS) {
-        if (f < 0 || f >= oldS || t < 0 || t >= newS)
-            return bad("invalid section move from " + str(f) + " to " + str(t));
-        if (delS.count(f) || relS.count(f))
-            return bad("attempt to move section " + str(f) + ", which is also deleted or reloaded");
-    }
-    std::vector<int> origin;
-    for (int s = 0; s < oldS; ++s)
-        if (!delS.count(s) && !moveS.count(s))
-            origin.push_back(s);
-    std::vector<std::pair<int, int>> arrivals;
-    for (int s : insS)
-        arrivals.push_back({ s, -1 });
-    for (auto [f, t] : moveS)
-        arrivals.push_back({ t, f });
-    std::sort(arrivals.begin(), arrivals.end());
-    for (std::size_t i = 0; i < arrivals.size(); ++i) {
-        auto [at, from] = arrivals[i];
-        if (i > 0 && arrivals[i - 1].first == at)
-            return bad("two sections inserted or moved to section " + str(at));
-        if (at < 0 || at > int(origin.size()))
-            return bad("attempt to insert section " + str(at) + " but there are only " + str(newS) + " sections after the update");
-        origin.insert(origin.begin() + at, from);
-    }
-    if (int(origin.size()) != newS) {
-        return bad("invalid number of sections. The number of sections contained in the collection view after the update (" + str(newS)
-            + ") must be equal to the number of sections contained in the collection view before the update (" + str(oldS)
-            + "), plus or minus the number of sections inserted or deleted (" + str(insS.size()) + " inserted, " + str(delS.size()) + " deleted)");
-    }
-
-    auto existed = [&](const IndexPath& ip) { return ip.section >= 0 && ip.section < oldS && ip.row >= 0 && ip.row < before(ip.section); };
-    for (auto& ip : delI)
-        if (!existed(ip))
-            return bad("attempt to delete item " + str(ip.row) + " from section " + str(ip.section) + " which only contains "
-                + str(before(ip.section)) + " items before the update");
-    for (auto& ip : relI) {
-        if (!existed(ip))
-            return bad("attempt to reload item " + str(ip.row) + " from section " + str(ip.section) + " which does not exist before the update");
-        if (delI.count(ip))
-            return bad("attempt to delete and reload the same item " + ip.description());
-    }
-    for (auto& [f, t] : moveI) {
-        if (!existed(f) || t.section < 0 || t.section >= newS || t.row < 0)
-            return bad("invalid item move from " + f.description() + " to " + t.description());
-        if (delI.count(f) || relI.count(f) || delS.count(f.section))
-            return bad("attempt to move item " + f.description() + ", which is also deleted or reloaded");
-    }
-    for (auto& ip : insI)
-        if (ip.section < 0 || ip.section >= newS || ip.row < 0)
-            return bad("attempt to insert item " + str(ip.row) + " into section " + str(ip.section) + ", but there are only " + str(newS)
-                + " sections after the update");
-
-    // Items, section by section: where every old item ends up.
-    std::map<IndexPath, IndexPath> where;
-    for (int ns = 0; ns < newS; ++ns) {
-        const int os = origin[std::size_t(ns)];
-        const int newCount = newCounts[std::size_t(ns)];
-        // A new or reloaded section may hold any number of items.
-        const bool fresh = os < 0 || relS.count(os);
-        std::vector<std::optional<IndexPath>> items;  // old item, or nullopt for a new one
-        int deleted = 0, movedOut = 0;
-        if (!fresh) {
-            for (int i = 0; i < before(os); ++i) {
-                IndexPath old { os, i };
-                if (delI.count(old))
-                    ++deleted;
-                else if (moveI.count(old))
-                    ++movedOut;
-                else
-                    items.push_back(old);
-            }
-        }
-        std::vector<std::pair<int, std::optional<IndexPath>>> comes;
-        for (auto& ip : insI)
-            if (ip.section == ns)
-                comes.push_back({ ip.row, std::nullopt });
-        const std::size_t inserted = comes.size();
-        for (auto& [f, t] : moveI)
-            if (t.section == ns)
-                comes.push_back({ t.row, f });
-        const std::size_t movedIn = comes.size() - inserted;
-        std::sort(comes.begin(), comes.end(), [](auto& a, auto& b) { return a.first < b.first; });
-        auto tooFar = [&](int at) {
-            return bad("attempt to insert item " + str(at) + " into section " + str(ns) + ", but there are only " + str(newCount) + " items in section "
-                + str(ns) + " after the update");
-        };
-        for (std::size_t i = 1; i < comes.size(); ++i)
-            if (comes[i].first == comes[i - 1].first)
-                return bad("two items inserted or moved to " + IndexPath { ns, comes[i].first }.description());
-        if (fresh) {
-            items.assign(std::size_t(newCount), std::nullopt);
-            for (auto& [at, from] : comes) {
-                if (at >= newCount)
-                    return tooFar(at);
-                items[std::size_t(at)] = from;
-            }
-        } else {
-            for (auto& [at, from] : comes) {
-                if (at > int(items.size()))
-                    return tooFar(at);
-                items.insert(items.begin() + at, from);
-            }
-            if (int(items.size()) != newCount) {
-                return bad("invalid number of items in section " + str(ns) + ". The number of items contained in an existing section after the update ("
-                    + str(newCount) + ") must be equal to the number of items contained in that section before the update (" + str(before(os))
-                    + "), plus or minus the number of items inserted or deleted from that section (" + str(inserted) + " inserted, " + str(deleted)
-                    + " deleted) and plus or minus the number of items moved into or out of that section (" + str(movedIn) + " moved in, "
-                    + str(movedOut) + " moved out)");
-            }
-        }
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i])
-                where[*items[i]] = { ns, int(i) };
-    }
+    auto plan = BatchUpdatePlan::make(pending_, countsBefore_, newCounts, { "item", "items", "collection view" }, error);
+    if (!plan)
+        return false;
+    const auto& where = plan->destinations;
+    const auto& relI = plan->reloadedRows;
 
     // Everything adds up: cells and selection follow their items; reloaded
     // and deleted ones go back to the pool.

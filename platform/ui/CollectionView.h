@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ui/BatchUpdatePlan.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 
@@ -218,7 +219,6 @@ protected:
     void describe(std::string& line) const override;
 
 private:
-    struct Update;
     struct Movement {
         IndexPath from;
         IndexPath target;
@@ -231,7 +231,8 @@ private:
     void recycleAll();
     void beginUpdates();
     bool endUpdates();
-    void record(Update update);
+    // Outside a batch the change is a batch of its own.
+    void record(const std::function<void(BatchUpdates&)>& change);
     bool applyUpdates(std::string& error);
     void prepareLayout();
     void relayout();
@@ -251,7 +252,7 @@ private:
     std::map<std::pair<std::string, IndexPath>, std::shared_ptr<CollectionReusableView>> supplementary_;
     std::vector<int> counts_;  // as the data source last confirmed them
     std::set<IndexPath> selected_;
-    std::vector<Update> pending_;
+    BatchUpdates pending_;
     std::vector<int> countsBefore_;
     std::optional<Movement> movement_;
     std::string lastError_;

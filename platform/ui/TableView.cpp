@@ -49,14 +49,6 @@ public:
 
 } // namespace
 
-struct TableView::Update {
-    enum class Kind { InsertRows, DeleteRows, ReloadRows, MoveRow, InsertSections, DeleteSections, ReloadSections, MoveSection };
-    Kind kind;
-    std::vector<IndexPath> paths;
-    std::vector<int> sections;
-    IndexPath from, to;
-};
-
 // --- Row actions ---
 
 std::shared_ptr<TableViewRowAction> TableViewRowAction::create(TableViewRowActionStyle style, std::string title, Handler handler)
@@ -514,7 +506,7 @@ void TableView::reloadData()
     headers_.clear();
     footers_.clear();
     selected_.clear();
-    pending_.clear();
+    pending_ = {};
     reorder_.reset();
     updateDepth_ = 0;
     rebuildGeometry();
@@ -919,7 +911,7 @@ void TableView::beginUpdates()
 {
     ensureLoaded();
     if (updateDepth_++ == 0) {
-        pending_.clear();
+        pending_ = {};
         countsBefore_.clear();
         for (auto& sec : sections_)
             countsBefore_.push_back(sec.rows);
@@ -935,7 +927,7 @@ bool TableView::endUpdates()
     auto keep = shared_from_this();
     std::string error;
     bool ok = applyUpdates(error);
-    pending_.clear();
+    pending_ = {};
     if (!ok) {
         lastError_ = error;
         std::fprintf(stderr, "ui: table update refused: %s\n", error.c_str());
@@ -955,140 +947,49 @@ bool TableView::performBatchUpdates(const std::function<void()>& updates, std::f
     return ok;
 }
 
-void TableView::record(Update u)
+void TableView::record(const std::function<void(BatchUpdates&)>& change)
 {
     if (updateDepth_ == 0) {
         beginUpdates();
-        pending_.push_back(std::move(u));
+        change(pending_);
         endUpdates();
         return;
     }
-    pending_.push_back(std::move(u));
+    change(pending_);
 }
 
-void TableView::insertRows(const std::vector<IndexPath>& p, TableViewRowAnimation) { record({ Update::Kind::InsertRows, p, {}, {}, {} }); }
-void TableView::deleteRows(const std::vector<IndexPath>& p, TableViewRowAnimation) { record({ Update::Kind::DeleteRows, p, {}, {}, {} }); }
-void TableView::reloadRows(const std::vector<IndexPath>& p, TableViewRowAnimation) { record({ Update::Kind::ReloadRows, p, {}, {}, {} }); }
-void TableView::moveRow(const IndexPath& from, const IndexPath& to) { record({ Update::Kind::MoveRow, {}, {}, from, to }); }
-void TableView::insertSections(const std::vector<int>& s, TableViewRowAnimation) { record({ Update::Kind::InsertSections, {}, s, {}, {} }); }
-void TableView::deleteSections(const std::vector<int>& s, TableViewRowAnimation) { record({ Update::Kind::DeleteSections, {}, s, {}, {} }); }
-void TableView::reloadSections(const std::vector<int>& s, TableViewRowAnimation) { record({ Update::Kind::ReloadSections, {}, s, {}, {} }); }
-void TableView::moveSection(int from, int to) { record({ Update::Kind::MoveSection, {}, {}, { from, 0 }, { to, 0 } }); }
+void TableView::insertRows(const std::vector<IndexPath>& p, TableViewRowAnimation) { record([&](BatchUpdates& b) { b.insertedRows.insert(p.begin(), p.end()); }); }
+void TableView::deleteRows(const std::vector<IndexPath>& p, TableViewRowAnimation) { record([&](BatchUpdates& b) { b.deletedRows.insert(p.begin(), p.end()); }); }
+void TableView::reloadRows(const std::vector<IndexPath>& p, TableViewRowAnimation) { record([&](BatchUpdates& b) { b.reloadedRows.insert(p.begin(), p.end()); }); }
+void TableView::moveRow(const IndexPath& from, const IndexPath& to) { record([&](BatchUpdates& b) { b.movedRows.push_back({ from, to }); }); }
+void TableView::insertSections(const std::vector<int>& s, TableViewRowAnimation) { record([&](BatchUpdates& b) { b.insertedSections.insert(s.begin(), s.end()); }); }
+void TableView::deleteSections(const std::vector<int>& s, TableViewRowAnimation) { record([&](BatchUpdates& b) { b.deletedSections.insert(s.begin(), s.end()); }); }
+void TableView::reloadSections(const std::vector<int>& s, TableViewRowAnimation) { record([&](BatchUpdates& b) { b.reloadedSections.insert(s.begin(), s.end()); }); }
+void TableView::moveSection(int from, int to) { record([&](BatchUpdates& b) { b.movedSections.push_back({ from, to }); }); }
 
 bool TableView::applyUpdates(std::string& error)
 {
-    using Kind = Update::Kind;
     auto ds = dataSource_.lock();
-    int oldS = int(countsBefore_.size());
-    int newS = ds ? std::max(0, ds->numberOfSections(*this)) : 0;
-    std::set<int> delS, insS, relS;
-    std::vector<std::pair<int, int>> moveS;
-    std::set<IndexPath> delR, relR;
-    std::vector<IndexPath> insR;
-    std::vector<std::pair<IndexPath, IndexPath>> moveR;
-    auto bad = [&](const std::string& what) {
-        error = what;
+    std::vector<int> countsAfter;
+    if (ds) {
+        int n = std::max(0, ds->numberOfSections(*this));
+        for (int s = 0; s < n; ++s)
+            countsAfter.push_back(std::max(0, ds->numberOfRows(*this, s)));
+    }
+    auto plan = BatchUpdatePlan::make(pending_, countsBefore_, countsAfter, { "row", "rows", "table view" }, error);
+    if (!plan)
         return false;
-    };
-    for (auto& u : pending_) {
-        switch (u.kind) {
-        case Kind::InsertSections: for (int s : u.sections) insS.insert(s); break;
-        case Kind::DeleteSections: for (int s : u.sections) delS.insert(s); break;
-        case Kind::ReloadSections: for (int s : u.sections) relS.insert(s); break;
-        case Kind::MoveSection: moveS.push_back({ u.from.section, u.to.section }); break;
-        case Kind::InsertRows: insR.insert(insR.end(), u.paths.begin(), u.paths.end()); break;
-        case Kind::DeleteRows: delR.insert(u.paths.begin(), u.paths.end()); break;
-        case Kind::ReloadRows: relR.insert(u.paths.begin(), u.paths.end()); break;
-        case Kind::MoveRow: moveR.push_back({ u.from, u.to }); break;
-        }
-    }
-    for (int s : delS)
-        if (s < 0 || s >= oldS) return bad("attempt to delete section " + std::to_string(s) + ", but there are only " + std::to_string(oldS) + " sections before the update");
-    for (int s : relS)
-        if (s < 0 || s >= oldS) return bad("attempt to reload section " + std::to_string(s) + ", but there are only " + std::to_string(oldS) + " sections before the update");
-    for (auto [f, t] : moveS)
-        if (f < 0 || f >= oldS || t < 0 || t >= newS) return bad("invalid section move from " + std::to_string(f) + " to " + std::to_string(t));
-    // Surviving old sections, then insertions at their new places.
-    std::vector<int> list;
-    for (int s = 0; s < oldS; ++s) {
-        bool moved = std::any_of(moveS.begin(), moveS.end(), [&](auto& m) { return m.first == s; });
-        if (!delS.count(s) && !moved)
-            list.push_back(s);
-    }
-    std::vector<std::pair<int, int>> arrivals;
-    for (int s : insS) arrivals.push_back({ s, -1 });
-    for (auto [f, t] : moveS) arrivals.push_back({ t, f });
-    std::sort(arrivals.begin(), arrivals.end());
-    for (auto [at, marker] : arrivals) {
-        if (at < 0 || at > int(list.size()))
-            return bad("attempt to insert section " + std::to_string(at) + " but there are only " + std::to_string(newS) + " sections after the update");
-        list.insert(list.begin() + at, marker);
-    }
-    if (int(list.size()) != newS) {
-        return bad("invalid number of sections. The number of sections contained in the table view after the update ("
-            + std::to_string(newS) + ") must be equal to the number of sections contained in the table view before the update ("
-            + std::to_string(oldS) + "), plus or minus the number of sections inserted or deleted (" + std::to_string(insS.size())
-            + " inserted, " + std::to_string(delS.size()) + " deleted)");
-    }
-    for (auto& ip : delR)
-        if (ip.section < 0 || ip.section >= oldS || ip.row < 0 || ip.row >= countsBefore_[std::size_t(ip.section)])
-            return bad("attempt to delete row " + std::to_string(ip.row) + " from section " + std::to_string(ip.section) + " which only contains "
-                + std::to_string(ip.section >= 0 && ip.section < oldS ? countsBefore_[std::size_t(ip.section)] : 0) + " rows before the update");
-    for (auto& ip : relR)
-        if (ip.section < 0 || ip.section >= oldS || ip.row < 0 || ip.row >= countsBefore_[std::size_t(ip.section)])
-            return bad("attempt to reload row " + std::to_string(ip.row) + " from section " + std::to_string(ip.section) + " which does not exist before the update");
-    for (auto& [f, t] : moveR)
-        if (f.section < 0 || f.section >= oldS || f.row < 0 || f.row >= countsBefore_[std::size_t(f.section)] || t.section < 0 || t.section >= newS)
-            return bad("invalid row move from " + f.description() + " to " + t.description());
-    std::map<IndexPath, IndexPath> where;  // old row -> new row
-    for (int ns = 0; ns < newS; ++ns) {
-        int os = list[std::size_t(ns)];
-        int newCount = std::max(0, ds->numberOfRows(*this, ns));
-        if (os < 0 || relS.count(os))
-            continue;  // new or reloaded: any number of rows
-        std::vector<std::optional<IndexPath>> rows;
-        int movedOut = 0, movedIn = 0, deleted = 0, inserted = 0;
-        for (int r = 0; r < countsBefore_[std::size_t(os)]; ++r) {
-            IndexPath old { os, r };
-            bool out = std::any_of(moveR.begin(), moveR.end(), [&](auto& m) { return m.first == old; });
-            if (delR.count(old)) { ++deleted; continue; }
-            if (out) { ++movedOut; continue; }
-            rows.push_back(old);
-        }
-        std::vector<std::pair<int, std::optional<IndexPath>>> comes;
-        for (auto& ip : insR)
-            if (ip.section == ns) { comes.push_back({ ip.row, std::nullopt }); ++inserted; }
-        for (auto& [f, t] : moveR)
-            if (t.section == ns) { comes.push_back({ t.row, f }); ++movedIn; }
-        std::sort(comes.begin(), comes.end(), [](auto& a, auto& b) { return a.first < b.first; });
-        for (auto& [at, origin] : comes) {
-            if (at < 0 || at > int(rows.size()))
-                return bad("attempt to insert row " + std::to_string(at) + " into section " + std::to_string(ns) + ", but there are only "
-                    + std::to_string(newCount) + " rows in section " + std::to_string(ns) + " after the update");
-            rows.insert(rows.begin() + at, origin);
-        }
-        if (int(rows.size()) != newCount) {
-            return bad("invalid number of rows in section " + std::to_string(ns) + ". The number of rows contained in an existing section after the update ("
-                + std::to_string(newCount) + ") must be equal to the number of rows contained in that section before the update ("
-                + std::to_string(countsBefore_[std::size_t(os)]) + "), plus or minus the number of rows inserted or deleted from that section ("
-                + std::to_string(inserted) + " inserted, " + std::to_string(deleted) + " deleted) and plus or minus the number of rows moved into or out of that section ("
-                + std::to_string(movedIn) + " moved in, " + std::to_string(movedOut) + " moved out)");
-        }
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i])
-                where[*rows[i]] = { ns, int(i) };
-    }
     // Every row is accounted for: move the realised cells and the selection.
-    // Rows inserted into brand-new sections need no check.
-    for (auto& ip : insR)
-        if (ip.section < 0 || ip.section >= newS)
-            return bad("attempt to insert row " + std::to_string(ip.row) + " into section " + std::to_string(ip.section) + ", but there are only "
-                + std::to_string(newS) + " sections after the update");
+    const auto& where = plan->destinations;
+    const auto& relR = plan->reloadedRows;
+    const auto& relS = plan->reloadedSections;
     hideSwipeActions();
     reorder_.reset();
     // Rows measured before keep their height as the guess until shown again.
     std::map<IndexPath, double> known;
     for (auto& [from, to] : where) {
+        if (from.section >= int(sections_.size()))
+            continue;
         auto& sec = sections_[std::size_t(from.section)];
         if (!relR.count(from) && !relS.count(from.section) && from.row < sec.rows && !sec.estimated[std::size_t(from.row)])
             known[to] = sec.rowTops[std::size_t(from.row) + 1] - sec.rowTops[std::size_t(from.row)];
@@ -1288,7 +1189,7 @@ void TableView::endReorder()
     // The table moves its own rows; the data source only follows in its
     // data. Both are checked together, as any batch update is.
     beginUpdates();
-    pending_.push_back({ Update::Kind::MoveRow, {}, {}, r.from, r.to });
+    pending_.movedRows.push_back({ r.from, r.to });
     ds->moveRow(*this, r.from, r.to);
     endUpdates();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ui/BatchUpdatePlan.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
@@ -253,7 +254,6 @@ private:
         std::vector<double> rowTops;  // rows + 1 entries, relative to the section's first row
         std::vector<bool> estimated;  // per row: the height is still a guess
     };
-    struct Update;
     struct Reorder {
         IndexPath from;
         IndexPath to;
@@ -288,7 +288,8 @@ private:
     double contentHeight() const;
     std::shared_ptr<View> makeHeaderFooter(int section, bool header);
     bool applyUpdates(std::string& error);
-    void record(Update update);
+    // Outside a batch the change is a batch of its own.
+    void record(const std::function<void(BatchUpdates&)>& change);
     void userSelect(const IndexPath& indexPath);
     void installSwipe();
     void ensureLoaded() const;
@@ -320,7 +321,7 @@ private:
     std::map<int, std::shared_ptr<View>> headers_;
     std::map<int, std::shared_ptr<View>> footers_;
     std::set<IndexPath> selected_;
-    std::vector<Update> pending_;
+    BatchUpdates pending_;
     std::vector<int> countsBefore_;
     std::shared_ptr<GestureRecognizerDelegate> swipeDelegate_;
     bool swipeInstalled_ = false;
