@@ -189,6 +189,52 @@ TEST_F(Table, InconsistentBatchIsRefusedWithAClearErrorAndTheTableFollowsTheData
     }
 }
 
+TEST_F(Table, BatchesWhoseCountsAddUpAreStillRefusedWhenTheyGiveARowTwoFates)
+{
+    build({ { "A", "B", "C" }, { "X" } });
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> data;  // what the source holds after
+        std::function<void(TableView&)> change;
+        const char* error;
+    };
+    std::vector<Case> cases {
+        { "row moved twice", { { "B", "C", "A" }, { "A", "X" } },
+            [](TableView& t) { t.moveRow({ 0, 0 }, { 0, 2 }); t.moveRow({ 0, 0 }, { 1, 0 }); },
+            "attempt to move row [0,0] twice in one update" },
+        { "row deleted and reloaded", { { "A", "C" }, { "X" } },
+            [](TableView& t) { t.deleteRows({ { 0, 1 } }); t.reloadRows({ { 0, 1 } }); },
+            "attempt to delete and reload the same row [0,1]" },
+        { "deleted row also moved", { { "B", "C" }, { "A", "X" } },
+            [](TableView& t) { t.deleteRows({ { 0, 0 } }); t.moveRow({ 0, 0 }, { 1, 0 }); },
+            "attempt to move row [0,0], which is also deleted or reloaded" },
+        { "two rows sent to one place", { { "N", "C", "A", "B" }, { "X" } },
+            [](TableView& t) { t.insertRows({ { 0, 0 } }); t.moveRow({ 0, 2 }, { 0, 0 }); },
+            "two rows inserted or moved to [0,0]" },
+        { "deleted section also moved", { { "X" }, { "A", "B", "C" } },
+            [](TableView& t) { t.deleteSections({ 0 }); t.moveSection(0, 1); },
+            "attempt to move section 0, which is also deleted or reloaded" },
+        { "row past the end of a new section", { { "A", "B", "C" }, { "X" }, { "N" } },
+            [](TableView& t) { t.insertSections({ 2 }); t.insertRows({ { 2, 5 } }); },
+            "attempt to insert row 5 into section 2, but there are only 1 rows in section 2" },
+    };
+    for (auto& k : cases) {
+        source->sections = { { "A", "B", "C" }, { "X" } };
+        table->reloadData();
+        driver.settle();
+        table->beginUpdates();
+        source->sections = k.data;
+        k.change(*table);
+        EXPECT_FALSE(table->endUpdates()) << k.name;
+        driver.settle();
+        EXPECT_NE(table->lastUpdateError().find(k.error), std::string::npos) << k.name << ": " << table->lastUpdateError();
+        std::vector<std::string> all;
+        for (auto& sec : k.data)
+            all.insert(all.end(), sec.begin(), sec.end());
+        EXPECT_EQ(shownRows(), all) << k.name;  // refused, the table follows the data
+    }
+}
+
 TEST_F(Table, SwipeRevealsDeleteAndCommitsThroughTheDataSource)
 {
     build({ { "A", "B", "C" } });
