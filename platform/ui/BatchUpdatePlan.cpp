@@ -4,9 +4,12 @@
 
 namespace platform {
 
-std::optional<BatchUpdatePlan> BatchUpdatePlan::make(const BatchUpdates& updates, const std::vector<int>& countsBefore,
-    const std::vector<int>& countsAfter, const BatchUpdateNouns& nouns, std::string& error)
+std::optional<BatchUpdatePlan> BatchUpdatePlan::make(const BatchUpdates& updates, const std::vector<int>& countsBefore, int sectionsAfter,
+    const std::function<int(int)>& rowsAfter, const BatchUpdateNouns& nouns, std::string& error)
 {
+    std::vector<int> countsAfter;
+    for (int s = 0; s < sectionsAfter; ++s)
+        countsAfter.push_back(std::max(0, rowsAfter(s)));
     auto bad = [&](std::string what) -> std::optional<BatchUpdatePlan> {
         error = std::move(what);
         return std::nullopt;
@@ -100,7 +103,7 @@ std::optional<BatchUpdatePlan> BatchUpdatePlan::make(const BatchUpdates& updates
     BatchUpdatePlan plan;
     for (int ns = 0; ns < newS; ++ns) {
         const int os = origin[std::size_t(ns)];
-        const int newCount = std::max(0, countsAfter[std::size_t(ns)]);
+        const int newCount = countsAfter[std::size_t(ns)];
         // A new or reloaded section may hold any number of rows.
         const bool fresh = os < 0 || relS.count(os);
         std::vector<std::optional<IndexPath>> rows;  // old row, or nullopt for a new one
@@ -158,6 +161,7 @@ std::optional<BatchUpdatePlan> BatchUpdatePlan::make(const BatchUpdates& updates
             if (rows[i])
                 plan.destinations[*rows[i]] = { ns, int(i) };
     }
+    plan.countsAfter = std::move(countsAfter);
     plan.sectionOrigins = std::move(origin);
     plan.insertedSections = insS;
     plan.deletedSections = delS;
@@ -167,6 +171,23 @@ std::optional<BatchUpdatePlan> BatchUpdatePlan::make(const BatchUpdates& updates
     plan.reloadedRows = relI;
     error.clear();
     return plan;
+}
+
+std::optional<IndexPath> BatchUpdatePlan::cellDestination(const IndexPath& old) const
+{
+    auto it = destinations.find(old);
+    if (it == destinations.end() || reloadedRows.count(old))
+        return std::nullopt;
+    return it->second;
+}
+
+std::set<IndexPath> BatchUpdatePlan::follow(const std::set<IndexPath>& old) const
+{
+    std::set<IndexPath> out;
+    for (auto& ip : old)
+        if (auto it = destinations.find(ip); it != destinations.end())
+            out.insert(it->second);
+    return out;
 }
 
 } // namespace platform

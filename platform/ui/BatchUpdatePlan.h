@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/ui/IndexPath.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -37,11 +38,20 @@ struct BatchUpdateNouns {
 // plan to its own cells, selection and geometry.
 struct BatchUpdatePlan {
     // The plan, or nullopt with `error` saying why the changes and the
-    // counts do not add up (the platform's own wording).
-    static std::optional<BatchUpdatePlan> make(const BatchUpdates& updates, const std::vector<int>& countsBefore,
-        const std::vector<int>& countsAfter, const BatchUpdateNouns& nouns, std::string& error);
+    // counts do not add up (the platform's own wording). The counts after
+    // come from the data source: `sectionsAfter` sections, `rowsAfter(s)`
+    // rows in section s (negative answers count as none).
+    static std::optional<BatchUpdatePlan> make(const BatchUpdates& updates, const std::vector<int>& countsBefore, int sectionsAfter,
+        const std::function<int(int)>& rowsAfter, const BatchUpdateNouns& nouns, std::string& error);
+
+    // Where a realised cell goes on showing its row: nullopt when the row
+    // went away or is reloaded, so the cell goes back to the pool.
+    std::optional<IndexPath> cellDestination(const IndexPath& old) const;
+    // The new places of those of `old` that stay (a selection follows its rows).
+    std::set<IndexPath> follow(const std::set<IndexPath>& old) const;
 
     std::map<IndexPath, IndexPath> destinations;  // old row -> new, for every row that stays
+    std::vector<int> countsAfter;  // rows per section after the batch
     std::vector<int> sectionOrigins;  // per new section: the old one, or -1 for a new section
     std::set<int> insertedSections;
     std::set<int> deletedSections;

@@ -402,34 +402,21 @@ void CollectionView::moveSection(int from, int to) { record([&](BatchUpdates& b)
 bool CollectionView::applyUpdates(std::string& error)
 {
     auto ds = dataSource_.lock();
-    std::vector<int> newCounts;
-    if (ds) {
-        int n = std::max(0, ds->numberOfSections(*this));
-        for (int s = 0; s < n; ++s)
-            newCounts.push_back(std::max(0, ds->numberOfItems(*this, s)));
-    }
-    auto plan = BatchUpdatePlan::make(pending_, countsBefore_, newCounts, { "item", "items", "collection view" }, error);
+    auto plan = BatchUpdatePlan::make(pending_, countsBefore_, ds ? ds->numberOfSections(*this) : 0,
+        [&](int s) { return ds->numberOfItems(*this, s); }, { "item", "items", "collection view" }, error);
     if (!plan)
         return false;
-    const auto& where = plan->destinations;
-    const auto& relI = plan->reloadedRows;
-
     // Everything adds up: cells and selection follow their items; reloaded
     // and deleted ones go back to the pool.
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> kept;
     for (auto& [ip, cell] : visible_) {
-        auto it = where.find(ip);
-        if (it == where.end() || relI.count(ip))
-            recycle(cell);
+        if (auto to = plan->cellDestination(ip))
+            kept[*to] = cell;
         else
-            kept[it->second] = cell;
+            recycle(cell);
     }
     visible_ = std::move(kept);
-    std::set<IndexPath> selected;
-    for (auto& ip : selected_)
-        if (auto it = where.find(ip); it != where.end())
-            selected.insert(it->second);
-    selected_ = std::move(selected);
+    selected_ = plan->follow(selected_);
     // Headers and footers belong to sections that may have moved.
     for (auto& [key, v] : supplementary_) {
         v->removeFromSuperview();
@@ -437,7 +424,7 @@ bool CollectionView::applyUpdates(std::string& error)
             pool_[v->reuseIdentifier()].push_back(v);
     }
     supplementary_.clear();
-    counts_ = std::move(newCounts);
+    counts_ = std::move(plan->countsAfter);
     relayout();
     return true;
 }

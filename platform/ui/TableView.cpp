@@ -970,44 +970,31 @@ void TableView::moveSection(int from, int to) { record([&](BatchUpdates& b) { b.
 bool TableView::applyUpdates(std::string& error)
 {
     auto ds = dataSource_.lock();
-    std::vector<int> countsAfter;
-    if (ds) {
-        int n = std::max(0, ds->numberOfSections(*this));
-        for (int s = 0; s < n; ++s)
-            countsAfter.push_back(std::max(0, ds->numberOfRows(*this, s)));
-    }
-    auto plan = BatchUpdatePlan::make(pending_, countsBefore_, countsAfter, { "row", "rows", "table view" }, error);
+    auto plan = BatchUpdatePlan::make(pending_, countsBefore_, ds ? ds->numberOfSections(*this) : 0,
+        [&](int s) { return ds->numberOfRows(*this, s); }, { "row", "rows", "table view" }, error);
     if (!plan)
         return false;
-    // Every row is accounted for: move the realised cells and the selection.
-    const auto& where = plan->destinations;
-    const auto& relR = plan->reloadedRows;
-    const auto& relS = plan->reloadedSections;
     hideSwipeActions();
     reorder_.reset();
     // Rows measured before keep their height as the guess until shown again.
     std::map<IndexPath, double> known;
-    for (auto& [from, to] : where) {
-        if (from.section >= int(sections_.size()))
+    for (auto& [from, to] : plan->destinations) {
+        if (from.section >= int(sections_.size()) || plan->reloadedRows.count(from) || plan->reloadedSections.count(from.section))
             continue;
         auto& sec = sections_[std::size_t(from.section)];
-        if (!relR.count(from) && !relS.count(from.section) && from.row < sec.rows && !sec.estimated[std::size_t(from.row)])
+        if (from.row < sec.rows && !sec.estimated[std::size_t(from.row)])
             known[to] = sec.rowTops[std::size_t(from.row) + 1] - sec.rowTops[std::size_t(from.row)];
     }
+    // Every row is accounted for: move the realised cells and the selection.
     std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
     for (auto& [ip, cell] : visible_) {
-        auto it = where.find(ip);
-        if (it == where.end() || relR.count(ip))
-            recycle(ip, cell);
+        if (auto to = plan->cellDestination(ip))
+            kept[*to] = cell;
         else
-            kept[it->second] = cell;
+            recycle(ip, cell);
     }
     visible_ = std::move(kept);
-    std::set<IndexPath> selected;
-    for (auto& ip : selected_)
-        if (auto it = where.find(ip); it != where.end())
-            selected.insert(it->second);
-    selected_ = std::move(selected);
+    selected_ = plan->follow(selected_);
     for (auto& [s, v] : headers_) retireHeaderFooter(v);
     for (auto& [s, v] : footers_) retireHeaderFooter(v);
     headers_.clear();
