@@ -1,5 +1,6 @@
 #include "platform/ui/WebView.h"
 
+#include "platform/foundation/MimeType.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Utf16.h"
@@ -154,31 +155,6 @@ Showing showingOf(const std::string& mime)
     if (mime.rfind("audio/", 0) == 0 || mime.rfind("video/", 0) == 0)
         return Showing::PlugIn;
     return Showing::No;
-}
-
-std::string mimeTypeOfPath(const std::string& path)
-{
-    static const std::pair<const char*, const char*> kTypes[] = {
-        { "html", "text/html" }, { "htm", "text/html" }, { "xhtml", "application/xhtml+xml" }, { "txt", "text/plain" },
-        { "log", "text/plain" }, { "csv", "text/csv" }, { "xml", "application/xml" }, { "json", "application/json" },
-        { "pdf", "application/pdf" }, { "doc", "application/msword" }, { "xls", "application/vnd.ms-excel" },
-        { "ppt", "application/vnd.ms-powerpoint" }, { "rtf", "application/rtf" },
-        { "docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document" },
-        { "xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet" },
-        { "pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation" },
-        { "pages", "application/vnd.apple.pages" }, { "numbers", "application/vnd.apple.numbers" },
-        { "key", "application/vnd.apple.keynote" }, { "png", "image/png" }, { "jpg", "image/jpeg" },
-        { "jpeg", "image/jpeg" }, { "gif", "image/gif" }, { "bmp", "image/bmp" }, { "mp3", "audio/mpeg" },
-        { "m4a", "audio/mp4" }, { "wav", "audio/wav" }, { "aac", "audio/aac" }, { "caf", "audio/x-caf" },
-        { "amr", "audio/amr" }, { "mp4", "video/mp4" }, { "mov", "video/quicktime" }, { "m4v", "video/x-m4v" },
-    };
-    std::string ext = lower(std::filesystem::path(path).extension().string());
-    if (!ext.empty())
-        ext.erase(0, 1);
-    for (auto& [e, type] : kTypes)
-        if (ext == e)
-            return type;
-    return "application/octet-stream";
 }
 
 // "text/html; charset=GBK" → type "text/html", charset "gbk".
@@ -717,7 +693,7 @@ void WebView::fetchFile(std::uint64_t generation, const std::string& path)
         return;
     }
     Document d;
-    d.mimeType = mimeTypeOfPath(path);
+    d.mimeType = mimeTypeForPath(path);
     d.path = path;
     if (showingOf(d.mimeType) == Showing::Text) {
         auto size = std::filesystem::file_size(path, ec);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <map>
 #include <system_error>
 
 #include "SDK/NetClient/QZClient.h"
@@ -11,6 +10,7 @@
 #include "SDK/categories/PerformBlockAfterDelay.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/MimeType.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Screen.h"
@@ -150,20 +150,7 @@ std::optional<std::string> mimeTypeOfFile(const std::string& path)
 {
     if (!localFileExists(path))
         return std::nullopt;
-    static const std::map<std::string, std::string> types = {
-        { "jpg", "image/jpeg" }, { "jpeg", "image/jpeg" }, { "png", "image/png" }, { "gif", "image/gif" },
-        { "bmp", "image/bmp" }, { "txt", "text/plain" }, { "html", "text/html" }, { "htm", "text/html" },
-        { "json", "application/json" }, { "pdf", "application/pdf" }, { "zip", "application/zip" },
-        { "doc", "application/msword" }, { "xls", "application/vnd.ms-excel" },
-        { "ppt", "application/vnd.ms-powerpoint" },
-        { "docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document" },
-        { "xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet" },
-        { "pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation" },
-        { "mp3", "audio/mpeg" }, { "amr", "audio/amr" }, { "wav", "audio/x-wav" }, { "mp4", "video/mp4" },
-        { "mov", "video/quicktime" },
-    };
-    auto it = types.find(lowercased(fileExtensionOf(fileNameFromPath(path))));
-    return it != types.end() ? it->second : "application/octet-stream";
+    return platform::mimeTypeForExtension(fileExtensionOf(fileNameFromPath(path)));
 }
 
 std::string chatImageCacheDirectory()
