@@ -1,8 +1,8 @@
 #include "platform/foundation/MimeType.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
+
+#include "platform/foundation/Utf16.h"
 
 namespace platform {
 
@@ -28,8 +28,7 @@ constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
 
 std::string mimeTypeForExtension(std::string_view extension)
 {
-    std::string ext(extension);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string ext = asciiLowercased(extension);
     for (auto& [e, type] : kTypes)
         if (ext == e)
             return std::string(type);

@@ -1,5 +1,7 @@
 #include "platform/foundation/UrlOpener.h"
 
+#include "platform/foundation/Utf16.h"
+
 namespace platform {
 
 namespace {
@@ -9,15 +11,6 @@ constexpr const char* kSystemSchemes[] = { "tel", "telprompt", "mailto", "sms", 
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string lower(std::string s)
-{
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
 
 } // namespace
 
@@ -43,16 +36,16 @@ std::optional<std::string> UrlOpener::schemeOf(const std::string& url)
         if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.')
             return std::nullopt;
     }
-    return lower(url.substr(0, colon));
+    return asciiLowercased(url.substr(0, colon));
 }
 
 void UrlOpener::registerHandler(const std::string& scheme, Handler handler)
 {
     std::lock_guard lock(m_);
     if (handler)
-        handlers_[lower(scheme)] = std::move(handler);
+        handlers_[asciiLowercased(scheme)] = std::move(handler);
     else
-        handlers_.erase(lower(scheme));
+        handlers_.erase(asciiLowercased(scheme));
 }
 
 std::optional<UrlOpener::Handler> UrlOpener::handlerFor(const std::string& url) const

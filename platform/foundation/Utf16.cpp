@@ -40,19 +40,6 @@ std::string_view bounded(std::string_view s)
     return s.size() > kLimit ? s.substr(0, kLimit) : s;
 }
 
-void appendUtf8(std::string& out, UChar32 c)
-{
-    char buf[4];
-    int32_t n = 0;
-    UBool error = false;
-    U8_APPEND(reinterpret_cast<uint8_t*>(buf), n, 4, c, error);
-    if (error) {
-        out += "\xEF\xBF\xBD";
-        return;
-    }
-    out.append(buf, static_cast<std::size_t>(n));
-}
-
 // Byte offset of the first character that starts at or after unit `u`
 // (snapping forward), or of the last one that starts at or before it
 // (snapping back).
@@ -239,6 +226,29 @@ std::string sanitizeUtf8(std::string_view utf8)
     Walker w { bounded(utf8) };
     while (!w.done())
         appendUtf8(out, w.next());
+    return out;
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    char buf[4];
+    int32_t n = 0;
+    UBool error = c > 0x10FFFF;
+    if (!error)
+        U8_APPEND(reinterpret_cast<uint8_t*>(buf), n, 4, static_cast<UChar32>(c), error);
+    if (error) {
+        out += "\xEF\xBF\xBD";
+        return;
+    }
+    out.append(buf, static_cast<std::size_t>(n));
+}
+
+std::string asciiLowercased(std::string_view text)
+{
+    std::string out(text);
+    for (char& ch : out)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
     return out;
 }
 

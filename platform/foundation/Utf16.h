@@ -59,4 +59,11 @@ bool isValidUtf8(std::string_view utf8);
 // The text with every ill-formed sequence replaced by U+FFFD.
 std::string sanitizeUtf8(std::string_view utf8);
 
+// Appends one code point as UTF-8; what is not a character (a surrogate, a
+// value past U+10FFFF) is appended as U+FFFD.
+void appendUtf8(std::string& out, char32_t c);
+
+// ASCII letters lowered; every other byte, UTF-8 sequences included, kept.
+std::string asciiLowercased(std::string_view text);
+
 } // namespace platform

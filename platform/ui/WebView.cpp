@@ -27,15 +27,6 @@ constexpr std::size_t kMaximumURLBytes = 64u << 10;
 constexpr double kDefaultTimeoutSeconds = 60;
 constexpr int kUnknownError = -1;
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (auto& ch : out)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = char(ch - 'A' + 'a');
-    return out;
-}
-
 std::string trimmed(std::string_view text)
 {
     std::size_t b = 0, e = text.size();
@@ -58,7 +49,7 @@ std::string schemeOf(std::string_view url)
         if (!alpha && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
             return {};
     }
-    return lower(url.substr(0, colon));
+    return asciiLowercased(url.substr(0, colon));
 }
 
 // What an address must be before anything is done with it: UTF-8 without
@@ -123,7 +114,7 @@ std::optional<std::string> filePathOf(std::string_view url)
     std::size_t slash = rest.find('/');
     if (slash == std::string_view::npos)
         return std::nullopt;
-    std::string host = lower(rest.substr(0, slash));
+    std::string host = asciiLowercased(rest.substr(0, slash));
     if (!host.empty() && host != "localhost")
         return std::nullopt;
     rest.remove_prefix(slash);
@@ -161,14 +152,14 @@ Showing showingOf(const std::string& mime)
 std::pair<std::string, std::string> splitContentType(std::string_view value)
 {
     std::size_t semi = value.find(';');
-    std::string type = lower(trimmed(value.substr(0, semi)));
+    std::string type = asciiLowercased(trimmed(value.substr(0, semi)));
     std::string charset;
     while (semi != std::string_view::npos) {
         std::string_view rest = value.substr(semi + 1);
         semi = rest.find(';');
         std::string param = trimmed(rest.substr(0, semi));
-        if (lower(param).rfind("charset=", 0) == 0) {
-            charset = lower(trimmed(param.substr(8)));
+        if (asciiLowercased(param).rfind("charset=", 0) == 0) {
+            charset = asciiLowercased(trimmed(param.substr(8)));
             if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
                 charset = charset.substr(1, charset.size() - 2);
         }
@@ -195,27 +186,6 @@ std::optional<std::string> decodedText(std::string bytes, const std::string& cha
     std::string out;
     text.toUTF8String(out);
     return out;
-}
-
-void appendUtf8(std::string& out, unsigned long cp)
-{
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
-    if (cp < 0x80) {
-        out.push_back(char(cp));
-    } else if (cp < 0x800) {
-        out.push_back(char(0xC0 | (cp >> 6)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(char(0xE0 | (cp >> 12)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (cp >> 18)));
-        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    }
 }
 
 // Where the lower-case needle starts in the text, letters compared without
@@ -257,7 +227,7 @@ std::string plainText(std::string_view html)
     for (std::size_t i = 0; i < html.size();) {
         char c = html[i];
         if (c == '<') {
-            std::string tag = lower(html.substr(i, 8));
+            std::string tag = asciiLowercased(html.substr(i, 8));
             std::size_t end = html.find('>', i);
             if (end == std::string_view::npos)
                 break;
@@ -276,12 +246,12 @@ std::string plainText(std::string_view html)
         if (c == '&') {
             std::size_t semi = html.find(';', i);
             if (semi != std::string_view::npos && semi - i <= 10) {
-                std::string name = lower(html.substr(i + 1, semi - i - 1));
+                std::string name = asciiLowercased(html.substr(i + 1, semi - i - 1));
                 std::string decoded;
                 if (name.size() > 1 && name[0] == '#') {
                     bool hex = name[1] == 'x';
                     unsigned long cp = std::strtoul(name.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10);
-                    appendUtf8(decoded, cp);
+                    appendUtf8(decoded, cp == 0 || cp > 0x10FFFF ? U'\uFFFD' : char32_t(cp));
                 } else {
                     for (auto& [n, v] : kEntities)
                         if (name == n)
@@ -303,7 +273,7 @@ std::string plainText(std::string_view html)
 // The range between an element's start tag and its end tag, or none.
 std::optional<std::pair<std::size_t, std::size_t>> elementRange(const std::string& html, std::string_view name)
 {
-    std::string low = lower(html);
+    std::string low = asciiLowercased(html);
     std::size_t open = low.find(std::string("<") + std::string(name));
     while (open != std::string::npos) {
         char after = open + name.size() + 1 < low.size() ? low[open + name.size() + 1] : '>';
@@ -404,8 +374,8 @@ void WebView::loadData(std::string data, std::string mimeType, std::string encod
     e.request.url = baseURL.empty() ? "about:blank" : std::move(baseURL);
     e.hasContent = true;
     e.content = std::move(data);
-    e.mimeType = mimeType.empty() ? "text/html" : lower(mimeType);
-    e.encoding = lower(encoding);
+    e.mimeType = mimeType.empty() ? "text/html" : asciiLowercased(mimeType);
+    e.encoding = asciiLowercased(encoding);
     go(std::move(e), WebViewNavigationType::Other, -1);
 }
 
@@ -609,7 +579,7 @@ void WebView::fetch(std::uint64_t generation)
             fail(generation, makeError(WebError::kURLDomain, WebError::kUnsupportedURL, "unsupported URL"));
         else
             fetchFile(generation, *path);
-    } else if (lower(url) == "about:blank") {
+    } else if (asciiLowercased(url) == "about:blank") {
         Document d;
         d.mimeType = "text/html";
         respond(generation, std::move(d));

@@ -14,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Screen.h"
+#include "platform/foundation/Utf16.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
@@ -42,13 +43,6 @@ std::string lastComponent(const std::string& url)
 {
     const auto slash = url.rfind('/');
     return slash == std::string::npos ? url : url.substr(slash + 1);
-}
-
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 // The first character (a whole UTF-8 sequence) that is not U+0020.
@@ -200,7 +194,7 @@ std::string stripImageSizeSuffix(const std::string& url)
 
 bool hasNoImageSizeSuffix(const std::string& url)
 {
-    const std::string last = lowercased(lastComponent(url));
+    const std::string last = platform::asciiLowercased(lastComponent(url));
     return last != "big" && last != "mid" && last != "small";
 }
 

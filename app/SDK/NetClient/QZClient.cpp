@@ -16,6 +16,7 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Utf16.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/HttpClient.h"
@@ -35,17 +36,9 @@ constexpr const char* kParameterErrorMessage = "参数错误";
 constexpr const char* kFileReadFailedMessage = "文件读取失败";
 constexpr double kJpegQuality = 0.6;
 
-std::string lowercased(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
 bool isLoginUrl(const std::string& url)
 {
-    return lowercased(url).find(kLoginPath) != std::string::npos;
+    return platform::asciiLowercased(url).find(kLoginPath) != std::string::npos;
 }
 
 // "scheme:" at the start, as a URL parser would accept it.
@@ -69,7 +62,7 @@ std::string originOf(std::string_view url)
     const auto schemeEnd = url.find("://");
     if (schemeEnd == std::string_view::npos)
         return "";
-    const std::string scheme = lowercased(url.substr(0, schemeEnd));
+    const std::string scheme = platform::asciiLowercased(url.substr(0, schemeEnd));
     if (scheme != "http" && scheme != "https")
         return "";
     std::string_view authority = url.substr(schemeEnd + 3);
@@ -87,7 +80,7 @@ std::string originOf(std::string_view url)
     }
     if (host.empty())
         return "";
-    return scheme + "://" + lowercased(host) + ":" + port;
+    return scheme + "://" + platform::asciiLowercased(host) + ":" + port;
 }
 
 HttpMethod httpMethodOf(ApiRequestMethod method)
