@@ -1,10 +1,5 @@
 # Helpers shared by every target of the project.
 
-set(QUORBEL_PCH
-  <algorithm> <atomic> <chrono> <cstdint> <functional> <map> <memory> <mutex>
-  <optional> <set> <string> <string_view> <unordered_map> <utility> <vector>
-  <nlohmann/json.hpp>)
-
 # Our own code builds warning-free.
 function(quorbel_strict target)
   # GCC 12 reports false array-bounds and stringop-overflow errors inside the
@@ -20,7 +15,6 @@ function(quorbel_library target dir)
   if(srcs)
     add_library(${target} STATIC ${srcs})
     quorbel_strict(${target})
-    target_precompile_headers(${target} PRIVATE ${QUORBEL_PCH})
     set(scope PUBLIC)
   else()
     add_library(${target} INTERFACE)

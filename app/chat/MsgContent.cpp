@@ -1,5 +1,7 @@
 #include "chat/MsgContent.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 
 #include "SDK/NetClient/JsonAccess.h"

@@ -1,5 +1,7 @@
 #include "files/OAFileCenterFile.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/DictionaryAdditions.h"

@@ -1,5 +1,7 @@
 #include "files/OAFileCenterRecord.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/DictionaryAdditions.h"
 #include "files/OAFileCenterFile.h"

@@ -1,5 +1,7 @@
 #include "files/OAFileCenterRecordScope.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/DictionaryAdditions.h"
 #include "contacts/ContactLookup.h"

@@ -1,5 +1,7 @@
 #include "files/UploadTask.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdio>
 

@@ -1,5 +1,7 @@
 #include "store/CachingTaskObj.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SDK/NetClient/FilesOnDisk.h"
 
 CachingTaskObj::CachingTaskObj(std::string url, std::string key, std::string localPath, std::int64_t length)

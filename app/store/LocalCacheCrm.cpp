@@ -1,5 +1,7 @@
 #include "store/LocalCache.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SDK/categories/StringPinyin.h"
 #include "crm/customers/CrmContact.h"
 #include "crm/customers/CrmCustomer.h"

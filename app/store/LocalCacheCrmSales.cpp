@@ -1,5 +1,7 @@
 #include "store/LocalCache.h"
 
+#include <nlohmann/json.hpp>
+
 #include "crm/sales/CrmComment.h"
 #include "crm/sales/CrmOpportunity.h"
 #include "store/LocalCacheCrmSql.h"

@@ -1,5 +1,7 @@
 #include "store/LocalCache.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SDK/NetClient/JsonAccess.h"
 #include "store/SqlDatabase.h"
 #include "store/SqlDatabaseQueue.h"

@@ -1,5 +1,7 @@
 #include "store/LocalCache.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/categories/PerformBlockAfterDelay.h"

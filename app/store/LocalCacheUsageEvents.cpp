@@ -1,5 +1,7 @@
 #include "store/LocalCache.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SDK/utils/AmbushPoint/AmbushPointModel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "store/SqlDatabase.h"

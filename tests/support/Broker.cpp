@@ -1,5 +1,6 @@
 #include "support/Broker.h"
 
+#include <vector>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/socket.h>

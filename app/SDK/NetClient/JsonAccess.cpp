@@ -1,5 +1,7 @@
 #include "SDK/NetClient/JsonAccess.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SDK/categories/StringToNumber.h"
 
 #include <climits>

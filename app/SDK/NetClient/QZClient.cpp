@@ -1,5 +1,7 @@
 #include "SDK/NetClient/QZClient.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>

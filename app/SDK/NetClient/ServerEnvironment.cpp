@@ -1,5 +1,7 @@
 #include "SDK/NetClient/ServerEnvironment.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/StringToNumber.h"
 #include "platform/foundation/UserDefaults.h"

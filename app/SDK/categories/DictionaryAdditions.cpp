@@ -1,5 +1,7 @@
 #include "SDK/categories/DictionaryAdditions.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/DateConversion.h"
 #include "SDK/categories/StringToNumber.h"
@@ -91,7 +93,7 @@ Json getObjForKey(const Json& dict, std::string_view key, const Json& defaultVal
     return v->is_null() ? defaultValue : *v;
 }
 
-Json objectForKeyOfType(const Json& dict, std::string_view key, Json::value_t type)
+Json objectForKeyOfType(const Json& dict, std::string_view key, nlohmann::detail::value_t type)
 {
     const Json* v = member(dict, key);
     if (!v || !sameKind(v->type(), type))

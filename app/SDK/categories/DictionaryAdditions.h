@@ -6,6 +6,14 @@
 
 #include "platform/foundation/Json.h"
 
+// The kinds of value, declared as the library declares them so that this
+// header stays free of the full JSON header.
+NLOHMANN_JSON_NAMESPACE_BEGIN
+namespace detail {
+enum class value_t : std::uint8_t;
+}
+NLOHMANN_JSON_NAMESPACE_END
+
 // Typed reading of a reply's dictionary, safe setters and the JSON text reader
 // of dictionaries. `dict` may be any Json: a value that is not an object reads
 // as an empty dictionary.
@@ -29,7 +37,7 @@ bool getBoolValueForKey(const Json& dict, std::string_view key, bool defaultValu
 Json getObjForKey(const Json& dict, std::string_view key, const Json& defaultValue);
 // The value when it is of the given kind (all number kinds count as one),
 // else absent.
-Json objectForKeyOfType(const Json& dict, std::string_view key, Json::value_t type);
+Json objectForKeyOfType(const Json& dict, std::string_view key, nlohmann::detail::value_t type);
 // The date ("yyyy-MM-dd HH:mm:ss" in the process time zone) of the text under
 // the key, in seconds since 1970; null reads as the empty text.
 std::optional<double> getDateForKey(const Json& dict, std::string_view key);

@@ -1,5 +1,7 @@
 #include "crm/customers/CrmContact.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SDK/NetClient/JsonAccess.h"
 #include "crm/customers/CrmCustomer.h"
 

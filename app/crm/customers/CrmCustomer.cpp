@@ -1,5 +1,7 @@
 #include "crm/customers/CrmCustomer.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SDK/NetClient/JsonAccess.h"
 
 CrmCustomer::CrmCustomer(const Json& dict)

@@ -1,5 +1,7 @@
 #include "crm/sales/CrmComment.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SDK/NetClient/JsonAccess.h"
 
 CrmComment::CrmComment(const Json& dict)

@@ -1,4 +1,6 @@
 #include "SDK/NetClient/JsonAccess.h"
+
+#include <nlohmann/json.hpp>
 #include "chat/MsgContent.h"
 #include "files/OAFileCenterFile.h"
 #include "platform/graphics/Image.h"

@@ -1,4 +1,6 @@
 #include "store/SqlDatabase.h"
+
+#include <nlohmann/json.hpp>
 #include "store/SqlDatabaseQueue.h"
 #include "support/TestHome.h"
 

@@ -1,4 +1,6 @@
 #include "platform/foundation/Bundle.h"
+
+#include <nlohmann/json.hpp>
 #include "support/TestHome.h"
 
 #include "platform/foundation/AtomicFile.h"

@@ -1,5 +1,7 @@
 #include "platform/net/QueryEncoding.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 using platform::appendQuery;

@@ -1,4 +1,6 @@
 #include "SDK/NetClient/JsonAccess.h"
+
+#include <nlohmann/json.hpp>
 #include "SDK/categories/StringToNumber.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
 #include "SDK/categories/CalendarAdditions.h"
+
+#include <nlohmann/json.hpp>
 #include "SDK/categories/DateConversion.h"
 #include "platform/foundation/TimeZone.h"
 

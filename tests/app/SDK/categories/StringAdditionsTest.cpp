@@ -1,4 +1,6 @@
 #include "SDK/categories/DeviceIdentifier.h"
+
+#include <nlohmann/json.hpp>
 #include "SDK/categories/StringAdditions.h"
 #include "SDK/categories/StringBase64.h"
 #include "SDK/categories/StringMD5.h"

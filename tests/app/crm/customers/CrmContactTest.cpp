@@ -1,4 +1,6 @@
 #include "crm/customers/CrmContact.h"
+
+#include <nlohmann/json.hpp>
 #include "crm/customers/CrmCustomer.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "crm/sales/CrmComment.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace {

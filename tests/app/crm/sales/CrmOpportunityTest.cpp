@@ -1,5 +1,7 @@
 #include "crm/sales/CrmOpportunity.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace {
