@@ -9,12 +9,12 @@
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/categories/StringToNumber.h"
 #include "chat/MsgContent.h"
+#include "chat/MsgStoreHook.h"
 #include "contacts/QPAddressBookUser.h"
 #include "files/WorkFile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/Image.h"
-#include "store/LocalCache.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ StatusPtr Status::statusWithJsonDictionary(const Json& dictionary)
     if (msg->sourceId_.empty() || QZUser::isCurrentUser(msg->sourceId_))
         msg->played_ = 1;
     else
-        msg->played_ = doubleValue(msg->created_at_) < LocalCache::getFirstRunTime() ? 1 : 0;
+        msg->played_ = doubleValue(msg->created_at_) < MsgStoreHook::firstRunTime() ? 1 : 0;
 
     msg->syncStatus_ = kSyncSent;
     return msg;
@@ -361,7 +361,7 @@ void Status::CacheResource() const
 {
     if (!isAudio())
         return;
-    LocalCache::instance().CacheFileWithUrl(getResUrl(), longLongValue(getLength()), nullptr);
+    MsgStoreHook::cacheFile(getResUrl(), longLongValue(getLength()));
 }
 
 std::vector<StatusPtr> Status::sortByCreatedAt(std::vector<StatusPtr> messages)

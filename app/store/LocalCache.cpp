@@ -3,7 +3,9 @@
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
+#include "SDK/NetClient/StoredValues.h"
 #include "SDK/categories/StringAdditions.h"
+#include "chat/MsgStoreHook.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -213,7 +215,23 @@ LocalCache& LocalCache::instance()
 std::shared_ptr<LocalCache> LocalCache::sharedInstance()
 {
     // Lives for the process; the HTTP client holds it weakly.
-    static std::shared_ptr<LocalCache> store(new LocalCache());
+    static std::shared_ptr<LocalCache> store = [] {
+        std::shared_ptr<LocalCache> made(new LocalCache());
+        // The layers below reach the store only through these.
+        setStoredValuesBackend({
+            [](const std::string& key, const std::optional<std::string>& value) {
+                instance().storeValueForKey(value, key);
+            },
+            [](const std::string& key, const std::optional<std::string>& defaultValue) {
+                return instance().getValueForKey(key, defaultValue);
+            },
+        });
+        MsgStoreHook::install({
+            [] { return getFirstRunTime(); },
+            [](const std::string& url, std::int64_t length) { instance().CacheFileWithUrl(url, length, nullptr); },
+        });
+        return made;
+    }();
     return store;
 }
 

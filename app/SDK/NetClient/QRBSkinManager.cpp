@@ -2,10 +2,10 @@
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/RequestFunctions.h"
+#include "SDK/NetClient/StoredValues.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TimeZone.h"
-#include "store/LocalCache.h"
 
 #include <filesystem>
 #include <fstream>
@@ -95,14 +95,14 @@ void QRBSkinManager::httpRequest()
             std::optional<std::string> text;
             if (!isAbsent(data) && !data.is_null())
                 text = jsonStringFromObject(data);
-            LocalCache::instance().storeValueForKey(text, kSkinKey);
+            setCachedValue(kSkinKey, text);
             platform::NotificationCenter::defaultCenter().post(kGetSkinFinishedNotification);
         });
 }
 
 std::string QRBSkinManager::getAppLogo()
 {
-    auto skin = LocalCache::instance().getValueForKey(kSkinKey, "").value_or("");
+    auto skin = cachedValue(kSkinKey, "").value_or("");
     if (skin.empty())
         return "";
     return jsonStringAtPath(dictionaryWithJsonString(skin), "appLogo");

@@ -1,14 +1,37 @@
 #include "SDK/NetClient/StoredValues.h"
 
-#include "store/LocalCache.h"
+#include <memory>
+#include <mutex>
+
+namespace {
+
+std::mutex backendMutex;
+std::shared_ptr<const StoredValuesBackend> backend;
+
+std::shared_ptr<const StoredValuesBackend> currentBackend()
+{
+    std::lock_guard lock(backendMutex);
+    return backend;
+}
+
+} // namespace
+
+void setStoredValuesBackend(StoredValuesBackend b)
+{
+    auto shared = std::make_shared<const StoredValuesBackend>(std::move(b));
+    std::lock_guard lock(backendMutex);
+    backend = std::move(shared);
+}
 
 void setCachedValue(const std::string& key, const std::optional<std::string>& value)
 {
-    // The store takes the value first.
-    LocalCache::instance().storeValueForKey(value, key);
+    if (auto b = currentBackend(); b && b->store)
+        b->store(key, value);
 }
 
 std::optional<std::string> cachedValue(const std::string& key, const std::optional<std::string>& defaultValue)
 {
-    return LocalCache::instance().getValueForKey(key, defaultValue);
+    if (auto b = currentBackend(); b && b->read)
+        return b->read(key, defaultValue);
+    return defaultValue;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,3 +13,12 @@ void setCachedValue(const std::string& key, const std::optional<std::string>& va
 // The stored text, else the default.
 std::optional<std::string> cachedValue(const std::string& key,
                                        const std::optional<std::string>& defaultValue = std::nullopt);
+
+// The local store sits above the client and plugs its key/value table in
+// when it is made; until then values behave as with no database open.
+struct StoredValuesBackend {
+    std::function<void(const std::string& key, const std::optional<std::string>& value)> store;
+    std::function<std::optional<std::string>(const std::string& key, const std::optional<std::string>& defaultValue)>
+        read;
+};
+void setStoredValuesBackend(StoredValuesBackend backend);

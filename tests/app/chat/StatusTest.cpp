@@ -10,7 +10,6 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/Image.h"
-#include "store/LocalCache.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 
@@ -238,32 +237,6 @@ TEST_F(StatusTest, ConversationOfAMessage)
     }
 }
 
-TEST_F(StatusTest, VoiceFromBeforeTheFirstRunCountsAsHeard)
-{
-    ServerEnvironment::instance().setEnviroment(0);
-    auto& store = LocalCache::instance();
-    ASSERT_TRUE(store.openCommonDB());
-    store.storeValueForKey(std::string("1700000000.000000"), "FirstRunTime");
-    struct Case {
-        const char* sourceId;
-        const char* createdAt;
-        int played;
-    } cases[] = {
-        { "A", "1699999999999", 1 },
-        { "A", "1700000000000", 0 },
-        { "A", "1800000000000", 0 },
-        { "me", "1800000000000", 1 },
-        { "", "1800000000000", 1 },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.sourceId) + " at " + c.createdAt);
-        auto msg = message({ { "id", "v" }, { "createdAt", c.createdAt }, { "contentType", "2" },
-                             { "sourceId", c.sourceId } });
-        EXPECT_EQ(msg->played(), c.played);
-    }
-    store.closeDB();
-}
-
 TEST_F(StatusTest, CopyCarriesTheMessageButNotTheLocalExtras)
 {
     auto msg = withContent("1", R"({"id":"p1"})");
@@ -445,25 +418,6 @@ TEST_F(StatusTest, SortsByCreationTimeKeepingTiesAndPuttingNullsLast)
     for (const auto& msg : Status::sortByCreatedAt(messages))
         order.push_back(msg ? msg->statusId() : "null");
     EXPECT_EQ(order, (std::vector<std::string> { "z", "a", "b1", "b2", "c", "null" }));
-}
-
-TEST_F(StatusTest, OnlyVoiceMessagesFetchTheirFileIntoTheCache)
-{
-    testsupport::FakeRestService service;
-    service.on("GET", "/files/*", FakeRestReply::text("12345", 200, "audio/mpeg"));
-    QZUser::saveMySetting({ { "api", { { "baseUri", service.url("/api/") } } },
-                            { "file", { { "baseUri", service.url("/files/") } } },
-                            { "mqtt", { { "host", "127.0.0.1" } } } });
-    platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
-
-    withContent("1", R"({"id":"p1","length":"5"})")->CacheResource();
-    withContent("4", R"({"id":"f1","length":"5"})")->CacheResource();
-    auto voice = withContent("2", R"({"id":"v1","length":"5","duration":"1.000000"})");
-    voice->CacheResource();
-    auto& store = LocalCache::instance();
-    ASSERT_TRUE(runUntil([&] { return store.GetCacheFilePath(voice->getResUrl(), 5).has_value(); }));
-    ASSERT_EQ(service.requestCount(), 1u);
-    EXPECT_EQ(service.lastRequest()->path, "/files/v1");
 }
 
 TEST_F(StatusTest, ContentGettersReadTheContentMembers)

@@ -1,0 +1,100 @@
+// Chat message records with the real local store behind them: the first-run
+// time that decides whether an old voice counts as heard, and the voice file
+// that a message fetches into the file cache.
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/ServerEnvironment.h"
+#include "chat/Status.h"
+#include "platform/foundation/Reachability.h"
+#include "store/LocalCache.h"
+#include "support/FakeRestService.h"
+#include "support/TestHome.h"
+
+#include <nlohmann/json.hpp>
+
+using testsupport::FakeRestReply;
+using testsupport::runUntil;
+
+namespace {
+
+constexpr const char* kFileBase = "https://files.example.com/f/";
+constexpr const char* kClientId = "0F8A1D2C-3B4E-4F60-8A7B-9C0D1E2F3A4B";
+
+class StatusStoreTest : public testsupport::QuorbelTest {
+protected:
+    void SetUp() override
+    {
+        // Offline unless a test serves the feedback report itself.
+        platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+        QZUser::saveMySetting({ { "api", { { "baseUri", "http://127.0.0.1:9/api/" } } },
+                                { "file", { { "baseUri", kFileBase } } },
+                                { "mqtt", { { "host", "127.0.0.1" } } } });
+        signIn("me");
+    }
+
+    static void signIn(const std::string& id, std::optional<std::string> organization = "org1")
+    {
+        QZUser::currentUser().setUserId(id);
+        QZUser::currentUser().setOrganizationId(std::move(organization));
+    }
+
+    static StatusPtr message(const Json& dict)
+    {
+        auto msg = Status::statusWithJsonDictionary(dict);
+        EXPECT_TRUE(msg) << dict.dump();
+        return msg;
+    }
+
+    static StatusPtr withContent(const std::string& contentType, const Json& content)
+    {
+        return message({ { "id", "m1" }, { "createdAt", "1000" }, { "contentType", contentType },
+                         { "content", content.is_string() ? content.get<std::string>() : content.dump() } });
+    }
+
+    testsupport::VirtualClock clock;
+};
+TEST_F(StatusStoreTest, VoiceFromBeforeTheFirstRunCountsAsHeard)
+{
+    ServerEnvironment::instance().setEnviroment(0);
+    auto& store = LocalCache::instance();
+    ASSERT_TRUE(store.openCommonDB());
+    store.storeValueForKey(std::string("1700000000.000000"), "FirstRunTime");
+    struct Case {
+        const char* sourceId;
+        const char* createdAt;
+        int played;
+    } cases[] = {
+        { "A", "1699999999999", 1 },
+        { "A", "1700000000000", 0 },
+        { "A", "1800000000000", 0 },
+        { "me", "1800000000000", 1 },
+        { "", "1800000000000", 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sourceId) + " at " + c.createdAt);
+        auto msg = message({ { "id", "v" }, { "createdAt", c.createdAt }, { "contentType", "2" },
+                             { "sourceId", c.sourceId } });
+        EXPECT_EQ(msg->played(), c.played);
+    }
+    store.closeDB();
+}
+
+TEST_F(StatusStoreTest, OnlyVoiceMessagesFetchTheirFileIntoTheCache)
+{
+    testsupport::FakeRestService service;
+    service.on("GET", "/files/*", FakeRestReply::text("12345", 200, "audio/mpeg"));
+    QZUser::saveMySetting({ { "api", { { "baseUri", service.url("/api/") } } },
+                            { "file", { { "baseUri", service.url("/files/") } } },
+                            { "mqtt", { { "host", "127.0.0.1" } } } });
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
+
+    withContent("1", R"({"id":"p1","length":"5"})")->CacheResource();
+    withContent("4", R"({"id":"f1","length":"5"})")->CacheResource();
+    auto voice = withContent("2", R"({"id":"v1","length":"5","duration":"1.000000"})");
+    voice->CacheResource();
+    auto& store = LocalCache::instance();
+    ASSERT_TRUE(runUntil([&] { return store.GetCacheFilePath(voice->getResUrl(), 5).has_value(); }));
+    ASSERT_EQ(service.requestCount(), 1u);
+    EXPECT_EQ(service.lastRequest()->path, "/files/v1");
+}
+
+} // namespace
