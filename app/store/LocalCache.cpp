@@ -7,6 +7,7 @@
 #include "SDK/categories/StringAdditions.h"
 #include "chat/MsgStoreHook.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
@@ -127,8 +128,8 @@ void moveAside(const std::string& path)
     fs::rename(path, path + suffix, ec);
     if (fs::exists(path + "-journal", ec))
         fs::rename(path + "-journal", path + suffix + "-journal", ec);
-    std::fprintf(stderr, "LocalCache: %s does not open with the database key; moved aside\n",
-        fs::path(path).filename().c_str());
+    platform::Log::warning("LocalCache", "{} does not open with the database key; moved aside",
+        fs::path(path).filename().string());
 }
 
 } // namespace

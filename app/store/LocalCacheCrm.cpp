@@ -5,11 +5,11 @@
 #include "SDK/categories/StringPinyin.h"
 #include "crm/customers/CrmContact.h"
 #include "crm/customers/CrmCustomer.h"
+#include "platform/foundation/Log.h"
 #include "store/LocalCacheCrmSql.h"
 #include "store/SqlDatabase.h"
 #include "store/SqlDatabaseQueue.h"
 
-#include <cstdio>
 
 using Database = LocalCache::Database;
 
@@ -117,7 +117,7 @@ void appendCondition(crmsql::Clause& clause, const char* column, CrmCompare comp
 void reportMalformed(const crmsql::Clause& clause)
 {
     if (!clause.valid)
-        std::fprintf(stderr, "LocalCache: a CRM filter has a malformed condition; the query gives nothing\n");
+        platform::Log::warning("LocalCache", "a CRM filter has a malformed condition; the query gives nothing");
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "store/SqlDatabaseQueue.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Log.h"
 #include "store/SqlDatabase.h"
 
-#include <cstdio>
 
 std::shared_ptr<SqlDatabaseQueue> SqlDatabaseQueue::create(const std::string& path, const std::string& label)
 {
@@ -50,8 +50,8 @@ bool SqlDatabaseQueue::isOpen() const
 bool SqlDatabaseQueue::inDatabase(const std::function<void(SqlDatabase&)>& block)
 {
     if (queue_->isCurrent()) {
-        std::fprintf(stderr, "programming error: database block submitted to its own queue (%s)\n",
-                     queue_->label().c_str());
+        platform::Log::error("SqlDatabaseQueue", "programming error: database block submitted to its own queue ({})",
+                     queue_->label());
         return false;
     }
     bool ran = false;

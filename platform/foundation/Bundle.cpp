@@ -1,8 +1,8 @@
 #include "platform/foundation/Bundle.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Log.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -73,13 +73,13 @@ Bundle::Bundle(std::string path)
     int error = 0;
     auto text = AtomicFile::read(infoPath, &error);
     if (!text) {
-        std::fprintf(stderr, "Bundle: no information dictionary at %s\n", infoPath.c_str());
+        Log::warning("Bundle", "no information dictionary at {}", infoPath);
         return;
     }
     Json parsed = Json::parse(*text, nullptr, false);
     if (!parsed.is_object()) {
-        std::fprintf(stderr, "Bundle: %s is not a JSON dictionary; the bundle has no information\n",
-            infoPath.c_str());
+        Log::warning("Bundle", "{} is not a JSON dictionary; the bundle has no information",
+            infoPath);
         return;
     }
     *info_ = std::move(parsed);

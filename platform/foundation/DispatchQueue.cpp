@@ -1,9 +1,9 @@
 #include "platform/foundation/DispatchQueue.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -124,8 +124,8 @@ public:
     bool sync(Task task) override
     {
         if (isCurrent()) {
-            std::fprintf(stderr, "programming error: sync onto serial queue \"%s\" from its own thread refused\n",
-                         label().c_str());
+            Log::error("DispatchQueue", "programming error: sync onto serial queue \"{}\" from its own thread refused",
+                         label());
             return false;
         }
         if (!task)

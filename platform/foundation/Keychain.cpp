@@ -3,11 +3,11 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileLock.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Utf16.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
@@ -36,13 +36,13 @@ Json load(const std::string& file)
     auto text = AtomicFile::read(file, &error);
     if (!text) {
         if (error != ENOENT)
-            std::fprintf(stderr, "Keychain: cannot read %s (%s)\n", file.c_str(), std::strerror(error));
+            Log::error("Keychain", "cannot read {} ({})", file, std::strerror(error));
         return Json::object();
     }
     Json items = Json::parse(*text, nullptr, false);
     if (!items.is_object()) {
-        std::fprintf(stderr, "Keychain: %s is damaged; starting without items (kept as %s.corrupt)\n",
-            file.c_str(), file.c_str());
+        Log::warning("Keychain", "{} is damaged; starting without items (kept as {}.corrupt)",
+            file, file);
         AtomicFile::write(file + ".corrupt", *text, 0600);
         return Json::object();
     }
@@ -54,7 +54,7 @@ bool save(const std::string& file, const Json& items)
     int error = 0;
     if (AtomicFile::write(file, items.dump(), 0600, &error))
         return true;
-    std::fprintf(stderr, "Keychain: cannot write %s (%s)\n", file.c_str(), std::strerror(error));
+    Log::error("Keychain", "cannot write {} ({})", file, std::strerror(error));
     return false;
 }
 
@@ -68,7 +68,7 @@ std::string Keychain::path()
 bool Keychain::setPassword(const std::string& password, const std::string& service, const std::string& account)
 {
     if (!isValidUtf8(password) || !isValidUtf8(service) || !isValidUtf8(account)) {
-        std::fprintf(stderr, "Keychain: refused an item that is not valid text\n");
+        Log::warning("Keychain", "refused an item that is not valid text");
         return false;
     }
     std::lock_guard lock(keychainLock);

@@ -1,5 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/Log.h"
+
 #include <cassert>
 #include <chrono>
 #include <condition_variable>
@@ -397,7 +399,7 @@ void RunLoop::advance(double seconds)
                 ++n;
             }
         }
-        std::fprintf(stderr, "RunLoop: posted tasks keep reposting themselves; advance() gave up draining\n");
+        Log::error("RunLoop", "posted tasks keep reposting themselves; advance() gave up draining");
     };
     for (;;) {
         drainPosted();

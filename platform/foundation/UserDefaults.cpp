@@ -3,6 +3,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileLock.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Utf16.h"
 
@@ -11,7 +12,6 @@
 #include <map>
 #include <mutex>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -322,16 +322,16 @@ struct UserDefaults::State {
         int error = 0;
         auto text = AtomicFile::read(path, &error);
         if (!text) {
-            std::fprintf(stderr, "UserDefaults: cannot read %s (%s); using an empty store\n", path.c_str(),
+            Log::error("UserDefaults", "cannot read {} ({}); using an empty store", path,
                 std::strerror(error));
             return Json::object();
         }
         Json parsed = Json::parse(*text, nullptr, false);
         if (!parsed.is_object()) {
-            std::fprintf(stderr,
-                "UserDefaults: %s is truncated or corrupt (%zu bytes); using an empty store, "
-                "the damaged file is kept as %s.corrupt\n",
-                path.c_str(), text->size(), path.c_str());
+            Log::warning("UserDefaults",
+                "{} is truncated or corrupt ({} bytes); using an empty store, "
+                "the damaged file is kept as {}.corrupt",
+                path, text->size(), path);
             AtomicFile::write(path + ".corrupt", *text, 0600);
             return Json::object();
         }
@@ -354,7 +354,7 @@ struct UserDefaults::State {
         text += '\n';
         int error = 0;
         if (!AtomicFile::write(path, text, 0644, &error, durable)) {
-            std::fprintf(stderr, "UserDefaults: cannot write %s (%s); the change stays in memory\n", path.c_str(),
+            Log::error("UserDefaults", "cannot write {} ({}); the change stays in memory", path,
                 std::strerror(error));
             return false;
         }
@@ -456,7 +456,7 @@ bool UserDefaults::setObject(const Json& value, const std::string& key)
     const char* why = "";
     auto stored = storable(value, &why);
     if (!stored) {
-        std::fprintf(stderr, "UserDefaults: refused to store %s under \"%s\"\n", why, key.c_str());
+        Log::warning("UserDefaults", "refused to store {} under \"{}\"", why, key);
         return false;
     }
     std::lock_guard lock(d_->m);

@@ -1,9 +1,9 @@
 #include "platform/ui/CollectionView.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/UIAnimation.h"
 
-#include <cstdio>
 
 namespace platform {
 
@@ -228,7 +228,7 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
     }
     auto it = cellFactories_.find(id);
     if (it == cellFactories_.end() || !it->second) {
-        std::fprintf(stderr, "ui: no collection cell registered as \"%s\"\n", id.c_str());
+        Log::error("ui", "no collection cell registered as \"{}\"", id);
         return nullptr;
     }
     auto cell = it->second();
@@ -376,7 +376,7 @@ bool CollectionView::endUpdates()
     pending_ = {};
     lastError_ = error;
     if (!ok) {
-        std::fprintf(stderr, "ui: collection update refused: %s\n", error.c_str());
+        Log::error("ui", "collection update refused: {}", error);
         reloadData();
     }
     return ok;
@@ -475,8 +475,8 @@ void CollectionView::updateInteractiveMovementTargetPosition(Point position)
     bool fits = s >= 0 && s < numberOfSections() && proposed.row >= 0
         && proposed.row <= counts_[std::size_t(s)] - (s == movement_->from.section ? 1 : 0);
     if (!fits) {
-        std::fprintf(stderr, "ui: collection move target %s is outside the collection; the item stays at %s\n", proposed.description().c_str(),
-            movement_->target.description().c_str());
+        Log::warning("ui", "collection move target {} is outside the collection; the item stays at {}", proposed.description(),
+            movement_->target.description());
         return;
     }
     if (proposed != movement_->target)
@@ -506,7 +506,7 @@ void CollectionView::endInteractiveMovement()
     if (!agrees) {
         lastError_ = "the data source's items after moving item " + m.from.description() + " to " + m.target.description()
             + " do not match the collection view's";
-        std::fprintf(stderr, "ui: %s; reloading\n", lastError_.c_str());
+        Log::error("ui", "{}; reloading", lastError_);
         reloadData();
         return;
     }
@@ -611,7 +611,7 @@ void CollectionView::updateVisible()
                 IndexPath item = dataIndexPath(a.indexPath);
                 auto cell = ds->cellForItem(*this, item);
                 if (!cell) {
-                    std::fprintf(stderr, "ui: the data source gave no cell for item %s\n", item.description().c_str());
+                    Log::error("ui", "the data source gave no cell for item {}", item.description());
                     cell = std::make_shared<CollectionViewCell>();
                 }
                 cell->setCollectionView(std::static_pointer_cast<CollectionView>(shared_from_this()));

@@ -1,8 +1,8 @@
 #include "platform/ui/InterfaceRegistry.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/ui/Responder.h"
 
-#include <cstdio>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -53,7 +53,7 @@ std::shared_ptr<Responder> InterfaceRegistry::instantiate(const std::string& nam
         std::lock_guard lock(r.mutex);
         auto it = r.builders.find(name);
         if (it == r.builders.end()) {
-            std::fprintf(stderr, "ui: no interface registered as \"%s\"\n", name.c_str());
+            Log::error("ui", "no interface registered as \"{}\"", name);
             return nullptr;
         }
         builder = it->second;
@@ -61,7 +61,7 @@ std::shared_ptr<Responder> InterfaceRegistry::instantiate(const std::string& nam
     try {
         return builder(owner);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "ui: building \"%s\" failed: %s\n", name.c_str(), e.what());
+        Log::error("ui", "building \"{}\" failed: {}", name, e.what());
         return nullptr;
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/LayoutSolver.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/View.h"
 
@@ -566,12 +567,12 @@ public:
     {
         if (broken_.empty())
             return;
-        std::string message = "ui: constraints in " + describeView(&container_) + " cannot all hold; broke";
+        std::string message = "constraints in " + describeView(&container_) + " cannot all hold; broke";
         for (std::size_t i = 0; i < broken_.size(); ++i)
             message += (i ? "; " : ": ") + describeConstraint(*broken_[i]);
-        std::fprintf(stderr, "%s\n", message.c_str());
+        Log::warning("ui", "{}", message);
         auto& log = conflictLog();
-        log.last = std::move(message);
+        log.last = "ui: " + std::move(message);
         ++log.count;
     }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/InterfaceRegistry.h"
@@ -7,7 +8,6 @@
 #include "platform/ui/UIAnimation.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace platform {
 
@@ -204,7 +204,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
         return cell;
     auto it = cellFactories_.find(id);
     if (it == cellFactories_.end() || !it->second) {
-        std::fprintf(stderr, "ui: no cell registered for reuse identifier \"%s\"\n", id.c_str());
+        Log::error("ui", "no cell registered for reuse identifier \"{}\"", id);
         return nullptr;
     }
     auto cell = it->second();
@@ -719,7 +719,7 @@ void TableView::updateVisible()
         } else {
             cell = ds->cellForRow(*this, ip);
             if (!cell) {
-                std::fprintf(stderr, "ui: the data source gave no cell for row %s\n", ip.description().c_str());
+                Log::error("ui", "the data source gave no cell for row {}", ip.description());
                 cell = std::make_shared<TableViewCell>();
             }
             cell->setTableView(std::static_pointer_cast<TableView>(shared_from_this()));
@@ -930,7 +930,7 @@ bool TableView::endUpdates()
     pending_ = {};
     if (!ok) {
         lastError_ = error;
-        std::fprintf(stderr, "ui: table update refused: %s\n", error.c_str());
+        Log::error("ui", "table update refused: {}", error);
         reloadData();
     }
     return ok;

@@ -1,5 +1,6 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
@@ -8,7 +9,6 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
-#include <cstdio>
 
 namespace platform {
 
@@ -138,7 +138,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     if (host->presented_ || !window || vc->presenting_.lock() || vc->parent_.lock()) {
         // The platform refuses this too: the screen already shows another
         // one, is not on screen, or the new one is shown elsewhere.
-        std::fprintf(stderr, "ui: refused to present a controller from one that %s\n",
+        Log::warning("ui", "refused to present a controller from one that {}",
             host->presented_ ? "already presents another" : "is not in a window");
         return;
     }
