@@ -400,7 +400,10 @@ bool ImageCache::imageExistsFromBundle(std::string_view url) const
 
 bool ImageCache::imageExistsFromDocuments(std::string_view url) const
 {
-    return isDocumentsURL(url) && isRegularFile(pathForDocumentsResource(url.substr(kDocumentsScheme.size())));
+    if (!isDocumentsURL(url))
+        return false;
+    const auto path = pathForDocumentsResource(url.substr(kDocumentsScheme.size()));
+    return !path.empty() && isRegularFile(path);
 }
 
 ImageCache::ImagePtr ImageCache::loadImageFromBundle(std::string_view url) const
@@ -413,7 +416,8 @@ ImageCache::ImagePtr ImageCache::loadImageFromDocuments(std::string_view url) co
 {
     if (!imageExistsFromDocuments(url))
         return nullptr;
-    return platform::Image::fromFile(pathForDocumentsResource(url.substr(kDocumentsScheme.size())));
+    const auto path = pathForDocumentsResource(url.substr(kDocumentsScheme.size()));
+    return path.empty() ? nullptr : platform::Image::fromFile(path);
 }
 
 std::optional<std::string> ImageCache::loadImageDataFromBundle(std::string_view url) const
@@ -426,13 +430,35 @@ std::optional<std::string> ImageCache::loadImageDataFromDocuments(std::string_vi
 {
     if (!imageExistsFromDocuments(url))
         return std::nullopt;
-    return readFile(pathForDocumentsResource(url.substr(kDocumentsScheme.size())));
+    const auto path = pathForDocumentsResource(url.substr(kDocumentsScheme.size()));
+    return path.empty() ? std::nullopt : readFile(path);
 }
 
 std::string ImageCache::pathForDocumentsResource(std::string_view relativePath)
 {
-    static const std::string documents = platform::Sandbox::documents();
-    return documents + "/" + std::string(relativePath);
+    // The text comes from a URL that may come from content: it names a file
+    // inside Documents or nothing, as bundle names stay inside the bundle.
+    if (relativePath.empty() || relativePath.find('\0') != std::string_view::npos)
+        return "";
+    const fs::path relative { std::string(relativePath) };
+    if (relative.has_root_path())
+        return "";
+    for (const auto& step : relative) {
+        if (step == "..")
+            return "";
+    }
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(platform::Sandbox::documents(), ec);
+    if (ec)
+        return "";
+    // A link inside the folder may still lead out of it.
+    const fs::path real = fs::weakly_canonical(root / relative, ec);
+    if (ec)
+        return "";
+    const fs::path inside = real.lexically_relative(root);
+    if (inside.empty() || *inside.begin() == ".." || inside == ".")
+        return "";
+    return real.string();
 }
 
 // --- Memory layer ---

@@ -92,6 +92,9 @@ public:
     ImagePtr loadImageFromDocuments(std::string_view url) const;
     std::optional<std::string> loadImageDataFromBundle(std::string_view url) const;
     std::optional<std::string> loadImageDataFromDocuments(std::string_view url) const;
+    // The file under Documents that the relative path names, links resolved;
+    // "" when it would lie outside (a root, a ".." step, a NUL, a link
+    // leading out).
     static std::string pathForDocumentsResource(std::string_view relativePath);
 
     // --- Memory layer ---

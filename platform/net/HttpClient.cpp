@@ -1,12 +1,15 @@
 #include "platform/net/HttpClient.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/UrlOrigin.h"
 
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -24,6 +27,9 @@ constexpr double kProgressIntervalSeconds = 0.1;
 // How long the transfer thread sleeps when nothing happens; new requests and
 // cancels wake it at once.
 constexpr int kIdlePollMs = 1000;
+// The transfer thread looks at quiet transfers at least this often per
+// inactivity limit, so a short limit is kept to within a fraction of itself.
+constexpr int kInactivityChecksPerLimit = 4;
 
 double steadySeconds()
 {
@@ -31,9 +37,14 @@ double steadySeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool hasLineBreak(std::string_view text)
+// A header field may hold tabs, nothing else below a space: a line break
+// would start a header of its own, and a NUL would cut the line short.
+bool isBadHeaderText(std::string_view text)
 {
-    return text.find_first_of("\r\n") != std::string_view::npos;
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t') || byte == 0x7f;
+    });
 }
 
 HttpResponse errorResponse(HttpError::Kind kind, std::string message)
@@ -60,24 +71,6 @@ HttpError::Kind errorKind(CURLcode code)
     default:
         return HttpError::Kind::transport;
     }
-}
-
-size_t onHeader(char* data, size_t size, size_t count, void* user)
-{
-    auto& response = *static_cast<HttpResponse*>(user);
-    std::string_view line(data, size * count);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.remove_suffix(1);
-    if (line.starts_with("HTTP/")) {
-        // A new status line (a redirect, 100 Continue): only the last reply counts.
-        response.headers.clear();
-    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-        auto value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-            value.remove_prefix(1);
-        response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
-    }
-    return size * count;
 }
 
 // The process may end with transfers in flight on the transfer thread. The TLS
@@ -112,6 +105,12 @@ struct HttpClient::Transfer {
     std::int64_t sliceLength = 0;
     std::int64_t slicePos = 0;
     std::int64_t received = 0;
+    // Bytes moved either way as last seen, and when that last changed.
+    std::int64_t moved = 0;
+    double lastActivityAt = 0;
+    double inactivityLimit = 0;
+    bool idledOut = false;
+    bool tooLarge = false;
     bool fileFailed = false;
     std::string fileMessage;
     HttpResponse response;
@@ -143,6 +142,7 @@ struct HttpClient::Core {
     std::vector<std::weak_ptr<HttpOperation>> operations;  // for cancelAll
     bool stopping = false;
     std::atomic<bool> cancelSeen { false };
+    std::atomic<double> inactivityTimeout { HttpClient::kDefaultInactivityTimeoutSeconds };
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active;  // transfer thread only
     std::thread thread;
 
@@ -160,6 +160,7 @@ struct HttpClient::Core {
     void deliver(const std::shared_ptr<Transfer>& t, HttpResponse response);
     static void reportProgress(Transfer& t, std::int64_t done, std::int64_t expected, bool last);
 
+    static size_t onHeader(char* data, size_t size, size_t count, void* user);
     static size_t onBody(char* data, size_t size, size_t count, void* user);
     static size_t onSliceRead(char* buffer, size_t size, size_t count, void* user);
     static int onSliceSeek(void* user, curl_off_t offset, int origin);
@@ -168,10 +169,37 @@ struct HttpClient::Core {
 
 // --- curl callbacks, all on the transfer thread ---
 
+size_t HttpClient::Core::onHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto& t = *static_cast<Transfer*>(user);
+    auto& response = t.response;
+    t.lastActivityAt = steadySeconds();
+    std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+        // A new status line (a redirect, 100 Continue): only the last reply counts.
+        response.headers.clear();
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+        auto value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    }
+    return size * count;
+}
+
 size_t HttpClient::Core::onBody(char* data, size_t size, size_t count, void* user)
 {
     auto& t = *static_cast<Transfer*>(user);
     const size_t n = size * count;
+    t.lastActivityAt = steadySeconds();
+    if (!t.out && t.response.body.size() + n > kMaxReplyBodyBytes) {
+        // A reply kept in memory is read whole afterwards (as JSON, as a
+        // picture): past the cap it would only grow the process.
+        t.tooLarge = true;
+        return 0;
+    }
     if (t.out) {
         if (std::fwrite(data, 1, n, t.out) != n) {
             t.fileFailed = true;
@@ -217,6 +245,17 @@ int HttpClient::Core::onSliceSeek(void* user, curl_off_t offset, int origin)
 int HttpClient::Core::onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
 {
     auto& t = *static_cast<Transfer*>(user);
+    // The inactivity limit: no byte either way for that long ends the
+    // transfer, however long it has run while bytes kept moving.
+    const double now = steadySeconds();
+    const std::int64_t moved = static_cast<std::int64_t>(dlNow) + static_cast<std::int64_t>(ulNow);
+    if (moved != t.moved) {
+        t.moved = moved;
+        t.lastActivityAt = now;
+    } else if (t.inactivityLimit > 0 && now - t.lastActivityAt >= t.inactivityLimit) {
+        t.idledOut = true;
+        return 1;
+    }
     if (t.form)
         reportProgress(t, ulNow, ulTotal > 0 ? ulTotal : -1, false);
     else
@@ -274,10 +313,12 @@ bool HttpClient::Core::openSlice(Transfer& t, const HttpMultipartFile& file)
 std::optional<HttpResponse> HttpClient::Core::begin(Transfer& t)
 {
     const HttpRequest& r = t.request;
-    if (hasLineBreak(r.url))
-        return errorResponse(HttpError::Kind::transport, "invalid URL");
+    // curl reads the URL as a C string: past a NUL it would connect to
+    // whatever stands before it, not to the URL the caller judged.
+    if (hasControlCharacter(r.url))
+        return errorResponse(HttpError::Kind::transport, "invalid URL: it holds a control character");
     for (const auto& [name, value] : r.headers) {
-        if (name.empty() || hasLineBreak(name) || hasLineBreak(value) || name.find(':') != std::string::npos)
+        if (name.empty() || isBadHeaderText(name) || isBadHeaderText(value) || name.find(':') != std::string::npos)
             return errorResponse(HttpError::Kind::transport, "invalid header");
     }
 
@@ -295,7 +336,7 @@ std::optional<HttpResponse> HttpClient::Core::begin(Transfer& t)
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t.response);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
@@ -365,11 +406,12 @@ std::optional<HttpResponse> HttpClient::Core::begin(Transfer& t)
         if (!t.out)
             return errorResponse(HttpError::Kind::file, "cannot create the download file");
     }
-    if (t.progress) {
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
-    }
+    // Always on: the progress callback also keeps the inactivity limit.
+    t.inactivityLimit = inactivityTimeout.load();
+    t.lastActivityAt = steadySeconds();
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
     if (curl_multi_add_handle(multi, e) != CURLM_OK)
         return errorResponse(HttpError::Kind::transport, "cannot start the transfer");
     return std::nullopt;
@@ -391,6 +433,14 @@ void HttpClient::Core::finish(const std::shared_ptr<Transfer>& t, CURLcode code)
     }
     if (t->fileFailed) {
         response.error = { HttpError::Kind::file, t->fileMessage };
+    } else if (t->tooLarge) {
+        response.body.clear();
+        response.error = { HttpError::Kind::transport,
+                           "the reply is larger than " + std::to_string(kMaxReplyBodyBytes) + " bytes" };
+    } else if (t->idledOut) {
+        char message[64];
+        std::snprintf(message, sizeof message, "no data for %g s", t->inactivityLimit);
+        response.error = { HttpError::Kind::timedOut, message };
     } else if (code != CURLE_OK) {
         response.error = { errorKind(code), t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code) };
     } else if (t->progress) {
@@ -478,7 +528,13 @@ void HttpClient::Core::run()
             curl_multi_remove_handle(multi, t->easy);
             finish(t, code);
         }
-        curl_multi_poll(multi, nullptr, 0, kIdlePollMs, nullptr);
+        int pollMs = kIdlePollMs;
+        if (!active.empty()) {
+            const double limit = inactivityTimeout.load();
+            if (limit > 0)
+                pollMs = std::clamp(static_cast<int>(limit * 1000 / kInactivityChecksPerLimit), 10, kIdlePollMs);
+        }
+        curl_multi_poll(multi, nullptr, 0, pollMs, nullptr);
     }
 }
 
@@ -565,6 +621,16 @@ std::shared_ptr<HttpOperation> HttpClient::start(std::shared_ptr<Transfer> trans
     }
     core_->wake();
     return operation;
+}
+
+void HttpClient::setInactivityTimeout(double seconds)
+{
+    core_->inactivityTimeout = seconds;
+}
+
+double HttpClient::inactivityTimeout() const
+{
+    return core_->inactivityTimeout.load();
 }
 
 void HttpClient::cancelAll()

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,7 +19,16 @@ namespace platform {
 // once: with the reply (any status), a transport error, a time-out, or a
 // cancelled error. Progress also runs on main, at most every 0.1 s with one
 // report queued at a time, and a successful transfer ends with a report of
-// the full size before its completion. Only http and https URLs are fetched.
+// the full size before its completion. Only http and https URLs are fetched;
+// a URL or header holding a control character is refused before anything is
+// sent.
+//
+// A transfer during which no byte moves either way for the inactivity limit
+// (60 s, as on the phone) ends with a time-out, however long it has run
+// before; a request's own timeoutSeconds caps its whole duration besides. A
+// reply body kept in memory (send and upload) may be at most
+// kMaxReplyBodyBytes: a larger one ends the transfer with a transport error
+// and no body. Downloads stream to their file and have no such cap.
 //
 // The transport never adds an Authorization header and never logs headers or
 // bodies.
@@ -54,6 +64,14 @@ public:
 
     // Cancels every operation whose completion has not run yet.
     void cancelAll();
+
+    // Seconds without a byte moving after which a transfer that starts from
+    // now on times out; 0 turns the limit off.
+    void setInactivityTimeout(double seconds);
+    double inactivityTimeout() const;
+
+    static constexpr double kDefaultInactivityTimeoutSeconds = 60;
+    static constexpr std::size_t kMaxReplyBodyBytes = 16u << 20;
 
 private:
     struct Transfer;

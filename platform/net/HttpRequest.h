@@ -32,7 +32,8 @@ struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
     std::string body;
-    // Whole-request limit in seconds; 0 leaves only the connect limit.
+    // Whole-request limit in seconds; 0 leaves the connect limit and the
+    // client's inactivity limit.
     double timeoutSeconds = 0;
 };
 

@@ -23,6 +23,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/QueryEncoding.h"
+#include "platform/net/UrlOrigin.h"
 
 namespace fs = std::filesystem;
 using platform::HttpClient;
@@ -55,34 +56,6 @@ bool hasScheme(std::string_view text)
             return false;
     }
     return true;
-}
-
-// "scheme://host:port" in lower case with the default port spelled out; ""
-// for anything that is no http(s) URL.
-std::string originOf(std::string_view url)
-{
-    const auto schemeEnd = url.find("://");
-    if (schemeEnd == std::string_view::npos)
-        return "";
-    const std::string scheme = platform::asciiLowercased(url.substr(0, schemeEnd));
-    if (scheme != "http" && scheme != "https")
-        return "";
-    std::string_view authority = url.substr(schemeEnd + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (const auto at = authority.rfind('@'); at != std::string_view::npos)
-        authority.remove_prefix(at + 1);
-    std::string host(authority);
-    std::string port = scheme == "https" ? "443" : "80";
-    const auto bracket = host.rfind(']');
-    const auto colon = host.rfind(':');
-    if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket)) {
-        if (colon + 1 < host.size())
-            port = host.substr(colon + 1);
-        host.erase(colon);
-    }
-    if (host.empty())
-        return "";
-    return scheme + "://" + platform::asciiLowercased(host) + ":" + port;
 }
 
 HttpMethod httpMethodOf(ApiRequestMethod method)
@@ -222,11 +195,15 @@ std::optional<std::string> QZClient::authString() const
 
 bool QZClient::isTrustedUrl(const std::string& url) const
 {
-    const std::string origin = originOf(url);
-    if (origin.empty())
+    // Read by the transport's own parser, so a URL is judged by where the
+    // request really goes; one that parser would read otherwise than it
+    // looks (a NUL cutting it short) is no origin and never trusted.
+    const auto origin = platform::UrlOrigin::of(url);
+    if (!origin)
         return false;
     const auto& environment = ServerEnvironment::instance();
-    return origin == originOf(environment.API_BASE_URL()) || origin == originOf(environment.FILE_BASE_URL());
+    return origin == platform::UrlOrigin::of(environment.API_BASE_URL())
+        || origin == platform::UrlOrigin::of(environment.FILE_BASE_URL());
 }
 
 void QZClient::addDefaultHttpHeaderField(HttpRequest& request) const
@@ -567,12 +544,17 @@ QZClient::Operation QZClient::downloadFileWithOption(const Json& option, const s
     return HttpClient::shared().download(std::move(request), tempPath, std::move(read),
         [tempPath, destinationPath, result = std::move(result)](const HttpResponse& response) {
             if (!response.isSuccess()) {
+                // What arrived (an error page, half a file) is of no use to
+                // anyone, and nobody else knows the name.
+                removeFileAtPath(tempPath);
                 if (result)
                     result(false);
                 return;
             }
             performBlockOnBackground([tempPath, destinationPath, result] {
                 const bool moved = copyTempFile(tempPath, destinationPath);
+                if (!moved)
+                    removeFileAtPath(tempPath);
                 performBlockOnMainThreadWaitUntilDone([result, moved] {
                     if (result)
                         result(moved);

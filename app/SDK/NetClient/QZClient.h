@@ -68,8 +68,8 @@ public:
     // A copy of the parameters plus "dev_uuid" (the stored device id, when
     // there is one).
     static Json addEssentialParameters(const Json& params);
-    // True when the URL's scheme, host and port are those of the API base or
-    // the file base.
+    // True when the URL's scheme, host and port, as the transport reads
+    // them, are those of the API base or the file base.
     bool isTrustedUrl(const std::string& url) const;
 
     // Reads one reply and calls the completion at most once (through the

@@ -1,5 +1,7 @@
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/net/HttpClient.h"
 #include "store/ImageCache.h"
 #include "store/LocalCache.h"
 #include "support/FakeRestService.h"
@@ -204,6 +206,36 @@ TEST_F(FileCacheTest, FailedDownloadTellsTheRequesterAndLeavesNoFile)
     EXPECT_FALSE(localFileExists(failed.task->localPath()));
     EXPECT_NE(retried.task, failed.task);
     EXPECT_EQ(requestsTo("/missing/file"), 2u) << "the queue itself retries nothing";
+}
+
+TEST_F(FileCacheTest, HungDownloadsTimeOutAndGiveTheirSlotsBack)
+{
+    platform::HttpClient::shared().setInactivityTimeout(1);
+    service.on("GET", "/hung/*", FakeRestReply::never());
+    std::vector<Requester> hung(LocalCacheFileCache::kMaxCachingDownloads);
+    for (std::size_t i = 0; i < hung.size(); ++i)
+        store.CacheFileWithUrl(service.url("/hung/f" + std::to_string(i)), 0, hung[i].completion());
+    ASSERT_TRUE(runUntil([&] { return service.requestCount() == hung.size(); }));
+
+    // Every slot is taken by a download whose server never answers; the next
+    // file waits for one of them to end.
+    const auto url = service.url("/files/after");
+    Requester after;
+    store.CacheFileWithUrl(url, 0, after.completion());
+    ASSERT_TRUE(runUntil([&] {
+        return after.calls == 1
+            && std::all_of(hung.begin(), hung.end(), [](const Requester& r) { return r.calls > 0; });
+    }));
+    EXPECT_TRUE(after.task->isOK(false));
+    EXPECT_EQ(readBytes(cachePathOf(url)), "bytes of /files/after");
+    for (std::size_t i = 0; i < hung.size(); ++i) {
+        EXPECT_EQ(hung[i].calls, 1) << i;
+        ASSERT_TRUE(hung[i].task) << i;
+        EXPECT_FALSE(hung[i].task->isOK(false)) << i;
+        EXPECT_EQ(requestsTo("/hung/f" + std::to_string(i)), 1u) << i;
+    }
+    EXPECT_TRUE(fs::is_empty(platform::Sandbox::tmp()));
+    platform::HttpClient::shared().setInactivityTimeout(platform::HttpClient::kDefaultInactivityTimeoutSeconds);
 }
 
 TEST_F(FileCacheTest, CancelledRequesterIsNotToldButTheFileStillArrives)

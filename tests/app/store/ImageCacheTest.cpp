@@ -32,6 +32,50 @@ TEST_F(ImageCacheTest, KeyIsTheLowerCaseMD5OfTheURL)
     EXPECT_TRUE(fs::is_directory(cache.cachePath()));
 }
 
+// A "documents://" URL may come from content: it reads files inside
+// Documents and nothing else, however its path is spelt.
+TEST_F(ImageCacheTest, DocumentsUrlsNeverLeadOutOfDocuments)
+{
+    const std::string documents = platform::Sandbox::documents();
+    const std::string library = platform::Sandbox::library();
+    ASSERT_TRUE(picture(4, 4)->writePng(library + "/secret.png"));
+    ASSERT_TRUE(picture(6, 6)->writePng(documents + "/pic.png"));
+    fs::create_directories(documents + "/sub");
+    ASSERT_TRUE(picture(8, 8)->writePng(documents + "/sub/inner.png"));
+    fs::create_directory_symlink(library, documents + "/library-link");
+    fs::create_symlink(library + "/secret.png", documents + "/secret-link.png");
+    fs::create_symlink(documents + "/pic.png", documents + "/pic-link.png");
+
+    struct Case {
+        std::string path;  // after "documents://"
+        int width;         // 0: nothing
+    } cases[] = {
+        { "pic.png", 6 },
+        { "sub/inner.png", 8 },
+        { "./sub/inner.png", 8 },
+        { "pic-link.png", 6 },
+        { "../Library/secret.png", 0 },
+        { "sub/../../Library/secret.png", 0 },
+        { "sub/../pic.png", 0 },
+        { "..", 0 },
+        { library + "/secret.png", 0 },
+        { "/" + library + "/secret.png", 0 },
+        { "library-link/secret.png", 0 },
+        { "secret-link.png", 0 },
+        { std::string("pic.png\0/../../Library/secret.png", 33), 0 },
+        { "", 0 },
+    };
+    for (const auto& c : cases) {
+        const std::string url = "documents://" + c.path;
+        auto image = cache.imageForURL(url);
+        EXPECT_EQ(image ? image->pixelWidth() : 0, c.width) << c.path;
+        EXPECT_EQ(cache.imageDataForURL(url).has_value(), c.width != 0) << c.path;
+        EXPECT_EQ(cache.hasImageForURL(url), c.width != 0) << c.path;
+        EXPECT_EQ(cache.imageExistsFromDocuments(url), c.width != 0) << c.path;
+        EXPECT_EQ(cache.loadImageDataFromDocuments(url).has_value(), c.width != 0) << c.path;
+    }
+}
+
 TEST_F(ImageCacheTest, StoredPictureComesBackFromDiskWithTheMemoryLayerOff)
 {
     cache.storeImageForURL(picture(20, 10), "http://x/1.png");

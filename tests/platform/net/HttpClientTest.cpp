@@ -468,6 +468,141 @@ TEST_F(HttpClientTest, BrokenExchangesEndOnceWithAnErrorAndNeverHang)
         << "a request with a broken header never leaves";
 }
 
+// curl reads a URL as a C string, so whatever stands before a NUL is where
+// it connects: a URL judged whole must never be sent cut.
+TEST_F(HttpClientTest, UrlOrHeaderWithAControlCharacterIsRefusedAndReachesNoOne)
+{
+    FakeRestService other;
+    other.on("*", "/*", FakeRestReply::text("x"));
+    service.on("*", "/*", FakeRestReply::text("x"));
+    const std::string api = "127.0.0.1:" + std::to_string(service.port());
+    const std::string elsewhere = "http://127.0.0.1:" + std::to_string(other.port());
+    struct Case {
+        const char* name;
+        HttpRequest request;
+    };
+    const std::vector<Case> cases = {
+        { "NUL before the user part", requestTo(elsewhere + std::string(1, '\0') + "@" + api + "/files/x") },
+        { "NUL in the path", requestTo(elsewhere + "/files/x" + std::string(1, '\0') + "y") },
+        { "tab in the host", requestTo("http://" + api + "\t/files/x") },
+        { "DEL in the path", requestTo(elsewhere + "/\x7f") },
+        { "NUL in a header value",
+          withHeader(requestTo(elsewhere + "/x"), "Authorization", std::string("Bearer a\0b", 10)) },
+        { "control character in a header name", withHeader(requestTo(elsewhere + "/x"), "X-\x01", "v") },
+    };
+    for (const auto& c : cases) {
+        for (int kind = 0; kind < 2; ++kind) {
+            Outcome outcome;
+            if (kind == 0)
+                client.send(c.request, outcome.completion());
+            else
+                client.download(c.request, home.path() + "/out", nullptr, outcome.completion());
+            ASSERT_TRUE(runUntil([&] { return outcome.done(); })) << c.name;
+            EXPECT_EQ(outcome.response.error.kind, HttpError::Kind::transport) << c.name;
+            EXPECT_EQ(outcome.response.statusCode, 0) << c.name;
+        }
+    }
+    EXPECT_EQ(other.requestCount(), 0u);
+    EXPECT_EQ(service.requestCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(home.path() + "/out")) << "nothing is created for a refused download";
+}
+
+// As on the phone: no byte either way for the limit ends a transfer, but a
+// transfer that keeps moving may take as long as it needs.
+TEST_F(HttpClientTest, QuietTransferTimesOutWhileAFlowingOneRunsPastTheLimit)
+{
+    client.setInactivityTimeout(1);
+    EXPECT_EQ(HttpClient().inactivityTimeout(), HttpClient::kDefaultInactivityTimeoutSeconds);
+    const std::string body = patternBytes(20);
+    service.on("GET", "/never", FakeRestReply::never());
+    service.on("GET", "/drip", FakeRestReply::streamed(body, 4, 3));
+    service.on("GET", "/flowing", FakeRestReply::streamed(body, 2, 0.25));  // 2.25 s in all
+    service.on("POST", "/never", FakeRestReply::never());
+    struct Case {
+        const char* name;
+        HttpRequest request;
+        bool toFile;
+        bool timesOut;
+    };
+    const std::vector<Case> cases = {
+        { "no answer", requestTo(service.url("/never")), false, true },
+        { "no answer to a download", requestTo(service.url("/never")), true, true },
+        { "no answer to a post", HttpRequest::json(HttpMethod::post, service.url("/never"), { { "a", 1 } }), false, true },
+        { "drips slower than the limit", requestTo(service.url("/drip")), false, true },
+        { "drips slower than the limit into a file", requestTo(service.url("/drip")), true, true },
+        { "keeps flowing", requestTo(service.url("/flowing")), false, false },
+        { "keeps flowing into a file", requestTo(service.url("/flowing")), true, false },
+    };
+    // A few at a time, each on its own clock. More would overflow the test
+    // service's listen queue, and a connect retried a second later would
+    // count as quiet time.
+    constexpr std::size_t kAtOnce = 4;
+    std::vector<Outcome> outcomes(cases.size());
+    const auto pathOf = [&](std::size_t i) { return home.path() + "/download" + std::to_string(i); };
+    for (std::size_t first = 0; first < cases.size(); first += kAtOnce) {
+        const std::size_t end = std::min(cases.size(), first + kAtOnce);
+        for (std::size_t i = first; i < end; ++i) {
+            if (cases[i].toFile)
+                client.download(cases[i].request, pathOf(i), nullptr, outcomes[i].completion());
+            else
+                client.send(cases[i].request, outcomes[i].completion());
+        }
+        ASSERT_TRUE(runUntil([&] {
+            return std::all_of(outcomes.begin() + first, outcomes.begin() + end, [](auto& o) { return o.done(); });
+        }, 20));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        const auto& response = outcomes[i].response;
+        if (c.timesOut) {
+            EXPECT_EQ(response.error.kind, HttpError::Kind::timedOut) << c.name << ": " << response.error.message;
+            EXPECT_FALSE(response.error.message.empty()) << c.name;
+        } else {
+            EXPECT_TRUE(response.isSuccess()) << c.name << ": " << response.error.message;
+            EXPECT_EQ(c.toFile ? readFile(pathOf(i)) : response.body, body) << c.name;
+        }
+    }
+    client.setInactivityTimeout(HttpClient::kDefaultInactivityTimeoutSeconds);
+}
+
+// A reply kept in memory is read whole by its caller; one past the cap
+// fails cleanly instead of growing the process. A download streams to its
+// file and may be of any size.
+TEST_F(HttpClientTest, InMemoryReplyIsCappedButADownloadIsNot)
+{
+    const std::size_t cap = HttpClient::kMaxReplyBodyBytes;
+    service.on("GET", "/fits", FakeRestReply::text(std::string(cap, 'a'), 200, "application/octet-stream"));
+    service.on("GET", "/over", FakeRestReply::text(std::string(cap + 1, 'a'), 200, "application/octet-stream"));
+    service.on("POST", "/over", FakeRestReply::text(std::string(cap + 1, 'a'), 200, "application/octet-stream"));
+
+    Outcome fits;
+    client.send(requestTo(service.url("/fits")), fits.completion());
+    ASSERT_TRUE(runUntil([&] { return fits.done(); }, 30));
+    EXPECT_TRUE(fits.response.isSuccess()) << fits.response.error.message;
+    EXPECT_EQ(fits.response.body.size(), cap);
+
+    Outcome over;
+    client.send(requestTo(service.url("/over")), over.completion());
+    Outcome uploadOver;
+    HttpMultipartForm form;
+    form.file = memoryFile("a.txt", "text/plain", "a");
+    client.upload(requestTo(service.url("/over")), form, nullptr, uploadOver.completion());
+    ASSERT_TRUE(runUntil([&] { return over.done() && uploadOver.done(); }, 30));
+    for (const auto* outcome : { &over, &uploadOver }) {
+        EXPECT_EQ(outcome->response.error.kind, HttpError::Kind::transport);
+        EXPECT_NE(outcome->response.error.message.find("larger"), std::string::npos) << outcome->response.error.message;
+        EXPECT_TRUE(outcome->response.body.empty());
+        EXPECT_FALSE(outcome->response.isSuccess());
+    }
+
+    Outcome download;
+    const std::string path = home.path() + "/over";
+    client.download(requestTo(service.url("/over")), path, nullptr, download.completion());
+    ASSERT_TRUE(runUntil([&] { return download.done(); }, 30));
+    EXPECT_TRUE(download.response.isSuccess()) << download.response.error.message;
+    EXPECT_EQ(std::filesystem::file_size(path), cap + 1);
+}
+
 TEST_F(HttpClientTest, ProcessMayExitWithRequestsInFlight)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

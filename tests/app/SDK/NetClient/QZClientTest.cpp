@@ -4,15 +4,21 @@
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
+#include "chat/Status.h"
+#include "store/LocalCache.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/HttpOperation.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 #include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 using testsupport::FakeRestReply;
 using testsupport::FakeRestRequest;
@@ -155,6 +161,80 @@ TEST_F(QZClientTest, KeepsTheTokenFromOtherHosts)
         EXPECT_EQ(client.isTrustedUrl(c.url), c.trusted) << c.url;
 }
 
+// The transport reads a URL as curl does: up to a NUL, with "\\" inside the
+// user part, numeric hosts normalised. The trust check must judge the host
+// the request really goes to, and a URL that only looks like the service's
+// must carry the token nowhere.
+TEST_F(QZClientTest, TokenNeverFollowsAUrlThatCurlReadsOtherwise)
+{
+    FakeRestService elsewhere;
+    elsewhere.on("*", "/*", FakeRestReply::text("x"));
+    service.on("*", "/*", FakeRestReply::json(envelope(Json::object())));
+    client.setAccessToken("T1");
+    const std::string api = "127.0.0.1:" + std::to_string(service.port());
+    const std::string other = "127.0.0.1:" + std::to_string(elsewhere.port());
+    const std::string hostile = "http://" + other + std::string(1, '\0') + "@" + api + "/files/x";
+
+    struct Trust {
+        std::string url;
+        bool trusted;
+    } trust[] = {
+        { hostile, false },
+        { "http://" + api + std::string(1, '\0') + "/files/x", false },
+        { "http://" + api + "\t/files/x", false },
+        { "http://" + other + "\\@" + api + "/files/x", true },
+        { "http://127.1:" + std::to_string(service.port()) + "/files/x", true },
+        { "http://LOCALHOST:" + std::to_string(service.port()) + "/files/x", false },
+        { "http://" + other + "#@" + api + "/files/x", false },
+        { "http://" + other + "?@" + api + "/files/x", false },
+        { "http://user:pw@" + api + "/files/x", true },
+        { "http://" + api + "/files/x?next=http://" + other, true },
+        { service.url("/api"), true },
+    };
+    for (const auto& c : trust)
+        EXPECT_EQ(client.isTrustedUrl(c.url), c.trusted) << nlohmann::json(c.url).dump();
+
+    // Every way a URL from content reaches the transport.
+    auto& files = LocalCache::instance();
+    struct Case {
+        const char* name;
+        std::function<void(std::function<void()> ended)> send;
+    } cases[] = {
+        { "request with a full URL",
+          [&](std::function<void()> ended) {
+              client.requestWithAPI(hostile, ApiRequestMethod::GET, nullptr,
+                  [ended](const Json&, const std::optional<std::string>&, const std::optional<std::string>&) {
+                      ended();
+                  });
+          } },
+        { "download",
+          [&](std::function<void()> ended) {
+              client.downloadFileWithOption(nullptr, hostile, platform::Sandbox::documents() + "/x",
+                  [ended](bool) { ended(); }, nullptr);
+          } },
+        { "pushed voice message",
+          [&](std::function<void()> ended) {
+              // A voice message fetches its own file as it arrives; asking
+              // the download cache for the same file joins that download.
+              auto voice = Status::statusWithJsonDictionary({ { "id", "m1" }, { "createdAt", "1000" },
+                  { "contentType", "2" }, { "content", Json({ { "url", hostile }, { "length", "5" } }).dump() } });
+              ASSERT_TRUE(voice);
+              ASSERT_EQ(voice->getResUrl(), hostile);
+              voice->CacheResource();
+              files.CacheFileWithUrl(hostile, 5, [ended](const std::shared_ptr<CachingTaskObj>&) { ended(); });
+          } },
+    };
+    for (const auto& c : cases) {
+        bool ended = false;
+        c.send([&ended] { ended = true; });
+        ASSERT_TRUE(runUntil([&] { return ended; })) << c.name;
+        EXPECT_EQ(elsewhere.requestCount(), 0u) << c.name;
+        for (const auto& sent : elsewhere.requests())
+            EXPECT_FALSE(sent.hasHeader("Authorization")) << c.name;
+    }
+    EXPECT_EQ(service.requestCount(), 0u) << "the transport refuses such a URL outright";
+}
+
 TEST_F(QZClientTest, SendsNothingForUnknownMethodCodes)
 {
     service.on("*", "/api/tasks", FakeRestReply::json(envelope(Json::object())));
@@ -204,6 +284,33 @@ TEST_F(QZClientTest, ReadsTheReplyEnvelope)
         EXPECT_EQ(outcome.message, c.message) << c.name;
         EXPECT_EQ(outcome.status, c.status) << c.name;
     }
+}
+
+// A request that cannot end well still ends, with the answer a network
+// failure gets, so whatever waits on it (a sync, a spinner) moves on.
+TEST_F(QZClientTest, RequestsThatNeverEndWellGetTheNetworkFailureAnswer)
+{
+    auto& transport = platform::HttpClient::shared();
+    transport.setInactivityTimeout(1);
+    struct Case {
+        const char* name;
+        FakeRestReply reply;
+    } cases[] = {
+        { "server never answers", FakeRestReply::never() },
+        { "server drips slower than the limit", FakeRestReply::streamed(envelope(Json::object()).dump(), 1, 3) },
+        { "reply larger than the in-memory cap",
+          FakeRestReply::text(std::string(platform::HttpClient::kMaxReplyBodyBytes + 1, ' '), 200,
+                              "application/json") },
+    };
+    for (auto& c : cases) {
+        service.on("GET", "/api/slow", c.reply);
+        const Outcome outcome = request("slow");
+        EXPECT_EQ(outcome.calls, 1) << c.name;
+        EXPECT_TRUE(isAbsent(outcome.data)) << c.name;
+        EXPECT_EQ(outcome.message, kNetworkUnavailableMessage) << c.name;
+        EXPECT_EQ(outcome.status, "1") << c.name;
+    }
+    transport.setInactivityTimeout(platform::HttpClient::kDefaultInactivityTimeoutSeconds);
 }
 
 TEST_F(QZClientTest, WholeEnvelopeFormGetsTheEnvelope)

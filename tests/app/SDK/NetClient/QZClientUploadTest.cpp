@@ -13,6 +13,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/HttpOperation.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
@@ -23,6 +24,7 @@
 #include <map>
 #include <mutex>
 
+namespace fs = std::filesystem;
 using platform::NetworkStatus;
 using testsupport::FakeRestReply;
 using testsupport::FakeRestRequest;
@@ -439,6 +441,44 @@ TEST_F(QZClientUploadTest, DownloadsReplaceTheDestination)
     }
     EXPECT_EQ(service.lastRequest()->queryValue("v"), "2");
     EXPECT_EQ(service.lastRequest()->header("Authorization"), "Bearer T1");
+}
+
+TEST_F(QZClientUploadTest, FailedDownloadsLeaveNothingInTmp)
+{
+    platform::HttpClient::shared().setInactivityTimeout(1);
+    service.on("GET", "/files/gone", FakeRestReply::text(bytesOf(256 * 1024), 404, "text/html"));
+    service.on("GET", "/files/doc", FakeRestReply::text("NEW CONTENT", 200, "application/octet-stream"));
+    service.on("GET", "/files/dropped", FakeRestReply::drop());
+    service.on("GET", "/files/quiet", FakeRestReply::streamed(bytesOf(64), 16, 5));
+    service.on("GET", "/files/held", FakeRestReply::never());
+    const std::string documents = platform::Sandbox::documents();
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string destination;
+        bool cancel;
+    } cases[] = {
+        { "HTTP error with a body", service.url("/files/gone"), documents + "/gone.html", false },
+        { "destination folder missing", service.url("/files/doc"), documents + "/no/such/doc.txt", false },
+        { "connection dropped", service.url("/files/dropped"), documents + "/dropped", false },
+        { "server goes quiet mid-file", service.url("/files/quiet"), documents + "/quiet", false },
+        { "cancelled", service.url("/files/held"), documents + "/held", true },
+    };
+    for (const auto& c : cases) {
+        std::optional<bool> result;
+        const auto before = service.requestCount();
+        auto operation = client.downloadFileWithOption(nullptr, c.url, c.destination,
+                                                       [&](bool ok) { result = ok; }, nullptr);
+        if (c.cancel) {
+            ASSERT_TRUE(runUntil([&] { return service.requestCount() > before; })) << c.name;
+            operation->cancel();
+        }
+        ASSERT_TRUE(runUntil([&] { return result.has_value(); })) << c.name;
+        EXPECT_FALSE(*result) << c.name;
+        EXPECT_TRUE(fs::is_empty(platform::Sandbox::tmp())) << c.name;
+        EXPECT_FALSE(fs::exists(c.destination)) << c.name;
+    }
+    platform::HttpClient::shared().setInactivityTimeout(platform::HttpClient::kDefaultInactivityTimeoutSeconds);
 }
 
 TEST_F(QZClientUploadTest, DownloadsFromOtherHostsGoWithoutTheToken)

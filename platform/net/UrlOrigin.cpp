@@ -1,0 +1,71 @@
+#include "platform/net/UrlOrigin.h"
+
+#include "platform/foundation/Utf16.h"
+
+#include <curl/curl.h>
+
+#include <charconv>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+struct UrlHandleFree {
+    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+
+struct CurlTextFree {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+std::optional<std::string> part(CURLU* handle, CURLUPart which, unsigned flags = 0)
+{
+    char* raw = nullptr;
+    if (curl_url_get(handle, which, &raw, flags) != CURLUE_OK || !raw)
+        return std::nullopt;
+    std::unique_ptr<char, CurlTextFree> text(raw);
+    return std::string(text.get());
+}
+
+} // namespace
+
+bool hasControlCharacter(std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+std::optional<UrlOrigin> UrlOrigin::of(std::string_view url)
+{
+    // curl reads a C string: whatever follows a NUL would never be seen.
+    if (url.empty() || hasControlCharacter(url))
+        return std::nullopt;
+    std::unique_ptr<CURLU, UrlHandleFree> handle(curl_url());
+    if (!handle)
+        return std::nullopt;
+    // The transport sets its URL with the same parser; unlike it, no scheme
+    // is guessed here, so a URL without one is no origin at all.
+    if (curl_url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+    auto scheme = part(handle.get(), CURLUPART_SCHEME);
+    auto host = part(handle.get(), CURLUPART_HOST);
+    auto port = part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || !port || host->empty())
+        return std::nullopt;
+    UrlOrigin origin;
+    origin.scheme = asciiLowercased(*scheme);
+    if (origin.scheme != "http" && origin.scheme != "https")
+        return std::nullopt;
+    origin.host = asciiLowercased(*host);
+    const auto [end, error] = std::from_chars(port->data(), port->data() + port->size(), origin.port);
+    if (error != std::errc() || end != port->data() + port->size() || origin.port <= 0 || origin.port > 65535)
+        return std::nullopt;
+    return origin;
+}
+
+} // namespace platform
