@@ -1,6 +1,7 @@
 // Chat message records with the real local store behind them: the first-run
 // time that decides whether an old voice counts as heard, and the voice file
 // that a message fetches into the file cache.
+#include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "chat/Status.h"
@@ -95,6 +96,36 @@ TEST_F(StatusStoreTest, OnlyVoiceMessagesFetchTheirFileIntoTheCache)
     ASSERT_TRUE(runUntil([&] { return store.GetCacheFilePath(voice->getResUrl(), 5).has_value(); }));
     ASSERT_EQ(service.requestCount(), 1u);
     EXPECT_EQ(service.lastRequest()->path, "/files/v1");
+}
+
+TEST_F(StatusStoreTest, PushedVoiceWithAUrlCurlReadsOtherwiseSendsNoToken)
+{
+    // A voice message fetches its own file as it arrives; asking the
+    // download cache for the same file joins that download.
+    testsupport::FakeRestService service;
+    testsupport::FakeRestService elsewhere;
+    service.on("*", "/*", FakeRestReply::text("12345", 200, "audio/mpeg"));
+    elsewhere.on("*", "/*", FakeRestReply::text("x"));
+    QZUser::saveMySetting({ { "api", { { "baseUri", service.url("/api/") } } },
+                            { "file", { { "baseUri", service.url("/files/") } } },
+                            { "mqtt", { { "host", "127.0.0.1" } } } });
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
+    QZClient::instance().setAccessToken("T1");
+    const std::string api = "127.0.0.1:" + std::to_string(service.port());
+    const std::string other = "127.0.0.1:" + std::to_string(elsewhere.port());
+    const std::string hostile = "http://" + other + std::string(1, '\0') + "@" + api + "/files/x";
+
+    auto voice = message({ { "id", "m1" }, { "createdAt", "1000" }, { "contentType", "2" },
+                           { "content", Json({ { "url", hostile }, { "length", "5" } }).dump() } });
+    ASSERT_EQ(voice->getResUrl(), hostile);
+    voice->CacheResource();
+    bool ended = false;
+    LocalCache::instance().CacheFileWithUrl(hostile, 5, [&ended](const std::shared_ptr<CachingTaskObj>&) {
+        ended = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return ended; }));
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+    EXPECT_EQ(service.requestCount(), 0u) << "the transport refuses such a URL outright";
 }
 
 } // namespace

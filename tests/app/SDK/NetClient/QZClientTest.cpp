@@ -4,8 +4,6 @@
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
-#include "chat/Status.h"
-#include "store/LocalCache.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -194,8 +192,8 @@ TEST_F(QZClientTest, TokenNeverFollowsAUrlThatCurlReadsOtherwise)
     for (const auto& c : trust)
         EXPECT_EQ(client.isTrustedUrl(c.url), c.trusted) << nlohmann::json(c.url).dump();
 
-    // Every way a URL from content reaches the transport.
-    auto& files = LocalCache::instance();
+    // Every way a URL from content reaches the transport (a pushed voice
+    // message: the store's tests).
     struct Case {
         const char* name;
         std::function<void(std::function<void()> ended)> send;
@@ -211,17 +209,6 @@ TEST_F(QZClientTest, TokenNeverFollowsAUrlThatCurlReadsOtherwise)
           [&](std::function<void()> ended) {
               client.downloadFileWithOption(nullptr, hostile, platform::Sandbox::documents() + "/x",
                   [ended](bool) { ended(); }, nullptr);
-          } },
-        { "pushed voice message",
-          [&](std::function<void()> ended) {
-              // A voice message fetches its own file as it arrives; asking
-              // the download cache for the same file joins that download.
-              auto voice = Status::statusWithJsonDictionary({ { "id", "m1" }, { "createdAt", "1000" },
-                  { "contentType", "2" }, { "content", Json({ { "url", hostile }, { "length", "5" } }).dump() } });
-              ASSERT_TRUE(voice);
-              ASSERT_EQ(voice->getResUrl(), hostile);
-              voice->CacheResource();
-              files.CacheFileWithUrl(hostile, 5, [ended](const std::shared_ptr<CachingTaskObj>&) { ended(); });
           } },
     };
     for (const auto& c : cases) {
