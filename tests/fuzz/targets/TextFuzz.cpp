@@ -88,9 +88,21 @@ void checkQueries(std::string_view text)
     stringByAddingQueryDictionary("http://api.quorbel.com/a", parameters);
 }
 
+// Dashes inserted from the right at every fourth UTF-16 position, each found
+// from the start of the text: plainly right, and slow on long texts.
+std::string formatMobileSlowly(std::string_view text)
+{
+    std::string out(text);
+    for (auto at = static_cast<std::int64_t>(platform::utf16Length(text)) - 4; at > 2; at -= 4)
+        out.insert(platform::utf8OffsetOfUtf16Offset(text, static_cast<std::size_t>(at)), 1, '-');
+    return out;
+}
+
 void checkMobile(std::string_view text)
 {
     const std::string formatted = formatMobile(text);
+    if (text.size() < 4096)
+        fuzzCheck(formatted == formatMobileSlowly(text), "a mobile number is formatted as one dash at a time");
     if (platform::isValidUtf8(text))
         fuzzCheck(platform::isValidUtf8(formatted), "a formatted number is valid UTF-8");
     if (text.find_first_not_of("0123456789") == std::string_view::npos) {
