@@ -14,6 +14,10 @@
 
 namespace fs = std::filesystem;
 
+// Present when a sanitizer is linked in: it then calls back before ending the
+// process on a fault.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
 namespace {
 
 // 2026-03-02 09:00:00 UTC, the tests' usual start.
@@ -43,7 +47,10 @@ void prepareProcess()
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create a temporary home");
     homeFolder() = pattern;
+    // A crash is what fuzzing looks for: the home goes then too.
     std::atexit(removeHome);
+    if (__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(removeHome);
     platform::Sandbox::setHome(pattern);
     platform::RunLoop::main().bindToCurrentThread();
     platform::RunLoop::main().useVirtualClock(kFixedNow);
@@ -86,6 +93,7 @@ void fuzzCheck(bool condition, const char* what)
     if (condition)
         return;
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    removeHome();
     std::abort();
 }
 
