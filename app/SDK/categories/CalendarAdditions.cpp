@@ -3,6 +3,8 @@
 #include "platform/foundation/TimeZone.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
@@ -114,9 +116,16 @@ double Calendar::dateFromComponents(int year, int month, int day, int hour, int 
     std::lock_guard lock(mutex_);
     auto& calendar = *engine_->calendar;
     syncZone(calendar, timeZoneId_.empty());
+    // Months past either end of the year roll into years here, in 64 bits:
+    // the month's index (month - 1) of an extreme month overflows an int.
+    const std::int64_t monthIndex = static_cast<std::int64_t>(month) - 1;
+    const std::int64_t yearsMore = monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12);
+    const std::int64_t wholeYear = year + yearsMore;
+    if (wholeYear < std::numeric_limits<int>::min() || wholeYear > std::numeric_limits<int>::max())
+        return 0;
     calendar.clear();
-    calendar.set(UCAL_EXTENDED_YEAR, year);
-    calendar.set(UCAL_MONTH, month - 1);
+    calendar.set(UCAL_EXTENDED_YEAR, static_cast<int>(wholeYear));
+    calendar.set(UCAL_MONTH, static_cast<int>(monthIndex - 12 * yearsMore));
     calendar.set(UCAL_DATE, day);
     calendar.set(UCAL_HOUR_OF_DAY, hour);
     calendar.set(UCAL_MINUTE, minute);

@@ -8,9 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -18,6 +21,7 @@
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 namespace {
@@ -219,12 +223,30 @@ int versionStringCompare(std::string_view version, std::string_view other)
 
 std::string formatMobile(std::string_view text)
 {
-    // Positions count UTF-16 units; inserting from the right keeps the byte
-    // offsets of the positions further left valid.
-    std::string out(text);
-    auto length = static_cast<std::int64_t>(platform::utf16Length(text));
-    for (std::int64_t at = length - 4; at > 2; at -= 4)
-        out.insert(platform::utf8OffsetOfUtf16Offset(text, static_cast<std::size_t>(at)), 1, '-');
+    // Positions count UTF-16 units (a bad byte counts one); a position inside
+    // a character goes to the character's start. One walk finds the byte
+    // where each unit's character starts, so long texts stay linear.
+    std::vector<std::size_t> characterStartOfUnit;
+    characterStartOfUnit.reserve(text.size());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    for (std::int32_t i = 0; i < length;) {
+        const auto start = static_cast<std::size_t>(i);
+        UChar32 c;
+        U8_NEXT(text.data(), i, length, c);
+        characterStartOfUnit.insert(characterStartOfUnit.end(), c < 0 ? 1 : U16_LENGTH(c), start);
+    }
+    std::vector<std::size_t> dashes;
+    for (auto at = static_cast<std::int64_t>(characterStartOfUnit.size()) - 4; at > 2; at -= 4)
+        dashes.push_back(characterStartOfUnit[static_cast<std::size_t>(at)]);
+    std::string out;
+    out.reserve(text.size() + dashes.size());
+    std::size_t copied = 0;
+    for (auto dash = dashes.rbegin(); dash != dashes.rend(); ++dash) {
+        out.append(text.substr(copied, *dash - copied));
+        out += '-';
+        copied = *dash;
+    }
+    out.append(text.substr(copied));
     return out;
 }
 

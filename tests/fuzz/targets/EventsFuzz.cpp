@@ -1,0 +1,39 @@
+// Calendar events as the event sync and the event screens read them from the
+// service, and written back.
+#include "FuzzTarget.h"
+
+#include <nlohmann/json.hpp>
+
+#include "SDK/NetClient/JsonAccess.h"
+#include "work/calendar/OAEvent.h"
+
+namespace {
+
+void fuzzEvents(std::string_view data)
+{
+    const Json value = dictionaryWithJsonString(data);
+    std::vector<std::shared_ptr<OAEvent>> events = OAEvent::eventsFromArray(value);
+    if (auto event = OAEvent::eventWithDictionary(value))
+        events.push_back(event);
+
+    for (const auto& event : events) {
+        event->description();
+        event->abusoluteAlarmDate();
+        event->validInDate(event->timeRange().startTime());
+        event->timeRange().hash();
+        OATimeRange::daysInRange(event->timeRange());
+        const auto copy = event->copy();
+        fuzzCheck(copy->isEqualToContentOfEvent(*event), "a copied event has the same content");
+
+        const Json written = OAEvent::dictionaryFromEvent(*event);
+        const auto reread = OAEvent::eventWithDictionary(written);
+        fuzzCheck(!event->eventIdentifier().empty() || !reread, "an event without id is written without one");
+        if (reread)
+            fuzzCheck(reread->eventIdentifier() == event->eventIdentifier(), "a written event reads back its id");
+    }
+    OAEvent::sortedEventsByDefault(events);
+}
+
+[[maybe_unused]] const bool registered = registerFuzzTarget("events", fuzzEvents);
+
+} // namespace

@@ -1,0 +1,87 @@
+// Files as the net disk, the document centre, attachments and the upload
+// state read them.
+#include "FuzzTarget.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+#include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/NetClient/JsonAccess.h"
+#include "files/FileItems.h"
+#include "files/NetDiskModel.h"
+#include "files/OAFileCenterFile.h"
+#include "files/OAFileCenterRecord.h"
+#include "files/OAFileCenterRecordScope.h"
+#include "files/ThreadFileCenterRecord.h"
+#include "files/UploadTask.h"
+#include "files/WorkFile.h"
+
+namespace {
+
+void readWorkFile(const WorkFile& file)
+{
+    WorkFile::getIconFilePath(file);
+    // The server's id names the cached file: it must stay in the cache folder.
+    const std::filesystem::path path(file.cachePath());
+    fuzzCheck(path.parent_path() == std::filesystem::path(fileCacheDirectory()) && path.filename() != "."
+            && path.filename() != "..",
+        "an attachment's cache file stays in the cache folder");
+    file.hasCached();
+}
+
+void fuzzFiles(std::string_view data)
+{
+    const Json value = dictionaryWithJsonString(data);
+    const Json items = value.is_array() ? value : Json::array({ value });
+
+    std::vector<FileItem> entries;
+    for (const auto& file : OAFileCenterFile::instancesFromArray(items).value_or(
+             std::vector<std::shared_ptr<OAFileCenterFile>> {}))
+        entries.emplace_back(file);
+    for (const auto& record : OAFileCenterRecord::instancesFromArray(items).value_or(
+             std::vector<std::shared_ptr<OAFileCenterRecord>> {}))
+        entries.emplace_back(record);
+    for (const auto& record : ThreadFileCenterRecord::instancesFromArray(items).value_or(
+             std::vector<std::shared_ptr<OAFileCenterRecord>> {}))
+        entries.emplace_back(record);
+    for (const auto& file : OAFileCenterFile::instancesFromNetDiskFiles(items))
+        entries.emplace_back(file);
+    for (const auto& file : OAFileCenterFile::instancesFromNetDiskFolders(items))
+        entries.emplace_back(file);
+    OAFileCenterRecordScope::instancesFromArray(items);
+
+    for (const auto& item : items) {
+        const NetDiskModel model(item);
+        const WorkFile attachment(item);
+        readWorkFile(attachment);
+        const UploadTask task = UploadTask::UploadTaskWithDic(item);
+        const UploadTask again = UploadTask::UploadTaskWithDic(UploadTask::DicFromUploadTask(task));
+        fuzzCheck(again.fileId() == task.fileId() && again.sentCount() == task.sentCount()
+                && again.fileSize() == task.fileSize(),
+            "a stored upload state reads back the same");
+    }
+
+    for (const auto& entry : sortFileItemsByName(entries)) {
+        recordIdOfFileItem(entry);
+        fileIdOfFileItem(entry);
+        if (const auto file = fileOfFileItem(entry)) {
+            file->jsonText();
+            file->getIconImageName();
+            file->fileUrl();
+            if (const auto attachment = file->getWorkFile())
+                readWorkFile(*attachment);
+        }
+        if (const auto* record = std::get_if<std::shared_ptr<OAFileCenterRecord>>(&entry)) {
+            (*record)->jsonText();
+            (*record)->scropesJSON();
+            (*record)->formatSourceDescription();
+            (*record)->copy();
+        }
+    }
+    OAFileCenterFile::toDicts(entries);
+}
+
+[[maybe_unused]] const bool registered = registerFuzzTarget("files", fuzzFiles);
+
+} // namespace
