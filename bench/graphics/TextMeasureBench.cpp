@@ -81,7 +81,10 @@ std::vector<std::string> latinWords(std::mt19937& random)
             std::transform(word.begin(), word.end(), word.begin(), [](char c) { return char(c - 'a' + 'A'); });
             break;
         case 1:
-            word = "v" + std::to_string(random() % 10) + "." + std::to_string(random() % 20);
+            word = "v";
+            word += std::to_string(random() % 10);
+            word += '.';
+            word += std::to_string(random() % 20);
             break;
         case 2:
             word = std::to_string(random() % 24) + ":" + std::to_string(10 + random() % 50);
