@@ -76,18 +76,18 @@ std::vector<std::string> latinWords(std::mt19937& random)
         std::string word;
         for (int s = 1 + int(random() % 3); s > 0; --s)
             word += pick(onsets) + pick(vowels) + pick(codas);
+        char numbered[16];
         switch (random() % 20) {
         case 0:
             std::transform(word.begin(), word.end(), word.begin(), [](char c) { return char(c - 'a' + 'A'); });
             break;
         case 1:
-            word = "v";
-            word += std::to_string(random() % 10);
-            word += '.';
-            word += std::to_string(random() % 20);
+            std::snprintf(numbered, sizeof numbered, "v%u.%u", unsigned(random() % 10), unsigned(random() % 20));
+            word = numbered;
             break;
         case 2:
-            word = std::to_string(random() % 24) + ":" + std::to_string(10 + random() % 50);
+            std::snprintf(numbered, sizeof numbered, "%u:%u", unsigned(random() % 24), unsigned(10 + random() % 50));
+            word = numbered;
             break;
         case 3:
         case 4:
