@@ -17,6 +17,7 @@
 #include <hb.h>
 #include <unicode/uchar.h>
 
+#include "platform/graphics/PairLineBreaks.h"
 #include "platform/graphics/ScriptRuns.h"
 #include "platform/graphics/TextEngine.h"
 #include "platform/graphics/TextLayout.h"
@@ -543,6 +544,7 @@ struct Scratch {
     std::vector<std::int64_t> prefix;
     std::vector<PangoLogAttr> attrs;
     std::vector<ScriptRun> runs;
+    std::vector<char32_t> chars;
 };
 
 enum class Outcome { Done, Stop, Unsupported };
@@ -557,6 +559,7 @@ Outcome layParagraph(std::string_view text, std::size_t delimiterBytes, bool las
 
     s.starts.clear();
     s.kinds.clear();
+    s.chars.clear();
     bool anyKerning = false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0; i < text.size();) {
@@ -582,6 +585,7 @@ Outcome layParagraph(std::string_view text, std::size_t delimiterBytes, bool las
         anyKerning = anyKerning || kindOf(kind) == kKerning;
         s.starts.push_back(i);
         s.kinds.push_back(kind);
+        s.chars.push_back(c);
         i += length;
     }
     s.starts.push_back(text.size());
@@ -667,7 +671,8 @@ Outcome layParagraph(std::string_view text, std::size_t delimiterBytes, bool las
     // delimiter, which is where the paragraph's end may not break.
     std::size_t delimiterChars = delimiterBytes == 2 ? 2 : delimiterBytes;
     s.attrs.assign(n + delimiterChars + 1, PangoLogAttr {});
-    pango_default_break(text.data(), int(text.size() + delimiterBytes), nullptr, s.attrs.data(), int(s.attrs.size()));
+    if (!pairLineBreaks(s.chars.data(), n, s.attrs.data()))
+        pango_default_break(text.data(), int(text.size() + delimiterBytes), nullptr, s.attrs.data(), int(s.attrs.size()));
     // Before a paragraph's delimiter only character wrapping may break (and so
     // leave out a trailing space); words that fall back to characters may not.
     auto canBreak = [&](std::size_t p, bool chars) {
