@@ -9,6 +9,7 @@
 // measures the same texts once more, as a table does on every reload.
 #include "BenchGoal.h"
 #include "platform/graphics/TextLayout.h"
+#include "support/TestHome.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -191,6 +192,7 @@ BENCHMARK(BM_MeasureChatTextsAgain)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    testsupport::TempHome home;
     texts();
     // The app has drawn its first screen before a chat page opens: the font
     // is loaded, but no character or word of the corpus has been measured.
