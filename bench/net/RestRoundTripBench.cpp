@@ -80,7 +80,10 @@ void plainCurlRoundTrip(benchmark::State& state)
                     ? std::string("plain libcurl failed: ") + curl_easy_strerror(code)
                     : "plain libcurl's round trip answered " + std::to_string(status));
         // Parse like the transport's caller would, so both sides do the same work.
-        benchmark::DoNotOptimize(Json::parse(body, nullptr, false));
+        Json reply = Json::parse(body, nullptr, false);
+        if (reply.is_discarded())
+            benchFailed("REST round trips", "plain libcurl's reply is not JSON");
+        benchmark::DoNotOptimize(reply);
     }
     curl_easy_cleanup(easy);
     state.SetItemsProcessed(state.iterations());
