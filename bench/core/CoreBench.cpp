@@ -1,22 +1,24 @@
 // Core services throughput: pinyin of Chinese names (the contact directory
 // converts every name at each synchronisation) and the JSON path readers on a
 // large reply. Goal: 50,000 names converted (whole text and initials) in
-// under 0.5 s on one core.
+// under 0.25 s on one core the first time in a fresh process — what a user's
+// first directory load costs, setting up ICU included when a reading needs it.
+#include "BenchGoal.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/StringPinyin.h"
+#include "support/TestHome.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 #include <chrono>
-#include <cstdio>
 #include <random>
 
 namespace {
 
 constexpr int kNames = 50000;
-constexpr double kPinyinGoalSeconds = 0.5;
+constexpr double kPinyinGoalMs = 250;
 
 std::string utf8Of(char32_t c)
 {
@@ -55,14 +57,7 @@ std::size_t convertAll()
     return bytes;
 }
 
-// The first pass in the process also fills the per-character reading table.
-void PinyinFirstPass(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(convertAll());
-    state.counters["names/s"] = benchmark::Counter(static_cast<double>(kNames) * state.iterations(), benchmark::Counter::kIsRate);
-}
-
+// Later passes, for comparison with the first.
 void PinyinNames(benchmark::State& state)
 {
     for (auto _ : state)
@@ -116,22 +111,23 @@ void JsonPathReaders(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(PinyinFirstPass)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PinyinNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonParseReply)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonPathReaders)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    // The goal, measured again in this run: the conversion of 50,000 names
-    // (table already filled) against its limit.
+    testsupport::TempHome home;
+    // The goal first, before anything else in the process has read a name.
+    randomNames();
     auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(convertAll());
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("pinyin: %d names (whole text and initials) in %.3f s, %.0f names/s, %.2f of the %.1f s limit\n", kNames,
-        seconds, kNames / seconds, seconds / kPinyinGoalSeconds, kPinyinGoalSeconds);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    reportGoal("pinyin of 50,000 names (whole text and initials), first pass in a fresh process", ms, kPinyinGoalMs,
+        "ms");
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

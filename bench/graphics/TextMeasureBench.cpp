@@ -1,43 +1,132 @@
 // How long label sizing takes for chat and feed cells: 10,000 chat-length
-// texts (mixed Chinese and Latin, 10 to 120 characters) measured at a cell's
-// text width. Limit: 200 ms for all of them. "Cold" measures each text for the
-// first time (on a fresh thread, whose results cache is empty); "warm"
-// measures them again, as a table does on every reload.
+// texts (10 to 120 characters) measured at a cell's text width, drawn from a
+// wide corpus — the 3,755 common hanzi of GB2312 level 1 and 5,000 Latin words
+// — as a real chat history is. Goal: under 200 ms for all of them the first
+// time in a fresh process, when every character and word is new to the width
+// caches (what a user's first chat page costs after the app has drawn its
+// first screen). Later runs are shown for comparison: "new thread" finds the
+// process-wide width caches filled but its own results cache empty; "again"
+// measures the same texts once more, as a table does on every reload.
+#include "BenchGoal.h"
 #include "platform/graphics/TextLayout.h"
+#include "support/TestHome.h"
 
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace platform;
 
 namespace {
 
 constexpr int kTexts = 10000;
+constexpr int kWords = 5000;
+constexpr std::size_t kLevelOneHanzi = 3755;
 constexpr double kWidth = 240;
+constexpr double kFontSize = 16;
 constexpr double kLimitMs = 200;
+constexpr const char* kGoal = "measure 10,000 chat texts (wide corpus), first run in a fresh process";
+
+// The level-1 hanzi of GB2312 (rows 16 to 55), converted to UTF-8.
+std::vector<std::string> levelOneHanzi()
+{
+    iconv_t cd = iconv_open("UTF-8", "GB2312");
+    if (cd == iconv_t(-1))
+        benchFailed(kGoal, "iconv cannot convert from GB2312");
+    std::vector<std::string> hanzi;
+    for (int row = 0xB0; row <= 0xD7; ++row) {
+        for (int cell = 0xA1; cell <= 0xFE; ++cell) {
+            char in[2] = { char(row), char(cell) };
+            char out[8];
+            char* inPtr = in;
+            char* outPtr = out;
+            std::size_t inLeft = sizeof in, outLeft = sizeof out;
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == std::size_t(-1)) {
+                iconv(cd, nullptr, nullptr, nullptr, nullptr); // the five unassigned cells of row 55
+                continue;
+            }
+            hanzi.emplace_back(out, outPtr);
+        }
+    }
+    iconv_close(cd);
+    if (hanzi.size() != kLevelOneHanzi)
+        benchFailed(kGoal, "GB2312 level 1 gave " + std::to_string(hanzi.size()) + " hanzi, not 3755");
+    return hanzi;
+}
+
+// Distinct word-like Latin tokens: lower case, capitalised and upper case
+// words of one to three syllables, and a few with digits (versions, times).
+std::vector<std::string> latinWords(std::mt19937& random)
+{
+    const char* onsets[] = { "", "b", "c", "d", "f", "g", "h", "j", "k", "l", "m", "n", "p", "r", "s", "t", "v", "w",
+        "y", "st", "tr", "pl", "ch", "sh", "th", "wr", "qu", "gr" };
+    const char* vowels[] = { "a", "e", "i", "o", "u", "ea", "ou", "ai", "y", "ee" };
+    const char* codas[] = { "", "", "n", "r", "s", "t", "l", "ng", "ck", "x" };
+    auto pick = [&](const auto& list) { return std::string(list[random() % std::size(list)]); };
+    std::set<std::string> seen;
+    std::vector<std::string> words;
+    while (words.size() < std::size_t(kWords)) {
+        std::string word;
+        for (int s = 1 + int(random() % 3); s > 0; --s)
+            word += pick(onsets) + pick(vowels) + pick(codas);
+        char numbered[16];
+        switch (random() % 20) {
+        case 0:
+            std::transform(word.begin(), word.end(), word.begin(), [](char c) { return char(c - 'a' + 'A'); });
+            break;
+        case 1:
+            std::snprintf(numbered, sizeof numbered, "v%u.%u", unsigned(random() % 10), unsigned(random() % 20));
+            word = numbered;
+            break;
+        case 2:
+            std::snprintf(numbered, sizeof numbered, "%u:%u", unsigned(random() % 24), unsigned(10 + random() % 50));
+            word = numbered;
+            break;
+        case 3:
+        case 4:
+        case 5:
+            word[0] = char(word[0] - 'a' + 'A');
+            break;
+        default:
+            break;
+        }
+        if (seen.insert(word).second)
+            words.push_back(word);
+    }
+    return words;
+}
 
 std::vector<std::string> chatTexts()
 {
-    const std::vector<std::string> hanzi { "今", "天", "下", "午", "三", "点", "在", "号", "会", "议", "室", "开", "请",
-        "准", "时", "参", "加", "谢", "审", "批", "流", "程", "已", "通", "过", "客", "户", "合", "同", "任", "务", "完",
-        "成", "了", "吗", "好", "的", "收", "到", "，", "。", "！" };
-    const std::vector<std::string> words { "OK", "meeting", "CRM", "PDF", "v2.3", "2048", "email", "Quorbel", "@张三",
-        "http://oa.example.com/x", "10:30", "iPhone" };
+    const std::vector<std::string> hanzi = levelOneHanzi();
     std::mt19937 random(20261213);
+    const std::vector<std::string> words = latinWords(random);
+    const std::vector<std::string> punctuation { "，", "。", "！", "？", "、", "：", "；", "“", "”", "（", "）" };
     std::vector<std::string> texts;
     texts.reserve(kTexts);
     for (int i = 0; i < kTexts; ++i) {
         int length = std::uniform_int_distribution<int>(10, 120)(random);
         std::string text;
         for (int n = 0; n < length;) {
-            if (random() % 5 == 0) {
+            auto roll = random() % 10;
+            if (roll < 2) {
                 const std::string& w = words[random() % words.size()];
-                text += (text.empty() ? "" : " ") + w + " ";
+                if (!text.empty())
+                    text += ' ';
+                text += w;
+                text += ' ';
                 n += int(w.size()) + 2;
+            } else if (roll < 3) {
+                text += punctuation[random() % punctuation.size()];
+                ++n;
             } else {
                 text += hanzi[random() % hanzi.size()];
                 ++n;
@@ -56,68 +145,66 @@ const std::vector<std::string>& texts()
 
 double measureAll()
 {
-    Font font = Font::systemFont(16);
+    Font font = Font::systemFont(kFontSize);
     double total = 0;
     for (const auto& text : texts())
         total += measureText(text, font, kWidth).height;
     return total;
 }
 
-// Milliseconds for all texts measured once on a new thread (fonts loaded first).
-double coldRun()
+double timedMs(double (*work)())
+{
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(work());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Milliseconds for all texts measured once on a new thread, whose own
+// results cache is empty.
+double newThreadRun()
 {
     double ms = 0;
     std::thread([&] {
-        measureText("预热 warm", Font::systemFont(16), kWidth);
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(measureAll());
-        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        measureText("预热 warm", Font::systemFont(kFontSize), kWidth);
+        ms = timedMs(measureAll);
     }).join();
     return ms;
 }
 
-void BM_MeasureChatTextsCold(benchmark::State& state)
+void BM_MeasureChatTextsNewThread(benchmark::State& state)
 {
     for (auto _ : state)
-        state.SetIterationTime(coldRun() / 1000);
+        state.SetIterationTime(newThreadRun() / 1000);
     state.SetItemsProcessed(state.iterations() * kTexts);
 }
-BENCHMARK(BM_MeasureChatTextsCold)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureChatTextsNewThread)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_MeasureChatTextsWarm(benchmark::State& state)
+void BM_MeasureChatTextsAgain(benchmark::State& state)
 {
     measureAll();
     for (auto _ : state)
         benchmark::DoNotOptimize(measureAll());
     state.SetItemsProcessed(state.iterations() * kTexts);
 }
-BENCHMARK(BM_MeasureChatTextsWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureChatTextsAgain)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The very first run also fills the process-wide caches of character and
-    // word widths, which later cold runs (new threads) find filled.
+    testsupport::TempHome home;
     texts();
-    double first = coldRun();
+    // The app has drawn its first screen before a chat page opens: the font
+    // is loaded, but no character or word of the corpus has been measured.
+    auto start = std::chrono::steady_clock::now();
+    measureText("预热 warm", Font::systemFont(kFontSize), kWidth);
+    double fontMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double first = timedMs(measureAll);
+    std::printf("font loaded in %.1f ms (not part of the goal)\n", fontMs);
+    reportGoal(kGoal, first, kLimitMs, "ms");
+
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    double cold = 1e9, warm = 1e9;
-    measureAll();
-    for (int round = 0; round < 5; ++round) {
-        cold = std::min(cold, coldRun());
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(measureAll());
-        warm = std::min(warm, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::printf("measure %d chat texts at width %.0f, first time in the process: %.1f ms (limit %.0f ms, ratio %.2f)\n",
-        kTexts, kWidth, first, kLimitMs, first / kLimitMs);
-    std::printf("measure %d chat texts at width %.0f, first time: %.1f ms (limit %.0f ms, ratio %.2f)\n", kTexts,
-        kWidth, cold, kLimitMs, cold / kLimitMs);
-    std::printf("measure %d chat texts at width %.0f, again: %.1f ms (limit %.0f ms, ratio %.2f)\n", kTexts, kWidth,
-        warm, kLimitMs, warm / kLimitMs);
     return 0;
 }

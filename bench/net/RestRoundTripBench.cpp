@@ -1,10 +1,14 @@
 // REST round trips per second through the app's transport (request started on
 // main, reply handed back on the main loop) against a bare libcurl easy handle
 // that reuses its connection, both talking to the same in-process service.
-// The ratio shows what the transfer thread and the hop back to main cost.
+// The ratio shows what the transfer thread and the hop back to main cost. A
+// round trip that fails on either side stops the program: no rate is
+// reported from a broken side.
+#include "BenchGoal.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "support/FakeRestService.h"
+#include "support/TestHome.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -12,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -40,10 +45,9 @@ void transportRoundTrip(benchmark::State& state)
             done = true;
         });
         RunLoop::main().runUntil([&] { return done; }, 10);
-        if (status != 200) {
-            state.SkipWithError("the transport round trip failed");
-            break;
-        }
+        if (status != 200)
+            benchFailed("REST round trips", done ? "the transport's round trip answered " + std::to_string(status)
+                                                 : std::string("the transport's round trip did not finish"));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -59,6 +63,8 @@ void plainCurlRoundTrip(benchmark::State& state)
     const std::string url = service->url("/api/tasks?lang=utf8&page=1&size=20");
     std::string body;
     CURL* easy = curl_easy_init();
+    if (!easy)
+        benchFailed("REST round trips", "curl_easy_init failed");
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
@@ -66,14 +72,18 @@ void plainCurlRoundTrip(benchmark::State& state)
     for (auto _ : state) {
         body.clear();
         long status = 0;
-        if (curl_easy_perform(easy) == CURLE_OK)
+        CURLcode code = curl_easy_perform(easy);
+        if (code == CURLE_OK)
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        if (status != 200) {
-            state.SkipWithError("the plain curl round trip failed");
-            break;
-        }
+        if (status != 200)
+            benchFailed("REST round trips", code != CURLE_OK
+                    ? std::string("plain libcurl failed: ") + curl_easy_strerror(code)
+                    : "plain libcurl's round trip answered " + std::to_string(status));
         // Parse like the transport's caller would, so both sides do the same work.
-        benchmark::DoNotOptimize(Json::parse(body, nullptr, false));
+        Json reply = Json::parse(body, nullptr, false);
+        if (reply.is_discarded())
+            benchFailed("REST round trips", "plain libcurl's reply is not JSON");
+        benchmark::DoNotOptimize(reply);
     }
     curl_easy_cleanup(easy);
     state.SetItemsProcessed(state.iterations());
@@ -113,7 +123,9 @@ int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
     RunLoop::main().bindToCurrentThread();
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    testsupport::TempHome home;
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        benchFailed("REST round trips", "curl_global_init failed");
     FakeRestService fake;
     service = &fake;
     fake.on("GET", "/api/tasks", FakeRestReply::json({ { "status", "0" }, { "message", "" },
@@ -126,6 +138,7 @@ int main(int argc, char** argv)
 
     const double transport = reporter.rate("transportRoundTrip");
     const double plain = reporter.rate("plainCurlRoundTrip");
+    // No goal is set for this ratio: it is printed for comparison only.
     if (transport > 0 && plain > 0) {
         std::printf("REST round trips per second: transport %.0f, plain libcurl %.0f, ratio transport/plain %.2f\n",
                     transport, plain, transport / plain);

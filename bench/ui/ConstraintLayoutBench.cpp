@@ -1,8 +1,11 @@
 // Solving the constraints of a 20-row list laid out by constraints: each row
 // an avatar, a name that hugs, a time that resists compression and a notice
-// that wraps. Goal: a whole pass, and measuring the 20 rows' heights, each
-// well inside one 60 Hz frame (16 ms).
-#include "platform/foundation/RunLoop.h"
+// that wraps. Goal: the first pass of a newly opened list, and measuring the
+// 20 rows' heights of a newly loaded page, each well inside one 60 Hz frame
+// (16 ms). Every list and page shows texts none before it showed, so no label
+// finds its size in the measuring caches; building the views is not timed.
+#include "UiBench.h"
+
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 
@@ -27,15 +30,16 @@ std::shared_ptr<Label> label(const std::string& text, int lines = 1)
     return l;
 }
 
-std::shared_ptr<View> buildRow(int i)
+std::shared_ptr<View> buildRow(int i, int serial)
 {
     auto row = std::make_shared<View>();
     row->setTranslatesAutoresizingMaskIntoConstraints(false);
     auto avatar = std::make_shared<View>();
     avatar->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto name = label("张三" + std::to_string(i));
-    auto time = label("2026-03-0" + std::to_string(i % 9 + 1) + " 09:30");
-    auto notice = label(std::string("审批事项 ") + std::to_string(i)
+    int item = serial * kRows + i;
+    auto name = label("张三" + std::to_string(item));
+    auto time = label("2026-03-0" + std::to_string(i % 9 + 1) + " 09:" + std::to_string(10 + item % 50));
+    auto notice = label(std::string("审批事项 ") + std::to_string(item)
             + "：出差申请（北京—上海），请在本周五前完成审批，逾期将自动转交部门负责人处理。",
         0);
     name->setContentHuggingPriority(251, LayoutConstraintAxis::Horizontal);
@@ -62,12 +66,12 @@ std::shared_ptr<View> buildRow(int i)
 }
 
 // The rows stacked in a column, each as tall as its content.
-std::shared_ptr<View> buildColumn()
+std::shared_ptr<View> buildColumn(int serial)
 {
     auto column = std::make_shared<View>(Rect(0, 0, 375, 2000));
     std::shared_ptr<View> above;
     for (int i = 0; i < kRows; ++i) {
-        auto row = buildRow(i);
+        auto row = buildRow(i, serial);
         column->addSubview(row);
         C::activate({
             C::create(row, A::Leading, R::Equal, column, A::Leading),
@@ -81,39 +85,49 @@ std::shared_ptr<View> buildColumn()
     return column;
 }
 
-// A whole pass: the column and every row solved again for a new width.
+int serial = 0;
+
+// The first pass of a new column: every row solved and its labels measured.
 void ConstraintColumnLayout(benchmark::State& state)
 {
-    RunLoop::main().bindToCurrentThread();
-    auto column = buildColumn();
-    column->layoutIfNeeded();
-    double width = 375;
+    std::shared_ptr<View> column;
     for (auto _ : state) {
-        width = width == 375 ? 320 : 375;
-        column->setFrame(Rect(0, 0, width, 2000));
+        state.PauseTiming();
+        column = buildColumn(++serial);
+        state.ResumeTiming();
         column->layoutIfNeeded();
         benchmark::DoNotOptimize(column->subviews().back()->frame());
     }
-    state.counters["goal_ms"] = 16;
 }
 
-// What a table with self-sizing rows asks: each row's height at the width.
+// What a table with self-sizing rows asks of a new page: each row's height
+// at the width.
 void ConstraintRowFittingHeights(benchmark::State& state)
 {
-    RunLoop::main().bindToCurrentThread();
     std::vector<std::shared_ptr<View>> rows;
-    for (int i = 0; i < kRows; ++i)
-        rows.push_back(buildRow(i));
     for (auto _ : state) {
+        state.PauseTiming();
+        ++serial;
+        rows.clear();
+        for (int i = 0; i < kRows; ++i)
+            rows.push_back(buildRow(i, serial));
+        state.ResumeTiming();
         double total = 0;
         for (auto& row : rows)
             total += row->systemLayoutSizeFitting({ 375, 0 }).height;
         benchmark::DoNotOptimize(total);
     }
-    state.counters["goal_ms"] = 16;
 }
 
 } // namespace
 
 BENCHMARK(ConstraintColumnLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConstraintRowFittingHeights)->Unit(benchmark::kMillisecond);
+
+std::vector<UiGoal> constraintLayoutGoals()
+{
+    return {
+        { "ConstraintColumnLayout", "first constraint layout of a 20-row list (new texts)", 16 },
+        { "ConstraintRowFittingHeights", "fitting heights of 20 constraint rows (new texts)", 16 },
+    };
+}

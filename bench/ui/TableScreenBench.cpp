@@ -1,80 +1,99 @@
 // Laying out and drawing a 20-row table screen to PNG, the cost every
-// screenshot of a list screen pays. Goal: under 50 ms.
-#include "platform/foundation/RunLoop.h"
+// screenshot of a list screen pays. Goal: under 50 ms. Each screen shows texts
+// no screen before it showed, as a newly opened list does, so no label finds
+// its size in the measuring caches. The screen is tall enough for the 20 rows.
+#include "UiBench.h"
+
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Screen.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <filesystem>
+#include <string>
 
 using namespace platform;
 
 namespace {
 
+constexpr int kRows = 20;
+constexpr double kRowHeight = 60;
+
 class Rows : public TableViewDataSource, public TableViewDelegate {
 public:
-    int numberOfRows(TableView&, int) override { return 20; }
+    explicit Rows(int screen) : screen_(screen) { }
+
+    int numberOfRows(TableView&, int) override { return kRows; }
     std::shared_ptr<TableViewCell> cellForRow(TableView& t, const IndexPath& ip) override
     {
         auto cell = t.dequeueReusableCell("row", ip);
-        cell->textLabel()->setText("审批事项 " + std::to_string(ip.row + 1) + "：出差申请（北京—上海）");
-        cell->detailTextLabel()->setText("2026-03-0" + std::to_string(ip.row % 9 + 1) + " 09:30 张三");
+        int item = screen_ * kRows + ip.row + 1;
+        cell->textLabel()->setText("审批事项 " + std::to_string(item) + "：出差申请（北京—上海）");
+        cell->detailTextLabel()->setText(
+            "2026-03-0" + std::to_string(ip.row % 9 + 1) + " 09:30 张三 #" + std::to_string(item * 7919 % 100000));
         cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
         return cell;
     }
-    std::optional<double> heightForRow(TableView&, const IndexPath&) override { return 60; }
+    std::optional<double> heightForRow(TableView&, const IndexPath&) override { return kRowHeight; }
+
+private:
+    int screen_;
+};
+
+struct ListScreen {
+    std::shared_ptr<Window> window;
+    std::shared_ptr<TableView> table;
+    std::shared_ptr<Rows> rows;
 };
 
 // The screen as a list screen looks: navigation bar, 20 rows of two texts.
-std::shared_ptr<Window> buildScreen(const std::shared_ptr<Rows>& rows)
+ListScreen buildScreen(int serial)
 {
-    auto window = std::make_shared<Window>();
+    ListScreen s;
+    s.rows = std::make_shared<Rows>(serial);
+    s.window = std::make_shared<Window>();
     auto screen = std::make_shared<ViewController>();
     screen->setTitle("待办");
-    auto table = std::make_shared<TableView>(Rect(0, 0, 375, 603));
-    table->registerCell("row", [] { return std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, "row"); });
-    table->setDataSource(rows);
-    table->setDelegate(rows);
-    table->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
-    screen->view()->addSubview(table);
     screen->setEdgesForExtendedLayout(RectEdge::None);
-    window->setRootViewController(NavigationController::create(screen));
-    window->makeKeyAndVisible();
-    window->layoutIfNeeded();
-    return window;
+    s.table = std::make_shared<TableView>(screen->view()->bounds());
+    s.table->registerCell("row", [] { return std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, "row"); });
+    s.table->setDataSource(s.rows);
+    s.table->setDelegate(s.rows);
+    s.table->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    screen->view()->addSubview(s.table);
+    s.window->setRootViewController(NavigationController::create(screen));
+    s.window->makeKeyAndVisible();
+    s.window->layoutIfNeeded();
+    return s;
 }
+
+int serial = 0;
 
 // Layout and drawing only, without encoding the PNG.
 void TableScreenLayoutAndDraw(benchmark::State& state)
 {
-    RunLoop::main().bindToCurrentThread();
-    auto rows = std::make_shared<Rows>();
     for (auto _ : state) {
-        auto window = buildScreen(rows);
-        Canvas canvas(window->bounds().size, 2);
-        ViewRenderer::draw(*window, canvas);
+        auto screen = buildScreen(++serial);
+        Canvas canvas(screen.window->bounds().size, 2);
+        ViewRenderer::draw(*screen.window, canvas);
         benchmark::DoNotOptimize(canvas.scale());
     }
-    state.counters["goal_ms"] = 50;
 }
 
 void TableScreenToPng(benchmark::State& state)
 {
-    RunLoop::main().bindToCurrentThread();
-    std::string path = (std::filesystem::temp_directory_path() / "quorbel-bench-table.png").string();
-    auto rows = std::make_shared<Rows>();
+    std::string path = (std::filesystem::path(Sandbox::tmp()) / "table.png").string();
     for (auto _ : state) {
-        auto window = buildScreen(rows);
-        if (!ViewRenderer::writePng(*window, path))
-            state.SkipWithError("cannot write the PNG");
+        auto screen = buildScreen(++serial);
+        if (!ViewRenderer::writePng(*screen.window, path))
+            benchFailed("table screen to PNG", "cannot write " + path);
     }
-    std::filesystem::remove(path);
-    state.counters["goal_ms"] = 50;
 }
 
 } // namespace
@@ -82,10 +101,17 @@ void TableScreenToPng(benchmark::State& state)
 BENCHMARK(TableScreenLayoutAndDraw)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(TableScreenToPng)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-int main(int argc, char** argv)
+void prepareTableScreen()
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    Screen::main().setSize(375, MainScreen::kStatusBarHeight + MainScreen::kNavigationBarHeight + kRows * kRowHeight);
+    auto screen = buildScreen(0);
+    auto shown = screen.table->indexPathsForVisibleRows().size();
+    if (shown != std::size_t(kRows))
+        benchFailed("table screen to PNG", "the screen shows " + std::to_string(shown) + " rows, not 20 (table "
+                + std::to_string(int(screen.table->frame().size.height)) + " pt high)");
+}
+
+std::vector<UiGoal> tableScreenGoals()
+{
+    return { { "TableScreenToPng", "20-row table screen (new texts) laid out, drawn and written to PNG", 50 } };
 }

@@ -378,7 +378,10 @@ std::shared_ptr<Image> Canvas::makeImage() const
 
 bool Canvas::writePng(const std::string& path) const
 {
-    auto image = makeImage();
+    // Encoded from the canvas's own pixels: a screenshot is megabytes, and a
+    // copy of them costs more than the encoding.
+    cairo_surface_flush(surface_);
+    auto image = Image::adoptSurface(cairo_surface_reference(surface_), scale_);
     return image && image->writePng(path);
 }
 

@@ -5,18 +5,20 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <hb-ot.h>
 #include <hb.h>
 #include <unicode/uchar.h>
 
+#include "platform/graphics/PairLineBreaks.h"
+#include "platform/graphics/ScriptRuns.h"
 #include "platform/graphics/TextEngine.h"
 #include "platform/graphics/TextLayout.h"
 
@@ -42,12 +44,82 @@ std::uint32_t pack(Kind kind, std::int32_t advance = 0) { return std::uint32_t(a
 Kind kindOf(std::uint32_t v) { return Kind(v & 3); }
 std::int32_t advanceOf(std::uint32_t v) { return std::int32_t(v >> 2); }
 
-// A run of characters that may kern with each other, shaped together.
-struct Word {
-    std::vector<std::int32_t> advances; // per character, as shaped in the run
-    // How much each character's advance owes to the next one: its advance in
-    // the run minus its advance alone (what it has when a line ends after it).
-    std::vector<std::int32_t> kerns;
+// Runs of characters that may kern with each other, as shaped before, shared
+// by every thread: open addressing over the runs' hashes, each slot pointing
+// at one record that keeps the run's key, advances and kerns side by side. A
+// lookup reads two places in memory, where a map of strings to vectors chased
+// five: cells look words up for every text they size.
+class WordCache {
+public:
+    // Copies a kept run's advances (per character, as shaped in the run) and
+    // kerns (how much each advance owes to the next character: its advance in
+    // the run minus its advance alone) out; false when the run is not kept.
+    bool find(std::size_t hash, std::string_view key, std::size_t count, std::int32_t* advances,
+        std::int32_t* kerns) const
+    {
+        std::shared_lock lock(mutex_);
+        const std::int32_t* record = locate(hash, key, count);
+        if (!record)
+            return false;
+        const std::int32_t* values = record + 2 + (key.size() + 3) / 4;
+        std::copy(values, values + count, advances);
+        std::copy(values + count, values + 2 * count, kerns);
+        return true;
+    }
+
+    void keep(std::size_t hash, std::string_view key, std::size_t count, const std::int32_t* advances,
+        const std::int32_t* kerns)
+    {
+        std::unique_lock lock(mutex_);
+        if (locate(hash, key, count))
+            return; // another thread was first
+        if (words_ >= kMaxWordsPerFont) {
+            std::fill(slots_.begin(), slots_.end(), Slot {});
+            records_.clear();
+            words_ = 0;
+        }
+        std::size_t at = records_.size();
+        std::size_t keyInts = (key.size() + 3) / 4;
+        records_.resize(at + 2 + keyInts + 2 * count, 0);
+        records_[at] = std::int32_t(key.size());
+        records_[at + 1] = std::int32_t(count);
+        std::memcpy(&records_[at + 2], key.data(), key.size());
+        std::copy(advances, advances + count, records_.begin() + std::ptrdiff_t(at + 2 + keyInts));
+        std::copy(kerns, kerns + count, records_.begin() + std::ptrdiff_t(at + 2 + keyInts + count));
+        std::size_t i = hash & (kSlots - 1);
+        while (slots_[i].record != 0)
+            i = (i + 1) & (kSlots - 1);
+        slots_[i] = { hash, std::uint32_t(at + 1) };
+        ++words_;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 2 * kMaxWordsPerFont; // a power of two, at most half full
+
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint32_t record = 0; // 1 + its index in records_; 0 for a free slot
+    };
+
+    // A record: the key's length in bytes, the run's count of characters, the
+    // key (padded to whole ints), the advances, the kerns.
+    const std::int32_t* locate(std::size_t hash, std::string_view key, std::size_t count) const
+    {
+        for (std::size_t i = hash & (kSlots - 1); slots_[i].record != 0; i = (i + 1) & (kSlots - 1)) {
+            if (slots_[i].hash != hash)
+                continue;
+            const std::int32_t* record = &records_[slots_[i].record - 1];
+            if (std::size_t(record[0]) == key.size() && std::size_t(record[1]) == count
+                && std::memcmp(record + 2, key.data(), key.size()) == 0)
+                return record;
+        }
+        return nullptr;
+    }
+
+    mutable std::shared_mutex mutex_;
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    std::vector<std::int32_t> records_;
+    std::size_t words_ = 0;
 };
 
 // Characters whose shaping cannot depend on their neighbours or change how
@@ -275,19 +347,7 @@ public:
     // calling thread's copy of the font.
     std::uint32_t kindOf(char32_t c, PangoFont* font);
 
-    std::shared_ptr<const Word> findWord(const std::string& key) const
-    {
-        std::shared_lock lock(wordsMutex_);
-        auto it = words_.find(key);
-        return it == words_.end() ? nullptr : it->second;
-    }
-    void keepWord(const std::string& key, std::shared_ptr<const Word> word)
-    {
-        std::unique_lock lock(wordsMutex_);
-        if (words_.size() >= kMaxWordsPerFont)
-            words_.clear();
-        words_.emplace(key, std::move(word));
-    }
+    WordCache& words() { return words_; }
 
 private:
     using Page = std::array<std::atomic<std::uint32_t>, 256>;
@@ -299,8 +359,7 @@ private:
     std::int32_t emptyLineHeight_ = 0;
     std::shared_ptr<const FaceKerning> kerning_;
     std::array<std::atomic<Page*>, 256> pages_ {};
-    mutable std::shared_mutex wordsMutex_;
-    std::unordered_map<std::string, std::shared_ptr<const Word>> words_;
+    WordCache words_;
 };
 
 std::shared_ptr<FontData> FontData::forFont(const Font& font)
@@ -416,41 +475,44 @@ void wordKey(std::string& key, PangoScript script, PangoLanguage* language, std:
     key.append(reinterpret_cast<const char*>(&language), sizeof language);
 }
 
-// A kerning run shaped in its item's script and language, from the font's
-// cache when it has been seen before.
-std::shared_ptr<const Word> wordFor(FontData& data, PangoFont* font, PangoScript script, PangoLanguage* language,
-    std::string_view text)
+// The advances and kerns of a kerning run of `count` characters shaped in its
+// item's script and language, from the font's cache when it has been seen
+// before; false when the font cannot shape it plainly.
+bool wordFor(FontData& data, PangoFont* font, PangoScript script, PangoLanguage* language, std::string_view text,
+    std::size_t count, std::int32_t* advances, std::int32_t* kerns)
 {
     thread_local std::string key; // also used by the nested calls below
     bool cacheable = text.size() <= kMaxCachedWordBytes;
+    std::size_t hash = 0;
     if (cacheable) {
         wordKey(key, script, language, text);
-        if (auto word = data.findWord(key))
-            return word;
+        hash = std::hash<std::string_view>()(key);
+        if (data.words().find(hash, key, count, advances, kerns))
+            return true;
     }
-    auto word = std::make_shared<Word>();
-    if (!shape(font, script, language, text, word->advances))
-        return nullptr;
-    std::size_t count = word->advances.size();
-    word->kerns.assign(count, 0);
+    std::vector<std::int32_t> shaped;
+    if (!shape(font, script, language, text, shaped) || shaped.size() != count)
+        return false;
+    std::copy(shaped.begin(), shaped.end(), advances);
+    std::fill(kerns, kerns + count, 0);
     if (count > 1) {
         std::size_t start = 0;
         for (std::size_t i = 0; i + 1 < count; ++i) {
             std::size_t end = start + 1;
             while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
                 ++end;
-            auto alone = wordFor(data, font, script, language, text.substr(start, end - start));
-            if (!alone)
-                return nullptr;
-            word->kerns[i] = word->advances[i] - alone->advances[0];
+            std::int32_t alone = 0, none = 0;
+            if (!wordFor(data, font, script, language, text.substr(start, end - start), 1, &alone, &none))
+                return false;
+            kerns[i] = advances[i] - alone;
             start = end;
         }
     }
     if (cacheable) {
         wordKey(key, script, language, text);
-        data.keepWord(key, word);
+        data.words().keep(hash, key, count, advances, kerns);
     }
-    return word;
+    return true;
 }
 
 struct Lines {
@@ -481,6 +543,8 @@ struct Scratch {
     std::vector<std::int32_t> kerns;
     std::vector<std::int64_t> prefix;
     std::vector<PangoLogAttr> attrs;
+    std::vector<ScriptRun> runs;
+    std::vector<char32_t> chars;
 };
 
 enum class Outcome { Done, Stop, Unsupported };
@@ -495,6 +559,7 @@ Outcome layParagraph(std::string_view text, std::size_t delimiterBytes, bool las
 
     s.starts.clear();
     s.kinds.clear();
+    s.chars.clear();
     bool anyKerning = false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0; i < text.size();) {
@@ -520,6 +585,7 @@ Outcome layParagraph(std::string_view text, std::size_t delimiterBytes, bool las
         anyKerning = anyKerning || kindOf(kind) == kKerning;
         s.starts.push_back(i);
         s.kinds.push_back(kind);
+        s.chars.push_back(c);
         i += length;
     }
     s.starts.push_back(text.size());
@@ -535,12 +601,8 @@ Outcome layParagraph(std::string_view text, std::size_t delimiterBytes, bool las
         // Pango tailors Latin breaks for Catalan only; leave that to it.
         if (script == PANGO_SCRIPT_LATIN && g_ascii_strncasecmp(pango_language_to_string(language), "ca-", 3) == 0)
             return false;
-        auto word = wordFor(data, font, script, language, text.substr(s.starts[i], s.starts[j] - s.starts[i]));
-        if (!word || word->advances.size() != j - i)
-            return false;
-        std::copy(word->advances.begin(), word->advances.end(), s.advances.begin() + std::ptrdiff_t(i));
-        std::copy(word->kerns.begin(), word->kerns.end(), s.kerns.begin() + std::ptrdiff_t(i));
-        return true;
+        return wordFor(data, font, script, language, text.substr(s.starts[i], s.starts[j] - s.starts[i]), j - i,
+            &s.advances[i], &s.kerns[i]);
     };
     auto isKerning = [&](std::size_t i) { return kindOf(s.kinds[i]) == kKerning; };
     auto scriptOf = [&](std::size_t i) { return PangoScript(advanceOf(s.kinds[i])); };
@@ -570,30 +632,22 @@ Outcome layParagraph(std::string_view text, std::size_t delimiterBytes, bool las
             }
         } else {
             // Otherwise words end where Pango's items do: at script changes.
-            PangoScriptIter* iter = pango_script_iter_new(text.data(), int(text.size()));
+            scriptRuns(text, s.runs);
             std::size_t i = 0;
-            bool ok = true;
-            do {
-                const char* runStart = nullptr;
-                const char* runEnd = nullptr;
-                PangoScript script = PANGO_SCRIPT_COMMON;
-                pango_script_iter_get_range(iter, &runStart, &runEnd, &script);
-                auto endByte = std::size_t(runEnd - text.data());
-                while (ok && i < n && s.starts[i] < endByte) {
+            for (const ScriptRun& run : s.runs) {
+                while (i < n && s.starts[i] < run.end) {
                     if (!isKerning(i)) {
                         ++i;
                         continue;
                     }
                     std::size_t j = i;
-                    while (j < n && s.starts[j] < endByte && isKerning(j))
+                    while (j < n && s.starts[j] < run.end && isKerning(j))
                         ++j;
-                    ok = placeWord(i, j, script);
+                    if (!placeWord(i, j, run.script))
+                        return Outcome::Unsupported;
                     i = j;
                 }
-            } while (ok && pango_script_iter_next(iter));
-            pango_script_iter_free(iter);
-            if (!ok)
-                return Outcome::Unsupported;
+            }
         }
     }
 
@@ -617,7 +671,8 @@ Outcome layParagraph(std::string_view text, std::size_t delimiterBytes, bool las
     // delimiter, which is where the paragraph's end may not break.
     std::size_t delimiterChars = delimiterBytes == 2 ? 2 : delimiterBytes;
     s.attrs.assign(n + delimiterChars + 1, PangoLogAttr {});
-    pango_default_break(text.data(), int(text.size() + delimiterBytes), nullptr, s.attrs.data(), int(s.attrs.size()));
+    if (!pairLineBreaks(s.chars.data(), n, s.attrs.data()))
+        pango_default_break(text.data(), int(text.size() + delimiterBytes), nullptr, s.attrs.data(), int(s.attrs.size()));
     // Before a paragraph's delimiter only character wrapping may break (and so
     // leave out a trailing space); words that fall back to characters may not.
     auto canBreak = [&](std::size_t p, bool chars) {

@@ -1,31 +1,35 @@
 #include "SDK/categories/StringPinyin.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 
-#include <unicode/translit.h>
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
+#include <unicode/uversion.h>
+
+#include "SDK/categories/StringPinyinIcu.h"
+#include "SDK/categories/StringPinyinTable.h"
 
 namespace {
 
-// Readings are looked up one character at a time: the conversion reads every
-// Chinese character on its own, and converting a character once and keeping
-// its reading makes name lists cheap to sort and search. The transliterators
-// are not safe for concurrent use, so only the first sight of a character
-// takes the conversion lock; later readers share the table.
-class ReadingTable {
+// Characters the build-time table does not hold are read by ICU, one at a
+// time, and kept. The transliterators are not safe for concurrent use, so
+// only the first sight of a character takes the conversion lock; later
+// readers share the kept readings.
+class IcuFallback {
 public:
-    static ReadingTable& shared()
+    static IcuFallback& shared()
     {
-        static ReadingTable* table = new ReadingTable();
-        return *table;
+        static IcuFallback* fallback = new IcuFallback();
+        return *fallback;
     }
 
-    // The character's reading, "" when it has none.
-    std::string reading(UChar32 c)
+    // Stays valid: readings are never removed.
+    std::string_view reading(UChar32 c)
     {
         {
             std::shared_lock lock(tableMutex_);
@@ -33,59 +37,47 @@ public:
             if (it != readings_.end())
                 return it->second;
         }
-        std::string value = convert(c);
+        std::string value;
+        {
+            std::lock_guard lock(convertMutex_);
+            if (!icu_)
+                icu_ = std::make_unique<PinyinIcuReadings>();
+            value = icu_->reading(c);
+        }
         std::unique_lock lock(tableMutex_);
         return readings_.emplace(c, std::move(value)).first->second;
     }
 
 private:
-    std::string convert(UChar32 c)
-    {
-        std::lock_guard lock(convertMutex_);
-        if (!ready_) {
-            UErrorCode status = U_ZERO_ERROR;
-            han_.reset(icu::Transliterator::createInstance("Han-Latin", UTRANS_FORWARD, status));
-            if (U_FAILURE(status))
-                han_.reset();
-            status = U_ZERO_ERROR;
-            ascii_.reset(icu::Transliterator::createInstance("Latin-ASCII; Lower", UTRANS_FORWARD, status));
-            if (U_FAILURE(status))
-                ascii_.reset();
-            ready_ = true;
-        }
-        if (!han_ || !ascii_)
-            return "";
-        icu::UnicodeString text(c);
-        han_->transliterate(text);
-        // Still Chinese: the conversion knows no reading.
-        for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
-            UErrorCode status = U_ZERO_ERROR;
-            if (uscript_getScript(text.char32At(i), &status) == USCRIPT_HAN)
-                return "";
-        }
-        // ü keeps its own letter "v"; the ASCII folding would make it "u".
-        static const char16_t* const kUmlauts[] = { u"ü", u"ǖ", u"ǘ", u"ǚ", u"ǜ", u"Ü", u"Ǖ", u"Ǘ", u"Ǚ", u"Ǜ" };
-        for (const char16_t* u : kUmlauts)
-            text.findAndReplace(icu::UnicodeString(u), icu::UnicodeString(u"v"));
-        ascii_->transliterate(text);
-        text.trim();
-        std::string out;
-        text.toUTF8String(out);
-        return out;
-    }
-
     std::shared_mutex tableMutex_;
     std::unordered_map<UChar32, std::string> readings_;
     std::mutex convertMutex_;
-    bool ready_ = false;
-    std::unique_ptr<icu::Transliterator> han_;
-    std::unique_ptr<icu::Transliterator> ascii_;
+    std::unique_ptr<PinyinIcuReadings> icu_;
 };
+
+// The table holds what the ICU that built it says; another ICU may read
+// differently, so then every character goes to ICU.
+bool tableMatchesIcu()
+{
+    UVersionInfo version;
+    u_getVersion(version);
+    UVersionInfo built;
+    u_versionFromString(built, pinyin_table::kIcuVersion);
+    return std::memcmp(version, built, sizeof version) == 0;
+}
 
 bool isChinese(UChar32 c)
 {
     UErrorCode status = U_ZERO_ERROR;
     return uscript_getScript(c, &status) == USCRIPT_HAN && U_SUCCESS(status);
+}
+
+// The reading of a Chinese character, "" when it has none.
+std::string_view readingOf(UChar32 c)
+{
+    if (auto fromTable = tablePinyinReading(char32_t(c)))
+        return *fromTable;
+    return IcuFallback::shared().reading(c);
 }
 
 // Calls `each(start, end, c)` per character; invalid bytes come as c < 0.
@@ -104,14 +96,32 @@ void forEachChar(std::string_view text, F each)
 
 } // namespace
 
+std::optional<std::string_view> tablePinyinReading(char32_t c)
+{
+    using namespace pinyin_table;
+    static const bool usable = tableMatchesIcu();
+    if (!usable)
+        return std::nullopt;
+    const Block* end = kBlocks + kBlockCount;
+    const Block* block = std::upper_bound(kBlocks, end, c, [](char32_t v, const Block& b) { return v < b.first; });
+    if (block == kBlocks || c > (--block)->last)
+        return std::nullopt;
+    if (block->readings == kNoReadings)
+        return std::string_view();
+    std::uint16_t syllable = kReadings[block->readings + (c - block->first)];
+    if (syllable == 0)
+        return std::string_view();
+    std::size_t from = kSyllableStart[syllable - 1];
+    return std::string_view(kSyllables + from, kSyllableStart[syllable] - from);
+}
+
 std::string toPinyin(std::string_view text, std::string_view separator)
 {
     std::string out;
     out.reserve(text.size() * 2);
-    auto& table = ReadingTable::shared();
     auto length = static_cast<std::int32_t>(text.size());
     forEachChar(text, [&](std::int32_t start, std::int32_t end, UChar32 c) {
-        std::string reading = c >= 0 && isChinese(c) ? table.reading(c) : std::string();
+        std::string_view reading = c >= 0 && isChinese(c) ? readingOf(c) : std::string_view();
         if (reading.empty()) {
             out.append(text.data() + start, static_cast<std::size_t>(end - start));
             return;
@@ -126,11 +136,10 @@ std::string toPinyin(std::string_view text, std::string_view separator)
 std::string toPinyinFirstChar(std::string_view text)
 {
     std::string out;
-    auto& table = ReadingTable::shared();
     forEachChar(text, [&](std::int32_t, std::int32_t, UChar32 c) {
         if (c < 0 || !isChinese(c))
             return;
-        std::string reading = table.reading(c);
+        std::string_view reading = readingOf(c);
         if (!reading.empty())
             out += reading.front();
     });

@@ -3,6 +3,7 @@
 #include "platform/graphics/TextLayout.h"
 
 #include <gtest/gtest.h>
+#include <glib.h>
 
 #include <cmath>
 #include <random>
@@ -480,6 +481,39 @@ TEST(PlainTextMeasurerTest, ChatTextsMatchTheLayoutAtEveryWidth)
             continue;
         ++sized;
         expectSameAsLayout(text, font, width, 0, mode, *plain, "text " + std::to_string(i));
+    }
+    EXPECT_GT(sized, 250) << "chat texts are sized without a layout";
+}
+
+// Texts of a wide corpus, as a long chat history has: any common ideograph,
+// the Chinese and ASCII punctuation, numbers in every form (times, versions,
+// prices, percentages, bracketed), words and runs of spaces.
+TEST(PlainTextMeasurerTest, WideCorpusTextsMatchTheLayout)
+{
+    const std::vector<std::string> pieces { "，", "。", "、", "！", "？", "：", "；", "“", "”", "‘", "’", "（", "）",
+        "《", "》", "【", "】", "「", "」", "…", "—", "～", "·", "10:30", "v2.3", "$5", "50%", "(3)", "1,000", "-2",
+        "3.14", "#12", "a/b", "e.g.", "Quorbel", "meeting", "OK", "AVATAR", " ", "  ", "'s", "\"x\"", "[1]", "{k}",
+        "x-y", "@李", "2026-03-02" };
+    std::mt19937 random(15);
+    int sized = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::string text;
+        for (int n = int(random() % 40) + 1; n > 0; --n) {
+            if (random() % 2) {
+                char32_t c = 0x4E00 + char32_t(random() % 0x51A6);
+                char buffer[8];
+                text.append(buffer, std::size_t(g_unichar_to_utf8(gunichar(c), buffer)));
+            } else {
+                text += pieces[random() % pieces.size()];
+            }
+        }
+        Font font = i % 3 == 0 ? Font::boldSystemFont(14) : Font::systemFont(16);
+        double width = 40 + double(random() % 280) + 0.5 * double(random() % 2);
+        auto plain = PlainTextMeasurer::measure(text, font, width, 0, LineBreakMode::WordWrap);
+        if (!plain)
+            continue;
+        ++sized;
+        expectSameAsLayout(text, font, width, 0, LineBreakMode::WordWrap, *plain, "text " + std::to_string(i));
     }
     EXPECT_GT(sized, 250) << "chat texts are sized without a layout";
 }

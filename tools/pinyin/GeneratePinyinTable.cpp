@@ -1,0 +1,202 @@
+// Writes the pinyin reading table (app/SDK/categories/StringPinyinTable.h):
+// the reading ICU gives every Han character, one syllable index per code
+// point, in blocks that skip long stretches without readings.
+//
+// Usage: GeneratePinyinTable OUTPUT.cpp
+// Runs in every build: about a second (ICU's transliterators serialise their
+// work, so more threads would not help).
+#include "SDK/categories/StringPinyinIcu.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unicode/uscript.h>
+#include <unicode/uvernum.h>
+
+namespace {
+
+// Stretches of this many code points without a reading become blocks of
+// their own rather than zeros in the readings.
+constexpr std::size_t kSplitGap = 16;
+
+struct Block {
+    char32_t first = 0;
+    char32_t last = 0;
+    bool empty = false;
+};
+
+int fail(const std::string& why)
+{
+    std::fprintf(stderr, "GeneratePinyinTable: %s\n", why.c_str());
+    return 1;
+}
+
+std::vector<char32_t> hanCodePoints()
+{
+    std::vector<char32_t> out;
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        UErrorCode status = U_ZERO_ERROR;
+        if (uscript_getScript(c, &status) == USCRIPT_HAN && U_SUCCESS(status))
+            out.push_back(char32_t(c));
+    }
+    return out;
+}
+
+// Readings of all code points; false when ICU cannot transliterate.
+bool readAll(const std::vector<char32_t>& codePoints, std::vector<std::string>& readings)
+{
+    PinyinIcuReadings icu;
+    if (!icu.usable())
+        return false;
+    readings.clear();
+    readings.reserve(codePoints.size());
+    for (char32_t c : codePoints)
+        readings.push_back(icu.reading(UChar32(c)));
+    return true;
+}
+
+// Runs of consecutive code points, each cut into stretches with readings and
+// long stretches without.
+std::vector<Block> blocksOf(const std::vector<char32_t>& codePoints, const std::vector<std::string>& readings)
+{
+    std::vector<Block> blocks;
+    std::size_t i = 0;
+    while (i < codePoints.size()) {
+        std::size_t runEnd = i + 1;
+        while (runEnd < codePoints.size() && codePoints[runEnd] == codePoints[runEnd - 1] + 1)
+            ++runEnd;
+        std::size_t j = i;
+        while (j < runEnd) {
+            std::size_t k = j;
+            while (k < runEnd && readings[k].empty())
+                ++k;
+            if (k - j >= kSplitGap || (k > j && (j == i || k == runEnd))) {
+                blocks.push_back({ codePoints[j], codePoints[k - 1], true });
+                j = k;
+                continue;
+            }
+            // A stretch with readings, taking in short gaps.
+            std::size_t end = k;
+            while (end < runEnd) {
+                std::size_t gap = end;
+                while (gap < runEnd && readings[gap].empty())
+                    ++gap;
+                if (gap == runEnd || gap - end >= kSplitGap)
+                    break;
+                end = gap;
+                while (end < runEnd && !readings[end].empty())
+                    ++end;
+            }
+            blocks.push_back({ codePoints[j], codePoints[end - 1], false });
+            j = end;
+        }
+        i = runEnd;
+    }
+    return blocks;
+}
+
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\%03o", c);
+            out += escape;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return fail("usage: GeneratePinyinTable OUTPUT.cpp");
+    const std::vector<char32_t> codePoints = hanCodePoints();
+    std::vector<std::string> readings;
+    if (codePoints.empty() || !readAll(codePoints, readings))
+        return fail("ICU has no Han characters or no Han-Latin transliterator");
+
+    std::map<std::string, std::uint16_t> syllables;
+    for (const auto& r : readings) {
+        if (!r.empty())
+            syllables.emplace(r, 0);
+    }
+    std::string syllableText;
+    std::vector<std::size_t> syllableStart;
+    for (auto& [text, index] : syllables) {
+        index = std::uint16_t(syllableStart.size() + 1);
+        syllableStart.push_back(syllableText.size());
+        syllableText += text;
+    }
+    syllableStart.push_back(syllableText.size());
+    if (syllables.size() >= 0xFFFF || syllableText.size() > 0xFFFF)
+        return fail("too many syllables for 16-bit indexes");
+
+    const std::vector<Block> blocks = blocksOf(codePoints, readings);
+    std::map<char32_t, std::size_t> indexOf;
+    for (std::size_t i = 0; i < codePoints.size(); ++i)
+        indexOf[codePoints[i]] = i;
+
+    const std::string path = argv[1];
+    const std::string temporary = path + ".tmp";
+    std::ofstream out(temporary, std::ios::trunc);
+    out << "// Generated by tools/pinyin/GeneratePinyinTable.cpp from ICU " U_ICU_VERSION " at build time.\n"
+        << "#include \"SDK/categories/StringPinyinTable.h\"\n\nnamespace pinyin_table {\n\n"
+        << "const char kIcuVersion[] = \"" U_ICU_VERSION "\";\n\n";
+    out << "const char kSyllables[] =";
+    std::size_t column = 100;
+    for (const auto& [text, index] : syllables) {
+        if (column > 90) {
+            out << "\n    ";
+            column = 4;
+        }
+        std::string q = quoted(text);
+        out << q;
+        column += q.size();
+    }
+    out << ";\n\nconst std::uint16_t kSyllableStart[] = {";
+    for (std::size_t i = 0; i < syllableStart.size(); ++i)
+        out << (i % 16 == 0 ? "\n    " : " ") << syllableStart[i] << ",";
+    out << "\n};\nconst std::size_t kSyllableCount = " << syllables.size() << ";\n\n";
+
+    out << "const Block kBlocks[] = {";
+    std::uint32_t next = 0;
+    std::vector<std::uint16_t> table;
+    for (const auto& b : blocks) {
+        char line[96];
+        if (b.empty) {
+            std::snprintf(line, sizeof line, "\n    { 0x%X, 0x%X, kNoReadings },", unsigned(b.first), unsigned(b.last));
+        } else {
+            std::snprintf(line, sizeof line, "\n    { 0x%X, 0x%X, %u },", unsigned(b.first), unsigned(b.last), next);
+            for (std::size_t i = indexOf[b.first]; i <= indexOf[b.last]; ++i)
+                table.push_back(readings[i].empty() ? 0 : syllables[readings[i]]);
+            next += b.last - b.first + 1;
+        }
+        out << line;
+    }
+    out << "\n};\nconst std::size_t kBlockCount = " << blocks.size() << ";\n\n";
+
+    out << "const std::uint16_t kReadings[] = {";
+    for (std::size_t i = 0; i < table.size(); ++i)
+        out << (i % 20 == 0 ? "\n    " : " ") << table[i] << ",";
+    out << "\n};\n\n} // namespace pinyin_table\n";
+    out.close();
+    if (!out)
+        return fail("cannot write " + temporary);
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+        return fail("cannot rename " + temporary + " to " + path);
+    std::printf("GeneratePinyinTable: %zu Han characters, %zu with a reading, %zu syllables, %zu blocks\n",
+        codePoints.size(), std::size_t(std::count_if(readings.begin(), readings.end(), [](auto& r) { return !r.empty(); })),
+        syllables.size(), blocks.size());
+    return 0;
+}
