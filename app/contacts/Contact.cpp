@@ -12,6 +12,7 @@
 #include "chat/Thread.h"
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
+#include "platform/foundation/Utf16.h"
 
 namespace {
 
@@ -51,12 +52,6 @@ std::uint64_t codeFrom(const Json& dict, const char* key)
     return Contact::kTypeUnknown;
 }
 
-bool lessIgnoringCase(const std::string& a, const std::string& b)
-{
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) < std::tolower(y);
-    });
-}
 
 } // namespace
 
@@ -437,7 +432,7 @@ Contact::List Contact::sortByName(List contacts)
             ++missing;
     }
     std::stable_sort(keyed.begin(), keyed.end(),
-        [](const auto& a, const auto& b) { return lessIgnoringCase(a.first, b.first); });
+        [](const auto& a, const auto& b) { return platform::asciiLessIgnoringCase(a.first, b.first); });
     List sorted;
     sorted.reserve(keyed.size() + missing);
     for (auto& entry : keyed)

@@ -5,17 +5,7 @@
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/StringPinyin.h"
 #include "contacts/ContactLookup.h"
-
-namespace {
-
-bool lessIgnoringCase(const std::string& a, const std::string& b)
-{
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) < std::tolower(y);
-    });
-}
-
-} // namespace
+#include "platform/foundation/Utf16.h"
 
 QZDepartment::QZDepartment(const Json& dict)
 {
@@ -79,7 +69,7 @@ std::vector<std::shared_ptr<QZDepartment>> QZDepartment::sortByName(std::vector<
             missing.push_back(nullptr);
     }
     std::stable_sort(keyed.begin(), keyed.end(),
-        [](const auto& a, const auto& b) { return lessIgnoringCase(a.first, b.first); });
+        [](const auto& a, const auto& b) { return platform::asciiLessIgnoringCase(a.first, b.first); });
     std::vector<std::shared_ptr<QZDepartment>> sorted;
     sorted.reserve(list.size());
     for (auto& entry : keyed)

@@ -24,4 +24,8 @@ public:
         bool durable = true);
 };
 
+// Writes all of the data to the descriptor, again after interruptions;
+// false when the descriptor takes no more.
+bool writeAll(int fd, std::string_view data);
+
 } // namespace platform

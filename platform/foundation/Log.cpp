@@ -1,5 +1,7 @@
 #include "platform/foundation/Log.h"
 
+#include "platform/foundation/AtomicFile.h"
+
 #include "platform/foundation/Sandbox.h"
 
 #include <algorithm>
@@ -41,18 +43,6 @@ Outputs& outputs()
     // Never destroyed: threads and other singletons may still log at exit.
     static Outputs* o = new Outputs;
     return *o;
-}
-
-void writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
 }
 
 // Line feeds and other control characters as escapes: one call, one line.

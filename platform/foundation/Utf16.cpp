@@ -1,5 +1,7 @@
 #include "platform/foundation/Utf16.h"
 
+#include <algorithm>
+
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -250,6 +252,14 @@ std::string asciiLowercased(std::string_view text)
         if (ch >= 'A' && ch <= 'Z')
             ch = static_cast<char>(ch - 'A' + 'a');
     return out;
+}
+
+bool asciiLessIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+        return lower(x) < lower(y);
+    });
 }
 
 } // namespace platform

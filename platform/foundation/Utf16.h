@@ -66,4 +66,7 @@ void appendUtf8(std::string& out, char32_t c);
 // ASCII letters lowered; every other byte, UTF-8 sequences included, kept.
 std::string asciiLowercased(std::string_view text);
 
+// Byte order with ASCII letters compared as lower case.
+bool asciiLessIgnoringCase(std::string_view a, std::string_view b);
+
 } // namespace platform

@@ -11,8 +11,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kMaxSide = 32767;
-constexpr double kMaxPixels = 64.0 * 1024 * 1024;
 // Control-point distance that makes four cubic curves a circle.
 constexpr double kCircleKappa = 0.5522847498307936;
 
@@ -26,13 +24,6 @@ double usableRadius(const Rect& r, double radius)
     if (!finite(radius) || radius <= 0)
         return 0;
     return std::min(radius, std::min(r.width(), r.height()) / 2);
-}
-
-int pixels(double points, double scale)
-{
-    if (!finite(points) || points <= 0)
-        return 0;
-    return int(std::min(std::ceil(points * scale - 1e-9), double(kMaxSide)));
 }
 
 } // namespace
@@ -116,8 +107,8 @@ void Path::close()
 
 Canvas::Canvas(Size points, double scale) : size_(points), scale_(finite(scale) && scale > 0 ? scale : 1)
 {
-    int w = pixels(points.width, scale_), h = pixels(points.height, scale_);
-    if (double(w) * h > kMaxPixels)
+    int w = bitmapPixels(points.width, scale_), h = bitmapPixels(points.height, scale_);
+    if (double(w) * h > double(kMaxBitmapPixels))
         w = h = 0;
     if (w == 0 || h == 0)
         size_ = {};

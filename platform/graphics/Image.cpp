@@ -19,10 +19,8 @@ namespace {
 
 // Cairo's own ceiling per side; beyond a total of 64 M pixels (256 MB) a
 // decode or canvas is refused rather than exhausting memory.
-constexpr int kMaxSide = 32767;
-constexpr long long kMaxPixels = 64LL * 1024 * 1024;
 
-bool acceptableSize(long long w, long long h) { return w >= 0 && h >= 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels; }
+bool acceptableSize(long long w, long long h) { return w >= 0 && h >= 0 && w <= kMaxBitmapSide && h <= kMaxBitmapSide && w * h <= kMaxBitmapPixels; }
 
 double sanitizedScale(double scale) { return std::isfinite(scale) && scale > 0 ? scale : 1; }
 
@@ -172,13 +170,17 @@ std::shared_ptr<Image> Image::create(int pixelWidth, int pixelHeight, double sca
     return adoptSurface(newSurface(w, h), scale);
 }
 
+int bitmapPixels(double points, double scale)
+{
+    if (!std::isfinite(points) || points <= 0)
+        return 0;
+    return int(std::min(std::ceil(points * scale - 1e-9), double(kMaxBitmapSide)));
+}
+
 std::shared_ptr<Image> Image::solid(Size size, Color color, double scale)
 {
     scale = sanitizedScale(scale);
-    auto pixels = [&](double points) {
-        return std::isfinite(points) && points > 0 ? int(std::min(std::ceil(points * scale - 1e-9), double(kMaxSide))) : 0;
-    };
-    int w = pixels(size.width), h = pixels(size.height);
+    int w = bitmapPixels(size.width, scale), h = bitmapPixels(size.height, scale);
     if (w == 0 || h == 0)
         w = h = int(std::ceil(scale));
     auto image = create(w, h, scale);

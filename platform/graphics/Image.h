@@ -10,6 +10,14 @@ struct _cairo_surface;
 
 namespace platform {
 
+// The largest bitmap the platform makes or decodes.
+constexpr int kMaxBitmapSide = 32767;
+constexpr long long kMaxBitmapPixels = 64LL * 1024 * 1024;
+
+// Whole pixels for a length in points at a scale, at most the largest side;
+// 0 for no length or no number.
+int bitmapPixels(double points, double scale);
+
 // A bitmap in premultiplied 32-bit ARGB with a scale (pixels per point), held
 // by std::shared_ptr and never changed once handed out: every operation that
 // produces pixels returns a new image. Decoding failures give nullptr.

@@ -4,7 +4,6 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
 
-using platform::Log;
 
 namespace {
 
@@ -16,12 +15,12 @@ protected:
     void SetUp() override
     {
         SignedInStoreTest::SetUp();
-        Log::setMinimumLevel(Log::Level::Debug);
+        platform::Log::setMinimumLevel(platform::Log::Level::Debug);
     }
     void TearDown() override
     {
         SignedInStoreTest::TearDown();
-        Log::setMinimumLevel(Log::Level::Info);
+        platform::Log::setMinimumLevel(platform::Log::Level::Info);
     }
 
     void expectNoKeyIn(const std::string& text)
@@ -41,7 +40,7 @@ TEST_F(DatabaseKeyLogTest, FilesThatDoNotOpenWithTheKeyAreLoggedWithoutIt)
     store.storeValueForKey("v", "k");
     store.closeDB();
 
-    Log::Capture capture;
+    platform::Log::Capture capture;
     // Every file now fails its first query under the new key, then also
     // under the default one once the setting is gone.
     for (const std::string& key : { kSecondKey, std::string() }) {
@@ -70,7 +69,7 @@ TEST_F(DatabaseKeyLogTest, DamagedKeychainIsLoggedWithoutTheKey)
     ASSERT_NE(text.find(kFirstKey), std::string::npos);
     ASSERT_TRUE(platform::AtomicFile::write(platform::Keychain::path(), text.substr(0, text.size() - 1), 0600));
 
-    Log::Capture capture;
+    platform::Log::Capture capture;
     EXPECT_EQ(LocalCache::databaseKey(), LocalCache::kDefaultDatabaseKey);
     ASSERT_TRUE(store.openCommonDB());
     EXPECT_FALSE(capture.entries().empty());

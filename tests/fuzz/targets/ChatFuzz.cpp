@@ -76,6 +76,6 @@ void fuzzChat(std::string_view data)
     Thread::sortThreadByUpdate(threads);
 }
 
-[[maybe_unused]] const bool registered = registerFuzzTarget("chat", fuzzChat);
+[[maybe_unused]] const bool registeredChat = registerFuzzTarget("chat", fuzzChat);
 
 } // namespace

@@ -50,6 +50,6 @@ void fuzzContacts(std::string_view data)
     readContacts(contacts);
 }
 
-[[maybe_unused]] const bool registered = registerFuzzTarget("contacts", fuzzContacts);
+[[maybe_unused]] const bool registeredContacts = registerFuzzTarget("contacts", fuzzContacts);
 
 } // namespace

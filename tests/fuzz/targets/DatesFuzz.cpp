@@ -60,6 +60,6 @@ void fuzzDates(std::string_view data)
     }
 }
 
-[[maybe_unused]] const bool registered = registerFuzzTarget("dates", fuzzDates);
+[[maybe_unused]] const bool registeredDates = registerFuzzTarget("dates", fuzzDates);
 
 } // namespace

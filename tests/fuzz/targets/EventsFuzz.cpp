@@ -34,6 +34,6 @@ void fuzzEvents(std::string_view data)
     OAEvent::sortedEventsByDefault(events);
 }
 
-[[maybe_unused]] const bool registered = registerFuzzTarget("events", fuzzEvents);
+[[maybe_unused]] const bool registeredEvents = registerFuzzTarget("events", fuzzEvents);
 
 } // namespace

@@ -82,6 +82,6 @@ void fuzzFiles(std::string_view data)
     OAFileCenterFile::toDicts(entries);
 }
 
-[[maybe_unused]] const bool registered = registerFuzzTarget("files", fuzzFiles);
+[[maybe_unused]] const bool registeredFiles = registerFuzzTarget("files", fuzzFiles);
 
 } // namespace

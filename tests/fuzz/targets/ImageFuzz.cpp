@@ -34,6 +34,6 @@ void fuzzImage(std::string_view data)
     image->croppedTo({ 1, 1, size.width - 1, size.height / 2 });
 }
 
-[[maybe_unused]] const bool registered = registerFuzzTarget("image", fuzzImage);
+[[maybe_unused]] const bool registeredImage = registerFuzzTarget("image", fuzzImage);
 
 } // namespace

@@ -90,6 +90,6 @@ void fuzzJson(std::string_view data)
     }
 }
 
-[[maybe_unused]] const bool registered = registerFuzzTarget("json", fuzzJson);
+[[maybe_unused]] const bool registeredJson = registerFuzzTarget("json", fuzzJson);
 
 } // namespace

@@ -140,6 +140,6 @@ void fuzzText(std::string_view data)
     versionStringCompare(text, lines[0]);
 }
 
-[[maybe_unused]] const bool registered = registerFuzzTarget("text", fuzzText);
+[[maybe_unused]] const bool registeredText = registerFuzzTarget("text", fuzzText);
 
 } // namespace

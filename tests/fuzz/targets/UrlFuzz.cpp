@@ -82,6 +82,6 @@ void fuzzUrl(std::string_view data)
     checkUrl(ServerEnvironment::instance().urlForResourceId(url));
 }
 
-[[maybe_unused]] const bool registered = registerFuzzTarget("url", fuzzUrl);
+[[maybe_unused]] const bool registeredUrl = registerFuzzTarget("url", fuzzUrl);
 
 } // namespace

@@ -11,8 +11,8 @@ using namespace platform;
 
 namespace {
 
-const Color kRed = Color::rgb(255, 0, 0);
-const Color kBlue = Color::rgb(0, 0, 255);
+const Color kPureRed = Color::rgb(255, 0, 0);
+const Color kPureBlue = Color::rgb(0, 0, 255);
 const Color kGreen = Color::rgb(0, 200, 0);
 
 void expectColor(Color actual, Color expected, double tolerance, const std::string& where)
@@ -28,8 +28,8 @@ void expectColor(Color actual, Color expected, double tolerance, const std::stri
 std::shared_ptr<Image> halves(double scale)
 {
     Canvas canvas({ 40, 20 }, scale);
-    canvas.fillRect({ 0, 0, 20, 20 }, kRed);
-    canvas.fillRect({ 20, 0, 20, 20 }, kBlue);
+    canvas.fillRect({ 0, 0, 20, 20 }, kPureRed);
+    canvas.fillRect({ 20, 0, 20, 20 }, kPureBlue);
     canvas.fillRect({ 5, 5, 10, 10 }, kGreen);
     return canvas.makeImage();
 }
@@ -65,10 +65,10 @@ TEST(ImageTest, PngRoundTripKeepsPixelsExactly)
         expectColor(back->colorAt(int(10 * scale), int(10 * scale)), kGreen, 0.001, "green square");
     }
     // Transparency survives too.
-    auto clear = Image::solid({ 4, 4 }, kRed.withAlpha(0.5));
+    auto clear = Image::solid({ 4, 4 }, kPureRed.withAlpha(0.5));
     auto back = Image::fromData(clear->pngData());
     ASSERT_TRUE(back);
-    expectColor(back->colorAt(2, 2), kRed.withAlpha(0.5), 0.01, "half transparent");
+    expectColor(back->colorAt(2, 2), kPureRed.withAlpha(0.5), 0.01, "half transparent");
 }
 
 TEST(ImageTest, JpegQualityChangesSizeAndKeepsColours)
@@ -127,15 +127,15 @@ TEST(ImageTest, ScalingAndCropping)
     EXPECT_EQ(half->scale(), 2);
     EXPECT_EQ(half->size(), (Size { 20, 10 }));
     EXPECT_EQ(half->pixelWidth(), 40);
-    expectColor(half->colorAt(2, 10), kRed, 0.02, "left");
-    expectColor(half->colorAt(30, 10), kBlue, 0.02, "right");
+    expectColor(half->colorAt(2, 10), kPureRed, 0.02, "left");
+    expectColor(half->colorAt(30, 10), kPureBlue, 0.02, "right");
     expectColor(half->colorAt(10, 10), kGreen, 0.02, "middle of left");
 
     auto right = image->croppedTo({ 20, 0, 20, 20 });
     ASSERT_TRUE(right);
     EXPECT_EQ(right->size(), (Size { 20, 20 }));
     for (auto [x, y] : { std::pair { 0, 0 }, { 39, 39 }, { 20, 20 } })
-        EXPECT_EQ(right->colorAt(x, y), kBlue);
+        EXPECT_EQ(right->colorAt(x, y), kPureBlue);
     auto green = image->croppedTo({ 5, 5, 10, 10 });
     ASSERT_TRUE(green);
     EXPECT_EQ(green->colorAt(0, 0), kGreen);
@@ -152,12 +152,12 @@ TEST(ImageTest, ScalingAndCropping)
 
 TEST(ImageTest, SolidAndCreate)
 {
-    auto solid = Image::solid({ 3, 2 }, kRed, 2);
+    auto solid = Image::solid({ 3, 2 }, kPureRed, 2);
     EXPECT_EQ(solid->pixelWidth(), 6);
     EXPECT_EQ(solid->pixelHeight(), 4);
-    EXPECT_EQ(solid->colorAt(5, 3), kRed);
+    EXPECT_EQ(solid->colorAt(5, 3), kPureRed);
     EXPECT_EQ(solid->colorAt(6, 0), Color::clear()) << "outside";
-    EXPECT_EQ(Image::solid({}, kBlue)->size(), (Size { 1, 1 }));
+    EXPECT_EQ(Image::solid({}, kPureBlue)->size(), (Size { 1, 1 }));
 
     auto blank = Image::create(5, 7, 3);
     EXPECT_EQ(blank->colorAt(2, 2), Color::clear());
@@ -184,5 +184,5 @@ TEST(ImageTest, FileNameGivesTheScale)
     std::string written = home.path() + "/written.png";
     EXPECT_TRUE(halves(1)->writePng(written));
     ASSERT_TRUE(Image::fromFile(written));
-    EXPECT_EQ(Image::fromFile(written)->colorAt(30, 10), kBlue);
+    EXPECT_EQ(Image::fromFile(written)->colorAt(30, 10), kPureBlue);
 }

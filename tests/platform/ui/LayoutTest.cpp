@@ -13,7 +13,7 @@ class Layout : public ScreenFixture { };
 
 namespace {
 
-std::shared_ptr<View> constrained(Rect frame = {})
+std::shared_ptr<View> constrainedView(Rect frame = {})
 {
     auto v = std::make_shared<View>(frame);
     v->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -25,7 +25,7 @@ std::shared_ptr<View> constrained(Rect frame = {})
 TEST_F(Layout, EqualityConstraintsPlaceEdgesSizesCentresAndChains)
 {
     auto root = std::make_shared<View>(Rect(0, 0, 320, 480));
-    auto top = constrained(), below = constrained(), centred = constrained();
+    auto top = constrainedView(), below = constrainedView(), centred = constrainedView();
     auto label = std::make_shared<Label>();
     label->setTranslatesAutoresizingMaskIntoConstraints(false);
     label->setText("标题");
@@ -70,8 +70,8 @@ TEST_F(Layout, EqualityConstraintsPlaceEdgesSizesCentresAndChains)
 TEST_F(Layout, FittingSizeFollowsTheContentInside)
 {
     // A panel sized by the stack inside it: 5 points on every side.
-    auto panel = constrained();
-    auto content = constrained();
+    auto panel = constrainedView();
+    auto content = constrainedView();
     panel->addSubview(content);
     LayoutConstraint::activate({
         LayoutConstraint::create(content, A::Leading, R::Equal, panel, A::Leading, 1, 5),
@@ -84,7 +84,7 @@ TEST_F(Layout, FittingSizeFollowsTheContentInside)
     EXPECT_EQ(panel->systemLayoutSizeFitting({}), (Size { 185, 100 }));
 
     // A multi-line label wraps at the width it is given and grows in height.
-    auto cell = constrained();
+    auto cell = constrainedView();
     auto text = std::make_shared<Label>();
     text->setTranslatesAutoresizingMaskIntoConstraints(false);
     text->setNumberOfLines(0);
