@@ -1,6 +1,7 @@
 #include "platform/foundation/Bundle.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/JsonParse.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +77,7 @@ Bundle::Bundle(std::string path)
         std::fprintf(stderr, "Bundle: no information dictionary at %s\n", infoPath.c_str());
         return;
     }
-    Json parsed = Json::parse(*text, nullptr, false);
+    Json parsed = parseJson(*text);
     if (!parsed.is_object()) {
         std::fprintf(stderr, "Bundle: %s is not a JSON dictionary; the bundle has no information\n",
             infoPath.c_str());

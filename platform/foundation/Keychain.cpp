@@ -3,6 +3,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileLock.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/JsonParse.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Utf16.h"
 
@@ -39,7 +40,7 @@ Json load(const std::string& file)
             std::fprintf(stderr, "Keychain: cannot read %s (%s)\n", file.c_str(), std::strerror(error));
         return Json::object();
     }
-    Json items = Json::parse(*text, nullptr, false);
+    Json items = parseJson(*text);
     if (!items.is_object()) {
         std::fprintf(stderr, "Keychain: %s is damaged; starting without items (kept as %s.corrupt)\n",
             file.c_str(), file.c_str());

@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 
@@ -18,6 +20,7 @@
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 namespace {
@@ -219,12 +222,29 @@ int versionStringCompare(std::string_view version, std::string_view other)
 
 std::string formatMobile(std::string_view text)
 {
-    // Positions count UTF-16 units; inserting from the right keeps the byte
-    // offsets of the positions further left valid.
-    std::string out(text);
-    auto length = static_cast<std::int64_t>(platform::utf16Length(text));
-    for (std::int64_t at = length - 4; at > 2; at -= 4)
-        out.insert(platform::utf8OffsetOfUtf16Offset(text, static_cast<std::size_t>(at)), 1, '-');
+    // A "-" goes at every fourth UTF-16 unit counted from the end, down to
+    // unit 3; one falling between the halves of a surrogate pair goes before
+    // the pair. One pass over the text, decoding as the platform's UTF-16
+    // helpers do (each ill-formed sequence is one unit, its bytes kept).
+    const std::size_t length = platform::utf16Length(text);
+    auto dashAt = [length](std::size_t unit) { return unit > 2 && unit + 4 <= length && (length - unit) % 4 == 0; };
+    std::string out;
+    out.reserve(text.size() + length / 4);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto size = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    std::size_t unit = 0;
+    int32_t at = 0;
+    while (at < size) {
+        const int32_t start = at;
+        UChar32 c;
+        U8_NEXT(bytes, at, size, c);
+        const std::size_t units = c >= 0 ? static_cast<std::size_t>(U16_LENGTH(c)) : 1;
+        if (dashAt(unit) || (units == 2 && dashAt(unit + 1)))
+            out.push_back('-');
+        out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+        unit += units;
+    }
+    out.append(text.substr(static_cast<std::size_t>(size)));
     return out;
 }
 
