@@ -139,7 +139,10 @@ Json OAFileCenterFile::dict() const
     if (!fileVersion_.empty())
         dict["version"] = fileVersion_;
     dict["length"] = fileSize_;
-    dict["createdAt"] = fileCreatedTime_ ? static_cast<std::int64_t>(*fileCreatedTime_ * 1000) : 0;
+    // 0 for no moment, and for one whose milliseconds no integer holds.
+    const double createdMs = fileCreatedTime_ ? *fileCreatedTime_ * 1000 : 0;
+    dict["createdAt"] = createdMs >= -9223372036854775808.0 && createdMs < 9223372036854775808.0
+        ? static_cast<std::int64_t>(createdMs) : 0;
     if (!creatorId_.empty())
         dict["creatorId"] = creatorId_;
     return dict;

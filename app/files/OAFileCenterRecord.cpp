@@ -12,9 +12,12 @@
 
 namespace {
 
+// 0 for no moment, and for one whose milliseconds no integer holds.
 std::int64_t millisecondsOf(const std::optional<double>& seconds)
 {
-    return seconds ? static_cast<std::int64_t>(*seconds * 1000) : 0;
+    const double milliseconds = seconds ? *seconds * 1000 : 0;
+    return milliseconds >= -9223372036854775808.0 && milliseconds < 9223372036854775808.0
+        ? static_cast<std::int64_t>(milliseconds) : 0;
 }
 
 } // namespace

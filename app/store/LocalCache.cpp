@@ -6,6 +6,7 @@
 #include "SDK/NetClient/StoredValues.h"
 #include "SDK/categories/StringAdditions.h"
 #include "chat/MsgStoreHook.h"
+#include "platform/foundation/JsonParse.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -582,7 +583,7 @@ Json LocalCache::getJsonValueForKey(const std::string& key, const Json& defaultV
     auto value = getValueForKey(key);
     if (!value)
         return defaultValue;
-    auto parsed = Json::parse(*value, nullptr, false);
+    auto parsed = platform::parseJson(*value);
     return parsed.is_discarded() ? defaultValue : parsed;
 }
 
@@ -630,7 +631,7 @@ std::optional<UploadTask> LocalCache::getUploadStatus(const std::string& fileNam
     if (!status)
         return std::nullopt;
     // A text that does not parse gives the task of no dictionary.
-    return UploadTask::UploadTaskWithDic(Json::parse(*status, nullptr, false));
+    return UploadTask::UploadTaskWithDic(platform::parseJson(*status));
 }
 
 void LocalCache::saveUpload(const std::string& fileName, const UploadTask& task)

@@ -80,7 +80,7 @@ void LocalCacheChat::_loadAllThreadsFromDB()
     allThreads_ = std::move(loaded);
 }
 
-void LocalCacheChat::saveAllThreadToDB()
+bool LocalCacheChat::saveAllThreadToDB()
 {
     // The rows are taken under the list lock and written on the IM queue
     // without it; of two writes racing each other the later snapshot wins.
@@ -89,7 +89,7 @@ void LocalCacheChat::saveAllThreadToDB()
     {
         Lock lock(cond_);
         if (!allThreads_)
-            return;
+            return false;
         snapshot = ++snapshotsTaken_;
         rows.reserve(allThreads_->size());
         for (const auto& [chatId, thread] : *allThreads_)
@@ -98,20 +98,34 @@ void LocalCacheChat::saveAllThreadToDB()
     }
     auto queue = storeOf(*this).queueOf(LocalCache::Database::IM);
     if (!queue)
-        return;
-    queue->inTransaction([&](SqlDatabase& db) {
-        if (snapshot < snapshotWritten_)
-            return false;
-        snapshotWritten_ = snapshot;
-        if (!db.execute("delete from msglist"))
-            return false;
-        for (const auto& row : rows)
-            if (!db.execute("INSERT INTO msglist (chatid,msgtype,fullname,logo,lastmsg,updateat,unread,pinned,status,"
+        return false;
+    bool written = false;
+    const bool ran = queue->inDatabase([&](SqlDatabase& db) {
+        // A later snapshot in the table holds all this one does. Only a
+        // committed snapshot counts: after a failed write an earlier one may
+        // still go in.
+        if (snapshot < snapshotWritten_) {
+            written = true;
+            return;
+        }
+        if (!db.beginTransaction())
+            return;
+        bool ok = db.execute("delete from msglist");
+        for (const auto& row : rows) {
+            if (!ok)
+                break;
+            ok = db.execute("INSERT INTO msglist (chatid,msgtype,fullname,logo,lastmsg,updateat,unread,pinned,status,"
                             "notify,msgdraft,version) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
-                    row))
-                return false;
-        return true;
+                row);
+        }
+        if (ok && db.commit()) {
+            snapshotWritten_ = snapshot;
+            written = true;
+        } else if (db.inTransaction()) {
+            db.rollback();
+        }
     });
+    return ran && written;
 }
 
 void LocalCacheChat::dropAllThreads()

@@ -76,7 +76,8 @@ public:
     // Loads the list at the IM open.
     void _loadAllThreadsFromDB();
     // Writes the whole list to its table (nothing while no list is loaded).
-    void saveAllThreadToDB();
+    // True once the table holds the list as it was at the call.
+    bool saveAllThreadToDB();
     // The listed conversation; nothing for a missing or empty id.
     ThreadPtr _getThreadSafelyWithChatId(const std::string& chatId);
     // The listed conversations of the ids, in order; missing ones left out.

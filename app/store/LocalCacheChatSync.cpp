@@ -85,25 +85,33 @@ bool LocalCacheChatSync::insertBound(const OpenDatabases& databases, const std::
     if (!im)
         return false;
     auto& self = store();
-    return im->inDatabase([&](SqlDatabase& db) {
+    bool written = false;
+    const bool ran = im->inDatabase([&](SqlDatabase& db) {
         // One transaction, every message compared with the newest time from
-        // before the batch, as the store's batch insert does.
+        // before the batch, as the store's batch insert does. A message that
+        // fails to go in fails the batch, so that its version is not taken;
+        // the ones that went in stay, and come again as duplicates.
         const bool transaction = db.beginTransaction();
+        written = true;
         double newest = 0;
         for (const auto& msg : msgs) {
             if (!msg)
                 continue;
             const double created = createdMsOf(*msg);
             newest = std::max(newest, created);
-            self.insertMessage(db, msg->getChatId(), msg, created);
+            written = self.insertMessage(db, msg->getChatId(), msg, created) && written;
         }
-        if (newest > self.lastUpdatedAt())
+        if (transaction && !db.commit()) {
+            written = false;
+            if (db.inTransaction())
+                db.rollback();
+        }
+        if (written && newest > self.lastUpdatedAt())
             self.setLastUpdatedAt(newest);
-        if (transaction && !db.commit())
-            db.rollback();
         if (inBlock)
             inBlock();
     });
+    return ran && written;
 }
 
 bool LocalCacheChatSync::storeValueBound(const OpenDatabases& databases, const std::string& key,
@@ -114,12 +122,14 @@ bool LocalCacheChatSync::storeValueBound(const OpenDatabases& databases, const s
         return false;
     // The key/value table's own test-then-write, on the Common database the
     // synchronisation belongs to.
-    return common->inDatabase([&](SqlDatabase& db) {
+    bool written = false;
+    const bool ran = common->inDatabase([&](SqlDatabase& db) {
         if (db.queryInt64("select id from plist where key=? limit 1", { key }))
-            db.execute("update plist set value=? where key=?", { value, key });
+            written = db.execute("update plist set value=? where key=?", { value, key });
         else
-            db.execute("INSERT INTO plist (key,value) VALUES (?,?)", { key, value });
+            written = db.execute("INSERT INTO plist (key,value) VALUES (?,?)", { key, value });
     });
+    return ran && written;
 }
 
 // --- State ---
@@ -203,12 +213,21 @@ void LocalCacheChatSync::makeRequest(Variant variant)
             if (variant == Variant::AfterMqtt)
                 afterMqttRetryCount_ = 0;
             performBlockOnBackground([this, variant, generation, databases, data] {
-                if (!storeSyncReply(data, databases.userId, databases, generation))
-                    return;
-                if (variant == Variant::Normal)
-                    makePullAgain();
-                else
-                    sendAllMsgs();
+                switch (storeSyncReply(data, databases.userId, databases, generation)) {
+                case Stored::Yes:
+                    if (variant == Variant::Normal)
+                        makePullAgain();
+                    else
+                        sendAllMsgs();
+                    break;
+                case Stored::WriteFailed:
+                    // Nothing moved past the rows that are missing: asking
+                    // again from the same versions brings them back.
+                    platform::RunLoop::main().post([this, variant, generation] { pullFailed(variant, generation); });
+                    break;
+                case Stored::NotForThese:
+                    break;
+                }
             });
         });
 }
@@ -272,21 +291,29 @@ void LocalCacheChatSync::processChatsMsgs(const Json& data, const std::string& u
     storeSyncReply(data, userId, requestedFor, std::nullopt);
 }
 
-bool LocalCacheChatSync::storeSyncReply(const Json& data, const std::string& userId,
-                                        const OpenDatabases& requestedFor, std::optional<std::uint64_t> generation)
+LocalCacheChatSync::Stored LocalCacheChatSync::storeSyncReply(const Json& data, const std::string& userId,
+                                                               const OpenDatabases& requestedFor,
+                                                               std::optional<std::uint64_t> generation)
 {
     if (!userId.empty() && userId != signedInUserId())
-        return false;
+        return Stored::NotForThese;
     if ((generation && generationOf(pullWord_.load()) != *generation) || !isOpenNow(requestedFor))
-        return false;
+        return Stored::NotForThese;
+    // A write that fails while the databases are still the open ones is a
+    // real failure (a full disk); after a close it only means the reply came
+    // too late.
+    auto failed = [&] { return isOpenNow(requestedFor) ? Stored::WriteFailed : Stored::NotForThese; };
     auto& self = store();
     const auto threads = Thread::fromRawItems(jsonArrayAtPath(data, "chat/changes"));
     const auto msgs = Status::fromItems(jsonArrayAtPath(data, "message/changes"));
 
+    // Each version is written only once the rows it stands for have
+    // committed: a version past rows that are missing would skip them for
+    // good.
     if (!msgs.empty()) {
         if (!insertBound(requestedFor, msgs)
             || !storeValueBound(requestedFor, kLastPulledMsgId, jsonStringAtPath(data, "message/version")))
-            return false;
+            return failed();
         self.notifyMsgsChanged();
     }
     if (!threads.empty()) {
@@ -301,10 +328,10 @@ bool LocalCacheChatSync::storeSyncReply(const Json& data, const std::string& use
             self.saveThreadMsgList(threads);
         });
         if (!merged)
-            return false;
-        self.saveAllThreadToDB();
-        if (!storeValueBound(requestedFor, kLastChatVersion, jsonStringAtPath(data, "chat/version")))
-            return false;
+            return Stored::NotForThese;
+        if (!self.saveAllThreadToDB()
+            || !storeValueBound(requestedFor, kLastChatVersion, jsonStringAtPath(data, "chat/version")))
+            return failed();
     }
     if (!threads.empty() || !msgs.empty()) {
         if (!msgs.empty())
@@ -313,13 +340,13 @@ bool LocalCacheChatSync::storeSyncReply(const Json& data, const std::string& use
     }
     if (generation) {
         if (!finishPull(*generation, 2))
-            return false;
+            return Stored::NotForThese;
     } else {
         auto word = pullWord_.load();
         while (!pullWord_.compare_exchange_weak(word, (generationOf(word) << 8) | 2)) { }
     }
     self.notifyPullStatus(1);
-    return true;
+    return Stored::Yes;
 }
 
 void LocalCacheChatSync::BackupUnread()

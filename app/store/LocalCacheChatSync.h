@@ -146,15 +146,22 @@ private:
     bool finishPull(std::uint64_t generation, int status);
     void makeRequest(Variant variant);
     void pullFailed(Variant variant, std::uint64_t generation);
-    // False when the reply belongs to an earlier login or organisation.
-    bool storeSyncReply(const Json& data, const std::string& userId, const OpenDatabases& requestedFor,
-                        std::optional<std::uint64_t> generation);
+    enum class Stored {
+        Yes,
+        // The reply belongs to an earlier login or organisation.
+        NotForThese,
+        // A row or a version could not be written into the open databases.
+        WriteFailed,
+    };
+    Stored storeSyncReply(const Json& data, const std::string& userId, const OpenDatabases& requestedFor,
+                          std::optional<std::uint64_t> generation);
     // Stores messages into the bound IM database in one transaction, then
     // runs `inBlock` in the same turn of its queue; false when that database
-    // is no longer open.
+    // is no longer open or a message could not be written.
     bool insertBound(const OpenDatabases& databases, const std::vector<StatusPtr>& msgs,
                      const std::function<void()>& inBlock = nullptr);
-    // A key/value entry of the bound Common database.
+    // A key/value entry of the bound Common database; false when it was not
+    // written.
     static bool storeValueBound(const OpenDatabases& databases, const std::string& key, const std::string& value);
 
     std::atomic<std::uint64_t> pullWord_ = 0;

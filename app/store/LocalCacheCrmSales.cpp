@@ -4,6 +4,7 @@
 
 #include "crm/sales/CrmComment.h"
 #include "crm/sales/CrmOpportunity.h"
+#include "platform/foundation/JsonParse.h"
 #include "store/LocalCacheCrmSql.h"
 #include "store/SqlDatabase.h"
 #include "store/SqlDatabaseQueue.h"
@@ -65,7 +66,7 @@ std::vector<std::shared_ptr<CrmComment>> commentsOf(const std::vector<Json>& row
         auto it = row.find("content");
         if (it == row.end() || !it->is_string())
             continue;
-        auto dict = Json::parse(it->get_ref<const std::string&>(), nullptr, false);
+        auto dict = platform::parseJson(it->get_ref<const std::string&>());
         if (dict.is_object())
             comments.push_back(std::make_shared<CrmComment>(dict));
     }

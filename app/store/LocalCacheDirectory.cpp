@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "platform/foundation/JsonParse.h"
 #include "store/SqlDatabase.h"
 #include "store/SqlDatabaseQueue.h"
 
@@ -16,44 +17,48 @@ std::string member(const Json& item, const char* key)
 
 } // namespace
 
-void LocalCacheDirectory::writeEach(Write write, const Json& items)
+bool LocalCacheDirectory::writeEach(Write write, const Json& items)
 {
     if (!items.is_array())
-        return;
+        return true;
     auto queue = static_cast<LocalCache&>(*this).contactdbQueue();
     if (!queue)
-        return;
-    queue->inTransaction([&](SqlDatabase& db) {
+        return false;
+    bool everyRow = true;
+    const bool committed = queue->inTransaction([&](SqlDatabase& db) {
         for (const auto& item : items) {
             const std::string id = member(item, "id");
+            bool done = false;
             switch (write) {
             case Write::Insert:
-                db.execute("INSERT INTO contact (objectId, content) VALUES (?,?)", { id, member(item, "content") });
+                done = db.execute("INSERT INTO contact (objectId, content) VALUES (?,?)", { id, member(item, "content") });
                 break;
             case Write::Update:
-                db.execute("UPDATE contact set content=? where objectId=?", { member(item, "content"), id });
+                done = db.execute("UPDATE contact set content=? where objectId=?", { member(item, "content"), id });
                 break;
             case Write::Remove:
-                db.execute("delete from contact where objectId=?", { id });
+                done = db.execute("delete from contact where objectId=?", { id });
                 break;
             }
+            everyRow = everyRow && done;
         }
         // A failed row costs only that row: the others are kept.
         return true;
     });
+    return committed && everyRow;
 }
 
-void LocalCacheDirectory::insertContact(const Json& item) { writeEach(Write::Insert, Json::array({ item })); }
+bool LocalCacheDirectory::insertContact(const Json& item) { return writeEach(Write::Insert, Json::array({ item })); }
 
-void LocalCacheDirectory::insertContacts(const Json& items) { writeEach(Write::Insert, items); }
+bool LocalCacheDirectory::insertContacts(const Json& items) { return writeEach(Write::Insert, items); }
 
-void LocalCacheDirectory::updateContact(const Json& item) { writeEach(Write::Update, Json::array({ item })); }
+bool LocalCacheDirectory::updateContact(const Json& item) { return writeEach(Write::Update, Json::array({ item })); }
 
-void LocalCacheDirectory::updateContacts(const Json& items) { writeEach(Write::Update, items); }
+bool LocalCacheDirectory::updateContacts(const Json& items) { return writeEach(Write::Update, items); }
 
-void LocalCacheDirectory::removeContact(const Json& item) { writeEach(Write::Remove, Json::array({ item })); }
+bool LocalCacheDirectory::removeContact(const Json& item) { return writeEach(Write::Remove, Json::array({ item })); }
 
-void LocalCacheDirectory::removeContacts(const Json& items) { writeEach(Write::Remove, items); }
+bool LocalCacheDirectory::removeContacts(const Json& items) { return writeEach(Write::Remove, items); }
 
 Json LocalCacheDirectory::queryContact(const std::string& objectId)
 {
@@ -74,7 +79,7 @@ Json LocalCacheDirectory::queryContacts()
         db.query("select * from contact", {}, [&](const SqlRow& r) {
             // The directory writes only JSON here; anything else cannot be
             // an item, and one bad row must not cost the others.
-            Json item = Json::parse(r.text("content"), nullptr, false);
+            Json item = platform::parseJson(r.text("content"));
             if (item.is_object() || item.is_array())
                 items[std::to_string(r.int64("id"))] = std::move(item);
             return true;

@@ -13,17 +13,20 @@
 // runs on the Contact database's queue and waits; each write is one
 // transaction, and a failed row does not stop the others. While the database
 // is closed writes do nothing and queries give empty dictionaries.
+//
+// A write answers whether every row of it is in the table: the directory's
+// synchronisation keeps its version until the rows it stands for are.
 class LocalCacheDirectory {
 public:
-    void insertContact(const Json& item);
+    bool insertContact(const Json& item);
     // Lists are arrays of items; anything else writes nothing.
-    void insertContacts(const Json& items);
+    bool insertContacts(const Json& items);
     // Replaces the content of every row with the item's object id.
-    void updateContact(const Json& item);
-    void updateContacts(const Json& items);
+    bool updateContact(const Json& item);
+    bool updateContacts(const Json& items);
     // Removes every row with the item's object id.
-    void removeContact(const Json& item);
-    void removeContacts(const Json& items);
+    bool removeContact(const Json& item);
+    bool removeContacts(const Json& items);
     // The first row with the object id as {"id", "objectId", "content"} (the
     // content as stored text); {} when there is none.
     Json queryContact(const std::string& objectId);
@@ -38,5 +41,5 @@ protected:
 private:
     enum class Write { Insert, Update, Remove };
     // One transaction running the statement for each item of the array.
-    void writeEach(Write write, const Json& items);
+    bool writeEach(Write write, const Json& items);
 };

@@ -17,10 +17,17 @@ LocalCache& store(LocalCacheEvents& self)
     return static_cast<LocalCache&>(self);
 }
 
-// Whole seconds, the fraction dropped; NULL for no date.
+// The doubles that truncate to an int64: [-2^63, 2^63); NaN is not one.
+bool fitsInt64(double value)
+{
+    return value >= -9223372036854775808.0 && value < 9223372036854775808.0;
+}
+
+// Whole seconds, the fraction dropped; NULL for no date, and for a moment no
+// integer holds (the server's garbage).
 SqlValue secondsValue(const std::optional<double>& date)
 {
-    if (!date || !std::isfinite(*date))
+    if (!date || !fitsInt64(*date))
         return SqlValue();
     return SqlValue(static_cast<std::int64_t>(*date));
 }
@@ -64,31 +71,34 @@ std::vector<std::shared_ptr<OAEvent>> eventsOf(const std::vector<Json>& rows)
 
 } // namespace
 
-void LocalCacheEvents::insertEvent(const OAEvent& event)
+bool LocalCacheEvents::insertEvent(const OAEvent& event)
 {
     if (event.eventIdentifier().empty())
-        return;
+        return true;
     // One transaction: a reader never finds the event missing, and a failed
     // insert keeps the old row.
-    if (auto queue = store(*this).queueOf(LocalCache::Database::Common))
-        queue->inTransaction([&](SqlDatabase& db) {
-            removeEventByID(event.eventIdentifier(), db);
-            return insertEvent(event, db);
-        });
+    auto queue = store(*this).queueOf(LocalCache::Database::Common);
+    return queue && queue->inTransaction([&](SqlDatabase& db) {
+        removeEventByID(event.eventIdentifier(), db);
+        return insertEvent(event, db);
+    });
 }
 
-void LocalCacheEvents::insertEvents(const std::vector<std::shared_ptr<OAEvent>>& events)
+bool LocalCacheEvents::insertEvents(const std::vector<std::shared_ptr<OAEvent>>& events)
 {
     auto queue = store(*this).queueOf(LocalCache::Database::Common);
     if (!queue)
-        return;
-    queue->inTransaction([&](SqlDatabase& db) {
+        return false;
+    // Each old row goes only with its replacement: one insert that fails
+    // undoes the whole batch rather than lose the event it replaced.
+    return queue->inTransaction([&](SqlDatabase& db) {
         for (const auto& event : events) {
             if (!event || event->eventIdentifier().empty())
                 continue;
             if (isEvent(event->eventIdentifier(), db))
                 removeEventByID(event->eventIdentifier(), db);
-            insertEvent(*event, db);
+            if (!insertEvent(*event, db))
+                return false;
         }
         return true;
     });
@@ -147,7 +157,7 @@ bool LocalCacheEvents::insertEvent(const OAEvent& event, SqlDatabase& db)
             secondsValue(event.lastModifiedDate()), secondsValue(event.timeRange().startTime()),
             secondsValue(event.timeRange().endTime()), contactValue(event.creatorIdInfo()),
             contactValue(event.lastUpdaterIdInfo()), event.note(), event.location(),
-            static_cast<std::int64_t>(std::isfinite(event.relativeAlarmOffset()) ? event.relativeAlarmOffset() : 0),
+            static_cast<std::int64_t>(fitsInt64(event.relativeAlarmOffset()) ? event.relativeAlarmOffset() : 0),
             event.enableAlarm(), event.commentCount(), jsonStringFromObject(likes), event.rejectedCount(),
             event.acceptedCount(), event.personCount(), event.inviteStatus(), event.isInvited(),
             inviteesText(event.userInviteesInfo()), inviteesText(event.groupInviteesInfo()),

@@ -16,11 +16,14 @@ class SqlDatabase;
 class LocalCacheEvents {
 public:
     // Replaces the event's row (delete and insert commit together). An event
-    // without id stores nothing.
-    void insertEvent(const OAEvent& event);
+    // without id stores nothing. False when the row could not be written (the
+    // old one is kept).
+    bool insertEvent(const OAEvent& event);
     // Replaces each event's row in list order, in one transaction: of one id
-    // twice, the later stays. Events without id are skipped.
-    void insertEvents(const std::vector<std::shared_ptr<OAEvent>>& events);
+    // twice, the later stays. Events without id are skipped. False when a row
+    // could not be written: then nothing of the batch is, and the old rows
+    // stay.
+    bool insertEvents(const std::vector<std::shared_ptr<OAEvent>>& events);
     // An empty id removes nothing.
     void removeEventByID(const std::string& eventId);
     void removeAllEvents();

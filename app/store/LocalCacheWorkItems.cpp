@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "platform/foundation/JsonParse.h"
 #include "store/SqlDatabase.h"
 #include "store/SqlDatabaseQueue.h"
 
@@ -119,7 +120,7 @@ Json LocalCacheWorkItems::queryMyListItems(const std::string& api, const std::op
     static_cast<LocalCache&>(*this).inDatabase(LocalCache::Database::Common, [&](SqlDatabase& db) {
         db.query("select * from mylist where api=? order by id asc limit ? offset ?",
             { getKeyForMyList(api, param), limit, offset }, [&](const SqlRow& row) {
-                auto item = Json::parse(row.text("content"), nullptr, false);
+                auto item = platform::parseJson(row.text("content"));
                 if (!item.is_discarded())
                     page.push_back(std::move(item));
                 return true;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/JsonParse.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -76,7 +77,7 @@ Bundle::Bundle(std::string path)
         Log::warning("Bundle", "no information dictionary at {}", infoPath);
         return;
     }
-    Json parsed = Json::parse(*text, nullptr, false);
+    Json parsed = parseJson(*text);
     if (!parsed.is_object()) {
         Log::warning("Bundle", "{} is not a JSON dictionary; the bundle has no information",
             infoPath);

@@ -4,6 +4,7 @@
 #include "platform/foundation/FileLock.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/JsonParse.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Utf16.h"
 
@@ -39,7 +40,7 @@ Json load(const std::string& file)
             Log::error("Keychain", "cannot read {} ({})", file, std::strerror(error));
         return Json::object();
     }
-    Json items = Json::parse(*text, nullptr, false);
+    Json items = parseJson(*text);
     if (!items.is_object()) {
         Log::warning("Keychain", "{} is damaged; starting without items (kept as {}.corrupt)",
             file, file);

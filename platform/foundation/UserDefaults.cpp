@@ -4,6 +4,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileLock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/JsonParse.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Utf16.h"
 
@@ -326,7 +327,7 @@ struct UserDefaults::State {
                 std::strerror(error));
             return Json::object();
         }
-        Json parsed = Json::parse(*text, nullptr, false);
+        Json parsed = parseJson(*text);
         if (!parsed.is_object()) {
             Log::warning("UserDefaults",
                 "{} is truncated or corrupt ({} bytes); using an empty store, "

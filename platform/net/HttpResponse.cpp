@@ -1,5 +1,7 @@
 #include "platform/net/HttpResponse.h"
 
+#include "platform/foundation/JsonParse.h"
+
 #include <strings.h>
 
 #include <nlohmann/json.hpp>
@@ -17,7 +19,7 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const
 
 std::optional<Json> HttpResponse::json() const
 {
-    Json value = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    Json value = parseJson(body);
     if (value.is_discarded())
         return std::nullopt;
     return value;

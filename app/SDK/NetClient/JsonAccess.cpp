@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/categories/StringToNumber.h"
+#include "platform/foundation/JsonParse.h"
 
 #include <climits>
 #include <cmath>
@@ -239,7 +240,7 @@ Json notNilArray(const Json& value)
 
 Json dictionaryWithJsonString(std::string_view text)
 {
-    Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
+    Json parsed = platform::parseJson(text);
     if (parsed.is_object() || parsed.is_array())
         return parsed;
     return jsonAbsent();

@@ -43,7 +43,7 @@ std::int64_t integerValueOf(const Json& value)
     if (value.is_boolean())
         return value.get<bool>() ? 1 : 0;
     if (value.is_number())
-        return static_cast<std::int64_t>(value.get<double>());
+        return jsonNumberAsInt64(value);
     if (value.is_string())
         return intValue(value.get<std::string>());
     return 0;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
@@ -28,6 +27,12 @@ UDate toUDate(double seconds)
 {
     return seconds * 1000.0;
 }
+
+// The engine counts days in 32 bits from 4713 BC and reaches about 5.8
+// million years either way; these keep a year, plus the days added to it,
+// well inside that.
+constexpr std::int64_t kMostYears = 5'000'000;
+constexpr int kMostDays = 100'000'000;
 
 } // namespace
 
@@ -113,19 +118,28 @@ DateComponents Calendar::components(double date) const
 
 double Calendar::dateFromComponents(int year, int month, int day, int hour, int minute, int second) const
 {
+    // Whole years of months carry into the year here, in 64 bits: the month's
+    // index overflows an int for the lowest month, and the engine's own day
+    // arithmetic (32 bits) wraps into nonsense long before its limits.
+    // Components past the years it can reckon fail as any failed
+    // computation does. Hours, minutes and seconds it adds up in doubles.
+    const std::int64_t monthIndex = std::int64_t { month } - 1;
+    std::int64_t carriedYears = monthIndex / 12;
+    std::int64_t monthOfYear = monthIndex % 12;
+    if (monthOfYear < 0) {
+        monthOfYear += 12;
+        --carriedYears;
+    }
+    const std::int64_t fullYear = std::int64_t { year } + carriedYears;
+    if (fullYear < -kMostYears || fullYear > kMostYears || day < -kMostDays || day > kMostDays)
+        return 0;
+
     std::lock_guard lock(mutex_);
     auto& calendar = *engine_->calendar;
     syncZone(calendar, timeZoneId_.empty());
-    // Months past either end of the year roll into years here, in 64 bits:
-    // the month's index (month - 1) of an extreme month overflows an int.
-    const std::int64_t monthIndex = static_cast<std::int64_t>(month) - 1;
-    const std::int64_t yearsMore = monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12);
-    const std::int64_t wholeYear = year + yearsMore;
-    if (wholeYear < std::numeric_limits<int>::min() || wholeYear > std::numeric_limits<int>::max())
-        return 0;
     calendar.clear();
-    calendar.set(UCAL_EXTENDED_YEAR, static_cast<int>(wholeYear));
-    calendar.set(UCAL_MONTH, static_cast<int>(monthIndex - 12 * yearsMore));
+    calendar.set(UCAL_EXTENDED_YEAR, static_cast<int32_t>(fullYear));
+    calendar.set(UCAL_MONTH, static_cast<int32_t>(monthOfYear));
     calendar.set(UCAL_DATE, day);
     calendar.set(UCAL_HOUR_OF_DAY, hour);
     calendar.set(UCAL_MINUTE, minute);

@@ -47,7 +47,9 @@ public:
 
     DateComponents components(double date) const;
     // The date of the given local time; out-of-range fields roll over (day 31
-    // of April is 1 May), as the day lists rely on.
+    // of April is 1 May), as the day lists rely on. Components beyond what
+    // the calendar reckons (a year, after the months roll over, past five
+    // million either way, or more than 100 million days) give 0.
     double dateFromComponents(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) const;
 
     // Both absent: YES; one absent: NO; else same year, month and day.

@@ -9,11 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
-#include <vector>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -223,30 +222,29 @@ int versionStringCompare(std::string_view version, std::string_view other)
 
 std::string formatMobile(std::string_view text)
 {
-    // Positions count UTF-16 units (a bad byte counts one); a position inside
-    // a character goes to the character's start. One walk finds the byte
-    // where each unit's character starts, so long texts stay linear.
-    std::vector<std::size_t> characterStartOfUnit;
-    characterStartOfUnit.reserve(text.size());
-    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
-    for (std::int32_t i = 0; i < length;) {
-        const auto start = static_cast<std::size_t>(i);
-        UChar32 c;
-        U8_NEXT(text.data(), i, length, c);
-        characterStartOfUnit.insert(characterStartOfUnit.end(), c < 0 ? 1 : U16_LENGTH(c), start);
-    }
-    std::vector<std::size_t> dashes;
-    for (auto at = static_cast<std::int64_t>(characterStartOfUnit.size()) - 4; at > 2; at -= 4)
-        dashes.push_back(characterStartOfUnit[static_cast<std::size_t>(at)]);
+    // A "-" goes at every fourth UTF-16 unit counted from the end, down to
+    // unit 3; one falling between the halves of a surrogate pair goes before
+    // the pair. One pass over the text, decoding as the platform's UTF-16
+    // helpers do (each ill-formed sequence is one unit, its bytes kept).
+    const std::size_t length = platform::utf16Length(text);
+    auto dashAt = [length](std::size_t unit) { return unit > 2 && unit + 4 <= length && (length - unit) % 4 == 0; };
     std::string out;
-    out.reserve(text.size() + dashes.size());
-    std::size_t copied = 0;
-    for (auto dash = dashes.rbegin(); dash != dashes.rend(); ++dash) {
-        out.append(text.substr(copied, *dash - copied));
-        out += '-';
-        copied = *dash;
+    out.reserve(text.size() + length / 4);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto size = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    std::size_t unit = 0;
+    int32_t at = 0;
+    while (at < size) {
+        const int32_t start = at;
+        UChar32 c;
+        U8_NEXT(bytes, at, size, c);
+        const std::size_t units = c >= 0 ? static_cast<std::size_t>(U16_LENGTH(c)) : 1;
+        if (dashAt(unit) || (units == 2 && dashAt(unit + 1)))
+            out.push_back('-');
+        out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+        unit += units;
     }
-    out.append(text.substr(copied));
+    out.append(text.substr(static_cast<std::size_t>(size)));
     return out;
 }
 

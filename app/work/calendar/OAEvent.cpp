@@ -18,6 +18,9 @@ namespace {
 constexpr double kSameMoment = 0.01;
 constexpr double kSameAlarmOffset = 0.1;
 constexpr double kSecondsPerDay = 86400;
+// The doubles that truncate to an int64: [-2^63, 2^63).
+constexpr double kInt64Lowest = -9223372036854775808.0;
+constexpr double kInt64Bound = 9223372036854775808.0;
 
 const Json* member(const Json& dict, const char* key)
 {
@@ -224,9 +227,14 @@ Json OAEvent::dictionaryFromEvent(const OAEvent& event)
 
 std::optional<std::int64_t> OAEvent::numberFromDate(std::optional<double> date)
 {
-    if (!date || !std::isfinite(*date))
+    if (!date)
         return std::nullopt;
-    return static_cast<std::int64_t>(*date * 1000);
+    // A moment whose milliseconds no integer holds (a server's garbage, or
+    // not a number at all) is no moment to send back.
+    const double milliseconds = *date * 1000;
+    if (!(milliseconds >= kInt64Lowest && milliseconds < kInt64Bound))
+        return std::nullopt;
+    return static_cast<std::int64_t>(milliseconds);
 }
 
 std::vector<FileItem> OAEvent::attachmentsFromArray(const Json& array)

@@ -6,10 +6,20 @@
 namespace {
 
 constexpr double kSecondsPerDay = 86400;
+// The doubles that truncate to an int64 ([-2^63, 2^63)) and to a uint64
+// ([0, 2^64)); NaN is in neither.
+constexpr double kInt64Lowest = -9223372036854775808.0;
+constexpr double kInt64Bound = 9223372036854775808.0;
+constexpr double kUint64Bound = 18446744073709551616.0;
+
+bool fitsInt64(double value)
+{
+    return value >= kInt64Lowest && value < kInt64Bound;
+}
 
 std::string dateDescription(const std::optional<double>& date)
 {
-    if (!date)
+    if (!date || !fitsInt64(std::floor(*date)))
         return "(null)";
     const auto seconds = static_cast<std::time_t>(std::floor(*date));
     std::tm parts {};
@@ -22,7 +32,7 @@ std::string dateDescription(const std::optional<double>& date)
 
 std::int64_t wholeSeconds(const std::optional<double>& date)
 {
-    if (!date || !std::isfinite(*date))
+    if (!date || !fitsInt64(*date))
         return 0;
     return static_cast<std::int64_t>(*date);
 }
@@ -33,7 +43,12 @@ std::uint64_t OATimeRange::daysInRange(const OATimeRange& range)
 {
     if (!range.isValid())
         return 0;
-    return static_cast<std::uint64_t>(std::ceil((*range.endTime_ - *range.startTime_) / kSecondsPerDay));
+    // Moments so far apart that no integer holds the days give as many as
+    // one holds; two infinite ones, whose difference is no number, give none.
+    const double days = std::ceil((*range.endTime_ - *range.startTime_) / kSecondsPerDay);
+    if (std::isnan(days))
+        return 0;
+    return days < kUint64Bound ? static_cast<std::uint64_t>(days) : UINT64_MAX;
 }
 
 bool OATimeRange::isValid() const

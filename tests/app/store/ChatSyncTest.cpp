@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -276,6 +277,73 @@ TEST_F(ChatSyncTest, RetryCountIsKeptAcrossASuccess)
     ASSERT_TRUE(runUntil([&] { return !viewer->pullStates.empty() && viewer->pullStates.back() == 3; }));
     EXPECT_EQ(service.requestCount(), 5u);
     EXPECT_EQ(store._nPullStatus(), 3);
+}
+
+TEST_F(ChatSyncTest, VersionsStayUntilTheirRowsAreWritten)
+{
+    // Real write failures of SQLite: a file that may not grow (a full disk)
+    // and a connection that may not write.
+    Json hundred = Json::array();
+    for (int i = 1; i <= 100; ++i)
+        hundred.push_back(message("m" + std::to_string(i), "g1", kColleague, 1772442000000 + i * 1000));
+    struct Case {
+        const char* name;
+        LocalCache::Database database;
+        const char* failure;
+        Json reply;
+    } cases[] = {
+        { "messages on a full disk", LocalCache::Database::IM, "PRAGMA max_page_count = %lld",
+            syncReply(Json::array(), "", hundred, "m100") },
+        { "conversations on a read-only file", LocalCache::Database::IM, "PRAGMA query_only = 1",
+            syncReply(Json::array({ conversation("g1", "3") }), "c1", Json::array(), "") },
+        { "the version on a read-only file", LocalCache::Database::Common, "PRAGMA query_only = 1",
+            syncReply(Json::array({ conversation("g1", "3") }), "c1", hundred, "m100") },
+    };
+    testsupport::VirtualClock clock;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(kMe, "2002");
+        store.deleteAllMessageByChatId("g1");
+        store.deleteAllChatList();
+        store.storeValueForKey("0", kLastPulledMsgId);
+        store.storeValueForKey("0", kLastChatVersion);
+        {
+            std::lock_guard lock(bodiesLock);
+            bodies.clear();
+        }
+        answerSync({ ok(c.reply) });
+        store.inDatabase(c.database, [&](SqlDatabase& db) {
+            const auto pages = db.queryInt64("PRAGMA page_count").value_or(0);
+            char sql[64];
+            std::snprintf(sql, sizeof sql, c.failure, static_cast<long long>(pages));
+            ASSERT_TRUE(db.execute(sql));
+        });
+
+        store.__makeMsgClientHTTPRequest();
+        ASSERT_TRUE(runUntil([&] { return store._nPullStatus() == 3; }));
+        EXPECT_EQ(store.getValueForKey(kLastPulledMsgId), "0");
+        EXPECT_EQ(store.getValueForKey(kLastChatVersion), "0");
+
+        // Once the file takes writes again, the retry asks from where the
+        // rows stopped and gets them all.
+        store.inDatabase(c.database, [](SqlDatabase& db) {
+            db.execute("PRAGMA query_only = 0");
+            db.execute("PRAGMA max_page_count = 1073741823");
+        });
+        clock.advance(2.25);
+        ASSERT_TRUE(runUntil([&] { return store._nPullStatus() == 2; }));
+        EXPECT_EQ(body(1), request("0", "0", 10));
+        const bool messages = !c.reply["message"]["changes"].empty();
+        const bool conversations = !c.reply["chat"]["changes"].empty();
+        EXPECT_EQ(rows("g1"), messages ? 100 : 0);
+        EXPECT_EQ(store.getValueForKey(kLastPulledMsgId), messages ? "m100" : "0");
+        EXPECT_EQ(store.getValueForKey(kLastChatVersion), conversations ? "c1" : "0");
+        std::int64_t listed = -1;
+        store.inDatabase(LocalCache::Database::IM, [&](SqlDatabase& db) {
+            listed = db.queryInt64("select count(*) from msglist where chatid='g1'").value_or(-1);
+        });
+        EXPECT_EQ(listed, conversations ? 1 : 0);
+    }
 }
 
 TEST_F(ChatSyncTest, AfterTheSubscriptionSyncsAHundredAndResendsWaitingMessages)

@@ -129,6 +129,24 @@ TEST_F(DirectoryTableTest, EmptyAndNonListArgumentsChangeNothing)
     EXPECT_EQ(store.queryContacts().size(), 1u);
 }
 
+TEST_F(DirectoryTableTest, WritesSayWhetherEveryRowIsInTheTable)
+{
+    EXPECT_TRUE(store.insertContacts(Json::array({ item("a", Json::object()), item("b", Json::object()) })));
+    // A full disk: the file may not grow.
+    store.inDatabase(Database::Contact, [](SqlDatabase& db) {
+        const auto pages = db.queryInt64("PRAGMA page_count").value_or(0);
+        ASSERT_TRUE(db.execute("PRAGMA max_page_count = " + std::to_string(pages)));
+    });
+    const Json large = { { "id", "c" }, { "note", std::string(200000, 'x') } };
+    EXPECT_FALSE(store.insertContacts(Json::array({ item("c", large) })));
+    EXPECT_FALSE(store.updateContact(item("a", large)));
+    EXPECT_TRUE(store.removeContact(item("b", nullptr)));
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_TRUE(store.queryContact("c").empty());
+    store.closeDB();
+    EXPECT_FALSE(store.insertContact(item("d", Json::object()))) << "closed";
+}
+
 TEST_F(DirectoryTableTest, ClosedDatabaseDropsWritesAndGivesEmptyResults)
 {
     store.insertContact(item("a", Json::object()));

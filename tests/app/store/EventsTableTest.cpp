@@ -12,6 +12,8 @@
 #include "SignedInStoreTest.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -142,6 +144,54 @@ TEST_F(EventsTableTest, AbsentValuesStoreNullAndEmptyLists)
     EXPECT_EQ(back->images(), Json::array());
 }
 
+TEST_F(EventsTableTest, ServerMomentsNoIntegerHoldsAreNoMoment)
+{
+    // Moments in milliseconds as the server sends them.
+    struct Case {
+        const char* name;
+        double sent;
+        bool secondsFit, millisecondsFit, described;
+    } cases[] = {
+        { "an ordinary moment", 1772445600000, true, true, true },
+        { "far future", 1e300, false, false, false },
+        { "far past", -1e300, false, false, false },
+        { "seconds just past the integers", 9.3e21, false, false, false },
+        // A hundred million millennia: no calendar date either.
+        { "milliseconds past the integers", 1e20, true, false, false },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "E" + std::to_string(++n);
+        const auto sent = OAEvent::eventWithDictionary({ { "id", id }, { "startAt", c.sent }, { "endAt", c.sent },
+            { "createdAt", c.sent }, { "updatedAt", c.sent }, { "alert", true }, { "alertTime", c.sent } });
+        ASSERT_TRUE(sent);
+        const Json back = OAEvent::dictionaryFromEvent(*sent);
+        for (const char* key : { "startAt", "endAt", "createdAt", "updatedAt" })
+            EXPECT_EQ(back.contains(key), c.millisecondsFit) << key;
+
+        const auto& range = sent->timeRange();
+        EXPECT_EQ(range.description().find("(null)") == std::string::npos, c.described) << range.description();
+        EXPECT_EQ(range.hash(), 0u);  // a moment exclusive-or itself
+        EXPECT_EQ(OATimeRange::daysInRange(OATimeRange(-*range.startTime(), *range.startTime())) > 0, c.sent > 0);
+
+        ASSERT_TRUE(store.insertEvent(*sent));
+        for (const char* column : { "startAt", "endAt", "createdAt", "updatedAt" })
+            EXPECT_EQ(this->column(id, column).has_value(), c.secondsFit) << column;
+        EXPECT_EQ(this->column(id, "remindOffset"), c.secondsFit ? std::to_string(std::int64_t(c.sent / 1000)) : "0");
+        const auto stored = store.eventWithID(id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->timeRange().startTime().has_value(), c.secondsFit);
+    }
+    // Infinite moments span every day there is, or none when both are.
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(OATimeRange::daysInRange(OATimeRange(0, infinity)), UINT64_MAX);
+    EXPECT_EQ(OATimeRange::daysInRange(OATimeRange(-infinity, infinity)), UINT64_MAX);
+    EXPECT_EQ(OATimeRange::daysInRange(OATimeRange(infinity, infinity)), 0u);
+    EXPECT_EQ(OAEvent::numberFromDate(infinity), std::nullopt);
+    EXPECT_EQ(OAEvent::numberFromDate(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
+}
+
 TEST_F(EventsTableTest, StoredInviteesComeBackWithoutTheCreator)
 {
     store.inDatabase(LocalCache::Database::Common, [](SqlDatabase& db) {
@@ -173,6 +223,24 @@ TEST_F(EventsTableTest, StoringAnIdAgainKeepsTheLaterVersion)
     EXPECT_EQ(store.eventWithID("E1")->title(), "second");
     EXPECT_EQ(store.eventWithID("E2")->title(), "list later");
     EXPECT_EQ(store.eventWithID("E9"), nullptr);
+}
+
+TEST_F(EventsTableTest, AReplacementThatCannotBeWrittenKeepsTheOldRowAndSaysSo)
+{
+    ASSERT_TRUE(store.insertEvents({ event("E1", kTen, kTen + kHour, "old"), event("E2", kTen, kTen, "kept") }));
+    // A full disk: the file may not grow, and the new version of E1 needs
+    // pages the old one did not.
+    store.inDatabase(LocalCache::Database::Common, [](SqlDatabase& db) {
+        const auto pages = db.queryInt64("PRAGMA page_count").value_or(0);
+        ASSERT_TRUE(db.execute("PRAGMA max_page_count = " + std::to_string(pages)));
+    });
+    auto large = event("E1", kTen, kTen + kHour, "new");
+    large->setNote(std::string(200000, 'x'));
+
+    EXPECT_FALSE(store.insertEvents({ event("E2", kTen, kTen, "changed"), large }));
+    EXPECT_FALSE(store.insertEvent(*large));
+    EXPECT_EQ(store.eventWithID("E1")->title(), "old");
+    EXPECT_EQ(store.eventWithID("E2")->title(), "kept") << "the batch is undone whole";
 }
 
 TEST_F(EventsTableTest, AnEventWithoutIdStoresAndRemovesNothing)

@@ -167,4 +167,21 @@ TEST_F(QZUserTest, ProfileRefreshReplacesTheTokenOnlyWhenTheReplyHasOne)
     }
 }
 
+TEST_F(QZUserTest, RoleNumbersNoIntegerHoldsAreNoRole)
+{
+    struct Case {
+        Json roles;
+        bool manages;
+    } cases[] = {
+        { Json::array({ 1e300, -1e300 }), false },
+        { Json::array({ 18446744073709551615u }), false },
+        { Json::array({ 1e300, 1.0 }), true },
+    };
+    for (const auto& c : cases) {
+        QZUser user;
+        user.setData({ { "featureRoles", c.roles } });
+        EXPECT_EQ(user.isManageSubordinateEnabled(), c.manages) << c.roles.dump();
+    }
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // The shared calendar follows the process zone; the zones below keep no
@@ -100,6 +102,37 @@ TEST_F(CalendarTest, CompareDateOrdersYearsOnly)
     EXPECT_EQ(calendar.compareDate(local(2026, 1, 1), local(2026, 12, 31), CalendarUnit::Year), 0);
     EXPECT_EQ(calendar.compareDate(local(2020, 1, 1), local(2026, 5, 1), CalendarUnit::Month), 0);
     EXPECT_EQ(calendar.compareDate(local(2020, 1, 1), local(2026, 5, 1), CalendarUnit::Day), 0);
+}
+
+TEST_F(CalendarTest, MonthsRollIntoYearsAndComponentsPastTheCalendarGiveZero)
+{
+    constexpr int kLowest = std::numeric_limits<int>::min();
+    constexpr int kHighest = std::numeric_limits<int>::max();
+    struct Case {
+        const char* name;
+        double date;
+        double expected;
+    };
+    const Case cases[] = {
+        { "month 13", local(2025, 13, 1), local(2026, 1, 1) },
+        { "month 0", local(2026, 0, 15), local(2025, 12, 15) },
+        { "month -11", local(2026, -11, 1), local(2025, 1, 1) },
+        { "month -12", local(2026, -12, 1), local(2024, 12, 1) },
+        { "a thousand years of months", local(2026, 12 * 1000 + 3, 2), local(3026, 3, 2) },
+        { "lowest month", local(2026, kLowest, 1), 0 },
+        { "highest month", local(2026, kHighest, 1), 0 },
+        { "highest month of the lowest year", local(kLowest, kHighest, 1), 0 },
+        { "lowest year", local(kLowest, 1, 1), 0 },
+        { "highest year", local(kHighest, 1, 1), 0 },
+        { "lowest day", local(2026, 1, kLowest), 0 },
+        { "highest day", local(2026, 1, kHighest), 0 },
+        { "a million days", local(2026, 1, 1000001), local(2026, 1, 1) + 1e6 * 86400 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.date, c.expected) << c.name;
+    // Hours, minutes and seconds past their ranges still roll over.
+    EXPECT_EQ(local(2026, 3, 2, 0, 0, kHighest), local(2026, 3, 2) + kHighest);
+    EXPECT_EQ(local(2026, 3, 2, -48), local(2026, 2, 28));
 }
 
 TEST_F(CalendarTest, DaysOfMonth)

@@ -121,6 +121,36 @@ TEST(StringAdditions, MobileNumbersAndAddresses)
     }
 }
 
+TEST(StringAdditions, MobileGroupingCountsUtf16UnitsFromTheEnd)
+{
+    // 16,000 digits: four, then a dash before every further four.
+    std::string digits, grouped;
+    for (int i = 0; i < 16000; ++i) {
+        if (i >= 4 && i % 4 == 0)
+            grouped += '-';
+        digits += static_cast<char>('0' + i % 10);
+        grouped += static_cast<char>('0' + i % 10);
+    }
+    const std::string smile = "\xF0\x9F\x98\x80";  // two units
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string formatted;
+    } cases[] = {
+        { "sixteen thousand digits", digits, grouped },
+        { "seven digits", "1234567", "123-4567" },
+        { "a group of four needs three before it", "123", "123" },
+        { "a dash between surrogate halves goes before the pair", smile + smile + smile + "a",
+            smile + "-" + smile + smile + "a" },
+        { "a dash before a pair", "1234" + smile + "12", "1234-" + smile + "12" },
+        { "an ill-formed byte counts one unit and is kept", "\xFF" "12345678", "\xFF" "1234-5678" },
+        { "a cut sequence counts one unit", "\xE4\xB8" "1234567", "\xE4\xB8" "123-4567" },
+        { "a NUL is a character", std::string("1234\0" "678", 8), std::string("1234\0" "678", 8).insert(4, "-") },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatMobile(c.text), c.formatted) << c.name;
+}
+
 TEST(StringAdditions, MillisecondTimestampsDropTheRemainder)
 {
     struct Case {

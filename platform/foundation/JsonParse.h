@@ -1,0 +1,26 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+#include "platform/foundation/Json.h"
+
+// The one way JSON from outside the process (replies, pushes, stored rows,
+// shared suites, bundle files) becomes a value.
+//
+// Arrays and objects may nest at most kJsonMaxDepth deep: a value nested
+// deeper is refused before it is built, because copying, comparing or
+// printing such a value recurses once per level and a hostile server could
+// otherwise overflow the stack with a few kilobytes of brackets.
+namespace platform {
+
+constexpr std::size_t kJsonMaxDepth = 256;
+
+// The value of the text; a discarded value (is_discarded()) when the text is
+// not one JSON value or nests deeper than kJsonMaxDepth. Never throws.
+Json parseJson(std::string_view text);
+
+// Whether no array or object in the text lies more than `limit` levels deep,
+// counting brackets outside strings (the outermost container is level 1).
+bool jsonNestsWithin(std::string_view text, std::size_t limit = kJsonMaxDepth);
+
+} // namespace platform
