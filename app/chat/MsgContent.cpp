@@ -13,8 +13,13 @@ namespace {
 
 std::string sixDecimals(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
+    // "%f" writes every digit before the point: a duration of 1e300 takes
+    // over 300 characters, and a fixed buffer would cut the number short.
+    const int length = std::snprintf(nullptr, 0, "%f", value);
+    if (length <= 0)
+        return "0.000000";
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, "%f", value);
     return text;
 }
 

@@ -140,9 +140,7 @@ Json OAFileCenterFile::dict() const
         dict["version"] = fileVersion_;
     dict["length"] = fileSize_;
     // 0 for no moment, and for one whose milliseconds no integer holds.
-    const double createdMs = fileCreatedTime_ ? *fileCreatedTime_ * 1000 : 0;
-    dict["createdAt"] = createdMs >= -9223372036854775808.0 && createdMs < 9223372036854775808.0
-        ? static_cast<std::int64_t>(createdMs) : 0;
+    dict["createdAt"] = int64IfRepresentable(fileCreatedTime_ ? *fileCreatedTime_ * 1000 : 0).value_or(0);
     if (!creatorId_.empty())
         dict["creatorId"] = creatorId_;
     return dict;

@@ -1,5 +1,7 @@
 #include "files/OAFileCenterRecord.h"
 
+#include "SDK/categories/StringToNumber.h"
+
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
@@ -15,9 +17,7 @@ namespace {
 // 0 for no moment, and for one whose milliseconds no integer holds.
 std::int64_t millisecondsOf(const std::optional<double>& seconds)
 {
-    const double milliseconds = seconds ? *seconds * 1000 : 0;
-    return milliseconds >= -9223372036854775808.0 && milliseconds < 9223372036854775808.0
-        ? static_cast<std::int64_t>(milliseconds) : 0;
+    return int64IfRepresentable(seconds ? *seconds * 1000 : 0).value_or(0);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "store/LocalCache.h"
 
+#include "SDK/categories/StringToNumber.h"
+
 #include "SDK/NetClient/JsonAccess.h"
 #include "contacts/Contact.h"
 #include "store/SqlDatabase.h"
@@ -17,19 +19,12 @@ LocalCache& store(LocalCacheEvents& self)
     return static_cast<LocalCache&>(self);
 }
 
-// The doubles that truncate to an int64: [-2^63, 2^63); NaN is not one.
-bool fitsInt64(double value)
-{
-    return value >= -9223372036854775808.0 && value < 9223372036854775808.0;
-}
-
 // Whole seconds, the fraction dropped; NULL for no date, and for a moment no
 // integer holds (the server's garbage).
 SqlValue secondsValue(const std::optional<double>& date)
 {
-    if (!date || !fitsInt64(*date))
-        return SqlValue();
-    return SqlValue(static_cast<std::int64_t>(*date));
+    const auto seconds = date ? int64IfRepresentable(*date) : std::nullopt;
+    return seconds ? SqlValue(*seconds) : SqlValue();
 }
 
 std::optional<double> dateOf(const Json& row, const char* column)
@@ -157,7 +152,7 @@ bool LocalCacheEvents::insertEvent(const OAEvent& event, SqlDatabase& db)
             secondsValue(event.lastModifiedDate()), secondsValue(event.timeRange().startTime()),
             secondsValue(event.timeRange().endTime()), contactValue(event.creatorIdInfo()),
             contactValue(event.lastUpdaterIdInfo()), event.note(), event.location(),
-            static_cast<std::int64_t>(fitsInt64(event.relativeAlarmOffset()) ? event.relativeAlarmOffset() : 0),
+            int64IfRepresentable(event.relativeAlarmOffset()).value_or(0),
             event.enableAlarm(), event.commentCount(), jsonStringFromObject(likes), event.rejectedCount(),
             event.acceptedCount(), event.personCount(), event.inviteStatus(), event.isInvited(),
             inviteesText(event.userInviteesInfo()), inviteesText(event.groupInviteesInfo()),

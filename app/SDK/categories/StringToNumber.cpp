@@ -198,3 +198,11 @@ long sf_longValue(std::string_view text) { return clampTo<long>(plainInt64(sf_st
 long long sf_longLongValue(std::string_view text) { return plainInt64(sf_string(text)); }
 float sf_floatValue(std::string_view text) { return toFloat(plainDouble(sf_string(text))); }
 double sf_doubleValue(std::string_view text) { return plainDouble(sf_string(text)); }
+
+std::optional<std::int64_t> int64IfRepresentable(double value)
+{
+    // Exactly the doubles in [-2^63, 2^63); NaN compares false.
+    if (value >= -9223372036854775808.0 && value < 9223372036854775808.0)
+        return static_cast<std::int64_t>(value);
+    return std::nullopt;
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@
 // anything; it is never undone.
 void swizzling_numberMethod();
 bool isNumberMethodSwizzled();
+
+// The number truncated toward zero when a 64-bit integer holds it; nothing
+// for NaN and for values past the integer's range (a server's garbage).
+std::optional<std::int64_t> int64IfRepresentable(double value);
 
 std::int64_t integerValue(std::string_view text);
 long longValue(std::string_view text);

@@ -17,10 +17,6 @@ namespace {
 
 constexpr double kSameMoment = 0.01;
 constexpr double kSameAlarmOffset = 0.1;
-constexpr double kSecondsPerDay = 86400;
-// The doubles that truncate to an int64: [-2^63, 2^63).
-constexpr double kInt64Lowest = -9223372036854775808.0;
-constexpr double kInt64Bound = 9223372036854775808.0;
 
 const Json* member(const Json& dict, const char* key)
 {
@@ -36,7 +32,7 @@ std::optional<double> dateOf(const Json& dict, const char* key)
     return jsonDoubleAtPath(dict, key, 0) / 1000;
 }
 
-std::optional<std::string> textOf(const Json& dict, const char* key)
+std::optional<std::string> optionalTextOf(const Json& dict, const char* key)
 {
     if (!member(dict, key))
         return std::nullopt;
@@ -105,7 +101,7 @@ std::shared_ptr<OAEvent> OAEvent::eventWithDictionary(const Json& dict)
         return nullptr;
     auto event = std::make_shared<OAEvent>();
     event->eventIdentifier_ = jsonStringAtPath(dict, "id");
-    event->title_ = textOf(dict, "content");
+    event->title_ = optionalTextOf(dict, "content");
     event->inviteStatus_ = static_cast<std::int32_t>(jsonIntegerAtPath(dict, "inviteStatus", 0));
     // Older replies leave the flag out: the user was then among the invitees.
     const auto invited = jsonStringAtPath(dict, "isInvited");
@@ -120,8 +116,8 @@ std::shared_ptr<OAEvent> OAEvent::eventWithDictionary(const Json& dict)
         event->creatorIdInfo_ = Contact::fromDict(*creator);
     if (const auto* updater = member(dict, "updatedByIdInfo"))
         event->lastUpdaterIdInfo_ = Contact::fromDict(*updater);
-    event->location_ = textOf(dict, "loc");
-    event->note_ = textOf(dict, "note");
+    event->location_ = optionalTextOf(dict, "loc");
+    event->note_ = optionalTextOf(dict, "note");
     event->enableAlarm_ = getBoolValueForKey(dict, "alert", false);
     event->relativeAlarmOffset_ = jsonDoubleAtPath(dict, "alertTime", 0) / 1000;
     event->commentCount_ = getLongLongValueValueForKey(dict, "commentCount", 0);
@@ -232,9 +228,7 @@ std::optional<std::int64_t> OAEvent::numberFromDate(std::optional<double> date)
     // A moment whose milliseconds no integer holds (a server's garbage, or
     // not a number at all) is no moment to send back.
     const double milliseconds = *date * 1000;
-    if (!(milliseconds >= kInt64Lowest && milliseconds < kInt64Bound))
-        return std::nullopt;
-    return static_cast<std::int64_t>(milliseconds);
+    return int64IfRepresentable(milliseconds);
 }
 
 std::vector<FileItem> OAEvent::attachmentsFromArray(const Json& array)

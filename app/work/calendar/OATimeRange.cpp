@@ -1,20 +1,18 @@
 #include "work/calendar/OATimeRange.h"
 
+#include "SDK/categories/StringToNumber.h"
+
 #include <cmath>
 #include <ctime>
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400;
-// The doubles that truncate to an int64 ([-2^63, 2^63)) and to a uint64
-// ([0, 2^64)); NaN is in neither.
-constexpr double kInt64Lowest = -9223372036854775808.0;
-constexpr double kInt64Bound = 9223372036854775808.0;
+// The doubles that truncate to a uint64: [0, 2^64).
 constexpr double kUint64Bound = 18446744073709551616.0;
 
 bool fitsInt64(double value)
 {
-    return value >= kInt64Lowest && value < kInt64Bound;
+    return int64IfRepresentable(value).has_value();
 }
 
 std::string dateDescription(const std::optional<double>& date)

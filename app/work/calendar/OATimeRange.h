@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+constexpr double kSecondsPerDay = 86400;
+
 // The closed span between two moments (seconds since 1970): an event's start
 // and end, the bounds of a store or server query, a day of the lists. Valid
 // when both moments are there and the start is not after the end; a range of

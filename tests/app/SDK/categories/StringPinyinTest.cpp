@@ -136,7 +136,7 @@ TEST(StringPinyin, NamesReadAsIcuReadsEachCharacter)
                 separated += letter;
                 continue;
             }
-            const Block& block = kBlocks[random() % kBlockCount];
+            const auto& block = kBlocks[random() % kBlockCount];
             char32_t c = n % 2 ? U'\u4E00' + char32_t(random() % 0x51A6)
                                : block.first + char32_t(random() % (block.last - block.first + 1));
             std::string reading = icu.reading(UChar32(c));
