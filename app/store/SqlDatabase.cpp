@@ -136,10 +136,11 @@ struct SqlDatabase::Cache {
     std::unordered_map<std::string, Entry> entries;
 };
 
-std::unique_ptr<SqlDatabase> SqlDatabase::open(const std::string& path)
+std::unique_ptr<SqlDatabase> SqlDatabase::open(const std::string& path, Mode mode)
 {
     sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int flags = SQLITE_OPEN_NOMUTEX
+        | (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
@@ -279,6 +280,33 @@ std::string SqlDatabase::lastErrorMessage() const
 {
     const char* msg = sqlite3_errmsg(db_);
     return msg ? msg : "";
+}
+
+int SqlDatabase::lastErrorCode() const
+{
+    return sqlite3_errcode(db_);
+}
+
+std::optional<bool> SqlDatabase::quickCheck()
+{
+    std::vector<std::string> findings;
+    const bool ran = query("PRAGMA quick_check", {}, [&](const SqlRow& row) {
+        findings.push_back(row.text(0));
+        return true;
+    });
+    if (ran)
+        return findings.size() == 1 && findings.front() == "ok";
+    // A page that fails its checksum or decryption reads as corrupt or as no
+    // database at all; a busy lock or a lack of memory says nothing about the
+    // file.
+    switch (sqlite3_errcode(db_) & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_ERROR:
+        return false;
+    default:
+        return std::nullopt;
+    }
 }
 
 void SqlDatabase::setBusyTimeout(double seconds)
