@@ -17,7 +17,9 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 
@@ -139,9 +141,10 @@ void moveAside(const std::string& path, const char* why = "unreadable")
 // whose writes wait for it rather than fail.
 constexpr double kBusyTimeoutSeconds = 30;
 
-// Bounds of a connection's page cache, in KiB: SQLite's default, and what a
-// file may take at most.
-constexpr std::uintmax_t kMinCacheKiB = 2000;
+// Bounds of a connection's page cache, in KiB. SQLite takes the memory only
+// for pages it has read, so a file that grows within a session (the first
+// sync of a new user) keeps room for its pages up to the lower bound.
+constexpr std::uintmax_t kMinCacheKiB = 8 * 1024;
 constexpr std::uintmax_t kMaxCacheKiB = 48 * 1024;
 
 } // namespace
@@ -348,7 +351,7 @@ namespace {
 // tables as defined. A file that does not decrypt is moved aside and a new
 // one made in its place (`replaced` tells).
 std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCache::TableDefinitions& tables,
-    const std::string& key, bool& replaced)
+    const std::string& key, bool& replaced, const std::function<void()>& onBusy = nullptr)
 {
     std::error_code ec;
     if (fs::is_directory(path, ec))
@@ -357,7 +360,7 @@ std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCac
         auto db = SqlDatabase::open(path);
         if (!db || !db->setKey(key) || !db->verifyKey())
             return nullptr;
-        db->setBusyTimeout(kBusyTimeoutSeconds);
+        db->setBusyTimeout(kBusyTimeoutSeconds, onBusy);
         return db;
     };
     auto db = openKeyed();
@@ -369,7 +372,8 @@ std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCac
     if (!db)
         return nullptr;
     LocalCache::checkTablesWithDB(*db, tables);
-    // A page cache the size of the file: a search that reads a whole index
+    // A page cache the size of the file (SQLite's default is 2 MB): a search
+    // that reads a whole index
     // (the CRM customers' pinyin) or a transaction that touches most of a
     // table (a notification sync of thousands of changes) then reads and
     // decrypts each page once, not on every pass, and sorts without
@@ -380,18 +384,10 @@ std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCac
     return db;
 }
 
-// The integrity of a store file, read on a connection of its own so that the
-// store's connection keeps serving meanwhile. Nothing when it could not be
-// told.
-std::optional<bool> checkIntegrity(const std::string& path, const std::string& key)
-{
-    // Never creates a file: the one checked may have been moved aside since.
-    auto db = SqlDatabase::open(path, SqlDatabase::Mode::ReadOnly);
-    if (!db || !db->setKey(key))
-        return std::nullopt;
-    db->setBusyTimeout(kBusyTimeoutSeconds);
-    return db->quickCheck();
-}
+// A check gives way to every write of the store (see checkIntegrityBehind)
+// and starts again after a pause, a bounded number of times.
+constexpr int kCheckAttempts = 20;
+constexpr auto kCheckPause = std::chrono::milliseconds(500);
 
 } // namespace
 
@@ -457,7 +453,7 @@ bool LocalCache::openDatabase(Database database)
     auto queue = SqlDatabaseQueue::openBehind(path, kind.queueLabel, [this, database, path, key, tables, checkWanted] {
         bool replaced = false;
         const bool existed = fs::exists(path);
-        auto db = openChecked(path, *tables, key, replaced);
+        auto db = openChecked(path, *tables, key, replaced, [this, database] { interruptCheck(database); });
         if (replaced)
             forgetSyncVersions(database);
         *checkWanted = db && existed && !replaced;
@@ -529,13 +525,51 @@ void LocalCache::checkIntegrityBehind(Database database, std::uint64_t generatio
             // One check at a time: each costs a key derivation and a read of
             // a whole file, beside the opens and first reads of a login.
             std::lock_guard turn(checkTurn_);
-            if (generation == openGenerations_[static_cast<int>(database)] && checkIntegrity(path, key) == false)
+            if (checkIntegrity(database, generation, path, key) == false)
                 platform::RunLoop::main().post([this, database, generation] { startAfresh(database, generation); });
         }
         std::lock_guard lock(checksLock_);
         --checksRunning_;
         checksDone_.notify_all();
     });
+}
+
+// The check reads the file on a connection of its own, so the store's reads
+// go on meanwhile. While it reads, though, the store's writes would wait for
+// the whole check (seconds on a large file): a write that finds the file
+// locked interrupts the check instead, and the check starts again once the
+// writes pause. Nothing when no verdict could be had.
+std::optional<bool> LocalCache::checkIntegrity(Database database, std::uint64_t generation, const std::string& path,
+    const std::string& key)
+{
+    const int index = static_cast<int>(database);
+    // Never creates a file: the one checked may have been moved aside since.
+    auto db = SqlDatabase::open(path, SqlDatabase::Mode::ReadOnly);
+    if (!db || !db->setKey(key))
+        return std::nullopt;
+    db->setBusyTimeout(kBusyTimeoutSeconds);
+    std::optional<bool> verdict;
+    for (int attempt = 0; attempt < kCheckAttempts && !verdict; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(kCheckPause);
+        if (generation != openGenerations_[index])
+            return std::nullopt;
+        {
+            std::lock_guard lock(runningChecksLock_);
+            runningChecks_[index] = db.get();
+        }
+        verdict = db->quickCheck();
+        std::lock_guard lock(runningChecksLock_);
+        runningChecks_[index] = nullptr;
+    }
+    return verdict;
+}
+
+void LocalCache::interruptCheck(Database database)
+{
+    std::lock_guard lock(runningChecksLock_);
+    if (auto* check = runningChecks_[static_cast<int>(database)])
+        check->interrupt();
 }
 
 void LocalCache::waitForIntegrityChecks()

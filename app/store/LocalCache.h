@@ -202,6 +202,9 @@ private:
         const std::shared_ptr<SqlDatabaseQueue>& queue, const std::shared_ptr<std::atomic<bool>>& wanted,
         const std::string& key);
     void startAfresh(Database database, std::uint64_t generation);
+    std::optional<bool> checkIntegrity(Database database, std::uint64_t generation, const std::string& path,
+        const std::string& key);
+    void interruptCheck(Database database);
     void storeText(const char* table, const std::optional<std::string>& value, const std::string& key);
     std::optional<std::string> readText(const char* table, const std::string& key);
 
@@ -212,6 +215,9 @@ private:
     // verdict on an earlier open changes nothing.
     std::atomic<std::uint64_t> openGenerations_[4] = {};
     std::mutex checkTurn_;
+    // The connection of the check reading each file, while it reads.
+    std::mutex runningChecksLock_;
+    SqlDatabase* runningChecks_[4] = {};
     std::mutex checksLock_;
     std::condition_variable checksDone_;
     int checksRunning_ = 0;

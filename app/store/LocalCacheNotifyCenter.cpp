@@ -27,10 +27,12 @@ constexpr const char* kSelectOne = "select * from notifyCenter where notifyId=?"
 constexpr const char* kExists = "select notifyId from notifyCenter where notifyId=? limit 1";
 constexpr const char* kInsert =
     "INSERT INTO notifyCenter (notifyId,objectType,tmUpdated,unread,status,JSON) VALUES (?,?,?,?,?,?)";
-// The row of the same notifyId (the primary key) goes in the same statement:
-// one statement a row instead of a delete and an insert.
-constexpr const char* kReplace =
-    "INSERT OR REPLACE INTO notifyCenter (notifyId,objectType,tmUpdated,unread,status,JSON) VALUES (?,?,?,?,?,?)";
+// A known item's row is rewritten where it stands: a sync of thousands of
+// changes then touches only the pages of those rows, where a delete and an
+// insert would also move every row to the end of the table and through the
+// notifyId index.
+constexpr const char* kUpdate =
+    "update notifyCenter set objectType=?,tmUpdated=?,unread=?,status=?,JSON=? where notifyId=?";
 constexpr const char* kDeleteOne = "delete from notifyCenter where notifyId=?";
 constexpr const char* kDeleteAll = "delete from notifyCenter";
 constexpr const char* kDeleteRead = "delete from notifyCenter where unread=0";
@@ -402,9 +404,13 @@ bool LocalCacheNotifyCenter::writeRows(SqlDatabaseQueue* queue, const std::vecto
         return false;
     // Every row of the merge commits together or not at all.
     return queue->inTransaction([&](SqlDatabase& db) {
-        for (const auto& row : rows)
-            if (!db.execute(kReplace, { row.notifyId, row.objectType, row.tmUpdated, row.unread, row.status, row.json }))
+        for (const auto& row : rows) {
+            if (!db.execute(kUpdate, { row.objectType, row.tmUpdated, row.unread, row.status, row.json, row.notifyId }))
                 return false;
+            if (db.changes() == 0
+                && !db.execute(kInsert, { row.notifyId, row.objectType, row.tmUpdated, row.unread, row.status, row.json }))
+                return false;
+        }
         for (const auto& id : removedIds)
             if (!id.empty() && !db.execute(kDeleteOne, { id }))
                 return false;

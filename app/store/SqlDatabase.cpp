@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
+#include <chrono>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -302,7 +304,6 @@ std::optional<bool> SqlDatabase::quickCheck()
     switch (sqlite3_errcode(db_) & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-    case SQLITE_ERROR:
         return false;
     default:
         return std::nullopt;
@@ -311,5 +312,39 @@ std::optional<bool> SqlDatabase::quickCheck()
 
 void SqlDatabase::setBusyTimeout(double seconds)
 {
+    busy_.reset();
     sqlite3_busy_timeout(db_, static_cast<int>(seconds * 1000));
+}
+
+struct SqlDatabase::Busy {
+    std::chrono::milliseconds limit;
+    std::function<void()> onBusy;
+    std::chrono::steady_clock::time_point since;
+};
+
+void SqlDatabase::setBusyTimeout(double seconds, std::function<void()> onBusy)
+{
+    busy_ = std::make_unique<Busy>(Busy { std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000)),
+        std::move(onBusy), {} });
+    sqlite3_busy_handler(
+        db_,
+        [](void* context, int attempt) -> int {
+            auto& busy = *static_cast<Busy*>(context);
+            const auto now = std::chrono::steady_clock::now();
+            if (attempt == 0)
+                busy.since = now;
+            else if (now - busy.since >= busy.limit)
+                return 0;
+            if (busy.onBusy)
+                busy.onBusy();
+            // As sqlite3_busy_timeout waits: short at first, then longer.
+            std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 1 : 5));
+            return 1;
+        },
+        busy_.get());
+}
+
+void SqlDatabase::interrupt()
+{
+    sqlite3_interrupt(db_);
 }

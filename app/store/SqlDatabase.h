@@ -129,6 +129,12 @@ public:
 
     // Seconds one statement may wait on a lock held by another connection.
     void setBusyTimeout(double seconds);
+    // The same, calling onBusy (on this connection's thread) each time a
+    // statement finds the lock held, before it waits and tries again.
+    void setBusyTimeout(double seconds, std::function<void()> onBusy);
+    // Stops the statement running on this connection (from any thread): it
+    // fails with SQLITE_INTERRUPT.
+    void interrupt();
 
 private:
     SqlDatabase(sqlite3* db, std::string path);
@@ -136,7 +142,9 @@ private:
     void finish(sqlite3_stmt* stmt);
 
     struct Cache;
+    struct Busy;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<Busy> busy_;
     std::string path_;
     std::unique_ptr<Cache> cache_;
 };

@@ -6,6 +6,7 @@
 #include "BenchGoal.h"
 #include "StoreSandbox.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
 #include "workbench/NotifyCenterItem.h"
@@ -107,6 +108,12 @@ void notifyCenterMergeThroughStore(benchmark::State& state)
     static const bool seeded = [&] {
         store.deleteAllNotifyCenterItems();
         store.mergeNotifyCenterItems(initialSubjects());
+        // The sync meets the list as a login leaves it.
+        storebench::leaveSandbox();
+        storebench::enterSandbox("notify");
+        platform::RunLoop::main().runUntil([&] { return store.isNotifyCenterItemsLoadedFromDB(); }, 60);
+        if (store.getAllLocalNotifyCenterItems().size() != kListSize)
+            benchFailed("notification-centre merge through the store", "the list did not load");
         return true;
     }();
     (void)seeded;

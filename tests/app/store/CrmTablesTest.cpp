@@ -394,7 +394,7 @@ TEST_F(CrmTablesTest, SearchTextWithANulCharacterFindsNothing)
     insertFlagged(2, "zhang", 1, 0, 0);
     store.saveCrmContact(makeContact(3, "zh", std::nullopt));
     store.saveCrmContact(makeContact(4, "zhang", std::nullopt));
-    for (const std::string text : { std::string("zh\0ang", 6), std::string("\0", 1), std::string("zh\0", 3) }) {
+    for (const std::string& text : { std::string("zh\0ang", 6), std::string("\0", 1), std::string("zh\0", 3) }) {
         EXPECT_TRUE(store.queryCrmCustomerWithPY(text, 0).empty());
         EXPECT_TRUE(store.queryCrmCustomerWithPY(text, 0, std::int64_t(1)).empty());
         EXPECT_TRUE(store.queryCrmContactWithPY(text, false).empty());

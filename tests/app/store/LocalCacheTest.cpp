@@ -267,9 +267,10 @@ TEST_F(LocalCacheTest, DamagedOrUnreadableFileStartsAfreshAndItsSyncStartsOver)
         }
         open(c.database);
         store.waitForIntegrityChecks();
-        if (c.harm == Case::FlipBytes)
+        if (c.harm == Case::FlipBytes) {
             ASSERT_TRUE(testsupport::runUntil([&] { return !asideFiles(c.asideMark).empty() && store.isOpen(c.database); }))
                 << c.name;
+        }
         platform::RunLoop::main().runUntil([] { return false; }, 0.05);
 
         if (c.harm == Case::Sound) {
@@ -472,6 +473,8 @@ TEST_F(LocalCacheTest, DirectoryAtTheDatabasePathIsReplaced)
 {
     fs::create_directories(store.getContactDbPath() + "/inner");
     ASSERT_TRUE(store.openContactDB());
+    // The file is made on the database's queue; isOpen waits for it.
+    ASSERT_TRUE(store.isOpen(Database::Contact));
     EXPECT_TRUE(fs::is_regular_file(store.getContactDbPath()));
 }
 
