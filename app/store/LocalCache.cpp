@@ -237,7 +237,11 @@ std::shared_ptr<LocalCache> LocalCache::sharedInstance()
 
 LocalCache::~LocalCache()
 {
-    // The checks' threads use this object.
+    // The checks' threads use this object: they are stopped and waited for.
+    for (auto database : { Database::Common, Database::Notify, Database::Contact, Database::IM }) {
+        ++openGenerations_[static_cast<int>(database)];
+        interruptCheck(database);
+    }
     waitForIntegrityChecks();
     for (auto& queue : queues_)
         if (queue)
