@@ -6,6 +6,7 @@
 #include "SDK/NetClient/StoredValues.h"
 #include "SDK/categories/StringAdditions.h"
 #include "chat/MsgStoreHook.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonParse.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
@@ -19,7 +20,10 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cinttypes>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 
@@ -118,20 +122,34 @@ void removeFileAndJournal(const std::string& path)
     fs::remove(path + "-shm", ec);
 }
 
-// A file that opens but does not decrypt under our key is kept for a later
-// look, never silently reused or deleted.
-void moveAside(const std::string& path)
+// A file that opens but does not decrypt under our key, or whose pages are
+// damaged, is kept for a later look, never silently reused or deleted.
+void moveAside(const std::string& path, const char* why = "unreadable")
 {
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".unreadable-%" PRId64,
+    std::snprintf(suffix, sizeof suffix, ".%s-%" PRId64, why,
         static_cast<std::int64_t>(platform::RunLoop::main().now() * 1000));
     std::error_code ec;
     fs::rename(path, path + suffix, ec);
     if (fs::exists(path + "-journal", ec))
         fs::rename(path + "-journal", path + suffix + "-journal", ec);
-    platform::Log::warning("LocalCache", "{} does not open with the database key; moved aside",
-        fs::path(path).filename().string());
+    if (std::string_view(why) == "unreadable")
+        platform::Log::warning("LocalCache", "{} does not open with the database key; moved aside",
+            fs::path(path).filename().string());
+    else
+        platform::Log::warning("LocalCache", "{} is {}; moved aside", fs::path(path).filename().string(), why);
 }
+
+// How long a statement waits for a lock held by another connection of the
+// process: the integrity check reads a file beside the store's connection,
+// whose writes wait for it rather than fail.
+constexpr double kBusyTimeoutSeconds = 30;
+
+// Bounds of a connection's page cache, in KiB. SQLite takes the memory only
+// for pages it has read, so a file that grows within a session (the first
+// sync of a new user) keeps room for its pages up to the lower bound.
+constexpr std::uintmax_t kMinCacheKiB = 8 * 1024;
+constexpr std::uintmax_t kMaxCacheKiB = 48 * 1024;
 
 } // namespace
 
@@ -239,6 +257,12 @@ std::shared_ptr<LocalCache> LocalCache::sharedInstance()
 
 LocalCache::~LocalCache()
 {
+    // The checks' threads use this object: they are stopped and waited for.
+    for (auto database : { Database::Common, Database::Notify, Database::Contact, Database::IM }) {
+        ++openGenerations_[static_cast<int>(database)];
+        interruptCheck(database);
+    }
+    waitForIntegrityChecks();
     for (auto& queue : queues_)
         if (queue)
             queue->close();
@@ -349,35 +373,74 @@ namespace {
 
 // The connection a store file is used through: keyed, its key checked, its
 // tables as defined. A file that does not decrypt is moved aside and a new
-// one made in its place.
-std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCache::TableDefinitions& tables)
+// one made in its place (`replaced` tells).
+std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCache::TableDefinitions& tables,
+    const std::string& key, bool& replaced, const std::function<void()>& onBusy = nullptr)
 {
     std::error_code ec;
     if (fs::is_directory(path, ec))
         fs::remove_all(path, ec);
-    const auto key = LocalCache::databaseKey();
     auto openKeyed = [&]() -> std::unique_ptr<SqlDatabase> {
         auto db = SqlDatabase::open(path);
         if (!db || !db->setKey(key) || !db->verifyKey())
             return nullptr;
+        db->setBusyTimeout(kBusyTimeoutSeconds, onBusy);
         return db;
     };
     auto db = openKeyed();
     if (!db && fs::exists(path, ec)) {
         moveAside(path);
+        replaced = true;
         db = openKeyed();
     }
     if (!db)
         return nullptr;
     LocalCache::checkTablesWithDB(*db, tables);
+    // A page cache the size of the file (SQLite's default is 2 MB): a search
+    // that reads a whole index
+    // (the CRM customers' pinyin) or a transaction that touches most of a
+    // table (a notification sync of thousands of changes) then reads and
+    // decrypts each page once, not on every pass, and sorts without
+    // spilling to temporary files.
+    const auto bytes = fs::file_size(path, ec);
+    const auto kib = std::clamp<std::uintmax_t>(ec ? 0 : bytes / 1024 * 5 / 4, kMinCacheKiB, kMaxCacheKiB);
+    db->execute("PRAGMA cache_size = -" + std::to_string(kib));
     return db;
 }
+
+// A check gives way to every write of the store (see checkIntegrityBehind)
+// and starts again after a pause, a bounded number of times.
+constexpr int kCheckAttempts = 20;
+constexpr auto kCheckPause = std::chrono::milliseconds(500);
 
 } // namespace
 
 bool LocalCache::setupDB(const std::string& path, const TableDefinitions& tables)
 {
-    return openChecked(path, tables) != nullptr;
+    bool replaced = false;
+    return openChecked(path, tables, databaseKey(), replaced) != nullptr;
+}
+
+// The synchronisation versions kept in the Common database for the rows of
+// each other file. A file that starts afresh has lost its rows: its versions
+// go back to "0", so the next synchronisation fetches them all again. The
+// Common file keeps its own versions and loses them with itself.
+void LocalCache::forgetSyncVersions(Database database)
+{
+    std::vector<const char*> keys;
+    switch (database) {
+    case Database::Common: return;
+    case Database::Notify: keys = { kNotifyCenterLastestVersionKey }; break;
+    case Database::Contact: keys = { "contactVersion" }; break;
+    case Database::IM: keys = { kLastChatVersion, kLastPulledMsgId }; break;
+    }
+    // Queued, not waited for: it is ordered before every later read of the
+    // versions, and the Common file may itself be opening still.
+    if (auto common = queueOf(Database::Common))
+        common->async([keys](SqlDatabase& db) {
+            for (const char* key : keys)
+                db.execute(kPlist.update, { "0", key });
+        });
 }
 
 // --- Opening and closing ---
@@ -390,7 +453,10 @@ bool LocalCache::openDatabase(Database database)
     // must never cost another user or organisation theirs.
     const auto guardKey = std::string(kind.guardKey) + "_" + fs::path(path).filename().string();
     auto& defaults = platform::UserDefaults::standard();
-    if (defaults.boolForKey(guardKey))
+    std::error_code ec;
+    const bool interrupted = defaults.boolForKey(guardKey);
+    const bool lostRows = interrupted && fs::exists(path, ec);
+    if (interrupted)
         removeFileAndJournal(path);
     // Written through at once (the guard must outlive a crash of this
     // process); no flush to the disk, which would double the open time.
@@ -398,11 +464,27 @@ bool LocalCache::openDatabase(Database database)
 
     if (database == Database::Common)
         deleteAllDBFilesIfNeeded();
-    auto queue = SqlDatabaseQueue::adopt(openChecked(path, tablesOf(database)), kind.queueLabel);
+    // The key derivation of each file (tens of milliseconds) runs on the
+    // file's own queue: the four files of a login derive side by side while
+    // this thread goes on, and whatever uses a file waits in its queue until
+    // the file is ready.
+    const auto key = databaseKey();
+    const auto* tables = &tablesOf(database);
+    const auto generation = ++openGenerations_[static_cast<int>(database)];
+    // Whether the file to check is one that was there already (a new one
+    // has nothing to lose); known once the open has run.
+    auto checkWanted = std::make_shared<std::atomic<bool>>(false);
+    auto queue = SqlDatabaseQueue::openBehind(path, kind.queueLabel, [this, database, path, key, tables, checkWanted] {
+        bool replaced = false;
+        const bool existed = fs::exists(path);
+        auto db = openChecked(path, *tables, key, replaced, [this, database] { interruptCheck(database); });
+        if (replaced)
+            forgetSyncVersions(database);
+        *checkWanted = db && existed && !replaced;
+        return db;
+    });
     if (database == Database::IM)
         lastUpdatedAt_ = 0;
-    if (!queue)
-        return false;
     std::shared_ptr<SqlDatabaseQueue> previous;
     {
         std::lock_guard lock(queuesLock_);
@@ -410,8 +492,12 @@ bool LocalCache::openDatabase(Database database)
     }
     if (previous)
         previous->close();
+    if (lostRows)
+        forgetSyncVersions(database);
 
-    auto clearGuard = [&] { defaults.setBool(false, guardKey); };
+    // Cleared in the file's queue, after its open: a crash inside the open
+    // still finds the guard set.
+    auto clearGuard = [&] { queue->async([guardKey](SqlDatabase&) { platform::UserDefaults::standard().setBool(false, guardKey); }); };
     switch (database) {
     case Database::Common:
         clearGuard();
@@ -435,7 +521,124 @@ bool LocalCache::openDatabase(Database database)
         clearGuard();
         break;
     }
+    // Begun once this open's own reads and writes are done: while it reads,
+    // the file's writes wait for it.
+    checkIntegrityBehind(database, generation, queue, checkWanted, key);
     return true;
+}
+
+// A damaged page goes unnoticed by every statement that does not read it:
+// half a conversation could stay unreadable for ever. Every page is read
+// once per open, but on a connection of its own beside the store's: on a
+// large file this takes longer than the whole open may, and reads go on
+// meanwhile (writes wait for it; they would also wait for each other).
+void LocalCache::checkIntegrityBehind(Database database, std::uint64_t generation,
+    const std::shared_ptr<SqlDatabaseQueue>& queue, const std::shared_ptr<std::atomic<bool>>& wanted,
+    const std::string& key)
+{
+    {
+        std::lock_guard lock(checksLock_);
+        ++checksRunning_;
+    }
+    platform::startBackgroundThread([this, database, generation, weakQueue = std::weak_ptr(queue), wanted, key] {
+        auto queue = weakQueue.lock();
+        const bool opened = queue && queue->waitUntilOpened();
+        const auto path = queue ? queue->path() : std::string();
+        queue.reset();
+        if (opened && *wanted) {
+            // One check at a time: each costs a key derivation and a read of
+            // a whole file, beside the opens and first reads of a login.
+            std::lock_guard turn(checkTurn_);
+            if (checkIntegrity(database, generation, path, key) == false)
+                platform::RunLoop::main().post([this, database, generation] { startAfresh(database, generation); });
+        }
+        std::lock_guard lock(checksLock_);
+        --checksRunning_;
+        checksDone_.notify_all();
+    });
+}
+
+// The check reads the file on a connection of its own, so the store's reads
+// go on meanwhile. While it reads, though, the store's writes would wait for
+// the whole check (seconds on a large file): a write that finds the file
+// locked interrupts the check instead, and the check starts again once the
+// writes pause. Nothing when no verdict could be had.
+std::optional<bool> LocalCache::checkIntegrity(Database database, std::uint64_t generation, const std::string& path,
+    const std::string& key)
+{
+    const int index = static_cast<int>(database);
+    // Never creates a file: the one checked may have been moved aside since.
+    auto db = SqlDatabase::open(path, SqlDatabase::Mode::ReadOnly);
+    if (!db || !db->setKey(key))
+        return std::nullopt;
+    db->setBusyTimeout(kBusyTimeoutSeconds);
+    std::optional<bool> verdict;
+    for (int attempt = 0; attempt < kCheckAttempts && !verdict; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(kCheckPause);
+        if (generation != openGenerations_[index])
+            return std::nullopt;
+        {
+            std::lock_guard lock(runningChecksLock_);
+            runningChecks_[index] = db.get();
+        }
+        verdict = db->quickCheck();
+        std::lock_guard lock(runningChecksLock_);
+        runningChecks_[index] = nullptr;
+    }
+    return verdict;
+}
+
+void LocalCache::interruptCheck(Database database)
+{
+    std::lock_guard lock(runningChecksLock_);
+    if (auto* check = runningChecks_[static_cast<int>(database)])
+        check->interrupt();
+}
+
+void LocalCache::waitForIntegrityChecks()
+{
+    std::unique_lock lock(checksLock_);
+    checksDone_.wait(lock, [this] { return checksRunning_ == 0; });
+}
+
+// A damaged file is treated as one that does not decrypt: kept aside, a new
+// one made, and what was loaded from it dropped; the synchronisation then
+// fills the new file again.
+void LocalCache::startAfresh(Database database, std::uint64_t generation)
+{
+    const int index = static_cast<int>(database);
+    auto queue = queueOf(database);
+    // Closed or opened again since the check began.
+    if (generation != openGenerations_[index] || !queue || !queue->isOpen())
+        return;
+    switch (database) {
+    case Database::IM:
+        dropAllThreads();
+        resetPullStatus();
+        break;
+    case Database::Notify:
+        dropAllNotifyCenterItems();
+        resetNotifyCenterFlags();
+        break;
+    case Database::Common:
+    case Database::Contact:
+        break;
+    }
+    {
+        std::lock_guard lock(queuesLock_);
+        queues_[index].reset();
+    }
+    queue->close();
+    moveAside(queue->path(), "damaged");
+    if (!openDatabase(database))
+        return;
+    forgetSyncVersions(database);
+    if (database == Database::IM) {
+        notifyChatsChanged();
+        notifyMsgsChanged();
+        pullChatsAndMsgs();
+    }
 }
 
 bool LocalCache::openCommonDB() { return openDatabase(Database::Common); }
@@ -453,6 +656,7 @@ void LocalCache::closeDB()
     dropAllThreads();
     dropAllNotifyCenterItems();
     for (auto database : { Database::Common, Database::Contact, Database::IM, Database::Notify }) {
+        ++openGenerations_[static_cast<int>(database)];
         std::shared_ptr<SqlDatabaseQueue> queue;
         {
             std::lock_guard lock(queuesLock_);
@@ -469,7 +673,7 @@ void LocalCache::closeDB()
 bool LocalCache::isOpen(Database database) const
 {
     auto queue = queueOf(database);
-    return queue && queue->isOpen();
+    return queue && queue->waitUntilOpened() && queue->isOpen();
 }
 
 std::shared_ptr<SqlDatabaseQueue> LocalCache::queueOf(Database database) const

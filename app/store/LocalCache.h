@@ -1,5 +1,7 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -79,14 +81,29 @@ public:
     Hooks& hooks() { return hooks_; }
 
     // --- Opening and closing (main thread) ---
-    // Each opens one database behind its crash guard; true when its queue exists.
+    // Each opens one database behind its crash guard and returns once its
+    // queue exists: the file is keyed, checked and made ready on that queue,
+    // and every operation on the database waits there until it is. A file
+    // that proves unusable leaves the database closed. What the open loads
+    // into memory (the conversation list) is there when the call returns;
+    // the notification items follow on a background thread.
+    //
+    // Once open, every page of a file that was there already is read on a
+    // connection of its own: a damaged file is then moved aside and the
+    // database started afresh (main thread), and its synchronisation versions
+    // go back to "0" so that it fills again. The same holds for a file that
+    // does not decrypt, and for one whose last open was cut short.
     bool openCommonDB();
     bool openNotifyCenterDB();
     bool openContactDB();
     bool openIMDB();
     // Closes all four and resets the per-login state.
     void closeDB();
+    // Waits for an open still under way.
     bool isOpen(Database database) const;
+    // Waits until the integrity checks of the opens so far have finished (a
+    // verdict of damage is then queued on the main thread).
+    void waitForIntegrityChecks();
 
     // --- Files ---
     // Documents/localCache, created when missing (a plain file there is removed).
@@ -180,12 +197,30 @@ private:
     static const Kind& kindOf(Database database);
     std::string pathOf(Database database) const;
     bool openDatabase(Database database);
+    void forgetSyncVersions(Database database);
+    void checkIntegrityBehind(Database database, std::uint64_t generation,
+        const std::shared_ptr<SqlDatabaseQueue>& queue, const std::shared_ptr<std::atomic<bool>>& wanted,
+        const std::string& key);
+    void startAfresh(Database database, std::uint64_t generation);
+    std::optional<bool> checkIntegrity(Database database, std::uint64_t generation, const std::string& path,
+        const std::string& key);
+    void interruptCheck(Database database);
     void storeText(const char* table, const std::optional<std::string>& value, const std::string& key);
     std::optional<std::string> readText(const char* table, const std::string& key);
 
     Hooks hooks_;
     mutable std::mutex queuesLock_;
     std::shared_ptr<SqlDatabaseQueue> queues_[4];
+    // Counts the opens and closes of each database (main thread): a late
+    // verdict on an earlier open changes nothing.
+    std::atomic<std::uint64_t> openGenerations_[4] = {};
+    std::mutex checkTurn_;
+    // The connection of the check reading each file, while it reads.
+    std::mutex runningChecksLock_;
+    SqlDatabase* runningChecks_[4] = {};
+    std::mutex checksLock_;
+    std::condition_variable checksDone_;
+    int checksRunning_ = 0;
     std::atomic<bool> bShakeOnNewMsg_ = false;
     std::atomic<double> lastUpdatedAt_ = 0;
 };

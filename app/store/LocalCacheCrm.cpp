@@ -74,6 +74,13 @@ SqlValue sqlValueOf(const CrmValue& value)
     return std::visit([](const auto& v) { return SqlValue(v); }, value);
 }
 
+// This SQLite binds at most 999 values per statement. A list longer than
+// this, or one that would take the statement's placeholders past
+// kMaxInlineArgs (the rest is left for the search text, limit and offset),
+// is read from a temporary table instead.
+constexpr std::size_t kMaxInlineListValues = 100;
+constexpr std::size_t kMaxInlineArgs = 900;
+
 // Appends "(column <comparison>)" with its values; marks the clause invalid
 // for a column or comparison outside the enums or a wrong number of values.
 void appendCondition(crmsql::Clause& clause, const char* column, CrmCompare compare, const std::vector<CrmValue>& values)
@@ -84,23 +91,36 @@ void appendCondition(crmsql::Clause& clause, const char* column, CrmCompare comp
     }
     std::string text = std::string("(") + column;
     if (compare == CrmCompare::In) {
-        text += " in (";
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            text += i ? ",?" : "?";
-            clause.args.push_back(sqlValueOf(values[i]));
+        if (values.size() > kMaxInlineListValues || clause.args.size() + values.size() > kMaxInlineArgs) {
+            // "+v" has no affinity, as a bound value has none: the column's
+            // own affinity decides every comparison, exactly as with the
+            // values written in place (a text column still matches 2 to "2").
+            text += " in (select +v from temp.crm_in_" + std::to_string(clause.lists.size()) + ")";
+            SqlArgs list;
+            list.reserve(values.size());
+            for (const auto& value : values)
+                list.push_back(sqlValueOf(value));
+            clause.lists.push_back(std::move(list));
+        } else {
+            text += " in (";
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                text += i ? ",?" : "?";
+                clause.args.push_back(sqlValueOf(values[i]));
+            }
+            text += ")";
         }
-        text += ")";
     } else if (values.size() != 1) {
         clause.valid = false;
         return;
     } else if (compare == CrmCompare::Contains) {
         const auto* needle = std::get_if<std::string>(&values[0]);
-        if (!needle) {
+        const auto pattern = needle ? crmsql::containsPattern(*needle) : std::nullopt;
+        if (!pattern) {
             clause.valid = false;
             return;
         }
         text += std::string(" like ?") + crmsql::kEscape;
-        clause.args.push_back(crmsql::containsPattern(*needle));
+        clause.args.push_back(*pattern);
     } else if (const char* op = operatorOf(compare)) {
         text += op;
         clause.args.push_back(sqlValueOf(values[0]));
@@ -124,8 +144,10 @@ void reportMalformed(const crmsql::Clause& clause)
 
 namespace crmsql {
 
-std::string containsPattern(std::string_view text)
+std::optional<std::string> containsPattern(std::string_view text)
 {
+    if (text.find('\0') != std::string_view::npos)
+        return std::nullopt;
     std::string pattern = "%";
     for (char c : text) {
         if (c == '\\' || c == '%' || c == '_')
@@ -154,6 +176,32 @@ Clause whereOf(const CrmOpportunityFilter& filter)
     return clause;
 }
 
+bool withLists(SqlDatabase& db, const Clause& clause, const std::function<void()>& block)
+{
+    auto tableOf = [](std::size_t n) { return "temp.crm_in_" + std::to_string(n); };
+    auto empty = [&] {
+        for (std::size_t n = 0; n < clause.lists.size(); ++n)
+            db.execute("DELETE FROM " + tableOf(n));
+    };
+    bool filled = true;
+    for (std::size_t n = 0; n < clause.lists.size() && filled; ++n) {
+        // Kept for the connection's life once made, so that the statements
+        // reading it stay prepared; only its rows come and go.
+        filled = db.execute("CREATE TEMP TABLE IF NOT EXISTS crm_in_" + std::to_string(n) + " (v)")
+            && db.execute("DELETE FROM " + tableOf(n));
+        const std::string insert = "INSERT INTO " + tableOf(n) + " (v) VALUES (?)";
+        for (const auto& value : clause.lists[n]) {
+            if (!filled)
+                break;
+            filled = db.execute(insert, { value });
+        }
+    }
+    if (filled)
+        block();
+    empty();
+    return filled;
+}
+
 } // namespace crmsql
 
 namespace {
@@ -169,6 +217,7 @@ crmsql::Clause conditionForSearchMode(int searchMode, const CrmCustomerFilter& f
     if (!where.sql.empty())
         clause.sql += " and " + where.sql;
     clause.args = std::move(where.args);
+    clause.lists = std::move(where.lists);
     if (orderBy) {
         const char* column = columnName(orderBy->column);
         if (!column)
@@ -214,22 +263,30 @@ const char* LocalCacheCrm::searchParamForSearchMode(int searchMode)
 
 namespace {
 
-std::vector<std::int64_t> queryIds(const LocalCache& store, const std::string& sql, const SqlArgs& args)
+// `lists` are the long value lists of the statement's filter
+// (crmsql::Clause::lists).
+std::vector<std::int64_t> queryIds(const LocalCache& store, const std::string& sql, const SqlArgs& args,
+    const std::vector<SqlArgs>& lists = {})
 {
     std::vector<std::int64_t> ids;
     store.inDatabase(Database::Common, [&](SqlDatabase& db) {
-        db.query(sql, args, [&](const SqlRow& row) {
-            ids.push_back(row.int64(0));
-            return true;
+        crmsql::withLists(db, { {}, {}, lists }, [&] {
+            db.query(sql, args, [&](const SqlRow& row) {
+                ids.push_back(row.int64(0));
+                return true;
+            });
         });
     });
     return ids;
 }
 
-std::vector<Json> queryRows(const LocalCache& store, const std::string& sql, const SqlArgs& args)
+std::vector<Json> queryRows(const LocalCache& store, const std::string& sql, const SqlArgs& args,
+    const std::vector<SqlArgs>& lists = {})
 {
     std::vector<Json> rows;
-    store.inDatabase(Database::Common, [&](SqlDatabase& db) { rows = db.queryRows(sql, args); });
+    store.inDatabase(Database::Common, [&](SqlDatabase& db) {
+        crmsql::withLists(db, { {}, {}, lists }, [&] { rows = db.queryRows(sql, args); });
+    });
     return rows;
 }
 
@@ -298,9 +355,12 @@ std::vector<std::int64_t> LocalCacheCrm::queryCrmCustomerWithPY(const std::strin
     if (!where.sql.empty())
         sql += " and " + where.sql;
     sql += " order by py asc";
-    SqlArgs args { crmsql::containsPattern(text) };
+    const auto pattern = crmsql::containsPattern(text);
+    if (!pattern)
+        return {};
+    SqlArgs args { *pattern };
     args.insert(args.end(), where.args.begin(), where.args.end());
-    return queryIds(static_cast<LocalCache&>(*this), sql, args);
+    return queryIds(static_cast<LocalCache&>(*this), sql, args, where.lists);
 }
 
 std::vector<std::int64_t> LocalCacheCrm::queryCrmCustomerWithPY(const std::string& text, int searchMode,
@@ -308,7 +368,10 @@ std::vector<std::int64_t> LocalCacheCrm::queryCrmCustomerWithPY(const std::strin
 {
     const std::string sql = std::string("select id from crmcustomer where ") + searchParamForSearchMode(searchMode)
         + " and py like ?" + crmsql::kEscape + " and status = ? order by py asc";
-    return queryIds(static_cast<LocalCache&>(*this), sql, { crmsql::containsPattern(text), status });
+    const auto pattern = crmsql::containsPattern(text);
+    if (!pattern)
+        return {};
+    return queryIds(static_cast<LocalCache&>(*this), sql, { *pattern, status });
 }
 
 std::vector<std::shared_ptr<CrmCustomer>> LocalCacheCrm::queryCrmCustomerWithLimit(std::int64_t limit,
@@ -334,7 +397,8 @@ std::vector<std::shared_ptr<CrmCustomer>> LocalCacheCrm::queryCrmCustomerWithLim
     if (!clause.valid)
         return {};
     clause.args.insert(clause.args.end(), { limit, offset });
-    return customersOf(queryRows(static_cast<LocalCache&>(*this), "select *" + clause.sql + " limit ? offset ?", clause.args));
+    return customersOf(queryRows(static_cast<LocalCache&>(*this), "select *" + clause.sql + " limit ? offset ?",
+        clause.args, clause.lists));
 }
 
 std::int64_t LocalCacheCrm::countCrmCustomerWithParam(const CrmCustomerFilter& filter)
@@ -346,9 +410,11 @@ std::int64_t LocalCacheCrm::countCrmCustomerWithParam(const CrmCustomerFilter& f
     const std::string sql = "select count(1) as num from crmcustomer where " + (where.sql.empty() ? "1=1" : where.sql);
     std::int64_t count = 0;
     static_cast<LocalCache&>(*this).inDatabase(Database::Common, [&](SqlDatabase& db) {
-        db.query(sql, where.args, [&](const SqlRow& row) {
-            count = row.int64("num");
-            return true;
+        crmsql::withLists(db, where, [&] {
+            db.query(sql, where.args, [&](const SqlRow& row) {
+                count = row.int64("num");
+                return true;
+            });
         });
     });
     return count;
@@ -361,7 +427,7 @@ std::vector<Json> LocalCacheCrm::queryCrmCustomerStatusDicForSearchMode(int sear
         return {};
     const std::string sql
         = "select * from (select status,count(*) as count" + clause.sql + " group by status) as a order by count desc";
-    return queryRows(static_cast<LocalCache&>(*this), sql, clause.args);
+    return queryRows(static_cast<LocalCache&>(*this), sql, clause.args, clause.lists);
 }
 
 std::shared_ptr<CrmCustomer> LocalCacheCrm::CrmCustomerForCustomerId(std::int64_t customerId)
@@ -434,14 +500,16 @@ std::vector<std::int64_t> LocalCacheCrm::queryCrmContactWithPY(const std::string
 {
     const std::string sql = std::string("select id from crmcontact where ")
         + (noCustomer ? "customerId = -1 and " : "") + "py like ?" + crmsql::kEscape + " order by py asc";
-    return queryIds(static_cast<LocalCache&>(*this), sql, { crmsql::containsPattern(text) });
+    const auto pattern = crmsql::containsPattern(text);
+    return pattern ? queryIds(static_cast<LocalCache&>(*this), sql, { *pattern }) : std::vector<std::int64_t> {};
 }
 
 std::vector<std::int64_t> LocalCacheCrm::queryCrmContactWithName(const std::string& text, bool noCustomer)
 {
     const std::string sql = std::string("select id from crmcontact where ")
         + (noCustomer ? "customerId = -1 and " : "") + "name like ?" + crmsql::kEscape + " order by py asc";
-    return queryIds(static_cast<LocalCache&>(*this), sql, { crmsql::containsPattern(text) });
+    const auto pattern = crmsql::containsPattern(text);
+    return pattern ? queryIds(static_cast<LocalCache&>(*this), sql, { *pattern }) : std::vector<std::int64_t> {};
 }
 
 std::vector<std::shared_ptr<CrmContact>> LocalCacheCrm::queryCrmContactNoCustomerWithLimit(std::int64_t limit,

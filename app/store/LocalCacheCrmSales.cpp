@@ -45,10 +45,15 @@ std::vector<std::shared_ptr<CrmOpportunity>> opportunitiesOf(const std::vector<J
     return opportunities;
 }
 
-std::vector<Json> queryRows(const LocalCache& store, const std::string& sql, const SqlArgs& args)
+// `lists` are the long value lists of the statement's filter
+// (crmsql::Clause::lists).
+std::vector<Json> queryRows(const LocalCache& store, const std::string& sql, const SqlArgs& args,
+    const std::vector<SqlArgs>& lists = {})
 {
     std::vector<Json> rows;
-    store.inDatabase(Database::Common, [&](SqlDatabase& db) { rows = db.queryRows(sql, args); });
+    store.inDatabase(Database::Common, [&](SqlDatabase& db) {
+        crmsql::withLists(db, { {}, {}, lists }, [&] { rows = db.queryRows(sql, args); });
+    });
     return rows;
 }
 
@@ -111,7 +116,7 @@ std::vector<std::shared_ptr<CrmOpportunity>> LocalCacheCrm::queryCrmOpportunityF
         return {};
     const std::string sql = "select o.* from crmopportunity o,crmcustomer c where o.customerId = c.id and "
         + (where.sql.empty() ? std::string("1=1") : where.sql) + " and " + searchParamForSearchMode(searchMode);
-    return opportunitiesOf(queryRows(static_cast<LocalCache&>(*this), sql, where.args));
+    return opportunitiesOf(queryRows(static_cast<LocalCache&>(*this), sql, where.args, where.lists));
 }
 
 std::vector<std::shared_ptr<CrmOpportunity>> LocalCacheCrm::queryCrmOpportunityForCustomerId(std::int64_t customerId)
@@ -134,7 +139,7 @@ std::vector<Json> LocalCacheCrm::countCrmOpportunityProcessByParam(const CrmOppo
     // No condition counts every opportunity.
     const std::string sql = "select progress, count(*) as count from crmopportunity o where "
         + (where.sql.empty() ? std::string("1=1") : where.sql) + " group by progress order by progress";
-    return queryRows(static_cast<LocalCache&>(*this), sql, where.args);
+    return queryRows(static_cast<LocalCache&>(*this), sql, where.args, where.lists);
 }
 
 void LocalCacheCrm::removeCrmOpportunity(std::int64_t opportunityId)

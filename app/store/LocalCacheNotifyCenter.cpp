@@ -22,11 +22,17 @@ constexpr const char* kSyncApi = "subject/chats/sync";
 // Everything since the version in one reply; the server takes 2^31 - 2.
 constexpr std::int64_t kMaxChangesReturned = 2147483646;
 
-constexpr const char* kSelectAll = "select * from notifyCenter order by tmUpdated desc";
+constexpr const char* kSelectAllTexts = "select JSON from notifyCenter order by tmUpdated desc";
 constexpr const char* kSelectOne = "select * from notifyCenter where notifyId=?";
 constexpr const char* kExists = "select notifyId from notifyCenter where notifyId=? limit 1";
 constexpr const char* kInsert =
     "INSERT INTO notifyCenter (notifyId,objectType,tmUpdated,unread,status,JSON) VALUES (?,?,?,?,?,?)";
+// A known item's row is rewritten where it stands: a sync of thousands of
+// changes then touches only the pages of those rows, where a delete and an
+// insert would also move every row to the end of the table and through the
+// notifyId index.
+constexpr const char* kUpdate =
+    "update notifyCenter set objectType=?,tmUpdated=?,unread=?,status=?,JSON=? where notifyId=?";
 constexpr const char* kDeleteOne = "delete from notifyCenter where notifyId=?";
 constexpr const char* kDeleteAll = "delete from notifyCenter";
 constexpr const char* kDeleteRead = "delete from notifyCenter where unread=0";
@@ -46,6 +52,15 @@ void sortNewestFirst(Items& items)
 std::unordered_set<std::string> setOf(const std::vector<std::string>& ids)
 {
     return std::unordered_set<std::string>(ids.begin(), ids.end());
+}
+
+// The item of a row's JSON column; nothing when it holds no dictionary.
+std::shared_ptr<NotifyCenterItem> itemOfText(const std::string& text)
+{
+    const auto dict = dictionaryWithJsonString(text);
+    if (!dict.is_object())
+        return nullptr;
+    return NotifyCenterItem::statusWithJsonDictionary(dict);
 }
 
 LocalCache& storeOf(LocalCacheNotifyCenter& part)
@@ -387,14 +402,15 @@ bool LocalCacheNotifyCenter::writeRows(SqlDatabaseQueue* queue, const std::vecto
         return true;
     if (!queue)
         return false;
-    // A row is replaced by delete and insert in the same transaction: a crash
-    // between them must not lose the item.
+    // Every row of the merge commits together or not at all.
     return queue->inTransaction([&](SqlDatabase& db) {
-        for (const auto& row : rows)
-            if (!db.execute(kDeleteOne, { row.notifyId })
-                || !db.execute(kInsert,
-                    { row.notifyId, row.objectType, row.tmUpdated, row.unread, row.status, row.json }))
+        for (const auto& row : rows) {
+            if (!db.execute(kUpdate, { row.objectType, row.tmUpdated, row.unread, row.status, row.json, row.notifyId }))
                 return false;
+            if (db.changes() == 0
+                && !db.execute(kInsert, { row.notifyId, row.objectType, row.tmUpdated, row.unread, row.status, row.json }))
+                return false;
+        }
         for (const auto& id : removedIds)
             if (!id.empty() && !db.execute(kDeleteOne, { id }))
                 return false;
@@ -440,12 +456,21 @@ void LocalCacheNotifyCenter::removeAllReadedNotifyCenterItems()
 
 Items LocalCacheNotifyCenter::queryAllNotifyCenterItems()
 {
-    Items items;
+    // Only the rows' texts are read in the queue's turn; the items are built
+    // after it, so that a list of thousands keeps the queue from no other
+    // operation for longer than the reading.
+    std::vector<std::string> texts;
     storeOf(*this).inDatabase(LocalCache::Database::Notify, [&](SqlDatabase& db) {
-        for (const auto& row : db.queryRows(kSelectAll))
-            if (auto item = toNotifyCenterItem(row))
-                items.push_back(std::move(item));
+        db.query(kSelectAllTexts, {}, [&](const SqlRow& row) {
+            texts.push_back(row.text(0));
+            return true;
+        });
     });
+    Items items;
+    items.reserve(texts.size());
+    for (const auto& text : texts)
+        if (auto item = itemOfText(text))
+            items.push_back(std::move(item));
     return items;
 }
 
@@ -482,10 +507,7 @@ bool LocalCacheNotifyCenter::isNotifyCenterItem(const std::string& notifyId, Sql
 
 std::shared_ptr<NotifyCenterItem> LocalCacheNotifyCenter::toNotifyCenterItem(const Json& row)
 {
-    const auto dict = dictionaryWithJsonString(jsonStringAtPath(row, "JSON"));
-    if (!dict.is_object())
-        return nullptr;
-    return NotifyCenterItem::statusWithJsonDictionary(dict);
+    return itemOfText(jsonStringAtPath(row, "JSON"));
 }
 
 std::uint64_t LocalCacheNotifyCenter::getPullNotifyStatus() const

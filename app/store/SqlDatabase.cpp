@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
+#include <chrono>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -136,10 +138,11 @@ struct SqlDatabase::Cache {
     std::unordered_map<std::string, Entry> entries;
 };
 
-std::unique_ptr<SqlDatabase> SqlDatabase::open(const std::string& path)
+std::unique_ptr<SqlDatabase> SqlDatabase::open(const std::string& path, Mode mode)
 {
     sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int flags = SQLITE_OPEN_NOMUTEX
+        | (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
@@ -281,7 +284,67 @@ std::string SqlDatabase::lastErrorMessage() const
     return msg ? msg : "";
 }
 
+int SqlDatabase::lastErrorCode() const
+{
+    return sqlite3_errcode(db_);
+}
+
+std::optional<bool> SqlDatabase::quickCheck()
+{
+    std::vector<std::string> findings;
+    const bool ran = query("PRAGMA quick_check", {}, [&](const SqlRow& row) {
+        findings.push_back(row.text(0));
+        return true;
+    });
+    if (ran)
+        return findings.size() == 1 && findings.front() == "ok";
+    // A page that fails its checksum or decryption reads as corrupt or as no
+    // database at all; a busy lock or a lack of memory says nothing about the
+    // file.
+    switch (sqlite3_errcode(db_) & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
 void SqlDatabase::setBusyTimeout(double seconds)
 {
+    busy_.reset();
     sqlite3_busy_timeout(db_, static_cast<int>(seconds * 1000));
+}
+
+struct SqlDatabase::Busy {
+    std::chrono::milliseconds limit;
+    std::function<void()> onBusy;
+    std::chrono::steady_clock::time_point since;
+};
+
+void SqlDatabase::setBusyTimeout(double seconds, std::function<void()> onBusy)
+{
+    busy_ = std::make_unique<Busy>(Busy { std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000)),
+        std::move(onBusy), {} });
+    sqlite3_busy_handler(
+        db_,
+        [](void* context, int attempt) -> int {
+            auto& busy = *static_cast<Busy*>(context);
+            const auto now = std::chrono::steady_clock::now();
+            if (attempt == 0)
+                busy.since = now;
+            else if (now - busy.since >= busy.limit)
+                return 0;
+            if (busy.onBusy)
+                busy.onBusy();
+            // As sqlite3_busy_timeout waits: short at first, then longer.
+            std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 1 : 5));
+            return 1;
+        },
+        busy_.get());
+}
+
+void SqlDatabase::interrupt()
+{
+    sqlite3_interrupt(db_);
 }

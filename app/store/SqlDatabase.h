@@ -81,9 +81,12 @@ private:
 // reason is kept in lastErrorMessage().
 class SqlDatabase {
 public:
-    // Opens (and creates when missing) the file. Nothing when it cannot be
-    // opened.
-    static std::unique_ptr<SqlDatabase> open(const std::string& path);
+    enum class Mode {
+        ReadWrite,  // created when missing
+        ReadOnly,   // never created
+    };
+    // Opens the file. Nothing when it cannot be opened.
+    static std::unique_ptr<SqlDatabase> open(const std::string& path, Mode mode = Mode::ReadWrite);
     ~SqlDatabase();
     SqlDatabase(const SqlDatabase&) = delete;
     SqlDatabase& operator=(const SqlDatabase&) = delete;
@@ -114,9 +117,24 @@ public:
     std::int64_t lastInsertRowId() const;
     int changes() const;
     std::string lastErrorMessage() const;
+    // The SQLite result code of the last failure (SQLITE_OK when none).
+    int lastErrorCode() const;
+
+    // PRAGMA quick_check: reads every page of the file and checks each
+    // table's and index's structure. True when the file is sound, false when
+    // it is damaged (the check names a fault, or a page cannot be read or
+    // decrypted), nothing when the check could not run to the end for another
+    // reason (a lock held too long, no memory).
+    std::optional<bool> quickCheck();
 
     // Seconds one statement may wait on a lock held by another connection.
     void setBusyTimeout(double seconds);
+    // The same, calling onBusy (on this connection's thread) each time a
+    // statement finds the lock held, before it waits and tries again.
+    void setBusyTimeout(double seconds, std::function<void()> onBusy);
+    // Stops the statement running on this connection (from any thread): it
+    // fails with SQLITE_INTERRUPT.
+    void interrupt();
 
 private:
     SqlDatabase(sqlite3* db, std::string path);
@@ -124,7 +142,9 @@ private:
     void finish(sqlite3_stmt* stmt);
 
     struct Cache;
+    struct Busy;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<Busy> busy_;
     std::string path_;
     std::unique_ptr<Cache> cache_;
 };

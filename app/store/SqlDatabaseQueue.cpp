@@ -5,6 +5,17 @@
 #include "store/SqlDatabase.h"
 
 
+namespace {
+
+std::shared_future<bool> alreadyOpened(bool opened)
+{
+    std::promise<bool> promise;
+    promise.set_value(opened);
+    return promise.get_future().share();
+}
+
+} // namespace
+
 std::shared_ptr<SqlDatabaseQueue> SqlDatabaseQueue::create(const std::string& path, const std::string& label)
 {
     auto db = SqlDatabase::open(path);
@@ -23,11 +34,36 @@ std::shared_ptr<SqlDatabaseQueue> SqlDatabaseQueue::adopt(std::unique_ptr<SqlDat
     return std::shared_ptr<SqlDatabaseQueue>(new SqlDatabaseQueue(std::move(path), std::move(db), std::move(queue)));
 }
 
+std::shared_ptr<SqlDatabaseQueue> SqlDatabaseQueue::openBehind(const std::string& path, const std::string& label,
+                                                               Opener opener)
+{
+    std::shared_ptr<SqlDatabaseQueue> queue(
+        new SqlDatabaseQueue(path, nullptr, platform::DispatchQueue::createSerial(label)));
+    auto promise = std::make_shared<std::promise<bool>>();
+    queue->opened_ = promise->get_future().share();
+    // The first task of the queue: whatever is submitted later runs after it.
+    // The queue outlives it, since closing waits for the queue's tasks.
+    SqlDatabaseQueue* self = queue.get();
+    self->queue_->async([self, promise, opener = std::move(opener)] {
+        auto db = opener ? opener() : nullptr;
+        const bool opened = db != nullptr;
+        {
+            std::lock_guard lock(self->stateLock_);
+            if (!opened)
+                self->openFailed_ = true;
+        }
+        self->db_ = std::move(db);
+        promise->set_value(opened);
+    });
+    return queue;
+}
+
 SqlDatabaseQueue::SqlDatabaseQueue(std::string path, std::unique_ptr<SqlDatabase> db,
                                    std::shared_ptr<platform::DispatchQueue> queue)
     : path_(std::move(path))
     , db_(std::move(db))
     , queue_(std::move(queue))
+    , opened_(alreadyOpened(db_ != nullptr))
 {
 }
 
@@ -44,7 +80,12 @@ bool SqlDatabaseQueue::isCurrent() const
 bool SqlDatabaseQueue::isOpen() const
 {
     std::lock_guard lock(stateLock_);
-    return !closed_;
+    return !closed_ && !openFailed_;
+}
+
+bool SqlDatabaseQueue::waitUntilOpened() const
+{
+    return opened_.get();
 }
 
 bool SqlDatabaseQueue::inDatabase(const std::function<void(SqlDatabase&)>& block)
@@ -78,6 +119,17 @@ bool SqlDatabaseQueue::inTransaction(const std::function<bool(SqlDatabase&)>& bl
             db.rollback();
     });
     return committed;
+}
+
+void SqlDatabaseQueue::async(std::function<void(SqlDatabase&)> block)
+{
+    if (!block)
+        return;
+    // The task keeps the queue alive until it has run.
+    queue_->async([self = shared_from_this(), block = std::move(block)] {
+        if (self->db_)
+            block(*self->db_);
+    });
 }
 
 void SqlDatabaseQueue::close()

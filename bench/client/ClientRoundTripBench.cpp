@@ -2,6 +2,8 @@
 // id, envelope reading, session guard) against the same requests sent on the
 // bare transport, both to the same in-process service in the same run. The
 // difference is what the client adds; it should stay under 10 %.
+#include "BenchGoal.h"
+
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
@@ -48,10 +50,8 @@ void clientRoundTrip(benchmark::State& state)
                        done = true;
                    });
         RunLoop::main().runUntil([&] { return done; }, 10);
-        if (status != "0") {
-            state.SkipWithError("the client round trip failed");
-            break;
-        }
+        if (status != "0")
+            benchFailed("client round trips", "a request through apiRequest failed");
     }
 }
 
@@ -72,10 +72,8 @@ void transportRoundTrip(benchmark::State& state)
             done = true;
         });
         RunLoop::main().runUntil([&] { return done; }, 10);
-        if (statusCode != 200) {
-            state.SkipWithError("the transport round trip failed");
-            break;
-        }
+        if (statusCode != 200)
+            benchFailed("client round trips", "a request on the bare transport failed");
     }
 }
 
@@ -132,9 +130,10 @@ int main(int argc, char** argv)
     const double transport = reporter.seconds["transportRoundTrip"];
     const double client = reporter.seconds["clientRoundTrip"];
     if (transport > 0 && client > 0) {
-        std::printf("%d round trips (best of %d): transport %.1f ms, apiRequest %.1f ms, client overhead %.1f %% "
-                    "(limit 10 %%)\n",
-                    kRoundTrips, kRepetitions, transport * 1e3, client * 1e3, (client - transport) / transport * 100);
+        std::printf("%d round trips (best of %d): transport %.1f ms, apiRequest %.1f ms\n", kRoundTrips, kRepetitions,
+                    transport * 1e3, client * 1e3);
+        reportGoal("client overhead of apiRequest over the bare transport", (client - transport) / transport * 100, 10,
+                   "%");
     }
     return 0;
 }

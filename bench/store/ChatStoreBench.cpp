@@ -4,6 +4,9 @@
 // conversation of 100,000 messages in a database of 1,000,000 (goal under
 // 2 ms); recomputing the conversation list's summaries of 1,000 conversations
 // (goal under 20 ms).
+#include "BenchGoal.h"
+#include "StoreSandbox.h"
+
 #include "SDK/NetClient/QZUser.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
@@ -43,22 +46,8 @@ struct Figures {
     double buildSeconds = 0;
 } figures;
 
-void printFigures()
-{
-    if (figures.pushesPerSecond > 0 && figures.rawInsertsPerSecond > 0)
-        std::printf("pushed messages stored per second: push path %.0f, raw SQLCipher single-row inserts %.0f, ratio "
-                    "%.2f (goal >= 0.5); into a listed conversation (unread, summary, viewers) %.0f\n",
-            figures.pushesPerSecond, figures.rawInsertsPerSecond,
-            figures.pushesPerSecond / figures.rawInsertsPerSecond, figures.listedPushesPerSecond);
-    if (figures.pageMs > 0)
-        std::printf("newest page of 25 of a conversation of %d in a database of %d: %.3f ms (goal < 2 ms); the "
-                    "database was built in %.1f s\n",
-            kBigConversation, kBigDatabase, figures.pageMs, figures.buildSeconds);
-    if (figures.summariesSmallMs > 0)
-        std::printf("summaries of %d conversations: %.1f ms with %d messages each (goal < 20 ms), %.1f ms in the "
-                    "database of %d messages\n",
-            kConversations, figures.summariesSmallMs, kSmallPerConversation, figures.summariesBigMs, kBigDatabase);
-}
+constexpr const char* kSandbox = "chat";
+constexpr const char* kPushUser = "1001";
 
 double perSecond(Clock::time_point start, std::int64_t iterations)
 {
@@ -81,18 +70,24 @@ Json pushed(std::int64_t n, const std::string& chatId)
         { "sourceType", "2" }, { "targetId", chatId }, { "targetType", "1" } };
 }
 
-// A keyed connection of our own with one prepared statement.
+// A keyed connection of our own with one prepared statement. Every step is
+// checked: a baseline that writes nothing would make any ratio look good.
 class RawMessages {
 public:
     explicit RawMessages(const std::string& path)
     {
-        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                nullptr) != SQLITE_OK)
+            fail("open");
         const std::string key = LocalCache::databaseKey();
-        sqlite3_key(db_, key.data(), static_cast<int>(key.size()));
-        sqlite3_prepare_v2(db_,
-            "INSERT INTO message (targetid,msgid,sourceid,sourcetype,targettype,contenttype,content,timeStamp,"
-            "syncstatus,played,tmSend) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
-            -1, &insert_, nullptr);
+        if (sqlite3_key(db_, key.data(), static_cast<int>(key.size())) != SQLITE_OK)
+            fail("key");
+        if (sqlite3_prepare_v2(db_,
+                "INSERT INTO message (targetid,msgid,sourceid,sourcetype,targettype,contenttype,content,timeStamp,"
+                "syncstatus,played,tmSend) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
+                -1, &insert_, nullptr)
+            != SQLITE_OK)
+            fail("prepare");
     }
     ~RawMessages()
     {
@@ -102,8 +97,12 @@ public:
     RawMessages(const RawMessages&) = delete;
     RawMessages& operator=(const RawMessages&) = delete;
 
-    void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
-    bool insert(const std::string& chatId, const std::string& msgId, double seconds)
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(sql);
+    }
+    void insert(const std::string& chatId, const std::string& msgId, double seconds)
     {
         static const std::string content = R"({"text":"今天下午三点开会"})";
         auto text = [&](int index, const std::string& value) {
@@ -120,54 +119,32 @@ public:
         sqlite3_bind_int(insert_, 9, 2);
         sqlite3_bind_int(insert_, 10, 0);
         sqlite3_bind_double(insert_, 11, seconds);
-        const bool ok = sqlite3_step(insert_) == SQLITE_DONE;
+        const int rc = sqlite3_step(insert_);
         sqlite3_reset(insert_);
-        return ok;
+        if (rc != SQLITE_DONE || sqlite3_changes(db_) != 1)
+            fail("insert");
     }
 
 private:
+    [[noreturn]] void fail(const char* step)
+    {
+        benchFailed("raw SQLCipher message baseline", std::string(step) + ": " + (db_ ? sqlite3_errmsg(db_) : "no connection"));
+    }
+
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
-};
-
-// The store opened for a user of the benchmark; the user the program started
-// with gets the store back afterwards.
-class StoreOf {
-public:
-    explicit StoreOf(const std::string& userId) : previous_(QZUser::currentUser().userId()) { switchTo(userId); }
-    ~StoreOf()
-    {
-        switchTo(previous_);
-        LocalCache::instance().openContactDB();
-        LocalCache::instance().openNotifyCenterDB();
-    }
-    StoreOf(const StoreOf&) = delete;
-    StoreOf& operator=(const StoreOf&) = delete;
-
-private:
-    static void switchTo(const std::string& userId)
-    {
-        auto& store = LocalCache::instance();
-        store.closeDB();
-        QZUser::currentUser().setUserId(userId);
-        store.openCommonDB();
-        store.openIMDB();
-    }
-    std::string previous_;
 };
 
 // A user's IM database filled with bare statements in one transaction:
 // `chatOf(i)` names the conversation of the i-th row.
 void buildDatabase(const std::string& userId, int rows, const std::function<std::string(int)>& chatOf)
 {
+    storebench::enterSandbox(kSandbox, userId);
     auto& store = LocalCache::instance();
-    store.closeDB();
-    const auto previous = QZUser::currentUser().userId();
-    QZUser::currentUser().setUserId(userId);
     const auto path = store.getIMDbPath();
-    QZUser::currentUser().setUserId(previous);
+    storebench::leaveSandbox();
     if (!store.setupDB(path, LocalCache::tablesOf(LocalCache::Database::IM)))
-        return;
+        benchFailed("chat store database", "the IM file could not be made");
     RawMessages raw(path);
     raw.exec("BEGIN");
     for (int i = 0; i < rows; ++i)
@@ -188,6 +165,7 @@ void listConversations(int count)
 
 void chatPushNotListed(benchmark::State& state)
 {
+    storebench::enterSandbox(kSandbox, kPushUser);
     auto& store = LocalCache::instance();
     const auto bound = store.openDatabasesNow();
     static std::int64_t n = 0;
@@ -197,11 +175,14 @@ void chatPushNotListed(benchmark::State& state)
         store.pushMsgFromSvr(pushed(n, "g" + std::to_string(n % 50)), bound);
     }
     figures.pushesPerSecond = perSecond(start, state.iterations());
+    if (state.iterations() > 0 && !store.isMsgExist("p" + std::to_string(n)))
+        benchFailed("pushed messages stored", "the last pushed message is not in the table");
     state.SetItemsProcessed(state.iterations());
 }
 
 void chatPushListed(benchmark::State& state)
 {
+    storebench::enterSandbox(kSandbox, kPushUser);
     auto& store = LocalCache::instance();
     static const bool listed = [] {
         listConversations(50);
@@ -219,15 +200,19 @@ void chatPushListed(benchmark::State& state)
         if (n % 64 == 0)
             platform::RunLoop::main().runOnce();
     }
+    if (state.iterations() > 0 && !store.isMsgExist("p" + std::to_string(n)))
+        benchFailed("pushed messages stored", "the last pushed message is not in the table");
     figures.listedPushesPerSecond = perSecond(start, state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
 
 void rawSingleRowInsert(benchmark::State& state)
 {
+    storebench::enterSandbox(kSandbox, kPushUser);
     static const std::string path = [] {
-        auto p = LocalCache::localCacheDirectory() + "/raw_IM.db";
-        LocalCache::instance().setupDB(p, LocalCache::tablesOf(LocalCache::Database::IM));
+        auto p = storebench::rawFolder() + "/raw_IM.db";
+        if (!LocalCache::instance().setupDB(p, LocalCache::tablesOf(LocalCache::Database::IM)))
+            benchFailed("raw SQLCipher message baseline", "the file could not be made");
         return p;
     }();
     RawMessages raw(path);
@@ -262,12 +247,10 @@ const char* bigDatabaseUser()
 
 void chatNewestPage(benchmark::State& state)
 {
-    StoreOf scope(bigDatabaseUser());
+    storebench::enterSandbox(kSandbox, bigDatabaseUser());
     auto& store = LocalCache::instance();
-    if (store.queryMessage("big", 25).size() != 25) {
-        state.SkipWithError("the conversation is not there");
-        return;
-    }
+    if (store.queryMessage("big", 25).size() != 25)
+        benchFailed("newest page of a conversation", "the conversation is not there");
     const auto start = Clock::now();
     for (auto _ : state)
         benchmark::DoNotOptimize(store.queryMessage("big", 25));
@@ -276,7 +259,7 @@ void chatNewestPage(benchmark::State& state)
 
 void summaries(benchmark::State& state, const char* userId, double& figure)
 {
-    StoreOf scope(userId);
+    storebench::enterSandbox(kSandbox, userId);
     auto& store = LocalCache::instance();
     listConversations(kConversations);
     const auto start = Clock::now();
@@ -285,7 +268,7 @@ void summaries(benchmark::State& state, const char* userId, double& figure)
     figure = msPerIteration(start, state.iterations());
     auto thread = store.queryMsgListItemByChatId("c1", false);
     if (!thread || thread->lastMsg().empty())
-        state.SkipWithError("no summary was made");
+        benchFailed("conversation summaries", "no summary was made");
 }
 
 void chatSummariesSmall(benchmark::State& state)
@@ -304,9 +287,28 @@ void chatSummariesBig(benchmark::State& state)
     summaries(state, bigDatabaseUser(), figures.summariesBigMs);
 }
 
-[[maybe_unused]] const bool printAtExit = std::atexit(printFigures) == 0;
-
 } // namespace
+
+void reportChatFigures()
+{
+    if (figures.pushesPerSecond > 0 && figures.rawInsertsPerSecond > 0) {
+        std::printf("pushed messages stored per second: push path %.0f, raw SQLCipher single-row inserts %.0f; into a "
+                    "listed conversation (unread, summary, viewers) %.0f\n",
+            figures.pushesPerSecond, figures.rawInsertsPerSecond, figures.listedPushesPerSecond);
+        reportGoal("pushed messages stored, push path to raw SQLCipher inserts",
+            figures.pushesPerSecond / figures.rawInsertsPerSecond, 0.5, "", GoalKind::AtLeast);
+    }
+    if (figures.pageMs > 0) {
+        std::printf("the database of %d messages was built in %.1f s\n", kBigDatabase, figures.buildSeconds);
+        reportGoal("newest page of 25 of a conversation of 100,000 in a database of 1,000,000", figures.pageMs, 2,
+            "ms");
+    }
+    if (figures.summariesSmallMs > 0)
+        reportGoal("summaries of 1,000 conversations of 20 messages", figures.summariesSmallMs, 20, "ms");
+    if (figures.summariesBigMs > 0)
+        std::printf("summaries of %d conversations in the database of %d messages: %.1f ms\n", kConversations,
+            kBigDatabase, figures.summariesBigMs);
+}
 
 BENCHMARK(chatPushNotListed)->UseRealTime()->MinTime(2.0);
 BENCHMARK(chatPushListed)->UseRealTime()->MinTime(2.0);

@@ -1,6 +1,9 @@
-// Pinyin search of the CRM customer list over 50,000 cached customers, as the
+// Pinyin search of the CRM customer list over 200,000 cached customers, as the
 // customer search screen runs it on each typed letter (goal: under 20 ms a
-// search), with the pinyin index and, in the same run, without it.
+// search, for the slowest of the searches below).
+#include "BenchGoal.h"
+#include "StoreSandbox.h"
+
 #include "SDK/categories/StringPinyin.h"
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
@@ -8,20 +11,31 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 
 namespace {
 
-constexpr int kCustomers = 50000;
+constexpr int kCustomers = 200000;
 constexpr double kGoalMs = 20;
+
+// Milliseconds per search of each case, and what it found.
+struct CaseFigure {
+    double ms = 0;
+    std::size_t found = 0;
+};
+std::map<std::string, CaseFigure> caseFigures;
 
 // Filled once per process: names of two to four common characters, flags as
 // the server gives them.
-bool seedCustomers()
+void enterCrmSandbox()
 {
     static const bool seeded = [] {
+        storebench::enterSandbox("crm");
         static const char* const kSurnames[] = { "张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴", "徐", "孙",
             "马", "朱", "胡", "郭", "何", "高", "林", "罗" };
         static const char* const kGiven[] = { "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳",
@@ -30,7 +44,7 @@ bool seedCustomers()
         std::mt19937 random(42);
         auto pick = [&](const auto& list) { return list[random() % std::size(list)]; };
         auto queue = LocalCache::instance().queueOf(LocalCache::Database::Common);
-        return queue && queue->inTransaction([&](SqlDatabase& db) {
+        const bool stored = queue && queue->inTransaction([&](SqlDatabase& db) {
             for (int id = 1; id <= kCustomers; ++id) {
                 std::string name = pick(kSurnames);
                 for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n)
@@ -46,8 +60,15 @@ bool seedCustomers()
             }
             return true;
         });
+        if (!stored)
+            benchFailed("CRM pinyin search", "the customers could not be cached");
+        // The search screen meets the store as a login leaves it: the files
+        // closed and opened again, no page of them read yet.
+        storebench::leaveSandbox();
+        return true;
     }();
-    return seeded;
+    (void)seeded;
+    storebench::enterSandbox("crm");
 }
 
 // Texts typed into the search box: the first letters of a common syllable (most
@@ -58,22 +79,17 @@ const char* const kTexts[] = { "zh", "wang", "zhangwei" };
 enum Narrowing { kModeOnly, kStatus, kOwners };
 const char* const kNarrowings[] = { "", " and status", " and three owners" };
 
-void searchCustomers(benchmark::State& state, bool withIndex)
+void crmPinyinSearch(benchmark::State& state)
 {
-    if (!seedCustomers()) {
-        state.SkipWithError("customers could not be cached");
-        return;
-    }
+    enterCrmSandbox();
     auto& store = LocalCache::instance();
-    if (!withIndex)
-        store.inDatabase(LocalCache::Database::Common,
-            [](SqlDatabase& db) { db.execute("DROP INDEX IF EXISTS crmcustomer_py"); });
     const char* text = kTexts[state.range(0)];
     const int mode = static_cast<int>(state.range(1));
     const auto narrowing = static_cast<Narrowing>(state.range(2));
     const CrmCustomerFilter owners = { { CrmCustomerColumn::OwnerId, CrmCompare::In,
         { std::int64_t(1001), std::int64_t(1002), std::int64_t(1003) } } };
     std::size_t found = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto ids = narrowing == kStatus ? store.queryCrmCustomerWithPY(text, mode, std::int64_t(2))
             : narrowing == kOwners      ? store.queryCrmCustomerWithPY(text, mode, owners)
@@ -81,19 +97,16 @@ void searchCustomers(benchmark::State& state, bool withIndex)
         found = ids.size();
         benchmark::DoNotOptimize(ids);
     }
-    if (!withIndex)
-        store.inDatabase(LocalCache::Database::Common, [](SqlDatabase& db) {
-            db.execute(
-                "CREATE INDEX IF NOT EXISTS crmcustomer_py ON crmcustomer (py, isMine, isJoint, isSub, status, ownerId)");
-        });
-    // The time column is the figure: milliseconds per search.
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    const std::string label = std::string("\"") + text + "\" mode " + std::to_string(mode) + kNarrowings[narrowing];
+    if (found == 0)
+        benchFailed("CRM pinyin search", "\"" + label + "\" found no customer");
+    // The run with the most iterations comes last: its mean is the figure.
+    if (state.iterations() > 0)
+        caseFigures[label] = { elapsed.count() / static_cast<double>(state.iterations()), found };
     state.counters["found"] = static_cast<double>(found);
-    state.SetLabel(std::string("\"") + text + "\" mode " + std::to_string(mode) + kNarrowings[narrowing]
-        + ", goal < " + std::to_string(static_cast<int>(kGoalMs)) + " ms");
+    state.SetLabel(label);
 }
-
-void crmPinyinSearch(benchmark::State& state) { searchCustomers(state, true); }
-void crmPinyinSearchWithoutIndex(benchmark::State& state) { searchCustomers(state, false); }
 
 } // namespace
 
@@ -102,6 +115,18 @@ BENCHMARK(crmPinyinSearch)
     ->ArgsProduct({ { 0, 1, 2 }, { 0, 1 }, { kModeOnly } })
     ->ArgsProduct({ { 0, 2 }, { 1 }, { kStatus, kOwners } })
     ->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(crmPinyinSearchWithoutIndex)
-    ->ArgsProduct({ { 0, 2 }, { 0, 1 }, { kModeOnly } })
-    ->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+void reportCrmFigures()
+{
+    if (caseFigures.empty())
+        return;
+    const std::pair<const std::string, CaseFigure>* slowest = nullptr;
+    for (const auto& entry : caseFigures) {
+        std::printf("CRM pinyin search %s: %.2f ms, %zu customers found\n", entry.first.c_str(), entry.second.ms,
+            entry.second.found);
+        if (!slowest || entry.second.ms > slowest->second.ms)
+            slowest = &entry;
+    }
+    reportGoal("CRM pinyin search of 200,000 customers, slowest case (" + slowest->first + ")", slowest->second.ms,
+        kGoalMs, "ms");
+}

@@ -1,8 +1,14 @@
 // The notification-centre sync asks for every change since its version in one
 // reply. What one large reply costs: 5,000 changes (updates, unread changes,
-// new subjects, deletions) merged into a list of 20,000 subjects — in memory
-// alone (goal under 100 ms), and through the store with the table writes.
+// new subjects, deletions) merged into a list of 20,000 subjects through the
+// store, as the sync runs it — items, list and the table's rows written in
+// one transaction (goal under 100 ms); the in-memory half alone beside it.
+#include "BenchGoal.h"
+#include "StoreSandbox.h"
+
+#include "platform/foundation/RunLoop.h"
 #include "store/LocalCache.h"
+#include "store/SqlDatabase.h"
 #include "workbench/NotifyCenterItem.h"
 
 #include <benchmark/benchmark.h>
@@ -67,14 +73,7 @@ Json replyOfRound(int round)
 }
 
 double lastMergeMs = 0;
-
-void printMergeFigure()
-{
-    if (lastMergeMs > 0)
-        std::printf("notification-centre merge of %d changes into %d items in memory: %.1f ms (goal < %.0f ms), "
-                    "%.2f of the goal\n",
-            kChanges, kListSize, lastMergeMs, kGoalMs, lastMergeMs / kGoalMs);
-}
+double lastStoreMergeMs = 0;
 
 // The reply's dictionaries become items and are merged into a copy of the
 // list (the copy of 20,000 pointers is part of the figure; it is small).
@@ -86,17 +85,13 @@ void notifyCenterMergeInMemory(benchmark::State& state)
         return list;
     }();
     static const Json reply = replyOfRound(0);
-    static const bool printAtExit = std::atexit(printMergeFigure) == 0;
-    (void)printAtExit;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto list = base;
         auto merged = LocalCacheNotifyCenter::mergeIntoList(list, NotifyCenterItem::fromItems(reply));
         benchmark::DoNotOptimize(merged);
-        if (list.size() != kListSize) {
-            state.SkipWithError("the merge lost or added items");
-            break;
-        }
+        if (list.size() != kListSize)
+            benchFailed("notification-centre merge in memory", "the merge lost or added items");
     }
     // The run with the most iterations comes last: its mean is the figure.
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
@@ -108,25 +103,53 @@ void notifyCenterMergeInMemory(benchmark::State& state)
 // one transaction of the Notify database.
 void notifyCenterMergeThroughStore(benchmark::State& state)
 {
+    storebench::enterSandbox("notify");
     auto& store = LocalCache::instance();
     static const bool seeded = [&] {
         store.deleteAllNotifyCenterItems();
         store.mergeNotifyCenterItems(initialSubjects());
+        // The sync meets the list as a login leaves it.
+        storebench::leaveSandbox();
+        storebench::enterSandbox("notify");
+        platform::RunLoop::main().runUntil([&] { return store.isNotifyCenterItemsLoadedFromDB(); }, 60);
+        if (store.getAllLocalNotifyCenterItems().size() != kListSize)
+            benchFailed("notification-centre merge through the store", "the list did not load");
         return true;
     }();
     (void)seeded;
     static int round = 0;
+    double totalMs = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         const Json reply = replyOfRound(round++);
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         store.mergeNotifyCenterItems(reply);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        totalMs += elapsed.count() * 1000;
     }
-    if (store.getAllLocalNotifyCenterItems().size() < kListSize)
-        state.SkipWithError("the store lost items");
+    if (state.iterations() > 0)
+        lastStoreMergeMs = totalMs / static_cast<double>(state.iterations());
+    // Every round adds 500 subjects and deletes the 500 of the round before.
+    const auto listed = store.getAllLocalNotifyCenterItems().size();
+    std::size_t rows = 0;
+    store.inDatabase(LocalCache::Database::Notify, [&](SqlDatabase& db) {
+        rows = static_cast<std::size_t>(db.queryInt64("select count(*) from notifyCenter").value_or(0));
+    });
+    if (listed != kListSize || rows != kListSize)
+        benchFailed("notification-centre merge through the store", "the list or the table lost or kept items");
 }
 
 } // namespace
 
 BENCHMARK(notifyCenterMergeInMemory)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(notifyCenterMergeThroughStore)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(notifyCenterMergeThroughStore)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void reportNotifyCenterFigures()
+{
+    if (lastMergeMs > 0)
+        std::printf("notification-centre merge of %d changes into %d items in memory alone: %.1f ms\n", kChanges,
+            kListSize, lastMergeMs);
+    if (lastStoreMergeMs > 0)
+        reportGoal("notification-centre merge of 5,000 changes into 20,000 items through the store", lastStoreMergeMs,
+            kGoalMs, "ms");
+}

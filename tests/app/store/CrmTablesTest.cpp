@@ -9,7 +9,11 @@
 #include "support/TestHome.h"
 #include "SignedInStoreTest.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <random>
+#include <set>
 
 using Database = LocalCache::Database;
 using Ids = std::vector<std::int64_t>;
@@ -322,6 +326,170 @@ TEST_F(CrmTablesTest, MalformedConditionsGiveEmptyResultsAndChangeNothing)
     EXPECT_TRUE(store.countCrmOpportunityProcessByParam(badOpportunity).empty());
     EXPECT_EQ(count("select count(*) from crmcustomer"), 1);
     EXPECT_EQ(count("select count(*) from crmopportunity"), 1);
+}
+
+// This SQLite binds at most 999 values to a statement: a longer "in" list must
+// find what the same values find in a short list, in every query it reaches.
+TEST_F(CrmTablesTest, InFilterOfThousandsOfValuesFindsWhatAShortOneFinds)
+{
+    for (int i = 1; i <= 40; ++i) {
+        insertFlagged(i, "c" + std::to_string(100 + i), i % 2, i % 3 == 0, 0, 1 + i % 4);
+        store.insertCrmOpportunity(makeOpportunity(1000 + i, i, i % 5));
+    }
+    // Whole numbers against the text column "status", as screens pass them:
+    // the column's affinity must still decide, as with bound values.
+    auto statusIn = [](std::vector<CrmValue> wanted, int padding) {
+        for (int n = 0; n < padding; ++n)
+            wanted.push_back(std::int64_t(100000 + n));
+        return CrmCustomerFilter { { CrmCustomerColumn::Status, CrmCompare::In, wanted } };
+    };
+    using OCol = CrmOpportunityColumn;
+    auto opportunityIn = [](int padding) {
+        std::vector<CrmValue> wanted = { std::int64_t(1003), std::int64_t(1020), std::int64_t(1033) };
+        for (int n = 0; n < padding; ++n)
+            wanted.push_back(std::int64_t(500000 + n));
+        return CrmOpportunityFilter { { OCol::Id, CrmCompare::In, wanted },
+            { OCol::Progress, CrmCompare::In, { std::int64_t(0), std::int64_t(3) } } };
+    };
+    const std::vector<CrmValue> wanted = { std::int64_t(2), std::int64_t(4), std::string("3") };
+    const auto shortFilter = statusIn(wanted, 0);
+    const auto shortOpportunities = opportunityIn(0);
+    ASSERT_FALSE(store.queryCrmCustomerWithPY("c1", 1, shortFilter).empty());
+    ASSERT_FALSE(store.countCrmOpportunityProcessByParam(shortOpportunities).empty());
+    for (int padding : { 996, 997, 1200, 5000 }) {
+        const auto longFilter = statusIn(wanted, padding);
+        // Two long lists in one statement, and one beside a short one.
+        const CrmCustomerFilter twoLong = { longFilter[0],
+            { CrmCustomerColumn::Id, CrmCompare::In, std::vector<CrmValue>(longFilter[0].values.size(), std::int64_t(7)) } };
+        const CrmCustomerFilter twoShort = { shortFilter[0], { CrmCustomerColumn::Id, CrmCompare::In, { std::int64_t(7) } } };
+        for (int mode : { 0, 1, 2 }) {
+            EXPECT_EQ(store.queryCrmCustomerWithPY("c1", mode, longFilter), store.queryCrmCustomerWithPY("c1", mode, shortFilter))
+                << padding << " mode " << mode;
+            EXPECT_EQ(customerIds(store.queryCrmCustomerWithLimit(100, 0, mode, longFilter, CrmCustomerOrder {})),
+                customerIds(store.queryCrmCustomerWithLimit(100, 0, mode, shortFilter, CrmCustomerOrder {})))
+                << padding << " mode " << mode;
+            EXPECT_EQ(store.queryCrmCustomerStatusDicForSearchMode(mode, longFilter),
+                store.queryCrmCustomerStatusDicForSearchMode(mode, shortFilter))
+                << padding << " mode " << mode;
+            EXPECT_EQ(store.queryCrmCustomerWithPY("", mode, twoLong), store.queryCrmCustomerWithPY("", mode, twoShort))
+                << padding << " mode " << mode;
+            EXPECT_EQ(opportunityIds(store.queryCrmOpportunityForCondition(opportunityIn(padding), mode)),
+                opportunityIds(store.queryCrmOpportunityForCondition(shortOpportunities, mode)))
+                << padding << " mode " << mode;
+        }
+        EXPECT_EQ(store.countCrmCustomerWithParam(longFilter), store.countCrmCustomerWithParam(shortFilter)) << padding;
+        EXPECT_EQ(store.countCrmOpportunityProcessByParam(opportunityIn(padding)),
+            store.countCrmOpportunityProcessByParam(shortOpportunities))
+            << padding;
+    }
+    // The values of one query never reach the next.
+    EXPECT_TRUE(store.queryCrmCustomerWithPY("", 0, statusIn({}, 1500)).empty());
+}
+
+// LIKE reads its pattern only up to a NUL: "zh\0ang" used to find every
+// pinyin ending in "zh". A search text with a NUL finds nothing.
+TEST_F(CrmTablesTest, SearchTextWithANulCharacterFindsNothing)
+{
+    insertFlagged(1, "abczh", 1, 0, 0);
+    insertFlagged(2, "zhang", 1, 0, 0);
+    store.saveCrmContact(makeContact(3, "zh", std::nullopt));
+    store.saveCrmContact(makeContact(4, "zhang", std::nullopt));
+    for (const std::string& text : { std::string("zh\0ang", 6), std::string("\0", 1), std::string("zh\0", 3) }) {
+        EXPECT_TRUE(store.queryCrmCustomerWithPY(text, 0).empty());
+        EXPECT_TRUE(store.queryCrmCustomerWithPY(text, 0, std::int64_t(1)).empty());
+        EXPECT_TRUE(store.queryCrmContactWithPY(text, false).empty());
+        EXPECT_TRUE(store.queryCrmContactWithName(text, false).empty());
+        const CrmCustomerFilter byName = { { CrmCustomerColumn::Py, CrmCompare::Contains, { text } } };
+        EXPECT_TRUE(store.queryCrmCustomerWithLimit(100, 0, 0, byName, std::nullopt).empty());
+        EXPECT_EQ(store.countCrmCustomerWithParam(byName), 0);
+    }
+    // The same texts without the NUL still find.
+    EXPECT_EQ(store.queryCrmCustomerWithPY("zh", 0), Ids({ 1, 2 }));
+    EXPECT_EQ(store.queryCrmContactWithName("zh", false), Ids({ 3, 4 }));
+}
+
+// The pinyin search against a plain model of what it promises: the customers
+// of the mode (and filter) whose pinyin holds the text, letters compared
+// without case, in pinyin order. Random pinyin, texts, modes and filters.
+TEST_F(CrmTablesTest, PinyinSearchMatchesAModelOnRandomCustomers)
+{
+    struct Customer {
+        std::int64_t id;
+        std::string py;
+        int isMine, isJoint, isSub, status;
+        std::int64_t ownerId;
+    };
+    std::mt19937 random(20260302);
+    const std::vector<std::string> pieces = { "zh", "ang", "wei", "Li", "SI", "a", "n", "g", "%", "_", "\\", "张", "ü", "'", "x" };
+    auto randomText = [&](int maxPieces) {
+        std::string text;
+        for (int n = static_cast<int>(random() % (maxPieces + 1)); n > 0; --n)
+            text += pieces[random() % pieces.size()];
+        return text;
+    };
+    std::vector<Customer> customers;
+    for (std::int64_t id = 1; id <= 400; ++id) {
+        Customer c { id, randomText(5), int(random() % 2), int(random() % 2), int(random() % 2), int(1 + random() % 4),
+            std::int64_t(1000 + random() % 6) };
+        customers.push_back(c);
+        store.inDatabase(Database::Common, [&](SqlDatabase& db) {
+            ASSERT_TRUE(db.execute("INSERT INTO crmcustomer (id,name,py,isMine,isJoint,isSub,status,ownerId) VALUES "
+                                   "(?,?,?,?,?,?,?,?)",
+                { c.id, c.py, c.py, c.isMine, c.isJoint, c.isSub, c.status, c.ownerId }));
+        });
+    }
+    auto lower = [](std::string text) {
+        for (auto& ch : text)
+            if (ch >= 'A' && ch <= 'Z')
+                ch = static_cast<char>(ch - 'A' + 'a');
+        return text;
+    };
+    auto inMode = [](const Customer& c, int mode) {
+        switch (mode) {
+        case 1: return c.isMine == 1 || c.isJoint == 1;
+        case 2: return c.isMine == 1;
+        case 3: return c.isJoint == 1;
+        case 4: return c.isSub == 1;
+        default: return true;
+        }
+    };
+    for (int round = 0; round < 300; ++round) {
+        const auto text = randomText(2);
+        const int mode = static_cast<int>(random() % 6);
+        std::vector<std::int64_t> owners;
+        for (int n = static_cast<int>(random() % 3 == 0 ? 1100 : random() % 4); n > 0; --n)
+            owners.push_back(1000 + random() % 8);
+        const std::optional<int> status = random() % 2 ? std::optional<int>(1 + random() % 4) : std::nullopt;
+        CrmCustomerFilter filter;
+        if (!owners.empty())
+            filter.push_back({ CrmCustomerColumn::OwnerId, CrmCompare::In, std::vector<CrmValue>(owners.begin(), owners.end()) });
+        if (status)
+            filter.push_back({ CrmCustomerColumn::Status, CrmCompare::Equal, { std::int64_t(*status) } });
+
+        std::vector<const Customer*> expected;
+        for (const auto& c : customers)
+            if (inMode(c, mode) && lower(c.py).find(lower(text)) != std::string::npos
+                && (owners.empty() || std::find(owners.begin(), owners.end(), c.ownerId) != owners.end())
+                && (!status || c.status == *status))
+                expected.push_back(&c);
+        const auto found = store.queryCrmCustomerWithPY(text, mode, filter);
+        std::multiset<std::int64_t> expectedIds, foundIds(found.begin(), found.end());
+        for (const auto* c : expected)
+            expectedIds.insert(c->id);
+        ASSERT_EQ(foundIds, expectedIds) << "text \"" << text << "\" mode " << mode << " owners " << owners.size();
+        // In pinyin order (customers of equal pinyin in any order).
+        std::map<std::int64_t, std::string> pyOf;
+        for (const auto& c : customers)
+            pyOf[c.id] = c.py;
+        for (std::size_t i = 1; i < found.size(); ++i)
+            ASSERT_LE(pyOf[found[i - 1]], pyOf[found[i]]) << "text \"" << text << "\"";
+        if (!owners.empty() && !status) {
+            // The status form gives the same as a filter of that status.
+            const auto byStatus = store.queryCrmCustomerWithPY(text, mode, std::int64_t(2));
+            const CrmCustomerFilter statusTwo = { { CrmCustomerColumn::Status, CrmCompare::Equal, { std::int64_t(2) } } };
+            ASSERT_EQ(byStatus, store.queryCrmCustomerWithPY(text, mode, statusTwo));
+        }
+    }
 }
 
 TEST_F(CrmTablesTest, DeletingAllCustomersOrOnlySubordinatesOnes)

@@ -1,5 +1,6 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "store/LocalCache.h"
@@ -188,6 +189,113 @@ TEST_F(LocalCacheTest, FileThatDoesNotDecryptIsKeptAsideAndAFreshOneMade)
     EXPECT_EQ(readBytes(aside[0].string()), before);
 }
 
+// Bytes flipped inside a file (a failing flash page) used to leave every row
+// on the damaged pages unreadable, silently, for ever. The check behind the
+// open notices, keeps the file aside, starts it afresh and sends its
+// synchronisation back to version "0" so that it fills again. A file that
+// does not decrypt is treated the same; a sound file is kept as it is.
+TEST_F(LocalCacheTest, DamagedOrUnreadableFileStartsAfreshAndItsSyncStartsOver)
+{
+    struct Case {
+        const char* name;
+        Database database;
+        std::vector<const char*> versionKeys;
+        enum { FlipBytes, OtherKey, Sound } harm;
+        const char* asideMark;  // in the name of the file kept aside
+    } cases[] = {
+        { "IM with a damaged page", Database::IM, { kLastPulledMsgId, kLastChatVersion }, Case::FlipBytes, ".damaged-" },
+        { "Notify with a damaged page", Database::Notify, { kNotifyCenterLastestVersionKey }, Case::FlipBytes,
+            ".damaged-" },
+        { "IM under another key", Database::IM, { kLastPulledMsgId, kLastChatVersion }, Case::OtherKey, ".unreadable-" },
+        { "sound IM", Database::IM, { kLastPulledMsgId, kLastChatVersion }, Case::Sound, nullptr },
+    };
+    constexpr int kRows = 3000;
+    auto rowsOf = [&](Database database) {
+        return count(database, database == Database::IM ? "select count(*) from message" : "select count(*) from notifyCenter");
+    };
+    auto open = [&](Database database) {
+        ASSERT_TRUE(store.openCommonDB());
+        ASSERT_TRUE(database == Database::IM ? store.openIMDB() : store.openNotifyCenterDB());
+    };
+    auto asideFiles = [&](const char* mark) {
+        std::vector<std::string> found;
+        for (auto& entry : fs::directory_iterator(LocalCache::localCacheDirectory()))
+            if (entry.path().filename().string().find(mark) != std::string::npos)
+                found.push_back(entry.path().string());
+        return found;
+    };
+    int user = 0;
+    for (const auto& c : cases) {
+        signIn("70" + std::to_string(++user), "2002");
+        const auto path = pathOf(c.database);
+        open(c.database);
+        // Rows enough for a file of a few hundred pages.
+        const std::string text(120, 'x');
+        if (c.database == Database::IM) {
+            store.inDatabase(Database::IM, [&](SqlDatabase& db) {
+                db.beginTransaction();
+                for (int i = 0; i < kRows; ++i)
+                    db.execute("INSERT INTO message (targetid,msgid,content,timeStamp,syncstatus) VALUES (?,?,?,?,2)",
+                        { "c" + std::to_string(i % 7), "m" + std::to_string(i), text, 1772442000.0 + i });
+                db.commit();
+            });
+        } else {
+            Json items = Json::array();
+            for (int i = 0; i < kRows; ++i)
+                items.push_back({ { "id", "n" + std::to_string(i) }, { "objectType", "211" }, { "title", text },
+                    { "status", "1" }, { "unread", "1" }, { "version", "1" } });
+            store.mergeNotifyCenterItems(items);
+        }
+        for (const char* key : c.versionKeys)
+            store.storeValueForKey("v42", key);
+        ASSERT_EQ(rowsOf(c.database), kRows) << c.name;
+        store.closeDB();
+        store.waitForIntegrityChecks();
+
+        std::string damaged;
+        if (c.harm == Case::FlipBytes) {
+            damaged = readBytes(path);
+            for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 16; ++i)
+                damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
+            touch(path, damaged);
+        }
+        if (c.harm == Case::OtherKey) {
+            fs::remove(path);
+            auto db = openRaw(path, "SOMEONEELSESKEY0123456789ABCDEFGHI");
+            ASSERT_TRUE(db->execute("CREATE TABLE message (a)"));
+            damaged = readBytes(path);
+        }
+        open(c.database);
+        store.waitForIntegrityChecks();
+        if (c.harm == Case::FlipBytes) {
+            ASSERT_TRUE(testsupport::runUntil([&] { return !asideFiles(c.asideMark).empty() && store.isOpen(c.database); }))
+                << c.name;
+        }
+        platform::RunLoop::main().runUntil([] { return false; }, 0.05);
+
+        if (c.harm == Case::Sound) {
+            EXPECT_TRUE(asideFiles(".damaged-").empty()) << c.name;
+            EXPECT_EQ(rowsOf(c.database), kRows) << c.name;
+            for (const char* key : c.versionKeys)
+                EXPECT_EQ(store.getValueForKey(key), "v42") << c.name << " " << key;
+        } else {
+            const auto aside = asideFiles(c.asideMark);
+            ASSERT_EQ(aside.size(), 1u) << c.name;
+            EXPECT_EQ(readBytes(aside[0]), damaged) << c.name;
+            EXPECT_EQ(rowsOf(c.database), 0) << c.name;
+            for (const char* key : c.versionKeys)
+                EXPECT_EQ(store.getValueForKey(key), "0") << c.name << " " << key;
+            if (c.database == Database::IM)
+                EXPECT_TRUE(store.queryMsgLists().empty()) << c.name;
+            else
+                EXPECT_TRUE(store.getAllLocalNotifyCenterItems().empty()) << c.name;
+            fs::remove(aside[0]);
+        }
+        store.closeDB();
+        store.waitForIntegrityChecks();
+    }
+}
+
 // Each case makes a file with the given stored tables and rows, opens the IM
 // database and tells which tables kept their row.
 TEST_F(LocalCacheTest, SchemaCheckRebuildsChangedTablesAndKeepsTheRest)
@@ -365,6 +473,8 @@ TEST_F(LocalCacheTest, DirectoryAtTheDatabasePathIsReplaced)
 {
     fs::create_directories(store.getContactDbPath() + "/inner");
     ASSERT_TRUE(store.openContactDB());
+    // The file is made on the database's queue; isOpen waits for it.
+    ASSERT_TRUE(store.isOpen(Database::Contact));
     EXPECT_TRUE(fs::is_regular_file(store.getContactDbPath()));
 }
 

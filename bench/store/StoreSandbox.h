@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+// The benchmarks of the store share one process and one store object. Each
+// works in a folder of its own under the program's temporary home, so that no
+// benchmark sees another's files: the store's sweep of other generations'
+// files, a switch of user and a baseline's bare file stay inside it.
+namespace storebench {
+
+// Switches to the named sandbox (made on first use) as `userId` of
+// organisation 2002, with the four databases open; the store of the sandbox
+// or user before is closed first. Nothing when already there. A database
+// that does not open stops the program (benchFailed).
+void enterSandbox(const std::string& name, const std::string& userId = "1001");
+// Closes the store and leaves the current sandbox.
+void leaveSandbox();
+// A folder of the current sandbox for a baseline's bare files: beside the
+// store's folder, never in it.
+std::string rawFolder();
+
+} // namespace storebench
