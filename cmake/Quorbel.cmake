@@ -1,6 +1,6 @@
 # Helpers shared by every target of the project.
 
-option(QUORBEL_UNITY "Compile each library's files in batches (faster cold builds)" OFF)
+option(QUORBEL_UNITY "Compile each library's files in batches (faster cold builds)" ON)
 
 # Our own code builds warning-free.
 function(quorbel_strict target)

@@ -225,6 +225,14 @@ private:
     std::atomic<double> lastUpdatedAt_ = 0;
 };
 
+// The store that a group of its operations belongs to.
+template <class Group>
+LocalCache& storeOf(Group& group)
+{
+    return static_cast<LocalCache&>(group);
+}
+
+
 constexpr const char* kLastOpenDBFailed = "LastOpenDBFailed";
 constexpr const char* kLastOpenDBFailedNotifyCenter = "LastOpenDBFailed_openUserNotifyCenterDB";
 constexpr const char* kLastOpenDBFailedContact = "LastOpenDBFailed_openUserContactDB";

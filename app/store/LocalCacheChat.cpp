@@ -20,11 +20,6 @@ namespace {
 using ThreadPtr = LocalCacheChat::ThreadPtr;
 using Lock = std::lock_guard<NSRecursiveCondition>;
 
-LocalCache& storeOf(LocalCacheChat& chat)
-{
-    return static_cast<LocalCache&>(chat);
-}
-
 ThreadPtr threadFromRow(const Json& row)
 {
     auto thread = std::make_shared<Thread>();

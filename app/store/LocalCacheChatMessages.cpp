@@ -29,18 +29,13 @@ constexpr const char* kMessagesSince =
 constexpr const char* kMessagesUntil =
     "select * from message where targetid=? and timeStamp<=? order by timeStamp desc, id desc limit ?";
 
-LocalCache& storeOf(LocalCacheChat& chat)
-{
-    return static_cast<LocalCache&>(chat);
-}
-
 // A text of milliseconds as the table's seconds.
 double secondsOf(const std::string& milliseconds)
 {
     return static_cast<double>(longLongValue(milliseconds)) / 1000.0;
 }
 
-double now()
+double clockNow()
 {
     return platform::RunLoop::main().now();
 }
@@ -100,7 +95,7 @@ bool LocalCacheChat::insertMessage(SqlDatabase& db, const std::string& chatId, c
     return db.execute(kInsertMessage,
         { chatId, msg->statusId(), msg->sourceId(), msg->sourceType(), msg->targetType(), msg->contentType(),
             msg->content(), secondsOf(msg->created_at()), msg->syncStatus(), msg->played(),
-            msg->tmSend().value_or(now()) });
+            msg->tmSend().value_or(clockNow()) });
 }
 
 int LocalCacheChat::insertStatusMsgs(const std::vector<StatusPtr>& msgs)
@@ -142,7 +137,7 @@ void LocalCacheChat::updateMessageById(const StatusPtr& msg)
         db.execute("UPDATE message set sourceid=?,sourcetype=?,targettype=?,contenttype=?,content=?,timeStamp=?,"
                    "syncstatus=?,played=?,tmSend=? where msgid=?",
             { msg->sourceId(), msg->sourceType(), msg->targetType(), msg->contentType(), msg->content(),
-                secondsOf(msg->created_at()), msg->syncStatus(), msg->played(), msg->tmSend().value_or(now()),
+                secondsOf(msg->created_at()), msg->syncStatus(), msg->played(), msg->tmSend().value_or(clockNow()),
                 msg->statusId() });
         raiseLastUpdatedAt(store, static_cast<double>(longLongValue(msg->created_at())));
     });
@@ -157,7 +152,7 @@ void LocalCacheChat::changeMsgPlayStatus(const std::string& msgId, int playStatu
 
 void LocalCacheChat::changeMsgSendTime(const std::string& msgId, std::optional<double> sendTime)
 {
-    const double time = sendTime.value_or(now());
+    const double time = sendTime.value_or(clockNow());
     storeOf(*this).inDatabase(LocalCache::Database::IM, [&](SqlDatabase& db) {
         db.execute("update message set tmSend=? where msgid=?", { time, msgId });
     });

@@ -202,7 +202,25 @@ bool withLists(SqlDatabase& db, const Clause& clause, const std::function<void()
     return filled;
 }
 
+std::vector<Json> queryRows(const LocalCache& store, const std::string& sql, const SqlArgs& args,
+    const std::vector<SqlArgs>& lists)
+{
+    std::vector<Json> rows;
+    store.inDatabase(LocalCache::Database::Common, [&](SqlDatabase& db) {
+        withLists(db, { {}, {}, lists }, [&] { rows = db.queryRows(sql, args); });
+    });
+    return rows;
+}
+
+void execute(const LocalCache& store, const char* sql, const SqlArgs& args)
+{
+    store.inDatabase(LocalCache::Database::Common, [&](SqlDatabase& db) { db.execute(sql, args); });
+}
+
 } // namespace crmsql
+
+using crmsql::execute;
+using crmsql::queryRows;
 
 namespace {
 
@@ -280,16 +298,6 @@ std::vector<std::int64_t> queryIds(const LocalCache& store, const std::string& s
     return ids;
 }
 
-std::vector<Json> queryRows(const LocalCache& store, const std::string& sql, const SqlArgs& args,
-    const std::vector<SqlArgs>& lists = {})
-{
-    std::vector<Json> rows;
-    store.inDatabase(Database::Common, [&](SqlDatabase& db) {
-        crmsql::withLists(db, { {}, {}, lists }, [&] { rows = db.queryRows(sql, args); });
-    });
-    return rows;
-}
-
 std::vector<std::shared_ptr<CrmCustomer>> customersOf(const std::vector<Json>& rows)
 {
     std::vector<std::shared_ptr<CrmCustomer>> customers;
@@ -306,11 +314,6 @@ std::vector<std::shared_ptr<CrmContact>> contactsOf(const std::vector<Json>& row
     for (const auto& row : rows)
         contacts.push_back(contactFromRow(row));
     return contacts;
-}
-
-void execute(const LocalCache& store, const char* sql, const SqlArgs& args = {})
-{
-    store.inDatabase(Database::Common, [&](SqlDatabase& db) { db.execute(sql, args); });
 }
 
 } // namespace

@@ -14,6 +14,9 @@
 
 using Database = LocalCache::Database;
 
+using crmsql::execute;
+using crmsql::queryRows;
+
 namespace {
 
 constexpr int kMaxCachedComments = 100;
@@ -43,23 +46,6 @@ std::vector<std::shared_ptr<CrmOpportunity>> opportunitiesOf(const std::vector<J
     for (const auto& row : rows)
         opportunities.push_back(opportunityFromRow(row));
     return opportunities;
-}
-
-// `lists` are the long value lists of the statement's filter
-// (crmsql::Clause::lists).
-std::vector<Json> queryRows(const LocalCache& store, const std::string& sql, const SqlArgs& args,
-    const std::vector<SqlArgs>& lists = {})
-{
-    std::vector<Json> rows;
-    store.inDatabase(Database::Common, [&](SqlDatabase& db) {
-        crmsql::withLists(db, { {}, {}, lists }, [&] { rows = db.queryRows(sql, args); });
-    });
-    return rows;
-}
-
-void execute(const LocalCache& store, const char* sql, const SqlArgs& args = {})
-{
-    store.inDatabase(Database::Common, [&](SqlDatabase& db) { db.execute(sql, args); });
 }
 
 // The follow-ups of the rows, each from its stored JSON text; rows without a

@@ -11,6 +11,8 @@
 // How the CRM tables' filters become statement text and bound values, shared
 // by the customer and the sales halves of the CRM store. Only the fixed names
 // of the column and comparison enums ever reach the text.
+class LocalCache;
+
 namespace crmsql {
 
 // A piece of a statement with the values of its placeholders, in order.
@@ -43,5 +45,12 @@ Clause whereOf(const CrmOpportunityFilter& filter);
 // empties them again. False (and the block not run) when they could not be
 // filled.
 bool withLists(SqlDatabase& db, const Clause& clause, const std::function<void()>& block);
+
+// The rows of a statement on the Common database, run inside withLists() for
+// the long "in" lists of its clause (Clause::lists).
+std::vector<Json> queryRows(const LocalCache& store, const std::string& sql, const SqlArgs& args,
+    const std::vector<SqlArgs>& lists = {});
+// A statement on the Common database.
+void execute(const LocalCache& store, const char* sql, const SqlArgs& args = {});
 
 } // namespace crmsql

@@ -1,5 +1,7 @@
 #include "support/TestHome.h"
 
+#include <fstream>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 
@@ -48,6 +50,12 @@ void VirtualClock::advance(double seconds)
 bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds)
 {
     return platform::RunLoop::main().runUntil(predicate, timeoutSeconds);
+}
+
+std::string readFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 } // namespace testsupport

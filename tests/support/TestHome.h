@@ -37,6 +37,9 @@ public:
 // limit. For work on other threads (network, queues).
 bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = 10);
 
+// The whole file as it is on disk; "" when it can't be read.
+std::string readFileBytes(const std::string& path);
+
 // Base fixture: a temporary home; the main loop starts empty.
 class QuorbelTest : public ::testing::Test {
 protected:

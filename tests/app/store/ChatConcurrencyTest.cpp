@@ -1,4 +1,5 @@
 #include "SDK/NetClient/QZUser.h"
+#include "app/store/ChatTestPeople.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -18,7 +19,6 @@ using testsupport::runUntil;
 
 namespace {
 
-constexpr const char* kMe = "1001";
 constexpr int kChats = 6;
 constexpr int kPerChat = 40;      // from colleagues, per conversation
 constexpr int kOwnPerChat = 5;    // sent from this device, per conversation
@@ -43,14 +43,7 @@ struct Viewer : MsgNotifyDelegate {
 
 std::string chatOf(int c) { return "g" + std::to_string(c); }
 
-std::string uuidOf(int n)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "6F9619FF-8B86-D011-B42D-%012d", n);
-    return text;
-}
-
-Json message(const std::string& id, const std::string& uuid, const std::string& chatId, const std::string& sender,
+Json pushedMessage(const std::string& id, const std::string& uuid, const std::string& chatId, const std::string& sender,
              std::int64_t createdMs)
 {
     return { { "id", id }, { "uuid", uuid }, { "createdAt", std::to_string(createdMs) }, { "contentType", "0" },
@@ -103,13 +96,13 @@ TEST_F(ChatConcurrencyTest, PushesSyncRepliesAcknowledgementsAndScreenReadsToget
             ++n;
             const auto time = kStart + n * 10;
             if (i < kOwnPerChat) {
-                auto msg = Status::statusWithJsonDictionary(message(uuidOf(n), uuidOf(n), chatOf(c), kMe, time));
+                auto msg = Status::statusWithJsonDictionary(pushedMessage(uuidOf(n), uuidOf(n), chatOf(c), kMe, time));
                 msg->setSyncStatus(Status::kSyncSending);
                 own.push_back(msg);
                 acks.emplace_back(uuidOf(n), "s" + std::to_string(n));
-                server.push_back(message("s" + std::to_string(n), uuidOf(n), chatOf(c), kMe, time));
+                server.push_back(pushedMessage("s" + std::to_string(n), uuidOf(n), chatOf(c), kMe, time));
             } else {
-                server.push_back(message("m" + std::to_string(n), uuidOf(n), chatOf(c), "2001", time));
+                server.push_back(pushedMessage("m" + std::to_string(n), uuidOf(n), chatOf(c), "2001", time));
             }
         }
     }

@@ -1,4 +1,5 @@
 #include "SDK/NetClient/QZUser.h"
+#include "app/store/ChatTestPeople.h"
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "chat/Status.h"
 #include "store/LocalCache.h"
@@ -9,10 +10,7 @@ namespace {
 
 using Database = LocalCache::Database;
 
-constexpr const char* kMe = "1001";
-constexpr const char* kColleague = "2001";
 constexpr const char* kGroup = "5001";
-constexpr std::int64_t kBase = 1450000000000;  // milliseconds
 constexpr const char* kUuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 
 struct Msg {
@@ -30,7 +28,7 @@ struct Msg {
     int syncStatus;
 };
 
-StatusPtr make(const Msg& m)
+StatusPtr makeMessage(const Msg& m)
 {
     auto msg = std::make_shared<Status>();
     msg->setStatusId(m.id);
@@ -65,7 +63,7 @@ protected:
     }
     void TearDown() override { store.closeDB(); }
 
-    int insert(const Msg& m) { return store.insertStatusMsgs({ make(m) }); }
+    int insert(const Msg& m) { return store.insertStatusMsgs({ makeMessage(m) }); }
 
     std::int64_t rows(const std::string& where = "1", const SqlArgs& args = {})
     {
@@ -105,7 +103,7 @@ TEST_F(ChatMessagesTest, InsertFollowsTheDuplicateRules)
         store.deleteAllMessageByChatId(kGroup);
         for (const auto& m : c.stored)
             ASSERT_EQ(insert(m), 1);
-        auto msg = make(c.incoming);
+        auto msg = makeMessage(c.incoming);
         EXPECT_EQ(store.insertStatusMsgs({ msg }), c.expectedCount);
         EXPECT_EQ(msg->bExistOnLocal(), c.expectedExistOnLocal);
         EXPECT_EQ(rows(), c.expectedRows);
@@ -132,9 +130,9 @@ TEST_F(ChatMessagesTest, BatchComparesWithTheTimeFromBeforeItAndRaisesItAfter)
 
     // A message ahead of everything stored that arrives twice in one batch
     // (synchronisation and history overlap) is stored once.
-    auto ahead = make({ "2", kGroup, kBase + 2000 });
-    auto again = make({ "2", kGroup, kBase + 2000 });
-    EXPECT_EQ(store.insertStatusMsgs({ ahead, again, make({ "3", kGroup, kBase + 1000 }) }), 3);
+    auto ahead = makeMessage({ "2", kGroup, kBase + 2000 });
+    auto again = makeMessage({ "2", kGroup, kBase + 2000 });
+    EXPECT_EQ(store.insertStatusMsgs({ ahead, again, makeMessage({ "3", kGroup, kBase + 1000 }) }), 3);
     EXPECT_FALSE(ahead->bExistOnLocal());
     EXPECT_TRUE(again->bExistOnLocal());
     EXPECT_EQ(rows(), 3);
@@ -163,9 +161,9 @@ TEST_F(ChatMessagesTest, PagesAreNewestFirstWithOffsetAndCount)
 {
     std::vector<StatusPtr> batch;
     for (int i = 1; i <= 60; ++i)
-        batch.push_back(make({ std::to_string(i), kGroup, kBase + i * 1000 }));
+        batch.push_back(makeMessage({ std::to_string(i), kGroup, kBase + i * 1000 }));
     for (int i = 1; i <= 5; ++i)
-        batch.push_back(make({ "other" + std::to_string(i), "5002", kBase + 100000 + i }));
+        batch.push_back(makeMessage({ "other" + std::to_string(i), "5002", kBase + 100000 + i }));
     ASSERT_EQ(store.insertStatusMsgs(batch), 65);
 
     auto range = [](int newest, int oldest) {
@@ -197,7 +195,7 @@ TEST_F(ChatMessagesTest, PagesOfMessagesWithEqualTimesNeitherRepeatNorSkip)
 {
     std::vector<StatusPtr> batch;
     for (int i = 1; i <= 30; ++i)
-        batch.push_back(make({ std::to_string(i), kGroup, kBase }));
+        batch.push_back(makeMessage({ std::to_string(i), kGroup, kBase }));
     ASSERT_EQ(store.insertStatusMsgs(batch), 30);
 
     std::vector<std::string> seen;
@@ -213,7 +211,7 @@ TEST_F(ChatMessagesTest, PagesOfMessagesWithEqualTimesNeitherRepeatNorSkip)
 TEST_F(ChatMessagesTest, MessageReadBackCarriesTheConversationAndNoUuid)
 {
     // A one-to-one message to me reads back with the sender as its target.
-    auto sent = make({ "42", kMe, kBase, kColleague, kUuid });
+    auto sent = makeMessage({ "42", kMe, kBase, kColleague, kUuid });
     sent->setPlayed(1);
     sent->setTmSend(1450000005.5);
     ASSERT_EQ(store.insertStatusMsgs({ sent }), 1);
@@ -241,7 +239,7 @@ TEST_F(ChatMessagesTest, UpdatesAndRemovalsReachOnlyTheirRows)
     ASSERT_EQ(insert({ "7", kGroup, kBase + 1000 }), 1);
     ASSERT_EQ(insert({ "8", "5002", kBase + 2000 }), 1);
 
-    auto uploaded = make({ kUuid, kGroup, kBase + 9000, kMe, "", Status::kSyncSending });
+    auto uploaded = makeMessage({ kUuid, kGroup, kBase + 9000, kMe, "", Status::kSyncSending });
     uploaded->setContentType("1");
     uploaded->setContent(R"({"url":"https://files/1.png"})");
     store.updateMessageById(uploaded);
@@ -268,7 +266,7 @@ TEST_F(ChatMessagesTest, UpdatesAndRemovalsReachOnlyTheirRows)
 TEST_F(ChatMessagesTest, ClosedDatabaseGivesEmptyResultsAndKeepsNothing)
 {
     store.closeDB();
-    auto msg = make({ "1" });
+    auto msg = makeMessage({ "1" });
     EXPECT_EQ(store.insertStatusMsgs({ msg }), 0);
     EXPECT_EQ(store.queryMsgById("1"), nullptr);
     EXPECT_TRUE(store.queryMessage(kGroup, 25).empty());

@@ -1,4 +1,5 @@
 #include "SDK/NetClient/QZUser.h"
+#include "app/store/ChatTestPeople.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -25,8 +26,6 @@ using testsupport::runUntil;
 
 namespace {
 
-constexpr const char* kMe = "1001";
-constexpr const char* kColleague = "2001";
 constexpr const char* kTopic = "quorbel/1001";
 constexpr std::int64_t kNoon = 1772452800000;
 
@@ -86,7 +85,7 @@ private:
     std::shared_ptr<int> received_ = std::make_shared<int>(0);
 };
 
-struct Viewer : MsgNotifyDelegate {
+struct QueueViewer : MsgNotifyDelegate {
     void onNewMsg(const std::string& chatId, const std::vector<std::shared_ptr<Status>>& msgs) override
     {
         onMain();
@@ -137,13 +136,6 @@ std::shared_ptr<Status> sending(const std::string& uuid, const std::string& chat
     return msg;
 }
 
-std::string uuidOf(int n)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "6F9619FF-8B86-D011-B42D-%012d", n);
-    return text;
-}
-
 class ChatSendQueueTest : public testsupport::QuorbelTest {
 protected:
     void SetUp() override
@@ -180,7 +172,7 @@ protected:
         QZUser::currentUser().setUserId(std::string(kMe));
         QZUser::currentUser().setOrganizationId(organization);
         ASSERT_TRUE(store.openCommonDB() && store.openIMDB());
-        viewer = std::make_shared<Viewer>();
+        viewer = std::make_shared<QueueViewer>();
         store.registerMsgDelegate(viewer);
     }
 
@@ -219,7 +211,7 @@ protected:
 
     LocalCache& store = LocalCache::instance();
     testsupport::FakeRestService service;
-    std::shared_ptr<Viewer> viewer;
+    std::shared_ptr<QueueViewer> viewer;
     std::atomic<int> vibrations = 0;
     std::mutex resentLock;
     std::vector<std::string> resent;

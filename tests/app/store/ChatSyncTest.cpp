@@ -1,4 +1,5 @@
 #include "SDK/NetClient/QZUser.h"
+#include "app/store/ChatTestPeople.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -24,11 +25,9 @@ using testsupport::runUntil;
 
 namespace {
 
-constexpr const char* kMe = "1001";
-constexpr const char* kColleague = "2001";
 
 // What the viewers were told, in order; every callback must come on main.
-struct Viewer : MsgNotifyDelegate {
+struct SyncViewer : MsgNotifyDelegate {
     void onNewMsg(const std::string& chatId, const std::vector<std::shared_ptr<Status>>& msgs) override
     {
         onMain();
@@ -122,7 +121,7 @@ protected:
         QZUser::currentUser().setUserId(user);
         QZUser::currentUser().setOrganizationId(organization);
         ASSERT_TRUE(store.openCommonDB() && store.openIMDB());
-        viewer = std::make_shared<Viewer>();
+        viewer = std::make_shared<SyncViewer>();
         store.registerMsgDelegate(viewer);
     }
 
@@ -161,7 +160,7 @@ protected:
 
     LocalCache& store = LocalCache::instance();
     testsupport::FakeRestService service;
-    std::shared_ptr<Viewer> viewer;
+    std::shared_ptr<SyncViewer> viewer;
     std::mutex bodiesLock;
     std::vector<Json> bodies;
     int didPull = 0;

@@ -1,4 +1,5 @@
 #include "SDK/NetClient/QZUser.h"
+#include "app/store/ChatTestPeople.h"
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
@@ -15,11 +16,8 @@ namespace {
 
 using Database = LocalCache::Database;
 
-constexpr const char* kMe = "1001";
 constexpr const char* kMyName = "李四";
-constexpr const char* kColleague = "2001";
 constexpr const char* kColleagueName = "张三";
-constexpr std::int64_t kBase = 1450000000000;  // milliseconds
 
 struct Conv {
     Conv(std::string id, std::string type = "1", std::string title = "", std::string unread = "0",
@@ -31,7 +29,7 @@ struct Conv {
     std::string id, type, title, unread, status, pinned, update;
 };
 
-ThreadPtr make(const Conv& c)
+ThreadPtr makeThread(const Conv& c)
 {
     auto thread = std::make_shared<Thread>();
     thread->setTargetId(c.id);
@@ -134,12 +132,12 @@ TEST_F(ChatThreadsTest, MergeTakesOnlyNonEmptyFieldsAndNewerTimes)
         store.deleteAllChatList();
         ThreadPtr listed;
         if (c.listed) {
-            listed = make(*c.listed);
+            listed = makeThread(*c.listed);
             listed->setMsgDraft("draft");
             listed->setLastMsgStatus(Status::kSyncFailed);
             store.saveThreadMsgList({ listed });
         }
-        auto given = make(c.given);
+        auto given = makeThread(c.given);
         given->setMsgDraft("other draft");
         store.saveThreadMsgList({ given });
 
@@ -164,11 +162,11 @@ TEST_F(ChatThreadsTest, MergeTakesOnlyNonEmptyFieldsAndNewerTimes)
 TEST_F(ChatThreadsTest, ListIsPinnedFirstThenNewestAndLeavesOutHidden)
 {
     store.saveThreadMsgList({
-        make({ "old-pinned", "1", "", "0", "0", "1", "1000" }),
-        make({ "newest", "2", "", "0", "0", "0", "9000" }),
-        make({ "hidden", "2", "", "7", "1", "1", "9999" }),
-        make({ "middle", "2", "", "0", "0", "0", "5000" }),
-        make({ "", "2", "no id" }),
+        makeThread({ "old-pinned", "1", "", "0", "0", "1", "1000" }),
+        makeThread({ "newest", "2", "", "0", "0", "0", "9000" }),
+        makeThread({ "hidden", "2", "", "7", "1", "1", "9999" }),
+        makeThread({ "middle", "2", "", "0", "0", "0", "5000" }),
+        makeThread({ "", "2", "no id" }),
     });
     EXPECT_EQ(idsOf(store.queryMsgLists()), (std::vector<std::string> { "old-pinned", "newest", "middle" }));
     EXPECT_TRUE(store.isMsgListItemExist("hidden"));
@@ -182,8 +180,8 @@ TEST_F(ChatThreadsTest, ListIsPinnedFirstThenNewestAndLeavesOutHidden)
 
 TEST_F(ChatThreadsTest, UnreadCountsOfShownConversations)
 {
-    store.saveThreadMsgList({ make({ "a", "1", "", "3", "0" }), make({ "b", "1", "", "5", "1" }),
-        make({ "c", "2", "", "2", "0" }) });
+    store.saveThreadMsgList({ makeThread({ "a", "1", "", "3", "0" }), makeThread({ "b", "1", "", "5", "1" }),
+        makeThread({ "c", "2", "", "2", "0" }) });
     EXPECT_EQ(store.calcMsgUnreadCount(), 5);
 
     struct Case {
@@ -195,7 +193,7 @@ TEST_F(ChatThreadsTest, UnreadCountsOfShownConversations)
         { "increase", [&] { store.increaseMsgListUnread("c"); }, "c", "3" },
         { "nine becomes ten",
             [&] {
-                store.saveThreadMsgList({ make({ "c", "", "", "9" }) });
+                store.saveThreadMsgList({ makeThread({ "c", "", "", "9" }) });
                 store.increaseMsgListUnread("c");
             },
             "c", "10" },
@@ -234,7 +232,7 @@ TEST_F(ChatThreadsTest, SummaryNamesTheSenderInGroupsOnly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto chatId = "chat" + std::to_string(++n);
-        auto thread = make({ chatId, c.type, "", "0", "0", "0", "1" });
+        auto thread = makeThread({ chatId, c.type, "", "0", "0", "0", "1" });
         store.saveThreadMsgList({ thread });
         ASSERT_EQ(store.insertStatusMsgs({ message("old" + chatId, chatId, kBase, kColleague, "earlier"),
                       message("m" + chatId, chatId, kBase + 5000, c.from, "hello", c.syncStatus) }),
@@ -246,7 +244,7 @@ TEST_F(ChatThreadsTest, SummaryNamesTheSenderInGroupsOnly)
     }
 
     // Without messages the summary and time stay and the state reads sent.
-    auto quiet = make({ "quiet", "1", "", "0", "0", "0", "77" });
+    auto quiet = makeThread({ "quiet", "1", "", "0", "0", "0", "77" });
     quiet->setLastMsg("kept");
     quiet->setLastMsgStatus(Status::kSyncFailed);
     store.saveThreadMsgList({ quiet });
@@ -281,7 +279,7 @@ TEST_F(ChatThreadsTest, MentionNeedsTheNameFollowedByASpaceAmongTheUnreadMessage
             msgs.push_back(message(chatId + "-" + std::to_string(i), chatId, kBase + std::int64_t(i) * 1000, kColleague,
                 c.texts[i]));
         ASSERT_EQ(store.insertStatusMsgs(msgs), int(msgs.size()));
-        auto thread = make({ chatId, c.type, "", c.unread });
+        auto thread = makeThread({ chatId, c.type, "", c.unread });
         store.saveThreadMsgList({ thread });
         store.updateChatsLastMsg();
         EXPECT_EQ(thread->bHasAtMe(), c.expected) << c.name;
@@ -290,9 +288,9 @@ TEST_F(ChatThreadsTest, MentionNeedsTheNameFollowedByASpaceAmongTheUnreadMessage
 
 TEST_F(ChatThreadsTest, SummariesFollowTheConversationsOfStoredMessages)
 {
-    auto a = make({ "a" });
-    auto b = make({ "b" });
-    auto hidden = make({ "h", "1", "", "0", "1" });
+    auto a = makeThread({ "a" });
+    auto b = makeThread({ "b" });
+    auto hidden = makeThread({ "h", "1", "", "0", "1" });
     store.saveThreadMsgList({ a, b, hidden });
     ASSERT_EQ(store.insertStatusMsgs({ message("1", "a", kBase, kColleague, "to a"),
                   message("2", "b", kBase, kColleague, "to b"), message("3", "h", kBase, kColleague, "to h") }),
@@ -314,20 +312,20 @@ TEST_F(ChatThreadsTest, SummariesFollowTheConversationsOfStoredMessages)
 
 TEST_F(ChatThreadsTest, ListIsWrittenAtCloseAndReadBackAtOpen)
 {
-    auto thread = make({ "5001", "1", "项目组", "4", "0", "1", "1450000000123" });
+    auto thread = makeThread({ "5001", "1", "项目组", "4", "0", "1", "1450000000123" });
     thread->setLogo("https://img/logo.png");
     thread->setLastMsg("张三: hi");
     thread->setNotify("0");
     thread->setVersion("17");
     thread->setLastMsgStatus(Status::kSyncFailed);
-    store.saveThreadMsgList({ thread, make({ "2001", "2", "张三" }) });
+    store.saveThreadMsgList({ thread, makeThread({ "2001", "2", "张三" }) });
     store.saveMsgDraft("half a sentence", "5001");
 
     store.closeDB();
     EXPECT_FALSE(store.hasThreadList());
     EXPECT_TRUE(store.queryMsgLists().empty());
     EXPECT_EQ(store.calcMsgUnreadCount(), 0);
-    store.saveThreadMsgList({ make({ "late" }) });
+    store.saveThreadMsgList({ makeThread({ "late" }) });
     open();
 
     EXPECT_EQ(store.allThreads().size(), 2u);
@@ -357,15 +355,15 @@ TEST_F(ChatThreadsTest, ListIsWrittenAtCloseAndReadBackAtOpen)
 
 TEST_F(ChatThreadsTest, LocalKnowledgeIsCopiedIntoFreshConversations)
 {
-    auto listed = make({ "a", "1", "Title", "2", "0", "0", "5000" });
+    auto listed = makeThread({ "a", "1", "Title", "2", "0", "0", "5000" });
     listed->setLastMsg("summary");
     listed->setMsgDraft("draft");
     listed->setLastMsgStatus(Status::kSyncSending);
     listed->setBHasAtMe(true);
     store.saveThreadMsgList({ listed });
 
-    auto fresh = make({ "a", "1", "Server title", "3", "0", "0", "1000" });
-    auto unlisted = make({ "b", "1", "B", "1", "0", "0", "1000" });
+    auto fresh = makeThread({ "a", "1", "Server title", "3", "0", "0", "1000" });
+    auto unlisted = makeThread({ "b", "1", "B", "1", "0", "0", "1000" });
     store.InitChatLastMsgsFromOld({ fresh, unlisted });
     EXPECT_EQ(fresh->lastMsg(), "summary");
     EXPECT_EQ(fresh->update(), "5000");
@@ -378,7 +376,7 @@ TEST_F(ChatThreadsTest, LocalKnowledgeIsCopiedIntoFreshConversations)
 
 TEST_F(ChatThreadsTest, DetailIsCompletedFromTheDirectory)
 {
-    store.saveThreadMsgList({ make({ "5001", "1", "旧名" }), make({ "6001", "11", "旧部门" }) });
+    store.saveThreadMsgList({ makeThread({ "5001", "1", "旧名" }), makeThread({ "6001", "11", "旧部门" }) });
     struct Case {
         const char* chatId;
         bool found;
@@ -407,7 +405,7 @@ TEST_F(ChatThreadsTest, DetailIsCompletedFromTheDirectory)
 
 TEST_F(ChatThreadsTest, ConcurrentChangesLoseNoCount)
 {
-    store.saveThreadMsgList({ make({ "a" }), make({ "b" }) });
+    store.saveThreadMsgList({ makeThread({ "a" }), makeThread({ "b" }) });
     constexpr int kThreads = 4;
     constexpr int kRounds = 200;
     std::vector<std::thread> workers;
@@ -415,7 +413,7 @@ TEST_F(ChatThreadsTest, ConcurrentChangesLoseNoCount)
         workers.emplace_back([&, t] {
             for (int i = 0; i < kRounds; ++i) {
                 store.increaseMsgListUnread("a");
-                store.saveThreadMsgList({ make({ "b", "1", "title " + std::to_string(t), "", "", "",
+                store.saveThreadMsgList({ makeThread({ "b", "1", "title " + std::to_string(t), "", "", "",
                     std::to_string(i) }) });
                 if (i % 50 == 0)
                     store.saveAllThreadToDB();

@@ -23,12 +23,6 @@ using TaskPtr = std::shared_ptr<CachingTaskObj>;
 
 namespace {
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 void writeBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -158,7 +152,7 @@ TEST_F(FileCacheTest, RunsFourDownloadsAtOnceNewestRequestFirst)
         EXPECT_TRUE(requester.onMain) << i;
         ASSERT_TRUE(requester.task) << i;
         EXPECT_TRUE(requester.task->isOK(false)) << i;
-        EXPECT_EQ(readBytes(requester.task->localPath()), "bytes of /held/f" + std::to_string(i));
+        EXPECT_EQ(testsupport::readFileBytes(requester.task->localPath()), "bytes of /held/f" + std::to_string(i));
         EXPECT_EQ(requester.task->localPath(), cachePathOf(service.url("/held/f" + std::to_string(i))));
     }
 }
@@ -187,7 +181,7 @@ TEST_F(FileCacheTest, EveryRequesterOfOneFileIsToldOnceOnTheMainThread)
         EXPECT_EQ(r->task, first.task) << "one task per file";
         EXPECT_TRUE(r->task->isOK(true));
     }
-    EXPECT_EQ(readBytes(first.task->localPath()), "bytes of /held/voice");
+    EXPECT_EQ(testsupport::readFileBytes(first.task->localPath()), "bytes of /held/voice");
 }
 
 TEST_F(FileCacheTest, FailedDownloadTellsTheRequesterAndLeavesNoFile)
@@ -227,7 +221,7 @@ TEST_F(FileCacheTest, HungDownloadsTimeOutAndGiveTheirSlotsBack)
             && std::all_of(hung.begin(), hung.end(), [](const Requester& r) { return r.calls > 0; });
     }));
     EXPECT_TRUE(after.task->isOK(false));
-    EXPECT_EQ(readBytes(cachePathOf(url)), "bytes of /files/after");
+    EXPECT_EQ(testsupport::readFileBytes(cachePathOf(url)), "bytes of /files/after");
     for (std::size_t i = 0; i < hung.size(); ++i) {
         EXPECT_EQ(hung[i].calls, 1) << i;
         ASSERT_TRUE(hung[i].task) << i;
@@ -254,7 +248,7 @@ TEST_F(FileCacheTest, CancelledRequesterIsNotToldButTheFileStillArrives)
     store.CacheFileWithUrl(url, 0, later.completion());
     ASSERT_TRUE(runUntil([&] { return later.calls == 1; }));
     EXPECT_EQ(cancelled.calls, 0);
-    EXPECT_EQ(readBytes(cachePathOf(url)), "bytes of /held/cancelled");
+    EXPECT_EQ(testsupport::readFileBytes(cachePathOf(url)), "bytes of /held/cancelled");
     EXPECT_EQ(requestsTo("/held/cancelled"), 1u);
 }
 
@@ -279,7 +273,7 @@ TEST_F(FileCacheTest, CachedFileOfTheExpectedSizeIsNotFetchedAgain)
         ASSERT_TRUE(runUntil([&] { return requester.calls == 1; })) << c.name;
         EXPECT_TRUE(requester.onMain) << c.name;
         EXPECT_EQ(requestsTo(std::string("/files/") + c.name), c.downloads ? 1u : 0u) << c.name;
-        EXPECT_EQ(readBytes(cachePathOf(url)), c.downloads ? std::string("bytes of /files/") + c.name : "12345")
+        EXPECT_EQ(testsupport::readFileBytes(cachePathOf(url)), c.downloads ? std::string("bytes of /files/") + c.name : "12345")
             << c.name;
     }
 }
@@ -341,7 +335,7 @@ TEST_F(FileCacheTest, LocalFileIsCopiedIntoTheFolderAndNeverOverACachedOne)
         store.CacheLocalFileForUrl(sent, c.url);
         const auto path = fs::path(cachePathOf(c.url));
         EXPECT_EQ(path.parent_path(), folder) << c.name;
-        EXPECT_EQ(readBytes(path), c.expected) << c.name;
+        EXPECT_EQ(testsupport::readFileBytes(path), c.expected) << c.name;
         auto cached = store.GetCacheFilePath(c.url, static_cast<std::int64_t>(c.expected.size()));
         EXPECT_EQ(cached.value_or(""), path.string()) << c.name;
     }

@@ -27,12 +27,6 @@ void signIn(const std::string& userId, const std::optional<std::string>& organiz
     QZUser::currentUser().setOrganizationId(organizationId);
 }
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 void touch(const std::string& path, const std::string& bytes = "x")
 {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -137,7 +131,7 @@ TEST_F(LocalCacheTest, FilesAreEncryptedAndUnreadableWithoutTheKey)
     store.closeDB();
 
     const auto path = store.getCommonDBPath();
-    const auto bytes = readBytes(path);
+    const auto bytes = testsupport::readFileBytes(path);
     ASSERT_GT(bytes.size(), 1024u);
     EXPECT_NE(bytes.rfind("SQLite format 3", 0), 0u);
     EXPECT_EQ(bytes.find("visible-marker-123"), std::string::npos);
@@ -175,7 +169,7 @@ TEST_F(LocalCacheTest, FileThatDoesNotDecryptIsKeptAsideAndAFreshOneMade)
         db->execute("CREATE TABLE kept (a)");
         db->execute("INSERT INTO kept VALUES (?)", { "old data" });
     }
-    const auto before = readBytes(path);
+    const auto before = testsupport::readFileBytes(path);
 
     ASSERT_TRUE(store.openCommonDB());
     store.storeValueForKey("1", "fresh");
@@ -186,7 +180,7 @@ TEST_F(LocalCacheTest, FileThatDoesNotDecryptIsKeptAsideAndAFreshOneMade)
         if (entry.path().filename().string().find(".unreadable-") != std::string::npos)
             aside.push_back(entry.path());
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(readBytes(aside[0].string()), before);
+    EXPECT_EQ(testsupport::readFileBytes(aside[0].string()), before);
 }
 
 // Bytes flipped inside a file (a failing flash page) used to leave every row
@@ -254,7 +248,7 @@ TEST_F(LocalCacheTest, DamagedOrUnreadableFileStartsAfreshAndItsSyncStartsOver)
 
         std::string damaged;
         if (c.harm == Case::FlipBytes) {
-            damaged = readBytes(path);
+            damaged = testsupport::readFileBytes(path);
             for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 16; ++i)
                 damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
             touch(path, damaged);
@@ -263,7 +257,7 @@ TEST_F(LocalCacheTest, DamagedOrUnreadableFileStartsAfreshAndItsSyncStartsOver)
             fs::remove(path);
             auto db = openRaw(path, "SOMEONEELSESKEY0123456789ABCDEFGHI");
             ASSERT_TRUE(db->execute("CREATE TABLE message (a)"));
-            damaged = readBytes(path);
+            damaged = testsupport::readFileBytes(path);
         }
         open(c.database);
         store.waitForIntegrityChecks();
@@ -281,7 +275,7 @@ TEST_F(LocalCacheTest, DamagedOrUnreadableFileStartsAfreshAndItsSyncStartsOver)
         } else {
             const auto aside = asideFiles(c.asideMark);
             ASSERT_EQ(aside.size(), 1u) << c.name;
-            EXPECT_EQ(readBytes(aside[0]), damaged) << c.name;
+            EXPECT_EQ(testsupport::readFileBytes(aside[0]), damaged) << c.name;
             EXPECT_EQ(rowsOf(c.database), 0) << c.name;
             for (const char* key : c.versionKeys)
                 EXPECT_EQ(store.getValueForKey(key), "0") << c.name << " " << key;
