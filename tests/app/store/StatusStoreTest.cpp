@@ -18,24 +18,18 @@ using testsupport::runUntil;
 namespace {
 
 constexpr const char* kFileBase = "https://files.example.com/f/";
-constexpr const char* kClientId = "0F8A1D2C-3B4E-4F60-8A7B-9C0D1E2F3A4B";
 
 class StatusStoreTest : public testsupport::QuorbelTest {
 protected:
     void SetUp() override
     {
-        // Offline unless a test serves the feedback report itself.
+        // Offline unless a test serves files itself.
         platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
         QZUser::saveMySetting({ { "api", { { "baseUri", "http://127.0.0.1:9/api/" } } },
                                 { "file", { { "baseUri", kFileBase } } },
                                 { "mqtt", { { "host", "127.0.0.1" } } } });
-        signIn("me");
-    }
-
-    static void signIn(const std::string& id, std::optional<std::string> organization = "org1")
-    {
-        QZUser::currentUser().setUserId(id);
-        QZUser::currentUser().setOrganizationId(std::move(organization));
+        QZUser::currentUser().setUserId(std::string("me"));
+        QZUser::currentUser().setOrganizationId(std::string("org1"));
     }
 
     static StatusPtr message(const Json& dict)
@@ -53,6 +47,7 @@ protected:
 
     testsupport::VirtualClock clock;
 };
+
 TEST_F(StatusStoreTest, VoiceFromBeforeTheFirstRunCountsAsHeard)
 {
     ServerEnvironment::instance().setEnviroment(0);
