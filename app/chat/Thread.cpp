@@ -1,6 +1,7 @@
 #include "chat/Thread.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -24,21 +25,6 @@ std::vector<std::string> idTexts(const Json& array)
     return ids;
 }
 
-// Every field goes through these, so no read ever sees half a write.
-template <class T>
-T lockedRead(std::mutex& mutex, const T& field)
-{
-    std::lock_guard lock(mutex);
-    return field;
-}
-
-template <class T>
-void lockedWrite(std::mutex& mutex, T& field, T value)
-{
-    std::lock_guard lock(mutex);
-    field = std::move(value);
-}
-
 } // namespace
 
 // --- Building ---
@@ -47,34 +33,34 @@ ThreadPtr Thread::threadWithJsonDictionary(const Json& dictionary)
 {
     if (!isDictionary(dictionary))
         return nullptr;
-    auto thread = std::make_shared<Thread>();
-    thread->update_ = jsonStringAtPath(dictionary, "createdAt");
-    thread->unread_ = jsonStringAtPath(dictionary, "unread");
-    thread->logo_ = jsonStringAtPath(dictionary, "avatar");
-    thread->targetId_ = jsonStringAtPath(dictionary, "targetId");
-    thread->targetType_ = jsonStringAtPath(dictionary, "targetType");
-    thread->title_ = jsonStringAtPath(dictionary, "fullname");
-    thread->pinned_ = jsonStringAtPath(dictionary, "pinned");
-    thread->status_ = jsonStringAtPath(dictionary, "status");
-    thread->notify_ = jsonStringAtPath(dictionary, "notify");
-    thread->version_ = jsonStringAtPath(dictionary, "version");
-    return thread;
+    Fields f;
+    f.update = jsonStringAtPath(dictionary, "createdAt");
+    f.unread = jsonStringAtPath(dictionary, "unread");
+    f.logo = jsonStringAtPath(dictionary, "avatar");
+    f.targetId = jsonStringAtPath(dictionary, "targetId");
+    f.targetType = jsonStringAtPath(dictionary, "targetType");
+    f.title = jsonStringAtPath(dictionary, "fullname");
+    f.pinned = jsonStringAtPath(dictionary, "pinned");
+    f.status = jsonStringAtPath(dictionary, "status");
+    f.notify = jsonStringAtPath(dictionary, "notify");
+    f.version = jsonStringAtPath(dictionary, "version");
+    return std::make_shared<Thread>(std::move(f));
 }
 
 ThreadPtr Thread::threadWithContactDictionary(const Json& dictionary)
 {
     if (!isDictionary(dictionary))
         return nullptr;
-    auto thread = std::make_shared<Thread>();
-    thread->targetId_ = jsonStringAtPath(dictionary, "id");
-    thread->title_ = jsonStringAtPath(dictionary, "fullname");
-    thread->logo_ = jsonStringAtPath(dictionary, "avatar");
-    thread->update_ = jsonStringAtPath(dictionary, "updatedAt");
-    thread->status_ = jsonStringAtPath(dictionary, "status");
-    thread->members_ = idTexts(jsonArrayAtPath(dictionary, "userIds"));
-    thread->targetType_ = "1";
-    thread->unread_ = "0";
-    return thread;
+    Fields f;
+    f.targetId = jsonStringAtPath(dictionary, "id");
+    f.title = jsonStringAtPath(dictionary, "fullname");
+    f.logo = jsonStringAtPath(dictionary, "avatar");
+    f.update = jsonStringAtPath(dictionary, "updatedAt");
+    f.status = jsonStringAtPath(dictionary, "status");
+    f.members = idTexts(jsonArrayAtPath(dictionary, "userIds"));
+    f.targetType = "1";
+    f.unread = "0";
+    return std::make_shared<Thread>(std::move(f));
 }
 
 std::vector<ThreadPtr> Thread::fromRawItems(const Json& array)
@@ -85,7 +71,7 @@ std::vector<ThreadPtr> Thread::fromRawItems(const Json& array)
     threads.reserve(array.size());
     for (const auto& item : array) {
         auto thread = threadWithJsonDictionary(item);
-        if (thread && !thread->targetId_.empty())
+        if (thread && !thread->targetId().empty())
             threads.push_back(std::move(thread));
     }
     return threads;
@@ -93,34 +79,22 @@ std::vector<ThreadPtr> Thread::fromRawItems(const Json& array)
 
 ThreadPtr Thread::buildFromUser(const QPAddressBookUser& user)
 {
-    auto thread = std::make_shared<Thread>();
-    thread->title_ = user.fullName();
-    thread->targetId_ = user.userID();
-    thread->logo_ = user.thumbnail();
-    thread->targetType_ = "2";
-    thread->notify_ = "1";
-    thread->pinned_ = "0";
-    return thread;
+    Fields f;
+    f.title = user.fullName();
+    f.targetId = user.userID();
+    f.logo = user.thumbnail();
+    f.targetType = "2";
+    f.notify = "1";
+    f.pinned = "0";
+    return std::make_shared<Thread>(std::move(f));
 }
 
 ThreadPtr Thread::copy() const
 {
-    auto thread = std::make_shared<Thread>();
-    std::lock_guard lock(mutex_);
-    thread->update_ = update_;
-    thread->title_ = title_;
-    thread->lastMsg_ = lastMsg_;
-    thread->unread_ = unread_;
-    thread->logo_ = logo_;
-    thread->targetId_ = targetId_;
-    thread->targetType_ = targetType_;
-    thread->pinned_ = pinned_;
-    thread->status_ = status_;
-    thread->notify_ = notify_;
-    thread->msgDraft_ = msgDraft_;
-    thread->lastMsgStatus_ = lastMsgStatus_;
-    thread->bHasAtMe_ = bHasAtMe_;
-    return thread;
+    Fields f = fields();
+    f.version.clear();
+    f.members.clear();
+    return std::make_shared<Thread>(std::move(f));
 }
 
 // --- Queries ---
@@ -149,8 +123,9 @@ bool Thread::isOwned() const
     const std::string me = QZUser::currentUser().userId();
     if (me.empty())
         return false;
-    std::lock_guard lock(mutex_);
-    return std::find(members_.begin(), members_.end(), me) != members_.end();
+    return fields_.withLock([&](const Fields& f) {
+        return std::find(f.members.begin(), f.members.end(), me) != f.members.end();
+    });
 }
 
 std::string Thread::updateFormattedString() const
@@ -195,12 +170,7 @@ void Thread::sortThreadByUpdate(std::vector<ThreadPtr>& threads)
             nulls.push_back(nullptr);
             continue;
         }
-        std::string pinned, update;
-        {
-            std::lock_guard lock(thread->mutex_);
-            pinned = thread->pinned_;
-            update = thread->update_;
-        }
+        auto [pinned, update] = thread->fields_.withLock([](const Fields& f) { return std::pair(f.pinned, f.update); });
         entries.push_back({ pinned == "1", longLongValue(update), std::move(thread) });
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -221,35 +191,33 @@ bool Thread::operator==(const Thread& other) const
 
 // --- Fields ---
 
-// --- Fields ---
-
-std::string Thread::targetId() const { return lockedRead(mutex_, targetId_); }
-void Thread::setTargetId(std::string v) { lockedWrite(mutex_, targetId_, std::move(v)); }
-std::string Thread::targetType() const { return lockedRead(mutex_, targetType_); }
-void Thread::setTargetType(std::string v) { lockedWrite(mutex_, targetType_, std::move(v)); }
-std::string Thread::title() const { return lockedRead(mutex_, title_); }
-void Thread::setTitle(std::string v) { lockedWrite(mutex_, title_, std::move(v)); }
-std::string Thread::logo() const { return lockedRead(mutex_, logo_); }
-void Thread::setLogo(std::string v) { lockedWrite(mutex_, logo_, std::move(v)); }
-std::string Thread::update() const { return lockedRead(mutex_, update_); }
-void Thread::setUpdate(std::string v) { lockedWrite(mutex_, update_, std::move(v)); }
-std::string Thread::lastMsg() const { return lockedRead(mutex_, lastMsg_); }
-void Thread::setLastMsg(std::string v) { lockedWrite(mutex_, lastMsg_, std::move(v)); }
-std::string Thread::unread() const { return lockedRead(mutex_, unread_); }
-void Thread::setUnread(std::string v) { lockedWrite(mutex_, unread_, std::move(v)); }
-std::string Thread::pinned() const { return lockedRead(mutex_, pinned_); }
-void Thread::setPinned(std::string v) { lockedWrite(mutex_, pinned_, std::move(v)); }
-std::string Thread::status() const { return lockedRead(mutex_, status_); }
-void Thread::setStatus(std::string v) { lockedWrite(mutex_, status_, std::move(v)); }
-std::string Thread::notify() const { return lockedRead(mutex_, notify_); }
-void Thread::setNotify(std::string v) { lockedWrite(mutex_, notify_, std::move(v)); }
-std::string Thread::version() const { return lockedRead(mutex_, version_); }
-void Thread::setVersion(std::string v) { lockedWrite(mutex_, version_, std::move(v)); }
-std::string Thread::msgDraft() const { return lockedRead(mutex_, msgDraft_); }
-void Thread::setMsgDraft(std::string v) { lockedWrite(mutex_, msgDraft_, std::move(v)); }
-std::uint64_t Thread::lastMsgStatus() const { return lockedRead(mutex_, lastMsgStatus_); }
-void Thread::setLastMsgStatus(std::uint64_t v) { lockedWrite(mutex_, lastMsgStatus_, std::move(v)); }
-bool Thread::bHasAtMe() const { return lockedRead(mutex_, bHasAtMe_); }
-void Thread::setBHasAtMe(bool v) { lockedWrite(mutex_, bHasAtMe_, std::move(v)); }
-std::vector<std::string> Thread::members() const { return lockedRead(mutex_, members_); }
-void Thread::setMembers(std::vector<std::string> v) { lockedWrite(mutex_, members_, std::move(v)); }
+std::string Thread::targetId() const { return fields_.get(&Fields::targetId); }
+void Thread::setTargetId(std::string v) { fields_.set(&Fields::targetId, std::move(v)); }
+std::string Thread::targetType() const { return fields_.get(&Fields::targetType); }
+void Thread::setTargetType(std::string v) { fields_.set(&Fields::targetType, std::move(v)); }
+std::string Thread::title() const { return fields_.get(&Fields::title); }
+void Thread::setTitle(std::string v) { fields_.set(&Fields::title, std::move(v)); }
+std::string Thread::logo() const { return fields_.get(&Fields::logo); }
+void Thread::setLogo(std::string v) { fields_.set(&Fields::logo, std::move(v)); }
+std::string Thread::update() const { return fields_.get(&Fields::update); }
+void Thread::setUpdate(std::string v) { fields_.set(&Fields::update, std::move(v)); }
+std::string Thread::lastMsg() const { return fields_.get(&Fields::lastMsg); }
+void Thread::setLastMsg(std::string v) { fields_.set(&Fields::lastMsg, std::move(v)); }
+std::string Thread::unread() const { return fields_.get(&Fields::unread); }
+void Thread::setUnread(std::string v) { fields_.set(&Fields::unread, std::move(v)); }
+std::string Thread::pinned() const { return fields_.get(&Fields::pinned); }
+void Thread::setPinned(std::string v) { fields_.set(&Fields::pinned, std::move(v)); }
+std::string Thread::status() const { return fields_.get(&Fields::status); }
+void Thread::setStatus(std::string v) { fields_.set(&Fields::status, std::move(v)); }
+std::string Thread::notify() const { return fields_.get(&Fields::notify); }
+void Thread::setNotify(std::string v) { fields_.set(&Fields::notify, std::move(v)); }
+std::string Thread::version() const { return fields_.get(&Fields::version); }
+void Thread::setVersion(std::string v) { fields_.set(&Fields::version, std::move(v)); }
+std::string Thread::msgDraft() const { return fields_.get(&Fields::msgDraft); }
+void Thread::setMsgDraft(std::string v) { fields_.set(&Fields::msgDraft, std::move(v)); }
+std::uint64_t Thread::lastMsgStatus() const { return fields_.get(&Fields::lastMsgStatus); }
+void Thread::setLastMsgStatus(std::uint64_t v) { fields_.set(&Fields::lastMsgStatus, v); }
+bool Thread::bHasAtMe() const { return fields_.get(&Fields::bHasAtMe); }
+void Thread::setBHasAtMe(bool v) { fields_.set(&Fields::bHasAtMe, v); }
+std::vector<std::string> Thread::members() const { return fields_.get(&Fields::members); }
+void Thread::setMembers(std::vector<std::string> v) { fields_.set(&Fields::members, std::move(v)); }

@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Json.h"
 
 class QPAddressBookUser;
@@ -14,12 +15,37 @@ using ThreadPtr = std::shared_ptr<Thread>;
 // One conversation of the chat list: a one-to-one chat, a chat group, a
 // department chat, the system assistant or a work conversation. One object is
 // shared by the store's list (changed on the push queue) and the screens (on
-// main), so every field is read and written under the object's own lock and
-// getters hand out copies; nothing locks a conversation as a whole.
+// main), so its fields sit behind one lock (platform::Guarded) and getters hand
+// out copies. A change that reads before it writes (a count raised by one), or
+// that sets fields which belong together, goes through withFields() as one
+// step. The store's list lock is taken before a conversation's, never after.
 class Thread {
 public:
+    struct Fields {
+        std::string targetId;
+        // "1" group, "2" user, "11" department, "7" assistant, "3".."6" work kinds.
+        std::string targetType;
+        std::string title;
+        std::string logo;
+        // Milliseconds since 1970 of the last change.
+        std::string update;
+        std::string lastMsg;
+        std::string unread;
+        std::string pinned;
+        // "0" shown, "1" hidden, "3" deleted.
+        std::string status;
+        std::string notify;
+        std::string version;
+        std::string msgDraft;
+        // Send state of the newest message (the codes of Status).
+        std::uint64_t lastMsgStatus = 2;
+        bool bHasAtMe = false;
+        std::vector<std::string> members;
+    };
+
     // An empty conversation whose last message counts as sent.
     Thread() = default;
+    explicit Thread(Fields fields) : fields_(std::move(fields)) { }
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
@@ -61,17 +87,24 @@ public:
     // Same targetId.
     bool operator==(const Thread& other) const;
 
-    // --- Fields (texts unless said otherwise) ---
+    // --- All fields at once ---
+    // Every field as one consistent copy.
+    Fields fields() const { return fields_.get(); }
+    // Runs fn(Fields&) under the conversation's lock and gives back its
+    // result: a read-modify-write that no other thread can interleave. Call
+    // nothing out from inside.
+    template <class F>
+    auto withFields(F&& fn) { return fields_.withLock(std::forward<F>(fn)); }
+
+    // --- Fields, one at a time (texts unless said otherwise) ---
     std::string targetId() const;
     void setTargetId(std::string v);
-    // "1" group, "2" user, "11" department, "7" assistant, "3".."6" work kinds.
     std::string targetType() const;
     void setTargetType(std::string v);
     std::string title() const;
     void setTitle(std::string v);
     std::string logo() const;
     void setLogo(std::string v);
-    // Milliseconds since 1970 of the last change.
     std::string update() const;
     void setUpdate(std::string v);
     std::string lastMsg() const;
@@ -80,7 +113,6 @@ public:
     void setUnread(std::string v);
     std::string pinned() const;
     void setPinned(std::string v);
-    // "0" shown, "1" hidden, "3" deleted.
     std::string status() const;
     void setStatus(std::string v);
     std::string notify() const;
@@ -89,7 +121,6 @@ public:
     void setVersion(std::string v);
     std::string msgDraft() const;
     void setMsgDraft(std::string v);
-    // Send state of the newest message (the codes of Status).
     std::uint64_t lastMsgStatus() const;
     void setLastMsgStatus(std::uint64_t v);
     bool bHasAtMe() const;
@@ -98,20 +129,5 @@ public:
     void setMembers(std::vector<std::string> v);
 
 private:
-    mutable std::mutex mutex_;
-    std::string targetId_;
-    std::string targetType_;
-    std::string title_;
-    std::string logo_;
-    std::string update_;
-    std::string lastMsg_;
-    std::string unread_;
-    std::string pinned_;
-    std::string status_;
-    std::string notify_;
-    std::string version_;
-    std::string msgDraft_;
-    std::uint64_t lastMsgStatus_ = 2;
-    bool bHasAtMe_ = false;
-    std::vector<std::string> members_;
+    platform::Guarded<Fields> fields_;
 };

@@ -53,28 +53,30 @@ QPAddressBookUser::QPAddressBookUser(const Json& dict)
 {
     if (!dict.is_object())
         return;
-    thumbnail_ = textOnly(dict, "avatar");
-    userID_ = getStringValueForKey(dict, "id", "");
-    fullName_ = textOnly(dict, "fullname");
-    name_ = textOnly(dict, "name");
-    jobTitle_ = textOnly(dict, "jobTitle");
-    email_ = textOnly(dict, "email");
-    mobile_ = textOnly(dict, "mobile");
-    phone_ = textOnly(dict, "phone");
-    status_ = textOnly(dict, "status");
-    if (status_.empty())
-        status_ = kStatusActivated;
-    introduction_ = textOnly(dict, "introduction");
-    sex_ = valueAsItComes(dict, "sex");
-    root_ = getStringValueForKey(dict, "root", "");
-    managerId_ = valueAsItComes(dict, "managerId");
-    qqId_ = textOnly(dict, "qq");
-    birthday_ = textOnly(dict, "birthday");
-    joinAt_ = textOnly(dict, "joinedAt");
-    roles_ = textList(dict, "roles");
-    pinyinName_ = textOnly(dict, "pinyinName");
-    firstPinyin_ = textOnly(dict, "firstPinyin");
-    type_ = getStringValueForKey(dict, "type", "");
+    Fields f;
+    f.thumbnail = textOnly(dict, "avatar");
+    f.userID = getStringValueForKey(dict, "id", "");
+    f.fullName = textOnly(dict, "fullname");
+    f.name = textOnly(dict, "name");
+    f.jobTitle = textOnly(dict, "jobTitle");
+    f.email = textOnly(dict, "email");
+    f.mobile = textOnly(dict, "mobile");
+    f.phone = textOnly(dict, "phone");
+    f.status = textOnly(dict, "status");
+    if (f.status.empty())
+        f.status = kStatusActivated;
+    f.introduction = textOnly(dict, "introduction");
+    f.sex = valueAsItComes(dict, "sex");
+    f.root = getStringValueForKey(dict, "root", "");
+    f.managerId = valueAsItComes(dict, "managerId");
+    f.qqId = textOnly(dict, "qq");
+    f.birthday = textOnly(dict, "birthday");
+    f.joinAt = textOnly(dict, "joinedAt");
+    f.roles = textList(dict, "roles");
+    f.pinyinName = textOnly(dict, "pinyinName");
+    f.firstPinyin = textOnly(dict, "firstPinyin");
+    f.type = getStringValueForKey(dict, "type", "");
+    fields_.set(std::move(f));
 }
 
 std::shared_ptr<QPAddressBookUser> QPAddressBookUser::getUserWithId(const std::string& userId)
@@ -95,7 +97,7 @@ bool QPAddressBookUser::qrb_isValid(const std::shared_ptr<const QZModel>& object
 Json QPAddressBookUser::proxyForJson() const
 {
     const std::string avatar = thumbnail();
-    std::lock_guard guard(lock_);
+    const Fields f = fields_.get();
     Json dict = Json::object();
     auto text = [&](const char* key, const std::string& value) {
         if (!value.empty())
@@ -105,25 +107,25 @@ Json QPAddressBookUser::proxyForJson() const
         if (isPresent(v))
             dict[key] = v;
     };
-    text("root", root_);
-    text("name", name_);
-    text("jobTitle", jobTitle_);
-    text("email", email_);
-    text("mobile", mobile_);
-    text("phone", phone_);
-    text("introduction", introduction_);
+    text("root", f.root);
+    text("name", f.name);
+    text("jobTitle", f.jobTitle);
+    text("email", f.email);
+    text("mobile", f.mobile);
+    text("phone", f.phone);
+    text("introduction", f.introduction);
     text("avatar", avatar);
-    text("fullname", fullName_);
-    value("sex", sex_);
-    text("id", userID_);
-    text("pinyinName", pinyinName_);
-    text("firstPinyin", firstPinyin_);
-    value("managerId", managerId_);
-    text("status", status_);
-    text("qq", qqId_);
-    text("birthday", birthday_);
-    text("joinedAt", joinAt_);
-    text("type", type_);
+    text("fullname", f.fullName);
+    value("sex", f.sex);
+    text("id", f.userID);
+    text("pinyinName", f.pinyinName);
+    text("firstPinyin", f.firstPinyin);
+    value("managerId", f.managerId);
+    text("status", f.status);
+    text("qq", f.qqId);
+    text("birthday", f.birthday);
+    text("joinedAt", f.joinAt);
+    text("type", f.type);
     return dict;
 }
 
@@ -137,8 +139,8 @@ bool QPAddressBookUser::isCurrentUser() const
 
 bool QPAddressBookUser::hasRole(const char* role) const
 {
-    std::lock_guard guard(lock_);
-    return std::find(roles_.begin(), roles_.end(), role) != roles_.end();
+    return fields_.withLock(
+        [role](const Fields& f) { return std::find(f.roles.begin(), f.roles.end(), role) != f.roles.end(); });
 }
 
 bool QPAddressBookUser::isAdmin() const { return hasRole(kRoleAdmin); }
@@ -171,8 +173,7 @@ std::vector<std::string> rolesWithAdmin(std::vector<std::string> roles, bool adm
 
 void QPAddressBookUser::SetAsAdmin(bool admin)
 {
-    std::lock_guard guard(lock_);
-    roles_ = rolesWithAdmin(std::move(roles_), admin);
+    fields_.withLock([admin](Fields& f) { f.roles = rolesWithAdmin(std::move(f.roles), admin); });
 }
 
 std::string QPAddressBookUser::getStatusImagePath() const
@@ -192,7 +193,7 @@ std::string QPAddressBookUser::thumbnail() const
 {
     if (isCurrentUser())
         return QZUser::currentUser().thumbnail();
-    return read(thumbnail_);
+    return fields_.get(&Fields::thumbnail);
 }
 
 void QPAddressBookUser::makeChangeAdminRoleRequest(std::function<void()> completion)
@@ -229,10 +230,10 @@ void QPAddressBookUser::deleteAccount(std::function<void(bool deleted)> completi
         });
 }
 
-Json QPAddressBookUser::sex() const { return read(sex_); }
+Json QPAddressBookUser::sex() const { return fields_.get(&Fields::sex); }
 
-void QPAddressBookUser::setSex(Json v) { write(sex_, std::move(v)); }
+void QPAddressBookUser::setSex(Json v) { fields_.set(&Fields::sex, std::move(v)); }
 
-Json QPAddressBookUser::managerId() const { return read(managerId_); }
+Json QPAddressBookUser::managerId() const { return fields_.get(&Fields::managerId); }
 
-void QPAddressBookUser::setManagerId(Json v) { write(managerId_, std::move(v)); }
+void QPAddressBookUser::setManagerId(Json v) { fields_.set(&Fields::managerId, std::move(v)); }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "SDK/NetClient/QZModel.h"
-#include "SDK/utils/GuardedFields.h"
+#include "platform/foundation/Guarded.h"
 
 // One member of the organisation as the directory holds him: contact data,
 // account status and roles, read from the address-book item the server sends.
@@ -17,9 +17,9 @@
 // so old names still resolve; lists leave him out (isUserVisible).
 //
 // The directory builds and replaces records on background threads while
-// screens read them on the main thread, so every field is read and written
-// as a whole under the record's own lock.
-class QPAddressBookUser : public QZModel, public GuardedFields, public std::enable_shared_from_this<QPAddressBookUser> {
+// screens read them on the main thread, so the fields sit behind the record's
+// one lock (platform::Guarded) and are read and written as a whole.
+class QPAddressBookUser : public QZModel, public std::enable_shared_from_this<QPAddressBookUser> {
 public:
     // The empty user: every text empty, status "1" (activated).
     QPAddressBookUser();
@@ -77,49 +77,49 @@ public:
     // The signed-in user's own record answers his current avatar, so a
     // picture changed in the profile shows everywhere at once.
     std::string thumbnail() const;
-    void setThumbnail(std::string v) { write(thumbnail_, std::move(v)); }
-    std::string userID() const { return read(userID_); }
-    void setUserID(std::string v) { write(userID_, std::move(v)); }
-    std::string fullName() const { return read(fullName_); }
-    void setFullName(std::string v) { write(fullName_, std::move(v)); }
-    std::string name() const { return read(name_); }
-    void setName(std::string v) { write(name_, std::move(v)); }
-    std::string jobTitle() const { return read(jobTitle_); }
-    void setJobTitle(std::string v) { write(jobTitle_, std::move(v)); }
-    std::string email() const { return read(email_); }
-    void setEmail(std::string v) { write(email_, std::move(v)); }
-    std::string mobile() const { return read(mobile_); }
-    void setMobile(std::string v) { write(mobile_, std::move(v)); }
+    void setThumbnail(std::string v) { fields_.set(&Fields::thumbnail, std::move(v)); }
+    std::string userID() const { return fields_.get(&Fields::userID); }
+    void setUserID(std::string v) { fields_.set(&Fields::userID, std::move(v)); }
+    std::string fullName() const { return fields_.get(&Fields::fullName); }
+    void setFullName(std::string v) { fields_.set(&Fields::fullName, std::move(v)); }
+    std::string name() const { return fields_.get(&Fields::name); }
+    void setName(std::string v) { fields_.set(&Fields::name, std::move(v)); }
+    std::string jobTitle() const { return fields_.get(&Fields::jobTitle); }
+    void setJobTitle(std::string v) { fields_.set(&Fields::jobTitle, std::move(v)); }
+    std::string email() const { return fields_.get(&Fields::email); }
+    void setEmail(std::string v) { fields_.set(&Fields::email, std::move(v)); }
+    std::string mobile() const { return fields_.get(&Fields::mobile); }
+    void setMobile(std::string v) { fields_.set(&Fields::mobile, std::move(v)); }
     // The landline number.
-    std::string phone() const { return read(phone_); }
-    void setPhone(std::string v) { write(phone_, std::move(v)); }
-    std::string status() const { return read(status_); }
-    void setStatus(std::string v) { write(status_, std::move(v)); }
-    std::string introduction() const { return read(introduction_); }
-    void setIntroduction(std::string v) { write(introduction_, std::move(v)); }
+    std::string phone() const { return fields_.get(&Fields::phone); }
+    void setPhone(std::string v) { fields_.set(&Fields::phone, std::move(v)); }
+    std::string status() const { return fields_.get(&Fields::status); }
+    void setStatus(std::string v) { fields_.set(&Fields::status, std::move(v)); }
+    std::string introduction() const { return fields_.get(&Fields::introduction); }
+    void setIntroduction(std::string v) { fields_.set(&Fields::introduction, std::move(v)); }
     // As the server sent it; null when absent.
     Json sex() const;
     void setSex(Json v);
-    std::string root() const { return read(root_); }
-    void setRoot(std::string v) { write(root_, std::move(v)); }
+    std::string root() const { return fields_.get(&Fields::root); }
+    void setRoot(std::string v) { fields_.set(&Fields::root, std::move(v)); }
     Json managerId() const;
     void setManagerId(Json v);
-    std::string qqId() const { return read(qqId_); }
-    void setQqId(std::string v) { write(qqId_, std::move(v)); }
+    std::string qqId() const { return fields_.get(&Fields::qqId); }
+    void setQqId(std::string v) { fields_.set(&Fields::qqId, std::move(v)); }
     // Milliseconds since 1970 as decimal text.
-    std::string birthday() const { return read(birthday_); }
-    void setBirthday(std::string v) { write(birthday_, std::move(v)); }
-    std::string joinAt() const { return read(joinAt_); }
-    void setJoinAt(std::string v) { write(joinAt_, std::move(v)); }
-    std::vector<std::string> roles() const { return read(roles_); }
-    void setRoles(std::vector<std::string> v) { write(roles_, std::move(v)); }
-    std::string pinyinName() const { return read(pinyinName_); }
-    void setPinyinName(std::string v) { write(pinyinName_, std::move(v)); }
-    std::string firstPinyin() const { return read(firstPinyin_); }
-    void setFirstPinyin(std::string v) { write(firstPinyin_, std::move(v)); }
+    std::string birthday() const { return fields_.get(&Fields::birthday); }
+    void setBirthday(std::string v) { fields_.set(&Fields::birthday, std::move(v)); }
+    std::string joinAt() const { return fields_.get(&Fields::joinAt); }
+    void setJoinAt(std::string v) { fields_.set(&Fields::joinAt, std::move(v)); }
+    std::vector<std::string> roles() const { return fields_.get(&Fields::roles); }
+    void setRoles(std::vector<std::string> v) { fields_.set(&Fields::roles, std::move(v)); }
+    std::string pinyinName() const { return fields_.get(&Fields::pinyinName); }
+    void setPinyinName(std::string v) { fields_.set(&Fields::pinyinName, std::move(v)); }
+    std::string firstPinyin() const { return fields_.get(&Fields::firstPinyin); }
+    void setFirstPinyin(std::string v) { fields_.set(&Fields::firstPinyin, std::move(v)); }
     // The directory item type: "1" an ordinary user, "5" the system assistant.
-    std::string type() const { return read(type_); }
-    void setType(std::string v) { write(type_, std::move(v)); }
+    std::string type() const { return fields_.get(&Fields::type); }
+    void setType(std::string v) { fields_.set(&Fields::type, std::move(v)); }
 
     static constexpr const char* kStatusUnActivated = "0";
     static constexpr const char* kStatusActivated = "1";
@@ -131,24 +131,27 @@ public:
 private:
     bool hasRole(const char* role) const;
 
-    std::string thumbnail_;
-    std::string userID_;
-    std::string fullName_;
-    std::string name_;
-    std::string jobTitle_;
-    std::string email_;
-    std::string mobile_;
-    std::string phone_;
-    std::string status_ = kStatusActivated;
-    std::string introduction_;
-    Json sex_;
-    std::string root_;
-    Json managerId_;
-    std::string qqId_;
-    std::string birthday_;
-    std::string joinAt_;
-    std::vector<std::string> roles_;
-    std::string pinyinName_;
-    std::string firstPinyin_;
-    std::string type_;
+    struct Fields {
+        std::string thumbnail;
+        std::string userID;
+        std::string fullName;
+        std::string name;
+        std::string jobTitle;
+        std::string email;
+        std::string mobile;
+        std::string phone;
+        std::string status = kStatusActivated;
+        std::string introduction;
+        Json sex;
+        std::string root;
+        Json managerId;
+        std::string qqId;
+        std::string birthday;
+        std::string joinAt;
+        std::vector<std::string> roles;
+        std::string pinyinName;
+        std::string firstPinyin;
+        std::string type;
+    };
+    platform::Guarded<Fields> fields_;
 };

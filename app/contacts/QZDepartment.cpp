@@ -9,39 +9,32 @@
 
 QZDepartment::QZDepartment(const Json& dict)
 {
-    departId_ = jsonStringAtPath(dict, "id");
-    fullName_ = jsonStringAtPath(dict, "fullname");
-    avatar_ = jsonStringAtPath(dict, "avatar");
-    parentId_ = jsonStringAtPath(dict, "parentId");
-    managerId_ = jsonStringAtPath(dict, "managerId");
+    Fields f;
+    f.departId = jsonStringAtPath(dict, "id");
+    f.fullName = jsonStringAtPath(dict, "fullname");
+    f.avatar = jsonStringAtPath(dict, "avatar");
+    f.parentId = jsonStringAtPath(dict, "parentId");
+    f.managerId = jsonStringAtPath(dict, "managerId");
     for (const auto& member : jsonArrayAtPath(dict, "userIds"))
         if (member.is_string() || member.is_number())
-            members_.push_back(jsonDescription(member));
+            f.members.push_back(jsonDescription(member));
+    fields_.set(std::move(f));
 }
 
+// The other record's fields are copied out under its lock, then put in place
+// under this one: the two locks are never held together.
 QZDepartment::QZDepartment(const QZDepartment& other)
     : QZModel(other)
+    , fields_(other.fields_)
 {
-    std::lock_guard guard(other.lock_);
-    departId_ = other.departId_;
-    fullName_ = other.fullName_;
-    avatar_ = other.avatar_;
-    parentId_ = other.parentId_;
-    managerId_ = other.managerId_;
-    members_ = other.members_;
 }
 
 QZDepartment& QZDepartment::operator=(const QZDepartment& other)
 {
     if (this == &other)
         return *this;
-    std::scoped_lock guard(lock_, other.lock_);
-    departId_ = other.departId_;
-    fullName_ = other.fullName_;
-    avatar_ = other.avatar_;
-    parentId_ = other.parentId_;
-    managerId_ = other.managerId_;
-    members_ = other.members_;
+    QZModel::operator=(other);
+    fields_ = other.fields_;
     return *this;
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "SDK/NetClient/QZModel.h"
-#include "SDK/utils/GuardedFields.h"
+#include "platform/foundation/Guarded.h"
 
 // One node of the organisation's department tree with its member ids. A
 // department whose parent is the organisation id is a top-level one; the
@@ -12,8 +12,9 @@
 // whole-company contact).
 //
 // Read on the main thread while the directory replaces records on background
-// threads: every field is read and written as a whole under the record's lock.
-class QZDepartment : public QZModel, public GuardedFields {
+// threads: the fields sit behind the record's one lock (platform::Guarded) and
+// are read and written as a whole.
+class QZDepartment : public QZModel {
 public:
     QZDepartment() = default;
     // Every field through the path reader: "" when missing or null, other
@@ -37,25 +38,28 @@ public:
     bool operator==(const QZDepartment& other) const { return departId() == other.departId(); }
     std::size_t hash() const { return std::hash<std::string>()(departId()); }
 
-    std::string departId() const { return read(departId_); }
-    void setDepartId(std::string v) { write(departId_, std::move(v)); }
-    std::string fullName() const { return read(fullName_); }
-    void setFullName(std::string v) { write(fullName_, std::move(v)); }
-    std::string avatar() const { return read(avatar_); }
-    void setAvatar(std::string v) { write(avatar_, std::move(v)); }
-    std::string parentId() const { return read(parentId_); }
-    void setParentId(std::string v) { write(parentId_, std::move(v)); }
-    std::string managerId() const { return read(managerId_); }
-    void setManagerId(std::string v) { write(managerId_, std::move(v)); }
+    std::string departId() const { return fields_.get(&Fields::departId); }
+    void setDepartId(std::string v) { fields_.set(&Fields::departId, std::move(v)); }
+    std::string fullName() const { return fields_.get(&Fields::fullName); }
+    void setFullName(std::string v) { fields_.set(&Fields::fullName, std::move(v)); }
+    std::string avatar() const { return fields_.get(&Fields::avatar); }
+    void setAvatar(std::string v) { fields_.set(&Fields::avatar, std::move(v)); }
+    std::string parentId() const { return fields_.get(&Fields::parentId); }
+    void setParentId(std::string v) { fields_.set(&Fields::parentId, std::move(v)); }
+    std::string managerId() const { return fields_.get(&Fields::managerId); }
+    void setManagerId(std::string v) { fields_.set(&Fields::managerId, std::move(v)); }
     // Member user ids.
-    std::vector<std::string> members() const { return read(members_); }
-    void setMembers(std::vector<std::string> v) { write(members_, std::move(v)); }
+    std::vector<std::string> members() const { return fields_.get(&Fields::members); }
+    void setMembers(std::vector<std::string> v) { fields_.set(&Fields::members, std::move(v)); }
 
 private:
-    std::string departId_;
-    std::string fullName_;
-    std::string avatar_;
-    std::string parentId_;
-    std::string managerId_;
-    std::vector<std::string> members_;
+    struct Fields {
+        std::string departId;
+        std::string fullName;
+        std::string avatar;
+        std::string parentId;
+        std::string managerId;
+        std::vector<std::string> members;
+    };
+    platform::Guarded<Fields> fields_;
 };

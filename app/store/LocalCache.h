@@ -186,6 +186,11 @@ public:
 
     double lastUpdatedAt() const { return lastUpdatedAt_; }
     void setLastUpdatedAt(double v) { lastUpdatedAt_ = v; }
+    // Moves it forward, never back, in one atomic step.
+    void raiseLastUpdatedAt(double v)
+    {
+        for (double seen = lastUpdatedAt_; v > seen && !lastUpdatedAt_.compare_exchange_weak(seen, v);) { }
+    }
 
     static constexpr int kDBVersion = 39;
     // The key built into the product, used while no other is set.

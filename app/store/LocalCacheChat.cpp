@@ -18,39 +18,48 @@
 namespace {
 
 using ThreadPtr = LocalCacheChat::ThreadPtr;
-using Lock = std::lock_guard<NSRecursiveCondition>;
+using ThreadMap = LocalCacheChat::ThreadMap;
 
 ThreadPtr threadFromRow(const Json& row)
 {
-    auto thread = std::make_shared<Thread>();
-    thread->setTargetId(jsonStringAtPath(row, "chatid"));
-    thread->setTargetType(jsonStringAtPath(row, "msgtype"));
-    thread->setTitle(jsonStringAtPath(row, "fullname"));
-    thread->setLogo(jsonStringAtPath(row, "logo"));
-    thread->setLastMsg(jsonStringAtPath(row, "lastmsg"));
+    Thread::Fields f;
+    f.targetId = jsonStringAtPath(row, "chatid");
+    f.targetType = jsonStringAtPath(row, "msgtype");
+    f.title = jsonStringAtPath(row, "fullname");
+    f.logo = jsonStringAtPath(row, "logo");
+    f.lastMsg = jsonStringAtPath(row, "lastmsg");
     // Rounded, not cut: the seconds of a time with milliseconds are seldom
     // exact in binary.
     const double seconds = jsonDoubleAtPath(row, "updateat", 0);
-    thread->setUpdate(std::to_string(std::llround(seconds * 1000)));
-    thread->setUnread(jsonStringAtPath(row, "unread"));
-    thread->setPinned(jsonStringAtPath(row, "pinned"));
-    thread->setStatus(jsonStringAtPath(row, "status"));
-    thread->setNotify(jsonStringAtPath(row, "notify"));
-    thread->setMsgDraft(jsonStringAtPath(row, "msgdraft"));
-    thread->setVersion(jsonStringAtPath(row, "version"));
-    return thread;
+    f.update = std::to_string(std::llround(seconds * 1000));
+    f.unread = jsonStringAtPath(row, "unread");
+    f.pinned = jsonStringAtPath(row, "pinned");
+    f.status = jsonStringAtPath(row, "status");
+    f.notify = jsonStringAtPath(row, "notify");
+    f.msgDraft = jsonStringAtPath(row, "msgdraft");
+    f.version = jsonStringAtPath(row, "version");
+    return std::make_shared<Thread>(std::move(f));
 }
 
+// One row from one consistent copy of the conversation.
 SqlArgs rowOf(const std::string& chatId, const Thread& thread)
 {
-    return { chatId, thread.targetType(), thread.title(), thread.logo(), thread.lastMsg(),
-        static_cast<double>(longLongValue(thread.update())) / 1000.0, thread.unread(), thread.pinned(),
-        thread.status(), thread.notify(), thread.msgDraft(), thread.version() };
+    const auto f = thread.fields();
+    return { chatId, f.targetType, f.title, f.logo, f.lastMsg, static_cast<double>(longLongValue(f.update)) / 1000.0,
+        f.unread, f.pinned, f.status, f.notify, f.msgDraft, f.version };
 }
 
 bool isHidden(const Thread& thread)
 {
     return thread.status() == "1";
+}
+
+ThreadPtr find(const std::optional<ThreadMap>& threads, const std::string& chatId)
+{
+    if (!threads || chatId.empty())
+        return nullptr;
+    auto it = threads->find(chatId);
+    return it == threads->end() ? nullptr : it->second;
 }
 
 } // namespace
@@ -71,8 +80,7 @@ void LocalCacheChat::_loadAllThreadsFromDB()
             return true;
         });
     });
-    Lock lock(cond_);
-    allThreads_ = std::move(loaded);
+    list_.withLock([&](ThreadList& list) { list.threads = std::move(loaded); });
 }
 
 bool LocalCacheChat::saveAllThreadToDB()
@@ -80,17 +88,17 @@ bool LocalCacheChat::saveAllThreadToDB()
     // The rows are taken under the list lock and written on the IM queue
     // without it; of two writes racing each other the later snapshot wins.
     std::vector<SqlArgs> rows;
-    std::uint64_t snapshot = 0;
-    {
-        Lock lock(cond_);
-        if (!allThreads_)
-            return false;
-        snapshot = ++snapshotsTaken_;
-        rows.reserve(allThreads_->size());
-        for (const auto& [chatId, thread] : *allThreads_)
+    const std::uint64_t snapshot = list_.withLock([&](ThreadList& list) -> std::uint64_t {
+        if (!list.threads)
+            return 0;
+        rows.reserve(list.threads->size());
+        for (const auto& [chatId, thread] : *list.threads)
             if (!chatId.empty() && thread)
                 rows.push_back(rowOf(chatId, *thread));
-    }
+        return ++list.snapshotsTaken;
+    });
+    if (snapshot == 0)
+        return false;
     auto queue = storeOf(*this).queueOf(LocalCache::Database::IM);
     if (!queue)
         return false;
@@ -98,8 +106,8 @@ bool LocalCacheChat::saveAllThreadToDB()
     const bool ran = queue->inDatabase([&](SqlDatabase& db) {
         // A later snapshot in the table holds all this one does. Only a
         // committed snapshot counts: after a failed write an earlier one may
-        // still go in.
-        if (snapshot < snapshotWritten_) {
+        // still go in. Writes run one at a time on this queue.
+        if (snapshot < list_.withLock([](const ThreadList& list) { return list.snapshotWritten; })) {
             written = true;
             return;
         }
@@ -114,7 +122,7 @@ bool LocalCacheChat::saveAllThreadToDB()
                 row);
         }
         if (ok && db.commit()) {
-            snapshotWritten_ = snapshot;
+            list_.withLock([&](ThreadList& list) { list.snapshotWritten = std::max(list.snapshotWritten, snapshot); });
             written = true;
         } else if (db.inTransaction()) {
             db.rollback();
@@ -125,47 +133,35 @@ bool LocalCacheChat::saveAllThreadToDB()
 
 void LocalCacheChat::dropAllThreads()
 {
-    Lock lock(cond_);
-    allThreads_.reset();
+    list_.withLock([](ThreadList& list) { list.threads.reset(); });
 }
 
 LocalCacheChat::ThreadMap LocalCacheChat::allThreads()
 {
-    Lock lock(cond_);
-    return allThreads_ ? *allThreads_ : ThreadMap();
+    return list_.withLock([](const ThreadList& list) { return list.threads ? *list.threads : ThreadMap(); });
 }
 
 bool LocalCacheChat::hasThreadList()
 {
-    Lock lock(cond_);
-    return allThreads_.has_value();
+    return list_.withLock([](const ThreadList& list) { return list.threads.has_value(); });
 }
 
 // --- Looking up ---
 
 LocalCacheChat::ThreadPtr LocalCacheChat::_getThreadSafelyWithChatId(const std::string& chatId)
 {
-    if (chatId.empty())
-        return nullptr;
-    Lock lock(cond_);
-    if (!allThreads_)
-        return nullptr;
-    auto it = allThreads_->find(chatId);
-    return it == allThreads_->end() ? nullptr : it->second;
+    return list_.withLock([&](const ThreadList& list) { return find(list.threads, chatId); });
 }
 
 std::vector<LocalCacheChat::ThreadPtr> LocalCacheChat::_getThreadsWithChatIds(const std::vector<std::string>& chatIds)
 {
-    std::vector<ThreadPtr> threads;
-    Lock lock(cond_);
-    if (!allThreads_)
+    return list_.withLock([&](const ThreadList& list) {
+        std::vector<ThreadPtr> threads;
+        for (const auto& chatId : chatIds)
+            if (auto thread = find(list.threads, chatId))
+                threads.push_back(std::move(thread));
         return threads;
-    for (const auto& chatId : chatIds) {
-        auto it = allThreads_->find(chatId);
-        if (it != allThreads_->end() && it->second)
-            threads.push_back(it->second);
-    }
-    return threads;
+    });
 }
 
 bool LocalCacheChat::isMsgListItemExist(const std::string& chatId)
@@ -183,16 +179,16 @@ LocalCacheChat::ThreadPtr LocalCacheChat::queryMsgListItemByChatId(const std::st
 
 std::vector<LocalCacheChat::ThreadPtr> LocalCacheChat::queryMsgLists()
 {
-    std::vector<ThreadPtr> threads;
-    {
-        Lock lock(cond_);
-        if (!allThreads_)
-            return threads;
-        threads.reserve(allThreads_->size());
-        for (const auto& [chatId, thread] : *allThreads_)
+    auto threads = list_.withLock([](const ThreadList& list) {
+        std::vector<ThreadPtr> shown;
+        if (!list.threads)
+            return shown;
+        shown.reserve(list.threads->size());
+        for (const auto& [chatId, thread] : *list.threads)
             if (thread && !isHidden(*thread))
-                threads.push_back(thread);
-    }
+                shown.push_back(thread);
+        return shown;
+    });
     Thread::sortThreadByUpdate(threads);
     return threads;
 }
@@ -235,125 +231,145 @@ LocalCacheChat::ThreadPtr LocalCacheChat::queryMsgListItemForDetail(const std::s
 
 void LocalCacheChat::saveThreadMsgList(const std::vector<ThreadPtr>& threads)
 {
-    Lock lock(cond_);
-    if (!allThreads_)
-        return;
-    for (const auto& given : threads) {
-        if (!given)
-            continue;
-        const auto chatId = given->targetId();
-        if (chatId.empty())
-            continue;
-        auto it = allThreads_->find(chatId);
-        if (it == allThreads_->end() || !it->second) {
-            // A conversation deleted on the server is not brought into the
-            // list; it would show up as a conversation nobody has.
-            if (!given->isDeletedStatus())
-                (*allThreads_)[chatId] = given;
-            continue;
+    list_.withLock([&](ThreadList& list) {
+        if (!list.threads)
+            return;
+        auto& listedThreads = *list.threads;
+        for (const auto& given : threads) {
+            if (!given)
+                continue;
+            const auto chatId = given->targetId();
+            if (chatId.empty())
+                continue;
+            auto it = listedThreads.find(chatId);
+            if (it == listedThreads.end() || !it->second) {
+                // A conversation deleted on the server is not brought into
+                // the list; it would show up as a conversation nobody has.
+                if (!given->isDeletedStatus())
+                    listedThreads[chatId] = given;
+                continue;
+            }
+            if (given->isDeletedStatus()) {
+                listedThreads.erase(it);
+                continue;
+            }
+            if (it->second == given)
+                continue;
+            // The given fields are read first, then the listed conversation
+            // takes them in one step: a screen never sees half a merge, and
+            // no two conversations are locked at once.
+            const auto from = given->fields();
+            it->second->withFields([&](Thread::Fields& listed) {
+                auto take = [](const std::string& value, std::string& target) {
+                    if (!value.empty())
+                        target = value;
+                };
+                take(from.title, listed.title);
+                take(from.unread, listed.unread);
+                take(from.pinned, listed.pinned);
+                take(from.notify, listed.notify);
+                take(from.status, listed.status);
+                take(from.targetType, listed.targetType);
+                take(from.logo, listed.logo);
+                take(from.lastMsg, listed.lastMsg);
+                take(from.version, listed.version);
+                if (!from.update.empty() && longLongValue(from.update) > longLongValue(listed.update))
+                    listed.update = from.update;
+            });
         }
-        if (given->isDeletedStatus()) {
-            allThreads_->erase(it);
-            continue;
-        }
-        auto& listed = *it->second;
-        if (&listed == given.get())
-            continue;
-        auto take = [](std::string value, Thread& target, void (Thread::*set)(std::string)) {
-            if (!value.empty())
-                (target.*set)(std::move(value));
-        };
-        take(given->title(), listed, &Thread::setTitle);
-        take(given->unread(), listed, &Thread::setUnread);
-        take(given->pinned(), listed, &Thread::setPinned);
-        take(given->notify(), listed, &Thread::setNotify);
-        take(given->status(), listed, &Thread::setStatus);
-        take(given->targetType(), listed, &Thread::setTargetType);
-        take(given->logo(), listed, &Thread::setLogo);
-        take(given->lastMsg(), listed, &Thread::setLastMsg);
-        take(given->version(), listed, &Thread::setVersion);
-        const auto update = given->update();
-        if (!update.empty() && longLongValue(update) > longLongValue(listed.update()))
-            listed.setUpdate(update);
-    }
+    });
 }
 
 void LocalCacheChat::deleteMsgList(const std::string& chatId)
 {
-    bool removed = false;
-    {
-        Lock lock(cond_);
-        removed = allThreads_ && allThreads_->erase(chatId) > 0;
-    }
+    const bool removed =
+        list_.withLock([&](ThreadList& list) { return list.threads && list.threads->erase(chatId) > 0; });
     if (removed)
         storeOf(*this).notifyMsgsChanged();
 }
 
 void LocalCacheChat::deleteAllChatList()
 {
-    Lock lock(cond_);
-    if (allThreads_)
-        allThreads_->clear();
+    list_.withLock([](ThreadList& list) {
+        if (list.threads)
+            list.threads->clear();
+    });
 }
 
 void LocalCacheChat::makeChatVisible(const std::string& chatId)
 {
-    Lock lock(cond_);
-    if (auto thread = _getThreadSafelyWithChatId(chatId))
-        thread->setStatus("0");
+    list_.withLock([&](const ThreadList& list) {
+        if (auto thread = find(list.threads, chatId))
+            thread->setStatus("0");
+    });
 }
 
 int LocalCacheChat::calcMsgUnreadCount()
 {
-    int count = 0;
-    Lock lock(cond_);
-    if (!allThreads_)
-        return 0;
-    for (const auto& [chatId, thread] : *allThreads_)
-        if (thread && !isHidden(*thread))
-            count += intValue(thread->unread());
-    return count;
+    return list_.withLock([](const ThreadList& list) {
+        int count = 0;
+        if (!list.threads)
+            return count;
+        for (const auto& [chatId, thread] : *list.threads)
+            if (thread)
+                count += thread->withFields([](const Thread::Fields& f) { return f.status == "1" ? 0 : intValue(f.unread); });
+        return count;
+    });
 }
 
+// The unread count is read and written under the conversation's own lock:
+// a screen clearing it on main while a push raises it on the push queue
+// loses neither.
 bool LocalCacheChat::clearMsgListUnread(const std::string& chatId)
 {
-    Lock lock(cond_);
-    auto thread = _getThreadSafelyWithChatId(chatId);
-    if (!thread || thread->unread() == "0")
-        return false;
-    thread->setUnread("0");
-    return true;
+    return list_.withLock([&](const ThreadList& list) {
+        auto thread = find(list.threads, chatId);
+        return thread && thread->withFields([](Thread::Fields& f) {
+            if (f.unread == "0")
+                return false;
+            f.unread = "0";
+            return true;
+        });
+    });
 }
 
 void LocalCacheChat::increaseMsgListUnread(const std::string& chatId)
 {
-    Lock lock(cond_);
-    if (auto thread = _getThreadSafelyWithChatId(chatId))
-        thread->setUnread(std::to_string(static_cast<std::int64_t>(intValue(thread->unread())) + 1));
+    list_.withLock([&](const ThreadList& list) {
+        if (auto thread = find(list.threads, chatId))
+            thread->withFields([](Thread::Fields& f) {
+                f.unread = std::to_string(static_cast<std::int64_t>(intValue(f.unread)) + 1);
+            });
+    });
 }
 
 void LocalCacheChat::saveMsgDraft(const std::string& draft, const std::string& chatId)
 {
-    Lock lock(cond_);
-    if (auto thread = _getThreadSafelyWithChatId(chatId))
-        thread->setMsgDraft(draft);
+    list_.withLock([&](const ThreadList& list) {
+        if (auto thread = find(list.threads, chatId))
+            thread->setMsgDraft(draft);
+    });
 }
 
 void LocalCacheChat::InitChatLastMsgsFromOld(const std::vector<ThreadPtr>& threads)
 {
-    Lock lock(cond_);
-    for (const auto& given : threads) {
-        if (!given)
-            continue;
-        auto listed = _getThreadSafelyWithChatId(given->targetId());
-        if (!listed || listed == given)
-            continue;
-        given->setLastMsg(listed->lastMsg());
-        given->setUpdate(listed->update());
-        given->setMsgDraft(listed->msgDraft());
-        given->setLastMsgStatus(listed->lastMsgStatus());
-        given->setBHasAtMe(listed->bHasAtMe());
-    }
+    list_.withLock([&](const ThreadList& list) {
+        for (const auto& given : threads) {
+            if (!given)
+                continue;
+            auto listed = find(list.threads, given->targetId());
+            if (!listed || listed == given)
+                continue;
+            const auto from = listed->fields();
+            given->withFields([&](Thread::Fields& to) {
+                to.lastMsg = from.lastMsg;
+                to.update = from.update;
+                to.msgDraft = from.msgDraft;
+                to.lastMsgStatus = from.lastMsgStatus;
+                to.bHasAtMe = from.bHasAtMe;
+            });
+        }
+    });
 }
 
 // --- Summaries ---
@@ -366,15 +382,14 @@ void LocalCacheChat::updateChatLastMsgById(const std::string& chatId)
 
 void LocalCacheChat::updateChatsLastMsg()
 {
-    std::vector<ThreadPtr> shown;
-    {
-        Lock lock(cond_);
-        if (!allThreads_)
-            return;
-        for (const auto& [chatId, thread] : *allThreads_)
-            if (thread && !isHidden(*thread))
-                shown.push_back(thread);
-    }
+    auto shown = list_.withLock([](const ThreadList& list) {
+        std::vector<ThreadPtr> threads;
+        if (list.threads)
+            for (const auto& [chatId, thread] : *list.threads)
+                if (thread && !isHidden(*thread))
+                    threads.push_back(thread);
+        return threads;
+    });
     _updateChatsLastMsg(shown);
 }
 
@@ -416,15 +431,15 @@ void LocalCacheChat::_updateChatsLastMsg(const std::vector<ThreadPtr>& threads)
             const auto& thread = threads[i];
             if (!thread)
                 continue;
-            const auto chatId = thread->targetId();
-            db.query("select * from message where targetid=? order by timeStamp desc, id desc limit 1", { chatId },
+            const auto f = thread->fields();
+            db.query("select * from message where targetid=? order by timeStamp desc, id desc limit 1", { f.targetId },
                 [&](const SqlRow& row) {
                     found[i].last = toStatus(row.toJson());
                     return false;
                 });
-            const auto unread = thread->unread();
-            if (unread != "0" && thread->isGroup())
-                found[i].hasAtMe = _queryHasString(db, chatId, intValue(unread), mention);
+            const bool group = f.targetType == "1" || f.targetType == "11";
+            if (f.unread != "0" && group)
+                found[i].hasAtMe = _queryHasString(db, f.targetId, intValue(f.unread), mention);
         }
         if (began)
             db.commit();
@@ -436,6 +451,7 @@ void LocalCacheChat::_updateChatsLastMsg(const std::vector<ThreadPtr>& threads)
         const auto& thread = threads[i];
         if (!thread)
             continue;
+        const bool hasAtMe = found[i].hasAtMe;
         if (const auto& last = found[i].last) {
             auto summary = last->getText();
             if (thread->isGroup() && !last->isFromMe()) {
@@ -444,13 +460,22 @@ void LocalCacheChat::_updateChatsLastMsg(const std::vector<ThreadPtr>& threads)
                 if (!name.empty())
                     summary = name + ": " + summary;
             }
-            thread->setLastMsg(std::move(summary));
-            thread->setUpdate(last->created_at());
-            thread->setLastMsgStatus(static_cast<std::uint64_t>(last->syncStatus()));
+            const auto update = last->created_at();
+            const auto state = static_cast<std::uint64_t>(last->syncStatus());
+            // The summary's parts change together, so the list never shows
+            // one message's text beside another's time.
+            thread->withFields([&](Thread::Fields& f) {
+                f.lastMsg = std::move(summary);
+                f.update = update;
+                f.lastMsgStatus = state;
+                f.bHasAtMe = hasAtMe;
+            });
         } else {
-            thread->setLastMsgStatus(Status::kSyncSent);
+            thread->withFields([&](Thread::Fields& f) {
+                f.lastMsgStatus = Status::kSyncSent;
+                f.bHasAtMe = hasAtMe;
+            });
         }
-        thread->setBHasAtMe(found[i].hasAtMe);
     }
 }
 

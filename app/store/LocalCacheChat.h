@@ -1,13 +1,13 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "SDK/utils/NSRecursiveCondition.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Json.h"
 
 class SqlDatabase;
@@ -24,8 +24,9 @@ class Thread;
 // The conversation list lives in memory (chat id → conversation) while the IM
 // database is open, loaded at the open and written back whole at chosen
 // moments. Its conversations are the very objects the screens hold; the list
-// itself is guarded by one recursive lock, which is never held while waiting
-// for the IM queue.
+// itself sits behind one lock (platform::Guarded), which is never held while
+// waiting for the IM queue. With the list lock held a conversation's own lock
+// may be taken, never the other way round.
 //
 // Times: a message's created_at and a conversation's update are texts of
 // milliseconds; the table keeps seconds since 1970.
@@ -122,9 +123,16 @@ public:
     // A copy of the list; empty while none is loaded.
     ThreadMap allThreads();
     bool hasThreadList();
-    // The list lock. Hold it only for in-memory work: never wait for a
-    // database queue while holding it.
-    NSRecursiveCondition& _cond() { return cond_; }
+    // Runs fn(const ThreadMap*) under the list lock (nullptr while no list is
+    // loaded) and gives back its result. In-memory work only: never wait for
+    // a database queue or call out from inside.
+    template <class F>
+    auto withThreadList(F&& fn)
+    {
+        return list_.withLock([&](const ThreadList& list) {
+            return std::forward<F>(fn)(list.threads ? &*list.threads : static_cast<const ThreadMap*>(nullptr));
+        });
+    }
 
 protected:
     LocalCacheChat() = default;
@@ -133,11 +141,13 @@ protected:
     void dropAllThreads();
 
 private:
-    NSRecursiveCondition cond_;
-    // Absent while the IM database is closed.
-    std::optional<ThreadMap> allThreads_;
-    // Orders the writes of the list: a snapshot older than the last one
-    // written is dropped.
-    std::uint64_t snapshotsTaken_ = 0;
-    std::atomic<std::uint64_t> snapshotWritten_ = 0;
+    struct ThreadList {
+        // Absent while the IM database is closed.
+        std::optional<ThreadMap> threads;
+        // Orders the writes of the list: a snapshot older than the last one
+        // written is dropped.
+        std::uint64_t snapshotsTaken = 0;
+        std::uint64_t snapshotWritten = 0;
+    };
+    platform::Guarded<ThreadList> list_;
 };

@@ -40,12 +40,6 @@ double clockNow()
     return platform::RunLoop::main().now();
 }
 
-void raiseLastUpdatedAt(LocalCache& store, double milliseconds)
-{
-    if (milliseconds > store.lastUpdatedAt())
-        store.setLastUpdatedAt(milliseconds);
-}
-
 } // namespace
 
 // --- Row mapping ---
@@ -117,7 +111,7 @@ int LocalCacheChat::insertStatusMsgs(const std::vector<StatusPtr>& msgs)
                 ++written;
             newest = std::max(newest, createdAt);
         }
-        raiseLastUpdatedAt(store, newest);
+        store.raiseLastUpdatedAt(newest);
         return true;
     });
     return committed ? written : 0;
@@ -139,7 +133,7 @@ void LocalCacheChat::updateMessageById(const StatusPtr& msg)
             { msg->sourceId(), msg->sourceType(), msg->targetType(), msg->contentType(), msg->content(),
                 secondsOf(msg->created_at()), msg->syncStatus(), msg->played(), msg->tmSend().value_or(clockNow()),
                 msg->statusId() });
-        raiseLastUpdatedAt(store, static_cast<double>(longLongValue(msg->created_at())));
+        store.raiseLastUpdatedAt(static_cast<double>(longLongValue(msg->created_at())));
     });
 }
 

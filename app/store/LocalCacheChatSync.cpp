@@ -58,11 +58,7 @@ const LocalCache& LocalCacheChatSync::store() const
 
 std::string LocalCacheChatSync::signedInUserId()
 {
-    if (platform::RunLoop::isMainThread())
-        return QZUser::currentUser().userId();
-    std::string id;
-    platform::RunLoop::main().postAndWait([&id] { id = QZUser::currentUser().userId(); });
-    return id;
+    return QZUser::currentUser().userId();
 }
 
 LocalCacheChatSync::OpenDatabases LocalCacheChatSync::openDatabasesNow() const
@@ -106,8 +102,8 @@ bool LocalCacheChatSync::insertBound(const OpenDatabases& databases, const std::
             if (db.inTransaction())
                 db.rollback();
         }
-        if (written && newest > self.lastUpdatedAt())
-            self.setLastUpdatedAt(newest);
+        if (written)
+            self.raiseLastUpdatedAt(newest);
         if (inBlock)
             inBlock();
     });
@@ -351,15 +347,20 @@ LocalCacheChatSync::Stored LocalCacheChatSync::storeSyncReply(const Json& data, 
 
 void LocalCacheChatSync::BackupUnread()
 {
-    auto& self = store();
-    std::lock_guard lock(self._cond());
-    allOldChatToUnread_.clear();
-    for (const auto& [chatId, thread] : self.allThreads()) {
-        if (!thread)
-            continue;
-        auto unread = thread->unread();
-        allOldChatToUnread_[chatId] = unread.empty() ? "0" : unread;
-    }
+    // Every count from one state of the list.
+    auto saved = store().withThreadList([](const LocalCacheChat::ThreadMap* threads) {
+        std::unordered_map<std::string, std::string> unreads;
+        if (!threads)
+            return unreads;
+        for (const auto& [chatId, thread] : *threads) {
+            if (!thread)
+                continue;
+            auto unread = thread->unread();
+            unreads[chatId] = unread.empty() ? "0" : std::move(unread);
+        }
+        return unreads;
+    });
+    allOldChatToUnread_.set(std::move(saved));
 }
 
 void LocalCacheChatSync::restoreChatUnread(const std::vector<ThreadPtr>& threads, const std::vector<StatusPtr>& msgs)
@@ -368,21 +369,23 @@ void LocalCacheChatSync::restoreChatUnread(const std::vector<ThreadPtr>& threads
     for (const auto& msg : msgs)
         if (msg && !msg->isFromMe() && !msg->bExistOnLocal())
             ++newFromOthers[msg->getChatId()];
-    std::lock_guard lock(store()._cond());
+    // The saved counts are used once.
+    const auto savedUnread = allOldChatToUnread_.exchange({});
     for (const auto& thread : threads) {
         if (!thread)
             continue;
-        const auto serverUnread = thread->unread();
-        if (serverUnread == "0")
-            continue;
-        auto saved = allOldChatToUnread_.find(thread->targetId());
-        if (saved == allOldChatToUnread_.end())
-            continue;
-        auto fresh = newFromOthers.find(thread->targetId());
-        const std::int64_t local = int64Of(saved->second) + (fresh == newFromOthers.end() ? 0 : fresh->second);
-        thread->setUnread(std::to_string(std::min(local, int64Of(serverUnread))));
+        thread->withFields([&](Thread::Fields& f) {
+            const auto& serverUnread = f.unread;
+            if (serverUnread == "0")
+                return;
+            auto saved = savedUnread.find(f.targetId);
+            if (saved == savedUnread.end())
+                return;
+            auto fresh = newFromOthers.find(f.targetId);
+            const std::int64_t local = int64Of(saved->second) + (fresh == newFromOthers.end() ? 0 : fresh->second);
+            f.unread = std::to_string(std::min(local, int64Of(serverUnread)));
+        });
     }
-    allOldChatToUnread_.clear();
 }
 
 // --- History ---

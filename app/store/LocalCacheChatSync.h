@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Json.h"
 
 class LocalCache;
@@ -50,7 +51,7 @@ public:
         std::weak_ptr<SqlDatabaseQueue> common;
         std::string userId;
     };
-    // Any thread (the user is read on main, where it lives).
+    // Any thread.
     OpenDatabases openDatabasesNow() const;
     // Whether they are still the open ones.
     bool isOpenNow(const OpenDatabases& databases) const;
@@ -133,7 +134,8 @@ private:
     enum class Variant { Normal, AfterMqtt };
     LocalCache& store();
     const LocalCache& store() const;
-    // The signed-in user's id, read on the main thread where it lives.
+    // The signed-in user's id, read on the calling thread (never by waiting
+    // for main, which may itself be waiting for this thread).
     static std::string signedInUserId();
     // The state and the generation of the databases it belongs to, in one
     // word, so that a late reply of an earlier login never sets the state of
@@ -167,7 +169,6 @@ private:
     std::atomic<std::uint64_t> pullWord_ = 0;
     std::atomic<int> pullRetryCount_ = 0;
     std::atomic<int> afterMqttRetryCount_ = 0;
-    // Chat id → unread text, under the conversation-list lock, within the
-    // handling of one reply.
-    std::unordered_map<std::string, std::string> allOldChatToUnread_;
+    // Chat id → unread text, saved and used within the handling of one reply.
+    platform::Guarded<std::unordered_map<std::string, std::string>> allOldChatToUnread_;
 };

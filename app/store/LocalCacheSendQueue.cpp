@@ -58,8 +58,8 @@ void LocalCacheChatSync::updateMsgForSend(const std::string& localId, const std:
                 && db.changes() > 0;
         }
         const double serverTime = millisecondsOf(time);
-        if (result && serverTime > self.lastUpdatedAt())
-            self.setLastUpdatedAt(serverTime);
+        if (result)
+            self.raiseLastUpdatedAt(serverTime);
         if (result)
             chatId = db.queryText("select targetid from message where msgid=? limit 1", { newId }).value_or("");
     });
@@ -186,8 +186,7 @@ void LocalCacheChatSync::pushStatusMsgFromSvr(const StatusPtr& msg, const OpenDa
             return;
         const double created = millisecondsOf(msg->created_at());
         self.insertMessage(db, chatId, msg, created);
-        if (created > self.lastUpdatedAt())
-            self.setLastUpdatedAt(created);
+        self.raiseLastUpdatedAt(created);
         listed = self.isMsgListItemExist(chatId);
         if (!listed)
             return;

@@ -12,11 +12,12 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -105,8 +106,12 @@ std::vector<int> serverConnections(int port, int peer = -1)
         const long fd = std::strtol(entry->d_name, &end, 10);
         if (*end != '\0' || end == entry->d_name || fd == dirfd(dir))
             continue;
-        struct stat info {};
-        if (fstat(static_cast<int>(fd), &info) != 0 || !S_ISSOCK(info.st_mode))
+        // A socket is told by its link text, not by fstat(): the client's and
+        // the server's threads open and close their fds meanwhile, and only
+        // the service's own connections may be touched.
+        char target[32] {};
+        const std::string link = "/proc/self/fd/" + std::string(entry->d_name);
+        if (readlink(link.c_str(), target, sizeof target - 1) <= 0 || std::strncmp(target, "socket:", 7) != 0)
             continue;
         if (localPort(static_cast<int>(fd)) != port)
             continue;

@@ -1,5 +1,9 @@
 #include "SDK/NetClient/QZUser.h"
 
+#include <atomic>
+#include <mutex>
+#include <utility>
+
 #include "SDK/NetClient/AppShellHook.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/RequestFunctions.h"
@@ -18,7 +22,7 @@ constexpr const char* kPasswordAccount = "password";
 constexpr const char* kEmailPasswordAccount = "emailPassword";
 constexpr double kMqttReconnectDelaySeconds = 0.2;
 
-const QZUser* theCurrentUser = nullptr;
+std::atomic<const QZUser*> theCurrentUser { nullptr };
 
 bool hasValue(const Json& dict, const char* key)
 {
@@ -107,26 +111,36 @@ std::shared_ptr<QZUser> QZUser::createWithData(const Json& data)
 
 QZUser& QZUser::currentUser()
 {
-    // Set before the stored user is read, so the token it restores counts as
-    // the current user's.
+    // Workers read the user's id where they run, so the first call may come
+    // from any thread: one of them builds it while the others wait, and none
+    // sees it half restored.
     static QZUser* user = nullptr;
-    if (user)
-        return *user;
-    user = new QZUser();
-    theCurrentUser = user;
-    auto& defaults = platform::UserDefaults::standard();
-    const Json stored = dictionaryWithJsonString(defaults.stringForKey(kDefaultUserKey).value_or(""));
-    if (isDictionary(stored)) {
-        user->setData(stored);
-        // Older versions kept the passwords in the stored JSON: move them to
-        // the keychain and store the JSON without them.
-        if (stored.contains("password") || stored.contains("emailPassword")) {
-            user->saveSecrets();
-            defaults.setString(jsonStringFromObject(user->proxyForJson()), kDefaultUserKey);
-            defaults.synchronize();
+    static std::once_flag once;
+    bool restoredHere = false;
+    std::call_once(once, [&] {
+        auto* restored = new QZUser();
+        auto& defaults = platform::UserDefaults::standard();
+        const Json stored = dictionaryWithJsonString(defaults.stringForKey(kDefaultUserKey).value_or(""));
+        if (isDictionary(stored)) {
+            restored->setData(stored);
+            // Older versions kept the passwords in the stored JSON: move them
+            // to the keychain and store the JSON without them.
+            if (stored.contains("password") || stored.contains("emailPassword")) {
+                restored->saveSecrets();
+                defaults.setString(jsonStringFromObject(restored->proxyForJson()), kDefaultUserKey);
+                defaults.synchronize();
+            }
         }
-    }
-    user->loadSecrets();
+        restored->loadSecrets();
+        user = restored;
+        theCurrentUser = restored;
+        restoredHere = true;
+    });
+    // The restored token counts as a change of the current user's token. The
+    // shell hears of it once the user is in place, so that it may read the
+    // user again, and on the main thread, where its hooks run.
+    if (restoredHere)
+        user->announceAccessToken(!user->accessToken().empty());
     return *user;
 }
 
@@ -145,34 +159,52 @@ bool QZUser::isTheCurrentUser() const
     return this == theCurrentUser;
 }
 
+void QZUser::announceAccessToken(bool changed) const
+{
+    if (!changed || !isTheCurrentUser())
+        return;
+    auto announce = [token = accessToken()] {
+        if (auto& hook = AppShellHook::shared().accessTokenChanged)
+            hook(token);
+    };
+    if (platform::RunLoop::isMainThread())
+        announce();
+    else
+        platform::RunLoop::main().post(announce);
+}
+
 void QZUser::setAccessToken(std::optional<std::string> v)
 {
-    bool changed;
-    {
-        std::lock_guard lock(fieldsLock_);
-        changed = v.value_or("") != accessToken_.value_or("");
-        accessToken_ = std::move(v);
-    }
-    if (changed && isTheCurrentUser()) {
-        if (auto& announce = AppShellHook::shared().accessTokenChanged)
-            announce(accessToken());
-    }
+    const bool changed = fields_.withLock([&](Fields& f) {
+        const bool differs = v.value_or("") != f.accessToken.value_or("");
+        f.accessToken = std::move(v);
+        return differs;
+    });
+    announceAccessToken(changed);
 }
 
 void QZUser::setData(const Json& data)
 {
-    std::lock_guard lock(fieldsLock_);
-    userId_ = textOrNil(data, "id");
-    loginAccount_ = jsonStringAtPath(data, "loginAccount");
-    email_ = textOrNil(data, "email");
-    emailPassword_ = textOrNil(data, "emailPassword");
-    password_ = textOrNil(data, "password");
+    // Every field is replaced in one step, so a reader on another thread
+    // sees the user before or after, never a mix; the shell hears of a new
+    // token after the lock is let go.
+    const bool tokenChanged = fields_.withLock([&](Fields& f) { return fill(f, data); });
+    announceAccessToken(tokenChanged);
+}
+
+bool QZUser::fill(Fields& f, const Json& data)
+{
+    f.userId = textOrNil(data, "id");
+    f.loginAccount = jsonStringAtPath(data, "loginAccount");
+    f.email = textOrNil(data, "email");
+    f.emailPassword = textOrNil(data, "emailPassword");
+    f.password = textOrNil(data, "password");
     if (hasValue(data, "sex") && data["sex"].is_string()) {
         const std::string sex = data["sex"].get<std::string>();
         if (sex == "2")
-            sex_ = "男";
+            f.sex = "男";
         else if (sex == "1")
-            sex_ = "女";
+            f.sex = "女";
     }
 
     const Json organization = hasValue(data, "organization") && data["organization"].is_object()
@@ -180,100 +212,108 @@ void QZUser::setData(const Json& data)
     Json name = organization.contains("fullname") ? organization["fullname"] : Json(nullptr);
     if (name.is_null() || (name.is_string() && name.get<std::string>().empty()))
         name = data.is_object() && data.contains("organizationname") ? data["organizationname"] : Json(nullptr);
-    organizationName_ = getStringValueForKey(Json { { "v", name } }, "v", "");
-    organizationId_ = textOrNil(organization, "id");
-    if (!organizationId_)
-        organizationId_ = textOrNil(data, "kOrganizationId");
+    f.organizationName = getStringValueForKey(Json { { "v", name } }, "v", "");
+    f.organizationId = textOrNil(organization, "id");
+    if (!f.organizationId)
+        f.organizationId = textOrNil(data, "kOrganizationId");
 
-    defaultAvatar_ = data.is_object() && data.contains("defaultAvatar")
+    f.defaultAvatar = data.is_object() && data.contains("defaultAvatar")
         ? getBoolValueForKey(data, "defaultAvatar", true) : true;
-    thumbnail_ = getStringValueForKey(data, "avatar", "man100.png");
-    fullname_ = textOrEmpty(data, "fullname");
-    position_ = textOrEmpty(data, "jobTitle");
-    tel_ = textOrEmpty(data, "phone");
-    cellPhoneNum_ = textOrEmpty(data, "mobile");
-    QQ_ = textOrEmpty(data, "qq");
-    introduction_ = textOrEmpty(data, "introduction");
-    activedCount_ = hasValue(data, "activedCount") && data["activedCount"].is_string()
+    f.thumbnail = getStringValueForKey(data, "avatar", "man100.png");
+    f.fullname = textOrEmpty(data, "fullname");
+    f.position = textOrEmpty(data, "jobTitle");
+    f.tel = textOrEmpty(data, "phone");
+    f.cellPhoneNum = textOrEmpty(data, "mobile");
+    f.QQ = textOrEmpty(data, "qq");
+    f.introduction = textOrEmpty(data, "introduction");
+    f.activedCount = hasValue(data, "activedCount") && data["activedCount"].is_string()
         ? std::optional<std::string>(data["activedCount"].get<std::string>()) : std::nullopt;
-    createdById_ = textOrNil(data, "createdById");
+    f.createdById = textOrNil(data, "createdById");
+    bool tokenChanged = false;
     const std::string token = jsonStringAtPath(data, "access_token");
-    if (!token.empty())
-        setAccessToken(token);
-    root_ = jsonStringAtPath(data, "root");
-    role_ = jsonStringAtPath(data, "role");
-    status_ = textOrNil(data, "status");
+    if (!token.empty()) {
+        tokenChanged = token != f.accessToken.value_or("");
+        f.accessToken = token;
+    }
+    f.root = jsonStringAtPath(data, "root");
+    f.role = jsonStringAtPath(data, "role");
+    f.status = textOrNil(data, "status");
 
     const Json profiles = jsonArrayAtPath(data, "allProfiles");
     const Json alternatives = jsonArrayAtPath(data, "alternativeProfiles");
-    if (profiles.empty() && (!alternatives.empty() || userId_)) {
+    if (profiles.empty() && (!alternatives.empty() || f.userId)) {
         Json companies = alternatives;
         Json current = data;
         // The company entry is stored with the user: no passwords in it.
         current.erase("password");
         current.erase("emailPassword");
         companies.push_back(std::move(current));
-        allCompanies_ = std::move(companies);
+        f.allCompanies = std::move(companies);
     } else {
-        allCompanies_ = profiles;
+        f.allCompanies = profiles;
     }
 
-    reviewEnabled_ = jsonStringAtPath(data, "settings/reviewEnabled");
-    marketingUrl_ = jsonStringAtPath(data, "settings/marketingUrl");
+    f.reviewEnabled = jsonStringAtPath(data, "settings/reviewEnabled");
+    f.marketingUrl = jsonStringAtPath(data, "settings/marketingUrl");
     bool manageSubordinate = false;
     for (const auto& role : jsonArrayAtPath(data, "featureRoles"))
         manageSubordinate = manageSubordinate || integerValueOf(role) == 1;
-    manageSubordinateEnabled_ = manageSubordinate ? std::optional<std::string>(std::in_place, 1, '1') : std::nullopt;
+    f.manageSubordinateEnabled = manageSubordinate ? std::optional<std::string>(std::in_place, 1, '1') : std::nullopt;
+    return tokenChanged;
 }
 
 Json QZUser::proxyForJson() const
 {
-    std::lock_guard lock(fieldsLock_);
+    const Fields f = fields_.get();
     Json dict = Json::object();
-    putText(dict, "id", userId_);
-    putText(dict, "loginAccount", loginAccount_);
-    putText(dict, "email", email_);
-    putText(dict, "sex", sex_);
-    putText(dict, "organizationname", organizationName_);
-    putText(dict, "kOrganizationId", organizationId_);
-    if (defaultAvatar_)
+    putText(dict, "id", f.userId);
+    putText(dict, "loginAccount", f.loginAccount);
+    putText(dict, "email", f.email);
+    putText(dict, "sex", f.sex);
+    putText(dict, "organizationname", f.organizationName);
+    putText(dict, "kOrganizationId", f.organizationId);
+    if (f.defaultAvatar)
         dict["defaultAvatar"] = true;
-    putText(dict, "avatar", thumbnail_);
-    putText(dict, "fullname", fullname_);
-    putText(dict, "jobTitle", position_);
-    putText(dict, "phone", tel_);
-    putText(dict, "mobile", cellPhoneNum_);
-    putText(dict, "qq", QQ_);
-    putText(dict, "introduction", introduction_);
-    putText(dict, "activedCount", activedCount_);
-    putText(dict, "createdById", createdById_);
-    putText(dict, "access_token", accessToken_);
-    putText(dict, "root", root_);
-    putText(dict, "status", status_);
-    if (allCompanies_.is_array())
-        dict["allProfiles"] = allCompanies_;
+    putText(dict, "avatar", f.thumbnail);
+    putText(dict, "fullname", f.fullname);
+    putText(dict, "jobTitle", f.position);
+    putText(dict, "phone", f.tel);
+    putText(dict, "mobile", f.cellPhoneNum);
+    putText(dict, "qq", f.QQ);
+    putText(dict, "introduction", f.introduction);
+    putText(dict, "activedCount", f.activedCount);
+    putText(dict, "createdById", f.createdById);
+    putText(dict, "access_token", f.accessToken);
+    putText(dict, "root", f.root);
+    putText(dict, "status", f.status);
+    if (f.allCompanies.is_array())
+        dict["allProfiles"] = f.allCompanies;
     Json settings = Json::object();
-    putText(settings, "reviewEnabled", reviewEnabled_);
-    putText(settings, "marketingUrl", marketingUrl_);
+    putText(settings, "reviewEnabled", f.reviewEnabled);
+    putText(settings, "marketingUrl", f.marketingUrl);
     dict["settings"] = std::move(settings);
-    dict["featureRoles"] = isManageSubordinateEnabled() ? Json::array({ "1" }) : Json::array();
+    dict["featureRoles"] = f.manageSubordinateEnabled == "1" ? Json::array({ "1" }) : Json::array();
     return dict;
 }
 
 void QZUser::saveSecrets() const
 {
-    std::lock_guard lock(fieldsLock_);
-    storeSecret(password_, kPasswordAccount);
-    storeSecret(emailPassword_, kEmailPasswordAccount);
+    const auto [password, emailPassword] =
+        fields_.withLock([](const Fields& f) { return std::pair(f.password, f.emailPassword); });
+    storeSecret(password, kPasswordAccount);
+    storeSecret(emailPassword, kEmailPasswordAccount);
 }
 
 void QZUser::loadSecrets()
 {
-    std::lock_guard lock(fieldsLock_);
-    if (auto password = readSecret(kPasswordAccount))
-        password_ = std::move(password);
-    if (auto emailPassword = readSecret(kEmailPasswordAccount))
-        emailPassword_ = std::move(emailPassword);
+    auto password = readSecret(kPasswordAccount);
+    auto emailPassword = readSecret(kEmailPasswordAccount);
+    fields_.withLock([&](Fields& f) {
+        if (password)
+            f.password = std::move(password);
+        if (emailPassword)
+            f.emailPassword = std::move(emailPassword);
+    });
 }
 
 void QZUser::save()
@@ -299,17 +339,16 @@ void QZUser::logout()
     defaults.synchronize();
 
     QZUser& user = currentUser();
-    {
-        std::lock_guard lock(user.fieldsLock_);
-        user.userId_.reset();
-        user.loginAccount_.reset();
-        user.cellPhoneNum_.reset();
-        user.email_.reset();
-        user.emailPassword_.reset();
-        user.status_.reset();
-        user.allCompanies_ = nullptr;
-        user.introduction_.reset();
-    }
+    user.fields_.withLock([](Fields& f) {
+        f.userId.reset();
+        f.loginAccount.reset();
+        f.cellPhoneNum.reset();
+        f.email.reset();
+        f.emailPassword.reset();
+        f.status.reset();
+        f.allCompanies = nullptr;
+        f.introduction.reset();
+    });
     user.setAccessToken(std::nullopt);
     user.save();
     platform::NotificationCenter::defaultCenter().post(kUserDidLogoutNotification);
@@ -329,15 +368,15 @@ void QZUser::updateCurrentUser()
 
 std::size_t QZUser::companyCount() const
 {
-    std::lock_guard lock(fieldsLock_);
-    return allCompanies_.is_array() ? allCompanies_.size() : 0;
+    return fields_.withLock([](const Fields& f) { return f.allCompanies.is_array() ? f.allCompanies.size() : 0; });
 }
 
 std::string QZUser::getBasicAuth() const
 {
-    if (!cellPhoneNum().empty())
-        return cellPhoneNum();
-    return email();
+    return fields_.withLock([](const Fields& f) {
+        const std::string mobile = f.cellPhoneNum.value_or("");
+        return mobile.empty() ? f.email.value_or("") : mobile;
+    });
 }
 
 void QZUser::saveMySetting(const Json& setting)

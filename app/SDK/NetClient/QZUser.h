@@ -1,10 +1,12 @@
 #pragma once
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/foundation/Guarded.h"
 
 using Json = nlohmann::json;
 
@@ -52,109 +54,124 @@ public:
     std::size_t companyCount() const;
     // The mobile number, else the e-mail address, else "".
     std::string getBasicAuth() const;
-    bool isSuperManager() const { std::lock_guard lock(fieldsLock_); return root_ == "1"; }
-    bool isManager() const { std::lock_guard lock(fieldsLock_); return role_ == "1"; }
-    bool isMailEnabled() const { std::lock_guard lock(fieldsLock_); return mailEnabled_ != "0"; }
-    bool isReviewEnabled() const { std::lock_guard lock(fieldsLock_); return reviewEnabled_ != "0"; }
-    bool isManageSubordinateEnabled() const { std::lock_guard lock(fieldsLock_); return manageSubordinateEnabled_ == "1"; }
+    bool isSuperManager() const { return fields_.withLock([](const Fields& f) { return f.root == "1"; }); }
+    bool isManager() const { return fields_.withLock([](const Fields& f) { return f.role == "1"; }); }
+    bool isMailEnabled() const { return fields_.withLock([](const Fields& f) { return f.mailEnabled != "0"; }); }
+    bool isReviewEnabled() const { return fields_.withLock([](const Fields& f) { return f.reviewEnabled != "0"; }); }
+    bool isManageSubordinateEnabled() const
+    {
+        return fields_.withLock([](const Fields& f) { return f.manageSubordinateEnabled == "1"; });
+    }
 
     // --- Fields ("" when unset) ---
-    std::string userId() const { std::lock_guard lock(fieldsLock_); return userId_.value_or(""); }
-    void setUserId(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); userId_ = std::move(v); }
-    std::string loginAccount() const { std::lock_guard lock(fieldsLock_); return loginAccount_.value_or(""); }
-    void setLoginAccount(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); loginAccount_ = std::move(v); }
-    std::string email() const { std::lock_guard lock(fieldsLock_); return email_.value_or(""); }
-    void setEmail(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); email_ = std::move(v); }
-    std::string emailPassword() const { std::lock_guard lock(fieldsLock_); return emailPassword_.value_or(""); }
-    void setEmailPassword(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); emailPassword_ = std::move(v); }
-    std::string password() const { std::lock_guard lock(fieldsLock_); return password_.value_or(""); }
-    void setPassword(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); password_ = std::move(v); }
-    std::string sex() const { std::lock_guard lock(fieldsLock_); return sex_.value_or(""); }
-    void setSex(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); sex_ = std::move(v); }
-    std::string organizationName() const { std::lock_guard lock(fieldsLock_); return organizationName_.value_or(""); }
-    void setOrganizationName(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); organizationName_ = std::move(v); }
-    std::optional<std::string> organizationId() const { std::lock_guard lock(fieldsLock_); return organizationId_; }
-    void setOrganizationId(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); organizationId_ = std::move(v); }
-    std::string phone() const { std::lock_guard lock(fieldsLock_); return phone_.value_or(""); }
-    void setPhone(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); phone_ = std::move(v); }
-    bool defaultAvatar() const { std::lock_guard lock(fieldsLock_); return defaultAvatar_; }
-    void setDefaultAvatar(bool v) { std::lock_guard lock(fieldsLock_); defaultAvatar_ = v; }
-    std::string thumbnail() const { std::lock_guard lock(fieldsLock_); return thumbnail_.value_or(""); }
-    void setThumbnail(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); thumbnail_ = std::move(v); }
-    std::string fullname() const { std::lock_guard lock(fieldsLock_); return fullname_.value_or(""); }
-    void setFullname(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); fullname_ = std::move(v); }
-    std::string position() const { std::lock_guard lock(fieldsLock_); return position_.value_or(""); }
-    void setPosition(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); position_ = std::move(v); }
-    std::string tel() const { std::lock_guard lock(fieldsLock_); return tel_.value_or(""); }
-    void setTel(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); tel_ = std::move(v); }
-    std::string cellPhoneNum() const { std::lock_guard lock(fieldsLock_); return cellPhoneNum_.value_or(""); }
-    void setCellPhoneNum(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); cellPhoneNum_ = std::move(v); }
-    std::string QQ() const { std::lock_guard lock(fieldsLock_); return QQ_.value_or(""); }
-    void setQQ(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); QQ_ = std::move(v); }
-    std::string introduction() const { std::lock_guard lock(fieldsLock_); return introduction_.value_or(""); }
-    void setIntroduction(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); introduction_ = std::move(v); }
-    std::string activedCount() const { std::lock_guard lock(fieldsLock_); return activedCount_.value_or(""); }
-    void setActivedCount(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); activedCount_ = std::move(v); }
-    std::string createdById() const { std::lock_guard lock(fieldsLock_); return createdById_.value_or(""); }
-    void setCreatedById(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); createdById_ = std::move(v); }
-    std::string accessToken() const { std::lock_guard lock(fieldsLock_); return accessToken_.value_or(""); }
+    std::string userId() const { return text(&Fields::userId); }
+    void setUserId(std::optional<std::string> v) { fields_.set(&Fields::userId, std::move(v)); }
+    std::string loginAccount() const { return text(&Fields::loginAccount); }
+    void setLoginAccount(std::optional<std::string> v) { fields_.set(&Fields::loginAccount, std::move(v)); }
+    std::string email() const { return text(&Fields::email); }
+    void setEmail(std::optional<std::string> v) { fields_.set(&Fields::email, std::move(v)); }
+    std::string emailPassword() const { return text(&Fields::emailPassword); }
+    void setEmailPassword(std::optional<std::string> v) { fields_.set(&Fields::emailPassword, std::move(v)); }
+    std::string password() const { return text(&Fields::password); }
+    void setPassword(std::optional<std::string> v) { fields_.set(&Fields::password, std::move(v)); }
+    std::string sex() const { return text(&Fields::sex); }
+    void setSex(std::optional<std::string> v) { fields_.set(&Fields::sex, std::move(v)); }
+    std::string organizationName() const { return text(&Fields::organizationName); }
+    void setOrganizationName(std::optional<std::string> v) { fields_.set(&Fields::organizationName, std::move(v)); }
+    std::optional<std::string> organizationId() const { return fields_.get(&Fields::organizationId); }
+    void setOrganizationId(std::optional<std::string> v) { fields_.set(&Fields::organizationId, std::move(v)); }
+    std::string phone() const { return text(&Fields::phone); }
+    void setPhone(std::optional<std::string> v) { fields_.set(&Fields::phone, std::move(v)); }
+    bool defaultAvatar() const { return fields_.get(&Fields::defaultAvatar); }
+    void setDefaultAvatar(bool v) { fields_.set(&Fields::defaultAvatar, v); }
+    std::string thumbnail() const { return text(&Fields::thumbnail); }
+    void setThumbnail(std::optional<std::string> v) { fields_.set(&Fields::thumbnail, std::move(v)); }
+    std::string fullname() const { return text(&Fields::fullname); }
+    void setFullname(std::optional<std::string> v) { fields_.set(&Fields::fullname, std::move(v)); }
+    std::string position() const { return text(&Fields::position); }
+    void setPosition(std::optional<std::string> v) { fields_.set(&Fields::position, std::move(v)); }
+    std::string tel() const { return text(&Fields::tel); }
+    void setTel(std::optional<std::string> v) { fields_.set(&Fields::tel, std::move(v)); }
+    std::string cellPhoneNum() const { return text(&Fields::cellPhoneNum); }
+    void setCellPhoneNum(std::optional<std::string> v) { fields_.set(&Fields::cellPhoneNum, std::move(v)); }
+    std::string QQ() const { return text(&Fields::QQ); }
+    void setQQ(std::optional<std::string> v) { fields_.set(&Fields::QQ, std::move(v)); }
+    std::string introduction() const { return text(&Fields::introduction); }
+    void setIntroduction(std::optional<std::string> v) { fields_.set(&Fields::introduction, std::move(v)); }
+    std::string activedCount() const { return text(&Fields::activedCount); }
+    void setActivedCount(std::optional<std::string> v) { fields_.set(&Fields::activedCount, std::move(v)); }
+    std::string createdById() const { return text(&Fields::createdById); }
+    void setCreatedById(std::optional<std::string> v) { fields_.set(&Fields::createdById, std::move(v)); }
+    std::string accessToken() const { return text(&Fields::accessToken); }
     // The current user announces a changed token to the app shell.
     void setAccessToken(std::optional<std::string> v);
-    std::string root() const { std::lock_guard lock(fieldsLock_); return root_.value_or(""); }
-    void setRoot(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); root_ = std::move(v); }
-    std::string role() const { std::lock_guard lock(fieldsLock_); return role_.value_or(""); }
-    void setRole(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); role_ = std::move(v); }
-    std::string status() const { std::lock_guard lock(fieldsLock_); return status_.value_or(""); }
-    void setStatus(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); status_ = std::move(v); }
+    std::string root() const { return text(&Fields::root); }
+    void setRoot(std::optional<std::string> v) { fields_.set(&Fields::root, std::move(v)); }
+    std::string role() const { return text(&Fields::role); }
+    void setRole(std::optional<std::string> v) { fields_.set(&Fields::role, std::move(v)); }
+    std::string status() const { return text(&Fields::status); }
+    void setStatus(std::optional<std::string> v) { fields_.set(&Fields::status, std::move(v)); }
     // Company dictionaries; null when unset.
-    Json allCompanies() const { std::lock_guard lock(fieldsLock_); return allCompanies_; }
-    void setAllCompanies(Json v) { std::lock_guard lock(fieldsLock_); allCompanies_ = std::move(v); }
-    std::string mailEnabled() const { std::lock_guard lock(fieldsLock_); return mailEnabled_.value_or(""); }
-    void setMailEnabled(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); mailEnabled_ = std::move(v); }
-    std::string reviewEnabled() const { std::lock_guard lock(fieldsLock_); return reviewEnabled_.value_or(""); }
-    void setReviewEnabled(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); reviewEnabled_ = std::move(v); }
-    std::string manageSubordinateEnabled() const { std::lock_guard lock(fieldsLock_); return manageSubordinateEnabled_.value_or(""); }
-    void setManageSubordinateEnabled(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); manageSubordinateEnabled_ = std::move(v); }
-    std::string marketingUrl() const { std::lock_guard lock(fieldsLock_); return marketingUrl_.value_or(""); }
-    void setMarketingUrl(std::optional<std::string> v) { std::lock_guard lock(fieldsLock_); marketingUrl_ = std::move(v); }
+    Json allCompanies() const { return fields_.get(&Fields::allCompanies); }
+    void setAllCompanies(Json v) { fields_.set(&Fields::allCompanies, std::move(v)); }
+    std::string mailEnabled() const { return text(&Fields::mailEnabled); }
+    void setMailEnabled(std::optional<std::string> v) { fields_.set(&Fields::mailEnabled, std::move(v)); }
+    std::string reviewEnabled() const { return text(&Fields::reviewEnabled); }
+    void setReviewEnabled(std::optional<std::string> v) { fields_.set(&Fields::reviewEnabled, std::move(v)); }
+    std::string manageSubordinateEnabled() const { return text(&Fields::manageSubordinateEnabled); }
+    void setManageSubordinateEnabled(std::optional<std::string> v) { fields_.set(&Fields::manageSubordinateEnabled, std::move(v)); }
+    std::string marketingUrl() const { return text(&Fields::marketingUrl); }
+    void setMarketingUrl(std::optional<std::string> v) { fields_.set(&Fields::marketingUrl, std::move(v)); }
 
 private:
+    struct Fields {
+        std::optional<std::string> userId;
+        std::optional<std::string> loginAccount;
+        std::optional<std::string> email;
+        std::optional<std::string> emailPassword;
+        std::optional<std::string> password;
+        std::optional<std::string> sex;
+        std::optional<std::string> organizationName;
+        std::optional<std::string> organizationId;
+        std::optional<std::string> phone;
+        bool defaultAvatar = false;
+        std::optional<std::string> thumbnail;
+        std::optional<std::string> fullname;
+        std::optional<std::string> position;
+        std::optional<std::string> tel;
+        std::optional<std::string> cellPhoneNum;
+        std::optional<std::string> QQ;
+        std::optional<std::string> introduction;
+        std::optional<std::string> activedCount;
+        std::optional<std::string> createdById;
+        std::optional<std::string> accessToken;
+        std::optional<std::string> root;
+        std::optional<std::string> role;
+        std::optional<std::string> status;
+        Json allCompanies;
+        std::optional<std::string> mailEnabled;
+        std::optional<std::string> reviewEnabled;
+        std::optional<std::string> manageSubordinateEnabled;
+        std::optional<std::string> marketingUrl;
+    };
+
     bool isTheCurrentUser() const;
     void saveSecrets() const;
     void loadSecrets();
+    // Tells the app shell about a changed token of the current user; called
+    // with no lock held.
+    void announceAccessToken(bool changed) const;
+    // Fills every field from a dictionary; true when it brought a new token.
+    static bool fill(Fields& f, const Json& data);
+    std::string text(std::optional<std::string> Fields::*field) const
+    {
+        return fields_.withLock([field](const Fields& f) { return (f.*field).value_or(""); });
+    }
 
     // The current user is refilled on main while the push queue and the
-    // synchronisation threads read its id and name: every field is read and
-    // written under this lock.
-    mutable std::recursive_mutex fieldsLock_;
-    std::optional<std::string> userId_;
-    std::optional<std::string> loginAccount_;
-    std::optional<std::string> email_;
-    std::optional<std::string> emailPassword_;
-    std::optional<std::string> password_;
-    std::optional<std::string> sex_;
-    std::optional<std::string> organizationName_;
-    std::optional<std::string> organizationId_;
-    std::optional<std::string> phone_;
-    bool defaultAvatar_ = false;
-    std::optional<std::string> thumbnail_;
-    std::optional<std::string> fullname_;
-    std::optional<std::string> position_;
-    std::optional<std::string> tel_;
-    std::optional<std::string> cellPhoneNum_;
-    std::optional<std::string> QQ_;
-    std::optional<std::string> introduction_;
-    std::optional<std::string> activedCount_;
-    std::optional<std::string> createdById_;
-    std::optional<std::string> accessToken_;
-    std::optional<std::string> root_;
-    std::optional<std::string> role_;
-    std::optional<std::string> status_;
-    Json allCompanies_;
-    std::optional<std::string> mailEnabled_;
-    std::optional<std::string> reviewEnabled_;
-    std::optional<std::string> manageSubordinateEnabled_;
-    std::optional<std::string> marketingUrl_;
+    // synchronisation threads read its id and name: every field sits behind
+    // this one lock, and a refill or a logout changes them in one step.
+    platform::Guarded<Fields> fields_;
 };
 
 constexpr const char* kDefaultUserKey = "DefaultUser";

@@ -31,13 +31,12 @@ void answerOfflineLater(std::string callerUserId, ApiCompletion completion, cons
     }, false);
 }
 
-// The signed-in user's id, read where the caller is. The current user lives
-// on the main thread.
+// The signed-in user's id, read where the caller is: the user's fields are
+// safe to read on any thread, and waiting for the main thread here would
+// deadlock whenever main waits for the caller.
 std::string callerUserId()
 {
-    std::string id;
-    platform::RunLoop::main().postAndWait([&id] { id = QZUser::currentUser().userId(); });
-    return id;
+    return QZUser::currentUser().userId();
 }
 
 } // namespace

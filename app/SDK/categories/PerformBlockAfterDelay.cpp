@@ -24,6 +24,9 @@ void performBlockOnMainThreadWaitUntilDone(Block block, bool waitUntilDone)
 {
     if (!block)
         return;
+    // Waiting is what the caller asked for (on main the block simply runs
+    // inside the call); no code of the client waits from a worker merely to
+    // read a value, which is always read where the caller runs.
     if (waitUntilDone)
         platform::RunLoop::main().postAndWait([&block] { fireBlock(block); });
     else

@@ -1,10 +1,11 @@
 #pragma once
 #include "platform/foundation/RecursiveCondition.h"
 
-// The recursive lock-with-condition that guards the app's shared in-memory
-// lists (conversation list, download queue, notification-centre list, image
-// cache memory, MQTT tasks, net-disk uploads, directory rebuilds). Those users
-// only lock and unlock; the owning thread may take it again, and every lock()
+// The product's recursive lock-with-condition, for code that waits on it
+// (wait, signal). Shared state that is only locked and unlocked belongs in a
+// platform::Guarded instead (platform/foundation/Guarded.h); the download
+// queue, notification-centre list and image cache memory still lock their
+// lists with this one. The owning thread may take it again, and every lock()
 // needs its own unlock(). Usable with std::lock_guard.
 //
 // wait() and waitUntilDate() are called holding the lock exactly once;

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "SDK/categories/ArrayAdditions.h"
+#include "platform/foundation/Guarded.h"
 
-// A list shared between threads: every operation runs under the container's
-// one recursive lock, so the contact directory can rebuild its lists on a
-// background queue while screens read them. The lock is recursive: a callback
-// run under it may read the same container again on the same thread.
+// A list shared between threads: the product's container over a
+// platform::Guarded list, every operation one step under its lock, so the
+// contact directory can rebuild its lists on a background queue while screens
+// read them. The lock is recursive, as the product's interface promises: a
+// callback run under it may read the same container again on the same thread.
 //
 // Compound work (clear and refill, read then write, a walk that must see one
 // state) goes inside lockAndDo(), or between lock().lock() and unlock().
@@ -34,22 +36,22 @@ public:
     }
 
     // --- Reading ---
-    std::size_t count() const { return locked([&] { return arr_.size(); }); }
+    std::size_t count() const { return arr_.withLock([&](auto& items) { return items.size(); }); }
     std::optional<T> objectAtIndex(std::size_t index) const
     {
-        return locked([&] { return index < arr_.size() ? std::optional<T>(arr_[index]) : std::nullopt; });
+        return arr_.withLock([&](auto& items) { return index < items.size() ? std::optional<T>(items[index]) : std::nullopt; });
     }
     std::optional<T> firstObject() const { return objectAtIndex(0); }
     std::optional<T> lastObject() const
     {
-        return locked([&] { return arr_.empty() ? std::nullopt : std::optional<T>(arr_.back()); });
+        return arr_.withLock([&](auto& items) { return items.empty() ? std::nullopt : std::optional<T>(items.back()); });
     }
     bool containsObject(const T& value) const { return indexOfObject(value).has_value(); }
     std::optional<std::size_t> indexOfObject(const T& value) const
     {
-        return locked([&]() -> std::optional<std::size_t> {
-            for (std::size_t i = 0; i < arr_.size(); ++i)
-                if (qrb_detail::sameElement(arr_[i], value))
+        return arr_.withLock([&](auto& items) -> std::optional<std::size_t> {
+            for (std::size_t i = 0; i < items.size(); ++i)
+                if (qrb_detail::sameElement(items[i], value))
                     return i;
             return std::nullopt;
         });
@@ -58,116 +60,110 @@ public:
     // through every call of the test.
     std::optional<std::size_t> indexOfObjectPassingTest(const std::function<bool(const T&, std::size_t)>& test) const
     {
-        return locked([&]() -> std::optional<std::size_t> {
-            for (std::size_t i = 0; i < arr_.size(); ++i)
-                if (test(arr_[i], i))
+        return arr_.withLock([&](auto& items) -> std::optional<std::size_t> {
+            for (std::size_t i = 0; i < items.size(); ++i)
+                if (test(items[i], i))
                     return i;
             return std::nullopt;
         });
     }
     // A plain snapshot, not guarded afterwards.
-    std::vector<T> array() const { return locked([&] { return arr_; }); }
+    std::vector<T> array() const { return arr_.withLock([&](auto& items) { return items; }); }
 
     // Holds the lock from the first element to the last. Setting `stop` ends
     // the walk. The block must not change this container.
     void enumerateObjectsUsingBlock(const std::function<void(const T&, std::size_t, bool& stop)>& block) const
     {
-        std::lock_guard guard(lock_);
-        bool stop = false;
-        for (std::size_t i = 0; i < arr_.size() && !stop; ++i)
-            block(arr_[i], i, stop);
+        arr_.withLock([&](const std::vector<T>& items) {
+            bool stop = false;
+            for (std::size_t i = 0; i < items.size() && !stop; ++i)
+                block(items[i], i, stop);
+        });
     }
 
     // --- Changes ---
-    void addObject(T value) { locked([&] { arr_.push_back(std::move(value)); }); }
+    void addObject(T value) { arr_.withLock([&](auto& items) { items.push_back(std::move(value)); }); }
     void addObjectsFromArray(const std::vector<T>& values)
     {
-        locked([&] { arr_.insert(arr_.end(), values.begin(), values.end()); });
+        arr_.withLock([&](auto& items) { items.insert(items.end(), values.begin(), values.end()); });
     }
     bool insertObject(T value, std::size_t index)
     {
-        return locked([&] {
-            if (index > arr_.size())
+        return arr_.withLock([&](auto& items) {
+            if (index > items.size())
                 return false;
-            arr_.insert(arr_.begin() + static_cast<std::ptrdiff_t>(index), std::move(value));
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), std::move(value));
             return true;
         });
     }
     bool replaceObjectAtIndex(std::size_t index, T value)
     {
-        return locked([&] {
-            if (index >= arr_.size())
+        return arr_.withLock([&](auto& items) {
+            if (index >= items.size())
                 return false;
-            arr_[index] = std::move(value);
+            items[index] = std::move(value);
             return true;
         });
     }
     bool removeObjectAtIndex(std::size_t index)
     {
-        return locked([&] {
-            if (index >= arr_.size())
+        return arr_.withLock([&](auto& items) {
+            if (index >= items.size())
                 return false;
-            arr_.erase(arr_.begin() + static_cast<std::ptrdiff_t>(index));
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
             return true;
         });
     }
     void removeLastObject()
     {
-        locked([&] {
-            if (!arr_.empty())
-                arr_.pop_back();
+        arr_.withLock([&](auto& items) {
+            if (!items.empty())
+                items.pop_back();
         });
     }
     // Removes every element equal to the value.
     void removeObject(const T& value)
     {
-        locked([&] { std::erase_if(arr_, [&](const T& e) { return qrb_detail::sameElement(e, value); }); });
+        arr_.withLock([&](auto& items) { std::erase_if(items, [&](const T& e) { return qrb_detail::sameElement(e, value); }); });
     }
     void removeObjectsInArray(const std::vector<T>& values)
     {
-        locked([&] {
-            std::erase_if(arr_, [&](const T& e) {
+        arr_.withLock([&](auto& items) {
+            std::erase_if(items, [&](const T& e) {
                 return std::any_of(values.begin(), values.end(), [&](const T& v) { return qrb_detail::sameElement(e, v); });
             });
         });
     }
-    void removeAllObjects() { locked([&] { arr_.clear(); }); }
-    void setArray(std::vector<T> values) { locked([&] { arr_ = std::move(values); }); }
+    void removeAllObjects() { arr_.withLock([&](auto& items) { items.clear(); }); }
+    void setArray(std::vector<T> values) { arr_.withLock([&](auto& items) { items = std::move(values); }); }
     void sortUsingComparator(const std::function<bool(const T&, const T&)>& less)
     {
-        locked([&] { std::stable_sort(arr_.begin(), arr_.end(), less); });
+        arr_.withLock([&](auto& items) { std::stable_sort(items.begin(), items.end(), less); });
     }
 
     // --- Lock access ---
     void lockAndDo(const std::function<void()>& block) const
     {
-        std::lock_guard guard(lock_);
-        if (block)
-            block();
+        arr_.withLock([&](const std::vector<T>&) {
+            if (block)
+                block();
+        });
     }
-    std::recursive_mutex& lock() const { return lock_; }
+    std::recursive_mutex& lock() const { return arr_.mutex(); }
 
-    // Same elements in the same order. Two containers are locked in address
-    // order so that comparing A with B and B with A at once cannot deadlock.
+    // Same elements in the same order: the other container's snapshot is
+    // compared under this one's lock, so no two locks are ever held together.
     bool operator==(const QRBThreadSafeArray& other) const
     {
         if (this == &other)
             return true;
-        auto& first = this < &other ? lock_ : other.lock_;
-        auto& second = this < &other ? other.lock_ : lock_;
-        std::scoped_lock guard(first, second);
-        return std::equal(arr_.begin(), arr_.end(), other.arr_.begin(), other.arr_.end(),
-            [](const T& a, const T& b) { return qrb_detail::sameElement(a, b); });
+        const auto theirs = other.array();
+        return arr_.withLock([&](const std::vector<T>& items) {
+            return std::equal(items.begin(), items.end(), theirs.begin(), theirs.end(),
+                [](const T& a, const T& b) { return qrb_detail::sameElement(a, b); });
+        });
     }
 
 private:
-    template <class F>
-    auto locked(F f) const
-    {
-        std::lock_guard guard(lock_);
-        return f();
-    }
-
-    std::vector<T> arr_;
-    mutable std::recursive_mutex lock_;
+    platform::Guarded<std::vector<T>, std::recursive_mutex> arr_;
 };

@@ -5,10 +5,12 @@
 #include <optional>
 #include <vector>
 
-// A dictionary shared between threads: every operation runs under the
-// container's one recursive lock (the contact directory's lookup tables by id
-// live in one while they are rebuilt in the background). Compound work goes
-// inside lockAndDo().
+#include "platform/foundation/Guarded.h"
+
+// A dictionary shared between threads: the product's container over a
+// platform::Guarded map, every operation one step under its recursive lock
+// (the contact directory's lookup tables by id live in one while they are
+// rebuilt in the background). Compound work goes inside lockAndDo().
 template <class K, class V>
 class QRBThreadSafeDictionary {
 public:
@@ -24,30 +26,30 @@ public:
     }
 
     // --- Reading ---
-    std::size_t count() const { return locked([&] { return dic_.size(); }); }
+    std::size_t count() const { return dic_.withLock([&](auto& items) { return items.size(); }); }
     std::optional<V> objectForKey(const K& key) const
     {
-        return locked([&]() -> std::optional<V> {
-            auto it = dic_.find(key);
-            return it == dic_.end() ? std::nullopt : std::optional<V>(it->second);
+        return dic_.withLock([&](auto& items) -> std::optional<V> {
+            auto it = items.find(key);
+            return it == items.end() ? std::nullopt : std::optional<V>(it->second);
         });
     }
     std::vector<K> allKeys() const
     {
-        return locked([&] {
+        return dic_.withLock([&](auto& items) {
             std::vector<K> keys;
-            keys.reserve(dic_.size());
-            for (const auto& [k, v] : dic_)
+            keys.reserve(items.size());
+            for (const auto& [k, v] : items)
                 keys.push_back(k);
             return keys;
         });
     }
     std::vector<V> allValues() const
     {
-        return locked([&] {
+        return dic_.withLock([&](auto& items) {
             std::vector<V> values;
-            values.reserve(dic_.size());
-            for (const auto& [k, v] : dic_)
+            values.reserve(items.size());
+            for (const auto& [k, v] : items)
                 values.push_back(v);
             return values;
         });
@@ -56,75 +58,68 @@ public:
     // call of the test.
     std::vector<K> keysOfEntriesPassingTest(const std::function<bool(const K&, const V&)>& test) const
     {
-        return locked([&] {
+        return dic_.withLock([&](auto& items) {
             std::vector<K> keys;
-            for (const auto& [k, v] : dic_)
+            for (const auto& [k, v] : items)
                 if (test(k, v))
                     keys.push_back(k);
             return keys;
         });
     }
     // A plain snapshot, not guarded afterwards.
-    std::map<K, V> dictionary() const { return locked([&] { return dic_; }); }
+    std::map<K, V> dictionary() const { return dic_.withLock([&](auto& items) { return items; }); }
 
     // Holds the lock throughout; setting `stop` ends the walk. The block must
     // not change this container.
     void enumerateKeysAndObjectsUsingBlock(const std::function<void(const K&, const V&, bool& stop)>& block) const
     {
-        std::lock_guard guard(lock_);
-        bool stop = false;
-        for (auto it = dic_.begin(); it != dic_.end() && !stop; ++it)
-            block(it->first, it->second, stop);
+        dic_.withLock([&](const std::map<K, V>& items) {
+            bool stop = false;
+            for (auto it = items.begin(); it != items.end() && !stop; ++it)
+                block(it->first, it->second, stop);
+        });
     }
 
     // --- Changes ---
-    void setObject(V value, const K& key) { locked([&] { dic_.insert_or_assign(key, std::move(value)); }); }
-    void removeObjectForKey(const K& key) { locked([&] { dic_.erase(key); }); }
+    void setObject(V value, const K& key) { dic_.withLock([&](auto& items) { items.insert_or_assign(key, std::move(value)); }); }
+    void removeObjectForKey(const K& key) { dic_.withLock([&](auto& items) { items.erase(key); }); }
     void removeObjectsForKeys(const std::vector<K>& keys)
     {
-        locked([&] {
+        dic_.withLock([&](auto& items) {
             for (const auto& k : keys)
-                dic_.erase(k);
+                items.erase(k);
         });
     }
     void addEntriesFromDictionary(const std::map<K, V>& entries)
     {
-        locked([&] {
+        dic_.withLock([&](auto& items) {
             for (const auto& [k, v] : entries)
-                dic_.insert_or_assign(k, v);
+                items.insert_or_assign(k, v);
         });
     }
-    void removeAllObjects() { locked([&] { dic_.clear(); }); }
-    void setDictionary(std::map<K, V> entries) { locked([&] { dic_ = std::move(entries); }); }
+    void removeAllObjects() { dic_.withLock([&](auto& items) { items.clear(); }); }
+    void setDictionary(std::map<K, V> entries) { dic_.withLock([&](auto& items) { items = std::move(entries); }); }
 
     // --- Lock access ---
     void lockAndDo(const std::function<void()>& block) const
     {
-        std::lock_guard guard(lock_);
-        if (block)
-            block();
+        dic_.withLock([&](const std::map<K, V>&) {
+            if (block)
+                block();
+        });
     }
-    std::recursive_mutex& lock() const { return lock_; }
+    std::recursive_mutex& lock() const { return dic_.mutex(); }
 
-    // Locks in address order, so opposite comparisons at once cannot deadlock.
+    // The other dictionary's snapshot is compared under this one's lock, so
+    // no two locks are ever held together.
     bool operator==(const QRBThreadSafeDictionary& other) const
     {
         if (this == &other)
             return true;
-        auto& first = this < &other ? lock_ : other.lock_;
-        auto& second = this < &other ? other.lock_ : lock_;
-        std::scoped_lock guard(first, second);
-        return dic_ == other.dic_;
+        const auto theirs = other.dictionary();
+        return dic_.withLock([&](const std::map<K, V>& items) { return items == theirs; });
     }
 
 private:
-    template <class F>
-    auto locked(F f) const
-    {
-        std::lock_guard guard(lock_);
-        return f();
-    }
-
-    std::map<K, V> dic_;
-    mutable std::recursive_mutex lock_;
+    platform::Guarded<std::map<K, V>, std::recursive_mutex> dic_;
 };

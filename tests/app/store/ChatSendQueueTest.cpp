@@ -64,7 +64,7 @@ public:
     ~PushChannel()
     {
         mosquitto_disconnect(mosq_);
-        mosquitto_loop_stop(mosq_, true);
+        mosquitto_loop_stop(mosq_, false);
         mosquitto_destroy(mosq_);
     }
     PushChannel(const PushChannel&) = delete;

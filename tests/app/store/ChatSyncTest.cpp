@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -447,6 +448,29 @@ TEST_F(ChatSyncTest, SyncedUnreadCountsWhatIsNewAndNeverExceedsTheServer)
     store.processChatsMsgs(syncReply(Json::array({ conversation("g2", "7") }), "c", Json::array(), ""), kMe);
     EXPECT_EQ(store._getThreadSafelyWithChatId("g2")->unread(), "7");
     EXPECT_EQ(store.getValueForKey(kLastChatVersion), "c");
+}
+
+TEST_F(ChatSyncTest, ReplyStoredOnAWorkerWhileMainWaitsForThatWorkerFinishes)
+{
+    // Main waits for the worker without turning its loop, as it does when it
+    // waits for a queue: the worker must not need main to learn who is
+    // signed in.
+    std::promise<void> stored;
+    auto done = stored.get_future();
+    std::thread worker([&] {
+        store.processChatsMsgs(syncReply(Json::array({ conversation("g1", "1") }), "c",
+                                   Json::array({ message("m1", "g1", kColleague, 1772442001000) }), "m1"),
+            kMe);
+        stored.set_value();
+    });
+    const bool finishedWhileMainWaited = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // Frees a worker that is stuck waiting for main, so the test can end.
+    runUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    worker.join();
+    EXPECT_TRUE(finishedWhileMainWaited);
+    EXPECT_EQ(rows("g1"), 1);
+    ASSERT_NE(store._getThreadSafelyWithChatId("g1"), nullptr);
+    EXPECT_EQ(store._getThreadSafelyWithChatId("g1")->unread(), "1");
 }
 
 TEST_F(ChatSyncTest, HistoryPageIsMergedWithoutDuplicatesAndToldToViewers)

@@ -437,4 +437,35 @@ TEST_F(ChatThreadsTest, ConcurrentChangesLoseNoCount)
     EXPECT_EQ(store._getThreadSafelyWithChatId("a")->unread(), std::to_string(kThreads * kRounds));
 }
 
+TEST_F(ChatThreadsTest, UnreadRaisedByPushesWhileAScreenTakesItAddsUp)
+{
+    store.saveThreadMsgList({ make({ "a" }) });
+    auto listed = store._getThreadSafelyWithChatId("a");
+    ASSERT_NE(listed, nullptr);
+    constexpr int kThreads = 3;
+    constexpr int kRounds = 300;
+    std::vector<std::thread> pushes;
+    for (int t = 0; t < kThreads; ++t)
+        pushes.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i)
+                store.increaseMsgListUnread("a");
+        });
+    // The screen reads the count and marks the conversation read in one step
+    // of the conversation's lock; a raise in between would otherwise be lost.
+    auto take = [&] {
+        return std::stoi(listed->withFields([](Thread::Fields& f) {
+            auto unread = f.unread.empty() ? std::string("0") : f.unread;
+            f.unread = "0";
+            return unread;
+        }));
+    };
+    int taken = 0;
+    for (int i = 0; i < kRounds; ++i)
+        taken += take();
+    for (auto& push : pushes)
+        push.join();
+    taken += take();
+    EXPECT_EQ(taken, kThreads * kRounds);
+}
+
 } // namespace

@@ -6,12 +6,18 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 #include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <future>
+#include <memory>
+#include <thread>
 
 using testsupport::FakeRestReply;
 
@@ -182,6 +188,59 @@ TEST_F(QZUserTest, RoleNumbersNoIntegerHoldsAreNoRole)
         user.setData({ { "featureRoles", c.roles } });
         EXPECT_EQ(user.isManageSubordinateEnabled(), c.manages) << c.roles.dump();
     }
+}
+
+TEST_F(QZUserTest, TokenHookSeesTheWholeNewUserAndHoldsNoLock)
+{
+    QZUser::createWithData({ { "id", "u1" }, { "role", "0" }, { "fullname", "张三" }, { "access_token", "T1" } })->save();
+    std::string roleSeen;
+    std::string nameSeen;
+    bool otherThreadRead = false;
+    AppShellHook::shared().accessTokenChanged = [&](const std::string&) {
+        roleSeen = QZUser::currentUser().role();
+        // The shell may wait for a thread that reads the user: that thread
+        // must get in while the hook runs.
+        auto read = std::make_shared<std::promise<std::string>>();
+        auto answer = read->get_future();
+        std::thread([read] { read->set_value(QZUser::currentUser().fullname()); }).detach();
+        otherThreadRead = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (otherThreadRead)
+            nameSeen = answer.get();
+    };
+    QZUser::currentUser().setData({ { "id", "u1" }, { "role", "1" }, { "fullname", "张三丰" }, { "access_token", "T2" } });
+    EXPECT_TRUE(otherThreadRead);
+    EXPECT_EQ(nameSeen, "张三丰");
+    EXPECT_EQ(roleSeen, "1") << "fields after the token in the reply are in place before the hook runs";
+}
+
+TEST_F(QZUserTest, FirstUseFromSeveralThreadsAtOnceRestoresOneUser)
+{
+    platform::UserDefaults::standard().setString(R"({"id":"u9","fullname":"李四","access_token":"T9"})",
+                                                 kDefaultUserKey);
+    std::vector<std::string> tokens;
+    AppShellHook::shared().accessTokenChanged = [&](const std::string& token) {
+        EXPECT_TRUE(platform::RunLoop::isMainThread());
+        tokens.push_back(token);
+    };
+    constexpr int kThreads = 4;
+    std::array<const QZUser*, kThreads> users {};
+    std::array<std::string, kThreads> names;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            const QZUser& user = QZUser::currentUser();
+            users[i] = &user;
+            names[i] = user.fullname();
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(users[i], &QZUser::currentUser());
+        EXPECT_EQ(names[i], "李四");
+    }
+    // The restored token is announced once, on the main thread.
+    ASSERT_TRUE(testsupport::runUntil([&] { return !tokens.empty(); }));
+    EXPECT_EQ(tokens, (std::vector<std::string> { "T9" }));
 }
 
 } // namespace

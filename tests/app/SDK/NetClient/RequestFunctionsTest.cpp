@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 using platform::NetworkStatus;
@@ -59,6 +60,26 @@ TEST_F(RequestFunctionsTest, SendsThroughTheClientAndHandsBackTheData)
     ASSERT_TRUE(runUntil([&] { return fromWorker.calls > 0; }));
     worker.join();
     EXPECT_EQ(fromWorker.status, "0");
+}
+
+TEST_F(RequestFunctionsTest, WorkerRequestWhileMainWaitsForThatWorkerIsSent)
+{
+    signIn("u1");
+    service.on("POST", "/api/tasks", FakeRestReply::json({ { "status", "0" }, { "data", { { "id", "t2" } } } }));
+    Outcome outcome;
+    // Main waits for the worker without turning its loop: the worker reads
+    // the caller's user id where it runs instead of asking main for it.
+    std::promise<void> sent;
+    auto returned = sent.get_future();
+    std::thread worker([&] {
+        apiRequest("tasks", ApiRequestMethod::POST, nullptr, outcome.completion());
+        sent.set_value();
+    });
+    const bool returnedWhileMainWaited = returned.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    ASSERT_TRUE(runUntil([&] { return outcome.calls > 0; }));
+    worker.join();
+    EXPECT_TRUE(returnedWhileMainWaited);
+    EXPECT_EQ(outcome.data, Json({ { "id", "t2" } }));
 }
 
 TEST_F(RequestFunctionsTest, OfflineAnswersLaterAndOnlyToTheSameUser)
