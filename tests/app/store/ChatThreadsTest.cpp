@@ -439,7 +439,7 @@ TEST_F(ChatThreadsTest, ConcurrentChangesLoseNoCount)
 
 TEST_F(ChatThreadsTest, UnreadRaisedByPushesWhileAScreenTakesItAddsUp)
 {
-    store.saveThreadMsgList({ make({ "a" }) });
+    store.saveThreadMsgList({ makeThread({ "a" }) });
     auto listed = store._getThreadSafelyWithChatId("a");
     ASSERT_NE(listed, nullptr);
     constexpr int kThreads = 3;
