@@ -683,6 +683,17 @@ TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
         }
     }
     close(pipeFds[1]);
+    // A failed check below must not leave the writer running.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper { child };
     std::uint32_t lastCommitted = 0;
     bool any = false;
     pollfd fd { pipeFds[0], POLLIN, 0 };
@@ -696,6 +707,7 @@ TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    reaper.pid = 0;
     ASSERT_TRUE(WIFSIGNALED(status));
     // Rows reported while the kill was under way count too.
     std::uint32_t id;
