@@ -1,29 +1,26 @@
 #include "chat/MsgStoreHook.h"
 
 #include <memory>
-#include <mutex>
 
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace MsgStoreHook {
 namespace {
 
-std::mutex mutex;
-std::shared_ptr<const Functions> installed;
+// The hooks are called on a copy taken under the lock, never while holding it.
+platform::Guarded<std::shared_ptr<const Functions>> installed;
 
 std::shared_ptr<const Functions> current()
 {
-    std::lock_guard lock(mutex);
-    return installed;
+    return installed.get();
 }
 
 } // namespace
 
 void install(Functions functions)
 {
-    auto shared = std::make_shared<const Functions>(std::move(functions));
-    std::lock_guard lock(mutex);
-    installed = std::move(shared);
+    installed.set(std::make_shared<const Functions>(std::move(functions)));
 }
 
 double firstRunTime()

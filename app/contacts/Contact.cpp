@@ -71,9 +71,9 @@ Contact::Contact(const QPAddressBookUser& user)
     // The directory works the pinyin out once per item; a user that came
     // without it has it worked out here, on first read.
     if (auto pinyin = user.pinyinName(); !pinyin.empty())
-        pinyinName_ = std::move(pinyin);
+        pinyin_.set(&Pinyin::name, std::move(pinyin));
     if (auto first = user.firstPinyin(); !first.empty())
-        firstPinyin_ = std::move(first);
+        pinyin_.set(&Pinyin::first, std::move(first));
     imageUrl_ = user.thumbnail();
     jobTitle_ = user.jobTitle();
     mobile_ = user.mobile();
@@ -124,11 +124,7 @@ Contact& Contact::operator=(const Contact& other)
 
 void Contact::copyFrom(const Contact& other)
 {
-    {
-        std::scoped_lock guard(pinyinLock_, other.pinyinLock_);
-        pinyinName_ = other.pinyinName_;
-        firstPinyin_ = other.firstPinyin_;
-    }
+    pinyin_.set(other.pinyin_.get());
     bHasSubData_ = other.bHasSubData_;
     cid_ = other.cid_;
     cParentId_ = other.cParentId_;
@@ -189,8 +185,8 @@ std::shared_ptr<Contact> Contact::fromDict(const Json& dict)
     contact->cid_ = jsonStringAtPath(dict, "id");
     contact->fullname_ = jsonStringAtPath(dict, "fullname");
     // Kept as read, empty included: the sender decides the pinyin.
-    contact->pinyinName_ = jsonStringAtPath(dict, "pinyinName");
-    contact->firstPinyin_ = jsonStringAtPath(dict, "firstPinyin");
+    contact->pinyin_.set(&Pinyin::name, jsonStringAtPath(dict, "pinyinName"));
+    contact->pinyin_.set(&Pinyin::first, jsonStringAtPath(dict, "firstPinyin"));
     contact->imageUrl_ = jsonStringAtPath(dict, "avatar");
     contact->mobile_ = jsonStringAtPath(dict, "mobile");
     contact->email_ = jsonStringAtPath(dict, "email");
@@ -256,9 +252,9 @@ std::shared_ptr<Contact> Contact::fromCacaheDic(const Json& dict)
         } else if (key == "fullname") {
             contact->fullname_ = jsonDescription(value);
         } else if (key == "pinyinName") {
-            contact->pinyinName_ = jsonDescription(value);
+            contact->pinyin_.set(&Pinyin::name, jsonDescription(value));
         } else if (key == "firstPinyin") {
-            contact->firstPinyin_ = jsonDescription(value);
+            contact->pinyin_.set(&Pinyin::first, jsonDescription(value));
         } else if (key == "imageUrl") {
             contact->imageUrl_ = jsonDescription(value);
         } else if (key == "defaultIcon") {
@@ -281,13 +277,11 @@ Json Contact::toDict() const
     };
     text("id", cid_);
     text("fullname", fullname_);
-    {
-        std::lock_guard guard(pinyinLock_);
-        if (pinyinName_)
-            dict["pinyinName"] = *pinyinName_;
-        if (firstPinyin_)
-            dict["firstPinyin"] = *firstPinyin_;
-    }
+    const auto pinyin = pinyin_.get();
+    if (pinyin.name)
+        dict["pinyinName"] = *pinyin.name;
+    if (pinyin.first)
+        dict["firstPinyin"] = *pinyin.first;
     text("avatar", imageUrl_);
     text("mobile", mobile_);
     text("email", email_);
@@ -503,30 +497,30 @@ std::optional<std::vector<std::string>> Contact::qzcr_convertContactsToUserIds(c
 
 std::string Contact::pinyinName() const
 {
-    std::lock_guard guard(pinyinLock_);
-    if (!pinyinName_)
-        pinyinName_ = toPinyin(fullname_, "");
-    return *pinyinName_;
+    return pinyin_.withLock([this](Pinyin& pinyin) {
+        if (!pinyin.name)
+            pinyin.name = toPinyin(fullname_, "");
+        return *pinyin.name;
+    });
 }
 
 void Contact::setPinyinName(std::optional<std::string> v)
 {
-    std::lock_guard guard(pinyinLock_);
-    pinyinName_ = std::move(v);
+    pinyin_.set(&Pinyin::name, std::move(v));
 }
 
 std::string Contact::firstPinyin() const
 {
-    std::lock_guard guard(pinyinLock_);
-    if (!firstPinyin_)
-        firstPinyin_ = toPinyinFirstChar(fullname_);
-    return *firstPinyin_;
+    return pinyin_.withLock([this](Pinyin& pinyin) {
+        if (!pinyin.first)
+            pinyin.first = toPinyinFirstChar(fullname_);
+        return *pinyin.first;
+    });
 }
 
 void Contact::setFirstPinyin(std::optional<std::string> v)
 {
-    std::lock_guard guard(pinyinLock_);
-    firstPinyin_ = std::move(v);
+    pinyin_.set(&Pinyin::first, std::move(v));
 }
 
 void Contact::setFullname(std::string v)
@@ -534,7 +528,5 @@ void Contact::setFullname(std::string v)
     if (v == fullname_)
         return;
     fullname_ = std::move(v);
-    std::lock_guard guard(pinyinLock_);
-    pinyinName_.reset();
-    firstPinyin_.reset();
+    pinyin_.set(Pinyin {});
 }

@@ -3,13 +3,14 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/foundation/Guarded.h"
 
 using Json = nlohmann::json;
 
@@ -198,9 +199,12 @@ private:
     explicit Contact(Blank);
     void copyFrom(const Contact& other);
 
-    mutable std::mutex pinyinLock_;
-    mutable std::optional<std::string> pinyinName_;
-    mutable std::optional<std::string> firstPinyin_;
+    // Filled on first read, from whichever thread reads first.
+    struct Pinyin {
+        std::optional<std::string> name;
+        std::optional<std::string> first;
+    };
+    mutable platform::Guarded<Pinyin> pinyin_;
     bool bHasSubData_ = false;
     std::string cid_;
     std::string cParentId_;

@@ -1,18 +1,12 @@
 #include "contacts/ContactLookup.h"
 
-#include <mutex>
+#include "platform/foundation/Guarded.h"
 
 namespace {
 
-std::mutex& lookupsLock()
+platform::Guarded<ContactLookup::Lookups>& installed()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-ContactLookup::Lookups& installed()
-{
-    static ContactLookup::Lookups lookups;
+    static platform::Guarded<ContactLookup::Lookups> lookups;
     return lookups;
 }
 
@@ -21,16 +15,14 @@ ContactLookup::Lookups& installed()
 template <class F>
 F current(F ContactLookup::Lookups::*member)
 {
-    std::lock_guard guard(lookupsLock());
-    return installed().*member;
+    return installed().get(member);
 }
 
 } // namespace
 
 void ContactLookup::install(Lookups lookups)
 {
-    std::lock_guard guard(lookupsLock());
-    installed() = std::move(lookups);
+    installed().set(std::move(lookups));
 }
 
 std::shared_ptr<QPAddressBookUser> ContactLookup::getUserWithId(const std::string& userId)

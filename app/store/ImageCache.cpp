@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -72,22 +73,15 @@ std::optional<std::string> bundlePath(std::string_view name)
     return std::nullopt;
 }
 
-std::mutex& registryLock()
-{
-    static std::mutex lock;
-    return lock;
-}
+struct Registry {
+    std::map<std::string, std::shared_ptr<ImageCache>> named;
+    std::shared_ptr<ImageCache> shared;
+};
 
-std::map<std::string, std::shared_ptr<ImageCache>>& registry()
+platform::Guarded<Registry>& registry()
 {
-    static std::map<std::string, std::shared_ptr<ImageCache>> caches;
+    static platform::Guarded<Registry> caches;
     return caches;
-}
-
-std::shared_ptr<ImageCache>& sharedSlot()
-{
-    static std::shared_ptr<ImageCache> cache;
-    return cache;
 }
 
 } // namespace
@@ -96,36 +90,36 @@ std::shared_ptr<ImageCache>& sharedSlot()
 
 ImageCache& ImageCache::sharedCache()
 {
-    std::lock_guard lock(registryLock());
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_shared<ImageCache>();
-    return *slot;
+    return *registry().withLock([](Registry& caches) {
+        if (!caches.shared)
+            caches.shared = std::make_shared<ImageCache>();
+        return caches.shared.get();
+    });
 }
 
 void ImageCache::setSharedCache(std::shared_ptr<ImageCache> cache)
 {
-    std::lock_guard lock(registryLock());
-    sharedSlot() = std::move(cache);
+    registry().set(&Registry::shared, std::move(cache));
 }
 
 std::shared_ptr<ImageCache> ImageCache::cacheWithName(const std::string& name)
 {
-    std::lock_guard lock(registryLock());
-    auto& cache = registry()[name];
-    if (!cache)
-        cache = std::make_shared<ImageCache>(name);
-    return cache;
+    return registry().withLock([&](Registry& caches) {
+        auto& cache = caches.named[name];
+        if (!cache)
+            cache = std::make_shared<ImageCache>(name);
+        return cache;
+    });
 }
 
 void ImageCache::removeExpiredImages()
 {
-    std::vector<std::shared_ptr<ImageCache>> caches;
-    {
-        std::lock_guard lock(registryLock());
-        for (auto& [name, cache] : registry())
-            caches.push_back(cache);
-    }
+    auto caches = registry().withLock([](const Registry& all) {
+        std::vector<std::shared_ptr<ImageCache>> named;
+        for (const auto& [name, cache] : all.named)
+            named.push_back(cache);
+        return named;
+    });
     for (auto& cache : caches)
         cache->expireImagesFromDisk(kDefaultExpiry);
 }
@@ -181,11 +175,11 @@ ImageCache::ImagePtr ImageCache::imageForURL(std::string_view url)
 ImageCache::ImagePtr ImageCache::imageForURLExpiresTimestamp(std::string_view url, double expires, double* timestamp)
 {
     auto key = keyForURL(url);
-    {
-        std::lock_guard lock(cond_);
-        if (auto it = imageCache_.find(key); it != imageCache_.end())
-            return it->second;
-    }
+    if (auto held = memory_.withLock([&](const Memory& memory) {
+            auto it = memory.images.find(key);
+            return it != memory.images.end() ? it->second : nullptr;
+        }))
+        return held;
     ImagePtr local;
     if (isBundleURL(url))
         local = loadImageFromBundle(url);
@@ -212,11 +206,8 @@ ImageCache::ImagePtr ImageCache::imageForKey(const std::string& key, double expi
 bool ImageCache::hasImageForURL(std::string_view url)
 {
     auto key = keyForURL(url);
-    {
-        std::lock_guard lock(cond_);
-        if (imageCache_.count(key))
-            return true;
-    }
+    if (memory_.withLock([&](const Memory& memory) { return memory.images.count(key) > 0; }))
+        return true;
     return isRegularFile(cachePathForKey(key));
 }
 
@@ -307,21 +298,20 @@ void ImageCache::asyncStoreDataForKey(std::string data, const std::string& key)
 
 // --- Removing and ageing ---
 
-void ImageCache::forgetInMemory(const std::string& key)
+void ImageCache::forget(Memory& memory, const std::string& key)
 {
-    std::lock_guard lock(cond_);
-    auto it = imageCache_.find(key);
-    if (it == imageCache_.end())
+    auto it = memory.images.find(key);
+    if (it == memory.images.end())
         return;
-    totalPixelCount_ -= std::min(totalPixelCount_, pixelCountOf(*it->second));
-    imageCache_.erase(it);
-    std::erase(imageSortedList_, key);
+    memory.totalPixelCount -= std::min(memory.totalPixelCount, pixelCountOf(*it->second));
+    memory.images.erase(it);
+    std::erase(memory.sortedKeys, key);
 }
 
 void ImageCache::removeURL(std::string_view url, bool fromDisk)
 {
     auto key = keyForURL(url);
-    forgetInMemory(key);
+    memory_.withLock([&](Memory& memory) { forget(memory, key); });
     if (fromDisk)
         removeKey(key);
 }
@@ -334,12 +324,7 @@ void ImageCache::removeKey(const std::string& key)
 
 void ImageCache::removeAll(bool fromDisk)
 {
-    {
-        std::lock_guard lock(cond_);
-        imageCache_.clear();
-        imageSortedList_.clear();
-        totalPixelCount_ = 0;
-    }
+    memory_.set(Memory {});
     if (fromDisk) {
         std::error_code ec;
         fs::remove_all(cachePath_, ec);
@@ -472,39 +457,45 @@ std::uint64_t ImageCache::pixelCountOf(const platform::Image& image)
 
 void ImageCache::cacheImage(const ImagePtr& image, const std::string& key, bool force)
 {
-    std::lock_guard lock(cond_);
     if (!image || (!force && disableImageCache_))
         return;
     auto pixels = pixelCountOf(*image);
     if (!force && pixels >= kMaxCachedImagePixels)
         return;
-    // A key stored again replaces its picture and takes the newest place, so
-    // the total always matches what is held.
-    forgetInMemory(key);
-    totalPixelCount_ += pixels;
-    if (maxPixelCount_ != 0 && totalPixelCount_ > maxPixelCount_)
-        expireImagesFromMemory();
-    imageSortedList_.push_back(key);
-    imageCache_[key] = image;
+    const auto maxPixelCount = maxPixelCount_;
+    memory_.withLock([&](Memory& memory) {
+        // A key stored again replaces its picture and takes the newest place,
+        // so the total always matches what is held.
+        forget(memory, key);
+        memory.totalPixelCount += pixels;
+        if (maxPixelCount != 0 && memory.totalPixelCount > maxPixelCount)
+            expire(memory, maxPixelCount);
+        memory.sortedKeys.push_back(key);
+        memory.images[key] = image;
+    });
 }
 
 void ImageCache::expireImagesFromMemory()
 {
-    std::lock_guard lock(cond_);
-    while (!imageSortedList_.empty()) {
-        auto key = imageSortedList_.front();
-        imageSortedList_.pop_front();
-        if (auto it = imageCache_.find(key); it != imageCache_.end()) {
-            totalPixelCount_ -= std::min(totalPixelCount_, pixelCountOf(*it->second));
-            imageCache_.erase(it);
+    const auto maxPixelCount = maxPixelCount_;
+    memory_.withLock([maxPixelCount](Memory& memory) { expire(memory, maxPixelCount); });
+}
+
+void ImageCache::expire(Memory& memory, std::uint64_t maxPixelCount)
+{
+    while (!memory.sortedKeys.empty()) {
+        auto key = memory.sortedKeys.front();
+        memory.sortedKeys.pop_front();
+        if (auto it = memory.images.find(key); it != memory.images.end()) {
+            memory.totalPixelCount -= std::min(memory.totalPixelCount, pixelCountOf(*it->second));
+            memory.images.erase(it);
         }
-        if (totalPixelCount_ <= maxPixelCount_)
+        if (memory.totalPixelCount <= maxPixelCount)
             break;
     }
 }
 
 std::uint64_t ImageCache::totalPixelCount() const
 {
-    std::lock_guard lock(cond_);
-    return totalPixelCount_;
+    return memory_.get(&Memory::totalPixelCount);
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "SDK/utils/NSRecursiveCondition.h"
+#include "platform/foundation/Guarded.h"
 
 namespace platform {
 class Image;
@@ -123,16 +123,21 @@ public:
 
 private:
     static std::uint64_t pixelCountOf(const platform::Image& image);
-    void forgetInMemory(const std::string& key);
+    // The memory layer: the pictures, their keys oldest-stored first, and
+    // the pixels they hold together.
+    struct Memory {
+        std::unordered_map<std::string, ImagePtr> images;
+        std::deque<std::string> sortedKeys;
+        std::uint64_t totalPixelCount = 0;
+    };
+    static void forget(Memory& memory, const std::string& key);
+    static void expire(Memory& memory, std::uint64_t maxPixelCount);
 
     std::string name_;
     std::string cachePath_;
-    std::unordered_map<std::string, ImagePtr> imageCache_;
-    std::deque<std::string> imageSortedList_;
-    std::uint64_t totalPixelCount_ = 0;
+    platform::Guarded<Memory> memory_;
     std::uint64_t maxPixelCount_ = kMaxCachedImagePixels;
     double invalidationAge_ = kDefaultExpiry;
     bool disableDiskCache_ = false;
     bool disableImageCache_ = true;
-    mutable NSRecursiveCondition cond_;
 };

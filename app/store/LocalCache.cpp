@@ -263,7 +263,7 @@ LocalCache::~LocalCache()
         interruptCheck(database);
     }
     waitForIntegrityChecks();
-    for (auto& queue : queues_)
+    for (auto& queue : queues_.exchange({}))
         if (queue)
             queue->close();
 }
@@ -485,11 +485,8 @@ bool LocalCache::openDatabase(Database database)
     });
     if (database == Database::IM)
         lastUpdatedAt_ = 0;
-    std::shared_ptr<SqlDatabaseQueue> previous;
-    {
-        std::lock_guard lock(queuesLock_);
-        previous = std::exchange(queues_[static_cast<int>(database)], queue);
-    }
+    auto previous = queues_.withLock(
+        [&](auto& queues) { return std::exchange(queues[static_cast<int>(database)], queue); });
     if (previous)
         previous->close();
     if (lostRows)
@@ -578,22 +575,19 @@ std::optional<bool> LocalCache::checkIntegrity(Database database, std::uint64_t 
             std::this_thread::sleep_for(kCheckPause);
         if (generation != openGenerations_[index])
             return std::nullopt;
-        {
-            std::lock_guard lock(runningChecksLock_);
-            runningChecks_[index] = db.get();
-        }
+        runningChecks_.withLock([&](auto& checks) { checks[index] = db.get(); });
         verdict = db->quickCheck();
-        std::lock_guard lock(runningChecksLock_);
-        runningChecks_[index] = nullptr;
+        runningChecks_.withLock([&](auto& checks) { checks[index] = nullptr; });
     }
     return verdict;
 }
 
 void LocalCache::interruptCheck(Database database)
 {
-    std::lock_guard lock(runningChecksLock_);
-    if (auto* check = runningChecks_[static_cast<int>(database)])
-        check->interrupt();
+    runningChecks_.withLock([database](const auto& checks) {
+        if (auto* check = checks[static_cast<int>(database)])
+            check->interrupt();
+    });
 }
 
 void LocalCache::waitForIntegrityChecks()
@@ -625,10 +619,7 @@ void LocalCache::startAfresh(Database database, std::uint64_t generation)
     case Database::Contact:
         break;
     }
-    {
-        std::lock_guard lock(queuesLock_);
-        queues_[index].reset();
-    }
+    queues_.withLock([index](auto& queues) { queues[index].reset(); });
     queue->close();
     moveAside(queue->path(), "damaged");
     if (!openDatabase(database))
@@ -657,11 +648,8 @@ void LocalCache::closeDB()
     dropAllNotifyCenterItems();
     for (auto database : { Database::Common, Database::Contact, Database::IM, Database::Notify }) {
         ++openGenerations_[static_cast<int>(database)];
-        std::shared_ptr<SqlDatabaseQueue> queue;
-        {
-            std::lock_guard lock(queuesLock_);
-            queue = std::move(queues_[static_cast<int>(database)]);
-        }
+        auto queue = queues_.withLock(
+            [database](auto& queues) { return std::move(queues[static_cast<int>(database)]); });
         if (queue)
             queue->close();
     }
@@ -678,8 +666,7 @@ bool LocalCache::isOpen(Database database) const
 
 std::shared_ptr<SqlDatabaseQueue> LocalCache::queueOf(Database database) const
 {
-    std::lock_guard lock(queuesLock_);
-    return queues_[static_cast<int>(database)];
+    return queues_.withLock([database](const auto& queues) { return queues[static_cast<int>(database)]; });
 }
 
 bool LocalCache::inDatabase(Database database, const std::function<void(SqlDatabase&)>& block) const

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "SDK/NetClient/DBDataSource.h"
+#include "platform/foundation/Guarded.h"
 #include "store/LocalCacheActivityDetails.h"
 #include "store/LocalCacheChat.h"
 #include "store/LocalCacheChatSync.h"
@@ -214,15 +216,19 @@ private:
     std::optional<std::string> readText(const char* table, const std::string& key);
 
     Hooks hooks_;
-    mutable std::mutex queuesLock_;
-    std::shared_ptr<SqlDatabaseQueue> queues_[4];
+    // Taken after a notification-centre list lock when both are held.
+    platform::Guarded<std::array<std::shared_ptr<SqlDatabaseQueue>, 4>> queues_;
     // Counts the opens and closes of each database (main thread): a late
     // verdict on an earlier open changes nothing.
     std::atomic<std::uint64_t> openGenerations_[4] = {};
+    // Only takes turns between the checks' threads; it guards no state.
     std::mutex checkTurn_;
-    // The connection of the check reading each file, while it reads.
-    std::mutex runningChecksLock_;
-    SqlDatabase* runningChecks_[4] = {};
+    // The connection of the check reading each file, while it reads. An
+    // interrupt is sent under the lock: the checker lets go of its connection
+    // only under it, so the pointer stays good while it is used.
+    platform::Guarded<std::array<SqlDatabase*, 4>> runningChecks_;
+    // A count that the destructor waits on with the condition variable,
+    // which Guarded has no place for.
     std::mutex checksLock_;
     std::condition_variable checksDone_;
     int checksRunning_ = 0;

@@ -60,63 +60,63 @@ void LocalCacheFileCache::CacheLocalImageForUrl(const std::shared_ptr<platform::
 void LocalCacheFileCache::CancelCachingBlock(const std::string& url)
 {
     const auto key = ImageCache::keyForURL(url);
-    std::lock_guard lock(cachingLock_);
-    auto it = std::find_if(allCachingFiles_.begin(), allCachingFiles_.end(),
-        [&](const auto& queued) { return queued->key() == key; });
-    if (it != allCachingFiles_.end())
-        (*it)->clearOnDownloadOK();
+    caching_.withLock([&](Queue& queue) {
+        auto& tasks = queue.allCachingFiles;
+        auto it = std::find_if(tasks.begin(), tasks.end(), [&](const auto& queued) { return queued->key() == key; });
+        if (it != tasks.end())
+            (*it)->clearOnDownloadOK();
+    });
 }
 
 void LocalCacheFileCache::_CacheTaskObj(const std::shared_ptr<CachingTaskObj>& task)
 {
     if (!task)
         return;
-    {
-        std::lock_guard lock(cachingLock_);
+    caching_.withLock([&](Queue& queue) {
+        auto& tasks = queue.allCachingFiles;
         auto toQueue = task;
-        auto it = std::find_if(allCachingFiles_.begin(), allCachingFiles_.end(),
-            [&](const auto& queued) { return *queued == *task; });
-        if (it != allCachingFiles_.end()) {
+        auto it = std::find_if(tasks.begin(), tasks.end(), [&](const auto& queued) { return *queued == *task; });
+        if (it != tasks.end()) {
             // One task per file; an earlier requester keeps waiting beside the
             // new one.
             toQueue = *it;
             if (toQueue != task)
                 for (auto& completion : task->takeOnDownloadOK())
                     toQueue->addOnDownloadOK(std::move(completion));
-            allCachingFiles_.erase(it);
+            tasks.erase(it);
         }
-        allCachingFiles_.push_back(toQueue);
-    }
+        tasks.push_back(toQueue);
+    });
     checkAndStartCachingTask();
 }
 
-bool LocalCacheFileCache::claimDownloadSlot(CachingTaskObj& task)
+bool LocalCacheFileCache::claimDownloadSlot(Queue& queue, CachingTaskObj& task)
 {
-    if (task.bDownloading() || nDownloadThreadCount_ >= kMaxCachingDownloads)
+    if (task.bDownloading() || queue.nDownloadThreadCount >= kMaxCachingDownloads)
         return false;
-    ++nDownloadThreadCount_;
+    ++queue.nDownloadThreadCount;
     task.setBDownloading(true);
     return true;
 }
 
 void LocalCacheFileCache::checkAndStartCachingTask()
 {
-    std::vector<std::shared_ptr<CachingTaskObj>> starting;
-    {
-        std::lock_guard lock(cachingLock_);
-        if (nDownloadThreadCount_ >= kMaxCachingDownloads)
-            return;
+    const auto starting = caching_.withLock([](Queue& queue) {
+        std::vector<std::shared_ptr<CachingTaskObj>> claimed;
+        if (queue.nDownloadThreadCount >= kMaxCachingDownloads)
+            return claimed;
         // Newest first. One pass stops at three running downloads; the fourth
         // slot of a fuller queue is taken by the next pass.
-        for (auto it = allCachingFiles_.rbegin(); it != allCachingFiles_.rend(); ++it) {
+        for (auto it = queue.allCachingFiles.rbegin(); it != queue.allCachingFiles.rend(); ++it) {
             if ((*it)->bDownloading())
                 continue;
-            if (claimDownloadSlot(**it))
-                starting.push_back(*it);
-            if (nDownloadThreadCount_ >= kMaxCachingDownloads - 1)
+            if (claimDownloadSlot(queue, **it))
+                claimed.push_back(*it);
+            if (queue.nDownloadThreadCount >= kMaxCachingDownloads - 1)
                 break;
         }
-    }
+        return claimed;
+    });
     // The client is called outside the lock, in the order the slots were taken.
     for (const auto& task : starting)
         startDownload(task);
@@ -126,11 +126,8 @@ void LocalCacheFileCache::DownloadCacheFile(const std::shared_ptr<CachingTaskObj
 {
     if (!task)
         return;
-    {
-        std::lock_guard lock(cachingLock_);
-        if (!claimDownloadSlot(*task))
-            return;
-    }
+    if (!caching_.withLock([&](Queue& queue) { return claimDownloadSlot(queue, *task); }))
+        return;
     startDownload(task);
 }
 
@@ -149,18 +146,17 @@ void LocalCacheFileCache::startDownload(const std::shared_ptr<CachingTaskObj>& t
 
 void LocalCacheFileCache::downloadEnded(const std::shared_ptr<CachingTaskObj>& task)
 {
-    std::vector<CachingTaskObj::Completion> requesters;
-    {
-        std::lock_guard lock(cachingLock_);
+    const auto requesters = caching_.withLock([&](Queue& queue) {
         // The task leaves the queue before anyone is told: a requester that
         // asks again from its completion queues a new task, and is heard.
-        requesters = task->takeOnDownloadOK();
+        auto taken = task->takeOnDownloadOK();
         task->setBDownloading(false);
-        --nDownloadThreadCount_;
-        auto it = std::find(allCachingFiles_.begin(), allCachingFiles_.end(), task);
-        if (it != allCachingFiles_.end())
-            allCachingFiles_.erase(it);
-    }
+        --queue.nDownloadThreadCount;
+        auto it = std::find(queue.allCachingFiles.begin(), queue.allCachingFiles.end(), task);
+        if (it != queue.allCachingFiles.end())
+            queue.allCachingFiles.erase(it);
+        return taken;
+    });
     for (const auto& completion : requesters)
         completion(task);
     checkAndStartCachingTask();

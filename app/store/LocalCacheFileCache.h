@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SDK/utils/NSRecursiveCondition.h"
+#include "platform/foundation/Guarded.h"
 #include "store/CachingTaskObj.h"
 
 namespace platform {
@@ -55,16 +55,18 @@ private:
     // The cache folder, "/", the URL's key: never outside the folder, whatever
     // the URL holds.
     static std::string cacheFilePathForUrl(const std::string& url);
+    // The queue, the running count and the tasks' queue state; never held
+    // while a requester's completion runs or the client is called.
+    struct Queue {
+        // Oldest first; a task stays until its download ended.
+        std::vector<std::shared_ptr<CachingTaskObj>> allCachingFiles;
+        int nDownloadThreadCount = 0;
+    };
     // Under the lock: takes a slot for the task, false when none is free or
     // it already runs.
-    bool claimDownloadSlot(CachingTaskObj& task);
+    static bool claimDownloadSlot(Queue& queue, CachingTaskObj& task);
     void startDownload(const std::shared_ptr<CachingTaskObj>& task);
     void downloadEnded(const std::shared_ptr<CachingTaskObj>& task);
 
-    // Guards the queue, the running count and the tasks' queue state; never
-    // held while a requester's completion runs.
-    mutable NSRecursiveCondition cachingLock_;
-    // Oldest first; a task stays until its download ended.
-    std::vector<std::shared_ptr<CachingTaskObj>> allCachingFiles_;
-    int nDownloadThreadCount_ = 0;
+    platform::Guarded<Queue> caching_;
 };

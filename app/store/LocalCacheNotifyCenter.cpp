@@ -16,7 +16,6 @@
 namespace {
 
 using Items = LocalCacheNotifyCenter::Items;
-using Lock = std::lock_guard<platform::RecursiveCondition>;
 
 constexpr const char* kSyncApi = "subject/chats/sync";
 // Everything since the version in one reply; the server takes 2^31 - 2.
@@ -84,20 +83,19 @@ struct LocalCacheNotifyCenter::Row {
 
 Items LocalCacheNotifyCenter::getAllLocalNotifyCenterItems() const
 {
-    Lock lock(notifyCenterCond_);
-    return allNotifyCenterItems_;
+    return allNotifyCenterItems_.get();
 }
 
 Items LocalCacheNotifyCenter::getLocalNotifyCenterItemsWithIDs(const std::vector<std::string>& notifyIds) const
 {
     const auto wanted = setOf(notifyIds);
-    Items found;
-    {
-        Lock lock(notifyCenterCond_);
-        for (const auto& item : allNotifyCenterItems_)
+    Items found = allNotifyCenterItems_.withLock([&](const Items& list) {
+        Items inList;
+        for (const auto& item : list)
             if (wanted.count(item->notifyId()))
-                found.push_back(item);
-    }
+                inList.push_back(item);
+        return inList;
+    });
     sortNewestFirst(found);
     return found;
 }
@@ -110,13 +108,15 @@ void LocalCacheNotifyCenter::_loadAllNotifyCenterItemsFromDb()
     performBlockOnBackground([this, session] {
         auto items = queryAllNotifyCenterItems();
         performBlockOnMainThreadWaitUntilDone([this, session, items = std::move(items)]() mutable {
-            {
-                Lock lock(notifyCenterCond_);
+            const bool current = allNotifyCenterItems_.withLock([&](Items& list) {
                 // Closed meanwhile: these rows belong to the login that ended.
                 if (session_ != session)
-                    return;
-                allNotifyCenterItems_ = std::move(items);
-            }
+                    return false;
+                list = std::move(items);
+                return true;
+            });
+            if (!current)
+                return;
             notifyCenterItemsLoadedFromDB_ = true;
             pullUnreadNotifyCenterItems();
             storeOf(*this).notifyNotifyCenterChanged();
@@ -169,16 +169,18 @@ bool LocalCacheNotifyCenter::mergeChanges(const Json& changes, std::uint64_t ses
     std::shared_ptr<SqlDatabaseQueue> queue;
     std::vector<Row> rows;
     std::vector<std::string> removedIds;
-    {
-        Lock lock(notifyCenterCond_);
+    const bool current = allNotifyCenterItems_.withLock([&](Items& list) {
         if (session_ != session)
             return false;
         queue = storeOf(*this).notifyCenterdbQueue();
 
-        auto merged = mergeIntoList(allNotifyCenterItems_, built);
-        rows = rowsOf(merged.toStore);
+        auto merged = mergeIntoList(list, built);
+        rows = rowsOfLocked(merged.toStore);
         removedIds = std::move(merged.removedIds);
-    }
+        return true;
+    });
+    if (!current)
+        return false;
     const bool written = writeRows(queue.get(), rows, removedIds);
     storeOf(*this).notifyNotifyCenterChanged(built);
     return written;
@@ -240,20 +242,20 @@ LocalCacheNotifyCenter::MergeResult LocalCacheNotifyCenter::mergeIntoList(Items&
 
 void LocalCacheNotifyCenter::markRead(const Items& items)
 {
-    Items listed;
-    {
-        Lock lock(notifyCenterCond_);
+    const Items listed = allNotifyCenterItems_.withLock([&](const Items& list) {
         std::unordered_set<const NotifyCenterItem*> inList;
-        for (const auto& item : allNotifyCenterItems_)
+        for (const auto& item : list)
             inList.insert(item.get());
+        Items stillListed;
         for (const auto& item : items) {
             item->setUnread(0);
             // An item deleted or replaced by a sync while the request was out
             // must not come back into the table in its old state.
             if (inList.count(item.get()))
-                listed.push_back(item);
+                stillListed.push_back(item);
         }
-    }
+        return stillListed;
+    });
     insertNotifyCenterItems(listed);
     storeOf(*this).notifyNotifyCenterChanged();
 }
@@ -264,17 +266,19 @@ void LocalCacheNotifyCenter::clearNotifyCenterItemUnread(const std::string& noti
         return;
     std::shared_ptr<NotifyCenterItem> item;
     std::string version;
-    {
-        Lock lock(notifyCenterCond_);
-        for (const auto& candidate : allNotifyCenterItems_)
+    const bool unread = allNotifyCenterItems_.withLock([&](const Items& list) {
+        for (const auto& candidate : list)
             if (candidate->notifyId() == notifyId) {
                 item = candidate;
                 break;
             }
         if (!item || item->unread() == 0)
-            return;
+            return false;
         version = item->version();
-    }
+        return true;
+    });
+    if (!unread)
+        return;
     const Json params = { { "id", notifyId }, { "status", "4" }, { "version", version } };
     apiRequest(subjectApi(notifyId), ApiRequestMethod::PUT, params,
         [this, item](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
@@ -288,13 +292,13 @@ void LocalCacheNotifyCenter::clearNotifyCenterItemsUnread(const std::vector<std:
     if (notifyIds.empty())
         return;
     const auto wanted = setOf(notifyIds);
-    Items collected;
-    {
-        Lock lock(notifyCenterCond_);
-        for (const auto& item : allNotifyCenterItems_)
+    const Items collected = allNotifyCenterItems_.withLock([&](const Items& list) {
+        Items found;
+        for (const auto& item : list)
             if (wanted.count(item->notifyId()))
-                collected.push_back(item);
-    }
+                found.push_back(item);
+        return found;
+    });
     if (collected.empty())
         return;
     const Json params = { { "idList", notifyIds }, { "status", "4" } };
@@ -307,13 +311,13 @@ void LocalCacheNotifyCenter::clearNotifyCenterItemsUnread(const std::vector<std:
 
 void LocalCacheNotifyCenter::clearAllNotifyItemsUnread()
 {
-    Items collected;
-    {
-        Lock lock(notifyCenterCond_);
-        for (const auto& item : allNotifyCenterItems_)
+    const Items collected = allNotifyCenterItems_.withLock([](const Items& list) {
+        Items unread;
+        for (const auto& item : list)
             if (item->unread() != 0)
-                collected.push_back(item);
-    }
+                unread.push_back(item);
+        return unread;
+    });
     apiRequest("subject/chats/markallread", ApiRequestMethod::PUT, Json(),
         [this, collected](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
             if (!message)
@@ -323,15 +327,16 @@ void LocalCacheNotifyCenter::clearAllNotifyItemsUnread()
 
 void LocalCacheNotifyCenter::deleteNotifyCenterItemById(const std::string& notifyId)
 {
-    {
-        Lock lock(notifyCenterCond_);
-        auto& list = allNotifyCenterItems_;
+    const bool removed = allNotifyCenterItems_.withLock([&](Items& list) {
         auto found = std::find_if(list.begin(), list.end(),
             [&](const auto& item) { return item->notifyId() == notifyId; });
         if (found == list.end())
-            return;
+            return false;
         list.erase(found);
-    }
+        return true;
+    });
+    if (!removed)
+        return;
     if (notifyId.empty())
         return;
     removeNotifyCenterItemByID(notifyId);
@@ -345,35 +350,28 @@ void LocalCacheNotifyCenter::deleteNotifyCenterItems(const std::vector<std::stri
     if (notifyIds.empty())
         return;
     const auto doomed = setOf(notifyIds);
-    {
-        Lock lock(notifyCenterCond_);
-        auto& list = allNotifyCenterItems_;
+    allNotifyCenterItems_.withLock([&](Items& list) {
         list.erase(std::remove_if(list.begin(), list.end(),
                        [&](const auto& item) { return doomed.count(item->notifyId()) > 0; }),
             list.end());
-    }
+    });
     removeNotifyCenterItems(notifyIds);
     storeOf(*this).notifyNotifyCenterChanged();
 }
 
 void LocalCacheNotifyCenter::deleteAllNotifyCenterItems()
 {
-    {
-        Lock lock(notifyCenterCond_);
-        allNotifyCenterItems_.clear();
-    }
+    allNotifyCenterItems_.withLock([](Items& list) { list.clear(); });
     storeOf(*this).notifyNotifyCenterChanged();
     removeAllNotifyCenterItems();
 }
 
 void LocalCacheNotifyCenter::deleteAllReadedNotifyItems()
 {
-    {
-        Lock lock(notifyCenterCond_);
-        auto& list = allNotifyCenterItems_;
+    allNotifyCenterItems_.withLock([](Items& list) {
         list.erase(std::remove_if(list.begin(), list.end(), [](const auto& item) { return item->unread() == 0; }),
             list.end());
-    }
+    });
     removeAllReadedNotifyCenterItems();
     apiRequest("subject/chats/clearallread", ApiRequestMethod::PUT, Json(), nullptr);
     storeOf(*this).notifyNotifyCenterChanged();
@@ -383,9 +381,13 @@ void LocalCacheNotifyCenter::deleteAllReadedNotifyItems()
 
 std::vector<LocalCacheNotifyCenter::Row> LocalCacheNotifyCenter::rowsOf(const Items& items) const
 {
+    return allNotifyCenterItems_.withLock([&](const Items&) { return rowsOfLocked(items); });
+}
+
+std::vector<LocalCacheNotifyCenter::Row> LocalCacheNotifyCenter::rowsOfLocked(const Items& items)
+{
     std::vector<Row> rows;
     rows.reserve(items.size());
-    Lock lock(notifyCenterCond_);
     for (const auto& item : items) {
         if (!item || item->notifyId().empty())
             continue;
@@ -519,9 +521,10 @@ std::uint64_t LocalCacheNotifyCenter::getPullNotifyStatus() const
 
 void LocalCacheNotifyCenter::dropAllNotifyCenterItems()
 {
-    Lock lock(notifyCenterCond_);
-    allNotifyCenterItems_.clear();
-    ++session_;
+    allNotifyCenterItems_.withLock([this](Items& list) {
+        list.clear();
+        ++session_;
+    });
 }
 
 void LocalCacheNotifyCenter::resetNotifyCenterFlags()

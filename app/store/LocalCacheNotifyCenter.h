@@ -7,7 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/foundation/RecursiveCondition.h"
+#include "platform/foundation/Guarded.h"
 
 class NotifyCenterItem;
 class SqlDatabase;
@@ -130,13 +130,17 @@ private:
     void markRead(const Items& items);
     // Rows taken under the list lock, so that no count changes half way.
     std::vector<Row> rowsOf(const Items& items) const;
+    // The same, for a caller that already holds the list lock.
+    static std::vector<Row> rowsOfLocked(const Items& items);
     static bool writeRows(SqlDatabaseQueue* queue, const std::vector<Row>& rows,
                           const std::vector<std::string>& removedIds);
 
-    mutable platform::RecursiveCondition notifyCenterCond_;
-    Items allNotifyCenterItems_;  // guarded by notifyCenterCond_
+    // Taken before the store's queue lock when both are held (a merge picks
+    // the queue of the session it checked).
+    platform::Guarded<Items> allNotifyCenterItems_;
     // Counts the closings: work begun before one must not touch what the next
-    // login loads.
+    // login loads. Raised with the list lock held, so a check made under that
+    // lock holds until it is let go.
     std::atomic<std::uint64_t> session_ = 0;
     std::atomic<bool> notifyCenterItemsLoadedFromDB_ = false;
     std::atomic<bool> bPullingAllNotifyItems_ = false;

@@ -23,61 +23,53 @@ void refreshChatUnreadBadges()
 
 void LocalCacheViewers::registerMsgDelegate(const std::weak_ptr<MsgNotifyDelegate>& viewer)
 {
-    std::lock_guard lock(viewersLock_);
-    allMsgViewer_.push_back(viewer);
+    state_.withLock([&](State& state) { state.allMsgViewer.push_back(viewer); });
 }
 
 void LocalCacheViewers::unregisterMsgDelegate(const std::shared_ptr<MsgNotifyDelegate>& viewer)
 {
-    std::lock_guard lock(viewersLock_);
-    Viewers kept;
-    kept.reserve(allMsgViewer_.size());
-    for (const auto& entry : allMsgViewer_)
-        if (!entry.expired() && !sameViewer(entry, viewer))
-            kept.push_back(entry);
-    allMsgViewer_ = std::move(kept);
+    state_.withLock([&](State& state) {
+        Viewers kept;
+        kept.reserve(state.allMsgViewer.size());
+        for (const auto& entry : state.allMsgViewer)
+            if (!entry.expired() && !sameViewer(entry, viewer))
+                kept.push_back(entry);
+        state.allMsgViewer = std::move(kept);
+    });
 }
 
 bool LocalCacheViewers::isRegistered(const std::shared_ptr<MsgNotifyDelegate>& viewer, std::uint64_t generation) const
 {
-    std::lock_guard lock(viewersLock_);
-    if (generation != generation_)
+    return state_.withLock([&](const State& state) {
+        if (generation != state.generation)
+            return false;
+        for (const auto& entry : state.allMsgViewer)
+            if (sameViewer(entry, viewer))
+                return true;
         return false;
-    for (const auto& entry : allMsgViewer_)
-        if (sameViewer(entry, viewer))
-            return true;
-    return false;
+    });
 }
 
 void LocalCacheViewers::deliver(std::function<void(MsgNotifyDelegate&)> call, std::function<void()> after)
 {
-    std::uint64_t generation;
-    {
-        std::lock_guard lock(viewersLock_);
-        generation = generation_;
-    }
+    const std::uint64_t generation = state_.get(&State::generation);
     platform::RunLoop::main().post([this, generation, call = std::move(call), after = std::move(after)] {
         // The walk goes over the list as it stood when the block started, in
         // registration order; a viewer that unregisters during the walk (its
         // own callback, or an earlier viewer's) is skipped from then on, and
         // no later entry is skipped because the list was rebuilt.
-        Viewers viewers;
-        {
-            std::lock_guard lock(viewersLock_);
-            if (generation != generation_)
-                return;
-            viewers = allMsgViewer_;
-        }
-        for (const auto& entry : viewers) {
+        auto viewers = state_.withLock([generation](const State& state) {
+            return generation == state.generation ? std::optional<Viewers>(state.allMsgViewer) : std::nullopt;
+        });
+        if (!viewers)
+            return;
+        for (const auto& entry : *viewers) {
             auto viewer = entry.lock();
             if (viewer && isRegistered(viewer, generation))
                 call(*viewer);
         }
-        {
-            std::lock_guard lock(viewersLock_);
-            if (generation != generation_)
-                return;
-        }
+        if (state_.get(&State::generation) != generation)
+            return;
         if (after)
             after();
     });
@@ -124,17 +116,14 @@ void LocalCacheViewers::notifyMsgsChanged()
 
 void LocalCacheViewers::notifyPullStatus(unsigned status)
 {
-    std::uint64_t generation;
-    {
-        std::lock_guard lock(viewersLock_);
-        generation = generation_;
-    }
+    const std::uint64_t generation = state_.get(&State::generation);
     // The state is recorded on main before the viewers hear it, and only while
     // the list it was meant for is still the store's.
     platform::RunLoop::main().post([this, generation, status] {
-        std::lock_guard lock(viewersLock_);
-        if (generation == generation_)
-            pullNotifyResult_ = status;
+        state_.withLock([&](State& state) {
+            if (generation == state.generation)
+                state.pullNotifyResult = status;
+        });
     });
     deliver([status](MsgNotifyDelegate& viewer) { viewer.onPullStatusChange(status); });
 }
@@ -155,13 +144,14 @@ void LocalCacheViewers::notifyNotifyCenterChanged(
 
 std::uint64_t LocalCacheViewers::_pullNotifyResult() const
 {
-    return pullNotifyResult_;
+    return state_.get(&State::pullNotifyResult);
 }
 
 void LocalCacheViewers::resetViewers()
 {
-    std::lock_guard lock(viewersLock_);
-    allMsgViewer_ = Viewers();
-    ++generation_;
-    pullNotifyResult_ = 1;
+    state_.withLock([](State& state) {
+        state.allMsgViewer = Viewers();
+        ++state.generation;
+        state.pullNotifyResult = 1;
+    });
 }

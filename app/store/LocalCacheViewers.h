@@ -1,12 +1,12 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/foundation/Guarded.h"
 
 class Status;
 class Thread;
@@ -72,9 +72,11 @@ private:
     void deliver(std::function<void(MsgNotifyDelegate&)> call, std::function<void()> after = nullptr);
     bool isRegistered(const std::shared_ptr<MsgNotifyDelegate>& viewer, std::uint64_t generation) const;
 
-    mutable std::mutex viewersLock_;
-    Viewers allMsgViewer_;
-    // Raised by every reset; a delivery block of an earlier list does nothing.
-    std::uint64_t generation_ = 0;
-    std::atomic<std::uint64_t> pullNotifyResult_ = 1;
+    struct State {
+        Viewers allMsgViewer;
+        // Raised by every reset; a delivery block of an earlier list does nothing.
+        std::uint64_t generation = 0;
+        std::uint64_t pullNotifyResult = 1;
+    };
+    platform::Guarded<State> state_;
 };

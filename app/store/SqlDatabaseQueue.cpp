@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "store/SqlDatabase.h"
 
+#include <utility>
 
 namespace {
 
@@ -47,11 +48,8 @@ std::shared_ptr<SqlDatabaseQueue> SqlDatabaseQueue::openBehind(const std::string
     self->queue_->async([self, promise, opener = std::move(opener)] {
         auto db = opener ? opener() : nullptr;
         const bool opened = db != nullptr;
-        {
-            std::lock_guard lock(self->stateLock_);
-            if (!opened)
-                self->openFailed_ = true;
-        }
+        if (!opened)
+            self->state_.set(&State::openFailed, true);
         self->db_ = std::move(db);
         promise->set_value(opened);
     });
@@ -79,8 +77,7 @@ bool SqlDatabaseQueue::isCurrent() const
 
 bool SqlDatabaseQueue::isOpen() const
 {
-    std::lock_guard lock(stateLock_);
-    return !closed_ && !openFailed_;
+    return state_.withLock([](const State& state) { return !state.closed && !state.openFailed; });
 }
 
 bool SqlDatabaseQueue::waitUntilOpened() const
@@ -134,12 +131,9 @@ void SqlDatabaseQueue::async(std::function<void(SqlDatabase&)> block)
 
 void SqlDatabaseQueue::close()
 {
-    {
-        std::lock_guard lock(stateLock_);
-        if (closed_)
-            return;
-        closed_ = true;
-    }
+    // Only the first close goes on: the flag is tested and set in one step.
+    if (state_.withLock([](State& state) { return std::exchange(state.closed, true); }))
+        return;
     if (queue_->isCurrent()) {
         db_.reset();
         return;

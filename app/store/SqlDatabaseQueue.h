@@ -2,8 +2,9 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <string>
+
+#include "platform/foundation/Guarded.h"
 
 class SqlDatabase;
 namespace platform {
@@ -64,7 +65,9 @@ private:
     std::unique_ptr<SqlDatabase> db_;  // used on the queue's thread only
     std::shared_ptr<platform::DispatchQueue> queue_;
     std::shared_future<bool> opened_;
-    mutable std::mutex stateLock_;
-    bool closed_ = false;
-    bool openFailed_ = false;
+    struct State {
+        bool closed = false;
+        bool openFailed = false;
+    };
+    platform::Guarded<State> state_;
 };

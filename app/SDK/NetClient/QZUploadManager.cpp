@@ -2,6 +2,8 @@
 
 #include "platform/net/HttpOperation.h"
 
+#include <utility>
+
 QZUploadManager& QZUploadManager::instance()
 {
     static QZUploadManager manager;
@@ -10,34 +12,33 @@ QZUploadManager& QZUploadManager::instance()
 
 void QZUploadManager::addUpload(const std::string& name, std::shared_ptr<platform::HttpOperation> request)
 {
-    std::lock_guard lock(cond_);
-    name2request_[name] = std::move(request);
-    nameStopSet_.erase(name);
+    // A request replaced or finished is let go here, after the lock.
+    auto replaced = uploads_.withLock([&](Uploads& uploads) {
+        uploads.nameStopSet.erase(name);
+        return std::exchange(uploads.name2request[name], std::move(request));
+    });
 }
 
 void QZUploadManager::finishUpload(const std::string& name)
 {
-    std::lock_guard lock(cond_);
-    name2request_.erase(name);
-    nameStopSet_.erase(name);
+    auto finished = uploads_.withLock([&](Uploads& uploads) {
+        uploads.nameStopSet.erase(name);
+        return uploads.name2request.extract(name);
+    });
 }
 
 void QZUploadManager::cancelUpload(const std::string& name)
 {
-    std::shared_ptr<platform::HttpOperation> request;
-    {
-        std::lock_guard lock(cond_);
-        nameStopSet_.insert(name);
-        auto it = name2request_.find(name);
-        if (it != name2request_.end())
-            request = it->second;
-    }
+    auto request = uploads_.withLock([&](Uploads& uploads) {
+        uploads.nameStopSet.insert(name);
+        auto it = uploads.name2request.find(name);
+        return it != uploads.name2request.end() ? it->second : nullptr;
+    });
     if (request)
         request->cancel();
 }
 
 bool QZUploadManager::isUploadCanceled(const std::string& name) const
 {
-    std::lock_guard lock(cond_);
-    return nameStopSet_.count(name) > 0;
+    return uploads_.withLock([&](const Uploads& uploads) { return uploads.nameStopSet.count(name) > 0; });
 }

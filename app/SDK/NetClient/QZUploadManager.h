@@ -1,16 +1,18 @@
 #pragma once
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
+
+#include "platform/foundation/Guarded.h"
 
 namespace platform {
 class HttpOperation;
 }
 
 // The chunked uploads under way, by file name, so one can be cancelled. Safe
-// from any thread: every operation holds one recursive lock.
+// from any thread: every operation is one critical section, and a request is
+// cancelled or let go only after the lock is.
 class QZUploadManager {
 public:
     static QZUploadManager& instance();
@@ -28,7 +30,9 @@ public:
     bool isUploadCanceled(const std::string& name) const;
 
 private:
-    mutable std::recursive_mutex cond_;
-    std::map<std::string, std::shared_ptr<platform::HttpOperation>> name2request_;
-    std::set<std::string> nameStopSet_;
+    struct Uploads {
+        std::map<std::string, std::shared_ptr<platform::HttpOperation>> name2request;
+        std::set<std::string> nameStopSet;
+    };
+    platform::Guarded<Uploads> uploads_;
 };

@@ -1,26 +1,24 @@
 #include "SDK/NetClient/StoredValues.h"
 
+#include "platform/foundation/Guarded.h"
+
 #include <memory>
-#include <mutex>
 
 namespace {
 
-std::mutex backendMutex;
-std::shared_ptr<const StoredValuesBackend> backend;
+// The backend is called on a copy taken under the lock, never while holding it.
+platform::Guarded<std::shared_ptr<const StoredValuesBackend>> backend;
 
 std::shared_ptr<const StoredValuesBackend> currentBackend()
 {
-    std::lock_guard lock(backendMutex);
-    return backend;
+    return backend.get();
 }
 
 } // namespace
 
 void setStoredValuesBackend(StoredValuesBackend b)
 {
-    auto shared = std::make_shared<const StoredValuesBackend>(std::move(b));
-    std::lock_guard lock(backendMutex);
-    backend = std::move(shared);
+    backend.set(std::make_shared<const StoredValuesBackend>(std::move(b)));
 }
 
 void setCachedValue(const std::string& key, const std::optional<std::string>& value)

@@ -2,19 +2,18 @@
 
 #include "platform/foundation/RunLoop.h"
 
-#include <mutex>
+#include "platform/foundation/Guarded.h"
 
 namespace {
 
 // Meant for one thread, but guarded all the same: a call from a second thread
 // must not make the reading undefined.
 struct Stopwatch {
-    std::mutex m;
     bool started = false;
     double previous = 0;
 };
 
-Stopwatch gStopwatch;
+platform::Guarded<Stopwatch> gStopwatch;
 
 } // namespace
 
@@ -26,13 +25,14 @@ double currentTimeSeconds()
 double secondsSinceLastCall()
 {
     double now = currentTimeSeconds();
-    std::lock_guard lock(gStopwatch.m);
-    if (!gStopwatch.started) {
-        gStopwatch.started = true;
-        gStopwatch.previous = now;
-        return now;
-    }
-    double elapsed = now - gStopwatch.previous;
-    gStopwatch.previous = now;
-    return elapsed;
+    return gStopwatch.withLock([now](Stopwatch& watch) {
+        if (!watch.started) {
+            watch.started = true;
+            watch.previous = now;
+            return now;
+        }
+        double elapsed = now - watch.previous;
+        watch.previous = now;
+        return elapsed;
+    });
 }

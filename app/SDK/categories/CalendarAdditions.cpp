@@ -58,7 +58,7 @@ Calendar::Calendar(std::string timeZoneId, std::string localeId, int firstWeekda
     calendar->setLenient(true);
     if (!timeZoneId_.empty())
         calendar->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZoneId_)));
-    engine_->calendar = std::move(calendar);
+    engine_.withLock([&](std::unique_ptr<Engine>& engine) { engine->calendar = std::move(calendar); });
 }
 
 Calendar::~Calendar() = default;
@@ -111,9 +111,10 @@ DateComponents read(icu::Calendar& calendar, double date)
 
 DateComponents Calendar::components(double date) const
 {
-    std::lock_guard lock(mutex_);
-    syncZone(*engine_->calendar, timeZoneId_.empty());
-    return read(*engine_->calendar, date);
+    return engine_.withLock([&](const std::unique_ptr<Engine>& engine) {
+        syncZone(*engine->calendar, timeZoneId_.empty());
+        return read(*engine->calendar, date);
+    });
 }
 
 double Calendar::dateFromComponents(int year, int month, int day, int hour, int minute, int second) const
@@ -134,19 +135,20 @@ double Calendar::dateFromComponents(int year, int month, int day, int hour, int 
     if (fullYear < -kMostYears || fullYear > kMostYears || day < -kMostDays || day > kMostDays)
         return 0;
 
-    std::lock_guard lock(mutex_);
-    auto& calendar = *engine_->calendar;
-    syncZone(calendar, timeZoneId_.empty());
-    calendar.clear();
-    calendar.set(UCAL_EXTENDED_YEAR, static_cast<int32_t>(fullYear));
-    calendar.set(UCAL_MONTH, static_cast<int32_t>(monthOfYear));
-    calendar.set(UCAL_DATE, day);
-    calendar.set(UCAL_HOUR_OF_DAY, hour);
-    calendar.set(UCAL_MINUTE, minute);
-    calendar.set(UCAL_SECOND, second);
-    UErrorCode status = U_ZERO_ERROR;
-    UDate ms = calendar.getTime(status);
-    return U_FAILURE(status) ? 0 : ms / 1000.0;
+    return engine_.withLock([&](const std::unique_ptr<Engine>& engine) {
+        auto& calendar = *engine->calendar;
+        syncZone(calendar, timeZoneId_.empty());
+        calendar.clear();
+        calendar.set(UCAL_EXTENDED_YEAR, static_cast<int32_t>(fullYear));
+        calendar.set(UCAL_MONTH, static_cast<int32_t>(monthOfYear));
+        calendar.set(UCAL_DATE, day);
+        calendar.set(UCAL_HOUR_OF_DAY, hour);
+        calendar.set(UCAL_MINUTE, minute);
+        calendar.set(UCAL_SECOND, second);
+        UErrorCode status = U_ZERO_ERROR;
+        UDate ms = calendar.getTime(status);
+        return U_FAILURE(status) ? 0.0 : ms / 1000.0;
+    });
 }
 
 bool Calendar::isDateInSameDayAsDate(std::optional<double> a, std::optional<double> b) const

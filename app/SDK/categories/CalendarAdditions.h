@@ -1,8 +1,9 @@
 #pragma once
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "platform/foundation/Guarded.h"
 
 // Calendar days, weeks and years. Every "today", "yesterday", week and year
 // test of the app is made in the one shared calendar (defaultCalendar) so that
@@ -70,6 +71,6 @@ private:
     std::string localeId_;
     int firstWeekday_ = 2;
     int minimumDaysInFirstWeek_ = 1;
-    mutable std::mutex mutex_;
-    std::unique_ptr<Engine> engine_;
+    // The ICU calendar is not safe for concurrent use.
+    mutable platform::Guarded<std::unique_ptr<Engine>> engine_;
 };

@@ -2,13 +2,13 @@
 
 #include "SDK/categories/CalendarAdditions.h"
 #include "SDK/categories/StringAdditions.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/RunLoop.h"
 #include "work/calendar/KRCalendar/KRDateFormatter.h"
 
 #include <cmath>
 #include <map>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -19,18 +19,19 @@ constexpr double kOneWeek = 604800;
 // calendar's zone when the process zone changes.
 std::string format(const char* pattern, double date)
 {
-    static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<KRDateFormatter>> formatters;
-    std::lock_guard guard(lock);
-    auto& formatter = formatters[pattern];
-    if (!formatter) {
-        formatter = std::make_unique<KRDateFormatter>();
-        formatter->setDateFormat(pattern);
-    }
+    static platform::Guarded<std::map<std::string, std::unique_ptr<KRDateFormatter>>> formatters;
+    // Read before taking the lock: the calendar guards its zone with a lock of its own.
     const auto zone = Calendar::defaultCalendar().timeZoneId();
-    if (formatter->timeZone() != zone)
-        formatter->setTimeZone(zone);
-    return formatter->stringFromDate(date);
+    return formatters.withLock([&](auto& byPattern) {
+        auto& formatter = byPattern[pattern];
+        if (!formatter) {
+            formatter = std::make_unique<KRDateFormatter>();
+            formatter->setDateFormat(pattern);
+        }
+        if (formatter->timeZone() != zone)
+            formatter->setTimeZone(zone);
+        return formatter->stringFromDate(date);
+    });
 }
 
 double now()

@@ -13,6 +13,7 @@
 
 #include "SDK/categories/StringPinyinIcu.h"
 #include "SDK/categories/StringPinyinTable.h"
+#include "platform/foundation/Guarded.h"
 
 namespace {
 
@@ -37,13 +38,11 @@ public:
             if (it != readings_.end())
                 return it->second;
         }
-        std::string value;
-        {
-            std::lock_guard lock(convertMutex_);
-            if (!icu_)
-                icu_ = std::make_unique<PinyinIcuReadings>();
-            value = icu_->reading(c);
-        }
+        std::string value = icu_.withLock([c](std::unique_ptr<PinyinIcuReadings>& icu) {
+            if (!icu)
+                icu = std::make_unique<PinyinIcuReadings>();
+            return icu->reading(c);
+        });
         std::unique_lock lock(tableMutex_);
         return readings_.emplace(c, std::move(value)).first->second;
     }
@@ -51,8 +50,7 @@ public:
 private:
     std::shared_mutex tableMutex_;
     std::unordered_map<UChar32, std::string> readings_;
-    std::mutex convertMutex_;
-    std::unique_ptr<PinyinIcuReadings> icu_;
+    platform::Guarded<std::unique_ptr<PinyinIcuReadings>> icu_;
 };
 
 // The table holds what the ICU that built it says; another ICU may read
