@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kCustomers = 200000;
-constexpr double kGoalMs = 20;
+constexpr double kSearchGoalMs = 20;
 
 // Milliseconds per search of each case, and what it found.
 struct CaseFigure {
@@ -128,5 +128,5 @@ void reportCrmFigures()
             slowest = &entry;
     }
     reportGoal("CRM pinyin search of 200,000 customers, slowest case (" + slowest->first + ")", slowest->second.ms,
-        kGoalMs, "ms");
+        kSearchGoalMs, "ms");
 }

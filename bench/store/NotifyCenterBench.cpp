@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kListSize = 20000;
 constexpr int kChanges = 5000;
-constexpr double kGoalMs = 100;
+constexpr double kMergeGoalMs = 100;
 
 std::string idOf(const char* prefix, int n)
 {
@@ -151,5 +151,5 @@ void reportNotifyCenterFigures()
             kListSize, lastMergeMs);
     if (lastStoreMergeMs > 0)
         reportGoal("notification-centre merge of 5,000 changes into 20,000 items through the store", lastStoreMergeMs,
-            kGoalMs, "ms");
+            kMergeGoalMs, "ms");
 }

@@ -37,7 +37,7 @@ constexpr int kKeys = 1000;
 constexpr double kRatioGoal = 0.5;
 constexpr double kOpenGoalMs = 150;
 constexpr int kNotifyItems = 20000;
-constexpr int kConversations = 1000;
+constexpr int kOpenConversations = 1000;
 constexpr int kMessagesPerConversation = 20;
 constexpr int kDirectoryItems = 5000;
 
@@ -127,14 +127,14 @@ private:
     sqlite3_stmt* insert_ = nullptr;
 };
 
-struct Figures {
+struct OpenFigures {
     double storeWrites = 0, rawWrites = 0, storeReads = 0, rawReads = 0;  // per second
     double hopUs = 0;
     double openMs = 0, listLoadedMs = 0, derivationMs = 0;
     double checkIMMs = 0, checkNotifyMs = 0, imBytes = 0, notifyBytes = 0;
-} figures;
+} openFigures;
 
-double perSecond(Clock::time_point start, std::int64_t iterations)
+double ratePerSecond(Clock::time_point start, std::int64_t iterations)
 {
     const std::chrono::duration<double> elapsed = Clock::now() - start;
     return elapsed.count() > 0 ? static_cast<double>(iterations) / elapsed.count() : 0;
@@ -174,7 +174,7 @@ void localCacheWrite(benchmark::State& state)
         store.storeValueForKey("value-" + std::to_string(i), keyOf(i));
         ++i;
     }
-    figures.storeWrites = perSecond(start, state.iterations());
+    openFigures.storeWrites = ratePerSecond(start, state.iterations());
     if (store.getValueForKey(keyOf(i - 1)) != "value-" + std::to_string(i - 1))
         benchFailed("key/value writes", "the store did not keep the last value");
     state.SetItemsProcessed(state.iterations());
@@ -189,7 +189,7 @@ void rawWrite(benchmark::State& state)
         raw.write("value-" + std::to_string(i), keyOf(i));
         ++i;
     }
-    figures.rawWrites = perSecond(start, state.iterations());
+    openFigures.rawWrites = ratePerSecond(start, state.iterations());
     if (raw.read(keyOf(i - 1)) != "value-" + std::to_string(i - 1))
         benchFailed("raw SQLCipher key/value baseline", "the last value is not there");
     state.SetItemsProcessed(state.iterations());
@@ -204,7 +204,7 @@ void localCacheRead(benchmark::State& state)
     const auto start = Clock::now();
     for (auto _ : state)
         found += store.getValueForKey(keyOf(i++)).has_value();
-    figures.storeReads = perSecond(start, state.iterations());
+    openFigures.storeReads = ratePerSecond(start, state.iterations());
     if (found != state.iterations())
         benchFailed("key/value reads", "a seeded key was not found");
     state.SetItemsProcessed(state.iterations());
@@ -218,7 +218,7 @@ void rawRead(benchmark::State& state)
     const auto start = Clock::now();
     for (auto _ : state)
         found += raw.read(keyOf(i++)).has_value();
-    figures.rawReads = perSecond(start, state.iterations());
+    openFigures.rawReads = ratePerSecond(start, state.iterations());
     if (found != state.iterations())
         benchFailed("raw SQLCipher key/value baseline", "a seeded key was not found");
     state.SetItemsProcessed(state.iterations());
@@ -233,8 +233,8 @@ void queueHop(benchmark::State& state)
     const auto start = Clock::now();
     for (auto _ : state)
         store.inDatabase(Database::Common, [](SqlDatabase&) { });
-    const double rate = perSecond(start, state.iterations());
-    figures.hopUs = rate > 0 ? 1e6 / rate : 0;
+    const double rate = ratePerSecond(start, state.iterations());
+    openFigures.hopUs = rate > 0 ? 1e6 / rate : 0;
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -263,7 +263,7 @@ void enterOpenSandbox()
         store.mergeNotifyCenterItems(subjects);
 
         std::vector<std::shared_ptr<Thread>> threads;
-        for (int c = 0; c < kConversations; ++c)
+        for (int c = 0; c < kOpenConversations; ++c)
             threads.push_back(Thread::threadWithJsonDictionary({ { "targetId", "c" + std::to_string(c) },
                 { "targetType", c % 2 ? "2" : "1" }, { "unread", c % 3 ? "0" : "2" }, { "status", "0" },
                 { "title", "会话 " + std::to_string(c) } }));
@@ -271,10 +271,10 @@ void enterOpenSandbox()
         store.saveAllThreadToDB();
 
         const bool messages = store.queueOf(Database::IM)->inTransaction([](SqlDatabase& db) {
-            for (int i = 0; i < kConversations * kMessagesPerConversation; ++i)
+            for (int i = 0; i < kOpenConversations * kMessagesPerConversation; ++i)
                 if (!db.execute("INSERT INTO message (targetid,msgid,sourceid,sourcetype,targettype,contenttype,content,"
                                 "timeStamp,syncstatus,played,tmSend) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
-                        { "c" + std::to_string(i % kConversations), "m" + std::to_string(i), "2001", "2", "1", "0",
+                        { "c" + std::to_string(i % kOpenConversations), "m" + std::to_string(i), "2001", "2", "1", "0",
                             R"({"text":"今天下午三点开会"})", 1772442000.0 + i, 2, 0, 1772442000.0 + i }))
                     return false;
             return true;
@@ -312,7 +312,7 @@ void openAllFour(benchmark::State& state)
         // The notification list loads behind the open (reported below); the
         // file itself must be ready.
         ok = ok && store.isOpen(Database::Notify);
-        ok = ok && store.queryMsgLists().size() == kConversations;
+        ok = ok && store.queryMsgLists().size() == kOpenConversations;
         ok = ok && store.queryMessage("c1", 25).size() == kMessagesPerConversation;
         const double ms = msSince(start);
         state.SetIterationTime(ms / 1000);
@@ -325,8 +325,8 @@ void openAllFour(benchmark::State& state)
             benchFailed("open four databases", "the notification list did not load");
     }
     if (state.iterations() > 0) {
-        figures.openMs = totalMs / static_cast<double>(state.iterations());
-        figures.listLoadedMs = listMs / static_cast<double>(state.iterations());
+        openFigures.openMs = totalMs / static_cast<double>(state.iterations());
+        openFigures.listLoadedMs = listMs / static_cast<double>(state.iterations());
     }
 }
 
@@ -341,8 +341,8 @@ void keyDerivation(benchmark::State& state)
         if (!db || !db->setKey(LocalCache::databaseKey()) || !db->verifyKey())
             benchFailed("key derivation", "the file did not open with the key");
     }
-    const double rate = perSecond(start, state.iterations());
-    figures.derivationMs = rate > 0 ? 1000 / rate : 0;
+    const double rate = ratePerSecond(start, state.iterations());
+    openFigures.derivationMs = rate > 0 ? 1000 / rate : 0;
 }
 
 // What the integrity check behind the open costs on the user's two largest
@@ -355,8 +355,8 @@ void integrityCheck(benchmark::State& state)
         std::string path;
         double& ms;
         double& bytes;
-    } files[] = { { store.getIMDbPath(), figures.checkIMMs, figures.imBytes },
-        { store.getNotifyCenterDbPath(), figures.checkNotifyMs, figures.notifyBytes } };
+    } files[] = { { store.getIMDbPath(), openFigures.checkIMMs, openFigures.imBytes },
+        { store.getNotifyCenterDbPath(), openFigures.checkNotifyMs, openFigures.notifyBytes } };
     for (auto _ : state) {
         for (auto& file : files) {
             const auto start = Clock::now();
@@ -371,30 +371,30 @@ void integrityCheck(benchmark::State& state)
 
 void reportFigures()
 {
-    if (figures.storeWrites > 0 && figures.rawWrites > 0) {
-        std::printf("key/value writes per second: LocalCache %.0f, raw SQLCipher %.0f\n", figures.storeWrites,
-            figures.rawWrites);
-        reportGoal("key/value writes, LocalCache to raw SQLCipher", figures.storeWrites / figures.rawWrites, kRatioGoal,
+    if (openFigures.storeWrites > 0 && openFigures.rawWrites > 0) {
+        std::printf("key/value writes per second: LocalCache %.0f, raw SQLCipher %.0f\n", openFigures.storeWrites,
+            openFigures.rawWrites);
+        reportGoal("key/value writes, LocalCache to raw SQLCipher", openFigures.storeWrites / openFigures.rawWrites, kRatioGoal,
             "", GoalKind::AtLeast);
     }
-    if (figures.storeReads > 0 && figures.rawReads > 0) {
-        std::printf("key/value reads per second: LocalCache %.0f, raw SQLCipher %.0f\n", figures.storeReads,
-            figures.rawReads);
-        reportGoal("key/value reads, LocalCache to raw SQLCipher", figures.storeReads / figures.rawReads, kRatioGoal,
+    if (openFigures.storeReads > 0 && openFigures.rawReads > 0) {
+        std::printf("key/value reads per second: LocalCache %.0f, raw SQLCipher %.0f\n", openFigures.storeReads,
+            openFigures.rawReads);
+        reportGoal("key/value reads, LocalCache to raw SQLCipher", openFigures.storeReads / openFigures.rawReads, kRatioGoal,
             "", GoalKind::AtLeast);
     }
-    if (figures.hopUs > 0)
-        std::printf("queue hand-off alone: %.1f us per call\n", figures.hopUs);
-    if (figures.derivationMs > 0)
-        std::printf("one key derivation: %.1f ms\n", figures.derivationMs);
-    if (figures.checkIMMs > 0)
+    if (openFigures.hopUs > 0)
+        std::printf("queue hand-off alone: %.1f us per call\n", openFigures.hopUs);
+    if (openFigures.derivationMs > 0)
+        std::printf("one key derivation: %.1f ms\n", openFigures.derivationMs);
+    if (openFigures.checkIMMs > 0)
         std::printf("integrity check behind the open: IM file (%.1f MB) %.0f ms, Notify file (%.1f MB) %.0f ms\n",
-            figures.imBytes / 1e6, figures.checkIMMs, figures.notifyBytes / 1e6, figures.checkNotifyMs);
-    if (figures.openMs > 0) {
+            openFigures.imBytes / 1e6, openFigures.checkIMMs, openFigures.notifyBytes / 1e6, openFigures.checkNotifyMs);
+    if (openFigures.openMs > 0) {
         std::printf("notification list of %d items loaded behind the open: %.0f ms after the open began\n", kNotifyItems,
-            figures.listLoadedMs);
+            openFigures.listLoadedMs);
         reportGoal("open four databases (20,000 notification items, 1,000 conversations) to a usable store",
-            figures.openMs, kOpenGoalMs, "ms");
+            openFigures.openMs, kOpenGoalMs, "ms");
     }
 }
 
