@@ -4,12 +4,13 @@ option(QUORBEL_UNITY "Compile each library's files in batches (faster cold build
 
 # Our own code builds warning-free.
 function(quorbel_strict target)
-  # GCC 12 reports false array-bounds and stringop-overflow errors inside the
-  # standard library once optimising; they stay warnings. In a unity batch a
+  # GCC 12 reports false array-bounds, stringop-overflow and maybe-uninitialized
+  # errors inside the standard library once optimising; they stay warnings.
+  # In a unity batch a
   # test fixture in an anonymous namespace no longer sits in the main file,
   # which GCC flags as subobject linkage although nothing is shared.
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
-    -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict
+    -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict -Wno-error=maybe-uninitialized
     -Wno-subobject-linkage)
   if(QUORBEL_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
