@@ -3,10 +3,9 @@
 
 // The product's recursive lock-with-condition, for code that waits on it
 // (wait, signal). Shared state that is only locked and unlocked belongs in a
-// platform::Guarded instead (platform/foundation/Guarded.h); the download
-// queue, notification-centre list and image cache memory still lock their
-// lists with this one. The owning thread may take it again, and every lock()
-// needs its own unlock(). Usable with std::lock_guard.
+// platform::Guarded instead (platform/foundation/Guarded.h). The owning
+// thread may take it again, and every lock() needs its own unlock(). Usable
+// with std::lock_guard.
 //
 // wait() and waitUntilDate() are called holding the lock exactly once;
 // signal() and broadcast() with the lock held.
