@@ -1,0 +1,37 @@
+# The app's bundle images: a small program draws every name of the lists in
+# tools/images/names/ as flat PNG icons at @2x and @3x, once per build when a
+# list or the program changes. Nothing of it is committed. The main bundle
+# looks in the folder after the resources folder; the programs that show or
+# test the images wait for it.
+#   quorbel_bundle_images(BUNDLE library-that-reads-the-bundle USERS targets...)
+function(quorbel_bundle_images)
+  cmake_parse_arguments(B "" "BUNDLE" "USERS" ${ARGN})
+  set(here ${PROJECT_SOURCE_DIR}/tools/images)
+  set(generator quorbel_generate_bundle_images)
+  add_executable(${generator}
+    ${here}/GenerateBundleImages.cpp ${here}/ImageNameList.cpp ${here}/IconPainter.cpp)
+  # It runs during the build: no sanitizer slows it down or stops it.
+  set_property(TARGET ${generator} PROPERTY COMPILE_OPTIONS "")
+  set_property(TARGET ${generator} PROPERTY LINK_OPTIONS "")
+  quorbel_strict(${generator})
+  target_link_libraries(${generator} PRIVATE PkgConfig::PANGOCAIRO)
+
+  file(GLOB lists CONFIGURE_DEPENDS ${here}/names/*.txt)
+  list(SORT lists)
+  set(out ${PROJECT_BINARY_DIR}/generated-resources)
+  set(manifest ${out}/bundle-images.txt)
+  set(sheet ${PROJECT_BINARY_DIR}/bundle-images-sheet.png)
+  add_custom_command(OUTPUT ${manifest} ${sheet}
+    COMMAND ${generator} --out ${out} --sheet ${sheet} ${lists}
+    DEPENDS ${generator} ${lists}
+    COMMENT "Drawing the app's bundle images"
+    VERBATIM)
+  add_custom_target(quorbel_bundle_images ALL DEPENDS ${manifest} ${sheet})
+
+  target_compile_definitions(${B_BUNDLE} PRIVATE QUORBEL_GENERATED_RESOURCES_DIR="${out}")
+  foreach(user ${B_USERS})
+    if(TARGET ${user})
+      add_dependencies(${user} quorbel_bundle_images)
+    endif()
+  endforeach()
+endfunction()
