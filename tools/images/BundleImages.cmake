@@ -7,14 +7,20 @@
 function(quorbel_bundle_images)
   cmake_parse_arguments(B "" "BUNDLE" "USERS" ${ARGN})
   set(here ${PROJECT_SOURCE_DIR}/tools/images)
+  # The rules (reading the lists, choosing and drawing each picture) are a
+  # library of their own, which tests/tools checks.
+  set(rules quorbel_bundle_image_rules)
+  add_library(${rules} STATIC ${here}/ImageNameList.cpp ${here}/IconPainter.cpp)
   set(generator quorbel_generate_bundle_images)
-  add_executable(${generator}
-    ${here}/GenerateBundleImages.cpp ${here}/ImageNameList.cpp ${here}/IconPainter.cpp)
-  # It runs during the build: no sanitizer slows it down or stops it.
-  set_property(TARGET ${generator} PROPERTY COMPILE_OPTIONS "")
-  set_property(TARGET ${generator} PROPERTY LINK_OPTIONS "")
-  quorbel_strict(${generator})
-  target_link_libraries(${generator} PRIVATE PkgConfig::PANGOCAIRO)
+  add_executable(${generator} ${here}/GenerateBundleImages.cpp)
+  # They run during the build: no sanitizer slows them down or stops them.
+  foreach(t ${rules} ${generator})
+    set_property(TARGET ${t} PROPERTY COMPILE_OPTIONS "")
+    set_property(TARGET ${t} PROPERTY LINK_OPTIONS "")
+    quorbel_strict(${t})
+  endforeach()
+  target_link_libraries(${rules} PUBLIC PkgConfig::PANGOCAIRO)
+  target_link_libraries(${generator} PRIVATE ${rules})
 
   file(GLOB lists CONFIGURE_DEPENDS ${here}/names/*.txt)
   list(SORT lists)

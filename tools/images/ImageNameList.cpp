@@ -44,9 +44,10 @@ bool parseSize(std::string_view text, double& width, double& height)
     return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
 }
 
+// A field meant as a size, well-formed or not ("-4" is a typo, not a word).
 bool looksLikeSize(std::string_view text)
 {
-    return !text.empty() && isAsciiDigit(text.front());
+    return !text.empty() && (isAsciiDigit(text.front()) || text.front() == '-' || text.front() == '+');
 }
 
 } // namespace
@@ -159,6 +160,7 @@ void ImageNameList::addLine(std::string_view line, const std::string& origin)
     if (same->width == 0 && entry.width > 0) {
         same->width = entry.width;
         same->height = entry.height;
+        same->origin = entry.origin;
     }
     for (auto& hint : entry.hints)
         if (std::find(same->hints.begin(), same->hints.end(), hint) == same->hints.end())

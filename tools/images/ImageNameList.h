@@ -14,7 +14,7 @@ struct ImageEntry {
     std::vector<std::string> words; // the name's lower-case words
     std::vector<std::string> hints; // the line's look-alike words: what the picture shows, when
                                     // the name does not say it ("quan avatar company")
-    std::string origin;             // "list.txt:12", for messages
+    std::string origin;             // "list.txt:12": the line that gave the size, else the first
 };
 
 // The name lists merged: each name once, in the order first met. A malformed
