@@ -26,13 +26,19 @@ function(quorbel_bundle_images)
   list(SORT lists)
   set(out ${PROJECT_BINARY_DIR}/generated-resources)
   set(manifest ${out}/bundle-images.txt)
-  set(sheet ${PROJECT_BINARY_DIR}/bundle-images-sheet.png)
-  add_custom_command(OUTPUT ${manifest} ${sheet}
-    COMMAND ${generator} --out ${out} --sheet ${sheet} ${lists}
+  add_custom_command(OUTPUT ${manifest}
+    COMMAND ${generator} --out ${out} ${lists}
     DEPENDS ${generator} ${lists}
     COMMENT "Drawing the app's bundle images"
     VERBATIM)
-  add_custom_target(quorbel_bundle_images ALL DEPENDS ${manifest} ${sheet})
+  add_custom_target(quorbel_bundle_images ALL DEPENDS ${manifest})
+  # Every picture on one page with its name, to look at:
+  #   cmake --build BUILD --target bundle_images_sheet  ->  BUILD/bundle-images-sheet.png
+  add_custom_target(bundle_images_sheet
+    COMMAND ${generator} --out ${out} --sheet ${PROJECT_BINARY_DIR}/bundle-images-sheet.png ${lists}
+    DEPENDS ${generator}
+    COMMENT "Drawing the app's bundle images and their contact sheet"
+    VERBATIM)
 
   target_compile_definitions(${B_BUNDLE} PRIVATE QUORBEL_GENERATED_RESOURCES_DIR="${out}")
   foreach(user ${B_USERS})
