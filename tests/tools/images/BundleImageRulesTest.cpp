@@ -178,8 +178,8 @@ TEST(IconLookTest, StatesColoursAndLabelsFollowTheName)
         const char* label;
     } labels[] = {
         { "mystery_thing", "Thing" },
-        { "icon_btn_nor", "Nor" },
-        { "contact_status_admin 40x16 管理员", "管理员" },
+        { "ic_logout_nor", "Logout" },
+        { "contact_status_admin 40x16 管理员 orange", "管理员" },
         { "doc", "DOC" },
         { "xyz_gongzuotai 60x60", "Xyz gongzuotai" },
     };
