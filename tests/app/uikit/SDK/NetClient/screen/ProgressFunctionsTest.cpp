@@ -203,14 +203,14 @@ TEST_F(ProgressFunctionsTest, ShowToastShowsTheBoxForTwoSeconds)
 TEST_F(ProgressFunctionsTest, ShowToastOffTheMainThreadWaitsUntilShown)
 {
     std::atomic<bool> returned { false };
-    std::string shownWhenReturned;
     std::thread worker([&] {
         showToast("同步完成");
         returned = true;
     });
+    // No turn of the loop after the worker returned: the box was already up.
     ASSERT_TRUE(testsupport::runUntil([&] { return returned.load(); }));
-    worker.join();
     EXPECT_EQ(driver.toastText(), "同步完成");
+    worker.join();
 }
 
 TEST_F(ProgressFunctionsTest, NetworkToastOnlyWithoutNetwork)
@@ -496,4 +496,27 @@ TEST_F(ProgressFunctionsTest, RendersAScreenWithALabelledHud)
     ASSERT_TRUE(driver.screenshot((dir / "screen_with_hud.png").string()));
     hideHudInView(screen->view());
     driver.settle();
+}
+
+TEST_F(ProgressFunctionsTest, RendersTheTapOverlayUnderItsContent)
+{
+    auto content = std::make_shared<View>(Rect(0, 507, 375, 160));
+    content->setBackgroundColor(platform::Color::whiteColor());
+    auto prompt = std::make_shared<platform::Label>(Rect(16, 16, 343, 24));
+    prompt->setText("确认删除这条记录？");
+    content->addSubview(prompt);
+    auto overlay = showTapOverlay(content, true, [](const std::shared_ptr<View>&) { });
+    driver.settle();
+    const auto dir = std::filesystem::current_path() / "screens";
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / "tap_overlay.png").string();
+    ASSERT_TRUE(driver.screenshot(path));
+    auto image = platform::Image::fromFile(path);
+    ASSERT_TRUE(image);
+    const double scale = double(image->pixelWidth()) / 375;
+    // Dark grey over the screen, the content white above it.
+    EXPECT_NEAR(image->colorAt(int(300 * scale), int(300 * scale)).r, 0.9 / 3 + 0.1, 0.03);
+    EXPECT_GT(image->colorAt(int(300 * scale), int(600 * scale)).r, 0.95);
+    overlay->removeFromSuperview();
+    content->removeFromSuperview();
 }
