@@ -57,5 +57,7 @@ void QRBCellLikeButton::dehighlightButton(QRBCellLikeButton& button)
     platform::View::animate(kDehighlightDuration, [weak, normal] {
         if (auto self = std::static_pointer_cast<QRBCellLikeButton>(weak.lock()))
             self->setBackgroundColor(normal);
+    }, [](bool) {
+        // Counted as running until it ends, so a screen settles after it.
     });
 }
