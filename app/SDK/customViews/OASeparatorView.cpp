@@ -41,9 +41,13 @@ void OASeparatorView::drawContent(platform::Canvas& canvas) const
 {
     platform::Rect r = bounds();
     r.origin = { 0, 0 };
+    canvas.save();
+    // The stroke straddles the edges; only what falls inside the view shows.
+    canvas.clipRect(r);
     canvas.fillRect(r, platform::Color::clear());
     if (r.width() > r.height())
         canvas.strokeRect(platform::Rect(0, -1, r.width(), 1), seperatorColor());
     else
         canvas.strokeRect(platform::Rect(0, 0, 1, r.height()), seperatorColor());
+    canvas.restore();
 }
