@@ -3,7 +3,7 @@
 #include "platform/ui/Label.h"
 
 namespace {
-std::shared_ptr<platform::Label> progressLabel()
+std::shared_ptr<platform::Label> rqProgressLabel()
 {
     auto label = std::make_shared<platform::Label>();
     label->setTextAlignment(platform::TextAlignment::Center);
@@ -16,9 +16,9 @@ std::shared_ptr<platform::Label> progressLabel()
 RQProgressView::RQProgressView(platform::Rect frame)
     : View(frame)
     , oneView_(std::make_shared<platform::View>())
-    , oneLabel_(progressLabel())
+    , oneLabel_(rqProgressLabel())
     , twoView_(std::make_shared<platform::View>())
-    , twoLabel_(progressLabel())
+    , twoLabel_(rqProgressLabel())
 {
     View::setBorderWidth(1);
     twoView_->setClipsToBounds(true);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kStatusBarHeight = 20;
+constexpr double kDeviceStatusBarHeight = 20;
 constexpr double kFourInchScreenHeight = 568;
 constexpr const char* kNeverOpenedScheme = "futuretavrin";
 
@@ -109,7 +109,7 @@ double DeviceUtility::screenHeight()
 
 double DeviceUtility::screenHeightWithoutStatusBar()
 {
-    return screenHeight() - kStatusBarHeight;
+    return screenHeight() - kDeviceStatusBarHeight;
 }
 
 double DeviceUtility::screenWidth()

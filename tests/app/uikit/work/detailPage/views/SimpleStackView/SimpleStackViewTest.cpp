@@ -3,6 +3,7 @@
 #include "SDK/categories/views/QZAutoLayout.h"
 #include "SDK/customViews/OASeparatorView.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "work/detailPage/views/SimpleStackView/SimpleStackViewUtility.h"
 
@@ -271,4 +272,19 @@ TEST_F(SimpleStackViewTest, WrongEntriesStopTheConstructionWithTheirText)
             EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
         }
     }
+}
+
+TEST_F(SimpleStackViewTest, FittingSizeFollowsItsContentAndWidth)
+{
+    auto standalone = std::make_shared<SimpleStackView>();
+    auto text = std::make_shared<platform::Label>();
+    text->setNumberOfLines(0);
+    text->setText("备注：请在周五前确认报表中的数字，并把修改后的版本发给项目组的每一位同事。");
+    standalone->setArrangedStuffs({ 12, text, 10, block(44), 12 });
+    const double wide = standalone->systemLayoutSizeFitting({ 375, 0 }).height;
+    const double narrow = standalone->systemLayoutSizeFitting({ 200, 0 }).height;
+    EXPECT_GT(narrow, wide) << "the text wraps onto more lines";
+    const double line = text->font().lineHeight();
+    EXPECT_GE(wide, 12 + line + 10 + 44 + 12);
+    EXPECT_NEAR(qzAutoLayoutHeight(*standalone), 12 + text->intrinsicContentSize().height + 10 + 44 + 12, 0.5);
 }
