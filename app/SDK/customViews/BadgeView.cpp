@@ -34,8 +34,8 @@ std::shared_ptr<platform::Image> badgeStretched(const std::shared_ptr<platform::
             platform::Rect target(xd[col], yd[row], xd[col + 1] - xd[col], yd[row + 1] - yd[row]);
             if (source.isEmpty() || target.isEmpty())
                 continue;
-            if (auto piece = image->croppedTo(source))
-                canvas.drawImage(*piece, target);
+            if (auto slice = image->croppedTo(source))
+                canvas.drawImage(*slice, target);
         }
     return canvas.makeImage();
 }

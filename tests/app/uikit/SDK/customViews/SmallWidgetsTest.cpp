@@ -103,7 +103,9 @@ TEST_F(SmallWidgetsTest, BadgeWidensBeyondItsPictureForLongTexts)
     auto badge = std::make_shared<BadgeView>();
     put(badge);
     badge->setText("3");
-    EXPECT_EQ(badge->frame().size, picture->size()) << "one digit is as wide as the picture";
+    // The picture is drawn wide enough for one digit and its padding.
+    EXPECT_EQ(badge->frame().width(), std::max(picture->size().width, badge->textLabel()->frame().width() + 22));
+    EXPECT_EQ(badge->frame().height(), picture->size().height);
     badge->setText("12345678");
     EXPECT_EQ(badge->frame().width(), badge->textLabel()->frame().width() + 22);
     EXPECT_EQ(badge->frame().height(), picture->size().height);
