@@ -22,8 +22,16 @@ public:
     {
         mosquitto_lib_init();
         mosq_ = mosquitto_new(clientId.c_str(), true, this);
-        mosquitto_connect_callback_set(mosq_, [](mosquitto*, void* self, int rc) {
-            static_cast<BrokerPeer*>(self)->connected_ = rc == 0;
+        mosquitto_connect_callback_set(mosq_, [](mosquitto* m, void* self, int rc) {
+            auto& peer = *static_cast<BrokerPeer*>(self);
+            // At the first connect and after the broker came back: every topic.
+            std::lock_guard lock(peer.lock_);
+            peer.connected_ = rc == 0;
+            for (const auto& topic : peer.topics_)
+                mosquitto_subscribe(m, nullptr, topic.c_str(), 0);
+        });
+        mosquitto_disconnect_callback_set(mosq_, [](mosquitto*, void* self, int) {
+            static_cast<BrokerPeer*>(self)->connected_ = false;
         });
         mosquitto_subscribe_callback_set(mosq_, [](mosquitto*, void* self, int, int, const int*) {
             ++static_cast<BrokerPeer*>(self)->subscriptions_;
@@ -45,7 +53,17 @@ public:
 
     bool isConnected() const { return connected_; }
     // Subscribes; subscriptions() counts the grants.
-    void subscribe(const std::string& topic) { mosquitto_subscribe(mosq_, nullptr, topic.c_str(), 0); }
+    void subscribe(const std::string& topic)
+    {
+        bool now = false;
+        {
+            std::lock_guard lock(lock_);
+            topics_.push_back(topic);
+            now = connected_;
+        }
+        if (now)
+            mosquitto_subscribe(mosq_, nullptr, topic.c_str(), 0);
+    }
     int subscriptions() const { return subscriptions_; }
 
     void publish(const std::string& topic, const std::string& payload)
@@ -99,5 +117,6 @@ private:
     std::atomic<int> subscriptions_ = 0;
     mutable std::mutex lock_;
     std::string ackTopic_;
+    std::vector<std::string> topics_;
     std::vector<std::pair<std::string, std::string>> payloads_;
 };
