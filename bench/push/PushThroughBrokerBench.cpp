@@ -8,9 +8,11 @@
 #include "BenchGoal.h"
 
 #include "OAAppDelegate.h"
+#include "PushDispatchTable.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/mqtt/MosquittoClient.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "store/LocalCache.h"
@@ -34,14 +36,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using platform::RunLoop;
 
-constexpr int kBatch = 1000;
+constexpr int kBatch = 250;
 constexpr std::int64_t kStartMs = 1772452800000;
 constexpr const char* kUserTopic = "u/1001";
 constexpr const char* kWhat = "pushed messages stored per second";
+const std::string kMarker = R"({"action":"tasks/todo/status/update","content":{}})";
 
-// Messages and seconds of each side, over every run of it: the store's side
-// runs before and after the broker's, so that the table's growth weighs on
-// both alike.
+// Messages and seconds of each side, over every run of it.
 struct Side {
     std::int64_t messages = 0;
     double seconds = 0;
@@ -49,6 +50,9 @@ struct Side {
 };
 Side brokerSide;
 Side storeSide;
+// The broker's side up to the moment the last message of each batch was
+// handed to "mqtt_queue": what MQTT itself can carry, for comparison.
+Side handedOver;
 
 std::shared_ptr<OAAppDelegate> delegate;
 mosquitto* publisher = nullptr;
@@ -63,21 +67,13 @@ Json pushedMessage(std::int64_t n)
         { "sourceType", "2" }, { "targetId", "g" + std::to_string(n % 50) }, { "targetType", "1" } };
 }
 
-// Turns the main loop until the message is stored, looking at most every
-// millisecond so the look-ups do not crowd the database queue.
-void waitUntilStored(std::int64_t n, const char* side)
+// Once every message of the batch has been handed to "mqtt_queue": waits for
+// the queue to work them off and checks that the batch's last one is there.
+void finishBatch(std::int64_t last, const char* side)
 {
-    auto& store = LocalCache::instance();
-    const std::string id = "p" + std::to_string(n);
-    auto nextLook = Clock::now();
-    const bool stored = RunLoop::main().runUntil([&] {
-        if (Clock::now() < nextLook)
-            return false;
-        nextLook = Clock::now() + std::chrono::milliseconds(1);
-        return store.isMsgExist(id);
-    }, 60);
-    if (!stored)
-        benchFailed(kWhat, std::string(side) + ": message " + id + " was not stored");
+    delegate->mqttQueue()->sync([] { });
+    if (!LocalCache::instance().isMsgExist("p" + std::to_string(last)))
+        benchFailed(kWhat, std::string(side) + ": message p" + std::to_string(last) + " was not stored");
 }
 
 void throughBroker(benchmark::State& state)
@@ -95,7 +91,18 @@ void throughBroker(benchmark::State& state)
         const auto start = Clock::now();
         for (const auto& p : payloads)
             mosquitto_publish(publisher, nullptr, kUserTopic, static_cast<int>(p.size()), p.data(), 0, false);
-        waitUntilStored(first + kBatch - 1, "through the broker");
+        // Pushes arrive in order: once this notice is dispatched, so is the batch.
+        bool marked = false;
+        const auto token = platform::NotificationCenter::defaultCenter().addObserver(&marked,
+            kActivityBackLogRefreshKey, [&marked](const platform::Notification&) { marked = true; });
+        mosquitto_publish(publisher, nullptr, kUserTopic, static_cast<int>(kMarker.size()), kMarker.data(), 0, false);
+        const bool arrived = RunLoop::main().runUntil([&] { return marked; }, 60);
+        handedOver.messages += kBatch;
+        handedOver.seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        platform::NotificationCenter::defaultCenter().removeObserver(token);
+        if (!arrived)
+            benchFailed(kWhat, "through the broker: the batch did not arrive");
+        finishBatch(first + kBatch - 1, "through the broker");
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
         messages += kBatch;
     }
@@ -120,7 +127,7 @@ void storeDirectly(benchmark::State& state)
         const auto start = Clock::now();
         for (const auto& c : contents)
             store.receivePushMsg(c);
-        waitUntilStored(first + kBatch - 1, "the store's push path");
+        finishBatch(first + kBatch - 1, "the store's push path");
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
         messages += kBatch;
     }
@@ -131,9 +138,14 @@ void storeDirectly(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(storeDirectly)->UseRealTime()->MinTime(2.0);
-BENCHMARK(throughBroker)->UseRealTime()->MinTime(2.0);
-BENCHMARK(storeDirectly)->UseRealTime()->MinTime(2.0);
+// Taking turns, so that the disk's moods and the table's growth weigh on
+// both sides alike.
+BENCHMARK(storeDirectly)->UseRealTime()->MinTime(3.0);
+BENCHMARK(throughBroker)->UseRealTime()->MinTime(3.0);
+BENCHMARK(storeDirectly)->UseRealTime()->MinTime(3.0);
+BENCHMARK(throughBroker)->UseRealTime()->MinTime(3.0);
+BENCHMARK(storeDirectly)->UseRealTime()->MinTime(3.0);
+BENCHMARK(throughBroker)->UseRealTime()->MinTime(3.0);
 
 int main(int argc, char** argv)
 {
@@ -187,8 +199,8 @@ int main(int argc, char** argv)
     store.closeDB();
 
     if (brokerSide.rate() > 0 && storeSide.rate() > 0) {
-        std::printf("%s: through the broker %.0f, the store's push path %.0f\n", kWhat, brokerSide.rate(),
-            storeSide.rate());
+        std::printf("%s: through the broker %.0f, the store's push path %.0f; handed over by MQTT %.0f\n", kWhat,
+            brokerSide.rate(), storeSide.rate(), handedOver.rate());
         reportGoal("pushed messages stored, through the broker to the store's own push path",
             brokerSide.rate() / storeSide.rate(), 0.8, "", GoalKind::AtLeast);
     }

@@ -6,6 +6,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <future>
+
 using namespace shelltest;
 using testsupport::runUntil;
 
@@ -212,6 +214,25 @@ TEST_F(PushDispatchTest, ChatPushesReachTheStoreOnTheMqttQueue)
     pushAll({ push("chats/delete", group) });
     EXPECT_FALSE(store.isMsgListItemExist("g1"));
     EXPECT_EQ(calls, std::vector<std::string> { "back:g1" });
+}
+
+TEST_F(PushDispatchTest, ConversationChangesQueuedBeforeAnOrganisationSwitchStayWithTheirAccount)
+{
+    const Json group = { { "targetId", "g7" }, { "targetType", "2" }, { "fullname", "旧公司" }, { "status", "0" } };
+    std::promise<void> gate;
+    delegate->mqttQueue()->async([wait = gate.get_future().share()] { wait.wait(); });
+    delegate->processChatMsg("add", Json { { "action", "chats/add" }, { "content", group } });
+
+    store.closeDB();
+    QZUser::currentUser().setOrganizationId(std::string("2003"));
+    ASSERT_TRUE(store.openCommonDB() && store.openIMDB());
+    gate.set_value();
+    drainQueue();
+    EXPECT_FALSE(store.isMsgListItemExist("g7"));
+
+    delegate->processChatMsg("add", Json { { "action", "chats/add" }, { "content", group } });
+    drainQueue();
+    EXPECT_TRUE(store.isMsgListItemExist("g7"));
 }
 
 TEST_F(PushDispatchTest, PushesCountOnlyWhileConnected)
