@@ -164,29 +164,26 @@ AttributedString AttributedLabel::styledText() const
     return out;
 }
 
-AttributedLabel::Placement AttributedLabel::placement(const AttributedString& text) const
+std::pair<std::unique_ptr<TextLayout>, Point> AttributedLabel::layoutInBounds(const AttributedString& text) const
 {
     Rect area = bounds().inset(textInsets_);
-    Placement p;
-    p.width = std::max(0.0, area.width());
     // Lines below the bounds never show: leave them out of the layout.
     double fit = std::floor(std::max(0.0, area.height()) / smallestLineHeight(text, font())) + 1;
     int fitLines = int(std::min(fit, 1e6));
-    p.maxLines = numberOfLines() > 0 ? std::min(numberOfLines(), fitLines) : fitLines;
-    p.origin = area.origin;
-    return p;
+    int maxLines = numberOfLines() > 0 ? std::min(numberOfLines(), fitLines) : fitLines;
+    auto layout = std::make_unique<TextLayout>(text, std::max(0.0, area.width()), maxLines, lineBreakMode());
+    // Centred vertically in what the insets leave, as a plain label is.
+    double free = area.height() - layout->size().height;
+    Point origin { area.x(), area.y() + std::max(0.0, free / 2) };
+    return { std::move(layout), origin };
 }
 
 std::optional<std::size_t> AttributedLabel::linkIndexAtPoint(Point point) const
 {
     if (links_.empty() || !attributedText())
         return std::nullopt;
-    const AttributedString& text = *attributedText();
-    Placement p = placement(text);
-    TextLayout layout(text, p.width, p.maxLines, lineBreakMode());
-    double free = bounds().inset(textInsets_).height() - layout.size().height;
-    Point origin { p.origin.x, p.origin.y + std::max(0.0, free / 2) };
-    auto index = layout.characterIndexAt({ point.x - origin.x, point.y - origin.y });
+    auto [layout, origin] = layoutInBounds(*attributedText());
+    auto index = layout->characterIndexAt({ point.x - origin.x, point.y - origin.y });
     if (!index)
         return std::nullopt;
     for (std::size_t i = 0; i < links_.size(); ++i) {
@@ -195,6 +192,17 @@ std::optional<std::size_t> AttributedLabel::linkIndexAtPoint(Point point) const
             return i;
     }
     return std::nullopt;
+}
+
+std::vector<Rect> AttributedLabel::rectsForRange(Utf16Range range) const
+{
+    if (!attributedText())
+        return {};
+    auto [layout, origin] = layoutInBounds(*attributedText());
+    std::vector<Rect> rects = layout->rectsForRange(range.location, range.length);
+    for (auto& r : rects)
+        r = r.offsetBy(origin.x, origin.y);
+    return rects;
 }
 
 Size AttributedLabel::sizeThatFits(Size size) const
@@ -212,13 +220,9 @@ void AttributedLabel::drawContent(Canvas& canvas) const
     if (!attributedText() || attributedText()->empty())
         return;
     AttributedString text = styledText();
-    Placement p = placement(text);
-    TextLayout layout(text, p.width, p.maxLines, lineBreakMode());
-    // Centred vertically in what the insets leave, as a plain label is.
-    double free = bounds().inset(textInsets_).height() - layout.size().height;
-    Point origin { p.origin.x, p.origin.y + std::max(0.0, free / 2) };
-    canvas.drawLayout(layout, origin);
-    for (const auto& box : layout.placeholders()) {
+    auto [layout, origin] = layoutInBounds(text);
+    canvas.drawLayout(*layout, origin);
+    for (const auto& box : layout->placeholders()) {
         for (const auto& run : text.runs()) {
             if (run.location == box.index && run.placeholder && run.placeholder->image) {
                 canvas.drawImage(*run.placeholder->image, box.rect.offsetBy(origin.x, origin.y));
@@ -228,7 +232,7 @@ void AttributedLabel::drawContent(Canvas& canvas) const
                 break;
         }
     }
-    drawFrame(canvas, layout, origin);
+    drawFrame(canvas, *layout, origin);
 }
 
 void AttributedLabel::drawFrame(Canvas&, const TextLayout&, Point) const { }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +88,9 @@ public:
     void setActiveLink(std::optional<std::size_t> index) { activeLink_ = index; }
     // The link whose characters are under a point of the label's bounds.
     std::optional<std::size_t> linkIndexAtPoint(Point point) const;
+    // Where the characters of a range of the shown text are, in the label's
+    // bounds: one rectangle per line they are on.
+    std::vector<Rect> rectsForRange(Utf16Range range) const;
 
     // Reported when a touch that began on a link ends on it.
     std::function<void(AttributedLabel&, const TextCheckingResult&)> onSelectLink;
@@ -111,13 +115,9 @@ protected:
     virtual void drawFrame(Canvas& canvas, const TextLayout& layout, Point origin) const;
 
 private:
-    struct Placement {
-        double width = 0;
-        int maxLines = 0;
-        Point origin;
-    };
-    // Where the text goes in the current bounds.
-    Placement placement(const AttributedString& text) const;
+    // The text laid out as it shows in the current bounds, and where the
+    // layout's top-left corner sits.
+    std::pair<std::unique_ptr<TextLayout>, Point> layoutInBounds(const AttributedString& text) const;
     AttributedString styledText() const;
     void dropLinks();
 

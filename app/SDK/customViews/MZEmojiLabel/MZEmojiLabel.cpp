@@ -27,11 +27,12 @@ constexpr platform::Color kDefaultLinkColor { 0, 145 / 255.0, 234 / 255.0, 1 };
 // The longest code the default pattern allows: the brackets and 8 characters.
 constexpr int kLongestEmojiCode = 10;
 
-// A hostile text can make a pattern backtrack for ages (a hundred thousand
-// "w" against the URL pattern). One search that runs past this many of
-// ICU's steps (about a millisecond each) is abandoned, and the pattern
-// finds no more links in that text.
-constexpr int32_t kMatchStepLimit = 300;
+// A hostile text can make a pattern backtrack for ages: a hundred thousand
+// "w" against the URL pattern takes quadratic time. A matcher that has done
+// this much work over one text (ICU counts ten thousand match steps to the
+// unit; a chat-length text needs well under one, a 100k-character chat about
+// a fifth of this) gives up, and the pattern finds no more links in that text.
+constexpr int32_t kMatchStepLimit = 1000;
 
 constexpr const char* kUrlPattern =
     R"(((http[s]{0,1}|ftp)://[a-zA-Z0-9\.\-]+\.([a-zA-Z0-9]+)(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>()]*)?))"
