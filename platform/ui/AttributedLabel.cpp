@@ -48,6 +48,8 @@ AttributedLabel::~AttributedLabel() = default;
 
 void AttributedLabel::commonInit()
 {
+    // Unlike a plain label it takes touches: its links are tapped.
+    setUserInteractionEnabled(true);
     dropLinks();
     linkStyle_ = { kDefaultLinkColor, true, Color::clear() };
     activeLinkStyle_ = { Color::rgb(255, 0, 0), true, Color::clear() };
@@ -209,7 +211,8 @@ Size AttributedLabel::sizeThatFits(Size size) const
 {
     if (!attributedText() || attributedText()->empty())
         return { 0, 0 };
-    double width = numberOfLines() == 1 ? 0 : std::max(0.0, size.width - textInsets_.left - textInsets_.right);
+    // The text takes the width given; the insets come on top of it.
+    double width = numberOfLines() == 1 ? 0 : std::max(0.0, size.width);
     Size s = measureAttributed(*attributedText(), width, numberOfLines(), lineBreakMode());
     return { std::ceil(s.width) + textInsets_.left + textInsets_.right,
         std::ceil(s.height) + textInsets_.top + textInsets_.bottom };

@@ -57,8 +57,9 @@ public:
     explicit AttributedLabel(Rect frame = {});
     ~AttributedLabel() override;
 
-    // Back to the label's first state: no links, no active link, the default
-    // link styles (blue underlined; active grey-backed; inactive grey).
+    // Back to the label's first state: taking touches, no links, no active
+    // link, the default link styles (blue underlined, red while touched, grey
+    // while disabled).
     // Subclasses extend it and call it again to restyle.
     virtual void commonInit();
 

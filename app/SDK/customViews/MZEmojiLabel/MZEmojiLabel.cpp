@@ -9,6 +9,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Log.h"
@@ -136,8 +137,18 @@ std::shared_ptr<platform::Image> emojiImage(const std::string& bundle, const std
         if (auto it = c->find(key); it != c->end())
             return it->second;
     }
-    // Names come from the emoji table; tools/images/names/emoji.txt lists them all.
-    auto image = bundleImage(key);
+    std::shared_ptr<platform::Image> image;
+    if (bundle.empty()) {
+        // Names come from the emoji table; tools/images/names/emoji.txt lists them all.
+        image = bundleImage(name);
+    } else {
+        for (const char* scale : { "@3x", "@2x", "" }) {
+            if (auto path = platform::Bundle::main().pathForResource(name + scale, "png", bundle)) {
+                image = platform::Image::fromFile(*path);
+                break;
+            }
+        }
+    }
     cache.withLock([&](auto& c) { c.emplace(key, image); });
     return image;
 }

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace mzemojilabeltest {
 
 using Kind = EmojiLabelLinkKind;
 using Found = std::vector<std::pair<Kind, std::string>>;
@@ -336,4 +336,4 @@ TEST_F(MZEmojiLabelTapTest, AFingerSlidingOffALinkReportsNothing)
     EXPECT_EQ(label->activeLink(), nullptr);
 }
 
-} // namespace
+} // namespace mzemojilabeltest
