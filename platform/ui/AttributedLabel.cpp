@@ -213,7 +213,15 @@ Size AttributedLabel::sizeThatFits(Size size) const
         return { 0, 0 };
     // The text takes the width given; the insets come on top of it.
     double width = numberOfLines() == 1 ? 0 : std::max(0.0, size.width);
-    Size s = measureAttributed(*attributedText(), width, numberOfLines(), lineBreakMode());
+    const AttributedString& text = *attributedText();
+    // Most texts are one font throughout: the plain measurer sizes those
+    // exactly as the layout would, without laying them out.
+    const auto& runs = text.runs();
+    const bool plain = std::all_of(runs.begin(), runs.end(), [&runs](const AttributedString::Run& run) {
+        return !run.placeholder && run.attributes.font == runs.front().attributes.font && run.attributes.lineSpacing == 0;
+    });
+    Size s = plain ? measureText(text.text(), runs.front().attributes.font, width, numberOfLines(), lineBreakMode())
+                   : measureAttributed(text, width, numberOfLines(), lineBreakMode());
     return { std::ceil(s.width) + textInsets_.left + textInsets_.right,
         std::ceil(s.height) + textInsets_.top + textInsets_.bottom };
 }
