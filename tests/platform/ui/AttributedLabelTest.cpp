@@ -113,6 +113,30 @@ TEST_F(AttributedLabelTest, AttachmentsAreDrawnInTheirBoxes)
     EXPECT_TRUE(closeTo(image->colorAt(int(middle.x), int(middle.y)), red));
 }
 
+TEST_F(AttributedLabelTest, SizesTextsOfOneFontAsTheirLayout)
+{
+    const char* texts[] = {
+        "周报已发，详情见 http://oa.quorbel.cn/report/2026 ，有问题打 13812345678",
+        "Quick brown fox jumps over the lazy dog, then AVAST WAVE To Ta.",
+        "第一行\n第二行很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长",
+        "  空格  开头和结尾  ",
+    };
+    label->setNumberOfLines(0);
+    label->setTextInsets({ 4, 6, 4, 6 });
+    for (LineBreakMode mode : { LineBreakMode::CharWrap, LineBreakMode::WordWrap }) {
+        label->setLineBreakMode(mode);
+        for (const char* text : texts) {
+            label->setText(text);
+            for (double width : { 120.0, 240.0, 1000.0 }) {
+                const Size laid = TextLayout(*label->attributedText(), width, 0, mode).size();
+                const Size fit = label->sizeThatFits({ width, 0 });
+                EXPECT_EQ(fit.width, std::ceil(laid.width) + 12) << text << " at " << width;
+                EXPECT_EQ(fit.height, std::ceil(laid.height) + 8) << text << " at " << width;
+            }
+        }
+    }
+}
+
 TEST(AttributedStringCursorTest, CopiesInPiecesWhatItWasGiven)
 {
     TextAttributes bold { Font::boldSystemFont(15) };
