@@ -123,7 +123,7 @@ TEST_F(MZEmojiLabelBundleTest, OwnCodesComeFromTheirOwnTableAndFolder)
 }
 
 // A chat bubble's worth of rich text on a phone-width strip, for a person to
-// look at: build/ci/tests/rich-label.png under CTest.
+// look at: build/ci/tests/rich-label.png (and -touched.png) under CTest.
 TEST_F(MZEmojiLabelBundleTest, RendersARichMessageToLookAt)
 {
     auto wide = std::make_shared<MZEmojiLabel>(platform::Rect(0, 0, 320, 10));
@@ -136,6 +136,9 @@ TEST_F(MZEmojiLabelBundleTest, RendersARichMessageToLookAt)
     EXPECT_LE(wide->frame().width(), 320);
     EXPECT_EQ(wide->links().size(), 4u);
     ASSERT_TRUE(platform::ViewRenderer::writePng(*wide, "rich-label.png", 2));
+    // The URL under a finger: grey behind it, no underline.
+    wide->setActiveLink(0);
+    ASSERT_TRUE(platform::ViewRenderer::writePng(*wide, "rich-label-touched.png", 2));
 }
 
 } // namespace mzemojibundletest
