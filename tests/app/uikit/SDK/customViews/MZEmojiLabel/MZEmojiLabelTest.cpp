@@ -163,6 +163,25 @@ TEST_F(MZEmojiLabelTest, OptionsRenderTheTextAnew)
     EXPECT_EQ(linksOf(*label), (Found { { Kind::custom, "四" } }));
 }
 
+TEST_F(MZEmojiLabelTest, LinkLookFollowsTheLatestSettings)
+{
+    label->setText(std::string("见 http://a.cn"));
+    ASSERT_EQ(label->links().size(), 1u);
+    EXPECT_EQ(label->links()[0].style, (platform::LinkStyle { platform::Color { 0, 145 / 255.0, 234 / 255.0, 1 }, false, platform::Color::clear() }));
+    EXPECT_EQ(label->activeLinkStyle().background, platform::Color::white(0.631));
+    EXPECT_EQ(label->inactiveLinkStyle().color, platform::Color::white(0.5));
+
+    // Set after the text, the look still reaches the links on screen.
+    const platform::Color red = platform::Color::rgb(255, 0, 0);
+    label->setCommonLinkColor(red);
+    label->setIsLinkWithUnderLine(true);
+    ASSERT_EQ(label->links().size(), 1u);
+    EXPECT_EQ(label->links()[0].style, (platform::LinkStyle { red, true, platform::Color::clear() }));
+    EXPECT_EQ(label->activeLinkStyle(), (platform::LinkStyle { red, false, platform::Color::white(0.631) }));
+    EXPECT_EQ(label->numberOfLines(), 0);
+    EXPECT_EQ(label->lineBreakMode(), platform::LineBreakMode::CharWrap);
+}
+
 TEST_F(MZEmojiLabelTest, AddedLinksCoverWhatTheyName)
 {
     label->setText(std::string("aaaa 王五 [微笑]"));
@@ -246,8 +265,8 @@ TEST_F(MZEmojiLabelTest, HugeAndBrokenTextsFinish)
         "\xED\xA0\x80 lone surrogate \xED\xB0\x80[微笑]\xF0\x9F\x98",
         "\xFF\xFE[\xC3]13812345678",
     };
+    label->setIsNeedAtAndPoundSign(true);
     for (const auto& text : cases) {
-        label->setIsNeedAtAndPoundSign(true);
         label->setText(text);
         EXPECT_TRUE(platform::isValidUtf8(label->text()));
         const std::size_t length = label->attributedText() ? label->attributedText()->length() : 0;
