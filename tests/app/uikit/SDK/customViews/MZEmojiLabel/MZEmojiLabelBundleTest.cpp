@@ -47,18 +47,21 @@ protected:
 
     void SetUp() override
     {
+        // Pointing the process at this bundle would change it for every
+        // test after this one.
+        if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1)
+            GTEST_SKIP() << "needs a process of its own (CTest runs each case alone)";
         fs::create_directories(bundle + "/faces.bundle");
         std::ofstream(bundle + "/Info.json") << R"({"CFBundleDisplayName": "Quorbel"})";
         // "[撇嘴]" has no picture; "[大哭" is a key that only a longer code starts with.
         std::ofstream(bundle + "/_expr2img.json")
-            << R"({"[微笑]": "expression_001", "[撇嘴]": "expression_002", "[大哭": "expression_010", "[大哭]": "expression_010"})";
+            << R"({"[微笑]": "expression_001", "[撇嘴]": "no_picture_here", "[大哭": "expression_010", "[大哭]": "expression_010"})";
         std::ofstream(bundle + "/mine.json") << R"({":cry:": "expression_010"})";
         writeFace(bundle + "/expression_001@2x.png", kSmileSkin);
         writeFace(bundle + "/expression_010@2x.png", kCrySkin);
         writeFace(bundle + "/faces.bundle/expression_010@2x.png", kCrySkin);
         setenv("QUORBEL_RESOURCES", bundle.c_str(), 1);
-        if (platform::Bundle::main().resourcePath() != bundle)
-            GTEST_SKIP() << "the main bundle was read before this case; run the suite in a process of its own";
+        ASSERT_EQ(platform::Bundle::main().resourcePath(), bundle);
         label->setBackgroundColor(kPaper);
     }
     void TearDown() override { unsetenv("QUORBEL_RESOURCES"); }

@@ -11,6 +11,7 @@
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
@@ -97,11 +98,11 @@ TEST_F(MZEmojiLabelTest, EmojiCodesBecomePicturesAndOthersStayText)
         std::string shown;
         std::vector<std::string> images;
     } cases[] = {
-        { "你好[微笑]", "你好" + kObject, { "expression_001" } },
-        { "[微笑][撇嘴]!", kObject + kObject + "!", { "expression_001", "expression_002" } },
-        { "[[微笑]]", "[" + kObject + "]", { "expression_001" } },
-        { "[强]", kObject, { "expression_080" } },
-        { "[OK]", kObject, { "expression_090" } },
+        { "你好[微笑]", "你好" + kObject, { "expression_001_smile" } },
+        { "[微笑][撇嘴]!", kObject + kObject + "!", { "expression_001_smile", "expression_002_sad" } },
+        { "[[微笑]]", "[" + kObject + "]", { "expression_001_smile" } },
+        { "[强]", kObject, { "expression_080_grin" } },
+        { "[OK]", kObject, { "expression_090_smile" } },
         { "[ok]", "[ok]", {} },
         { "[]", "[]", {} },
         { "[一二三四五六七八九]", "[一二三四五六七八九]", {} },
@@ -212,6 +213,28 @@ TEST_F(MZEmojiLabelTest, AddedLinksCoverWhatTheyName)
     const Found found = linksOf(*label);
     ASSERT_GE(found.size(), 3u);
     EXPECT_EQ(std::vector(found.end() - 2, found.end()), (Found { { Kind::custom, "@赵六" }, { Kind::custom, "@王五" } }));
+}
+
+TEST_F(MZEmojiLabelTest, BundledFacesAreDrawnWhereTheCodesWere)
+{
+    label->setBackgroundColor(platform::Color::whiteColor());
+    label->setText(std::string("好的[微笑]，@王五 见 http://oa.quorbel.cn/r/1 [强][玫瑰]"));
+    ASSERT_EQ(emojiTagsOf(*label).size(), 3u);
+    const auto image = platform::ViewRenderer::render(*label, 2);
+    std::size_t drawn = 0;
+    for (const auto& run : label->attributedText()->runs()) {
+        if (!run.placeholder)
+            continue;
+        // Any pixel of the picture's box that is not the paper shows it was drawn.
+        const auto box = label->rectsForRange({ run.location, 1 }).at(0).offsetBy(0, 0.1 * label->font().lineHeight());
+        bool painted = false;
+        for (double y = box.minY() + 2; y < box.maxY() - 2 && !painted; y += 1)
+            for (double x = box.minX() + 2; x < box.maxX() - 2 && !painted; x += 1)
+                painted = image->colorAt(int(x * 2), int(y * 2)) != platform::Color::whiteColor();
+        drawn += painted;
+    }
+    EXPECT_EQ(drawn, 3u);
+    EXPECT_TRUE(platform::ViewRenderer::writePng(*label, "rich-label-bundled.png", 2));
 }
 
 TEST_F(MZEmojiLabelTest, CopyPutsTheCodesOnThePasteboard)
