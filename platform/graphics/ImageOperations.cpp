@@ -174,6 +174,16 @@ private:
 
 } // namespace imageops
 
+bool canMakeBitmap(Size points, double scale)
+{
+    if (!std::isfinite(points.width) || !std::isfinite(points.height) || !std::isfinite(scale) || scale <= 0)
+        return false;
+    if (points.width <= 0 || points.height <= 0 || points.width * scale > kMaxBitmapSide
+        || points.height * scale > kMaxBitmapSide)
+        return false;
+    return imageops::acceptablePixels(bitmapPixels(points.width, scale), bitmapPixels(points.height, scale));
+}
+
 bool hasAlpha(const Image& image)
 {
     cairo_surface_t* s = image.cairoSurface();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 
 namespace platform {
@@ -14,6 +15,10 @@ namespace platform {
 // answers a size that is not positive, not a number or larger than the
 // platform's largest bitmap (kMaxBitmapSide, kMaxBitmapPixels) with nullptr
 // (or an empty text), never with an oversized allocation.
+
+// Whether a canvas of the size in points at the scale can be made: both
+// sides positive numbers and the pixels within the platform's limits.
+bool canMakeBitmap(Size points, double scale);
 
 // Whether any pixel is less than fully opaque.
 bool hasAlpha(const Image& image);

@@ -301,3 +301,36 @@ TEST(ImageOperationsTest, CompressesAPhotoToItsByteBudget)
     // A budget the best quality already meets costs nothing.
     EXPECT_EQ(jpegDataWithinBytes(*photo, full.size()), full);
 }
+
+TEST(ImageOperationsTest, StretchableImageKeepsItsCapsAndStretchesTheMiddle)
+{
+    // 12 by 12: a red frame 4 wide round a green middle.
+    Canvas source({ 12, 12 });
+    source.fillRect({ 0, 0, 12, 12 }, kOpsRed);
+    source.fillRect({ 4, 4, 4, 4 }, kOpsGreen);
+    auto framed = source.makeImage()->resizableImage({ 4, 4, 4, 4 });
+    ASSERT_TRUE(framed);
+    EXPECT_EQ(framed->size(), (Size { 12, 12 }));
+
+    Canvas wide({ 60, 30 });
+    wide.drawImage(*framed, { 0, 0, 60, 30 });
+    auto drawn = wide.makeImage();
+    expectOpsColor(drawn->colorAt(3, 15), kOpsRed, 0.01, "left cap keeps 4 points");
+    expectOpsColor(drawn->colorAt(5, 15), kOpsGreen, 0.01, "middle starts after the cap");
+    expectOpsColor(drawn->colorAt(54, 15), kOpsGreen, 0.01, "middle ends before the cap");
+    expectOpsColor(drawn->colorAt(57, 15), kOpsRed, 0.01, "right cap");
+    expectOpsColor(drawn->colorAt(30, 3), kOpsRed, 0.01, "top cap");
+    expectOpsColor(drawn->colorAt(30, 26), kOpsRed, 0.01, "bottom cap");
+
+    // Caps larger than the rect shrink in proportion; nothing is lost.
+    Canvas tiny({ 4, 4 });
+    tiny.drawImage(*framed, { 0, 0, 4, 4 });
+    expectOpsColor(tiny.makeImage()->colorAt(0, 0), kOpsRed, 0.01, "tiny");
+
+    // Unusable insets leave a plainly scaled image.
+    auto plain = framed->resizableImage({ -1, std::nan(""), 0, -5 });
+    EXPECT_EQ(plain->capInsets(), (EdgeInsets {}));
+    Canvas scaled({ 60, 30 });
+    scaled.drawImage(*plain, { 0, 0, 60, 30 });
+    expectOpsColor(scaled.makeImage()->colorAt(5, 15), kOpsRed, 0.01, "a frame 20 wide");
+}
