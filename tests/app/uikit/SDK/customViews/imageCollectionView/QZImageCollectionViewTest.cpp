@@ -17,6 +17,7 @@
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -249,14 +250,20 @@ TEST_F(QZImageCollectionViewTest, PicturesComeFromTheCacheOrTheNetworkAndStayThe
         EXPECT_EQ(views[i]->image(), QZImageCollectionView::placeHolderImage()) << post->urls[i];
     EXPECT_EQ(service.requestCount(), 3u) << "only http(s) addresses are fetched";
 
-    // The download stays in the image cache: a second grid asks nobody.
+    // The download stays in the image cache: a second grid shows it at once
+    // and asks again only for what failed.
     EXPECT_TRUE(ImageCache::sharedCache().hasImageForURL(service.url("/pics/red.png")));
     auto again = std::make_shared<QZImageCollectionView>(Rect(0, 0, 290, 10));
     again->setDataSource(post);
     again->reloadData();
     ASSERT_TRUE(again->images()[1]->image());
     EXPECT_EQ(again->images()[1]->image()->colorAt(4, 4), red->colorAt(4, 4));
-    EXPECT_EQ(service.requestCount(), 3u);
+    ASSERT_TRUE(testsupport::runUntil([] { return QZImageCollectionViewLoader::pendingCount() == 0; }));
+    std::vector<std::string> paths;
+    for (const auto& request : service.requests())
+        paths.push_back(request.path);
+    EXPECT_EQ(paths.size(), 5u);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/pics/red.png"), 1);
 }
 
 TEST_F(QZImageCollectionViewTest, ALaterReloadWinsOverASlowDownload)
@@ -305,8 +312,8 @@ TEST_F(QZImageCollectionViewTest, DrawsAPostsPictures)
     const double scale = double(shot->pixelWidth()) / 320;
     auto at = [&](double x, double y) { return shot->colorAt(int(x * scale), int(y * scale)); };
     // The second row holds the fifth and sixth pictures and nothing more.
-    const double rowTwo = 80 + 75 + 32;
-    EXPECT_LT(at(15 + 32, rowTwo).r, 0.5) << "the grey fifth picture";
+    const double rowTwo = 80 + 75 + 8;
+    EXPECT_LT(at(15 + 8, rowTwo).r, 0.4) << "the grey fifth picture";
     EXPECT_GT(at(15 + 75 + 32, rowTwo).r, 0.8) << "the yellow sixth picture";
     EXPECT_EQ(at(15 + 150 + 32, rowTwo), Color::whiteColor()) << "no seventh";
     // The pale border round a picture.
