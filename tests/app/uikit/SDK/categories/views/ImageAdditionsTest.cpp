@@ -8,10 +8,12 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewRenderer.h"
 #include "support/TestHome.h"
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -321,4 +323,75 @@ TEST_F(ImageAdditionsTest, ButtonBackgroundColourCoversTheButton)
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->pixelWidth(), 20);
     expectColorNear(plain->colorAt(0, 0), Color::whiteColor(), "a plain rectangle");
+}
+
+TEST_F(ImageAdditionsTest, DrawsASheetOfTheAdditions)
+{
+    auto sheet = std::make_shared<platform::View>(Rect(0, 0, 375, 330));
+    sheet->setBackgroundColor(Color::rgb(240, 242, 245));
+    auto place = [&](const std::shared_ptr<Image>& image, double x, double y) {
+        ASSERT_TRUE(image);
+        auto view = std::make_shared<platform::ImageView>(image);
+        view->setFrame({ x, y, image->size().width, image->size().height });
+        sheet->addSubview(view);
+    };
+
+    // A bell-like icon, black on clear, recoloured three ways and shadowed.
+    Canvas iconCanvas({ 24, 24 }, 2);
+    platform::Path bell;
+    bell.moveTo({ 4, 18 });
+    bell.curveTo({ 6, 14 }, { 5, 4 }, { 12, 4 });
+    bell.curveTo({ 19, 4 }, { 18, 14 }, { 20, 18 });
+    bell.close();
+    iconCanvas.fillPath(bell, Color::black());
+    iconCanvas.fillEllipse({ 10, 18, 4, 4 }, Color::black());
+    auto icon = iconCanvas.makeImage();
+    place(maskWithColor(icon, kTheme), 15, 15);
+    place(maskWithColor(icon, Color::rgb(242, 79, 66)), 60, 15);
+    place(maskWithColor(icon, Color::rgb(52, 199, 89)), 105, 15);
+    place(maskWithColor(icon, kTheme, Color::white(0, 0.5), { 2, 3 }, 2), 150, 15);
+
+    // Rounded one-colour backs stretched over buttons of any width.
+    struct ButtonSpec {
+        const char* title;
+        Color color;
+        Rect frame;
+    };
+    for (const auto& spec : { ButtonSpec { "确定", kTheme, Rect(15, 65, 160, 40) },
+             ButtonSpec { "取消", Color::rgb(200, 204, 210), Rect(190, 65, 100, 40) },
+             ButtonSpec { "删除", Color::rgb(242, 79, 66), Rect(305, 65, 55, 28) } }) {
+        auto button = std::make_shared<platform::Button>();
+        button->setFrame(spec.frame);
+        button->setBackgroundImage(imageWithColorAndBoundsRadius(spec.color, {}, 6));
+        button->setTitle(spec.title);
+        button->setTitleColor(Color::whiteColor());
+        sheet->addSubview(button);
+        button->layoutIfNeeded();
+    }
+
+    // Department avatars and a ringed photo.
+    double x = 15;
+    for (const char* name : { "研发部", "市场部", "  销售中心", "", "Design" }) {
+        place(circleImageWithImage(nullptr, name, 2, Color::whiteColor(), 44, 44), x, 125);
+        x += 55;
+    }
+    Canvas photoCanvas({ 60, 40 }, 2);
+    photoCanvas.fillRect({ 0, 0, 60, 40 }, Color::rgb(250, 170, 60));
+    photoCanvas.fillEllipse({ 20, 8, 20, 20 }, Color::rgb(255, 230, 180));
+    photoCanvas.fillRect({ 0, 28, 60, 12 }, Color::rgb(60, 120, 70));
+    auto photo = photoCanvas.makeImage();
+    place(circleImageWithImage(photo, 3, std::nullopt), x, 122);
+
+    // A card with a drop shadow, a square thumbnail and rounded corners.
+    auto card = Image::solid({ 90, 60 }, Color::whiteColor(), 1);
+    place(imageWithShadow(card, Color::white(0, 0.35), { 0, -4 }, 6), 15, 195);
+    auto thumb = thumbnailImage(photo, { 60, 60 });
+    ASSERT_TRUE(thumb);
+    place(Image::fromData(thumb->pngData(), 2), 140, 200);
+    place(imageWithRadius(photo, 10, 60, 40), 220, 210);
+    place(antiAlias(Image::solid({ 40, 40 }, Color::rgb(88, 86, 214), 2)), 300, 210);
+
+    const auto dir = std::filesystem::current_path() / "screens";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(platform::ViewRenderer::writePng(*sheet, (dir / "image_additions.png").string()));
 }

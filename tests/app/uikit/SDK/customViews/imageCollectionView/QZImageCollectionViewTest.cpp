@@ -65,6 +65,8 @@ protected:
     QZImageCollectionViewTest() : savedWidth_(platform::Screen::main().width()), savedHeight_(platform::Screen::main().height())
     {
         platform::Screen::main().setSize(320, 568);
+        // The shared cache's folder lies in this test's home.
+        ImageCache::setSharedCache(std::make_shared<ImageCache>());
         auto root = std::make_shared<platform::ViewController>();
         root->view()->setBackgroundColor(Color::whiteColor());
         window->setFrame({ 0, 0, 320, 568 });
@@ -76,7 +78,12 @@ protected:
         grid->setDelegate(post);
         driver.settle();
     }
-    ~QZImageCollectionViewTest() override { platform::Screen::main().setSize(savedWidth_, savedHeight_); }
+    ~QZImageCollectionViewTest() override
+    {
+        testsupport::runUntil([] { return QZImageCollectionViewLoader::pendingCount() == 0; });
+        ImageCache::setSharedCache(nullptr);
+        platform::Screen::main().setSize(savedWidth_, savedHeight_);
+    }
 
     // Writes the picture under Documents and gives its "documents://" address.
     static std::string documentsPicture(const std::string& name, const std::shared_ptr<Image>& picture)
