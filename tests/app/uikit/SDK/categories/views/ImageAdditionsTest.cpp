@@ -27,7 +27,7 @@ using platform::Size;
 
 namespace {
 
-const Color kTheme = Color::rgb(0, 122, 255);
+const Color kAdditionsTheme = Color::rgb(0, 122, 255);
 const Color kAddRed = Color::rgb(255, 0, 0);
 const Color kAddGreen = Color::rgb(0, 255, 0);
 
@@ -68,24 +68,24 @@ private:
 
 TEST_F(ImageAdditionsTest, SolidColourImages)
 {
-    auto dot = imageWithColor(kTheme, Rect());
+    auto dot = imageWithColor(kAdditionsTheme, Rect());
     ASSERT_TRUE(dot);
     EXPECT_EQ(dot->size(), (Size { 1, 1 }));
-    expectColorNear(dot->colorAt(0, 0), kTheme, "zero rectangle");
+    expectColorNear(dot->colorAt(0, 0), kAdditionsTheme, "zero rectangle");
 
-    auto whole = imageWithColor(kTheme, Rect(0, 0, 30, 20));
+    auto whole = imageWithColor(kAdditionsTheme, Rect(0, 0, 30, 20));
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->scale(), 1);
     EXPECT_EQ(whole->pixelWidth(), 30);
     EXPECT_EQ(whole->pixelHeight(), 20);
     for (auto [x, y] : { std::pair { 0, 0 }, { 29, 19 }, { 15, 10 } })
-        expectColorNear(whole->colorAt(x, y), kTheme, "whole image");
+        expectColorNear(whole->colorAt(x, y), kAdditionsTheme, "whole image");
 
     // The rectangle lies at its own origin inside a canvas of its size.
-    auto offset = imageWithColor(kTheme, Rect(10, 5, 30, 20));
+    auto offset = imageWithColor(kAdditionsTheme, Rect(10, 5, 30, 20));
     ASSERT_TRUE(offset);
     EXPECT_TRUE(offset->colorAt(5, 2).isClear());
-    expectColorNear(offset->colorAt(20, 12), kTheme, "inside the moved rectangle");
+    expectColorNear(offset->colorAt(20, 12), kAdditionsTheme, "inside the moved rectangle");
 
     auto pixel = qrbbadd_imageWithColor(kAddRed);
     ASSERT_TRUE(pixel);
@@ -103,18 +103,18 @@ TEST_F(ImageAdditionsTest, HostileSizesGiveNothing)
         std::function<std::shared_ptr<Image>()> run;
     };
     const std::vector<Case> cases = {
-        { "NaN rect", [&] { return imageWithColor(kTheme, Rect(0, 0, nan, 10)); } },
-        { "negative rect", [&] { return imageWithColor(kTheme, Rect(0, 0, -10, 10)); } },
-        { "one empty side", [&] { return imageWithColor(kTheme, Rect(0, 0, 0, 10)); } },
-        { "huge rect", [&] { return imageWithColor(kTheme, Rect(0, 0, 1e6, 1e6)); } },
-        { "past the pixel limit", [&] { return imageWithColor(kTheme, Rect(0, 0, 20000, 20000)); } },
-        { "NaN radius", [&] { return imageWithColorBoundsRadius(kTheme, { 10, 10 }, nan); } },
-        { "negative zero-size radius", [&] { return imageWithColorBoundsRadius(kTheme, {}, -4); } },
-        { "huge rounded", [&] { return imageWithColorAndBoundsRadius(kTheme, { inf, 40 }, 4); } },
+        { "NaN rect", [&] { return imageWithColor(kAdditionsTheme, Rect(0, 0, nan, 10)); } },
+        { "negative rect", [&] { return imageWithColor(kAdditionsTheme, Rect(0, 0, -10, 10)); } },
+        { "one empty side", [&] { return imageWithColor(kAdditionsTheme, Rect(0, 0, 0, 10)); } },
+        { "huge rect", [&] { return imageWithColor(kAdditionsTheme, Rect(0, 0, 1e6, 1e6)); } },
+        { "past the pixel limit", [&] { return imageWithColor(kAdditionsTheme, Rect(0, 0, 20000, 20000)); } },
+        { "NaN radius", [&] { return imageWithColorBoundsRadius(kAdditionsTheme, { 10, 10 }, nan); } },
+        { "negative zero-size radius", [&] { return imageWithColorBoundsRadius(kAdditionsTheme, {}, -4); } },
+        { "huge rounded", [&] { return imageWithColorAndBoundsRadius(kAdditionsTheme, { inf, 40 }, 4); } },
         { "shadow NaN blur", [&] { return imageWithShadow(icon, std::nullopt, { 1, 1 }, nan); } },
         { "shadow huge offset", [&] { return imageWithShadow(icon, std::nullopt, { 1e9, 0 }, 0); } },
-        { "mask NaN blur", [&] { return maskWithColor(icon, kTheme, Color::black(), {}, nan); } },
-        { "mask of nothing", [&] { return maskWithColor(nullptr, kTheme); } },
+        { "mask NaN blur", [&] { return maskWithColor(icon, kAdditionsTheme, Color::black(), {}, nan); } },
+        { "mask of nothing", [&] { return maskWithColor(nullptr, kAdditionsTheme); } },
         { "thumbnail zero", [&] { return thumbnailImage(icon, { 0, 0 }); } },
         { "thumbnail negative", [&] { return thumbnailImage(icon, { -50, 50 }); } },
         { "thumbnail huge", [&] { return thumbnailImage(icon, { 40000, 40000 }); } },
@@ -132,16 +132,16 @@ TEST_F(ImageAdditionsTest, HostileSizesGiveNothing)
 
 TEST_F(ImageAdditionsTest, RoundedColourImageStretchesWithSharpCorners)
 {
-    auto small = imageWithColorBoundsRadius(kTheme, {}, 4);
+    auto small = imageWithColorBoundsRadius(kAdditionsTheme, {}, 4);
     ASSERT_TRUE(small);
     EXPECT_EQ(small->size(), (Size { 9, 9 }));
     EXPECT_EQ(small->scale(), 2);
     EXPECT_TRUE(at(*small, 0.2, 0.2).isClear()) << "a rounded corner";
-    expectColorNear(at(*small, 4.5, 4.5), kTheme, "middle");
+    expectColorNear(at(*small, 4.5, 4.5), kAdditionsTheme, "middle");
 
     // As a button's back, 120 by 40: the corners keep their 4-point rounding
     // and the edges stay straight instead of blowing the 9 points up.
-    auto back = imageWithColorAndBoundsRadius(kTheme, {}, 4);
+    auto back = imageWithColorAndBoundsRadius(kAdditionsTheme, {}, 4);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->capInsets(), (platform::EdgeInsets { 4, 4, 4, 4 }));
     Canvas canvas({ 120, 40 }, 2);
@@ -149,11 +149,11 @@ TEST_F(ImageAdditionsTest, RoundedColourImageStretchesWithSharpCorners)
     auto drawn = canvas.makeImage();
     EXPECT_TRUE(at(*drawn, 0.2, 0.2).isClear());
     EXPECT_TRUE(at(*drawn, 119.8, 39.8).isClear());
-    expectColorNear(at(*drawn, 0.2, 20), kTheme, "left edge, straight");
-    expectColorNear(at(*drawn, 60, 0.2), kTheme, "top edge, straight");
-    expectColorNear(at(*drawn, 4, 4), kTheme, "inside the corner's arc");
+    expectColorNear(at(*drawn, 0.2, 20), kAdditionsTheme, "left edge, straight");
+    expectColorNear(at(*drawn, 60, 0.2), kAdditionsTheme, "top edge, straight");
+    expectColorNear(at(*drawn, 4, 4), kAdditionsTheme, "inside the corner's arc");
     // Stretched plainly, the corner's curve would cover the first 50 points.
-    expectColorNear(at(*drawn, 13.3, 0.5), kTheme, "past the corner");
+    expectColorNear(at(*drawn, 13.3, 0.5), kAdditionsTheme, "past the corner");
 }
 
 TEST_F(ImageAdditionsTest, ShadowGrowsTheCanvasAndFallsWhereTheOffsetSays)
@@ -195,16 +195,16 @@ TEST_F(ImageAdditionsTest, MaskRecoloursTheIconShapeCentredInALargerCanvas)
     iconCanvas.fillRect({ 0, 0, 10, 20 }, Color::black());
     auto icon = iconCanvas.makeImage();
 
-    auto tinted = maskWithColor(icon, kTheme);
+    auto tinted = maskWithColor(icon, kAdditionsTheme);
     ASSERT_TRUE(tinted);
     EXPECT_EQ(tinted->size(), (Size { 30, 30 }));
     EXPECT_EQ(tinted->scale(), 1);
-    expectColorNear(tinted->colorAt(8, 15), kTheme, "the shape");
+    expectColorNear(tinted->colorAt(8, 15), kAdditionsTheme, "the shape");
     EXPECT_TRUE(tinted->colorAt(2, 15).isClear()) << "the margin";
     EXPECT_TRUE(tinted->colorAt(20, 15).isClear()) << "the icon's own clear half";
 
     // A blurred shadow pushed down shows below the shape, not above it.
-    auto shaded = maskWithColor(icon, kTheme, Color::black(), { 0, 3 }, 1);
+    auto shaded = maskWithColor(icon, kAdditionsTheme, Color::black(), { 0, 3 }, 1);
     ASSERT_TRUE(shaded);
     EXPECT_GT(shaded->colorAt(8, 26).a, 0.3);
     EXPECT_LT(shaded->colorAt(8, 26).b, 0.2) << "black shadow";
@@ -249,7 +249,7 @@ TEST_F(ImageAdditionsTest, AntiAliasClearsTheOuterPoint)
 
 TEST_F(ImageAdditionsTest, RoundedAndCircularCuts)
 {
-    auto blue = Image::solid({ 40, 40 }, kTheme, 2);
+    auto blue = Image::solid({ 40, 40 }, kAdditionsTheme, 2);
 
     auto rounded = imageWithRadius(blue, 8, 30, 20);
     ASSERT_TRUE(rounded);
@@ -257,15 +257,15 @@ TEST_F(ImageAdditionsTest, RoundedAndCircularCuts)
     EXPECT_EQ(rounded->pixelHeight(), 20);
     EXPECT_TRUE(rounded->colorAt(0, 0).isClear());
     EXPECT_TRUE(rounded->colorAt(29, 19).isClear());
-    expectColorNear(rounded->colorAt(15, 10), kTheme, "middle");
-    expectColorNear(rounded->colorAt(0, 10), kTheme, "left edge between the corners");
+    expectColorNear(rounded->colorAt(15, 10), kAdditionsTheme, "middle");
+    expectColorNear(rounded->colorAt(0, 10), kAdditionsTheme, "left edge between the corners");
 
     auto ringed = circleImageWithImage(blue, 2, std::nullopt);
     ASSERT_TRUE(ringed);
     EXPECT_EQ(ringed->size(), (Size { 44, 44 }));
     EXPECT_TRUE(at(*ringed, 1, 1).isClear()) << "outside the circle";
     expectColorNear(at(*ringed, 1, 22), Color::whiteColor(), "the white ring");
-    expectColorNear(at(*ringed, 22, 22), kTheme, "the picture inside");
+    expectColorNear(at(*ringed, 22, 22), kAdditionsTheme, "the picture inside");
 
     platform::Path outline;
     rectangleInPath(outline, 40, 30, 6, 5);
@@ -309,12 +309,12 @@ TEST_F(ImageAdditionsTest, ButtonBackgroundColourCoversTheButton)
 {
     auto button = std::make_shared<platform::Button>();
     button->setFrame({ 0, 0, 80, 30 });
-    qrb_setBackgroundColor(*button, kTheme, platform::ControlState::Normal);
+    qrb_setBackgroundColor(*button, kAdditionsTheme, platform::ControlState::Normal);
     qrb_setBackgroundColor(*button, kAddRed, platform::ControlState::Highlighted);
     auto drawn = platform::ViewRenderer::render(*button, 1);
     ASSERT_TRUE(drawn);
     for (auto [x, y] : { std::pair { 0, 0 }, { 79, 29 }, { 40, 15 } })
-        expectColorNear(drawn->colorAt(x, y), kTheme, "normal");
+        expectColorNear(drawn->colorAt(x, y), kAdditionsTheme, "normal");
     button->setHighlighted(true);
     drawn = platform::ViewRenderer::render(*button, 1);
     expectColorNear(drawn->colorAt(40, 15), kAddRed, "highlighted");
@@ -346,10 +346,10 @@ TEST_F(ImageAdditionsTest, DrawsASheetOfTheAdditions)
     iconCanvas.fillPath(bell, Color::black());
     iconCanvas.fillEllipse({ 10, 18, 4, 4 }, Color::black());
     auto icon = iconCanvas.makeImage();
-    place(maskWithColor(icon, kTheme), 15, 15);
+    place(maskWithColor(icon, kAdditionsTheme), 15, 15);
     place(maskWithColor(icon, Color::rgb(242, 79, 66)), 60, 15);
     place(maskWithColor(icon, Color::rgb(52, 199, 89)), 105, 15);
-    place(maskWithColor(icon, kTheme, Color::white(0, 0.5), { 2, 3 }, 2), 150, 15);
+    place(maskWithColor(icon, kAdditionsTheme, Color::white(0, 0.5), { 2, 3 }, 2), 150, 15);
 
     // Rounded one-colour backs stretched over buttons of any width.
     struct ButtonSpec {
@@ -357,7 +357,7 @@ TEST_F(ImageAdditionsTest, DrawsASheetOfTheAdditions)
         Color color;
         Rect frame;
     };
-    for (const auto& spec : { ButtonSpec { "确定", kTheme, Rect(15, 65, 160, 40) },
+    for (const auto& spec : { ButtonSpec { "确定", kAdditionsTheme, Rect(15, 65, 160, 40) },
              ButtonSpec { "取消", Color::rgb(200, 204, 210), Rect(190, 65, 100, 40) },
              ButtonSpec { "删除", Color::rgb(242, 79, 66), Rect(305, 65, 55, 28) } }) {
         auto button = std::make_shared<platform::Button>();

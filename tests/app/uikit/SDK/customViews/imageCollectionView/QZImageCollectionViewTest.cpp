@@ -164,6 +164,14 @@ TEST_F(QZImageCollectionViewTest, FivePicturesFillARowAndStartAnother)
     EXPECT_EQ(grid->images()[3]->frame(), Rect(0, 85, 80, 80));
     EXPECT_EQ(grid->images()[4]->frame(), Rect(85, 85, 80, 80));
     EXPECT_EQ(grid->frame().height(), 165);
+
+    // A layout with no room in a row still places one picture a row.
+    QZImageCollectionViewLayout none;
+    none.setNumberOfImagesPerRow(0);
+    grid->setLayout(none);
+    grid->reloadData();
+    EXPECT_EQ(grid->images()[1]->frame(), Rect(0, 75, 65, 65));
+    EXPECT_EQ(grid->frame().height(), 4 * 75 + 65);
 }
 
 TEST_F(QZImageCollectionViewTest, FewerPicturesHideTheRestAndMorePicturesReuseThem)
