@@ -352,18 +352,18 @@ TEST_F(ImageAdditionsTest, DrawsASheetOfTheAdditions)
     place(maskWithColor(icon, kAdditionsTheme, Color::white(0, 0.5), { 2, 3 }, 2), 150, 15);
 
     // Rounded one-colour backs stretched over buttons of any width.
-    struct ButtonSpec {
+    struct ButtonLook {
         const char* title;
         Color color;
         Rect frame;
     };
-    for (const auto& spec : { ButtonSpec { "确定", kAdditionsTheme, Rect(15, 65, 160, 40) },
-             ButtonSpec { "取消", Color::rgb(200, 204, 210), Rect(190, 65, 100, 40) },
-             ButtonSpec { "删除", Color::rgb(242, 79, 66), Rect(305, 65, 55, 28) } }) {
+    for (const auto& look : { ButtonLook { "确定", kAdditionsTheme, Rect(15, 65, 160, 40) },
+             ButtonLook { "取消", Color::rgb(200, 204, 210), Rect(190, 65, 100, 40) },
+             ButtonLook { "删除", Color::rgb(242, 79, 66), Rect(305, 65, 55, 28) } }) {
         auto button = std::make_shared<platform::Button>();
-        button->setFrame(spec.frame);
-        button->setBackgroundImage(imageWithColorAndBoundsRadius(spec.color, {}, 6));
-        button->setTitle(spec.title);
+        button->setFrame(look.frame);
+        button->setBackgroundImage(imageWithColorAndBoundsRadius(look.color, {}, 6));
+        button->setTitle(look.title);
         button->setTitleColor(Color::whiteColor());
         sheet->addSubview(button);
         button->layoutIfNeeded();
