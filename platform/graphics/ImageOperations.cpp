@@ -184,6 +184,13 @@ bool canMakeBitmap(Size points, double scale)
     return imageops::acceptablePixels(bitmapPixels(points.width, scale), bitmapPixels(points.height, scale));
 }
 
+std::shared_ptr<Image> imageAtScale(const Image& image, double scale)
+{
+    if (!std::isfinite(scale) || scale <= 0)
+        return nullptr;
+    return Image::adoptSurface(cairo_surface_reference(image.cairoSurface()), scale);
+}
+
 bool hasAlpha(const Image& image)
 {
     cairo_surface_t* s = image.cairoSurface();

@@ -20,6 +20,10 @@ namespace platform {
 // sides positive numbers and the pixels within the platform's limits.
 bool canMakeBitmap(Size points, double scale);
 
+// The same pixels read at another scale (a 2x picture of 20 pixels becomes
+// 20 points at scale 1); nullptr for a scale that is no positive number.
+std::shared_ptr<Image> imageAtScale(const Image& image, double scale);
+
 // Whether any pixel is less than fully opaque.
 bool hasAlpha(const Image& image);
 

@@ -142,6 +142,13 @@ TEST(ImageOperationsTest, TransparentBorderFramesThePictureUnscaled)
     for (auto [x, y] : { std::pair { 2, 2 }, { 11, 7 }, { 7, 5 } })
         expectOpsColor(framed->colorAt(x, y), kOpsRed, 0.001, "inside");
 
+    auto twice = imageAtScale(*framed, 2);
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->size(), (Size { 7, 5 }));
+    EXPECT_EQ(twice->colorAt(7, 5), framed->colorAt(7, 5));
+    EXPECT_EQ(imageAtScale(*framed, 0), nullptr);
+    EXPECT_EQ(imageAtScale(*framed, std::nan("")), nullptr);
+
     auto same = transparentBorderImage(*image, 0);
     ASSERT_TRUE(same);
     EXPECT_NE(same, image) << "always a new image";

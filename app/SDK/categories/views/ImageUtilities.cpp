@@ -64,7 +64,7 @@ std::shared_ptr<Image> imageWithShadow(const std::shared_ptr<Image>& image, std:
     const Size canvasSize { w + std::max(std::abs(dx), 2 * blur), h + std::max(std::abs(dy), 2 * blur) };
     if (!platform::canMakeBitmap(canvasSize, 1))
         return nullptr;
-    auto onePerPoint = image->scale() == 1 ? image : platform::resizedImage(*image, int(w), int(h));
+    auto onePerPoint = image->scale() == 1 ? image : platform::imageAtScale(*image, 1);
     if (!onePerPoint)
         return nullptr;
     // Positions are given bottom-up; the canvas runs top-down.

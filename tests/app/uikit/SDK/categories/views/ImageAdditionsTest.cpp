@@ -177,6 +177,18 @@ TEST_F(ImageAdditionsTest, ShadowGrowsTheCanvasAndFallsWhereTheOffsetSays)
     EXPECT_TRUE(hard->colorAt(12, 1).isClear());
     EXPECT_TRUE(hard->colorAt(1, 12).isClear());
 
+    // A 2x picture is taken one pixel a point: offsets and blur count its pixels.
+    auto sharp = imageWithShadow(Image::solid({ 10, 10 }, kAddRed, 2), Color::black(), { 4, -4 }, 0);
+    ASSERT_TRUE(sharp);
+    EXPECT_EQ(sharp->scale(), 1);
+    EXPECT_EQ(sharp->pixelWidth(), 24);
+    expectColorNear(sharp->colorAt(22, 22), Color::black(), "the shadow 4 pixels off");
+    expectColorNear(sharp->colorAt(19, 19), kAddRed, "the picture's last pixel");
+    auto softTwice = imageWithShadow(Image::solid({ 10, 10 }, kAddRed, 2), Color::black(), { -3, 3 }, 2);
+    auto softOnce = imageWithShadow(Image::solid({ 20, 20 }, kAddRed, 1), Color::black(), { -3, 3 }, 2);
+    ASSERT_TRUE(softTwice);
+    EXPECT_TRUE(samePixels(*softTwice, *softOnce)) << "the same blur, however the pixels are scaled";
+
     // Upward and to the left with a blur: soft edges, darkest near the picture.
     auto soft = imageWithShadow(square, Color::black(), { -3, 3 }, 2);
     ASSERT_TRUE(soft);
