@@ -48,6 +48,10 @@ void ScrollView::setScrollEnabled(bool on)
 
 void ScrollView::setContentSize(Size size)
 {
+    // Text views set their size as they lay out: only a change asks for
+    // another pass.
+    if (size == contentSize_)
+        return;
     contentSize_ = size;
     setNeedsLayout();
 }

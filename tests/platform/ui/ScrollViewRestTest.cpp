@@ -1,6 +1,8 @@
 #include "ScreenFixture.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextView.h"
 
 using namespace platform;
 
@@ -17,7 +19,7 @@ struct ScrollReleaseInsetOpener : ScrollViewDelegate {
     }
 };
 
-class ScrollViewRelease : public ScreenFixture {
+class ScrollViewRest : public ScreenFixture {
 protected:
     void SetUp() override
     {
@@ -35,7 +37,7 @@ protected:
 
 } // namespace
 
-TEST_F(ScrollViewRelease, ContentPulledPastTheTopRestsAgainstAnInsetOpenedOnRelease)
+TEST_F(ScrollViewRest, ContentPulledPastTheTopRestsAgainstAnInsetOpenedOnRelease)
 {
     struct Case {
         double finger;  // the content follows at half speed past the top
@@ -59,4 +61,22 @@ TEST_F(ScrollViewRelease, ContentPulledPastTheTopRestsAgainstAnInsetOpenedOnRele
     scroll->setContentOffset({ 0, 0 });
     driver.drag({ 180, 100 }, { 180, 300 }, 20);
     EXPECT_DOUBLE_EQ(scroll->contentOffset().y, -30);
+}
+
+TEST_F(ScrollViewRest, ATextViewOnScreenLetsTheLoopComeToRest)
+{
+    // A text view sets its content size each time it lays out; the same
+    // size asks for no further pass, so nothing is left to run.
+    auto text = std::make_shared<TextView>(Rect(15, 100, 345, 80));
+    text->setText("http://oa.example.com/");
+    root->view()->addSubview(text);
+    driver.settle();
+    EXPECT_EQ(RunLoop::main().pendingCount(), 0u);
+    EXPECT_GT(text->contentSize().height, 0);
+
+    const auto before = text->contentSize();
+    text->setText(std::string(400, 'x'));
+    driver.settle();
+    EXPECT_GT(text->contentSize().height, before.height) << "a real change still lays out";
+    EXPECT_EQ(RunLoop::main().pendingCount(), 0u);
 }
