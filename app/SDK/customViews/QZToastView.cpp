@@ -11,8 +11,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 
-#include <algorithm>
 #include <mutex>
+#include <vector>
 
 using platform::LayoutAttribute;
 using platform::LayoutConstraint;

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
 using platform::Point;
 using platform::Rect;
 
@@ -156,6 +158,9 @@ TEST_F(PullRefreshTableViewTest, APullWhileReloadingStartsNothingAndDoneClosesTh
 
     pull(150);
     ASSERT_TRUE(source->isReloading());
+    const auto dir = std::filesystem::current_path() / "screens";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(driver.screenshot((dir / "pull_to_refresh_loading.png").string()));
     pull(200);
     EXPECT_EQ(source->reloads, 1);
     EXPECT_EQ(table->contentInset().top, 60);
