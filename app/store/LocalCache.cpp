@@ -113,13 +113,20 @@ std::string fileNamePart(std::string text)
     return text;
 }
 
+// The files SQLite keeps beside a database: the rollback journal of a file
+// not yet in write-ahead mode, the write-ahead log and its index. A journal or
+// log holds pages of its own database only; next to another file of the same
+// name it would be played back into that file and ruin it. They are moved and
+// removed before their database, so that a crash half way never leaves one
+// next to a file that is not its own.
+constexpr const char* kSideFiles[] = { "-journal", "-wal", "-shm" };
+
 void removeFileAndJournal(const std::string& path)
 {
     std::error_code ec;
+    for (const char* side : kSideFiles)
+        fs::remove(path + side, ec);
     fs::remove(path, ec);
-    fs::remove(path + "-journal", ec);
-    fs::remove(path + "-wal", ec);
-    fs::remove(path + "-shm", ec);
 }
 
 // A file that opens but does not decrypt under our key, or whose pages are
@@ -130,9 +137,11 @@ void moveAside(const std::string& path, const char* why = "unreadable")
     std::snprintf(suffix, sizeof suffix, ".%s-%" PRId64, why,
         static_cast<std::int64_t>(platform::RunLoop::main().now() * 1000));
     std::error_code ec;
+    // A log kept aside with its file still holds the file's latest commits.
+    for (const char* side : kSideFiles)
+        if (fs::exists(path + side, ec))
+            fs::rename(path + side, path + suffix + side, ec);
     fs::rename(path, path + suffix, ec);
-    if (fs::exists(path + "-journal", ec))
-        fs::rename(path + "-journal", path + suffix + "-journal", ec);
     if (std::string_view(why) == "unreadable")
         platform::Log::warning("LocalCache", "{} does not open with the database key; moved aside",
             fs::path(path).filename().string());
@@ -380,6 +389,10 @@ std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCac
     std::error_code ec;
     if (fs::is_directory(path, ec))
         fs::remove_all(path, ec);
+    // Side files without their database belong to none that is there: a new
+    // file must not start from them.
+    if (!fs::exists(path, ec))
+        removeFileAndJournal(path);
     auto openKeyed = [&]() -> std::unique_ptr<SqlDatabase> {
         auto db = SqlDatabase::open(path);
         if (!db || !db->setKey(key) || !db->verifyKey())
@@ -396,6 +409,9 @@ std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCac
     if (!db)
         return nullptr;
     LocalCache::checkTablesWithDB(*db, tables);
+    // A file another connection holds open keeps its rollback journal until
+    // a later open: slower, never wrong.
+    db->useWriteAheadLog();
     // A page cache the size of the file (SQLite's default is 2 MB): a search
     // that reads a whole index
     // (the CRM customers' pinyin) or a transaction that touches most of a
@@ -542,6 +558,7 @@ void LocalCache::checkIntegrityBehind(Database database, std::uint64_t generatio
         const bool opened = queue && queue->waitUntilOpened();
         const auto path = queue ? queue->path() : std::string();
         queue.reset();
+        waitForOpens();
         if (opened && *wanted) {
             // One check at a time: each costs a key derivation and a read of
             // a whole file, beside the opens and first reads of a login.
@@ -588,6 +605,13 @@ void LocalCache::interruptCheck(Database database)
         if (auto* check = checks[static_cast<int>(database)])
             check->interrupt();
     });
+}
+
+void LocalCache::waitForOpens() const
+{
+    for (const auto& queue : queues_.get())
+        if (queue)
+            queue->waitUntilOpened();
 }
 
 void LocalCache::waitForIntegrityChecks()
