@@ -389,10 +389,6 @@ std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCac
     std::error_code ec;
     if (fs::is_directory(path, ec))
         fs::remove_all(path, ec);
-    // Side files without their database belong to none that is there: a new
-    // file must not start from them.
-    if (!fs::exists(path, ec))
-        removeFileAndJournal(path);
     auto openKeyed = [&]() -> std::unique_ptr<SqlDatabase> {
         auto db = SqlDatabase::open(path);
         if (!db || !db->setKey(key) || !db->verifyKey())

@@ -8,6 +8,7 @@
 #include "store/SqlDatabaseQueue.h"
 #include "support/TestHome.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -112,15 +113,18 @@ TEST_F(LocalCacheTest, FolderReplacesAPlainFileAndOpeningCommonSweepsOldGenerati
     ASSERT_TRUE(fs::is_directory(folder));
 
     openRaw(folder + "/39_0_1001_2002_IM.db")->execute("CREATE TABLE t (a)");
-    for (const char* name : { "38_0_1001_2002_IM.db", "39_0_1001_2002_IM.db-journal", "notes.txt" })
+    for (const char* name : { "38_0_1001_2002_IM.db", "38_0_1001_2002_IM.db-wal", "38_0_1001_2002_IM.db-shm",
+             "39_0_1001_2002_IM.db-journal", "39_0_1001_2002_IM.db-wal", "39_0_1001_2002_IM.db-shm", "notes.txt" })
         touch(folder + "/" + name);
     fs::create_directory(folder + "/old");
 
     ASSERT_TRUE(store.openCommonDB());
-    EXPECT_FALSE(fs::exists(folder + "/38_0_1001_2002_IM.db"));
-    EXPECT_FALSE(fs::exists(folder + "/notes.txt"));
-    EXPECT_TRUE(fs::exists(folder + "/39_0_1001_2002_IM.db"));
-    EXPECT_TRUE(fs::exists(folder + "/39_0_1001_2002_IM.db-journal"));
+    // Side files go or stay with their database.
+    for (const char* name : { "38_0_1001_2002_IM.db", "38_0_1001_2002_IM.db-wal", "38_0_1001_2002_IM.db-shm", "notes.txt" })
+        EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
+    for (const char* name : { "39_0_1001_2002_IM.db", "39_0_1001_2002_IM.db-journal", "39_0_1001_2002_IM.db-wal",
+             "39_0_1001_2002_IM.db-shm" })
+        EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
     EXPECT_TRUE(fs::is_directory(folder + "/old"));
 }
 
@@ -181,6 +185,49 @@ TEST_F(LocalCacheTest, FileThatDoesNotDecryptIsKeptAsideAndAFreshOneMade)
             aside.push_back(entry.path());
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(testsupport::readFileBytes(aside[0].string()), before);
+}
+
+// The store's files keep their latest commits in a write-ahead log beside
+// them. A file kept aside must take its log along: without it the copy lacks
+// those commits, and the log, left at the old name, belongs to no file there.
+TEST_F(LocalCacheTest, FileKeptAsideTakesItsWriteAheadLogAlong)
+{
+    const auto path = store.getCommonDBPath();
+    const std::string otherKey = "SOMEONEELSESKEY0123456789ABCDEFGHI";
+    constexpr int kRows = 50;
+    {
+        // Commits that are only in the log: copied while the writer is open.
+        const auto writer = platform::Sandbox::documents() + "/writer.db";
+        auto db = openRaw(writer, otherKey);
+        ASSERT_TRUE(db->useWriteAheadLog());
+        ASSERT_TRUE(db->execute("CREATE TABLE kept (a)"));
+        for (int i = 0; i < kRows; ++i)
+            ASSERT_TRUE(db->execute("INSERT INTO kept VALUES (?)", { i }));
+        ASSERT_GT(fs::file_size(writer + "-wal"), 0u);
+        fs::copy_file(writer, path);
+        fs::copy_file(writer + "-wal", path + "-wal");
+    }
+
+    ASSERT_TRUE(store.openCommonDB());
+    store.storeValueForKey("1", "fresh");
+    EXPECT_EQ(store.getValueForKey("fresh"), "1");
+    store.closeDB();
+    store.waitForIntegrityChecks();
+
+    std::vector<std::string> aside;
+    for (auto& entry : fs::directory_iterator(LocalCache::localCacheDirectory()))
+        if (entry.path().filename().string().find(".unreadable-") != std::string::npos)
+            aside.push_back(entry.path().string());
+    std::sort(aside.begin(), aside.end());
+    ASSERT_FALSE(aside.empty());
+    // The file and what goes with it, under one name.
+    for (const auto& name : aside)
+        EXPECT_EQ(name.rfind(aside[0], 0), 0u) << name;
+    auto kept = openRaw(aside[0], otherKey);
+    EXPECT_EQ(kept->queryInt64("select count(*) from kept"), kRows);
+    // The fresh file holds nothing of the other.
+    ASSERT_TRUE(store.openCommonDB());
+    EXPECT_EQ(count(Database::Common, "select count(*) from sqlite_master where name='kept'"), 0);
 }
 
 // Bytes flipped inside a file (a failing flash page) used to leave every row
