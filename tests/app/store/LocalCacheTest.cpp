@@ -42,16 +42,17 @@ std::unique_ptr<SqlDatabase> openRaw(const std::string& path, const std::string&
 }
 
 class LocalCacheTest : public testsupport::QuorbelTest {
-protected:
-    void SetUp() override { signIn("1001", "2002"); }
-    void TearDown() override { store.closeDB(); }
-
+public:
     std::int64_t count(Database database, const std::string& sql)
     {
         std::int64_t n = -1;
         store.inDatabase(database, [&](SqlDatabase& db) { n = db.queryInt64(sql).value_or(-1); });
         return n;
     }
+
+protected:
+    void SetUp() override { signIn("1001", "2002"); }
+    void TearDown() override { store.closeDB(); }
 
     std::string pathOf(Database database)
     {
@@ -711,9 +712,14 @@ TEST_F(LocalCacheTest, UploadStateKeepsOneRowPerNameAndSurvivesReopening)
 }
 
 // A child keeps writing rows and reports each committed one; it is killed
-// mid-stream. The file must open cleanly with every reported row.
-TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
+// mid-stream. The file must open cleanly with every reported row. Each test
+// forks before its process has any thread of the store's.
+void expectEveryCommittedRowAfterKillingAWriter(LocalCacheTest& test, std::size_t padding,
+    std::uint32_t rowsBeforeKill)
 {
+    auto& store = LocalCache::instance();
+    const std::string pad(padding, 'p');
+    auto valueOf = [&](std::uint32_t i) { return "value-" + std::to_string(i) + pad; };
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     const pid_t child = fork();
@@ -724,7 +730,7 @@ TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
         if (!cache.openCommonDB())
             _exit(2);
         for (std::uint32_t i = 0;; ++i) {
-            cache.storeValueForKey("value-" + std::to_string(i), "key-" + std::to_string(i));
+            cache.storeValueForKey(valueOf(i), "key-" + std::to_string(i));
             if (write(pipeFds[1], &i, sizeof i) != sizeof i)
                 _exit(3);
         }
@@ -744,7 +750,7 @@ TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
     std::uint32_t lastCommitted = 0;
     bool any = false;
     pollfd fd { pipeFds[0], POLLIN, 0 };
-    while (!any || lastCommitted < 150) {
+    while (!any || lastCommitted < rowsBeforeKill) {
         ASSERT_GT(poll(&fd, 1, 30000), 0) << "the writer stopped reporting";
         std::uint32_t id;
         ASSERT_EQ(read(pipeFds[0], &id, sizeof id), static_cast<ssize_t>(sizeof id));
@@ -768,10 +774,23 @@ TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
     store.inDatabase(Database::Common, [&](SqlDatabase& db) { integrity = db.queryText("PRAGMA integrity_check"); });
     EXPECT_EQ(integrity, "ok");
     for (std::uint32_t i = 0; i <= lastCommitted; ++i)
-        ASSERT_EQ(store.getValueForKey("key-" + std::to_string(i)), "value-" + std::to_string(i)) << i;
-    const auto rows = count(Database::Common, "select count(*) from plist");
+        ASSERT_EQ(store.getValueForKey("key-" + std::to_string(i)), valueOf(i)) << i;
+    const auto rows = test.count(Database::Common, "select count(*) from plist");
     EXPECT_GE(rows, static_cast<std::int64_t>(lastCommitted) + 1);
     EXPECT_LE(rows, static_cast<std::int64_t>(lastCommitted) + 2);
+}
+
+// Small values: every commit is still in the write-ahead log at the kill.
+TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
+{
+    expectEveryCommittedRowAfterKillingAWriter(*this, 0, 150);
+}
+
+// Values of a few pages grow the log past its threshold again and again: the
+// kill lands among the checkpoints that fold it back into the file.
+TEST_F(LocalCacheTest, WriterKilledAmongCheckpointsLeavesEveryCommittedRow)
+{
+    expectEveryCommittedRowAfterKillingAWriter(*this, 3000, 700);
 }
 
 } // namespace
