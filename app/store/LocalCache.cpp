@@ -115,10 +115,9 @@ std::string fileNamePart(std::string text)
 
 // The files SQLite keeps beside a database: the rollback journal of a file
 // not yet in write-ahead mode, the write-ahead log and its index. A journal or
-// log holds pages of its own database only; next to another file of the same
-// name it would be played back into that file and ruin it. They are moved and
-// removed before their database, so that a crash half way never leaves one
-// next to a file that is not its own.
+// log holds pages of its own database only and is read with it. They are
+// moved and removed before their database, so that a crash half way never
+// leaves one next to a file that is not its own.
 constexpr const char* kSideFiles[] = { "-journal", "-wal", "-shm" };
 
 void removeFileAndJournal(const std::string& path)
@@ -405,8 +404,9 @@ std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCac
     if (!db)
         return nullptr;
     LocalCache::checkTablesWithDB(*db, tables);
-    // A file another connection holds open keeps its rollback journal until
-    // a later open: slower, never wrong.
+    // A file another connection is reading (a check still running from the
+    // last open) keeps its rollback journal until a later open: slower,
+    // never wrong.
     db->useWriteAheadLog();
     // A page cache the size of the file (SQLite's default is 2 MB): a search
     // that reads a whole index
@@ -530,8 +530,8 @@ bool LocalCache::openDatabase(Database database)
         clearGuard();
         break;
     }
-    // Begun once this open's own reads and writes are done: while it reads,
-    // the file's writes wait for it.
+    // Begun once this open's own reads and writes are done: on a file still
+    // in its rollback journal, the file's writes wait for it.
     checkIntegrityBehind(database, generation, queue, checkWanted, key);
     return true;
 }
@@ -540,7 +540,8 @@ bool LocalCache::openDatabase(Database database)
 // half a conversation could stay unreadable for ever. Every page is read
 // once per open, but on a connection of its own beside the store's: on a
 // large file this takes longer than the whole open may, and reads go on
-// meanwhile (writes wait for it; they would also wait for each other).
+// meanwhile (writes go on beside it in the write-ahead log; they wait for it
+// on a file still in its rollback journal).
 void LocalCache::checkIntegrityBehind(Database database, std::uint64_t generation,
     const std::shared_ptr<SqlDatabaseQueue>& queue, const std::shared_ptr<std::atomic<bool>>& wanted,
     const std::string& key)
@@ -569,10 +570,11 @@ void LocalCache::checkIntegrityBehind(Database database, std::uint64_t generatio
 }
 
 // The check reads the file on a connection of its own, so the store's reads
-// go on meanwhile. While it reads, though, the store's writes would wait for
-// the whole check (seconds on a large file): a write that finds the file
-// locked interrupts the check instead, and the check starts again once the
-// writes pause. Nothing when no verdict could be had.
+// go on meanwhile. On a file still in its rollback journal, though, the
+// store's writes would wait for the whole check (seconds on a large file): a
+// write that finds the file locked interrupts the check instead, and the
+// check starts again once the writes pause. Nothing when no verdict could be
+// had.
 std::optional<bool> LocalCache::checkIntegrity(Database database, std::uint64_t generation, const std::string& path,
     const std::string& key)
 {

@@ -307,9 +307,7 @@ bool SqlDatabase::useWriteAheadLog()
 
 bool SqlDatabase::checkpoint()
 {
-    int logged = 0;
-    int copied = 0;
-    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     // What a reader kept in the log is tried again after the next commit.
     logFrames_ = 0;
     return rc == SQLITE_OK;

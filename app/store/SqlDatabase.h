@@ -127,7 +127,7 @@ public:
     // a power cut may lose the last commits, never consistency. The log is
     // not folded back into the file after commits any more: checkpoint() does
     // it, when checkpointDue() says so. False when the file stays in its
-    // rollback journal (another connection has it open).
+    // rollback journal (another connection is reading it).
     bool useWriteAheadLog();
     // Whether the log has grown past the size at which it should be folded
     // back into the file.
