@@ -12,6 +12,8 @@ std::shared_ptr<QRBPopTipView> QRBPopTipView::create(const std::string& text)
 {
     auto tip = std::make_shared<QRBPopTipView>();
     tip->text_ = text;
+    // Taps on the bubble stop here: they neither close it nor reach the cover.
+    tip->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>());
     return tip;
 }
 
@@ -19,8 +21,6 @@ QRBPopTipView::QRBPopTipView()
 {
     setBackgroundColor(platform::Color::clear());
     setOpaque(false);
-    // Taps on the bubble stop here: they neither close it nor reach the cover.
-    addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>());
 }
 
 QRBPopTipView::~QRBPopTipView() = default;
