@@ -1,6 +1,9 @@
 #include "SDK/NetClient/screen/OncePrompts.h"
 
 #include "SDK/NetClient/StoredValues.h"
+#include "SDK/NetClient/screen/FeatureCardView.h"
+#include "SDK/customViews/AlertBox.h"
+#include "platform/foundation/UrlOpener.h"
 #include "SDK/customViews/QRBPopTipView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Screen.h"
@@ -8,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -59,7 +64,105 @@ void onceTipDismissed(const std::string& key, const std::weak_ptr<platform::View
     }
 }
 
+std::function<void()>& versionNoticeClosedHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+void featureCardVersionNoticeClosed()
+{
+    if (auto handler = versionNoticeClosedHandler())
+        handler();
+}
+
+void featureCardOpen(const std::string& url)
+{
+    if (!url.empty())
+        platform::UrlOpener::shared().openURL(url);
+}
+
+constexpr const char* kNewVersionNotify = "newVersionNotify";
+constexpr const char* kNewEnterpriseVersionNotify = "newEnterpriseVersionNotify";
+constexpr const char* kNewMustUpgradeVersionNotify = "newMustUpgradeVersionNotify";
+constexpr const char* kShowContactBookFeatureCard = "showContactBookFeatureCard";
+
+bool featureCardIsFeatureKey(const std::string& key)
+{
+    static const char* const keys[] = { "showReportFeatureCard", "showOutsideFeatureCard",
+        "showAnnouncementFeatureCard", "showTaskFeatureCard", "showFileCenterFeatureCard",
+        "showGroupContactFeatureCard", kShowContactBookFeatureCard, "showCRMMainPageFeatureCard",
+        "showReviewPageFeatureCard" };
+    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
+
 } // namespace
+
+void setVersionNoticeClosedHandler(std::function<void()> handler)
+{
+    versionNoticeClosedHandler() = std::move(handler);
+}
+
+std::shared_ptr<FeatureCardView> showFeatureCard(const std::string& title, const std::string& key,
+    const std::shared_ptr<platform::Image>& picture, const std::string& text, const std::string& buttonTitle,
+    const std::shared_ptr<platform::View>& tipAnchor, const std::string& releaseNotesUrl)
+{
+    if (title.empty() || key.empty())
+        return nullptr;
+    const bool isVersionKey = key == kNewVersionNotify || key == kNewEnterpriseVersionNotify
+        || key == kNewMustUpgradeVersionNotify;
+    const bool isFeatureKey = featureCardIsFeatureKey(key);
+    if (!isVersionKey && !isFeatureKey)
+        return nullptr;
+    if (isFeatureKey && !onceTipUnseen(key)) {
+        if (key == kShowContactBookFeatureCard)
+            platform::NotificationCenter::defaultCenter().post(kShowAdminInviteFeature);
+        return nullptr;
+    }
+
+    auto card = FeatureCardView::create(title, picture, text, buttonTitle, key != kNewMustUpgradeVersionNotify);
+    if (key == kNewEnterpriseVersionNotify)
+        card->setNeedDisplayWhenTapRightBtn(false);
+    if (key == kNewMustUpgradeVersionNotify)
+        card->setNeedDisplayWhenTapRightBtn(true);
+
+    std::weak_ptr<FeatureCardView> weakCard = card;
+    std::weak_ptr<platform::View> weakAnchor = tipAnchor;
+    card->setRightBlock([key, weakCard, weakAnchor, releaseNotesUrl] {
+        if (featureCardIsFeatureKey(key)) {
+            onceTipMarkSeen(key);
+            if (key == "showReportFeatureCard")
+                showOnceTip("点击切换汇报范围", "reportShowtip", weakAnchor.lock());
+            else if (key == "showCRMMainPageFeatureCard")
+                showOnceTip("按住可以重新排列顺序了", "crmMainPageOrder", nullptr);
+            else if (key == "showReviewPageFeatureCard")
+                showOnceTip("查看历史审批", "historyReviewShowtip", weakAnchor.lock());
+        } else if (key == kNewVersionNotify) {
+            // The address comes with the server's release notes: only a web
+            // address leaves the app.
+            if (isPlainWebAddress(releaseNotesUrl))
+                featureCardOpen(releaseNotesUrl);
+        } else {
+            const std::string url = appUpdateDownloadUrl();
+            if (url.empty())
+                AlertBox::showMessage("无法获取更新链接", 2);
+            if (auto card = weakCard.lock(); card && card->isShowing() && !card->isNeedDisplayWhenTapRightBtn())
+                card->dismissAlert();
+            featureCardOpen(url);
+        }
+    });
+    card->setDismissBlock([key] {
+        if (featureCardIsFeatureKey(key)) {
+            onceTipMarkSeen(key);
+            if (key == kShowContactBookFeatureCard)
+                platform::NotificationCenter::defaultCenter().post(kShowAdminInviteFeature);
+        } else if (key == kNewVersionNotify || key == kNewEnterpriseVersionNotify) {
+            featureCardVersionNoticeClosed();
+        }
+    });
+    card->show();
+    return card;
+}
 
 void setOnceTipAttachedView(const platform::View& anchor, const std::string& name,
     const std::shared_ptr<platform::View>& view)

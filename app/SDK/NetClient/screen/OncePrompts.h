@@ -1,10 +1,13 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace platform {
+class Image;
 class View;
 }
+class FeatureCardView;
 class QRBPopTipView;
 
 // Hints shown once per device: each key's user-default flag is "1" (or
@@ -25,4 +28,19 @@ void setOnceTipAttachedView(const platform::View& anchor, const std::string& nam
 std::shared_ptr<platform::View> onceTipAttachedView(const platform::View& anchor, const std::string& name);
 void removeOnceTipAttachedViews(const platform::View& anchor);
 
+// Shows the card of a key: the version notices ("newVersionNotify",
+// "newEnterpriseVersionNotify", "newMustUpgradeVersionNotify") every time,
+// the new-feature cards ("show…FeatureCard") until seen. The button of a
+// feature card marks it seen (some then point at the tip anchor); the button
+// of a version notice opens the new version: the release notes' address for
+// "newVersionNotify" (only a web address), the download address otherwise.
+// The must-upgrade notice cannot be closed. Returns the card shown.
+std::shared_ptr<FeatureCardView> showFeatureCard(const std::string& title, const std::string& key,
+    const std::shared_ptr<platform::Image>& picture, const std::string& text, const std::string& buttonTitle,
+    const std::shared_ptr<platform::View>& tipAnchor, const std::string& releaseNotesUrl = {});
+
+// The version check above this layer learns here that its notice closed.
+void setVersionNoticeClosedHandler(std::function<void()> handler);
+
+constexpr const char* kShowAdminInviteFeature = "ShowAdminInviteFeature";
 constexpr const char* kShowTaskPopTipFeature = "showTaskPopTipFeature";

@@ -1,6 +1,9 @@
 #include "SDK/NetClient/screen/OncePrompts.h"
 
+#include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/StoredValues.h"
+#include "SDK/NetClient/screen/FeatureCardView.h"
+#include "platform/foundation/UrlOpener.h"
 #include "SDK/customViews/QRBPopTipView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -122,4 +125,74 @@ TEST_F(OncePromptsTest, ClosingAHintLeadsToTheNext)
     ASSERT_TRUE(driver.tapAt({ 300, 600 }));
     EXPECT_EQ(taskTips, 1);
     platform::NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+TEST_F(OncePromptsTest, FeatureCardsShowUntilSeenAcrossRestarts)
+{
+    int inviteHints = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(this, kShowAdminInviteFeature,
+        [&](const platform::Notification&) { ++inviteHints; });
+
+    ASSERT_TRUE(showFeatureCard("汇报", "showReportFeatureCard", nullptr, "汇报可以切换范围了", "知道了", anchor));
+    driver.settle();
+    auto shot = (std::filesystem::current_path() / "uikit-feature-card.png").string();
+    EXPECT_TRUE(driver.screenshot(shot));
+    ASSERT_TRUE(driver.tap("知道了"));
+    EXPECT_FALSE(driver.find<FeatureCardView>());
+    EXPECT_EQ(flagOnDisk("showReportFeatureCard"), "0");
+    EXPECT_TRUE(driver.isShown("点击切换汇报范围")) << "the card points at the report range";
+    EXPECT_EQ(showFeatureCard("汇报", "showReportFeatureCard", nullptr, "汇报", "知道了", anchor), nullptr);
+
+    // Closing counts as seeing; the contact book then offers the invitation.
+    ASSERT_TRUE(driver.tapAt({ 40, 600 }));
+    ASSERT_TRUE(showFeatureCard("通讯录", "showContactBookFeatureCard", nullptr, "通讯录", "好的", nullptr));
+    ASSERT_TRUE(driver.tap(FeatureCardView::kCloseTitle));
+    EXPECT_EQ(inviteHints, 1);
+    EXPECT_EQ(showFeatureCard("通讯录", "showContactBookFeatureCard", nullptr, "通讯录", "好的", nullptr), nullptr);
+    EXPECT_EQ(inviteHints, 2);
+
+    // Seen in an earlier launch.
+    platform::UserDefaults(platform::UserDefaults::standard().path()).setString("0", "showTaskFeatureCard");
+    EXPECT_EQ(showFeatureCard("任务", "showTaskFeatureCard", nullptr, "任务", "好的", nullptr), nullptr);
+    EXPECT_EQ(showFeatureCard("未知", "showNothingCard", nullptr, "未知", "好的", nullptr), nullptr);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(OncePromptsTest, VersionNoticesOpenOnlyWebAddresses)
+{
+    int noticesClosed = 0;
+    setVersionNoticeClosedHandler([&] { ++noticesClosed; });
+    platform::UrlOpener::shared().clearOpenedURLs();
+
+    // Release notes carry the server's address.
+    struct Case {
+        std::string url;
+        bool opened;
+    };
+    const Case cases[] = {
+        { "https://apps.example.com/quorbel", true },
+        { "javascript:alert(1)", false },
+        { "file:///etc/hosts", false },
+        { std::string("https://apps.example.com/\0javascript:x", 38), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        platform::UrlOpener::shared().clearOpenedURLs();
+        ASSERT_TRUE(showFeatureCard("新版本", "newVersionNotify", nullptr, "修复了一些问题", "更新", nullptr, c.url));
+        ASSERT_TRUE(driver.tap("更新"));
+        EXPECT_EQ(platform::UrlOpener::shared().openedURLs(),
+            c.opened ? std::vector { c.url } : std::vector<std::string> {});
+    }
+    EXPECT_EQ(noticesClosed, 4);
+
+    // The must-upgrade notice stays after its button and has no close button.
+    platform::UserDefaults::standard().setString("https://dl.example.com/app", kAppDownloadUrlKey);
+    platform::UrlOpener::shared().clearOpenedURLs();
+    ASSERT_TRUE(showFeatureCard("必须升级", "newMustUpgradeVersionNotify", nullptr, "请升级", "立即升级", nullptr));
+    EXPECT_FALSE(driver.isShown(FeatureCardView::kCloseTitle));
+    ASSERT_TRUE(driver.tap("立即升级"));
+    EXPECT_TRUE(driver.find<FeatureCardView>());
+    EXPECT_EQ(platform::UrlOpener::shared().openedURLs(), std::vector<std::string> { "https://dl.example.com/app" });
+    EXPECT_EQ(noticesClosed, 4);
+    setVersionNoticeClosedHandler(nullptr);
 }
