@@ -68,9 +68,15 @@ std::shared_ptr<platform::View> QRBActionSheetController::windowCoverer()
         windowCoverer_->setBackgroundColor(platform::Color::clear());
         std::weak_ptr<QRBActionSheetController> weak = weak_from_this();
         windowCoverer_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>(
-            [weak](platform::GestureRecognizer&) {
-                if (auto self = weak.lock())
-                    self->windowCovererTapped();
+            [weak](platform::GestureRecognizer& tap) {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                // Taps on the panel belong to its rows, even between them.
+                auto panel = self->shadowedContainerView();
+                if (panel->superviewPtr() && panel->pointInside(tap.locationInView(panel.get())))
+                    return;
+                self->windowCovererTapped();
             }));
     }
     return windowCoverer_;
@@ -190,10 +196,10 @@ void QRBActionSheetController::installConstraints()
     actionSheetActivate(panel, LayoutAttribute::Bottom, stack, LayoutAttribute::Bottom, kPanelInset);
 
     platform::Rect target;
-    if (targetView_) {
-        auto superview = targetView_->superview();
-        target = superview ? superview->convertRect(targetView_->frame(), cover.get())
-                           : targetView_->convertRect(targetView_->bounds(), cover.get());
+    if (auto targetView = targetView_.lock()) {
+        auto superview = targetView->superview();
+        target = superview ? superview->convertRect(targetView->frame(), cover.get())
+                           : targetView->convertRect(targetView->bounds(), cover.get());
     }
     actionSheetActivate(panel, LayoutAttribute::Leading, cover, LayoutAttribute::Leading, target.origin.x);
     actionSheetActivate(panel, LayoutAttribute::Top, cover, LayoutAttribute::Top, target.maxY() + kPanelInset);

@@ -59,8 +59,8 @@ public:
     void setWidthConst(std::shared_ptr<platform::LayoutConstraint> c) { widthConst_ = std::move(c); }
     std::shared_ptr<platform::ImageView> shadowedContainerView();
     void setShadowedContainerView(std::shared_ptr<platform::ImageView> view) { shadowedContainerView_ = std::move(view); }
-    std::shared_ptr<platform::View> targetView() const { return targetView_; }
-    void setTargetView(std::shared_ptr<platform::View> view) { targetView_ = std::move(view); }
+    std::shared_ptr<platform::View> targetView() const { return targetView_.lock(); }
+    void setTargetView(const std::shared_ptr<platform::View>& view) { targetView_ = view; }
 
 private:
     QRBActionSheetController() = default;
@@ -69,7 +69,9 @@ private:
     std::shared_ptr<platform::View> windowCoverer_;
     std::shared_ptr<platform::LayoutConstraint> widthConst_;
     std::shared_ptr<platform::ImageView> shadowedContainerView_;
-    std::shared_ptr<platform::View> targetView_;
+    // Weak: the target keeps the controller, and a strong reference back
+    // would keep both alive for good.
+    std::weak_ptr<platform::View> targetView_;
     // Bumped by every showing, so the fade-out of an earlier hide does not
     // take away a panel shown since.
     unsigned showing_ = 0;

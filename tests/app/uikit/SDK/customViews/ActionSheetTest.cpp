@@ -134,10 +134,30 @@ TEST_F(ActionSheetTest, FadesOnTheClockAndClosesOnATapOutside)
     EXPECT_EQ(panel->alpha(), 1);
     clock.advance(0.3);
 
-    // A tap outside the panel closes it (the driver lets the fade run out).
+    // A tap on the panel between its rows leaves it; a tap outside closes it
+    // (the driver lets the fade run out).
+    const platform::Rect shown = panel->convertRect(panel->bounds(), window.get());
+    ASSERT_TRUE(driver.tapAt({ shown.origin.x + 2, shown.origin.y + 2 }));
+    EXPECT_TRUE(panelInWindow(*sheet));
     ASSERT_TRUE(driver.tapAt({ 300, 600 }));
     EXPECT_FALSE(panelInWindow(*sheet));
     EXPECT_TRUE(answers.empty()) << "closing answers nothing";
+
+    // The control keeps the controller only while the control lives.
+    {
+        std::weak_ptr<QRBActionSheetController> kept;
+        auto other = std::make_shared<platform::View>(platform::Rect(200, 100, 40, 30));
+        window->addSubview(other);
+        privacySheet({ "甲" })->showForView(other);
+        kept = QRBActionSheetController::storedIn(*other);
+        ASSERT_TRUE(kept.lock());
+        driver.settle();
+        ASSERT_TRUE(driver.tapAt({ 300, 600 }));
+        other->removeFromSuperview();
+        other.reset();
+        privacySheet({ "乙" })->showForView(control); // the store lets go of views that are gone
+        EXPECT_FALSE(kept.lock());
+    }
 
     // hide() directly: still there just before 0.25 s, gone right after.
     sheet->showForView(control);
