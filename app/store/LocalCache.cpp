@@ -253,6 +253,14 @@ std::shared_ptr<LocalCache> LocalCache::sharedInstance()
             [](const std::string& key, const std::optional<std::string>& defaultValue) {
                 return instance().getValueForKey(key, defaultValue);
             },
+            [](const std::string& key, const std::optional<std::string>& value) {
+                instance().storeProjectValueForKey(value, key);
+            },
+            [](const std::string& key, const std::optional<std::string>& defaultValue) {
+                return instance().getProjectValueForKey(key, defaultValue);
+            },
+            [] { clearLocalCache(); },
+            [] { instance().deleteImageCache(); },
         });
         MsgStoreHook::install({
             [] { return getFirstRunTime(); },
