@@ -135,7 +135,7 @@ const std::set<std::string_view> kQuietWords = {
     "default", "n", "h", "s", "p", "hl", "sel", "pressed", "press", "highlighted", "highlight", "active",
     "on", "off", "white", "gray", "grey", "blue", "black", "red", "green", "orange", "small", "big", "large",
     "new", "the", "of", "and", "bg", "background", "image", "x", "tab", "tabbar", "nav", "navbar", "bar",
-    "item", "dis", "disabled", "un", "no", "yes", "pill",
+    "item", "dis", "disabled", "un", "no", "yes", "pill", "card",
 };
 
 const std::set<std::string_view> kSelectedWords = {
@@ -1049,6 +1049,14 @@ static IconLook lookByWords(const ImageEntry& entry)
         square(40);
         return look;
     }
+    // A panel stretched between its corners: a plain white card.
+    if (has(words, "card")) {
+        look.style = IconLook::Style::Label;
+        look.card = true;
+        look.fill = kWhite;
+        square(24);
+        return look;
+    }
     if (has(words, "bg") || has(words, "background")) {
         look.style = IconLook::Style::Background;
         look.width = 375;
@@ -1126,7 +1134,7 @@ IconLook lookOf(const ImageEntry& entry)
         look.width = entry.width;
         look.height = entry.height;
     }
-    if (look.pill)
+    if (look.pill || look.card)
         look.label.clear();
     else if (look.style == IconLook::Style::Label || (look.style == IconLook::Style::Tile && look.glyph == Glyph::None))
         look.label = labelOf(entry.hints.empty() ? entry.words : entry.hints,
@@ -1234,7 +1242,15 @@ cairo_surface_t* paintIcon(const IconLook& look, double width, double height, do
     case IconLook::Style::Label:
         roundedRect(cr, 0, 0, w, h, look.pill ? m / 2 : std::min(m * 0.2, 8.0));
         setColour(cr, look.fill);
-        cairo_fill(cr);
+        if (look.card) {
+            cairo_fill(cr);
+            roundedRect(cr, 0.5 / scale, 0.5 / scale, w - 1 / scale, h - 1 / scale, std::min(m * 0.2, 8.0));
+            setColour(cr, rgb(0xD5DAE1));
+            cairo_set_line_width(cr, 1 / scale);
+            cairo_stroke(cr);
+        } else {
+            cairo_fill(cr);
+        }
         if (!look.label.empty())
             drawLabel(cr, look.label, w * 0.08, 0, w * 0.84, h, look.ink, std::min(h * 0.5, std::max(w * 0.3, 9.0)), false);
         break;

@@ -41,6 +41,7 @@ struct IconLook {
     std::string label;    // the label tile's and the file page's text
     int variant = 0;      // which face
     bool pill = false;    // label tiles: fully rounded ends and no text (badges)
+    bool card = false;    // label tiles: white with a hairline edge and no text (panels)
     double width = 24;    // points, when the list line gives no size
     double height = 24;
 };

@@ -95,7 +95,10 @@ std::shared_ptr<platform::ImageView> QRBActionSheetController::shadowedContainer
         // The picture stretches between its 5-point corners; the rounded
         // white card with a soft shadow under it is what shows when the
         // bundle lacks it.
-        shadowedContainerView_ = std::make_shared<platform::ImageView>(bundleImage("menu_bg"));
+        auto picture = bundleImage("menu_bg");
+        if (picture)
+            picture = picture->resizableImage({ kPanelInset, kPanelInset, kPanelInset, kPanelInset });
+        shadowedContainerView_ = std::make_shared<platform::ImageView>(picture);
         shadowedContainerView_->setBackgroundColor(platform::Color::whiteColor());
         shadowedContainerView_->setCornerRadius(kPanelInset);
         shadowedContainerView_->setShadowOpacity(0.25);
