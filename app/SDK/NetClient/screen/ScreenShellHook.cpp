@@ -1,0 +1,7 @@
+#include "SDK/NetClient/screen/ScreenShellHook.h"
+
+ScreenShellHook& ScreenShellHook::shared()
+{
+    static ScreenShellHook hook;
+    return hook;
+}
