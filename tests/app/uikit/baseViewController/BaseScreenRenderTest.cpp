@@ -125,3 +125,27 @@ TEST_F(BaseScreenRenderTest, LongAndLogoTitlesFitTheBar)
     ASSERT_TRUE(driver.screenshot((dir / "base-screen-logo-title.png").string()));
     EXPECT_TRUE(driver.isShown("审批提醒"));
 }
+
+TEST_F(BaseScreenRenderTest, GradientBarRunsFromItsFirstColourToItsLast)
+{
+    const auto top = platform::Color::hex(0xE04040), bottom = platform::Color::hex(0x4040E0);
+    auto screen = std::make_shared<BsrDetailScreen>();
+    auto nav = wrapInNavigationController(screen);
+    show(nav);
+    nav->navigationBar()->setGradientColors({ top, bottom });
+    nav->view()->setNeedsLayout();
+    driver.settle();
+    const auto path = (std::filesystem::current_path() / "screens" / "gradient-bar.png").string();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(driver.screenshot(path));
+    auto image = platform::Image::fromFile(path);
+    ASSERT_TRUE(image);
+    auto at = [&](double x, double y) { return image->colorAt(int(x * 2), int(y * 2)); };
+    EXPECT_TRUE(bsrNear(at(5, 5), top)) << "the status strip continues the bar's top";
+    const auto upper = at(5, 21), middle = at(5, 42), lower = at(5, 63.5);
+    EXPECT_GT(upper.r, middle.r);
+    EXPECT_GT(middle.r, lower.r);
+    EXPECT_LT(upper.b, middle.b);
+    EXPECT_LT(middle.b, lower.b);
+    EXPECT_TRUE(bsrNear(at(5, 42), platform::Color::hex(0x904090)));
+}
