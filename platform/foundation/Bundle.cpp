@@ -41,11 +41,31 @@ bool hasNul(const std::string& s)
     return s.find('\0') != std::string::npos;
 }
 
+// An existing file or folder at `relative` below `folder` that does not lead
+// out of it (a link inside the folder may still point out).
+std::optional<std::string> existingInside(const std::string& folder, const fs::path& relative)
+{
+    std::error_code ec;
+    fs::path root = fs::weakly_canonical(fs::path(folder), ec);
+    if (ec)
+        return std::nullopt;
+    fs::path candidate = root / relative;
+    if (!fs::exists(candidate, ec))
+        return std::nullopt;
+    fs::path real = fs::canonical(candidate, ec);
+    if (ec)
+        return std::nullopt;
+    auto rel = real.lexically_relative(root);
+    if (rel.empty() || !staysInside(rel))
+        return std::nullopt;
+    return candidate.lexically_normal().string();
+}
+
 } // namespace
 
 Bundle& Bundle::main()
 {
-    static Bundle* bundle = new Bundle(mainResourcesFolder());
+    static Bundle* bundle = new Bundle(mainResourcesFolder(), QUORBEL_GENERATED_RESOURCES_DIR);
     return *bundle;
 }
 
@@ -66,8 +86,9 @@ Bundle* Bundle::named(const std::string& name)
     return slot.get();
 }
 
-Bundle::Bundle(std::string path)
+Bundle::Bundle(std::string path, std::string fallbackPath)
     : path_(std::move(path))
+    , fallbackPath_(std::move(fallbackPath))
     , info_(std::make_unique<Json>(Json::object()))
 {
     std::string infoPath = (fs::path(path_) / "Info.json").string();
@@ -116,21 +137,11 @@ std::optional<std::string> Bundle::pathForResource(const std::string& name, cons
     fs::path relative = fs::path(directory) / file;
     if (!staysInside(relative) || !staysInside(fs::path(directory)))
         return std::nullopt;
-    std::error_code ec;
-    fs::path root = fs::weakly_canonical(fs::path(path_), ec);
-    if (ec)
+    if (auto found = existingInside(path_, relative))
+        return found;
+    if (fallbackPath_.empty())
         return std::nullopt;
-    fs::path candidate = root / relative;
-    if (!fs::exists(candidate, ec))
-        return std::nullopt;
-    // A link inside the folder may still point out of it.
-    fs::path real = fs::canonical(candidate, ec);
-    if (ec)
-        return std::nullopt;
-    auto rel = real.lexically_relative(root);
-    if (rel.empty() || !staysInside(rel))
-        return std::nullopt;
-    return candidate.lexically_normal().string();
+    return existingInside(fallbackPath_, relative);
 }
 
 } // namespace platform

@@ -78,3 +78,39 @@ TEST_F(BundleTest, ResourceNamesThatLeaveTheFolderGiveNothing)
         }
     }
 }
+
+TEST_F(BundleTest, FallbackFolderAnswersOnlyWhatTheBundleLacks)
+{
+    fs::path root = fs::path(home.path()) / "bundle";
+    fs::path drawn = fs::path(home.path()) / "drawn";
+    fs::create_directories(root);
+    fs::create_directories(drawn);
+    ASSERT_TRUE(platform::AtomicFile::write((root / "a.png").string(), "own"));
+    ASSERT_TRUE(platform::AtomicFile::write((drawn / "a.png").string(), "drawn"));
+    ASSERT_TRUE(platform::AtomicFile::write((drawn / "b.png").string(), "drawn"));
+    ASSERT_TRUE(platform::AtomicFile::write(home.path() + "/secret.txt", "secret"));
+    fs::create_symlink("../secret.txt", drawn / "link.txt");
+    Bundle bundle(root.string(), drawn.string());
+    Bundle alone(root.string());
+
+    struct Case {
+        const char* name;
+        const char* type;
+        std::string withFallback; // "" when nothing is found
+        std::string without;
+    };
+    const Case cases[] = {
+        { "a", "png", (root / "a.png").string(), (root / "a.png").string() },
+        { "b", "png", (drawn / "b.png").string(), "" },
+        { "b.png", "", (drawn / "b.png").string(), "" },
+        { "missing", "png", "", "" },
+        { "link", "txt", "", "" },
+        { "../secret", "txt", "", "" },
+        { "../drawn/b", "png", "", "" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bundle.pathForResource(c.name, c.type).value_or(""), c.withFallback) << c.name;
+        EXPECT_EQ(alone.pathForResource(c.name, c.type).value_or(""), c.without) << c.name;
+    }
+    EXPECT_EQ(bundle.fallbackPath(), drawn.string());
+}

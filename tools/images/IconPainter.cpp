@@ -1,0 +1,1243 @@
+#include "IconPainter.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string_view>
+
+namespace bundleimages {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr const char* kFontFamily = "WenQuanYi Micro Hei";
+
+constexpr Rgb rgb(int hex)
+{
+    return { ((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0 };
+}
+
+// The palette: the app's bar blue, a quiet grey for idle icons, and tile
+// colours bright enough for white shapes on them.
+constexpr Rgb kBlue = rgb(0x1E90FF);
+constexpr Rgb kIdleGrey = rgb(0x7B8494);
+constexpr Rgb kWhite = rgb(0xFFFFFF);
+constexpr Rgb kDark = rgb(0x333A45);
+constexpr Rgb kRed = rgb(0xE8584F);
+constexpr Rgb kGreen = rgb(0x35B06A);
+constexpr Rgb kOrange = rgb(0xF39C32);
+constexpr Rgb kPurple = rgb(0x8C6CDB);
+constexpr Rgb kTeal = rgb(0x23A9A5);
+constexpr Rgb kSkyBlue = rgb(0x3D8FE8);
+constexpr Rgb kAvatarBlue = rgb(0x9DB7DC);
+constexpr Rgb kTileColours[] = { kSkyBlue, kGreen, kOrange, kPurple, kTeal, rgb(0x6F7FA0) };
+
+struct GlyphWord {
+    std::string_view word;
+    Glyph glyph;
+    int direction = 0;
+};
+
+// Words that name a shape (English, and the pinyin the product's names use).
+constexpr GlyphWord kGlyphWords[] = {
+    { "back", Glyph::Chevron, 2 }, { "return", Glyph::Chevron, 2 }, { "fanhui", Glyph::Chevron, 2 },
+    { "left", Glyph::Chevron, 2 }, { "right", Glyph::Chevron, 0 }, { "next", Glyph::Chevron, 0 },
+    { "disclosure", Glyph::Chevron, 0 }, { "enter", Glyph::Chevron, 0 }, { "jiantou", Glyph::Chevron, 0 },
+    { "up", Glyph::Chevron, 3 }, { "down", Glyph::Chevron, 1 }, { "expand", Glyph::Chevron, 1 },
+    { "dropdown", Glyph::Chevron, 1 }, { "drop", Glyph::Chevron, 1 }, { "collapse", Glyph::Chevron, 3 },
+    { "arrow", Glyph::Arrow, 0 },
+    { "plus", Glyph::Plus }, { "add", Glyph::Plus }, { "create", Glyph::Plus }, { "jia", Glyph::Plus },
+    { "close", Glyph::Cross }, { "cancel", Glyph::Cross }, { "clear", Glyph::Cross }, { "x", Glyph::Cross },
+    { "dismiss", Glyph::Cross }, { "guanbi", Glyph::Cross },
+    { "check", Glyph::Check }, { "ok", Glyph::Check }, { "done", Glyph::Check }, { "confirm", Glyph::Check },
+    { "tick", Glyph::Check }, { "success", Glyph::Check },
+    { "select", Glyph::Radio }, { "selected", Glyph::Radio }, { "unselected", Glyph::Radio },
+    { "unselect", Glyph::Radio }, { "checked", Glyph::Radio }, { "unchecked", Glyph::Radio },
+    { "radio", Glyph::Radio }, { "checkbox", Glyph::Radio }, { "choose", Glyph::Radio },
+    { "search", Glyph::Search }, { "find", Glyph::Search }, { "sousuo", Glyph::Search }, { "magnifier", Glyph::Search },
+    { "camera", Glyph::Camera }, { "shoot", Glyph::Camera }, { "paizhao", Glyph::Camera }, { "photograph", Glyph::Camera },
+    { "chat", Glyph::Bubble }, { "message", Glyph::Bubble }, { "messages", Glyph::Bubble }, { "msg", Glyph::Bubble },
+    { "talk", Glyph::Bubble }, { "conversation", Glyph::Bubble }, { "xiaoxi", Glyph::Bubble },
+    { "comment", Glyph::Bubble }, { "comments", Glyph::Bubble }, { "reply", Glyph::Bubble }, { "im", Glyph::Bubble },
+    { "contact", Glyph::Person }, { "contacts", Glyph::Person }, { "person", Glyph::Person }, { "user", Glyph::Person },
+    { "me", Glyph::Person }, { "mine", Glyph::Person }, { "profile", Glyph::Person }, { "man", Glyph::Person },
+    { "woman", Glyph::Person }, { "avatar", Glyph::Person }, { "head", Glyph::Person }, { "portrait", Glyph::Person },
+    { "friend", Glyph::Person }, { "member", Glyph::Person }, { "lianxiren", Glyph::Person }, { "touxiang", Glyph::Person },
+    { "male", Glyph::Person }, { "female", Glyph::Person }, { "people", Glyph::Group },
+    { "group", Glyph::Group }, { "groups", Glyph::Group }, { "team", Glyph::Group }, { "department", Glyph::Group },
+    { "dept", Glyph::Group }, { "members", Glyph::Group }, { "qun", Glyph::Group }, { "colleague", Glyph::Group },
+    { "setting", Glyph::Gear }, { "settings", Glyph::Gear }, { "gear", Glyph::Gear }, { "config", Glyph::Gear },
+    { "option", Glyph::Gear }, { "options", Glyph::Gear }, { "preference", Glyph::Gear }, { "shezhi", Glyph::Gear },
+    { "phone", Glyph::Phone }, { "tel", Glyph::Phone }, { "call", Glyph::Phone }, { "telephone", Glyph::Phone },
+    { "mobile", Glyph::Phone }, { "dial", Glyph::Phone }, { "dianhua", Glyph::Phone },
+    { "location", Glyph::Pin }, { "map", Glyph::Pin }, { "position", Glyph::Pin }, { "address", Glyph::Pin },
+    { "gps", Glyph::Pin }, { "place", Glyph::Pin }, { "pin", Glyph::Pin }, { "loc", Glyph::Pin }, { "dingwei", Glyph::Pin },
+    { "file", Glyph::Document }, { "files", Glyph::Document }, { "document", Glyph::Document },
+    { "attachment", Glyph::Document }, { "attach", Glyph::Document }, { "wenjian", Glyph::Document },
+    { "approval", Glyph::Approval }, { "approve", Glyph::Approval }, { "shenpi", Glyph::Approval },
+    { "image", Glyph::Picture }, { "photo", Glyph::Picture }, { "photos", Glyph::Picture }, { "picture", Glyph::Picture },
+    { "pic", Glyph::Picture }, { "album", Glyph::Picture }, { "gallery", Glyph::Picture }, { "tupian", Glyph::Picture },
+    { "mic", Glyph::Mic }, { "voice", Glyph::Mic }, { "audio", Glyph::Mic }, { "record", Glyph::Mic },
+    { "microphone", Glyph::Mic }, { "speak", Glyph::Mic }, { "yuyin", Glyph::Mic },
+    { "video", Glyph::Video }, { "vchat", Glyph::Video }, { "movie", Glyph::Video }, { "shipin", Glyph::Video },
+    { "bell", Glyph::Bell }, { "notify", Glyph::Bell }, { "notification", Glyph::Bell }, { "notice", Glyph::Bell },
+    { "remind", Glyph::Bell }, { "reminder", Glyph::Bell }, { "alert", Glyph::Bell }, { "tongzhi", Glyph::Bell },
+    { "calendar", Glyph::Calendar }, { "schedule", Glyph::Calendar }, { "date", Glyph::Calendar },
+    { "event", Glyph::Calendar }, { "richeng", Glyph::Calendar },
+    { "mail", Glyph::Mail }, { "email", Glyph::Mail }, { "envelope", Glyph::Mail }, { "inbox", Glyph::Mail },
+    { "star", Glyph::Star }, { "favorite", Glyph::Star }, { "favourite", Glyph::Star }, { "collect", Glyph::Star },
+    { "collection", Glyph::Star }, { "shoucang", Glyph::Star }, { "treasure", Glyph::Star },
+    { "heart", Glyph::Heart }, { "like", Glyph::Heart }, { "love", Glyph::Heart }, { "praise", Glyph::Heart },
+    { "zan", Glyph::Heart },
+    { "home", Glyph::Home }, { "shouye", Glyph::Home },
+    { "more", Glyph::More }, { "ellipsis", Glyph::More }, { "gengduo", Glyph::More },
+    { "edit", Glyph::Pencil }, { "write", Glyph::Pencil }, { "pen", Glyph::Pencil }, { "pencil", Glyph::Pencil },
+    { "compose", Glyph::Pencil }, { "modify", Glyph::Pencil }, { "bianji", Glyph::Pencil },
+    { "share", Glyph::Share }, { "forward", Glyph::Share }, { "fenxiang", Glyph::Share },
+    { "refresh", Glyph::Refresh }, { "reload", Glyph::Refresh }, { "sync", Glyph::Refresh }, { "retry", Glyph::Refresh },
+    { "resend", Glyph::Refresh },
+    { "download", Glyph::Download }, { "upload", Glyph::Upload },
+    { "lock", Glyph::Lock }, { "password", Glyph::Lock }, { "pwd", Glyph::Lock }, { "secure", Glyph::Lock },
+    { "clock", Glyph::Clock }, { "time", Glyph::Clock }, { "history", Glyph::Clock }, { "recent", Glyph::Clock },
+    { "attendance", Glyph::Clock }, { "kaoqin", Glyph::Clock },
+    { "trash", Glyph::Trash }, { "delete", Glyph::Trash }, { "del", Glyph::Trash }, { "remove", Glyph::Trash },
+    { "task", Glyph::Checklist }, { "tasks", Glyph::Checklist }, { "todo", Glyph::Checklist },
+    { "checklist", Glyph::Checklist }, { "renwu", Glyph::Checklist },
+    { "announcement", Glyph::Megaphone }, { "announce", Glyph::Megaphone }, { "broadcast", Glyph::Megaphone },
+    { "gonggao", Glyph::Megaphone },
+    { "report", Glyph::Chart }, { "chart", Glyph::Chart }, { "statistics", Glyph::Chart }, { "stats", Glyph::Chart },
+    { "stat", Glyph::Chart }, { "analysis", Glyph::Chart }, { "sales", Glyph::Chart }, { "huibao", Glyph::Chart },
+    { "assistant", Glyph::Bulb }, { "helper", Glyph::Bulb }, { "idea", Glyph::Bulb }, { "bulb", Glyph::Bulb },
+    { "tip", Glyph::Bulb }, { "tips", Glyph::Bulb },
+    { "scan", Glyph::Scan }, { "qrcode", Glyph::Scan }, { "qr", Glyph::Scan }, { "saoyisao", Glyph::Scan },
+    { "work", Glyph::Briefcase }, { "job", Glyph::Briefcase }, { "briefcase", Glyph::Briefcase },
+    { "office", Glyph::Briefcase }, { "gongzuo", Glyph::Briefcase },
+    { "app", Glyph::Grid }, { "apps", Glyph::Grid }, { "workbench", Glyph::Grid }, { "grid", Glyph::Grid },
+    { "application", Glyph::Grid }, { "yingyong", Glyph::Grid },
+    { "info", Glyph::Info }, { "about", Glyph::Info }, { "detail", Glyph::Info }, { "details", Glyph::Info },
+    { "warning", Glyph::Warning }, { "warn", Glyph::Warning }, { "error", Glyph::Warning }, { "fail", Glyph::Warning },
+    { "failed", Glyph::Warning }, { "failure", Glyph::Warning }, { "exclamation", Glyph::Warning },
+    { "help", Glyph::Question }, { "question", Glyph::Question }, { "faq", Glyph::Question },
+    { "keyboard", Glyph::Keyboard }, { "jianpan", Glyph::Keyboard },
+    { "company", Glyph::Building }, { "organization", Glyph::Building }, { "organisation", Glyph::Building },
+    { "org", Glyph::Building }, { "building", Glyph::Building }, { "enterprise", Glyph::Building },
+    { "corp", Glyph::Building }, { "gongsi", Glyph::Building },
+    { "eye", Glyph::Eye }, { "visible", Glyph::Eye }, { "preview", Glyph::Eye }, { "show", Glyph::Eye },
+    { "smile", Glyph::Smiley }, { "smiley", Glyph::Smiley },
+};
+
+// Words of no meaning for the picture: prefixes, states and sizes.
+const std::set<std::string_view> kQuietWords = {
+    "icon", "icons", "ic", "img", "btn", "button", "bt", "oa", "qz", "qrb", "kvd", "nor", "normal",
+    "default", "n", "h", "s", "p", "hl", "sel", "pressed", "press", "highlighted", "highlight", "active",
+    "on", "off", "white", "gray", "grey", "blue", "black", "red", "green", "orange", "small", "big", "large",
+    "new", "the", "of", "and", "bg", "background", "image", "x", "tab", "tabbar", "nav", "navbar", "bar",
+    "item", "dis", "disabled", "un", "no", "yes",
+};
+
+const std::set<std::string_view> kSelectedWords = {
+    "selected", "sel", "h", "s", "hl", "highlighted", "highlight", "press", "pressed", "active", "on",
+    "focus", "focused", "checked", "current",
+};
+const std::set<std::string_view> kEmptyWords = {
+    "unselected", "unselect", "unchecked", "uncheck", "un", "no", "off", "normal", "nor", "empty", "n",
+};
+const std::set<std::string_view> kEmojiWords = {
+    "emoji", "emojis", "expression", "expressions", "emotion", "emoticon", "face", "faces", "smiley",
+    "biaoqing", "emot",
+};
+const std::set<std::string_view> kAvatarWords = {
+    "man", "woman", "male", "female", "avatar", "head", "portrait", "touxiang",
+};
+
+struct FileType {
+    std::string_view word;
+    std::string_view label;
+    Rgb colour;
+};
+
+constexpr FileType kFileTypes[] = {
+    { "doc", "DOC", rgb(0x2F6FD6) }, { "docx", "DOC", rgb(0x2F6FD6) }, { "word", "DOC", rgb(0x2F6FD6) },
+    { "xls", "XLS", rgb(0x1E9E5A) }, { "xlsx", "XLS", rgb(0x1E9E5A) }, { "excel", "XLS", rgb(0x1E9E5A) },
+    { "pdf", "PDF", rgb(0xD9433A) }, { "ppt", "PPT", rgb(0xE5782B) }, { "pptx", "PPT", rgb(0xE5782B) },
+    { "zip", "ZIP", rgb(0x8A63C9) }, { "rar", "RAR", rgb(0x7A5230) }, { "txt", "TXT", rgb(0x7D8796) },
+    { "rtf", "RTF", rgb(0x4F7CA8) }, { "pages", "PAGES", rgb(0xF0A030) }, { "numbers", "NUM", rgb(0x2FAF4E) },
+    { "keynote", "KEY", rgb(0x3A8EE6) }, { "unknown", "?", rgb(0x9AA3B0) }, { "photo", "", rgb(0x2EA7C7) },
+    { "mp3", "MP3", rgb(0xE04E8A) }, { "mp4", "MP4", rgb(0x5B5FD9) }, { "apk", "APK", rgb(0x7CB342) },
+};
+
+bool has(const std::vector<std::string>& words, std::string_view word)
+{
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+bool hasAny(const std::vector<std::string>& words, const std::set<std::string_view>& set)
+{
+    return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return set.count(w) > 0; });
+}
+
+const FileType* fileTypeOf(const std::vector<std::string>& words)
+{
+    // "doc", "pdf_icon", or a name that says it is a file of a type: the
+    // type alone is too loose ("photo" is a button as often as a file).
+    if (words.empty())
+        return nullptr;
+    for (const auto& type : kFileTypes) {
+        bool first = words.front() == type.word;
+        bool alone = first && (words.size() == 1 || (words.size() == 2 && (words[1] == "icon" || words[1] == "file")));
+        if (alone || (has(words, type.word) && has(words, "file") && type.word != "photo") || (first && has(words, "file")))
+            return &type;
+    }
+    return nullptr;
+}
+
+int faceOf(const std::string& name, const std::vector<std::string>& words)
+{
+    // Chinese emoji names say their face; numbered and other ones get one
+    // of the faces by their name, so neighbours differ.
+    struct Mood {
+        std::string_view text;
+        int face;
+    };
+    static constexpr Mood moods[] = {
+        { "微笑", 0 }, { "笑", 1 }, { "呲牙", 1 }, { "眨眼", 2 }, { "惊", 3 }, { "难过", 4 }, { "伤心", 4 },
+        { "哭", 5 }, { "泪", 5 }, { "怒", 6 }, { "生气", 6 }, { "酷", 7 }, { "调皮", 8 }, { "吐舌", 8 },
+        { "色", 9 }, { "爱", 9 }, { "smile", 0 }, { "laugh", 1 }, { "grin", 1 }, { "wink", 2 },
+        { "surprise", 3 }, { "sad", 4 }, { "cry", 5 }, { "angry", 6 }, { "cool", 7 }, { "tongue", 8 },
+    };
+    for (const auto& mood : moods)
+        if (name.find(mood.text) != std::string::npos)
+            return mood.face;
+    int number = -1;
+    for (const auto& word : words)
+        if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0])))
+            number = std::atoi(word.c_str());
+    if (number >= 0)
+        return number % 10;
+    // A Latin name with no mood ("chat_face") smiles; other names (Chinese
+    // ones the table lacks) differ by name.
+    const bool latin = std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return latin ? 0 : static_cast<int>(stableHash(name) % 10);
+}
+
+// The label of a shape-less name: its last meaningful word, or its first
+// characters when it is not Latin; "Q" when nothing is left.
+std::string labelOf(const std::vector<std::string>& words, bool roomy)
+{
+    std::vector<std::string> meaningful;
+    for (const auto& word : words)
+        if (!kQuietWords.count(word))
+            meaningful.push_back(word);
+    if (meaningful.empty())
+        meaningful = words;
+    if (meaningful.empty())
+        return "Q";
+    std::string label;
+    size_t take = roomy ? std::min<size_t>(3, meaningful.size()) : 1;
+    for (size_t i = meaningful.size() - take; i < meaningful.size(); ++i) {
+        if (!label.empty())
+            label += ' ';
+        label += meaningful[i];
+    }
+    if (label[0] >= 'a' && label[0] <= 'z')
+        label[0] = static_cast<char>(label[0] - 'a' + 'A');
+    return label;
+}
+
+Rgb tileColourOf(Glyph glyph, const std::string& name)
+{
+    switch (glyph) {
+    case Glyph::Person: return kAvatarBlue;
+    case Glyph::Group: return kTeal;
+    case Glyph::Chart: return kOrange;
+    case Glyph::Approval: return kSkyBlue;
+    case Glyph::Megaphone: return kRed;
+    case Glyph::Checklist: return kGreen;
+    case Glyph::Bulb: return kPurple;
+    case Glyph::Calendar: return kRed;
+    case Glyph::Building: return rgb(0x4A7BD0);
+    case Glyph::Bubble: return kSkyBlue;
+    default: return kTileColours[stableHash(name) % std::size(kTileColours)];
+    }
+}
+
+// --- Drawing, in a unit square ---
+
+void strokeRound(cairo_t* cr, double width = 0.09)
+{
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    r = std::min({ r, w / 2, h / 2 });
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+    cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+}
+
+void circle(cairo_t* cr, double x, double y, double r)
+{
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x, y, r, 0, 2 * kPi);
+}
+
+void setColour(cairo_t* cr, Rgb c, double alpha = 1)
+{
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+}
+
+// Cuts the current path out of what is drawn so far (holes in filled shapes).
+void cutOut(cairo_t* cr)
+{
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void personShape(cairo_t* cr, double cx, double top, double size)
+{
+    circle(cr, cx, top + size * 0.22, size * 0.19);
+    cairo_fill(cr);
+    cairo_new_sub_path(cr);
+    double shoulders = top + size * 0.5;
+    cairo_move_to(cr, cx - size * 0.36, top + size * 0.92);
+    cairo_curve_to(cr, cx - size * 0.36, shoulders, cx + size * 0.36, shoulders, cx + size * 0.36, top + size * 0.92);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void pageOutline(cairo_t* cr, double x, double y, double w, double h, double fold)
+{
+    cairo_new_sub_path(cr);
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x + w - fold, y);
+    cairo_line_to(cr, x + w, y + fold);
+    cairo_line_to(cr, x + w, y + h);
+    cairo_line_to(cr, x, y + h);
+    cairo_close_path(cr);
+}
+
+void drawCheckMark(cairo_t* cr, double x, double y, double s)
+{
+    cairo_move_to(cr, x + 0.22 * s, y + 0.52 * s);
+    cairo_line_to(cr, x + 0.42 * s, y + 0.72 * s);
+    cairo_line_to(cr, x + 0.78 * s, y + 0.32 * s);
+}
+
+// One shape, filling the unit square with its ink (set by the caller).
+void drawGlyph(cairo_t* cr, const IconLook& look)
+{
+    switch (look.glyph) {
+    case Glyph::None:
+        break;
+    case Glyph::Chevron:
+    case Glyph::Arrow: {
+        cairo_translate(cr, 0.5, 0.5);
+        cairo_rotate(cr, look.direction * kPi / 2);
+        cairo_translate(cr, -0.5, -0.5);
+        if (look.glyph == Glyph::Chevron) {
+            cairo_move_to(cr, 0.36, 0.16);
+            cairo_line_to(cr, 0.68, 0.5);
+            cairo_line_to(cr, 0.36, 0.84);
+            strokeRound(cr, 0.11);
+        } else {
+            cairo_move_to(cr, 0.14, 0.5);
+            cairo_line_to(cr, 0.84, 0.5);
+            cairo_move_to(cr, 0.56, 0.22);
+            cairo_line_to(cr, 0.84, 0.5);
+            cairo_line_to(cr, 0.56, 0.78);
+            strokeRound(cr, 0.1);
+        }
+        break;
+    }
+    case Glyph::Plus:
+        cairo_move_to(cr, 0.5, 0.14);
+        cairo_line_to(cr, 0.5, 0.86);
+        cairo_move_to(cr, 0.14, 0.5);
+        cairo_line_to(cr, 0.86, 0.5);
+        strokeRound(cr, 0.1);
+        break;
+    case Glyph::Cross:
+        cairo_move_to(cr, 0.2, 0.2);
+        cairo_line_to(cr, 0.8, 0.8);
+        cairo_move_to(cr, 0.8, 0.2);
+        cairo_line_to(cr, 0.2, 0.8);
+        strokeRound(cr, 0.1);
+        break;
+    case Glyph::Check:
+        cairo_move_to(cr, 0.12, 0.52);
+        cairo_line_to(cr, 0.4, 0.78);
+        cairo_line_to(cr, 0.88, 0.24);
+        strokeRound(cr, 0.11);
+        break;
+    case Glyph::Radio:
+        if (look.on) {
+            circle(cr, 0.5, 0.5, 0.44);
+            cairo_fill(cr);
+            drawCheckMark(cr, 0.0, 0.0, 1.0);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            strokeRound(cr, 0.09);
+        } else {
+            circle(cr, 0.5, 0.5, 0.42);
+            strokeRound(cr, 0.06);
+        }
+        break;
+    case Glyph::Search:
+        circle(cr, 0.43, 0.43, 0.27);
+        cairo_move_to(cr, 0.63, 0.63);
+        cairo_line_to(cr, 0.86, 0.86);
+        strokeRound(cr, 0.1);
+        break;
+    case Glyph::Camera:
+        roundedRect(cr, 0.08, 0.28, 0.84, 0.58, 0.1);
+        cairo_move_to(cr, 0.34, 0.28);
+        cairo_line_to(cr, 0.4, 0.16);
+        cairo_line_to(cr, 0.6, 0.16);
+        cairo_line_to(cr, 0.66, 0.28);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        circle(cr, 0.5, 0.57, 0.19);
+        cutOut(cr);
+        circle(cr, 0.5, 0.57, 0.11);
+        cairo_fill(cr);
+        break;
+    case Glyph::Bubble:
+        roundedRect(cr, 0.08, 0.14, 0.84, 0.58, 0.18);
+        cairo_fill(cr);
+        cairo_move_to(cr, 0.26, 0.66);
+        cairo_line_to(cr, 0.2, 0.9);
+        cairo_line_to(cr, 0.48, 0.7);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        for (double x : { 0.3, 0.5, 0.7 })
+            circle(cr, x, 0.43, 0.06);
+        cutOut(cr);
+        break;
+    case Glyph::Person:
+        personShape(cr, 0.5, 0.06, 0.9);
+        break;
+    case Glyph::Group:
+        cairo_save(cr);
+        cairo_push_group(cr);
+        personShape(cr, 0.66, 0.1, 0.68);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, 0.6);
+        cairo_restore(cr);
+        personShape(cr, 0.38, 0.16, 0.8);
+        break;
+    case Glyph::Gear: {
+        const int teeth = 8;
+        for (int i = 0; i < teeth * 2; ++i) {
+            double a0 = (i - 0.5) * kPi / teeth, a1 = (i + 0.5) * kPi / teeth;
+            double r = i % 2 ? 0.33 : 0.44;
+            cairo_arc(cr, 0.5, 0.5, r, a0, a1);
+        }
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        circle(cr, 0.5, 0.5, 0.14);
+        cutOut(cr);
+        break;
+    }
+    case Glyph::Phone: {
+        // A handset: a curved grip from the ear piece (top left) to the
+        // mouth piece (bottom right), bulging towards the bottom left.
+        const double cx = 0.8, cy = 0.2, r = 0.58;
+        cairo_arc(cr, cx, cy, r, kPi * 0.56, kPi * 0.94);
+        strokeRound(cr, 0.15);
+        for (double a : { kPi * 0.53, kPi * 0.97 }) {
+            cairo_save(cr);
+            cairo_translate(cr, cx, cy);
+            cairo_rotate(cr, a);
+            roundedRect(cr, r - 0.2, -0.11, 0.28, 0.22, 0.07);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
+        break;
+    }
+    case Glyph::Pin:
+        cairo_move_to(cr, 0.5, 0.94);
+        cairo_curve_to(cr, 0.38, 0.74, 0.18, 0.6, 0.18, 0.38);
+        cairo_arc(cr, 0.5, 0.38, 0.32, kPi, 2 * kPi);
+        cairo_curve_to(cr, 0.82, 0.6, 0.62, 0.74, 0.5, 0.94);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        circle(cr, 0.5, 0.38, 0.12);
+        cutOut(cr);
+        break;
+    case Glyph::Document:
+    case Glyph::Approval:
+        pageOutline(cr, 0.18, 0.08, 0.64, 0.84, 0.2);
+        strokeRound(cr, 0.08);
+        if (look.glyph == Glyph::Document) {
+            for (double y : { 0.42, 0.58, 0.74 }) {
+                cairo_move_to(cr, 0.32, y);
+                cairo_line_to(cr, 0.68, y);
+            }
+            strokeRound(cr, 0.07);
+        } else {
+            drawCheckMark(cr, 0.2, 0.3, 0.6);
+            strokeRound(cr, 0.09);
+        }
+        break;
+    case Glyph::Picture:
+        roundedRect(cr, 0.08, 0.16, 0.84, 0.68, 0.08);
+        strokeRound(cr, 0.08);
+        cairo_move_to(cr, 0.16, 0.76);
+        cairo_line_to(cr, 0.4, 0.46);
+        cairo_line_to(cr, 0.56, 0.64);
+        cairo_line_to(cr, 0.66, 0.54);
+        cairo_line_to(cr, 0.84, 0.76);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        circle(cr, 0.67, 0.34, 0.08);
+        cairo_fill(cr);
+        break;
+    case Glyph::Mic:
+        roundedRect(cr, 0.36, 0.06, 0.28, 0.52, 0.14);
+        cairo_fill(cr);
+        cairo_arc(cr, 0.5, 0.42, 0.26, 0, kPi);
+        cairo_move_to(cr, 0.5, 0.68);
+        cairo_line_to(cr, 0.5, 0.88);
+        cairo_move_to(cr, 0.34, 0.9);
+        cairo_line_to(cr, 0.66, 0.9);
+        strokeRound(cr, 0.08);
+        break;
+    case Glyph::Video:
+        roundedRect(cr, 0.06, 0.26, 0.6, 0.48, 0.1);
+        cairo_fill(cr);
+        cairo_move_to(cr, 0.7, 0.44);
+        cairo_line_to(cr, 0.94, 0.28);
+        cairo_line_to(cr, 0.94, 0.72);
+        cairo_line_to(cr, 0.7, 0.56);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case Glyph::Bell:
+        cairo_move_to(cr, 0.14, 0.76);
+        cairo_curve_to(cr, 0.26, 0.64, 0.24, 0.5, 0.26, 0.38);
+        cairo_curve_to(cr, 0.3, 0.14, 0.7, 0.14, 0.74, 0.38);
+        cairo_curve_to(cr, 0.76, 0.5, 0.74, 0.64, 0.86, 0.76);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        circle(cr, 0.5, 0.86, 0.09);
+        circle(cr, 0.5, 0.12, 0.06);
+        cairo_fill(cr);
+        break;
+    case Glyph::Calendar:
+        roundedRect(cr, 0.1, 0.16, 0.8, 0.74, 0.1);
+        strokeRound(cr, 0.08);
+        cairo_rectangle(cr, 0.1, 0.16, 0.8, 0.2);
+        cairo_fill(cr);
+        cairo_move_to(cr, 0.32, 0.08);
+        cairo_line_to(cr, 0.32, 0.22);
+        cairo_move_to(cr, 0.68, 0.08);
+        cairo_line_to(cr, 0.68, 0.22);
+        strokeRound(cr, 0.08);
+        for (double y : { 0.52, 0.72 })
+            for (double x : { 0.3, 0.5, 0.7 })
+                cairo_rectangle(cr, x - 0.06, y - 0.05, 0.12, 0.1);
+        cairo_fill(cr);
+        break;
+    case Glyph::Mail:
+        roundedRect(cr, 0.08, 0.2, 0.84, 0.6, 0.08);
+        strokeRound(cr, 0.08);
+        cairo_move_to(cr, 0.12, 0.26);
+        cairo_line_to(cr, 0.5, 0.54);
+        cairo_line_to(cr, 0.88, 0.26);
+        strokeRound(cr, 0.08);
+        break;
+    case Glyph::Star:
+        for (int i = 0; i < 10; ++i) {
+            double a = -kPi / 2 + i * kPi / 5;
+            double r = i % 2 ? 0.19 : 0.45;
+            cairo_line_to(cr, 0.5 + r * std::cos(a), 0.54 + r * std::sin(a));
+        }
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case Glyph::Heart:
+        cairo_move_to(cr, 0.5, 0.88);
+        cairo_curve_to(cr, 0.1, 0.6, 0.02, 0.36, 0.16, 0.22);
+        cairo_curve_to(cr, 0.3, 0.08, 0.46, 0.14, 0.5, 0.3);
+        cairo_curve_to(cr, 0.54, 0.14, 0.7, 0.08, 0.84, 0.22);
+        cairo_curve_to(cr, 0.98, 0.36, 0.9, 0.6, 0.5, 0.88);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case Glyph::Home:
+        cairo_move_to(cr, 0.5, 0.1);
+        cairo_line_to(cr, 0.92, 0.48);
+        cairo_line_to(cr, 0.8, 0.48);
+        cairo_line_to(cr, 0.8, 0.9);
+        cairo_line_to(cr, 0.2, 0.9);
+        cairo_line_to(cr, 0.2, 0.48);
+        cairo_line_to(cr, 0.08, 0.48);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_rectangle(cr, 0.42, 0.64, 0.16, 0.26);
+        cutOut(cr);
+        break;
+    case Glyph::More:
+        for (double x : { 0.2, 0.5, 0.8 })
+            circle(cr, x, 0.5, 0.09);
+        cairo_fill(cr);
+        break;
+    case Glyph::Pencil:
+        cairo_translate(cr, 0.5, 0.5);
+        cairo_rotate(cr, kPi / 4);
+        cairo_translate(cr, -0.5, -0.5);
+        cairo_rectangle(cr, 0.38, 0.02, 0.24, 0.66);
+        cairo_fill(cr);
+        cairo_move_to(cr, 0.38, 0.72);
+        cairo_line_to(cr, 0.62, 0.72);
+        cairo_line_to(cr, 0.5, 0.96);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case Glyph::Share:
+        cairo_move_to(cr, 0.32, 0.38);
+        cairo_line_to(cr, 0.16, 0.38);
+        cairo_line_to(cr, 0.16, 0.9);
+        cairo_line_to(cr, 0.84, 0.9);
+        cairo_line_to(cr, 0.84, 0.38);
+        cairo_line_to(cr, 0.68, 0.38);
+        cairo_move_to(cr, 0.5, 0.62);
+        cairo_line_to(cr, 0.5, 0.08);
+        cairo_move_to(cr, 0.32, 0.24);
+        cairo_line_to(cr, 0.5, 0.08);
+        cairo_line_to(cr, 0.68, 0.24);
+        strokeRound(cr, 0.08);
+        break;
+    case Glyph::Refresh:
+        cairo_arc(cr, 0.5, 0.5, 0.32, -kPi * 0.3, kPi * 1.5);
+        strokeRound(cr, 0.1);
+        cairo_move_to(cr, 0.5, 0.02);
+        cairo_line_to(cr, 0.7, 0.18);
+        cairo_line_to(cr, 0.5, 0.34);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case Glyph::Download:
+    case Glyph::Upload: {
+        bool down = look.glyph == Glyph::Download;
+        cairo_move_to(cr, 0.5, 0.1);
+        cairo_line_to(cr, 0.5, 0.64);
+        cairo_move_to(cr, 0.3, down ? 0.44 : 0.3);
+        cairo_line_to(cr, 0.5, down ? 0.64 : 0.1);
+        cairo_line_to(cr, 0.7, down ? 0.44 : 0.3);
+        cairo_move_to(cr, 0.14, 0.7);
+        cairo_line_to(cr, 0.14, 0.88);
+        cairo_line_to(cr, 0.86, 0.88);
+        cairo_line_to(cr, 0.86, 0.7);
+        strokeRound(cr, 0.09);
+        break;
+    }
+    case Glyph::Lock:
+        cairo_arc(cr, 0.5, 0.4, 0.2, kPi, 2 * kPi);
+        cairo_line_to(cr, 0.7, 0.46);
+        cairo_move_to(cr, 0.3, 0.4);
+        cairo_line_to(cr, 0.3, 0.46);
+        strokeRound(cr, 0.09);
+        roundedRect(cr, 0.16, 0.44, 0.68, 0.48, 0.08);
+        cairo_fill(cr);
+        circle(cr, 0.5, 0.64, 0.07);
+        cutOut(cr);
+        break;
+    case Glyph::Clock:
+        circle(cr, 0.5, 0.5, 0.4);
+        cairo_move_to(cr, 0.5, 0.26);
+        cairo_line_to(cr, 0.5, 0.5);
+        cairo_line_to(cr, 0.68, 0.6);
+        strokeRound(cr, 0.09);
+        break;
+    case Glyph::Trash:
+        cairo_move_to(cr, 0.12, 0.24);
+        cairo_line_to(cr, 0.88, 0.24);
+        cairo_move_to(cr, 0.38, 0.24);
+        cairo_line_to(cr, 0.38, 0.1);
+        cairo_line_to(cr, 0.62, 0.1);
+        cairo_line_to(cr, 0.62, 0.24);
+        strokeRound(cr, 0.08);
+        cairo_move_to(cr, 0.2, 0.32);
+        cairo_line_to(cr, 0.26, 0.92);
+        cairo_line_to(cr, 0.74, 0.92);
+        cairo_line_to(cr, 0.8, 0.32);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        for (double x : { 0.4, 0.6 }) {
+            cairo_move_to(cr, x, 0.44);
+            cairo_line_to(cr, x, 0.8);
+        }
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        strokeRound(cr, 0.06);
+        cairo_restore(cr);
+        break;
+    case Glyph::Checklist:
+        roundedRect(cr, 0.14, 0.08, 0.72, 0.86, 0.08);
+        strokeRound(cr, 0.08);
+        for (double y : { 0.32, 0.52, 0.72 }) {
+            cairo_move_to(cr, 0.28, y);
+            cairo_line_to(cr, 0.34, y + 0.05);
+            cairo_line_to(cr, 0.42, y - 0.05);
+            cairo_move_to(cr, 0.52, y);
+            cairo_line_to(cr, 0.74, y);
+        }
+        strokeRound(cr, 0.06);
+        break;
+    case Glyph::Megaphone:
+        cairo_move_to(cr, 0.1, 0.38);
+        cairo_line_to(cr, 0.34, 0.38);
+        cairo_line_to(cr, 0.8, 0.12);
+        cairo_line_to(cr, 0.8, 0.84);
+        cairo_line_to(cr, 0.34, 0.6);
+        cairo_line_to(cr, 0.1, 0.6);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_move_to(cr, 0.24, 0.62);
+        cairo_line_to(cr, 0.32, 0.88);
+        strokeRound(cr, 0.1);
+        break;
+    case Glyph::Chart:
+        cairo_move_to(cr, 0.1, 0.08);
+        cairo_line_to(cr, 0.1, 0.9);
+        cairo_line_to(cr, 0.92, 0.9);
+        strokeRound(cr, 0.07);
+        cairo_rectangle(cr, 0.24, 0.52, 0.14, 0.3);
+        cairo_rectangle(cr, 0.46, 0.3, 0.14, 0.52);
+        cairo_rectangle(cr, 0.68, 0.42, 0.14, 0.4);
+        cairo_fill(cr);
+        break;
+    case Glyph::Bulb:
+        cairo_arc(cr, 0.5, 0.38, 0.3, kPi * 0.8, kPi * 2.2);
+        cairo_line_to(cr, 0.62, 0.72);
+        cairo_line_to(cr, 0.38, 0.72);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_move_to(cr, 0.38, 0.8);
+        cairo_line_to(cr, 0.62, 0.8);
+        cairo_move_to(cr, 0.42, 0.92);
+        cairo_line_to(cr, 0.58, 0.92);
+        strokeRound(cr, 0.07);
+        break;
+    case Glyph::Scan:
+        for (int corner = 0; corner < 4; ++corner) {
+            double sx = corner % 2 ? -1 : 1, sy = corner / 2 ? -1 : 1;
+            double x = corner % 2 ? 0.88 : 0.12, y = corner / 2 ? 0.88 : 0.12;
+            cairo_move_to(cr, x, y + sy * 0.24);
+            cairo_line_to(cr, x, y);
+            cairo_line_to(cr, x + sx * 0.24, y);
+        }
+        cairo_move_to(cr, 0.2, 0.5);
+        cairo_line_to(cr, 0.8, 0.5);
+        strokeRound(cr, 0.08);
+        break;
+    case Glyph::Briefcase:
+        roundedRect(cr, 0.08, 0.28, 0.84, 0.6, 0.08);
+        cairo_fill(cr);
+        roundedRect(cr, 0.34, 0.14, 0.32, 0.2, 0.06);
+        strokeRound(cr, 0.08);
+        cairo_rectangle(cr, 0.08, 0.5, 0.84, 0.06);
+        cutOut(cr);
+        break;
+    case Glyph::Grid:
+        for (double y : { 0.1, 0.54 })
+            for (double x : { 0.1, 0.54 })
+                roundedRect(cr, x, y, 0.36, 0.36, 0.08);
+        cairo_fill(cr);
+        break;
+    case Glyph::Info:
+    case Glyph::Warning:
+    case Glyph::Question: {
+        circle(cr, 0.5, 0.5, 0.44);
+        cairo_fill(cr);
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        if (look.glyph == Glyph::Question) {
+            cairo_arc(cr, 0.5, 0.38, 0.14, kPi, kPi * 2.3);
+            cairo_line_to(cr, 0.5, 0.6);
+            strokeRound(cr, 0.09);
+            circle(cr, 0.5, 0.76, 0.06);
+            cairo_fill(cr);
+        } else {
+            bool info = look.glyph == Glyph::Info;
+            cairo_move_to(cr, 0.5, info ? 0.46 : 0.24);
+            cairo_line_to(cr, 0.5, info ? 0.76 : 0.56);
+            strokeRound(cr, 0.1);
+            circle(cr, 0.5, info ? 0.28 : 0.74, 0.065);
+            cairo_fill(cr);
+        }
+        cairo_restore(cr);
+        break;
+    }
+    case Glyph::Keyboard:
+        roundedRect(cr, 0.06, 0.22, 0.88, 0.56, 0.1);
+        strokeRound(cr, 0.07);
+        for (double y : { 0.36, 0.5 })
+            for (double x : { 0.2, 0.35, 0.5, 0.65, 0.8 })
+                cairo_rectangle(cr, x - 0.045, y - 0.04, 0.09, 0.08);
+        cairo_rectangle(cr, 0.3, 0.6, 0.4, 0.07);
+        cairo_fill(cr);
+        break;
+    case Glyph::Building:
+        cairo_rectangle(cr, 0.18, 0.1, 0.46, 0.82);
+        cairo_rectangle(cr, 0.64, 0.4, 0.22, 0.52);
+        cairo_fill(cr);
+        for (double y : { 0.22, 0.38, 0.54 })
+            for (double x : { 0.28, 0.46 })
+                cairo_rectangle(cr, x, y, 0.08, 0.08);
+        cairo_rectangle(cr, 0.36, 0.72, 0.1, 0.2);
+        cutOut(cr);
+        break;
+    case Glyph::Eye:
+        cairo_move_to(cr, 0.06, 0.5);
+        cairo_curve_to(cr, 0.3, 0.12, 0.7, 0.12, 0.94, 0.5);
+        cairo_curve_to(cr, 0.7, 0.88, 0.3, 0.88, 0.06, 0.5);
+        cairo_close_path(cr);
+        strokeRound(cr, 0.08);
+        circle(cr, 0.5, 0.5, 0.14);
+        cairo_fill(cr);
+        break;
+    case Glyph::Smiley:
+        circle(cr, 0.5, 0.5, 0.42);
+        strokeRound(cr, 0.08);
+        circle(cr, 0.36, 0.4, 0.06);
+        circle(cr, 0.64, 0.4, 0.06);
+        cairo_fill(cr);
+        cairo_arc(cr, 0.5, 0.52, 0.22, kPi * 0.2, kPi * 0.8);
+        strokeRound(cr, 0.07);
+        break;
+    }
+}
+
+void drawFace(cairo_t* cr, int face)
+{
+    const Rgb yellow = rgb(0xFFCB3D), rim = rgb(0xE9A100), brown = rgb(0x6B4317);
+    circle(cr, 0.5, 0.5, 0.46);
+    setColour(cr, yellow);
+    cairo_fill_preserve(cr);
+    setColour(cr, rim);
+    cairo_set_line_width(cr, 0.035);
+    cairo_stroke(cr);
+    setColour(cr, brown);
+
+    auto eyes = [&](double r) {
+        circle(cr, 0.34, 0.4, r);
+        circle(cr, 0.66, 0.4, r);
+        cairo_fill(cr);
+    };
+    auto smile = [&](double y, double r) {
+        cairo_arc(cr, 0.5, y, r, kPi * 0.15, kPi * 0.85);
+        strokeRound(cr, 0.055);
+    };
+    auto happyEyes = [&] {
+        for (double x : { 0.34, 0.66 }) {
+            cairo_arc(cr, x, 0.44, 0.08, kPi * 1.1, kPi * 1.9);
+            strokeRound(cr, 0.05);
+        }
+    };
+    switch (face % 10) {
+    case 0: // smile
+        eyes(0.055);
+        smile(0.5, 0.22);
+        break;
+    case 1: // laugh: open mouth
+        happyEyes();
+        cairo_move_to(cr, 0.28, 0.58);
+        cairo_arc_negative(cr, 0.5, 0.58, 0.22, kPi, 0);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case 2: // wink
+        circle(cr, 0.34, 0.4, 0.055);
+        cairo_fill(cr);
+        cairo_move_to(cr, 0.58, 0.41);
+        cairo_line_to(cr, 0.74, 0.41);
+        strokeRound(cr, 0.05);
+        smile(0.5, 0.22);
+        break;
+    case 3: // surprised
+        eyes(0.06);
+        circle(cr, 0.5, 0.7, 0.09);
+        cairo_fill(cr);
+        break;
+    case 4: // sad
+        eyes(0.055);
+        cairo_arc(cr, 0.5, 0.86, 0.22, kPi * 1.22, kPi * 1.78);
+        strokeRound(cr, 0.055);
+        break;
+    case 5: // crying
+        eyes(0.055);
+        cairo_arc(cr, 0.5, 0.86, 0.2, kPi * 1.25, kPi * 1.75);
+        strokeRound(cr, 0.055);
+        setColour(cr, rgb(0x4AA3F0));
+        for (double x : { 0.3, 0.7 }) {
+            cairo_move_to(cr, x, 0.48);
+            cairo_curve_to(cr, x - 0.07, 0.6, x - 0.05, 0.66, x, 0.66);
+            cairo_curve_to(cr, x + 0.05, 0.66, x + 0.07, 0.6, x, 0.48);
+            cairo_fill(cr);
+        }
+        break;
+    case 6: // angry
+        setColour(cr, rgb(0xF2784B), 0.5);
+        circle(cr, 0.5, 0.5, 0.44);
+        cairo_fill(cr);
+        setColour(cr, brown);
+        eyes(0.05);
+        cairo_move_to(cr, 0.24, 0.28);
+        cairo_line_to(cr, 0.42, 0.34);
+        cairo_move_to(cr, 0.76, 0.28);
+        cairo_line_to(cr, 0.58, 0.34);
+        strokeRound(cr, 0.05);
+        cairo_arc(cr, 0.5, 0.84, 0.18, kPi * 1.25, kPi * 1.75);
+        strokeRound(cr, 0.055);
+        break;
+    case 7: // sunglasses
+        roundedRect(cr, 0.18, 0.32, 0.28, 0.16, 0.06);
+        roundedRect(cr, 0.54, 0.32, 0.28, 0.16, 0.06);
+        cairo_fill(cr);
+        cairo_move_to(cr, 0.44, 0.36);
+        cairo_line_to(cr, 0.56, 0.36);
+        strokeRound(cr, 0.04);
+        smile(0.5, 0.2);
+        break;
+    case 8: // tongue out
+        happyEyes();
+        cairo_move_to(cr, 0.3, 0.62);
+        cairo_line_to(cr, 0.7, 0.62);
+        strokeRound(cr, 0.05);
+        setColour(cr, rgb(0xE8584F));
+        cairo_move_to(cr, 0.42, 0.63);
+        cairo_line_to(cr, 0.42, 0.72);
+        cairo_arc_negative(cr, 0.5, 0.72, 0.08, kPi, 0);
+        cairo_line_to(cr, 0.58, 0.63);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    default: { // heart eyes
+        setColour(cr, rgb(0xE8455A));
+        for (double x : { 0.34, 0.66 }) {
+            cairo_save(cr);
+            cairo_translate(cr, x - 0.11, 0.3);
+            cairo_scale(cr, 0.22, 0.2);
+            IconLook heart;
+            heart.glyph = Glyph::Heart;
+            drawGlyph(cr, heart);
+            cairo_restore(cr);
+        }
+        setColour(cr, brown);
+        smile(0.52, 0.22);
+        break;
+    }
+    }
+}
+
+// Text centred in a box: on two lines where the box is tall enough, shrunk to
+// fit, and cut when even the smallest size does not.
+void drawLabel(cairo_t* cr, const std::string& text, double x, double y, double w, double h, Rgb colour,
+    double maxSize, bool bold)
+{
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    std::string shown = text;
+    double size = maxSize;
+    const double smallest = std::max(4.0, maxSize * 0.5);
+    for (;;) {
+        PangoFontDescription* font = pango_font_description_new();
+        pango_font_description_set_family(font, kFontFamily);
+        pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+        pango_layout_set_font_description(layout, font);
+        pango_font_description_free(font);
+        const bool twoLines = h >= size * 3;
+        pango_layout_set_width(layout, twoLines ? static_cast<int>(w * PANGO_SCALE) : -1);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+        pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+        pango_layout_set_text(layout, shown.c_str(), -1);
+        PangoRectangle ink, logical;
+        pango_layout_get_pixel_extents(layout, &ink, &logical);
+        const bool fits = ink.width <= w && ink.x >= 0 && pango_layout_get_line_count(layout) <= (twoLines ? 2 : 1)
+            && logical.height <= h;
+        if (fits || shown.size() <= 1)
+            break;
+        if (size > smallest) {
+            size = std::max(smallest, size * 0.9);
+            continue;
+        }
+        // Drop the last character (whole UTF-8 sequences).
+        size_t end = shown.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80)
+            --end;
+        shown.resize(end);
+        while (!shown.empty() && shown.back() == ' ')
+            shown.pop_back();
+    }
+    setColour(cr, colour);
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout, &ink, &logical);
+    // Centre the letters as drawn, not the line box: capitals sit in the middle.
+    const double layoutW = pango_layout_get_width(layout) > 0 ? w : 0;
+    const double inkX = ink.x / double(PANGO_SCALE), inkY = ink.y / double(PANGO_SCALE);
+    const double inkW = ink.width / double(PANGO_SCALE), inkH = ink.height / double(PANGO_SCALE);
+    const double left = layoutW > 0 ? x + (w - layoutW) / 2 : x + (w - inkW) / 2 - inkX;
+    cairo_move_to(cr, left, y + (h - inkH) / 2 - inkY);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+}
+
+// Runs `draw` in a square box of side `side` centred in a w x h area.
+template <typename Draw>
+void inSquare(cairo_t* cr, double w, double h, double side, Draw draw)
+{
+    cairo_save(cr);
+    cairo_translate(cr, (w - side) / 2, (h - side) / 2);
+    cairo_scale(cr, side, side);
+    draw();
+    cairo_restore(cr);
+}
+
+} // namespace
+
+std::uint32_t stableHash(const std::string& text)
+{
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+static IconLook lookByWords(const ImageEntry& entry)
+{
+    IconLook look;
+    const auto& words = entry.hints.empty() ? entry.words : entry.hints;
+    auto square = [&](double side) { look.width = look.height = side; };
+
+    if (hasAny(words, kEmojiWords) || entry.name.find('[') != std::string::npos) {
+        look.style = IconLook::Style::Emoji;
+        look.variant = faceOf(entry.name, words);
+        square(24);
+        return look;
+    }
+    if (has(words, "placeholder") || has(words, "loading") || has(words, "zhanwei")) {
+        look.style = IconLook::Style::Placeholder;
+        square(100);
+        return look;
+    }
+    if (const FileType* type = fileTypeOf(words)) {
+        look.style = IconLook::Style::File;
+        look.fill = type->colour;
+        look.label = std::string(type->label);
+        look.glyph = type->word == "photo" ? Glyph::Picture : Glyph::None;
+        square(40);
+        return look;
+    }
+    if (has(words, "folder") || has(words, "dir") || has(words, "wenjianjia")) {
+        look.style = IconLook::Style::Folder;
+        look.glyph = has(words, "personal") || has(words, "my") || has(words, "person") ? Glyph::Person : Glyph::None;
+        square(40);
+        return look;
+    }
+    if (has(words, "bg") || has(words, "background")) {
+        look.style = IconLook::Style::Background;
+        look.width = 375;
+        look.height = 667;
+        return look;
+    }
+
+    // The last word that names a shape: "plus_icon_assistant" is the
+    // assistant, "tab_message_selected" a message.
+    // A state word ("selected") is a radio only when nothing else is named.
+    for (bool radio : { false, true })
+        for (auto word = words.rbegin(); word != words.rend() && look.glyph == Glyph::None; ++word)
+            for (const auto& g : kGlyphWords)
+                if (g.word == *word && (g.glyph == Glyph::Radio) == radio) {
+                    look.glyph = g.glyph;
+                    look.direction = g.direction;
+                    break;
+                }
+    if (look.glyph == Glyph::Arrow)
+        for (const auto& w : words) {
+            if (w == "down") look.direction = 1;
+            if (w == "left" || w == "back") look.direction = 2;
+            if (w == "up") look.direction = 3;
+        }
+    const std::string& last = words.empty() ? entry.name : words.back();
+    if (look.glyph == Glyph::Radio)
+        look.on = !hasAny(words, kEmptyWords) && !(words.size() > 1 && last == "n");
+
+    // Avatars and conversation icons are tiles; bar, button and other small
+    // icons are bare shapes.
+    const bool bar = has(words, "tab") || has(words, "tabbar") || has(words, "nav") || has(words, "navbar")
+        || has(words, "btn") || has(words, "button") || has(words, "bar") || has(words, "toolbar");
+    const bool avatar = hasAny(words, kAvatarWords);
+    const bool conversation = words.size() > 1 && (words[0] == "im" || words[0] == "plus" || words[0] == "contacts")
+        && words[1] == "icon";
+    const bool people = look.glyph == Glyph::Person || look.glyph == Glyph::Group || look.glyph == Glyph::Building;
+    if (!bar && (avatar || conversation || (people && has(words, "icon")))) {
+        look.style = IconLook::Style::Tile;
+        look.fill = tileColourOf(look.glyph, entry.name);
+        look.ink = kWhite;
+        square(40);
+    } else if (look.glyph != Glyph::None) {
+        look.style = IconLook::Style::Glyph;
+        const bool selected = kSelectedWords.count(last) > 0 || has(words, "selected") || has(words, "highlighted");
+        look.ink = has(words, "white") ? kWhite
+            : has(words, "red") ? kRed
+            : has(words, "green") ? kGreen
+            : has(words, "black") ? kDark
+            : selected || has(words, "blue") || look.glyph == Glyph::Radio ? kBlue
+            : has(words, "nav") || has(words, "navbar") || (look.glyph == Glyph::Chevron && has(words, "back")) ? kWhite
+            : kIdleGrey;
+        if (look.glyph == Glyph::Radio && !look.on)
+            look.ink = rgb(0xB8BFC9);
+        square(has(words, "tab") || has(words, "tabbar") ? 28 : 24);
+    } else {
+        // A colour the name gives ("btn_login_blue") fills the tile.
+        look.style = IconLook::Style::Label;
+        const bool blue = has(words, "blue"), red = has(words, "red"), green = has(words, "green");
+        const bool orange = has(words, "orange");
+        look.fill = blue ? kBlue : red ? kRed : green ? kGreen : orange ? kOrange : rgb(0xE4E8EE);
+        look.ink = blue || red || green || orange ? kWhite : rgb(0x5B6675);
+        square(24);
+    }
+    return look;
+}
+
+IconLook lookOf(const ImageEntry& entry)
+{
+    IconLook look = lookByWords(entry);
+    // Emoji are numbered, not sized.
+    if (double n = sizeInName(entry.name); n > 0 && look.style != IconLook::Style::Emoji)
+        look.width = look.height = n;
+    if (entry.width > 0) {
+        look.width = entry.width;
+        look.height = entry.height;
+    }
+    if (look.style == IconLook::Style::Label || (look.style == IconLook::Style::Tile && look.glyph == Glyph::None))
+        look.label = labelOf(entry.hints.empty() ? entry.words : entry.hints,
+            std::min(look.width, look.height) >= 60 || look.width >= 2.5 * look.height);
+    return look;
+}
+
+cairo_surface_t* paintIcon(const IconLook& look, double width, double height, double scale)
+{
+    int pw = std::max(1, static_cast<int>(std::lround(width * scale)));
+    int ph = std::max(1, static_cast<int>(std::lround(height * scale)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    const double w = width, h = height, m = std::min(w, h);
+
+    switch (look.style) {
+    case IconLook::Style::Glyph:
+        setColour(cr, look.ink);
+        inSquare(cr, w, h, m * 0.84, [&] { drawGlyph(cr, look); });
+        break;
+    case IconLook::Style::Tile:
+        // Drawn into a group so that the shape's holes show the tile, not
+        // what lies below the picture.
+        roundedRect(cr, 0, 0, w, h, m * 0.12);
+        setColour(cr, look.fill);
+        cairo_fill(cr);
+        if (look.glyph != Glyph::None) {
+            cairo_push_group(cr);
+            setColour(cr, look.ink);
+            inSquare(cr, w, h, m * (look.glyph == Glyph::Person ? 0.72 : 0.56), [&] { drawGlyph(cr, look); });
+            cairo_pop_group_to_source(cr);
+            cairo_paint(cr);
+        } else {
+            drawLabel(cr, look.label, w * 0.1, 0, w * 0.8, h, look.ink, m * 0.38, true);
+        }
+        break;
+    case IconLook::Style::Emoji:
+        inSquare(cr, w, h, m, [&] { drawFace(cr, look.variant); });
+        break;
+    case IconLook::Style::Placeholder:
+        setColour(cr, rgb(0xEEF0F3));
+        cairo_paint(cr);
+        setColour(cr, rgb(0xC6CCD5));
+        inSquare(cr, w, h, m * 0.42, [&] {
+            IconLook picture;
+            picture.glyph = Glyph::Picture;
+            drawGlyph(cr, picture);
+        });
+        break;
+    case IconLook::Style::File: {
+        const double pageW = m * 0.74, pageH = m * 0.92, x = (w - pageW) / 2, y = (h - pageH) / 2;
+        const double fold = pageW * 0.3;
+        pageOutline(cr, x, y, pageW, pageH, fold);
+        setColour(cr, look.fill);
+        cairo_fill(cr);
+        cairo_move_to(cr, x + pageW - fold, y);
+        cairo_line_to(cr, x + pageW - fold, y + fold);
+        cairo_line_to(cr, x + pageW, y + fold);
+        cairo_close_path(cr);
+        setColour(cr, kWhite, 0.45);
+        cairo_fill(cr);
+        if (look.glyph != Glyph::None) {
+            setColour(cr, kWhite);
+            cairo_save(cr);
+            cairo_translate(cr, x + pageW * 0.18, y + pageH * 0.4);
+            cairo_scale(cr, pageW * 0.64, pageW * 0.64);
+            IconLook picture;
+            picture.glyph = look.glyph;
+            drawGlyph(cr, picture);
+            cairo_restore(cr);
+        } else {
+            drawLabel(cr, look.label, x + pageW * 0.08, y + pageH * 0.42, pageW * 0.84, pageH * 0.46, kWhite,
+                pageW * (look.label.size() > 3 ? 0.26 : 0.32), true);
+        }
+        break;
+    }
+    case IconLook::Style::Folder: {
+        const double fw = m * 0.92, fh = m * 0.72, x = (w - fw) / 2, y = (h - fh) / 2;
+        roundedRect(cr, x, y, fw * 0.44, fh * 0.3, m * 0.05);
+        setColour(cr, rgb(0xE9A72E));
+        cairo_fill(cr);
+        roundedRect(cr, x, y + fh * 0.14, fw, fh * 0.86, m * 0.06);
+        setColour(cr, rgb(0xF7C548));
+        cairo_fill(cr);
+        if (look.glyph != Glyph::None) {
+            setColour(cr, kWhite);
+            cairo_save(cr);
+            cairo_translate(cr, x + fw * 0.32, y + fh * 0.3);
+            cairo_scale(cr, fw * 0.36, fw * 0.36);
+            drawGlyph(cr, look);
+            cairo_restore(cr);
+        }
+        break;
+    }
+    case IconLook::Style::Background: {
+        cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, h);
+        cairo_pattern_add_color_stop_rgb(gradient, 0, 0.93, 0.95, 0.98);
+        cairo_pattern_add_color_stop_rgb(gradient, 1, 0.86, 0.90, 0.95);
+        cairo_set_source(cr, gradient);
+        cairo_paint(cr);
+        cairo_pattern_destroy(gradient);
+        break;
+    }
+    case IconLook::Style::Label:
+        roundedRect(cr, 0, 0, w, h, std::min(m * 0.2, 8.0));
+        setColour(cr, look.fill);
+        cairo_fill(cr);
+        drawLabel(cr, look.label, w * 0.08, 0, w * 0.84, h, look.ink, std::min(h * 0.5, std::max(w * 0.3, 9.0)), false);
+        break;
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+} // namespace bundleimages
