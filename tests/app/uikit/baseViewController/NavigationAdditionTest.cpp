@@ -99,6 +99,7 @@ TEST_F(NavigationAdditionTest, LogoTitleCutsLongTitlesAtTwelve)
         ASSERT_TRUE(logo);
         EXPECT_EQ(logo->title(), c.shown);
         EXPECT_EQ(!logo->logoView()->isHidden(), c.logo);
+        EXPECT_EQ(logo->logoView()->image() != nullptr, c.logo);
         EXPECT_EQ(logo->frame().origin, (platform::Point { 0, 0 }));
         EXPECT_GT(logo->frame().width(), logo->titleLabel()->sizeThatFits({ 0, 0 }).width - 1);
     }
