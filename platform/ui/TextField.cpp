@@ -1,6 +1,8 @@
 #include "platform/ui/TextField.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Pasteboard.h"
+#include "platform/foundation/Utf16.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/TextSupport.h"
 
@@ -247,10 +249,37 @@ void TextField::drawContent(Canvas& canvas) const
     }
     if (editing_) {
         // The caret after the text, so screenshots show where typing goes.
-        double w = empty ? 0 : std::min(r.width(), measureText(uitext::visiblePrefix(shown, r.width(), 1, font_.pointSize()), font_, 0, 1).width);
-        double h = std::ceil(font_.lineHeight());
-        canvas.fillRect(Rect(r.x() + w, (b.height() - h) / 2, 2, h), tintColor());
+        Rect caret = caretRectForPosition(utf16Length(text_));
+        if (!caret.isEmpty())
+            canvas.fillRect(caret, tintColor());
     }
+}
+
+bool TextField::canPerformAction(EditAction action) const
+{
+    switch (action) {
+    case EditAction::Paste:
+        return isEnabled() && Pasteboard::general().string().has_value();
+    case EditAction::Cut:
+    case EditAction::Copy:
+        return selection_.length > 0 && !secure_;
+    case EditAction::Delete:
+        return selection_.length > 0;
+    case EditAction::Select:
+    case EditAction::SelectAll:
+        return !text_.empty();
+    }
+    return false;
+}
+
+Rect TextField::caretRectForPosition(std::size_t position) const
+{
+    Rect r = textRect();
+    std::string shown = shownText();
+    std::string before = utf16Substr(shown, 0, position);
+    double w = before.empty() ? 0 : std::min(r.width(), measureText(uitext::visiblePrefix(before, r.width(), 1, font_.pointSize()), font_, 0, 1).width);
+    double h = std::ceil(font_.lineHeight());
+    return Rect(r.x() + w, (bounds().height() - h) / 2, 2, h);
 }
 
 void TextField::describe(std::string& line) const

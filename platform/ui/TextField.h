@@ -26,6 +26,8 @@ constexpr const char* kTextFieldTextDidChangeNotification = "UITextFieldTextDidC
 constexpr const char* kTextFieldTextDidEndEditingNotification = "UITextFieldTextDidEndEditingNotification";
 
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
+// What the edit menu may offer on a text input.
+enum class EditAction { Cut, Copy, Paste, Select, SelectAll, Delete };
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 
 // One line of editable text. A tap makes it first responder (the keyboard
@@ -80,6 +82,14 @@ public:
 
     // Clear button: asks the delegate, then empties the text.
     void clear();
+
+    // Whether the edit menu offers the action now: paste with text on the
+    // pasteboard, cut/copy/delete with a selection (not of a secure text),
+    // select/select-all with text.
+    virtual bool canPerformAction(EditAction action) const;
+    // Where the caret shows for a UTF-16 position of the text; an empty
+    // rectangle shows none.
+    virtual Rect caretRectForPosition(std::size_t position) const;
 
     // --- TextInput ---
     void insertText(std::string_view text) override;
