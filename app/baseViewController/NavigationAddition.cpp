@@ -1,9 +1,9 @@
 #include "baseViewController/NavigationAddition.h"
 
+#include "SDK/NetClient/screen/DeviceUtility.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/CRGradientNavigationBar.h"
 #include "baseViewController/QZNavigationLogoView.h"
-#include "platform/foundation/Device.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -11,7 +11,6 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -207,7 +206,7 @@ void qrb_dismissSafely(platform::ViewController& screen, bool animated)
 void qrb_colorize(platform::ViewController& screen, platform::Color color)
 {
     qrb_setNavigationBarColor(screen, color);
-    if (std::atoi(platform::Device::current().systemVersion().c_str()) >= 7)
+    if (isIOS7OrLater())
         screen.view()->setTintColor(color);
 }
 

@@ -1,6 +1,7 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 
 #include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/screen/DeviceUtility.h"
 #include "SDK/NetClient/screen/ScreenShellHook.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/CBNavigationController.h"
@@ -11,7 +12,6 @@
 #include "contacts/ContactLookup.h"
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
-#include "platform/foundation/Device.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/NavigationBar.h"
@@ -20,7 +20,6 @@
 #include "platform/ui/Window.h"
 #include "store/LocalCache.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -30,11 +29,6 @@ std::shared_ptr<platform::Window> screenAppWindow()
         if (auto window = hook())
             return window;
     return platform::Window::keyWindow();
-}
-
-bool screenIsIOS7OrLater()
-{
-    return std::atoi(platform::Device::current().systemVersion().c_str()) >= 7;
 }
 
 // The unified contact an id stands for, tried in the directory's order: a
@@ -172,7 +166,7 @@ std::shared_ptr<platform::NavigationController> styleNavigationController(const 
 
 void applyStatusBarStyle()
 {
-    platform::Application::shared().setStatusBarStyle(screenIsIOS7OrLater() ? platform::StatusBarStyle::LightContent
+    platform::Application::shared().setStatusBarStyle(isIOS7OrLater() ? platform::StatusBarStyle::LightContent
                                                                             : platform::StatusBarStyle::Default);
 }
 
