@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr const char* kDefaultBackTitle = "返回";
+constexpr const char* kNavDefaultBackTitle = "返回";
 
 // The action of a back button: backButtonPressed on the screen while it lives.
-platform::BarButtonItem::Action backActionFor(platform::ViewController& screen)
+platform::BarButtonItem::Action navBackActionFor(platform::ViewController& screen)
 {
     std::weak_ptr<platform::ViewController> weak = screen.sharedFromThis();
     return [weak](platform::BarButtonItem&) {
@@ -26,13 +26,13 @@ platform::BarButtonItem::Action backActionFor(platform::ViewController& screen)
     };
 }
 
-bool isOnlyScreenOfStack(platform::ViewController& screen)
+bool navIsOnlyScreenOfStack(platform::ViewController& screen)
 {
     auto nav = screen.navigationController();
     return nav && nav->viewControllers().size() == 1 && nav->viewControllers().front().get() == &screen;
 }
 
-void putBackButton(platform::ViewController& screen, const std::string& title, platform::BarButtonItem::Action action)
+void navPutBackButton(platform::ViewController& screen, const std::string& title, platform::BarButtonItem::Action action)
 {
     auto item = backBarButtonItem(std::move(action), title);
     styleBarButtonItem(*item);
@@ -40,7 +40,7 @@ void putBackButton(platform::ViewController& screen, const std::string& title, p
 }
 
 // The key window's root followed along what it presents.
-std::shared_ptr<platform::ViewController> topPresentedOfKeyWindow()
+std::shared_ptr<platform::ViewController> navTopPresentedOfKeyWindow()
 {
     auto window = platform::Window::keyWindow();
     auto top = window ? window->rootViewController() : nullptr;
@@ -55,12 +55,12 @@ std::shared_ptr<platform::ViewController> topPresentedOfKeyWindow()
 
 // Inserts `mark` before the UTF-16 unit `offset`; an offset inside a
 // character moves to its start, so a character is never split.
-void insertAtUtf16(std::string& text, std::size_t offset, const std::string& mark)
+void navInsertAtUtf16(std::string& text, std::size_t offset, const std::string& mark)
 {
     text.insert(platform::utf8OffsetOfUtf16Offset(text, offset), mark);
 }
 
-void eraseAll(std::string& text, const std::string& part)
+void navEraseAll(std::string& text, const std::string& part)
 {
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at))
         text.erase(at, part.size());
@@ -70,25 +70,25 @@ void eraseAll(std::string& text, const std::string& part)
 
 void attachBackButton(platform::ViewController& screen)
 {
-    attachBackButtonTitle(screen, kDefaultBackTitle);
+    attachBackButtonTitle(screen, kNavDefaultBackTitle);
 }
 
 void attachBackButtonTitle(platform::ViewController& screen, const std::string& title)
 {
-    if (isOnlyScreenOfStack(screen))
-        putBackButton(screen, title, backActionFor(screen));
+    if (navIsOnlyScreenOfStack(screen))
+        navPutBackButton(screen, title, navBackActionFor(screen));
 }
 
 void attachBackButtonTitleForce(platform::ViewController& screen, const std::string& title)
 {
-    putBackButton(screen, title, backActionFor(screen));
+    navPutBackButton(screen, title, navBackActionFor(screen));
 }
 
 void attachBackButtonTitleWithSelector(platform::ViewController& screen, const std::string& title,
                                        platform::BarButtonItem::Action action)
 {
-    if (isOnlyScreenOfStack(screen))
-        putBackButton(screen, title, std::move(action));
+    if (navIsOnlyScreenOfStack(screen))
+        navPutBackButton(screen, title, std::move(action));
 }
 
 std::shared_ptr<platform::BarButtonItem> backBarButtonItem(platform::BarButtonItem::Action action, const std::string& title)
@@ -136,10 +136,10 @@ void setLongNavigationTitle(platform::ViewController& screen, const std::string&
     label->setFont(platform::Font::boldSystemFont(length <= 10 ? 17 : 14));
     std::string text = title;
     if (length > 18) {
-        insertAtUtf16(text, 18, "\n...");
-        insertAtUtf16(text, 8, "\n");
+        navInsertAtUtf16(text, 18, "\n...");
+        navInsertAtUtf16(text, 8, "\n");
     } else if (length > 10) {
-        insertAtUtf16(text, length - 10, "\n");
+        navInsertAtUtf16(text, length - 10, "\n");
     }
     label->setText(text);
     item.setTitleView(label);
@@ -152,8 +152,8 @@ std::string longNavigationTitle(platform::ViewController& screen)
     if (!label)
         return item.title();
     std::string text = label->text();
-    eraseAll(text, "\n...");
-    eraseAll(text, "\n");
+    navEraseAll(text, "\n...");
+    navEraseAll(text, "\n");
     return text;
 }
 
@@ -173,7 +173,7 @@ void attachTitleLogoStyle(platform::ViewController& screen, const std::string& t
 
 std::shared_ptr<platform::ViewController> qrb_getCurrentTopViewController()
 {
-    auto top = topPresentedOfKeyWindow();
+    auto top = navTopPresentedOfKeyWindow();
     if (auto nav = std::dynamic_pointer_cast<platform::NavigationController>(top))
         return nav->topViewController();
     return top;
@@ -187,7 +187,7 @@ bool qrb_isCurrentTopViewController(const platform::ViewController& screen)
 void qrb_dismissSafely(platform::ViewController& screen, bool animated)
 {
     auto keep = screen.sharedFromThis();
-    if (auto top = topPresentedOfKeyWindow()) {
+    if (auto top = navTopPresentedOfKeyWindow()) {
         auto nav = std::dynamic_pointer_cast<platform::NavigationController>(top);
         if (top.get() == &screen) {
             top->dismissViewController(animated);

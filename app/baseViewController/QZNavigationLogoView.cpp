@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr double kLogoSide = 18;
-constexpr double kLogoGap = 5;
-constexpr double kLogoBarHeight = 44;
+constexpr double kNavLogoSide = 18;
+constexpr double kNavLogoGap = 5;
+constexpr double kNavLogoBarHeight = 44;
 
 } // namespace
 
@@ -26,10 +26,10 @@ std::shared_ptr<QZNavigationLogoView> QZNavigationLogoView::viewFromNib()
 }
 
 QZNavigationLogoView::QZNavigationLogoView()
-    : platform::View(platform::Rect(0, 0, 200, kLogoBarHeight))
+    : platform::View(platform::Rect(0, 0, 200, kNavLogoBarHeight))
 {
     setBackgroundColor(platform::Color::clear());
-    logo_ = std::make_shared<platform::ImageView>(platform::Rect(0, 0, kLogoSide, kLogoSide));
+    logo_ = std::make_shared<platform::ImageView>(platform::Rect(0, 0, kNavLogoSide, kNavLogoSide));
     logo_->setHidden(true);
     addSubview(logo_);
     titleLabel_ = std::make_shared<platform::Label>();
@@ -65,8 +65,8 @@ platform::Size QZNavigationLogoView::sizeThatFits(platform::Size) const
     platform::Size text = titleLabel_->sizeThatFits({ 0, 0 });
     double width = text.width;
     if (!logo_->isHidden())
-        width += kLogoSide + kLogoGap;
-    return { std::ceil(width), kLogoBarHeight };
+        width += kNavLogoSide + kNavLogoGap;
+    return { std::ceil(width), kNavLogoBarHeight };
 }
 
 void QZNavigationLogoView::fitFrame()
@@ -81,8 +81,8 @@ void QZNavigationLogoView::layoutSubviews()
     const double height = bounds().height();
     double x = 0;
     if (!logo_->isHidden()) {
-        logo_->setFrame(platform::Rect(0, (height - kLogoSide) / 2, kLogoSide, kLogoSide));
-        x = kLogoSide + kLogoGap;
+        logo_->setFrame(platform::Rect(0, (height - kNavLogoSide) / 2, kNavLogoSide, kNavLogoSide));
+        x = kNavLogoSide + kNavLogoGap;
     }
     platform::Size text = titleLabel_->sizeThatFits({ 0, 0 });
     titleLabel_->setFrame(platform::Rect(x, 0, std::max(0.0, std::min(text.width, bounds().width() - x)), height));
