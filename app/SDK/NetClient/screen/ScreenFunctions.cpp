@@ -23,14 +23,6 @@
 
 namespace {
 
-std::shared_ptr<platform::Window> screenAppWindow()
-{
-    if (auto& hook = ScreenShellHook::shared().appWindow)
-        if (auto window = hook())
-            return window;
-    return platform::Window::keyWindow();
-}
-
 // The unified contact an id stands for, tried in the directory's order: a
 // user, a department, the whole company, a chat group, then a conversation
 // of the local list.
@@ -55,7 +47,7 @@ std::shared_ptr<Contact> profileContactForId(const std::string& contactId)
 
 std::shared_ptr<platform::ViewController> topMostViewController()
 {
-    auto window = screenAppWindow();
+    auto window = ScreenShellHook::shared().window();
     if (!window)
         return nullptr;
     auto top = window->rootViewController();

@@ -20,6 +20,9 @@ public:
 
     // The application delegate's window.
     std::function<std::shared_ptr<platform::Window>()> appWindow;
+    // The application delegate's window when the shell gives one, else the
+    // key window; nothing when there is neither.
+    std::shared_ptr<platform::Window> window() const;
     // Asks the application delegate to update its navigation bar.
     std::function<void()> updateNaviBar;
 };
