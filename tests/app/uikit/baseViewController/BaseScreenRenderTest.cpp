@@ -1,10 +1,12 @@
 #include "BaseScreenFixture.h"
 
+#include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "baseViewController/NavigationAddition.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressHUD.h"
 
 #include <gtest/gtest.h>
 
@@ -148,4 +150,30 @@ TEST_F(BaseScreenRenderTest, GradientBarRunsFromItsFirstColourToItsLast)
     EXPECT_LT(upper.b, middle.b);
     EXPECT_LT(middle.b, lower.b);
     EXPECT_TRUE(bsrNear(at(5, 42), platform::Color::hex(0x904090)));
+}
+
+TEST_F(BaseScreenRenderTest, BusyBaseScreenShowsItsHudBelowTheBar)
+{
+    auto screen = std::make_shared<BsrDetailScreen>();
+    show(wrapInNavigationController(screen));
+    attachBackButtonTitleForce(*screen, "返回");
+    screen->navigationItem().setRightBarButtonItem(barButtonWithTitle("提交", nullptr));
+    showHudBlockingRightButton(screen->view(), "正在提交...");
+    driver.settle();
+
+    const auto dir = std::filesystem::current_path() / "screens";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(driver.screenshot((dir / "base-screen-hud.png").string()));
+    auto hud = driver.find<platform::ProgressHUD>();
+    ASSERT_TRUE(hud);
+    EXPECT_TRUE(driver.isShown("正在提交..."));
+    EXPECT_FALSE(screen->navigationItem().rightBarButtonItem()->isEnabled());
+    // The bar stays above the HUD and readable.
+    auto frame = hud->convertRect(hud->bounds(), nullptr);
+    EXPECT_GE(frame.y(), 64);
+
+    hideHudUnblockingRightButton(screen->view());
+    driver.settle();
+    EXPECT_FALSE(driver.find<platform::ProgressHUD>());
+    EXPECT_TRUE(screen->navigationItem().rightBarButtonItem()->isEnabled());
 }
