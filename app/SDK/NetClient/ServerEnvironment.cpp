@@ -20,9 +20,9 @@ constexpr const char* kTestBroker = "192.168.10.21";
 
 constexpr const char* kDefaultTopic = "messages/add";
 constexpr std::int32_t kDefaultMqttPort = 18830;
-constexpr const char* kMqttUsername = "Morvane";
 // The standard broker account of the service; a deployment may replace it
-// with the user default kMqttPasswordKey.
+// with the user defaults kMqttUsernameKey and kMqttPasswordKey.
+constexpr const char* kMqttUsername = "Morvane";
 constexpr const char* kDefaultMqttPassword = "Tw4nXe9Hs";
 
 Json preset(const std::string& title, const std::string& api, const std::string& mqtt)
@@ -67,7 +67,8 @@ void ServerEnvironment::reset()
 
 void ServerEnvironment::applyMqttAccount()
 {
-    mqttUsername_ = kMqttUsername;
+    const std::string username = storedText(kMqttUsernameKey);
+    mqttUsername_ = username.empty() ? kMqttUsername : username;
     const std::string password = storedText(kMqttPasswordKey);
     mqttPassword_ = password.empty() ? kDefaultMqttPassword : password;
 }

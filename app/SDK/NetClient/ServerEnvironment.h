@@ -33,6 +33,7 @@ public:
     const std::string& SERVER_ENV() const { return serverEnv_; }
     const std::string& MQTT_SERVER() const { return mqttServer_; }
     std::int32_t MQTT_PORT() const { return mqttPort_; }
+    // From the user default "MQTT_USERNAME" when set, else the service's.
     const std::string& MQTT_USERNAME() const { return mqttUsername_; }
     // From the user default "MQTT_PASSWORD" when set, else the service's
     // standard broker password. Never log it.
@@ -75,4 +76,5 @@ constexpr const char* kMySettingKey = "mySetting";
 constexpr const char* kOAEnvKey = "OA_ENV";
 constexpr const char* kCustomApiKey = "setting_custom_api";
 constexpr const char* kCustomMqttKey = "setting_custom_mqtt";
+constexpr const char* kMqttUsernameKey = "MQTT_USERNAME";
 constexpr const char* kMqttPasswordKey = "MQTT_PASSWORD";

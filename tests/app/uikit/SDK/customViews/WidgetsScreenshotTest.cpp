@@ -9,6 +9,7 @@
 #include "work/detailPage/views/SimpleStackView/SimpleStackView.h"
 
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"

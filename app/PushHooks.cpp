@@ -1,0 +1,7 @@
+#include "PushHooks.h"
+
+PushHooks& PushHooks::shared()
+{
+    static PushHooks hooks;
+    return hooks;
+}
