@@ -247,9 +247,10 @@ void AttributedString::append(const AttributedString& other)
     }
 }
 
-void AttributedString::appendPlaceholder(Size size, std::string tag, double descent, const TextAttributes& attributes)
+void AttributedString::appendPlaceholder(Size size, std::string tag, double descent, const TextAttributes& attributes,
+    std::shared_ptr<const Image> image)
 {
-    appendRun(kPlaceholderUtf8, 1, attributes, Placeholder { size, std::move(tag), descent });
+    appendRun(kPlaceholderUtf8, 1, attributes, Placeholder { size, std::move(tag), descent, std::move(image) });
 }
 
 void AttributedString::appendRun(std::string_view validUtf8, std::size_t units, const TextAttributes& attributes,

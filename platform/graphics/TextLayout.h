@@ -15,6 +15,8 @@ struct _cairo;
 
 namespace platform {
 
+class Image;
+
 // Wrapping and truncation. WordWrap breaks between words (and between any two
 // Chinese characters), falling back to characters for a word wider than the
 // line; CharWrap breaks between any characters. Clip and the truncating modes
@@ -47,6 +49,7 @@ public:
         Size size;
         std::string tag;
         double descent = 0;
+        std::shared_ptr<const Image> image; // an attachment's picture, drawn by the view showing the text
         bool operator==(const Placeholder&) const = default;
     };
     struct Run {
@@ -62,7 +65,8 @@ public:
 
     void append(std::string_view text, const TextAttributes& attributes);
     void append(const AttributedString& other);
-    void appendPlaceholder(Size size, std::string tag, double descent = 0, const TextAttributes& attributes = {});
+    void appendPlaceholder(Size size, std::string tag, double descent = 0, const TextAttributes& attributes = {},
+        std::shared_ptr<const Image> image = nullptr);
 
     const std::string& text() const { return text_; }
     std::size_t length() const { return length_; } // UTF-16 units

@@ -29,10 +29,12 @@ std::vector<FuzzTarget>& registry()
     return targets;
 }
 
+// Never destroyed: the sanitizer's death callback can run after static
+// destructors, when a leak is reported at exit.
 std::string& homeFolder()
 {
-    static std::string home;
-    return home;
+    static auto* home = new std::string;
+    return *home;
 }
 
 void removeHome()
