@@ -2,6 +2,7 @@
 
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/customViews/MZEmojiLabel/MZEmojiLabel.h"
 #include "baseViewController/NavigationAddition.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
@@ -158,6 +159,12 @@ TEST_F(BaseScreenRenderTest, BusyBaseScreenShowsItsHudBelowTheBar)
     show(wrapInNavigationController(screen));
     attachBackButtonTitleForce(*screen, "返回");
     screen->navigationItem().setRightBarButtonItem(barButtonWithTitle("提交", nullptr));
+    auto note = std::make_shared<MZEmojiLabel>(platform::Rect(15, 196, 345, 50));
+    note->setNumberOfLines(0);
+    note->setFont(platform::Font::systemFont(15));
+    note->setText(std::string("[微笑]行程单见 http://oa.example.com/trip/42 ，有问题请联系 @李四 或拨打 13812345678"));
+    note->setDelegate(screen);
+    screen->view()->addSubview(note);
     showHudBlockingRightButton(screen->view(), "正在提交...");
     driver.settle();
 
@@ -167,6 +174,7 @@ TEST_F(BaseScreenRenderTest, BusyBaseScreenShowsItsHudBelowTheBar)
     auto hud = driver.find<platform::ProgressHUD>();
     ASSERT_TRUE(hud);
     EXPECT_TRUE(driver.isShown("正在提交..."));
+    EXPECT_EQ(note->links().size(), 3u);
     EXPECT_FALSE(screen->navigationItem().rightBarButtonItem()->isEnabled());
     // The bar stays above the HUD and readable.
     auto frame = hud->convertRect(hud->bounds(), nullptr);

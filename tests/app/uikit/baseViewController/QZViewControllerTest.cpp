@@ -1,6 +1,7 @@
 #include "BaseScreenFixture.h"
 
 #include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/customViews/MZEmojiLabel/MZEmojiLabel.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 
@@ -110,4 +111,51 @@ TEST_F(QZViewControllerTest, RoutesTappedLinksByKind)
     driver.settle();
     EXPECT_EQ(driver.topController(), alone);
     EXPECT_FALSE(alone->presentedViewController());
+}
+
+namespace {
+
+// A screen with a rich label whose taps it hears.
+class QzvLabelScreen : public QZViewController {
+public:
+    void viewDidLoad() override
+    {
+        QZViewController::viewDidLoad();
+        view()->setBackgroundColor(platform::Color::whiteColor());
+        label = std::make_shared<MZEmojiLabel>(platform::Rect(10, 20, 340, 120));
+        label->setText(std::string("请看 http://oa.example.com/a 或打 13812345678，邮件 li@example.com，找 @王五"));
+        label->setDelegate(std::static_pointer_cast<QzvLabelScreen>(sharedFromThis()));
+        view()->addSubview(label);
+    }
+    std::shared_ptr<MZEmojiLabel> label;
+};
+
+} // namespace
+
+TEST_F(QZViewControllerTest, TappedLinksOfARichLabelReachTheScreen)
+{
+    ScreenFactoryRegistry::registerFactory<std::string>(ScreenFactoryRegistry::kWebViewController,
+        [](const std::string& url) { return std::make_shared<QzvBrowser>(url); });
+    auto screen = std::make_shared<QzvLabelScreen>();
+    show(wrapInNavigationController(screen));
+    auto tapLink = [&](std::size_t n) {
+        auto& links = screen->label->links();
+        if (n >= links.size())
+            return false;
+        auto rects = screen->label->rectsForRange(links[n].result.range);
+        return !rects.empty() && driver.tapAt(screen->label->convertPointToWindow(rects.front().center()));
+    };
+    ASSERT_EQ(screen->label->links().size(), 4u);
+
+    ASSERT_TRUE(tapLink(1));
+    ASSERT_TRUE(tapLink(2));
+    ASSERT_TRUE(tapLink(3));
+    EXPECT_EQ(platform::UrlOpener::shared().openedURLs(), (std::vector<std::string> { "tel://13812345678", "mailto://li@example.com" }));
+    EXPECT_EQ(driver.topController(), screen) << "an @mention opens nothing on a base screen";
+
+    ASSERT_TRUE(tapLink(0));
+    driver.settle();
+    auto browser = std::dynamic_pointer_cast<QzvBrowser>(driver.topController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->url, "http://oa.example.com/a");
 }
