@@ -24,7 +24,8 @@ public:
     std::shared_ptr<NavigationItem> topItem() const { return top_; }
     std::shared_ptr<NavigationItem> backItem() const { return back_; }
 
-    Color barTintColor() const { return barTint_; }
+    // Also the colour under the status bar; a bar that paints itself otherwise answers its own.
+    virtual Color barTintColor() const { return barTint_; }
     void setBarTintColor(Color color);
     bool isTranslucent() const { return translucent_; }
     void setTranslucent(bool translucent);

@@ -58,7 +58,7 @@ std::shared_ptr<NavigationBar> NavigationController::navigationBar()
 {
     if (!bar_) {
         Rect s = MainScreen::bounds();
-        bar_ = std::make_shared<NavigationBar>(Rect(0, MainScreen::kStatusBarHeight, s.width(), MainScreen::kNavigationBarHeight));
+        bar_ = makeNavigationBar(Rect(0, MainScreen::kStatusBarHeight, s.width(), MainScreen::kNavigationBarHeight));
         bar_->setAutoresizingMask(Autoresizing::FlexibleWidth);
         statusBackdrop_ = std::make_shared<View>(Rect(0, 0, s.width(), MainScreen::kStatusBarHeight));
         statusBackdrop_->setAutoresizingMask(Autoresizing::FlexibleWidth);
@@ -70,6 +70,11 @@ std::shared_ptr<NavigationBar> NavigationController::navigationBar()
         };
     }
     return bar_;
+}
+
+std::shared_ptr<NavigationBar> NavigationController::makeNavigationBar(Rect frame)
+{
+    return std::make_shared<NavigationBar>(frame);
 }
 
 std::shared_ptr<ScreenEdgePanGestureRecognizer> NavigationController::interactivePopGestureRecognizer()

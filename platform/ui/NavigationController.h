@@ -52,6 +52,10 @@ public:
     // The frame a screen's view gets inside the controller's view.
     Rect contentFrame(const ViewController& controller) const;
 
+protected:
+    // The bar made on first use; stacks that want another bar class make it here.
+    virtual std::shared_ptr<NavigationBar> makeNavigationBar(Rect frame);
+
 private:
     void transition(std::vector<std::shared_ptr<ViewController>> newStack, bool animated, bool push);
     void finishTransition();

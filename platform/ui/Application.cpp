@@ -1,0 +1,11 @@
+#include "platform/ui/Application.h"
+
+namespace platform {
+
+Application& Application::shared()
+{
+    static Application application;
+    return application;
+}
+
+} // namespace platform
