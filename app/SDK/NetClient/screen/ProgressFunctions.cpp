@@ -1,9 +1,11 @@
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 
 #include "SDK/NetClient/RequestFunctions.h"
+#include "SDK/NetClient/screen/DeviceUtility.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/NetClient/screen/ScreenShellHook.h"
 #include "SDK/categories/PerformBlockAfterDelay.h"
 #include "SDK/customViews/AlertBox.h"
-#include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
@@ -45,24 +47,12 @@ GlobalLoading& progressGlobalLoading()
 // The window of the application.
 std::shared_ptr<platform::Window> progressAppWindow()
 {
-    return platform::Window::keyWindow();
-}
-
-// The first controller on the view's responder chain after the view itself.
-std::shared_ptr<platform::ViewController> progressControllerOfView(const View* view)
-{
-    if (!view)
-        return nullptr;
-    for (auto* responder = view->nextResponder(); responder; responder = responder->nextResponder()) {
-        if (auto* controller = dynamic_cast<platform::ViewController*>(responder))
-            return controller->sharedFromThis();
-    }
-    return nullptr;
+    return ScreenShellHook::shared().window();
 }
 
 void progressSetRightButtonEnabled(const View* view, bool enabled)
 {
-    auto controller = progressControllerOfView(view);
+    auto controller = view ? viewControllerOfView(*view) : nullptr;
     if (!controller)
         return;
     if (auto button = controller->navigationItem().rightBarButtonItem())
@@ -78,11 +68,6 @@ void progressShowHud(const std::shared_ptr<View>& view, const std::string& label
         return;
     auto hud = platform::ProgressHUD::showHUDAddedTo(host, true);
     hud->setLabelText(labelText);
-}
-
-bool progressSystemIs7OrLater()
-{
-    return std::atoi(platform::Device::current().systemVersion().c_str()) >= 7;
 }
 
 // The grey overlay of showTapOverlay: a tap confirms, a pan cancels.
@@ -388,7 +373,7 @@ void setSizeKeepingBottomRight(View& view, double width, double height)
 void layoutImageAboveTitle(platform::Button& button)
 {
     auto titleLabel = button.titleLabel();
-    if (progressSystemIs7OrLater()) {
+    if (isIOS7OrLater()) {
         const auto image = button.image(button.state());
         const platform::Size picture = image ? image->size() : platform::Size();
         const auto title = platform::measureText(button.currentTitle(), titleLabel->font(), 0, 1);
