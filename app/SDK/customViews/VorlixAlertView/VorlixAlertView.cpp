@@ -156,7 +156,8 @@ void VorlixAlertView::addCheckBoxToView(const std::shared_ptr<platform::View>& v
     box->setTitle(checkboxTitles_.front());
     box->setImage(bundleImage("checkbox_off.png"));
     box->setImage(bundleImage("checkbox_on.png"), platform::ControlState::Selected);
-    box->setTitleEdgeInsets({ 0, 10, 0, 0 });
+    // Shifted, not squeezed: the title keeps its width beside the box.
+    box->setTitleEdgeInsets({ 0, 10, 0, -10 });
     box->setTitleColor(kVorlixDimTitleColor);
     box->setTitleColor(kVorlixDimTitleColor, platform::ControlState::Highlighted);
     box->titleLabel()->setFont(platform::Font::boldSystemFont(14));

@@ -1,6 +1,7 @@
 #include "SDK/customViews/TextScrolling/QZTextScrollingView.h"
 #include "SDK/customViews/TextScrolling/TextScrollingViewDelegator.h"
 
+#include "platform/graphics/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -28,8 +29,10 @@ protected:
         card->setBackgroundColor(platform::Color::whiteColor());
         root->view()->addSubview(card);
         content = std::make_shared<QZTextScrollingView>(Rect(15, 12, 280, 20));
-        index = std::make_shared<QZTextScrollingView>(Rect(310, 12, 20, 20));
-        count = std::make_shared<platform::Label>(Rect(330, 12, 30, 20));
+        index = std::make_shared<QZTextScrollingView>(Rect(318, 12, 10, 20));
+        count = std::make_shared<platform::Label>(Rect(328, 12, 30, 20));
+        count->setFont(platform::Font::systemFont(14));
+        count->setTextColor(platform::Color::rgb(102, 102, 102));
         for (const auto& v : std::vector<std::shared_ptr<platform::View>> { content, index, count })
             card->addSubview(v);
         banner->setContentScrollingView(content);
