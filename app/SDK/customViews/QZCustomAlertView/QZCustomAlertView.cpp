@@ -1,6 +1,7 @@
 #include "SDK/customViews/QZCustomAlertView/QZCustomAlertView.h"
 
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/categories/views/ImageUtilities.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
@@ -25,9 +26,7 @@ std::shared_ptr<platform::Button> cardButton(platform::Rect frame, const std::st
     button->setTitleColor(platform::Color::whiteColor());
     button->titleLabel()->setFont(platform::Font::boldSystemFont(16));
     // A picture of the button's own size in its colour, its corners rounded.
-    button->setBackgroundImage(platform::Image::solid(frame.size, color, 2));
-    button->setCornerRadius(8);
-    button->setClipsToBounds(true);
+    button->setBackgroundImage(imageWithColorAndBoundsRadius(color, frame.size, 8));
     return button;
 }
 
@@ -115,6 +114,12 @@ std::shared_ptr<QZCustomAlertView> QZCustomAlertView::initTextScrollWithTitle(co
     card->addSubview(card->alertContentTextView_);
 
     card->addButtons(leftButtonTitle, rightButtonTitle);
+    for (const auto& button : { card->leftBtn_, card->rightBtn_ }) {
+        if (button) {
+            button->setCornerRadius(8);
+            button->setClipsToBounds(true);
+        }
+    }
     if (showColseButton)
         card->addCloseButton();
     return card;

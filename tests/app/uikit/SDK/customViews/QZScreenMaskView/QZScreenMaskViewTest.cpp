@@ -3,6 +3,7 @@
 
 #include "SDK/NetClient/QZUser.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
