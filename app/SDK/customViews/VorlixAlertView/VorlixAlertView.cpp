@@ -4,11 +4,16 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Screen.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -161,6 +166,12 @@ void VorlixAlertView::addCheckBoxToView(const std::shared_ptr<platform::View>& v
     box->setTitleColor(kVorlixDimTitleColor);
     box->setTitleColor(kVorlixDimTitleColor, platform::ControlState::Highlighted);
     box->titleLabel()->setFont(platform::Font::boldSystemFont(14));
+    // The box and its title sit at the left: the space they do not take is
+    // given to the right inset.
+    const auto image = box->image();
+    const double used = (image ? image->size().width : 0) + 10
+        + platform::measureText(box->title(), box->titleLabel()->font(), 0, 1).width;
+    box->setContentEdgeInsets({ 0, 0, 0, std::max(0.0, box->frame().size.width - std::ceil(used)) });
     box->setCornerRadius(kCornerRadius);
     box->setTag(kCheckboxTag);
     box->setSelected(checkSelected_);
