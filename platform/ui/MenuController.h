@@ -1,0 +1,44 @@
+#pragma once
+#include "platform/graphics/Geometry.h"
+
+#include <memory>
+
+namespace platform {
+
+class View;
+
+// Posted when a shown edit menu goes away.
+constexpr const char* kMenuControllerDidHideMenuNotification = "UIMenuControllerDidHideMenuNotification";
+
+enum class MenuArrowDirection { Default = 0, Up, Down, Left, Right };
+
+// The shared edit menu (Copy, ...) that views point at a rectangle of theirs
+// on a long press. It is drawn by the system, so here it is state that views
+// and tests read. Main thread only.
+class MenuController {
+public:
+    static MenuController& shared();
+
+    MenuController(const MenuController&) = delete;
+    MenuController& operator=(const MenuController&) = delete;
+
+    void setTargetRect(Rect rect, const std::shared_ptr<View>& inView);
+    Rect targetRect() const { return targetRect_; }
+    std::shared_ptr<View> targetView() const { return targetView_.lock(); }
+    MenuArrowDirection arrowDirection() const { return arrowDirection_; }
+    void setArrowDirection(MenuArrowDirection direction) { arrowDirection_ = direction; }
+
+    bool isMenuVisible() const { return visible_; }
+    // Hiding a shown menu posts the did-hide notice.
+    void setMenuVisible(bool visible, bool animated = false);
+
+private:
+    MenuController() = default;
+
+    Rect targetRect_;
+    std::weak_ptr<View> targetView_;
+    MenuArrowDirection arrowDirection_ = MenuArrowDirection::Default;
+    bool visible_ = false;
+};
+
+} // namespace platform
