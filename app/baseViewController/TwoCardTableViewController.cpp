@@ -287,10 +287,12 @@ void TwoCardTableViewController::requestTableViewDataSource(int tab, int refresh
             if (self->tabs_[tab].generation != generation)
                 return;
             self->finishLoading(tab);
-            if (!self->handleLowVersionIfNeeded(status))
+            // A page that did not come changes nothing; the rows stay those
+            // of the items held.
+            if (!self->handleLowVersionIfNeeded(status) || status != "0") {
+                self->reloadTab(tab);
                 return;
-            if (status != "0")
-                return;
+            }
             const Json page = tab == 0 ? twoCardItemsOf(data)
                                        : twoCardItemsOf(data.is_object() && data.contains("data") ? data["data"] : Json());
             LocalCache::instance().storeValueForKey("true", alreadyFetchedKey(api));
@@ -307,8 +309,6 @@ void TwoCardTableViewController::finishLoading(int tab)
         hideHudInView(table);
     if (state.loadMore)
         state.loadMore->spinner()->stopAnimating();
-    // Whatever came back, the rows are those of the items held now.
-    reloadTab(tab);
 }
 
 void TwoCardTableViewController::handleWithArray(const Json& array, int tab)
@@ -363,8 +363,10 @@ void TwoCardTableViewController::refreshNotFirst()
                 return;
             self->finishLoading(tab);
             self->tabs_[tab].pages = 0;
-            if (!self->handleLowVersionIfNeeded(status))
+            if (!self->handleLowVersionIfNeeded(status)) {
+                self->reloadTab(tab);
                 return;
+            }
             if (status == "0") {
                 LocalCache::instance().storeValueForKey("true", alreadyFetchedKey(api));
                 self->handleWithArray(twoCardItemsOf(data), tab);
@@ -505,12 +507,22 @@ void TwoCardTableViewController::didSelectRow(TableView& table, const IndexPath&
     }
 }
 
-void TwoCardTableViewController::willDisplayCell(TableView& table, platform::TableViewCell& cell, const IndexPath&)
+void TwoCardTableViewController::scrollViewDidScroll(platform::ScrollView& scrollView)
 {
-    // Reaching the load-more row of the first table asks for the next page.
-    const int tab = tabOf(table);
-    if (tab != 0 || &cell != tabs_[0].loadMore.get() || !tabs_[0].hasMore)
+    // Scrolling the first table's load-more row into sight asks for the next
+    // page. Only a scroll does: a reload after a failed page shows the row
+    // again without asking again and again.
+    auto table = firstTableView();
+    Tab& state = tabs_[0];
+    if (&scrollView != table.get() || !state.hasMore || state.loading || state.items.empty())
         return;
-    tabs_[0].loadMore->spinner()->startAnimating();
+    const int rows = table->numberOfRows(0);
+    if (rows == 0)
+        return;
+    const Rect last = table->rectForRow(IndexPath::forRow(rows - 1, 0));
+    const double bottom = scrollView.contentOffset().y + scrollView.bounds().height();
+    if (last.y() >= bottom)
+        return;
+    loadMoreCell(0)->spinner()->startAnimating();
     loadMoreData(0);
 }

@@ -109,8 +109,7 @@ public:
     std::optional<double> heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
     bool shouldHighlightRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
     void didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
-    void willDisplayCell(platform::TableView& table, platform::TableViewCell& cell,
-                         const platform::IndexPath& indexPath) override;
+    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
 
     void loadView() override;
     void viewDidLoad() override;
