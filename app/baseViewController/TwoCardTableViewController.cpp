@@ -4,10 +4,12 @@
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/customViews/LayoutAids/LoadMoreCell.h"
+#include "SDK/customViews/LayoutAids/QZThinLine.h"
 #include "store/LocalCache.h"
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
@@ -16,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 
 using platform::IndexPath;
@@ -111,7 +114,11 @@ void TwoCardTableViewController::loadView()
         return view;
     };
     makeCard("进行中", firstCardView_, firstButton_, firstTableView_);
-    makeCard("已结束", secondCardView_, secondButton_, secondTableView_);
+    auto second = makeCard("已结束", secondCardView_, secondButton_, secondTableView_);
+    // A hairline where the second card's header meets the list above it.
+    auto edge = std::make_shared<QZThinLine>(Rect(0, 0, 375, 1));
+    edge->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+    second->addSubview(edge);
     auto separator = std::make_shared<platform::View>();
     separator->setBackgroundColor(platform::Color::rgb(0, 0, 0, 25.0 / 255));
     separator->setHidden(true);
@@ -148,6 +155,8 @@ void TwoCardTableViewController::viewDidLoad()
     emptyCell_->textLabel()->setTextColor(platform::Color::hex(0x999999));
     emptyCell_->textLabel()->setTextAlignment(platform::TextAlignment::Center);
     firstAppearance_ = true;
+    activityNames.clear();
+    activityTypes.clear();
 }
 
 void TwoCardTableViewController::viewDidLayoutSubviews()
@@ -208,6 +217,60 @@ const std::shared_ptr<LoadMoreCell>& TwoCardTableViewController::loadMoreCell(in
     if (!cell)
         cell = std::make_shared<LoadMoreCell>(platform::TableViewCellStyle::Default, "LoadMoreCell");
     return cell;
+}
+
+// --- Title drop-down ---
+
+void TwoCardTableViewController::prepareTopCenterDropList()
+{
+    if (!dropDownButton_) {
+        dropDownButton_ = std::make_shared<platform::Button>(Rect(0, 0, 180, 44));
+        dropDownLabel_ = std::make_shared<platform::Label>();
+        dropDownLabel_->setTextAlignment(platform::TextAlignment::Center);
+        dropDownLabel_->setFrame(Rect(0, 0, 180, 44));
+        dropDownButton_->addSubview(dropDownLabel_);
+        std::weak_ptr<TwoCardTableViewController> weakSelf =
+            std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
+        dropDownButton_->addTarget(platform::ControlEvent::TouchUpInside, [weakSelf](platform::Control&) {
+            if (auto self = weakSelf.lock())
+                self->showActionSheet();
+        });
+    }
+    dropDownLabel_->setText(isHistory_ && activityName == "全部" ? "已完成" : activityName);
+    dropDownLabel_->setFont(platform::Font::boldSystemFont(17));
+    navigationItem().setTitleView(dropDownButton_);
+}
+
+void TwoCardTableViewController::showActionSheet()
+{
+    auto sheet = platform::AlertController::create("", "", platform::AlertControllerStyle::ActionSheet);
+    std::weak_ptr<TwoCardTableViewController> weakSelf =
+        std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
+    for (const auto& name : activityNames)
+        sheet->addAction(platform::AlertAction::create(name, platform::AlertActionStyle::Default,
+            [weakSelf, name](platform::AlertAction&) {
+                if (auto self = weakSelf.lock())
+                    self->onTapButton(name);
+            }));
+    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
+    presentViewController(sheet, true);
+}
+
+void TwoCardTableViewController::onTapButton(const std::string& title)
+{
+    const auto it = std::find(activityNames.begin(), activityNames.end(), title);
+    if (it == activityNames.end())
+        return;
+    const std::size_t index = std::size_t(it - activityNames.begin());
+    activityName = title;
+    activityType = index < activityTypes.size() ? activityTypes[index] : std::string();
+    if (dropDownLabel_)
+        dropDownLabel_->setText(title);
+    for (auto& tab : tabs_)
+        tab.items.clear();
+    reloadTab(0);
+    reloadTab(1);
+    refresh();
 }
 
 // --- Loading ---

@@ -98,6 +98,22 @@ public:
     const std::shared_ptr<LoadMoreCell>& loadMoreCell(int tab);
     const std::shared_ptr<platform::TableViewCell>& emptyCell() const { return emptyCell_; }
 
+    // --- Title drop-down filter ---
+    // A subclass fills the names and types (parallel lists), picks the
+    // current ones, then calls this to put the drop-down in the title.
+    void prepareTopCenterDropList();
+    // Offers the names to choose from.
+    void showActionSheet();
+    // The first name equal to the title chooses name and type; both lists
+    // start again empty and the shown one reloads. An unknown title does
+    // nothing.
+    void onTapButton(const std::string& title);
+    std::vector<std::string> activityNames;
+    std::vector<std::string> activityTypes;
+    std::string activityName;
+    std::string activityType;
+    std::shared_ptr<platform::Label> dropDownLabel() const { return dropDownLabel_; }
+
     // --- Header actions ---
     virtual void firstButtonClick() { secondButtonClick(); }
     virtual void secondButtonClick() { }
@@ -146,6 +162,8 @@ private:
     bool firstAppearance_ = false;
     std::shared_ptr<platform::TableViewCell> emptyCell_;
     std::shared_ptr<platform::View> lowVersionView_;
+    std::shared_ptr<platform::Button> dropDownButton_;
+    std::shared_ptr<platform::Label> dropDownLabel_;
 
     std::weak_ptr<platform::TableView> firstTableView_;
     std::weak_ptr<platform::TableView> secondTableView_;

@@ -60,7 +60,12 @@ class ApprovalList : public TwoCardTableViewController {
 public:
     std::string firstRequestAPI() const override { return kTwoCardApi; }
     std::string secondRequestAPI() const override { return "approval/mine/done"; }
-    Json firstRequestParam() const override { return param; }
+    Json firstRequestParam() const override
+    {
+        if (activityType.empty())
+            return param;
+        return Json { { "type", activityType } };
+    }
     std::shared_ptr<platform::TableViewCell> cellForObject(const Json& item, platform::TableView& table) override
     {
         auto cell = std::dynamic_pointer_cast<TwoCardRow>(table.dequeueReusableCell("TwoCardRow"));
@@ -437,4 +442,35 @@ TEST_F(TwoCardTableViewControllerTest, ListWithAvatarsPicture)
     ASSERT_NE(cell->avatar->image(), nullptr);
     EXPECT_EQ(cell->avatar->image()->colorAt(10, 10), colours[0]);
     EXPECT_TRUE(driver->screenshot("two_card_list_avatars.png"));
+}
+
+TEST_F(TwoCardTableViewControllerTest, TitleFilterTakesTheTypeOfTheFirstMatchingNameAndReloads)
+{
+    servePages({ twoCardPage(twoCardItems(0, 3)) });
+    open();
+    ASSERT_TRUE(waitForRequests(1));
+    list->activityNames = { "全部", "请假", "报销", "请假" };
+    list->activityTypes = { "all", "leave", "expense", "leave-old" };
+    list->activityName = "全部";
+    list->activityType = "all";
+    list->setIsHistory(true);
+    list->prepareTopCenterDropList();
+    EXPECT_EQ(list->dropDownLabel()->text(), "已完成");
+    EXPECT_EQ(list->navigationItem().titleView(), list->dropDownLabel()->superview());
+
+    list->onTapButton("请假");
+    EXPECT_EQ(list->activityName, "请假");
+    EXPECT_EQ(list->activityType, "leave");
+    EXPECT_EQ(list->dropDownLabel()->text(), "请假");
+    EXPECT_TRUE(list->activities(0).empty() || list->isLoading(0));
+    clock.advance(0.2);
+    ASSERT_TRUE(waitForRequests(2));
+    EXPECT_EQ(service.lastRequest()->queryValue("type"), "leave");
+
+    list->onTapButton("加班");
+    EXPECT_EQ(list->activityName, "请假");
+    EXPECT_EQ(list->activityType, "leave");
+    clock.advance(0.5);
+    driver->settle();
+    EXPECT_EQ(requests(), 2u);
 }
