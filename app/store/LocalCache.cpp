@@ -113,13 +113,19 @@ std::string fileNamePart(std::string text)
     return text;
 }
 
+// The files SQLite keeps beside a database: the rollback journal of a file
+// not yet in write-ahead mode, the write-ahead log and its index. A journal or
+// log holds pages of its own database only and is read with it. They are
+// moved and removed before their database, so that a crash half way never
+// leaves one next to a file that is not its own.
+constexpr const char* kSideFiles[] = { "-journal", "-wal", "-shm" };
+
 void removeFileAndJournal(const std::string& path)
 {
     std::error_code ec;
+    for (const char* side : kSideFiles)
+        fs::remove(path + side, ec);
     fs::remove(path, ec);
-    fs::remove(path + "-journal", ec);
-    fs::remove(path + "-wal", ec);
-    fs::remove(path + "-shm", ec);
 }
 
 // A file that opens but does not decrypt under our key, or whose pages are
@@ -130,9 +136,11 @@ void moveAside(const std::string& path, const char* why = "unreadable")
     std::snprintf(suffix, sizeof suffix, ".%s-%" PRId64, why,
         static_cast<std::int64_t>(platform::RunLoop::main().now() * 1000));
     std::error_code ec;
+    // A log kept aside with its file still holds the file's latest commits.
+    for (const char* side : kSideFiles)
+        if (fs::exists(path + side, ec))
+            fs::rename(path + side, path + suffix + side, ec);
     fs::rename(path, path + suffix, ec);
-    if (fs::exists(path + "-journal", ec))
-        fs::rename(path + "-journal", path + suffix + "-journal", ec);
     if (std::string_view(why) == "unreadable")
         platform::Log::warning("LocalCache", "{} does not open with the database key; moved aside",
             fs::path(path).filename().string());
@@ -396,6 +404,10 @@ std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCac
     if (!db)
         return nullptr;
     LocalCache::checkTablesWithDB(*db, tables);
+    // A file another connection is reading (a check still running from the
+    // last open) keeps its rollback journal until a later open: slower,
+    // never wrong.
+    db->useWriteAheadLog();
     // A page cache the size of the file (SQLite's default is 2 MB): a search
     // that reads a whole index
     // (the CRM customers' pinyin) or a transaction that touches most of a
@@ -518,8 +530,8 @@ bool LocalCache::openDatabase(Database database)
         clearGuard();
         break;
     }
-    // Begun once this open's own reads and writes are done: while it reads,
-    // the file's writes wait for it.
+    // Begun once this open's own reads and writes are done: on a file still
+    // in its rollback journal, the file's writes wait for it.
     checkIntegrityBehind(database, generation, queue, checkWanted, key);
     return true;
 }
@@ -528,7 +540,8 @@ bool LocalCache::openDatabase(Database database)
 // half a conversation could stay unreadable for ever. Every page is read
 // once per open, but on a connection of its own beside the store's: on a
 // large file this takes longer than the whole open may, and reads go on
-// meanwhile (writes wait for it; they would also wait for each other).
+// meanwhile (writes go on beside it in the write-ahead log; they wait for it
+// on a file still in its rollback journal).
 void LocalCache::checkIntegrityBehind(Database database, std::uint64_t generation,
     const std::shared_ptr<SqlDatabaseQueue>& queue, const std::shared_ptr<std::atomic<bool>>& wanted,
     const std::string& key)
@@ -542,6 +555,7 @@ void LocalCache::checkIntegrityBehind(Database database, std::uint64_t generatio
         const bool opened = queue && queue->waitUntilOpened();
         const auto path = queue ? queue->path() : std::string();
         queue.reset();
+        waitForOpens();
         if (opened && *wanted) {
             // One check at a time: each costs a key derivation and a read of
             // a whole file, beside the opens and first reads of a login.
@@ -556,10 +570,11 @@ void LocalCache::checkIntegrityBehind(Database database, std::uint64_t generatio
 }
 
 // The check reads the file on a connection of its own, so the store's reads
-// go on meanwhile. While it reads, though, the store's writes would wait for
-// the whole check (seconds on a large file): a write that finds the file
-// locked interrupts the check instead, and the check starts again once the
-// writes pause. Nothing when no verdict could be had.
+// go on meanwhile. On a file still in its rollback journal, though, the
+// store's writes would wait for the whole check (seconds on a large file): a
+// write that finds the file locked interrupts the check instead, and the
+// check starts again once the writes pause. Nothing when no verdict could be
+// had.
 std::optional<bool> LocalCache::checkIntegrity(Database database, std::uint64_t generation, const std::string& path,
     const std::string& key)
 {
@@ -588,6 +603,13 @@ void LocalCache::interruptCheck(Database database)
         if (auto* check = checks[static_cast<int>(database)])
             check->interrupt();
     });
+}
+
+void LocalCache::waitForOpens() const
+{
+    for (const auto& queue : queues_.get())
+        if (queue)
+            queue->waitUntilOpened();
 }
 
 void LocalCache::waitForIntegrityChecks()

@@ -106,6 +106,11 @@ public:
     // Waits until the integrity checks of the opens so far have finished (a
     // verdict of damage is then queued on the main thread).
     void waitForIntegrityChecks();
+    // Waits until every database whose open is under way is ready or has
+    // failed (any thread but a database queue's). Work that can wait behind a
+    // login's opens (the integrity checks, the notification list) waits
+    // here: the four key derivations then have the processor to themselves.
+    void waitForOpens() const;
 
     // --- Files ---
     // Documents/localCache, created when missing (a plain file there is removed).

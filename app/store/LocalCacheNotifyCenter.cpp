@@ -106,6 +106,9 @@ void LocalCacheNotifyCenter::_loadAllNotifyCenterItemsFromDb()
 {
     const std::uint64_t session = session_;
     performBlockOnBackground([this, session] {
+        // Reading and building thousands of items is the heaviest work of a
+        // login: it starts once the other files of the login are open.
+        storeOf(*this).waitForOpens();
         auto items = queryAllNotifyCenterItems();
         performBlockOnMainThreadWaitUntilDone([this, session, items = std::move(items)]() mutable {
             const bool current = allNotifyCenterItems_.withLock([&](Items& list) {

@@ -289,6 +289,30 @@ int SqlDatabase::lastErrorCode() const
     return sqlite3_errcode(db_);
 }
 
+bool SqlDatabase::useWriteAheadLog()
+{
+    if (queryText("PRAGMA journal_mode=WAL") != "wal")
+        return false;
+    // Replaces SQLite's own hook, which checkpoints inside the commit that
+    // crosses its threshold: a large commit would pay for the copy as well.
+    sqlite3_wal_hook(
+        db_,
+        [](void* context, sqlite3*, const char*, int frames) -> int {
+            static_cast<SqlDatabase*>(context)->logFrames_ = frames;
+            return SQLITE_OK;
+        },
+        this);
+    return execute("PRAGMA synchronous=NORMAL");
+}
+
+bool SqlDatabase::checkpoint()
+{
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // What a reader kept in the log is tried again after the next commit.
+    logFrames_ = 0;
+    return rc == SQLITE_OK;
+}
+
 std::optional<bool> SqlDatabase::quickCheck()
 {
     std::vector<std::string> findings;

@@ -120,6 +120,23 @@ public:
     // The SQLite result code of the last failure (SQLITE_OK when none).
     int lastErrorCode() const;
 
+    // Switches the file to a write-ahead log (kept by the file from then on)
+    // with commits that reach the disk at checkpoints rather than at each
+    // commit: a commit then writes each changed page once, where the rollback
+    // journal wrote it twice. A crash of the process loses nothing committed;
+    // a power cut may lose the last commits, never consistency. The log is
+    // not folded back into the file after commits any more: checkpoint() does
+    // it, when checkpointDue() says so. False when the file stays in its
+    // rollback journal (another connection is reading it).
+    bool useWriteAheadLog();
+    // Whether the log has grown past the size at which it should be folded
+    // back into the file.
+    bool checkpointDue() const { return logFrames_ >= kCheckpointFrames; }
+    // Copies the log's pages into the file; the next commit then starts the
+    // log from its beginning. Pages a reader still needs stay in the log for
+    // a later checkpoint.
+    bool checkpoint();
+
     // PRAGMA quick_check: reads every page of the file and checks each
     // table's and index's structure. True when the file is sound, false when
     // it is damaged (the check names a fault, or a page cannot be read or
@@ -141,9 +158,14 @@ private:
     sqlite3_stmt* prepare(std::string_view sql, const SqlArgs& args);
     void finish(sqlite3_stmt* stmt);
 
+    // About 1 MB of 1 KB pages: SQLite's own threshold.
+    static constexpr int kCheckpointFrames = 1000;
+
     struct Cache;
     struct Busy;
     sqlite3* db_ = nullptr;
+    // Frames in the write-ahead log after the last commit (0 without one).
+    int logFrames_ = 0;
     std::unique_ptr<Busy> busy_;
     std::string path_;
     std::unique_ptr<Cache> cache_;

@@ -100,8 +100,21 @@ bool SqlDatabaseQueue::inDatabase(const std::function<void(SqlDatabase&)>& block
             return;
         block(*db_);
         ran = true;
+        checkpointLater();
     });
     return ran;
+}
+
+void SqlDatabaseQueue::checkpointLater()
+{
+    if (checkpointQueued_ || !db_ || !db_->checkpointDue())
+        return;
+    checkpointQueued_ = true;
+    queue_->async([self = shared_from_this()] {
+        self->checkpointQueued_ = false;
+        if (self->db_)
+            self->db_->checkpoint();
+    });
 }
 
 bool SqlDatabaseQueue::inTransaction(const std::function<bool(SqlDatabase&)>& block)
@@ -124,8 +137,10 @@ void SqlDatabaseQueue::async(std::function<void(SqlDatabase&)> block)
         return;
     // The task keeps the queue alive until it has run.
     queue_->async([self = shared_from_this(), block = std::move(block)] {
-        if (self->db_)
-            block(*self->db_);
+        if (!self->db_)
+            return;
+        block(*self->db_);
+        self->checkpointLater();
     });
 }
 

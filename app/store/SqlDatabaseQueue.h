@@ -61,8 +61,14 @@ public:
 private:
     SqlDatabaseQueue(std::string path, std::unique_ptr<SqlDatabase> db, std::shared_ptr<platform::DispatchQueue> queue);
 
+    // After each block (queue's thread): a log grown past its threshold is
+    // folded back into the file by a block of its own, after the caller's
+    // work rather than inside it.
+    void checkpointLater();
+
     std::string path_;
     std::unique_ptr<SqlDatabase> db_;  // used on the queue's thread only
+    bool checkpointQueued_ = false;    // queue's thread only
     std::shared_ptr<platform::DispatchQueue> queue_;
     std::shared_future<bool> opened_;
     struct State {

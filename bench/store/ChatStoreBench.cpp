@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -82,6 +84,18 @@ public:
         const std::string key = LocalCache::databaseKey();
         if (sqlite3_key(db_, key.data(), static_cast<int>(key.size())) != SQLITE_OK)
             fail("key");
+        // A file of the same kind as the store's: a write-ahead log, synced
+        // at checkpoints.
+        sqlite3_stmt* mode = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) != SQLITE_OK
+            || sqlite3_step(mode) != SQLITE_ROW
+            || std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0))) != "wal") {
+            sqlite3_finalize(mode);
+            fail("journal mode");
+        }
+        sqlite3_finalize(mode);
+        if (sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail("synchronous");
         if (sqlite3_prepare_v2(db_,
                 "INSERT INTO message (targetid,msgid,sourceid,sourcetype,targettype,contenttype,content,timeStamp,"
                 "syncstatus,played,tmSend) VALUES (?,?,?,?,?,?,?,?,?,?,?)",

@@ -26,6 +26,54 @@ double usableRadius(const Rect& r, double radius)
     return std::min(radius, std::min(r.width(), r.height()) / 2);
 }
 
+// Draws a stretchable image in nine parts: the corners keep their size, the
+// edges stretch along one axis and the middle along both. Caps wider than
+// the rect shrink in proportion.
+void drawStretchedImage(cairo_t* cr, const Image& image, const Rect& rect, double alpha)
+{
+    const EdgeInsets& caps = image.capInsets();
+    const Size own = image.size();
+    const double s = image.scale();
+    auto fit = [](double a, double b, double room) {
+        double total = a + b;
+        return total > room && total > 0 ? room / total : 1.0;
+    };
+    const double fx = std::min(fit(caps.left, caps.right, own.width), fit(caps.left, caps.right, rect.width()));
+    const double fy = std::min(fit(caps.top, caps.bottom, own.height), fit(caps.top, caps.bottom, rect.height()));
+    const double left = caps.left * fx, right = caps.right * fx, top = caps.top * fy, bottom = caps.bottom * fy;
+    const double srcX[4] = { 0, left, own.width - right, own.width };
+    const double srcY[4] = { 0, top, own.height - bottom, own.height };
+    const double dstX[4] = { rect.x(), rect.x() + left, rect.maxX() - right, rect.maxX() };
+    const double dstY[4] = { rect.y(), rect.y() + top, rect.maxY() - bottom, rect.maxY() };
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const double sw = srcX[col + 1] - srcX[col], sh = srcY[row + 1] - srcY[row];
+            const double dw = dstX[col + 1] - dstX[col], dh = dstY[row + 1] - dstY[row];
+            if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
+                continue;
+            // Each part samples only its own pixels, so a stretched middle
+            // does not blend in the caps' colours at its ends.
+            const double px = std::round(srcX[col] * s), py = std::round(srcY[row] * s);
+            const double pw = std::round(srcX[col + 1] * s) - px, ph = std::round(srcY[row + 1] * s) - py;
+            if (pw < 1 || ph < 1)
+                continue;
+            cairo_surface_t* part = cairo_surface_create_for_rectangle(image.cairoSurface(), px, py, pw, ph);
+            cairo_save(cr);
+            cairo_new_path(cr);
+            cairo_rectangle(cr, dstX[col], dstY[row], dw, dh);
+            cairo_clip(cr);
+            cairo_translate(cr, dstX[col], dstY[row]);
+            cairo_scale(cr, dw / pw, dh / ph);
+            cairo_set_source_surface(cr, part, 0, 0);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+            cairo_paint_with_alpha(cr, alpha);
+            cairo_restore(cr);
+            cairo_surface_destroy(part);
+        }
+    }
+}
+
 } // namespace
 
 // MARK: Path
@@ -281,6 +329,10 @@ void Canvas::drawImage(const Image& image, const Rect& rect)
 {
     if (!drawable(rect) || image.pixelWidth() == 0 || image.pixelHeight() == 0)
         return;
+    if (image.capInsets() != EdgeInsets {}) {
+        drawStretchedImage(cr_, image, rect, alpha_);
+        return;
+    }
     cairo_save(cr_);
     cairo_new_path(cr_);
     cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());

@@ -368,6 +368,15 @@ std::shared_ptr<Image> Image::croppedTo(Rect rect) const
     return image;
 }
 
+std::shared_ptr<Image> Image::resizableImage(EdgeInsets capInsets) const
+{
+    auto usable = [](double v) { return std::isfinite(v) && v > 0 ? v : 0.0; };
+    auto image = std::shared_ptr<Image>(new Image(cairo_surface_reference(surface_), scale_));
+    image->capInsets_ = { usable(capInsets.top), usable(capInsets.left), usable(capInsets.bottom),
+        usable(capInsets.right) };
+    return image;
+}
+
 Color Image::colorAt(int pixelX, int pixelY) const
 {
     if (pixelX < 0 || pixelY < 0 || pixelX >= pixelWidth_ || pixelY >= pixelHeight_)

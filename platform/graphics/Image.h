@@ -53,6 +53,12 @@ public:
     // when nothing of the image is inside.
     std::shared_ptr<Image> croppedTo(Rect rect) const;
 
+    // The same pixels, stretchable: drawn into a rect, the insets (points)
+    // keep their size and only the middle stretches. Negative or non-finite
+    // insets count as 0.
+    std::shared_ptr<Image> resizableImage(EdgeInsets capInsets) const;
+    const EdgeInsets& capInsets() const { return capInsets_; }
+
     // Un-premultiplied colour of a pixel; clear outside the image.
     Color colorAt(int pixelX, int pixelY) const;
 
@@ -68,6 +74,7 @@ private:
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
     double scale_ = 1;
+    EdgeInsets capInsets_;
 };
 
 } // namespace platform

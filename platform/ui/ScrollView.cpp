@@ -48,6 +48,10 @@ void ScrollView::setScrollEnabled(bool on)
 
 void ScrollView::setContentSize(Size size)
 {
+    // Text views set their size as they lay out: only a change asks for
+    // another pass.
+    if (size == contentSize_)
+        return;
     contentSize_ = size;
     setNeedsLayout();
 }
@@ -165,15 +169,18 @@ void ScrollView::handlePan(PanGestureRecognizer& pan)
         } else {
             target = { canX ? o.x - v.x * 0.35 : o.x, canY ? o.y - v.y * 0.35 : o.y };
         }
+        const Point unclamped = target;
         target = clamp(target);
+        const Point offered = target;
         if (d) d->scrollViewWillEndDragging(*this, v, target);
         bool decelerate = !(target == o);
         if (d) d->scrollViewDidEndDragging(*this, decelerate);
         if (!decelerate)
             break;
-        // The delegate may have changed the insets (pull to refresh).
+        // The delegate may have changed the insets (pull to refresh): a rest
+        // against the old edge moves to the new one.
         if (!paging_)
-            target = clamp(target);
+            target = clamp(target == offered ? unclamped : target);
         decelerating_ = true;
         if (d) d->scrollViewWillBeginDecelerating(*this);
         setContentOffset(target);

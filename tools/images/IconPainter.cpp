@@ -135,7 +135,7 @@ const std::set<std::string_view> kQuietWords = {
     "default", "n", "h", "s", "p", "hl", "sel", "pressed", "press", "highlighted", "highlight", "active",
     "on", "off", "white", "gray", "grey", "blue", "black", "red", "green", "orange", "small", "big", "large",
     "new", "the", "of", "and", "bg", "background", "image", "x", "tab", "tabbar", "nav", "navbar", "bar",
-    "item", "dis", "disabled", "un", "no", "yes",
+    "item", "dis", "disabled", "un", "no", "yes", "pill",
 };
 
 const std::set<std::string_view> kSelectedWords = {
@@ -1110,6 +1110,7 @@ static IconLook lookByWords(const ImageEntry& entry)
         const bool orange = has(words, "orange");
         look.fill = blue ? kBlue : red ? kRed : green ? kGreen : orange ? kOrange : rgb(0xE4E8EE);
         look.ink = blue || red || green || orange ? kWhite : rgb(0x5B6675);
+        look.pill = has(words, "pill");
         square(24);
     }
     return look;
@@ -1125,7 +1126,9 @@ IconLook lookOf(const ImageEntry& entry)
         look.width = entry.width;
         look.height = entry.height;
     }
-    if (look.style == IconLook::Style::Label || (look.style == IconLook::Style::Tile && look.glyph == Glyph::None))
+    if (look.pill)
+        look.label.clear();
+    else if (look.style == IconLook::Style::Label || (look.style == IconLook::Style::Tile && look.glyph == Glyph::None))
         look.label = labelOf(entry.hints.empty() ? entry.words : entry.hints,
             std::min(look.width, look.height) >= 60 || look.width >= 2.5 * look.height);
     return look;
@@ -1229,10 +1232,11 @@ cairo_surface_t* paintIcon(const IconLook& look, double width, double height, do
         break;
     }
     case IconLook::Style::Label:
-        roundedRect(cr, 0, 0, w, h, std::min(m * 0.2, 8.0));
+        roundedRect(cr, 0, 0, w, h, look.pill ? m / 2 : std::min(m * 0.2, 8.0));
         setColour(cr, look.fill);
         cairo_fill(cr);
-        drawLabel(cr, look.label, w * 0.08, 0, w * 0.84, h, look.ink, std::min(h * 0.5, std::max(w * 0.3, 9.0)), false);
+        if (!look.label.empty())
+            drawLabel(cr, look.label, w * 0.08, 0, w * 0.84, h, look.ink, std::min(h * 0.5, std::max(w * 0.3, 9.0)), false);
         break;
     }
     cairo_destroy(cr);

@@ -40,6 +40,7 @@ struct IconLook {
     Rgb fill;             // the tile's, page's or face's colour
     std::string label;    // the label tile's and the file page's text
     int variant = 0;      // which face
+    bool pill = false;    // label tiles: fully rounded ends and no text (badges)
     double width = 24;    // points, when the list line gives no size
     double height = 24;
 };

@@ -8,6 +8,7 @@
 #include "store/SqlDatabaseQueue.h"
 #include "support/TestHome.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -41,16 +42,17 @@ std::unique_ptr<SqlDatabase> openRaw(const std::string& path, const std::string&
 }
 
 class LocalCacheTest : public testsupport::QuorbelTest {
-protected:
-    void SetUp() override { signIn("1001", "2002"); }
-    void TearDown() override { store.closeDB(); }
-
+public:
     std::int64_t count(Database database, const std::string& sql)
     {
         std::int64_t n = -1;
         store.inDatabase(database, [&](SqlDatabase& db) { n = db.queryInt64(sql).value_or(-1); });
         return n;
     }
+
+protected:
+    void SetUp() override { signIn("1001", "2002"); }
+    void TearDown() override { store.closeDB(); }
 
     std::string pathOf(Database database)
     {
@@ -112,15 +114,18 @@ TEST_F(LocalCacheTest, FolderReplacesAPlainFileAndOpeningCommonSweepsOldGenerati
     ASSERT_TRUE(fs::is_directory(folder));
 
     openRaw(folder + "/39_0_1001_2002_IM.db")->execute("CREATE TABLE t (a)");
-    for (const char* name : { "38_0_1001_2002_IM.db", "39_0_1001_2002_IM.db-journal", "notes.txt" })
+    for (const char* name : { "38_0_1001_2002_IM.db", "38_0_1001_2002_IM.db-wal", "38_0_1001_2002_IM.db-shm",
+             "39_0_1001_2002_IM.db-journal", "39_0_1001_2002_IM.db-wal", "39_0_1001_2002_IM.db-shm", "notes.txt" })
         touch(folder + "/" + name);
     fs::create_directory(folder + "/old");
 
     ASSERT_TRUE(store.openCommonDB());
-    EXPECT_FALSE(fs::exists(folder + "/38_0_1001_2002_IM.db"));
-    EXPECT_FALSE(fs::exists(folder + "/notes.txt"));
-    EXPECT_TRUE(fs::exists(folder + "/39_0_1001_2002_IM.db"));
-    EXPECT_TRUE(fs::exists(folder + "/39_0_1001_2002_IM.db-journal"));
+    // Side files go or stay with their database.
+    for (const char* name : { "38_0_1001_2002_IM.db", "38_0_1001_2002_IM.db-wal", "38_0_1001_2002_IM.db-shm", "notes.txt" })
+        EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
+    for (const char* name : { "39_0_1001_2002_IM.db", "39_0_1001_2002_IM.db-journal", "39_0_1001_2002_IM.db-wal",
+             "39_0_1001_2002_IM.db-shm" })
+        EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
     EXPECT_TRUE(fs::is_directory(folder + "/old"));
 }
 
@@ -181,6 +186,49 @@ TEST_F(LocalCacheTest, FileThatDoesNotDecryptIsKeptAsideAndAFreshOneMade)
             aside.push_back(entry.path());
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(testsupport::readFileBytes(aside[0].string()), before);
+}
+
+// The store's files keep their latest commits in a write-ahead log beside
+// them. A file kept aside must take its log along: without it the copy lacks
+// those commits, and the log, left at the old name, belongs to no file there.
+TEST_F(LocalCacheTest, FileKeptAsideTakesItsWriteAheadLogAlong)
+{
+    const auto path = store.getCommonDBPath();
+    const std::string otherKey = "SOMEONEELSESKEY0123456789ABCDEFGHI";
+    constexpr int kRows = 50;
+    {
+        // Commits that are only in the log: copied while the writer is open.
+        const auto writer = platform::Sandbox::documents() + "/writer.db";
+        auto db = openRaw(writer, otherKey);
+        ASSERT_TRUE(db->useWriteAheadLog());
+        ASSERT_TRUE(db->execute("CREATE TABLE kept (a)"));
+        for (int i = 0; i < kRows; ++i)
+            ASSERT_TRUE(db->execute("INSERT INTO kept VALUES (?)", { i }));
+        ASSERT_GT(fs::file_size(writer + "-wal"), 0u);
+        fs::copy_file(writer, path);
+        fs::copy_file(writer + "-wal", path + "-wal");
+    }
+
+    ASSERT_TRUE(store.openCommonDB());
+    store.storeValueForKey("1", "fresh");
+    EXPECT_EQ(store.getValueForKey("fresh"), "1");
+    store.closeDB();
+    store.waitForIntegrityChecks();
+
+    std::vector<std::string> aside;
+    for (auto& entry : fs::directory_iterator(LocalCache::localCacheDirectory()))
+        if (entry.path().filename().string().find(".unreadable-") != std::string::npos)
+            aside.push_back(entry.path().string());
+    std::sort(aside.begin(), aside.end());
+    ASSERT_FALSE(aside.empty());
+    // The file and what goes with it, under one name.
+    for (const auto& name : aside)
+        EXPECT_EQ(name.rfind(aside[0], 0), 0u) << name;
+    auto kept = openRaw(aside[0], otherKey);
+    EXPECT_EQ(kept->queryInt64("select count(*) from kept"), kRows);
+    // The fresh file holds nothing of the other.
+    ASSERT_TRUE(store.openCommonDB());
+    EXPECT_EQ(count(Database::Common, "select count(*) from sqlite_master where name='kept'"), 0);
 }
 
 // Bytes flipped inside a file (a failing flash page) used to leave every row
@@ -664,9 +712,14 @@ TEST_F(LocalCacheTest, UploadStateKeepsOneRowPerNameAndSurvivesReopening)
 }
 
 // A child keeps writing rows and reports each committed one; it is killed
-// mid-stream. The file must open cleanly with every reported row.
-TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
+// mid-stream. The file must open cleanly with every reported row. Each test
+// forks before its process has any thread of the store's.
+void expectEveryCommittedRowAfterKillingAWriter(LocalCacheTest& test, std::size_t padding,
+    std::uint32_t rowsBeforeKill)
 {
+    auto& store = LocalCache::instance();
+    const std::string pad(padding, 'p');
+    auto valueOf = [&](std::uint32_t i) { return "value-" + std::to_string(i) + pad; };
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     const pid_t child = fork();
@@ -677,7 +730,7 @@ TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
         if (!cache.openCommonDB())
             _exit(2);
         for (std::uint32_t i = 0;; ++i) {
-            cache.storeValueForKey("value-" + std::to_string(i), "key-" + std::to_string(i));
+            cache.storeValueForKey(valueOf(i), "key-" + std::to_string(i));
             if (write(pipeFds[1], &i, sizeof i) != sizeof i)
                 _exit(3);
         }
@@ -697,7 +750,7 @@ TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
     std::uint32_t lastCommitted = 0;
     bool any = false;
     pollfd fd { pipeFds[0], POLLIN, 0 };
-    while (!any || lastCommitted < 150) {
+    while (!any || lastCommitted < rowsBeforeKill) {
         ASSERT_GT(poll(&fd, 1, 30000), 0) << "the writer stopped reporting";
         std::uint32_t id;
         ASSERT_EQ(read(pipeFds[0], &id, sizeof id), static_cast<ssize_t>(sizeof id));
@@ -721,10 +774,23 @@ TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
     store.inDatabase(Database::Common, [&](SqlDatabase& db) { integrity = db.queryText("PRAGMA integrity_check"); });
     EXPECT_EQ(integrity, "ok");
     for (std::uint32_t i = 0; i <= lastCommitted; ++i)
-        ASSERT_EQ(store.getValueForKey("key-" + std::to_string(i)), "value-" + std::to_string(i)) << i;
-    const auto rows = count(Database::Common, "select count(*) from plist");
+        ASSERT_EQ(store.getValueForKey("key-" + std::to_string(i)), valueOf(i)) << i;
+    const auto rows = test.count(Database::Common, "select count(*) from plist");
     EXPECT_GE(rows, static_cast<std::int64_t>(lastCommitted) + 1);
     EXPECT_LE(rows, static_cast<std::int64_t>(lastCommitted) + 2);
+}
+
+// Small values: every commit is still in the write-ahead log at the kill.
+TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
+{
+    expectEveryCommittedRowAfterKillingAWriter(*this, 0, 150);
+}
+
+// Values of a few pages grow the log past its threshold again and again: the
+// kill lands among the checkpoints that fold it back into the file.
+TEST_F(LocalCacheTest, WriterKilledAmongCheckpointsLeavesEveryCommittedRow)
+{
+    expectEveryCommittedRowAfterKillingAWriter(*this, 3000, 700);
 }
 
 } // namespace

@@ -7,8 +7,11 @@
 #include "platform/foundation/Sandbox.h"
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <thread>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -130,6 +133,48 @@ TEST_F(SqlDatabaseTest, QueueTransactionsCommitOrRollBackAndOwnQueueIsRefused)
 
     queue->close();
     EXPECT_FALSE(queue->inDatabase([](SqlDatabase&) { FAIL() << "ran after close"; }));
+}
+
+// A commit writes its pages to the log only; the queue folds a grown log back
+// into the file after the block, so the log restarts instead of growing with
+// every commit, and nothing committed is lost on the way.
+TEST_F(SqlDatabaseTest, WriteAheadLogIsFoldedBackBehindLargeCommits)
+{
+    const auto path = dbPath("logged.db");
+    auto db = openKeyed(path);
+    ASSERT_TRUE(db->useWriteAheadLog());
+    ASSERT_TRUE(db->execute("CREATE TABLE t (a text)"));
+    auto queue = SqlDatabaseQueue::adopt(std::move(db), "db.test.wal");
+    ASSERT_TRUE(queue);
+    constexpr int kRowsPerCommit = 1500;
+    constexpr int kCommits = 8;
+    const std::string text(600, 'x');
+    auto commitRows = [&](SqlDatabase& db) {
+        bool ok = db.beginTransaction();
+        for (int i = 0; ok && i < kRowsPerCommit; ++i)
+            ok = db.execute("INSERT INTO t VALUES (?)", { text });
+        return ok && db.commit();
+    };
+    std::uintmax_t fileInCommit = 0;
+    ASSERT_TRUE(queue->inDatabase([&](SqlDatabase& db) {
+        ASSERT_TRUE(commitRows(db));
+        fileInCommit = fs::file_size(path);
+    }));
+    const auto firstLog = fs::file_size(path + "-wal");
+    // The commit left its pages in the log; the next block finds them copied.
+    EXPECT_LT(fileInCommit, firstLog / 4);
+    queue->inDatabase([](SqlDatabase&) { });
+    EXPECT_GT(fs::file_size(path), firstLog / 2);
+
+    for (int i = 1; i < kCommits; ++i)
+        ASSERT_TRUE(queue->inDatabase([&](SqlDatabase& db) { ASSERT_TRUE(commitRows(db)); }));
+    queue->inDatabase([](SqlDatabase&) { });
+    EXPECT_LT(fs::file_size(path + "-wal"), firstLog * 3 / 2);
+    queue->close();
+
+    auto reopened = openKeyed(path);
+    EXPECT_EQ(reopened->queryInt64("SELECT count(*) FROM t"), kRowsPerCommit * kCommits);
+    EXPECT_EQ(reopened->quickCheck(), true);
 }
 
 TEST_F(SqlDatabaseTest, QueueSerialisesWritersFromManyThreads)

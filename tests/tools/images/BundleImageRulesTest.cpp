@@ -182,6 +182,8 @@ TEST(IconLookTest, StatesColoursAndLabelsFollowTheName)
         { "contact_status_admin 40x16 管理员 orange", "管理员" },
         { "doc", "DOC" },
         { "xyz_gongzuotai 60x60", "Xyz gongzuotai" },
+        // A badge is a bare pill: its number is drawn over it by the view.
+        { "tabbar_badge_ios7 31x20 red pill", "" },
     };
     for (const auto& c : labels)
         EXPECT_EQ(lookOf(entryOf(c.line)).label, c.label) << c.line;
@@ -190,7 +192,7 @@ TEST(IconLookTest, StatesColoursAndLabelsFollowTheName)
 TEST(IconPainterTest, DrawsEachLookAtItsScaleTheSameEveryTime)
 {
     for (const char* line : { "man100", "tab_message_selected", "emoji_003", "doc", "mystery_thing 200x44",
-             "placeholder", "contact_status_admin 40x16 管理员" }) {
+             "placeholder", "contact_status_admin 40x16 管理员", "tabbar_badge_ios7 31x20 red pill" }) {
         const IconLook look = lookOf(entryOf(line));
         for (double scale : { 2.0, 3.0 }) {
             cairo_surface_t* first = paintIcon(look, look.width, look.height, scale);

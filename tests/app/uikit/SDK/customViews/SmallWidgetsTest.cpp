@@ -98,8 +98,7 @@ TEST_F(SmallWidgetsTest, BadgeShowsCountsUpTo99)
 TEST_F(SmallWidgetsTest, BadgeWidensBeyondItsPictureForLongTexts)
 {
     auto picture = bundleImage("tabbar_badge_ios7");
-    if (!picture)
-        GTEST_SKIP() << "the badge picture is not in this build's bundle";
+    ASSERT_TRUE(picture) << "the build draws the badge picture";
     auto badge = std::make_shared<BadgeView>();
     put(badge);
     badge->setText("3");
