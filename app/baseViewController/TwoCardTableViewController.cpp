@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <tuple>
 
 using platform::IndexPath;
 using platform::Rect;

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 void QRBShadowLabel::drawContent(platform::Canvas& canvas) const

@@ -6,6 +6,8 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ValueControls.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"

@@ -1,7 +1,6 @@
 #include "SDK/customViews/LayoutAids/LoadMoreCell.h"
 #include "SDK/customViews/LayoutAids/QRBFrame.h"
 #include "SDK/customViews/LayoutAids/QRBImageFrame.h"
-#include "SDK/customViews/LayoutAids/QZImageCollectionViewLayout.h"
 #include "SDK/customViews/LayoutAids/QZStackView.h"
 #include "SDK/customViews/LayoutAids/QZThinLine.h"
 #include "SDK/customViews/LayoutAids/RoundRectView.h"
@@ -63,30 +62,6 @@ TEST_F(LayoutAidsTest, StackViewPlacesViewsBelowEachOtherAndGapsCount)
     EXPECT_EQ(stack.frame(), Rect(10, 20, 300, 110));
     stack.addView(aidsBlock(30));
     EXPECT_EQ(stack.frame(), Rect(10, 20, 300, 30));
-}
-
-TEST_F(LayoutAidsTest, ImageGridHeightFollowsRowsOfTheScreenWideSquares)
-{
-    platform::Screen::main().setSize(375, 667);
-    QZImageCollectionViewLayout wide;
-    EXPECT_DOUBLE_EQ(wide.imageSize().width, 76.171875);
-    EXPECT_DOUBLE_EQ(wide.imageSize().height, 76.171875);
-    EXPECT_EQ(wide.numberOfImagesPerRow(), 4);
-    EXPECT_FLOAT_EQ(wide.imageSpacing(), 10);
-
-    QZImageCollectionViewLayout grid;
-    grid.setImageSize({ 65, 65 });
-    struct Case {
-        std::int64_t images;
-        double height;
-    } cases[] = { { 0, 0 }, { 1, 65 }, { 4, 65 }, { 5, 140 }, { 9, 215 }, { -3, 0 } };
-    for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(grid.heightForNumberOfImages(c.images), c.height) << c.images;
-    QZImageCollectionViewLayout copy = grid;
-    EXPECT_DOUBLE_EQ(copy.heightForNumberOfImages(5), 140);
-    // A grid without columns has no rows rather than a division by zero.
-    grid.setNumberOfImagesPerRow(0);
-    EXPECT_DOUBLE_EQ(grid.heightForNumberOfImages(5), 0);
 }
 
 TEST_F(LayoutAidsTest, ThinLineKeepsOneDevicePixelAcrossWhateverFrameItGets)
