@@ -1,0 +1,592 @@
+#include "TwoCardTableViewController.h"
+
+#include "SDK/NetClient/QZClient.h"
+#include "SDK/NetClient/screen/ProgressFunctions.h"
+#include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/customViews/LayoutAids/LoadMoreCell.h"
+#include "SDK/customViews/LayoutAids/QZThinLine.h"
+#include "store/LocalCache.h"
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/ValueControls.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <tuple>
+
+using platform::IndexPath;
+using platform::Rect;
+using platform::TableView;
+
+namespace {
+
+constexpr double kTwoCardHeaderHeight = 44;
+
+// A status text read as an integer the way the server's codes are compared:
+// leading digits, nothing when there are none.
+std::optional<long> twoCardStatusCode(const std::optional<std::string>& status)
+{
+    if (!status)
+        return std::nullopt;
+    long value = 0;
+    const char* begin = status->data();
+    while (begin != status->data() + status->size() && *begin == ' ')
+        ++begin;
+    auto [end, error] = std::from_chars(begin, status->data() + status->size(), value);
+    if (error != std::errc() || end == begin)
+        return std::nullopt;
+    return value;
+}
+
+// The member of an object when it is an array; an empty array otherwise.
+Json twoCardItemsOf(const Json& object)
+{
+    if (object.is_object()) {
+        auto it = object.find("items");
+        if (it != object.end() && it->is_array())
+            return *it;
+    }
+    return Json::array();
+}
+
+std::shared_ptr<platform::Button> twoCardHeader(const std::string& title)
+{
+    auto button = std::make_shared<platform::Button>();
+    button->setTitle(title);
+    button->setTitleColor(platform::Color::hex(0x333333));
+    button->setBackgroundColor(platform::Color::hex(0xF4F6F8));
+    return button;
+}
+
+} // namespace
+
+TwoCardTableViewController::TwoCardTableViewController() = default;
+
+Json TwoCardTableViewController::firstRequestParam() const { return nullptr; }
+
+Json TwoCardTableViewController::secondRequestParam() const { return nullptr; }
+
+Json TwoCardTableViewController::parseArrayOfDictionary(const Json& array) { return array; }
+
+Json TwoCardTableViewController::requestParam(int tab) const
+{
+    return tab == 1 ? secondRequestParam() : firstRequestParam();
+}
+
+TwoCardTableViewController::~TwoCardTableViewController()
+{
+    for (const auto& table : { firstTableView(), secondTableView() }) {
+        if (table) {
+            table->setDelegate({});
+            table->setDataSource({});
+        }
+    }
+}
+
+// --- Views ---
+
+void TwoCardTableViewController::loadView()
+{
+    auto root = std::make_shared<platform::View>(Rect(0, 0, 375, 603));
+    root->setBackgroundColor(platform::Color::hex(0xF4F6F8));
+
+    auto makeCard = [&](const std::string& title, std::weak_ptr<platform::View>& card,
+                        std::weak_ptr<platform::Button>& header, std::weak_ptr<TableView>& table) {
+        auto view = std::make_shared<platform::View>();
+        view->setBackgroundColor(platform::Color::whiteColor());
+        view->setClipsToBounds(true);
+        auto button = twoCardHeader(title);
+        view->addSubview(button);
+        auto list = std::make_shared<TableView>();
+        list->setBackgroundColor(platform::Color::whiteColor());
+        view->addSubview(list);
+        root->addSubview(view);
+        card = view;
+        header = button;
+        table = list;
+        return view;
+    };
+    makeCard("进行中", firstCardView_, firstButton_, firstTableView_);
+    auto second = makeCard("已结束", secondCardView_, secondButton_, secondTableView_);
+    // A hairline where the second card's header meets the list above it.
+    auto edge = std::make_shared<QZThinLine>(Rect(0, 0, 375, 1));
+    edge->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+    second->addSubview(edge);
+    auto separator = std::make_shared<platform::View>();
+    separator->setBackgroundColor(platform::Color::rgb(0, 0, 0, 25.0 / 255));
+    separator->setHidden(true);
+    firstCardView()->addSubview(separator);
+    firstButtonSep_ = separator;
+    setView(root);
+}
+
+void TwoCardTableViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    std::weak_ptr<TwoCardTableViewController> weakSelf =
+        std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
+    auto self = weakSelf.lock();
+    for (const auto& table : { firstTableView(), secondTableView() }) {
+        if (!table)
+            continue;
+        table->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
+        table->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
+    }
+    if (auto button = firstButton())
+        button->addTarget(platform::ControlEvent::TouchUpInside, [weakSelf](platform::Control&) {
+            if (auto self = weakSelf.lock())
+                self->firstButtonClick();
+        });
+    if (auto button = secondButton())
+        button->addTarget(platform::ControlEvent::TouchUpInside, [weakSelf](platform::Control&) {
+            if (auto self = weakSelf.lock())
+                self->secondButtonClick();
+        });
+    emptyCell_ = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, "TwoCardEmptyCell");
+    emptyCell_->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+    emptyCell_->textLabel()->setText("暂无内容");
+    emptyCell_->textLabel()->setTextColor(platform::Color::hex(0x999999));
+    emptyCell_->textLabel()->setTextAlignment(platform::TextAlignment::Center);
+    firstAppearance_ = true;
+    activityNames.clear();
+    activityTypes.clear();
+}
+
+void TwoCardTableViewController::viewDidLayoutSubviews()
+{
+    ViewController::viewDidLayoutSubviews();
+    const Rect box = view()->bounds();
+    const double cardHeight = std::max(0.0, box.height() - kTwoCardHeaderHeight);
+    auto first = firstCardView();
+    auto second = secondCardView();
+    if (!first || !second)
+        return;
+    first->setFrame(Rect(0, 0, box.width(), cardHeight));
+    second->setFrame(Rect(0, second->frame().y(), box.width(), cardHeight));
+    for (const auto& [card, header, table] :
+         { std::tuple(first, firstButton(), firstTableView()), std::tuple(second, secondButton(), secondTableView()) }) {
+        if (header)
+            header->setFrame(Rect(0, 0, box.width(), kTwoCardHeaderHeight));
+        if (table)
+            table->setFrame(Rect(0, kTwoCardHeaderHeight, box.width(), cardHeight - kTwoCardHeaderHeight));
+    }
+    if (auto separator = firstButtonSep_.lock())
+        separator->setFrame(Rect(0, kTwoCardHeaderHeight - 0.5, box.width(), 0.5));
+    statusChangeTo(displayStatus_);
+}
+
+void TwoCardTableViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    if (!firstAppearance_)
+        return;
+    firstAppearance_ = false;
+    statusChangeTo(0);
+    if (auto separator = firstButtonSep_.lock())
+        separator->setHidden(false);
+    triggerPullToRefresh();
+}
+
+void TwoCardTableViewController::statusChangeTo(int status)
+{
+    if (status != 0 && status != 1)
+        return;
+    displayStatus_ = status;
+    auto first = firstCardView();
+    auto second = secondCardView();
+    if (!first || !second)
+        return;
+    const Rect f = second->frame();
+    const double y = status == 0 ? first->frame().y() + first->frame().height()
+                                 : first->frame().y() + (firstButton() ? firstButton()->frame().height() : 0);
+    second->setFrame(Rect(f.x(), y, f.width(), f.height()));
+    if (auto button = secondButton())
+        button->setImage(status == 0 ? bundleImage("detail_icon_down") : bundleImage("detail_icon_up"));
+}
+
+const std::shared_ptr<LoadMoreCell>& TwoCardTableViewController::loadMoreCell(int tab)
+{
+    auto& cell = tabs_[tabIndex(tab)].loadMore;
+    if (!cell)
+        cell = std::make_shared<LoadMoreCell>(platform::TableViewCellStyle::Default, "LoadMoreCell");
+    return cell;
+}
+
+// --- Title drop-down ---
+
+void TwoCardTableViewController::prepareTopCenterDropList()
+{
+    if (!dropDownButton_) {
+        dropDownButton_ = std::make_shared<platform::Button>(Rect(0, 0, 180, 44));
+        dropDownLabel_ = std::make_shared<platform::Label>();
+        dropDownLabel_->setTextAlignment(platform::TextAlignment::Center);
+        dropDownLabel_->setFrame(Rect(0, 0, 180, 44));
+        dropDownButton_->addSubview(dropDownLabel_);
+        std::weak_ptr<TwoCardTableViewController> weakSelf =
+            std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
+        dropDownButton_->addTarget(platform::ControlEvent::TouchUpInside, [weakSelf](platform::Control&) {
+            if (auto self = weakSelf.lock())
+                self->showActionSheet();
+        });
+    }
+    dropDownLabel_->setText(isHistory_ && activityName == "全部" ? "已完成" : activityName);
+    dropDownLabel_->setFont(platform::Font::boldSystemFont(17));
+    navigationItem().setTitleView(dropDownButton_);
+}
+
+void TwoCardTableViewController::showActionSheet()
+{
+    auto sheet = platform::AlertController::create("", "", platform::AlertControllerStyle::ActionSheet);
+    std::weak_ptr<TwoCardTableViewController> weakSelf =
+        std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
+    for (const auto& name : activityNames)
+        sheet->addAction(platform::AlertAction::create(name, platform::AlertActionStyle::Default,
+            [weakSelf, name](platform::AlertAction&) {
+                if (auto self = weakSelf.lock())
+                    self->onTapButton(name);
+            }));
+    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
+    presentViewController(sheet, true);
+}
+
+void TwoCardTableViewController::onTapButton(const std::string& title)
+{
+    const auto it = std::find(activityNames.begin(), activityNames.end(), title);
+    if (it == activityNames.end())
+        return;
+    const std::size_t index = std::size_t(it - activityNames.begin());
+    activityName = title;
+    activityType = index < activityTypes.size() ? activityTypes[index] : std::string();
+    if (dropDownLabel_)
+        dropDownLabel_->setText(title);
+    for (auto& tab : tabs_)
+        tab.items.clear();
+    reloadTab(0);
+    reloadTab(1);
+    refresh();
+}
+
+// --- Loading ---
+
+void TwoCardTableViewController::triggerPullToRefresh()
+{
+    std::weak_ptr<TwoCardTableViewController> weakSelf =
+        std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
+    platform::DispatchQueue::main().asyncAfter(0.2, [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->refreshTab(0);
+    });
+}
+
+void TwoCardTableViewController::refresh()
+{
+    statusChangeTo(displayStatus_);
+    triggerPullToRefresh();
+}
+
+void TwoCardTableViewController::refreshTab(int tab) { requestTableViewDataSource(tab, 0); }
+
+void TwoCardTableViewController::loadMoreData(int tab) { requestTableViewDataSource(tab, 1); }
+
+std::optional<std::string> TwoCardTableViewController::cacheParam(int tab) const
+{
+    const Json param = requestParam(tab);
+    if (param.is_null())
+        return std::nullopt;
+    return param.dump();
+}
+
+void TwoCardTableViewController::reloadTab(int tab)
+{
+    if (auto table = tableOf(tab))
+        table->reloadData();
+}
+
+void TwoCardTableViewController::requestTableViewDataSource(int tab, int refreshStatus)
+{
+    tab = tabIndex(tab);
+    Tab& state = tabs_[tab];
+    // Loading more while a page is still on its way would ask for the same
+    // offset twice and add its items twice.
+    if (refreshStatus == 1 && state.loading)
+        return;
+    const std::string api = requestAPI(tab);
+    const Json param = requestParam(tab);
+    LocalCache& store = LocalCache::instance();
+    if (refreshStatus == 0)
+        state.pages = 0;
+    if (state.pages == 0) {
+        state.items.clear();
+        const Json cached = store.queryMyListItems(api, cacheParam(tab), 0, kPageSize);
+        for (const auto& item : parseArrayOfDictionary(cached))
+            state.items.push_back(item);
+        if (!store.getValueForKey(alreadyFetchedKey(api)) && state.items.empty()) {
+            isFirstTimeRunning_ = true;
+            if (auto table = tableOf(tab))
+                showHudInView(table);
+        }
+        reloadTab(tab);
+    }
+    Json params = { { "limit", std::to_string(kPageSize) }, { "offset", std::to_string(state.pages * kPageSize) } };
+    if (param.is_object())
+        for (const auto& [key, value] : param.items())
+            params[key] = value;
+    state.loading = true;
+    const std::uint64_t generation = ++state.generation;
+    // The request holds the screen until its reply has been handled.
+    auto self = std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
+    QZClient::instance().requestWithAPI(api, ApiRequestMethod::GET, params,
+        [self, tab, api, generation](const Json& data, const std::optional<std::string>&,
+                                     const std::optional<std::string>& status) {
+            // A reply overtaken by a later request of the tab (a refresh
+            // while a page was coming) would put its page at the wrong place.
+            if (self->tabs_[tab].generation != generation)
+                return;
+            self->finishLoading(tab);
+            // A page that did not come changes nothing; the rows stay those
+            // of the items held.
+            if (!self->handleLowVersionIfNeeded(status) || status != "0") {
+                self->reloadTab(tab);
+                return;
+            }
+            const Json page = tab == 0 ? twoCardItemsOf(data)
+                                       : twoCardItemsOf(data.is_object() && data.contains("data") ? data["data"] : Json());
+            LocalCache::instance().storeValueForKey("true", alreadyFetchedKey(api));
+            self->handleWithArray(page, tab);
+            self->success(tab);
+        });
+}
+
+void TwoCardTableViewController::finishLoading(int tab)
+{
+    Tab& state = tabs_[tabIndex(tab)];
+    state.loading = false;
+    if (auto table = tableOf(tab))
+        hideHudInView(table);
+    if (state.loadMore)
+        state.loadMore->spinner()->stopAnimating();
+}
+
+void TwoCardTableViewController::handleWithArray(const Json& array, int tab)
+{
+    tab = tabIndex(tab);
+    Tab& state = tabs_[tab];
+    const Json page = array.is_array() ? array : Json::array();
+    const std::string api = requestAPI(tab);
+    const auto param = cacheParam(tab);
+    LocalCache& store = LocalCache::instance();
+    state.hasMore = page.size() > std::size_t(kPageSize - 1);
+    if (state.pages == 0) {
+        state.items.clear();
+        store.removeMyListItems(api, param);
+    }
+    const Json parsed = parseArrayOfDictionary(page);
+    if (parsed.is_array() && !parsed.empty()) {
+        store.insertMyListItems(api, param, page);
+        // What shows is what the store gives back, so the list and the
+        // stored pages never disagree.
+        const Json stored = store.queryMyListItems(api, param, std::int32_t(state.pages * kPageSize),
+                                                   std::int32_t(parsed.size()));
+        for (const auto& item : parseArrayOfDictionary(stored))
+            state.items.push_back(item);
+        afterDataLoad(tab);
+    }
+    reloadTab(tab);
+    if (state.loadMore)
+        state.loadMore->spinner()->stopAnimating();
+    dataSourceDidFinishLoadingNewData(tab);
+    if (!page.empty())
+        ++state.pages;
+}
+
+void TwoCardTableViewController::refreshNotFirst()
+{
+    const int tab = tabIndex(displayStatus_);
+    const std::int64_t loaded = tabs_[tab].pages;
+    const std::string api = requestAPI(tab);
+    Json params = { { "limit", std::to_string(loaded * kPageSize) }, { "offset", "0" } };
+    const Json param = requestParam(tab);
+    if (param.is_object())
+        for (const auto& [key, value] : param.items())
+            params[key] = value;
+    tabs_[tab].loading = true;
+    const std::uint64_t generation = ++tabs_[tab].generation;
+    auto self = std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
+    QZClient::instance().requestWithAPI(api, ApiRequestMethod::GET, params,
+        [self, tab, api, loaded, generation](const Json& data, const std::optional<std::string>&,
+                                             const std::optional<std::string>& status) {
+            if (self->tabs_[tab].generation != generation)
+                return;
+            self->finishLoading(tab);
+            self->tabs_[tab].pages = 0;
+            if (!self->handleLowVersionIfNeeded(status)) {
+                self->reloadTab(tab);
+                return;
+            }
+            if (status == "0") {
+                LocalCache::instance().storeValueForKey("true", alreadyFetchedKey(api));
+                self->handleWithArray(twoCardItemsOf(data), tab);
+                self->success(tab);
+            }
+            self->tabs_[tab].pages = loaded;
+        });
+}
+
+bool TwoCardTableViewController::handleLowVersionIfNeeded(const std::optional<std::string>& status)
+{
+    if (twoCardStatusCode(status) != kLowVersionStatus)
+        return true;
+    if (!lowVersionView_) {
+        // Stands over the whole screen so nothing below can be used.
+        auto overlay = std::make_shared<platform::View>(view()->bounds());
+        overlay->setBackgroundColor(platform::Color::whiteColor());
+        auto label = std::make_shared<platform::Label>();
+        label->setText("当前版本过低，请升级到最新版本");
+        label->setTextColor(platform::Color::hex(0x666666));
+        label->setTextAlignment(platform::TextAlignment::Center);
+        label->setFrame(Rect(0, view()->bounds().height() / 2 - 20, view()->bounds().width(), 40));
+        overlay->addSubview(label);
+        view()->addSubview(overlay);
+        lowVersionView_ = overlay;
+    }
+    navigationItem().setRightBarButtonItems({});
+    return false;
+}
+
+void TwoCardTableViewController::success(int tab)
+{
+    if (isFirstTimeRunning_) {
+        if (auto table = tableOf(tab))
+            hideHudInView(table);
+    }
+    isFirstTimeRunning_ = false;
+    // The rows may have been hidden while nothing was known.
+    reloadTab(tab);
+}
+
+void TwoCardTableViewController::firstSuccess() { success(0); }
+
+void TwoCardTableViewController::secondSuccess() { success(1); }
+
+void TwoCardTableViewController::dataSourceDidFinishLoadingNewData(int tab)
+{
+    auto table = tableOf(tab);
+    if (!table)
+        return;
+    std::weak_ptr<TableView> weakTable = table;
+    platform::View::animate(0.3, [weakTable] {
+        if (auto table = weakTable.lock())
+            table->setContentInset({});
+    });
+}
+
+// --- Table callbacks ---
+
+int TwoCardTableViewController::tabOf(const TableView& table) const
+{
+    return secondTableView().get() == &table ? 1 : 0;
+}
+
+const Json* TwoCardTableViewController::objectForIndex(const IndexPath& indexPath, int tab) const
+{
+    if (tab != 0 && tab != 1)
+        return nullptr;
+    const auto& items = tabs_[tab].items;
+    if (indexPath.row < 0 || std::size_t(indexPath.row) >= items.size())
+        return nullptr;
+    return &items[std::size_t(indexPath.row)];
+}
+
+bool TwoCardTableViewController::shouldShowEmptyCellInTableView(const TableView& table) const
+{
+    if (&table == firstTableView().get())
+        return tabs_[0].items.empty();
+    if (&table == secondTableView().get())
+        return tabs_[1].items.empty();
+    return false;
+}
+
+int TwoCardTableViewController::numberOfRows(TableView& table, int)
+{
+    if (&table != firstTableView().get() && &table != secondTableView().get())
+        return 0;
+    if (shouldShowEmptyCellInTableView(table))
+        return isFirstTimeRunning_ ? 0 : 1;
+    return int(tabs_[tabOf(table)].items.size());
+}
+
+std::optional<double> TwoCardTableViewController::heightForRow(TableView& table, const IndexPath& indexPath)
+{
+    if (&table != firstTableView().get() && &table != secondTableView().get())
+        return 0.0;
+    if (shouldShowEmptyCellInTableView(table))
+        return std::max(0.0, table.bounds().height() - 100);
+    return tabOf(table) == 1 ? secondCellHeight(indexPath) : firstCellHeight(indexPath);
+}
+
+std::shared_ptr<platform::TableViewCell> TwoCardTableViewController::cellForRow(TableView& table,
+                                                                                 const IndexPath& indexPath)
+{
+    if (shouldShowEmptyCellInTableView(table) && emptyCell_)
+        return emptyCell_;
+    const int tab = tabOf(table);
+    const int rows = numberOfRows(table, indexPath.section);
+    const bool lastSection = indexPath.section + 1 == numberOfSections(table);
+    if (lastSection && indexPath.row + 1 == rows && tabs_[tab].hasMore)
+        return loadMoreCell(tab);
+    std::shared_ptr<platform::TableViewCell> cell;
+    if (const Json* item = objectForIndex(indexPath, tab))
+        cell = cellForObject(*item, table);
+    if (!cell)
+        cell = std::make_shared<platform::TableViewCell>();
+    return cell;
+}
+
+bool TwoCardTableViewController::shouldHighlightRow(TableView& table, const IndexPath&)
+{
+    return !shouldShowEmptyCellInTableView(table);
+}
+
+void TwoCardTableViewController::didSelectRow(TableView& table, const IndexPath& indexPath)
+{
+    table.deselectRow(indexPath, true);
+    if (shouldShowEmptyCellInTableView(table))
+        return;
+    const int tab = tabOf(table);
+    // The load-more row stands for the next page, not for an item.
+    if (tabs_[tab].hasMore && indexPath.row + 1 == numberOfRows(table, indexPath.section))
+        return;
+    // Copied: the tap may change the list.
+    if (const Json* item = objectForIndex(indexPath, tab)) {
+        const Json tapped = *item;
+        didTapCellForObject(tapped);
+    }
+}
+
+void TwoCardTableViewController::scrollViewDidScroll(platform::ScrollView& scrollView)
+{
+    // Scrolling the first table's load-more row into sight asks for the next
+    // page. Only a scroll does: a reload after a failed page shows the row
+    // again without asking again and again.
+    auto table = firstTableView();
+    Tab& state = tabs_[0];
+    if (&scrollView != table.get() || !state.hasMore || state.loading || state.items.empty())
+        return;
+    const int rows = table->numberOfRows(0);
+    if (rows == 0)
+        return;
+    const Rect last = table->rectForRow(IndexPath::forRow(rows - 1, 0));
+    const double bottom = scrollView.contentOffset().y + scrollView.bounds().height();
+    if (last.y() >= bottom)
+        return;
+    loadMoreCell(0)->spinner()->startAnimating();
+    loadMoreData(0);
+}

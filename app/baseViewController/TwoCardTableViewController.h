@@ -1,0 +1,175 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+
+namespace platform {
+class Button;
+class Label;
+}
+class LoadMoreCell;
+
+// The base of the paged lists with two cards (my approvals, my reports and
+// the like): each card is a header button over a table. A subclass names the
+// request path and parameters of each tab, turns reply dictionaries into
+// items and makes the cells; the base shows the first page from the local
+// store at once, then asks the server for pages of 25, keeps the stored page
+// list in step with what the server sent, and loads more at the bottom.
+//
+// Items are the JSON objects that parseArrayOfDictionary gives. The rows of
+// a table always match the items held for its tab: a page is taken and the
+// table reloaded in one step, and a page that fails changes neither.
+// Main thread only.
+class TwoCardTableViewController : public platform::ViewController,
+                                   public platform::TableViewDataSource,
+                                   public platform::TableViewDelegate {
+public:
+    static constexpr int kPageSize = 25;
+    // The status with which the server refuses a client that is too old.
+    static constexpr int kLowVersionStatus = 30621;
+
+    TwoCardTableViewController();
+    ~TwoCardTableViewController() override;
+
+    // --- What a subclass provides ---
+    virtual std::string firstRequestAPI() const = 0;
+    virtual std::string secondRequestAPI() const = 0;
+    // No parameters by default.
+    virtual Json firstRequestParam() const;
+    virtual Json secondRequestParam() const;
+    // Reply dictionaries (an array) to items (an array); the array itself by
+    // default.
+    virtual Json parseArrayOfDictionary(const Json& array);
+    virtual std::shared_ptr<platform::TableViewCell> cellForObject(const Json& item, platform::TableView& table) = 0;
+    virtual void didTapCellForObject(const Json& item) = 0;
+    virtual double firstCellHeight(const platform::IndexPath&) { return 44; }
+    virtual double secondCellHeight(const platform::IndexPath&) { return 44; }
+    // After a non-empty page was added to the tab's items.
+    virtual void afterDataLoad(int /*tab*/) { }
+
+    // --- Loading ---
+    // The shown list again from its first page, 0.2 s after the pull.
+    void refresh();
+    void refreshTab(int tab);
+    void loadMoreData(int tab);
+    // Everything loaded so far in the shown tab, again, in one request.
+    void refreshNotFirst();
+    // 0 refreshes the tab, 1 loads its next page.
+    void requestTableViewDataSource(int tab, int refreshStatus);
+    void handleWithArray(const Json& array, int tab);
+    // False after showing that the client is too old.
+    bool handleLowVersionIfNeeded(const std::optional<std::string>& status);
+    void firstSuccess();
+    void secondSuccess();
+    // Starts the first table's refresh as if the user had pulled it.
+    void triggerPullToRefresh();
+
+    // --- Cards ---
+    void statusChangeTo(int status);
+    int displayStatus() const { return displayStatus_; }
+
+    // --- Reading the lists ---
+    // The item of the row, or nothing past the end or for another tab value.
+    const Json* objectForIndex(const platform::IndexPath& indexPath, int tab) const;
+    bool shouldShowEmptyCellInTableView(const platform::TableView& table) const;
+    const std::vector<Json>& activities(int tab) const { return tabs_[tabIndex(tab)].items; }
+    std::int64_t pageCount(int tab) const { return tabs_[tabIndex(tab)].pages; }
+    bool hasMoreData(int tab) const { return tabs_[tabIndex(tab)].hasMore; }
+    bool isLoading(int tab) const { return tabs_[tabIndex(tab)].loading; }
+    bool isFirstTimeRunning() const { return isFirstTimeRunning_; }
+    bool isHistory() const { return isHistory_; }
+    void setIsHistory(bool history) { isHistory_ = history; }
+    bool isShowingLowVersion() const { return lowVersionView_ != nullptr; }
+    // The key of the mark that the tab's server list was fetched once.
+    static std::string alreadyFetchedKey(const std::string& api) { return api + "_alread_fetched"; }
+
+    std::shared_ptr<platform::TableView> firstTableView() const { return firstTableView_.lock(); }
+    std::shared_ptr<platform::TableView> secondTableView() const { return secondTableView_.lock(); }
+    std::shared_ptr<platform::View> firstCardView() const { return firstCardView_.lock(); }
+    std::shared_ptr<platform::View> secondCardView() const { return secondCardView_.lock(); }
+    std::shared_ptr<platform::Button> firstButton() const { return firstButton_.lock(); }
+    std::shared_ptr<platform::Button> secondButton() const { return secondButton_.lock(); }
+    const std::shared_ptr<LoadMoreCell>& loadMoreCell(int tab);
+    const std::shared_ptr<platform::TableViewCell>& emptyCell() const { return emptyCell_; }
+
+    // --- Title drop-down filter ---
+    // A subclass fills the names and types (parallel lists), picks the
+    // current ones, then calls this to put the drop-down in the title.
+    void prepareTopCenterDropList();
+    // Offers the names to choose from.
+    void showActionSheet();
+    // The first name equal to the title chooses name and type; both lists
+    // start again empty and the shown one reloads. An unknown title does
+    // nothing.
+    void onTapButton(const std::string& title);
+    std::vector<std::string> activityNames;
+    std::vector<std::string> activityTypes;
+    std::string activityName;
+    std::string activityType;
+    std::shared_ptr<platform::Label> dropDownLabel() const { return dropDownLabel_; }
+
+    // --- Header actions ---
+    virtual void firstButtonClick() { secondButtonClick(); }
+    virtual void secondButtonClick() { }
+
+    // --- Table callbacks (both tables) ---
+    int numberOfRows(platform::TableView& table, int section) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table,
+                                                        const platform::IndexPath& indexPath) override;
+    std::optional<double> heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
+    bool shouldHighlightRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
+    void didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
+    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+
+private:
+    struct Tab {
+        std::vector<Json> items;
+        std::int64_t pages = 0;
+        bool hasMore = false;
+        // A request of the tab is under way; loading more waits for it.
+        bool loading = false;
+        // Counts the tab's requests; only the latest one's reply is used.
+        std::uint64_t generation = 0;
+        std::shared_ptr<LoadMoreCell> loadMore;
+    };
+
+    static int tabIndex(int tab) { return tab == 1 ? 1 : 0; }
+    int tabOf(const platform::TableView& table) const;
+    std::string requestAPI(int tab) const { return tab == 1 ? secondRequestAPI() : firstRequestAPI(); }
+    Json requestParam(int tab) const;
+    std::optional<std::string> cacheParam(int tab) const;
+    std::shared_ptr<platform::TableView> tableOf(int tab) const { return tab == 1 ? secondTableView() : firstTableView(); }
+    void reloadTab(int tab);
+    void finishLoading(int tab);
+    void success(int tab);
+    void dataSourceDidFinishLoadingNewData(int tab);
+
+    std::array<Tab, 2> tabs_;
+    int displayStatus_ = 0;
+    bool isFirstTimeRunning_ = false;
+    bool isHistory_ = false;
+    bool firstAppearance_ = false;
+    std::shared_ptr<platform::TableViewCell> emptyCell_;
+    std::shared_ptr<platform::View> lowVersionView_;
+    std::shared_ptr<platform::Button> dropDownButton_;
+    std::shared_ptr<platform::Label> dropDownLabel_;
+
+    std::weak_ptr<platform::TableView> firstTableView_;
+    std::weak_ptr<platform::TableView> secondTableView_;
+    std::weak_ptr<platform::View> firstCardView_;
+    std::weak_ptr<platform::View> secondCardView_;
+    std::weak_ptr<platform::Button> firstButton_;
+    std::weak_ptr<platform::Button> secondButton_;
+    std::weak_ptr<platform::View> firstButtonSep_;
+};
