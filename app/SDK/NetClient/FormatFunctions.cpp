@@ -183,7 +183,7 @@ std::string chineseCapitalAmount(std::string_view amountText)
     if (firstPoint == std::string::npos)
         return text + "元整";
     std::string fraction = text.substr(text.rfind(kPoint) + kPoint.size());
-    auto first = fmtFirstCharacter(fraction);
+    const std::string first(fmtFirstCharacter(fraction));
     if (fraction.size() > first.size())
         fraction += "分";
     if (!first.empty() && first != "零")
