@@ -42,17 +42,31 @@ public:
     int minYear() const { return minYear_; }
     void setMinYear(int year) { minYear_ = year; }
 
-    // The wheels' data source and delegate.
+    // What the wheels show, and the wheels' data source and delegate.
+    using platform::PickerView::numberOfComponents;
+    using platform::PickerView::numberOfRows;
     int numberOfComponents(platform::PickerView&) override;
     int numberOfRows(platform::PickerView&, int component) override;
     std::string titleForRow(platform::PickerView&, int row, int component) override;
     void didSelectRow(platform::PickerView&, int row, int component) override;
+
+    void layoutSubviews() override;
 
 private:
     static constexpr int kYearWheel = 0;
     static constexpr int kMonthWheel = 1;
     // The month list of the year row, empty outside the lists.
     const std::vector<int>* monthsOfYearRow(int row) const;
+
+    // What the wheels were last built from.
+    struct Shown {
+        platform::Rect bounds;
+        std::vector<int> selected;
+        std::vector<std::vector<int>> components;
+        int minYear = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> shown_;
 
     mutable std::optional<double> date_;
     mutable std::optional<double> minimumDate_;
