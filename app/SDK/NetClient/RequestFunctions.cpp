@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kJpegQuality = 0.6;
+constexpr double kPictureJpegQuality = 0.6;
 
 ApiCompletion orNothing(ApiCompletion completion)
 {
@@ -61,7 +61,7 @@ void apiRequest(std::string_view path, ApiRequestMethod requestType, const Json&
 void uploadJpegImage(const std::shared_ptr<platform::Image>& image, ApiCompletion completion)
 {
     completion = orNothing(std::move(completion));
-    std::string jpeg = image ? image->jpegData(kJpegQuality) : std::string();
+    std::string jpeg = image ? image->jpegData(kPictureJpegQuality) : std::string();
     performBlockOnMainThreadWaitUntilDone([jpeg = std::move(jpeg), completion = std::move(completion)] {
         QZClient::instance().httpUploadFileWithURLFileData(kUploadApi, jpeg, "image/jpeg", Json::object(),
                                                            completion, nullptr);
