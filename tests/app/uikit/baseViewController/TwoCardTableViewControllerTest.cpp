@@ -5,6 +5,7 @@
 #include "store/ImageCache.h"
 
 #include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ValueControls.h"
