@@ -1,6 +1,9 @@
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/textLimits/QRBMaximumLength.h"
+#include "SDK/customViews/OASeparatorView.h"
+#include "SDK/customViews/textLimits/QRBTextFieldWithSeparator.h"
 #include "SDK/customViews/textLimits/QRBTextLengthDelegator.h"
+#include "SDK/customViews/textLimits/ViewFocus.h"
 
 #include "platform/foundation/Utf16.h"
 #include "platform/ui/Label.h"
@@ -162,4 +165,28 @@ TEST_F(LengthLimitTest, RegistrationReplacesTheDelegateAndDiesWithTheView)
     qrb_setMaxLength(shortLived, 3);
     shortLived.reset();
     EXPECT_FALSE(shared->registered(address));
+}
+
+TEST_F(LengthLimitTest, UnderlineTurnsBlueWhileEditingAndFocusIsFoundInNestedViews)
+{
+    auto underlined = std::make_shared<QRBTextFieldWithSeparator>(Rect(20, 10, 300, 40));
+    auto nested = std::make_shared<platform::View>(Rect(0, 350, 375, 200));
+    nested->addSubview(underlined);
+    root->view()->addSubview(nested);
+    driver.settle();
+    EXPECT_EQ(underlined->separator()->frame(), Rect(0, 45, 300, 0.5));
+    EXPECT_EQ(underlined->separator()->seperatorColor(), platform::Color::hex(0xBFBFBF));
+    EXPECT_EQ(getFocus(root->view()), nullptr);
+
+    ASSERT_TRUE(driver.tap(underlined));
+    EXPECT_EQ(underlined->separator()->seperatorColor(), platform::Color::hex(0x289BF0));
+    EXPECT_EQ(getFocus(root->view()), underlined);
+
+    ASSERT_TRUE(driver.tap(textView));
+    EXPECT_EQ(underlined->separator()->seperatorColor(), platform::Color::hex(0xBFBFBF));
+    EXPECT_EQ(getFocus(root->view()), textView);
+
+    underlined->setHighLightColorForSeparator(platform::Color::rgb(255, 0, 0));
+    ASSERT_TRUE(driver.tap(underlined));
+    EXPECT_EQ(underlined->separator()->seperatorColor(), platform::Color::rgb(255, 0, 0));
 }
