@@ -52,3 +52,9 @@ bool QRBTextFieldWithSeparator::resignFirstResponder()
     separator()->setSeperatorColor(defaultColorForSeparator());
     return TextField::resignFirstResponder();
 }
+
+void QRBTextFieldWithSeparator::didResignFirstResponder()
+{
+    separator()->setSeperatorColor(defaultColorForSeparator());
+    TextField::didResignFirstResponder();
+}

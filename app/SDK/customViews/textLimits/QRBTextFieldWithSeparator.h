@@ -23,6 +23,8 @@ public:
     void layoutSubviews() override;
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
+    // Another input taking the keyboard resigns this one without asking.
+    void didResignFirstResponder() override;
 
 private:
     std::optional<platform::Color> defaultColor_;
