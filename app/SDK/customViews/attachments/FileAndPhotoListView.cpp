@@ -255,8 +255,23 @@ std::shared_ptr<platform::CollectionViewCell> FileAndPhotoListView::cellForItem(
             };
         return cell;
     }
-    case kAttachmentSectionFile:
-        return view.dequeueReusableCell(kFileCellId, indexPath);
+    case kAttachmentSectionFile: {
+        auto cell = view.dequeueReusableCell(kFileCellId, indexPath);
+        auto* tile = dynamic_cast<AttachmentFileCell*>(cell.get());
+        if (!tile)
+            return cell;
+        auto source = dataSource();
+        tile->setRecord(source ? source->fileAtIndex(*this, row) : nullptr);
+        tile->setIsEditable(source && source->isEditableForListView(*this),
+            [weakSelf](platform::CollectionViewCell& deleted) {
+                auto self = weakSelf.lock();
+                auto target = self ? self->delegate() : nullptr;
+                auto path = self ? self->collectionView_->indexPathForCell(deleted) : std::nullopt;
+                if (target && path && target->didDeleteFileAtIndex(*self, path->item()))
+                    self->deleteItemOfCell(deleted);
+            });
+        return cell;
+    }
     case kAttachmentSectionVote:
         return view.dequeueReusableCell(kVoteCellId, indexPath);
     case kAttachmentSectionAttachment:

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,16 @@ enum AttachmentSectionType : unsigned {
     kAttachmentSectionAttachment = 2,
     kAttachmentSectionCustomer = 3,
     kAttachmentSectionVote = 4,
+};
+
+// What the grid asks of the files' tile, which the file subsystem registers
+// as the interface file "AddFileCollectionViewCell".
+class AttachmentFileCell {
+public:
+    virtual ~AttachmentFileCell() = default;
+    virtual void setRecord(const std::shared_ptr<OAFileCenterRecord>& record) = 0;
+    // The delete button shows only when editable and calls the completion.
+    virtual void setIsEditable(bool editable, std::function<void(platform::CollectionViewCell&)> completion) = 0;
 };
 
 // The owner keeps the attachments; the grid asks. Every answer is optional

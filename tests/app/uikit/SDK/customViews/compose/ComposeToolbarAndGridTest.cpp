@@ -6,6 +6,8 @@
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "crm/customers/CrmCustomer.h"
+#include "files/OAFileCenterRecord.h"
+#include "platform/ui/InterfaceRegistry.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -304,4 +306,76 @@ TEST_F(ComposeTest, ComposeToolbarWithTheAttachmentGridPicture)
     const std::string path = (std::filesystem::current_path() / "uikit-compose-toolbar-grid.png").string();
     ASSERT_TRUE(driver.screenshot(path));
     EXPECT_TRUE(std::filesystem::file_size(path) > 0);
+}
+
+namespace {
+
+// The file subsystem's tile as far as the grid sees it.
+class FileTileForGrid : public platform::CollectionViewCell, public AttachmentFileCell {
+public:
+    void setRecord(const std::shared_ptr<OAFileCenterRecord>& record) override { shownRecord = record; }
+    void setIsEditable(bool editable, std::function<void(platform::CollectionViewCell&)> completion) override
+    {
+        isEditable = editable;
+        onDelete = std::move(completion);
+    }
+    std::shared_ptr<OAFileCenterRecord> shownRecord;
+    bool isEditable = false;
+    std::function<void(platform::CollectionViewCell&)> onDelete;
+};
+
+class FileAttachments : public ComposeAttachments {
+public:
+    std::shared_ptr<OAFileCenterRecord> fileAtIndex(FileAndPhotoListView&, std::int64_t row) override
+    {
+        return records.at(static_cast<std::size_t>(row));
+    }
+    bool didDeleteFileAtIndex(FileAndPhotoListView&, std::int64_t row) override
+    {
+        if (!handlesDelete)
+            return false;
+        records.erase(records.begin() + row);
+        --files;
+        deleted.push_back(row);
+        return true;
+    }
+    std::vector<std::shared_ptr<OAFileCenterRecord>> records;
+    std::vector<std::int64_t> deleted;
+    bool handlesDelete = true;
+};
+
+} // namespace
+
+TEST_F(ComposeTest, FileTilesGetTheirRecordAndDeleteOnlyWhatTheOwnerRemoved)
+{
+    platform::InterfaceRegistry::registerBuilder("AddFileCollectionViewCell",
+                                                 [](platform::Responder*) { return std::make_shared<FileTileForGrid>(); });
+    auto files = std::make_shared<FileAttachments>();
+    for (int i = 0; i < 3; ++i)
+        files->records.push_back(std::make_shared<OAFileCenterRecord>());
+    files->files = 3;
+    auto grid = FileAndPhotoListView::create(platform::Rect(0, 0, 375, 400));
+    grid->setDataSource(files);
+    grid->setDelegate(files);
+    grid->reloadData();
+    auto collection = grid->collectionView();
+
+    auto tileAt = [&](int row) { return std::dynamic_pointer_cast<FileTileForGrid>(collection->cellForItem({ 1, row })); };
+    auto second = tileAt(1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->shownRecord, files->records[1]);
+    EXPECT_TRUE(second->isEditable);
+
+    // An owner that does not take the deletion leaves the grid as it is.
+    files->handlesDelete = false;
+    second->onDelete(*second);
+    EXPECT_EQ(collection->numberOfItems(1), 3);
+
+    files->handlesDelete = true;
+    second->onDelete(*second);
+    clock.advance(1);
+    EXPECT_EQ(files->deleted, std::vector<std::int64_t> { 1 });
+    EXPECT_EQ(collection->numberOfItems(1), 2);
+    EXPECT_TRUE(collection->lastUpdateError().empty()) << collection->lastUpdateError();
+    platform::InterfaceRegistry::unregisterBuilder("AddFileCollectionViewCell");
 }
