@@ -1,0 +1,1 @@
+#include "SDK/customViews/sliding/YVSlidingViewNormalTransition.h"
