@@ -9,6 +9,7 @@
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "files/OAFileCenterRecord.h"
 #include "platform/graphics/Color.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "store/ImageCache.h"
