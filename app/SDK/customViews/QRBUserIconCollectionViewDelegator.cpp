@@ -127,7 +127,7 @@ std::shared_ptr<platform::CollectionViewCell> QRBUserIconCollectionViewDelegator
     const auto badge = iconCell->badgeImageView();
     if (isAddItem(indexPath.item())) {
         if (icon)
-            QZImageCollectionViewLoader::loadImage(icon, "", addIconImage_ ? addIconImage_ : bundleImage("icon_add_member.png"));
+            QZImageCollectionViewLoader::loadImage(icon, "", addIconImage_ ? addIconImage_ : bundleImage("icon_add.png"));
         if (name)
             name->setText("");
         if (badge)

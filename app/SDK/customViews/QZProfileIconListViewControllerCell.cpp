@@ -29,7 +29,7 @@ QZProfileIconListViewControllerCell::QZProfileIconListViewControllerCell(platfor
     userIcon_->setContentMode(platform::ContentMode::ScaleAspectFill);
     userIcon_->setClipsToBounds(true);
     userIcon_->setUserInteractionEnabled(true);
-    userIcon_->setImage(bundleImage("man100"));
+    userIcon_->setImage(bundleImage("man100.png"));
     userIcon_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([this](platform::GestureRecognizer&) { avatarTapped(); }));
     nameLabel_->setFont(platform::Font::systemFont(12));
     nameLabel_->setTextColor(platform::Color::rgb(51, 51, 51));
@@ -43,7 +43,7 @@ void QZProfileIconListViewControllerCell::setUser(const std::shared_ptr<const Co
     user_ = user ? std::make_shared<Contact>(*user) : nullptr;
     // The list shows small avatars: the server's smallest variant.
     const std::string url = user_ && !user_->imageUrl().empty() ? user_->imageUrl() + "/mini" : "";
-    QZImageCollectionViewLoader::loadImage(userIcon_, url, bundleImage("man100"));
+    QZImageCollectionViewLoader::loadImage(userIcon_, url, bundleImage("man100.png"));
     nameLabel_->setText(user_ ? user_->fullname() : "");
 }
 
@@ -63,7 +63,7 @@ void QZProfileIconListViewControllerCell::prepareForReuse()
 {
     platform::CollectionViewCell::prepareForReuse();
     // An empty address stops a load still under way for the last user.
-    QZImageCollectionViewLoader::loadImage(userIcon_, "", bundleImage("man100"));
+    QZImageCollectionViewLoader::loadImage(userIcon_, "", bundleImage("man100.png"));
 }
 
 void QZProfileIconListViewControllerCell::layoutSubviews()

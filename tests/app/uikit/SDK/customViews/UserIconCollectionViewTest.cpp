@@ -72,7 +72,7 @@ protected:
 
     void addUser(const std::string& id, const std::string& name, const std::string& avatar = "")
     {
-        users[id] = std::make_shared<QPAddressBookUser>(Json { { "id", id }, { "status", "1" }, { "fullName", name }, { "type", "0" }, { "avatar", avatar } });
+        users[id] = std::make_shared<QPAddressBookUser>(Json { { "id", id }, { "status", "1" }, { "fullname", name }, { "type", "0" }, { "avatar", avatar } });
     }
     // Sets the users and sizes the list to its content, as its owners do.
     void showUsers(std::vector<std::string> ids)
@@ -161,7 +161,7 @@ TEST_F(UserIconCollectionViewTest, ATapOnAUserOpensItsProfileAndTheAddIconRunsTh
     list->delegator()->setShowsAddIcon(true);
     showUsers({ "a", "b" });
 
-    ASSERT_TRUE(driver.tap(list->cellForItem({ 0, 1 })));
+    ASSERT_TRUE(driver.tap("李雷"));
     driver.settle();
     EXPECT_EQ(topTitle(), "profile:b");
     EXPECT_EQ(adds, 0);
@@ -230,7 +230,7 @@ TEST_F(UserIconCollectionViewTest, DrawsMembersWithTheirAvatars)
     addUser("c", "韩梅梅", service.url("/avatars/3.png"));
     addUser("d", "赵强", service.url("/avatars/broken.png"));
     addUser("e", "陈静");
-    auto badge = bundleImage("icon_add_member.png");
+    auto badge = bundleImage("icon_add.png");
     list->delegator()->setBadgeProvider([&](const std::string& id) { return id == "c" ? badge : nullptr; });
     list->delegator()->setShowsAddIcon(true);
     showUsers({ "a", "b", "c", "d", "e" });
