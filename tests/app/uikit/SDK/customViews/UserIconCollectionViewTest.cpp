@@ -230,7 +230,9 @@ TEST_F(UserIconCollectionViewTest, DrawsMembersWithTheirAvatars)
     addUser("c", "韩梅梅", service.url("/avatars/3.png"));
     addUser("d", "赵强", service.url("/avatars/broken.png"));
     addUser("e", "陈静");
-    auto badge = bundleImage("icon_add.png");
+    platform::Canvas dot({ 20, 20 }, 2);
+    dot.fillEllipse({ 2, 2, 16, 16 }, Color::rgb(240, 60, 60));
+    auto badge = dot.makeImage();
     list->delegator()->setBadgeProvider([&](const std::string& id) { return id == "c" ? badge : nullptr; });
     list->delegator()->setShowsAddIcon(true);
     showUsers({ "a", "b", "c", "d", "e" });
