@@ -39,17 +39,6 @@ void navPutBackButton(platform::ViewController& screen, const std::string& title
     screen.navigationItem().setLeftBarButtonItem(item);
 }
 
-// The key window's root followed along what it presents.
-std::shared_ptr<platform::ViewController> navTopPresentedOfKeyWindow()
-{
-    auto window = platform::Window::keyWindow();
-    auto top = window ? window->rootViewController() : nullptr;
-    while (top) {
-        auto presented = top->presentedViewController();
-        if (!presented)
-            break;
-        top = presented;
-    }
     return top;
 }
 
@@ -173,7 +162,7 @@ void attachTitleLogoStyle(platform::ViewController& screen, const std::string& t
 
 std::shared_ptr<platform::ViewController> qrb_getCurrentTopViewController()
 {
-    auto top = navTopPresentedOfKeyWindow();
+    auto top = topMostViewController();
     if (auto nav = std::dynamic_pointer_cast<platform::NavigationController>(top))
         return nav->topViewController();
     return top;
@@ -187,7 +176,7 @@ bool qrb_isCurrentTopViewController(const platform::ViewController& screen)
 void qrb_dismissSafely(platform::ViewController& screen, bool animated)
 {
     auto keep = screen.sharedFromThis();
-    if (auto top = navTopPresentedOfKeyWindow()) {
+    if (auto top = topMostViewController()) {
         auto nav = std::dynamic_pointer_cast<platform::NavigationController>(top);
         if (top.get() == &screen) {
             top->dismissViewController(animated);

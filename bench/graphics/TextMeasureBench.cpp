@@ -7,12 +7,12 @@
 // first screen). Later runs are shown for comparison: "new thread" finds the
 // process-wide width caches filled but its own results cache empty; "again"
 // measures the same texts once more, as a table does on every reload.
+#include "BenchCorpus.h"
 #include "BenchGoal.h"
 #include "platform/graphics/TextLayout.h"
 #include "support/TestHome.h"
 
 #include <benchmark/benchmark.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,38 +29,10 @@ namespace {
 
 constexpr int kTexts = 10000;
 constexpr int kWords = 5000;
-constexpr std::size_t kLevelOneHanzi = 3755;
 constexpr double kWidth = 240;
 constexpr double kFontSize = 16;
 constexpr double kLimitMs = 200;
 constexpr const char* kGoal = "measure 10,000 chat texts (wide corpus), first run in a fresh process";
-
-// The level-1 hanzi of GB2312 (rows 16 to 55), converted to UTF-8.
-std::vector<std::string> levelOneHanzi()
-{
-    iconv_t cd = iconv_open("UTF-8", "GB2312");
-    if (cd == iconv_t(-1))
-        benchFailed(kGoal, "iconv cannot convert from GB2312");
-    std::vector<std::string> hanzi;
-    for (int row = 0xB0; row <= 0xD7; ++row) {
-        for (int cell = 0xA1; cell <= 0xFE; ++cell) {
-            char in[2] = { char(row), char(cell) };
-            char out[8];
-            char* inPtr = in;
-            char* outPtr = out;
-            std::size_t inLeft = sizeof in, outLeft = sizeof out;
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == std::size_t(-1)) {
-                iconv(cd, nullptr, nullptr, nullptr, nullptr); // the five unassigned cells of row 55
-                continue;
-            }
-            hanzi.emplace_back(out, outPtr);
-        }
-    }
-    iconv_close(cd);
-    if (hanzi.size() != kLevelOneHanzi)
-        benchFailed(kGoal, "GB2312 level 1 gave " + std::to_string(hanzi.size()) + " hanzi, not 3755");
-    return hanzi;
-}
 
 // Distinct word-like Latin tokens: lower case, capitalised and upper case
 // words of one to three syllables, and a few with digits (versions, times).
@@ -106,7 +78,7 @@ std::vector<std::string> latinWords(std::mt19937& random)
 
 std::vector<std::string> chatTexts()
 {
-    const std::vector<std::string> hanzi = levelOneHanzi();
+    const std::vector<std::string> hanzi = levelOneHanzi(kGoal);
     std::mt19937 random(20261213);
     const std::vector<std::string> words = latinWords(random);
     const std::vector<std::string> punctuation { "，", "。", "！", "？", "、", "：", "；", "“", "”", "（", "）" };

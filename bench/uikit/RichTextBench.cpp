@@ -10,13 +10,13 @@
 // The ratio to plain text layout of the same texts compares like with like:
 // each side on a new thread of its own, after the first run filled the
 // process-wide width caches, with nothing of its own measured before.
+#include "BenchCorpus.h"
 #include "BenchGoal.h"
 #include "SDK/customViews/MZEmojiLabel/MZEmojiLabel.h"
 #include "platform/graphics/TextLayout.h"
 #include "support/TestHome.h"
 
 #include <benchmark/benchmark.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,34 +34,9 @@ constexpr double kFontSize = 16;
 constexpr double kLimitMs = 100;
 constexpr const char* kGoal = "parse + lay out 1,000 rich chat texts, first run in a fresh process";
 
-// The level-1 hanzi of GB2312 (rows 16 to 55), converted to UTF-8.
-std::vector<std::string> commonHanzi()
-{
-    iconv_t cd = iconv_open("UTF-8", "GB2312");
-    if (cd == iconv_t(-1))
-        benchFailed(kGoal, "iconv cannot convert from GB2312");
-    std::vector<std::string> hanzi;
-    for (int row = 0xB0; row <= 0xD7; ++row) {
-        for (int cell = 0xA1; cell <= 0xFE; ++cell) {
-            char in[2] = { char(row), char(cell) };
-            char out[8];
-            char* inPtr = in;
-            char* outPtr = out;
-            std::size_t inLeft = sizeof in, outLeft = sizeof out;
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == std::size_t(-1)) {
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                continue;
-            }
-            hanzi.emplace_back(out, outPtr);
-        }
-    }
-    iconv_close(cd);
-    return hanzi;
-}
-
 std::vector<std::string> richTexts()
 {
-    const std::vector<std::string> hanzi = commonHanzi();
+    const std::vector<std::string> hanzi = levelOneHanzi(kGoal);
     // Codes the table knows and a few it does not, as people type them.
     const std::vector<std::string> codes { "[微笑]", "[呲牙]", "[强]", "[握手]", "[玫瑰]", "[偷笑]", "[流泪]",
         "[OK]", "[爱心]", "[抱拳]", "[捂脸]", "[旺柴]" };

@@ -1,5 +1,7 @@
 #include "SDK/NetClient/screen/FormatScreenFunctions.h"
 
+#include "baseViewController/AlertViewHelper.h"
+
 #include "SDK/NetClient/FormatFunctions.h"
 #include "SDK/NetClient/screen/DeviceUtility.h"
 #include "SDK/customViews/AlertBox.h"
@@ -15,22 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-// The system alert with one button, over whatever the key window shows.
-void fsfShowAlert(const std::string& title, const std::string& message, const std::string& button)
-{
-    auto window = platform::Window::keyWindow();
-    auto top = window ? window->rootViewController() : nullptr;
-    if (!top) {
-        platform::Log::warning("format", "no screen to show the alert \"{}\" on", title);
-        return;
-    }
-    while (auto presented = top->presentedViewController())
-        top = presented;
-    auto alert = platform::AlertController::create(title, message, platform::AlertControllerStyle::Alert);
-    alert->addAction(platform::AlertAction::create(button, platform::AlertActionStyle::Cancel));
-    top->presentViewController(alert, true);
-}
 
 std::optional<std::string> fsfPasswordProblem(std::string_view password)
 {
@@ -85,7 +71,7 @@ bool validatePassword(const std::optional<std::string>& password)
     auto problem = fsfPasswordProblem(*password);
     if (!problem)
         return true;
-    fsfShowAlert(kPasswordAlertTitle, *problem, kPasswordAlertButton);
+    showAlertWithTitle(kPasswordAlertTitle, *problem, kPasswordAlertButton);
     return false;
 }
 

@@ -9,6 +9,7 @@
 namespace platform {
 class Button;
 class Control;
+class Image;
 class ImageView;
 }
 
