@@ -2,7 +2,7 @@
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/StoredValues.h"
-#include "SDK/NetClient/screen/FeatureCardView.h"
+#include "SDK/customViews/QZCustomAlertView/QZCustomAlertView.h"
 #include "platform/foundation/UrlOpener.h"
 #include "SDK/customViews/QRBPopTipView.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -138,15 +138,21 @@ TEST_F(OncePromptsTest, FeatureCardsShowUntilSeenAcrossRestarts)
     auto shot = (std::filesystem::current_path() / "uikit-feature-card.png").string();
     EXPECT_TRUE(driver.screenshot(shot));
     ASSERT_TRUE(driver.tap("知道了"));
-    EXPECT_FALSE(driver.find<FeatureCardView>());
+    EXPECT_FALSE(driver.find<QZCustomAlertView>());
     EXPECT_EQ(flagOnDisk("showReportFeatureCard"), "0");
     EXPECT_TRUE(driver.isShown("点击切换汇报范围")) << "the card points at the report range";
     EXPECT_EQ(showFeatureCard("汇报", "showReportFeatureCard", nullptr, "汇报", "知道了", anchor), nullptr);
 
     // Closing counts as seeing; the contact book then offers the invitation.
+    // A feature card has no close button: the screen behind takes it away.
     ASSERT_TRUE(driver.tapAt({ 40, 600 }));
-    ASSERT_TRUE(showFeatureCard("通讯录", "showContactBookFeatureCard", nullptr, "通讯录", "好的", nullptr));
-    ASSERT_TRUE(driver.tap(FeatureCardView::kCloseTitle));
+    auto contactCard = showFeatureCard("通讯录", "showContactBookFeatureCard", nullptr, "通讯录", "好的", nullptr);
+    ASSERT_TRUE(contactCard);
+    driver.settle();
+    EXPECT_FALSE(driver.isShown("关闭"));
+    contactCard->dismissAlert();
+    driver.settle();
+    EXPECT_FALSE(driver.find<QZCustomAlertView>());
     EXPECT_EQ(inviteHints, 1);
     EXPECT_EQ(showFeatureCard("通讯录", "showContactBookFeatureCard", nullptr, "通讯录", "好的", nullptr), nullptr);
     EXPECT_EQ(inviteHints, 2);
@@ -189,9 +195,9 @@ TEST_F(OncePromptsTest, VersionNoticesOpenOnlyWebAddresses)
     platform::UserDefaults::standard().setString("https://dl.example.com/app", kAppDownloadUrlKey);
     platform::UrlOpener::shared().clearOpenedURLs();
     ASSERT_TRUE(showFeatureCard("必须升级", "newMustUpgradeVersionNotify", nullptr, "请升级", "立即升级", nullptr));
-    EXPECT_FALSE(driver.isShown(FeatureCardView::kCloseTitle));
+    EXPECT_FALSE(driver.isShown("关闭"));
     ASSERT_TRUE(driver.tap("立即升级"));
-    EXPECT_TRUE(driver.find<FeatureCardView>());
+    EXPECT_TRUE(driver.find<QZCustomAlertView>());
     EXPECT_EQ(platform::UrlOpener::shared().openedURLs(), std::vector<std::string> { "https://dl.example.com/app" });
     EXPECT_EQ(noticesClosed, 4);
     setVersionNoticeClosedHandler(nullptr);
