@@ -133,6 +133,8 @@ TEST_F(QZGetTextViewControllerTest, EmptyAndBlankTexts)
     push();
     EXPECT_TRUE(driver.isShown(QZGetTextViewController::kDefaultHint));
     EXPECT_TRUE(driver.isShown(QZGetTextViewController::kDefaultSendTitle));
+    auto shot = (std::filesystem::current_path() / "uikit-get-text-editor-hint.png").string();
+    EXPECT_TRUE(driver.screenshot(shot));
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\" blank allowed " << c.canBeBlank);
         caller->events.clear();

@@ -144,14 +144,11 @@ TEST_F(OncePromptsTest, FeatureCardsShowUntilSeenAcrossRestarts)
     EXPECT_EQ(showFeatureCard("汇报", "showReportFeatureCard", nullptr, "汇报", "知道了", anchor), nullptr);
 
     // Closing counts as seeing; the contact book then offers the invitation.
-    // A feature card has no close button: the screen behind takes it away.
     ASSERT_TRUE(driver.tapAt({ 40, 600 }));
     auto contactCard = showFeatureCard("通讯录", "showContactBookFeatureCard", nullptr, "通讯录", "好的", nullptr);
     ASSERT_TRUE(contactCard);
     driver.settle();
-    EXPECT_FALSE(driver.isShown("关闭"));
-    contactCard->dismissAlert();
-    driver.settle();
+    ASSERT_TRUE(driver.tap(contactCard->closeBtn()));
     EXPECT_FALSE(driver.find<QZCustomAlertView>());
     EXPECT_EQ(inviteHints, 1);
     EXPECT_EQ(showFeatureCard("通讯录", "showContactBookFeatureCard", nullptr, "通讯录", "好的", nullptr), nullptr);
@@ -184,7 +181,11 @@ TEST_F(OncePromptsTest, VersionNoticesOpenOnlyWebAddresses)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         platform::UrlOpener::shared().clearOpenedURLs();
-        ASSERT_TRUE(showFeatureCard("新版本", "newVersionNotify", nullptr, "修复了一些问题", "更新", nullptr, c.url));
+        auto notice = showFeatureCard("新版本", "newVersionNotify", nullptr, "修复了一些问题", "更新", nullptr, c.url);
+        ASSERT_TRUE(notice);
+        driver.settle();
+        ASSERT_TRUE(notice->closeBtn());
+        EXPECT_TRUE(driver.isVisible(*notice->closeBtn()));
         ASSERT_TRUE(driver.tap("更新"));
         EXPECT_EQ(platform::UrlOpener::shared().openedURLs(),
             c.opened ? std::vector { c.url } : std::vector<std::string> {});
@@ -194,8 +195,10 @@ TEST_F(OncePromptsTest, VersionNoticesOpenOnlyWebAddresses)
     // The must-upgrade notice stays after its button and has no close button.
     platform::UserDefaults::standard().setString("https://dl.example.com/app", kAppDownloadUrlKey);
     platform::UrlOpener::shared().clearOpenedURLs();
-    ASSERT_TRUE(showFeatureCard("必须升级", "newMustUpgradeVersionNotify", nullptr, "请升级", "立即升级", nullptr));
-    EXPECT_FALSE(driver.isShown("关闭"));
+    auto mustUpgrade = showFeatureCard("必须升级", "newMustUpgradeVersionNotify", nullptr, "请升级", "立即升级", nullptr);
+    ASSERT_TRUE(mustUpgrade);
+    driver.settle();
+    EXPECT_TRUE(!mustUpgrade->closeBtn() || !driver.isVisible(*mustUpgrade->closeBtn()));
     ASSERT_TRUE(driver.tap("立即升级"));
     EXPECT_TRUE(driver.find<QZCustomAlertView>());
     EXPECT_EQ(platform::UrlOpener::shared().openedURLs(), std::vector<std::string> { "https://dl.example.com/app" });
