@@ -1,7 +1,7 @@
 #include "SDK/NetClient/screen/OncePrompts.h"
 
 #include "SDK/NetClient/StoredValues.h"
-#include "SDK/NetClient/screen/FeatureCardView.h"
+#include "SDK/customViews/QZCustomAlertView/QZCustomAlertView.h"
 #include "SDK/customViews/AlertBox.h"
 #include "platform/foundation/UrlOpener.h"
 #include "SDK/customViews/QRBPopTipView.h"
@@ -103,7 +103,7 @@ void setVersionNoticeClosedHandler(std::function<void()> handler)
     versionNoticeClosedHandler() = std::move(handler);
 }
 
-std::shared_ptr<FeatureCardView> showFeatureCard(const std::string& title, const std::string& key,
+std::shared_ptr<QZCustomAlertView> showFeatureCard(const std::string& title, const std::string& key,
     const std::shared_ptr<platform::Image>& picture, const std::string& text, const std::string& buttonTitle,
     const std::shared_ptr<platform::View>& tipAnchor, const std::string& releaseNotesUrl)
 {
@@ -120,15 +120,20 @@ std::shared_ptr<FeatureCardView> showFeatureCard(const std::string& title, const
         return nullptr;
     }
 
-    auto card = FeatureCardView::create(title, picture, text, buttonTitle, key != kNewMustUpgradeVersionNotify);
-    if (key == kNewEnterpriseVersionNotify)
-        card->setNeedDisplayWhenTapRightBtn(false);
-    if (key == kNewMustUpgradeVersionNotify)
-        card->setNeedDisplayWhenTapRightBtn(true);
+    std::shared_ptr<QZCustomAlertView> card;
+    if (isVersionKey) {
+        card = QZCustomAlertView::initTextScrollWithTitle(title, picture, text, std::nullopt, buttonTitle,
+            key != kNewMustUpgradeVersionNotify);
+        if (key == kNewEnterpriseVersionNotify)
+            card->setNeedDisplayWhenTapRightBtn(false);
+        if (key == kNewMustUpgradeVersionNotify)
+            card->setNeedDisplayWhenTapRightBtn(true);
+    } else {
+        card = QZCustomAlertView::initWithTitle(title, picture, text, std::nullopt, buttonTitle);
+    }
 
-    std::weak_ptr<FeatureCardView> weakCard = card;
     std::weak_ptr<platform::View> weakAnchor = tipAnchor;
-    card->setRightBlock([key, weakCard, weakAnchor, releaseNotesUrl] {
+    card->setRightBlock([key, weakAnchor, releaseNotesUrl] {
         if (featureCardIsFeatureKey(key)) {
             onceTipMarkSeen(key);
             if (key == "showReportFeatureCard")
@@ -146,8 +151,9 @@ std::shared_ptr<FeatureCardView> showFeatureCard(const std::string& title, const
             const std::string url = appUpdateDownloadUrl();
             if (url.empty())
                 AlertBox::showMessage("无法获取更新链接", 2);
-            if (auto card = weakCard.lock(); card && card->isShowing() && !card->isNeedDisplayWhenTapRightBtn())
-                card->dismissAlert();
+            // The card's own right-button handling has already closed it
+            // unless it is set to stay; closing it again here would report the
+            // notice closed twice.
             featureCardOpen(url);
         }
     });

@@ -7,7 +7,7 @@ namespace platform {
 class Image;
 class View;
 }
-class FeatureCardView;
+class QZCustomAlertView;
 class QRBPopTipView;
 
 // Hints shown once per device: each key's user-default flag is "1" (or
@@ -35,7 +35,7 @@ void removeOnceTipAttachedViews(const platform::View& anchor);
 // of a version notice opens the new version: the release notes' address for
 // "newVersionNotify" (only a web address), the download address otherwise.
 // The must-upgrade notice cannot be closed. Returns the card shown.
-std::shared_ptr<FeatureCardView> showFeatureCard(const std::string& title, const std::string& key,
+std::shared_ptr<QZCustomAlertView> showFeatureCard(const std::string& title, const std::string& key,
     const std::shared_ptr<platform::Image>& picture, const std::string& text, const std::string& buttonTitle,
     const std::shared_ptr<platform::View>& tipAnchor, const std::string& releaseNotesUrl = {});
 

@@ -2,7 +2,7 @@
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/StoredValues.h"
-#include "SDK/NetClient/screen/FeatureCardView.h"
+#include "SDK/customViews/QZCustomAlertView/QZCustomAlertView.h"
 #include "platform/foundation/UrlOpener.h"
 #include "SDK/customViews/QRBPopTipView.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -138,15 +138,18 @@ TEST_F(OncePromptsTest, FeatureCardsShowUntilSeenAcrossRestarts)
     auto shot = (std::filesystem::current_path() / "uikit-feature-card.png").string();
     EXPECT_TRUE(driver.screenshot(shot));
     ASSERT_TRUE(driver.tap("知道了"));
-    EXPECT_FALSE(driver.find<FeatureCardView>());
+    EXPECT_FALSE(driver.find<QZCustomAlertView>());
     EXPECT_EQ(flagOnDisk("showReportFeatureCard"), "0");
     EXPECT_TRUE(driver.isShown("点击切换汇报范围")) << "the card points at the report range";
     EXPECT_EQ(showFeatureCard("汇报", "showReportFeatureCard", nullptr, "汇报", "知道了", anchor), nullptr);
 
     // Closing counts as seeing; the contact book then offers the invitation.
     ASSERT_TRUE(driver.tapAt({ 40, 600 }));
-    ASSERT_TRUE(showFeatureCard("通讯录", "showContactBookFeatureCard", nullptr, "通讯录", "好的", nullptr));
-    ASSERT_TRUE(driver.tap(FeatureCardView::kCloseTitle));
+    auto contactCard = showFeatureCard("通讯录", "showContactBookFeatureCard", nullptr, "通讯录", "好的", nullptr);
+    ASSERT_TRUE(contactCard);
+    driver.settle();
+    ASSERT_TRUE(driver.tap(contactCard->closeBtn()));
+    EXPECT_FALSE(driver.find<QZCustomAlertView>());
     EXPECT_EQ(inviteHints, 1);
     EXPECT_EQ(showFeatureCard("通讯录", "showContactBookFeatureCard", nullptr, "通讯录", "好的", nullptr), nullptr);
     EXPECT_EQ(inviteHints, 2);
@@ -178,7 +181,11 @@ TEST_F(OncePromptsTest, VersionNoticesOpenOnlyWebAddresses)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         platform::UrlOpener::shared().clearOpenedURLs();
-        ASSERT_TRUE(showFeatureCard("新版本", "newVersionNotify", nullptr, "修复了一些问题", "更新", nullptr, c.url));
+        auto notice = showFeatureCard("新版本", "newVersionNotify", nullptr, "修复了一些问题", "更新", nullptr, c.url);
+        ASSERT_TRUE(notice);
+        driver.settle();
+        ASSERT_TRUE(notice->closeBtn());
+        EXPECT_TRUE(driver.isVisible(*notice->closeBtn()));
         ASSERT_TRUE(driver.tap("更新"));
         EXPECT_EQ(platform::UrlOpener::shared().openedURLs(),
             c.opened ? std::vector { c.url } : std::vector<std::string> {});
@@ -188,10 +195,12 @@ TEST_F(OncePromptsTest, VersionNoticesOpenOnlyWebAddresses)
     // The must-upgrade notice stays after its button and has no close button.
     platform::UserDefaults::standard().setString("https://dl.example.com/app", kAppDownloadUrlKey);
     platform::UrlOpener::shared().clearOpenedURLs();
-    ASSERT_TRUE(showFeatureCard("必须升级", "newMustUpgradeVersionNotify", nullptr, "请升级", "立即升级", nullptr));
-    EXPECT_FALSE(driver.isShown(FeatureCardView::kCloseTitle));
+    auto mustUpgrade = showFeatureCard("必须升级", "newMustUpgradeVersionNotify", nullptr, "请升级", "立即升级", nullptr);
+    ASSERT_TRUE(mustUpgrade);
+    driver.settle();
+    EXPECT_TRUE(!mustUpgrade->closeBtn() || !driver.isVisible(*mustUpgrade->closeBtn()));
     ASSERT_TRUE(driver.tap("立即升级"));
-    EXPECT_TRUE(driver.find<FeatureCardView>());
+    EXPECT_TRUE(driver.find<QZCustomAlertView>());
     EXPECT_EQ(platform::UrlOpener::shared().openedURLs(), std::vector<std::string> { "https://dl.example.com/app" });
     EXPECT_EQ(noticesClosed, 4);
     setVersionNoticeClosedHandler(nullptr);
