@@ -39,9 +39,6 @@ void navPutBackButton(platform::ViewController& screen, const std::string& title
     screen.navigationItem().setLeftBarButtonItem(item);
 }
 
-    return top;
-}
-
 // Inserts `mark` before the UTF-16 unit `offset`; an offset inside a
 // character moves to its start, so a character is never split.
 void navInsertAtUtf16(std::string& text, std::size_t offset, const std::string& mark)
