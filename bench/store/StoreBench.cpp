@@ -55,24 +55,8 @@ class RawStore {
 public:
     explicit RawStore(const std::string& path)
     {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                nullptr) != SQLITE_OK)
-            fail("open");
-        const std::string key = LocalCache::databaseKey();
-        if (sqlite3_key(db_, key.data(), static_cast<int>(key.size())) != SQLITE_OK)
-            fail("key");
-        // A file of the same kind as the store's: a write-ahead log, synced
-        // at checkpoints.
-        sqlite3_stmt* mode = nullptr;
-        if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) != SQLITE_OK
-            || sqlite3_step(mode) != SQLITE_ROW
-            || std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0))) != "wal") {
-            sqlite3_finalize(mode);
-            fail("journal mode");
-        }
-        sqlite3_finalize(mode);
-        if (sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail("synchronous");
+        if (const char* step = storebench::openLikeStore(path, &db_))
+            fail(step);
         if (sqlite3_exec(db_, "CREATE TABLE IF NOT EXISTS plist (id integer primary key autoincrement,key text,value text)",
                 nullptr, nullptr, nullptr) != SQLITE_OK
             || sqlite3_exec(db_, "CREATE INDEX IF NOT EXISTS plist_key ON plist (key)", nullptr, nullptr, nullptr)

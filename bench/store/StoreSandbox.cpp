@@ -6,6 +6,9 @@
 #include "store/LocalCache.h"
 
 #include <filesystem>
+#include <string_view>
+
+#include <sqlite3.h>
 
 namespace fs = std::filesystem;
 
@@ -67,6 +70,26 @@ std::string rawFolder()
     std::error_code ec;
     fs::create_directories(folder, ec);
     return folder;
+}
+
+const char* openLikeStore(const std::string& path, sqlite3** db)
+{
+    if (sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK)
+        return "open";
+    const std::string key = LocalCache::databaseKey();
+    if (sqlite3_key(*db, key.data(), static_cast<int>(key.size())) != SQLITE_OK)
+        return "key";
+    sqlite3_stmt* mode = nullptr;
+    const bool wal = sqlite3_prepare_v2(*db, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK
+        && sqlite3_step(mode) == SQLITE_ROW
+        && std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0))) == "wal";
+    sqlite3_finalize(mode);
+    if (!wal)
+        return "journal mode";
+    if (sqlite3_exec(*db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return "synchronous";
+    return nullptr;
 }
 
 } // namespace storebench

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+struct sqlite3;
+
 // The benchmarks of the store share one process and one store object. Each
 // works in a folder of its own under the program's temporary home, so that no
 // benchmark sees another's files: the store's sweep of other generations'
@@ -17,5 +19,10 @@ void leaveSandbox();
 // A folder of the current sandbox for a baseline's bare files: beside the
 // store's folder, never in it.
 std::string rawFolder();
+
+// Opens (creating) a bare SQLCipher file of the same kind as the store's: its
+// key, a write-ahead log, synced at checkpoints. Returns the step that failed
+// ("open", "key", "journal mode", "synchronous"), or nullptr.
+const char* openLikeStore(const std::string& path, sqlite3** db);
 
 } // namespace storebench
