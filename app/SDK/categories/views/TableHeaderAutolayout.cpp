@@ -1,6 +1,5 @@
 #include "SDK/categories/views/TableHeaderAutolayout.h"
 
-#include "SDK/categories/views/QZAutoLayout.h"
 #include "SDK/customViews/LayoutAids/QRBStackViewContainerView.h"
 #include "work/detailPage/views/SimpleStackView/SimpleStackView.h"
 
@@ -46,7 +45,10 @@ void qrb_addViewAsHeaderOfTableView(const std::shared_ptr<platform::TableView>& 
         for (auto attribute : { LayoutAttribute::Top, LayoutAttribute::Leading, LayoutAttribute::Trailing })
             container->addConstraint(platform::LayoutConstraint::create(view, attribute,
                 platform::LayoutRelation::Equal, container, attribute, 1, 0));
-        headerContainerSetHeight(*container, qzAutoLayoutHeight(*view));
+        // Measured at the width it is pinned to: measured free, a wrapping
+        // text would count as one line and run over the rows below.
+        view->updateConstraintsIfNeeded();
+        headerContainerSetHeight(*container, view->systemLayoutSizeFitting({ container->bounds().width(), 0 }).height);
         table->setTableHeaderView(container);
     });
 

@@ -8,7 +8,7 @@ class View;
 
 // Makes a view whose height comes from its constraints the table's header:
 // the view goes into a container as wide as the table that takes the view's
-// fitting height, on the next turn of the main queue (once the caller has
+// fitting height at that width, on the next turn of the main queue (once the caller has
 // finished building the view). A view that reports its frame changes (the
 // stack view) keeps the header's height in step afterwards. Nothing holds
 // the table, the view or the container but the table itself.
