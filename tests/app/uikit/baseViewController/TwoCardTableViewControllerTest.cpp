@@ -375,7 +375,9 @@ TEST_F(TwoCardTableViewControllerTest, TooOldClientShowsTheOverlayAndKeepsTheLis
     EXPECT_EQ(list->view()->subviews()[0], list->lowVersionView());
     EXPECT_EQ(list->lowVersionView()->frame(), list->view()->bounds());
     EXPECT_TRUE(driver->isShown(QRBLowVersionView::kDefaultContent));
+    EXPECT_TRUE(driver->isShown(QRBLowVersionView::kUpdateButtonTitle));
     EXPECT_TRUE(list->navigationItem().rightBarButtonItems().empty());
+    EXPECT_TRUE(driver->screenshot("two_card_low_version.png"));
     EXPECT_EQ(list->activities(0).size(), 25u);
     EXPECT_EQ(cachedIds().size(), 25u);
     EXPECT_EQ(list->pageCount(0), 0);
