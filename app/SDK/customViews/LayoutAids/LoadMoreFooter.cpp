@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr double kFooterHeight = 44;
-constexpr double kFooterSpinnerSide = 20;
-constexpr double kFooterGap = 8;
+constexpr double kLoadMoreFooterHeight = 44;
+constexpr double kLoadMoreFooterSpinnerSide = 20;
+constexpr double kLoadMoreFooterGap = 8;
 
 } // namespace
 
@@ -21,7 +21,7 @@ void LoadMoreFooter::registerInterface()
     if (platform::InterfaceRegistry::hasBuilder(kInterfaceName))
         return;
     platform::InterfaceRegistry::registerBuilder(kInterfaceName, [](platform::Responder*) {
-        auto footer = std::make_shared<LoadMoreFooter>(platform::Rect(0, 0, 320, kFooterHeight));
+        auto footer = std::make_shared<LoadMoreFooter>(platform::Rect(0, 0, 320, kLoadMoreFooterHeight));
         footer->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
         footer->setBackgroundColor(platform::Color::clear());
 
@@ -60,11 +60,11 @@ void LoadMoreFooter::layoutSubviews()
     auto spinner = spinner_.lock();
     auto label = label_.lock();
     const double textWidth = label ? std::ceil(label->sizeThatFits({ 0, 0 }).width) : 0;
-    const double spinnerWidth = spinner ? kFooterSpinnerSide + kFooterGap : 0;
+    const double spinnerWidth = spinner ? kLoadMoreFooterSpinnerSide + kLoadMoreFooterGap : 0;
     double x = std::max(0.0, (box.width() - spinnerWidth - textWidth) / 2);
     if (spinner) {
-        spinner->setFrame(platform::Rect(x, (box.height() - kFooterSpinnerSide) / 2, kFooterSpinnerSide,
-            kFooterSpinnerSide));
+        spinner->setFrame(platform::Rect(x, (box.height() - kLoadMoreFooterSpinnerSide) / 2, kLoadMoreFooterSpinnerSide,
+            kLoadMoreFooterSpinnerSide));
         x += spinnerWidth;
     }
     if (label)
