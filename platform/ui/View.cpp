@@ -167,7 +167,8 @@ void View::setTintColor(Color color)
 
 void View::notifyTintChange()
 {
-    auto keep = shared_from_this();
+    // Views may set their tint while they are being made, before anyone owns them.
+    auto keep = weak_from_this().lock();
     tintColorDidChange();
     for (auto& sub : std::vector<std::shared_ptr<View>>(subviews_))
         if (!sub->tintColor_)

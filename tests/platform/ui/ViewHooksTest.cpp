@@ -29,6 +29,12 @@ private:
     std::vector<std::string>& log_;
 };
 
+// Takes its tint while it is being made.
+class SelfTinted : public View {
+public:
+    SelfTinted() { setTintColor(Color::rgb(26, 179, 148)); }
+};
+
 } // namespace
 
 TEST(ViewHooksTest, TintChangesReachTheViewsThatShowThem)
@@ -67,6 +73,9 @@ TEST(ViewHooksTest, TintChangesReachTheViewsThatShowThem)
         c.change();
         EXPECT_EQ(log, c.told) << c.what;
     }
+    std::shared_ptr<SelfTinted> made;
+    EXPECT_NO_THROW(made = std::make_shared<SelfTinted>());
+    EXPECT_EQ(made->tintColor(), Color::rgb(26, 179, 148));
 }
 
 TEST(ViewHooksTest, AssociatedObjectsLiveWithTheView)
