@@ -1,7 +1,9 @@
 #include "ScreenFixture.h"
 
 #include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableViewCell.h"
