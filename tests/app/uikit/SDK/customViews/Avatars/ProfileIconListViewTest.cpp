@@ -230,6 +230,32 @@ TEST_F(ProfileIconListViewTest, NewUsersReplaceTheOldTiles)
     settleLoads();
 }
 
+// The tile from its interface file: a round avatar over the name, and the
+// delete badge on the avatar's corner only when asked for.
+TEST_F(ProfileIconListViewTest, TileShowsItsDeleteBadgeOnTheAvatarsCornerWhenAsked)
+{
+    OAProfileIconRectView::registerInterface();
+    auto tile = platform::InterfaceRegistry::instantiateAs<OAProfileIconRectView>(OAProfileIconRectView::kInterfaceName);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->frame().size, (platform::Size { 60, 60 }));
+    tile->layoutIfNeeded();
+    EXPECT_TRUE(tile->deleteBadge()->isHidden());
+    tile->setShowDeleteBadge(true);
+    tile->layoutIfNeeded();
+    EXPECT_FALSE(tile->deleteBadge()->isHidden());
+    ASSERT_TRUE(tile->deleteBadge()->image());
+    const auto avatar = tile->imageButton()->frame();
+    const auto badge = tile->deleteBadge()->frame();
+    EXPECT_GT(badge.maxX(), avatar.maxX() - 2);
+    EXPECT_LT(badge.origin.x, avatar.maxX());
+    EXPECT_LE(badge.origin.y, avatar.origin.y);
+    EXPECT_LE(tile->nameLabel()->frame().maxY(), 60);
+    EXPECT_GE(tile->nameLabel()->frame().origin.y, avatar.maxY());
+    EXPECT_DOUBLE_EQ(tile->avatarView()->cornerRadius(), tile->avatarView()->frame().width() / 2);
+    tile->setShowDeleteBadge(false);
+    EXPECT_TRUE(tile->deleteBadge()->isHidden());
+}
+
 // A tap on an avatar opens that user through the screen registry; a second
 // tap on any grid within half a second is dropped.
 TEST_F(ProfileIconListViewTest, TapOnAnAvatarOpensTheProfileOnceInHalfASecond)
