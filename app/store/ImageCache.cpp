@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -61,15 +62,32 @@ bool isRegularFile(const std::string& path)
     return fs::is_regular_file(path, ec);
 }
 
-// The path of a bundle picture by name: as named, else as PNG, else JPEG.
+// The path of a bundle picture by name, found as the app's own picture
+// lookup finds it: the bundle holds most pictures only as "name@3x.png" and
+// "name@2x.png" (the generated ones in the bundle's fallback folder), so the
+// scaled files come first, then the plain one; a name without a type is a
+// PNG, else a JPEG, else a file of exactly that name.
 std::optional<std::string> bundlePath(std::string_view name)
 {
-    if (name.empty())
+    if (name.empty() || name.find('\0') != std::string_view::npos)
         return std::nullopt;
     auto& bundle = platform::Bundle::main();
-    for (const char* type : { "", "png", "jpg" })
-        if (auto path = bundle.pathForResource(std::string(name), type); path && isRegularFile(*path))
-            return path;
+    const std::string text(name);
+    const auto slash = text.rfind('/');
+    const auto dot = text.rfind('.');
+    const bool typed = dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot + 1 < text.size();
+    const std::string base = typed ? text.substr(0, dot) : text;
+    std::vector<std::string> types;
+    if (typed)
+        types = { text.substr(dot + 1) };
+    else
+        types = { "png", "jpg" };
+    for (const auto& type : types)
+        for (const char* suffix : { "@3x", "@2x", "" })
+            if (auto path = bundle.pathForResource(base + suffix, type); path && isRegularFile(*path))
+                return path;
+    if (auto path = bundle.pathForResource(text, ""); path && isRegularFile(*path))
+        return path;
     return std::nullopt;
 }
 

@@ -1,3 +1,4 @@
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/Image.h"
 #include "store/ImageCache.h"
@@ -194,7 +195,8 @@ TEST_F(ImageCacheTest, LocalSchemesResolveAndLandInTheCache)
 {
     const auto resources = home.path() + "/resources";
     fs::create_directories(resources);
-    ASSERT_TRUE(picture(3, 3)->writePng(resources + "/placeholder.png"));
+    // A name the drawn pictures lack, so the plain file is the only one.
+    ASSERT_TRUE(picture(3, 3)->writePng(resources + "/cache_test_local.png"));
     setenv("QUORBEL_RESOURCES", resources.c_str(), 1);
     ASSERT_TRUE(picture(5, 5)->writePng(platform::Sandbox::documents() + "/pic.png"));
 
@@ -202,12 +204,12 @@ TEST_F(ImageCacheTest, LocalSchemesResolveAndLandInTheCache)
         std::string url;
         int width;  // 0: nothing
     } cases[] = {
-        { "bundle://placeholder", 3 },
-        { "bundle://placeholder.png", 3 },
+        { "bundle://cache_test_local", 3 },
+        { "bundle://cache_test_local.png", 3 },
         { "documents://pic.png", 5 },
         { "bundle://missing", 0 },
         { "documents://missing.png", 0 },
-        { "Bundle://placeholder", 0 },
+        { "Bundle://cache_test_local", 0 },
     };
     for (const auto& c : cases) {
         auto image = cache.imageForURL(c.url);
@@ -215,11 +217,51 @@ TEST_F(ImageCacheTest, LocalSchemesResolveAndLandInTheCache)
         EXPECT_EQ(cache.hasImageForURL(c.url), c.width != 0) << c.url;
         EXPECT_EQ(cache.imageDataForURL(c.url).has_value(), c.width != 0) << c.url;
     }
-    EXPECT_TRUE(cache.imageExistsFromBundle("bundle://placeholder"));
+    EXPECT_TRUE(cache.imageExistsFromBundle("bundle://cache_test_local"));
     EXPECT_FALSE(cache.imageExistsFromDocuments("documents://missing.png"));
     // A missing local picture falls back to what the cache holds under its key.
     cache.storeImageForURL(picture(7, 7), "bundle://missing");
     EXPECT_EQ(cache.imageForURL("bundle://missing")->pixelWidth(), 7);
+}
+
+// The app's pictures are in the bundle only as "name@3x.png" and
+// "name@2x.png"; a "bundle://" address finds them as the app's own picture
+// lookup does, at their scale, whatever the resources folder holds.
+TEST_F(ImageCacheTest, BundleAddressFindsThePicturesTheBundleKeepsAtScale)
+{
+    struct Case {
+        std::string url;
+        bool found;
+    } cases[] = {
+        { "bundle://placeholder", true },
+        { "bundle://placeholder.png", true },
+        { "bundle://man100", true },
+        { "bundle://placeholder@2x.png", true },
+        { "bundle://no_such_picture", false },
+        { "bundle://../placeholder", false },
+        { std::string("bundle://place\0holder", 21), false },
+        { "bundle://", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(cache.imageExistsFromBundle(c.url), c.found);
+        EXPECT_EQ(cache.loadImageDataFromBundle(c.url).has_value(), c.found);
+        auto image = cache.imageForURL(c.url);
+        ASSERT_EQ(image != nullptr, c.found);
+        if (!image)
+            continue;
+        // A scaled file keeps its scale: the picture measures in points.
+        EXPECT_GT(image->scale(), 1);
+        EXPECT_DOUBLE_EQ(image->size().width * image->scale(), image->pixelWidth());
+    }
+    // The same file the app's own lookup gives.
+    for (const char* name : { "placeholder", "man100" }) {
+        auto viaCache = cache.imageForURL(std::string("bundle://") + name);
+        auto viaApp = bundleImage(name);
+        ASSERT_TRUE(viaCache && viaApp) << name;
+        EXPECT_EQ(viaCache->scale(), viaApp->scale()) << name;
+        EXPECT_EQ(viaCache->pngData(), viaApp->pngData()) << name;
+    }
 }
 
 TEST_F(ImageCacheTest, RegistryKeepsOneCachePerNameBesideTheSharedOne)

@@ -6,7 +6,6 @@
 #include "SDK/customViews/attachments/AddAttachmentCollectionViewCell.h"
 #include "SDK/customViews/attachments/AddCustomerCollectionCell.h"
 #include "SDK/customViews/attachments/AddPhotoCollectionViewCell.h"
-#include "SDK/NetClient/FilesOnDisk.h"
 #include "files/OAFileCenterRecord.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/Button.h"
@@ -46,9 +45,7 @@ std::shared_ptr<platform::Image> sharedPlaceholder()
     static std::shared_ptr<platform::Image> placeholder;
     if (!placeholder)
         placeholder = ImageCache::sharedCache().imageForURL("bundle://placeholder");
-    // The bundle holds it at 2x or 3x only, which the cache's plain lookup
-    // does not try.
-    return placeholder ? placeholder : bundleImage("placeholder");
+    return placeholder;
 }
 
 bool endsWithSmall(const std::string& url)
