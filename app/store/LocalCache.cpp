@@ -712,6 +712,7 @@ void LocalCache::closeDB()
     resetPullStatus();
     resetNotifyCenterFlags();
     resetViewers();
+    dropCrmPinyinColumn();
 }
 
 bool LocalCache::isOpen(Database database) const
