@@ -156,7 +156,8 @@ public:
     // inserted, updated or deleted since the table was first asked about
     // here, rolled back or not: a copy of the table kept in memory is out of
     // date once the count moves. A "DELETE FROM" without condition, which
-    // SQLite runs as one truncation, and dropping the table move it not.
+    // SQLite may run as one truncation, and dropping the table need not move
+    // it: the table is then empty.
     std::uint64_t rowWrites(const std::string& table);
 
     // Seconds one statement may wait on a lock held by another connection.
