@@ -6,6 +6,7 @@
 #include "crm/customers/CrmContact.h"
 #include "crm/customers/CrmCustomer.h"
 #include "platform/foundation/Log.h"
+#include "store/CrmPinyinColumn.h"
 #include "store/LocalCacheCrmSql.h"
 #include "store/SqlDatabase.h"
 #include "store/SqlDatabaseQueue.h"
@@ -340,6 +341,14 @@ void LocalCacheCrm::saveCrmCustomer(const std::shared_ptr<CrmCustomer>& customer
     });
 }
 
+LocalCacheCrm::LocalCacheCrm() = default;
+LocalCacheCrm::~LocalCacheCrm() = default;
+
+void LocalCacheCrm::dropCrmPinyinColumn()
+{
+    pinyinColumn_.withLock([](auto& column) { column.reset(); });
+}
+
 std::vector<std::int64_t> LocalCacheCrm::queryCrmCustomerWithPY(const std::string& text, int searchMode)
 {
     return queryCrmCustomerWithPY(text, searchMode, CrmCustomerFilter {});
@@ -351,30 +360,48 @@ std::vector<std::int64_t> LocalCacheCrm::queryCrmCustomerWithPY(const std::strin
     auto where = crmsql::whereOf(filter);
     if (!where.valid)
         return {};
-    std::string sql = std::string("select id from crmcustomer where ") + searchParamForSearchMode(searchMode)
-        + " and py like ?" + crmsql::kEscape;
-    // The pinyin test comes before the filter: the pinyin index answers it,
-    // and only the customers it keeps are looked up for the filter's columns.
-    if (!where.sql.empty())
-        sql += " and " + where.sql;
-    sql += " order by py asc";
     const auto pattern = crmsql::containsPattern(text);
     if (!pattern)
         return {};
-    SqlArgs args { *pattern };
-    args.insert(args.end(), where.args.begin(), where.args.end());
-    return queryIds(static_cast<LocalCache&>(*this), sql, args, where.lists);
+    std::vector<std::int64_t> ids;
+    static_cast<LocalCache&>(*this).inDatabase(Database::Common, [&](SqlDatabase& db) {
+        // The column held in memory answers most searches (see
+        // CrmPinyinColumn); the statement answers the rest, and what the
+        // column answers is exactly what it would.
+        auto found = pinyinColumn_.withLock([&](auto& column) {
+            if (!column)
+                column = std::make_unique<CrmPinyinColumn>();
+            return column->search(db, text, searchMode, filter);
+        });
+        if (found) {
+            ids = std::move(*found);
+            return;
+        }
+        std::string sql = std::string("select id from crmcustomer where ") + searchParamForSearchMode(searchMode)
+            + " and py like ?" + crmsql::kEscape;
+        // The pinyin test comes before the filter: the pinyin index answers
+        // it, and only the customers it keeps are looked up for the filter's
+        // columns.
+        if (!where.sql.empty())
+            sql += " and " + where.sql;
+        sql += " order by py asc";
+        SqlArgs args { *pattern };
+        args.insert(args.end(), where.args.begin(), where.args.end());
+        crmsql::withLists(db, where, [&] {
+            db.query(sql, args, [&](const SqlRow& row) {
+                ids.push_back(row.int64(0));
+                return true;
+            });
+        });
+    });
+    return ids;
 }
 
 std::vector<std::int64_t> LocalCacheCrm::queryCrmCustomerWithPY(const std::string& text, int searchMode,
     std::int64_t status)
 {
-    const std::string sql = std::string("select id from crmcustomer where ") + searchParamForSearchMode(searchMode)
-        + " and py like ?" + crmsql::kEscape + " and status = ? order by py asc";
-    const auto pattern = crmsql::containsPattern(text);
-    if (!pattern)
-        return {};
-    return queryIds(static_cast<LocalCache&>(*this), sql, { *pattern, status });
+    return queryCrmCustomerWithPY(text, searchMode,
+        CrmCustomerFilter { { CrmCustomerColumn::Status, CrmCompare::Equal, { status } } });
 }
 
 std::vector<std::shared_ptr<CrmCustomer>> LocalCacheCrm::queryCrmCustomerWithLimit(std::int64_t limit,

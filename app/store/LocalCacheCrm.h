@@ -6,9 +6,11 @@
 #include <variant>
 #include <vector>
 
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Json.h"
 
 class CrmComment;
+class CrmPinyinColumn;
 class CrmContact;
 class CrmCustomer;
 class CrmOpportunity;
@@ -152,6 +154,12 @@ public:
     static const char* searchParamForSearchMode(int searchMode);
 
 protected:
-    LocalCacheCrm() = default;
-    ~LocalCacheCrm() = default;
+    LocalCacheCrm();
+    ~LocalCacheCrm();
+    // At closing: the customers' pinyin held for searches goes.
+    void dropCrmPinyinColumn();
+
+private:
+    // Behind a pointer, so that this header stays light.
+    platform::Guarded<std::unique_ptr<CrmPinyinColumn>> pinyinColumn_;
 };

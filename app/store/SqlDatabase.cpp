@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <unordered_map>
 
@@ -63,6 +65,23 @@ int SqlRow::columnIndex(std::string_view name) const
             return i;
     }
     return -1;
+}
+
+SqlRow::Type SqlRow::type(int index) const
+{
+    switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER: return Type::Integer;
+    case SQLITE_FLOAT: return Type::Real;
+    case SQLITE_TEXT: return Type::Text;
+    case SQLITE_BLOB: return Type::Blob;
+    default: return Type::Null;
+    }
+}
+
+std::string_view SqlRow::bytes(int index) const
+{
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index))) : std::string_view();
 }
 
 bool SqlRow::isNull(int index) const { return sqlite3_column_type(stmt_, index) == SQLITE_NULL; }
@@ -155,6 +174,8 @@ SqlDatabase::SqlDatabase(sqlite3* db, std::string path)
     , path_(std::move(path))
     , cache_(std::make_unique<Cache>())
 {
+    static std::atomic<std::uint64_t> connections = 0;
+    connectionId_ = ++connections;
 }
 
 SqlDatabase::~SqlDatabase()
@@ -366,6 +387,26 @@ void SqlDatabase::setBusyTimeout(double seconds, std::function<void()> onBusy)
             return 1;
         },
         busy_.get());
+}
+
+std::uint64_t SqlDatabase::rowWrites(const std::string& table)
+{
+    for (const auto& [name, count] : rowWrites_)
+        if (name == table)
+            return count;
+    if (rowWrites_.empty())
+        sqlite3_update_hook(
+            db_,
+            [](void* context, int, const char* database, const char* written, sqlite3_int64) {
+                if (std::strcmp(database, "main") != 0)
+                    return;
+                for (auto& [name, count] : static_cast<SqlDatabase*>(context)->rowWrites_)
+                    if (name == written)
+                        ++count;
+            },
+            this);
+    rowWrites_.emplace_back(table, 0);
+    return 0;
 }
 
 void SqlDatabase::interrupt()

@@ -56,11 +56,16 @@ public:
     std::string columnName(int index) const;
     int columnIndex(std::string_view name) const;  // -1 when absent
 
+    enum class Type { Integer, Real, Text, Blob, Null };
+    // The storage class of the value.
+    Type type(int index) const;
     bool isNull(int index) const;
     std::int64_t int64(int index) const;
     double real(int index) const;
     std::string text(int index) const;  // "" for null
     std::optional<std::string> optionalText(int index) const;
+    // The value's bytes as text, without a copy ("" for null).
+    std::string_view bytes(int index) const;
 
     std::int64_t int64(std::string_view name) const;
     double real(std::string_view name) const;
@@ -92,6 +97,9 @@ public:
     SqlDatabase& operator=(const SqlDatabase&) = delete;
 
     const std::string& path() const { return path_; }
+    // Tells this connection from every other of the process, closed ones
+    // included.
+    std::uint64_t connectionId() const { return connectionId_; }
 
     // Keys the connection; must come before any other statement. A key of the
     // form x'<64 hex digits>' is used raw, skipping the passphrase derivation.
@@ -144,6 +152,14 @@ public:
     // reason (a lock held too long, no memory).
     std::optional<bool> quickCheck();
 
+    // Rows of the table (of the main database) that this connection has
+    // inserted, updated or deleted since the table was first asked about
+    // here, rolled back or not: a copy of the table kept in memory is out of
+    // date once the count moves. A "DELETE FROM" without condition, which
+    // SQLite may run as one truncation, and dropping the table need not move
+    // it: the table is then empty.
+    std::uint64_t rowWrites(const std::string& table);
+
     // Seconds one statement may wait on a lock held by another connection.
     void setBusyTimeout(double seconds);
     // The same, calling onBusy (on this connection's thread) each time a
@@ -169,4 +185,7 @@ private:
     std::unique_ptr<Busy> busy_;
     std::string path_;
     std::unique_ptr<Cache> cache_;
+    std::uint64_t connectionId_ = 0;
+    // The tables whose row writes are counted, with their counts.
+    std::vector<std::pair<std::string, std::uint64_t>> rowWrites_;
 };

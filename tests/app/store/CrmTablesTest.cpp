@@ -4,7 +4,9 @@
 #include "crm/customers/CrmCustomer.h"
 #include "crm/sales/CrmComment.h"
 #include "crm/sales/CrmOpportunity.h"
+#include "store/CrmPinyinColumn.h"
 #include "store/LocalCache.h"
+#include "store/LocalCacheCrmSql.h"
 #include "store/SqlDatabase.h"
 #include "support/TestHome.h"
 #include "SignedInStoreTest.h"
@@ -490,6 +492,137 @@ TEST_F(CrmTablesTest, PinyinSearchMatchesAModelOnRandomCustomers)
             ASSERT_EQ(byStatus, store.queryCrmCustomerWithPY(text, mode, statusTwo));
         }
     }
+}
+
+// The pinyin search answers from a column held in memory: it must give
+// exactly what the search statement gives (same ids, same order among equal
+// pinyin), whatever the stored values' types and bytes, and stay exact as
+// rows are written, the table emptied and the file opened again.
+TEST_F(CrmTablesTest, PinyinSearchGivesExactlyWhatTheStatementGivesAsTheTableChanges)
+{
+    std::mt19937 random(20261214);
+    // Stored values of every kind: texts of mixed case, LIKE's own signs,
+    // hanzi, bytes that are no UTF-8, U+FFFE, a NUL inside, no pinyin at all.
+    const std::vector<std::string> pieces = { "zh", "ang", "Wei", "LI", "a", "n", "%", "_", "\\", "张", "ü",
+        "\xE5\xBC", "\xFF", "\xC0\xAF", "\xEF\xBF\xBE", "\xEF\xBF\xBD", std::string("a\0zh", 4) };
+    // The pieces from "\xE5\xBC" on are no plain UTF-8 (U+FFFD is).
+    auto isPlain = [&](std::size_t piece) { return piece < 11 || piece == 15; };
+    bool lastPlain = true;
+    auto randomText = [&](int maxPieces) {
+        std::string text;
+        lastPlain = true;
+        for (int n = static_cast<int>(random() % (maxPieces + 1)); n > 0; --n) {
+            const auto piece = random() % pieces.size();
+            text += pieces[piece];
+            lastPlain = lastPlain && isPlain(piece);
+        }
+        return text;
+    };
+    const std::vector<SqlValue> flags = { 0, 1, 1, "1", 1.5, 2, nullptr };
+    const std::vector<SqlValue> statuses = { 1, 2, 3, "2", "02", "x", -7, nullptr, SqlValue::Blob { "2" } };
+    const std::vector<SqlValue> owners = { 1000, 1001, 1002, 1003, "1001", "abc", nullptr };
+    std::int64_t nextId = 1;
+    auto insertRandom = [&](SqlDatabase& db, int rows) {
+        for (int i = 0; i < rows; ++i) {
+            const SqlValue py = random() % 15 == 0 ? SqlValue() : SqlValue(randomText(4));
+            ASSERT_TRUE(db.execute("INSERT INTO crmcustomer (id,name,py,isMine,isJoint,isSub,status,ownerId) VALUES "
+                                   "(?,?,?,?,?,?,?,?)",
+                { nextId++, "n", py, flags[random() % flags.size()], flags[random() % flags.size()],
+                    flags[random() % flags.size()], statuses[random() % statuses.size()],
+                    owners[random() % owners.size()] }));
+        }
+    };
+    auto randomFilter = [&] {
+        CrmCustomerFilter filter;
+        switch (random() % 6) {
+        case 1: filter.push_back({ CrmCustomerColumn::Status, CrmCompare::Equal, { std::int64_t(1 + random() % 3) } }); break;
+        case 2: filter.push_back({ CrmCustomerColumn::OwnerId, CrmCompare::In, { std::int64_t(1001), std::int64_t(1003) } }); break;
+        case 3: {
+            std::vector<CrmValue> many;
+            for (int n = 0; n < 1200; ++n)
+                many.push_back(std::int64_t(900 + n % 200));
+            filter.push_back({ CrmCustomerColumn::OwnerId, CrmCompare::In, many });
+            filter.push_back({ CrmCustomerColumn::Status, CrmCompare::In, { std::int64_t(2), std::int64_t(-7) } });
+            break;
+        }
+        case 4: filter.push_back({ CrmCustomerColumn::Status, CrmCompare::In, {} }); break;
+        // Not one the column answers: the statement does.
+        case 5: filter.push_back({ CrmCustomerColumn::Status, CrmCompare::Equal, { std::string("2") } }); break;
+        default: break;
+        }
+        return filter;
+    };
+    // What the search statement alone gives.
+    auto statementIds = [&](SqlDatabase& db, const std::string& text, int mode, const CrmCustomerFilter& filter) {
+        auto where = crmsql::whereOf(filter);
+        std::string sql = std::string("select id from crmcustomer where ") + LocalCacheCrm::searchParamForSearchMode(mode)
+            + " and py like ?" + crmsql::kEscape + (where.sql.empty() ? "" : " and " + where.sql) + " order by py asc";
+        SqlArgs args { *crmsql::containsPattern(text) };
+        args.insert(args.end(), where.args.begin(), where.args.end());
+        Ids ids;
+        EXPECT_TRUE(crmsql::withLists(db, where, [&] {
+            EXPECT_TRUE(db.query(sql, args, [&](const SqlRow& row) {
+                ids.push_back(row.int64(0));
+                return true;
+            }));
+        }));
+        return ids;
+    };
+    auto compareRounds = [&](int rounds, const char* stage) {
+        CrmPinyinColumn column;
+        for (int round = 0; round < rounds; ++round) {
+            std::string text = randomText(2);
+            bool plainText = lastPlain;
+            if (text.find('\0') != std::string::npos) {
+                text = "zh";
+                plainText = true;
+            }
+            const int mode = static_cast<int>(random() % 6);
+            const auto filter = randomFilter();
+            const bool answerable = filter.empty() || filter[0].values.empty()
+                || std::holds_alternative<std::int64_t>(filter[0].values[0]);
+            const CrmCustomerFilter statusTwo = { { CrmCustomerColumn::Status, CrmCompare::Equal, { std::int64_t(2) } } };
+            Ids expected, expectedStatusTwo;
+            std::optional<Ids> fromColumn;
+            store.inDatabase(Database::Common, [&](SqlDatabase& db) {
+                expected = statementIds(db, text, mode, filter);
+                expectedStatusTwo = statementIds(db, text, mode, statusTwo);
+                fromColumn = column.search(db, text, mode, filter);
+            });
+            // A search text that is not plain UTF-8 goes to the statement.
+            EXPECT_EQ(fromColumn.has_value(), answerable && plainText) << stage << " text \"" << text << "\"";
+            if (fromColumn) {
+                EXPECT_EQ(*fromColumn, expected) << stage << " text \"" << text << "\" mode " << mode;
+            }
+            ASSERT_EQ(store.queryCrmCustomerWithPY(text, mode, filter), expected) << stage << " text \"" << text << "\"";
+            ASSERT_EQ(store.queryCrmCustomerWithPY(text, mode, std::int64_t(2)), expectedStatusTwo) << stage;
+        }
+    };
+
+    store.inDatabase(Database::Common, [&](SqlDatabase& db) { insertRandom(db, 300); });
+    compareRounds(150, "first");
+    // Rows added, changed and deleted on the store's connection, one by one
+    // and in a transaction rolled back.
+    store.inDatabase(Database::Common, [&](SqlDatabase& db) {
+        insertRandom(db, 20);
+        ASSERT_TRUE(db.execute("update crmcustomer set py = ? where id % 7 = 0", { std::string("ZHANGwei") }));
+        ASSERT_TRUE(db.execute("delete from crmcustomer where id % 11 = 0"));
+        ASSERT_TRUE(db.beginTransaction());
+        insertRandom(db, 5);
+        ASSERT_TRUE(db.rollback());
+    });
+    store.saveCrmCustomer(makeCustomer(5, "张伟"));
+    store.deleteAllCrmCustomer(1);
+    compareRounds(60, "after writes");
+    // The whole table emptied in one step, then filled again.
+    store.deleteAllCrmCustomer();
+    compareRounds(5, "emptied");
+    store.inDatabase(Database::Common, [&](SqlDatabase& db) { insertRandom(db, 200); });
+    compareRounds(60, "filled again");
+    // Another connection to the same file.
+    store.closeDB();
+    ASSERT_TRUE(store.openCommonDB());
+    compareRounds(60, "reopened");
 }
 
 TEST_F(CrmTablesTest, DeletingAllCustomersOrOnlySubordinatesOnes)

@@ -198,6 +198,41 @@ TEST_F(SqlDatabaseTest, QueueSerialisesWritersFromManyThreads)
     EXPECT_EQ(count, 80);
 }
 
+// A copy of a table kept in memory learns from the count whether it is out of
+// date: every row written to that table on the connection moves it, rolled
+// back or not; other tables' rows and reads do not.
+TEST_F(SqlDatabaseTest, RowWritesCountEveryRowOfTheTableWrittenOnTheConnection)
+{
+    auto db = openKeyed(dbPath("writes.db"));
+    ASSERT_TRUE(db->execute("CREATE TABLE watched (id integer primary key, v text)"));
+    ASSERT_TRUE(db->execute("CREATE TABLE other (id integer primary key, v text)"));
+    ASSERT_TRUE(db->execute("INSERT INTO watched (v) VALUES ('before')"));
+    EXPECT_EQ(db->rowWrites("watched"), 0u);
+    struct Step {
+        const char* sql;
+        std::uint64_t count;
+    } steps[] = {
+        { "INSERT INTO watched (v) VALUES ('a'), ('b'), ('c')", 3 },
+        { "UPDATE watched SET v = 'x' WHERE v <> 'before'", 6 },
+        { "DELETE FROM watched WHERE v = 'before'", 7 },
+        { "INSERT INTO other (v) VALUES ('o')", 7 },
+        { "SELECT * FROM watched", 7 },
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(db->execute(step.sql)) << step.sql;
+        EXPECT_EQ(db->rowWrites("watched"), step.count) << step.sql;
+    }
+    ASSERT_TRUE(db->beginTransaction());
+    ASSERT_TRUE(db->execute("INSERT INTO watched (v) VALUES ('undone')"));
+    ASSERT_TRUE(db->rollback());
+    EXPECT_EQ(db->rowWrites("watched"), 8u);
+    EXPECT_EQ(db->rowWrites("other"), 0u);
+    // Another connection, even to the same file, counts its own.
+    auto second = openKeyed(dbPath("writes.db"));
+    EXPECT_NE(second->connectionId(), db->connectionId());
+    EXPECT_EQ(second->rowWrites("watched"), 0u);
+}
+
 TEST_F(SqlDatabaseTest, OpenFailsCleanlyOnAPathThatCannotHoldADatabase)
 {
     auto dir = dbPath("adir");
