@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -12,8 +13,10 @@
 #include "platform/foundation/RunLoop.h"
 
 class MosquittoClient;
+class NavigatorController;
 namespace platform {
 class DispatchQueue;
+class ViewController;
 }
 
 // The application delegate: the root of the running application. It owns
@@ -103,6 +106,36 @@ public:
     static constexpr double kMqttCheckInterval = 15;
     static constexpr int kMqttLogPriorities = 255;
     static constexpr int kMqttLogDestinations = 8;
+
+    // --- tab frame, work menu, link taps and shell utilities (OAAppDelegateTabs.cpp, OAAppDelegateLinks.cpp) ---
+private:
+    std::shared_ptr<NavigatorController> navigatorController_;
+    std::shared_ptr<platform::ViewController> workMenu_;
+
+public:
+    // Makes a new main tab frame and holds it as the current one (login
+    // success lays it out); badges, dots and bar updates from the layers
+    // below reach the current frame.
+    std::shared_ptr<NavigatorController> createNavigatorController();
+    std::shared_ptr<NavigatorController> navigatorController() const { return navigatorController_; }
+    // Drops the current frame (logout): hooks reach no frame until the next.
+    void releaseNavigatorController();
+    // Asks the current frame to update its navigation bar.
+    void updateNaviBar();
+
+    // The compose menu of the work feed (a placeholder until it registers
+    // "WorkMenuController"); made once, on first need.
+    void createWorkMenu();
+    std::shared_ptr<platform::ViewController> workMenu() const { return workMenu_; }
+    // Slides the menu in over the window in 0.3 s.
+    void showWorkMenu();
+    // With a completion: removes the menu at once and runs it; without:
+    // slides it out in 0.3 s and then removes it. `animated` has no effect.
+    void hideWorkMenu(bool animated, std::function<void()> completion = nullptr);
+    // End of the hiding slide: the menu's view and controller leave the root.
+    void menuAnimationFinish();
+    static constexpr double kWorkMenuSlideDuration = 0.3;
+    static constexpr const char* kWorkMenuController = "WorkMenuController";
 
 private:
     OAAppDelegate();
