@@ -139,6 +139,9 @@ void NavigatorTabBar::setNewFeatureForTabIndex(bool feature, int index)
         platform::Rect(width * 0.5 + kNewFeatureOffsetX, kNewFeatureTop, kNewFeatureSize, kNewFeatureSize));
     image->setImage(bundleImage("tabbar_badge_ios7"));
     image->setTag(kNewFeatureTag);
+    // The badge's pill drawn into a square would be squashed: a round dot.
+    image->setCornerRadius(kNewFeatureSize / 2);
+    image->setClipsToBounds(true);
     image->setUserInteractionEnabled(false);
     view->addSubview(image);
 }
