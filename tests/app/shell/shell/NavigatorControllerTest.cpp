@@ -47,7 +47,12 @@ protected:
 
 TEST_F(NavigatorControllerTest, ShowsTheWorkbenchFirstAboveFourTitledTabs)
 {
-    showFrame();
+    frame = delegate->createNavigatorController();
+    navigation = wrapInNavigationController(frame);
+    navigation->setNavigationBarHidden(true);
+    window->setRootViewController(navigation);
+    driver.settle();
+    EXPECT_FALSE(navigation->isNavigationBarHidden()) << "the frame shows the bar it copies its items to";
 
     // No subsystem registered its screens yet: the placeholder names them.
     EXPECT_TRUE(driver.isShown("QZWorkConsoleViewController 尚未提供"));
@@ -83,10 +88,22 @@ TEST_F(NavigatorControllerTest, ShowsTheWorkbenchFirstAboveFourTitledTabs)
 
 TEST_F(NavigatorControllerTest, TappedTabShowsItsScreenAndTellsItAndTheOldOneInOrder)
 {
-    registerTab(0, "workbench");
+    auto& workbench = registerTab(0, "workbench");
     auto& chat = registerTab(1, "chat");
     auto& contacts = registerTab(3, "contacts");
     showFrame();
+    EXPECT_EQ(journal, std::vector<std::string>({ "workbench:tapOnMe", "workbench:willAppear", "workbench:didAppear" }))
+        << "the frame's appearance reaches the shown tab";
+
+    // A screen pushed over the frame hides the tab, popping it shows it again.
+    journal.clear();
+    navigation->pushViewController(std::make_shared<RecordingScreen>("detail"), false);
+    driver.settle();
+    navigation->popViewController(false);
+    driver.settle();
+    EXPECT_EQ(journal, std::vector<std::string>({ "workbench:willDisappear", "workbench:didDisappear",
+                           "workbench:willAppear", "workbench:didAppear" }));
+    EXPECT_EQ(workbench->navigationController(), navigation);
     journal.clear();
 
     ASSERT_TRUE(driver.tap("企信"));
