@@ -188,6 +188,8 @@ public:
     // Keeps the existing file (a "file://" URL or a path) out of backups;
     // whether that succeeded.
     static bool addSkipBackupAttributeToItemAtURL(const std::string& fileUrl);
+    // Starts the change notifications of the internet reachability.
+    static void registerForReachability();
 
 private:
     OAAppDelegate();

@@ -10,6 +10,7 @@
 #include "contacts/QPAddressBookUser.h"
 #include "platform/foundation/BackupExclusion.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Reachability.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/foundation/WiFiInfo.h"
@@ -272,4 +273,9 @@ bool OAAppDelegate::addSkipBackupAttributeToItemAtURL(const std::string& fileUrl
     if (!done)
         platform::Log::warning("shell", "Could not keep an item out of backups: it does not exist");
     return done;
+}
+
+void OAAppDelegate::registerForReachability()
+{
+    platform::Reachability::shared().startNotifier();
 }

@@ -1,6 +1,7 @@
 #include "TabFrameFixture.h"
 
 #include "platform/foundation/BackupExclusion.h"
+#include "platform/foundation/Reachability.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/WiFiInfo.h"
 #include "platform/graphics/Image.h"
@@ -19,6 +20,7 @@ protected:
         while (OAAppDelegate::networkActivityCount() > 0)
             OAAppDelegate::decreaseNetworkActivityIndicator();
         platform::Application::shared().setNetworkActivityIndicatorVisible(false);
+        platform::Reachability::shared().stopNotifier();
         TabFrameFixture::TearDown();
     }
 };
@@ -118,4 +120,12 @@ TEST_F(ShellUtilitiesTest, FoldersFilesAndCaptures)
     auto outside = image->colorAt(200, 300);
     EXPECT_EQ(inside, platform::Color::rgb(255, 0, 0));
     EXPECT_EQ(outside, platform::Color::black());
+}
+
+TEST_F(ShellUtilitiesTest, ReachabilityChangesAreWatchedOnceRegistered)
+{
+    auto& reachability = platform::Reachability::shared();
+    reachability.stopNotifier();
+    OAAppDelegate::registerForReachability();
+    EXPECT_TRUE(reachability.isNotifierRunning());
 }
