@@ -58,6 +58,10 @@ QRBVersionManager& QRBVersionManager::shareInstance()
 QRBVersionManager::QRBVersionManager()
     : versionDict_(std::make_unique<Json>(Json::object()))
 {
+}
+
+void QRBVersionManager::listenForClosedNotice()
+{
     // Closing an optional notice lets the next one through; the forced one
     // cannot be closed.
     setVersionNoticeClosedHandler([this] { setIsAlertView(false); });
@@ -121,6 +125,7 @@ void QRBVersionManager::alertUpdateViewByServer()
 void QRBVersionManager::alertUpdateAndIsMust(bool must)
 {
     const std::string text = versionNoticeText(*versionDict_, "iosText");
+    listenForClosedNotice();
     if (must) {
         showFeatureCard("软件更新", "newMustUpgradeVersionNotify", bundleImage("page_upperVersion"), text, "立即更新",
             nullptr);
@@ -212,6 +217,7 @@ void QRBVersionManager::handleStoreLookupReply(const Json& reply)
 void QRBVersionManager::promptUpdateByAppstore(const std::string& url, const std::string& version,
     const std::string& releaseNotes)
 {
+    listenForClosedNotice();
     showFeatureCard("发现新版本 " + version + "！", "newVersionNotify", bundleImage("page_upperVersion"), releaseNotes,
         "立即升级", nullptr, url.empty() ? kStoreHomePage : url);
 }

@@ -65,6 +65,7 @@ private:
     QRBVersionManager();
     ~QRBVersionManager();
     void handleStoreLookupReply(const Json& reply);
+    void listenForClosedNotice();
 
     bool isAlertView_ = false;
     bool force_ = false;
