@@ -23,6 +23,8 @@ public:
     AppLifecycleHooks() = default;
     AppLifecycleHooks(const AppLifecycleHooks&) = delete;
     AppLifecycleHooks& operator=(const AppLifecycleHooks&) = delete;
+    // Tests empty every entry by assigning a new set.
+    AppLifecycleHooks& operator=(AppLifecycleHooks&&) = default;
 
     // --- Crash reporter ---
     std::function<void()> enableCrashReporter;
