@@ -35,8 +35,6 @@ public:
     std::function<void()> purgePendingCrashReport;
 
     // --- Launch ---
-    // The compose menu the shell slides in and out, made once.
-    std::function<void()> createWorkMenu;
     // On the launch's background thread: the two map vendors' kits with the
     // edition's keys.
     std::function<void(const std::string& baiduKey, const std::string& amapKey)> startMapKits;
@@ -60,8 +58,6 @@ public:
     std::function<void()> closeContactDoc;
     std::function<void()> chatRoomOnEnterBackground;
     std::function<void()> chatRoomOnEnterForeground;
-    // The badge of main tab 0 (the workbench's cards), as shown.
-    std::function<int()> workbenchBadge;
     std::function<void()> initCrmCustomerDic;
 
     // --- Sign-in screens ---

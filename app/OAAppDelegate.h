@@ -14,6 +14,7 @@
 #include "platform/ui/AppLifecycle.h"
 
 class MosquittoClient;
+class NavigatorController;
 namespace platform {
 class DispatchQueue;
 class NavigationController;
@@ -123,7 +124,7 @@ public:
     void awakeFromNib();
     const std::shared_ptr<platform::Window>& window() const { return window_; }
     // The main tab frame and the stack it sits in; nothing while signed out.
-    const std::shared_ptr<platform::ViewController>& tabBarController() const { return tabBarController_; }
+    std::shared_ptr<NavigatorController> tabBarController() const { return navigatorController_; }
     const std::shared_ptr<platform::NavigationController>& rootNavigationController() const
     {
         return rootNavigationController_;
@@ -204,6 +205,35 @@ public:
     static constexpr double kUnreadDelay = 0.2;
 
     // --- other shell topics ---
+    // --- tab frame, work menu, link taps and shell utilities (OAAppDelegateTabs.cpp, OAAppDelegateLinks.cpp) ---
+private:
+    std::shared_ptr<NavigatorController> navigatorController_;
+    std::shared_ptr<platform::ViewController> workMenu_;
+
+public:
+    // Makes a new main tab frame and holds it as the current one (login
+    // success lays it out); badges, dots and bar updates from the layers
+    // below reach the current frame.
+    std::shared_ptr<NavigatorController> createNavigatorController();
+    std::shared_ptr<NavigatorController> navigatorController() const { return navigatorController_; }
+    // Drops the current frame (logout): hooks reach no frame until the next.
+    void releaseNavigatorController();
+    // Asks the current frame to update its navigation bar.
+    void updateNaviBar();
+
+    // The compose menu of the work feed (a placeholder until it registers
+    // "WorkMenuController"); made once, on first need.
+    void createWorkMenu();
+    std::shared_ptr<platform::ViewController> workMenu() const { return workMenu_; }
+    // Slides the menu in over the window in 0.3 s.
+    void showWorkMenu();
+    // With a completion: removes the menu at once and runs it; without:
+    // slides it out in 0.3 s and then removes it. `animated` has no effect.
+    void hideWorkMenu(bool animated, std::function<void()> completion = nullptr);
+    // End of the hiding slide: the menu's view and controller leave the root.
+    void menuAnimationFinish();
+    static constexpr double kWorkMenuSlideDuration = 0.3;
+    static constexpr const char* kWorkMenuController = "WorkMenuController";
 
 private:
     OAAppDelegate();
@@ -232,7 +262,6 @@ private:
 
     // Launch, lifecycle and sessions.
     std::shared_ptr<platform::Window> window_;
-    std::shared_ptr<platform::ViewController> tabBarController_;
     std::shared_ptr<platform::NavigationController> rootNavigationController_;
     std::weak_ptr<platform::ViewController> splash_;
     bool isForeground_ = true;

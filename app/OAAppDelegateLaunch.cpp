@@ -24,6 +24,7 @@
 #include "SDK/customViews/CBNavigationController.h"
 #include "SDK/customViews/QZScreenMaskView/QZScreenMaskView.h"
 #include "ShellScreens.h"
+#include "shell/NavigatorController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
@@ -116,8 +117,7 @@ void OAAppDelegate::appInitOnce()
         hooks.enableCrashReporter();
     *bMqttSubscribed_ = false;
     netStatusOnMqttConnect_ = 0;
-    if (hooks.createWorkMenu)
-        hooks.createWorkMenu();
+    createWorkMenu();
     applyStatusBarStyle();
     mqtt_init();
 
@@ -156,9 +156,11 @@ void OAAppDelegate::appInitOnce()
         else
             platform::RunLoop::main().post(post);
     };
-    chat.refreshAppIconBadge = [] {
-        const int workbench = AppLifecycleHooks::shared().workbenchBadge ? AppLifecycleHooks::shared().workbenchBadge() : 0;
-        setAppIconBadge(LocalCache::instance().calcMsgUnreadCount() + workbench);
+    chat.refreshAppIconBadge = [weak] {
+        auto self = weak.lock();
+        const auto frame = self ? self->navigatorController() : nullptr;
+        const auto workbench = frame ? frame->badgeForTab(NavigatorController::kWorkbenchTab) : std::nullopt;
+        setAppIconBadge(LocalCache::instance().calcMsgUnreadCount() + (workbench ? intValue(*workbench) : 0));
     };
 }
 
@@ -270,7 +272,7 @@ void OAAppDelegate::refresh()
         loginSuccess();
         return;
     }
-    tabBarController_.reset();
+    releaseNavigatorController();
     rootNavigationController_.reset();
     for (const auto& subview : window_->subviews())
         subview->removeFromSuperview();
@@ -281,9 +283,9 @@ void OAAppDelegate::refresh()
 
 void OAAppDelegate::layoutUI()
 {
-    tabBarController_ = makeShellScreen(kNavigatorController);
+    auto frame = createNavigatorController();
     auto navigation = CBNavigationController::create();
-    styleNavigationController(tabBarController_, navigation);
+    styleNavigationController(frame, navigation);
     const auto empty = platform::Image::create(1, 1);
     navigation->navigationBar()->setBackgroundImage(empty);
     rootNavigationController_ = navigation;

@@ -8,8 +8,8 @@ class ViewController;
 
 // The root screens the application delegate puts in the window, made by
 // class name: the subsystem that builds one registers it with
-// ScreenFactoryRegistry as a factory taking a std::string (it is given the
-// empty text). Until then a plain screen says which one is missing. Main
+// ScreenFactoryRegistry as a factory of std::monostate (made with no
+// argument). Until then the placeholder says which one is missing. Main
 // thread.
 std::shared_ptr<platform::ViewController> makeShellScreen(const std::string& className);
 
@@ -17,5 +17,3 @@ std::shared_ptr<platform::ViewController> makeShellScreen(const std::string& cla
 constexpr const char* kFirstRunSplashVC = "FirstRunSplashVC";
 // The login screen the splash presents.
 constexpr const char* kQZLoginViewController = "QZLoginViewController";
-// The main tab frame.
-constexpr const char* kNavigatorController = "NavigatorController";

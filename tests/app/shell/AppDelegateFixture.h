@@ -132,7 +132,6 @@ protected:
             return [this, name] { record(name); };
         };
         hooks.enableCrashReporter = rec("enableCrashReporter");
-        hooks.createWorkMenu = rec("createWorkMenu");
         hooks.mapViewWillBackground = rec("mapViewWillBackground");
         hooks.mapViewDidForeground = rec("mapViewDidForeground");
         hooks.registerWEIXIN = rec("registerWEIXIN");
