@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -10,18 +11,28 @@
 #include "SDK/mqtt/MosquittoClientDeligate.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/AppLifecycle.h"
 
 class MosquittoClient;
+class NavigatorController;
 namespace platform {
 class DispatchQueue;
+class NavigationController;
+class ViewController;
+class Window;
 }
 
-// The application delegate: the root of the running application. It owns
-// the MQTT client and keeps the push channel connected while a user is signed
-// in (OAAppDelegateMqtt.cpp), and dispatches what the server pushes over it
-// or through remote notifications (OAAppDelegatePush.cpp). Main thread only,
-// except where an operation says otherwise.
-class OAAppDelegate : public MosquittoClientDeligate, public std::enable_shared_from_this<OAAppDelegate> {
+// The application delegate: the root of the running application. It launches
+// the application and answers its lifecycle events (OAAppDelegateLaunch.cpp),
+// runs the session sequences (OAAppDelegateSession.cpp), registers the device
+// and fetches the unread counts (OAAppDelegateDevice.cpp). It owns the window
+// and the MQTT client and keeps the push channel connected while a user is
+// signed in (OAAppDelegateMqtt.cpp), and dispatches what the server pushes
+// over it or through remote notifications (OAAppDelegatePush.cpp). Main
+// thread only, except where an operation says otherwise.
+class OAAppDelegate : public MosquittoClientDeligate,
+                      public platform::ApplicationDelegate,
+                      public std::enable_shared_from_this<OAAppDelegate> {
 public:
     // The application's state when a remote notification arrives.
     enum class ApplicationState { Active, Inactive, Background };
@@ -104,9 +115,134 @@ public:
     static constexpr int kMqttLogPriorities = 255;
     static constexpr int kMqttLogDestinations = 8;
 
+    // --- Launch, lifecycle and root interface (OAAppDelegateLaunch.cpp) ---
+    // The delegate every subsystem reaches; set by awakeFromNib, cleared when
+    // the application terminates.
+    static std::shared_ptr<OAAppDelegate> currentAppDelegate();
+    // What the main interface file does: makes the window and becomes the
+    // current delegate unless there is one.
+    void awakeFromNib();
+    const std::shared_ptr<platform::Window>& window() const { return window_; }
+    // The main tab frame and the stack it sits in; nothing while signed out.
+    std::shared_ptr<NavigatorController> tabBarController() const { return navigatorController_; }
+    const std::shared_ptr<platform::NavigationController>& rootNavigationController() const
+    {
+        return rootNavigationController_;
+    }
+
+    bool applicationWillFinishLaunching(const Json& launchOptions) override;
+    bool applicationDidFinishLaunching(const Json& launchOptions) override;
+    void applicationWillResignActive() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+    void applicationDidBecomeActive() override;
+    void applicationWillTerminate() override;
+    void applicationDidRegisterUserNotificationSettings(unsigned types) override;
+    void applicationDidRegisterForRemoteNotifications(const std::string& deviceTokenDescription) override;
+
+    // The launch's steps.
+    void appInitOnce();
+    void appAsyncInitOnce();
+    void initUserAgentAndAuth();
+    void registerNotification();
+    // Resumes the stored session, else makes the first-run splash the root.
+    void refresh();
+    // The main tab frame in the app's navigation stack becomes the root;
+    // a screen mask on the window stays.
+    void layoutUI();
+    void checkFileCachePath();
+    // Watches reachability: each change checks the push connection 0.3 s
+    // later while the internet is reachable.
+    void startNotificationNetwork();
+    void updateInterfaceWithReachability();
+    bool isReachable() const;
+    bool isForeground() const { return isForeground_; }
+    // The user agent the launch built: "morvaneOA;<version>;<form>;<system>;
+    // <channel>;<device id>;<model>".
+    static std::string buildUserAgent();
+
+    static constexpr double kReachabilityCheckDelay = 0.3;
+    static constexpr double kNetDiskResumeDelay = 2;
+
+    // --- Session sequences (OAAppDelegateSession.cpp) ---
+    void loginSuccess();
+    // Tells the server, then clears the local session whatever it answers.
+    static void logout();
+    void loginFail() { logout(); }
+    // A 401: logs out once, unless nobody is signed in on screen, and asks
+    // the user to sign in again.
+    void logoutByServer();
+    bool bInLogoutByServer() const { return bInLogoutByServer_; }
+    static void beforeSwitchCompany();
+    static void afterSwitchCompany();
+    // Runs the block under the crash-guard marker; a marker left behind by a
+    // crash purges the pending report instead.
+    void executeCrashReporterSafelyWithExecutionBlock(const std::function<void()>& block);
+    static std::string crashGuardMarkerPath();
+    // "Authorization" ("Bearer <token>") into, and out of, the four app-group
+    // suites the share extension reads.
+    static void shareExtensionShareData();
+    static void removeShareExtensionAuthorization();
+    static const std::vector<std::string>& shareExtensionSuites();
+
+    static constexpr const char* kReloginTitle = "重新登录";
+    static constexpr const char* kReloginMessage = "请重新登录!";
+
+    // --- Device registration and unread counts (OAAppDelegateDevice.cpp) ---
+    // POST "config"; the reply's device id, CRM mode, broker, version and
+    // notification settings are kept.
+    void sendDeviceRequest(bool ifCheckUpdateByCustom);
+    static Json deviceRequestParams();
+    // Asks for the unread counts 0.2 s later; calls within that time give one.
+    void requestUnread();
+    void __requestUnread();
+    void requestActivityUnread();
+    // After the push subscription is granted: what pushes may have missed.
+    void makeOtherMqttRelatedRequest();
+    // A 2xx reply: a chat synchronisation that failed online is retried.
+    static void onNetworkOK();
+
+    static constexpr double kUnreadDelay = 0.2;
+
+    // --- other shell topics ---
+    // --- tab frame, work menu, link taps and shell utilities (OAAppDelegateTabs.cpp, OAAppDelegateLinks.cpp) ---
+private:
+    std::shared_ptr<NavigatorController> navigatorController_;
+    std::shared_ptr<platform::ViewController> workMenu_;
+
+public:
+    // Makes a new main tab frame and holds it as the current one (login
+    // success lays it out); badges, dots and bar updates from the layers
+    // below reach the current frame.
+    std::shared_ptr<NavigatorController> createNavigatorController();
+    std::shared_ptr<NavigatorController> navigatorController() const { return navigatorController_; }
+    // Drops the current frame (logout): hooks reach no frame until the next.
+    void releaseNavigatorController();
+    // Asks the current frame to update its navigation bar.
+    void updateNaviBar();
+
+    // The compose menu of the work feed (a placeholder until it registers
+    // "WorkMenuController"); made once, on first need.
+    void createWorkMenu();
+    std::shared_ptr<platform::ViewController> workMenu() const { return workMenu_; }
+    // Slides the menu in over the window in 0.3 s.
+    void showWorkMenu();
+    // With a completion: removes the menu at once and runs it; without:
+    // slides it out in 0.3 s and then removes it. `animated` has no effect.
+    void hideWorkMenu(bool animated, std::function<void()> completion = nullptr);
+    // End of the hiding slide: the menu's view and controller leave the root.
+    void menuAnimationFinish();
+    static constexpr double kWorkMenuSlideDuration = 0.3;
+    static constexpr const char* kWorkMenuController = "WorkMenuController";
+
 private:
     OAAppDelegate();
     std::string connectKey() const;
+    std::string unreadKey() const;
+    // The root the splash was made for: nobody is signed in while it is the
+    // window's root.
+    bool isSignInScreenRoot() const;
+    void localLogout();
 
     bool bIsLogined_ = false;
     std::unique_ptr<MosquittoClient> mosquittoClient_;
@@ -123,4 +259,14 @@ private:
     double mqttConnectStartedAt_ = 0;
     // The refused broker host last logged, so a check every 15 s logs it once.
     std::string refusedHost_;
+
+    // Launch, lifecycle and sessions.
+    std::shared_ptr<platform::Window> window_;
+    std::shared_ptr<platform::NavigationController> rootNavigationController_;
+    std::weak_ptr<platform::ViewController> splash_;
+    bool isForeground_ = true;
+    bool bInLogoutByServer_ = false;
+    bool appInitDone_ = false;
+    // A logout whose request is still under way.
+    bool logoutPending_ = false;
 };

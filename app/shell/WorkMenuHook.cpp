@@ -1,0 +1,7 @@
+#include "shell/WorkMenuHook.h"
+
+WorkMenuHook& WorkMenuHook::shared()
+{
+    static WorkMenuHook hook;
+    return hook;
+}
