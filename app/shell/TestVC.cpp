@@ -27,6 +27,7 @@ std::shared_ptr<platform::Button> testPanelButton(const std::string& title, doub
     button->setTitle(title);
     button->setTitleColor(platform::Color::whiteColor());
     button->setBackgroundColor(platform::Color::rgb(40, 136, 229));
+    button->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
     button->addTarget(platform::ControlEvent::TouchUpInside, [owner, action](platform::Control&) {
         if (auto self = owner.lock())
             action(*self);
@@ -56,15 +57,18 @@ void TestVC::registerInterface()
 
         auto status = std::make_shared<platform::View>(platform::Rect(0, 0, 320, TestVC::kStatusHeight + 10));
         status->setBackgroundColor(platform::Color::rgb(238, 238, 244));
+        status->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
         auto label = std::make_shared<platform::Label>(platform::Rect(0, 5, 320, TestVC::kStatusHeight));
         label->setFont(platform::Font::systemFont(14));
         label->setTextColor(platform::Color::black());
         label->setTextAlignment(platform::TextAlignment::Center);
+        label->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
         status->addSubview(label);
         screen->statusInfoView_ = status;
         screen->mqttStatusViewLable_ = label;
 
         auto upper = std::make_shared<platform::View>(platform::Rect(0, TestVC::kStatusHeight + 10, 320, 60));
+        upper->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
         auto more = testPanelButton("更多测试", 10, [](TestVC& vc) { vc.showMoreTestView(); }, weak);
         upper->addSubview(more);
         root->addSubview(upper);
@@ -84,6 +88,7 @@ void TestVC::registerInterface()
         };
         auto panel = std::make_shared<platform::View>(
             platform::Rect(0, 0, 320, 10 + kTestPanelButtonHeight * std::size(entries)));
+        panel->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
         double y = 10;
         for (const auto& entry : entries) {
             auto action = entry.action;
