@@ -250,9 +250,9 @@ std::vector<std::string> QRBDeveloperViewController::filesToUpload()
     return files;
 }
 
-bool QRBDeveloperViewController::zipLocalStore(const std::string& path)
+bool QRBDeveloperViewController::zipLocalStore(const std::string& path, const std::vector<std::string>& files)
 {
-    const std::string folder = LocalCache::localCacheDirectory();
+    LocalCache::localCacheDirectory();
     std::error_code error;
     fs::create_directories(fs::path(path).parent_path(), error);
     fs::remove(path, error);
@@ -263,7 +263,7 @@ bool QRBDeveloperViewController::zipLocalStore(const std::string& path)
     zip_fileinfo info {};
     bool ok = zipOpenNewFileInZip64(zip, "localCache/", &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0) == ZIP_OK
         && zipCloseFileInZip(zip) == ZIP_OK;
-    for (const auto& file : filesToUpload())
+    for (const auto& file : files)
         ok = ok && developerZipFile(zip, file, "localCache/" + fs::path(file).filename().string());
     ok = zipClose(zip, nullptr) == ZIP_OK && ok;
     if (!ok)
@@ -282,8 +282,8 @@ void QRBDeveloperViewController::onDataSwitchChanged()
         = std::static_pointer_cast<QRBDeveloperViewController>(shared_from_this());
     // The files are read on a thread of their own; the upload starts on main.
     const std::string archive = zipPath();
-    performBlockOnBackground([weak, archive] {
-        const bool zipped = zipLocalStore(archive);
+    performBlockOnBackground([weak, archive, files = filesToUpload()] {
+        const bool zipped = zipLocalStore(archive, files);
         performBlockOnMainThreadWaitUntilDone([weak, archive, zipped] {
             auto finish = [weak](bool uploaded) {
                 auto self = weak.lock();

@@ -40,11 +40,11 @@ public:
     // --- Data upload ---
     void onTimeSwitchChanged();
     void onDataSwitchChanged();
-    // Steps of the upload, for the switch and tests: the files that go
-    // into the archive, and the archive written to `zipPath` (false when it
-    // could not be written).
+    // Steps of the upload: the files that go into the archive (main
+    // thread), and the archive of them in the folder "localCache/" written to
+    // `zipPath` (any thread; false when it could not be written).
     static std::vector<std::string> filesToUpload();
-    static bool zipLocalStore(const std::string& zipPath);
+    static bool zipLocalStore(const std::string& zipPath, const std::vector<std::string>& files);
     static std::string zipPath();
     void closeIfAllowed();
 

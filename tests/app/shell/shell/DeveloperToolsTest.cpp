@@ -178,6 +178,15 @@ TEST_F(DeveloperToolsTest, FailedUploadPostsNoFeedbackAndFreesTheSwitch)
     EXPECT_EQ(developerZipEntries(uploads[0].part("image")->content, home.path() + "/r.zip"),
         std::vector<std::string> { "localCache/" });
     EXPECT_TRUE(fs::is_directory(platform::Sandbox::documents() + "/localCache"));
+
+    // No archive can be written (a file where its folder goes): nothing is
+    // sent and the switch is free again.
+    fs::remove_all(fileCacheDirectory());
+    platform::AtomicFile::write(fileCacheDirectory(), "not a folder");
+    ASSERT_TRUE(driver.tap(screen->dataSwitch()));
+    ASSERT_TRUE(testsupport::runUntil([&] { return screen->dataSwitch()->isEnabled(); }));
+    EXPECT_FALSE(screen->dataSwitch()->isOn());
+    EXPECT_EQ(requestsTo("/api/files/uploader").size(), 1u);
 }
 
 TEST_F(DeveloperToolsTest, TestScreenShowsTheConnectionAsItWasWhenOpened)
