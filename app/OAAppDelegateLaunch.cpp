@@ -274,7 +274,8 @@ void OAAppDelegate::refresh()
     }
     releaseNavigatorController();
     rootNavigationController_.reset();
-    for (const auto& subview : window_->subviews())
+    const auto subviews = window_->subviews();
+    for (const auto& subview : subviews)
         subview->removeFromSuperview();
     auto splash = makeShellScreen(kFirstRunSplashVC);
     splash_ = splash;
@@ -286,13 +287,15 @@ void OAAppDelegate::layoutUI()
     auto frame = createNavigatorController();
     auto navigation = CBNavigationController::create();
     styleNavigationController(frame, navigation);
-    const auto empty = platform::Image::create(1, 1);
-    navigation->navigationBar()->setBackgroundImage(empty);
     rootNavigationController_ = navigation;
-    for (const auto& subview : window_->subviews())
+    const auto subviews = window_->subviews();
+    for (const auto& subview : subviews)
         if (!std::dynamic_pointer_cast<QZScreenMaskView>(subview))
             subview->removeFromSuperview();
     window_->setRootViewController(navigation);
+    // The gradient is the bar's look: no picture over it.
+    if (auto bar = navigation->navigationBar())
+        bar->setBackgroundImage(platform::Image::create(1, 1));
     if (auto mask = QZScreenMaskView::sharedInstance(); mask && mask->superview())
         mask->keepOnTop();
 }

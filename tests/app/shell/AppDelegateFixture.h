@@ -44,6 +44,25 @@ inline Json serverSetting(const testsupport::FakeRestService& service, const std
         { "mqtt", { { "host", host }, { "port", std::to_string(port) }, { "topic", "messages/add" } } } };
 }
 
+// The push token the system hands out in these tests, and its 64 digits.
+inline std::vector<std::uint8_t> deviceToken()
+{
+    std::vector<std::uint8_t> token;
+    for (int i = 0; i < 32; ++i)
+        token.push_back(static_cast<std::uint8_t>(0xa0 + i));
+    return token;
+}
+inline std::string deviceTokenDigits()
+{
+    std::string digits;
+    for (int i = 0; i < 32; ++i) {
+        static constexpr char hex[] = "0123456789abcdef";
+        digits += hex[(0xa0 + i) >> 4];
+        digits += hex[(0xa0 + i) & 0xf];
+    }
+    return digits;
+}
+
 // A profile as "profile/login" and "profile/runas" answer it.
 inline Json profile(const std::string& userId, const std::string& organizationId, const std::string& token)
 {
@@ -67,6 +86,7 @@ protected:
             { { "chat", { { "changes", Json::array() }, { "version", "c1" } } },
                 { "message", { { "changes", Json::array() }, { "version", "v1" } } } })));
         QZUser::saveMySetting(serverSetting(service, broker.host(), broker.port()));
+        platform::AppLifecycle::shared().setRemoteNotificationToken(deviceToken());
         recordHooks();
     }
 
@@ -74,7 +94,6 @@ protected:
     {
         auto& application = platform::AppLifecycle::shared();
         application.terminate();
-        application.setRemoteNotificationToken(std::vector<std::uint8_t>(32, 0xab));
         if (delegate)
             delegate->mqtt_disconnect();
         if (auto queue = ChatStoreHook::shared().mqttQueue) {
