@@ -101,7 +101,12 @@ protected:
             queue->async([&drained] { platform::RunLoop::main().post([&drained] { drained = true; }); });
             testsupport::runUntil([&] { return drained; });
         }
-        testsupport::runUntil([&] { return store._nPullStatus() != 1; });
+        // A synchronisation still running may wait for its retry on the
+        // virtual clock.
+        for (int turn = 0; turn < 40 && store._nPullStatus() == 1; ++turn) {
+            testsupport::runUntil([&] { return store._nPullStatus() != 1; }, 0.1);
+            clock.advance(1);
+        }
         store.closeDB();
         delegate.reset();
         AppLifecycleHooks::shared() = AppLifecycleHooks();
@@ -127,11 +132,13 @@ protected:
         QZUser::currentUser().setAccessToken(std::nullopt);
     }
 
-    // A signed-in user stored as the login leaves it.
+    // A signed-in user stored as the login leaves it; the service answers
+    // "profile" with the same user.
     void storeUser(const std::string& userId, const std::string& organizationId, const std::string& token)
     {
-        auto user = QZUser::createWithData(profile(userId, organizationId, token));
-        user->save();
+        const Json data = profile(userId, organizationId, token);
+        service.on("GET", "/api/profile", testsupport::FakeRestReply::json(okReply(data)));
+        QZUser::createWithData(data)->save();
     }
 
     void launch(const Json& options = Json::object())

@@ -182,6 +182,7 @@ TEST_F(OAAppDelegateLaunchTest, BackgroundClosesThePushChannelAndForegroundResum
     steps.clear();
 
     application.enterBackground();
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_FALSE(delegate->isForeground());
     EXPECT_FALSE(delegate->hasMqttConnectionTimer());
     EXPECT_TRUE(testsupport::runUntil([&] { return delegate->getMosquittoClient()->isUnconnect(); }));
@@ -189,7 +190,6 @@ TEST_F(OAAppDelegateLaunchTest, BackgroundClosesThePushChannelAndForegroundResum
     EXPECT_EQ(application.applicationIconBadgeNumber(), 0);  // no unread messages
     EXPECT_EQ(recorded(), (std::vector<std::string> { "mapViewWillBackground", "chatRoomOnEnterBackground",
                               "calendarHandleAppDidEnterBackground" }));
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
 
     steps.clear();
     const std::size_t registrations = requestsTo("/api/config");

@@ -130,8 +130,9 @@ TEST_F(OAAppDelegateSessionTest, LogoutClearsTheLocalSessionWhateverTheServerSay
 
         OAAppDelegate::logout();
         EXPECT_FALSE(delegate->bIsLogined());
-        ASSERT_TRUE(waitForSplash());
+        const bool splash = waitForSplash();
         platform::NotificationCenter::defaultCenter().removeObserver(this);
+        ASSERT_TRUE(splash);
 
         EXPECT_EQ(requestsTo("/api/profile/logout") - before, c.requests);
         if (c.requests) {
