@@ -15,9 +15,11 @@
 
 class MosquittoClient;
 class NavigatorController;
+class Thread;
 namespace platform {
 class DispatchQueue;
 class NavigationController;
+class Image;
 class ViewController;
 class Window;
 }
@@ -234,6 +236,69 @@ public:
     void menuAnimationFinish();
     static constexpr double kWorkMenuSlideDuration = 0.3;
     static constexpr const char* kWorkMenuController = "WorkMenuController";
+
+public:
+    // --- Usage analytics, version check, developer tools (OAAppDelegateTools.cpp) ---
+    // Plugs usage analytics, the version check, WeChat's registration and
+    // the share extension's clean-up into the launch's and sessions' hooks
+    // and the base screen. At launch, before any screen loads.
+    static void installShellTools();
+
+    // --- URL handling, share-extension data and WeChat sharing (OAAppDelegateUrl.cpp) ---
+    // The URL entry of the older systems: CamCard's cards, the share
+    // extension's marker of this edition, documents, then WeChat. Whether
+    // the URL was handled.
+    bool applicationOpenURLSourceApplication(const std::string& url, const std::string& sourceApplication);
+    // The URL entry of the newer systems: only "shareURL.oa" and documents.
+    bool applicationOpenURLOptions(const std::string& url);
+    // The oldest URL entry: WeChat's.
+    bool applicationHandleOpenURL(const std::string& url);
+    // A document handed over by another app ("file://"): sent to one
+    // colleague, group or own department as a chat file, or saved into a
+    // net-disk folder. Nothing for a path that is no readable file.
+    void shareFilePushToContactBookViewController(const std::string& path);
+    // Logout: every key the app writes into the share extension's suites
+    // ("Authorization", "API_URL", "ContactArray") leaves all four.
+    static void removeShareExtensionData();
+    static const std::vector<std::string>& shareExtensionKeys();
+
+    // WeChat, through its kit: registered once per process; each sharing
+    // operation first checks the app is there and current.
+    static void registerWEIXIN();
+    static bool CheckWeixin();
+    static void sendTextContent(int scene, const std::string& text);
+    static void sendImageContent(int scene, const std::shared_ptr<platform::Image>& image);
+    static void sendLinkContent(int scene, const std::string& link, const std::string& title, const std::string& detail,
+        const std::shared_ptr<platform::Image>& thumbImage);
+
+    // What the document flow asks of the contact book, the net disk and the
+    // chat send pipeline, which sit above the shell: the contact book picker
+    // ("QZContactBookViewController") made with a ContactPickerRequest, the
+    // net-disk folder picker ("netDiskFolderPicker") with a FolderPickerRequest,
+    // and the chat's file sending.
+    struct ContactPickerRequest {
+        std::string title;
+        bool selMulti = false;
+        bool selGroup = false;
+        bool needFavorite = false;
+        // The picker's save-to-net-disk action.
+        std::function<void()> selectSaveDiskBlock;
+        // The chosen user ids, department ids and group ids.
+        std::function<void(const std::vector<std::string>&, const std::vector<std::string>&,
+            const std::vector<std::string>&)> completion;
+    };
+    struct FolderPickerRequest {
+        // The chosen folder: {"id", "name"}.
+        std::function<void(const Json& folder)> picked;
+        std::function<void()> cancel;
+    };
+    static constexpr const char* kContactBookViewController = "QZContactBookViewController";
+    static constexpr const char* kNetDiskFolderPicker = "netDiskFolderPicker";
+    // Local file path, duration and the conversation (made from its
+    // "targetId" and "targetType").
+    static inline std::function<void(const std::string& path, double duration, const std::shared_ptr<Thread>& thread)>
+        sendShareFile;
+    static constexpr double kShareFileDuration = 60;
 
 private:
     OAAppDelegate();

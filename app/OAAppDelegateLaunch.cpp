@@ -112,6 +112,7 @@ void OAAppDelegate::appInitOnce()
     if (appInitDone_)
         return;
     appInitDone_ = true;
+    installShellTools();
     auto& hooks = AppLifecycleHooks::shared();
     if (hooks.enableCrashReporter)
         hooks.enableCrashReporter();
