@@ -93,14 +93,13 @@ void OAAppDelegate::loginSuccess()
             uploadPendingCrashReport();
     });
 
+    // The four databases open side by side (each derives its key); the
+    // directory reads its entries once the contact database is there.
     auto& store = LocalCache::instance();
     store.closeDB();
-    store.openCommonDB();
-    store.openContactDB();
+    store.openUserDatabases();
     if (hooks.openContactDoc)
         hooks.openContactDoc();
-    store.openNotifyCenterDB();
-    store.openIMDB();
 
     std::weak_ptr<OAAppDelegate> weak = weak_from_this();
     auto registerDevice = [weak] {
