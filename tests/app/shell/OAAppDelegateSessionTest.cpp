@@ -60,10 +60,14 @@ TEST_F(OAAppDelegateSessionTest, RejectedRequestsLogOutOnceAndAskToSignInAgain)
         service.on("GET", "/api/tasks", FakeRestReply::json(okReply(), 401));
         service.on("GET", "/api/profile/logout", FakeRestReply::json(okReply(), logoutStatus));
         const std::size_t logoutsBefore = requestsTo("/api/profile/logout");
-        int completions = 0;
+        // Held by the completions: a request still under way when the test
+        // ends must not reach into it.
+        auto completions = std::make_shared<int>(0);
         for (int i = 0; i < 10; ++i)
             apiRequest("tasks", ApiRequestMethod::GET, Json::object(),
-                [&](const Json&, const std::optional<std::string>&, const std::optional<std::string>&) { ++completions; });
+                [completions](const Json&, const std::optional<std::string>&, const std::optional<std::string>&) {
+                    ++*completions;
+                });
         ASSERT_TRUE(waitForSplash());
         platform::testing::ScreenDriver driver(delegate->window());
         driver.settle();
@@ -78,7 +82,7 @@ TEST_F(OAAppDelegateSessionTest, RejectedRequestsLogOutOnceAndAskToSignInAgain)
         testsupport::runUntil([&] { return requestsTo("/api/tasks") >= 10; });
         testsupport::runUntil([] { return false; }, 0.2);
         EXPECT_EQ(requestsTo("/api/profile/logout") - logoutsBefore, 1u);
-        EXPECT_EQ(completions, 0);
+        EXPECT_EQ(*completions, 0);
         EXPECT_FALSE(QZUser::isLogin());
         EXPECT_FALSE(delegate->bIsLogined());
         EXPECT_FALSE(store.isOpen(LocalCache::Database::IM));
