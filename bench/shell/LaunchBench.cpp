@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppLifecycleHooks.h"
 #include "OAAppDelegate.h"
 #include "SDK/NetClient/QZUser.h"
 #include "chat/Thread.h"
@@ -34,6 +35,7 @@ constexpr double kLaunchGoalMs = 150;
 
 struct LaunchFigures {
     double launchMs = 0;
+    double opensDoneMs = 0;  // launch start to the four databases open
     double derivationMs = 0;
 } launchFigures;
 
@@ -79,13 +81,16 @@ void launchToTabFrame(benchmark::State& state)
     loop.bindToCurrentThread();
     warmStore();
     auto& store = LocalCache::instance();
-    double totalMs = 0;
+    double totalMs = 0, opensMs = 0;
+    Clock::time_point start;
+    // Called by login success right after the store's opens returned.
+    AppLifecycleHooks::shared().openContactDoc = [&] { opensMs += msSince(start); };
     for (auto _ : state) {
         auto delegate = OAAppDelegate::create();
         delegate->awakeFromNib();
         auto& application = platform::AppLifecycle::shared();
         application.setDelegate(delegate);
-        const auto start = Clock::now();
+        start = Clock::now();
         application.launch();
         const double ms = msSince(start);
         totalMs += ms;
@@ -97,25 +102,29 @@ void launchToTabFrame(benchmark::State& state)
         application.terminate();
         delegate->mqtt_disconnect();
         store.closeDB();
+        // A cold start has no check of an earlier open still reading files.
+        store.waitForIntegrityChecks();
         loop.runUntil([] { return false; }, 0.01);
         delegate.reset();
         state.ResumeTiming();
     }
     launchFigures.launchMs = totalMs / static_cast<double>(state.iterations());
+    launchFigures.opensDoneMs = opensMs / static_cast<double>(state.iterations());
+    AppLifecycleHooks::shared().openContactDoc = nullptr;
 
     // One keyed connection's first statement: what each database's open
     // spends deriving its key.
     store.openIMDB();
     const auto path = store.getIMDbPath();
     store.closeDB();
-    const auto start = Clock::now();
+    const auto derivationStart = Clock::now();
     constexpr int kDerivations = 5;
     for (int i = 0; i < kDerivations; ++i) {
         auto db = SqlDatabase::open(path);
         if (!db || !db->setKey(LocalCache::databaseKey()) || !db->verifyKey())
             benchFailed("key derivation", "the file did not open with the key");
     }
-    launchFigures.derivationMs = msSince(start) / kDerivations;
+    launchFigures.derivationMs = msSince(derivationStart) / kDerivations;
 }
 BENCHMARK(launchToTabFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -128,10 +137,10 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (launchFigures.launchMs > 0) {
         const double derivation = launchFigures.derivationMs;
-        std::printf("launch to tab frame: %.1f ms; one key derivation %.1f ms, four of them %.0f%% of the launch "
-                    "when one after the other, %.0f%% when side by side\n",
-            launchFigures.launchMs, derivation, 400 * derivation / launchFigures.launchMs,
-            100 * derivation / launchFigures.launchMs);
+        std::printf("launch to tab frame: %.1f ms, of which %.1f ms until the four databases were open; one key "
+                    "derivation %.1f ms: %.0f%% of the launch side by side (%.0f%% if one after the other)\n",
+            launchFigures.launchMs, launchFigures.opensDoneMs, derivation, 100 * derivation / launchFigures.launchMs,
+            400 * derivation / launchFigures.launchMs);
         reportGoal("launch to tab frame, 50,000 contacts and 1,000 conversations", launchFigures.launchMs, kLaunchGoalMs,
             "ms");
     }

@@ -109,6 +109,7 @@ protected:
         }
         store.closeDB();
         delegate.reset();
+        platform::Reachability::shared().stopNotifier();
         AppLifecycleHooks::shared() = AppLifecycleHooks();
         auto& push = PushHooks::shared();
         push.synchronizeContact = nullptr;
