@@ -27,6 +27,7 @@
 #include "shell/NavigatorController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
@@ -51,6 +52,12 @@ std::shared_ptr<OAAppDelegate>& currentDelegateSlot()
 {
     static std::shared_ptr<OAAppDelegate> current;
     return current;
+}
+
+std::shared_ptr<platform::DispatchQueue>& settingsQueue()
+{
+    static std::shared_ptr<platform::DispatchQueue> queue = platform::DispatchQueue::createSerial("settings_flush");
+    return queue;
 }
 
 std::string infoText(const char* key)
@@ -228,7 +235,8 @@ void OAAppDelegate::initUserAgentAndAuth()
     auto& defaults = platform::UserDefaults::standard();
     defaults.setString(platform::Bundle::main().bundleIdentifier(), kLaunchAppIdKey);
     defaults.setString(infoText("CFBundleShortVersionString"), kLaunchAppVersionKey);
-    defaults.synchronize();
+    // On the disk in the background: the launch does not wait for it.
+    synchronizeLater([] { platform::UserDefaults::standard().synchronize(); });
     auto& client = QZClient::instance();
     client.setAccessToken(QZUser::currentUser().accessToken());
     client.setAgentString(buildUserAgent());
@@ -237,6 +245,16 @@ void OAAppDelegate::initUserAgentAndAuth()
     AppShellHook::shared().accessTokenChanged = [](const std::string& token) {
         QZClient::instance().setAccessToken(token);
     };
+}
+
+void OAAppDelegate::synchronizeLater(std::function<void()> flush)
+{
+    settingsQueue()->async(std::move(flush));
+}
+
+void OAAppDelegate::waitForSettingsOnDisk()
+{
+    settingsQueue()->sync([] { });
 }
 
 void OAAppDelegate::registerNotification()

@@ -272,8 +272,14 @@ void OAAppDelegate::shareExtensionShareData()
             suite.setString(*authorization, kAuthorizationKey);
         else
             suite.removeObjectForKey(kAuthorizationKey);
-        suite.synchronize();
     }
+    // The extension reads each suite as soon as it is written; flushing the
+    // four files to the disk takes longer than the rest of login success
+    // and need not hold it up.
+    synchronizeLater([] {
+        for (const auto& name : shareExtensionSuites())
+            platform::UserDefaults::suite(name).synchronize();
+    });
 }
 
 void OAAppDelegate::removeShareExtensionAuthorization()

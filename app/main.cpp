@@ -127,5 +127,6 @@ int main(int argc, char** argv)
     auto& store = LocalCache::instance();
     store.closeDB();
     store.waitForIntegrityChecks();
+    OAAppDelegate::waitForSettingsOnDisk();
     return status;
 }

@@ -104,6 +104,7 @@ void launchToTabFrame(benchmark::State& state)
         store.closeDB();
         // A cold start has no check of an earlier open still reading files.
         store.waitForIntegrityChecks();
+        OAAppDelegate::waitForSettingsOnDisk();
         loop.runUntil([] { return false; }, 0.01);
         delegate.reset();
         state.ResumeTiming();

@@ -110,6 +110,8 @@ protected:
         store.closeDB();
         delegate.reset();
         platform::Reachability::shared().stopNotifier();
+        // Nothing writes into the home after it is gone.
+        OAAppDelegate::waitForSettingsOnDisk();
         AppLifecycleHooks::shared() = AppLifecycleHooks();
         auto& push = PushHooks::shared();
         push.synchronizeContact = nullptr;
