@@ -163,6 +163,10 @@ public:
     // <channel>;<device id>;<model>".
     static std::string buildUserAgent();
 
+    // The settings the launch and login success write reach the disk on a
+    // queue of their own, off their path; this waits until they have.
+    static void waitForSettingsOnDisk();
+
     static constexpr double kReachabilityCheckDelay = 0.3;
     static constexpr double kNetDiskResumeDelay = 2;
 
@@ -308,6 +312,8 @@ private:
     // window's root.
     bool isSignInScreenRoot() const;
     void localLogout();
+    // Runs the flush on the settings queue.
+    static void synchronizeLater(std::function<void()> flush);
 
     bool bIsLogined_ = false;
     std::unique_ptr<MosquittoClient> mosquittoClient_;

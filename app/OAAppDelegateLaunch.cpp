@@ -27,6 +27,7 @@
 #include "shell/NavigatorController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
@@ -51,6 +52,12 @@ std::shared_ptr<OAAppDelegate>& currentDelegateSlot()
 {
     static std::shared_ptr<OAAppDelegate> current;
     return current;
+}
+
+std::shared_ptr<platform::DispatchQueue>& settingsQueue()
+{
+    static std::shared_ptr<platform::DispatchQueue> queue = platform::DispatchQueue::createSerial("settings_flush");
+    return queue;
 }
 
 std::string infoText(const char* key)
@@ -228,7 +235,8 @@ void OAAppDelegate::initUserAgentAndAuth()
     auto& defaults = platform::UserDefaults::standard();
     defaults.setString(platform::Bundle::main().bundleIdentifier(), kLaunchAppIdKey);
     defaults.setString(infoText("CFBundleShortVersionString"), kLaunchAppVersionKey);
-    defaults.synchronize();
+    // On the disk in the background: the launch does not wait for it.
+    synchronizeLater([] { platform::UserDefaults::standard().synchronize(); });
     auto& client = QZClient::instance();
     client.setAccessToken(QZUser::currentUser().accessToken());
     client.setAgentString(buildUserAgent());
@@ -237,6 +245,16 @@ void OAAppDelegate::initUserAgentAndAuth()
     AppShellHook::shared().accessTokenChanged = [](const std::string& token) {
         QZClient::instance().setAccessToken(token);
     };
+}
+
+void OAAppDelegate::synchronizeLater(std::function<void()> flush)
+{
+    settingsQueue()->async(std::move(flush));
+}
+
+void OAAppDelegate::waitForSettingsOnDisk()
+{
+    settingsQueue()->sync([] { });
 }
 
 void OAAppDelegate::registerNotification()
@@ -275,7 +293,8 @@ void OAAppDelegate::refresh()
     }
     releaseNavigatorController();
     rootNavigationController_.reset();
-    for (const auto& subview : window_->subviews())
+    const auto subviews = window_->subviews();
+    for (const auto& subview : subviews)
         subview->removeFromSuperview();
     auto splash = makeShellScreen(kFirstRunSplashVC);
     splash_ = splash;
@@ -287,13 +306,15 @@ void OAAppDelegate::layoutUI()
     auto frame = createNavigatorController();
     auto navigation = CBNavigationController::create();
     styleNavigationController(frame, navigation);
-    const auto empty = platform::Image::create(1, 1);
-    navigation->navigationBar()->setBackgroundImage(empty);
     rootNavigationController_ = navigation;
-    for (const auto& subview : window_->subviews())
+    const auto subviews = window_->subviews();
+    for (const auto& subview : subviews)
         if (!std::dynamic_pointer_cast<QZScreenMaskView>(subview))
             subview->removeFromSuperview();
     window_->setRootViewController(navigation);
+    // The gradient is the bar's look: no picture over it.
+    if (auto bar = navigation->navigationBar())
+        bar->setBackgroundImage(platform::Image::create(1, 1));
     if (auto mask = QZScreenMaskView::sharedInstance(); mask && mask->superview())
         mask->keepOnTop();
 }

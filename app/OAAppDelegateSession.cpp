@@ -93,14 +93,13 @@ void OAAppDelegate::loginSuccess()
             uploadPendingCrashReport();
     });
 
+    // The four databases open side by side (each derives its key); the
+    // directory reads its entries once the contact database is there.
     auto& store = LocalCache::instance();
     store.closeDB();
-    store.openCommonDB();
-    store.openContactDB();
+    store.openUserDatabases();
     if (hooks.openContactDoc)
         hooks.openContactDoc();
-    store.openNotifyCenterDB();
-    store.openIMDB();
 
     std::weak_ptr<OAAppDelegate> weak = weak_from_this();
     auto registerDevice = [weak] {
@@ -273,8 +272,14 @@ void OAAppDelegate::shareExtensionShareData()
             suite.setString(*authorization, kAuthorizationKey);
         else
             suite.removeObjectForKey(kAuthorizationKey);
-        suite.synchronize();
     }
+    // The extension reads each suite as soon as it is written; flushing the
+    // four files to the disk takes longer than the rest of login success
+    // and need not hold it up.
+    synchronizeLater([] {
+        for (const auto& name : shareExtensionSuites())
+            platform::UserDefaults::suite(name).synchronize();
+    });
 }
 
 void OAAppDelegate::removeShareExtensionAuthorization()

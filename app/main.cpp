@@ -122,6 +122,11 @@ int main(int argc, char** argv)
 
     application.terminate();
     delegate->mqtt_disconnect();
-    LocalCache::instance().closeDB();
+    // The integrity checks behind the opens read the files with OpenSSL,
+    // whose exit handlers run before the store is destroyed: they end first.
+    auto& store = LocalCache::instance();
+    store.closeDB();
+    store.waitForIntegrityChecks();
+    OAAppDelegate::waitForSettingsOnDisk();
     return status;
 }

@@ -615,6 +615,10 @@ void LocalCache::interruptCheck(Database database)
 
 void LocalCache::waitForOpens() const
 {
+    {
+        std::unique_lock lock(userOpensLock_);
+        userOpensDone_.wait(lock, [this] { return userOpensRunning_ == 0; });
+    }
     for (const auto& queue : queues_.get())
         if (queue)
             queue->waitUntilOpened();
@@ -666,6 +670,28 @@ bool LocalCache::openCommonDB() { return openDatabase(Database::Common); }
 bool LocalCache::openNotifyCenterDB() { return openDatabase(Database::Notify); }
 bool LocalCache::openContactDB() { return openDatabase(Database::Contact); }
 bool LocalCache::openIMDB() { return openDatabase(Database::IM); }
+
+bool LocalCache::openUserDatabases()
+{
+    {
+        std::lock_guard lock(userOpensLock_);
+        ++userOpensRunning_;
+    }
+    // Each returns once its queue exists; the IM open then waits for the
+    // Common and IM files to load the conversations, while the Contact and
+    // Notify files are keyed beside it.
+    bool opened = true;
+    for (auto database : { Database::Common, Database::Contact, Database::Notify, Database::IM })
+        opened = openDatabase(database) && opened;
+    for (auto database : { Database::Common, Database::Contact, Database::Notify, Database::IM })
+        opened = isOpen(database) && opened;
+    {
+        std::lock_guard lock(userOpensLock_);
+        --userOpensRunning_;
+    }
+    userOpensDone_.notify_all();
+    return opened;
+}
 
 void LocalCache::closeDB()
 {

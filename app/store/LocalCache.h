@@ -99,6 +99,14 @@ public:
     bool openNotifyCenterDB();
     bool openContactDB();
     bool openIMDB();
+    // Login success's open of all four: each file is keyed on its own
+    // queue's thread, side by side, and the call returns once every one is
+    // ready and what the opens load into memory (the conversation list) is
+    // there. The work that follows the opens behind them (the notification
+    // list, the integrity checks) waits until then, so the four key
+    // derivations and the loads have the processor to themselves. False when
+    // a database could not be opened; the others stay open.
+    bool openUserDatabases();
     // Closes all four and resets the per-login state.
     void closeDB();
     // Waits for an open still under way.
@@ -107,9 +115,11 @@ public:
     // verdict of damage is then queued on the main thread).
     void waitForIntegrityChecks();
     // Waits until every database whose open is under way is ready or has
-    // failed (any thread but a database queue's). Work that can wait behind a
-    // login's opens (the integrity checks, the notification list) waits
-    // here: the four key derivations then have the processor to themselves.
+    // failed, and until openUserDatabases() under way has returned (any
+    // thread but a database queue's and the one opening). Work that can wait
+    // behind a login's opens (the integrity checks, the notification list)
+    // waits here: the four key derivations then have the processor to
+    // themselves.
     void waitForOpens() const;
 
     // --- Files ---
@@ -237,6 +247,11 @@ private:
     std::mutex checksLock_;
     std::condition_variable checksDone_;
     int checksRunning_ = 0;
+    // openUserDatabases() calls under way, with the condition variable that
+    // waitForOpens() waits on.
+    mutable std::mutex userOpensLock_;
+    mutable std::condition_variable userOpensDone_;
+    int userOpensRunning_ = 0;
     std::atomic<bool> bShakeOnNewMsg_ = false;
     std::atomic<double> lastUpdatedAt_ = 0;
 };

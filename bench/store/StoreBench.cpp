@@ -292,8 +292,8 @@ void enterOpenSandbox()
     storebench::enterSandbox("open");
 }
 
-// Login success's sequence from closed files: the four opens, then a first
-// read from each database. The notification list loads behind; the time
+// Login success's sequence from closed files: the store's open of all four,
+// then a first read from each database. The notification list loads behind; the time
 // until it is there is reported beside the goal.
 void openAllFour(benchmark::State& state)
 {
@@ -304,7 +304,7 @@ void openAllFour(benchmark::State& state)
         store.closeDB();
         store.waitForIntegrityChecks();
         const auto start = Clock::now();
-        bool ok = store.openCommonDB() && store.openContactDB() && store.openNotifyCenterDB() && store.openIMDB();
+        bool ok = store.openUserDatabases();
         ok = ok && store.getValueForKey("seeded") == "1";
         ok = ok && !store.queryContact("u1").empty();
         // The notification list loads behind the open (reported below); the

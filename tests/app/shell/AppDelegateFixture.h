@@ -44,6 +44,25 @@ inline Json serverSetting(const testsupport::FakeRestService& service, const std
         { "mqtt", { { "host", host }, { "port", std::to_string(port) }, { "topic", "messages/add" } } } };
 }
 
+// The push token the system hands out in these tests, and its 64 digits.
+inline std::vector<std::uint8_t> deviceToken()
+{
+    std::vector<std::uint8_t> token;
+    for (int i = 0; i < 32; ++i)
+        token.push_back(static_cast<std::uint8_t>(0xa0 + i));
+    return token;
+}
+inline std::string deviceTokenDigits()
+{
+    std::string digits;
+    for (int i = 0; i < 32; ++i) {
+        static constexpr char hex[] = "0123456789abcdef";
+        digits += hex[(0xa0 + i) >> 4];
+        digits += hex[(0xa0 + i) & 0xf];
+    }
+    return digits;
+}
+
 // A profile as "profile/login" and "profile/runas" answer it.
 inline Json profile(const std::string& userId, const std::string& organizationId, const std::string& token)
 {
@@ -67,6 +86,7 @@ protected:
             { { "chat", { { "changes", Json::array() }, { "version", "c1" } } },
                 { "message", { { "changes", Json::array() }, { "version", "v1" } } } })));
         QZUser::saveMySetting(serverSetting(service, broker.host(), broker.port()));
+        platform::AppLifecycle::shared().setRemoteNotificationToken(deviceToken());
         recordHooks();
     }
 
@@ -74,7 +94,6 @@ protected:
     {
         auto& application = platform::AppLifecycle::shared();
         application.terminate();
-        application.setRemoteNotificationToken(std::vector<std::uint8_t>(32, 0xab));
         if (delegate)
             delegate->mqtt_disconnect();
         if (auto queue = ChatStoreHook::shared().mqttQueue) {
@@ -82,9 +101,17 @@ protected:
             queue->async([&drained] { platform::RunLoop::main().post([&drained] { drained = true; }); });
             testsupport::runUntil([&] { return drained; });
         }
-        testsupport::runUntil([&] { return store._nPullStatus() != 1; });
+        // A synchronisation still running may wait for its retry on the
+        // virtual clock.
+        for (int turn = 0; turn < 40 && store._nPullStatus() == 1; ++turn) {
+            testsupport::runUntil([&] { return store._nPullStatus() != 1; }, 0.1);
+            clock.advance(1);
+        }
         store.closeDB();
         delegate.reset();
+        platform::Reachability::shared().stopNotifier();
+        // Nothing writes into the home after it is gone.
+        OAAppDelegate::waitForSettingsOnDisk();
         AppLifecycleHooks::shared() = AppLifecycleHooks();
         auto& push = PushHooks::shared();
         push.synchronizeContact = nullptr;
@@ -108,11 +135,13 @@ protected:
         QZUser::currentUser().setAccessToken(std::nullopt);
     }
 
-    // A signed-in user stored as the login leaves it.
+    // A signed-in user stored as the login leaves it; the service answers
+    // "profile" with the same user.
     void storeUser(const std::string& userId, const std::string& organizationId, const std::string& token)
     {
-        auto user = QZUser::createWithData(profile(userId, organizationId, token));
-        user->save();
+        const Json data = profile(userId, organizationId, token);
+        service.on("GET", "/api/profile", testsupport::FakeRestReply::json(okReply(data)));
+        QZUser::createWithData(data)->save();
     }
 
     void launch(const Json& options = Json::object())

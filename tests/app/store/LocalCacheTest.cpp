@@ -1,5 +1,6 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
+#include "chat/Thread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -405,6 +408,52 @@ TEST_F(LocalCacheTest, OpeningCreatesEveryTableOfEachDatabase)
             EXPECT_EQ(count(c.database, "select count(*) from " + table), 0) << table;
     }
     EXPECT_EQ(count(Database::Common, "select count(*) from sqlite_master where type='index' and name='plist_key'"), 1);
+}
+
+// Login success opens all four at once: the call returns with every file
+// ready and the conversations loaded, and the work behind the opens (the
+// notification list here) begins only after that.
+TEST_F(LocalCacheTest, OneOpenOfAllFourReturnsLoadedAndTheRestFollowsBehind)
+{
+    constexpr int kConversations = 1000;
+    constexpr int kItems = 300;
+    ASSERT_TRUE(store.openUserDatabases());
+    std::vector<std::shared_ptr<Thread>> threads;
+    for (int c = 0; c < kConversations; ++c)
+        threads.push_back(Thread::threadWithJsonDictionary(
+            { { "targetId", "c" + std::to_string(c) }, { "targetType", "1" }, { "title", "会话" } }));
+    store.saveThreadMsgList(threads);
+    store.saveAllThreadToDB();
+    Json items = Json::array();
+    for (int n = 0; n < kItems; ++n)
+        items.push_back({ { "id", "s" + std::to_string(n) }, { "objectType", "211" }, { "status", "1" },
+            { "lastSubjectMessage", { { "createdAt", std::to_string(1772442000000 + n) } } } });
+    store.mergeNotifyCenterItems(items);
+    store.storeValueForKey("1", "seeded");
+    store.closeDB();
+    store.waitForIntegrityChecks();
+
+    // Waits as the work behind an open does, from the first open's hook on.
+    std::thread behind;
+    std::atomic<std::size_t> listedWhenBehindBegan = 0;
+    store.hooks().didOpenCommonDB = [&] {
+        behind = std::thread([&] {
+            store.waitForOpens();
+            listedWhenBehindBegan = store.queryMsgLists().size();
+        });
+    };
+    const bool opened = store.openUserDatabases();
+    store.hooks() = {};
+    ASSERT_TRUE(behind.joinable());
+    behind.join();
+    ASSERT_TRUE(opened);
+    for (auto database : { Database::Common, Database::Notify, Database::Contact, Database::IM })
+        EXPECT_TRUE(store.isOpen(database));
+    EXPECT_EQ(store.getValueForKey("seeded"), "1");
+    EXPECT_EQ(listedWhenBehindBegan, static_cast<std::size_t>(kConversations));
+    EXPECT_EQ(store.queryMsgLists().size(), static_cast<std::size_t>(kConversations));
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return store.isNotifyCenterItemsLoadedFromDB(); }, 30));
+    EXPECT_EQ(store.getAllLocalNotifyCenterItems().size(), static_cast<std::size_t>(kItems));
 }
 
 TEST_F(LocalCacheTest, EachUserOrganisationAndEnvironmentKeepsItsOwnData)
