@@ -15,11 +15,15 @@
 
 class MosquittoClient;
 class NavigatorController;
+class MZEmojiLabel;
+class MZEmojiLabelDelegate;
 class Thread;
+enum class EmojiLabelLinkKind : int;
 namespace platform {
 class DispatchQueue;
-class NavigationController;
 class Image;
+class NavigationController;
+class View;
 class ViewController;
 class Window;
 }
@@ -215,6 +219,7 @@ public:
 private:
     std::shared_ptr<NavigatorController> navigatorController_;
     std::shared_ptr<platform::ViewController> workMenu_;
+    std::shared_ptr<MZEmojiLabelDelegate> linkDelegate_;
 
 public:
     // Makes a new main tab frame and holds it as the current one (login
@@ -240,6 +245,54 @@ public:
     void menuAnimationFinish();
     static constexpr double kWorkMenuSlideDuration = 0.3;
     static constexpr const char* kWorkMenuController = "WorkMenuController";
+
+    // A tapped link of a rich label that has no screen-specific handling:
+    // web links open in the in-app browser (vote pages in the vote screen,
+    // with the user's id and token only on the service's own API origin),
+    // phone numbers and e-mail addresses go to the system, the action texts
+    // open their screens; @mentions and topics do nothing.
+    void mzEmojiLabelDidSelectLink(MZEmojiLabel& label, const std::string& link, EmojiLabelLinkKind kind);
+    // The label delegate to give such labels; it forwards to the above.
+    std::shared_ptr<MZEmojiLabelDelegate> linkDelegate();
+    static constexpr const char* kInviteColleaguesText = "邀请你的同事";
+    static constexpr const char* kReviewJoinRequestsText = "点击此处进行审核";
+    static constexpr const char* kStartUsingText = "开始使用Quorbel";
+    // Screens the link taps open, by class name in the screen registry. The
+    // vote screen's factory takes {"url", "title", "isHideRightButton",
+    // "isMessage"} as Json, the join-request list's {"inviteType"}, the
+    // invitation screen std::monostate; the browser takes the address.
+    static constexpr const char* kWebVoteViewController = "QZWebVoteViewController";
+    static constexpr const char* kInviteViewController = "QZInviteVC";
+    static constexpr const char* kInviteResultListViewController = "QZInviteResultListVC";
+
+    // An alert with the title, the message and the one button "关闭"; does
+    // nothing while the previous one has not been tapped away.
+    void alert(const std::string& title, const std::string& message);
+    static bool isAlertShowing();
+    static constexpr const char* kAlertCloseButton = "关闭";
+
+    // The status bar's network-activity indicator shows while the count of
+    // running network activities is above 0.
+    static void increaseNetworkActivityIndicator();
+    static void decreaseNetworkActivityIndicator();
+    static int networkActivityCount();
+
+    // The SSID of the first supported interface with current network
+    // information, or none.
+    static std::optional<std::string> currentWiFiSSID();
+    // The view drawn at scale 1 into an opaque picture of the main screen's size.
+    static std::shared_ptr<platform::Image> captureView(const platform::View& view);
+    // "<library>/profileImages/<user id>.png"; "" without a user id fit for
+    // a file name.
+    static std::string profileImageLocalPath();
+    // "file://" URLs of the user's documents and library folders.
+    static std::string applicationDocumentsDirectory();
+    static std::string applicationLibraryDirectory();
+    // Keeps the existing file (a "file://" URL or a path) out of backups;
+    // whether that succeeded.
+    static bool addSkipBackupAttributeToItemAtURL(const std::string& fileUrl);
+    // Starts the change notifications of the internet reachability.
+    static void registerForReachability();
 
 public:
     // --- Usage analytics, version check, developer tools (OAAppDelegateTools.cpp) ---

@@ -3,6 +3,7 @@
 #include "PushHooks.h"
 #include "SDK/NetClient/AppShellHook.h"
 #include "SDK/NetClient/screen/ScreenShellHook.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -52,8 +53,19 @@ void OAAppDelegate::updateNaviBar()
 
 void OAAppDelegate::createWorkMenu()
 {
-    if (!workMenu_)
-        workMenu_ = QZPlaceholderViewController::screenOrPlaceholder(kWorkMenuController, std::monostate {}, "");
+    if (workMenu_)
+        return;
+    workMenu_ = QZPlaceholderViewController::screenOrPlaceholder(kWorkMenuController, std::monostate {}, "发起");
+    // The stand-in has no buttons of its own: a tap anywhere closes it.
+    if (auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(workMenu_)) {
+        placeholder->setHint("轻触任意处关闭");
+        std::weak_ptr<OAAppDelegate> weakSelf = weak_from_this();
+        workMenu_->view()->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>(
+            [weakSelf](platform::GestureRecognizer&) {
+                if (auto self = weakSelf.lock())
+                    self->hideWorkMenu(true);
+            }));
+    }
 }
 
 void OAAppDelegate::showWorkMenu()
@@ -65,6 +77,8 @@ void OAAppDelegate::showWorkMenu()
     auto root = window->rootViewController();
     if (root && workMenu_->parentViewController() != root)
         root->addChildViewController(workMenu_);
+    // Told of its appearance below, once its buttons are laid out.
+    workMenu_->setAppearanceManagedByParent(true);
     auto menuView = workMenu_->view();
     window->addSubview(menuView);
     if (auto& update = WorkMenuHook::shared().updateButtons)
@@ -80,18 +94,19 @@ void OAAppDelegate::showWorkMenu()
             view->setFrame(platform::Rect(frame.origin.x, 0, frame.size.width, frame.size.height));
         }
     });
-    workMenu_->viewWillAppear(false);
+    workMenu_->beginAppearanceTransition(true, false);
+    workMenu_->endAppearanceTransition();
 }
 
 void OAAppDelegate::hideWorkMenu(bool /*animated*/, std::function<void()> completion)
 {
-    if (!workMenu_)
-        return;
     if (completion) {
         menuAnimationFinish();
         completion();
         return;
     }
+    if (!workMenu_)
+        return;
     auto menuView = workMenu_->view();
     const double height = menuView->window() ? menuView->window()->bounds().size.height
                                               : menuView->frame().size.height;
@@ -114,7 +129,10 @@ void OAAppDelegate::menuAnimationFinish()
 {
     if (!workMenu_)
         return;
-    if (workMenu_->isViewLoaded())
+    if (workMenu_->isViewLoaded() && workMenu_->view()->superviewPtr()) {
+        workMenu_->beginAppearanceTransition(false, false);
         workMenu_->view()->removeFromSuperview();
+        workMenu_->endAppearanceTransition();
+    }
     workMenu_->removeFromParentViewController();
 }

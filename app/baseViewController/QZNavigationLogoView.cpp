@@ -1,6 +1,7 @@
 #include "baseViewController/QZNavigationLogoView.h"
 
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/categories/views/ViewNibLoading.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/Label.h"
@@ -22,7 +23,17 @@ std::shared_ptr<QZNavigationLogoView> QZNavigationLogoView::viewFromNib()
         platform::InterfaceRegistry::registerBuilder(kInterfaceName, [](platform::Responder*) -> std::shared_ptr<platform::Responder> {
             return std::make_shared<QZNavigationLogoView>();
         });
-    return platform::InterfaceRegistry::instantiateAs<QZNavigationLogoView>(kInterfaceName);
+    return ::viewFromNib<QZNavigationLogoView>();
+}
+
+std::shared_ptr<platform::Image> QZNavigationLogoView::imageForStyle(unsigned style)
+{
+    switch (style) {
+    case 0:
+        return bundleImage("im_icon_rejectMsg.png");
+    default:
+        return nullptr;
+    }
 }
 
 QZNavigationLogoView::QZNavigationLogoView()
@@ -55,8 +66,18 @@ void QZNavigationLogoView::setStyle(unsigned style)
     if (style != 0)
         return;
     style_ = style;
-    logo_->setImage(bundleImage("im_icon_rejectMsg.png"));
-    logo_->setHidden(false);
+    setLogoImage(imageForStyle(style));
+}
+
+std::shared_ptr<platform::Image> QZNavigationLogoView::logoImage() const
+{
+    return logo_->image();
+}
+
+void QZNavigationLogoView::setLogoImage(const std::shared_ptr<platform::Image>& image)
+{
+    logo_->setImage(image);
+    logo_->setHidden(image == nullptr);
     setNeedsLayout();
 }
 

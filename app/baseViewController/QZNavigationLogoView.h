@@ -5,6 +5,7 @@
 #include <string>
 
 namespace platform {
+class Image;
 class ImageView;
 class Label;
 }
@@ -23,9 +24,15 @@ public:
 
     void setTitle(const std::string& title);
     std::string title() const;
+    // The logo of a style from the app's images: style 0 is the
+    // rejected-message mark; other styles have none.
+    static std::shared_ptr<platform::Image> imageForStyle(unsigned style);
     // Only style 0 has a logo; any other style changes nothing.
     void setStyle(unsigned style);
     unsigned style() const { return style_; }
+    std::shared_ptr<platform::Image> logoImage() const;
+    // No picture hides the logo, and the title takes its place.
+    void setLogoImage(const std::shared_ptr<platform::Image>& image);
     // The frame at the origin, just large enough for logo and title.
     void fitFrame();
 

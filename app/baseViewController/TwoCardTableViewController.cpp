@@ -5,6 +5,8 @@
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/customViews/LayoutAids/LoadMoreCell.h"
 #include "SDK/customViews/LayoutAids/QZThinLine.h"
+#include "SDK/customViews/QRBLowVersionView.h"
+#include "baseViewController/NavigationAddition.h"
 #include "store/LocalCache.h"
 
 #include "platform/foundation/DispatchQueue.h"
@@ -130,7 +132,8 @@ void TwoCardTableViewController::loadView()
 
 void TwoCardTableViewController::viewDidLoad()
 {
-    ViewController::viewDidLoad();
+    QZViewController::viewDidLoad();
+    attachBackButton(*this);
     std::weak_ptr<TwoCardTableViewController> weakSelf =
         std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
     auto self = weakSelf.lock();
@@ -162,7 +165,7 @@ void TwoCardTableViewController::viewDidLoad()
 
 void TwoCardTableViewController::viewDidLayoutSubviews()
 {
-    ViewController::viewDidLayoutSubviews();
+    QZViewController::viewDidLayoutSubviews();
     const Rect box = view()->bounds();
     const double cardHeight = std::max(0.0, box.height() - kTwoCardHeaderHeight);
     auto first = firstCardView();
@@ -185,7 +188,7 @@ void TwoCardTableViewController::viewDidLayoutSubviews()
 
 void TwoCardTableViewController::viewWillAppear(bool animated)
 {
-    ViewController::viewWillAppear(animated);
+    QZViewController::viewWillAppear(animated);
     if (!firstAppearance_)
         return;
     firstAppearance_ = false;
@@ -444,19 +447,9 @@ bool TwoCardTableViewController::handleLowVersionIfNeeded(const std::optional<st
 {
     if (twoCardStatusCode(status) != kLowVersionStatus)
         return true;
-    if (!lowVersionView_) {
-        // Stands over the whole screen so nothing below can be used.
-        auto overlay = std::make_shared<platform::View>(view()->bounds());
-        overlay->setBackgroundColor(platform::Color::whiteColor());
-        auto label = std::make_shared<platform::Label>();
-        label->setText("当前版本过低，请升级到最新版本");
-        label->setTextColor(platform::Color::hex(0x666666));
-        label->setTextAlignment(platform::TextAlignment::Center);
-        label->setFrame(Rect(0, view()->bounds().height() / 2 - 20, view()->bounds().width(), 40));
-        overlay->addSubview(label);
-        view()->addSubview(overlay);
-        lowVersionView_ = overlay;
-    }
+    // Once shown, the overlay is all the screen holds; it stays.
+    if (!lowVersionView_)
+        lowVersionView_ = QRBLowVersionView::showInView(view());
     navigationItem().setRightBarButtonItems({});
     return false;
 }

@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "baseViewController/QZViewController.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
 
 namespace platform {
 class Button;
 class Label;
 }
 class LoadMoreCell;
+class QRBLowVersionView;
 
 // The base of the paged lists with two cards (my approvals, my reports and
 // the like): each card is a header button over a table. A subclass names the
@@ -26,7 +27,7 @@ class LoadMoreCell;
 // a table always match the items held for its tab: a page is taken and the
 // table reloaded in one step, and a page that fails changes neither.
 // Main thread only.
-class TwoCardTableViewController : public platform::ViewController,
+class TwoCardTableViewController : public QZViewController,
                                    public platform::TableViewDataSource,
                                    public platform::TableViewDelegate {
 public:
@@ -55,7 +56,7 @@ public:
 
     // --- Loading ---
     // The shown list again from its first page, 0.2 s after the pull.
-    void refresh();
+    void refresh() override;
     void refreshTab(int tab);
     void loadMoreData(int tab);
     // Everything loaded so far in the shown tab, again, in one request.
@@ -63,7 +64,8 @@ public:
     // 0 refreshes the tab, 1 loads its next page.
     void requestTableViewDataSource(int tab, int refreshStatus);
     void handleWithArray(const Json& array, int tab);
-    // False after showing that the client is too old.
+    // False after showing that the client is too old: the overlay takes the
+    // screen's place for good, the list's data stays behind it.
     bool handleLowVersionIfNeeded(const std::optional<std::string>& status);
     void firstSuccess();
     void secondSuccess();
@@ -86,6 +88,7 @@ public:
     bool isHistory() const { return isHistory_; }
     void setIsHistory(bool history) { isHistory_ = history; }
     bool isShowingLowVersion() const { return lowVersionView_ != nullptr; }
+    const std::shared_ptr<QRBLowVersionView>& lowVersionView() const { return lowVersionView_; }
     // The key of the mark that the tab's server list was fetched once.
     static std::string alreadyFetchedKey(const std::string& api) { return api + "_alread_fetched"; }
 
@@ -161,7 +164,7 @@ private:
     bool isHistory_ = false;
     bool firstAppearance_ = false;
     std::shared_ptr<platform::TableViewCell> emptyCell_;
-    std::shared_ptr<platform::View> lowVersionView_;
+    std::shared_ptr<QRBLowVersionView> lowVersionView_;
     std::shared_ptr<platform::Button> dropDownButton_;
     std::shared_ptr<platform::Label> dropDownLabel_;
 

@@ -172,10 +172,15 @@ void NavigatorController::setTabBadge(int index, const std::string& badge)
 
 void NavigatorController::setTabFeature(int index, bool feature)
 {
+    // A stored count holds the dot back. No count reads as the bar shows it:
+    // an empty text, like "0", is none.
     if (auto stored = storedTabRecord(index)) {
         auto badge = stored->find("badge");
-        if (badge != stored->end() && badge->is_string() && badge->get<std::string>() != "0")
-            return;
+        if (badge != stored->end()) {
+            const std::string text = badge->is_string() ? badge->get<std::string>() : badge->dump();
+            if (!text.empty() && text != "0" && text != "null")
+                return;
+        }
     }
     if (tabBar_)
         tabBar_->setNewFeatureForTabIndex(feature, index);

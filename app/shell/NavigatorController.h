@@ -70,7 +70,7 @@ public:
     // tab's dot), stores {"index", "badge"} under the tab's key and posts
     // "tabBadge_change"; the last two for any index.
     void setTabBadge(int index, const std::string& badge);
-    // Held back while the tab's stored badge is present and not "0";
+    // Held back while the tab's stored badge is a count (not "" or "0");
     // otherwise shows or hides the dot, stores {"index", "feature"} and posts.
     void setTabFeature(int index, bool feature);
     // The badge text the bar's item shows; none for an index outside it.

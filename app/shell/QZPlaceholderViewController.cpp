@@ -37,7 +37,7 @@ void QZPlaceholderViewController::viewDidLoad()
     missingLabel_->setTextColor(platform::Color::rgb(153, 153, 153));
     missingLabel_->setTextAlignment(platform::TextAlignment::Center);
     missingLabel_->setNumberOfLines(2);
-    missingLabel_->setText(missingLine());
+    missingLabel_->setText(hint_.empty() ? missingLine() : missingLine() + "\n" + hint_);
     missingLabel_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleTopMargin
         | platform::Autoresizing::FlexibleBottomMargin);
     root->addSubview(missingLabel_);

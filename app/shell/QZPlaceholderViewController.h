@@ -22,6 +22,11 @@ public:
     // "<class name> 尚未提供" – the line the screen shows.
     std::string missingLine() const;
 
+    // A further line under the missing one (how to leave a stand-in that has
+    // no bar), set before the view loads.
+    void setHint(std::string hint) { hint_ = std::move(hint); }
+    const std::string& hint() const { return hint_; }
+
     void viewDidLoad() override;
 
     // The registered screen of the class made with the argument, else a
@@ -41,6 +46,7 @@ public:
 
 private:
     std::string missingScreen_;
+    std::string hint_;
     std::shared_ptr<platform::Label> titleLabel_;
     std::shared_ptr<platform::Label> missingLabel_;
 };

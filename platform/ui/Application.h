@@ -15,11 +15,14 @@ public:
 
     StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
     void setStatusBarStyle(StatusBarStyle style) { statusBarStyle_ = style; }
+    bool isNetworkActivityIndicatorVisible() const { return networkActivityIndicatorVisible_; }
+    void setNetworkActivityIndicatorVisible(bool visible) { networkActivityIndicatorVisible_ = visible; }
 
 private:
     Application() = default;
 
     StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
+    bool networkActivityIndicatorVisible_ = false;
 };
 
 } // namespace platform

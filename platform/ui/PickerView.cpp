@@ -76,15 +76,13 @@ std::string PickerView::titleFor(int row, int c)
     return d ? d->titleForRow(*this, row, c) : std::to_string(row);
 }
 
-void PickerView::layoutSubviews()
+std::vector<PickerView::WheelShape> PickerView::shapes() const
 {
-    View::layoutSubviews();
-    for (auto& w : wheels_)
-        w->removeFromSuperview();
-    wheels_.clear();
+    std::vector<WheelShape> out;
     int n = numberOfComponents();
     if (n == 0)
-        return;
+        return out;
+    auto self = const_cast<PickerView*>(this);
     Rect b = bounds();
     auto d = delegate_.lock();
     // Wheels of a given width sit side by side, centred; the others share
@@ -93,7 +91,7 @@ void PickerView::layoutSubviews()
     double fixed = 0;
     int flexible = 0;
     for (int c = 0; c < n; ++c) {
-        double w = d ? d->widthForComponent(*this, c) : 0;
+        double w = d ? d->widthForComponent(*self, c) : 0;
         widths[std::size_t(c)] = w > 0 ? w : 0;
         fixed += widths[std::size_t(c)];
         flexible += w > 0 ? 0 : 1;
@@ -104,21 +102,44 @@ void PickerView::layoutSubviews()
             w = share;
     double x = flexible ? 0 : std::max(0.0, (b.width() - fixed) / 2);
     for (int c = 0; c < n; ++c) {
+        WheelShape shape;
         double w = widths[std::size_t(c)];
-        auto wheel = std::make_shared<View>(Rect(x, 0, w, b.height()));
+        shape.frame = Rect(x, 0, w, b.height());
         x += w;
-        double h = d ? std::max(1.0, d->rowHeight(*this, c)) : 32;
-        int sel = selectedRow(c);
-        int rows = numberOfRows(c);
+        shape.rowHeight = d ? std::max(1.0, d->rowHeight(*self, c)) : 32;
+        shape.selected = selectedRow(c);
+        shape.rows = numberOfRows(c);
         // The selected row in the middle band, two neighbours each side.
-        for (int r = sel - 2; r <= sel + 2; ++r) {
-            if (r < 0 || r >= rows)
+        for (int r = shape.selected - 2; r <= shape.selected + 2; ++r)
+            shape.titles.push_back(r < 0 || r >= shape.rows ? std::string() : self->titleFor(r, c));
+        out.push_back(std::move(shape));
+    }
+    return out;
+}
+
+void PickerView::layoutSubviews()
+{
+    View::layoutSubviews();
+    auto wanted = shapes();
+    if (wanted == built_ && wheels_.size() == wanted.size())
+        return;
+    for (auto& w : wheels_)
+        w->removeFromSuperview();
+    wheels_.clear();
+    built_ = std::move(wanted);
+    const double middle = bounds().height() / 2;
+    for (const auto& shape : built_) {
+        const double w = shape.frame.width(), h = shape.rowHeight;
+        auto wheel = std::make_shared<View>(shape.frame);
+        for (int i = 0; i < int(shape.titles.size()); ++i) {
+            int r = shape.selected - 2 + i;
+            if (r < 0 || r >= shape.rows)
                 continue;
-            auto l = std::make_shared<Label>(Rect(0, b.height() / 2 - h / 2 + (r - sel) * h, w, h));
-            l->setText(titleFor(r, c));
+            auto l = std::make_shared<Label>(Rect(0, middle - h / 2 + (r - shape.selected) * h, w, h));
+            l->setText(shape.titles[std::size_t(i)]);
             l->setTextAlignment(TextAlignment::Center);
-            l->setFont(Font::systemFont(r == sel ? 20 : 16));
-            l->setTextColor(r == sel ? Color::black() : Color::white(0.6));
+            l->setFont(Font::systemFont(r == shape.selected ? 20 : 16));
+            l->setTextColor(r == shape.selected ? Color::black() : Color::white(0.6));
             wheel->addSubview(l);
         }
         addSubview(wheel);

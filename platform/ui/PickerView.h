@@ -52,8 +52,22 @@ protected:
 private:
     std::weak_ptr<PickerViewDataSource> dataSource_;
     std::weak_ptr<PickerViewDelegate> delegate_;
+    // What the wheels on screen were built from: taking them out and putting
+    // new ones in asks for another layout, so a pass that would build the
+    // same wheels again leaves them alone and the layout comes to rest.
+    struct WheelShape {
+        Rect frame;
+        double rowHeight = 0;
+        int rows = 0;
+        int selected = -1;
+        std::vector<std::string> titles;
+        bool operator==(const WheelShape&) const = default;
+    };
+    std::vector<WheelShape> shapes() const;
+
     std::vector<int> selected_;
     std::vector<std::shared_ptr<View>> wheels_;
+    std::vector<WheelShape> built_;
 };
 
 // The platform's numbering: Time 0, Date 1, DateAndTime 2.

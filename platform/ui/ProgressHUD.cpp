@@ -121,10 +121,21 @@ void ProgressHUD::setLabelText(std::string text)
     setNeedsLayout();
 }
 
+void ProgressHUD::setCustomView(std::shared_ptr<View> view)
+{
+    if (customView_)
+        customView_->removeFromSuperview();
+    customView_ = std::move(view);
+    if (customView_)
+        addSubview(customView_);
+    setNeedsLayout();
+}
+
 void ProgressHUD::layoutSubviews()
 {
     const Rect area = bounds();
-    Size content { kSpinnerSide, kSpinnerSide };
+    const Size indicator = customView_ ? customView_->frame().size : Size { kSpinnerSide, kSpinnerSide };
+    Size content = indicator;
     Size labelSize;
     if (!label_->isHidden()) {
         const double maxLabelWidth = std::max(0.0, area.size.width - 4 * kMargin);
@@ -136,15 +147,20 @@ void ProgressHUD::layoutSubviews()
     const Size boxSize { content.width + 2 * kMargin, content.height + 2 * kMargin };
     box_ = Rect(std::round((area.size.width - boxSize.width) / 2), std::round((area.size.height - boxSize.height) / 2),
         boxSize.width, boxSize.height);
+    if (customView_)
+        customView_->setFrame(Rect(box_.x() + (boxSize.width - indicator.width) / 2, box_.y() + kMargin,
+            indicator.width, indicator.height));
     if (!label_->isHidden())
         label_->setFrame(Rect(box_.x() + (boxSize.width - labelSize.width) / 2,
-            box_.y() + kMargin + kSpinnerSide + kHudLabelGap, labelSize.width, labelSize.height));
+            box_.y() + kMargin + indicator.height + kHudLabelGap, labelSize.width, labelSize.height));
     View::layoutSubviews();
 }
 
 void ProgressHUD::drawContent(Canvas& canvas) const
 {
     canvas.fillRoundedRect(box_, kCornerRadius, Color::black().withAlpha(kBoxOpacity));
+    if (customView_)
+        return;
     // Twelve spokes fading round the circle, as the platform's large white
     // activity indicator draws a still frame.
     const Point centre { box_.x() + box_.size.width / 2, box_.y() + kMargin + kSpinnerSide / 2 };
@@ -164,7 +180,7 @@ void ProgressHUD::drawContent(Canvas& canvas) const
 
 void ProgressHUD::describe(std::string& line) const
 {
-    line += " hud";
+    line += customView_ ? " hud custom" : " hud";
     if (hiding_)
         line += " hiding";
     View::describe(line);

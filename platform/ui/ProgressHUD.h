@@ -44,6 +44,10 @@ public:
     const std::string& labelText() const;
     void setLabelText(std::string text);
     std::shared_ptr<Label> label() const { return label_; }
+    // A view (an icon) shown in the box in place of the spinner, at its own
+    // size; nullptr brings the spinner back.
+    std::shared_ptr<View> customView() const { return customView_; }
+    void setCustomView(std::shared_ptr<View> view);
     // The dark box, in the indicator's own coordinates.
     Rect boxFrame() const { return box_; }
 
@@ -55,6 +59,7 @@ protected:
 
 private:
     std::shared_ptr<Label> label_;
+    std::shared_ptr<View> customView_;
     Rect box_;
     bool hiding_ = false;
 };

@@ -29,7 +29,13 @@ public:
 SearchBar::SearchBar(Rect frame)
     : View(frame.isEmpty() ? Rect(frame.origin, { 320, 44 }) : frame)
 {
-    setBackgroundColor(barTint_);
+    content_ = std::make_shared<View>(bounds());
+    content_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    background_ = std::make_shared<SearchBarBackground>(content_->bounds());
+    background_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    background_->setBackgroundColor(barTint_);
+    content_->addSubview(background_);
+    addSubview(content_);
     fieldDelegate_ = std::make_shared<FieldDelegate>(this);
     field_ = std::make_shared<TextField>();
     field_->setBorderStyle(TextBorderStyle::RoundedRect);
@@ -40,7 +46,7 @@ SearchBar::SearchBar(Rect frame)
         if (auto d = delegate_.lock())
             d->searchBarTextDidChange(*this, field_->text());
     });
-    addSubview(field_);
+    content_->addSubview(field_);
 }
 
 SearchBar::~SearchBar()
@@ -65,7 +71,7 @@ std::shared_ptr<TextField> SearchBar::searchField() { return field_; }
 void SearchBar::setBarTintColor(Color color)
 {
     barTint_ = color;
-    setBackgroundColor(color);
+    background_->setBackgroundColor(color);
 }
 
 void SearchBar::setShowsCancelButton(bool shows, bool)
@@ -78,7 +84,7 @@ void SearchBar::setShowsCancelButton(bool shows, bool)
             if (auto d = delegate_.lock())
                 d->searchBarCancelButtonClicked(*this);
         });
-        addSubview(cancel_);
+        content_->addSubview(cancel_);
     } else if (!shows && cancel_) {
         cancel_->removeFromSuperview();
         cancel_.reset();
@@ -93,6 +99,8 @@ void SearchBar::layoutSubviews()
 {
     View::layoutSubviews();
     Rect b = bounds();
+    content_->setFrame(Rect(0, 0, b.width(), b.height()));
+    background_->setFrame(content_->bounds());
     double right = 8;
     if (cancel_) {
         Size s = cancel_->sizeThatFits({});

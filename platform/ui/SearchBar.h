@@ -20,8 +20,16 @@ public:
     virtual void searchBarCancelButtonClicked(SearchBar&) { }
 };
 
+// The bar's ground in its bar tint, behind the field.
+class SearchBarBackground : public View {
+public:
+    using View::View;
+};
+
 // A rounded search field with an optional cancel button ("取消"). Typing goes
-// to the inner field; the bar reports it through its own delegate.
+// to the inner field; the bar reports it through its own delegate. As on the
+// phone, the bar's one subview holds its background view, the field and the
+// cancel button, in that order.
 class SearchBar : public View {
 public:
     explicit SearchBar(Rect frame = {});
@@ -49,6 +57,8 @@ public:
 private:
     class FieldDelegate;
 
+    std::shared_ptr<View> content_;
+    std::shared_ptr<SearchBarBackground> background_;
     std::shared_ptr<TextField> field_;
     std::shared_ptr<Button> cancel_;
     std::shared_ptr<FieldDelegate> fieldDelegate_;

@@ -127,12 +127,29 @@ void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view)
     setNeedsLayout();
 }
 
+namespace {
+
+// A pressed or selected cell shows the highlighted pictures of the image
+// views in its content, as the platform's cells do.
+void highlightImageViewsIn(View& view, bool on)
+{
+    for (auto& sub : view.subviews()) {
+        if (auto image = std::dynamic_pointer_cast<ImageView>(sub))
+            image->setHighlighted(on);
+        highlightImageViewsIn(*sub, on);
+    }
+}
+
+} // namespace
+
 void TableViewCell::setSelected(bool selected, bool)
 {
     selected_ = selected;
     if (selectedBackgroundView_)
         selectedBackgroundView_->setHidden(!(selected_ || highlighted_));
     if (textLabel_) textLabel_->setHighlighted(selected_ || highlighted_);
+    if (selectionStyle_ != TableViewCellSelectionStyle::None)
+        highlightImageViewsIn(*contentView_, selected_ || highlighted_);
 }
 
 void TableViewCell::setHighlighted(bool highlighted, bool)
@@ -140,6 +157,8 @@ void TableViewCell::setHighlighted(bool highlighted, bool)
     highlighted_ = highlighted;
     if (selectedBackgroundView_)
         selectedBackgroundView_->setHidden(!(selected_ || highlighted_));
+    if (selectionStyle_ != TableViewCellSelectionStyle::None)
+        highlightImageViewsIn(*contentView_, selected_ || highlighted_);
 }
 
 void TableViewCell::setEditing(bool editing, bool)

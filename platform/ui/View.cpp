@@ -157,7 +157,40 @@ Color View::tintColor() const
     return Color::rgb(0, 122, 255);
 }
 
-void View::setTintColor(Color color) { tintColor_ = color; }
+void View::setTintColor(Color color)
+{
+    Color old = tintColor();
+    tintColor_ = color;
+    if (!(old == color))
+        notifyTintChange();
+}
+
+void View::notifyTintChange()
+{
+    // Views may set their tint while they are being made, before anyone owns them.
+    auto keep = weak_from_this().lock();
+    tintColorDidChange();
+    for (auto& sub : std::vector<std::shared_ptr<View>>(subviews_))
+        if (!sub->tintColor_)
+            sub->notifyTintChange();
+}
+
+std::shared_ptr<void> View::associatedObject(const std::string& key) const
+{
+    for (auto& [k, object] : associated_)
+        if (k == key)
+            return object;
+    return nullptr;
+}
+
+void View::setAssociatedObject(const std::string& key, std::shared_ptr<void> object)
+{
+    auto it = std::find_if(associated_.begin(), associated_.end(), [&](auto& entry) { return entry.first == key; });
+    if (it != associated_.end())
+        associated_.erase(it);
+    if (object)
+        associated_.emplace_back(key, std::move(object));
+}
 
 std::shared_ptr<View> View::viewWithTag(int tag)
 {
@@ -238,6 +271,7 @@ void View::attach(const std::shared_ptr<View>& view, std::size_t index)
         return;  // a view cannot hold itself or its ancestors
     auto keep = view;
     Window* oldWindow = view->window();
+    Color oldTint = view->tintColor();
     if (View* old = view->superview_) {
         if (old == this) {
             subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
@@ -252,6 +286,8 @@ void View::attach(const std::shared_ptr<View>& view, std::size_t index)
     view->superview_ = this;
     view->didMoveToSuperview();
     view->notifyWindowChange(oldWindow);
+    if (!(view->tintColor() == oldTint))
+        view->notifyTintChange();
     view->setNeedsLayout();
     setNeedsLayout();
 }

@@ -76,6 +76,9 @@ public:
     void setBackgroundColor(Color color);
     Color tintColor() const;
     void setTintColor(Color color);
+    // Runs on every view whose shown tint changed: its own or an inherited
+    // one set, or the view moved under another tint.
+    virtual void tintColorDidChange() { }
     bool clipsToBounds() const { return clipsToBounds_; }
     void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
     bool isOpaque() const { return opaque_; }
@@ -114,6 +117,10 @@ public:
     void setIsToast(bool toast) { isToast_ = toast; }
     // The class name shown in screen dumps (demangled, without "platform::").
     std::string className() const;
+    // Objects that additions keep with a view under a key, held as long as
+    // the view (or until replaced; nullptr removes).
+    std::shared_ptr<void> associatedObject(const std::string& key) const;
+    void setAssociatedObject(const std::string& key, std::shared_ptr<void> object);
 
     // --- Tree ---
     // Empty while the superview is still being constructed; superviewPtr()
@@ -227,6 +234,8 @@ private:
     void attach(const std::shared_ptr<View>& view, std::size_t index);
     void resizeSubviews(Size oldSize);
     void notifyWindowChange(Window* oldWindow);
+    // Tells the view and the descendants that inherit its tint.
+    void notifyTintChange();
     // Whether this view or an ancestor is scaled, and the product of their
     // factors (one unit of this view in window points).
     bool isScaledInTree() const;
@@ -247,6 +256,7 @@ private:
     double alpha_ = 1;
     Color backgroundColor_ = Color::clear();
     std::optional<Color> tintColor_;
+    std::vector<std::pair<std::string, std::shared_ptr<void>>> associated_;
     bool clipsToBounds_ = false;
     bool opaque_ = true;
     ContentMode contentMode_ = ContentMode::ScaleToFill;

@@ -2,6 +2,10 @@
 
 #include "platform/ui/PickerView.h"
 
+#include "platform/foundation/RunLoop.h"
+
+#include <functional>
+
 using namespace platform;
 
 namespace {
@@ -223,5 +227,100 @@ TEST_F(DatePickerWheels, WheelsOfGivenWidthsSitCentred)
         EXPECT_EQ(r.x(), c.x) << c.title;
         EXPECT_EQ(r.width(), c.width) << c.title;
         EXPECT_EQ(r.height(), 30) << c.title;
+    }
+}
+
+namespace {
+
+// Two wheels of ten rows, titled "row/component"; counts its layout passes.
+class CountingPicker : public PickerView, public PickerViewDataSource, public PickerViewDelegate {
+public:
+    using PickerView::PickerView;
+    using PickerView::numberOfComponents;
+    using PickerView::numberOfRows;
+    int numberOfComponents(PickerView&) override { return components; }
+    int numberOfRows(PickerView&, int) override { return 10; }
+    std::string titleForRow(PickerView&, int row, int component) override
+    {
+        return std::to_string(row) + "/" + std::to_string(component);
+    }
+    void layoutSubviews() override
+    {
+        ++passes;
+        PickerView::layoutSubviews();
+    }
+    int components = 2;
+    int passes = 0;
+};
+
+} // namespace
+
+class PickerLayout : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        root = std::make_shared<ViewController>();
+        show(root);
+        picker = std::make_shared<CountingPicker>(Rect(0, 300, 320, 216));
+        picker->setDataSource(picker);
+        picker->setDelegate(picker);
+        root->view()->addSubview(picker);
+        driver.settle();
+    }
+
+    // The loop has nothing left to do and another pass changes nothing.
+    void expectAtRest()
+    {
+        EXPECT_FALSE(RunLoop::main().runOnce(0));
+        EXPECT_FALSE(picker->needsLayout());
+        const int passes = picker->passes;
+        const auto wheels = picker->subviews();
+        window->layoutIfNeeded();
+        driver.settle();
+        EXPECT_EQ(picker->passes, passes);
+        EXPECT_TRUE(picker->subviews() == wheels) << "the wheels were built again";
+    }
+
+    std::shared_ptr<ViewController> root;
+    std::shared_ptr<CountingPicker> picker;
+};
+
+TEST_F(PickerLayout, PickerInAWindowComesToRest)
+{
+    expectAtRest();
+    EXPECT_TRUE(driver.isShown("0/0"));
+    EXPECT_TRUE(driver.isShown("2/1"));
+    EXPECT_FALSE(driver.isShown("3/1"));
+}
+
+TEST_F(PickerLayout, WheelsFollowWhatChangesAndRestAgain)
+{
+    struct Case {
+        std::string what;
+        std::function<void()> change;
+        std::vector<std::string> shown;
+        std::vector<std::string> gone;
+        std::size_t wheels;
+    };
+    const Case cases[] = {
+        { "user spin", [&] { ASSERT_TRUE(driver.spinPicker(*picker, 0, 5)); }, { "5/0", "7/0", "3/0" }, { "0/0" }, 2 },
+        { "code select", [&] { picker->selectRow(9, 1); }, { "9/1", "7/1" }, { "2/1" }, 2 },
+        { "wider", [&] {
+            picker->setFrame(Rect(0, 300, 375, 216));
+            driver.settle();
+            EXPECT_EQ(picker->subviews().back()->frame(), Rect(187.5, 0, 187.5, 216));
+        }, { "5/0", "9/1" }, {}, 2 },
+        { "third wheel", [&] { picker->components = 3; picker->reloadAllComponents(); }, { "0/2", "2/2" }, {}, 3 },
+        { "no wheels", [&] { picker->components = 0; picker->reloadAllComponents(); }, {}, { "5/0", "9/1" }, 0 },
+    };
+    for (const auto& c : cases) {
+        c.change();
+        driver.settle();
+        for (const auto& t : c.shown)
+            EXPECT_TRUE(driver.isShown(t)) << c.what << " " << t;
+        for (const auto& t : c.gone)
+            EXPECT_FALSE(driver.isShown(t)) << c.what << " " << t;
+        EXPECT_EQ(picker->subviews().size(), c.wheels) << c.what;
+        expectAtRest();
     }
 }

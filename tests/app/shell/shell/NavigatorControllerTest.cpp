@@ -47,7 +47,12 @@ protected:
 
 TEST_F(NavigatorControllerTest, ShowsTheWorkbenchFirstAboveFourTitledTabs)
 {
-    showFrame();
+    frame = delegate->createNavigatorController();
+    navigation = wrapInNavigationController(frame);
+    navigation->setNavigationBarHidden(true);
+    window->setRootViewController(navigation);
+    driver.settle();
+    EXPECT_FALSE(navigation->isNavigationBarHidden()) << "the frame shows the bar it copies its items to";
 
     // No subsystem registered its screens yet: the placeholder names them.
     EXPECT_TRUE(driver.isShown("QZWorkConsoleViewController 尚未提供"));
@@ -83,10 +88,22 @@ TEST_F(NavigatorControllerTest, ShowsTheWorkbenchFirstAboveFourTitledTabs)
 
 TEST_F(NavigatorControllerTest, TappedTabShowsItsScreenAndTellsItAndTheOldOneInOrder)
 {
-    registerTab(0, "workbench");
+    auto& workbench = registerTab(0, "workbench");
     auto& chat = registerTab(1, "chat");
     auto& contacts = registerTab(3, "contacts");
     showFrame();
+    EXPECT_EQ(journal, std::vector<std::string>({ "workbench:tapOnMe", "workbench:willAppear", "workbench:didAppear" }))
+        << "the frame's appearance reaches the shown tab";
+
+    // A screen pushed over the frame hides the tab, popping it shows it again.
+    journal.clear();
+    navigation->pushViewController(std::make_shared<RecordingScreen>("detail"), false);
+    driver.settle();
+    navigation->popViewController(false);
+    driver.settle();
+    EXPECT_EQ(journal, std::vector<std::string>({ "workbench:willDisappear", "workbench:didDisappear",
+                           "workbench:willAppear", "workbench:didAppear" }));
+    EXPECT_EQ(workbench->navigationController(), navigation);
     journal.clear();
 
     ASSERT_TRUE(driver.tap("企信"));
@@ -245,6 +262,17 @@ TEST_F(NavigatorControllerTest, BadgesAndDotsAreStoredAnnouncedAndHoldEachOtherB
     frame->setTabFeature(-3, true);
     EXPECT_EQ(stored(-3), Json({ { "index", -3 }, { "feature", true } }));
 
+    // A cleared count holds nothing back, whether cleared with "0" or "".
+    frame->setTabBadge(0, "7");
+    frame->setTabBadge(0, "");
+    frame->setTabFeature(0, true);
+    EXPECT_TRUE(bar->hasNewFeature(0));
+    // A count stored as a number still holds the dot back.
+    frame->setTabFeature(0, false);
+    setCachedValue(NavigatorController::tabBadgeKey(0), std::string(R"({"index":0,"badge":4})"));
+    frame->setTabFeature(0, true);
+    EXPECT_FALSE(bar->hasNewFeature(0));
+
     // A stored record that is no JSON holds nothing back.
     setCachedValue(NavigatorController::tabBadgeKey(3), std::string("{\"badge\":"));
     frame->setTabFeature(3, true);
@@ -304,4 +332,23 @@ TEST_F(NavigatorControllerTest, RendersTheBarWithBadgesAndADot)
     ASSERT_TRUE(driver.screenshot("tab-frame-badges.png"));
     ASSERT_TRUE(driver.tap("通讯录"));
     ASSERT_TRUE(driver.screenshot("tab-frame-contacts.png"));
+}
+
+TEST_F(NavigatorControllerTest, TabScreenRegisteredForAnotherArgumentFallsBackToThePlaceholder)
+{
+    // Tab screens are made with no argument; a factory expecting one is not
+    // called, and the tab still shows something that names what is missing.
+    bool called = false;
+    ScreenFactoryRegistry::registerFactory<std::string>(NavigatorController::kTabScreens[1],
+        [&called](const std::string&) -> std::shared_ptr<platform::ViewController> {
+            called = true;
+            return std::make_shared<RecordingScreen>("chat");
+        });
+    showFrame();
+    ASSERT_TRUE(driver.tap("企信"));
+    EXPECT_FALSE(called);
+    auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(frame->chatController());
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->missingScreen(), "QZThreadViewController");
+    EXPECT_TRUE(driver.isShown("QZThreadViewController 尚未提供"));
 }

@@ -2,9 +2,11 @@
 #include "SDK/customViews/Avatars/QRBCircleImageView.h"
 #include "SDK/customViews/Avatars/QRBUserThumbnail.h"
 #include "SDK/customViews/LayoutAids/LoadMoreCell.h"
+#include "SDK/customViews/QRBLowVersionView.h"
 #include "store/ImageCache.h"
 
 #include "platform/graphics/Image.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
@@ -358,6 +360,8 @@ TEST_F(TwoCardTableViewControllerTest, TooOldClientShowsTheOverlayAndKeepsTheLis
     open();
     ASSERT_TRUE(waitForRequests(1));
 
+    list->navigationItem().setRightBarButtonItems({ std::make_shared<platform::BarButtonItem>("新建", platform::BarButtonItemStyle::Plain) });
+
     // Everything loaded so far, in one request.
     service.on("GET", std::string("/api/") + kTwoCardApi, twoCardPage(twoCardItems(0, 3), "30621"));
     list->refreshNotFirst();
@@ -365,8 +369,24 @@ TEST_F(TwoCardTableViewControllerTest, TooOldClientShowsTheOverlayAndKeepsTheLis
     EXPECT_EQ(service.lastRequest()->queryValue("limit"), "25");
     EXPECT_EQ(service.lastRequest()->queryValue("offset"), "0");
     EXPECT_TRUE(list->isShowingLowVersion());
-    EXPECT_EQ(rows(), 25);
+    // The overlay takes the whole screen; the list's data stays behind it.
+    driver->settle();
+    ASSERT_EQ(list->view()->subviews().size(), 1u);
+    EXPECT_EQ(list->view()->subviews()[0], list->lowVersionView());
+    EXPECT_EQ(list->lowVersionView()->frame(), list->view()->bounds());
+    EXPECT_TRUE(driver->isShown(QRBLowVersionView::kDefaultContent));
+    EXPECT_TRUE(driver->isShown(QRBLowVersionView::kUpdateButtonTitle));
+    EXPECT_TRUE(list->navigationItem().rightBarButtonItems().empty());
+    EXPECT_TRUE(driver->screenshot("two_card_low_version.png"));
+    EXPECT_EQ(list->activities(0).size(), 25u);
+    EXPECT_EQ(cachedIds().size(), 25u);
     EXPECT_EQ(list->pageCount(0), 0);
+    // A later refusal keeps the one overlay.
+    const auto overlay = list->lowVersionView();
+    list->refreshNotFirst();
+    ASSERT_TRUE(waitForRequests(3));
+    EXPECT_EQ(list->lowVersionView(), overlay);
+    ASSERT_EQ(list->view()->subviews().size(), 1u);
 
     struct Case {
         const char* status;

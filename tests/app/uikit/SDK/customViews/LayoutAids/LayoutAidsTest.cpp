@@ -1,5 +1,7 @@
+#include "SDK/categories/views/FontAdditions.h"
 #include "SDK/customViews/LayoutAids/LoadMoreCell.h"
 #include "SDK/customViews/LayoutAids/QRBFrame.h"
+#include "SDK/customViews/LayoutAids/QRBLayoutAttributesFrame.h"
 #include "SDK/customViews/LayoutAids/QRBImageFrame.h"
 #include "SDK/customViews/LayoutAids/QZStackView.h"
 #include "SDK/customViews/LayoutAids/QZThinLine.h"
@@ -8,10 +10,15 @@
 #include "platform/foundation/Screen.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ValueControls.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -162,4 +169,69 @@ TEST_F(LayoutAidsTest, RoundRectFillsInsideTheCornersOnly)
     EXPECT_EQ(image->colorAt(20, 20), Color::rgb(255, 0, 0));
     EXPECT_TRUE(image->colorAt(0, 0).isClear());
     EXPECT_EQ(image->colorAt(20, 0).b, 1.0);
+}
+
+TEST_F(LayoutAidsTest, LayoutAttributesMoveStretchAndCentreLikeViews)
+{
+    platform::CollectionViewLayoutAttributes a { platform::IndexPath::forItem(3, 0), Rect(20, 30, 100, 50), "" };
+    EXPECT_EQ(qrb::maxX(a), 120);
+    EXPECT_EQ(qrb::maxY(a), 80);
+    EXPECT_EQ(qrb::centerX(a), 70);
+    EXPECT_EQ(qrb::centerY(a), 55);
+    qrb::setMaxXByShift(a, 300);
+    EXPECT_EQ(a.frame, Rect(200, 30, 100, 50));
+    qrb::setX(a, 20);
+    qrb::setMaxXByStretch(a, 300);
+    EXPECT_EQ(a.frame, Rect(20, 30, 280, 50));
+    qrb::setMaxYByShift(a, 100);
+    EXPECT_EQ(a.frame, Rect(20, 50, 280, 50));
+    qrb::setY(a, 55);
+    qrb::setMaxYByStretch(a, 60);
+    EXPECT_EQ(a.frame, Rect(20, 55, 280, 5));
+    qrb::setWidth(a, 40);
+    qrb::setHeight(a, 30);
+    EXPECT_EQ(a.frame, Rect(20, 55, 40, 30));
+    qrb::setCenterX(a, 100);
+    EXPECT_EQ(a.frame, Rect(80, 55, 40, 30));
+    qrb::setCenterY(a, 100);
+    EXPECT_EQ(a.frame, Rect(80, 85, 40, 30));
+    EXPECT_EQ(qrb::x(a), 80);
+    EXPECT_EQ(qrb::y(a), 85);
+    EXPECT_EQ(qrb::width(a), 40);
+    EXPECT_EQ(qrb::height(a), 30);
+    EXPECT_EQ(a.indexPath, platform::IndexPath::forItem(3, 0));
+}
+
+TEST_F(LayoutAidsTest, LineHeightIsOnePointMoreThanTheFontsLine)
+{
+    for (double size : { 12.0, 15.0, 17.0, 20.0 }) {
+        const auto font = platform::Font::systemFont(size);
+        EXPECT_DOUBLE_EQ(LineHeight(font), font.ascender() - font.descender() + 1) << size;
+        EXPECT_DOUBLE_EQ(LineHeight(font), font.lineHeight() + 1) << size;
+    }
+}
+
+TEST_F(LayoutAidsTest, ActionSheetLeavesTheKeyboardWithTheFieldBeingEdited)
+{
+    testsupport::VirtualClock clock;
+    auto window = std::make_shared<platform::Window>();
+    auto screen = std::make_shared<platform::ViewController>();
+    auto field = std::make_shared<platform::TextField>(Rect(20, 100, 300, 40));
+    screen->view()->addSubview(field);
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    platform::testing::ScreenDriver driver(window);
+    ASSERT_TRUE(driver.typeInto(field, "备注"));
+    ASSERT_TRUE(field->isFirstResponder());
+
+    auto sheet = platform::AlertController::create("", "", platform::AlertControllerStyle::ActionSheet);
+    sheet->addAction(platform::AlertAction::create("拍照", platform::AlertActionStyle::Default));
+    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
+    screen->presentViewController(sheet, true);
+    driver.settle();
+    EXPECT_FALSE(sheet->canBecomeFirstResponder());
+    EXPECT_FALSE(sheet->becomeFirstResponder());
+    EXPECT_FALSE(sheet->isFirstResponder());
+    EXPECT_TRUE(field->isFirstResponder());
+    ASSERT_TRUE(driver.answerAlert("取消"));
 }
