@@ -2,6 +2,7 @@
 
 #include "SDK/mqtt/MosquittoClient.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 
 std::shared_ptr<OAAppDelegate> OAAppDelegate::create()
 {
@@ -16,6 +17,8 @@ OAAppDelegate::~OAAppDelegate()
     if (mqttConnectionTimer_)
         loop.cancel(mqttConnectionTimer_);
     loop.cancel(connectKey());
+    loop.cancel(unreadKey());
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 std::string OAAppDelegate::connectKey() const

@@ -11,25 +11,34 @@
 #include "SDK/mqtt/MosquittoClientDeligate.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/AppLifecycle.h"
 
 class MosquittoClient;
 class NavigatorController;
 class MZEmojiLabel;
 class MZEmojiLabelDelegate;
+class Thread;
 enum class EmojiLabelLinkKind : int;
 namespace platform {
 class DispatchQueue;
 class Image;
+class NavigationController;
 class View;
 class ViewController;
+class Window;
 }
 
-// The application delegate: the root of the running application. It owns
-// the MQTT client and keeps the push channel connected while a user is signed
-// in (OAAppDelegateMqtt.cpp), and dispatches what the server pushes over it
-// or through remote notifications (OAAppDelegatePush.cpp). Main thread only,
-// except where an operation says otherwise.
-class OAAppDelegate : public MosquittoClientDeligate, public std::enable_shared_from_this<OAAppDelegate> {
+// The application delegate: the root of the running application. It launches
+// the application and answers its lifecycle events (OAAppDelegateLaunch.cpp),
+// runs the session sequences (OAAppDelegateSession.cpp), registers the device
+// and fetches the unread counts (OAAppDelegateDevice.cpp). It owns the window
+// and the MQTT client and keeps the push channel connected while a user is
+// signed in (OAAppDelegateMqtt.cpp), and dispatches what the server pushes
+// over it or through remote notifications (OAAppDelegatePush.cpp). Main
+// thread only, except where an operation says otherwise.
+class OAAppDelegate : public MosquittoClientDeligate,
+                      public platform::ApplicationDelegate,
+                      public std::enable_shared_from_this<OAAppDelegate> {
 public:
     // The application's state when a remote notification arrives.
     enum class ApplicationState { Active, Inactive, Background };
@@ -112,6 +121,100 @@ public:
     static constexpr int kMqttLogPriorities = 255;
     static constexpr int kMqttLogDestinations = 8;
 
+    // --- Launch, lifecycle and root interface (OAAppDelegateLaunch.cpp) ---
+    // The delegate every subsystem reaches; set by awakeFromNib, cleared when
+    // the application terminates.
+    static std::shared_ptr<OAAppDelegate> currentAppDelegate();
+    // What the main interface file does: makes the window and becomes the
+    // current delegate unless there is one.
+    void awakeFromNib();
+    const std::shared_ptr<platform::Window>& window() const { return window_; }
+    // The main tab frame and the stack it sits in; nothing while signed out.
+    std::shared_ptr<NavigatorController> tabBarController() const { return navigatorController_; }
+    const std::shared_ptr<platform::NavigationController>& rootNavigationController() const
+    {
+        return rootNavigationController_;
+    }
+
+    bool applicationWillFinishLaunching(const Json& launchOptions) override;
+    bool applicationDidFinishLaunching(const Json& launchOptions) override;
+    void applicationWillResignActive() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+    void applicationDidBecomeActive() override;
+    void applicationWillTerminate() override;
+    void applicationDidRegisterUserNotificationSettings(unsigned types) override;
+    void applicationDidRegisterForRemoteNotifications(const std::string& deviceTokenDescription) override;
+
+    // The launch's steps.
+    void appInitOnce();
+    void appAsyncInitOnce();
+    void initUserAgentAndAuth();
+    void registerNotification();
+    // Resumes the stored session, else makes the first-run splash the root.
+    void refresh();
+    // The main tab frame in the app's navigation stack becomes the root;
+    // a screen mask on the window stays.
+    void layoutUI();
+    void checkFileCachePath();
+    // Watches reachability: each change checks the push connection 0.3 s
+    // later while the internet is reachable.
+    void startNotificationNetwork();
+    void updateInterfaceWithReachability();
+    bool isReachable() const;
+    bool isForeground() const { return isForeground_; }
+    // The user agent the launch built: "morvaneOA;<version>;<form>;<system>;
+    // <channel>;<device id>;<model>".
+    static std::string buildUserAgent();
+
+    // The settings the launch and login success write reach the disk on a
+    // queue of their own, off their path; this waits until they have.
+    static void waitForSettingsOnDisk();
+
+    static constexpr double kReachabilityCheckDelay = 0.3;
+    static constexpr double kNetDiskResumeDelay = 2;
+
+    // --- Session sequences (OAAppDelegateSession.cpp) ---
+    void loginSuccess();
+    // Tells the server, then clears the local session whatever it answers.
+    static void logout();
+    void loginFail() { logout(); }
+    // A 401: logs out once, unless nobody is signed in on screen, and asks
+    // the user to sign in again.
+    void logoutByServer();
+    bool bInLogoutByServer() const { return bInLogoutByServer_; }
+    static void beforeSwitchCompany();
+    static void afterSwitchCompany();
+    // Runs the block under the crash-guard marker; a marker left behind by a
+    // crash purges the pending report instead.
+    void executeCrashReporterSafelyWithExecutionBlock(const std::function<void()>& block);
+    static std::string crashGuardMarkerPath();
+    // "Authorization" ("Bearer <token>") into, and out of, the four app-group
+    // suites the share extension reads.
+    static void shareExtensionShareData();
+    static void removeShareExtensionAuthorization();
+    static const std::vector<std::string>& shareExtensionSuites();
+
+    static constexpr const char* kReloginTitle = "重新登录";
+    static constexpr const char* kReloginMessage = "请重新登录!";
+
+    // --- Device registration and unread counts (OAAppDelegateDevice.cpp) ---
+    // POST "config"; the reply's device id, CRM mode, broker, version and
+    // notification settings are kept.
+    void sendDeviceRequest(bool ifCheckUpdateByCustom);
+    static Json deviceRequestParams();
+    // Asks for the unread counts 0.2 s later; calls within that time give one.
+    void requestUnread();
+    void __requestUnread();
+    void requestActivityUnread();
+    // After the push subscription is granted: what pushes may have missed.
+    void makeOtherMqttRelatedRequest();
+    // A 2xx reply: a chat synchronisation that failed online is retried.
+    static void onNetworkOK();
+
+    static constexpr double kUnreadDelay = 0.2;
+
+    // --- other shell topics ---
     // --- tab frame, work menu, link taps and shell utilities (OAAppDelegateTabs.cpp, OAAppDelegateLinks.cpp) ---
 private:
     std::shared_ptr<NavigatorController> navigatorController_;
@@ -191,9 +294,79 @@ public:
     // Starts the change notifications of the internet reachability.
     static void registerForReachability();
 
+public:
+    // --- Usage analytics, version check, developer tools (OAAppDelegateTools.cpp) ---
+    // Plugs usage analytics, the version check, WeChat's registration and
+    // the share extension's clean-up into the launch's and sessions' hooks
+    // and the base screen. At launch, before any screen loads.
+    static void installShellTools();
+
+    // --- URL handling, share-extension data and WeChat sharing (OAAppDelegateUrl.cpp) ---
+    // The URL entry of the older systems: CamCard's cards, the share
+    // extension's marker of this edition, documents, then WeChat. Whether
+    // the URL was handled.
+    bool applicationOpenURLSourceApplication(const std::string& url, const std::string& sourceApplication);
+    // The URL entry of the newer systems: only "shareURL.oa" and documents.
+    bool applicationOpenURLOptions(const std::string& url);
+    // The oldest URL entry: WeChat's.
+    bool applicationHandleOpenURL(const std::string& url);
+    // A document handed over by another app ("file://"): sent to one
+    // colleague, group or own department as a chat file, or saved into a
+    // net-disk folder. Nothing for a path that is no readable file.
+    void shareFilePushToContactBookViewController(const std::string& path);
+    // Logout: every key the app writes into the share extension's suites
+    // ("Authorization", "API_URL", "ContactArray") leaves all four.
+    static void removeShareExtensionData();
+    static const std::vector<std::string>& shareExtensionKeys();
+
+    // WeChat, through its kit: registered once per process; each sharing
+    // operation first checks the app is there and current.
+    static void registerWEIXIN();
+    static bool CheckWeixin();
+    static void sendTextContent(int scene, const std::string& text);
+    static void sendImageContent(int scene, const std::shared_ptr<platform::Image>& image);
+    static void sendLinkContent(int scene, const std::string& link, const std::string& title, const std::string& detail,
+        const std::shared_ptr<platform::Image>& thumbImage);
+
+    // What the document flow asks of the contact book, the net disk and the
+    // chat send pipeline, which sit above the shell: the contact book picker
+    // ("QZContactBookViewController") made with a ContactPickerRequest, the
+    // net-disk folder picker ("netDiskFolderPicker") with a FolderPickerRequest,
+    // and the chat's file sending.
+    struct ContactPickerRequest {
+        std::string title;
+        bool selMulti = false;
+        bool selGroup = false;
+        bool needFavorite = false;
+        // The picker's save-to-net-disk action.
+        std::function<void()> selectSaveDiskBlock;
+        // The chosen user ids, department ids and group ids.
+        std::function<void(const std::vector<std::string>&, const std::vector<std::string>&,
+            const std::vector<std::string>&)> completion;
+    };
+    struct FolderPickerRequest {
+        // The chosen folder: {"id", "name"}.
+        std::function<void(const Json& folder)> picked;
+        std::function<void()> cancel;
+    };
+    static constexpr const char* kContactBookViewController = "QZContactBookViewController";
+    static constexpr const char* kNetDiskFolderPicker = "netDiskFolderPicker";
+    // Local file path, duration and the conversation (made from its
+    // "targetId" and "targetType").
+    static inline std::function<void(const std::string& path, double duration, const std::shared_ptr<Thread>& thread)>
+        sendShareFile;
+    static constexpr double kShareFileDuration = 60;
+
 private:
     OAAppDelegate();
     std::string connectKey() const;
+    std::string unreadKey() const;
+    // The root the splash was made for: nobody is signed in while it is the
+    // window's root.
+    bool isSignInScreenRoot() const;
+    void localLogout();
+    // Runs the flush on the settings queue.
+    static void synchronizeLater(std::function<void()> flush);
 
     bool bIsLogined_ = false;
     std::unique_ptr<MosquittoClient> mosquittoClient_;
@@ -210,4 +383,14 @@ private:
     double mqttConnectStartedAt_ = 0;
     // The refused broker host last logged, so a check every 15 s logs it once.
     std::string refusedHost_;
+
+    // Launch, lifecycle and sessions.
+    std::shared_ptr<platform::Window> window_;
+    std::shared_ptr<platform::NavigationController> rootNavigationController_;
+    std::weak_ptr<platform::ViewController> splash_;
+    bool isForeground_ = true;
+    bool bInLogoutByServer_ = false;
+    bool appInitDone_ = false;
+    // A logout whose request is still under way.
+    bool logoutPending_ = false;
 };

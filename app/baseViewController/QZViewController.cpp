@@ -44,6 +44,8 @@ QZViewController::QZViewController(std::string nibName)
 
 void QZViewController::viewDidLoad()
 {
+    if (viewDidLoadRecorder)
+        viewDidLoadRecorder(*this);
     platform::ViewController::viewDidLoad();
     if (auto nav = navigationController())
         nav->navigationBar()->setOpaque(true);

@@ -2,6 +2,7 @@
 #include "SDK/customViews/MZEmojiLabel/MZEmojiLabelDelegate.h"
 #include "platform/ui/ViewController.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,12 @@ public:
     virtual void refresh() { }
     // The main tab frame tells a tab's first screen that its tab was chosen.
     virtual void tapOnMe() { }
+
+    // The screen's own usage-analytics page code; none in the base.
+    virtual std::string getPageCode() const { return {}; }
+    // Usage analytics (above this layer) records every screen whose view
+    // loads; empty until it is plugged in.
+    static inline std::function<void(QZViewController&)> viewDidLoadRecorder;
 
     // A tapped link of a rich label on this screen: routeLink. Screens that
     // handle @mentions, topics or their own links override it.

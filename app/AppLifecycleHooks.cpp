@@ -1,0 +1,7 @@
+#include "AppLifecycleHooks.h"
+
+AppLifecycleHooks& AppLifecycleHooks::shared()
+{
+    static AppLifecycleHooks hooks;
+    return hooks;
+}

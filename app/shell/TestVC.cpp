@@ -1,0 +1,203 @@
+#include "shell/TestVC.h"
+
+#include <nlohmann/json.hpp>
+
+#include "baseViewController/NavigationAddition.h"
+#include "OAAppDelegate.h"
+#include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/screen/ProgressFunctions.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/customViews/AlertBox.h"
+#include "SDK/mqtt/MosquittoClient.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/InterfaceRegistry.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "shell/QZPlaceholderViewController.h"
+
+namespace {
+
+constexpr double kTestPanelButtonHeight = 44;
+
+std::shared_ptr<platform::Button> testPanelButton(const std::string& title, double y,
+    std::function<void(TestVC&)> action, std::weak_ptr<TestVC> owner)
+{
+    auto button = std::make_shared<platform::Button>(platform::Rect(15, y, 290, kTestPanelButtonHeight - 6));
+    button->setTitle(title);
+    button->setTitleColor(platform::Color::whiteColor());
+    button->setBackgroundColor(platform::Color::rgb(40, 136, 229));
+    button->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+    button->addTarget(platform::ControlEvent::TouchUpInside, [owner, action](platform::Control&) {
+        if (auto self = owner.lock())
+            action(*self);
+    });
+    return button;
+}
+
+} // namespace
+
+TestVC::TestVC()
+    : QZViewController(kInterfaceName)
+{
+    registerInterface();
+}
+
+void TestVC::registerInterface()
+{
+    if (platform::InterfaceRegistry::hasBuilder(kInterfaceName))
+        return;
+    platform::InterfaceRegistry::registerBuilder(kInterfaceName, [](platform::Responder* owner) {
+        auto root = std::make_shared<platform::View>(platform::Rect(0, 0, 320, 568));
+        root->setBackgroundColor(platform::Color::whiteColor());
+        auto* screen = dynamic_cast<TestVC*>(owner);
+        if (!screen)
+            return root;
+        std::weak_ptr<TestVC> weak = std::static_pointer_cast<TestVC>(screen->shared_from_this());
+
+        auto status = std::make_shared<platform::View>(platform::Rect(0, 0, 320, TestVC::kStatusHeight + 10));
+        status->setBackgroundColor(platform::Color::rgb(238, 238, 244));
+        status->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+        auto label = std::make_shared<platform::Label>(platform::Rect(0, 5, 320, TestVC::kStatusHeight));
+        label->setFont(platform::Font::systemFont(14));
+        label->setTextColor(platform::Color::black());
+        label->setTextAlignment(platform::TextAlignment::Center);
+        label->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+        status->addSubview(label);
+        screen->statusInfoView_ = status;
+        screen->mqttStatusViewLable_ = label;
+
+        auto upper = std::make_shared<platform::View>(platform::Rect(0, TestVC::kStatusHeight + 10, 320, 60));
+        upper->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+        auto more = testPanelButton("更多测试", 10, [](TestVC& vc) { vc.showMoreTestView(); }, weak);
+        upper->addSubview(more);
+        root->addSubview(upper);
+        screen->upperView_ = upper;
+        screen->showMoreButton_ = more;
+
+        struct Entry {
+            const char* title;
+            void (TestVC::*action)();
+        } entries[] = {
+            { "网盘", &TestVC::onNetDisk },
+            { "选择文件夹", &TestVC::onSelectModeNetDisk },
+            { "选择文件", &TestVC::onSelectFiles },
+            { "同名文件", &TestVC::onTestSameNameFile },
+            { "内存泄漏", &TestVC::onTestMemoryLeak },
+            { "收起", &TestVC::hiddenTestView },
+        };
+        auto panel = std::make_shared<platform::View>(
+            platform::Rect(0, 0, 320, 10 + kTestPanelButtonHeight * std::size(entries)));
+        panel->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+        double y = 10;
+        for (const auto& entry : entries) {
+            auto action = entry.action;
+            panel->addSubview(testPanelButton(entry.title, y, [action](TestVC& vc) { (vc.*action)(); }, weak));
+            y += kTestPanelButtonHeight;
+        }
+        screen->testTempView_ = panel;
+        return root;
+    });
+}
+
+std::string TestVC::mqttStatusText(int status)
+{
+    switch (status) {
+    case 0:
+        return "MQTT 连接失败";
+    case 1:
+        return "MQTT 正在连接";
+    case 2:
+        return "MQTT 连接成功";
+    default:
+        return {};
+    }
+}
+
+void TestVC::viewDidLoad()
+{
+    QZViewController::viewDidLoad();
+    attachBackButton(*this);
+    setTitle("测试");
+    const double width = view()->bounds().size.width;
+    if (statusInfoView_) {
+        statusInfoView_->setFrame(platform::Rect(0, 0, width, statusInfoView_->frame().size.height));
+        view()->addSubview(statusInfoView_);
+    }
+    if (auto label = mqttStatusViewLable()) {
+        label->setFrame(platform::Rect(0, label->frame().origin.y, width, kStatusHeight));
+        // Read once: the screen shows the state it was opened in.
+        auto delegate = OAAppDelegate::currentAppDelegate();
+        auto* client = delegate ? delegate->getMosquittoClient() : nullptr;
+        label->setText(mqttStatusText(client ? client->nMqttStatus() : MosquittoClient::kUnconnected));
+    }
+}
+
+void TestVC::showMoreTestView()
+{
+    auto upper = upperView_.lock();
+    if (!testTempView_ || !upper)
+        return;
+    const platform::Rect below = upper->frame();
+    testTempView_->setFrame(platform::Rect(0, below.origin.y + below.size.height, view()->bounds().size.width,
+        testTempView_->frame().size.height));
+    view()->addSubview(testTempView_);
+    if (auto more = showMoreButton())
+        more->setHidden(true);
+}
+
+void TestVC::hiddenTestView()
+{
+    if (testTempView_)
+        testTempView_->removeFromSuperview();
+    if (auto more = showMoreButton())
+        more->setHidden(false);
+}
+
+void TestVC::openScreen(const std::shared_ptr<platform::ViewController>& screen)
+{
+    if (auto navigation = navigationController())
+        navigation->pushViewController(screen, true);
+    else
+        openViewController(screen);
+}
+
+void TestVC::onNetDisk()
+{
+    openScreen(QZPlaceholderViewController::screenOrPlaceholder(kNetDiskRootVC, NetDiskRootRequest {}, "网盘"));
+}
+
+void TestVC::onSelectModeNetDisk()
+{
+    NetDiskBrowserRequest request;
+    request.selectMode = true;
+    request.bSelectFolderMode = true;
+    request.selectFolderBlock = [](const Json& folder) {
+        AlertBox::showMessage("select " + jsonStringAtPath(folder, "name"), 2);
+    };
+    openScreen(QZPlaceholderViewController::screenOrPlaceholder(kNetDiskVC, request, "网盘"));
+}
+
+void TestVC::onSelectFiles()
+{
+    std::weak_ptr<TestVC> weak = std::static_pointer_cast<TestVC>(shared_from_this());
+    auto backHere = [weak] {
+        auto self = weak.lock();
+        auto navigation = self ? self->navigationController() : nullptr;
+        if (navigation)
+            navigation->popToViewController(self.get(), true);
+    };
+    NetDiskRootRequest request;
+    request.selectMode = true;
+    request.maxSelectedCount = kMaxSelectedFiles;
+    request.selectFilesDone = [backHere](const Json&) { backHere(); };
+    request.cancelBlock = backHere;
+    openScreen(QZPlaceholderViewController::screenOrPlaceholder(kNetDiskRootVC, request, "网盘"));
+}
+
+void TestVC::onTestSameNameFile()
+{
+    if (!copyPrompt_)
+        copyPrompt_ = QZPlaceholderViewController::screenOrPlaceholder(kNetDiskCopyPromptVC, 0, "同名文件");
+    showCenteredOnDimmer(copyPrompt_->view());
+}

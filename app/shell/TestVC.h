@@ -1,0 +1,77 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "baseViewController/QZViewController.h"
+#include "platform/foundation/Json.h"
+
+namespace platform {
+class Button;
+class Label;
+class View;
+}
+
+// The developer test screen behind the settings screen's test action: it
+// shows the push connection's state as it was when the screen loaded, and
+// opens the net-disk pickers to try them out. Its layout is the interface
+// file of its name.
+class TestVC : public QZViewController {
+public:
+    TestVC();
+
+    void viewDidLoad() override;
+
+    // "MQTT 连接失败", "MQTT 正在连接", "MQTT 连接成功" for the client's
+    // status 0, 1 and 2; "" for any other.
+    static std::string mqttStatusText(int status);
+
+    // --- Actions of the interface file ---
+    void showMoreTestView();
+    void hiddenTestView();
+    void onNetDisk();
+    void onSelectModeNetDisk();
+    void onSelectFiles();
+    void onTestSameNameFile();
+    // Nothing to try yet (the platform sends no memory warnings).
+    void onTestMemoryLeak() { }
+    void testKaoqin() { }
+
+    // What the net-disk screens, above the shell, are made with.
+    struct NetDiskRootRequest {
+        bool selectMode = false;
+        int maxSelectedCount = 0;
+        std::function<void(const Json& files)> selectFilesDone;
+        std::function<void()> cancelBlock;
+    };
+    struct NetDiskBrowserRequest {
+        bool selectMode = false;
+        bool bSelectFolderMode = false;
+        // The chosen folder: {"id", "name"}.
+        std::function<void(const Json& folder)> selectFolderBlock;
+    };
+    static constexpr const char* kNetDiskRootVC = "NetDiskRootVC";
+    static constexpr const char* kNetDiskVC = "NetDiskVC";
+    static constexpr const char* kNetDiskCopyPromptVC = "NetDiskCopyPromptVC";
+    static constexpr int kMaxSelectedFiles = 8;
+    static constexpr double kStatusHeight = 40;
+    static constexpr const char* kInterfaceName = "TestVC";
+
+    // Outlets.
+    std::shared_ptr<platform::View> statusInfoView() const { return statusInfoView_; }
+    std::shared_ptr<platform::Label> mqttStatusViewLable() const { return mqttStatusViewLable_.lock(); }
+    std::shared_ptr<platform::View> testTempView() const { return testTempView_; }
+    std::shared_ptr<platform::Button> showMoreButton() const { return showMoreButton_.lock(); }
+
+private:
+    static void registerInterface();
+    void openScreen(const std::shared_ptr<platform::ViewController>& screen);
+
+    std::shared_ptr<platform::View> statusInfoView_;
+    std::weak_ptr<platform::Label> mqttStatusViewLable_;
+    std::shared_ptr<platform::View> testTempView_;
+    std::weak_ptr<platform::Button> showMoreButton_;
+    std::weak_ptr<platform::View> upperView_;
+    std::shared_ptr<platform::ViewController> copyPrompt_;
+};
