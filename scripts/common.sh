@@ -34,6 +34,12 @@ configure() {
   cmake "${generator[@]}" -B "$dir" "$@"
 }
 
+# Where scripts/run and scripts/gallery take QuorbelApp and the demo service
+# from: the Release build they make, or (QUORBEL_RUN_BUILD_DIR, for the tests'
+# smoke run) a build folder whose programs are used as they are.
+programs=${QUORBEL_RUN_BUILD_DIR:-$root/build/release}
+logs=${QUORBEL_RUN_BUILD_DIR:-$root/build}
+
 # The demo service's account that scripts/run and scripts/gallery sign in
 # with; tools/demo-service/world.json keeps only its salted digest.
 demo_login=13800138000
@@ -43,6 +49,7 @@ demo_password=demo1234
 # output in LOG; one line of progress on stderr.   build_release LOG
 build_release() {
   local log=$1
+  [ -z "${QUORBEL_RUN_BUILD_DIR:-}" ] || return 0
   mkdir -p "$root/build"
   : >"$log"
   printf '%s: building QuorbelApp and the demo service (log: %s)...' "scripts/$(basename "$0")" "$log" >&2
@@ -57,7 +64,7 @@ build_release() {
 # closes and the service stops with its broker.   start_demo LOG
 start_demo() {
   local log=$1
-  coproc DEMO { exec "$root/build/release/tools/demo-service/quorbel-demo-service" --log "$log"; }
+  coproc DEMO { exec "$programs/tools/demo-service/quorbel-demo-service" --log "$log"; }
   demo_pid=$DEMO_PID
   if ! read -r -t 60 demo_url demo_broker_port <&"${DEMO[0]}" || [ -z "$demo_broker_port" ]; then
     echo "scripts/$(basename "$0"): the demo service did not start (its requests log: $log)" >&2

@@ -614,7 +614,11 @@ Json DemoWorld::syncChats(const std::string& userId, const Json& syncReq) const
             chatChanges.push_back(s.threadJson(*chat, userId));
         Json msgChanges = Json::array();
         std::int64_t msgVersion = std::max(msgSince, s.lastVersion);
-        if (msgs.size() > msgLimit) {
+        if (msgs.size() > msgLimit && msgSince == 0) {
+            // A first synchronisation takes only the newest messages; older
+            // ones come as history pages when a conversation asks for them.
+            msgs.erase(msgs.begin(), msgs.end() - static_cast<std::ptrdiff_t>(msgLimit));
+        } else if (msgs.size() > msgLimit) {
             msgs.resize(msgLimit);
             msgVersion = msgs.back().second->version;
         }
