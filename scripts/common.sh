@@ -61,10 +61,11 @@ build_release() {
 # Starts the demo service with its broker on free loopback ports and sets
 # demo_url and demo_broker_port. The service reads its standard input from a
 # pipe this shell holds: when the shell ends, however it ends, the pipe
-# closes and the service stops with its broker.   start_demo LOG
+# closes and the service stops with its broker.   start_demo LOG [OPTIONS...]
 start_demo() {
   local log=$1
-  coproc DEMO { exec "$programs/tools/demo-service/quorbel-demo-service" --log "$log"; }
+  shift
+  coproc DEMO { exec "$programs/tools/demo-service/quorbel-demo-service" --log "$log" "$@"; }
   demo_pid=$DEMO_PID
   if ! read -r -t 60 demo_url demo_broker_port <&"${DEMO[0]}" || [ -z "$demo_broker_port" ]; then
     echo "scripts/$(basename "$0"): the demo service did not start (its requests log: $log)" >&2

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
+
 #include "demo/DemoTestAccount.h"
 #include "support/TestHome.h"
 
@@ -267,4 +269,24 @@ TEST(DemoWorldTest, APostedMessageIsAcknowledgedAndDeliveredOnce)
         EXPECT_NE(error.find(r.reason), std::string::npos) << error;
     }
     EXPECT_EQ(world->messageCount(), 5u);
+}
+
+TEST(DemoWorldTest, ChatterComesFromColleaguesWithoutAnAccount)
+{
+    Json seed = smallSeed();
+    seed["accounts"] = Json::array({ { { "login", "jia" }, { "userId", "1" }, { "salt", "s" },
+        { "sha256", DemoWorld::hashPassword("s", "p") } } });
+    std::string error;
+    auto world = DemoWorld::fromText(seed.dump(), error);
+    ASSERT_TRUE(world) << error;
+    std::set<std::string> speakers;
+    for (std::size_t step = 0; step < 6; ++step) {
+        auto pushes = world->chatter(step);
+        ASSERT_TRUE(pushes);
+        ASSERT_EQ(pushes->size(), 3u);  // the acknowledgement and the two others of the group
+        speakers.insert((*pushes)[0].topic);
+        EXPECT_EQ(Json::parse((*pushes)[1].payload)["content"]["targetId"], "40");
+    }
+    EXPECT_EQ(speakers, (std::set<std::string> { "u/2", "u/3" }));
+    EXPECT_EQ(world->messageCount(), 9u);
 }

@@ -1,6 +1,7 @@
 #include "DemoService.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -101,6 +102,8 @@ struct DemoService::Routes {
     std::vector<Route> list;
 
     std::mutex outputLock;
+    std::condition_variable stopChatter;
+    bool stopping = false;  // under outputLock
     std::ofstream logFile;
     std::set<std::string> namedPaths;  // unserved paths already told
 };
@@ -123,18 +126,18 @@ DemoService::DemoService(DemoWorld& world, Options options)
         const auto user = world_.signIn(textAt(c.body, "username"), textAt(c.body, "password"));
         if (!user)
             return refused("1", "用户名或密码错误");
-        return ok(world_.profile(*user, endpoints_));
+        return ok(world_.profile(*user, endpoints()));
     });
-    add("GET", "profile", [this](const DemoCall& c) { return ok(world_.profile(c.userId, endpoints_)); });
+    add("GET", "profile", [this](const DemoCall& c) { return ok(world_.profile(c.userId, endpoints())); });
     add("POST", "profile/runas", [this](const DemoCall& c) {
         // One organisation: the only profile to run as is the user's own.
         if (textAt(c.body, "id") != c.userId)
             return refused("1", "没有这个公司的账号");
-        return ok(world_.profile(c.userId, endpoints_));
+        return ok(world_.profile(c.userId, endpoints()));
     });
     add("GET", "profile/logout", [](const DemoCall&) { return ok(Json::object()); });
     // The shell.
-    add("POST", "config", [this](const DemoCall& c) { return ok(world_.deviceConfig(c.body, endpoints_)); });
+    add("POST", "config", [this](const DemoCall& c) { return ok(world_.deviceConfig(c.body, endpoints())); });
     add("GET", "notifications/unreadcount", [](const DemoCall&) {
         return ok({ { "unread", "0" }, { "draftBoxUnread", "0" }, { "postUnread", "0" } });
     });
@@ -162,11 +165,19 @@ DemoService::DemoService(DemoWorld& world, Options options)
 
     service_ = std::make_unique<testsupport::FakeRestService>();
     service_->on("*", "/*", [this](const FakeRestRequest& request) { return handle(request); });
-    endpoints_ = { baseUrl(), options_.brokerHost, options_.brokerPort };
+    endpoints_.set({ service_->url("/"), options_.brokerHost, options_.brokerPort });
 }
 
 DemoService::~DemoService()
 {
+    if (chatter_) {
+        {
+            std::lock_guard lock(routes_->outputLock);
+            routes_->stopping = true;
+        }
+        routes_->stopChatter.notify_all();
+        chatter_->join();
+    }
     // The REST workers stop before the routes and the push client they use go.
     service_.reset();
     push_.reset();
@@ -176,13 +187,35 @@ bool DemoService::start(std::string& error)
 {
     if (options_.brokerPort == 0)
         return true;
-    return push_->start(options_.brokerHost, options_.brokerPort, kAppMessageTopic,
-        [this](const Json& payload) { receivePublished(payload); }, error);
+    if (!push_->start(options_.brokerHost, options_.brokerPort, kAppMessageTopic,
+            [this](const Json& payload) { receivePublished(payload); }, error))
+        return false;
+    if (options_.chatterSeconds > 0)
+        chatter_ = std::make_unique<std::thread>([this] { chatterLoop(); });
+    return true;
+}
+
+void DemoService::chatterLoop()
+{
+    for (std::size_t step = 0;; ++step) {
+        {
+            std::unique_lock lock(routes_->outputLock);
+            if (routes_->stopChatter.wait_for(lock, std::chrono::duration<double>(options_.chatterSeconds),
+                    [&] { return routes_->stopping; }))
+                return;
+        }
+        const auto pushes = world_.chatter(step);
+        if (!pushes)
+            return;
+        for (const auto& push : *pushes)
+            push_->publish(push.topic, push.payload);
+        log(timestamp() + " chatter: " + std::to_string(pushes->size()) + " pushes");
+    }
 }
 
 std::string DemoService::baseUrl() const
 {
-    return service_->url("/");
+    return endpoints_.get(&DemoWorld::Endpoints::apiBase);
 }
 
 FakeRestReply DemoService::handle(const FakeRestRequest& request)

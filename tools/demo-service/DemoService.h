@@ -2,8 +2,10 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "DemoWorld.h"
+#include "platform/foundation/Guarded.h"
 
 namespace testsupport {
 class FakeRestService;
@@ -28,6 +30,9 @@ public:
         std::string logPath;
         // Where unserved paths and refused pushes are named; null: nowhere.
         std::ostream* console = nullptr;
+        // Every so many seconds a colleague writes in a group (0: never), so
+        // that pushes arrive while the app is tried.
+        double chatterSeconds = 0;
     };
 
     DemoService(DemoWorld& world, Options options);
@@ -41,7 +46,7 @@ public:
 
     // "http://127.0.0.1:<port>/": the API base the profile hands the app.
     std::string baseUrl() const;
-    const DemoWorld::Endpoints& endpoints() const { return endpoints_; }
+    DemoWorld::Endpoints endpoints() const { return endpoints_.get(); }
 
 private:
     struct Routes;
@@ -49,11 +54,14 @@ private:
     void receivePublished(const Json& payload);
     void log(const std::string& line);
     void tellConsole(const std::string& line);
+    void chatterLoop();
 
     DemoWorld& world_;
     Options options_;
-    DemoWorld::Endpoints endpoints_;
+    // Known once the REST port is, which is after the first request could come.
+    platform::Guarded<DemoWorld::Endpoints> endpoints_;
     std::unique_ptr<Routes> routes_;
     std::unique_ptr<DemoPush> push_;
     std::unique_ptr<testsupport::FakeRestService> service_;
+    std::unique_ptr<std::thread> chatter_;
 };

@@ -741,6 +741,30 @@ std::optional<std::vector<DemoWorld::Push>> DemoWorld::postMessage(const std::st
     });
 }
 
+std::optional<std::vector<DemoWorld::Push>> DemoWorld::chatter(std::size_t step)
+{
+    static const char* const lines[] = { "收到，我下午看一下。", "会议室改到三楼了。", "这个方案我觉得可以。",
+        "谁有空帮忙看下测试报告？", "辛苦了！" };
+    const auto pick = state_->withLock([&](const State& s) -> std::optional<std::pair<std::string, std::string>> {
+        std::vector<std::pair<std::string, std::string>> speakers;  // group, member
+        for (const auto& chat : s.chats)
+            if (chat.group)
+                for (const auto& member : chat.members)
+                    if (!s.accountOf(member))
+                        speakers.emplace_back(chat.id, member);
+        if (speakers.empty())
+            return std::nullopt;
+        return speakers[step % speakers.size()];
+    });
+    if (!pick)
+        return std::nullopt;
+    const std::string line = lines[step % std::size(lines)];
+    const Json content { { "targetId", pick->first }, { "targetType", "1" }, { "contentType", "0" },
+        { "content", Json { { "text", line } }.dump() }, { "uuid", "chatter-" + std::to_string(nowMs()) + "-" + std::to_string(step) } };
+    std::string error;
+    return postMessage(pick->second, content, error);
+}
+
 // --- Inspection ---
 
 std::vector<std::string> DemoWorld::userIds() const

@@ -92,6 +92,11 @@ public:
     std::optional<std::vector<Push>> postMessage(const std::string& senderId, const Json& content,
                                                  std::string& error);
 
+    // A colleague without an account says something in a group, as a
+    // posted message: step n picks the group and the line. Absent when no
+    // group has such a member.
+    std::optional<std::vector<Push>> chatter(std::size_t step);
+
     // --- For tests and the demo's own log ---
     std::vector<std::string> userIds() const;
     std::string fullnameOf(const std::string& userId) const;

@@ -1,7 +1,7 @@
 // quorbel-demo-service: the product's REST paths and pushes from a seeded
 // in-memory world, for trying the app by hand (scripts/run, scripts/gallery).
 //
-//   quorbel-demo-service [--world FILE] [--log FILE] [--keep-stdin]
+//   quorbel-demo-service [--world FILE] [--log FILE] [--chatter SECONDS] [--keep-stdin]
 //   quorbel-demo-service --hash PASSWORD
 //
 // Starts a mosquitto broker on a free loopback port and the REST paths on
@@ -11,9 +11,11 @@
 // standard input ends (unless --keep-stdin), so a script that holds the
 // other end of a pipe to it never leaves it behind; the broker also ends
 // when this process is killed outright. --hash prints a new salt and the
-// digest to put into an account of the world file.
+// digest to put into an account of the world file. With --chatter a
+// colleague writes in a group every so many seconds.
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <pthread.h>
@@ -29,7 +31,7 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: quorbel-demo-service [--world FILE] [--log FILE] [--keep-stdin]\n"
+    std::cerr << "usage: quorbel-demo-service [--world FILE] [--log FILE] [--chatter SECONDS] [--keep-stdin]\n"
                  "       quorbel-demo-service --hash PASSWORD\n";
     return 2;
 }
@@ -53,12 +55,18 @@ int main(int argc, char** argv)
     std::string worldPath = QUORBEL_DEMO_WORLD;
     std::string logPath;
     bool keepStdin = false;
+    double chatterSeconds = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--world" && i + 1 < argc) {
             worldPath = argv[++i];
         } else if (arg == "--log" && i + 1 < argc) {
             logPath = argv[++i];
+        } else if (arg == "--chatter" && i + 1 < argc) {
+            char* end = nullptr;
+            chatterSeconds = std::strtod(argv[++i], &end);
+            if (!end || *end != '\0' || !(chatterSeconds >= 1 && chatterSeconds <= 86400))
+                return usage();
         } else if (arg == "--keep-stdin") {
             keepStdin = true;
         } else if (arg == "--hash" && i + 1 < argc) {
@@ -97,6 +105,7 @@ int main(int argc, char** argv)
     options.brokerPort = broker.port();
     options.logPath = logPath;
     options.console = &std::cerr;
+    options.chatterSeconds = chatterSeconds;
     DemoService service(*world, options);
     if (!service.start(error)) {
         std::cerr << "quorbel-demo-service: " << error << "\n";
