@@ -115,6 +115,7 @@ protected:
         DemoService::Options options;
         options.brokerPort = broker.port();
         options.console = &console;
+        options.logPath = home.path() + "/demo-service.log";
         service = std::make_unique<DemoService>(*world, options);
         ASSERT_TRUE(service->start(error)) << error;
     }
@@ -213,6 +214,13 @@ TEST_F(DemoServiceTest, SignInPointsTheAppAtTheServiceAndItsBroker)
     EXPECT_EQ(call("notifications/unreadcount", ApiRequestMethod::GET, nullptr).data["postUnread"], "0");
     EXPECT_EQ(logouts, 0);
     EXPECT_EQ(console.str(), "");
+
+    // Every request is logged, by path and user, never with its secrets.
+    const std::string log = testsupport::readFileBytes(home.path() + "/demo-service.log");
+    EXPECT_NE(log.find(" POST /profile/login 200\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" GET /profile 200 user 1001\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(kDemoPassword), std::string::npos);
+    EXPECT_EQ(log.find(world->tokenFor("1001")), std::string::npos);
 }
 
 TEST_F(DemoServiceTest, TheStoresChatPullFillsTheChatListAndHistory)

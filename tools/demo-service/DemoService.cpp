@@ -164,6 +164,7 @@ DemoService::DemoService(DemoWorld& world, Options options)
     add("PUT", "subject/chats/*", [](const DemoCall&) { return ok(Json::object()); });
 
     service_ = std::make_unique<testsupport::FakeRestService>();
+    service_->keepRequests(false);
     service_->on("*", "/*", [this](const FakeRestRequest& request) { return handle(request); });
     endpoints_.set({ service_->url("/"), options_.brokerHost, options_.brokerPort });
 }
