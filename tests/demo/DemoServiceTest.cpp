@@ -22,6 +22,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
 #include "store/LocalCache.h"
 #include "store/LocalCacheNotifyCenter.h"
 #include "support/Broker.h"
@@ -78,9 +81,9 @@ public:
     {
         return runUntil([&] { return subscribed_ == static_cast<int>(topics_.size()); });
     }
-    void publish(const std::string& topic, const Json& payload)
+    void publish(const std::string& topic, const Json& payload) { publishText(topic, payload.dump()); }
+    void publishText(const std::string& topic, const std::string& text)
     {
-        const std::string text = payload.dump();
         mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(text.size()), text.data(), 0, false);
     }
     std::vector<std::pair<std::string, Json>> received() const { return received_.get(); }
@@ -358,4 +361,37 @@ TEST_F(DemoServiceTest, AChatMessagePublishedByTheAppIsAcknowledgedAndPushedToTh
     EXPECT_TRUE(outsider.received().empty());
     EXPECT_EQ(colleague.on("u/1002").size(), 1u);
     EXPECT_EQ(world->messageCount(), 12u);
+
+    // Payloads that are no message object are dropped and named, each once.
+    for (const std::string& text : { std::string("not json"), std::string(50000, '['), std::string("[1]") }) {
+        const std::size_t before = console.str().size();
+        colleague.publishText("messages/add", text);
+        ASSERT_TRUE(runUntil([&] { return console.str().size() > before; }));
+        EXPECT_NE(console.str().find("no JSON object", before), std::string::npos);
+    }
+    EXPECT_EQ(world->messageCount(), 12u);
+}
+
+TEST_F(DemoServiceTest, BodiesThatAreNoJsonGetAClearRefusal)
+{
+    ASSERT_FALSE(signIn().message);
+    // The app's client sends only JSON; the transport underneath it sends
+    // anything, which shows what the service does with the rest.
+    for (const std::string& body : { std::string("{\"syncReq\":"), std::string(100000, '['),
+             std::string("{\"a\":\"\0\"}", 9) }) {
+        platform::HttpRequest request;
+        request.method = platform::HttpMethod::post;
+        request.url = service->baseUrl() + "messages/sync";
+        request.setHeader("Authorization", "Bearer " + world->tokenFor("1001"));
+        request.setHeader("Content-Type", "application/json");
+        request.body = body;
+        std::optional<platform::HttpResponse> response;
+        platform::HttpClient::shared().send(std::move(request),
+            [&](const platform::HttpResponse& r) { response = r; });
+        ASSERT_TRUE(runUntil([&] { return response.has_value(); }));
+        EXPECT_EQ(response->statusCode, 400);
+        const Json reply = response->json().value_or(Json());
+        EXPECT_EQ(reply.value("status", ""), "400");
+        EXPECT_EQ(reply.value("message", ""), "请求内容不是 JSON");
+    }
 }

@@ -1,7 +1,6 @@
 #include "DemoPush.h"
 
 #include <chrono>
-#include <iostream>
 #include <unistd.h>
 
 #include <mosquitto.h>
@@ -101,11 +100,6 @@ void DemoPush::onMessage(mosquitto*, void* self, const mosquitto_message* messag
     auto* push = static_cast<DemoPush*>(self);
     const std::string_view text(static_cast<const char*>(message->payload),
         message->payloadlen > 0 ? static_cast<std::size_t>(message->payloadlen) : 0);
-    const Json payload = platform::parseJson(text);
-    if (!payload.is_object()) {
-        std::cerr << "quorbel-demo-service: dropped a message on " << message->topic << " that is no JSON object\n";
-        return;
-    }
     if (push->handler_)
-        push->handler_(payload);
+        push->handler_(platform::parseJson(text));
 }

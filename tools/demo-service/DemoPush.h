@@ -15,8 +15,8 @@ struct mosquitto_message;
 // reconnects after a drop.
 class DemoPush {
 public:
-    // Called on the client's thread with each JSON object that arrives on
-    // the listened topic; anything else arriving there is logged and dropped.
+    // Called on the client's thread with each payload that arrives on the
+    // listened topic, read as JSON (discarded when it is none).
     using Handler = std::function<void(const Json& payload)>;
 
     DemoPush();

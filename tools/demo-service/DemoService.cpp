@@ -273,6 +273,11 @@ FakeRestReply DemoService::handle(const FakeRestRequest& request)
 
 void DemoService::receivePublished(const Json& payload)
 {
+    if (!payload.is_object()) {
+        log(timestamp() + " MQTT " + kAppMessageTopic + ": dropped a payload that is no JSON object");
+        tellConsole(std::string("dropped a payload on ") + kAppMessageTopic + " that is no JSON object");
+        return;
+    }
     const std::string action = textAt(payload, "action");
     const Json content = payload.value("content", Json());
     if (action != "messages/add") {
