@@ -23,10 +23,6 @@ extern char** environ;
 
 namespace {
 
-// Whether the app takes --server and --sign-in and shows the tab frame once
-// signed in; until then the run is checked for what it leaves behind only.
-constexpr bool kAppSignsInFromTheCommandLine = false;
-
 bool runScriptAcceptsConnections(int port)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -66,6 +62,9 @@ TEST(RunScriptTest, ShowsTheTabFrameAndLeavesNothingRunning)
     const std::string out = sandbox.path() + "/out.txt";
     const std::string err = sandbox.path() + "/err.txt";
     const std::string home = sandbox.path() + "/app-home";
+    // The demo service's log of this run: what it already holds is older.
+    const std::string requestLog = QUORBEL_BUILD_DIR "/demo-service.log";
+    const std::size_t logBefore = testsupport::readFileBytes(requestLog).size();
     const std::string command = "printf 'dump\\nquit\\n' | QUORBEL_RUN_BUILD_DIR='" QUORBEL_BUILD_DIR "' '"
         QUORBEL_SOURCE_DIR "/scripts/run' --home '" + home + "' >'" + out + "' 2>'" + err + "'";
     std::vector<std::string> args { "/bin/bash", "-c", command };
@@ -101,8 +100,13 @@ TEST(RunScriptTest, ShowsTheTabFrameAndLeavesNothingRunning)
     EXPECT_FALSE(runScriptAcceptsConnections(std::stoi(where[1])));
     EXPECT_FALSE(runScriptAcceptsConnections(std::stoi(where[2])));
 
-    if (!kAppSignsInFromTheCommandLine)
-        GTEST_SKIP() << "the app does not yet take --server and --sign-in; the tab frame is not checked";
+    // Signed in as the demo user, the app shows the main tab frame. An app
+    // that takes no --sign-in yet never asks the service to log in.
+    const std::string requests = testsupport::readFileBytes(requestLog).substr(logBefore);
+    if (requests.find(" POST /profile/login 200") == std::string::npos)
+        GTEST_SKIP() << "the app did not sign in from its command line (it takes no --server and --sign-in yet), "
+                        "so the tab frame is not checked";
     for (const char* title : { "工作台", "企信", "分享", "通讯录" })
         EXPECT_NE(shown.find(title), std::string::npos) << title << "\n" << shown;
+    EXPECT_NE(requests.find(" POST /messages/sync 200 user 1001"), std::string::npos) << requests;
 }
