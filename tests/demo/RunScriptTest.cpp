@@ -65,8 +65,10 @@ TEST(RunScriptTest, ShowsTheTabFrameAndLeavesNothingRunning)
     // The demo service's log of this run: what it already holds is older.
     const std::string requestLog = QUORBEL_BUILD_DIR "/demo-service.log";
     const std::size_t logBefore = testsupport::readFileBytes(requestLog).size();
-    const std::string command = "printf 'dump\\nquit\\n' | QUORBEL_RUN_BUILD_DIR='" QUORBEL_BUILD_DIR "' '"
-        QUORBEL_SOURCE_DIR "/scripts/run' --home '" + home + "' >'" + out + "' 2>'" + err + "'";
+    const std::string shot = sandbox.path() + "/chat-tab.png";
+    const std::string command = "printf 'dump\\ntap 企信\\nwait 2\\nshot " + shot
+        + "\\nquit\\n' | QUORBEL_RUN_BUILD_DIR='" QUORBEL_BUILD_DIR "' '" QUORBEL_SOURCE_DIR "/scripts/run' --home '" + home
+        + "' >'" + out + "' 2>'" + err + "'";
     std::vector<std::string> args { "/bin/bash", "-c", command };
     std::vector<char*> argv;
     for (auto& a : args)
@@ -94,6 +96,7 @@ TEST(RunScriptTest, ShowsTheTabFrameAndLeavesNothingRunning)
         << told;
     EXPECT_NE(told.find("signed in as the demo user 13800138000, password demo1234"), std::string::npos) << told;
     EXPECT_NE(shown.find("> quit"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("> tap 企信"), std::string::npos) << shown;
 
     // Nothing it started is left: not the app, the service nor its broker.
     EXPECT_EQ(runScriptProcessesNaming(home), std::vector<std::string>());
@@ -108,5 +111,8 @@ TEST(RunScriptTest, ShowsTheTabFrameAndLeavesNothingRunning)
                         "so the tab frame is not checked";
     for (const char* title : { "工作台", "企信", "分享", "通讯录" })
         EXPECT_NE(shown.find(title), std::string::npos) << title << "\n" << shown;
+    EXPECT_EQ(shown.find("error:"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("wrote " + shot), std::string::npos) << shown;
+    // Within the wait the app has pulled the demo user's chats.
     EXPECT_NE(requests.find(" POST /messages/sync 200 user 1001"), std::string::npos) << requests;
 }
