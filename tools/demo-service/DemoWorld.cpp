@@ -777,11 +777,6 @@ std::vector<std::string> DemoWorld::userIds() const
     });
 }
 
-std::string DemoWorld::fullnameOf(const std::string& userId) const
-{
-    return state_->withLock([&](const State& s) { return s.nameOf(userId); });
-}
-
 std::size_t DemoWorld::messageCount() const
 {
     return state_->withLock([](const State& s) {

@@ -97,9 +97,8 @@ public:
     // group has such a member.
     std::optional<std::vector<Push>> chatter(std::size_t step);
 
-    // --- For tests and the demo's own log ---
+    // --- Inspection ---
     std::vector<std::string> userIds() const;
-    std::string fullnameOf(const std::string& userId) const;
     std::size_t messageCount() const;
 
     // The world's data, behind the lock (DemoWorld.cpp).
