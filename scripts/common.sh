@@ -33,3 +33,54 @@ configure() {
   fi
   cmake "${generator[@]}" -B "$dir" "$@"
 }
+
+# Where scripts/run and scripts/gallery take QuorbelApp and the demo service
+# from: the Release build they make, or (QUORBEL_RUN_BUILD_DIR, for the tests'
+# smoke run) a build folder whose programs are used as they are.
+programs=${QUORBEL_RUN_BUILD_DIR:-$root/build/release}
+logs=${QUORBEL_RUN_BUILD_DIR:-$root/build}
+
+# The demo service's account that scripts/run and scripts/gallery sign in
+# with; tools/demo-service/world.json keeps only its salted digest.
+demo_login=13800138000
+demo_password=demo1234
+
+# Builds QuorbelApp and the demo service in Release into build/release, the
+# output in LOG; one line of progress on stderr.   build_release LOG
+build_release() {
+  local log=$1
+  [ -z "${QUORBEL_RUN_BUILD_DIR:-}" ] || return 0
+  mkdir -p "$root/build"
+  : >"$log"
+  printf '%s: building QuorbelApp and the demo service (log: %s)...' "scripts/$(basename "$0")" "$log" >&2
+  quiet_build "$log" configure "$root/build/release" -S "$root" -DCMAKE_BUILD_TYPE=Release -DQUORBEL_TESTS=OFF
+  quiet_build "$log" cmake --build "$root/build/release" -j "$(nproc)" --target QuorbelApp quorbel-demo-service
+  echo ' done' >&2
+}
+
+# Starts the demo service with its broker on free loopback ports and sets
+# demo_url and demo_broker_port. The service reads its standard input from a
+# pipe this shell holds: when the shell ends, however it ends, the pipe
+# closes and the service stops with its broker.   start_demo LOG [OPTIONS...]
+start_demo() {
+  local log=$1
+  shift
+  coproc DEMO { exec "$programs/tools/demo-service/quorbel-demo-service" --log "$log" "$@"; }
+  demo_pid=$DEMO_PID
+  if ! read -r -t 60 demo_url demo_broker_port <&"${DEMO[0]}" || [ -z "$demo_broker_port" ]; then
+    echo "scripts/$(basename "$0"): the demo service did not start (its requests log: $log)" >&2
+    stop_demo
+    return 1
+  fi
+}
+
+# Stops the demo service (and so its broker) if it runs.   stop_demo
+stop_demo() {
+  [ -n "${demo_pid:-}" ] || return 0
+  if [ -n "${DEMO[1]:-}" ]; then
+    eval "exec ${DEMO[1]}>&-"
+  fi
+  kill "$demo_pid" 2>/dev/null || true
+  wait "$demo_pid" 2>/dev/null || true
+  demo_pid=
+}

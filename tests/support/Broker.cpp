@@ -11,6 +11,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <spawn.h>
 #include <sstream>
@@ -97,6 +98,32 @@ bool runTool(const std::vector<std::string>& args, const std::string& outputFile
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Starts the program in a process group of its own that the kernel ends
+// (SIGTERM) when the calling thread ends. posix_spawn cannot ask for the
+// parent-death signal, so this forks; between fork and exec the child calls
+// only async-signal-safe functions.
+pid_t spawnTiedToThisThread(const std::vector<char*>& argv, const std::string& output)
+{
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    ::setpgid(0, 0);
+    // The caller may block the stop signals to wait for them itself; the
+    // broker must get them.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
+        ::_exit(127);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
+        ::_exit(127);
+    ::execve(argv[0], argv.data(), environ);
+    ::_exit(127);
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path);
@@ -125,6 +152,7 @@ Broker::Broker(Options options)
         return;
     }
     dir_ = pattern;
+    options_.endWithThisThread = options.endWithThisThread;
     if (!options.username.empty() && !options.password.empty() && supportsPasswords())
         options_ = std::move(options);
     for (int attempt = 0; attempt < kStartAttempts && !isRunning(); ++attempt) {
@@ -197,17 +225,25 @@ bool Broker::startOnce(int port)
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        error_ = "cannot start " + program + ": " + std::strerror(rc);
-        return false;
+    if (options.endWithThisThread) {
+        pid = spawnTiedToThisThread(argv, output);
+        if (pid < 0) {
+            error_ = "cannot start " + program + ": " + std::strerror(errno);
+            return false;
+        }
+    } else {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            error_ = "cannot start " + program + ": " + std::strerror(rc);
+            return false;
+        }
     }
     pid_ = pid;
 

@@ -19,6 +19,11 @@ public:
         // mosquitto_passwd; see supportsPasswords()).
         std::string username;
         std::string password;
+        // The broker ends when the thread that started it ends, even when
+        // this process is killed outright, and a Ctrl-C at the terminal
+        // reaches only this process (the broker gets a process group of its
+        // own). For a long-lived program such as the demo service.
+        bool endWithThisThread = false;
     };
 
     Broker();

@@ -234,6 +234,7 @@ struct FakeRestService::State {
     bool stopping = false;
     std::vector<Route> routes;
     std::vector<FakeRestRequest> requests;
+    bool keepRequests = true;
 
     // Waits up to `seconds`; false when the service is stopping.
     bool pause(double seconds)
@@ -299,7 +300,8 @@ struct FakeRestService::State {
         }
         {
             std::lock_guard lock(mutex);
-            requests.push_back(record);
+            if (keepRequests)
+                requests.push_back(record);
         }
 
         FakeRestReply reply = FakeRestReply::json(Json { { "error", "no route" } }, 404);
@@ -418,6 +420,12 @@ void FakeRestService::on(std::string method, std::string path, Handler handler)
 void FakeRestService::on(std::string method, std::string path, FakeRestReply reply)
 {
     on(std::move(method), std::move(path), [reply = std::move(reply)](const FakeRestRequest&) { return reply; });
+}
+
+void FakeRestService::keepRequests(bool keep)
+{
+    std::lock_guard lock(d_->mutex);
+    d_->keepRequests = keep;
 }
 
 std::vector<FakeRestRequest> FakeRestService::requests() const

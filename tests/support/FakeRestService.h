@@ -83,6 +83,11 @@ public:
     void on(std::string method, std::string path, Handler handler);
     void on(std::string method, std::string path, FakeRestReply reply);
 
+    // Every request is kept for requests() unless this is turned off: a
+    // long-running program that never asks (the demo service) would
+    // otherwise grow with each request.
+    void keepRequests(bool keep);
+
     // Thread-safe snapshots.
     std::vector<FakeRestRequest> requests() const;
     std::size_t requestCount() const;

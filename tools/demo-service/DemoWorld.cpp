@@ -1,0 +1,788 @@
+#include "DemoWorld.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include "platform/foundation/JsonParse.h"
+
+namespace {
+
+// The broker's topic the app publishes chat messages to, and each user's own.
+constexpr const char* kMessageTopic = "messages/add";
+constexpr const char* kUserTopicPrefix = "u/";
+constexpr int kMaxHistoryPage = 200;
+
+std::int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// A version or id text as a number; 0 for anything else.
+std::int64_t numberOf(const std::string& text)
+{
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    return end && end != text.c_str() && *end == '\0' && value > 0 ? value : 0;
+}
+
+std::string hexOf(const unsigned char* bytes, std::size_t length)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(length * 2);
+    for (std::size_t i = 0; i < length; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+std::string sha256Hex(std::string_view text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        return {};
+    return hexOf(digest, length);
+}
+
+std::string lowerCase(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+// A member as the app reads ids: a text, or a whole number as its digits.
+std::string textOf(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return {};
+    const auto it = object.find(key);
+    if (it == object.end())
+        return {};
+    if (it->is_string())
+        return it->get<std::string>();
+    if (it->is_number_integer())
+        return it->dump();
+    return {};
+}
+
+// The seed's faults, each naming where it lies ("users[2]: ...").
+struct SeedError {
+    std::string message;
+};
+
+[[noreturn]] void fail(const std::string& where, const std::string& what)
+{
+    throw SeedError { where + ": " + what };
+}
+
+std::string requiredText(const Json& object, const char* key, const std::string& where)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
+        fail(where, std::string("\"") + key + "\" must be a non-empty text");
+    return it->get<std::string>();
+}
+
+std::string optionalText(const Json& object, const char* key, const std::string& where)
+{
+    const auto it = object.find(key);
+    if (it == object.end())
+        return {};
+    if (!it->is_string())
+        fail(where, std::string("\"") + key + "\" must be a text");
+    return it->get<std::string>();
+}
+
+const Json& requiredArray(const Json& object, const char* key, const std::string& where)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_array())
+        fail(where, std::string("\"") + key + "\" must be an array");
+    return *it;
+}
+
+std::vector<std::string> idList(const Json& object, const char* key, const std::string& where)
+{
+    std::vector<std::string> ids;
+    const Json& array = requiredArray(object, key, where);
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        if (!array[i].is_string() || array[i].get_ref<const std::string&>().empty())
+            fail(where + "." + key + "[" + std::to_string(i) + "]", "must be a non-empty id text");
+        ids.push_back(array[i].get<std::string>());
+    }
+    return ids;
+}
+
+} // namespace
+
+// --- The world's state ---
+
+struct DemoWorld::State {
+    struct User {
+        std::string id;
+        std::string fullname;
+        std::string jobTitle;
+        std::string mobile;
+        std::string email;
+    };
+    struct Department {
+        std::string id;
+        std::string fullname;
+        std::string parentId;
+        std::string managerId;
+        std::vector<std::string> userIds;
+    };
+    struct Account {
+        std::string login;  // lower case
+        std::string userId;
+        std::string salt;
+        std::string sha256;
+    };
+    struct Message {
+        std::int64_t version = 0;
+        std::string id;
+        std::string uuid;
+        std::string sourceId;
+        std::string content;  // the message content's JSON text
+        std::string contentType;
+        std::int64_t createdMs = 0;
+    };
+    struct Chat {
+        std::string id;  // groups only: a direct chat is named by its other member
+        bool group = false;
+        std::string fullname;
+        std::vector<std::string> members;
+        std::map<std::string, int> unread;
+        std::vector<Message> messages;  // oldest first
+        std::int64_t version = 0;
+        std::int64_t updatedMs = 0;
+
+        bool hasMember(const std::string& userId) const
+        {
+            return std::find(members.begin(), members.end(), userId) != members.end();
+        }
+        // A direct chat's member other than the user.
+        std::string otherThan(const std::string& userId) const
+        {
+            for (const auto& m : members)
+                if (m != userId)
+                    return m;
+            return {};
+        }
+        // The conversation's id as the user's app names it.
+        std::string idFor(const std::string& userId) const { return group ? id : otherThan(userId); }
+    };
+
+    std::string organizationId;
+    std::string organizationName;
+    std::vector<User> users;
+    std::vector<Department> departments;
+    std::vector<Account> accounts;
+    std::vector<Chat> chats;
+    std::int64_t lastVersion = 0;
+    // Every start is a new directory version, so an app that synchronised
+    // with an earlier run gets the whole directory again.
+    std::int64_t directoryVersion = 0;
+
+    const User* user(const std::string& id) const
+    {
+        for (const auto& u : users)
+            if (u.id == id)
+                return &u;
+        return nullptr;
+    }
+    const Account* accountOf(const std::string& userId) const
+    {
+        for (const auto& a : accounts)
+            if (a.userId == userId)
+                return &a;
+        return nullptr;
+    }
+    // The next version: above every earlier one, and (after the seed) a time
+    // in milliseconds, so versions keep growing across runs of the service
+    // and an app that synchronised with an earlier run misses nothing new.
+    std::int64_t nextVersion()
+    {
+        lastVersion = std::max(lastVersion + 1, nowMs());
+        return lastVersion;
+    }
+    Chat* chatFor(const std::string& userId, const std::string& chatId)
+    {
+        for (auto& chat : chats)
+            if (chat.hasMember(userId) && chat.idFor(userId) == chatId)
+                return &chat;
+        return nullptr;
+    }
+    std::string nameOf(const std::string& userId) const
+    {
+        const User* u = user(userId);
+        return u ? u->fullname : std::string();
+    }
+
+    Json messageJson(const Chat& chat, const Message& msg) const
+    {
+        const std::string target = chat.group ? chat.id : chat.otherThan(msg.sourceId);
+        return Json { { "id", msg.id }, { "uuid", msg.uuid }, { "createdAt", std::to_string(msg.createdMs) },
+            { "contentType", msg.contentType }, { "content", msg.content }, { "sourceId", msg.sourceId },
+            { "sourceType", "2" }, { "targetId", target }, { "targetType", chat.group ? "1" : "2" },
+            { "name", nameOf(msg.sourceId) }, { "title", chat.group ? chat.fullname : nameOf(msg.sourceId) } };
+    }
+
+    Json threadJson(const Chat& chat, const std::string& userId) const
+    {
+        const auto unread = chat.unread.find(userId);
+        return Json { { "targetId", chat.idFor(userId) }, { "targetType", chat.group ? "1" : "2" },
+            { "fullname", chat.group ? chat.fullname : nameOf(chat.otherThan(userId)) }, { "avatar", "" },
+            { "createdAt", std::to_string(chat.updatedMs) },
+            { "unread", std::to_string(unread == chat.unread.end() ? 0 : unread->second) }, { "pinned", "0" },
+            { "status", "0" }, { "notify", "1" }, { "version", std::to_string(chat.version) } };
+    }
+};
+
+namespace {
+
+using State = DemoWorld::State;
+
+void readSeed(const Json& seed, State& state)
+{
+    if (!seed.is_object())
+        fail("seed", "must be a JSON object");
+    const auto org = seed.find("organization");
+    if (org == seed.end() || !org->is_object())
+        fail("organization", "must be an object");
+    state.organizationId = requiredText(*org, "id", "organization");
+    state.organizationName = requiredText(*org, "fullname", "organization");
+
+    std::set<std::string> ids { state.organizationId };
+    auto claim = [&](const std::string& id, const std::string& where) {
+        if (!ids.insert(id).second)
+            fail(where, "the id \"" + id + "\" is used twice");
+    };
+
+    const Json& users = requiredArray(seed, "users", "seed");
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        const std::string where = "users[" + std::to_string(i) + "]";
+        if (!users[i].is_object())
+            fail(where, "must be an object");
+        State::User u;
+        u.id = requiredText(users[i], "id", where);
+        u.fullname = requiredText(users[i], "fullname", where);
+        u.jobTitle = optionalText(users[i], "jobTitle", where);
+        u.mobile = optionalText(users[i], "mobile", where);
+        u.email = optionalText(users[i], "email", where);
+        claim(u.id, where);
+        state.users.push_back(std::move(u));
+    }
+    if (state.users.empty())
+        fail("users", "the world needs at least one user");
+    auto knownUsers = [&](const std::vector<std::string>& list, const std::string& where) {
+        for (const auto& id : list)
+            if (!state.user(id))
+                fail(where, "names the unknown user \"" + id + "\"");
+    };
+
+    const Json& departments = requiredArray(seed, "departments", "seed");
+    for (std::size_t i = 0; i < departments.size(); ++i) {
+        const std::string where = "departments[" + std::to_string(i) + "]";
+        if (!departments[i].is_object())
+            fail(where, "must be an object");
+        State::Department d;
+        d.id = requiredText(departments[i], "id", where);
+        d.fullname = requiredText(departments[i], "fullname", where);
+        d.parentId = optionalText(departments[i], "parentId", where);
+        if (d.parentId.empty())
+            d.parentId = state.organizationId;
+        d.managerId = optionalText(departments[i], "managerId", where);
+        d.userIds = idList(departments[i], "userIds", where);
+        knownUsers(d.userIds, where);
+        if (!d.managerId.empty())
+            knownUsers({ d.managerId }, where);
+        claim(d.id, where);
+        state.departments.push_back(std::move(d));
+    }
+
+    const Json& accounts = requiredArray(seed, "accounts", "seed");
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
+        const std::string where = "accounts[" + std::to_string(i) + "]";
+        if (!accounts[i].is_object())
+            fail(where, "must be an object");
+        State::Account a;
+        a.login = lowerCase(requiredText(accounts[i], "login", where));
+        a.userId = requiredText(accounts[i], "userId", where);
+        a.salt = requiredText(accounts[i], "salt", where);
+        a.sha256 = lowerCase(requiredText(accounts[i], "sha256", where));
+        if (a.sha256.size() != 64 || a.sha256.find_first_not_of("0123456789abcdef") != std::string::npos)
+            fail(where, "\"sha256\" must be 64 hexadecimal digits (the SHA-256 of salt + password)");
+        knownUsers({ a.userId }, where);
+        for (const auto& other : state.accounts)
+            if (other.login == a.login || other.userId == a.userId)
+                fail(where, "the login or user is already given an account");
+        state.accounts.push_back(std::move(a));
+    }
+
+    const std::int64_t start = nowMs();
+    struct Seeded {
+        std::size_t chat;
+        std::int64_t createdMs;
+        std::size_t order;
+        State::Message message;
+    };
+    std::vector<Seeded> seeded;
+    const Json& chats = requiredArray(seed, "chats", "seed");
+    for (std::size_t i = 0; i < chats.size(); ++i) {
+        const std::string where = "chats[" + std::to_string(i) + "]";
+        const Json& c = chats[i];
+        if (!c.is_object())
+            fail(where, "must be an object");
+        State::Chat chat;
+        const std::string kind = requiredText(c, "kind", where);
+        if (kind != "group" && kind != "direct")
+            fail(where, "\"kind\" must be \"group\" or \"direct\"");
+        chat.group = kind == "group";
+        chat.members = idList(c, "members", where);
+        knownUsers(chat.members, where);
+        if (std::set<std::string>(chat.members.begin(), chat.members.end()).size() != chat.members.size())
+            fail(where, "a member is listed twice");
+        if (chat.group) {
+            chat.id = requiredText(c, "id", where);
+            chat.fullname = requiredText(c, "fullname", where);
+            claim(chat.id, where);
+            if (chat.members.empty())
+                fail(where, "a group needs members");
+        } else {
+            if (chat.members.size() != 2)
+                fail(where, "a direct chat has exactly two members");
+            for (const auto& other : state.chats)
+                if (!other.group && other.hasMember(chat.members[0]) && other.hasMember(chat.members[1]))
+                    fail(where, "these two members already have a direct chat");
+        }
+        if (const auto unread = c.find("unread"); unread != c.end()) {
+            if (!unread->is_object())
+                fail(where, "\"unread\" must map user ids to counts");
+            for (const auto& [userId, count] : unread->items()) {
+                if (!count.is_number_integer() || count.get<int>() < 0 || !chat.hasMember(userId))
+                    fail(where + ".unread", "\"" + userId + "\" must be a member with a count of 0 or more");
+                chat.unread[userId] = count.get<int>();
+            }
+        }
+        const Json& messages = requiredArray(c, "messages", where);
+        for (std::size_t m = 0; m < messages.size(); ++m) {
+            const std::string at = where + ".messages[" + std::to_string(m) + "]";
+            if (!messages[m].is_object())
+                fail(at, "must be an object");
+            State::Message msg;
+            msg.sourceId = requiredText(messages[m], "from", at);
+            if (!chat.hasMember(msg.sourceId))
+                fail(at, "\"from\" must be a member of the chat");
+            msg.content = Json { { "text", requiredText(messages[m], "text", at) } }.dump();
+            msg.contentType = "0";
+            const auto ago = messages[m].find("minutesAgo");
+            if (ago == messages[m].end() || !ago->is_number() || ago->get<double>() < 0
+                || ago->get<double>() > 525600.0 * 10)
+                fail(at, "\"minutesAgo\" must be a number of minutes from 0 to ten years");
+            seeded.push_back({ state.chats.size(), start - static_cast<std::int64_t>(ago->get<double>() * 60000),
+                seeded.size(), std::move(msg) });
+        }
+        chat.updatedMs = start;
+        state.chats.push_back(std::move(chat));
+    }
+
+    // The seed's messages in time order take versions (and ids) 1, 2, ...
+    std::stable_sort(seeded.begin(), seeded.end(),
+        [](const Seeded& a, const Seeded& b) { return a.createdMs < b.createdMs; });
+    for (auto& s : seeded) {
+        auto& chat = state.chats[s.chat];
+        s.message.version = ++state.lastVersion;
+        s.message.id = std::to_string(s.message.version);
+        s.message.uuid = "seed-" + s.message.id;
+        s.message.createdMs = s.createdMs;
+        chat.version = s.message.version;
+        chat.updatedMs = s.createdMs;
+        chat.messages.push_back(std::move(s.message));
+    }
+    for (auto& chat : state.chats)
+        if (chat.version == 0)
+            chat.version = ++state.lastVersion;
+    state.directoryVersion = start;
+}
+
+} // namespace
+
+// --- Loading ---
+
+DemoWorld::DemoWorld(std::unique_ptr<platform::Guarded<State>> state)
+    : state_(std::move(state))
+{
+}
+
+DemoWorld::~DemoWorld() = default;
+
+std::unique_ptr<DemoWorld> DemoWorld::load(const std::string& path, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return nullptr;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return fromText(text.str(), error, path);
+}
+
+std::unique_ptr<DemoWorld> DemoWorld::fromText(std::string_view text, std::string& error, std::string_view origin)
+{
+    const Json seed = platform::parseJson(text);
+    if (seed.is_discarded()) {
+        error = std::string(origin) + ": not a JSON text (or nested too deeply)";
+        return nullptr;
+    }
+    auto state = std::make_unique<platform::Guarded<State>>();
+    try {
+        state->withLock([&](State& s) { readSeed(seed, s); });
+    } catch (const SeedError& e) {
+        error = std::string(origin) + ": " + e.message;
+        return nullptr;
+    } catch (const nlohmann::json::exception& e) {
+        error = std::string(origin) + ": " + e.what();
+        return nullptr;
+    }
+    return std::unique_ptr<DemoWorld>(new DemoWorld(std::move(state)));
+}
+
+// --- Accounts ---
+
+std::string DemoWorld::hashPassword(std::string_view salt, std::string_view password)
+{
+    std::string text(salt);
+    text += password;
+    return sha256Hex(text);
+}
+
+std::string DemoWorld::newSalt()
+{
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        return {};
+    return hexOf(bytes, sizeof bytes);
+}
+
+std::optional<std::string> DemoWorld::signIn(std::string_view login, std::string_view password) const
+{
+    const std::string wanted = lowerCase(login);
+    return state_->withLock([&](const State& s) -> std::optional<std::string> {
+        for (const auto& a : s.accounts)
+            if (a.login == wanted && hashPassword(a.salt, password) == a.sha256)
+                return a.userId;
+        return std::nullopt;
+    });
+}
+
+std::string DemoWorld::tokenFor(const std::string& userId) const
+{
+    const auto hash = state_->withLock([&](const State& s) {
+        const auto* a = s.accountOf(userId);
+        return a ? a->sha256 : std::string();
+    });
+    return hash.empty() ? std::string() : sha256Hex("demo-token:" + userId + ":" + hash).substr(0, 40);
+}
+
+std::optional<std::string> DemoWorld::userForAuthorization(std::string_view header) const
+{
+    constexpr std::string_view kBearer = "Bearer ";
+    if (header.substr(0, kBearer.size()) != kBearer)
+        return std::nullopt;
+    const std::string token(header.substr(kBearer.size()));
+    if (token.empty())
+        return std::nullopt;
+    for (const auto& id : userIds())
+        if (tokenFor(id) == token)
+            return id;
+    return std::nullopt;
+}
+
+// --- Answers ---
+
+Json DemoWorld::profile(const std::string& userId, const Endpoints& endpoints) const
+{
+    const std::string token = tokenFor(userId);
+    return state_->withLock([&](const State& s) {
+        const auto* u = s.user(userId);
+        const auto* a = s.accountOf(userId);
+        if (!u)
+            return Json::object();
+        const Json settings { { "api", { { "baseUri", endpoints.apiBase } } },
+            { "file", { { "baseUri", endpoints.apiBase + "files/" } } },
+            { "mqtt", { { "host", endpoints.mqttHost }, { "port", std::to_string(endpoints.mqttPort) },
+                          { "topic", kMessageTopic } } },
+            { "reviewEnabled", "0" }, { "marketingUrl", "" } };
+        return Json { { "id", u->id }, { "loginAccount", a ? a->login : u->mobile }, { "fullname", u->fullname },
+            { "jobTitle", u->jobTitle }, { "mobile", u->mobile }, { "email", u->email }, { "defaultAvatar", true },
+            { "status", "1" }, { "type", "1" }, { "access_token", token },
+            { "organization", { { "id", s.organizationId }, { "fullname", s.organizationName } } },
+            { "activedCount", std::to_string(s.users.size()) }, { "allProfiles", Json::array() },
+            { "alternativeProfiles", Json::array() }, { "settings", settings } };
+    });
+}
+
+Json DemoWorld::deviceConfig(const Json& request, const Endpoints& endpoints) const
+{
+    std::string deviceId = textOf(request, "deviceId");
+    if (deviceId.empty())
+        deviceId = "demo-device";
+    return Json { { "device", { { "id", deviceId } } }, { "crmSyncType", "0" },
+        { "mqtt", { { "host", endpoints.mqttHost }, { "port", std::to_string(endpoints.mqttPort) } } },
+        // Build "0": never newer than the app, so no update is offered.
+        { "version", { { "forceUpdate", "0" }, { "ios", "0" }, { "iosUrl", "" }, { "iosText", "" } } },
+        { "notifyConfig", { { "all", "1" }, { "reply", "1" }, { "detail", "1" }, { "audio", "1" },
+                              { "disturb", "0" }, { "start", "0" }, { "end", "0" } } } };
+}
+
+Json DemoWorld::directory(const std::string& version) const
+{
+    return state_->withLock([&](const State& s) {
+        Json items = Json::array();
+        if (numberOf(version) < s.directoryVersion) {
+            for (const auto& u : s.users)
+                items.push_back({ { "id", u.id }, { "type", "1" }, { "status", "1" }, { "fullname", u.fullname },
+                    { "jobTitle", u.jobTitle }, { "mobile", u.mobile }, { "email", u.email }, { "avatar", "" } });
+            for (const auto& d : s.departments)
+                items.push_back({ { "id", d.id }, { "type", "3" }, { "status", "1" }, { "fullname", d.fullname },
+                    { "parentId", d.parentId }, { "managerId", d.managerId }, { "tenantId", s.organizationId },
+                    { "userIds", d.userIds } });
+            for (const auto& c : s.chats)
+                if (c.group)
+                    items.push_back({ { "id", c.id }, { "type", "4" }, { "status", "1" },
+                        { "fullname", c.fullname }, { "avatar", "" }, { "updatedAt", std::to_string(c.updatedMs) },
+                        { "userIds", c.members } });
+        }
+        return Json { { "items", items }, { "updatedAt", std::to_string(s.directoryVersion) } };
+    });
+}
+
+Json DemoWorld::syncChats(const std::string& userId, const Json& syncReq) const
+{
+    auto limitOf = [](const Json& part) {
+        const auto it = part.is_object() ? part.find("maxChangesReturned") : part.end();
+        const std::int64_t n = it != part.end() && it->is_number_integer() ? it->get<std::int64_t>() : 100;
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(n, 1, 1000));
+    };
+    const Json chatReq = syncReq.is_object() ? syncReq.value("chat", Json::object()) : Json::object();
+    const Json msgReq = syncReq.is_object() ? syncReq.value("message", Json::object()) : Json::object();
+    const std::int64_t chatSince = numberOf(textOf(chatReq, "version"));
+    const std::int64_t msgSince = numberOf(textOf(msgReq, "version"));
+    const std::size_t chatLimit = limitOf(chatReq);
+    const std::size_t msgLimit = limitOf(msgReq);
+
+    return state_->withLock([&](const State& s) {
+        std::vector<const State::Chat*> chats;
+        std::vector<std::pair<const State::Chat*, const State::Message*>> msgs;
+        for (const auto& chat : s.chats) {
+            if (!chat.hasMember(userId))
+                continue;
+            if (chat.version > chatSince)
+                chats.push_back(&chat);
+            for (const auto& msg : chat.messages)
+                if (msg.version > msgSince)
+                    msgs.emplace_back(&chat, &msg);
+        }
+        std::sort(chats.begin(), chats.end(), [](auto* a, auto* b) { return a->version < b->version; });
+        std::sort(msgs.begin(), msgs.end(), [](auto& a, auto& b) { return a.second->version < b.second->version; });
+
+        // A cut list ends at its last change; a whole one at the newest
+        // version, or the app's own when that is newer (from an earlier run).
+        Json chatChanges = Json::array();
+        std::int64_t chatVersion = std::max(chatSince, s.lastVersion);
+        if (chats.size() > chatLimit) {
+            chats.resize(chatLimit);
+            chatVersion = chats.back()->version;
+        }
+        for (const auto* chat : chats)
+            chatChanges.push_back(s.threadJson(*chat, userId));
+        Json msgChanges = Json::array();
+        std::int64_t msgVersion = std::max(msgSince, s.lastVersion);
+        if (msgs.size() > msgLimit && msgSince == 0) {
+            // A first synchronisation takes only the newest messages; older
+            // ones come as history pages when a conversation asks for them.
+            msgs.erase(msgs.begin(), msgs.end() - static_cast<std::ptrdiff_t>(msgLimit));
+        } else if (msgs.size() > msgLimit) {
+            msgs.resize(msgLimit);
+            msgVersion = msgs.back().second->version;
+        }
+        for (const auto& [chat, msg] : msgs)
+            msgChanges.push_back(s.messageJson(*chat, *msg));
+        return Json { { "chat", { { "changes", chatChanges }, { "version", std::to_string(chatVersion) } } },
+            { "message", { { "changes", msgChanges }, { "version", std::to_string(msgVersion) } } } };
+    });
+}
+
+Json DemoWorld::history(const std::string& userId, const std::string& chatId, const std::string& endMessageId,
+                        int limit) const
+{
+    const std::int64_t end = numberOf(endMessageId);
+    const std::size_t count = static_cast<std::size_t>(std::clamp(limit, 1, kMaxHistoryPage));
+    return state_->withLock([&](const State& s) {
+        Json items = Json::array();
+        const State::Chat* chat = nullptr;
+        for (const auto& c : s.chats)
+            if (c.hasMember(userId) && c.idFor(userId) == chatId)
+                chat = &c;
+        if (!chat)
+            return Json { { "items", items } };
+        std::vector<const State::Message*> older;
+        for (const auto& msg : chat->messages)
+            if (end == 0 || msg.version < end)
+                older.push_back(&msg);
+        const std::size_t from = older.size() > count ? older.size() - count : 0;
+        for (std::size_t i = from; i < older.size(); ++i)
+            items.push_back(s.messageJson(*chat, *older[i]));
+        return Json { { "items", items } };
+    });
+}
+
+// --- Changes ---
+
+std::optional<std::vector<DemoWorld::Push>> DemoWorld::postMessage(const std::string& senderId, const Json& content,
+                                                                   std::string& error)
+{
+    const std::string targetId = textOf(content, "targetId");
+    const std::string targetType = textOf(content, "targetType");
+    const std::string uuid = textOf(content, "uuid");
+    std::string contentType = textOf(content, "contentType");
+    if (contentType.empty())
+        contentType = "0";
+    std::string body;
+    if (const auto it = content.is_object() ? content.find("content") : content.end(); it != content.end())
+        body = it->is_string() ? it->get<std::string>() : it->dump();
+    if (targetId.empty() || uuid.empty() || body.empty()) {
+        error = "a message needs \"targetId\", \"uuid\" and \"content\"";
+        return std::nullopt;
+    }
+
+    return state_->withLock([&](State& s) -> std::optional<std::vector<Push>> {
+        if (!s.user(senderId)) {
+            error = "the sender \"" + senderId + "\" is no user of the world";
+            return std::nullopt;
+        }
+        State::Chat* chat = nullptr;
+        if (targetType == "1") {
+            chat = s.chatFor(senderId, targetId);
+            if (!chat || !chat->group) {
+                error = "the sender is no member of the group \"" + targetId + "\"";
+                return std::nullopt;
+            }
+        } else if (targetType == "2") {
+            if (!s.user(targetId) || targetId == senderId) {
+                error = "no user \"" + targetId + "\" to write to";
+                return std::nullopt;
+            }
+            chat = s.chatFor(senderId, targetId);
+            if (!chat) {
+                State::Chat fresh;
+                fresh.members = { senderId, targetId };
+                s.chats.push_back(std::move(fresh));
+                chat = &s.chats.back();
+            }
+        } else {
+            error = "conversations of type \"" + targetType + "\" are not served";
+            return std::nullopt;
+        }
+
+        std::vector<Push> pushes;
+        auto ack = [&](const State::Message& msg) {
+            pushes.push_back({ kUserTopicPrefix + senderId,
+                Json { { "action", "messages/ack" },
+                    { "content", { { "uuid", msg.uuid }, { "id", msg.id },
+                                     { "createdAt", std::to_string(msg.createdMs) } } } }
+                    .dump() });
+        };
+        // A message sent again after a lost acknowledgement is the same one.
+        for (const auto& msg : chat->messages) {
+            if (msg.uuid == uuid && msg.sourceId == senderId) {
+                ack(msg);
+                return pushes;
+            }
+        }
+        State::Message msg;
+        msg.version = s.nextVersion();
+        msg.id = std::to_string(msg.version);
+        msg.uuid = uuid;
+        msg.sourceId = senderId;
+        msg.content = body;
+        msg.contentType = contentType;
+        msg.createdMs = nowMs();
+        chat->version = msg.version;
+        chat->updatedMs = msg.createdMs;
+        for (const auto& member : chat->members)
+            if (member != senderId)
+                ++chat->unread[member];
+        chat->messages.push_back(msg);
+
+        ack(msg);
+        const std::string delivered =
+            Json { { "action", "messages/add" }, { "content", s.messageJson(*chat, msg) } }.dump();
+        for (const auto& member : chat->members)
+            if (member != senderId)
+                pushes.push_back({ kUserTopicPrefix + member, delivered });
+        return pushes;
+    });
+}
+
+std::optional<std::vector<DemoWorld::Push>> DemoWorld::chatter(std::size_t step)
+{
+    static const char* const lines[] = { "收到，我下午看一下。", "会议室改到三楼了。", "这个方案我觉得可以。",
+        "谁有空帮忙看下测试报告？", "辛苦了！" };
+    const auto pick = state_->withLock([&](const State& s) -> std::optional<std::pair<std::string, std::string>> {
+        std::vector<std::pair<std::string, std::string>> speakers;  // group, member
+        for (const auto& chat : s.chats)
+            if (chat.group)
+                for (const auto& member : chat.members)
+                    if (!s.accountOf(member))
+                        speakers.emplace_back(chat.id, member);
+        if (speakers.empty())
+            return std::nullopt;
+        return speakers[step % speakers.size()];
+    });
+    if (!pick)
+        return std::nullopt;
+    const std::string line = lines[step % std::size(lines)];
+    const Json content { { "targetId", pick->first }, { "targetType", "1" }, { "contentType", "0" },
+        { "content", Json { { "text", line } }.dump() }, { "uuid", "chatter-" + std::to_string(nowMs()) + "-" + std::to_string(step) } };
+    std::string error;
+    return postMessage(pick->second, content, error);
+}
+
+// --- Inspection ---
+
+std::vector<std::string> DemoWorld::userIds() const
+{
+    return state_->withLock([](const State& s) {
+        std::vector<std::string> ids;
+        for (const auto& u : s.users)
+            ids.push_back(u.id);
+        return ids;
+    });
+}
+
+std::size_t DemoWorld::messageCount() const
+{
+    return state_->withLock([](const State& s) {
+        std::size_t n = 0;
+        for (const auto& c : s.chats)
+            n += c.messages.size();
+        return n;
+    });
+}

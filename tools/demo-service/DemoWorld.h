@@ -1,0 +1,111 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Guarded.h"
+#include "platform/foundation/Json.h"
+
+// The demo service's world: one organisation with its departments and users,
+// the accounts that may sign in, and the chats with their history, seeded
+// from a JSON file and changed in memory while the service runs. Answers are
+// JSON values in the shapes the app reads; the service wraps them in the
+// reply envelope. Thread-safe: the REST workers and the push client's thread
+// share one world.
+//
+// Seed file (every id a text):
+//   {"organization": {"id", "fullname"},
+//    "departments": [{"id", "fullname", "parentId"?, "managerId"?, "userIds": [...]}],
+//    "users": [{"id", "fullname", "jobTitle"?, "mobile"?, "email"?}],
+//    "accounts": [{"login", "userId", "salt", "sha256"}],
+//    "chats": [{"id" (groups only), "kind": "group"|"direct", "fullname" (groups only),
+//               "members": [...], "unread"?: {userId: count},
+//               "messages": [{"from", "text", "minutesAgo"}]}]}
+// An account's "sha256" is the lower-case hex SHA-256 of its salt followed by
+// the password (hashPassword); the password itself is never stored.
+class DemoWorld {
+public:
+    // Where the app finds the service: the API base ends in "/".
+    struct Endpoints {
+        std::string apiBase;
+        std::string mqttHost;
+        int mqttPort = 0;
+    };
+
+    // The pushes that one posted chat message causes: topic and payload
+    // (a JSON text).
+    struct Push {
+        std::string topic;
+        std::string payload;
+    };
+
+    // The world of a seed file; nullptr and a message naming the file and
+    // the fault when it cannot be read or is not a valid seed.
+    static std::unique_ptr<DemoWorld> load(const std::string& path, std::string& error);
+    // The same from the seed's text (`origin` names it in messages).
+    static std::unique_ptr<DemoWorld> fromText(std::string_view text, std::string& error,
+                                               std::string_view origin = "seed");
+
+    ~DemoWorld();
+    DemoWorld(const DemoWorld&) = delete;
+    DemoWorld& operator=(const DemoWorld&) = delete;
+
+    // --- Accounts ---
+    // Lower-case hex SHA-256 of salt + password.
+    static std::string hashPassword(std::string_view salt, std::string_view password);
+    // A fresh random salt (hex) for a new account.
+    static std::string newSalt();
+    // The user of a login name (compared without case) and password.
+    std::optional<std::string> signIn(std::string_view login, std::string_view password) const;
+    // The access token of a user with an account: derived from the account's
+    // stored hash, so a session survives a restart of the service with the
+    // same world. Empty for users without an account.
+    std::string tokenFor(const std::string& userId) const;
+    // The user an "Authorization" header value ("Bearer <token>") stands for.
+    std::optional<std::string> userForAuthorization(std::string_view header) const;
+
+    // --- Answers (the envelope's "data") ---
+    // The user's profile as login, "profile" and "profile/runas" return it,
+    // with the server settings that point the app at these endpoints.
+    Json profile(const std::string& userId, const Endpoints& endpoints) const;
+    // The device registration's reply.
+    Json deviceConfig(const Json& request, const Endpoints& endpoints) const;
+    // The directory items changed since the version ("updatedAt").
+    Json directory(const std::string& version) const;
+    // The chat synchronisation: conversations and messages of the user
+    // after the versions of the request's "syncReq".
+    Json syncChats(const std::string& userId, const Json& syncReq) const;
+    // Up to `limit` messages of the user's conversation `chatId` older than
+    // the message `endMessageId` ("0" or empty: the newest), oldest first.
+    Json history(const std::string& userId, const std::string& chatId, const std::string& endMessageId,
+                 int limit) const;
+
+    // --- Changes ---
+    // A chat message the user published ("messages/add" content): stored
+    // with a server id and time; the acknowledgement to the sender and the
+    // message to every other member of the conversation, as pushes. Absent
+    // with a reason when the content names no conversation of the sender.
+    std::optional<std::vector<Push>> postMessage(const std::string& senderId, const Json& content,
+                                                 std::string& error);
+
+    // A colleague without an account says something in a group, as a
+    // posted message: step n picks the group and the line. Absent when no
+    // group has such a member.
+    std::optional<std::vector<Push>> chatter(std::size_t step);
+
+    // --- Inspection ---
+    std::vector<std::string> userIds() const;
+    std::size_t messageCount() const;
+
+    // The world's data, behind the lock (DemoWorld.cpp).
+    struct State;
+
+private:
+    explicit DemoWorld(std::unique_ptr<platform::Guarded<State>> state);
+
+    std::unique_ptr<platform::Guarded<State>> state_;
+};
