@@ -208,7 +208,10 @@ public:
     void __requestUnread();
     void requestActivityUnread();
     // After the push subscription is granted: what pushes may have missed.
-    void makeOtherMqttRelatedRequest();
+    // Without `withDelayedRequests` only the notification-centre changes and
+    // the profile are asked for (the store's follow-up of a normal chat
+    // synchronisation).
+    void makeOtherMqttRelatedRequest(bool withDelayedRequests = true);
     // A 2xx reply: a chat synchronisation that failed online is retried.
     static void onNetworkOK();
 

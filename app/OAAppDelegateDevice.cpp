@@ -158,14 +158,17 @@ void OAAppDelegate::requestActivityUnread()
         });
 }
 
-void OAAppDelegate::makeOtherMqttRelatedRequest()
+void OAAppDelegate::makeOtherMqttRelatedRequest(bool withDelayedRequests)
 {
     auto& store = LocalCache::instance();
-    store.pullChatsAndMsgs();
+    if (withDelayedRequests)
+        store.pullChatsAndMsgs();
     store.pullUnreadNotifyCenterItems();
-    if (auto& synchronize = PushHooks::shared().synchronizeContact)
-        synchronize();
-    requestUnread();
+    if (withDelayedRequests) {
+        if (auto& synchronize = PushHooks::shared().synchronizeContact)
+            synchronize();
+        requestUnread();
+    }
     QZUser::updateCurrentUser();
 }
 

@@ -154,15 +154,20 @@ void OAAppDelegate::appInitOnce()
     };
     auto& chat = ChatStoreHook::shared();
     chat.makeOtherMqttRelatedRequest = [weak] {
-        auto post = [weak] {
+        // On the main thread when the subscription is granted: the whole
+        // catch-up. From the thread of a finished normal chat synchronisation
+        // the requests that go out with a delay (chats, directory, unread
+        // counts) are left out, so that a synchronisation never starts the
+        // next one and the two do not chase each other for ever.
+        const bool whole = platform::RunLoop::isMainThread();
+        auto run = [weak, whole] {
             if (auto self = weak.lock())
-                self->makeOtherMqttRelatedRequest();
+                self->makeOtherMqttRelatedRequest(whole);
         };
-        // The store asks from its synchronisation threads.
-        if (platform::RunLoop::isMainThread())
-            post();
+        if (whole)
+            run();
         else
-            platform::RunLoop::main().post(post);
+            platform::RunLoop::main().post(run);
     };
     chat.refreshAppIconBadge = [weak] {
         auto self = weak.lock();

@@ -5,6 +5,7 @@
 #include "PushDispatchTable.h"
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/customViews/QZScreenMaskView/QZScreenMaskView.h"
+#include "store/LocalCacheChatSync.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/View.h"
 #include "shell/NavigatorController.h"
@@ -119,6 +120,28 @@ TEST_F(OAAppDelegateLaunchTest, ColdStartWithAStoredUserRunsLoginSuccessInOrder)
 
     clock.advance(OAAppDelegate::kNetDiskResumeDelay);
     EXPECT_EQ(recorded().back(), "netDiskUploadFileStart 0");
+
+    // A stored normal synchronisation asks for the other catch-up data but
+    // starts no further synchronisation. The catch-up of a subscription whose
+    // own synchronisation ends before the delayed normal one starts:
+    testsupport::runUntil([&] { return false; }, 0.2);
+    const std::size_t syncs = requestsTo("/api/messages/sync");
+    const std::size_t profiles = requestsTo("/api/profile");
+    delegate->onMqttSubscribeSuccess();
+    ASSERT_TRUE(waitForRequests("/api/messages/sync", syncs + 1));
+    ASSERT_TRUE(testsupport::runUntil([&] { return store._nPullStatus() != 1; }));
+    clock.advance(LocalCacheChatSync::kPullDelay);
+    ASSERT_TRUE(waitForRequests("/api/messages/sync", syncs + 2));
+    ASSERT_TRUE(waitForRequests("/api/profile", profiles + 2));
+    // The normal one is followed by the after-subscription one, and that is all.
+    ASSERT_TRUE(waitForRequests("/api/messages/sync", syncs + 3));
+    for (int i = 0; i < 4; ++i) {
+        testsupport::runUntil([&] { return false; }, 0.1);
+        ASSERT_TRUE(testsupport::runUntil([&] { return store._nPullStatus() != 1; }));
+        clock.advance(LocalCacheChatSync::kPullDelay);
+    }
+    testsupport::runUntil([&] { return false; }, 0.1);
+    EXPECT_EQ(requestsTo("/api/messages/sync"), syncs + 3);
 }
 
 TEST_F(OAAppDelegateLaunchTest, ACallNotificationThatLaunchedTheAppIsPostedOnceTheRootIsInPlace)
