@@ -17,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "LoopbackPort.h"
 #include "support/TestHome.h"
 
 extern char** environ;
@@ -24,18 +25,6 @@ extern char** environ;
 namespace {
 
 constexpr const char* kDemoProgram = QUORBEL_BUILD_DIR "/tools/demo-service/quorbel-demo-service";
-
-bool demoProgramListensOn(int port)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
 
 // The program with pipes on its standard input and output.
 struct DemoProgram {
@@ -137,14 +126,14 @@ TEST(DemoProgramTest, ItsBrokerEndsWithItHoweverItEnds)
         EXPECT_EQ(ready[space - 1], '/') << ready;
         const int brokerPort = std::stoi(ready.substr(space + 1));
         const int restPort = std::stoi(ready.substr(17, space - 18));
-        ASSERT_TRUE(demoProgramListensOn(brokerPort) && demoProgramListensOn(restPort)) << c.name;
+        ASSERT_TRUE(demotest::acceptsLoopbackConnections(brokerPort) && demotest::acceptsLoopbackConnections(restPort)) << c.name;
 
         c.end(program);
         EXPECT_NE(program.wait(), -1) << c.name;
         // The broker is told by the kernel when the service was killed
         // outright; it needs a moment to go.
-        EXPECT_TRUE(testsupport::runUntil([&] { return !demoProgramListensOn(brokerPort); }, 10)) << c.name;
-        EXPECT_FALSE(demoProgramListensOn(restPort)) << c.name;
+        EXPECT_TRUE(testsupport::runUntil([&] { return !demotest::acceptsLoopbackConnections(brokerPort); }, 10)) << c.name;
+        EXPECT_FALSE(demotest::acceptsLoopbackConnections(restPort)) << c.name;
     }
 }
 

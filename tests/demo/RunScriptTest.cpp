@@ -17,23 +17,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include "LoopbackPort.h"
 #include "support/TestHome.h"
 
 extern char** environ;
 
 namespace {
-
-bool runScriptAcceptsConnections(int port)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
 
 // The processes whose command line mentions the text.
 std::vector<std::string> runScriptProcessesNaming(const std::string& text)
@@ -100,8 +89,8 @@ TEST(RunScriptTest, ShowsTheTabFrameAndLeavesNothingRunning)
 
     // Nothing it started is left: not the app, the service nor its broker.
     EXPECT_EQ(runScriptProcessesNaming(home), std::vector<std::string>());
-    EXPECT_FALSE(runScriptAcceptsConnections(std::stoi(where[1])));
-    EXPECT_FALSE(runScriptAcceptsConnections(std::stoi(where[2])));
+    EXPECT_FALSE(demotest::acceptsLoopbackConnections(std::stoi(where[1])));
+    EXPECT_FALSE(demotest::acceptsLoopbackConnections(std::stoi(where[2])));
 
     // Signed in as the demo user, the app shows the main tab frame. An app
     // that takes no --sign-in yet never asks the service to log in.
