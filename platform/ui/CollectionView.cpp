@@ -203,11 +203,20 @@ void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegate> d)
     setNeedsLayout();
 }
 
-void CollectionView::registerCell(const std::string& id, CellFactory f) { cellFactories_[id] = std::move(f); }
+void CollectionView::registerCell(const std::string& id, CellFactory f)
+{
+    // Cells made by an earlier registration of the identifier, queued or on
+    // screen, are never handed out again: a style change must show its own.
+    pool_.erase(id);
+    for (auto& [ip, cell] : visible_)
+        if (cell->reuseIdentifier() == id)
+            cell->setReuseIdentifier({});
+    cellFactories_[id] = std::move(f);
+}
 
 void CollectionView::registerNib(const std::string& nib, const std::string& id)
 {
-    cellFactories_[id] = [nib] { return InterfaceRegistry::instantiateAs<CollectionViewCell>(nib); };
+    registerCell(id, [nib] { return InterfaceRegistry::instantiateAs<CollectionViewCell>(nib); });
 }
 
 void CollectionView::registerSupplementary(const std::string& kind, const std::string& id, SupplementaryFactory f)

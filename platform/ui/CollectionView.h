@@ -152,6 +152,8 @@ public:
     void setDelegate(std::weak_ptr<CollectionViewDelegate> delegate);
     std::shared_ptr<CollectionViewDelegate> delegate() const { return delegate_.lock(); }
 
+    // Registering an identifier again drops the cells of the earlier
+    // registration, queued or shown: they are not handed out again.
     void registerCell(const std::string& identifier, CellFactory factory);
     void registerNib(const std::string& nibName, const std::string& identifier);
     void registerSupplementary(const std::string& kind, const std::string& identifier, SupplementaryFactory factory);

@@ -4,7 +4,7 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/QRBUserIconCollectionViewCell.h"
 #include "SDK/customViews/imageCollectionView/QZImageCollectionViewLoader.h"
-#include "contacts/QPAddressBookUser.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
@@ -14,8 +14,48 @@
 #include <algorithm>
 #include <cmath>
 
+namespace user_icon_delegator {
+
+// A department without a picture of its own shows the first letter of its
+// name, at the size the contact lists draw it.
+constexpr int kLetterPictureSide = 40;
+
+// The bundle picture a contact falls back on, by the names contacts carry.
+std::shared_ptr<platform::Image> defaultIconOf(const Contact& contact)
+{
+    const auto& name = contact.defaultIcon();
+    if (name == "contacts_icon_p.png")
+        return bundleImage("contacts_icon_p.png");
+    if (name == "contacts_icon_group.png")
+        return bundleImage("contacts_icon_group.png");
+    if (name == "quan.png")
+        return bundleImage("quan.png");
+    return bundleImage("man100.png");
+}
+
+// The contact's avatar at its smallest size, over its default picture; a
+// contact without an avatar address keeps a picture of its own kind.
+void showContact(const std::shared_ptr<platform::ImageView>& icon, const Contact& contact)
+{
+    if (!contact.imageUrl().empty()) {
+        QZImageCollectionViewLoader::loadImage(icon, contact.imageUrl() + "/mini", defaultIconOf(contact));
+        return;
+    }
+    std::shared_ptr<platform::Image> picture;
+    if (contact.contactType() == Contact::kTypeDepartment)
+        picture = letterAvatarImage(contact.displayName(), kLetterPictureSide, kLetterPictureSide);
+    else if (contact.contactType() == Contact::kTypeCompany)
+        picture = bundleImage("quan.png");
+    QZImageCollectionViewLoader::loadImage(icon, "", picture ? picture : defaultIconOf(contact));
+}
+
+} // namespace user_icon_delegator
+
 QRBUserIconCollectionViewDelegator::QRBUserIconCollectionViewDelegator()
-    : userTapAction_([](const std::string& userId) { openProfileForId(userId); })
+    // The action stays inside the delegator (there is no getter), so it may
+    // hold it plainly; the picker's answer holds it weakly.
+    : addMemberAction_([this] { openContactPicker(); })
+    , userTapAction_([](const std::string& userId) { openProfileForId(userId); })
 {
 }
 
@@ -31,9 +71,16 @@ void QRBUserIconCollectionViewDelegator::registerCells()
 {
     if (!collectionView_)
         return;
-    collectionView_->registerCell(kCellIdentifier, [] { return std::make_shared<QRBUserIconCollectionViewCell>(); });
-    if (cellFactory_)
-        collectionView_->registerCell(kStyledCellIdentifier, cellFactory_);
+    // One identifier for every style: a style's cell that is no user-icon
+    // cell gives way to the plain one, so every cell can show a user.
+    collectionView_->registerCell(kCellIdentifier, [factory = cellFactory_]() -> std::shared_ptr<platform::CollectionViewCell> {
+        if (factory) {
+            auto cell = factory();
+            if (dynamic_cast<QRBUserIconCell*>(cell.get()))
+                return cell;
+        }
+        return std::make_shared<QRBUserIconCollectionViewCell>();
+    });
 }
 
 void QRBUserIconCollectionViewDelegator::reload()
@@ -42,10 +89,53 @@ void QRBUserIconCollectionViewDelegator::reload()
         collectionView_->reloadData();
 }
 
-void QRBUserIconCollectionViewDelegator::setUserIds(std::vector<std::string> userIds)
+void QRBUserIconCollectionViewDelegator::setUsers(Contact::List users)
 {
-    userIds_ = std::move(userIds);
+    std::erase(users, nullptr);
+    users_ = std::move(users);
     reload();
+}
+
+std::vector<std::string> QRBUserIconCollectionViewDelegator::userIds() const
+{
+    std::vector<std::string> ids;
+    ids.reserve(users_.size());
+    for (const auto& user : users_)
+        ids.push_back(user->cid());
+    return ids;
+}
+
+void QRBUserIconCollectionViewDelegator::setUserIds(const std::vector<std::string>& userIds)
+{
+    Contact::List users;
+    users.reserve(userIds.size());
+    for (const auto& id : userIds) {
+        auto contact = profileContactForId(id);
+        if (!contact) {
+            contact = std::make_shared<Contact>();
+            contact->setCid(id);
+        }
+        users.push_back(std::move(contact));
+    }
+    setUsers(std::move(users));
+}
+
+void QRBUserIconCollectionViewDelegator::openContactPicker()
+{
+    ContactPickerRequest request;
+    request.selectedContacts = users_;
+    request.selectContactMetaBlock = [weak = weak_from_this()](const Contact::List& users, const Contact::List& departments,
+                                         const Contact::List& groups) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        Contact::List chosen = users;
+        chosen.insert(chosen.end(), departments.begin(), departments.end());
+        chosen.insert(chosen.end(), groups.begin(), groups.end());
+        self->setUsers(std::move(chosen));
+    };
+    if (auto picker = ScreenFactoryRegistry::make(kContactBookViewController, request))
+        openViewController(picker);
 }
 
 void QRBUserIconCollectionViewDelegator::setCellFactory(platform::CollectionView::CellFactory factory)
@@ -67,7 +157,7 @@ int QRBUserIconCollectionViewDelegator::rowForAddIcon() const
     case kAddIconBefore:
         return 0;
     case kAddIconAfter:
-        return int(userIds_.size());
+        return int(users_.size());
     default:
         return -1;
     }
@@ -81,7 +171,7 @@ bool QRBUserIconCollectionViewDelegator::indexPathIsAddIcon(const platform::Inde
 int QRBUserIconCollectionViewDelegator::userIndexForItem(int item) const
 {
     const int index = addIconMode_ == kAddIconBefore ? item - 1 : item;
-    return index >= 0 && index < int(userIds_.size()) ? index : -1;
+    return index >= 0 && index < int(users_.size()) ? index : -1;
 }
 
 void QRBUserIconCollectionViewDelegator::registerStyleInterfaces()
@@ -118,10 +208,27 @@ void QRBUserIconCollectionViewDelegator::setStyle(int style)
     setCellFactory([interface] { return platform::InterfaceRegistry::instantiateAs<platform::CollectionViewCell>(interface); });
 }
 
-void QRBUserIconCollectionViewDelegator::setMetaData(std::set<std::string> userIds)
+void QRBUserIconCollectionViewDelegator::setMetaData(Contact::List contacts)
 {
-    metaData_ = std::move(userIds);
+    std::erase(contacts, nullptr);
+    metaData_ = std::move(contacts);
     reload();
+}
+
+void QRBUserIconCollectionViewDelegator::setMetaData(const std::set<std::string>& userIds)
+{
+    Contact::List contacts;
+    for (const auto& id : userIds) {
+        auto contact = std::make_shared<Contact>();
+        contact->setCid(id);
+        contacts.push_back(std::move(contact));
+    }
+    setMetaData(std::move(contacts));
+}
+
+bool QRBUserIconCollectionViewDelegator::isBadged(const Contact& contact) const
+{
+    return std::any_of(metaData_.begin(), metaData_.end(), [&](const auto& chosen) { return *chosen == contact; });
 }
 
 void QRBUserIconCollectionViewDelegator::setBadgeImage(std::shared_ptr<platform::Image> image)
@@ -150,7 +257,7 @@ void QRBUserIconCollectionViewDelegator::setItemSize(platform::Size size)
 
 int QRBUserIconCollectionViewDelegator::numberOfCells() const
 {
-    return int(userIds_.size()) + (hasAddIcon() ? 1 : 0);
+    return int(users_.size()) + (hasAddIcon() ? 1 : 0);
 }
 
 int QRBUserIconCollectionViewDelegator::itemsPerRow(double width) const
@@ -211,7 +318,7 @@ int QRBUserIconCollectionViewDelegator::countOfItemPerRow() const
 int QRBUserIconCollectionViewDelegator::calculateCountforRows() const
 {
     const int perRow = countOfItemPerRow();
-    if (userIds_.empty() || perRow <= 0)
+    if (users_.empty() || perRow <= 0)
         return 0;
     return (numberOfCells() + perRow - 1) / perRow;
 }
@@ -236,14 +343,7 @@ int QRBUserIconCollectionViewDelegator::numberOfItems(platform::CollectionView&,
 std::shared_ptr<platform::CollectionViewCell> QRBUserIconCollectionViewDelegator::cellForItem(platform::CollectionView& view,
     const platform::IndexPath& indexPath)
 {
-    std::shared_ptr<platform::CollectionViewCell> cell;
-    if (cellFactory_) {
-        cell = view.dequeueReusableCell(kStyledCellIdentifier, indexPath);
-        if (!dynamic_cast<QRBUserIconCell*>(cell.get()))
-            cell = nullptr;
-    }
-    if (!cell)
-        cell = view.dequeueReusableCell(kCellIdentifier, indexPath);
+    auto cell = view.dequeueReusableCell(kCellIdentifier, indexPath);
     auto* iconCell = dynamic_cast<QRBUserIconCell*>(cell.get());
     if (!iconCell)
         return cell;
@@ -253,7 +353,7 @@ std::shared_ptr<platform::CollectionViewCell> QRBUserIconCollectionViewDelegator
     const auto badge = iconCell->badgeImageView();
     if (isAddItem(indexPath.item())) {
         if (icon)
-            QZImageCollectionViewLoader::loadImage(icon, "", addIconImage_ ? addIconImage_ : bundleImage("icon_add.png"));
+            QZImageCollectionViewLoader::loadImage(icon, "", addIconImage_ ? addIconImage_ : bundleImage("addMember"));
         if (name)
             name->setText("");
         if (badge)
@@ -264,18 +364,16 @@ std::shared_ptr<platform::CollectionViewCell> QRBUserIconCollectionViewDelegator
     const int index = userIndexForItem(indexPath.item());
     if (index < 0)
         return cell;
-    const auto& userId = userIds_[std::size_t(index)];
-    const auto user = QPAddressBookUser::getUserWithId(userId);
-    // Unknown users keep the placeholder and show no name.
+    const auto& contact = *users_[std::size_t(index)];
     if (icon)
-        QZImageCollectionViewLoader::loadImage(icon, user ? user->thumbnail() : "", bundleImage("man100.png"));
+        user_icon_delegator::showContact(icon, contact);
     if (name)
-        name->setText(user ? user->fullName() : "");
+        name->setText(contact.displayName());
     if (badge) {
-        if (hasbadgeImage() && metaData_.count(userId))
+        if (hasbadgeImage() && isBadged(contact))
             badge->setImage(badgeImage_ ? badgeImage_ : bundleImage("report_delayed"));
         else
-            badge->setImage(badgeProvider_ ? badgeProvider_(userId) : nullptr);
+            badge->setImage(badgeProvider_ ? badgeProvider_(contact.cid()) : nullptr);
     }
     cell->setNeedsLayout();
     return cell;
@@ -292,8 +390,8 @@ void QRBUserIconCollectionViewDelegator::didSelectItem(platform::CollectionView&
     const int index = userIndexForItem(indexPath.item());
     if (index < 0)
         return;
-    // The action may change the ids; it gets its own copy.
-    const std::string userId = userIds_[std::size_t(index)];
+    // The action may change the users; it gets its own copy of the id.
+    const std::string userId = users_[std::size_t(index)]->cid();
     if (userTapAction_)
         userTapAction_(userId);
 }

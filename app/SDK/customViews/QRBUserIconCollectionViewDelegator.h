@@ -1,4 +1,5 @@
 #pragma once
+#include "contacts/Contact.h"
 #include "platform/ui/CollectionView.h"
 
 #include <functional>
@@ -11,16 +12,30 @@ namespace platform {
 class Image;
 }
 
-// Feeds a collection view of user icons: one cell per user id (avatar and
-// name from the directory), then, when wanted, an add-member icon. The rows
-// and the height follow from the item size and the view's width, so the
-// owner can size a non-scrolling list to its content. A tap on a user opens
-// that user's profile; a tap on the add-member icon runs the add-member
-// action. Main thread only.
-class QRBUserIconCollectionViewDelegator : public platform::CollectionViewDataSource, public platform::CollectionViewDelegate {
+// Feeds a collection view of user icons: one cell per contact (a user, a
+// department, a chat group or the whole company: its avatar, or a picture of
+// its name's first letter, and its name), and, when wanted, an add-member
+// icon before or after them. The rows and the height follow from the item
+// size and the view's width, so the owner can size a non-scrolling list to
+// its content. A tap on a contact opens it; a tap on the add-member icon
+// opens the contact picker, whose choice becomes the new users. Main thread
+// only.
+class QRBUserIconCollectionViewDelegator : public platform::CollectionViewDataSource,
+                                           public platform::CollectionViewDelegate,
+                                           public std::enable_shared_from_this<QRBUserIconCollectionViewDelegator> {
 public:
     using UserAction = std::function<void(const std::string& userId)>;
     using BadgeProvider = std::function<std::shared_ptr<platform::Image>(const std::string& userId)>;
+
+    // What the add-member icon asks of the contact picker, registered with
+    // ScreenFactoryRegistry under kContactBookViewController: the users
+    // shown, preselected, and the block that receives the confirmed choice.
+    struct ContactPickerRequest {
+        Contact::List selectedContacts;
+        std::function<void(const Contact::List& users, const Contact::List& departments, const Contact::List& groups)>
+            selectContactMetaBlock;
+    };
+    static constexpr const char* kContactBookViewController = "QZContactBookViewController";
 
     QRBUserIconCollectionViewDelegator();
 
@@ -28,9 +43,16 @@ public:
     void setCollectionView(platform::CollectionView* view);
     platform::CollectionView* collectionView() const { return collectionView_; }
 
-    const std::vector<std::string>& userIds() const { return userIds_; }
-    // Reloads the view.
-    void setUserIds(std::vector<std::string> userIds);
+    const Contact::List& users() const { return users_; }
+    // Reloads the view; missing contacts are left out.
+    void setUsers(Contact::List users);
+    // The users' ids, in order.
+    std::vector<std::string> userIds() const;
+    // The contacts of the ids as the directory knows them (a user, a
+    // department, the whole company or a chat group). An id it does not know
+    // (yet) stays as a contact of that id alone, so that the member is
+    // neither hidden nor lost when the owner reads the ids back. Reloads.
+    void setUserIds(const std::vector<std::string>& userIds);
 
     // The cell style: any cell that also is a QRBUserIconCell. An empty
     // factory, or one whose cells are no user-icon cells, keeps the plain one.
@@ -50,8 +72,14 @@ public:
     // them, -1 without the icon.
     int rowForAddIcon() const;
     bool indexPathIsAddIcon(const platform::IndexPath& indexPath) const;
+    // The add-member picture; the bundle's "addMember" unless set.
     void setAddIconImage(std::shared_ptr<platform::Image> image);
+    // Replaces opening the contact picker; an empty action does nothing.
     void setAddMemberAction(std::function<void()> action) { addMemberAction_ = std::move(action); }
+    // The default add-member action: the contact picker with the users
+    // preselected; its confirmed users, departments and groups, in that
+    // order, become the users. Nothing opens when no picker is registered.
+    void openContactPicker();
 
     // A corner badge per user; none by default.
     void setBadgeProvider(BadgeProvider provider);
@@ -69,9 +97,11 @@ public:
     // cells as they are.
     void setStyle(int style);
     bool hasbadgeImage() const { return style_ == kStyleHeadNameCornerBadge; }
-    // The users that carry badgeImage in the corner-badge style.
-    const std::set<std::string>& metaData() const { return metaData_; }
-    void setMetaData(std::set<std::string> userIds);
+    // The contacts that carry badgeImage in the corner-badge style.
+    const Contact::List& metaData() const { return metaData_; }
+    void setMetaData(Contact::List contacts);
+    // The same by ids.
+    void setMetaData(const std::set<std::string>& userIds);
     void setBadgeImage(std::shared_ptr<platform::Image> image);
     // Replaces opening the profile on a tap on a user.
     void setUserTapAction(UserAction action) { userTapAction_ = std::move(action); }
@@ -104,8 +134,9 @@ public:
     std::optional<double> minimumLineSpacingForSection(platform::CollectionView&, int) override { return 0.0; }
     std::optional<double> minimumInteritemSpacingForSection(platform::CollectionView&, int) override { return 0.0; }
 
-    static constexpr const char* kCellIdentifier = "QRBUserIconCollectionViewCell";
-    static constexpr const char* kStyledCellIdentifier = "QRBUserIconCollectionViewCell.styled";
+    // The reuse identifier of every cell, whatever its style.
+    static constexpr const char* kCellIdentifier = "QRBUserIconCollectionViewDelegatorCellIdentifier";
+    static const char* cellIdentifier() { return kCellIdentifier; }
 
 private:
     bool isAddItem(int item) const { return hasAddIcon() && item == rowForAddIcon(); }
@@ -113,15 +144,16 @@ private:
     int userIndexForItem(int item) const;
     double interitemSpacing() const;
     double lineSpacing() const;
+    bool isBadged(const Contact& contact) const;
     void registerCells();
     void reload();
 
     platform::CollectionView* collectionView_ = nullptr;
-    std::vector<std::string> userIds_;
+    Contact::List users_;
     platform::CollectionView::CellFactory cellFactory_;
     int addIconMode_ = kAddIconNone;
     int style_ = 0;
-    std::set<std::string> metaData_;
+    Contact::List metaData_;
     std::shared_ptr<platform::Image> badgeImage_;
     std::shared_ptr<platform::Image> addIconImage_;
     std::function<void()> addMemberAction_;

@@ -288,6 +288,31 @@ TEST_F(Collection, BatchCompletionRunsAfterTheAnimationOnTheLoopClock)
     EXPECT_EQ(shown(), source->sections);
 }
 
+// A cell of the identifier's second registration, as a style change makes.
+class RestyledTile : public CollectionViewCell { };
+
+// Registering an identifier anew (a list changing its cell style after it
+// was shown) drops the cells of the old registration, both those queued for
+// reuse and those on screen: every cell shown afterwards is of the new kind.
+TEST_F(Collection, RegisteringAnIdentifierAgainDropsTheCellsOfTheOldRegistration)
+{
+    build(eightTiles());
+    auto sections = source->sections;
+    source->sections = { { "T0", "T1" } };  // six cells go to the queue, two stay on screen
+    collection->reloadData();
+    driver.settle();
+    ASSERT_EQ(shown(), source->sections);
+    collection->registerCell("tile", [] { return std::make_shared<RestyledTile>(); });
+    source->sections = sections;
+    collection->reloadData();
+    driver.settle();
+    EXPECT_EQ(shown(), source->sections);
+    for (auto& cell : collection->visibleCells()) {
+        EXPECT_TRUE(dynamic_cast<RestyledTile*>(cell.get())) << cell->accessibilityIdentifier();
+        EXPECT_EQ(cell->reuseIdentifier(), "tile");
+    }
+}
+
 TEST_F(Collection, ChangesBeforeTheFirstLoadShowWhatTheDataSourceHolds)
 {
     source = std::make_shared<Tiles>();

@@ -20,12 +20,6 @@
 #include "platform/ui/Window.h"
 #include "store/LocalCache.h"
 
-
-namespace {
-
-// The unified contact an id stands for, tried in the directory's order: a
-// user, a department, the whole company, a chat group, then a conversation
-// of the local list.
 std::shared_ptr<Contact> profileContactForId(const std::string& contactId)
 {
     if (contactId.empty())
@@ -42,8 +36,6 @@ std::shared_ptr<Contact> profileContactForId(const std::string& contactId)
         return std::make_shared<Contact>(*conversation);
     return nullptr;
 }
-
-} // namespace
 
 std::shared_ptr<platform::ViewController> topMostViewController()
 {

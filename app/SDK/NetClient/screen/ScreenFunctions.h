@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+class Contact;
+
 namespace platform {
 class Image;
 class NavigationController;
@@ -62,6 +64,11 @@ void refreshNavigationBar();
 std::shared_ptr<platform::BarButtonItem> barButtonWithTitle(const std::string& title, platform::BarButtonItem::Action action);
 std::shared_ptr<platform::BarButtonItem> barButtonWithImage(const std::shared_ptr<platform::Image>& image, platform::BarButtonItem::Action action);
 void styleBarButtonItem(platform::BarButtonItem& item);
+
+// The unified contact an id stands for, tried in the directory's order: a
+// user, a department, the whole company, a chat group, then a conversation
+// of the local list; nothing for an id none of them knows.
+std::shared_ptr<Contact> profileContactForId(const std::string& contactId);
 
 // Opens what a contact id stands for: a department's or chat group's
 // settings, a user's details; tells the user when the account does not

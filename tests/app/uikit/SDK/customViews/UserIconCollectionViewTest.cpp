@@ -221,9 +221,9 @@ TEST_F(UserIconCollectionViewTest, BadgesSitOnTheAvatarAndShrinkOnFourInchScreen
 TEST_F(UserIconCollectionViewTest, DrawsMembersWithTheirAvatars)
 {
     testsupport::FakeRestService service;
-    service.on("GET", "/avatars/1.png", testsupport::FakeRestReply::text(uiFace(Color::rgb(40, 136, 229))->pngData(), 200, "image/png"));
-    service.on("GET", "/avatars/2.png", testsupport::FakeRestReply::text(uiFace(Color::rgb(230, 120, 40))->pngData(), 200, "image/png"));
-    service.on("GET", "/avatars/3.png", testsupport::FakeRestReply::text(uiFace(Color::rgb(60, 170, 90))->pngData(), 200, "image/png"));
+    service.on("GET", "/avatars/1.png/mini", testsupport::FakeRestReply::text(uiFace(Color::rgb(40, 136, 229))->pngData(), 200, "image/png"));
+    service.on("GET", "/avatars/2.png/mini", testsupport::FakeRestReply::text(uiFace(Color::rgb(230, 120, 40))->pngData(), 200, "image/png"));
+    service.on("GET", "/avatars/3.png/mini", testsupport::FakeRestReply::text(uiFace(Color::rgb(60, 170, 90))->pngData(), 200, "image/png"));
     service.on("GET", "/avatars/broken.png", testsupport::FakeRestReply::text("<html>oops</html>", 200, "text/html"));
     addUser("a", "王芳", service.url("/avatars/1.png"));
     addUser("b", "李雷", service.url("/avatars/2.png"));

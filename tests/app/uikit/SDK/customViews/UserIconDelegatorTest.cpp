@@ -7,9 +7,12 @@
 #include "SDK/customViews/QRBUserIconCollectionViewDelegator.h"
 #include "SDK/customViews/imageCollectionView/QZImageCollectionViewLoader.h"
 #include "contacts/QPAddressBookUser.h"
+#include "contacts/QZDepartment.h"
 #include "store/ImageCache.h"
+#include "support/FakeRestService.h"
 
 #include "platform/foundation/Screen.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,7 +49,11 @@ protected:
                                     auto it = users.find(id);
                                     return it == users.end() ? nullptr : it->second;
                                 },
-            nullptr, nullptr });
+            nullptr,
+            [this](const std::string& id) {
+                auto it = departments.find(id);
+                return it == departments.end() ? nullptr : it->second;
+            } });
         root = namedScreen("members");
         stack = wrapInNavigationController(root);
         show(stack);
@@ -69,6 +77,7 @@ protected:
     }
 
     std::map<std::string, std::shared_ptr<QPAddressBookUser>> users;
+    std::map<std::string, std::shared_ptr<QZDepartment>> departments;
     std::shared_ptr<QZViewController> root;
     std::shared_ptr<platform::NavigationController> stack;
 };
@@ -217,4 +226,212 @@ TEST_F(UserIconDelegatorTest, StylesTakeTheirCellsAndTheThirdBadgesTheChosenUser
         }
         list->removeFromSuperview();
     }
+}
+
+namespace {
+
+// A face of one colour, as a downloaded avatar.
+std::shared_ptr<platform::Image> uidFace(platform::Color color)
+{
+    platform::Canvas canvas({ 60, 60 }, 2);
+    canvas.fillRect({ 0, 0, 60, 60 }, color);
+    canvas.fillEllipse({ 18, 14, 24, 24 }, platform::Color::white(1, 0.8));
+    return canvas.makeImage();
+}
+
+// Two pictures alike: the same pixel size and colours over a grid of points.
+::testing::AssertionResult uidSamePicture(const std::shared_ptr<platform::Image>& shown, const std::shared_ptr<platform::Image>& expected)
+{
+    if (!shown || !expected)
+        return ::testing::AssertionFailure() << "no picture";
+    if (shown->pixelWidth() != expected->pixelWidth() || shown->pixelHeight() != expected->pixelHeight())
+        return ::testing::AssertionFailure() << "size " << shown->pixelWidth() << " against " << expected->pixelWidth();
+    for (int i = 1; i < 5; ++i)
+        for (int j = 1; j < 5; ++j) {
+            const int x = shown->pixelWidth() * i / 5, y = shown->pixelHeight() * j / 5;
+            if (!(shown->colorAt(x, y) == expected->colorAt(x, y)))
+                return ::testing::AssertionFailure() << "colour at " << x << "," << y;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// Users, departments, the whole company and chat groups each show their name
+// and their own picture: the avatar's smallest size when they have one, a
+// department's first letter, the company's and groups' icons, the default
+// face otherwise. Ids the directory knows become its contacts; an unknown one
+// stays, nameless, and a tap passes each contact's id on.
+TEST_F(UserIconDelegatorTest, ContactsShowTheirNameAndPictureAndTapsPassTheirIds)
+{
+    testsupport::FakeRestService service;
+    service.on("GET", "/avatars/wang/mini", testsupport::FakeRestReply::text(uidFace(platform::Color::rgb(40, 136, 229))->pngData(), 200, "image/png"));
+    service.on("GET", "/avatars/sales/mini", testsupport::FakeRestReply::text(uidFace(platform::Color::rgb(230, 120, 40))->pngData(), 200, "image/png"));
+    users["wang"] = std::make_shared<QPAddressBookUser>(Json { { "id", "wang" }, { "status", "1" }, { "fullname", "王芳" }, { "type", "0" },
+        { "avatar", service.url("/avatars/wang") } });
+    departments["rd"] = std::make_shared<QZDepartment>(Json { { "id", "rd" }, { "fullname", "研发部" } });
+    departments["sales"] = std::make_shared<QZDepartment>(Json { { "id", "sales" }, { "fullname", "销售部" }, { "avatar", service.url("/avatars/sales") } });
+    auto group = std::make_shared<Contact>();
+    group->setCid("g1");
+    group->setFullname("周报群");
+    group->setContactType(Contact::kTypeChatGroup);
+    group->setDefaultIcon("contacts_icon_group.png");
+
+    struct Case {
+        const char* what;
+        std::string id;
+        std::string name;
+        std::shared_ptr<platform::Image> picture;
+    } cases[] = {
+        { "a user with an avatar", "wang", "王芳", uidFace(platform::Color::rgb(40, 136, 229)) },
+        { "a user without one", "u1", "同事1", bundleImage("man100.png") },
+        { "a department without a picture: its first letter", "rd", "研发部", letterAvatarImage("研发部", 40, 40) },
+        { "a department with one", "sales", "销售部", uidFace(platform::Color::rgb(230, 120, 40)) },
+        { "the whole company", "org", "全公司", bundleImage("quan.png") },
+        { "a chat group without a logo", "g1", "周报群", bundleImage("contacts_icon_group.png") },
+        { "an id nobody knows", "ghost", "", bundleImage("man100.png") },
+    };
+    auto list = std::make_shared<QRBProfileIconCollectionView>(Rect(0, 20, 320, 300), nullptr);
+    root->view()->addSubview(list);
+    auto delegator = list->delegator();
+    std::vector<std::string> tapped;
+    delegator->setUserTapAction([&](const std::string& id) { tapped.push_back(id); });
+    delegator->setStyle(QRBUserIconCollectionViewDelegator::kStyleHeadNameCornerBadge);
+    delegator->setMetaData(Contact::List { std::make_shared<Contact>(*departments["rd"]) });
+    delegator->setUserIds({ "wang", "u1", "rd", "sales", "ghost" });
+    auto users = delegator->users();
+    users.insert(users.begin() + 4, { Contact::createWithCompany("org", Contact::kCompanyName), group });
+    users.push_back(nullptr);  // nothing to show: left out
+    delegator->setUsers(users);
+    ASSERT_EQ(delegator->users().size(), std::size(cases));
+    EXPECT_EQ(delegator->users()[2]->contactType(), Contact::kTypeDepartment);
+    delegator->setItemSize({ 80, 100 });
+    auto frame = list->frame();
+    frame.size.height = delegator->collectionViewContentHeight();
+    list->setFrame(frame);
+    driver.settle();
+    testsupport::runUntil([] { return QZImageCollectionViewLoader::pendingCount() == 0; });
+    driver.settle();
+
+    std::vector<std::string> ids;
+    for (int item = 0; item < int(std::size(cases)); ++item) {
+        const auto& c = cases[item];
+        SCOPED_TRACE(c.what);
+        ids.push_back(c.id);
+        auto cell = cellAt(*list, item);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->nameLabel()->text(), c.name);
+        EXPECT_TRUE(uidSamePicture(cell->userIcon()->image(), c.picture));
+        // The chosen department carries the corner badge, as a contact.
+        EXPECT_EQ(cell->badgeImageView()->image() != nullptr, c.id == "rd");
+    }
+    EXPECT_EQ(delegator->userIds(), ids);
+
+    const auto dir = std::filesystem::current_path() / "screens";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(driver.screenshot((dir / "user_icon_contacts.png").string()));
+
+    for (int item = 0; item < int(std::size(cases)); ++item)
+        ASSERT_TRUE(driver.tap(cellAt(*list, item))) << item;
+    EXPECT_EQ(tapped, ids);
+}
+
+class UidPicker : public QZViewController {
+public:
+    UidPicker() { setTitle("picker"); }
+};
+
+// The add-member icon opens the contact picker with the users preselected;
+// what the picker confirms (users, departments, groups) becomes the users.
+// An answer that comes after the list has gone changes nothing.
+TEST_F(UserIconDelegatorTest, AddIconOpensThePickerAndItsChoiceBecomesTheUsers)
+{
+    using Request = QRBUserIconCollectionViewDelegator::ContactPickerRequest;
+    departments["rd"] = std::make_shared<QZDepartment>(Json { { "id", "rd" }, { "fullname", "研发部" } });
+    auto list = std::make_shared<QRBProfileIconCollectionView>(Rect(0, 20, 320, 300), nullptr);
+    root->view()->addSubview(list);
+    auto delegator = list->delegator();
+    delegator->setAddIconMode(QRBUserIconCollectionViewDelegator::kAddIconAfter);
+    delegator->setUserIds(ids(2));
+    driver.settle();
+    auto addIcon = bundleImage("addMember");
+    ASSERT_TRUE(addIcon);
+    EXPECT_TRUE(uidSamePicture(cellAt(*list, 2)->userIcon()->image(), addIcon));
+
+    // No picker in this build: the tap opens nothing.
+    ScreenFactoryRegistry::unregisterFactory(QRBUserIconCollectionViewDelegator::kContactBookViewController);
+    ASSERT_TRUE(driver.tap(cellAt(*list, 2)));
+    driver.settle();
+    EXPECT_EQ(stack->viewControllers().back()->title(), "members");
+
+    std::vector<Request> requests;
+    ScreenFactoryRegistry::registerFactory<Request>(QRBUserIconCollectionViewDelegator::kContactBookViewController,
+        [&](const Request& request) {
+            requests.push_back(request);
+            return std::make_shared<UidPicker>();
+        });
+    ASSERT_TRUE(driver.tap(cellAt(*list, 2)));
+    driver.settle();
+    EXPECT_EQ(stack->viewControllers().back()->title(), "picker");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(Contact::toIds(requests[0].selectedContacts), Json::array({ "u0", "u1" }));
+    ASSERT_TRUE(requests[0].selectContactMetaBlock);
+
+    stack->popViewController(false);
+    requests[0].selectContactMetaBlock({ std::make_shared<Contact>(*users["u5"]) }, { std::make_shared<Contact>(*departments["rd"]) },
+        { Contact::createWithCompany("org", Contact::kCompanyName) });
+    driver.settle();
+    EXPECT_EQ(delegator->userIds(), (std::vector<std::string> { "u5", "rd", "org" }));
+    ASSERT_TRUE(cellAt(*list, 1));
+    EXPECT_EQ(cellAt(*list, 0)->nameLabel()->text(), "同事5");
+    EXPECT_EQ(cellAt(*list, 1)->nameLabel()->text(), "研发部");
+    EXPECT_EQ(cellAt(*list, 2)->nameLabel()->text(), "全公司");
+    EXPECT_TRUE(uidSamePicture(cellAt(*list, 3)->userIcon()->image(), addIcon));
+
+    // The list is gone before the picker answers.
+    auto late = requests[0].selectContactMetaBlock;
+    list->removeFromSuperview();
+    list.reset();
+    delegator.reset();
+    late({ std::make_shared<Contact>(*users["u6"]) }, {}, {});
+    ScreenFactoryRegistry::unregisterFactory(QRBUserIconCollectionViewDelegator::kContactBookViewController);
+}
+
+// Changing the style of a list already shown gives every cell the new
+// style's look, even those that came from the old style's cells; all share
+// one reuse identifier.
+TEST_F(UserIconDelegatorTest, AStyleChangeAfterCellsWereShownRestylesEveryCell)
+{
+    auto list = std::make_shared<QRBProfileIconCollectionView>(Rect(0, 20, 320, 300), nullptr);
+    root->view()->addSubview(list);
+    auto delegator = list->delegator();
+    delegator->setUserIds(ids(5));
+    driver.settle();
+    struct Step {
+        int style;
+        bool names;
+        int items;
+    } steps[] = {
+        { QRBUserIconCollectionViewDelegator::kStyleHeadAndName, true, 5 },
+        { QRBUserIconCollectionViewDelegator::kStyleHeadOnly, false, 5 },
+        { QRBUserIconCollectionViewDelegator::kStyleHeadOnly, false, 2 },  // fewer cells: the rest queued
+        { QRBUserIconCollectionViewDelegator::kStyleHeadNameCornerBadge, true, 5 },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "style " << step.style << ", " << step.items << " users");
+        delegator->setStyle(step.style);
+        delegator->setUserIds(ids(step.items));
+        driver.settle();
+        ASSERT_EQ(int(list->visibleCells().size()), step.items);
+        for (int item = 0; item < step.items; ++item) {
+            auto cell = cellAt(*list, item);
+            ASSERT_TRUE(cell) << item;
+            EXPECT_EQ(cell->reuseIdentifier(), "QRBUserIconCollectionViewDelegatorCellIdentifier");
+            EXPECT_EQ(cell->nameLabel() != nullptr, step.names) << item;
+            if (cell->nameLabel()) {
+                EXPECT_EQ(cell->nameLabel()->text(), "同事" + std::to_string(item));
+            }
+        }
+    }
+    EXPECT_STREQ(QRBUserIconCollectionViewDelegator::cellIdentifier(), "QRBUserIconCollectionViewDelegatorCellIdentifier");
 }
