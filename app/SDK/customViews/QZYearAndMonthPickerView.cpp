@@ -92,17 +92,6 @@ void QZYearAndMonthPickerView::resetContent()
     });
 }
 
-void QZYearAndMonthPickerView::layoutSubviews()
-{
-    // Rebuilding the wheels takes the old ones out, which asks for another
-    // layout; building only when what they show changed lets that pass end.
-    Shown now { bounds(), { selectedRow(kYearWheel), selectedRow(kMonthWheel) }, components_, minYear_ };
-    if (shown_ == now)
-        return;
-    shown_ = std::move(now);
-    PickerView::layoutSubviews();
-}
-
 const std::vector<int>* QZYearAndMonthPickerView::monthsOfYearRow(int row) const
 {
     if (row < 0 || row >= static_cast<int>(components_.size()))

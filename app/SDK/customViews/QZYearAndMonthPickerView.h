@@ -50,23 +50,11 @@ public:
     std::string titleForRow(platform::PickerView&, int row, int component) override;
     void didSelectRow(platform::PickerView&, int row, int component) override;
 
-    void layoutSubviews() override;
-
 private:
     static constexpr int kYearWheel = 0;
     static constexpr int kMonthWheel = 1;
     // The month list of the year row, empty outside the lists.
     const std::vector<int>* monthsOfYearRow(int row) const;
-
-    // What the wheels were last built from.
-    struct Shown {
-        platform::Rect bounds;
-        std::vector<int> selected;
-        std::vector<std::vector<int>> components;
-        int minYear = 0;
-        bool operator==(const Shown&) const = default;
-    };
-    std::optional<Shown> shown_;
 
     mutable std::optional<double> date_;
     mutable std::optional<double> minimumDate_;
