@@ -80,6 +80,8 @@ TEST_F(OAAppDelegateSessionTest, RejectedRequestsLogOutOnceAndAskToSignInAgain)
             driver.screenshot("relogin_alert.png");
 
         testsupport::runUntil([&] { return requestsTo("/api/tasks") >= 10; });
+        // The logout goes out once, however slowly it reaches the service.
+        EXPECT_TRUE(waitForRequests("/api/profile/logout", logoutsBefore + 1));
         testsupport::runUntil([] { return false; }, 0.2);
         EXPECT_EQ(requestsTo("/api/profile/logout") - logoutsBefore, 1u);
         EXPECT_EQ(*completions, 0);
