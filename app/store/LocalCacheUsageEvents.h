@@ -15,6 +15,9 @@ public:
     void insertAmbush(const AmbushPointModel& event);
     // Clears both places.
     void removeOldAmbush();
+    // Removes these events, one stored entry each, from both places: events
+    // recorded since they were read stay for the next upload.
+    void removeAmbush(const std::vector<AmbushPointModel>& events);
     // The list's events first, in list order, then the table's rows.
     std::vector<AmbushPointModel> queryAllAmbush();
 

@@ -94,6 +94,28 @@ TEST_F(UsageEventsTableTest, EventsWaitInUserDefaultsWhileLoggedOutAndComeFirstA
     EXPECT_TRUE(store.queryAllAmbush().empty());
 }
 
+TEST_F(UsageEventsTableTest, RemovingUploadedEventsKeepsThoseRecordedSince)
+{
+    // Two equal events waiting while logged out, one in the table.
+    record("M00001");
+    record("M00001");
+    ASSERT_TRUE(store.openCommonDB());
+    record("M00020", kFirstOf2015 + 60);
+    const auto uploaded = store.queryAllAmbush();
+    ASSERT_EQ(uploaded.size(), 3u);
+
+    // Recorded while the upload was under way: one more of each kind.
+    record("M00020", kFirstOf2015 + 60);
+    store.closeDB();
+    record("M00001");
+    ASSERT_TRUE(store.openCommonDB());
+
+    store.removeAmbush(uploaded);
+    EXPECT_EQ(codesOf(store.queryAllAmbush()), (std::vector<std::string> { "M00001", "M00020" }));
+    EXPECT_EQ(waitingList().size(), 1u);
+    EXPECT_EQ(tableRows().size(), 1u);
+}
+
 TEST_F(UsageEventsTableTest, ClearingWhileLoggedOutTouchesOnlyTheWaitingList)
 {
     ASSERT_TRUE(store.openCommonDB());

@@ -57,7 +57,8 @@ void AmbushPointManager::onEnterForeground()
 void AmbushPointManager::postAmbushPoints()
 {
     Json actions = Json::array();
-    for (const auto& event : LocalCache::instance().queryAllAmbush()) {
+    auto events = LocalCache::instance().queryAllAmbush();
+    for (const auto& event : events) {
         auto logged = dictionaryWithJsonString(event.log());
         if (logged.is_object())
             actions.push_back(std::move(logged));
@@ -66,16 +67,13 @@ void AmbushPointManager::postAmbushPoints()
     if (actionList.empty())
         return;
     apiRequest(kUploadApi, ApiRequestMethod::POST, Json { { "actionList", actionList } },
-        [this](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
-            // A refused or failed upload keeps every event for the next one.
+        [events = std::move(events)](const Json&, const std::optional<std::string>& message,
+            const std::optional<std::string>&) {
+            // A refused or failed upload keeps every event for the next one;
+            // events recorded while it was under way were not in it.
             if (!message)
-                removeAllUploadedAmbush();
+                LocalCache::instance().removeAmbush(events);
         });
-}
-
-void AmbushPointManager::removeAllUploadedAmbush()
-{
-    LocalCache::instance().removeOldAmbush();
 }
 
 const std::map<std::string, std::string>& AmbushPointManager::AmbushPointPageDict()

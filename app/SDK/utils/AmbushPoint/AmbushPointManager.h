@@ -34,7 +34,6 @@ public:
     // Uploads every stored event in one request; they are deleted once the
     // server accepted it, kept when it failed. Main thread.
     void postAmbushPoints();
-    void removeAllUploadedAmbush();
 
     // Class name (or class name, "_" and title) to page code.
     static const std::map<std::string, std::string>& AmbushPointPageDict();
