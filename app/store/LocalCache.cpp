@@ -279,6 +279,8 @@ LocalCache::~LocalCache()
         interruptCheck(database);
     }
     waitForIntegrityChecks();
+    for (auto& thread : checkThreads_)
+        thread.join();
     for (auto& queue : queues_.exchange({}))
         if (queue)
             queue->close();
@@ -554,11 +556,13 @@ void LocalCache::checkIntegrityBehind(Database database, std::uint64_t generatio
     const std::shared_ptr<SqlDatabaseQueue>& queue, const std::shared_ptr<std::atomic<bool>>& wanted,
     const std::string& key)
 {
-    {
-        std::lock_guard lock(checksLock_);
-        ++checksRunning_;
-    }
-    platform::startBackgroundThread([this, database, generation, weakQueue = std::weak_ptr(queue), wanted, key] {
+    std::vector<std::thread> finished;
+    std::unique_lock threadsLock(checksLock_);
+    // With no check running, every earlier thread is past its work.
+    if (checksRunning_ == 0)
+        finished.swap(checkThreads_);
+    ++checksRunning_;
+    checkThreads_.emplace_back([this, database, generation, weakQueue = std::weak_ptr(queue), wanted, key] {
         auto queue = weakQueue.lock();
         const bool opened = queue && queue->waitUntilOpened();
         const auto path = queue ? queue->path() : std::string();
@@ -575,6 +579,9 @@ void LocalCache::checkIntegrityBehind(Database database, std::uint64_t generatio
         --checksRunning_;
         checksDone_.notify_all();
     });
+    threadsLock.unlock();
+    for (auto& thread : finished)
+        thread.join();
 }
 
 // The check reads the file on a connection of its own, so the store's reads

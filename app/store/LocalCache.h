@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -247,6 +248,10 @@ private:
     std::mutex checksLock_;
     std::condition_variable checksDone_;
     int checksRunning_ = 0;
+    // The checks' threads, joined rather than left to end on their own: a
+    // thread's exit still runs the crypto library's per-thread clean-up,
+    // which must not meet the library's own clean-up at process exit.
+    std::vector<std::thread> checkThreads_;
     // openUserDatabases() calls under way, with the condition variable that
     // waitForOpens() waits on.
     mutable std::mutex userOpensLock_;
