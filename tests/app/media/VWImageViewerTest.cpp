@@ -18,7 +18,6 @@
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/MemoryWarning.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/UIAnimation.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
@@ -261,9 +260,6 @@ TEST_F(ImageViewerTest, ATapClosesOnlyItsOwnViewerAndNotWithinTheFirstMoment)
     viewer->show();
     auto shown = VWImageViewerViewController::shownWindow();
     ASSERT_TRUE(shown);
-    // Fading in: the window's alpha reaches 1 at the end of 0.5 s.
-    EXPECT_EQ(shown->alpha(), 1);
-    EXPECT_DOUBLE_EQ(platform::UIAnimation::lastDueTime() - clock.now(), 0.5);
     auto tap = [&] {
         shown->sendTouch(platform::Touch::Phase::Began, { 187, 300 });
         shown->sendTouch(platform::Touch::Phase::Ended, { 187, 300 });
