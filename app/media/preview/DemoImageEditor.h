@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/graphics/Color.h"
 #include "platform/ui/ImageCropViewController.h"
 
 namespace platform {
