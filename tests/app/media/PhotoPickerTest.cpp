@@ -7,10 +7,12 @@
 #include "media/picker/PVVideoIndicatorView.h"
 
 #include "SDK/customViews/AlertBox.h"
+#include "media/viewer/VWImageViewerViewController.h"
 #include "platform/devices/AssetsLibrary.h"
 #include "platform/devices/PhotoLibrary.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
@@ -77,6 +79,10 @@ protected:
     }
     ~PhotoPickerTest() override
     {
+        if (auto shown = VWImageViewerViewController::shownWindow())
+            if (auto viewer = std::dynamic_pointer_cast<VWImageViewerViewController>(shown->rootViewController()))
+                viewer->dismissCurrentVC();
+        driver.settle();
         AlertBox::removeBoxes();
         PhotoLibrary::shared().reset();
         Device::current().setSystemVersion("10.3.3");
@@ -234,6 +240,41 @@ TEST_P(PhotoPickerTest, DoneWithNothingSelectedAndUnresolvableAddressesStillFini
     std::vector<std::string> expected { photos[3]->assetURL(), streamed->assetURL() };
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
+}
+
+TEST_P(PhotoPickerTest, PreviewShowsTheChosenPicturesAndConfirmingFinishesWithTheTickedOnes)
+{
+    auto picker = present();
+    auto g = openCameraRoll(*picker);
+    ASSERT_TRUE(g);
+    for (int item : { 29, 28, 27 })
+        ASSERT_TRUE(driver.tap(cellAt(*g, item)));
+    ASSERT_TRUE(driver.tap(PVToolbarNavigationController::kPreviewTitle));
+    ASSERT_TRUE(testsupport::runUntil([] { return VWImageViewerViewController::shownWindow() != nullptr; }));
+    driver.settle();
+    auto viewer = std::dynamic_pointer_cast<VWImageViewerViewController>(VWImageViewerViewController::shownWindow()->rootViewController());
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->sending);
+    ASSERT_EQ(viewer->imageSource()->numberOfImages(), 3);
+    EXPECT_EQ(viewer->imageSource()->images()[0]->image()->pixelWidth(), 60);
+    // The photo framework's data decode at the screen's scale, the older
+    // library's pictures come at their representation's.
+    EXPECT_EQ(viewer->imageSource()->images()[0]->image()->scale(), GetParam().photoLibrary ? 2 : 1);
+    EXPECT_NEAR(viewer->imageSource()->images()[0]->image()->colorAt(5, 5).r * 255, 8 * 29, 3);
+    driver.wait(0.5);  // the viewer ignores leaving at once
+
+    // Untick the first, confirm: the picking ends with the other two.
+    ASSERT_TRUE(driver.tap(viewer->checkedButton()));
+    ASSERT_TRUE(driver.tap("确定"));
+    driver.settle();
+    ASSERT_EQ(delegate->finished.size(), 1u);
+    std::vector<std::string> urls;
+    for (const auto& a : delegate->finished[0])
+        urls.push_back(pickedURL(a));
+    EXPECT_EQ(urls, (std::vector<std::string> { photos[28]->assetURL(), photos[27]->assetURL() }));
+    EXPECT_EQ(picker->selectionCount(), 2u);
+    EXPECT_TRUE(driver.isShown("完成(2)"));
+    EXPECT_FALSE(cellAt(*g, 29)->isSelected());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFrameworks, PhotoPickerTest,
