@@ -202,6 +202,14 @@ void PVAssetsViewController::viewDidAppear(bool)
         updateCachedAssets();
 }
 
+void PVAssetsViewController::viewDidLayoutSubviews()
+{
+    // A grid pushed while its stack was still coming on screen appears before
+    // it is in a window: the band is prepared at its first layout there.
+    if (appearance() == Appearance::Appeared && PVImagePickerController::usesPhotoLibrary())
+        updateCachedAssets();
+}
+
 void PVAssetsViewController::viewWillDisappear(bool)
 {
     disableScrollToBottom_ = true;

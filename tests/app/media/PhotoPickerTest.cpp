@@ -9,6 +9,7 @@
 #include "SDK/customViews/AlertBox.h"
 #include "media/viewer/VWImageViewerViewController.h"
 #include "platform/devices/AssetsLibrary.h"
+#include "platform/devices/CachingImageManager.h"
 #include "platform/devices/PhotoLibrary.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Image.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 using namespace platform;
 
@@ -186,6 +188,7 @@ TEST_P(PhotoPickerTest, OpensAtTheEndOfTheCameraRollAndStopsTheNinthOfEight)
         titles.push_back(cell->titleLabel()->text());
     }
     EXPECT_EQ(titles, GetParam().albums);
+    EXPECT_TRUE(driver.screenshot((std::filesystem::current_path() / (std::string("media-picker-albums-") + GetParam().name + ".png")).string()));
     EXPECT_TRUE(driver.isShown("完成(7)")) << "the selection outlives the grid";
     ASSERT_TRUE(driver.tap("取消"));
     EXPECT_EQ(delegate->cancels, 1);
@@ -225,6 +228,18 @@ TEST_P(PhotoPickerTest, DoneWithNothingSelectedAndUnresolvableAddressesStillFini
     ASSERT_TRUE(testsupport::runUntil([&] { return delegate->finished.size() == 1; }));
     EXPECT_TRUE(delegate->finished[0].empty());
     EXPECT_EQ(picker->selectionInfoText(), "");
+
+    // The chat room's texts count what goes out.
+    picker->setFromChat("1");
+    if (GetParam().photoLibrary)
+        picker->addSelectedAsset(photos[0]);
+    else
+        picker->selectedAssetURLs().push_back(photos[0]->assetURL());
+    EXPECT_EQ(picker->selectionInfoText(), "发送(1)");
+    picker->setFromChat("");
+    EXPECT_EQ(picker->selectionInfoText(), "完成(1)");
+    picker->selectedAssets().clear();
+    picker->selectedAssetURLs().clear();
     if (GetParam().photoLibrary)
         return;
 
@@ -275,6 +290,43 @@ TEST_P(PhotoPickerTest, PreviewShowsTheChosenPicturesAndConfirmingFinishesWithTh
     EXPECT_EQ(picker->selectionCount(), 2u);
     EXPECT_TRUE(driver.isShown("完成(2)"));
     EXPECT_FALSE(cellAt(*g, 29)->isSelected());
+}
+
+TEST_P(PhotoPickerTest, KeepsTheThumbnailsAroundTheVisiblePartPrepared)
+{
+    if (!GetParam().photoLibrary)
+        GTEST_SKIP() << "the older library has no caching manager";
+    for (int i = 30; i < 120; ++i)
+        photos.push_back(PhotoLibrary::shared().addAsset(PhotoLibrary::photoSeed(60, 40, Color::rgb(i, 0, 0), 1000.0 + i), { roll }));
+    auto picker = present();
+    auto g = openCameraRoll(*picker);
+    ASSERT_TRUE(g);
+    auto manager = g->imageManager();
+    auto cachedItems = [&] {
+        std::set<std::size_t> items;
+        for (const auto& id : manager->cachedAssetIdentifiers())
+            for (std::size_t i = 0; i < photos.size(); ++i)
+                if (photos[i]->localIdentifier() == id)
+                    items.insert(i);
+        return items;
+    };
+    // At the end of the grid the band reaches half a screen above the visible part.
+    auto atEnd = cachedItems();
+    ASSERT_FALSE(atEnd.empty());
+    EXPECT_TRUE(atEnd.count(119));
+    EXPECT_FALSE(atEnd.count(0));
+
+    // At the top, the band has moved: the first rows are prepared, the last dropped.
+    g->collectionView()->setContentOffset({ 0, 0 }, false);
+    driver.settle();
+    auto atTop = cachedItems();
+    EXPECT_TRUE(atTop.count(0));
+    EXPECT_FALSE(atTop.count(119));
+    // A move of less than a third of the screen leaves the band alone.
+    const auto starts = manager->startCount();
+    g->collectionView()->setContentOffset({ 0, 50 }, false);
+    driver.settle();
+    EXPECT_EQ(manager->startCount(), starts);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFrameworks, PhotoPickerTest,
