@@ -234,20 +234,20 @@ void PVAlbumsViewController::assetsLibraryChanged()
 
 void PVAlbumsViewController::photoLibraryDidChange(const PhotoChange& change)
 {
-    std::vector<FetchResult<PhotoAssetCollection>> updated = fetchResults_;
-    bool changed = false;
-    for (auto& result : updated) {
-        if (auto details = change.changeDetailsForFetchResult(result)) {
-            result = details->fetchResultAfterChanges();
-            changed = true;
-        }
-    }
     std::weak_ptr<PVAlbumsViewController> weakSelf = std::static_pointer_cast<PVAlbumsViewController>(sharedFromThis());
-    RunLoop::main().post([weakSelf, updated = std::move(updated), changed] {
+    RunLoop::main().post([weakSelf, change] {
         auto self = weakSelf.lock();
-        if (!self || !changed)
+        if (!self)
             return;
-        self->fetchResults_ = updated;
+        bool changed = false;
+        for (auto& result : self->fetchResults_) {
+            if (auto details = change.changeDetailsForFetchResult(result)) {
+                result = details->fetchResultAfterChanges();
+                changed = true;
+            }
+        }
+        if (!changed)
+            return;
         self->updateAssetCollections();
         self->tableView_->reloadData();
     });
