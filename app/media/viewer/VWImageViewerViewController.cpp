@@ -32,10 +32,12 @@
 
 namespace {
 
+// Never destroyed: a viewer still on screen when the process ends must not
+// tear down its views after the platform's own statics are gone.
 std::shared_ptr<platform::Window>& viewerShownWindow()
 {
-    static std::shared_ptr<platform::Window> window;
-    return window;
+    static auto* window = new std::shared_ptr<platform::Window>();
+    return *window;
 }
 
 } // namespace
