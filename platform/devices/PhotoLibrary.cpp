@@ -113,18 +113,23 @@ void PhotoLibrary::performChanges(const std::function<void()>& changes)
 
 void PhotoLibrary::report(std::shared_ptr<const PhotoLibraryState> after, std::set<std::string> touchedAlbums)
 {
-    std::vector<std::shared_ptr<PhotoLibraryChangeObserver>> observers;
+    std::vector<std::weak_ptr<PhotoLibraryChangeObserver>> observers;
     {
         std::lock_guard lock(m_);
-        for (const auto& weak : observers_)
-            if (auto strong = weak.lock())
-                observers.push_back(std::move(strong));
+        observers = observers_;
     }
     if (!observers.empty()) {
         auto change = std::make_shared<PhotoChange>(std::move(after));
         DispatchQueue::global().async([observers = std::move(observers), change] {
-            for (const auto& o : observers)
-                o->photoLibraryDidChange(*change);
+            for (const auto& weak : observers) {
+                auto observer = weak.lock();
+                if (!observer)
+                    continue;
+                observer->photoLibraryDidChange(*change);
+                // Observers are screens: if this was the last hold on one, it
+                // must end on the main thread, not here.
+                RunLoop::main().post([observer = std::move(observer)] { });
+            }
         });
     }
     Json groups = Json::array();
