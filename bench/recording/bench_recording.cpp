@@ -90,12 +90,20 @@ struct BenchRecordingDone : XWVolumeDelegate {
     void XWRecordDidFinish(double seconds) override { duration = seconds; }
 };
 
-// One recording of the ten minutes; answers its duration.
-double throughClient(XWMp3RecordingClient& client, const std::string& path)
+// The ten minutes on a tape in the microphone, made before the clock starts:
+// the bare loop too has its samples in memory already.
+std::shared_ptr<platform::PcmTape> tenMinuteTape()
 {
-    auto done = std::make_shared<BenchRecordingDone>();
     auto tape = platform::PcmTape::create(tenMinutes());
     platform::Microphone::setSource(tape->source());
+    return tape;
+}
+
+// One recording of the tape; answers its duration.
+double throughClient(XWMp3RecordingClient& client, const std::shared_ptr<platform::PcmTape>& tape,
+    const std::string& path)
+{
+    auto done = std::make_shared<BenchRecordingDone>();
     client.setDelegate(done);
     client.setCurrentMp3File(path);
     client.start();
@@ -126,8 +134,12 @@ void RecordingClientTenMinutes(benchmark::State& state)
 {
     XWMp3RecordingClient client;
     std::string path = platform::Sandbox::documents() + "/client.mp3";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(throughClient(client, path));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tape = tenMinuteTape();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(throughClient(client, tape, path));
+    }
     state.counters["audio s/s"] = benchmark::Counter(600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -146,10 +158,11 @@ int main(int argc, char** argv)
     // Alternating rounds, the best of each, so that a busy moment of the
     // machine does not land on one side only.
     double bestBare = 1e9, bestClient = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         bestBare = std::min(bestBare, secondsOf([&] { bareLame(barePath); }));
         double duration = 0;
-        bestClient = std::min(bestClient, secondsOf([&] { duration = throughClient(client, clientPath); }));
+        auto tape = tenMinuteTape();
+        bestClient = std::min(bestClient, secondsOf([&] { duration = throughClient(client, tape, clientPath); }));
         if (std::abs(duration - 600) > 1e-6)
             benchFailed("recording client", "reported " + std::to_string(duration) + " s for ten minutes");
     }
