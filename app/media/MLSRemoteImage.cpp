@@ -50,10 +50,12 @@ void remoteImageDownload(const std::string& url, MLSRemoteImage::Completion comp
                 return;
             }
             MLSRemoteImage::addDataLength(static_cast<std::int64_t>(body.size()));
+            // The bytes as they came (re-encoding would only lose quality),
+            // stored before the answer goes out, so that whoever hears it
+            // finds the picture cached.
+            ImageCache::sharedCache().storeDataForURL(body, url);
             if (completion)
                 platform::DispatchQueue::main().async([completion, image, url] { completion(image, url); });
-            // The bytes as they came: re-encoding would only lose quality.
-            ImageCache::sharedCache().storeDataForURL(body, url);
         });
     });
 }

@@ -510,12 +510,10 @@ std::shared_ptr<ViewController> ScreenDriver::topController() const
 
 std::shared_ptr<AlertController> ScreenDriver::visibleAlert() const
 {
-    auto w = window();
-    if (!w)
-        return nullptr;
-    for (auto vc = w->rootViewController(); vc; vc = vc->presentedViewController())
-        if (auto a = std::dynamic_pointer_cast<AlertController>(vc); a && !a->isBeingDismissed())
-            return a;
+    for (const auto& w : stack())
+        for (auto vc = w->rootViewController(); vc; vc = vc->presentedViewController())
+            if (auto a = std::dynamic_pointer_cast<AlertController>(vc); a && !a->isBeingDismissed())
+                return a;
     return nullptr;
 }
 
