@@ -1,0 +1,56 @@
+#include "platform/devices/AudioSession.h"
+
+namespace platform {
+
+AudioSession& AudioSession::shared()
+{
+    static AudioSession session;
+    return session;
+}
+
+void AudioSession::initialize()
+{
+    fields_.set(&Fields::initialized, true);
+}
+
+bool AudioSession::isInitialized() const
+{
+    return fields_.get(&Fields::initialized);
+}
+
+void AudioSession::setActive(bool active)
+{
+    fields_.set(&Fields::active, active);
+}
+
+bool AudioSession::isActive() const
+{
+    return fields_.get(&Fields::active);
+}
+
+void AudioSession::setCategory(Category category)
+{
+    fields_.set(&Fields::category, category);
+}
+
+AudioSession::Category AudioSession::category() const
+{
+    return fields_.get(&Fields::category);
+}
+
+std::uint32_t AudioSession::currentHardwareInputNumberChannels() const
+{
+    return fields_.get(&Fields::inputChannels);
+}
+
+void AudioSession::setHardwareInputNumberChannels(std::uint32_t channels)
+{
+    fields_.set(&Fields::inputChannels, channels);
+}
+
+void AudioSession::reset()
+{
+    fields_.set(Fields {});
+}
+
+} // namespace platform
