@@ -51,14 +51,14 @@ private:
 
 } // namespace
 
-void getMemberSectionsForCrm(QZContactDoc& doc, std::shared_ptr<std::vector<Contact::List>> result,
+void getMemberSectionsForCrm(QZContactDoc& doc, std::shared_ptr<QZContactDoc::Sections> result,
                              const std::shared_ptr<Contact>& parent, std::function<void()> completion)
 {
     if (parent && parent->isMyDepartmentAndMemberGroup())
         getSubDepartsAndAllMember(doc, std::move(result), std::move(completion));
 }
 
-void getSubDepartsAndAllMember(QZContactDoc& doc, std::shared_ptr<std::vector<Contact::List>> result,
+void getSubDepartsAndAllMember(QZContactDoc& doc, std::shared_ptr<QZContactDoc::Sections> result,
                                std::function<void()> completion)
 {
     if (!result)
@@ -71,7 +71,7 @@ void getSubDepartsAndAllMember(QZContactDoc& doc, std::shared_ptr<std::vector<Co
         });
 }
 
-void filterContact(QZContactDoc& doc, const Json& grants, std::vector<Contact::List>& result,
+void filterContact(QZContactDoc& doc, const Json& grants, QZContactDoc::Sections& result,
                    const QPAddressBookUser& me, const QZUser& currentUser, const std::function<void()>& completion)
 {
     const auto orgs = grantIds(grants, "orgs");

@@ -60,7 +60,7 @@ std::vector<PhoneBookEntry> readPhoneBook()
     return entries;
 }
 
-std::vector<Contact::List> sectionsOrNothing(const Contact::List& contacts)
+QZContactDoc::Sections sectionsOrNothing(const Contact::List& contacts)
 {
     if (AddressBook::authorizationStatus() != platform::AuthorizationStatus::Authorized)
         return {};
@@ -102,17 +102,17 @@ Contact::List loadPhoneBookPerPerson()
     return contacts;
 }
 
-std::vector<Contact::List> loadSystemContactBySections()
+QZContactDoc::Sections loadSystemContactBySections()
 {
     return sectionsOrNothing(loadPhoneBookPerNumber());
 }
 
-std::vector<Contact::List> loadCrmSystemContactBySections()
+QZContactDoc::Sections loadCrmSystemContactBySections()
 {
     return sectionsOrNothing(loadPhoneBookPerPerson());
 }
 
-void getCrmContact(std::vector<Contact::List>& result)
+void getCrmContact(QZContactDoc::Sections& result)
 {
     result = loadCrmSystemContactBySections();
 }

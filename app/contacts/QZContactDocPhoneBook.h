@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "contacts/Contact.h"
+#include "contacts/QZContactDoc.h"
 
 class QPAddressBookUser;
-class QZContactDoc;
 
 // The directory's bridge to the device's phone book: its persons as
 // phone-book contacts, whether a number belongs to an activated colleague,
@@ -23,10 +23,10 @@ Contact::List loadPhoneBookPerNumber();
 // One phone-book contact per named person, his numbers joined by ",".
 Contact::List loadPhoneBookPerPerson();
 // The sections of the two readings; no sections at all without permission.
-std::vector<Contact::List> loadSystemContactBySections();
-std::vector<Contact::List> loadCrmSystemContactBySections();
+QZContactDoc::Sections loadSystemContactBySections();
+QZContactDoc::Sections loadCrmSystemContactBySections();
 // The customer module's import: the result becomes loadCrmSystemContactBySections().
-void getCrmContact(std::vector<Contact::List>& result);
+void getCrmContact(QZContactDoc::Sections& result);
 
 // "已激活" when the first colleague whose mobile is exactly the number is
 // activated; "" otherwise, and for an empty number.

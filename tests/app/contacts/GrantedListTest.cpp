@@ -1,4 +1,5 @@
 #include <memory>
+#include <map>
 #include <set>
 
 #include "app/FakeServer.h"
