@@ -319,6 +319,8 @@ Json QZContactDoc::_mergeRawObjs(const Json& items, bool fromNet, bool& written,
     }
 
     if (fromNet) {
+        if (hooks_.willWriteContactTable)
+            hooks_.willWriteContactTable();
         auto& store = LocalCache::instance();
         const bool updated = updates.empty() || store.updateContacts(updates);
         const bool inserted = inserts.empty() || store.insertContacts(inserts);

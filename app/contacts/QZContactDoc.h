@@ -210,8 +210,9 @@ public:
 
     // --- Test hooks ---
     struct Hooks {
-        // On the directory's queue after a server merge wrote the contact
-        // table and before the version is stored (the kill test).
+        // Before a server merge writes the contact table, and after it
+        // wrote it, before the version is stored (the kill test).
+        std::function<void()> willWriteContactTable;
         std::function<void()> didWriteContactTable;
         // Whether a user is signed in; the application delegate's answer
         // when empty.
