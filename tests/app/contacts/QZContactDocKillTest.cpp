@@ -112,6 +112,14 @@ TEST_F(QZContactDocKillTest, KilledFullSynchronisationLeavesRowsAndVersionThatAg
         { "between the rows and the version", KillAt::BeforeVersion, "k3" },
         { "not killed", KillAt::Never, "k4" },
     };
+    // A child forked from a process whose queues already run would have
+    // none of their threads: the suite needs a process of its own, as CTest
+    // gives each suite.
+    std::size_t threads = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++threads;
+    if (threads > 1)
+        GTEST_SKIP() << "runs only in a process of its own (ctest -R QZContactDocKillTest)";
     const std::string reply = fullReply();
     struct Child {
         pid_t pid = -1;
