@@ -90,7 +90,8 @@ QZContactDoc::Sections QZContactDoc::getContactBySectionsWithDefault(bool withDe
     // Visibility is asked at each listing: an administrator's deletion marks
     // the record at once, without a merge.
     Sections users(kSectionCount);
-    for (const auto& entry : *sortedUsers())
+    const auto sorted = sortedUsers();
+    for (const auto& entry : *sorted)
         if (entry.user->isUserVisible())
             users[entry.section].push_back(entry.contact);
     for (auto& section : users)
