@@ -236,12 +236,8 @@ bool QZContactDoc::mergeContacts(const Json& items, bool fromNet)
 bool QZContactDoc::mergeLocked(const Json& items, bool fromNet, const std::unordered_set<std::string>* skip)
 {
     bool written = true;
-    Json changed = _mergeRawObjs(items, fromNet, written, skip);
-    std::vector<std::pair<std::string, Json>> changes;
-    changes.reserve(changed.size());
-    for (auto& entry : changed)
-        changes.emplace_back(jsonStringAtPath(entry, "id"), std::move(entry));
-    _buildObjsFromRawData(changes);
+    std::vector<Json> enriched;
+    _buildObjsFromRawData(_mergeRawObjs(items, fromNet, written, skip, enriched));
     return written;
 }
 
@@ -256,8 +252,9 @@ void QZContactDoc::afterMerge()
     });
 }
 
-Json QZContactDoc::_mergeRawObjs(const Json& items, bool fromNet, bool& written,
-                                 const std::unordered_set<std::string>* skip)
+QZContactDoc::Changes QZContactDoc::_mergeRawObjs(const Json& items, bool fromNet, bool& written,
+                                                  const std::unordered_set<std::string>* skip,
+                                                  std::vector<Json>& enriched)
 {
     // Of an id given twice, the last item is the one the server means: it is
     // the one memory, the table and the next restore keep.
@@ -282,7 +279,12 @@ Json QZContactDoc::_mergeRawObjs(const Json& items, bool fromNet, bool& written,
             known[index] = data.rawObjs.count(id) ? 1 : 0;
     });
 
-    Json changed = Json::array();
+    Changes changed;
+    changed.reserve(lastIndex.size());
+    if (fromNet)
+        enriched.reserve(lastIndex.size());
+    // Rows for the table: {"id", "content"} only, the content being the
+    // item with its pinyin as text.
     Json updates = Json::array();
     Json inserts = Json::array();
     Json removes = Json::array();
@@ -294,28 +296,27 @@ Json QZContactDoc::_mergeRawObjs(const Json& items, bool fromNet, bool& written,
         if (last == lastIndex.end() || last->second != i)
             continue;
         const Json& item = items[i];
-        const std::string status = jsonStringAtPath(item, "status");
-        const std::string type = jsonStringAtPath(item, "type");
-        Json copy = item;
+        const bool keep = keepsItem(jsonStringAtPath(item, "type"), jsonStringAtPath(item, "status"));
+        const Json* built = &item;
         if (fromNet) {
+            Json copy = item;
             const std::string name = jsonStringAtPath(item, "fullname");
             copy["pinyinName"] = toPinyin(name, "");
             copy["firstPinyin"] = toPinyinFirstChar(name);
-            copy["content"] = copy.dump();
-        }
-        const bool keep = keepsItem(type, status);
-        if (known[i]) {
-            rawChanges.emplace_back(ids[i], keep ? &item : nullptr);
-            if (fromNet)
-                (keep ? updates : removes).push_back(copy);
-        } else if (keep) {
-            rawChanges.emplace_back(ids[i], &item);
-            if (fromNet)
-                inserts.push_back(copy);
-        }
-        if (fromNet)
+            Json row { { "id", ids[i] }, { "content", copy.dump() } };
+            if (known[i])
+                (keep ? updates : removes).push_back(std::move(row));
+            else if (keep)
+                inserts.push_back(std::move(row));
             mergedFromNet_.insert(ids[i]);
-        changed.push_back(std::move(copy));
+            enriched.push_back(std::move(copy));
+            built = &enriched.back();
+        }
+        if (known[i])
+            rawChanges.emplace_back(ids[i], keep ? &item : nullptr);
+        else if (keep)
+            rawChanges.emplace_back(ids[i], &item);
+        changed.emplace_back(ids[i], built);
     }
 
     if (fromNet) {
@@ -341,15 +342,15 @@ Json QZContactDoc::_mergeRawObjs(const Json& items, bool fromNet, bool& written,
     return changed;
 }
 
-void QZContactDoc::_buildObjsFromRawData(const std::vector<std::pair<std::string, Json>>& changed)
+void QZContactDoc::_buildObjsFromRawData(const Changes& changed)
 {
     // Records are built before the collections' lock is taken: lookups wait
     // only for the objects to be put in place.
     std::vector<std::optional<DirectoryObject>> built;
     built.reserve(changed.size());
     for (const auto& [id, item] : changed) {
-        if (keepsItem(jsonStringAtPath(item, "type"), jsonStringAtPath(item, "status")))
-            built.push_back(objectFromItem(item));
+        if (keepsItem(jsonStringAtPath(*item, "type"), jsonStringAtPath(*item, "status")))
+            built.push_back(objectFromItem(*item));
         else
             built.emplace_back();
     }

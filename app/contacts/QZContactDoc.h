@@ -233,6 +233,15 @@ private:
         std::unordered_map<std::string, std::size_t> slotById;
         std::size_t holes = 0;
     };
+    // The contacts tab's users in pinyin order, and the whole-directory
+    // search's rows with their texts folded once: built on first use after
+    // a change, so a warm listing or a keystroke reads no record again.
+    struct SortedUser {
+        UserPtr user;
+        ContactPtr contact;
+        std::size_t section = 0;
+    };
+    struct SearchRow;
     struct Data {
         Ordered<UserPtr> employees;
         Ordered<DepartmentPtr> departments;
@@ -246,13 +255,22 @@ private:
         std::unordered_map<std::string, std::vector<std::string>> usersByMobile;
         Contact::List defaults;
         // Raised by every change, so a contact built outside the lock is
-        // cached only when nothing changed meanwhile.
+        // cached only when nothing changed meanwhile, and the views below
+        // are built again.
         std::uint64_t changes = 0;
+        std::shared_ptr<const std::vector<SortedUser>> sortedUsers;
+        std::uint64_t sortedUsersAt = 0;
+        std::shared_ptr<const std::vector<SearchRow>> searchRows;
+        std::uint64_t searchRowsAt = 0;
     };
 
     // QZContactDoc.cpp
-    Json _mergeRawObjs(const Json& items, bool fromNet, bool& written, const std::unordered_set<std::string>* skip);
-    void _buildObjsFromRawData(const std::vector<std::pair<std::string, Json>>& changed);
+    // The changed items by id, in order: the given items themselves, or
+    // from the server their copies with the pinyin, kept in `enriched`.
+    using Changes = std::vector<std::pair<std::string, const Json*>>;
+    Changes _mergeRawObjs(const Json& items, bool fromNet, bool& written, const std::unordered_set<std::string>* skip,
+                          std::vector<Json>& enriched);
+    void _buildObjsFromRawData(const Changes& changed);
     static void _removeObj(Data& data, const std::string& id);
     static void _addObj(Data& data, const DirectoryObject& object);
     void restore(std::uint64_t generation);
@@ -270,6 +288,9 @@ private:
     ContactPtr contactForObject(const std::string& id, const DirectoryObject& object);
     Contact::List contactsForIds(const std::vector<std::string>& ids, bool usersOnly);
     bool isVisibleUser(const std::string& id) const;
+    // QZContactDocSections.cpp, QZContactDocSearch.cpp
+    std::shared_ptr<const std::vector<SortedUser>> sortedUsers();
+    std::shared_ptr<const std::vector<SearchRow>> searchRows();
 
     std::recursive_mutex condition_;
     platform::Guarded<Data> data_;

@@ -45,20 +45,6 @@ std::string lowered(std::string text)
     return text;
 }
 
-Contact::List byPinyin(Contact::List contacts)
-{
-    std::vector<std::pair<std::string, std::shared_ptr<Contact>>> keyed;
-    keyed.reserve(contacts.size());
-    for (auto& contact : contacts)
-        keyed.emplace_back(lowered(contact->pinyinName()), std::move(contact));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Contact::List sorted;
-    sorted.reserve(keyed.size());
-    for (auto& entry : keyed)
-        sorted.push_back(std::move(entry.second));
-    return sorted;
-}
-
 } // namespace contactdocsearch
 
 using namespace contactdocsearch;
@@ -104,6 +90,67 @@ bool QZContactDoc::isMatchContact(const Contact& contact, const std::string& key
     return containsIgnoringCase(contact.fullname(), key);
 }
 
+// One searchable item of the directory with its texts folded to lower case
+// once.
+struct QZContactDoc::SearchRow {
+    ContactPtr contact;
+    UserPtr user;      // for a user: asked whether he is visible
+    ThreadPtr group;   // for a chat group: asked whether I am a member
+    std::string firstPinyin;
+    std::string pinyinName;
+    std::string mobile;
+    std::string fullname;
+    std::uint64_t type = Contact::kTypeUnknown;
+};
+
+std::shared_ptr<const std::vector<QZContactDoc::SearchRow>> QZContactDoc::searchRows()
+{
+    std::uint64_t stamp = 0;
+    std::vector<std::string> ids;
+    auto cached = data_.withLock([&](const Data& data) -> std::shared_ptr<const std::vector<SearchRow>> {
+        stamp = data.changes;
+        if (data.searchRows && data.searchRowsAt == data.changes)
+            return data.searchRows;
+        ids.reserve(data.rawObjs.size());
+        for (const auto& [id, item] : data.rawObjs)
+            if (jsonStringAtPath(item, "status") != kItemStatusDeleted)
+                ids.push_back(id);
+        return nullptr;
+    });
+    if (cached)
+        return cached;
+    auto rows = std::make_shared<std::vector<SearchRow>>();
+    rows->reserve(ids.size());
+    for (auto& contact : contactsForIds(ids, false)) {
+        if (!Contact::qrb_isValid(contact))
+            continue;
+        SearchRow row;
+        row.type = contact->contactType();
+        if (row.type == Contact::kTypeUser)
+            row.user = getUserWithId(contact->cid());
+        else if (row.type == Contact::kTypeChatGroup)
+            row.group = getChatGroupWithId(contact->cid());
+        else if (row.type != Contact::kTypeDepartment)
+            continue;
+        row.firstPinyin = lowered(contact->firstPinyin());
+        row.pinyinName = lowered(contact->pinyinName());
+        row.mobile = lowered(contact->mobile());
+        row.fullname = lowered(contact->fullname());
+        row.contact = std::move(contact);
+        rows->push_back(std::move(row));
+    }
+    // In pinyin order once, so the matches of a keystroke come out sorted.
+    std::stable_sort(rows->begin(), rows->end(),
+        [](const SearchRow& a, const SearchRow& b) { return a.pinyinName < b.pinyinName; });
+    data_.withLock([&](Data& data) {
+        if (data.changes == stamp) {
+            data.searchRows = rows;
+            data.searchRowsAt = stamp;
+        }
+    });
+    return rows;
+}
+
 std::array<Contact::List, 3> QZContactDoc::queryAllContacts(const std::string& text)
 {
     std::array<Contact::List, 3> found;
@@ -111,34 +158,37 @@ std::array<Contact::List, 3> QZContactDoc::queryAllContacts(const std::string& t
         return found;
     const std::string lower = lowered(text);
     const bool digit = isAllDigits(text);
-    const bool alpha = isAllAsciiLetters(text);
-
-    std::vector<std::string> ids = data_.withLock([](const Data& data) {
-        std::vector<std::string> live;
-        live.reserve(data.rawObjs.size());
-        for (const auto& [id, item] : data.rawObjs)
-            if (jsonStringAtPath(item, "status") != kItemStatusDeleted)
-                live.push_back(id);
-        return live;
-    });
-    const std::string me = QZUser::currentUser().userId();
-    const auto myDepartments = getUserDepartments(me);
-    for (const auto& contact : contactsForIds(ids, false)) {
-        if (!Contact::qrb_isValid(contact) || !isMatchContact(*contact, text, lower, digit, alpha))
+    const auto rows = searchRows();
+    const auto myDepartments = getUserDepartments(QZUser::currentUser().userId());
+    found[0].reserve(rows->size());
+    // The rule of isMatchContact, on texts folded once: a plain search.
+    auto holds = [&lower](const std::string& text) { return text.find(lower) != std::string::npos; };
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        const SearchRow& row = (*rows)[i];
+        // A short text matches most of the directory, and each match takes
+        // a reference to its contact: ask for the contacts ahead early, so
+        // the memory they sit in is there when the loop comes to them.
+        if (i + kAhead < rows->size()) {
+            const SearchRow& ahead = (*rows)[i + kAhead];
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead.contact.get()) - 16, 1);
+            if (ahead.user)
+                __builtin_prefetch(ahead.user.get(), 1);
+        }
+        const bool match = (digit ? holds(row.mobile) : holds(row.firstPinyin) || holds(row.pinyinName))
+            || holds(row.fullname);
+        if (!match)
             continue;
-        if (contact->isType(Contact::kTypeUser)) {
-            if (isVisibleUser(contact->cid()))
-                found[0].push_back(contact);
-        } else if (contact->isType(Contact::kTypeDepartment)) {
-            found[1].push_back(contact);
-            if (std::find(myDepartments.begin(), myDepartments.end(), contact->cid()) != myDepartments.end())
-                found[2].push_back(std::make_shared<Contact>(*getChatGroupWithId(contact->cid())));
-        } else if (contact->isType(Contact::kTypeChatGroup)) {
-            if (getChatGroupWithId(contact->cid())->isOwned())
-                found[2].push_back(contact);
+        if (row.type == Contact::kTypeUser) {
+            if (row.user->isUserVisible())
+                found[0].push_back(row.contact);
+        } else if (row.type == Contact::kTypeDepartment) {
+            found[1].push_back(row.contact);
+            if (std::find(myDepartments.begin(), myDepartments.end(), row.contact->cid()) != myDepartments.end())
+                found[2].push_back(std::make_shared<Contact>(*getChatGroupWithId(row.contact->cid())));
+        } else if (row.group->isOwned()) {
+            found[2].push_back(row.contact);
         }
     }
-    for (auto& list : found)
-        list = byPinyin(std::move(list));
     return found;
 }

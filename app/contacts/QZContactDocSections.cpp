@@ -87,13 +87,58 @@ QZContactDoc::Sections QZContactDoc::getContactBySectionsWithDefault(bool withDe
             favourites.push_back(contact);
         result.push_back(std::move(favourites));
     }
-    std::vector<std::string> ids;
-    for (const auto& user : allEmployee())
-        if (user->isUserVisible() && !user->isSecretary())
-            ids.push_back(user->userID());
-    for (auto& section : splitListToSections(contactsForIds(ids, true)))
+    // Visibility is asked at each listing: an administrator's deletion marks
+    // the record at once, without a merge.
+    Sections users(kSectionCount);
+    const auto sorted = sortedUsers();
+    for (const auto& entry : *sorted)
+        if (entry.user->isUserVisible())
+            users[entry.section].push_back(entry.contact);
+    for (auto& section : users)
         result.push_back(std::move(section));
     return result;
+}
+
+std::shared_ptr<const std::vector<QZContactDoc::SortedUser>> QZContactDoc::sortedUsers()
+{
+    std::uint64_t stamp = 0;
+    auto cached = data_.withLock([&](const Data& data) {
+        stamp = data.changes;
+        return data.sortedUsers && data.sortedUsersAt == data.changes ? data.sortedUsers : nullptr;
+    });
+    if (cached)
+        return cached;
+    std::vector<UserPtr> users;
+    std::vector<std::string> ids;
+    for (auto& user : allEmployee())
+        if (!user->isSecretary()) {
+            ids.push_back(user->userID());
+            users.push_back(std::move(user));
+        }
+    const Contact::List contacts = contactsForIds(ids, true);
+    std::vector<std::pair<std::string, SortedUser>> keyed;
+    keyed.reserve(contacts.size());
+    for (std::size_t i = 0, c = 0; i < users.size() && c < contacts.size(); ++i) {
+        if (contacts[c]->cid() != ids[i])
+            continue;
+        const std::string pinyin = contacts[c]->pinyinName();
+        const auto section = static_cast<std::size_t>(nameSectionIndex(pinyin));
+        contacts[c]->setSectionNumber(static_cast<std::int64_t>(section));
+        keyed.emplace_back(contactdocsections::lowerAscii(pinyin), SortedUser { users[i], contacts[c], section });
+        ++c;
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto sorted = std::make_shared<std::vector<SortedUser>>();
+    sorted->reserve(keyed.size());
+    for (auto& entry : keyed)
+        sorted->push_back(std::move(entry.second));
+    data_.withLock([&](Data& data) {
+        if (data.changes == stamp) {
+            data.sortedUsers = sorted;
+            data.sortedUsersAt = stamp;
+        }
+    });
+    return sorted;
 }
 
 QZContactDoc::Sections QZContactDoc::getUserObjectsForUserIds(const std::vector<std::string>& userIds)

@@ -56,13 +56,13 @@ void QZContactDoc::didReceiveSync(std::uint64_t ticket, std::uint64_t generation
     if (ticket != syncTicket_)
         return;
     platform::NotificationCenter::defaultCenter().post(kDidSynchronizeContact);
-    const Json items = jsonArrayAtPath(data, "items");
+    Json items = jsonArrayAtPath(data, "items");
     if (items.empty()) {
         finishSync(ticket);
         return;
     }
     const std::string version = jsonStringAtPath(data, "updatedAt");
-    queue_->async([this, ticket, generation, items, version] {
+    queue_->async([this, ticket, generation, items = std::move(items), version] {
         bool merged = false;
         {
             std::lock_guard lock(condition_);

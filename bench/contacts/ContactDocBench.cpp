@@ -79,6 +79,14 @@ std::string nameOf(std::mt19937& random)
     return name;
 }
 
+// Numbers spread as real ones are: 13x, 15x, 18x and eight digits.
+std::string mobileOf(int user)
+{
+    static const char* const kPrefixes[] = { "130", "131", "135", "138", "139", "150", "158", "186", "189" };
+    std::mt19937 random(static_cast<unsigned>(user));
+    return kPrefixes[random() % std::size(kPrefixes)] + std::to_string(10000000 + random() % 90000000);
+}
+
 // The organisation as "addressbook/sync" sends it: users first, each in one
 // to three departments, the department tree five levels deep, chat groups of
 // twenty.
@@ -90,7 +98,7 @@ Json organisation(int users, int departments, int groups)
     for (int i = 0; i < users; ++i) {
         const std::string id = "u" + std::to_string(i);
         items.push_back({ { "id", id }, { "type", "1" }, { "status", i % 97 == 0 ? "0" : "1" },
-            { "fullname", nameOf(random) }, { "mobile", "13" + std::to_string(100000000 + i) },
+            { "fullname", nameOf(random) }, { "mobile", mobileOf(i) },
             { "email", id + "@example.com" }, { "jobTitle", "工程师" }, { "roles", Json::array({ "4" }) } });
         for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n)
             members[random() % members.size()].push_back(id);
@@ -119,7 +127,7 @@ Json changes(int users, int round)
         const std::string id = "u" + std::to_string(n);
         items.push_back({ { "id", id }, { "type", "1" }, { "status", i % 50 == 0 ? "3" : "1" },
             { "fullname", "改名" + std::to_string(round) + "号" + std::to_string(i) },
-            { "mobile", "13" + std::to_string(100000000 + n) } });
+            { "mobile", mobileOf(n) } });
     }
     return items;
 }
@@ -171,6 +179,13 @@ public:
         write("UPDATE contact set content=? where objectId=?", rows, true);
     }
     void clear() { exec("DELETE FROM contact"); }
+    // As the store does when it opens a file: a page cache the size of it.
+    void sizeCacheTo(const std::string& path)
+    {
+        std::error_code ec;
+        const auto kib = fs::file_size(path, ec) / 1024 * 5 / 4;
+        exec(("PRAGMA cache_size = -" + std::to_string(std::max<std::uintmax_t>(kib, 2048))).c_str());
+    }
 
 private:
     void exec(const char* sql)
@@ -261,6 +276,7 @@ struct Figures {
     double mergeMs = 0;
     double rawMergeMs = 0;
     double smallMergeMs = 0;
+    double rawSmallMergeMs = 0;
     double sectionsMs = 0;
     double plainSortMs = 0;
     double slowestSearchMs = 0;
@@ -322,8 +338,18 @@ double mergeBatchInto(const std::string& store, int users, double& rawMs)
     openEmptyDirectory();
     const Json items = organisation(users, users == kUsers ? kDepartments : 40, users == kUsers ? kGroups : 10);
     mergeUntilNotified(items);
-    RawContacts raw(platform::Sandbox::home() + "/raw-merge.db");
+    // The merges come in a later session: the store opened on the full file
+    // and the directory restored from it.
+    auto& doc = QZContactDoc::instance();
+    doc.closeContactDoc();
+    enterStore(store);
+    doc.openContactDoc();
+    doc.waitForMerges();
+    while (platform::RunLoop::main().runOnce()) { }
+    const std::string rawPath = platform::Sandbox::home() + "/raw-merge.db";
+    RawContacts raw(rawPath);
     raw.insert(rowsOf(items));
+    raw.sizeCacheTo(rawPath);
     double best = 0;
     rawMs = 0;
     for (int round = 1; round <= 5; ++round) {
@@ -342,9 +368,8 @@ double mergeBatchInto(const std::string& store, int users, double& rawMs)
 void BM_MergeOf500(benchmark::State& state)
 {
     for (auto _ : state) {
-        double smallRaw = 0;
         figures.mergeMs = mergeBatchInto("merge-large", kUsers, figures.rawMergeMs);
-        figures.smallMergeMs = mergeBatchInto("merge-small", kSmallUsers, smallRaw);
+        figures.smallMergeMs = mergeBatchInto("merge-small", kSmallUsers, figures.rawSmallMergeMs);
         state.SetIterationTime(figures.mergeMs / 1000);
     }
 }
@@ -378,7 +403,7 @@ void BM_SectionsAndSearch(benchmark::State& state)
         benchmark::DoNotOptimize(copy.data());
         figures.plainSortMs = figures.plainSortMs == 0 ? ms : std::min(figures.plainSortMs, ms);
     }
-    for (const char* text : { "z", "zh", "zha", "zhan", "zhang", "1", "131", "13100", "王", "王伟", "bu", "部门1" }) {
+    for (const char* text : { "z", "zh", "zha", "zhan", "zhang", "1", "13", "138", "1381", "王", "王伟", "bu", "部门1" }) {
         double best = 0;
         for (int i = 0; i < 3; ++i) {
             const auto start = Clock::now();
@@ -403,10 +428,13 @@ void reportFigures()
     reportGoal("(a) full sync / raw insert of the same rows", figures.fullSyncMs / figures.rawInsertMs,
         kFullSyncRatioGoal, "x");
     reportGoal("(a) full sync with the reply's parsing", figures.parseMs + figures.fullSyncMs, kFullSyncGoalMs, "ms");
-    std::printf("  merge of %d: %.2f ms into %d, %.2f ms into %d, raw write %.2f ms\n", kBatch, figures.mergeMs,
-        kUsers, figures.smallMergeMs, kSmallUsers, figures.rawMergeMs);
+    std::printf("  merge of %d: %.2f ms into %d, %.2f ms into %d; raw write %.2f ms into %d, %.2f ms into %d\n", kBatch,
+        figures.mergeMs, kUsers, figures.smallMergeMs, kSmallUsers, figures.rawMergeMs, kUsers,
+        figures.rawSmallMergeMs, kSmallUsers);
     reportGoal("(b) merge of 500 / raw write of those rows", figures.mergeMs / figures.rawMergeMs, kMergeRatioGoal, "x");
     reportGoal("(b) merge of 500 into 50,000 / into 1,000", figures.mergeMs / figures.smallMergeMs, kMergeScaleGoal, "x");
+    std::printf("  of which the directory's own (less the raw write): %.2f ms into %d, %.2f ms into %d\n",
+        figures.mergeMs - figures.rawMergeMs, kUsers, figures.smallMergeMs - figures.rawSmallMergeMs, kSmallUsers);
     std::printf("  section list %.2f ms, plain sort %.2f ms\n", figures.sectionsMs, figures.plainSortMs);
     reportGoal("(c) section list / plain sort of the pinyin names", figures.sectionsMs / figures.plainSortMs,
         kSectionsRatioGoal, "x");
