@@ -8,6 +8,7 @@
 // tap TEXT, shot FILE.png, quit ...) until it ends.
 #include "LaunchOptions.h"
 #include "OAAppDelegate.h"
+#include "contacts/ContactsScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/AppLifecycle.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
     if (options->server)
         applyServerUrl(*options->server);
 
+    registerContactsScreens();
     // What the main interface file does: the delegate with its window.
     auto delegate = OAAppDelegate::create();
     delegate->awakeFromNib();

@@ -1,5 +1,8 @@
 #include "contacts/ContactLookup.h"
 
+#include "chat/Thread.h"
+#include "contacts/QPAddressBookUser.h"
+#include "contacts/QZDepartment.h"
 #include "platform/foundation/Guarded.h"
 
 namespace {
@@ -27,18 +30,23 @@ void ContactLookup::install(Lookups lookups)
 
 std::shared_ptr<QPAddressBookUser> ContactLookup::getUserWithId(const std::string& userId)
 {
+    // A directory answers its empty record for unknown ids; callers here
+    // rely on nothing.
     auto lookup = current(&Lookups::userWithId);
-    return lookup ? lookup(userId) : nullptr;
+    auto user = lookup ? lookup(userId) : nullptr;
+    return QPAddressBookUser::qrb_isValid(user) ? user : nullptr;
 }
 
 std::shared_ptr<Thread> ContactLookup::getChatGroupWithId(const std::string& chatId)
 {
     auto lookup = current(&Lookups::chatGroupWithId);
-    return lookup ? lookup(chatId) : nullptr;
+    auto group = lookup ? lookup(chatId) : nullptr;
+    return group && !group->targetId().empty() ? group : nullptr;
 }
 
 std::shared_ptr<QZDepartment> ContactLookup::getDepartWithId(const std::string& departId)
 {
     auto lookup = current(&Lookups::departWithId);
-    return lookup ? lookup(departId) : nullptr;
+    auto department = lookup ? lookup(departId) : nullptr;
+    return QZDepartment::qrb_isValid(department) ? department : nullptr;
 }

@@ -270,12 +270,16 @@ TEST_F(DemoServiceTest, DirectoryAndNotificationCentreRepliesReadAsTheAppReadsTh
         if (type == "1")
             users.push_back(QPAddressBookUser(item).fullName());
         else if (type == "3")
-            departments.push_back(QZDepartment(item).fullName());
+            departments.push_back(QZDepartment(item).fullName() + "<" + QZDepartment(item).parentId());
         else if (type == "4")
             groups.push_back(Thread::threadWithContactDictionary(item)->title());
     }
-    EXPECT_EQ(users, (std::vector<std::string> { "王小明", "李娜", "张伟", "刘洋", "陈静", "赵磊" }));
-    EXPECT_EQ(departments, (std::vector<std::string> { "研发部", "市场部", "行政部" }));
+    // Names under many initials and a department three levels deep, for
+    // the contact book's sections and department paths.
+    EXPECT_EQ(users, (std::vector<std::string> { "王小明", "李娜", "张伟", "刘洋", "陈静", "赵磊", "安琪", "欧阳晨",
+                         "Kevin", "孙悦", "周杰", "易阳" }));
+    EXPECT_EQ(departments, (std::vector<std::string> { "研发部<2001", "市场部<2001", "行政部<2001", "移动开发组<3001",
+                               "iOS小组<3004", "前端组<3001" }));
     EXPECT_EQ(groups, (std::vector<std::string> { "产品研发群", "周五午餐小分队" }));
     for (const auto& item : directory.data["items"]) {
         if (item["type"] == "1") {

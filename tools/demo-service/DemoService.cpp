@@ -163,6 +163,9 @@ DemoService::DemoService(DemoWorld& world, Options options)
     });
     add("PUT", "subject/chats/*", [](const DemoCall&) { return ok(Json::object()); });
 
+    // The customer module's grants (the contacts' granted lists).
+    add("GET", "crm-authorize/customer/principalIds",
+        [this](const DemoCall& c) { return ok(world_.customerGrants(c.userId)); });
     service_ = std::make_unique<testsupport::FakeRestService>();
     service_->keepRequests(false);
     service_->on("*", "/*", [this](const FakeRestRequest& request) { return handle(request); });

@@ -765,6 +765,20 @@ std::optional<std::vector<DemoWorld::Push>> DemoWorld::chatter(std::size_t step)
     return postMessage(pick->second, content, error);
 }
 
+// --- Customer grants ---
+
+Json DemoWorld::customerGrants(const std::string& userId) const
+{
+    return state_->withLock([&](const State& s) {
+        Json departments = Json::array();
+        for (const auto& d : s.departments)
+            if (std::find(d.userIds.begin(), d.userIds.end(), userId) != d.userIds.end())
+                departments.push_back(d.id);
+        return Json { { "departmentIdFeed", { { "items", departments } } },
+                      { "employeeIdFeed", { { "items", Json::array() } } } };
+    });
+}
+
 // --- Inspection ---
 
 std::vector<std::string> DemoWorld::userIds() const

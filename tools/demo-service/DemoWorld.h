@@ -84,6 +84,11 @@ public:
     Json history(const std::string& userId, const std::string& chatId, const std::string& endMessageId,
                  int limit) const;
 
+    // --- Customer grants ---
+    // Whose customers the user may see ("crm-authorize/customer/principalIds"):
+    // the departments he belongs to, in seed order, and no single people.
+    Json customerGrants(const std::string& userId) const;
+
     // --- Changes ---
     // A chat message the user published ("messages/add" content): stored
     // with a server id and time; the acknowledgement to the sender and the

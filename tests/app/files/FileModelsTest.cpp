@@ -242,6 +242,7 @@ TEST_F(FileModelsTest, ScopeNameFollowsTheDirectory)
         if (id != "U1")
             return nullptr;
         auto user = std::make_shared<QPAddressBookUser>();
+        user->setUserID("U1");
         user->setFullName("张三丰");
         return user;
     };

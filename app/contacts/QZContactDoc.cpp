@@ -1,0 +1,611 @@
+#include "contacts/QZContactDoc.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "OAAppDelegate.h"
+#include "SDK/NetClient/JsonAccess.h"
+#include "SDK/categories/StringPinyin.h"
+#include "chat/Thread.h"
+#include "contacts/ContactLookup.h"
+#include "contacts/QPAddressBookUser.h"
+#include "contacts/QZDepartment.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "store/LocalCache.h"
+
+namespace contactdoc {
+
+// Collections keep their order through holes; once holes make up half of
+// one, it is packed again, keeping the order.
+template <class T>
+void packIfSparse(T& ordered)
+{
+    if (ordered.holes < 64 || ordered.holes * 2 < ordered.slots.size())
+        return;
+    decltype(ordered.slots) packed;
+    packed.reserve(ordered.slots.size() - ordered.holes);
+    for (auto& slot : ordered.slots)
+        if (slot)
+            packed.push_back(std::move(slot));
+    ordered.slots = std::move(packed);
+    ordered.holes = 0;
+    for (std::size_t i = 0; i < ordered.slots.size(); ++i) {
+        const auto& object = ordered.slots[i];
+        if constexpr (std::is_same_v<std::decay_t<decltype(object)>, std::shared_ptr<QPAddressBookUser>>)
+            ordered.slotById[object->userID()] = i;
+        else if constexpr (std::is_same_v<std::decay_t<decltype(object)>, std::shared_ptr<QZDepartment>>)
+            ordered.slotById[object->departId()] = i;
+        else
+            ordered.slotById[object->targetId()] = i;
+    }
+}
+
+template <class T, class P>
+void appendSlot(T& ordered, const std::string& id, P object)
+{
+    ordered.slotById[id] = ordered.slots.size();
+    ordered.slots.push_back(std::move(object));
+}
+
+template <class T>
+void removeSlot(T& ordered, const std::string& id)
+{
+    auto it = ordered.slotById.find(id);
+    if (it == ordered.slotById.end())
+        return;
+    ordered.slots[it->second] = nullptr;
+    ordered.slotById.erase(it);
+    ++ordered.holes;
+    packIfSparse(ordered);
+}
+
+template <class T>
+auto snapshotOf(const T& ordered)
+{
+    decltype(ordered.slots) objects;
+    objects.reserve(ordered.slots.size() - ordered.holes);
+    for (const auto& slot : ordered.slots)
+        if (slot)
+            objects.push_back(slot);
+    return objects;
+}
+
+void eraseValue(std::vector<std::string>& list, const std::string& value)
+{
+    list.erase(std::remove(list.begin(), list.end(), value), list.end());
+}
+
+std::string idOf(const QZContactDoc::DirectoryObject& object)
+{
+    return std::visit(
+        [](const auto& p) -> std::string {
+            using P = std::decay_t<decltype(p)>;
+            if (!p)
+                return {};
+            if constexpr (std::is_same_v<P, QZContactDoc::UserPtr>)
+                return p->userID();
+            else if constexpr (std::is_same_v<P, QZContactDoc::DepartmentPtr>)
+                return p->departId();
+            else
+                return p->targetId();
+        },
+        object);
+}
+
+// The object an item stands for; nothing for a type the directory does not
+// know (the item is still kept).
+std::optional<QZContactDoc::DirectoryObject> objectFromItem(const Json& item)
+{
+    const std::string type = jsonStringAtPath(item, "type");
+    if (type == QZContactDoc::kItemTypeUser || type == QZContactDoc::kItemTypeSecretary)
+        return QZContactDoc::DirectoryObject(std::make_shared<QPAddressBookUser>(item));
+    if (type == QZContactDoc::kItemTypeDepartment)
+        return QZContactDoc::DirectoryObject(std::make_shared<QZDepartment>(item));
+    if (type == QZContactDoc::kItemTypeChatGroup) {
+        if (auto thread = Thread::threadWithContactDictionary(item))
+            return QZContactDoc::DirectoryObject(std::move(thread));
+    }
+    return std::nullopt;
+}
+
+// Users are only ever marked deleted, so old names still resolve; every
+// other deleted item leaves the directory.
+bool keepsItem(const std::string& type, const std::string& status)
+{
+    return type == QZContactDoc::kItemTypeUser || status != QZContactDoc::kItemStatusDeleted;
+}
+
+} // namespace contactdoc
+
+using namespace contactdoc;
+
+QZContactDoc& QZContactDoc::instance()
+{
+    // Never destroyed: threads of the directory may still be finishing when
+    // the process ends.
+    static QZContactDoc* doc = new QZContactDoc();
+    return *doc;
+}
+
+QZContactDoc::QZContactDoc()
+    : queue_(platform::DispatchQueue::createSerial("QZContactDoc"))
+    , refreshQueue_(platform::DispatchQueue::createSerial("QZContactDoc.conversations"))
+{
+    nullUser_ = std::make_shared<QPAddressBookUser>(
+        Json { { "id", "" }, { "name", "" }, { "fullname", "" }, { "groupID", "" }, { "avatar", "" } });
+    nullDepartment_ = std::make_shared<QZDepartment>(
+        Json { { "id", "" }, { "fullname", "" }, { "parentId", "" }, { "managerId", "" }, { "tenantId", "" } });
+    nullThread_ = Thread::threadWithContactDictionary(Json::object());
+    nullContact_ = std::make_shared<Contact>(*nullUser_);
+}
+
+QZContactDoc::~QZContactDoc() = default;
+
+// --- Opening and closing ---
+
+void QZContactDoc::openContactDoc()
+{
+    closeContactDoc();
+    ContactLookup::install({
+        [this](const std::string& id) { return getUserWithId(id); },
+        [this](const std::string& id) { return getChatGroupWithId(id); },
+        [this](const std::string& id) { return getDepartWithId(id); },
+    });
+    const std::uint64_t generation = generation_.load();
+    queue_->async([this, generation] { restore(generation); });
+}
+
+void QZContactDoc::closeContactDoc()
+{
+    Data dropped;
+    {
+        std::lock_guard lock(condition_);
+        ++generation_;
+        mergedFromNet_.clear();
+        dropped = data_.exchange(Data {});
+    }
+    ContactLookup::uninstall();
+    // A reply still on its way belongs to the closed organisation.
+    auto resetFlags = [this] {
+        bSyncing_ = false;
+        bNeedSyncAgain_ = false;
+        ++syncTicket_;
+    };
+    if (platform::RunLoop::isMainThread())
+        resetFlags();
+    else
+        platform::RunLoop::main().post(resetFlags);
+}
+
+void QZContactDoc::restore(std::uint64_t generation)
+{
+    if (generation != generation_.load())
+        return;
+    // Rows in the order they were written, so that of an id stored twice the
+    // later row counts, as it did when it was merged.
+    const Json rows = LocalCache::instance().queryContacts();
+    std::vector<std::pair<std::int64_t, const Json*>> ordered;
+    ordered.reserve(rows.size());
+    for (const auto& [rowId, item] : rows.items())
+        ordered.emplace_back(std::atoll(rowId.c_str()), &item);
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Json items = Json::array();
+    for (const auto& entry : ordered)
+        items.push_back(*entry.second);
+
+    bool merged = false;
+    {
+        std::lock_guard lock(condition_);
+        // The organisation was switched (or the directory closed) while the
+        // rows were read: they may be the next organisation's or stale.
+        if (generation != generation_.load())
+            return;
+        data_.withLock([](Data& data) {
+            data.defaults = { Contact::createWithSpecialGroup(Contact::kGroupDepartment, std::nullopt),
+                Contact::createWithSpecialGroup(Contact::kGroupThread, std::nullopt) };
+        });
+        if (!items.empty()) {
+            mergeLocked(items, false, &mergedFromNet_);
+            merged = true;
+        }
+    }
+    if (merged)
+        afterMerge();
+}
+
+// --- Merging ---
+
+bool QZContactDoc::mergeContacts(const Json& items, bool fromNet)
+{
+    if (!items.is_array() || items.empty())
+        return true;
+    bool written = true;
+    {
+        std::lock_guard lock(condition_);
+        written = mergeLocked(items, fromNet, nullptr);
+    }
+    afterMerge();
+    return written;
+}
+
+bool QZContactDoc::mergeLocked(const Json& items, bool fromNet, const std::unordered_set<std::string>* skip)
+{
+    bool written = true;
+    std::vector<Json> enriched;
+    _buildObjsFromRawData(_mergeRawObjs(items, fromNet, written, skip, enriched));
+    return written;
+}
+
+void QZContactDoc::afterMerge()
+{
+    platform::RunLoop::main().post([this] { notifyAll(); });
+    refreshQueue_->async([] {
+        auto& store = LocalCache::instance();
+        store.updateChatsLastMsg();
+        store.notifyChatsChanged();
+        platform::NotificationCenter::defaultCenter().post(kDidUpdateMsglistWithContact);
+    });
+}
+
+QZContactDoc::Changes QZContactDoc::_mergeRawObjs(const Json& items, bool fromNet, bool& written,
+                                                  const std::unordered_set<std::string>* skip,
+                                                  std::vector<Json>& enriched)
+{
+    // Of an id given twice, the last item is the one the server means: it is
+    // the one memory, the table and the next restore keep.
+    std::unordered_map<std::string, std::size_t> lastIndex;
+    std::vector<std::string> ids(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Json& item = items[i];
+        if (!item.is_object())
+            continue;
+        ids[i] = jsonStringAtPath(item, "id");
+        if (ids[i].empty())
+            continue;
+        if (skip && skip->count(ids[i]))
+            continue;
+        lastIndex[ids[i]] = i;
+    }
+
+    // Which ids the directory knows already decides update or insert.
+    std::vector<char> known(items.size(), 0);
+    data_.withLock([&](const Data& data) {
+        for (const auto& [id, index] : lastIndex)
+            known[index] = data.rawObjs.count(id) ? 1 : 0;
+    });
+
+    Changes changed;
+    changed.reserve(lastIndex.size());
+    if (fromNet)
+        enriched.reserve(lastIndex.size());
+    // Rows for the table: {"id", "content"} only, the content being the
+    // item with its pinyin as text.
+    Json updates = Json::array();
+    Json inserts = Json::array();
+    Json removes = Json::array();
+    std::vector<std::pair<std::string, const Json*>> rawChanges;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (ids[i].empty())
+            continue;
+        auto last = lastIndex.find(ids[i]);
+        if (last == lastIndex.end() || last->second != i)
+            continue;
+        const Json& item = items[i];
+        const bool keep = keepsItem(jsonStringAtPath(item, "type"), jsonStringAtPath(item, "status"));
+        const Json* built = &item;
+        if (fromNet) {
+            Json copy = item;
+            const std::string name = jsonStringAtPath(item, "fullname");
+            copy["pinyinName"] = toPinyin(name, "");
+            copy["firstPinyin"] = toPinyinFirstChar(name);
+            Json row { { "id", ids[i] }, { "content", copy.dump() } };
+            if (known[i])
+                (keep ? updates : removes).push_back(std::move(row));
+            else if (keep)
+                inserts.push_back(std::move(row));
+            mergedFromNet_.insert(ids[i]);
+            enriched.push_back(std::move(copy));
+            built = &enriched.back();
+        }
+        if (known[i])
+            rawChanges.emplace_back(ids[i], keep ? &item : nullptr);
+        else if (keep)
+            rawChanges.emplace_back(ids[i], &item);
+        changed.emplace_back(ids[i], built);
+    }
+
+    if (fromNet) {
+        if (hooks_.willWriteContactTable)
+            hooks_.willWriteContactTable();
+        auto& store = LocalCache::instance();
+        const bool updated = updates.empty() || store.updateContacts(updates);
+        const bool inserted = inserts.empty() || store.insertContacts(inserts);
+        const bool removed = removes.empty() || store.removeContacts(removes);
+        written = updated && inserted && removed;
+        if (!written)
+            platform::Log::warning("directory", "the contact table missed some of {} changes", changed.size());
+    }
+
+    data_.withLock([&](Data& data) {
+        for (const auto& [id, item] : rawChanges) {
+            if (item)
+                data.rawObjs[id] = *item;
+            else
+                data.rawObjs.erase(id);
+        }
+    });
+    return changed;
+}
+
+void QZContactDoc::_buildObjsFromRawData(const Changes& changed)
+{
+    // Records are built before the collections' lock is taken: lookups wait
+    // only for the objects to be put in place.
+    std::vector<std::optional<DirectoryObject>> built;
+    built.reserve(changed.size());
+    for (const auto& [id, item] : changed) {
+        if (keepsItem(jsonStringAtPath(*item, "type"), jsonStringAtPath(*item, "status")))
+            built.push_back(objectFromItem(*item));
+        else
+            built.emplace_back();
+    }
+    data_.withLock([&](Data& data) {
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            _removeObj(data, changed[i].first);
+            if (built[i])
+                _addObj(data, *built[i]);
+        }
+        ++data.changes;
+    });
+}
+
+void QZContactDoc::_removeObj(Data& data, const std::string& id)
+{
+    data.contactById.erase(id);
+    auto it = data.byId.find(id);
+    if (it == data.byId.end())
+        return;
+    const DirectoryObject object = std::move(it->second);
+    data.byId.erase(it);
+    if (auto user = std::get_if<UserPtr>(&object)) {
+        removeSlot(data.employees, id);
+        const std::string mobile = (*user)->mobile();
+        if (auto list = data.usersByMobile.find(mobile); list != data.usersByMobile.end()) {
+            eraseValue(list->second, id);
+            if (list->second.empty())
+                data.usersByMobile.erase(list);
+        }
+    } else if (auto department = std::get_if<DepartmentPtr>(&object)) {
+        removeSlot(data.departments, id);
+        if (auto list = data.childrenByParent.find((*department)->parentId()); list != data.childrenByParent.end())
+            eraseValue(list->second, id);
+        for (const auto& member : (*department)->members())
+            if (auto list = data.departmentsByMember.find(member); list != data.departmentsByMember.end())
+                eraseValue(list->second, id);
+    } else {
+        removeSlot(data.chatGroups, id);
+    }
+}
+
+void QZContactDoc::_addObj(Data& data, const DirectoryObject& object)
+{
+    const std::string id = idOf(object);
+    if (id.empty())
+        return;
+    data.byId[id] = object;
+    if (auto user = std::get_if<UserPtr>(&object)) {
+        appendSlot(data.employees, id, *user);
+        const std::string mobile = (*user)->mobile();
+        if (!mobile.empty())
+            data.usersByMobile[mobile].push_back(id);
+    } else if (auto department = std::get_if<DepartmentPtr>(&object)) {
+        appendSlot(data.departments, id, *department);
+        data.childrenByParent[(*department)->parentId()].push_back(id);
+        // The department goes last in the directory, so last in each of its
+        // members' lists; a member named twice is listed once.
+        for (const auto& member : (*department)->members()) {
+            auto& list = data.departmentsByMember[member];
+            if (list.empty() || list.back() != id)
+                if (std::find(list.begin(), list.end(), id) == list.end())
+                    list.push_back(id);
+        }
+    } else {
+        appendSlot(data.chatGroups, id, std::get<ThreadPtr>(object));
+    }
+}
+
+void QZContactDoc::waitForMerges()
+{
+    queue_->sync([] { });
+    refreshQueue_->sync([] { });
+}
+
+bool QZContactDoc::isLoggedIn() const
+{
+    if (hooks_.isLoggedIn)
+        return hooks_.isLoggedIn();
+    auto delegate = OAAppDelegate::currentAppDelegate();
+    return delegate && delegate->bIsLogined();
+}
+
+// --- Local changes ---
+
+bool QZContactDoc::changeContactName(const std::string& id, const std::string& newName)
+{
+    bool renamed = false;
+    {
+        std::lock_guard lock(condition_);
+        data_.withLock([&](Data& data) {
+            data.contactById.erase(id);
+            ++data.changes;
+            auto it = data.byId.find(id);
+            if (it == data.byId.end())
+                return;
+            if (auto user = std::get_if<UserPtr>(&it->second)) {
+                (*user)->setFullName(newName);
+                renamed = true;
+            } else if (auto department = std::get_if<DepartmentPtr>(&it->second)) {
+                (*department)->setFullName(newName);
+                renamed = true;
+            } else if (auto thread = std::get_if<ThreadPtr>(&it->second)) {
+                if (Thread::qrb_isValid(*thread)) {
+                    (*thread)->setTitle(newName);
+                    renamed = true;
+                }
+            }
+        });
+    }
+    if (renamed)
+        notifyAll();
+    return renamed;
+}
+
+namespace contactdoc {
+
+// Puts the department into each member's list at its place in the
+// directory's order.
+void insertInDirectoryOrder(std::vector<std::string>& list, const std::string& departId,
+                            const std::unordered_map<std::string, std::size_t>& slotById)
+{
+    if (std::find(list.begin(), list.end(), departId) != list.end())
+        return;
+    const auto slotOf = [&](const std::string& id) {
+        auto it = slotById.find(id);
+        return it == slotById.end() ? std::size_t(-1) : it->second;
+    };
+    const std::size_t slot = slotOf(departId);
+    auto at = std::find_if(list.begin(), list.end(), [&](const std::string& other) { return slotOf(other) > slot; });
+    list.insert(at, departId);
+}
+
+} // namespace contactdoc
+
+bool QZContactDoc::addMember(const std::string& id, const std::vector<std::string>& members)
+{
+    bool changed = false;
+    {
+        std::lock_guard lock(condition_);
+        data_.withLock([&](Data& data) {
+            data.contactById.erase(id);
+            ++data.changes;
+            auto it = data.byId.find(id);
+            if (it == data.byId.end())
+                return;
+            std::vector<std::string> added;
+            auto grow = [&](std::vector<std::string> list) {
+                for (const auto& member : members)
+                    if (std::find(list.begin(), list.end(), member) == list.end()) {
+                        list.push_back(member);
+                        added.push_back(member);
+                    }
+                return list;
+            };
+            if (auto department = std::get_if<DepartmentPtr>(&it->second)) {
+                (*department)->setMembers(grow((*department)->members()));
+                for (const auto& member : added)
+                    insertInDirectoryOrder(data.departmentsByMember[member], id, data.departments.slotById);
+                changed = true;
+            } else if (auto thread = std::get_if<ThreadPtr>(&it->second); thread && Thread::qrb_isValid(*thread)) {
+                (*thread)->setMembers(grow((*thread)->members()));
+                changed = true;
+            }
+        });
+    }
+    if (changed)
+        notifyAll();
+    return changed;
+}
+
+bool QZContactDoc::removeMember(const std::string& id, const std::vector<std::string>& members)
+{
+    bool changed = false;
+    {
+        std::lock_guard lock(condition_);
+        data_.withLock([&](Data& data) {
+            data.contactById.erase(id);
+            ++data.changes;
+            auto it = data.byId.find(id);
+            if (it == data.byId.end())
+                return;
+            auto shrink = [&](std::vector<std::string> list) {
+                for (const auto& member : members)
+                    eraseValue(list, member);
+                return list;
+            };
+            if (auto department = std::get_if<DepartmentPtr>(&it->second)) {
+                (*department)->setMembers(shrink((*department)->members()));
+                for (const auto& member : members)
+                    if (auto list = data.departmentsByMember.find(member); list != data.departmentsByMember.end())
+                        eraseValue(list->second, id);
+                changed = true;
+            } else if (auto thread = std::get_if<ThreadPtr>(&it->second); thread && Thread::qrb_isValid(*thread)) {
+                (*thread)->setMembers(shrink((*thread)->members()));
+                changed = true;
+            }
+        });
+    }
+    if (changed)
+        notifyAll();
+    return changed;
+}
+
+bool QZContactDoc::addNewObjTempory(const DirectoryObject& object)
+{
+    const std::string id = idOf(object);
+    if (id.empty())
+        return false;
+    bool added = false;
+    {
+        std::lock_guard lock(condition_);
+        data_.withLock([&](Data& data) {
+            if (data.byId.count(id))
+                return;
+            _addObj(data, object);
+            ++data.changes;
+            added = true;
+        });
+    }
+    if (added)
+        notifyAll();
+    return added;
+}
+
+// --- Collections ---
+
+Contact::List QZContactDoc::defaultListContent() const
+{
+    return data_.get(&Data::defaults);
+}
+
+std::vector<QZContactDoc::UserPtr> QZContactDoc::allEmployee() const
+{
+    return data_.withLock([](const Data& data) { return snapshotOf(data.employees); });
+}
+
+std::vector<QZContactDoc::DepartmentPtr> QZContactDoc::allDepartment() const
+{
+    return data_.withLock([](const Data& data) { return snapshotOf(data.departments); });
+}
+
+std::vector<QZContactDoc::ThreadPtr> QZContactDoc::allChatGroup() const
+{
+    return data_.withLock([](const Data& data) { return snapshotOf(data.chatGroups); });
+}
+
+Json QZContactDoc::rawObjWithId(const std::string& id) const
+{
+    return data_.withLock([&](const Data& data) {
+        auto it = data.rawObjs.find(id);
+        return it == data.rawObjs.end() ? Json() : it->second;
+    });
+}
+
+std::size_t QZContactDoc::rawObjCount() const
+{
+    return data_.withLock([](const Data& data) { return data.rawObjs.size(); });
+}

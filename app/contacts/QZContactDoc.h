@@ -1,0 +1,314 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "contacts/Contact.h"
+#include "platform/foundation/Guarded.h"
+#include "platform/foundation/Json.h"
+
+class QPAddressBookUser;
+class QZDepartment;
+class Thread;
+
+namespace platform {
+class DispatchQueue;
+}
+
+// The organisation directory of the signed-in user: every company user,
+// department and chat group of the organisation in memory, keyed by id, with
+// the raw items they were built from. Restored from the local store's contact
+// table when it opens, kept current by the incremental synchronisation
+// "addressbook/sync", told to the rest of the app by "ContactChangedNotify".
+//
+// Threads: writers (the restore, merges of server items, closing, local
+// changes) take the directory lock and run one after another; the restore and
+// the server merges run on the directory's own serial queue, in the order
+// they were asked for. Lookups never take the directory lock: they read the
+// collections under a short lock of their own and see a merge either before
+// or after each of its steps. Synchronisation flags, notifications and the
+// share extension's suites belong to the main thread.
+class QZContactDoc {
+public:
+    using UserPtr = std::shared_ptr<QPAddressBookUser>;
+    using DepartmentPtr = std::shared_ptr<QZDepartment>;
+    using ThreadPtr = std::shared_ptr<Thread>;
+    using ContactPtr = std::shared_ptr<Contact>;
+    // A list of 31 alphabetical lists (nameSectionIndex), or the lists of a
+    // listing, as screens show them as table sections.
+    using Sections = std::vector<Contact::List>;
+    // What an id of the directory names: users, departments and chat groups
+    // share one id space.
+    using DirectoryObject = std::variant<UserPtr, DepartmentPtr, ThreadPtr>;
+
+    // Directory item types ("type" of an item).
+    static constexpr const char* kItemTypeUser = "1";
+    static constexpr const char* kItemTypeSecretary = "5";
+    static constexpr const char* kItemTypeDepartment = "3";
+    static constexpr const char* kItemTypeChatGroup = "4";
+    static constexpr const char* kItemStatusDeleted = "3";
+
+    static constexpr const char* kContactChangedNotify = "ContactChangedNotify";
+    static constexpr const char* kDidSynchronizeContact = "kDidSynchronizeContact";
+    static constexpr const char* kDidUpdateMsglistWithContact = "kDidUpdateMsglistWithContact";
+    static constexpr const char* kContactVersionKey = "contactVersion";
+    static constexpr const char* kSyncPath = "addressbook/sync";
+    static constexpr double kSyncDelay = 0.2;
+    // The share extension's keys.
+    static constexpr const char* kApiUrlKey = "API_URL";
+    static constexpr const char* kContactArrayKey = "ContactArray";
+    // The own account's check.
+    static constexpr const char* kBlockedText = "您的账号已禁用!";
+    static constexpr const char* kDeletedText = "您的账号已被删除!";
+    static constexpr const char* kUnActivatedText = "您的账户未激活";
+    static constexpr double kStatusMessageDelay = 0.2;
+    static constexpr double kStatusMessageSeconds = 2;
+    // nameSectionIndex: 0..25 letters, 26 anything else; always 31 lists.
+    static constexpr std::size_t kSectionCount = 31;
+    static constexpr std::int64_t kOtherSection = 26;
+    // The department tree's indent, four per level.
+    static constexpr const char* kTreeIndent = "\x01\x01\x01\x01";
+
+    static QZContactDoc& instance();
+    QZContactDoc(const QZContactDoc&) = delete;
+    QZContactDoc& operator=(const QZContactDoc&) = delete;
+
+    // --- Opening, closing, merging (QZContactDoc.cpp) ---
+    // Closes, then restores from the contact table on the directory's queue;
+    // returns at once. A restore that an organisation switch overtook is
+    // dropped, and a restore never replaces what a server merge brought.
+    void openContactDoc();
+    // Drops the collections; the null objects and the stored version stay.
+    // Merges still queued for the closed organisation are dropped.
+    void closeContactDoc();
+    // Merges items into the directory on the calling thread, under the
+    // directory lock. From the server (fromNet) the pinyin is added and the
+    // changes are written to the contact table; answers whether those writes
+    // all succeeded (true when there was nothing to write). Items that are no
+    // objects are skipped; of an id given twice the last item counts.
+    bool mergeContacts(const Json& items, bool fromNet);
+    // "ContactChangedNotify", then the own account's check when the own
+    // record is not activated. On the caller's thread.
+    void notifyAll();
+    // Waits until the restore and the merges asked for so far are done, and
+    // the conversation refreshes they started (tests, benchmarks; not from
+    // the directory's queue).
+    void waitForMerges();
+
+    // --- Synchronisation (QZContactDocSync.cpp; main thread) ---
+    // Many calls within 0.2 s give one request; a call while one is
+    // outstanding gives exactly one more after its reply.
+    void synchronizeContact();
+    bool bSyncing() const { return bSyncing_; }
+    bool bNeedSyncAgain() const { return bNeedSyncAgain_; }
+    // Writes "ContactArray" into the share extension's suites.
+    void saveContactStuffToShareExtension();
+    // The places the signed-in user may post to: the company, his chat
+    // groups, his departments.
+    Json contactArray() const;
+
+    // --- Local changes (QZContactDoc.cpp): memory only, until the next sync ---
+    bool changeContactName(const std::string& id, const std::string& newName);
+    bool addMember(const std::string& id, const std::vector<std::string>& members);
+    bool removeMember(const std::string& id, const std::vector<std::string>& members);
+    // False when the id is already held.
+    bool addNewObjTempory(const DirectoryObject& object);
+
+    // --- Collections (snapshots, in directory order) ---
+    Contact::List defaultListContent() const;
+    std::vector<UserPtr> allEmployee() const;
+    std::vector<DepartmentPtr> allDepartment() const;
+    std::vector<ThreadPtr> allChatGroup() const;
+    // The last item known for the id; null when none.
+    Json rawObjWithId(const std::string& id) const;
+    std::size_t rawObjCount() const;
+    const UserPtr& nullUser() const { return nullUser_; }
+    const DepartmentPtr& nullDepartment() const { return nullDepartment_; }
+    const ThreadPtr& nullThread() const { return nullThread_; }
+    const ContactPtr& nullContact() const { return nullContact_; }
+
+    // --- Lookups by id (QZContactDocLookup.cpp; any thread) ---
+    // The cached contact; built and cached from the object, or the company
+    // named "全公司" for the organisation id; else the null contact.
+    ContactPtr getContactWithId(const std::string& id);
+    UserPtr getUserWithId(const std::string& id) const;
+    DepartmentPtr getDepartWithId(const std::string& id) const;
+    // A valid chat group; a new department chat for a department id; else
+    // the null conversation.
+    ThreadPtr getChatGroupWithId(const std::string& id) const;
+    std::optional<DirectoryObject> objectWithId(const std::string& id) const;
+    // Departments whose members hold the user, in directory order.
+    std::vector<DepartmentPtr> getUserDepartmentsEntiry(const std::string& userId) const;
+    std::vector<std::string> getUserDepartments(const std::string& userId) const;
+    // The user's innermost departments: his departments less their parents.
+    std::vector<std::string> getUserSmallestDepartments(const std::string& userId) const;
+    // Child departments of a department (none for the organisation id).
+    std::vector<DepartmentPtr> getSubDeparts(const std::string& id);
+    // Ids of the departments whose parent is exactly the id, in directory
+    // order (the organisation id gives the top level).
+    std::vector<std::string> childDepartmentIds(const std::string& parentId) const;
+    // The department has members or a child department.
+    bool _hasSubData(const QZDepartment& department) const;
+    // Company users among a department's or chat group's members, deleted
+    // ones included, in member order.
+    Contact::List getMembers(const std::string& id);
+    // The first user, in directory order, whose mobile is exactly the number.
+    UserPtr firstUserWithMobile(const std::string& mobile) const;
+    std::size_t getDepartmentCount() const;
+    std::size_t getVisibleContactCount() const;
+
+    // --- Conversions (QRBContactTools) ---
+    // Unknown ids left out.
+    static std::vector<DirectoryObject> toObjs(const std::vector<std::string>& ids);
+    static std::vector<std::string> toIds(const std::vector<DirectoryObject>& objects);
+    static std::string getCompanyId();
+
+    // --- Listings (QZContactDocSections.cpp) ---
+    static std::int64_t nameSectionIndex(const std::string& pinyinName);
+    static Sections splitListToSections(const Contact::List& contacts);
+    static std::size_t getMemberCount(const Sections& sections);
+    // [default entries]? [company, my departments]? then 31 sections of the
+    // visible users but the assistant.
+    Sections getContactBySectionsWithDefault(bool withDefault, bool needFav);
+    Sections getUserObjectsForUserIds(const std::vector<std::string>& userIds);
+    // Two lists: child departments (marked openable; the breadcrumb first
+    // with naviPath), then the department's visible members.
+    void getSubDepartsAndMembers(Sections& result, const std::string& parentId, bool naviPath);
+    void getMemberSections(Sections& result, const Contact& parent);
+    Sections getDepartMemberSections(const std::string& departId);
+    // Visible members of a department or group and of all its descendants,
+    // each once.
+    Contact::List getAllFlatMembers(const std::string& id);
+    Contact::List getAllFlatDeparts();
+    // My chat groups, then my departments' chats.
+    Contact::List getAllThreadContact();
+    // New contacts of the visible members of the departments and all their
+    // descendants, each user once.
+    Contact::List getDepartAndSubDeppartsMemberSections(const std::vector<std::string>& departIds);
+    void _getMyDepartList(Sections& result);
+    // From the company (named as the organisation) down to the department.
+    Contact::List getDepartPath(const std::string& departId);
+    Contact::List getDepartTree(bool withCompany);
+
+    // --- Search (QZContactDocSearch.cpp) ---
+    // In the lists a screen shows: result = one list of what matches.
+    static void filterContentBySection(const Sections& sections, Sections& result, const std::string& text,
+                                       bool mobile);
+    // Over the whole directory: users, departments, chat groups.
+    std::array<Contact::List, 3> queryAllContacts(const std::string& text);
+    static bool isMatchContact(const Contact& contact, const std::string& key, const std::string& lower, bool digit,
+                               bool alpha);
+
+    // --- Test hooks ---
+    struct Hooks {
+        // Before a server merge writes the contact table, and after it
+        // wrote it, before the version is stored (the kill test).
+        std::function<void()> willWriteContactTable;
+        std::function<void()> didWriteContactTable;
+        // Whether a user is signed in; the application delegate's answer
+        // when empty.
+        std::function<bool()> isLoggedIn;
+    };
+    Hooks& hooks() { return hooks_; }
+
+private:
+    QZContactDoc();
+    ~QZContactDoc();
+
+    // One kind's collection in directory order. Removal leaves a hole that
+    // a later compaction closes, so a merge of a few items into a large
+    // directory costs only those items.
+    template <class T>
+    struct Ordered {
+        std::vector<T> slots;
+        std::unordered_map<std::string, std::size_t> slotById;
+        std::size_t holes = 0;
+    };
+    // The contacts tab's users in pinyin order, and the whole-directory
+    // search's rows with their texts folded once: built on first use after
+    // a change, so a warm listing or a keystroke reads no record again.
+    struct SortedUser {
+        UserPtr user;
+        ContactPtr contact;
+        std::size_t section = 0;
+    };
+    struct SearchRow;
+    struct Data {
+        Ordered<UserPtr> employees;
+        Ordered<DepartmentPtr> departments;
+        Ordered<ThreadPtr> chatGroups;
+        std::unordered_map<std::string, DirectoryObject> byId;
+        std::unordered_map<std::string, ContactPtr> contactById;
+        std::unordered_map<std::string, Json> rawObjs;
+        // Indexes beside the collections.
+        std::unordered_map<std::string, std::vector<std::string>> childrenByParent;
+        std::unordered_map<std::string, std::vector<std::string>> departmentsByMember;
+        std::unordered_map<std::string, std::vector<std::string>> usersByMobile;
+        Contact::List defaults;
+        // Raised by every change, so a contact built outside the lock is
+        // cached only when nothing changed meanwhile, and the views below
+        // are built again.
+        std::uint64_t changes = 0;
+        std::shared_ptr<const std::vector<SortedUser>> sortedUsers;
+        std::uint64_t sortedUsersAt = 0;
+        std::shared_ptr<const std::vector<SearchRow>> searchRows;
+        std::uint64_t searchRowsAt = 0;
+    };
+
+    // QZContactDoc.cpp
+    // The changed items by id, in order: the given items themselves, or
+    // from the server their copies with the pinyin, kept in `enriched`.
+    using Changes = std::vector<std::pair<std::string, const Json*>>;
+    Changes _mergeRawObjs(const Json& items, bool fromNet, bool& written, const std::unordered_set<std::string>* skip,
+                          std::vector<Json>& enriched);
+    void _buildObjsFromRawData(const Changes& changed);
+    static void _removeObj(Data& data, const std::string& id);
+    static void _addObj(Data& data, const DirectoryObject& object);
+    void restore(std::uint64_t generation);
+    bool mergeLocked(const Json& items, bool fromNet, const std::unordered_set<std::string>* skip);
+    void afterMerge();
+    bool isLoggedIn() const;
+    // QZContactDocSync.cpp
+    void __synchronizeContact();
+    void didReceiveSync(std::uint64_t ticket, std::uint64_t generation, const Json& data);
+    void finishSync(std::uint64_t ticket);
+    std::string _getContactVersion() const;
+    void _saveContactVersion(const std::string& version);
+    void _checkUserStatus();
+    // QZContactDocLookup.cpp
+    ContactPtr contactForObject(const std::string& id, const DirectoryObject& object);
+    Contact::List contactsForIds(const std::vector<std::string>& ids, bool usersOnly);
+    bool isVisibleUser(const std::string& id) const;
+    // QZContactDocSections.cpp, QZContactDocSearch.cpp
+    std::shared_ptr<const std::vector<SortedUser>> sortedUsers();
+    std::shared_ptr<const std::vector<SearchRow>> searchRows();
+
+    std::recursive_mutex condition_;
+    platform::Guarded<Data> data_;
+    // Raised by each closing (under the directory lock): work begun for an
+    // earlier opening is dropped.
+    std::atomic<std::uint64_t> generation_ { 0 };
+    // Ids a server merge brought since the opening: the restore leaves them.
+    std::unordered_set<std::string> mergedFromNet_;
+    std::shared_ptr<platform::DispatchQueue> queue_;
+    std::shared_ptr<platform::DispatchQueue> refreshQueue_;
+    // Main thread only.
+    bool bSyncing_ = false;
+    bool bNeedSyncAgain_ = false;
+    std::uint64_t syncTicket_ = 0;
+    Hooks hooks_;
+    UserPtr nullUser_;
+    DepartmentPtr nullDepartment_;
+    ThreadPtr nullThread_;
+    ContactPtr nullContact_;
+};
+

@@ -1,0 +1,149 @@
+#include "contacts/QZContactDocPhoneBook.h"
+
+#include <charconv>
+#include <optional>
+
+#include "SDK/categories/StringAdditions.h"
+#include "contacts/QPAddressBookUser.h"
+#include "contacts/QZContactDoc.h"
+#include "platform/devices/AddressBook.h"
+
+namespace {
+
+using platform::AddressBook;
+using platform::AddressBookPerson;
+
+// What one person gives the phone-book lists; nothing for a person without
+// a name.
+struct PhoneBookEntry {
+    std::string name;
+    std::string email;
+    std::string jobTitle;
+    std::vector<std::string> numbers;
+};
+
+std::optional<PhoneBookEntry> phoneBookEntryOf(const AddressBookPerson& person)
+{
+    PhoneBookEntry entry;
+    // Surname first, no space between: 张 + 三 reads 张三.
+    entry.name = person.lastName() + person.firstName();
+    if (entry.name.empty())
+        return std::nullopt;
+    entry.jobTitle = person.jobTitle();
+    for (const auto& email : person.emails()) {
+        if (isValidateEmail(email.value)) {
+            entry.email = email.value;
+            break;
+        }
+    }
+    for (const auto& phone : person.phones())
+        entry.numbers.push_back(removeInvalidMobileChar(phone.value));
+    return entry;
+}
+
+std::shared_ptr<Contact> phoneBookContact(const PhoneBookEntry& entry, const std::string& mobile)
+{
+    auto contact = Contact::createWithSystem(entry.name, mobile);
+    contact->setEmail(entry.email);
+    contact->setJobTitle(entry.jobTitle);
+    return contact;
+}
+
+std::vector<PhoneBookEntry> readPhoneBook()
+{
+    std::vector<PhoneBookEntry> entries;
+    if (AddressBook::authorizationStatus() != platform::AuthorizationStatus::Authorized)
+        return entries;
+    for (const auto& person : AddressBook::create()->copyArrayOfAllPeople())
+        if (auto entry = phoneBookEntryOf(person))
+            entries.push_back(std::move(*entry));
+    return entries;
+}
+
+QZContactDoc::Sections sectionsOrNothing(const Contact::List& contacts)
+{
+    if (AddressBook::authorizationStatus() != platform::AuthorizationStatus::Authorized)
+        return {};
+    return QZContactDoc::splitListToSections(contacts);
+}
+
+// Milliseconds since 1970 as seconds; nothing for a text that is no number,
+// which would otherwise date the birthday to 1970.
+std::optional<double> birthdayOf(const std::string& milliseconds)
+{
+    double value = 0;
+    const char* end = milliseconds.data() + milliseconds.size();
+    auto [stop, error] = std::from_chars(milliseconds.data(), end, value);
+    if (milliseconds.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value / 1000;
+}
+
+} // namespace
+
+Contact::List loadPhoneBookPerNumber()
+{
+    Contact::List contacts;
+    for (const auto& entry : readPhoneBook())
+        for (const auto& number : entry.numbers)
+            contacts.push_back(phoneBookContact(entry, number));
+    return contacts;
+}
+
+Contact::List loadPhoneBookPerPerson()
+{
+    Contact::List contacts;
+    for (const auto& entry : readPhoneBook()) {
+        std::string numbers;
+        for (std::size_t i = 0; i < entry.numbers.size(); ++i)
+            numbers += (i == 0 ? "" : ",") + entry.numbers[i];
+        contacts.push_back(phoneBookContact(entry, numbers));
+    }
+    return contacts;
+}
+
+QZContactDoc::Sections loadSystemContactBySections()
+{
+    return sectionsOrNothing(loadPhoneBookPerNumber());
+}
+
+QZContactDoc::Sections loadCrmSystemContactBySections()
+{
+    return sectionsOrNothing(loadPhoneBookPerPerson());
+}
+
+void getCrmContact(QZContactDoc::Sections& result)
+{
+    result = loadCrmSystemContactBySections();
+}
+
+std::string getContactStatus(const QZContactDoc& doc, const std::string& mobile)
+{
+    if (mobile.empty())
+        return "";
+    auto user = doc.firstUserWithMobile(mobile);
+    return user && user->isActivated() ? kContactStatusActivated : "";
+}
+
+bool saveContactToMobile(const std::vector<std::shared_ptr<QPAddressBookUser>>& users)
+{
+    auto book = AddressBook::create();
+    for (const auto& user : users) {
+        if (!user)
+            continue;
+        AddressBookPerson person;
+        person.setFirstName("");
+        person.setLastName(user->fullName());
+        if (auto birthday = user->birthday(); !birthday.empty())
+            person.setBirthday(birthdayOf(birthday));
+        if (auto mobile = user->mobile(); !mobile.empty())
+            person.addPhone(mobile, kMobileLabel);
+        if (auto phone = user->phone(); !phone.empty())
+            person.addPhone(phone, kLandlineLabel);
+        book->addRecord(std::move(person));
+    }
+    if (book->save())
+        return true;
+    book->revert();
+    return false;
+}

@@ -1,0 +1,461 @@
+// The contacts directory over an organisation of 50,000 users, 2,000
+// departments and 500 chat groups, each figure against a limit measured in
+// the same run:
+//  (a) a full synchronisation, from the parsed reply to "ContactChangedNotify",
+//      against bare SQLCipher inserting the same rows in one transaction on a
+//      file of the same kind (goal: 4x or less), and with the reply's parsing
+//      under 2 s;
+//  (b) a merge of 500 changes against the bare write of those rows (goal: 2x
+//      or less), and within 1.5x of the same batch into a directory of 1,000;
+//  (c) the contacts tab's pinyin-sorted section list, warm, against a plain
+//      sort of the 50,000 stored pinyin names (goal: 3x or less), and a
+//      whole-directory search under 5 ms a keystroke.
+// The restore of the whole directory at login is printed beside them.
+#include "BenchGoal.h"
+
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/StoredValues.h"
+#include "SDK/categories/StringPinyin.h"
+#include "contacts/QPAddressBookUser.h"
+#include "contacts/QZContactDoc.h"
+#include "platform/foundation/JsonParse.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "store/LocalCache.h"
+#include "store/SqlDatabase.h"
+#include "support/TestHome.h"
+
+#ifndef SQLITE_HAS_CODEC
+#define SQLITE_HAS_CODEC
+#endif
+#include <sqlite3.h>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kUsers = 50000;
+constexpr int kDepartments = 2000;
+constexpr int kGroups = 500;
+constexpr int kSmallUsers = 1000;
+constexpr int kBatch = 500;
+constexpr double kFullSyncRatioGoal = 4;
+constexpr double kFullSyncGoalMs = 2000;
+constexpr double kMergeRatioGoal = 2;
+constexpr double kMergeScaleGoal = 1.5;
+constexpr double kSectionsRatioGoal = 3;
+constexpr double kSearchGoalMs = 5;
+constexpr const char* kOrg = "2002";
+constexpr const char* kMe = "u0";
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string nameOf(std::mt19937& random)
+{
+    static const char* const kSurnames[] = { "张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴", "徐", "孙",
+        "马", "朱", "胡", "郭", "何", "高", "林", "罗", "欧阳", "司马" };
+    static const char* const kGiven[] = { "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳",
+        "杰", "娟", "涛", "明", "超", "秀", "霞", "平", "刚", "桂", "英", "华", "建", "国", "文", "辉", "力", "新" };
+    std::string name = kSurnames[random() % std::size(kSurnames)];
+    for (int n = 1 + static_cast<int>(random() % 2); n > 0; --n)
+        name += kGiven[random() % std::size(kGiven)];
+    return name;
+}
+
+// Numbers spread as real ones are: 13x, 15x, 18x and eight digits.
+std::string mobileOf(int user)
+{
+    static const char* const kPrefixes[] = { "130", "131", "135", "138", "139", "150", "158", "186", "189" };
+    std::mt19937 random(static_cast<unsigned>(user));
+    return kPrefixes[random() % std::size(kPrefixes)] + std::to_string(10000000 + random() % 90000000);
+}
+
+// The organisation as "addressbook/sync" sends it: users first, each in one
+// to three departments, the department tree five levels deep, chat groups of
+// twenty.
+Json organisation(int users, int departments, int groups)
+{
+    std::mt19937 random(7);
+    Json items = Json::array();
+    std::vector<Json> members(static_cast<std::size_t>(departments), Json::array());
+    for (int i = 0; i < users; ++i) {
+        const std::string id = "u" + std::to_string(i);
+        items.push_back({ { "id", id }, { "type", "1" }, { "status", i % 97 == 0 ? "0" : "1" },
+            { "fullname", nameOf(random) }, { "mobile", mobileOf(i) },
+            { "email", id + "@example.com" }, { "jobTitle", "工程师" }, { "roles", Json::array({ "4" }) } });
+        for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n)
+            members[random() % members.size()].push_back(id);
+    }
+    for (int d = 0; d < departments; ++d)
+        items.push_back({ { "id", "d" + std::to_string(d) }, { "type", "3" }, { "status", "1" },
+            { "fullname", "部门" + std::to_string(d) }, { "parentId", d < 10 ? std::string(kOrg) : "d" + std::to_string(d / 5) },
+            { "userIds", members[static_cast<std::size_t>(d)] } });
+    for (int g = 0; g < groups; ++g) {
+        Json ids = Json::array();
+        for (int n = 0; n < 20; ++n)
+            ids.push_back("u" + std::to_string((g * 37 + n * 101) % users));
+        items.push_back({ { "id", "g" + std::to_string(g) }, { "type", "4" }, { "status", "1" },
+            { "fullname", "讨论组" + std::to_string(g) }, { "userIds", ids } });
+    }
+    return items;
+}
+
+// 500 changes as a synchronisation brings them: renamed users, a few
+// deleted, moved departments.
+Json changes(int users, int round)
+{
+    Json items = Json::array();
+    for (int i = 0; i < kBatch; ++i) {
+        const int n = (i * 97 + round * 13) % users;
+        const std::string id = "u" + std::to_string(n);
+        items.push_back({ { "id", id }, { "type", "1" }, { "status", i % 50 == 0 ? "3" : "1" },
+            { "fullname", "改名" + std::to_string(round) + "号" + std::to_string(i) },
+            { "mobile", mobileOf(n) } });
+    }
+    return items;
+}
+
+// The rows as the directory writes them: the item with its pinyin, as text.
+std::vector<std::pair<std::string, std::string>> rowsOf(const Json& items)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    rows.reserve(items.size());
+    for (const auto& item : items) {
+        Json copy = item;
+        const std::string name = copy.value("fullname", "");
+        copy["pinyinName"] = toPinyin(name, "");
+        copy["firstPinyin"] = toPinyinFirstChar(name);
+        rows.emplace_back(item.value("id", ""), copy.dump());
+    }
+    return rows;
+}
+
+// Bare SQLCipher on a file of the store's kind: its key, a write-ahead log,
+// the contact table with its index. Every step is checked.
+class RawContacts {
+public:
+    explicit RawContacts(const std::string& path)
+    {
+        std::error_code ec;
+        fs::remove(path, ec);
+        fs::remove(path + "-wal", ec);
+        fs::remove(path + "-shm", ec);
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+            != SQLITE_OK)
+            benchFailed("raw contacts", "open");
+        const std::string key = LocalCache::databaseKey();
+        if (sqlite3_key(db_, key.data(), static_cast<int>(key.size())) != SQLITE_OK)
+            benchFailed("raw contacts", "key");
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=NORMAL");
+        exec("CREATE TABLE contact (id integer primary key autoincrement,objectId text, content text)");
+        exec("CREATE INDEX contact_objectId ON contact (objectId)");
+    }
+    ~RawContacts() { sqlite3_close(db_); }
+
+    void insert(const std::vector<std::pair<std::string, std::string>>& rows)
+    {
+        write("INSERT INTO contact (objectId, content) VALUES (?,?)", rows, false);
+    }
+    void update(const std::vector<std::pair<std::string, std::string>>& rows)
+    {
+        write("UPDATE contact set content=? where objectId=?", rows, true);
+    }
+    void clear() { exec("DELETE FROM contact"); }
+    // As the store does when it opens a file: a page cache the size of it.
+    void sizeCacheTo(const std::string& path)
+    {
+        std::error_code ec;
+        const auto kib = fs::file_size(path, ec) / 1024 * 5 / 4;
+        exec(("PRAGMA cache_size = -" + std::to_string(std::max<std::uintmax_t>(kib, 2048))).c_str());
+    }
+
+private:
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            benchFailed("raw contacts", sql);
+    }
+    void write(const char* sql, const std::vector<std::pair<std::string, std::string>>& rows, bool contentFirst)
+    {
+        exec("BEGIN");
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK)
+            benchFailed("raw contacts", "prepare");
+        for (const auto& [id, content] : rows) {
+            const std::string& first = contentFirst ? content : id;
+            const std::string& second = contentFirst ? id : content;
+            sqlite3_bind_text(statement, 1, first.data(), static_cast<int>(first.size()), SQLITE_STATIC);
+            sqlite3_bind_text(statement, 2, second.data(), static_cast<int>(second.size()), SQLITE_STATIC);
+            if (sqlite3_step(statement) != SQLITE_DONE)
+                benchFailed("raw contacts", "step");
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+        exec("COMMIT");
+    }
+
+    sqlite3* db_ = nullptr;
+};
+
+// A user's store in a folder of its own, signed in as u0 of 2002.
+void enterStore(const std::string& name)
+{
+    auto& store = LocalCache::instance();
+    store.closeDB();
+    store.waitForIntegrityChecks();
+    static const std::string root = platform::Sandbox::home();
+    const std::string folder = root + "/" + name;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    platform::Sandbox::setHome(folder);
+    auto& me = QZUser::currentUser();
+    me.setUserId(std::string(kMe));
+    me.setOrganizationId(std::string(kOrg));
+    if (!store.openCommonDB() || !store.openContactDB())
+        benchFailed("contacts store " + name, "a database did not open");
+    store.waitForIntegrityChecks();
+}
+
+void clearContactTable()
+{
+    LocalCache::instance().inDatabase(LocalCache::Database::Contact,
+        [](SqlDatabase& db) { db.execute("DELETE FROM contact"); });
+}
+
+// Merges as a synchronisation reply does and waits for its notification.
+double mergeUntilNotified(const Json& items)
+{
+    auto& doc = QZContactDoc::instance();
+    bool told = false;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(&told, QZContactDoc::kContactChangedNotify, [&](const auto&) { told = true; });
+    const auto start = Clock::now();
+    if (!doc.mergeContacts(items, true))
+        benchFailed("contacts merge", "the contact table missed rows");
+    platform::RunLoop::main().runUntil([&] { return told; }, 60);
+    const double ms = msSince(start);
+    center.removeObserver(token);
+    if (!told)
+        benchFailed("contacts merge", "no ContactChangedNotify");
+    doc.waitForMerges();
+    return ms;
+}
+
+void openEmptyDirectory()
+{
+    auto& doc = QZContactDoc::instance();
+    doc.closeContactDoc();
+    doc.openContactDoc();
+    doc.waitForMerges();
+    while (platform::RunLoop::main().runOnce()) { }
+}
+
+struct Figures {
+    double parseMs = 0;
+    double fullSyncMs = 0;
+    double rawInsertMs = 0;
+    double restoreMs = 0;
+    double mergeMs = 0;
+    double rawMergeMs = 0;
+    double smallMergeMs = 0;
+    double rawSmallMergeMs = 0;
+    double sectionsMs = 0;
+    double plainSortMs = 0;
+    double slowestSearchMs = 0;
+    std::string slowestSearch;
+} figures;
+
+std::string replyText()
+{
+    static const std::string text
+        = Json { { "status", "0" }, { "data", { { "items", organisation(kUsers, kDepartments, kGroups) }, { "updatedAt", "v1" } } } }
+              .dump();
+    return text;
+}
+
+void BM_FullSync(benchmark::State& state)
+{
+    enterStore("full");
+    const std::string text = replyText();
+    for (auto _ : state) {
+        clearContactTable();
+        openEmptyDirectory();
+        const auto start = Clock::now();
+        const Json reply = platform::parseJson(text);
+        const double parseMs = msSince(start);
+        const double mergeMs = mergeUntilNotified(reply["data"]["items"]);
+        figures.parseMs = figures.fullSyncMs == 0 ? parseMs : std::min(figures.parseMs, parseMs);
+        figures.fullSyncMs = figures.fullSyncMs == 0 ? mergeMs : std::min(figures.fullSyncMs, mergeMs);
+        state.SetIterationTime((parseMs + mergeMs) / 1000);
+    }
+    const auto rows = rowsOf(platform::parseJson(text)["data"]["items"]);
+    RawContacts raw(platform::Sandbox::home() + "/raw-full.db");
+    for (int i = 0; i < 3; ++i) {
+        raw.clear();
+        const auto start = Clock::now();
+        raw.insert(rows);
+        const double ms = msSince(start);
+        figures.rawInsertMs = figures.rawInsertMs == 0 ? ms : std::min(figures.rawInsertMs, ms);
+    }
+
+    // The next login's restore of what the sync stored.
+    auto& doc = QZContactDoc::instance();
+    for (int i = 0; i < 3; ++i) {
+        doc.closeContactDoc();
+        const auto start = Clock::now();
+        doc.openContactDoc();
+        doc.waitForMerges();
+        const double ms = msSince(start);
+        figures.restoreMs = figures.restoreMs == 0 ? ms : std::min(figures.restoreMs, ms);
+    }
+    if (doc.rawObjCount() != static_cast<std::size_t>(kUsers + kDepartments + kGroups))
+        benchFailed("contacts restore", "the directory came back incomplete");
+}
+BENCHMARK(BM_FullSync)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double mergeBatchInto(const std::string& store, int users, double& rawMs)
+{
+    enterStore(store);
+    clearContactTable();
+    openEmptyDirectory();
+    const Json items = organisation(users, users == kUsers ? kDepartments : 40, users == kUsers ? kGroups : 10);
+    mergeUntilNotified(items);
+    // The merges come in a later session: the store opened on the full file
+    // and the directory restored from it.
+    auto& doc = QZContactDoc::instance();
+    doc.closeContactDoc();
+    enterStore(store);
+    doc.openContactDoc();
+    doc.waitForMerges();
+    while (platform::RunLoop::main().runOnce()) { }
+    const std::string rawPath = platform::Sandbox::home() + "/raw-merge.db";
+    RawContacts raw(rawPath);
+    raw.insert(rowsOf(items));
+    raw.sizeCacheTo(rawPath);
+    double best = 0;
+    rawMs = 0;
+    for (int round = 1; round <= 5; ++round) {
+        const Json batch = changes(users, round);
+        const double ms = mergeUntilNotified(batch);
+        best = best == 0 ? ms : std::min(best, ms);
+        const auto rows = rowsOf(batch);
+        const auto start = Clock::now();
+        raw.update(rows);
+        const double raws = msSince(start);
+        rawMs = rawMs == 0 ? raws : std::min(rawMs, raws);
+    }
+    return best;
+}
+
+void BM_MergeOf500(benchmark::State& state)
+{
+    for (auto _ : state) {
+        figures.mergeMs = mergeBatchInto("merge-large", kUsers, figures.rawMergeMs);
+        figures.smallMergeMs = mergeBatchInto("merge-small", kSmallUsers, figures.rawSmallMergeMs);
+        state.SetIterationTime(figures.mergeMs / 1000);
+    }
+}
+BENCHMARK(BM_MergeOf500)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SectionsAndSearch(benchmark::State& state)
+{
+    enterStore("full");
+    auto& doc = QZContactDoc::instance();
+    doc.closeContactDoc();
+    doc.openContactDoc();
+    doc.waitForMerges();
+    while (platform::RunLoop::main().runOnce()) { }
+    doc.getContactBySectionsWithDefault(false, false);  // warm: every contact built once
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto sections = doc.getContactBySectionsWithDefault(false, false);
+        const double ms = msSince(start);
+        benchmark::DoNotOptimize(sections.data());
+        figures.sectionsMs = figures.sectionsMs == 0 ? ms : std::min(figures.sectionsMs, ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    std::vector<std::string> names;
+    for (const auto& user : doc.allEmployee())
+        names.push_back(user->pinyinName());
+    for (int i = 0; i < 5; ++i) {
+        auto copy = names;
+        const auto start = Clock::now();
+        std::sort(copy.begin(), copy.end());
+        const double ms = msSince(start);
+        benchmark::DoNotOptimize(copy.data());
+        figures.plainSortMs = figures.plainSortMs == 0 ? ms : std::min(figures.plainSortMs, ms);
+    }
+    for (const char* text : { "z", "zh", "zha", "zhan", "zhang", "1", "13", "138", "1381", "王", "王伟", "bu", "部门1" }) {
+        double best = 0;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = Clock::now();
+            const auto found = doc.queryAllContacts(text);
+            const double ms = msSince(start);
+            benchmark::DoNotOptimize(found.data());
+            best = best == 0 ? ms : std::min(best, ms);
+        }
+        if (best > figures.slowestSearchMs) {
+            figures.slowestSearchMs = best;
+            figures.slowestSearch = text;
+        }
+    }
+}
+BENCHMARK(BM_SectionsAndSearch)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void reportFigures()
+{
+    std::printf("\ncontacts directory: %d users, %d departments, %d chat groups\n", kUsers, kDepartments, kGroups);
+    std::printf("  reply parsed in %.1f ms; restore at login %.1f ms\n", figures.parseMs, figures.restoreMs);
+    std::printf("  full sync %.1f ms, raw insert %.1f ms\n", figures.fullSyncMs, figures.rawInsertMs);
+    reportGoal("(a) full sync / raw insert of the same rows", figures.fullSyncMs / figures.rawInsertMs,
+        kFullSyncRatioGoal, "x");
+    reportGoal("(a) full sync with the reply's parsing", figures.parseMs + figures.fullSyncMs, kFullSyncGoalMs, "ms");
+    std::printf("  merge of %d: %.2f ms into %d, %.2f ms into %d; raw write %.2f ms into %d, %.2f ms into %d\n", kBatch,
+        figures.mergeMs, kUsers, figures.smallMergeMs, kSmallUsers, figures.rawMergeMs, kUsers,
+        figures.rawSmallMergeMs, kSmallUsers);
+    reportGoal("(b) merge of 500 / raw write of those rows", figures.mergeMs / figures.rawMergeMs, kMergeRatioGoal, "x");
+    reportGoal("(b) merge of 500 into 50,000 / into 1,000", figures.mergeMs / figures.smallMergeMs, kMergeScaleGoal, "x");
+    std::printf("  of which the directory's own (less the raw write): %.2f ms into %d, %.2f ms into %d\n",
+        figures.mergeMs - figures.rawMergeMs, kUsers, figures.smallMergeMs - figures.rawSmallMergeMs, kSmallUsers);
+    std::printf("  section list %.2f ms, plain sort %.2f ms\n", figures.sectionsMs, figures.plainSortMs);
+    reportGoal("(c) section list / plain sort of the pinyin names", figures.sectionsMs / figures.plainSortMs,
+        kSectionsRatioGoal, "x");
+    reportGoal("(c) slowest whole-directory search (\"" + figures.slowestSearch + "\")", figures.slowestSearchMs,
+        kSearchGoalMs, "ms");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::RunLoop::main().bindToCurrentThread();
+    testsupport::TempHome home;
+    QZContactDoc::instance().hooks().isLoggedIn = [] { return true; };
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    QZContactDoc::instance().closeContactDoc();
+    QZContactDoc::instance().waitForMerges();
+    LocalCache::instance().closeDB();
+    LocalCache::instance().waitForIntegrityChecks();
+    reportFigures();
+    return 0;
+}
