@@ -241,7 +241,8 @@ QZContactDoc::UserPtr QZContactDoc::firstUserWithMobile(const std::string& mobil
         auto user = data.byId.find(list->second.front());
         if (user == data.byId.end())
             return nullptr;
-        return std::get<UserPtr>(user->second);
+        auto found = std::get_if<UserPtr>(&user->second);
+        return found ? *found : nullptr;
     });
 }
 
