@@ -9,6 +9,7 @@
 #include "SDK/NetClient/QZUser.h"
 #include "chat/Thread.h"
 #include "contacts/QPAddressBookUser.h"
+#include "contacts/QZContactDocPhoneBook.h"
 #include "contacts/QZDepartment.h"
 
 namespace contactdocsections {
@@ -178,6 +179,8 @@ void QZContactDoc::getMemberSections(Sections& result, const Contact& parent)
             getSubDepartsAndMembers(result, parent.cParentId(), true);
         else if (parent.isSpecialType(Contact::kGroupThread))
             result = splitListToSections(getAllThreadContact());
+        else if (parent.isSpecialType(Contact::kGroupSystem))
+            result = loadSystemContactBySections();
         else if (parent.isSpecialType(Contact::kGroupThreadMember))
             result = splitListToSections(getAllFlatMembers(parent.specialData()));
         else if (parent.isSpecialType(Contact::kGroupAllDepartments))

@@ -115,6 +115,10 @@ TEST_F(PhoneBookTest, SectionsOnlyWithPermission)
         EXPECT_EQ(perPerson.size(), c.sections) << int(c.status);
         EXPECT_EQ(QZContactDoc::getMemberCount(perPerson), c.perPerson) << int(c.status);
         EXPECT_EQ(imported.size(), c.sections) << int(c.status);
+        // The contact book lists the phone-book group from the same reading.
+        QZContactDoc::Sections listed;
+        doc.getMemberSections(listed, *Contact::createWithSpecialGroup(Contact::kGroupSystem, std::nullopt));
+        EXPECT_EQ(QZContactDoc::getMemberCount(listed), c.perNumber) << int(c.status);
     }
     // Nothing was asked of the user.
     EXPECT_EQ(AddressBook::pendingAccessRequests(), 0u);

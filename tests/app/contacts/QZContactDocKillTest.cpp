@@ -20,7 +20,11 @@ using namespace contactdoctest;
 
 namespace {
 
-constexpr int kItems = 50000;
+// The full synchronisation killed inside its table writes is of 50,000
+// items; the other steps are the same at any size, and run on smaller ones
+// so that the four children stay quick on a small machine.
+constexpr int kLargeItems = 50000;
+constexpr int kSmallItems = 5000;
 constexpr const char* kFullVersion = "v-full";
 
 enum class KillAt {
@@ -34,15 +38,16 @@ struct KillCase {
     const char* name;
     KillAt at;
     std::string userId;
+    int items;
 };
 
 // Written out directly: building it as JSON values takes longer than the
 // synchronisation it feeds.
-std::string fullReply()
+std::string fullReply(int count)
 {
     std::string items;
-    items.reserve(kItems * 120);
-    for (int i = 0; i < kItems - 100; ++i) {
+    items.reserve(std::size_t(count) * 120);
+    for (int i = 0; i < count - 100; ++i) {
         const std::string n = std::to_string(i);
         items += (i ? "," : "");
         items += R"({"id":"u)" + n + R"(","type":"1","status":"1","fullname":"员工)" + n + R"(","mobile":"139)"
@@ -107,10 +112,10 @@ protected:
 TEST_F(QZContactDocKillTest, KilledFullSynchronisationLeavesRowsAndVersionThatAgree)
 {
     const KillCase cases[] = {
-        { "reply on its way", KillAt::ReplyOnItsWay, "k1" },
-        { "inside the table writes", KillAt::TableWrites, "k2" },
-        { "between the rows and the version", KillAt::BeforeVersion, "k3" },
-        { "not killed", KillAt::Never, "k4" },
+        { "reply on its way", KillAt::ReplyOnItsWay, "k1", kSmallItems },
+        { "inside the table writes", KillAt::TableWrites, "k2", kLargeItems },
+        { "between the rows and the version", KillAt::BeforeVersion, "k3", kSmallItems },
+        { "not killed", KillAt::Never, "k4", kSmallItems },
     };
     // A child forked from a process whose queues already run would have
     // none of their threads: the suite needs a process of its own, as CTest
@@ -120,7 +125,8 @@ TEST_F(QZContactDocKillTest, KilledFullSynchronisationLeavesRowsAndVersionThatAg
         ++threads;
     if (threads > 1)
         GTEST_SKIP() << "runs only in a process of its own (ctest -R QZContactDocKillTest)";
-    const std::string reply = fullReply();
+    const std::string smallReply = fullReply(kSmallItems);
+    const std::string largeReply = fullReply(kLargeItems);
     struct Child {
         pid_t pid = -1;
         int fd = -1;
@@ -140,7 +146,7 @@ TEST_F(QZContactDocKillTest, KilledFullSynchronisationLeavesRowsAndVersionThatAg
         if (pid == 0) {
             close(fds[0]);
             platform::Sandbox::setHome(homeOf(c));
-            runChild(c, reply, fds[1]);
+            runChild(c, c.items == kLargeItems ? largeReply : smallReply, fds[1]);
         }
         close(fds[1]);
         children.push_back({ pid, fds[0],
@@ -195,16 +201,16 @@ TEST_F(QZContactDocKillTest, KilledFullSynchronisationLeavesRowsAndVersionThatAg
         store.inDatabase(LocalCache::Database::Contact,
             [&](SqlDatabase& db) { rows = db.queryInt64("select count(*) from contact").value_or(-1); });
         if (version == kFullVersion)
-            EXPECT_EQ(rows, kItems);
+            EXPECT_EQ(rows, c.items);
         else
             EXPECT_EQ(version, "") << "a version the rows do not back";
-        EXPECT_TRUE(rows == 0 || rows == kItems) << rows;
+        EXPECT_TRUE(rows == 0 || rows == c.items) << rows;
         switch (c.at) {
         case KillAt::ReplyOnItsWay:
             EXPECT_EQ(rows, 0);
             break;
         case KillAt::BeforeVersion:
-            EXPECT_EQ(rows, kItems) << "the rows were committed";
+            EXPECT_EQ(rows, c.items) << "the rows were committed";
             EXPECT_EQ(version, "");
             break;
         case KillAt::Never: {
@@ -212,8 +218,8 @@ TEST_F(QZContactDocKillTest, KilledFullSynchronisationLeavesRowsAndVersionThatAg
             // The next login's restore brings every row back.
             doc.openContactDoc();
             doc.waitForMerges();
-            EXPECT_EQ(doc.rawObjCount(), static_cast<std::size_t>(kItems));
-            EXPECT_EQ(doc.getUserWithId("u49899")->fullName(), "员工49899");
+            EXPECT_EQ(doc.rawObjCount(), static_cast<std::size_t>(c.items));
+            EXPECT_EQ(doc.getUserWithId("u4899")->fullName(), "员工4899");
             EXPECT_EQ(doc.getUserDepartments("u7"), std::vector<std::string>({ "d7" }));
             doc.closeContactDoc();
             break;
