@@ -8,6 +8,7 @@
 // tap TEXT, shot FILE.png, quit ...) until it ends.
 #include "LaunchOptions.h"
 #include "OAAppDelegate.h"
+#include "account/AccountScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/AppLifecycle.h"
@@ -91,6 +92,8 @@ int main(int argc, char** argv)
     loop.bindToCurrentThread();
     if (options->server)
         applyServerUrl(*options->server);
+
+    registerAccountScreens();
 
     // What the main interface file does: the delegate with its window.
     auto delegate = OAAppDelegate::create();

@@ -1,0 +1,5 @@
+#include "account/AccountScreens.h"
+
+void registerAccountScreens()
+{
+}
