@@ -9,6 +9,7 @@
 #include "LaunchOptions.h"
 #include "OAAppDelegate.h"
 #include "account/AccountScreens.h"
+#include "account/AccountSetupScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/AppLifecycle.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
         applyServerUrl(*options->server);
 
     registerAccountScreens();
+    registerAccountSetupScreens();
 
     // What the main interface file does: the delegate with its window.
     auto delegate = OAAppDelegate::create();
