@@ -313,9 +313,11 @@ void QZLoginViewController::onLogin()
     const Json params = loginRequestParams(trimmed, typedPassword);
     const std::string username = jsonStringAtPath(params, "username");
     loggingIn_ = true;
-    showGlobalLoading();
     auto self = std::static_pointer_cast<QZLoginViewController>(sharedFromThis());
+    // The loading indicator covers the whole window, alerts included: it
+    // goes up once the storage warning, if any, was answered.
     warnLowDiskSpaceIfNeeded([self, params, typedPassword, username] {
+        showGlobalLoading();
         self->sendLogin(params, typedPassword, username);
     });
 }
