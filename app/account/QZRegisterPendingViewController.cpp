@@ -92,8 +92,16 @@ std::shared_ptr<platform::Responder> buildPendingView(platform::Responder* owner
 
 QZRegisterPendingViewController::QZRegisterPendingViewController()
     : QZViewController(kNibName)
+    , infoDict_(std::make_unique<Json>(Json::object()))
 {
     registerInterface();
+}
+
+QZRegisterPendingViewController::~QZRegisterPendingViewController() = default;
+
+void QZRegisterPendingViewController::setInfoDict(const Json& v)
+{
+    *infoDict_ = v;
 }
 
 void QZRegisterPendingViewController::registerInterface()
@@ -115,7 +123,7 @@ void QZRegisterPendingViewController::viewDidLoad()
     setTitle(kTitle);
     auto fill = [this](std::string& value, const char* path) {
         if (value.empty())
-            value = jsonStringAtPath(infoDict_, path);
+            value = jsonStringAtPath(*infoDict_, path);
     };
     fill(organization_, "organization/fullname");
     fill(loginAccount_, "loginAccount");

@@ -25,6 +25,7 @@ public:
     static constexpr const char* kNoticeSentButton = "确定";
 
     QZRegisterPendingViewController();
+    ~QZRegisterPendingViewController() override;
     // Missing texts are taken from the profile.
     static std::shared_ptr<QZRegisterPendingViewController> initWithDictionary(const Json& profile);
 
@@ -42,8 +43,8 @@ public:
     void setJobTitle(std::string v) { jobTitle_ = std::move(v); }
     const std::string& organizationId() const { return organizationId_; }
     void setOrganizationId(std::string v) { organizationId_ = std::move(v); }
-    const Json& infoDict() const { return infoDict_; }
-    void setInfoDict(Json v) { infoDict_ = std::move(v); }
+    const Json& infoDict() const { return *infoDict_; }
+    void setInfoDict(const Json& v);
 
     // --- Outlets ---
     std::shared_ptr<platform::Label> companyNameLabel;
@@ -60,5 +61,5 @@ private:
     std::string fullname_;
     std::string jobTitle_;
     std::string organizationId_;
-    Json infoDict_;
+    std::unique_ptr<Json> infoDict_;
 };

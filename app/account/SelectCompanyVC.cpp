@@ -65,10 +65,15 @@ std::shared_ptr<platform::Responder> buildSelectCompanyView(platform::Responder*
 
 SelectCompanyVC::SelectCompanyVC()
     : platform::ViewController(kNibName)
+    , currentCompany_(std::make_unique<Json>(Json::object()))
+    , allCompanies_(std::make_unique<Json>(Json::array()))
+    , sections_(std::make_unique<Json>(Json::array()))
 {
     registerInterface();
     SelectCompanyCell::registerInterface();
 }
+
+SelectCompanyVC::~SelectCompanyVC() = default;
 
 void SelectCompanyVC::registerInterface()
 {
@@ -102,31 +107,31 @@ void SelectCompanyVC::buildAllCompanies(const Json& current, const Json& others)
             [&](const Json& profile) { return jsonStringAtPath(profile, "id") == currentId; });
         if (!listed)
             list.push_back(current);
-        currentCompany_ = current;
+        *currentCompany_ = current;
     }
     // Plain character order: capitals before small letters.
     std::stable_sort(list.begin(), list.end(), [](const Json& a, const Json& b) {
         return jsonStringAtPath(a, "organization/fullname") < jsonStringAtPath(b, "organization/fullname");
     });
-    allCompanies_ = Json::array();
+    *allCompanies_ = Json::array();
     for (auto& profile : list)
-        allCompanies_.push_back(std::move(profile));
+        allCompanies_->push_back(std::move(profile));
 }
 
 void SelectCompanyVC::viewDidLoad()
 {
     platform::ViewController::viewDidLoad();
     setTitle(shouldShowCurrentCompanyText_ ? kSwitchTitle : kChooseTitle);
-    sections_.clear();
+    *sections_ = Json::array();
     sectionHeaders_.clear();
-    if (currentCompany_.is_object() && !currentCompany_.empty()) {
-        sections_.push_back({ currentCompany_ });
+    if (currentCompany_->is_object() && !currentCompany_->empty()) {
+        sections_->push_back(Json::array({ *currentCompany_ }));
         sectionHeaders_.push_back(currentCompanyHeader_);
         if (auto label = currentCompanyHeaderLabel())
             label->setText(shouldShowCurrentCompanyText_ ? kCurrentHeaderText : kLastHeaderText);
     }
-    if (!allCompanies_.empty()) {
-        sections_.emplace_back(allCompanies_.begin(), allCompanies_.end());
+    if (!allCompanies_->empty()) {
+        sections_->push_back(*allCompanies_);
         sectionHeaders_.push_back(allCompaniesHeader_);
     }
     for (const auto& header : sectionHeaders_)
@@ -144,14 +149,14 @@ void SelectCompanyVC::viewDidLoad()
 
 int SelectCompanyVC::numberOfSections(platform::TableView&)
 {
-    return static_cast<int>(sections_.size());
+    return static_cast<int>(sections_->size());
 }
 
 int SelectCompanyVC::numberOfRows(platform::TableView&, int section)
 {
-    if (section < 0 || section >= static_cast<int>(sections_.size()))
+    if (section < 0 || section >= static_cast<int>(sections_->size()))
         return 0;
-    return static_cast<int>(sections_[static_cast<std::size_t>(section)].size());
+    return static_cast<int>((*sections_)[static_cast<std::size_t>(section)].size());
 }
 
 std::shared_ptr<platform::TableViewCell> SelectCompanyVC::cellForRow(platform::TableView& table,
@@ -166,7 +171,8 @@ std::shared_ptr<platform::TableViewCell> SelectCompanyVC::cellForRow(platform::T
         cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
         cell->setBackgroundColor(platform::Color::clear());
     }
-    const Json profile = sections_[static_cast<std::size_t>(indexPath.section)][static_cast<std::size_t>(indexPath.row)];
+    const Json profile = jsonObjectAtPath(*sections_,
+        std::to_string(indexPath.section) + "/" + std::to_string(indexPath.row), Json::object());
     cell->setCompany(profile);
     std::weak_ptr<SelectCompanyVC> weak = std::static_pointer_cast<SelectCompanyVC>(sharedFromThis());
     cell->onClick = [weak, profile] {

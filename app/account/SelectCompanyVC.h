@@ -44,6 +44,7 @@ public:
     static std::shared_ptr<SelectCompanyVC> initWithLastCompany(const Json& last, const Json& others);
 
     SelectCompanyVC();
+    ~SelectCompanyVC() override;
 
     // POST "profile/runas" for the profile, then the decision on its reply.
     void onSelectCompany(const Json& profile);
@@ -72,9 +73,10 @@ public:
 
     // --- State ---
     bool shouldShowCurrentCompanyText() const { return shouldShowCurrentCompanyText_; }
-    const Json& currentCompany() const { return currentCompany_; }
-    const Json& allCompanies() const { return allCompanies_; }
-    const std::vector<std::vector<Json>>& sections() const { return sections_; }
+    const Json& currentCompany() const { return *currentCompany_; }
+    const Json& allCompanies() const { return *allCompanies_; }
+    // An array of the sections' arrays of profiles.
+    const Json& sections() const { return *sections_; }
 
     // --- Outlets ---
     std::shared_ptr<platform::TableView> tableView() const { return tableView_.lock(); }
@@ -101,9 +103,9 @@ private:
 
     std::weak_ptr<platform::TableView> tableView_;
     bool shouldShowCurrentCompanyText_ = false;
-    Json currentCompany_;
-    Json allCompanies_;
-    std::vector<std::vector<Json>> sections_;
+    std::unique_ptr<Json> currentCompany_;
+    std::unique_ptr<Json> allCompanies_;
+    std::unique_ptr<Json> sections_;
     std::vector<std::shared_ptr<platform::View>> sectionHeaders_;
     std::shared_ptr<platform::View> currentCompanyHeader_;
     std::shared_ptr<platform::View> allCompaniesHeader_;
