@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -186,6 +187,24 @@ struct DemoWorld::State {
         // The conversation's id as the user's app names it.
         std::string idFor(const std::string& userId) const { return group ? id : otherThan(userId); }
     };
+
+    // Accounts: the SMS and picture codes of each number (not seeded).
+    struct SmsState {
+        std::string code;
+        std::int64_t issuedMs = 0;
+        int codesSincePicture = 0;
+        std::string pictureCode;
+    };
+    std::map<std::string, SmsState> sms;
+    const Account* accountForMobile(const std::string& mobile) const
+    {
+        for (const auto& a : accounts) {
+            const User* u = user(a.userId);
+            if (a.login == mobile || (u && u->mobile == mobile))
+                return &a;
+        }
+        return nullptr;
+    }
 
     std::string organizationId;
     std::string organizationName;
@@ -766,6 +785,162 @@ std::optional<std::vector<DemoWorld::Push>> DemoWorld::chatter(std::size_t step)
 }
 
 // --- Inspection ---
+
+// --- Accounts: SMS codes, password reset and sign-up ---
+
+namespace demoaccounts {
+
+std::string randomDigits(std::size_t count, const char* alphabet)
+{
+    const std::size_t size = std::strlen(alphabet);
+    std::string out;
+    while (out.size() < count) {
+        unsigned char byte = 0;
+        if (RAND_bytes(&byte, 1) != 1)
+            return {};
+        // Bytes past the last whole multiple would favour the first symbols.
+        if (byte >= 256 - 256 % size)
+            continue;
+        out += alphabet[byte % size];
+    }
+    return out;
+}
+
+bool isMobileNumber(const std::string& text)
+{
+    return text.size() == 11 && text[0] == '1' && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool isAcceptablePassword(std::string_view password)
+{
+    if (password.size() < 6 || password.size() > 20)
+        return false;
+    for (unsigned char c : password)
+        if (!std::isalnum(c) && c != '_')
+            return false;
+    return true;
+}
+
+} // namespace demoaccounts
+
+DemoWorld::SmsCodeRequest DemoWorld::requestSmsCode(const std::string& mobile)
+{
+    return state_->withLock([&](State& s) {
+        SmsCodeRequest request;
+        if (!s.accountForMobile(mobile))
+            return request;
+        auto& entry = s.sms[mobile];
+        if (entry.codesSincePicture >= kSmsCodesBeforePicture) {
+            request.outcome = SmsCodeRequest::Outcome::NeedsPicture;
+            return request;
+        }
+        entry.code = demoaccounts::randomDigits(6, "0123456789");
+        entry.issuedMs = nowMs();
+        ++entry.codesSincePicture;
+        request.outcome = SmsCodeRequest::Outcome::Sent;
+        request.code = entry.code;
+        return request;
+    });
+}
+
+std::optional<std::string> DemoWorld::checkSmsCode(const std::string& mobile, const std::string& code)
+{
+    return state_->withLock([&](State& s) -> std::optional<std::string> {
+        const auto* account = s.accountForMobile(mobile);
+        auto it = s.sms.find(mobile);
+        if (!account || it == s.sms.end() || it->second.code.empty() || code != it->second.code
+            || nowMs() - it->second.issuedMs > kSmsCodeLifetimeMs)
+            return std::nullopt;
+        it->second.code.clear();
+        return account->userId;
+    });
+}
+
+std::string DemoWorld::newPictureCode(const std::string& mobile)
+{
+    // No look-alike characters: the code is read off a picture.
+    const std::string code = demoaccounts::randomDigits(4, "ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    state_->withLock([&](State& s) { s.sms[mobile].pictureCode = code; });
+    return code;
+}
+
+bool DemoWorld::checkPictureCode(const std::string& mobile, const std::string& code)
+{
+    return state_->withLock([&](State& s) {
+        auto it = s.sms.find(mobile);
+        if (it == s.sms.end() || it->second.pictureCode.empty()
+            || lowerCase(code) != lowerCase(it->second.pictureCode))
+            return false;
+        it->second.pictureCode.clear();
+        it->second.codesSincePicture = 0;
+        return true;
+    });
+}
+
+bool DemoWorld::setPassword(const std::string& userId, std::string_view password)
+{
+    const std::string salt = newSalt();
+    if (salt.empty())
+        return false;
+    return state_->withLock([&](State& s) {
+        for (auto& a : s.accounts) {
+            if (a.userId != userId)
+                continue;
+            a.salt = salt;
+            a.sha256 = hashPassword(salt, password);
+            return true;
+        }
+        return false;
+    });
+}
+
+bool DemoWorld::checkPassword(const std::string& userId, std::string_view password) const
+{
+    return state_->withLock([&](const State& s) {
+        const auto* a = s.accountOf(userId);
+        return a && hashPassword(a->salt, password) == a->sha256;
+    });
+}
+
+std::optional<std::string> DemoWorld::signUp(const std::string& mobile, std::string_view password,
+                                             const std::string& fullname, std::string& error)
+{
+    if (!demoaccounts::isMobileNumber(mobile)) {
+        error = "请输入11位手机号码";
+        return std::nullopt;
+    }
+    if (!demoaccounts::isAcceptablePassword(password)) {
+        error = "密码须为6到20位字母、数字或下划线";
+        return std::nullopt;
+    }
+    if (fullname.empty() || fullname.size() > 60 || fullname.find_first_of("<>&\"'\r\n") != std::string::npos) {
+        error = "请输入姓名";
+        return std::nullopt;
+    }
+    const std::string salt = newSalt();
+    if (salt.empty()) {
+        error = "注册失败，请稍后再试";
+        return std::nullopt;
+    }
+    return state_->withLock([&](State& s) -> std::optional<std::string> {
+        if (s.accountForMobile(mobile)) {
+            error = "该手机号已注册";
+            return std::nullopt;
+        }
+        std::int64_t highest = 0;
+        for (const auto& u : s.users)
+            highest = std::max(highest, numberOf(u.id));
+        State::User user;
+        user.id = std::to_string(highest + 1);
+        user.fullname = fullname;
+        user.mobile = mobile;
+        s.users.push_back(user);
+        s.accounts.push_back({ mobile, user.id, salt, hashPassword(salt, password) });
+        // The directory changed: every app takes it anew.
+        s.directoryVersion = s.nextVersion();
+        return user.id;
+    });
+}
 
 std::vector<std::string> DemoWorld::userIds() const
 {

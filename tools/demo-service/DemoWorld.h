@@ -97,6 +97,33 @@ public:
     // group has such a member.
     std::optional<std::vector<Push>> chatter(std::size_t step);
 
+    // --- Accounts: SMS codes, password reset and sign-up ---
+    // What a request for an SMS code to a number comes to: a code sent (and
+    // its text, which the service only prints), no account with that number,
+    // or a picture check due first (after kSmsCodesBeforePicture codes).
+    struct SmsCodeRequest {
+        enum class Outcome { Sent, NoAccount, NeedsPicture } outcome = Outcome::NoAccount;
+        std::string code;
+    };
+    static constexpr int kSmsCodesBeforePicture = 3;
+    static constexpr std::int64_t kSmsCodeLifetimeMs = 10 * 60 * 1000;
+    SmsCodeRequest requestSmsCode(const std::string& mobile);
+    // The user whose code that is, once: a used, wrong or expired code is
+    // nothing.
+    std::optional<std::string> checkSmsCode(const std::string& mobile, const std::string& code);
+    // A new four-character picture code for the number (what the picture
+    // would show); the right one lets SMS codes out again.
+    std::string newPictureCode(const std::string& mobile);
+    bool checkPictureCode(const std::string& mobile, const std::string& code);
+    // A new salt and digest for the user's account; false without an account.
+    bool setPassword(const std::string& userId, std::string_view password);
+    bool checkPassword(const std::string& userId, std::string_view password) const;
+    // A new member of the organisation with an account for the mobile
+    // number; absent with the reason for the page when the number is taken
+    // or a field is not acceptable.
+    std::optional<std::string> signUp(const std::string& mobile, std::string_view password,
+                                      const std::string& fullname, std::string& error);
+
     // --- Inspection ---
     std::vector<std::string> userIds() const;
     std::size_t messageCount() const;
