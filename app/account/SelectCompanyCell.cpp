@@ -1,11 +1,11 @@
 #include "account/SelectCompanyCell.h"
 
-#include "platform/ui/Label.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/views/ImageUtilities.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InterfaceRegistry.h"
+#include "platform/ui/Label.h"
 
 #include <nlohmann/json.hpp>
 
