@@ -13,16 +13,22 @@ class ContactInitGreetingTest : public apptest::AppDelegateTest {
 protected:
     void finishAsNewMember(const std::string& inviter)
     {
-        storeUser("1201", "2002", "tok-new");
+        // The profile as the service keeps it: refreshed after the push
+        // subscription, it must not take the inviter away again.
+        Json member = apptest::profile("1201", "2002", "tok-new");
+        member["avatar"] = "http://files.example.com/a1";
+        if (!inviter.empty())
+            member["createdById"] = inviter;
+        service.on("GET", "/api/profile", testsupport::FakeRestReply::json(apptest::okReply(member)));
+        QZUser::createWithData(member)->save();
         service.on("PUT", "/api/profile", testsupport::FakeRestReply::json(apptest::okReply()));
         peer.subscribe("messages/add");
         ASSERT_TRUE(testsupport::runUntil([&] { return peer.subscriptions() == 1; }));
         launch();
         clock.advance(OAAppDelegate::kMqttConnectDelay);
         ASSERT_TRUE(testsupport::runUntil([&] { return delegate->isMqttSubscribed(); }));
-        auto& user = QZUser::currentUser();
-        user.setThumbnail(std::string("http://files.example.com/a1"));
-        user.setCreatedById(inviter.empty() ? std::nullopt : std::optional<std::string>(inviter));
+        ASSERT_TRUE(testsupport::runUntil([&] { return lastRequestTo("/api/profile").has_value(); }));
+        ASSERT_EQ(QZUser::currentUser().createdById(), inviter);
 
         auto screen = std::make_shared<ContactInitVC>();
         presentOnTop(screen);
@@ -42,9 +48,7 @@ protected:
 TEST_F(ContactInitGreetingTest, AnInvitedMemberGreetsTheInviter)
 {
     finishAsNewMember("1002");
-    ASSERT_TRUE(testsupport::runUntil([&] { return peer.payloadCount() == 1; }))
-        << peer.payloadCount() << " connected=" << delegate->getMosquittoClient()->isConnected()
-        << " topic=" << ServerEnvironment::instance().msgTopic();
+    ASSERT_TRUE(testsupport::runUntil([&] { return peer.payloadCount() == 1; }));
     const auto [topic, payload] = peer.payloads()[0];
     EXPECT_EQ(topic, "messages/add");
     EXPECT_EQ(Json::parse(payload), (Json { { "targetId", "1002" }, { "targetType", "2" }, { "contentType", "0" },
