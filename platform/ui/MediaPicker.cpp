@@ -59,12 +59,14 @@ void MediaPicker::loadView()
     auto preview = std::make_shared<ImageView>(Rect { 0, 64, bounds.size.width, bounds.size.height - 128 });
     preview->setContentMode(ContentMode::ScaleAspectFit);
     preview->setImage(libraryPicture());
+    preview->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     root->addSubview(preview);
 
     std::weak_ptr<MediaPicker> weak = std::static_pointer_cast<MediaPicker>(sharedFromThis());
     auto pickButton = std::make_shared<Button>(Rect { bounds.size.width - 90, bounds.size.height - 54, 80, 44 });
     pickButton->setTitle(kPickTitle);
     pickButton->setTitleColor(Color::whiteColor());
+    pickButton->setAutoresizingMask(Autoresizing::FlexibleTopMargin | Autoresizing::FlexibleLeftMargin);
     pickButton->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
         if (auto self = weak.lock())
             self->pick();
@@ -74,6 +76,7 @@ void MediaPicker::loadView()
         auto cancelButton = std::make_shared<Button>(Rect { 10, bounds.size.height - 54, 80, 44 });
         cancelButton->setTitle(kCancelTitle);
         cancelButton->setTitleColor(Color::whiteColor());
+        cancelButton->setAutoresizingMask(Autoresizing::FlexibleTopMargin | Autoresizing::FlexibleRightMargin);
         cancelButton->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
             if (auto self = weak.lock())
                 self->cancel();

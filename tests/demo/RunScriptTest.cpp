@@ -101,7 +101,7 @@ TEST(RunScriptTest, StartsAtTheSplashThenSignedInAndLeavesNothingRunning)
     const auto first = runTheScript(sandbox.path(), home,
         "dump\\ntap FirstRunSplashVC.login\\ntap QZLoginViewController.username\\ntype 13800138000\\n"
         "tap QZLoginViewController.password\\ntype demo1234\\ntap QZLoginViewController.login\\nwait 3\\n"
-        "tap 企信\\nwait 2\\nshot " + shot + "\\nquit\\n");
+        "tap 青禾科技有限公司\\nwait 3\\ntap 企信\\nwait 2\\nshot " + shot + "\\nquit\\n");
     ASSERT_TRUE(first.ended) << "scripts/run did not end: " << first.told;
     ASSERT_EQ(first.status, 0) << first.told << first.shown;
 
@@ -109,7 +109,8 @@ TEST(RunScriptTest, StartsAtTheSplashThenSignedInAndLeavesNothingRunning)
     std::smatch where;
     ASSERT_TRUE(std::regex_search(first.told, where, std::regex(R"(demo service at http://127\.0\.0\.1:(\d+)/ \(broker port (\d+))")))
         << first.told;
-    for (const char* account : { "王小明  13800138000  demo1234", "李娜  13800138001  lina1234" })
+    for (const char* account : { "王小明  13800138000  demo1234", "李娜  13800138001  lina1234",
+             "孙悦（加入申请待审核）  13700137000  demo1234" })
         EXPECT_NE(first.told.find(account), std::string::npos) << account << "\n" << first.told;
     const auto firstDump = first.shown.substr(0, first.shown.find("> tap FirstRunSplashVC.login"));
     EXPECT_NE(firstDump.find("id=FirstRunSplashVC.login"), std::string::npos) << firstDump;
@@ -127,6 +128,9 @@ TEST(RunScriptTest, StartsAtTheSplashThenSignedInAndLeavesNothingRunning)
 
     const std::string requests = testsupport::readFileBytes(requestLog).substr(logBefore);
     EXPECT_NE(requests.find(" POST /profile/login 200"), std::string::npos) << requests;
+    // The demo user works in two organisations: the choice switched into one.
+    EXPECT_NE(first.shown.find("选择公司"), std::string::npos) << first.shown;
+    EXPECT_NE(requests.find(" POST /profile/runas 200 user 1001"), std::string::npos) << requests;
     // Within the wait the app has pulled the demo user's chats.
     EXPECT_NE(requests.find(" POST /messages/sync 200 user 1001"), std::string::npos) << requests;
 

@@ -155,10 +155,12 @@ DemoService::DemoService(DemoWorld& world, Options options)
     });
     add("GET", "profile", [this](const DemoCall& c) { return ok(world_.profile(c.userId, endpoints())); });
     add("POST", "profile/runas", [this](const DemoCall& c) {
-        // One organisation: the only profile to run as is the user's own.
-        if (textAt(c.body, "id") != c.userId)
+        // The user's own profile, or one of the same account's in another
+        // organisation.
+        const std::string profileId = textAt(c.body, "id");
+        if (!world_.canRunAs(c.userId, profileId))
             return refused("1", "没有这个公司的账号");
-        return ok(world_.profile(c.userId, endpoints()));
+        return ok(world_.profile(profileId, endpoints()));
     });
     add("GET", "profile/logout", [](const DemoCall&) { return ok(Json::object()); });
     // The shell.
@@ -171,7 +173,7 @@ DemoService::DemoService(DemoWorld& world, Options options)
     add("POST", "feedback", [](const DemoCall&) { return ok(Json::object()); });
     // Directory, chats and the notification centre.
     add("POST", "addressbook/sync",
-        [this](const DemoCall& c) { return ok(world_.directory(textAt(c.body, "updatedAt"))); });
+        [this](const DemoCall& c) { return ok(world_.directory(textAt(c.body, "updatedAt"), c.userId)); });
     add("POST", "messages/sync", [this](const DemoCall& c) {
         const Json syncReq = c.body.is_object() ? c.body.value("syncReq", Json::object()) : Json::object();
         return ok(world_.syncChats(c.userId, syncReq));
@@ -259,6 +261,46 @@ DemoService::DemoService(DemoWorld& world, Options options)
         tellConsole("signed up: " + textAt(c.body, "mobile") + " (user " + *user + ")");
         return ok({ { "id", *user }, { "next", "success.html" } });
     });
+
+    // Organisations: the reminder of a waiting join request (sent before
+    // anyone is signed in), the first profile's name and avatar, and the
+    // pictures uploaded for it.
+    for (const char* open : { "openaccount/noticeadmin", "files/*", "files/*/*" })
+        routes_->publicPatterns.insert(open);
+    add("GET", "openaccount/noticeadmin", [this](const DemoCall& c) {
+        const std::string user = c.request.queryValue("user");
+        const auto organization = world_.joinRequestOrganization(c.request.queryValue("tenantId"), user);
+        if (!organization)
+            return refused("1", "没有待审核的申请");
+        tellConsole("join request: " + user + " reminds the administrators of " + *organization);
+        return ok(Json::object());
+    });
+    add("PUT", "profile", [this](const DemoCall& c) {
+        if (!world_.updateProfile(c.userId, c.body, endpoints().apiBase + "files/"))
+            return refused("1", "资料不正确");
+        return ok(world_.profile(c.userId, endpoints()));
+    });
+    add("POST", "files/uploader", [this](const DemoCall& c) {
+        const testsupport::FakeRestPart* picture = nullptr;
+        for (const auto& part : c.request.parts)
+            if (!part.fileName.empty() || part.contentType.rfind("image/", 0) == 0)
+                picture = &part;
+        if (!picture || picture->content.empty())
+            return refused("1", "没有收到文件");
+        const std::size_t length = picture->content.size();
+        const std::string id = world_.storeFile(picture->content);
+        const std::string url = endpoints().apiBase + "files/" + id;
+        return ok({ { "id", id }, { "url", url }, { "imageUrl", url }, { "length", std::to_string(length) } });
+    });
+    auto servedFile = [this](const DemoCall& c) {
+        // Every size variant is the picture itself.
+        const auto bytes = world_.fileBytes(c.segments[0]);
+        if (!bytes)
+            return refused("404", "文件不存在", 404);
+        return FakeRestReply::text(*bytes, 200, "image/jpeg");
+    };
+    add("GET", "files/*", servedFile);
+    add("GET", "files/*/*", servedFile);
 
     service_ = std::make_unique<testsupport::FakeRestService>();
     service_->keepRequests(false);
