@@ -1,5 +1,6 @@
 #include "account/QZLoginViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -458,7 +459,9 @@ void QZLoginViewController::go2OfficialPage()
 
 void QZLoginViewController::makeAHotlineCall()
 {
-    platform::UrlOpener::shared().openURL(std::string("tel://") + kHotline);
+    std::string digits = kHotline;
+    digits.erase(std::remove(digits.begin(), digits.end(), '-'), digits.end());
+    platform::UrlOpener::shared().openURL("tel://" + digits);
 }
 
 void QZLoginViewController::dismissKeyboard()

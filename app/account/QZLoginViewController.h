@@ -51,7 +51,7 @@ public:
 
     // Edition values: the service's web site and hotline.
     static constexpr const char* kOfficialSite = "https://www.quorbel.com/";
-    static constexpr const char* kHotline = "4008006060";
+    static constexpr const char* kHotline = "400-820-6688";
 
     QZLoginViewController();
     ~QZLoginViewController() override;

@@ -8,6 +8,7 @@
 #include "SDK/categories/StringAdditions.h"
 #include "SDK/customViews/textLimits/QRBTextFieldWithSeparator.h"
 #include "account/AccountLook.h"
+#include "account/QRBApplySMSVerifyFailVC.h"
 #include "account/QRBGraphicVerfiyVC.h"
 #include "account/ResetPassword2VC.h"
 #include "baseViewController/NavigationAddition.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MainScreen.h"
-#include "shell/QZPlaceholderViewController.h"
 
 namespace resetpassword {
 
@@ -281,7 +281,7 @@ void ResetPasswordVC::openGraphicVerify(const std::string& number)
 
 void ResetPasswordVC::openVerifyFail(const std::string& message)
 {
-    openViewController(QZPlaceholderViewController::screenOrPlaceholder(kSMSVerifyFailScreen, message));
+    openViewController(QRBApplySMSVerifyFailVC::initWithErrMessage(message));
 }
 
 void ResetPasswordVC::textFieldEnterReturn(platform::TextField& field)

@@ -21,8 +21,7 @@ class QRBTextFieldWithSeparator;
 class ResetPasswordVC : public platform::ViewController, public platform::TextFieldDelegate {
 public:
     static constexpr const char* kInterfaceName = "ResetPasswordVC";
-    // The screen the server's refusal of an SMS request opens, made with the
-    // server's message.
+    // The page a refused SMS request opens, made with the server's message.
     static constexpr const char* kSMSVerifyFailScreen = "QRBApplySMSVerifyFailVC";
     static constexpr const char* kTooShortText = "手机号码位数不足，请检查。";
     static constexpr const char* kTooLongText = "手机号码位数过长，请检查。";

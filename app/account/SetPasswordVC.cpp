@@ -4,13 +4,13 @@
 #include "SDK/NetClient/screen/FormatScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "account/AccountLook.h"
+#include "account/ContactInitVC.h"
 #include "baseViewController/NavigationAddition.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/QZPlaceholderViewController.h"
 
 namespace setpassword {
 
@@ -144,9 +144,10 @@ void SetPasswordVC::onNext()
             auto& user = QZUser::currentUser();
             user.setPassword(first);
             user.save();
+            auto next = std::make_shared<ContactInitVC>();
+            next->setResponse(data);
             if (auto navigation = self->navigationController())
-                navigation->pushViewController(
-                    QZPlaceholderViewController::screenOrPlaceholder(kContactInitScreen, data), true);
+                navigation->pushViewController(next, true);
         });
 }
 

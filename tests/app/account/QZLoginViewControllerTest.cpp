@@ -4,6 +4,8 @@
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/customViews/textLimits/QRBTextFieldWithSeparator.h"
+#include "LaunchOptions.h"
+#include "account/QZRegisterPendingViewController.h"
 #include "account/SelectCompanyVC.h"
 #include "app/account/SignInFixture.h"
 #include "platform/foundation/Log.h"
@@ -163,6 +165,45 @@ TEST_F(QZLoginViewControllerTest, TwoCompaniesOpenTheChoiceWithTheUserAndSetting
     EXPECT_EQ(QZUser::currentUser().userId(), "1001");
     EXPECT_EQ(QZUser::currentUser().password(), "secret");
     EXPECT_EQ(ServerEnvironment::instance().API_BASE_URL(), service.url("/api/"));
+
+    // The road ends in the chosen company.
+    service.on("POST", "/api/profile/runas",
+        FakeRestReply::json(apptest::okReply(company("1101", "2002", "蓝湾贸易有限公司", "tok-1101"))));
+    ASSERT_TRUE(driver->tap("蓝湾贸易有限公司"));
+    ASSERT_TRUE(signedIn());
+    EXPECT_EQ(lastRequestTo("/api/profile/runas")->json(), Json({ { "id", "1101" }, { "imei", OAAppDelegate::getDeviceUUID() } }));
+    EXPECT_EQ(QZUser::currentUser().userId(), "1101");
+    EXPECT_EQ(QZUser::currentUser().password(), "secret");
+}
+
+TEST_F(QZLoginViewControllerTest, APendingOrRefusedProfileKeepsTheSignInScreens)
+{
+    struct Case {
+        const char* status;
+        const char* type;
+        bool pending;
+    } cases[] = { { "0", "1", true }, { "1", "13", true }, { "2", "1", false }, { "4", "1", false } };
+    openLogin();
+    fillIn("13800138000", "secret");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + "/" + c.type);
+        Json reply = company();
+        reply["status"] = c.status;
+        reply["type"] = c.type;
+        service.on("POST", "/api/profile/login", FakeRestReply::json(apptest::okReply(reply)));
+        const std::size_t before = requestsTo("/api/profile/login");
+        tapLogin();
+        ASSERT_TRUE(waitForRequests("/api/profile/login", before + 1));
+        ASSERT_TRUE(testsupport::runUntil([&] {
+            driver->settle();
+            return c.pending ? std::dynamic_pointer_cast<QZRegisterPendingViewController>(driver->topController()) != nullptr
+                             : driver->isShown(kAccountRefusedMessage);
+        }));
+        EXPECT_NE(root(), delegate->rootNavigationController());
+        if (c.pending)
+            driver->goBack();
+        AlertBox::removeBoxes();
+    }
 }
 
 TEST_F(QZLoginViewControllerTest, BuildInformationNeedsFiveTaps)
