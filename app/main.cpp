@@ -9,6 +9,8 @@
 #include "LaunchOptions.h"
 #include "OAAppDelegate.h"
 #include "contacts/ContactsScreens.h"
+#include "account/AccountScreens.h"
+#include "account/AccountSetupScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/AppLifecycle.h"
@@ -94,6 +96,9 @@ int main(int argc, char** argv)
         applyServerUrl(*options->server);
 
     registerContactsScreens();
+    registerAccountScreens();
+    registerAccountSetupScreens();
+
     // What the main interface file does: the delegate with its window.
     auto delegate = OAAppDelegate::create();
     delegate->awakeFromNib();

@@ -44,6 +44,11 @@ logs=${QUORBEL_RUN_BUILD_DIR:-$root/build}
 # with; tools/demo-service/world.json keeps only its salted digest.
 demo_login=13800138000
 demo_password=demo1234
+# Every account of the demo world that scripts/run names on the terminal:
+# name, login name and password, one account a line.
+demo_accounts="王小明 13800138000 demo1234
+李娜 13800138001 lina1234
+孙悦（加入申请待审核） 13700137000 demo1234"
 
 # Builds QuorbelApp and the demo service in Release into build/release, the
 # output in LOG; one line of progress on stderr.   build_release LOG

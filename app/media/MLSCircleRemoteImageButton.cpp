@@ -169,7 +169,9 @@ void MLSCircleRemoteImageButton::layoutSubviews()
         addSubview(maskImageView_);
     }
     maskImageView_->setFrame(button_->bounds());
-    maskImageView_->setImage(highlightImage(false));
+    // A new picture asks this view for another layout: only a changed one.
+    if (auto mask = highlightImage(false); mask != maskImageView_->image())
+        maskImageView_->setImage(mask);
     maskImageView_->setHighlightedImage(highlightImage(true));
     // An owner who rounds the inner button rounds the mask alike.
     maskImageView_->setClipsToBounds(button_->clipsToBounds());

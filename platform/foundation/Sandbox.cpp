@@ -13,6 +13,7 @@ namespace {
 
 std::mutex homeLock;
 std::string homeDir;
+std::optional<std::uint64_t> freeSpaceOverride;  // under homeLock
 
 std::string defaultHome()
 {
@@ -86,6 +87,24 @@ std::string Sandbox::tmp() { return ensure(fs::path(home()) / "tmp"); }
 std::string Sandbox::appGroupContainer(const std::string& group)
 {
     return ensure(fs::path(home()) / "AppGroups" / safeComponent(group));
+}
+
+std::uint64_t Sandbox::freeSpace()
+{
+    {
+        std::lock_guard lock(homeLock);
+        if (freeSpaceOverride)
+            return *freeSpaceOverride;
+    }
+    std::error_code ec;
+    const auto info = fs::space(home(), ec);
+    return ec ? 0 : static_cast<std::uint64_t>(info.available);
+}
+
+void Sandbox::setFreeSpaceOverride(std::optional<std::uint64_t> bytes)
+{
+    std::lock_guard lock(homeLock);
+    freeSpaceOverride = bytes;
 }
 
 } // namespace platform

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -20,6 +22,11 @@ public:
     static std::string tmp();
     // Container of an app group (for example "group.com.quorbel.share").
     static std::string appGroupContainer(const std::string& group);
+
+    // Bytes free for the app on the file system that holds the home folder
+    // (0 when it cannot be read); a test sets what the device reports.
+    static std::uint64_t freeSpace();
+    static void setFreeSpaceOverride(std::optional<std::uint64_t> bytes);
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
@@ -66,6 +67,7 @@ void AppLifecycle::enterForeground()
     state_ = State::Inactive;
     if (auto d = delegate())
         d->applicationWillEnterForeground();
+    NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification);
     state_ = State::Active;
     if (auto d = delegate())
         d->applicationDidBecomeActive();

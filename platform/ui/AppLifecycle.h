@@ -9,6 +9,10 @@
 
 namespace platform {
 
+// Posted (no object) right after the delegate heard of the return to the
+// foreground, for screens that observe it themselves.
+constexpr const char* kApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+
 // What the application object tells its delegate as the application starts,
 // moves between foreground and background, ends, and hears back from the
 // remote-notification service. Every call comes on the main thread; the

@@ -184,8 +184,9 @@ TEST_F(DemoServiceTest, SignInPointsTheAppAtTheServiceAndItsBroker)
     EXPECT_EQ(me.fullname(), "王小明");
     EXPECT_EQ(me.organizationId(), "2001");
     EXPECT_EQ(me.organizationName(), "青禾科技有限公司");
-    // One organisation: the login goes straight on, no organisation choice.
-    EXPECT_EQ(me.companyCount(), 1u);
+    // The demo user works in a second organisation too: the login screen
+    // lets them choose.
+    EXPECT_EQ(me.companyCount(), 2u);
     EXPECT_EQ(reply.data["status"], "1");
     EXPECT_NE(reply.data["type"], "13");
 
@@ -330,6 +331,7 @@ TEST_F(DemoServiceTest, AChatMessagePublishedByTheAppIsAcknowledgedAndPushedToTh
     DemoPeer colleague(broker.port(), { "u/1002" });
     DemoPeer outsider(broker.port(), { "u/1004" });
     ASSERT_TRUE(me.ready() && colleague.ready() && outsider.ready());
+    const std::size_t seeded = world->messageCount();
 
     // The message the chat room publishes (Status::updateJsonToSend).
     const Json content = { { "userid", "1001" }, { "targetId", "4001" }, { "targetType", "1" },
@@ -364,7 +366,7 @@ TEST_F(DemoServiceTest, AChatMessagePublishedByTheAppIsAcknowledgedAndPushedToTh
     EXPECT_NE(console.str().find("refused a chat message from \"1002\""), std::string::npos) << console.str();
     EXPECT_TRUE(outsider.received().empty());
     EXPECT_EQ(colleague.on("u/1002").size(), 1u);
-    EXPECT_EQ(world->messageCount(), 12u);
+    EXPECT_EQ(world->messageCount(), seeded + 1);
 
     // Payloads that are no message object are dropped and named, each once.
     for (const std::string& text : { std::string("not json"), std::string(50000, '['), std::string("[1]") }) {
@@ -373,7 +375,7 @@ TEST_F(DemoServiceTest, AChatMessagePublishedByTheAppIsAcknowledgedAndPushedToTh
         ASSERT_TRUE(runUntil([&] { return console.str().size() > before; }));
         EXPECT_NE(console.str().find("no JSON object", before), std::string::npos);
     }
-    EXPECT_EQ(world->messageCount(), 12u);
+    EXPECT_EQ(world->messageCount(), seeded + 1);
 }
 
 TEST_F(DemoServiceTest, BodiesThatAreNoJsonGetAClearRefusal)

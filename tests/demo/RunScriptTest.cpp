@@ -1,6 +1,7 @@
 // scripts/run end to end, with this build's programs (QUORBEL_RUN_BUILD_DIR):
-// the demo service and its broker, the app signed in against them, the
-// console on standard input, and nothing left running afterwards.
+// the demo service and its broker, the app at the first-run splash signing in
+// against them and starting signed in the next time, the console on standard
+// input, and nothing left running afterwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,65 +44,105 @@ std::vector<std::string> runScriptProcessesNaming(const std::string& text)
     return found;
 }
 
-} // namespace
+// scripts/run with the console commands on its input; false when it did
+// not end in time. Its output and standard error are returned.
+struct RunScriptResult {
+    bool ended = false;
+    int status = -1;
+    std::string shown;
+    std::string told;
+};
 
-TEST(RunScriptTest, ShowsTheTabFrameAndLeavesNothingRunning)
+RunScriptResult runTheScript(const std::string& folder, const std::string& home, const std::string& commands)
 {
-    testsupport::TempHome sandbox;
-    const std::string out = sandbox.path() + "/out.txt";
-    const std::string err = sandbox.path() + "/err.txt";
-    const std::string home = sandbox.path() + "/app-home";
-    // The demo service's log of this run: what it already holds is older.
-    const std::string requestLog = QUORBEL_BUILD_DIR "/demo-service.log";
-    const std::size_t logBefore = testsupport::readFileBytes(requestLog).size();
-    const std::string shot = sandbox.path() + "/chat-tab.png";
-    const std::string command = "printf 'dump\\ntap 企信\\nwait 2\\nshot " + shot
-        + "\\nquit\\n' | QUORBEL_RUN_BUILD_DIR='" QUORBEL_BUILD_DIR "' '" QUORBEL_SOURCE_DIR "/scripts/run' --home '" + home
-        + "' >'" + out + "' 2>'" + err + "'";
+    const std::string out = folder + "/out.txt";
+    const std::string err = folder + "/err.txt";
+    const std::string command = "printf '" + commands + "' | QUORBEL_RUN_BUILD_DIR='" QUORBEL_BUILD_DIR "' '" QUORBEL_SOURCE_DIR
+        "/scripts/run' --home '" + home + "' >'" + out + "' 2>'" + err + "'";
     std::vector<std::string> args { "/bin/bash", "-c", command };
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    RunScriptResult result;
     pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return result;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (::waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            FAIL() << "scripts/run did not end: " << testsupport::readFileBytes(err);
+            result.told = testsupport::readFileBytes(err);
+            return result;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    const std::string shown = testsupport::readFileBytes(out);
-    const std::string told = testsupport::readFileBytes(err);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << told << shown;
+    result.ended = true;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.shown = testsupport::readFileBytes(out);
+    result.told = testsupport::readFileBytes(err);
+    return result;
+}
 
-    // It named the service and the account before the app started.
+} // namespace
+
+TEST(RunScriptTest, StartsAtTheSplashThenSignedInAndLeavesNothingRunning)
+{
+    testsupport::TempHome sandbox;
+    const std::string home = sandbox.path() + "/app-home";
+    // The demo service's log of this run: what it already holds is older.
+    const std::string requestLog = QUORBEL_BUILD_DIR "/demo-service.log";
+    const std::size_t logBefore = testsupport::readFileBytes(requestLog).size();
+    const std::string shot = sandbox.path() + "/chat-tab.png";
+
+    // A new sandbox: the splash, then the login screen as a user signs in.
+    const auto first = runTheScript(sandbox.path(), home,
+        "dump\\ntap FirstRunSplashVC.login\\ntap QZLoginViewController.username\\ntype 13800138000\\n"
+        "tap QZLoginViewController.password\\ntype demo1234\\ntap QZLoginViewController.login\\nwait 3\\n"
+        "tap 青禾科技有限公司\\nwait 3\\ntap 企信\\nwait 2\\nshot " + shot + "\\nquit\\n");
+    ASSERT_TRUE(first.ended) << "scripts/run did not end: " << first.told;
+    ASSERT_EQ(first.status, 0) << first.told << first.shown;
+
+    // It named the service and every demo account before the app started.
     std::smatch where;
-    ASSERT_TRUE(std::regex_search(told, where, std::regex(R"(demo service at http://127\.0\.0\.1:(\d+)/ \(broker port (\d+))")))
-        << told;
-    EXPECT_NE(told.find("signed in as the demo user 13800138000, password demo1234"), std::string::npos) << told;
-    EXPECT_NE(shown.find("> quit"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("> tap 企信"), std::string::npos) << shown;
+    ASSERT_TRUE(std::regex_search(first.told, where, std::regex(R"(demo service at http://127\.0\.0\.1:(\d+)/ \(broker port (\d+))")))
+        << first.told;
+    for (const char* account : { "王小明  13800138000  demo1234", "李娜  13800138001  lina1234",
+             "孙悦（加入申请待审核）  13700137000  demo1234" })
+        EXPECT_NE(first.told.find(account), std::string::npos) << account << "\n" << first.told;
+    const auto firstDump = first.shown.substr(0, first.shown.find("> tap FirstRunSplashVC.login"));
+    EXPECT_NE(firstDump.find("id=FirstRunSplashVC.login"), std::string::npos) << firstDump;
+    EXPECT_EQ(firstDump.find("企信"), std::string::npos) << "nobody is signed in yet\n" << firstDump;
+    EXPECT_NE(first.shown.find("> quit"), std::string::npos) << first.shown;
+    EXPECT_EQ(first.shown.find("error:"), std::string::npos) << first.shown;
+    EXPECT_NE(first.shown.find("wrote " + shot), std::string::npos) << first.shown;
+    for (const char* title : { "工作台", "企信", "分享", "通讯录" })
+        EXPECT_NE(first.shown.find(title), std::string::npos) << title << "\n" << first.shown;
 
     // Nothing it started is left: not the app, the service nor its broker.
     EXPECT_EQ(runScriptProcessesNaming(home), std::vector<std::string>());
     EXPECT_FALSE(demotest::acceptsLoopbackConnections(std::stoi(where[1])));
     EXPECT_FALSE(demotest::acceptsLoopbackConnections(std::stoi(where[2])));
 
-    // Signed in as the demo user, the app shows the main tab frame. An app
-    // that takes no --sign-in yet never asks the service to log in.
     const std::string requests = testsupport::readFileBytes(requestLog).substr(logBefore);
-    if (requests.find(" POST /profile/login 200") == std::string::npos)
-        GTEST_SKIP() << "the app did not sign in from its command line (it takes no --server and --sign-in yet), "
-                        "so the tab frame is not checked";
-    for (const char* title : { "工作台", "企信", "分享", "通讯录" })
-        EXPECT_NE(shown.find(title), std::string::npos) << title << "\n" << shown;
-    EXPECT_EQ(shown.find("error:"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("wrote " + shot), std::string::npos) << shown;
+    EXPECT_NE(requests.find(" POST /profile/login 200"), std::string::npos) << requests;
+    // The demo user works in two organisations: the choice switched into one.
+    EXPECT_NE(first.shown.find("选择公司"), std::string::npos) << first.shown;
+    EXPECT_NE(requests.find(" POST /profile/runas 200 user 1001"), std::string::npos) << requests;
     // Within the wait the app has pulled the demo user's chats.
     EXPECT_NE(requests.find(" POST /messages/sync 200 user 1001"), std::string::npos) << requests;
+
+    // The same sandbox again: the stored session starts signed in.
+    const std::size_t secondLogBefore = testsupport::readFileBytes(requestLog).size();
+    const auto second = runTheScript(sandbox.path(), home, "dump\\nquit\\n");
+    ASSERT_TRUE(second.ended) << "scripts/run did not end: " << second.told;
+    ASSERT_EQ(second.status, 0) << second.told << second.shown;
+    for (const char* title : { "工作台", "企信", "分享", "通讯录" })
+        EXPECT_NE(second.shown.find(title), std::string::npos) << title << "\n" << second.shown;
+    EXPECT_EQ(second.shown.find("id=FirstRunSplashVC.login"), std::string::npos) << second.shown;
+    const std::string again = testsupport::readFileBytes(requestLog).substr(secondLogBefore);
+    EXPECT_EQ(again.find(" POST /profile/login"), std::string::npos) << again;
+    EXPECT_EQ(runScriptProcessesNaming(home), std::vector<std::string>());
 }

@@ -25,6 +25,29 @@ namespace {
 constexpr const char* kAppMessageTopic = "messages/add";
 constexpr const char* kLoginPath = "profile/login";
 
+// The picture of every picture check: the demo prints the code on its
+// console instead of drawing it.
+constexpr const char* kDemoPicturePng =
+    "iVBORw0KGgoAAAANSUhEUgAAAHgAAAAsCAIAAAAhGetkAAAAVklEQVR42u3QMQ0AAAgDsPl3SkAEFri4mlRBUz08iALRohEtWrQF0aIRLVq0BdGiES1aNKJFI1q0aESLRrRo0YgWjWjRohEtGtGiRSNaNKJFi0a0aO4WcFm7STGk2JMAAAAASUVORK5CYII=";
+
+constexpr const char* kDemoSignUpPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>免费试用</title></head>
+<body><h1>免费试用</h1>
+<form id="signup" action="../organizations" method="post">
+<p><input name="fullname" placeholder="姓名"></p>
+<p><input name="mobile" placeholder="手机号"></p>
+<p><input name="password" type="password" placeholder="密码（6-20位）"></p>
+<p><button type="submit">注册</button></p>
+</form>
+<p>注册后进入 <a href="success.html">完成页</a></p>
+</body></html>
+)";
+
+constexpr const char* kDemoSignUpDonePage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>注册成功</title></head>
+<body><h1>注册成功</h1><p><a href="app://enterapp">进入应用</a></p></body></html>
+)";
+
 FakeRestReply ok(const Json& data)
 {
     return FakeRestReply::json({ { "status", "0" }, { "data", data }, { "message", "" } });
@@ -106,6 +129,8 @@ struct DemoService::Routes {
     bool stopping = false;  // under outputLock
     std::ofstream logFile;
     std::set<std::string> namedPaths;  // unserved paths already told
+    // Patterns answered without a session (besides the login).
+    std::set<std::string> publicPatterns;
 };
 
 DemoService::DemoService(DemoWorld& world, Options options)
@@ -130,10 +155,12 @@ DemoService::DemoService(DemoWorld& world, Options options)
     });
     add("GET", "profile", [this](const DemoCall& c) { return ok(world_.profile(c.userId, endpoints())); });
     add("POST", "profile/runas", [this](const DemoCall& c) {
-        // One organisation: the only profile to run as is the user's own.
-        if (textAt(c.body, "id") != c.userId)
+        // The user's own profile, or one of the same account's in another
+        // organisation.
+        const std::string profileId = textAt(c.body, "id");
+        if (!world_.canRunAs(c.userId, profileId))
             return refused("1", "没有这个公司的账号");
-        return ok(world_.profile(c.userId, endpoints()));
+        return ok(world_.profile(profileId, endpoints()));
     });
     add("GET", "profile/logout", [](const DemoCall&) { return ok(Json::object()); });
     // The shell.
@@ -146,7 +173,7 @@ DemoService::DemoService(DemoWorld& world, Options options)
     add("POST", "feedback", [](const DemoCall&) { return ok(Json::object()); });
     // Directory, chats and the notification centre.
     add("POST", "addressbook/sync",
-        [this](const DemoCall& c) { return ok(world_.directory(textAt(c.body, "updatedAt"))); });
+        [this](const DemoCall& c) { return ok(world_.directory(textAt(c.body, "updatedAt"), c.userId)); });
     add("POST", "messages/sync", [this](const DemoCall& c) {
         const Json syncReq = c.body.is_object() ? c.body.value("syncReq", Json::object()) : Json::object();
         return ok(world_.syncChats(c.userId, syncReq));
@@ -166,6 +193,119 @@ DemoService::DemoService(DemoWorld& world, Options options)
     // The customer module's grants (the contacts' granted lists).
     add("GET", "crm-authorize/customer/principalIds",
         [this](const DemoCall& c) { return ok(world_.customerGrants(c.userId)); });
+
+    // Accounts: SMS codes (printed on the console), the picture check,
+    // password reset, the first password and the organisation sign-up page.
+    for (const char* open : { "verifycode/code/*", "verifycode/verify", "verifycode/imgcode/*",
+             "verifycode/verifyimgcode", "h5/organizations/new.html", "h5/organizations",
+             "h5/organizations/success.html" })
+        routes_->publicPatterns.insert(open);
+    add("GET", "verifycode/code/*", [this](const DemoCall& c) {
+        const std::string mobile = c.segments[0];
+        const auto request = world_.requestSmsCode(mobile);
+        switch (request.outcome) {
+        case DemoWorld::SmsCodeRequest::Outcome::NoAccount:
+            return refused("10001", "该手机号未注册");
+        case DemoWorld::SmsCodeRequest::Outcome::NeedsPicture:
+            return refused("10080", "请先进行图片验证");
+        case DemoWorld::SmsCodeRequest::Outcome::Sent:
+            break;
+        }
+        tellConsole("SMS to " + mobile + ": 验证码 " + request.code);
+        return ok(Json::object());
+    });
+    add("POST", "verifycode/verify", [this](const DemoCall& c) {
+        const auto user = world_.checkSmsCode(textAt(c.body, "mobile"), textAt(c.body, "code"));
+        if (!user)
+            return refused("10081", "验证码错误或已过期");
+        Json record = world_.profile(*user, endpoints());
+        record["token"] = world_.tokenFor(*user);
+        return ok(record);
+    });
+    add("GET", "verifycode/imgcode/*", [this](const DemoCall& c) {
+        const std::string mobile = c.segments[0];
+        tellConsole("picture code for " + mobile + ": " + world_.newPictureCode(mobile));
+        return ok({ { "base", std::string("data:image/png;base64,") + kDemoPicturePng } });
+    });
+    add("POST", "verifycode/verifyimgcode", [this](const DemoCall& c) {
+        if (!world_.checkPictureCode(c.request.queryValue("mobile"), c.request.queryValue("icode")))
+            return refused("10084", "图片验证码错误");
+        return ok(Json::object());
+    });
+    add("POST", "verifycode/password", [this](const DemoCall& c) {
+        const std::string password = textAt(c.body, "newPassword");
+        if (password.size() < 6 || password.size() > 20)
+            return refused("10085", "密码长度须为6到20位");
+        if (!world_.setPassword(c.userId, password))
+            return refused("10086", "没有这个账号");
+        tellConsole("the password of user " + c.userId + " was reset");
+        return ok(Json::object());
+    });
+    add("POST", "profile/password", [this](const DemoCall& c) {
+        if (!world_.checkPassword(c.userId, textAt(c.body, "oldPassword")))
+            return refused("10087", "原密码不正确");
+        const std::string password = textAt(c.body, "newPassword");
+        if (password.size() < 6 || password.size() > 20 || !world_.setPassword(c.userId, password))
+            return refused("10085", "密码长度须为6到20位");
+        return ok(world_.profile(c.userId, endpoints()));
+    });
+    add("GET", "h5/organizations/new.html", [](const DemoCall&) {
+        return FakeRestReply::text(kDemoSignUpPage, 200, "text/html; charset=utf-8");
+    });
+    add("GET", "h5/organizations/success.html", [](const DemoCall&) {
+        return FakeRestReply::text(kDemoSignUpDonePage, 200, "text/html; charset=utf-8");
+    });
+    add("POST", "h5/organizations", [this](const DemoCall& c) {
+        // The page's form posts the fields as JSON, as its script would.
+        std::string error;
+        const auto user = world_.signUp(textAt(c.body, "mobile"), textAt(c.body, "password"),
+            textAt(c.body, "fullname"), error);
+        if (!user)
+            return refused("10088", error);
+        tellConsole("signed up: " + textAt(c.body, "mobile") + " (user " + *user + ")");
+        return ok({ { "id", *user }, { "next", "success.html" } });
+    });
+
+    // Organisations: the reminder of a waiting join request (sent before
+    // anyone is signed in), the first profile's name and avatar, and the
+    // pictures uploaded for it.
+    for (const char* open : { "openaccount/noticeadmin", "files/*", "files/*/*" })
+        routes_->publicPatterns.insert(open);
+    add("GET", "openaccount/noticeadmin", [this](const DemoCall& c) {
+        const std::string user = c.request.queryValue("user");
+        const auto organization = world_.joinRequestOrganization(c.request.queryValue("tenantId"), user);
+        if (!organization)
+            return refused("1", "没有待审核的申请");
+        tellConsole("join request: " + user + " reminds the administrators of " + *organization);
+        return ok(Json::object());
+    });
+    add("PUT", "profile", [this](const DemoCall& c) {
+        if (!world_.updateProfile(c.userId, c.body, endpoints().apiBase + "files/"))
+            return refused("1", "资料不正确");
+        return ok(world_.profile(c.userId, endpoints()));
+    });
+    add("POST", "files/uploader", [this](const DemoCall& c) {
+        const testsupport::FakeRestPart* picture = nullptr;
+        for (const auto& part : c.request.parts)
+            if (!part.fileName.empty() || part.contentType.rfind("image/", 0) == 0)
+                picture = &part;
+        if (!picture || picture->content.empty())
+            return refused("1", "没有收到文件");
+        const std::size_t length = picture->content.size();
+        const std::string id = world_.storeFile(picture->content);
+        const std::string url = endpoints().apiBase + "files/" + id;
+        return ok({ { "id", id }, { "url", url }, { "imageUrl", url }, { "length", std::to_string(length) } });
+    });
+    auto servedFile = [this](const DemoCall& c) {
+        // Every size variant is the picture itself.
+        const auto bytes = world_.fileBytes(c.segments[0]);
+        if (!bytes)
+            return refused("404", "文件不存在", 404);
+        return FakeRestReply::text(*bytes, 200, "image/jpeg");
+    };
+    add("GET", "files/*", servedFile);
+    add("GET", "files/*/*", servedFile);
+
     service_ = std::make_unique<testsupport::FakeRestService>();
     service_->keepRequests(false);
     service_->on("*", "/*", [this](const FakeRestRequest& request) { return handle(request); });
@@ -252,7 +392,7 @@ FakeRestReply DemoService::handle(const FakeRestRequest& request)
         if (first)
             tellConsole("no demo answer yet for " + request.method + " /" + path);
     } else {
-        if (route->pattern != kLoginPath) {
+        if (route->pattern != kLoginPath && !routes_->publicPatterns.count(route->pattern)) {
             const auto user = world_.userForAuthorization(request.header("Authorization"));
             if (!user) {
                 reply = refused("401", "请重新登录", 401);

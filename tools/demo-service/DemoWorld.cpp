@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -187,6 +188,24 @@ struct DemoWorld::State {
         std::string idFor(const std::string& userId) const { return group ? id : otherThan(userId); }
     };
 
+    // Accounts: the SMS and picture codes of each number (not seeded).
+    struct SmsState {
+        std::string code;
+        std::int64_t issuedMs = 0;
+        int codesSincePicture = 0;
+        std::string pictureCode;
+    };
+    std::map<std::string, SmsState> sms;
+    const Account* accountForMobile(const std::string& mobile) const
+    {
+        for (const auto& a : accounts) {
+            const User* u = user(a.userId);
+            if (a.login == mobile || (u && u->mobile == mobile))
+                return &a;
+        }
+        return nullptr;
+    }
+
     std::string organizationId;
     std::string organizationName;
     std::vector<User> users;
@@ -208,9 +227,63 @@ struct DemoWorld::State {
     const Account* accountOf(const std::string& userId) const
     {
         for (const auto& a : accounts)
-            if (a.userId == userId)
+            if (a.userId == accountHolder(userId))
                 return &a;
         return nullptr;
+    }
+
+    // Organisations: the other organisations, the profiles that the holder
+    // of an account has in them (one user id each), their join requests
+    // still waiting, and what members change of their profile.
+    struct Organization {
+        std::string id;
+        std::string fullname;
+        std::set<std::string> pending;  // user ids whose join request waits
+    };
+    std::vector<Organization> otherOrganizations;
+    std::map<std::string, std::string> organizationOfEntry;  // user or department id -> other organisation
+    std::map<std::string, std::string> profileOwner;         // profile user id -> account holder's user id
+    std::map<std::string, std::string> avatars;              // user id -> picture address
+    std::map<std::string, std::string> files;                // uploaded file id -> bytes
+    const Organization* otherOrganization(const std::string& orgId) const
+    {
+        for (const auto& o : otherOrganizations)
+            if (o.id == orgId)
+                return &o;
+        return nullptr;
+    }
+    // The organisation of a user or department: the seed's own unless listed.
+    std::string organizationOf(const std::string& id) const
+    {
+        const auto it = organizationOfEntry.find(id);
+        return it == organizationOfEntry.end() ? organizationId : it->second;
+    }
+    std::string organizationNameOf(const std::string& orgId) const
+    {
+        const Organization* o = otherOrganization(orgId);
+        return o ? o->fullname : organizationName;
+    }
+    bool isPending(const std::string& userId) const
+    {
+        const Organization* o = otherOrganization(organizationOf(userId));
+        return o && o->pending.count(userId) > 0;
+    }
+    // The user whose account signs a profile in: the profile's holder, or
+    // the user itself.
+    std::string accountHolder(const std::string& userId) const
+    {
+        const auto it = profileOwner.find(userId);
+        return it == profileOwner.end() ? userId : it->second;
+    }
+    // Every profile of the holder of the user's account, the user included.
+    std::vector<std::string> profilesOf(const std::string& userId) const
+    {
+        const std::string holder = accountHolder(userId);
+        std::vector<std::string> out { holder };
+        for (const auto& [profile, owner] : profileOwner)
+            if (owner == holder)
+                out.push_back(profile);
+        return out;
     }
     // The next version: above every earlier one, and (after the seed) a time
     // in milliseconds, so versions keep growing across runs of the service
@@ -256,6 +329,64 @@ struct DemoWorld::State {
 namespace {
 
 using State = DemoWorld::State;
+
+// The seed's optional "otherOrganizations": [{"id", "fullname", "members":
+// [user ids], "profiles"?: [{"id", "of"}], "pending"?: [user ids]}]. A
+// department belongs to the organisation its "parentId" names. A profile is
+// a member whose account is that of the user "of", who has an account.
+void readOrganizations(const Json& seed, State& state)
+{
+    const auto section = seed.find("otherOrganizations");
+    if (section == seed.end())
+        return;
+    if (!section->is_array())
+        fail("otherOrganizations", "must be an array");
+    std::set<std::string> ids { state.organizationId };
+    for (std::size_t i = 0; i < section->size(); ++i) {
+        const std::string where = "otherOrganizations[" + std::to_string(i) + "]";
+        const Json& o = (*section)[i];
+        if (!o.is_object())
+            fail(where, "must be an object");
+        State::Organization org;
+        org.id = requiredText(o, "id", where);
+        org.fullname = requiredText(o, "fullname", where);
+        if (!ids.insert(org.id).second)
+            fail(where, "the organisation \"" + org.id + "\" is listed twice");
+        for (const auto& member : idList(o, "members", where)) {
+            if (!state.user(member))
+                fail(where, "names the unknown user \"" + member + "\"");
+            if (state.organizationOfEntry.count(member))
+                fail(where, "the user \"" + member + "\" is a member of two organisations");
+            state.organizationOfEntry[member] = org.id;
+        }
+        if (o.contains("pending"))
+            for (const auto& waiting : idList(o, "pending", where)) {
+                if (state.organizationOfEntry[waiting] != org.id)
+                    fail(where, "the waiting user \"" + waiting + "\" must be a member");
+                org.pending.insert(waiting);
+            }
+        if (o.contains("profiles")) {
+            const Json& profiles = requiredArray(o, "profiles", where);
+            for (std::size_t p = 0; p < profiles.size(); ++p) {
+                const std::string at = where + ".profiles[" + std::to_string(p) + "]";
+                if (!profiles[p].is_object())
+                    fail(at, "must be an object");
+                const std::string id = requiredText(profiles[p], "id", at);
+                const std::string of = requiredText(profiles[p], "of", at);
+                if (state.organizationOfEntry[id] != org.id)
+                    fail(at, "the profile \"" + id + "\" must be a member");
+                if (state.profileOwner.count(of) || state.accountHolder(of) != of || state.accountOf(id)
+                    || !state.accountOf(of))
+                    fail(at, "\"of\" must be a user with an account of its own, and \"id\" one without");
+                state.profileOwner[id] = of;
+            }
+        }
+        state.otherOrganizations.push_back(std::move(org));
+    }
+    for (const auto& d : state.departments)
+        if (state.otherOrganization(d.parentId))
+            state.organizationOfEntry[d.id] = d.parentId;
+}
 
 void readSeed(const Json& seed, State& state)
 {
@@ -418,6 +549,7 @@ void readSeed(const Json& seed, State& state)
         if (chat.version == 0)
             chat.version = ++state.lastVersion;
     state.directoryVersion = start;
+    readOrganizations(seed, state);
 }
 
 } // namespace
@@ -519,7 +651,7 @@ std::optional<std::string> DemoWorld::userForAuthorization(std::string_view head
 Json DemoWorld::profile(const std::string& userId, const Endpoints& endpoints) const
 {
     const std::string token = tokenFor(userId);
-    return state_->withLock([&](const State& s) {
+    Json answer = state_->withLock([&](const State& s) {
         const auto* u = s.user(userId);
         const auto* a = s.accountOf(userId);
         if (!u)
@@ -536,6 +668,107 @@ Json DemoWorld::profile(const std::string& userId, const Endpoints& endpoints) c
             { "activedCount", std::to_string(s.users.size()) }, { "allProfiles", Json::array() },
             { "alternativeProfiles", Json::array() }, { "settings", settings } };
     });
+    addMemberships(answer, userId);
+    return answer;
+}
+
+// --- Organisations ---
+
+void DemoWorld::addMemberships(Json& profile, const std::string& userId) const
+{
+    if (profile.empty())
+        return;
+    state_->withLock([&](const State& s) {
+        auto membership = [&s](const std::string& id) {
+            const std::string orgId = s.organizationOf(id);
+            std::size_t active = 0;
+            for (const auto& u : s.users)
+                active += s.organizationOf(u.id) == orgId && !s.isPending(u.id);
+            return std::make_pair(Json { { "id", orgId }, { "fullname", s.organizationNameOf(orgId) } }, active);
+        };
+        const auto [organization, active] = membership(userId);
+        profile["organization"] = organization;
+        profile["activedCount"] = std::to_string(active);
+        profile["type"] = s.isPending(userId) ? "13" : "1";
+        if (const auto avatar = s.avatars.find(userId); avatar != s.avatars.end()) {
+            profile["avatar"] = avatar->second;
+            profile["defaultAvatar"] = false;
+        }
+        Json alternatives = Json::array();
+        for (const auto& other : s.profilesOf(userId)) {
+            const auto* u = s.user(other);
+            if (other == userId || !u)
+                continue;
+            alternatives.push_back({ { "id", other }, { "status", "1" }, { "type", s.isPending(other) ? "13" : "1" },
+                { "fullname", u->fullname }, { "jobTitle", u->jobTitle }, { "loginAccount", profile.value("loginAccount", "") },
+                { "organization", membership(other).first } });
+        }
+        profile["alternativeProfiles"] = alternatives;
+    });
+}
+
+bool DemoWorld::canRunAs(const std::string& userId, const std::string& profileId) const
+{
+    return state_->withLock([&](const State& s) {
+        const auto profiles = s.profilesOf(userId);
+        return s.user(profileId) && std::find(profiles.begin(), profiles.end(), profileId) != profiles.end();
+    });
+}
+
+std::optional<std::string> DemoWorld::joinRequestOrganization(const std::string& organizationId,
+                                                              const std::string& fullname) const
+{
+    return state_->withLock([&](const State& s) -> std::optional<std::string> {
+        const State::Organization* o = s.otherOrganization(organizationId);
+        if (!o)
+            return std::nullopt;
+        for (const auto& waiting : o->pending)
+            if (s.nameOf(waiting) == fullname)
+                return o->fullname;
+        return std::nullopt;
+    });
+}
+
+bool DemoWorld::updateProfile(const std::string& userId, const Json& change, const std::string& fileBase)
+{
+    return state_->withLock([&](State& s) {
+        State::User* user = nullptr;
+        for (auto& u : s.users)
+            if (u.id == userId)
+                user = &u;
+        if (!user)
+            return false;
+        const std::string avatar = textOf(change, "avatar");
+        if (change.contains("avatar") && !s.files.count(avatar))
+            return false;
+        const std::string fullname = textOf(change, "fullname");
+        if (change.contains("fullname") && fullname.empty())
+            return false;
+        if (!avatar.empty())
+            s.avatars[userId] = fileBase + avatar;
+        if (!fullname.empty())
+            user->fullname = fullname;
+        return true;
+    });
+}
+
+std::string DemoWorld::storeFile(std::string bytes)
+{
+    return state_->withLock([&](State& s) {
+        const std::string id = "F" + std::to_string(s.files.size() + 1);
+        s.files[id] = std::move(bytes);
+        return id;
+    });
+}
+
+std::optional<std::string> DemoWorld::fileBytes(const std::string& fileId) const
+{
+    return state_->withLock([&](const State& s) -> std::optional<std::string> {
+        const auto it = s.files.find(fileId);
+        if (it == s.files.end())
+            return std::nullopt;
+        return it->second;
+    });
 }
 
 Json DemoWorld::deviceConfig(const Json& request, const Endpoints& endpoints) const
@@ -551,20 +784,25 @@ Json DemoWorld::deviceConfig(const Json& request, const Endpoints& endpoints) co
                               { "disturb", "0" }, { "start", "0" }, { "end", "0" } } } };
 }
 
-Json DemoWorld::directory(const std::string& version) const
+Json DemoWorld::directory(const std::string& version, const std::string& userId) const
 {
     return state_->withLock([&](const State& s) {
         Json items = Json::array();
+        const std::string orgId = s.organizationOf(userId);
+        auto ours = [&](const std::string& id) { return s.organizationOf(id) == orgId; };
         if (numberOf(version) < s.directoryVersion) {
             for (const auto& u : s.users)
-                items.push_back({ { "id", u.id }, { "type", "1" }, { "status", "1" }, { "fullname", u.fullname },
-                    { "jobTitle", u.jobTitle }, { "mobile", u.mobile }, { "email", u.email }, { "avatar", "" } });
+                if (ours(u.id) && !s.isPending(u.id))
+                    items.push_back({ { "id", u.id }, { "type", "1" }, { "status", "1" }, { "fullname", u.fullname },
+                        { "jobTitle", u.jobTitle }, { "mobile", u.mobile }, { "email", u.email },
+                        { "avatar", s.avatars.count(u.id) ? s.avatars.at(u.id) : std::string() } });
             for (const auto& d : s.departments)
-                items.push_back({ { "id", d.id }, { "type", "3" }, { "status", "1" }, { "fullname", d.fullname },
-                    { "parentId", d.parentId }, { "managerId", d.managerId }, { "tenantId", s.organizationId },
-                    { "userIds", d.userIds } });
+                if (ours(d.id))
+                    items.push_back({ { "id", d.id }, { "type", "3" }, { "status", "1" }, { "fullname", d.fullname },
+                        { "parentId", d.parentId }, { "managerId", d.managerId }, { "tenantId", orgId },
+                        { "userIds", d.userIds } });
             for (const auto& c : s.chats)
-                if (c.group)
+                if (c.group && !c.members.empty() && ours(c.members.front()))
                     items.push_back({ { "id", c.id }, { "type", "4" }, { "status", "1" },
                         { "fullname", c.fullname }, { "avatar", "" }, { "updatedAt", std::to_string(c.updatedMs) },
                         { "userIds", c.members } });
@@ -780,6 +1018,162 @@ Json DemoWorld::customerGrants(const std::string& userId) const
 }
 
 // --- Inspection ---
+
+// --- Accounts: SMS codes, password reset and sign-up ---
+
+namespace demoaccounts {
+
+std::string randomDigits(std::size_t count, const char* alphabet)
+{
+    const std::size_t size = std::strlen(alphabet);
+    std::string out;
+    while (out.size() < count) {
+        unsigned char byte = 0;
+        if (RAND_bytes(&byte, 1) != 1)
+            return {};
+        // Bytes past the last whole multiple would favour the first symbols.
+        if (byte >= 256 - 256 % size)
+            continue;
+        out += alphabet[byte % size];
+    }
+    return out;
+}
+
+bool isMobileNumber(const std::string& text)
+{
+    return text.size() == 11 && text[0] == '1' && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool isAcceptablePassword(std::string_view password)
+{
+    if (password.size() < 6 || password.size() > 20)
+        return false;
+    for (unsigned char c : password)
+        if (!std::isalnum(c) && c != '_')
+            return false;
+    return true;
+}
+
+} // namespace demoaccounts
+
+DemoWorld::SmsCodeRequest DemoWorld::requestSmsCode(const std::string& mobile)
+{
+    return state_->withLock([&](State& s) {
+        SmsCodeRequest request;
+        if (!s.accountForMobile(mobile))
+            return request;
+        auto& entry = s.sms[mobile];
+        if (entry.codesSincePicture >= kSmsCodesBeforePicture) {
+            request.outcome = SmsCodeRequest::Outcome::NeedsPicture;
+            return request;
+        }
+        entry.code = demoaccounts::randomDigits(6, "0123456789");
+        entry.issuedMs = nowMs();
+        ++entry.codesSincePicture;
+        request.outcome = SmsCodeRequest::Outcome::Sent;
+        request.code = entry.code;
+        return request;
+    });
+}
+
+std::optional<std::string> DemoWorld::checkSmsCode(const std::string& mobile, const std::string& code)
+{
+    return state_->withLock([&](State& s) -> std::optional<std::string> {
+        const auto* account = s.accountForMobile(mobile);
+        auto it = s.sms.find(mobile);
+        if (!account || it == s.sms.end() || it->second.code.empty() || code != it->second.code
+            || nowMs() - it->second.issuedMs > kSmsCodeLifetimeMs)
+            return std::nullopt;
+        it->second.code.clear();
+        return account->userId;
+    });
+}
+
+std::string DemoWorld::newPictureCode(const std::string& mobile)
+{
+    // No look-alike characters: the code is read off a picture.
+    const std::string code = demoaccounts::randomDigits(4, "ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    state_->withLock([&](State& s) { s.sms[mobile].pictureCode = code; });
+    return code;
+}
+
+bool DemoWorld::checkPictureCode(const std::string& mobile, const std::string& code)
+{
+    return state_->withLock([&](State& s) {
+        auto it = s.sms.find(mobile);
+        if (it == s.sms.end() || it->second.pictureCode.empty()
+            || lowerCase(code) != lowerCase(it->second.pictureCode))
+            return false;
+        it->second.pictureCode.clear();
+        it->second.codesSincePicture = 0;
+        return true;
+    });
+}
+
+bool DemoWorld::setPassword(const std::string& userId, std::string_view password)
+{
+    const std::string salt = newSalt();
+    if (salt.empty())
+        return false;
+    return state_->withLock([&](State& s) {
+        for (auto& a : s.accounts) {
+            if (a.userId != userId)
+                continue;
+            a.salt = salt;
+            a.sha256 = hashPassword(salt, password);
+            return true;
+        }
+        return false;
+    });
+}
+
+bool DemoWorld::checkPassword(const std::string& userId, std::string_view password) const
+{
+    return state_->withLock([&](const State& s) {
+        const auto* a = s.accountOf(userId);
+        return a && hashPassword(a->salt, password) == a->sha256;
+    });
+}
+
+std::optional<std::string> DemoWorld::signUp(const std::string& mobile, std::string_view password,
+                                             const std::string& fullname, std::string& error)
+{
+    if (!demoaccounts::isMobileNumber(mobile)) {
+        error = "请输入11位手机号码";
+        return std::nullopt;
+    }
+    if (!demoaccounts::isAcceptablePassword(password)) {
+        error = "密码须为6到20位字母、数字或下划线";
+        return std::nullopt;
+    }
+    if (fullname.empty() || fullname.size() > 60 || fullname.find_first_of("<>&\"'\r\n") != std::string::npos) {
+        error = "请输入姓名";
+        return std::nullopt;
+    }
+    const std::string salt = newSalt();
+    if (salt.empty()) {
+        error = "注册失败，请稍后再试";
+        return std::nullopt;
+    }
+    return state_->withLock([&](State& s) -> std::optional<std::string> {
+        if (s.accountForMobile(mobile)) {
+            error = "该手机号已注册";
+            return std::nullopt;
+        }
+        std::int64_t highest = 0;
+        for (const auto& u : s.users)
+            highest = std::max(highest, numberOf(u.id));
+        State::User user;
+        user.id = std::to_string(highest + 1);
+        user.fullname = fullname;
+        user.mobile = mobile;
+        s.users.push_back(user);
+        s.accounts.push_back({ mobile, user.id, salt, hashPassword(salt, password) });
+        // The directory changed: every app takes it anew.
+        s.directoryVersion = s.nextVersion();
+        return user.id;
+    });
+}
 
 std::vector<std::string> DemoWorld::userIds() const
 {

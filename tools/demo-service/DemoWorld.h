@@ -22,6 +22,8 @@
 //    "departments": [{"id", "fullname", "parentId"?, "managerId"?, "userIds": [...]}],
 //    "users": [{"id", "fullname", "jobTitle"?, "mobile"?, "email"?}],
 //    "accounts": [{"login", "userId", "salt", "sha256"}],
+//    "otherOrganizations"?: [{"id", "fullname", "members": [...],
+//                             "profiles"?: [{"id", "of"}], "pending"?: [...]}],
 //    "chats": [{"id" (groups only), "kind": "group"|"direct", "fullname" (groups only),
 //               "members": [...], "unread"?: {userId: count},
 //               "messages": [{"from", "text", "minutesAgo"}]}]}
@@ -74,8 +76,9 @@ public:
     Json profile(const std::string& userId, const Endpoints& endpoints) const;
     // The device registration's reply.
     Json deviceConfig(const Json& request, const Endpoints& endpoints) const;
-    // The directory items changed since the version ("updatedAt").
-    Json directory(const std::string& version) const;
+    // The directory items of the user's organisation changed since the
+    // version ("updatedAt"); the seed's own organisation for no user.
+    Json directory(const std::string& version, const std::string& userId = {}) const;
     // The chat synchronisation: conversations and messages of the user
     // after the versions of the request's "syncReq".
     Json syncChats(const std::string& userId, const Json& syncReq) const;
@@ -102,6 +105,49 @@ public:
     // group has such a member.
     std::optional<std::vector<Push>> chatter(std::size_t step);
 
+    // --- Accounts: SMS codes, password reset and sign-up ---
+    // What a request for an SMS code to a number comes to: a code sent (and
+    // its text, which the service only prints), no account with that number,
+    // or a picture check due first (after kSmsCodesBeforePicture codes).
+    struct SmsCodeRequest {
+        enum class Outcome { Sent, NoAccount, NeedsPicture } outcome = Outcome::NoAccount;
+        std::string code;
+    };
+    static constexpr int kSmsCodesBeforePicture = 3;
+    static constexpr std::int64_t kSmsCodeLifetimeMs = 10 * 60 * 1000;
+    SmsCodeRequest requestSmsCode(const std::string& mobile);
+    // The user whose code that is, once: a used, wrong or expired code is
+    // nothing.
+    std::optional<std::string> checkSmsCode(const std::string& mobile, const std::string& code);
+    // A new four-character picture code for the number (what the picture
+    // would show); the right one lets SMS codes out again.
+    std::string newPictureCode(const std::string& mobile);
+    bool checkPictureCode(const std::string& mobile, const std::string& code);
+    // A new salt and digest for the user's account; false without an account.
+    bool setPassword(const std::string& userId, std::string_view password);
+    bool checkPassword(const std::string& userId, std::string_view password) const;
+    // A new member of the organisation with an account for the mobile
+    // number; absent with the reason for the page when the number is taken
+    // or a field is not acceptable.
+    std::optional<std::string> signUp(const std::string& mobile, std::string_view password,
+                                      const std::string& fullname, std::string& error);
+
+    // --- Organisations: the user in several, and join requests ---
+    // Whether the user's account may sign in as the profile (its own or one
+    // of the same holder in another organisation).
+    bool canRunAs(const std::string& userId, const std::string& profileId) const;
+    // The name of the organisation where someone of that name waits for
+    // approval; nothing when nobody does.
+    std::optional<std::string> joinRequestOrganization(const std::string& organizationId,
+                                                       const std::string& fullname) const;
+    // PUT "profile": a new "fullname" (not empty) and/or "avatar" (the id of
+    // an uploaded file, shown at fileBase + id); false and no change for
+    // anything else.
+    bool updateProfile(const std::string& userId, const Json& change, const std::string& fileBase);
+    // An uploaded file kept in memory under a new id, and its bytes back.
+    std::string storeFile(std::string bytes);
+    std::optional<std::string> fileBytes(const std::string& fileId) const;
+
     // --- Inspection ---
     std::vector<std::string> userIds() const;
     std::size_t messageCount() const;
@@ -111,6 +157,9 @@ public:
 
 private:
     explicit DemoWorld(std::unique_ptr<platform::Guarded<State>> state);
+    // The organisation, member count, join state, avatar and other profiles
+    // of the user, on a profile answer.
+    void addMemberships(Json& profile, const std::string& userId) const;
 
     std::unique_ptr<platform::Guarded<State>> state_;
 };

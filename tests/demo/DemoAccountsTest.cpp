@@ -1,0 +1,202 @@
+// The demo service's accounts: SMS codes printed on its console, the picture
+// check, password reset, the first password and the sign-up page, through
+// the app's own request function.
+#include "DemoService.h"
+#include "DemoWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <regex>
+#include <sstream>
+
+#include "SDK/NetClient/AppShellHook.h"
+#include "SDK/NetClient/QZClient.h"
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/RequestFunctions.h"
+#include "demo/DemoTestAccount.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+#include "support/TestHome.h"
+
+using demotest::kDemoLogin;
+using demotest::kDemoPassword;
+
+namespace {
+
+struct AccountsReply {
+    bool done = false;
+    Json data;
+    std::optional<std::string> message;
+    std::optional<std::string> status;
+};
+
+class DemoAccountsTest : public testsupport::QuorbelTest {
+protected:
+    void SetUp() override
+    {
+        platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
+        std::string error;
+        world = DemoWorld::load(QUORBEL_DEMO_WORLD, error);
+        ASSERT_TRUE(world) << error;
+        DemoService::Options options;
+        options.console = &console;
+        service = std::make_unique<DemoService>(*world, options);
+        ASSERT_TRUE(service->start(error)) << error;
+        // The token goes only to the API base the app was given.
+        QZUser::saveMySetting({ { "api", { { "baseUri", service->baseUrl() } } },
+            { "file", { { "baseUri", service->baseUrl() + "files/" } } }, { "mqtt", { { "host", "127.0.0.1" } } } });
+        AppShellHook::shared().logoutByServer = [this] { ++refusedSessions; };
+    }
+    void TearDown() override
+    {
+        QZClient::instance().setAccessToken("");
+        AppShellHook::shared().logoutByServer = nullptr;
+    }
+
+    // A request to the service, with the token when one is given.
+    // (A reply of 401 reaches no completion: it ends the session.)
+    AccountsReply call(const std::string& path, ApiRequestMethod method, const Json& params, const std::string& token = {})
+    {
+        QZClient::instance().setAccessToken(token);
+        auto reply = std::make_shared<AccountsReply>();
+        const int before = refusedSessions;
+        apiRequest(path, method, params,
+            [reply](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>& status) {
+                *reply = { true, data, message, status };
+            });
+        testsupport::runUntil([&] { return reply->done || refusedSessions > before; });
+        return *reply;
+    }
+    AccountsReply login(const std::string& name, const std::string& password)
+    {
+        return call("profile/login", ApiRequestMethod::POST, { { "username", name }, { "password", password }, { "imei", "X" } });
+    }
+    // The last code the console shows for the number after the marker.
+    std::string lastCode(const std::string& pattern)
+    {
+        std::smatch match;
+        std::string text = console.str();
+        std::string code;
+        const std::regex wanted(pattern);
+        while (std::regex_search(text, match, wanted)) {
+            code = match[1];
+            text = match.suffix();
+        }
+        return code;
+    }
+
+    std::unique_ptr<DemoWorld> world;
+    std::ostringstream console;
+    std::unique_ptr<DemoService> service;
+    int refusedSessions = 0;
+};
+
+} // namespace
+
+TEST_F(DemoAccountsTest, AnSmsCodeResetsThePasswordOnce)
+{
+    const auto sent = call(std::string("verifycode/code/") + kDemoLogin, ApiRequestMethod::GET, { { "mobile", kDemoLogin } });
+    ASSERT_FALSE(sent.message) << *sent.message;
+    const std::string code = lastCode(R"(SMS to 13800138000: 验证码 (\d{6}))");
+    ASSERT_EQ(code.size(), 6u) << console.str();
+
+    const auto wrong = call("verifycode/verify", ApiRequestMethod::POST, { { "mobile", kDemoLogin }, { "code", "000000" == code ? "111111" : "000000" } });
+    EXPECT_TRUE(wrong.message);
+    const auto checked = call("verifycode/verify", ApiRequestMethod::POST, { { "mobile", kDemoLogin }, { "code", code } });
+    ASSERT_FALSE(checked.message) << *checked.message;
+    EXPECT_EQ(checked.data["id"], "1001");
+    const std::string token = checked.data.value("token", "");
+    ASSERT_FALSE(token.empty());
+    EXPECT_FALSE(checked.data.contains("password")) << "the service keeps no password to hand out";
+    // A code is good once.
+    EXPECT_TRUE(call("verifycode/verify", ApiRequestMethod::POST, { { "mobile", kDemoLogin }, { "code", code } }).message);
+
+    const auto reset = call("verifycode/password", ApiRequestMethod::POST, { { "newPassword", "fresh_2026" } }, token);
+    ASSERT_FALSE(reset.message) << *reset.message;
+    EXPECT_EQ(login(kDemoLogin, kDemoPassword).message, "用户名或密码错误");
+    EXPECT_FALSE(login(kDemoLogin, "fresh_2026").message);
+    // Without a session the reset is refused.
+    EXPECT_FALSE(call("verifycode/password", ApiRequestMethod::POST, { { "newPassword", "other_2026" } }).done);
+    EXPECT_EQ(refusedSessions, 1);
+}
+
+TEST_F(DemoAccountsTest, CodeRequestsAnswerUnknownNumbersAndAskForAPictureAfterThree)
+{
+    EXPECT_EQ(call("verifycode/code/13900000000", ApiRequestMethod::GET, Json::object()).status, "10001");
+    for (int i = 0; i < DemoWorld::kSmsCodesBeforePicture; ++i)
+        EXPECT_FALSE(call(std::string("verifycode/code/") + kDemoLogin, ApiRequestMethod::GET, Json::object()).message);
+    EXPECT_EQ(call(std::string("verifycode/code/") + kDemoLogin, ApiRequestMethod::GET, Json::object()).status, "10080");
+
+    const auto picture = call(std::string("verifycode/imgcode/") + kDemoLogin, ApiRequestMethod::GET, Json::object());
+    ASSERT_FALSE(picture.message);
+    EXPECT_EQ(picture.data.value("base", "").rfind("data:image/png;base64,", 0), 0u);
+    const std::string pictureCode = lastCode(R"(picture code for 13800138000: ([A-Z0-9]{4}))");
+    ASSERT_EQ(pictureCode.size(), 4u) << console.str();
+    const std::string query = std::string("verifycode/verifyimgcode?mobile=") + kDemoLogin + "&icode=";
+    EXPECT_EQ(call(query + "ZZZZ", ApiRequestMethod::POST, Json::object()).status, "10084");
+    EXPECT_FALSE(call(query + pictureCode, ApiRequestMethod::POST, Json::object()).message);
+    EXPECT_FALSE(call(std::string("verifycode/code/") + kDemoLogin, ApiRequestMethod::GET, Json::object()).message)
+        << "a passed picture lets codes out again";
+}
+
+TEST_F(DemoAccountsTest, SignUpCreatesAnAccountThatSignsInAndSetsItsPassword)
+{
+    EXPECT_EQ(call("h5/organizations", ApiRequestMethod::POST,
+        { { "mobile", kDemoLogin }, { "password", "abc_123" }, { "fullname", "新同事" } }).message,
+        std::optional<std::string>("该手机号已注册"));
+    struct Case {
+        const char* mobile;
+        const char* password;
+        const char* fullname;
+    } refused[] = {
+        { "1390000000", "abc_123", "新同事" },
+        { "13900000000", "abc", "新同事" },
+        { "13900000000", "abc 1234", "新同事" },
+        { "13900000000", "abc_123", "" },
+        { "13900000000", "abc_123", "<b>x</b>" },
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(call("h5/organizations", ApiRequestMethod::POST,
+            { { "mobile", c.mobile }, { "password", c.password }, { "fullname", c.fullname } }).status, "10088")
+            << c.mobile << " " << c.password << " " << c.fullname;
+
+    const auto created = call("h5/organizations", ApiRequestMethod::POST,
+        { { "mobile", "13900000000" }, { "password", "abc_123" }, { "fullname", "新同事" } });
+    ASSERT_FALSE(created.message) << *created.message;
+    const auto signedIn = login("13900000000", "abc_123");
+    ASSERT_FALSE(signedIn.message) << *signedIn.message;
+    EXPECT_EQ(signedIn.data["fullname"], "新同事");
+    EXPECT_EQ(signedIn.data["id"], created.data["id"]);
+
+    // The first password of the set-password screen needs the old one.
+    const std::string token = signedIn.data.value("access_token", "");
+    EXPECT_EQ(call("profile/password", ApiRequestMethod::POST, { { "newPassword", "next_123" }, { "oldPassword", "" } }, token).status,
+        "10087");
+    EXPECT_FALSE(call("profile/password", ApiRequestMethod::POST, { { "newPassword", "next_123" }, { "oldPassword", "abc_123" } }, token)
+                     .message);
+    EXPECT_FALSE(login("13900000000", "next_123").message);
+}
+
+TEST_F(DemoAccountsTest, TheSignUpPagesAreServedWithoutASession)
+{
+    struct Case {
+        const char* page;
+        const char* holds;
+    } cases[] = {
+        { "h5/organizations/new.html", "<form" },
+        { "h5/organizations/success.html", "app://enterapp" },
+    };
+    for (const auto& c : cases) {
+        platform::HttpRequest request;
+        request.url = service->baseUrl() + c.page;
+        std::optional<platform::HttpResponse> response;
+        platform::HttpClient::shared().send(std::move(request), [&](const platform::HttpResponse& r) { response = r; });
+        ASSERT_TRUE(testsupport::runUntil([&] { return response.has_value(); })) << c.page;
+        EXPECT_EQ(response->statusCode, 200) << c.page;
+        EXPECT_NE(response->body.find(c.holds), std::string::npos) << c.page;
+    }
+}
