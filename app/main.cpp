@@ -144,6 +144,8 @@ int main(int argc, char** argv)
             // The window lives until it is closed; the console's commands
             // arrive beside its events, and "quit" ends the app as well.
             platform::LineReader input(STDIN_FILENO, [&](const std::string& line) {
+                if (ending)
+                    return;
                 if (!console.execute(line, std::cout))
                     ending = true;
                 if (ending)

@@ -329,9 +329,9 @@ TEST(AppWindowTest, AClickTapsAndTheWindowShowsWhatTheScreenshotShows)
     // The chat tab, where it is on screen, clicked as a user would.
     const auto tab = centreOfText(shown(), "企信");
     ASSERT_TRUE(tab) << shown();
-    const auto geometry = onDisplay(display, "xwininfo -id " + window);
+    const auto geometry = onDisplay(display, "xdotool getwindowgeometry " + window);
     std::smatch width;
-    ASSERT_TRUE(std::regex_search(geometry, width, std::regex(R"(Width: (\d+))"))) << geometry;
+    ASSERT_TRUE(std::regex_search(geometry, width, std::regex(R"(Geometry: (\d+)x)"))) << geometry;
     const double scale = std::stod(width[1]) / 375;
     EXPECT_EQ(scale, 2) << "a 192-dpi display gets the phone's own density";
     onDisplay(display, "xdotool mousemove --window " + window + " " + std::to_string(int(tab->first * scale)) + " "

@@ -55,6 +55,9 @@ struct DisplayWindow::Impl {
     SteadyClock::time_point lastFrame {};
     bool sendWholeFrame = true;
     std::string frameKey;
+    // Kept from frame to frame: a new bitmap each time costs more in fresh
+    // pages than the drawing itself.
+    std::unique_ptr<Canvas> canvas;
 
     ~Impl()
     {
@@ -177,7 +180,10 @@ std::size_t DisplayWindow::drawFrame()
     SDL_Surface* surface = SDL_GetWindowSurface(d_->window);
     if (!surface)
         return 0;
-    Canvas canvas(d_->points, d_->scale);
+    if (!d_->canvas)
+        d_->canvas = std::make_unique<Canvas>(d_->points, d_->scale);
+    Canvas& canvas = *d_->canvas;
+    canvas.clear();
     if (auto w = Window::keyWindow()) {
         w->layoutIfNeeded();
         ViewRenderer::draw(*w, canvas);
