@@ -95,8 +95,6 @@ struct RunLoop::State {
     // and returns with the lock held; unlocks while it polls and runs them.
     bool pollSources(std::unique_lock<std::mutex>& lock, int timeoutMs)
     {
-        // Only handlers that say they changed something count as work for
-        // the observers.
         std::vector<pollfd> fds;
         std::vector<SourceId> ids;
         for (auto& [id, source] : sources) {
@@ -137,6 +135,8 @@ struct RunLoop::State {
             lock.unlock();
             bool worked = (*handler)();
             lock.lock();
+            // Only a handler that changed something counts as work for the
+            // observers.
             if (worked)
                 workSinceObservers = true;
             if (auto again = sources.find(ids[i]); again != sources.end())
