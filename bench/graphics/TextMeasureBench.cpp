@@ -160,6 +160,16 @@ void BM_MeasureChatTextsAgain(benchmark::State& state)
 }
 BENCHMARK(BM_MeasureChatTextsAgain)->Unit(benchmark::kMillisecond);
 
+// A pasted key or a hostile text: 100,000 letters without a break, wrapped
+// between characters. Shown for comparison with the chat texts (no goal).
+void BM_MeasureLongUnbrokenText(benchmark::State& state)
+{
+    const std::string text(100000, 'a');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(measureText(text, Font::systemFont(kFontSize), kWidth));
+}
+BENCHMARK(BM_MeasureLongUnbrokenText)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

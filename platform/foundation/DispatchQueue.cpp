@@ -141,7 +141,11 @@ public:
                 }
                 lock.lock();
                 core_->busy = false;
-                core_->cv.notify_all();
+                // Only the worker waits on the variable, and only for tasks
+                // queued meanwhile: waking it for nothing costs a read more
+                // than the read itself.
+                if (!core_->tasks.empty() || core_->quit)
+                    core_->cv.notify_all();
                 return true;
             }
         }
@@ -188,7 +192,6 @@ private:
             }
             std::lock_guard lock(core->m);
             core->busy = false;
-            core->cv.notify_all();
         }
     }
 

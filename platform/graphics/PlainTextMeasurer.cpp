@@ -720,7 +720,9 @@ std::optional<Size> PlainTextMeasurer::measure(std::string_view text, const Font
 {
     if (text.empty())
         return Size {};
-    if (text.size() > kMaxTextBytes)
+    // A long unbroken run is laid out in pieces (TextEngine::cutLongRuns):
+    // the layout sizes it, so that both agree.
+    if (text.size() > kMaxTextBytes || TextEngine::hasLongRun(text))
         return std::nullopt;
     bool bounded = std::isfinite(maxWidth) && maxWidth > 0;
     int width = bounded ? std::max(1, TextEngine::toPango(maxWidth)) : -1;

@@ -1,9 +1,10 @@
 #include "platform/graphics/TextEngine.h"
 
-#include <cmath>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <map>
+#include <vector>
 
 namespace platform {
 
@@ -118,6 +119,76 @@ PangoLayout* TextEngine::scratchLayout()
     pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
     pango_layout_set_justify(layout, FALSE);
     return layout;
+}
+
+namespace {
+
+constexpr std::size_t kLongRunChars = 256;
+constexpr std::size_t kRunPieceChars = 64;
+
+bool isSimpleCharacter(char32_t c)
+{
+    if (c >= 0x21 && c <= 0x7E)
+        return true;
+    if (c >= 0xA1 && c <= 0x24F)
+        return c != 0xAD; // the soft hyphen is a break
+    return (c >= 0x370 && c <= 0x3FF) || (c >= 0x400 && c <= 0x482) || (c >= 0x48A && c <= 0x52F);
+}
+
+// Calls `onRun(starts, endByte)` for each run of at least kLongRunChars
+// simple characters, with the byte offset of each of its characters.
+template <typename OnRun>
+void forEachLongRun(std::string_view s, OnRun&& onRun)
+{
+    std::vector<std::size_t> starts;
+    auto endRun = [&](std::size_t end) {
+        if (starts.size() >= kLongRunChars)
+            onRun(starts, end);
+        starts.clear();
+    };
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c0 = static_cast<unsigned char>(s[i]);
+        std::size_t n = std::min<std::size_t>(c0 < 0x80 ? 1 : c0 < 0xE0 ? 2 : c0 < 0xF0 ? 3 : 4, s.size() - i);
+        // Only one- and two-byte characters can be simple.
+        char32_t c = c0 < 0x80 ? c0 : n == 2 ? char32_t(((c0 & 0x1F) << 6) | (s[i + 1] & 0x3F)) : 0;
+        if (isSimpleCharacter(c))
+            starts.push_back(i);
+        else
+            endRun(i);
+        i += n;
+    }
+    endRun(s.size());
+}
+
+} // namespace
+
+void TextEngine::cutLongRuns(PangoAttrList* list, std::string_view validUtf8, std::size_t offset)
+{
+    forEachLongRun(validUtf8, [&](const std::vector<std::size_t>& starts, std::size_t end) {
+        for (std::size_t k = kRunPieceChars; k < starts.size(); k += 2 * kRunPieceChars) {
+            PangoAttribute* attr = pango_attr_fallback_new(TRUE);
+            attr->start_index = guint(offset + starts[k]);
+            attr->end_index = guint(offset + (k + kRunPieceChars < starts.size() ? starts[k + kRunPieceChars] : end));
+            pango_attr_list_insert(list, attr);
+        }
+    });
+}
+
+bool TextEngine::hasLongRun(std::string_view validUtf8)
+{
+    // Asked of every text a cell sizes: counts without keeping offsets.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < validUtf8.size();) {
+        auto c0 = static_cast<unsigned char>(validUtf8[i]);
+        std::size_t n = std::min<std::size_t>(c0 < 0x80 ? 1 : c0 < 0xE0 ? 2 : c0 < 0xF0 ? 3 : 4, validUtf8.size() - i);
+        char32_t c = c0 < 0x80 ? c0 : n == 2 ? char32_t(((c0 & 0x1F) << 6) | (validUtf8[i + 1] & 0x3F)) : 0;
+        run = isSimpleCharacter(c) ? run + 1 : 0;
+        if (run >= kLongRunChars)
+            return true;
+        i += n;
+    }
+    return false;
 }
 
 int TextEngine::toPango(double points)

@@ -35,6 +35,21 @@ public:
     static bool sanitize(std::string_view in, std::string& out, std::size_t* utf16Length = nullptr);
     static std::size_t utf16Length(std::string_view validUtf8);
 
+    // Pango reshapes the rest of a word each time it wraps one wider than
+    // the line, so a long run without a break (a pasted key, a hostile
+    // "aaaa…") costs the square of its length: seconds for 100k characters.
+    // Pango shapes each item on its own and starts a new item at every
+    // attribute boundary: this puts a no-op attribute on every other stretch
+    // of each long run of simple characters (letters, digits and punctuation
+    // of the Latin, Greek and Cyrillic blocks, which shape one by one), so
+    // that no item is long. Byte offsets are relative to `validUtf8`, plus
+    // `offset`. Kerning across a cut is lost, in a run far wider than any
+    // line and so wrapped between characters anyway.
+    static void cutLongRuns(PangoAttrList* list, std::string_view validUtf8, std::size_t offset = 0);
+    // Whether the text holds such a run (the sizing shortcut leaves those
+    // texts to a layout, so both agree).
+    static bool hasLongRun(std::string_view validUtf8);
+
     static double toPoints(int pangoUnits) { return pangoUnits / double(PANGO_SCALE); }
     static int toPango(double points);
     // Clamps a font size to what Pango renders sensibly.

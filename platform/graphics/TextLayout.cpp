@@ -131,6 +131,7 @@ PangoAttrList* attributesFor(const AttributedString& text, std::size_t windowSta
             insert(list, pango_attr_shape_new(&box, &box), start, stop);
         }
     }
+    TextEngine::cutLongRuns(list, s.substr(windowStart, windowEnd - windowStart));
     return list;
 }
 
@@ -452,6 +453,12 @@ Size measureUncached(const std::string& clean, const Font& font, double maxWidth
         return *size;
     PangoLayout* layout = TextEngine::scratchLayout();
     pango_layout_set_font_description(layout, TextEngine::fontDescription(font));
+    if (TextEngine::hasLongRun(clean)) {
+        PangoAttrList* attrs = pango_attr_list_copy(pango_layout_get_attributes(layout));
+        TextEngine::cutLongRuns(attrs, clean);
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
     pango_layout_set_text(layout, clean.data(), int(clean.size()));
     Limits limits = applyLimits(layout, maxWidth, maxLines, mode);
     Size size = sizeOf(lineBoxes(layout, limits.visibleLines));

@@ -49,6 +49,8 @@ public:
     virtual void viewDidLayoutSubviews() { }
     virtual void willMoveToParentViewController(ViewController* /*parent*/) { }
     virtual void didMoveToParentViewController(ViewController* /*parent*/) { }
+    // The system is short of memory: drop what can be made again.
+    virtual void didReceiveMemoryWarning() { }
 
     // --- Title and navigation ---
     const std::string& title() const { return title_; }

@@ -1,5 +1,7 @@
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -18,7 +20,43 @@ std::weak_ptr<Window>& keyWindowRef()
     return w;
 }
 
+// Windows in the order they were shown; the screen's stacking sorts them by
+// level.
+std::vector<std::weak_ptr<Window>>& shownWindows()
+{
+    static std::vector<std::weak_ptr<Window>> shown;
+    return shown;
+}
+
+void orderWindowFront(const std::shared_ptr<Window>& window)
+{
+    auto& shown = shownWindows();
+    std::erase_if(shown, [&](const std::weak_ptr<Window>& w) { return w.expired() || w.lock() == window; });
+    shown.push_back(window);
+}
+
 } // namespace
+
+std::vector<std::shared_ptr<Window>> Window::visibleWindows()
+{
+    std::vector<std::shared_ptr<Window>> out;
+    for (const auto& weak : shownWindows())
+        if (auto w = weak.lock(); w && !w->isHidden())
+            out.push_back(w);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->level_ < b->level_; });
+    return out;
+}
+
+void Window::makeVisible()
+{
+    orderWindowFront(std::static_pointer_cast<Window>(shared_from_this()));
+    setHidden(false);
+    if (root_ && root_->appearance() == ViewController::Appearance::Disappeared) {
+        root_->beginAppearanceTransition(true, false);
+        root_->endAppearanceTransition();
+    }
+    layoutIfNeeded();
+}
 
 Window::Window(Rect frame)
     : View(frame.isEmpty() ? MainScreen::bounds() : frame)
@@ -32,6 +70,7 @@ std::shared_ptr<Window> Window::keyWindow() { return keyWindowRef().lock(); }
 void Window::makeKeyWindow()
 {
     keyWindowRef() = std::static_pointer_cast<Window>(shared_from_this());
+    orderWindowFront(keyWindowRef().lock());
 }
 
 bool Window::isKeyWindow() const { return keyWindowRef().lock().get() == this; }

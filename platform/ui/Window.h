@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/ui/View.h"
 
+#include <vector>
+
 namespace platform {
 
 class ViewController;
@@ -17,6 +19,18 @@ public:
     void makeKeyAndVisible();
     void makeKeyWindow();
     bool isKeyWindow() const;
+
+    // --- Level: windows on screen stack by level, then by the order they
+    // were shown; a higher one covers and takes the touches of a lower one. ---
+    static constexpr double kLevelNormal = 0;
+    static constexpr double kLevelStatusBar = 1000;
+    static constexpr double kLevelAlert = 2000;
+    double windowLevel() const { return level_; }
+    void setWindowLevel(double level) { level_ = level; }
+    // Shows the window above those of its level without making it key.
+    void makeVisible();
+    // The windows shown and not hidden, lowest first.
+    static std::vector<std::shared_ptr<Window>> visibleWindows();
 
     std::shared_ptr<ViewController> rootViewController() const { return root_; }
     void setRootViewController(const std::shared_ptr<ViewController>& controller);
@@ -78,6 +92,7 @@ private:
     std::weak_ptr<Responder> firstResponderRef_;
     bool keyboardShown_ = false;
     bool layoutScheduled_ = false;
+    double level_ = kLevelNormal;
     ActiveTouches touches_;  // in the order the fingers landed
 };
 

@@ -1,6 +1,10 @@
 #include "platform/ui/testing/ScreenDriver.h"
 
+#include <algorithm>
+
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/ui/MainScreen.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -67,6 +71,37 @@ std::shared_ptr<Window> ScreenDriver::window() const
     return Window::keyWindow();
 }
 
+std::vector<std::shared_ptr<Window>> ScreenDriver::windowsAbove() const
+{
+    std::vector<std::shared_ptr<Window>> above;
+    auto w = window();
+    if (!w)
+        return above;
+    auto shown = Window::visibleWindows();
+    auto self = std::find(shown.begin(), shown.end(), w);
+    if (self == shown.end())
+        return above;
+    for (auto it = shown.rbegin(); it != shown.rend() && *it != w; ++it)
+        above.push_back(*it);
+    return above;
+}
+
+std::vector<std::shared_ptr<Window>> ScreenDriver::stack() const
+{
+    auto all = windowsAbove();
+    if (auto w = window())
+        all.push_back(w);
+    return all;
+}
+
+std::shared_ptr<Window> ScreenDriver::windowAt(Point p) const
+{
+    for (const auto& above : windowsAbove())
+        if (above->isUserInteractionEnabled() && above->alpha() >= 0.01 && above->hitTest(p))
+            return above;
+    return window();
+}
+
 std::string ScreenDriver::shownText(const View& v)
 {
     if (auto* l = dynamic_cast<const Label*>(&v))
@@ -82,8 +117,11 @@ std::string ScreenDriver::shownText(const View& v)
 
 bool ScreenDriver::isVisible(const View& v) const
 {
-    auto w = window();
-    if (!w || v.window() != w.get() || !v.isVisibleInTree())
+    std::shared_ptr<Window> w;
+    for (const auto& shown : stack())
+        if (v.window() == shown.get())
+            w = shown;
+    if (!w || !v.isVisibleInTree())
         return false;
     Rect r = v.convertRect(v.bounds(), nullptr);
     Rect visible = w->bounds();
@@ -98,23 +136,23 @@ bool ScreenDriver::isVisible(const View& v) const
 std::vector<std::shared_ptr<View>> ScreenDriver::findAll(const std::function<bool(const View&)>& pred) const
 {
     std::vector<std::shared_ptr<View>> out;
-    auto w = window();
-    if (!w)
-        return out;
-    w->layoutIfNeeded();
-    collect(w, [&](const View& v) { return pred(v) && isVisible(v); }, out, false);
+    for (const auto& w : stack()) {
+        w->layoutIfNeeded();
+        collect(w, [&](const View& v) { return pred(v) && isVisible(v); }, out, false);
+    }
     return out;
 }
 
 std::shared_ptr<View> ScreenDriver::findIf(const std::function<bool(const View&)>& pred) const
 {
     std::vector<std::shared_ptr<View>> out;
-    auto w = window();
-    if (!w)
-        return nullptr;
-    w->layoutIfNeeded();
-    collect(w, [&](const View& v) { return pred(v) && isVisible(v); }, out, true);
-    return out.empty() ? nullptr : out.front();
+    for (const auto& w : stack()) {
+        w->layoutIfNeeded();
+        collect(w, [&](const View& v) { return pred(v) && isVisible(v); }, out, true);
+        if (!out.empty())
+            return out.front();
+    }
+    return nullptr;
 }
 
 std::shared_ptr<View> ScreenDriver::findText(std::string_view text) const
@@ -163,7 +201,7 @@ bool ScreenDriver::tap(const std::shared_ptr<View>& v)
 
 bool ScreenDriver::tapAt(Point p, int taps)
 {
-    auto w = window();
+    auto w = windowAt(p);
     if (!w)
         return false;
     settle();
@@ -184,11 +222,11 @@ bool ScreenDriver::doubleTap(const std::shared_ptr<View>& v)
 
 bool ScreenDriver::longPress(const std::shared_ptr<View>& v, double seconds)
 {
-    auto w = window();
-    if (!w || !v || !isVisible(*v))
+    if (!v || !isVisible(*v))
         return false;
     settle();
     Point p = centerOf(*v);
+    auto w = windowAt(p);
     w->sendTouch(Touch::Phase::Began, p);
     wait(seconds);
     w->sendTouch(Touch::Phase::Ended, p);
@@ -198,7 +236,7 @@ bool ScreenDriver::longPress(const std::shared_ptr<View>& v, double seconds)
 
 void ScreenDriver::drag(Point from, Point to, int steps)
 {
-    auto w = window();
+    auto w = windowAt(from);
     if (!w)
         return;
     steps = std::max(1, steps);
@@ -222,7 +260,7 @@ bool ScreenDriver::pinch(const std::shared_ptr<View>& v, double scale, int steps
 
 void ScreenDriver::pinchAt(Point c, double scale, int steps)
 {
-    auto w = window();
+    auto w = windowAt(c);
     if (!w || !std::isfinite(scale) || scale <= 0)
         return;
     constexpr double kHalfSpan = 50;
@@ -239,11 +277,11 @@ void ScreenDriver::pinchAt(Point c, double scale, int steps)
 
 bool ScreenDriver::twoFingerTap(const std::shared_ptr<View>& v, int taps)
 {
-    auto w = window();
-    if (!w || !v || !isVisible(*v))
+    if (!v || !isVisible(*v))
         return false;
     settle();
     Point c = centerOf(*v);
+    auto w = windowAt(c);
     for (int i = 1; i <= taps; ++i) {
         std::vector<Window::TouchChange> down { { 1, Touch::Phase::Began, { c.x - 10, c.y }, i }, { 2, Touch::Phase::Began, { c.x + 10, c.y }, i } };
         w->sendTouches(down);
@@ -413,8 +451,8 @@ void ScreenDriver::settle()
     auto w = window();
     for (int round = 0; round < 100; ++round) {
         for (int i = 0; i < 1000 && loop.runOnce(0); ++i) { }
-        if (w)
-            w->layoutIfNeeded();
+        for (const auto& shown : stack())
+            shown->layoutIfNeeded();
         if (UIAnimation::pendingCount() == 0)
             break;
         if (loop.isVirtualClock())
@@ -472,12 +510,10 @@ std::shared_ptr<ViewController> ScreenDriver::topController() const
 
 std::shared_ptr<AlertController> ScreenDriver::visibleAlert() const
 {
-    auto w = window();
-    if (!w)
-        return nullptr;
-    for (auto vc = w->rootViewController(); vc; vc = vc->presentedViewController())
-        if (auto a = std::dynamic_pointer_cast<AlertController>(vc); a && !a->isBeingDismissed())
-            return a;
+    for (const auto& w : stack())
+        for (auto vc = w->rootViewController(); vc; vc = vc->presentedViewController())
+            if (auto a = std::dynamic_pointer_cast<AlertController>(vc); a && !a->isBeingDismissed())
+                return a;
     return nullptr;
 }
 
@@ -508,7 +544,13 @@ std::string ScreenDriver::dump() const
     if (!w)
         return {};
     w->layoutIfNeeded();
-    return w->dump();
+    std::string out = w->dump();
+    auto above = windowsAbove();
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+        (*it)->layoutIfNeeded();
+        out += (*it)->dump();
+    }
+    return out;
 }
 
 bool ScreenDriver::screenshot(const std::string& path) const
@@ -517,7 +559,20 @@ bool ScreenDriver::screenshot(const std::string& path) const
     if (!w)
         return false;
     w->layoutIfNeeded();
-    return ViewRenderer::writePng(*w, path);
+    auto above = windowsAbove();
+    if (above.empty())
+        return ViewRenderer::writePng(*w, path);
+    // The windows above, lowest first, drawn over the driven one.
+    Canvas canvas(w->bounds().size, MainScreen::scale());
+    ViewRenderer::draw(*w, canvas);
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+        (*it)->layoutIfNeeded();
+        canvas.save();
+        canvas.translate((*it)->frame().x() - w->frame().x(), (*it)->frame().y() - w->frame().y());
+        ViewRenderer::draw(**it, canvas);
+        canvas.restore();
+    }
+    return canvas.writePng(path);
 }
 
 } // namespace platform::testing

@@ -102,8 +102,17 @@ public:
     std::string dump() const;
     bool screenshot(const std::string& path) const;
 
+    // Windows shown above the driven one (a viewer at the status bar's
+    // level, say), topmost first. Finding, touching, dumps and screenshots
+    // take them in.
+    std::vector<std::shared_ptr<Window>> windowsAbove() const;
+
 private:
     Point centerOf(const View& view) const;
+    // The window a touch at the point goes to: the topmost that takes it.
+    std::shared_ptr<Window> windowAt(Point windowPoint) const;
+    // The driven window and those above it, topmost first.
+    std::vector<std::shared_ptr<Window>> stack() const;
 
     std::weak_ptr<Window> window_;
 };

@@ -348,6 +348,30 @@ TEST(TextLayoutTest, BadInputMeasuresAndDrawsWithoutCrash)
         EXPECT_TRUE(std::isfinite(measureText("字", Font::systemFont(size), 100).height)) << size;
 }
 
+// Long runs without a break are laid out in pieces (see TextEngine); they
+// must wrap exactly as if whole: 'x' does not kern, so every line but the
+// last holds as many as fit.
+TEST(TextLayoutTest, LongUnbrokenRunsWrapBetweenCharactersAsAWhole)
+{
+    Font font = Font::systemFont(15);
+    const Size one = measureText("x", font, 0);
+    const double width = 200;
+    const int perLine = int(width / one.width);
+    for (std::size_t length : { std::size_t(255), std::size_t(256), std::size_t(1000), std::size_t(10000) }) {
+        const std::string text(length, 'x');
+        const std::size_t lines = (length + perLine - 1) / perLine;
+        TextLayout layout(text, font, width);
+        EXPECT_EQ(std::size_t(layout.lineCount()), lines) << length;
+        EXPECT_NEAR(measureText(text, font, width).height, double(lines) * one.height, 0.01) << length;
+        EXPECT_EQ(layout.size(), measureText(text, font, width)) << length;
+    }
+    // Around marks and wide characters the run ends: nothing is cut there.
+    std::string mixed;
+    for (int i = 0; i < 300; ++i)
+        mixed += i % 50 == 0 ? "e\u0301中" : "x";
+    EXPECT_EQ(TextLayout(mixed, font, width).size(), measureText(mixed, font, width));
+}
+
 TEST(TextLayoutTest, MeasuresTheSameOnBackgroundThreads)
 {
     Font font = Font::systemFont(15);

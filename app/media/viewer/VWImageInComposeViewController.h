@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "SDK/customViews/imageViewer/VWImageViewerViewController.h"
+#include "media/viewer/VWImageViewerViewController.h"
 
 namespace platform {
 class View;

@@ -1,4 +1,4 @@
-#include "SDK/customViews/imageViewer/VWImageInComposeViewController.h"
+#include "media/viewer/VWImageInComposeViewController.h"
 
 #include <algorithm>
 

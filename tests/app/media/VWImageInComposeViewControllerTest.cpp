@@ -1,4 +1,8 @@
-#include "SDK/customViews/imageViewer/VWImageInComposeViewController.h"
+#include "media/viewer/VWImageInComposeViewController.h"
+
+#include "media/viewer/VWBasicImage.h"
+#include "media/viewer/VWBasicImageSource.h"
+#include "media/viewer/VWImageView.h"
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
@@ -29,12 +33,17 @@ protected:
 
     std::shared_ptr<VWImageInComposeViewController> present(std::int64_t index)
     {
-        auto viewer = std::make_shared<VWImageInComposeViewController>(pictures, index);
-        root->presentViewController(viewer, false);
+        std::vector<std::shared_ptr<VWImage>> items;
+        for (const auto& picture : pictures)
+            items.push_back(VWBasicImage::initWithImage(picture));
+        auto viewer = std::make_shared<VWImageInComposeViewController>(
+            std::make_shared<VWBasicImageSource>(std::move(items)), index);
+        viewer->show();
         clock.advance(1);
         driver.settle();
         return viewer;
     }
+    bool viewerShown() const { return VWImageViewerViewController::shownWindow() != nullptr; }
 
     std::shared_ptr<platform::Button> buttonAt(const VWImageInComposeViewController& viewer, double x)
     {
@@ -61,8 +70,8 @@ TEST_F(ComposeViewerTest, DeleteTellsTheOwnerTheIndexOnScreenAndCloses)
     // As wide as the screen, so the confirm button near its right edge can be
     // tapped (a 320-point bar ends before it on this 375-point screen).
     EXPECT_EQ(viewer->toolBar()->frame(), platform::Rect(0, viewer->view()->bounds().size.height - 48, 375, 48));
-    EXPECT_EQ(viewer->imageView()->image(), pictures[1]);
-    const std::string path = (std::filesystem::current_path() / "uikit-compose-image-viewer.png").string();
+    EXPECT_EQ(viewer->imageViews()[1]->imageView()->image(), pictures[1]);
+    const std::string path = (std::filesystem::current_path() / "media-compose-image-viewer.png").string();
     ASSERT_TRUE(driver.screenshot(path));
 
     std::vector<std::int64_t> deleted;
@@ -74,7 +83,7 @@ TEST_F(ComposeViewerTest, DeleteTellsTheOwnerTheIndexOnScreenAndCloses)
     clock.advance(1);
     EXPECT_EQ(deleted, std::vector<std::int64_t> { 1 });
     EXPECT_EQ(pictures.size(), 2u);
-    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_FALSE(viewerShown());
 }
 
 TEST_F(ComposeViewerTest, DeleteWithoutABlockAndConfirmOnlyClose)
@@ -90,11 +99,11 @@ TEST_F(ComposeViewerTest, DeleteWithoutABlockAndConfirmOnlyClose)
         SCOPED_TRACE(c.name);
         auto viewer = present(0);
         int finished = 0;
-        viewer->finishBlock = [&] { ++finished; };
+        viewer->finishBlock = [&](const VWImageViewerViewController::UncheckedPositions&) { ++finished; };
         ASSERT_TRUE(driver.tap(buttonAt(*viewer, c.buttonX)));
         clock.advance(1);
         EXPECT_EQ(finished, 1);
         EXPECT_EQ(pictures.size(), 3u);
-        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_FALSE(viewerShown());
     }
 }

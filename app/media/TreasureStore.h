@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+#include "SDK/NetClient/ApiTypes.h"
+
+// The favourites store, as far as the picture viewer uses it: a picture
+// added as a favourite of the signed-in user. The outcome is shown by the
+// store's default handler.
+class TreasureStore {
+public:
+    static constexpr const char* kImageObjectType = "110";
+    static constexpr const char* kFailedText = "收藏失败";
+    static constexpr const char* kDoneText = " 已收藏 ";
+
+    static TreasureStore& currentStore();
+    TreasureStore(const TreasureStore&) = delete;
+    TreasureStore& operator=(const TreasureStore&) = delete;
+
+    // POST "favorites" with the picture's URL; without a URL or a signed-in
+    // user, the handler hears "收藏失败" at once and nothing is sent.
+    void treasureImageByCurrentUserWithUrl(const std::string& url);
+    void treasureImageByCurrentUserWithUrl(const std::string& url, ApiCompletion handler);
+
+    // The message for 1 s in the message box, or " 已收藏 " over the key
+    // window for 1 s on success.
+    ApiCompletion defaultComposeDoneBlock;
+
+private:
+    TreasureStore();
+};
