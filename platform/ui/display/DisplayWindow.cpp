@@ -13,6 +13,7 @@
 #include <SDL.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -184,9 +185,17 @@ std::size_t DisplayWindow::drawFrame()
         d_->canvas = std::make_unique<Canvas>(d_->points, d_->scale);
     Canvas& canvas = *d_->canvas;
     canvas.clear();
-    if (auto w = Window::keyWindow()) {
+    // The screen: its windows stacked, lowest first.
+    auto windows = Window::visibleWindows();
+    if (windows.empty())
+        if (auto key = Window::keyWindow())
+            windows.push_back(key);
+    for (const auto& w : windows) {
         w->layoutIfNeeded();
+        canvas.save();
+        canvas.translate(w->frame().x(), w->frame().y());
         ViewRenderer::draw(*w, canvas);
+        canvas.restore();
     }
     auto image = canvas.makeImage();
     cairo_surface_t* drawn = image->cairoSurface();

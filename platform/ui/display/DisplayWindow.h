@@ -9,10 +9,10 @@ namespace platform {
 
 class InputTranslator;
 
-// The key window on a desktop screen: a window the size of the phone's
-// screen, drawn at 2x on a high-density display, that shows what the key
-// window draws and turns the mouse, the wheel and the keyboard into the
-// phone's input (InputTranslator). Its events are read on the main loop,
+// The phone's screen on a desktop: a window the size of the phone's screen,
+// drawn at 2x on a high-density display, that shows what the app's windows
+// draw, stacked by level, and turns the mouse, the wheel and the keyboard
+// into the phone's input (InputTranslator). Its events are read on the main loop,
 // which sleeps on the display connection; it draws when the loop has run
 // something and is about to sleep, at most once a frame, and sends the
 // screen only the rectangles that changed. Main thread only; one at a time.
@@ -40,7 +40,7 @@ public:
     // Runs when the user closes the window.
     std::function<void()> onClose;
 
-    // Draws the key window now and sends what changed to the screen; the
+    // Draws the windows now and sends what changed to the screen; the
     // number of rectangles sent (0: the screen already showed it).
     std::size_t drawFrame();
     // Reads the window's events that are waiting and hands them on; how many

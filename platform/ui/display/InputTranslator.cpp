@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextInput.h"
@@ -10,12 +11,15 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
 std::string moveTimerKey(const InputTranslator* translator) { return timerKey(translator, "deliverMove"); }
+
+Point inWindow(const Window& w, Point screen) { return { screen.x - w.frame().x(), screen.y - w.frame().y() }; }
 
 bool canScroll(const ScrollView& v, double dx, double dy)
 {
@@ -35,9 +39,24 @@ InputTranslator::~InputTranslator()
     RunLoop::main().cancel(moveTimerKey(this));
 }
 
-std::shared_ptr<Window> InputTranslator::targetWindow() const
+std::shared_ptr<Window> InputTranslator::keyWindow() const
 {
     return window_ ? window_() : Window::keyWindow();
+}
+
+std::shared_ptr<Window> InputTranslator::windowAt(Point p) const
+{
+    if (window_)
+        return window_();
+    // A higher window covers a lower one and takes its touches, where it
+    // shows something that takes them.
+    auto shown = Window::visibleWindows();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        const auto& w = *it;
+        if (w->isUserInteractionEnabled() && w->alpha() >= 0.01 && w->hitTest(inWindow(*w, p)))
+            return w;
+    }
+    return Window::keyWindow();
 }
 
 void InputTranslator::send(Touch::Phase phase, Point p)
@@ -45,10 +64,10 @@ void InputTranslator::send(Touch::Phase phase, Point p)
     auto w = pressed_.lock();
     if (!w)
         return;
-    std::vector<Window::TouchChange> changes { { 0, phase, p, tapCount_ } };
+    std::vector<Window::TouchChange> changes { { 0, phase, inWindow(*w, p), tapCount_ } };
     if (twoFingers_) {
-        Rect b = w->bounds();
-        changes.push_back({ 1, phase, { b.width() - p.x, b.height() - p.y }, tapCount_ });
+        Rect screen = MainScreen::bounds();
+        changes.push_back({ 1, phase, inWindow(*w, { screen.width() - p.x, screen.height() - p.y }), tapCount_ });
     }
     w->sendTouches(changes);
 }
@@ -57,7 +76,7 @@ void InputTranslator::pointerDown(Point p, bool secondFinger)
 {
     if (pressing_)
         pointerCancelled();
-    auto w = targetWindow();
+    auto w = windowAt(p);
     if (!w)
         return;
     double now = RunLoop::main().now();
@@ -77,11 +96,9 @@ void InputTranslator::pointerMoved(Point p)
 {
     if (!pressing_)
         return;
-    if (auto w = pressed_.lock()) {
-        // A finger cannot leave the screen; it stays at its edge.
-        Rect b = w->bounds();
-        p = { std::clamp(p.x, 0.0, b.width()), std::clamp(p.y, 0.0, b.height()) };
-    }
+    // A finger cannot leave the screen; it stays at its edge.
+    Rect screen = MainScreen::bounds();
+    p = { std::clamp(p.x, 0.0, screen.width()), std::clamp(p.y, 0.0, screen.height()) };
     if (p == latest_)
         return;
     auto& loop = RunLoop::main();
@@ -146,11 +163,11 @@ bool InputTranslator::wheel(Point p, double dx, double dy)
 {
     if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0))
         return false;
-    auto w = targetWindow();
+    auto w = windowAt(p);
     if (!w)
         return false;
     w->layoutIfNeeded();
-    for (auto v = w->hitTest(p); v; v = v->superview()) {
+    for (auto v = w->hitTest(inWindow(*w, p)); v; v = v->superview()) {
         auto* scroll = dynamic_cast<ScrollView*>(v.get());
         if (!scroll || !canScroll(*scroll, dx, dy))
             continue;
@@ -167,7 +184,7 @@ bool InputTranslator::wheel(Point p, double dx, double dy)
 
 bool InputTranslator::text(std::string_view utf8)
 {
-    auto w = targetWindow();
+    auto w = keyWindow();
     auto* input = w ? dynamic_cast<TextInput*>(w->firstResponder()) : nullptr;
     if (!input || utf8.empty())
         return false;
@@ -179,7 +196,7 @@ bool InputTranslator::key(Key key)
 {
     if (key == Key::Escape)
         return !pressing_ && goBack();
-    auto w = targetWindow();
+    auto w = keyWindow();
     auto* input = w ? dynamic_cast<TextInput*>(w->firstResponder()) : nullptr;
     if (!input)
         return false;
@@ -192,7 +209,7 @@ bool InputTranslator::key(Key key)
 
 bool InputTranslator::goBack()
 {
-    auto w = targetWindow();
+    auto w = keyWindow();
     if (!w)
         return false;
     w->layoutIfNeeded();

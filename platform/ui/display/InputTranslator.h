@@ -11,13 +11,15 @@ namespace platform {
 class Window;
 
 // Turns a desktop's mouse, wheel and keys into what the phone's screen and
-// keyboard give the key window. The left button is one finger: press, move
+// keyboard give its windows: touches go to the topmost window shown under
+// the pointer that takes them (else the key window), keys to the key
+// window's first responder. The left button is one finger: press, move
 // and release are its touch's begin, moves and end, so taps, long presses,
 // swipes and drags reach the same recognisers as on the phone; with Ctrl held
 // at the press a second finger mirrors the first about the window's centre,
 // for pinching. The wheel scrolls the scroll view under the pointer; typed
 // text and the editing keys go to the first responder; Escape is the back
-// gesture. Points are window points, times the main loop's clock. Main
+// gesture. Points are screen points, times the main loop's clock. Main
 // thread only.
 class InputTranslator {
 public:
@@ -33,7 +35,7 @@ public:
     // Points the wheel scrolls per notch.
     static constexpr double kWheelStep = 40;
 
-    // The window to drive; the key window when none is given.
+    // The one window to drive; the screen's windows when none is given.
     explicit InputTranslator(std::function<std::shared_ptr<Window>()> window = nullptr);
     ~InputTranslator();
     InputTranslator(const InputTranslator&) = delete;
@@ -59,7 +61,9 @@ public:
     bool key(Key key);
 
 private:
-    std::shared_ptr<Window> targetWindow() const;
+    std::shared_ptr<Window> keyWindow() const;
+    // The window that takes a touch at the screen point.
+    std::shared_ptr<Window> windowAt(Point point) const;
     void send(Touch::Phase phase, Point point);
     void deliverMove();
     bool goBack();

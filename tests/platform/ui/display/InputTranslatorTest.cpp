@@ -232,3 +232,30 @@ TEST_F(InputTranslatorTest, EscapeIsTheBackGesture)
     EXPECT_EQ(nav->presentedViewController(), nullptr);
     EXPECT_FALSE(input.key(InputTranslator::Key::Escape)) << "the first screen has nothing to go back to";
 }
+
+TEST_F(InputTranslatorTest, AHigherWindowTakesTheTouchesWhereItShowsSomething)
+{
+    auto below = std::make_shared<View>(root->view()->bounds());
+    root->view()->addSubview(below);
+    int belowTaps = 0, aboveTaps = 0;
+    below->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++belowTaps; }));
+    // A banner window over the top of the screen, clear below its banner.
+    auto banner = std::make_shared<Window>(Rect(0, 0, 375, 100));
+    banner->setWindowLevel(Window::kLevelStatusBar);
+    auto strip = std::make_shared<View>(Rect(0, 50, 375, 50));
+    strip->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++aboveTaps; }));
+    banner->addSubview(strip);
+    banner->makeVisible();
+    ASSERT_TRUE(window->isKeyWindow());
+
+    InputTranslator screen;
+    for (Point p : { Point { 100, 75 }, Point { 100, 300 } }) {
+        screen.pointerDown(p);
+        clock.advance(0.05);
+        screen.pointerUp(p);
+        clock.advance(1);
+    }
+    EXPECT_EQ(aboveTaps, 1);
+    EXPECT_EQ(belowTaps, 1);
+    banner->setHidden(true);
+}
