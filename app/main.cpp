@@ -1,11 +1,14 @@
 // QuorbelApp: starts the application on the platform's main loop.
 //
-//   QuorbelApp [--home DIR] [--server URL] [--sign-in NAME PASSWORD]
+//   QuorbelApp [--home DIR] [--server URL] [--sign-in NAME PASSWORD] [--console]
 //
 // --server points the API, the file base and the broker at another server;
 // --sign-in signs in as the login screen would, before the first screen is
-// shown. The console driver then reads commands from standard input (dump,
-// tap TEXT, shot FILE.png, quit ...) until it ends.
+// shown. With a display (DISPLAY or WAYLAND_DISPLAY) the app shows in a
+// window, the mouse as a finger, until the window is closed; --console keeps
+// it on the console alone. Either way the console driver reads commands from
+// standard input (dump, tap TEXT, shot FILE.png, quit ...); without a window
+// the app ends with its input.
 #include "LaunchOptions.h"
 #include "OAAppDelegate.h"
 #include "contacts/ContactsScreens.h"
@@ -15,6 +18,8 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/display/DisplayWindow.h"
+#include "platform/ui/display/LineReader.h"
 #include "platform/ui/testing/ConsoleDriver.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "store/LocalCache.h"
@@ -24,19 +29,21 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 struct Options {
     std::optional<std::string> server;
     std::optional<std::pair<std::string, std::string>> signIn;
+    bool console = false;
 };
 
 constexpr double kSignInTimeoutSeconds = 60;
 
 void usage()
 {
-    std::cerr << "usage: QuorbelApp [--home DIR] [--server URL] [--sign-in NAME PASSWORD]\n";
+    std::cerr << "usage: QuorbelApp [--home DIR] [--server URL] [--sign-in NAME PASSWORD] [--console]\n";
 }
 
 // Nothing for a command line it cannot take (the reason on standard error).
@@ -71,6 +78,8 @@ std::optional<Options> parseOptions(int argc, char** argv)
             }
             options.signIn = std::make_pair(std::string(argv[i + 1]), std::string(argv[i + 2]));
             i += 2;
+        } else if (arg == "--console") {
+            options.console = true;
         } else {
             std::cerr << "unknown option: " << arg << "\n";
             return std::nullopt;
@@ -106,6 +115,20 @@ int main(int argc, char** argv)
     application.setDelegate(delegate);
     application.launch();
 
+    std::unique_ptr<platform::DisplayWindow> display;
+    bool ending = false;
+    if (!options->console && platform::DisplayWindow::isDisplayPresent()) {
+        display = platform::DisplayWindow::open();
+        if (display) {
+            display->onClose = [&] {
+                ending = true;
+                loop.stop();
+            };
+        } else {
+            std::cerr << "no window could be opened; the console alone drives the app\n";
+        }
+    }
+
     int status = 0;
     if (options->signIn) {
         std::optional<std::optional<std::string>> outcome;
@@ -124,8 +147,24 @@ int main(int argc, char** argv)
         driver.settle();
         std::cout << driver.dump() << std::flush;
         platform::testing::ConsoleDriver console(driver);
-        console.run(std::cin, std::cout);
+        if (display) {
+            // The window lives until it is closed; the console's commands
+            // arrive beside its events, and "quit" ends the app as well.
+            platform::LineReader input(STDIN_FILENO, [&](const std::string& line) {
+                if (ending)
+                    return;
+                if (!console.execute(line, std::cout))
+                    ending = true;
+                if (ending)
+                    loop.stop();
+            });
+            while (!ending)
+                loop.run();
+        } else {
+            console.run(std::cin, std::cout);
+        }
     }
+    display.reset();
 
     application.terminate();
     delegate->mqtt_disconnect();

@@ -13,6 +13,8 @@ pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo cairo)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(CRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+# The window on a desktop screen; opened only when a display is present.
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 
 find_path(LAME_INCLUDE_DIR lame/lame.h REQUIRED)
 find_library(LAME_LIBRARY mp3lame REQUIRED)

@@ -2,7 +2,10 @@
 
 #include "platform/foundation/Log.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -10,7 +13,10 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <thread>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -53,6 +59,92 @@ struct RunLoop::State {
     double virtualNow = 0;
     bool stopRequested = false;
     std::thread::id thread = std::this_thread::get_id();
+
+    struct Source {
+        int fd = -1;
+        std::shared_ptr<SourceHandler> handler;
+        bool firing = false;
+    };
+    std::map<SourceId, Source> sources;
+    SourceId nextSourceId = 1;
+    std::map<ObserverId, std::shared_ptr<Task>> observers;
+    ObserverId nextObserverId = 1;
+    bool workSinceObservers = false;
+    bool observing = false;
+    // Wakes a loop asleep in poll() on its sources; written only then.
+    int wakeFd = -1;
+    bool polling = false;
+
+    ~State()
+    {
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+
+    void notifyLocked()
+    {
+        cv.notify_all();
+        if (polling && wakeFd >= 0) {
+            std::uint64_t one = 1;
+            [[maybe_unused]] auto n = ::write(wakeFd, &one, sizeof one);
+        }
+    }
+
+    // Polls the sources that are not running (and, when it may wait, the
+    // wake-up descriptor) and runs the handlers of the readable ones. Called
+    // and returns with the lock held; unlocks while it polls and runs them.
+    bool pollSources(std::unique_lock<std::mutex>& lock, int timeoutMs)
+    {
+        std::vector<pollfd> fds;
+        std::vector<SourceId> ids;
+        for (auto& [id, source] : sources) {
+            if (!source.firing) {
+                fds.push_back({ source.fd, POLLIN, 0 });
+                ids.push_back(id);
+            }
+        }
+        const bool waiting = timeoutMs != 0 && wakeFd >= 0;
+        if (waiting)
+            fds.push_back({ wakeFd, POLLIN, 0 });
+        if (fds.empty())
+            return false;
+        polling = waiting;
+        lock.unlock();
+        int n = ::poll(fds.data(), fds.size(), timeoutMs);
+        lock.lock();
+        polling = false;
+        if (waiting && fds.back().revents) {
+            std::uint64_t drained = 0;
+            [[maybe_unused]] auto r = ::read(wakeFd, &drained, sizeof drained);
+        }
+        if (n <= 0)
+            return false;
+        bool ran = false;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            auto it = sources.find(ids[i]);
+            if (!fds[i].revents || it == sources.end() || it->second.firing)
+                continue;
+            if (fds[i].revents & POLLNVAL) {
+                // Closed behind the loop's back: it would wake the loop forever.
+                Log::error("RunLoop", "a source's descriptor {} was closed while watched; it is dropped", fds[i].fd);
+                sources.erase(it);
+                continue;
+            }
+            auto handler = it->second.handler;
+            it->second.firing = true;
+            lock.unlock();
+            bool worked = (*handler)();
+            lock.lock();
+            // Only a handler that changed something counts as work for the
+            // observers.
+            if (worked)
+                workSinceObservers = true;
+            if (auto again = sources.find(ids[i]); again != sources.end())
+                again->second.firing = false;
+            ran = true;
+        }
+        return ran;
+    }
 
     double nowLocked() const { return virtualClock ? virtualNow : wallNow(); }
 
@@ -184,7 +276,7 @@ void RunLoop::useWallClock()
 {
     std::lock_guard lock(d_->m);
     d_->virtualClock = false;
-    d_->cv.notify_all();
+    d_->notifyLocked();
 }
 
 bool RunLoop::isVirtualClock() const
@@ -199,7 +291,7 @@ void RunLoop::post(Task task)
         return;
     std::lock_guard lock(d_->m);
     d_->posted.push_back(std::move(task));
-    d_->cv.notify_all();
+    d_->notifyLocked();
 }
 
 void RunLoop::postAndWait(Task task)
@@ -223,7 +315,7 @@ RunLoop::TimerId RunLoop::schedule(double delaySeconds, Task task)
 {
     std::lock_guard lock(d_->m);
     auto id = d_->addLocked(d_->nowLocked() + std::max(0.0, delaySeconds), std::move(task), 0, {});
-    d_->cv.notify_all();
+    d_->notifyLocked();
     return id;
 }
 
@@ -233,7 +325,7 @@ RunLoop::TimerId RunLoop::scheduleRepeating(double intervalSeconds, Task task)
     double interval = std::max(intervalSeconds, 0.001);
     std::lock_guard lock(d_->m);
     auto id = d_->addLocked(d_->nowLocked() + interval, std::move(task), interval, {});
-    d_->cv.notify_all();
+    d_->notifyLocked();
     return id;
 }
 
@@ -255,7 +347,7 @@ void RunLoop::schedule(const std::string& key, double delaySeconds, Task task)
     if (auto it = d_->byKey.find(key); it != d_->byKey.end())
         d_->cancelLocked(it->second);
     d_->addLocked(d_->nowLocked() + std::max(0.0, delaySeconds), std::move(task), 0, key);
-    d_->cv.notify_all();
+    d_->notifyLocked();
 }
 
 void RunLoop::cancel(const std::string& key)
@@ -312,8 +404,35 @@ bool RunLoop::runOnce(double maxWaitSeconds)
         d_->rearmLocked(slot, std::move(timer));
     }
 
+    {
+        std::unique_lock lock(d_->m);
+        if (ran)
+            d_->workSinceObservers = true;
+        if (!d_->sources.empty() && d_->pollSources(lock, 0))
+            ran = true;
+    }
+
     if (ran || maxWaitSeconds <= 0)
         return ran;
+
+    // About to sleep: what the work changed is shown now, once per burst.
+    std::vector<std::shared_ptr<Task>> observers;
+    {
+        std::lock_guard lock(d_->m);
+        // Not again from a loop that an observer turns.
+        if (d_->workSinceObservers && !d_->observing) {
+            d_->workSinceObservers = false;
+            for (auto& [id, observer] : d_->observers)
+                observers.push_back(observer);
+            d_->observing = !observers.empty();
+        }
+    }
+    if (!observers.empty()) {
+        for (auto& observer : observers)
+            (*observer)();
+        std::lock_guard lock(d_->m);
+        d_->observing = false;
+    }
 
     std::unique_lock lock(d_->m);
     using SteadyPoint = std::chrono::steady_clock::time_point;
@@ -332,6 +451,15 @@ bool RunLoop::runOnce(double maxWaitSeconds)
         if (!d_->virtualClock && !d_->timers.empty()) {
             double wait = d_->timers.begin()->first.first - wallNow();
             until = std::min(until, after(std::max(0.0, wait)));
+        }
+        if (!d_->sources.empty()) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            int timeoutMs = int(std::clamp<long long>(left, 0, 60'000));
+            if (d_->pollSources(lock, timeoutMs))
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            continue;
         }
         if (d_->cv.wait_until(lock, until) == std::cv_status::timeout && std::chrono::steady_clock::now() >= deadline)
             break;
@@ -374,7 +502,7 @@ void RunLoop::stop()
 {
     std::lock_guard lock(d_->m);
     d_->stopRequested = true;
-    d_->cv.notify_all();
+    d_->notifyLocked();
 }
 
 void RunLoop::advance(double seconds)
@@ -420,6 +548,46 @@ void RunLoop::advance(double seconds)
         d_->virtualNow = std::max(d_->virtualNow, target);
     }
     drainPosted();
+}
+
+RunLoop::SourceId RunLoop::addReadSource(int fd, SourceHandler onReadable)
+{
+    if (fd < 0 || !onReadable)
+        return 0;
+    std::lock_guard lock(d_->m);
+    if (d_->wakeFd < 0) {
+        d_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (d_->wakeFd < 0) {
+            Log::error("RunLoop", "no wake-up descriptor for sources: {}", std::strerror(errno));
+            return 0;
+        }
+    }
+    SourceId id = d_->nextSourceId++;
+    d_->sources.emplace(id, State::Source { fd, std::make_shared<SourceHandler>(std::move(onReadable)), false });
+    d_->notifyLocked();
+    return id;
+}
+
+void RunLoop::removeSource(SourceId id)
+{
+    std::lock_guard lock(d_->m);
+    d_->sources.erase(id);
+}
+
+RunLoop::ObserverId RunLoop::addBeforeWaitingObserver(Task observer)
+{
+    if (!observer)
+        return 0;
+    std::lock_guard lock(d_->m);
+    ObserverId id = d_->nextObserverId++;
+    d_->observers.emplace(id, std::make_shared<Task>(std::move(observer)));
+    return id;
+}
+
+void RunLoop::removeBeforeWaitingObserver(ObserverId id)
+{
+    std::lock_guard lock(d_->m);
+    d_->observers.erase(id);
 }
 
 std::size_t RunLoop::pendingCount() const

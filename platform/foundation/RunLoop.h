@@ -70,6 +70,23 @@ public:
     void run();
     void stop();
 
+    // --- Sources (loop thread only) ---
+    // Calls the handler on the loop's thread whenever the file descriptor has
+    // something to read (or was hung up); the loop sleeps in poll() on it.
+    // The handler is not entered again while it runs, and must read what is
+    // there: the loop wakes for as long as the descriptor stays readable. It
+    // returns whether it changed anything (see the observers below).
+    using SourceId = std::uint64_t;
+    using SourceHandler = std::function<bool()>;
+    SourceId addReadSource(int fd, SourceHandler onReadable);
+    void removeSource(SourceId id);
+    // Called when the loop is about to sleep after it ran a task, a timer or
+    // a source that changed something: the place to draw what the work
+    // changed, once per burst of work.
+    using ObserverId = std::uint64_t;
+    ObserverId addBeforeWaitingObserver(Task observer);
+    void removeBeforeWaitingObserver(ObserverId id);
+
     // Posted tasks and timers not yet run (for tests and diagnostics).
     std::size_t pendingCount() const;
 

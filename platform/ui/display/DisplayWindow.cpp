@@ -1,0 +1,326 @@
+#include "platform/ui/display/DisplayWindow.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/ui/MainScreen.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/display/DisplayConnection.h"
+#include "platform/ui/display/FrameDiff.h"
+#include "platform/ui/display/InputTranslator.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A display of this many dots per inch or more is drawn at 2x.
+constexpr double kHighDensityDpi = 144;
+
+bool envSet(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Cairo's pixels are 32-bit words with alpha on top; the window's own
+// formats of that shape take them as they are (its alpha, if any, unused).
+bool takesCairoPixels(Uint32 format)
+{
+    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+} // namespace
+
+struct DisplayWindow::Impl {
+    SDL_Window* window = nullptr;
+    Size points;
+    double scale = 1;
+    InputTranslator input;
+    RunLoop::SourceId source = 0;
+    RunLoop::ObserverId observer = 0;
+    RunLoop::TimerId pollTimer = 0;
+    SteadyClock::time_point lastFrame {};
+    bool sendWholeFrame = true;
+    std::string frameKey;
+    // Kept from frame to frame: a new bitmap each time costs more in fresh
+    // pages than the drawing itself.
+    std::unique_ptr<Canvas> canvas;
+
+    ~Impl()
+    {
+        auto& loop = RunLoop::main();
+        if (source)
+            loop.removeSource(source);
+        if (observer)
+            loop.removeBeforeWaitingObserver(observer);
+        if (pollTimer)
+            loop.cancel(pollTimer);
+        if (!frameKey.empty())
+            loop.cancel(frameKey);
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    Point pointAt(double x, double y) const { return { x / scale, y / scale }; }
+};
+
+bool DisplayWindow::isDisplayPresent()
+{
+    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<DisplayWindow> DisplayWindow::open()
+{
+    if (!isDisplayPresent())
+        return nullptr;
+    // The process keeps its own signal handling: SDL would turn Ctrl+C into
+    // an event that waits for the next pump.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The first click on a window that had no focus is a touch too.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The window's pixels go to the display as they are, not through a GL
+    // texture (which software GL would redraw at a cost, and read back
+    // differently).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!envSet("DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::error("DisplayWindow", "no window: {}", SDL_GetError());
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->points = MainScreen::bounds().size;
+    const int width = int(std::lround(impl->points.width)), height = int(std::lround(impl->points.height));
+    // Hidden until its density is known: a high-density screen gets twice
+    // the pixels.
+    impl->window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!impl->window) {
+        Log::error("DisplayWindow", "no window: {}", SDL_GetError());
+        return nullptr;
+    }
+    if (DisplayConnection::dotsPerInch(impl->window) >= kHighDensityDpi) {
+        SDL_SetWindowSize(impl->window, width * 2, height * 2);
+        SDL_SetWindowPosition(impl->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    SDL_ShowWindow(impl->window);
+    SDL_Surface* surface = SDL_GetWindowSurface(impl->window);
+    if (!surface || surface->w <= 0) {
+        Log::error("DisplayWindow", "the window has no pixels to draw on: {}", SDL_GetError());
+        return nullptr;
+    }
+    // What the window system gave is what counts (a scaled desktop doubles it).
+    impl->scale = surface->w / impl->points.width;
+    std::unique_ptr<DisplayWindow> display(new DisplayWindow(std::move(impl)));
+    return display;
+}
+
+DisplayWindow::DisplayWindow(std::unique_ptr<Impl> impl)
+    : d_(std::move(impl))
+{
+    auto& loop = RunLoop::main();
+    d_->frameKey = timerKey(this, "frame");
+    int fd = DisplayConnection::fileDescriptor(d_->window);
+    if (fd >= 0) {
+        d_->source = loop.addReadSource(fd, [this] { return pumpEvents() > 0; });
+    } else {
+        Log::warning("DisplayWindow", "the window system gives no connection to wait on; its events are read every frame");
+        d_->pollTimer = loop.scheduleRepeating(kFrameInterval, [this] { pumpEvents(); });
+    }
+    d_->observer = loop.addBeforeWaitingObserver([this] { frameDue(); });
+    // The first frame, and events that came while the window opened.
+    loop.post([] { });
+}
+
+DisplayWindow::~DisplayWindow() = default;
+
+double DisplayWindow::scale() const { return d_->scale; }
+
+Size DisplayWindow::pixelSize() const
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(d_->window, &w, &h);
+    return { double(w), double(h) };
+}
+
+InputTranslator& DisplayWindow::input() { return d_->input; }
+
+void DisplayWindow::frameDue()
+{
+    auto& loop = RunLoop::main();
+    auto since = std::chrono::duration<double>(SteadyClock::now() - d_->lastFrame).count();
+    if (since >= kFrameInterval) {
+        drawFrame();
+    } else if (!loop.isScheduled(d_->frameKey)) {
+        // Too soon after the last frame: the loop wakes when the next one is
+        // due, and draws then.
+        loop.schedule(d_->frameKey, kFrameInterval - since, [] { });
+    }
+}
+
+std::size_t DisplayWindow::drawFrame()
+{
+    d_->lastFrame = SteadyClock::now();
+    RunLoop::main().cancel(d_->frameKey);
+    SDL_Surface* surface = SDL_GetWindowSurface(d_->window);
+    if (!surface)
+        return 0;
+    if (!d_->canvas)
+        d_->canvas = std::make_unique<Canvas>(d_->points, d_->scale);
+    Canvas& canvas = *d_->canvas;
+    canvas.clear();
+    // The screen: its windows stacked, lowest first.
+    auto windows = Window::visibleWindows();
+    if (windows.empty())
+        if (auto key = Window::keyWindow())
+            windows.push_back(key);
+    for (const auto& w : windows) {
+        w->layoutIfNeeded();
+        canvas.save();
+        canvas.translate(w->frame().x(), w->frame().y());
+        ViewRenderer::draw(*w, canvas);
+        canvas.restore();
+    }
+    auto image = canvas.makeImage();
+    cairo_surface_t* drawn = image->cairoSurface();
+    cairo_surface_flush(drawn);
+    const auto* next = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(drawn));
+    const std::size_t nextStride = std::size_t(cairo_image_surface_get_stride(drawn)) / 4;
+    const int width = std::min(surface->w, cairo_image_surface_get_width(drawn));
+    const int height = std::min(surface->h, cairo_image_surface_get_height(drawn));
+    if (!next || width <= 0 || height <= 0)
+        return 0;
+
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return 0;
+    auto* shown = static_cast<std::uint32_t*>(surface->pixels);
+    const std::size_t shownStride = std::size_t(surface->pitch) / 4;
+    const bool direct = takesCairoPixels(surface->format->format);
+    std::vector<PixelRect> rects;
+    if (d_->sendWholeFrame || !direct)
+        rects.push_back({ 0, 0, width, height });
+    else
+        rects = FrameDiff::changedRects(shown, shownStride, next, nextStride, width, height);
+    std::vector<SDL_Rect> sent;
+    for (const auto& r : rects) {
+        if (direct) {
+            for (int y = r.y; y < r.y + r.height; ++y)
+                std::memcpy(shown + std::size_t(y) * shownStride + r.x, next + std::size_t(y) * nextStride + r.x,
+                    std::size_t(r.width) * 4);
+        } else {
+            SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_ARGB8888, next + std::size_t(r.y) * nextStride + r.x,
+                int(nextStride * 4), surface->format->format,
+                static_cast<Uint8*>(surface->pixels) + std::size_t(r.y) * surface->pitch + std::size_t(r.x) * surface->format->BytesPerPixel,
+                surface->pitch);
+        }
+        sent.push_back({ r.x, r.y, r.width, r.height });
+    }
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    if (!sent.empty()) {
+        SDL_UpdateWindowSurfaceRects(d_->window, sent.data(), int(sent.size()));
+        d_->sendWholeFrame = false;
+    }
+    // Sending waits for the display's answer, which may bring events along
+    // that no longer show on the connection: they are read now, and what
+    // they change is drawn on the next turn.
+    if (pumpEvents() > 0)
+        RunLoop::main().post([] { });
+    return sent.size();
+}
+
+int DisplayWindow::pumpEvents()
+{
+    SDL_PumpEvents();
+    SDL_Event e;
+    int handled = 0;
+    auto& input = d_->input;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        // The pointer passing over the window changes nothing.
+        bool hover = e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_LMASK);
+        if (!hover)
+            ++handled;
+        switch (e.type) {
+        case SDL_QUIT:
+            if (onClose)
+                onClose();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                if (onClose)
+                    onClose();
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                d_->sendWholeFrame = true;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                input.pointerCancelled();
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT)
+                input.pointerDown(d_->pointAt(e.button.x, e.button.y), (SDL_GetModState() & KMOD_CTRL) != 0);
+            break;
+        case SDL_MOUSEMOTION:
+            if (!hover)
+                input.pointerMoved(d_->pointAt(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT)
+                input.pointerUp(d_->pointAt(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEWHEEL: {
+            double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            input.wheel(d_->pointAt(e.wheel.mouseX, e.wheel.mouseY), flip * e.wheel.preciseX * InputTranslator::kWheelStep,
+                -flip * e.wheel.preciseY * InputTranslator::kWheelStep);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            input.text(e.text.text);
+            break;
+        case SDL_KEYDOWN:
+            switch (e.key.keysym.sym) {
+            case SDLK_BACKSPACE:
+                input.key(InputTranslator::Key::Backspace);
+                break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+                input.key(InputTranslator::Key::Return);
+                break;
+            case SDLK_ESCAPE:
+                if (!e.key.repeat)
+                    input.key(InputTranslator::Key::Escape);
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return handled;
+}
+
+} // namespace platform
