@@ -2,6 +2,7 @@
 
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/ServerEnvironment.h"
+#include "SDK/NetClient/screen/DeviceUtility.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "baseViewController/QZGetTextViewController.h"
@@ -57,6 +58,9 @@ void QZFaqViewController::viewDidLoad()
 {
     platform::ViewController::viewDidLoad();
     setTitle(kTitle);
+    // The table starts below the bar, not under it.
+    if (isIOS7OrLater())
+        setEdgesForExtendedLayout(platform::RectEdge::None);
     std::weak_ptr<QZFaqViewController> weak = std::static_pointer_cast<QZFaqViewController>(sharedFromThis());
     navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>(kFeedbackTitle,
         platform::BarButtonItemStyle::Plain, [weak](platform::BarButtonItem&) {

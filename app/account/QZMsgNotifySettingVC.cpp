@@ -56,14 +56,12 @@ std::shared_ptr<platform::TableViewCell> notifyCell(const NotifyRowText& text, d
     }
     if (control) {
         *control = std::make_shared<platform::Switch>(platform::Rect { width - 66, 7, 51, 31 });
-        (*control)->setAutoresizingMask(platform::Autoresizing::FlexibleLeftMargin);
         cell->contentView()->addSubview(*control);
     }
     if (timeLabel) {
         *timeLabel = std::make_shared<platform::Label>(platform::Rect { width - 115, 0, 100, kNotifyRowHeight });
         (*timeLabel)->setTextAlignment(platform::TextAlignment::Right);
         (*timeLabel)->setTextColor(platform::Color::rgb(102, 102, 102));
-        (*timeLabel)->setAutoresizingMask(platform::Autoresizing::FlexibleLeftMargin);
         cell->contentView()->addSubview(*timeLabel);
     }
     return cell;

@@ -12,13 +12,11 @@ std::shared_ptr<platform::Responder> buildProfileHeadCell(platform::Responder*)
     auto cell = std::make_shared<QZProfileHeadTableViewCell>();
     const double width = platform::MainScreen::bounds().size.width;
     cell->setFrame({ 0, 0, width, 80 });
-    cell->iconView = std::make_shared<platform::ImageView>(platform::Rect { width - 100, 10, 60, 60 });
-    cell->iconView->setAutoresizingMask(platform::Autoresizing::FlexibleLeftMargin);
+    cell->iconView = std::make_shared<platform::ImageView>(platform::Rect { width - 110, 10, 60, 60 });
     cell->iconView->setAccessibilityIdentifier("QZProfileHeadTableViewCell.iconView");
     cell->contentView()->addSubview(cell->iconView);
-    cell->noImagePrompt = std::make_shared<platform::ImageView>(platform::Rect { width - 48, 12, 10, 10 });
+    cell->noImagePrompt = std::make_shared<platform::ImageView>(platform::Rect { width - 58, 12, 10, 10 });
     cell->noImagePrompt->setImage(bundleImage("tabbar_badge_ios7.png"));
-    cell->noImagePrompt->setAutoresizingMask(platform::Autoresizing::FlexibleLeftMargin);
     cell->contentView()->addSubview(cell->noImagePrompt);
     return cell;
 }

@@ -5,6 +5,7 @@
 #include "SDK/NetClient/QRBSkinManager.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
+#include "SDK/NetClient/screen/DeviceUtility.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/categories/CalendarAdditions.h"
@@ -104,14 +105,12 @@ std::shared_ptr<platform::Responder> buildProfileView(platform::Responder* owner
     auto label = std::make_shared<platform::Label>(platform::Rect { width - 235, 0, 200, QZProfileViewController::kRowHeight });
     label->setTextAlignment(platform::TextAlignment::Right);
     label->setTextColor(platform::Color::rgb(153, 153, 153));
-    label->setAutoresizingMask(platform::Autoresizing::FlexibleLeftMargin);
     cell->contentView()->addSubview(label);
     // The chevron's margin is the narrow screens' 5 pt or the wide ones' 10.
     const double arrowRight = width < 414 ? 5 : 10;
     auto chevron = std::make_shared<platform::ImageView>(
         platform::Rect { width - arrowRight - 20, 15, 8, 14 });
     chevron->setImage(bundleImage("arrow_right"));
-    chevron->setAutoresizingMask(platform::Autoresizing::FlexibleLeftMargin);
     cell->contentView()->addSubview(chevron);
     auto picker = std::make_shared<platform::DatePicker>(platform::Rect { 0, QZProfileViewController::kRowHeight, width, 162 });
     picker->setDatePickerMode(platform::DatePickerMode::Date);
@@ -163,6 +162,9 @@ void QZProfileViewController::viewDidLoad()
 {
     platform::ViewController::viewDidLoad();
     setTitle(kTitle);
+    // The table starts below the bar, not under it.
+    if (isIOS7OrLater())
+        setEdgesForExtendedLayout(platform::RectEdge::None);
     if (auto navigation = navigationController(); navigation && navigation->viewControllers().size() <= 1)
         attachBackButton(*this);
 
@@ -350,6 +352,7 @@ void QZProfileViewController::changeProfileWithTitle(const std::string& title, c
     auto editor = std::make_shared<QZGetTextViewController>();
     editor->setBackTitle("取消");
     editor->setTitle(title);
+    editor->setNavTitle(title);
     editor->setMyText(value);
     editor->setMaxLength(key == "introduction" ? 600 : 32);
     editor->setCanBeBlank(canBeBlank);
