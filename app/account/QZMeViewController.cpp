@@ -142,6 +142,7 @@ void QZMeViewController::viewDidLoad()
     auto close = std::make_shared<platform::Button>(platform::Rect { -10, 2, 52, 30 }, platform::ButtonType::System);
     close->setTitle(kCloseTitle);
     close->titleLabel()->setFont(platform::Font::boldSystemFont(14));
+    close->setTitleColor(platform::Color::whiteColor());
     close->setTitleEdgeInsets({ 0, -15, 0, 15 });
     close->addTarget(platform::ControlEvent::TouchUpInside, [](platform::Control&) { popOrDismissTop(true); });
     navigationItem().setLeftBarButtonItem(std::make_shared<platform::BarButtonItem>(close));
