@@ -195,6 +195,7 @@ std::shared_ptr<MeHeadTableViewCell> QZMeViewController::headCell()
         headCell_ = platform::InterfaceRegistry::instantiateAs<MeHeadTableViewCell>(MeHeadTableViewCell::kNibName);
         headCell_->setUser(QZUser::currentUser());
         headCell_->nameLabel->setTextColor(platform::Color::rgb(51, 51, 51));
+        headCell_->setAccessibilityIdentifier("QZMeViewController.head");
         headCellPrompt_ = std::make_shared<platform::ImageView>(platform::Rect { 49, 13, 16, 16 });
         headCellPrompt_->setImage(bundleImage("tabbar_badge_ios7.png"));
         headCellPrompt_->setContentMode(platform::ContentMode::ScaleToFill);
