@@ -25,6 +25,23 @@
 
 namespace firstrunsplash {
 
+// The bundle's picture of a splash name, each asked for by its literal name
+// so that the list of bundle pictures can be checked against the code.
+std::shared_ptr<platform::Image> splashPicture(const std::string& name)
+{
+    if (name == "splash_1")
+        return bundleImage("splash_1");
+    if (name == "splash_2")
+        return bundleImage("splash_2");
+    if (name == "splash_3")
+        return bundleImage("splash_3");
+    if (name == "splash_4")
+        return bundleImage("splash_4");
+    if (name == "splash_5")
+        return bundleImage("splash_5");
+    return nullptr;
+}
+
 std::shared_ptr<platform::Responder> buildInterface(platform::Responder* owner)
 {
     auto* screen = dynamic_cast<FirstRunSplashVC*>(owner);
@@ -161,7 +178,7 @@ void FirstRunSplashVC::initScrollView()
     const auto& names = splashImages();
     for (int i = 0; i < static_cast<int>(names.size()); ++i) {
         auto picture = std::make_shared<platform::ImageView>();
-        picture->setImage(bundleImage(names[static_cast<std::size_t>(i)]));
+        picture->setImage(firstrunsplash::splashPicture(names[static_cast<std::size_t>(i)]));
         picture->setContentMode(platform::ContentMode::ScaleAspectFit);
         picture->setTag(kPictureTagBase + i);
         scroll->addSubview(picture);

@@ -21,6 +21,8 @@ class QRBTextFieldWithSeparator;
 class ResetPasswordVC : public platform::ViewController, public platform::TextFieldDelegate {
 public:
     static constexpr const char* kInterfaceName = "ResetPasswordVC";
+    // The page a refused SMS request opens, made with the server's message.
+    static constexpr const char* kSMSVerifyFailScreen = "QRBApplySMSVerifyFailVC";
     static constexpr const char* kTooShortText = "手机号码位数不足，请检查。";
     static constexpr const char* kTooLongText = "手机号码位数过长，请检查。";
     static constexpr const char* kNotMobileText = "输入的手机号码不正确，请重新输入";

@@ -18,6 +18,8 @@ class SetPasswordVC : public platform::ViewController, public platform::TextFiel
                       public platform::ScrollViewDelegate {
 public:
     static constexpr const char* kInterfaceName = "SetPasswordVC";
+    // The next screen, made with the reply of "profile/password".
+    static constexpr const char* kContactInitScreen = "ContactInitVC";
 
     SetPasswordVC();
 

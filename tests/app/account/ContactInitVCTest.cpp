@@ -1,6 +1,13 @@
 #include "account/ContactInitVC.h"
 #include "account/QRBApplySMSVerifyFailVC.h"
 
+#include "AppLifecycleHooks.h"
+#include "account/AccountSetupScreens.h"
+#include "account/ResetPasswordVC.h"
+#include "account/SetPasswordVC.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "shell/QZPlaceholderViewController.h"
+
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/MZEmojiLabel/MZEmojiLabel.h"
 #include "app/account/AccountSetupFixture.h"
@@ -183,6 +190,27 @@ TEST_F(ContactInitVCTest, TheVerificationFailurePagePointsToTheHotline)
         EXPECT_EQ(text->attributesAt(text->length() - 1).color, platform::Color::hex(0x9B9B9B));
         EXPECT_EQ(page->imageFromTop.lock()->constant(), height == 480 ? 53 : 80);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ContactInitVCTest, TheRegistrationRoadFindsBothScreensByName)
+{
+    registerAccountSetupScreens();
+    auto profile = QZPlaceholderViewController::screenOrPlaceholder(
+        SetPasswordVC::kContactInitScreen, Json { { "token", "t" } });
+    auto setup = std::dynamic_pointer_cast<ContactInitVC>(profile);
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->response(), (Json { { "token", "t" } }));
+    auto failure = std::dynamic_pointer_cast<QRBApplySMSVerifyFailVC>(
+        QZPlaceholderViewController::screenOrPlaceholder(ResetPasswordVC::kSMSVerifyFailScreen, std::string("验证码错误")));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->errorMSG(), "验证码错误");
+    for (const char* name : { SetPasswordVC::kContactInitScreen, ResetPasswordVC::kSMSVerifyFailScreen })
+        ScreenFactoryRegistry::unregisterFactory(name);
+    AppLifecycleHooks::shared().showLoginLoadingView = nullptr;
 }
 
 } // namespace
