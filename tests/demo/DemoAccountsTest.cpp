@@ -235,7 +235,7 @@ TEST_F(DemoAccountsTest, TheMePagesEditsAreKeptAndAnsweredBack)
     ASSERT_FALSE(call("config/notify", ApiRequestMethod::POST, settings, token).message);
     EXPECT_EQ(call("config", ApiRequestMethod::POST, { { "deviceId", "D1" } }, token).data.value("notifyConfig", Json()), settings);
 
-    EXPECT_TRUE(call("feedback", ApiRequestMethod::POST, { { "content", "" }, { "type", "1" } }, token).message);
+    EXPECT_FALSE(call("feedback", ApiRequestMethod::POST, { { "content", "" }, { "type", "1" } }, token).message);
     ASSERT_FALSE(call("feedback", ApiRequestMethod::POST, { { "content", "希望支持夜间模式" }, { "type", "1" } }, token).message);
     EXPECT_EQ(world->feedback(), std::vector<std::string> { "希望支持夜间模式" });
     EXPECT_NE(console.str().find("feedback from"), std::string::npos);

@@ -322,11 +322,12 @@ DemoService::DemoService(DemoWorld& world, Options options)
             200, "text/html; charset=utf-8");
     });
     add("POST", "feedback", [this](const DemoCall& c) {
+        // The editor sends no empty feedback; an empty body is taken and dropped.
         const std::string content = textAt(c.body, "content");
-        if (content.empty())
-            return refused("1", "反馈内容不能为空");
-        world_.addFeedback(content);
-        tellConsole("feedback from " + c.userId + ": " + content);
+        if (!content.empty()) {
+            world_.addFeedback(content);
+            tellConsole("feedback from " + c.userId + ": " + content);
+        }
         return ok(Json::object());
     });
 
