@@ -3,6 +3,10 @@
 #include "SDK/NetClient/StoredValues.h"
 #include "SDK/customViews/BadgeView.h"
 #include "account/MeHeadTableViewCell.h"
+#include "account/MeScreens.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "shell/NavigatorController.h"
 #include "account/QZFaqViewController.h"
 #include "account/QZProfileViewController.h"
 #include "account/SelectCompanyVC.h"
@@ -191,6 +195,25 @@ TEST_F(QZMeViewControllerTest, RowsOpenTheirScreens)
         return std::dynamic_pointer_cast<SelectCompanyVC>(navigation->topViewController()) != nullptr;
     }));
     EXPECT_TRUE(driver.isShown("蓝湾物流"));
+}
+
+TEST_F(QZMeViewControllerTest, TheWorkbenchsStandInOpensTheMePage)
+{
+    registerMeScreens();
+    auto frame = NavigatorController::create();
+    window->setRootViewController(wrapInNavigationController(frame));
+    driver.settle();
+    ASSERT_TRUE(driver.tap(QZMeViewController::kTitle));
+    driver.wait(1);
+    auto presented = std::dynamic_pointer_cast<platform::NavigationController>(driver.presentedController());
+    ASSERT_TRUE(presented);
+    ASSERT_FALSE(presented->viewControllers().empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<QZMeViewController>(presented->viewControllers().front()));
+    ASSERT_TRUE(driver.tap(QZMeViewController::kCloseTitle));
+    driver.wait(1);
+    EXPECT_FALSE(driver.presentedController());
+    for (const char* name : { "QZMeViewController", "QZProfileViewController", "QZMsgNotifySettingVC", "QZFaqViewController" })
+        ScreenFactoryRegistry::unregisterFactory(name);
 }
 
 TEST_F(QZMeViewControllerTest, FindsTheValuesOfACampaignLink)
