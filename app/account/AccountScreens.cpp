@@ -5,6 +5,7 @@
 #include "AppLifecycleHooks.h"
 #include "ShellScreens.h"
 #include "account/FirstRunSplashVC.h"
+#include "account/MeScreens.h"
 #include "account/QZLoginViewController.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/ui/NavigationController.h"
@@ -38,4 +39,5 @@ void registerAccountScreens()
     AppLifecycleHooks::shared().isSignInScreen = [](const platform::ViewController& root) {
         return dynamic_cast<const FirstRunSplashVC*>(&root) != nullptr || accountscreens::isLoginScreen(root);
     };
+    registerMeScreens();
 }

@@ -28,6 +28,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Label.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/Font.h"
 #include "platform/net/UrlOrigin.h"

@@ -7,6 +7,7 @@
 #include "baseViewController/QZViewController.h"
 #include "platform/foundation/JsonParse.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/View.h"
@@ -54,6 +55,10 @@ std::shared_ptr<platform::ViewController> NavigatorController::viewControllerFor
             kTabScreens[static_cast<std::size_t>(index)], std::monostate {}, kTabTitles[static_cast<std::size_t>(index)]);
         if (index == kContactTab)
             screen->setTitle(kTabTitles[kContactTab]);
+        // Until the workbench lands, its stand-in opens the Me page as the workbench would.
+        if (index == kWorkbenchTab && std::dynamic_pointer_cast<QZPlaceholderViewController>(screen))
+            screen->navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>("我", platform::BarButtonItemStyle::Plain,
+                [](platform::BarButtonItem&) { presentOnTopAnimated(wrapInNavigationController(QZPlaceholderViewController::screenOrPlaceholder("QZMeViewController", std::monostate {}, "我")), true); }));
     }
     return screen;
 }

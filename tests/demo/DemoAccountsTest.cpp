@@ -200,3 +200,43 @@ TEST_F(DemoAccountsTest, TheSignUpPagesAreServedWithoutASession)
         EXPECT_NE(response->body.find(c.holds), std::string::npos) << c.page;
     }
 }
+
+TEST_F(DemoAccountsTest, TheMePagesEditsAreKeptAndAnsweredBack)
+{
+    const auto signedIn = login(kDemoLogin, kDemoPassword);
+    ASSERT_FALSE(signedIn.message) << *signedIn.message;
+    const std::string token = signedIn.data.value("access_token", "");
+    struct Case {
+        Json change;
+        bool taken;
+    };
+    const Case cases[] = {
+        { { { "qq", "20002" } }, true },
+        { { { "phone", "" } }, true },
+        { { { "introduction", "负责华南区" } }, true },
+        { { { "qq", "" } }, false },
+        { { { "mobile", "" } }, false },
+        { { { "birthday", 12 } }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change.dump());
+        const auto reply = call("profile", ApiRequestMethod::PUT, c.change, token);
+        EXPECT_EQ(!reply.message, c.taken);
+    }
+    const auto profile = call("profile", ApiRequestMethod::GET, Json(), token);
+    EXPECT_EQ(profile.data.value("qq", ""), "20002");
+    EXPECT_EQ(profile.data.value("phone", "-"), "");
+    EXPECT_EQ(profile.data.value("introduction", ""), "负责华南区");
+    EXPECT_EQ(profile.data.value("mobile", ""), kDemoLogin);
+
+    // Saved notification settings come back with the next registration.
+    const Json settings { { "all", 1 }, { "reply", 0 }, { "detail", 0 }, { "disturb", 1 }, { "start", 79200000 },
+        { "end", 28800000 }, { "audio", 1 } };
+    ASSERT_FALSE(call("config/notify", ApiRequestMethod::POST, settings, token).message);
+    EXPECT_EQ(call("config", ApiRequestMethod::POST, { { "deviceId", "D1" } }, token).data.value("notifyConfig", Json()), settings);
+
+    EXPECT_FALSE(call("feedback", ApiRequestMethod::POST, { { "content", "" }, { "type", "1" } }, token).message);
+    ASSERT_FALSE(call("feedback", ApiRequestMethod::POST, { { "content", "希望支持夜间模式" }, { "type", "1" } }, token).message);
+    EXPECT_EQ(world->feedback(), std::vector<std::string> { "希望支持夜间模式" });
+    EXPECT_NE(console.str().find("feedback from"), std::string::npos);
+}

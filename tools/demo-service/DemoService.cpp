@@ -164,13 +164,16 @@ DemoService::DemoService(DemoWorld& world, Options options)
     });
     add("GET", "profile/logout", [](const DemoCall&) { return ok(Json::object()); });
     // The shell.
-    add("POST", "config", [this](const DemoCall& c) { return ok(world_.deviceConfig(c.body, endpoints())); });
+    add("POST", "config", [this](const DemoCall& c) {
+        Json reply = world_.deviceConfig(c.body, endpoints());
+        world_.addNotifyConfig(reply, c.userId);
+        return ok(reply);
+    });
     add("GET", "notifications/unreadcount", [](const DemoCall&) {
         return ok({ { "unread", "0" }, { "draftBoxUnread", "0" }, { "postUnread", "0" } });
     });
     add("GET", "skin", [](const DemoCall&) { return ok(Json::object()); });
     add("POST", "statistics/actions", [](const DemoCall&) { return ok(Json::object()); });
-    add("POST", "feedback", [](const DemoCall&) { return ok(Json::object()); });
     // Directory, chats and the notification centre.
     add("POST", "addressbook/sync",
         [this](const DemoCall& c) { return ok(world_.directory(textAt(c.body, "updatedAt"), c.userId)); });
@@ -280,7 +283,8 @@ DemoService::DemoService(DemoWorld& world, Options options)
         return ok(Json::object());
     });
     add("PUT", "profile", [this](const DemoCall& c) {
-        if (!world_.updateProfile(c.userId, c.body, endpoints().apiBase + "files/"))
+        if (!world_.updateProfileFields(c.userId, c.body)
+            || !world_.updateProfile(c.userId, c.body, endpoints().apiBase + "files/"))
             return refused("1", "资料不正确");
         return ok(world_.profile(c.userId, endpoints()));
     });
@@ -305,6 +309,31 @@ DemoService::DemoService(DemoWorld& world, Options options)
     };
     add("GET", "files/*", servedFile);
     add("GET", "files/*/*", servedFile);
+
+    // The Me page: the message-notification settings, the help page (loaded
+    // by the browser, without a session) and feedback.
+    routes_->publicPatterns.insert("h5/faq/index.html");
+    add("POST", "config/notify", [this](const DemoCall& c) {
+        if (!c.body.is_object())
+            return refused("1", "设置不正确");
+        world_.setNotifyConfig(c.userId, c.body);
+        return ok(Json::object());
+    });
+    add("GET", "h5/faq/index.html", [](const DemoCall&) {
+        return FakeRestReply::text("<html><head><meta charset='utf-8'><title>帮助</title></head><body>"
+                                   "<h3>常见问题</h3><p>如何修改头像？在“我”页面点击头像，进入个人信息后点击头像一栏。</p>"
+                                   "<p>如何设置勿扰时段？设置 → 消息通知 → 勿扰模式。</p></body></html>",
+            200, "text/html; charset=utf-8");
+    });
+    add("POST", "feedback", [this](const DemoCall& c) {
+        // The editor sends no empty feedback; an empty body is taken and dropped.
+        const std::string content = textAt(c.body, "content");
+        if (!content.empty()) {
+            world_.addFeedback(content);
+            tellConsole("feedback from " + c.userId + ": " + content);
+        }
+        return ok(Json::object());
+    });
 
     service_ = std::make_unique<testsupport::FakeRestService>();
     service_->keepRequests(false);

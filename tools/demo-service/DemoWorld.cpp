@@ -188,6 +188,12 @@ struct DemoWorld::State {
         std::string idFor(const std::string& userId) const { return group ? id : otherThan(userId); }
     };
 
+    // The Me page: what each user edited on the profile screen, the
+    // message-notification settings last saved, and the feedback received.
+    std::map<std::string, Json> profileFields;
+    std::map<std::string, Json> notifyConfigs;
+    std::vector<std::string> feedback;
+
     // Accounts: the SMS and picture codes of each number (not seeded).
     struct SmsState {
         std::string code;
@@ -669,6 +675,7 @@ Json DemoWorld::profile(const std::string& userId, const Endpoints& endpoints) c
             { "alternativeProfiles", Json::array() }, { "settings", settings } };
     });
     addMemberships(answer, userId);
+    addProfileFields(answer, userId);
     return answer;
 }
 
@@ -1193,4 +1200,66 @@ std::size_t DemoWorld::messageCount() const
             n += c.messages.size();
         return n;
     });
+}
+
+// --- The Me page ---
+
+bool DemoWorld::updateProfileFields(const std::string& userId, const Json& change)
+{
+    if (!change.is_object())
+        return false;
+    static constexpr const char* kEdited[] = { "mobile", "phone", "qq", "introduction", "birthday" };
+    static constexpr const char* kNotEmpty[] = { "mobile", "qq" };
+    for (const char* key : kNotEmpty)
+        if (change.contains(key) && textOf(change, key).empty())
+            return false;
+    for (const char* key : kEdited)
+        if (change.contains(key) && !change[key].is_string())
+            return false;
+    return state_->withLock([&](State& s) {
+        if (!s.user(userId))
+            return false;
+        Json& fields = s.profileFields[userId];
+        if (!fields.is_object())
+            fields = Json::object();
+        for (const char* key : kEdited)
+            if (change.contains(key))
+                fields[key] = change[key];
+        return true;
+    });
+}
+
+void DemoWorld::addProfileFields(Json& profile, const std::string& userId) const
+{
+    if (profile.empty())
+        return;
+    state_->withLock([&](const State& s) {
+        const auto it = s.profileFields.find(userId);
+        if (it != s.profileFields.end())
+            profile.update(it->second);
+    });
+}
+
+void DemoWorld::setNotifyConfig(const std::string& userId, const Json& config)
+{
+    state_->withLock([&](State& s) { s.notifyConfigs[userId] = config; });
+}
+
+void DemoWorld::addNotifyConfig(Json& deviceReply, const std::string& userId) const
+{
+    state_->withLock([&](const State& s) {
+        const auto it = s.notifyConfigs.find(userId);
+        if (it != s.notifyConfigs.end())
+            deviceReply["notifyConfig"] = it->second;
+    });
+}
+
+void DemoWorld::addFeedback(const std::string& content)
+{
+    state_->withLock([&](State& s) { s.feedback.push_back(content); });
+}
+
+std::vector<std::string> DemoWorld::feedback() const
+{
+    return state_->withLock([](const State& s) { return s.feedback; });
 }

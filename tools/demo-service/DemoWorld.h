@@ -148,6 +148,20 @@ public:
     std::string storeFile(std::string bytes);
     std::optional<std::string> fileBytes(const std::string& fileId) const;
 
+    // --- The Me page ---
+    // PUT "profile" of the fields edited on the profile screen ("mobile",
+    // "phone", "qq", "introduction", "birthday", all texts; "mobile" and
+    // "qq" not empty): false and no change when one is wrong, true (and no
+    // change) for a change without them.
+    bool updateProfileFields(const std::string& userId, const Json& change);
+    // POST "config/notify": the settings, handed back by later device
+    // registrations of the user in place of the defaults.
+    void setNotifyConfig(const std::string& userId, const Json& config);
+    void addNotifyConfig(Json& deviceReply, const std::string& userId) const;
+    // POST "feedback".
+    void addFeedback(const std::string& content);
+    std::vector<std::string> feedback() const;
+
     // --- Inspection ---
     std::vector<std::string> userIds() const;
     std::size_t messageCount() const;
@@ -160,6 +174,8 @@ private:
     // The organisation, member count, join state, avatar and other profiles
     // of the user, on a profile answer.
     void addMemberships(Json& profile, const std::string& userId) const;
+    // The fields the user edited, over a profile answer.
+    void addProfileFields(Json& profile, const std::string& userId) const;
 
     std::unique_ptr<platform::Guarded<State>> state_;
 };
