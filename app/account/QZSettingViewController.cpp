@@ -56,13 +56,13 @@ std::shared_ptr<platform::Responder> buildInterface(platform::Responder* owner)
 
     QZSettingViewController::Cells cells;
     cells.checkVersionCell = settingCell("检查新版本", "QZSettingViewController.checkVersion");
-    auto versionLabel = std::make_shared<platform::Label>(platform::Rect(bounds.width() - 200, 12, 170, 20));
+    auto versionLabel = std::make_shared<platform::Label>(platform::Rect(bounds.width() - 215, 12, 170, 20));
     versionLabel->setTextAlignment(platform::TextAlignment::Right);
     versionLabel->setTextColor(platform::Color::rgb(150, 150, 150));
     versionLabel->setAccessibilityIdentifier("QZSettingViewController.version");
     cells.checkVersionCell->contentView()->addSubview(versionLabel);
     cells.updateCell = settingCell("账号与安全", "QZSettingViewController.account");
-    cells.msgNotifyCell = settingCell("新消息通知", "QZSettingViewController.notify");
+    cells.msgNotifyCell = settingCell("消息通知", "QZSettingViewController.notify");
     cells.toAppstoreCell = settingCell("去评分", "QZSettingViewController.store");
     cells.aboutCell = settingCell("关于", "QZSettingViewController.about");
     cells.clearCell = settingCell("清除缓存", "QZSettingViewController.clear");
