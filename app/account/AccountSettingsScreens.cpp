@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "account/QRBAboutViewController.h"
+#include "account/QZLoginAccountAndPasswordViewController.h"
 #include "account/QZSettingViewController.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 
@@ -15,5 +16,9 @@ void registerAccountSettingsScreens()
     ScreenFactoryRegistry::registerFactory<std::monostate>("QRBAboutViewController",
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
             return std::make_shared<QRBAboutViewController>();
+        });
+    ScreenFactoryRegistry::registerFactory<std::monostate>("QZLoginAccountAndPasswordViewController",
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
+            return std::make_shared<QZLoginAccountAndPasswordViewController>();
         });
 }
