@@ -200,3 +200,15 @@ TEST_F(DemoAccountsTest, TheSignUpPagesAreServedWithoutASession)
         EXPECT_NE(response->body.find(c.holds), std::string::npos) << c.page;
     }
 }
+
+TEST_F(DemoAccountsTest, TheCurrentPasswordIsCheckedAgainBeforeAChange)
+{
+    const auto signedIn = login(demotest::kDemoLogin, demotest::kDemoPassword);
+    ASSERT_FALSE(signedIn.message) << *signedIn.message;
+    const std::string token = signedIn.data.value("access_token", "");
+    const auto wrong = call("user/passwordauth", ApiRequestMethod::POST, { { "password", "not-it" } }, token);
+    EXPECT_TRUE(wrong.message);
+    const auto right = call("user/passwordauth", ApiRequestMethod::POST, { { "password", demotest::kDemoPassword } }, token);
+    EXPECT_FALSE(right.message);
+    EXPECT_EQ(right.data, Json({ { "result", "1" } }));
+}
