@@ -4,6 +4,7 @@
 
 #include "AppLifecycleHooks.h"
 #include "ShellScreens.h"
+#include "account/AccountSettingsScreens.h"
 #include "account/FirstRunSplashVC.h"
 #include "account/MeScreens.h"
 #include "account/QZLoginViewController.h"
@@ -28,6 +29,7 @@ bool isLoginScreen(const platform::ViewController& screen)
 
 void registerAccountScreens()
 {
+    registerAccountSettingsScreens();
     ScreenFactoryRegistry::registerFactory<std::monostate>(kFirstRunSplashVC,
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
             return std::make_shared<FirstRunSplashVC>();

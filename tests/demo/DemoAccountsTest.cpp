@@ -240,3 +240,15 @@ TEST_F(DemoAccountsTest, TheMePagesEditsAreKeptAndAnsweredBack)
     EXPECT_EQ(world->feedback(), std::vector<std::string> { "希望支持夜间模式" });
     EXPECT_NE(console.str().find("feedback from"), std::string::npos);
 }
+
+TEST_F(DemoAccountsTest, TheCurrentPasswordIsCheckedAgainBeforeAChange)
+{
+    const auto signedIn = login(demotest::kDemoLogin, demotest::kDemoPassword);
+    ASSERT_FALSE(signedIn.message) << *signedIn.message;
+    const std::string token = signedIn.data.value("access_token", "");
+    const auto wrong = call("user/passwordauth", ApiRequestMethod::POST, { { "password", "not-it" } }, token);
+    EXPECT_TRUE(wrong.message);
+    const auto right = call("user/passwordauth", ApiRequestMethod::POST, { { "password", demotest::kDemoPassword } }, token);
+    EXPECT_FALSE(right.message);
+    EXPECT_EQ(right.data, Json({ { "result", "1" } }));
+}

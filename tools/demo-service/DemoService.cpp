@@ -335,6 +335,14 @@ DemoService::DemoService(DemoWorld& world, Options options)
         return ok(Json::object());
     });
 
+    // Account and security: the current password checked again before a
+    // change (the answer says only whether it is right).
+    add("POST", "user/passwordauth", [this](const DemoCall& c) {
+        if (!world_.checkPassword(c.userId, textAt(c.body, "password")))
+            return refused("10087", "密码不正确");
+        return ok(Json { { "result", "1" } });
+    });
+
     service_ = std::make_unique<testsupport::FakeRestService>();
     service_->keepRequests(false);
     service_->on("*", "/*", [this](const FakeRestRequest& request) { return handle(request); });

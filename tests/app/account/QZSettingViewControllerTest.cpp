@@ -1,0 +1,120 @@
+#include "account/QZSettingViewController.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "account/FirstRunSplashVC.h"
+#include "account/QRBAboutViewController.h"
+#include "app/account/SignInFixture.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableViewCell.h"
+#include "store/LocalCache.h"
+#include "store/SqlDatabase.h"
+
+namespace {
+
+namespace settingsfs = std::filesystem;
+
+// A signed-in user with the settings presented in a stack of their own, as
+// the Me page opens them.
+class QZSettingViewControllerTest : public signintest::SignInTest {
+protected:
+    std::shared_ptr<QZSettingViewController> openSettings()
+    {
+        storeUser("1001", "2001", "tok-1001");
+        launch();
+        EXPECT_TRUE(signedIn());
+        driver = std::make_unique<platform::testing::ScreenDriver>(delegate->window());
+        driver->settle();
+        auto settings = std::make_shared<QZSettingViewController>();
+        presentOnTopAnimated(settings, false);
+        driver->settle();
+        return settings;
+    }
+    static void write(const std::string& path, const std::string& bytes)
+    {
+        settingsfs::create_directories(settingsfs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+} // namespace
+
+TEST_F(QZSettingViewControllerTest, ListsTheRowsOfTheInHouseEditionForASignedInUser)
+{
+    auto settings = openSettings();
+    EXPECT_EQ(settings->title(), "设置");
+    EXPECT_EQ(settings->versionLabel()->text(), "当前版本：V1.0.0");
+    const auto& o = settings->outlets();
+    using Section = std::vector<std::shared_ptr<platform::TableViewCell>>;
+    EXPECT_EQ(settings->cells(), (std::vector<Section> { { o.checkVersionCell, o.updateCell, o.msgNotifyCell },
+                                     { o.aboutCell }, { o.clearCell }, { o.logoutCell1 } }));
+    ASSERT_TRUE(driver->tap("QZSettingViewController.about"));
+    driver->settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<QRBAboutViewController>(driver->topController()));
+}
+
+TEST_F(QZSettingViewControllerTest, ClearingRemovesOnlyTheSignedInUsersCaches)
+{
+    auto settings = openSettings();
+    auto& store = LocalCache::instance();
+    store.storeValueForKey("42", "contactVersion");
+    store.inDatabase(LocalCache::Database::Common, [](SqlDatabase& db) {
+        db.execute("INSERT INTO mylist (workid,api,content) VALUES ('w','posts','[]')");
+    });
+    const auto cached = platform::Sandbox::caches() + "/fileCache/report.pdf";
+    write(cached, "downloaded");
+    // Another user's and another organisation's databases on the same device.
+    const auto folder = LocalCache::localCacheDirectory() + "/";
+    const auto mine = store.getCommonDBPath();
+    const auto mineName = settingsfs::path(mine).filename().string();
+    std::vector<std::string> others;
+    for (const auto& [from, to] : { std::pair { "_1001_2001_", "_1002_2001_" }, std::pair { "_1001_2001_", "_1001_2002_" } }) {
+        auto name = mineName;
+        name.replace(name.find(from), std::string(from).size(), to);
+        others.push_back(folder + name);
+        write(others.back(), "other account " + name);
+    }
+
+    // "取消" changes nothing.
+    ASSERT_TRUE(driver->tap("QZSettingViewController.clear"));
+    EXPECT_EQ(alertText(), std::string(QZSettingViewController::kClearTitle) + "|" + QZSettingViewController::kClearQuestion);
+    ASSERT_TRUE(driver->answerAlert("取消"));
+    driver->settle();
+    EXPECT_TRUE(settingsfs::exists(cached));
+    EXPECT_EQ(store.getValueForKey("contactVersion"), "42");
+
+    ASSERT_TRUE(driver->tap("QZSettingViewController.clear"));
+    ASSERT_TRUE(driver->answerAlert("删除"));
+    driver->settle();
+    EXPECT_TRUE(driver->isShown("删除完毕"));
+    EXPECT_FALSE(settingsfs::exists(cached));
+    EXPECT_EQ(store.getValueForKey("contactVersion"), "0");
+    store.inDatabase(LocalCache::Database::Common, [](SqlDatabase& db) { EXPECT_EQ(db.queryInt64("select count(*) from mylist"), 0); });
+    EXPECT_TRUE(settingsfs::exists(mine));
+    for (const auto& other : others)
+        EXPECT_EQ(read(other), "other account " + settingsfs::path(other).filename().string()) << other;
+    driver->wait(1.5);
+    EXPECT_FALSE(driver->isShown("删除完毕"));
+}
+
+TEST_F(QZSettingViewControllerTest, LogoutClosesTheSettingsAndSignsOutWithoutAsking)
+{
+    auto settings = openSettings();
+    const auto before = requestsTo("/api/profile/logout");
+    ASSERT_TRUE(driver->tap("QZSettingViewController.logout1"));
+    EXPECT_FALSE(driver->visibleAlert()) << "no confirmation";
+    ASSERT_TRUE(testsupport::runUntil([&] { return std::dynamic_pointer_cast<FirstRunSplashVC>(root()) != nullptr; }));
+    EXPECT_FALSE(QZUser::isLogin());
+    EXPECT_TRUE(waitForRequests("/api/profile/logout", before + 1));
+    EXPECT_FALSE(settings->navigationController() && settings->navigationController()->presentingViewController());
+}
