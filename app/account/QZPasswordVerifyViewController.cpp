@@ -1,4 +1,5 @@
 #include "account/QZPasswordVerifyViewController.h"
+#include "SDK/customViews/textLimits/QRBTextFieldWithSeparator.h"
 
 #include <nlohmann/json.hpp>
 

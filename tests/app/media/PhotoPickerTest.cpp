@@ -7,6 +7,7 @@
 #include "media/picker/PVVideoIndicatorView.h"
 
 #include "SDK/customViews/AlertBox.h"
+#include "media/viewer/VWImage.h"
 #include "media/viewer/VWImageSource.h"
 #include "media/viewer/VWImageViewerViewController.h"
 #include "platform/devices/AssetsLibrary.h"
