@@ -4,6 +4,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PickerView.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Switch.h"
 
 #include <filesystem>
@@ -30,6 +31,8 @@ protected:
     void open() { push(screen); }
     void flip(const std::shared_ptr<platform::Switch>& control)
     {
+        // A save's progress indicator takes the taps until its reply is in.
+        ASSERT_TRUE(testsupport::runUntil([&] { return !driver.find<platform::ProgressHUD>(); }));
         ASSERT_TRUE(driver.tap(std::static_pointer_cast<platform::View>(control)));
         driver.settle();
     }
@@ -133,6 +136,8 @@ TEST_F(QZMsgNotifySettingVCTest, DoNotDisturbTimesAreSavedAsPicked)
     ASSERT_TRUE(waitForRequests("POST", "/api/config/notify", 1));
     EXPECT_EQ(sentBodies()[0].value("disturb", Json()), 1);
     ASSERT_EQ(screen->tableView->numberOfRows(3), 3);
+    // The save's progress indicator takes the taps until the reply is in.
+    ASSERT_TRUE(testsupport::runUntil([&] { return stored().is_object() && stored().value("disturb", Json()) == 1; }));
 
     // The end row opens, then the start row opens and closes it.
     ASSERT_TRUE(driver.tap("结束时间"));
