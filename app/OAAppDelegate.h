@@ -40,6 +40,11 @@ class OAAppDelegate : public MosquittoClientDeligate,
                       public platform::ApplicationDelegate,
                       public std::enable_shared_from_this<OAAppDelegate> {
 public:
+    // Where the device registration keeps the server's device id and the push
+    // token (user defaults); launch, sessions and registration share them.
+    static constexpr const char* kDeviceIdKey = "deviceId";
+    static constexpr const char* kDeviceTokenKey = "DeviceToken";
+
     // The application's state when a remote notification arrives.
     enum class ApplicationState { Active, Inactive, Background };
 

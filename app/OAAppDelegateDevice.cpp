@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char* kDeviceRegDeviceIdKey = "deviceId";
-constexpr const char* kDeviceRegTokenKey = "DeviceToken";
 constexpr const char* kMsgNotifySettingsKey = "kMsgNotifySettings";
 constexpr const char* kCrmSyncTypeSwitchKey = "kCrmSyncTypeSwitch";
 constexpr int kPostsTab = 2;
@@ -63,8 +61,8 @@ Json OAAppDelegate::deviceRequestParams()
     auto& device = platform::Device::current();
     Json params = { { "appName", "morvaneOA" }, { "systemName", "ios" },
         { "channel", skin.isAppStoreVersion() ? "appstore" : "default" } };
-    putIfPresent(params, "devToken", defaults.stringForKey(kDeviceRegTokenKey).value_or(""));
-    std::string deviceId = defaults.stringForKey(kDeviceRegDeviceIdKey).value_or("");
+    putIfPresent(params, "devToken", defaults.stringForKey(kDeviceTokenKey).value_or(""));
+    std::string deviceId = defaults.stringForKey(kDeviceIdKey).value_or("");
     params["deviceId"] = deviceId.empty() ? getDeviceUUID() : deviceId;
     putIfPresent(params, "appVersion", deviceInfoText("CFBundleShortVersionString"));
     putIfPresent(params, "bundleDateVersion", deviceInfoText("CFBundleVersion"));
@@ -84,7 +82,7 @@ void OAAppDelegate::sendDeviceRequest(bool ifCheckUpdateByCustom)
             auto& defaults = platform::UserDefaults::standard();
             const Json device = jsonDictionaryAtPath(data, "device");
             if (device.contains("id") && !device["id"].is_null()) {
-                defaults.setString(jsonStringAtPath(device, "id"), kDeviceRegDeviceIdKey);
+                defaults.setString(jsonStringAtPath(device, "id"), kDeviceIdKey);
                 defaults.synchronize();
             }
             if (data.contains("crmSyncType") && data["crmSyncType"].is_string())

@@ -42,8 +42,6 @@ namespace {
 
 constexpr const char* kLaunchAppIdKey = "AppId";
 constexpr const char* kLaunchAppVersionKey = "AppVersion";
-constexpr const char* kLaunchDeviceIdKey = "deviceId";
-constexpr const char* kLaunchDeviceTokenKey = "DeviceToken";
 constexpr const char* kAppWillEnterForground = "kAppWillEnterForground";
 constexpr const char* kWorkConsoleLoseState = "workconsoleappsviewlosestate";
 constexpr std::size_t kDeviceTokenDigits = 64;
@@ -225,7 +223,7 @@ bool OAAppDelegate::isReachable() const
 std::string OAAppDelegate::buildUserAgent()
 {
     auto& defaults = platform::UserDefaults::standard();
-    std::string deviceId = defaults.stringForKey(kLaunchDeviceIdKey).value_or("");
+    std::string deviceId = defaults.stringForKey(kDeviceIdKey).value_or("");
     if (deviceId.empty())
         deviceId = getDeviceUUID();
     auto& device = platform::Device::current();
@@ -286,7 +284,7 @@ void OAAppDelegate::applicationDidRegisterForRemoteNotifications(const std::stri
         || !std::all_of(token.begin(), token.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
         return;
     auto& defaults = platform::UserDefaults::standard();
-    defaults.setString(token, kLaunchDeviceTokenKey);
+    defaults.setString(token, kDeviceTokenKey);
     defaults.synchronize();
 }
 

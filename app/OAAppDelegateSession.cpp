@@ -32,8 +32,6 @@ constexpr const char* kCrashGuardFile = "crash_guard_marker";
 constexpr const char* kCrashGuardText = "some random stuff";
 constexpr const char* kCrashDataFile = "_crash.data";
 constexpr const char* kCrashContentType = "audio/mpeg3";
-constexpr const char* kSessionDeviceTokenKey = "DeviceToken";
-constexpr const char* kSessionDeviceIdKey = "deviceId";
 constexpr const char* kAuthorizationKey = "Authorization";
 
 std::string sessionInfoText(const char* key)
@@ -166,7 +164,7 @@ void OAAppDelegate::logout()
         return;
     self->logoutPending_ = true;
     Json params = Json::object();
-    const std::string token = platform::UserDefaults::standard().stringForKey(kSessionDeviceTokenKey).value_or("");
+    const std::string token = platform::UserDefaults::standard().stringForKey(kDeviceTokenKey).value_or("");
     if (!token.empty())
         params["devicetoken"] = token;
     showGlobalLoading();
@@ -191,7 +189,7 @@ void OAAppDelegate::localLogout()
     LocalCache::instance().closeDB();
     QZUser::logout();
     auto& defaults = platform::UserDefaults::standard();
-    defaults.setString("", kSessionDeviceIdKey);
+    defaults.setString("", kDeviceIdKey);
     defaults.synchronize();
     refresh();
     if (hooks.calendarReset)
