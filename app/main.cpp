@@ -11,6 +11,7 @@
 // the app ends with its input.
 #include "LaunchOptions.h"
 #include "OAAppDelegate.h"
+#include "chat/ChatScreens.h"
 #include "contacts/ContactsScreens.h"
 #include "account/AccountScreens.h"
 #include "account/AccountSetupScreens.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
     if (options->server)
         applyServerUrl(*options->server);
 
+    registerChatScreens();
     registerContactsScreens();
     registerAccountScreens();
     registerAccountSetupScreens();
