@@ -249,7 +249,16 @@ void QZChatRoom::loadView()
             return;
         const auto b = room->view()->bounds();
         room->inputPannel_->setFrame({ 0, b.size.height - kChatInputHeight, b.size.width, kChatInputHeight });
-        room->tableView_->setFrame({ 0, 0, b.size.width, b.size.height - kChatInputHeight });
+        // A list shown at its end stays there when the bars take their room.
+        const platform::Rect listFrame { 0, 0, b.size.width, b.size.height - kChatInputHeight };
+        const bool resized = room->tableView_->frame().size != listFrame.size;
+        const bool atEnd = resized && isScrolledToBottom(*room->tableView_);
+        room->tableView_->setFrame(listFrame);
+        if (atEnd && !room->allMsg_.empty()) {
+            room->tableView_->layoutIfNeeded();
+            room->tableView_->scrollToRow({ 0, static_cast<int>(room->allMsg_.size()) - 1 },
+                platform::TableViewScrollPosition::Bottom, false);
+        }
         auto hint = room->hintView_->frame();
         room->hintView_->setFrame({ b.size.width - hint.size.width - 10, b.size.height - kChatInputHeight - hint.size.height - 10,
             hint.size.width, hint.size.height });

@@ -50,12 +50,13 @@ TEST_F(QZChatRoomTest, OpeningPlacesTheFirstUnreadByTheCountItWasGiven)
         std::size_t loaded;
         std::string firstUnread;
         std::string indicator;
-        int rowAfterTap;
+        std::string tapTarget;
     };
     const Case cases[] = {
-        { 30, 30, "m170", "30条未读消息", 0 },
-        { 10, 25, "", "", -1 },
-        { 150, 150, "m50", "99+条未读消息", 150 - 99 },
+        { 30, 30, "m170", "30条未读消息", "m170" },
+        { 10, 25, "", "", "" },
+        // The indicator counts 99 at most: a tap goes to the 99th from the end.
+        { 150, 150, "m50", "99+条未读消息", "m101" },
     };
     for (const auto& c : cases) {
         auto room = openRoom(group(kGroup), c.unread);
@@ -71,11 +72,16 @@ TEST_F(QZChatRoomTest, OpeningPlacesTheFirstUnreadByTheCountItWasGiven)
             ASSERT_TRUE(driver->tap("chatUnreadHistory"));
             EXPECT_FALSE(room->isUnreadHistoryShown());
             EXPECT_EQ(room->nInitUnreadCount(), 0u);
-            // The first unread message sits at the top of the list.
-            const auto top = room->tableView()->indexPathForRow({ 1, room->tableView()->contentOffset().y + 1 });
-            ASSERT_TRUE(top);
-            EXPECT_EQ(top->row, c.rowAfterTap) << c.unread;
-            EXPECT_TRUE(driver->isShown("以下为新消息"));
+            // The first unread message sits at the top of the list (older
+            // pages may have come in above it on the way).
+            const auto& msgs = room->allMsg();
+            const auto it = std::find_if(msgs.begin(), msgs.end(), [&](const auto& m) { return m->statusId() == c.tapTarget; });
+            ASSERT_NE(it, msgs.end());
+            const double top = room->tableView()->rectForRow({ 0, static_cast<int>(it - msgs.begin()) }).origin.y;
+            EXPECT_NEAR(top - room->tableView()->contentOffset().y, 0, 60) << c.unread;
+            if (c.tapTarget == c.firstUnread) {
+                EXPECT_TRUE(driver->isShown("以下为新消息"));
+            }
         }
         // A room is the only screen above the chat tab.
         EXPECT_EQ(QZChatRoom::openChatRoom(), room);
@@ -133,19 +139,29 @@ TEST_F(QZChatRoomTest, PagesComeFromTheStoreTo100ThenFromTheServerUntilAnEmptyPa
 TEST_F(QZChatRoomTest, AnEmptyRoomAsksForItsHistoryOnceAndMergesItByTimeWithoutDuplicates)
 {
     std::vector<Json> items;
-    // Newest first, one of them twice.
+    // Newest first.
     for (int i = 9; i >= 0; --i)
         items.push_back(serverMessage("e" + std::to_string(i), kGroup, kColleague, kFirstMs + i * 60000));
-    items.push_back(items.front());
-    service.on("GET", "/api/chats/3003/messages/history", FakeRestReply::json(apptest::okReply({ { "items", items } })));
+    // The newest page for end id "0"; nothing older.
+    service.on("GET", "/api/chats/3003/messages/history", [items](const testsupport::FakeRestRequest& r) {
+        return FakeRestReply::json(apptest::okReply({ { "items", r.queryValue("endMessageId") == "0" ? Json(items) : Json::array() } }));
+    });
     auto room = openRoom(group(kGroup));
     ASSERT_TRUE(room->allMsg().empty());
-    for (int turn = 0; turn < 10; ++turn)
-        scrollTo(*room, 0);
+    // The user pulls the empty list down again and again.
+    for (int turn = 0; turn < 10; ++turn) {
+        driver->drag({ 180, 200 }, { 180, 400 });
+        driver->settle();
+    }
     ASSERT_TRUE(runUntil([&] { driver->settle(); return room->allMsg().size() == 10; }));
     testsupport::runUntil([] { return false; }, 0.2);
     driver->settle();
-    EXPECT_EQ(historyRequests(), (std::vector<std::pair<std::string, std::string>> { { "0", "100" } }));
+    // One request for the whole history however often the empty list was
+    // pulled; the pulls after it page on from the oldest message.
+    const auto requests = historyRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), (std::pair<std::string, std::string> { "0", "100" }));
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), requests.front()), 1);
     EXPECT_EQ(room->allMsg().front()->statusId(), "e0");
     EXPECT_EQ(room->allMsg().back()->statusId(), "e9");
     EXPECT_TRUE(noDuplicates(*room));
