@@ -1,6 +1,7 @@
 #include "baseViewController/QZGetTextViewController.h"
 
 #include "SDK/categories/StringAdditions.h"
+#include "SDK/NetClient/screen/DeviceUtility.h"
 #include "SDK/customViews/AlertBox.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -233,7 +234,15 @@ void QZGetTextViewController::keyboardWillHide(const platform::Notification& not
 void QZGetTextViewController::getKeyboardHeight(const platform::Notification& notice)
 {
     const platform::Rect end = platform::Keyboard::endFrame(notice);
-    keyboardHeight_ = static_cast<float>(end.size.height);
+    // A tablet turned on its side reports its keyboard across the frame's
+    // other side; a frame of neither full height nor full width keeps the
+    // height found before.
+    if (!isPadDevice())
+        keyboardHeight_ = static_cast<float>(end.size.height);
+    else if (end.size.height == 1024)
+        keyboardHeight_ = static_cast<float>(end.size.width);
+    else if (end.size.width == 768)
+        keyboardHeight_ = static_cast<float>(end.size.height);
 }
 
 void QZGetTextViewController::moveTextView(bool up)

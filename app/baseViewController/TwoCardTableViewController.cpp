@@ -4,6 +4,7 @@
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/customViews/LayoutAids/LoadMoreCell.h"
+#include "SDK/customViews/LayoutAids/QRBImageFrame.h"
 #include "SDK/customViews/LayoutAids/QZThinLine.h"
 #include "SDK/customViews/QRBLowVersionView.h"
 #include "baseViewController/NavigationAddition.h"
@@ -11,8 +12,10 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableViewCell.h"
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <charconv>
 #include <tuple>
+#include <utility>
 
 using platform::IndexPath;
 using platform::Rect;
@@ -31,6 +35,7 @@ using platform::TableView;
 namespace {
 
 constexpr double kTwoCardHeaderHeight = 44;
+constexpr double kFilterFadeSeconds = 0.25;
 
 // A status text read as an integer the way the server's codes are compared:
 // leading digits, nothing when there are none.
@@ -231,8 +236,11 @@ void TwoCardTableViewController::prepareTopCenterDropList()
         dropDownButton_ = std::make_shared<platform::Button>(Rect(0, 0, 180, 44));
         dropDownLabel_ = std::make_shared<platform::Label>();
         dropDownLabel_->setTextAlignment(platform::TextAlignment::Center);
-        dropDownLabel_->setFrame(Rect(0, 0, 180, 44));
+        // The title sits on the app's blue bar.
+        dropDownLabel_->setTextColor(platform::Color::whiteColor());
         dropDownButton_->addSubview(dropDownLabel_);
+        dropDownIndicator_ = std::make_shared<platform::ImageView>(bundleImage("nav_title_drop_down_white"));
+        dropDownButton_->addSubview(dropDownIndicator_);
         std::weak_ptr<TwoCardTableViewController> weakSelf =
             std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
         dropDownButton_->addTarget(platform::ControlEvent::TouchUpInside, [weakSelf](platform::Control&) {
@@ -242,34 +250,92 @@ void TwoCardTableViewController::prepareTopCenterDropList()
     }
     dropDownLabel_->setText(isHistory_ && activityName == "全部" ? "已完成" : activityName);
     dropDownLabel_->setFont(platform::Font::boldSystemFont(17));
+    layoutDropDown();
     navigationItem().setTitleView(dropDownButton_);
+}
+
+void TwoCardTableViewController::layoutDropDown()
+{
+    // The name centred in the title, the indicator just right of it.
+    const Rect bounds = dropDownButton_->bounds();
+    const double indicator = 12;
+    const double textWidth = std::min(bounds.width() - 2 * (indicator + 4),
+                                      dropDownLabel_->sizeThatFits({ bounds.width(), bounds.height() }).width);
+    dropDownLabel_->setFrame(Rect((bounds.width() - textWidth) / 2, 0, textWidth, bounds.height()));
+    dropDownIndicator_->setFrame(Rect(dropDownLabel_->frame().maxX() + 4, (bounds.height() - indicator) / 2, indicator,
+                                      indicator));
 }
 
 void TwoCardTableViewController::showActionSheet()
 {
-    auto sheet = platform::AlertController::create("", "", platform::AlertControllerStyle::ActionSheet);
+    dismissActionsheet();
+    platform::Window* window = view()->window();
+    if (!window || activityNames.empty())
+        return;
+    constexpr double kRowHeight = 44, kWidth = 140;
+    auto cover = std::make_shared<platform::View>(window->bounds());
+    cover->setBackgroundColor(platform::Color::clear());
+    cover->setAccessibilityIdentifier("TwoCardTableViewController.filter");
+    // Under the title, where the finger lifted.
+    Rect title = dropDownButton_ ? dropDownButton_->convertRect(dropDownButton_->bounds(), window)
+                                 : Rect(window->bounds().width() / 2, 20, 0, 44);
+    auto panel = std::make_shared<platform::View>(Rect(title.midX() - kWidth / 2, title.maxY() + 4, kWidth,
+                                                       kRowHeight * double(activityNames.size())));
+    panel->setBackgroundColor(platform::Color::rgb(40, 62, 84).withAlpha(0.9));
+    panel->setCornerRadius(5);
+    panel->setClipsToBounds(true);
     std::weak_ptr<TwoCardTableViewController> weakSelf =
         std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
-    for (const auto& name : activityNames)
-        sheet->addAction(platform::AlertAction::create(name, platform::AlertActionStyle::Default,
-            [weakSelf, name](platform::AlertAction&) {
-                if (auto self = weakSelf.lock())
-                    self->onTapButton(name);
-            }));
-    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
-    presentViewController(sheet, true);
+    for (std::size_t i = 0; i < activityNames.size(); ++i) {
+        auto button = std::make_shared<platform::Button>(Rect(0, kRowHeight * double(i), kWidth, kRowHeight));
+        qrb::setImageWithTitle(*button, nullptr, activityNames[i]);
+        button->setTitleColor(platform::Color::whiteColor());
+        const std::string name = activityNames[i];
+        button->addTarget(platform::ControlEvent::TouchUpInside, [weakSelf, name](platform::Control&) {
+            if (auto self = weakSelf.lock())
+                self->onTapButton(name);
+        });
+        panel->addSubview(button);
+    }
+    std::weak_ptr<platform::View> weakPanel = panel;
+    cover->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>(
+        [weakSelf, weakPanel](platform::GestureRecognizer& tap) {
+            auto self = weakSelf.lock();
+            auto panel = weakPanel.lock();
+            // Taps on the panel belong to its names.
+            if (!self || (panel && panel->pointInside(tap.locationInView(panel.get()))))
+                return;
+            self->dismissActionsheet();
+        }));
+    cover->addSubview(panel);
+    window->addSubview(cover);
+    cover->setAlpha(0);
+    platform::View::animate(kFilterFadeSeconds, [cover] { cover->setAlpha(1); });
+    actionSheet_ = cover;
+}
+
+void TwoCardTableViewController::dismissActionsheet()
+{
+    auto cover = std::exchange(actionSheet_, nullptr);
+    if (!cover)
+        return;
+    platform::View::animate(kFilterFadeSeconds, [cover] { cover->setAlpha(0); },
+                            [cover](bool) { cover->removeFromSuperview(); });
 }
 
 void TwoCardTableViewController::onTapButton(const std::string& title)
 {
+    dismissActionsheet();
     const auto it = std::find(activityNames.begin(), activityNames.end(), title);
     if (it == activityNames.end())
         return;
     const std::size_t index = std::size_t(it - activityNames.begin());
     activityName = title;
     activityType = index < activityTypes.size() ? activityTypes[index] : std::string();
-    if (dropDownLabel_)
+    if (dropDownLabel_) {
         dropDownLabel_->setText(title);
+        layoutDropDown();
+    }
     for (auto& tab : tabs_)
         tab.items.clear();
     reloadTab(0);

@@ -11,6 +11,7 @@
 
 namespace platform {
 class Button;
+class ImageView;
 class Label;
 }
 class LoadMoreCell;
@@ -105,8 +106,12 @@ public:
     // A subclass fills the names and types (parallel lists), picks the
     // current ones, then calls this to put the drop-down in the title.
     void prepareTopCenterDropList();
-    // Offers the names to choose from.
+    // Offers the names to choose from in a dark popover under the title; a
+    // tap outside it closes it.
     void showActionSheet();
+    // Closes the popover, fading, and forgets it.
+    void dismissActionsheet();
+    const std::shared_ptr<platform::View>& actionSheet() const { return actionSheet_; }
     // The first name equal to the title chooses name and type; both lists
     // start again empty and the shown one reloads. An unknown title does
     // nothing.
@@ -154,6 +159,7 @@ private:
     std::optional<std::string> cacheParam(int tab) const;
     std::shared_ptr<platform::TableView> tableOf(int tab) const { return tab == 1 ? secondTableView() : firstTableView(); }
     void reloadTab(int tab);
+    void layoutDropDown();
     void finishLoading(int tab);
     void success(int tab);
     void dataSourceDidFinishLoadingNewData(int tab);
@@ -167,6 +173,9 @@ private:
     std::shared_ptr<QRBLowVersionView> lowVersionView_;
     std::shared_ptr<platform::Button> dropDownButton_;
     std::shared_ptr<platform::Label> dropDownLabel_;
+    std::shared_ptr<platform::ImageView> dropDownIndicator_;
+    // The popover's cover over the window: tapped outside the panel, it closes.
+    std::shared_ptr<platform::View> actionSheet_;
 
     std::weak_ptr<platform::TableView> firstTableView_;
     std::weak_ptr<platform::TableView> secondTableView_;

@@ -3,6 +3,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/TextSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -54,6 +55,54 @@ void Label::setPreferredMaxLayoutWidth(double width)
     textChanged();
 }
 
+void Label::setAdjustsFontSizeToFitWidth(bool on)
+{
+    adjustsFontSize_ = on;
+    setNeedsDisplay();
+}
+
+void Label::setMinimumScaleFactor(double factor)
+{
+    minimumScaleFactor_ = std::clamp(std::isfinite(factor) ? factor : 0.0, 0.0, 1.0);
+    setNeedsDisplay();
+}
+
+Font Label::drawnFont() const
+{
+    const Rect b = bounds();
+    if (!adjustsFontSize_ || attributed_ || text_.empty() || b.width() <= 0)
+        return font_;
+    // The text fits when one line is no wider than the bounds, or when
+    // several wrap within the allowed lines and the bounds' height. A text
+    // with more characters than could show at a size is not laid out at all,
+    // so a huge text costs no more than a short one.
+    auto fits = [&](const Font& font) {
+        const int lines = numberOfLines_ > 0 ? numberOfLines_
+                                             : int(std::floor(b.height() / std::max(1.0, font.lineHeight()))) + 1;
+        if (uitext::visiblePrefix(text_, b.width(), lines, font.pointSize()).size() < text_.size())
+            return false;
+        if (numberOfLines_ == 1)
+            return measureText(text_, font, 0, 1, lineBreakMode_).width <= b.width();
+        const Size all = measureText(text_, font, b.width(), 0, LineBreakMode::WordWrap);
+        if (numberOfLines_ > 0
+            && all.height > measureText(text_, font, b.width(), numberOfLines_, LineBreakMode::WordWrap).height)
+            return false;
+        return all.height <= b.height();
+    };
+    if (fits(font_))
+        return font_;
+    // Halving down to a tenth of a point: a few measurements.
+    const double smallest = std::max(1.0, font_.pointSize() * minimumScaleFactor_);
+    if (!fits(font_.withSize(smallest)))
+        return font_.withSize(smallest);
+    double low = smallest, high = font_.pointSize();
+    while (high - low > 0.1) {
+        const double middle = (low + high) / 2;
+        (fits(font_.withSize(middle)) ? low : high) = middle;
+    }
+    return font_.withSize(std::floor(low * 10) / 10);
+}
+
 void Label::textChanged()
 {
     invalidateIntrinsicContentSize();
@@ -87,11 +136,12 @@ Rect Label::textRect() const
         s = sizeThatFits({ b.width(), 0 });
     } else if (!text_.empty()) {
         // Only what can show in the bounds decides where the text sits.
-        double lineHeight = std::max(1.0, font_.lineHeight());
+        const Font font = drawnFont();
+        double lineHeight = std::max(1.0, font.lineHeight());
         int fit = int(std::floor(b.height() / lineHeight)) + 1;
         int lines = numberOfLines_ > 0 ? std::min(numberOfLines_, fit) : fit;
-        std::string_view t = uitext::visiblePrefix(text_, b.width(), lines, font_.pointSize());
-        s = measureText(t, font_, numberOfLines_ == 1 ? 0 : b.width(), numberOfLines_, lineBreakMode_);
+        std::string_view t = uitext::visiblePrefix(text_, b.width(), lines, font.pointSize());
+        s = measureText(t, font, numberOfLines_ == 1 ? 0 : b.width(), numberOfLines_, lineBreakMode_);
         s.height = std::ceil(s.height);
     }
     double h = std::min(s.height, b.height());
@@ -109,15 +159,16 @@ void Label::drawContent(Canvas& canvas) const
         return;
     }
     // Lines below the bounds never show; do not lay them out.
-    double lineHeight = std::max(1.0, font_.lineHeight());
+    const Font font = drawnFont();
+    double lineHeight = std::max(1.0, font.lineHeight());
     int fit = int(std::floor(r.height() / lineHeight)) + 1;
-    std::string_view text = uitext::visiblePrefix(text_, r.width(), lines > 0 ? std::min(lines, fit) : fit, font_.pointSize());
+    std::string_view text = uitext::visiblePrefix(text_, r.width(), lines > 0 ? std::min(lines, fit) : fit, font.pointSize());
     Color color = highlighted_ ? highlightedTextColor_ : textColor_;
     if (!enabled_)
         color = color.withAlpha(color.a * 0.5);
     if (!textShadowColor_.isClear())
-        canvas.drawText(text, r.offsetBy(0, -1), font_, textShadowColor_, alignment_, lines, lineBreakMode_);
-    canvas.drawText(text, r, font_, color, alignment_, lines, lineBreakMode_);
+        canvas.drawText(text, r.offsetBy(0, -1), font, textShadowColor_, alignment_, lines, lineBreakMode_);
+    canvas.drawText(text, r, font, color, alignment_, lines, lineBreakMode_);
 }
 
 void Label::describe(std::string& line) const

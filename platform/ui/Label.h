@@ -39,8 +39,15 @@ public:
     void setEnabled(bool enabled) { enabled_ = enabled; }
     double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
     void setPreferredMaxLayoutWidth(double width);
+    // On: plain text that does not fit the bounds in its lines is drawn in
+    // the largest smaller size that fits, down to the minimum scale factor
+    // of the font (0: as small as it takes, one point at least).
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
-    void setAdjustsFontSizeToFitWidth(bool on) { adjustsFontSize_ = on; }
+    void setAdjustsFontSizeToFitWidth(bool on);
+    double minimumScaleFactor() const { return minimumScaleFactor_; }
+    void setMinimumScaleFactor(double factor);
+    // The font the text is drawn in: the label's own, or the shrunken one.
+    Font drawnFont() const;
     Color shadowColor() const { return textShadowColor_; }
     void setTextShadowColor(Color color) { textShadowColor_ = color; }
 
@@ -71,6 +78,7 @@ private:
     bool highlighted_ = false;
     bool enabled_ = true;
     bool adjustsFontSize_ = false;
+    double minimumScaleFactor_ = 0;
 };
 
 } // namespace platform

@@ -136,11 +136,29 @@ void TextView::touchesEnded(const std::vector<Touch>&)
         becomeFirstResponder();
 }
 
+void TextView::setLineSpacing(double points)
+{
+    lineSpacing_ = std::isfinite(points) ? std::max(0.0, points) : 0;
+    setNeedsLayout();
+}
+
+AttributedString TextView::spacedText() const
+{
+    TextAttributes attributes;
+    attributes.font = font_;
+    attributes.color = textColor_;
+    attributes.lineSpacing = lineSpacing_;
+    attributes.alignment = alignment_;
+    return AttributedString(text_, attributes);
+}
+
 Size TextView::sizeThatFits(Size size) const
 {
     double width = size.width > 0 ? size.width : bounds().width();
     double inner = std::max(1.0, width - inset_.left - inset_.right);
-    Size s = text_.empty() ? Size { 0, font_.lineHeight() } : measureText(text_, font_, inner, 0, LineBreakMode::WordWrap);
+    Size s = text_.empty()      ? Size { 0, font_.lineHeight() }
+        : lineSpacing_ > 0 ? measureAttributed(spacedText(), inner, 0, LineBreakMode::WordWrap)
+                           : measureText(text_, font_, inner, 0, LineBreakMode::WordWrap);
     return { width, std::ceil(s.height + inset_.top + inset_.bottom) };
 }
 
@@ -165,7 +183,12 @@ void TextView::drawContent(Canvas& canvas) const
     // Content scrolls with the bounds origin.
     canvas.save();
     canvas.translate(-b.x(), -b.y());
-    canvas.drawText(text_, Rect(inset_.left, inset_.top, inner, 0), font_, textColor_, alignment_, 0, LineBreakMode::WordWrap);
+    if (lineSpacing_ > 0)
+        canvas.drawAttributed(spacedText(), Rect(inset_.left, inset_.top, inner, 0), 0, LineBreakMode::WordWrap, {},
+                              alignment_);
+    else
+        canvas.drawText(text_, Rect(inset_.left, inset_.top, inner, 0), font_, textColor_, alignment_, 0,
+                        LineBreakMode::WordWrap);
     canvas.restore();
 }
 

@@ -39,6 +39,10 @@ public:
     void setTextColor(Color color) { textColor_ = color; }
     TextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    // Extra points between the lines of the text (the paragraph style's line
+    // spacing of an attributed text).
+    double lineSpacing() const { return lineSpacing_; }
+    void setLineSpacing(double points);
     bool isEditable() const { return editable_; }
     void setEditable(bool on);
     bool isSelectable() const { return selectable_; }
@@ -82,11 +86,13 @@ protected:
 private:
     bool replace(TextRange range, const std::string& with);
     void updateContentSize();
+    AttributedString spacedText() const;
 
     std::string text_;
     Font font_ = Font::systemFont(12);
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Natural;
+    double lineSpacing_ = 0;
     EdgeInsets inset_ { 8, 5, 8, 5 };
     ReturnKeyType returnKey_ = ReturnKeyType::Default;
     KeyboardType keyboardType_ = KeyboardType::Default;

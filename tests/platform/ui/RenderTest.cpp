@@ -142,3 +142,65 @@ TEST_F(Render, DumpShowsClassFrameTextAndStates)
     EXPECT_EQ(dump.find("secret"), std::string::npos) << "a password shows in clear";
     EXPECT_NE(dump.find("Label frame=(0 0; 10 10) hidden"), std::string::npos) << dump;
 }
+
+TEST_F(Render, ShrinkingLabelDrawsTheLargestSizeThatFitsItsLines)
+{
+    const std::string twenty = "一二三四五六七八九十一二三四五六七八九十";
+    struct Case {
+        const char* name;
+        std::string text;
+        Rect frame;
+        int lines;
+        bool adjusts;
+        double minimumScale;
+        bool shrinks;
+    };
+    const Case cases[] = {
+        { "fits already", "会议室预定", Rect(0, 0, 300, 30), 1, true, 0, false },
+        { "too wide, not asked to shrink", twenty, Rect(0, 0, 200, 30), 1, false, 0, false },
+        { "too wide for one line", twenty, Rect(0, 0, 200, 30), 1, true, 0, true },
+        { "too long for two lines", twenty + twenty + twenty, Rect(0, 0, 200, 50), 2, true, 0, true },
+        { "stops at its minimum scale", twenty + twenty, Rect(0, 0, 200, 30), 1, true, 0.9, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Label label(c.frame);
+        label.setNumberOfLines(c.lines);
+        label.setAdjustsFontSizeToFitWidth(c.adjusts);
+        label.setMinimumScaleFactor(c.minimumScale);
+        label.setText(c.text);
+        const double size = label.drawnFont().pointSize();
+        if (!c.shrinks) {
+            EXPECT_EQ(size, 17);
+            continue;
+        }
+        EXPECT_LT(size, 17);
+        if (c.minimumScale > 0) {
+            EXPECT_DOUBLE_EQ(size, 17 * c.minimumScale);
+            continue;
+        }
+        // The largest size that fits: a little larger no longer does.
+        auto wraps = [&](double points) {
+            return measureText(c.text, Font::systemFont(points), c.lines == 1 ? 0 : c.frame.width(), 0, LineBreakMode::WordWrap);
+        };
+        const double lineHeight = Font::systemFont(size).lineHeight();
+        if (c.lines == 1) {
+            EXPECT_LE(wraps(size).width, c.frame.width());
+            EXPECT_GT(wraps(size + 0.2).width, c.frame.width());
+        } else {
+            EXPECT_LE(wraps(size).height, std::min(c.frame.height(), c.lines * lineHeight + 1));
+            EXPECT_GT(wraps(size + 0.2).height, std::min(c.frame.height(), c.lines * Font::systemFont(size + 0.2).lineHeight()));
+        }
+    }
+
+    // A text far too long for any size is drawn at one point without being
+    // laid out whole.
+    auto huge = std::make_shared<Label>(Rect(0, 0, 300, 40));
+    huge->setAdjustsFontSizeToFitWidth(true);
+    huge->setText(std::string(1 << 20, 'x'));
+    EXPECT_EQ(huge->drawnFont().pointSize(), 1);
+    auto root = std::make_shared<ViewController>();
+    show(root);
+    root->view()->addSubview(huge);
+    ASSERT_TRUE(ViewRenderer::render(*window));
+}

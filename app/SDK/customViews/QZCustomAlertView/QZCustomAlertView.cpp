@@ -110,6 +110,7 @@ std::shared_ptr<QZCustomAlertView> QZCustomAlertView::initTextScrollWithTitle(co
     card->alertContentTextView_->setTextAlignment(platform::TextAlignment::Left);
     card->alertContentTextView_->setTextColor(platform::Color::white(0.471));
     card->alertContentTextView_->setFont(platform::Font::systemFont(14));
+    card->alertContentTextView_->setLineSpacing(5);
     card->alertContentTextView_->setText(contentText);
     card->addSubview(card->alertContentTextView_);
 

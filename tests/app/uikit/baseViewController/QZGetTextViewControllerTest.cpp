@@ -1,9 +1,13 @@
+#include "SDK/NetClient/screen/DeviceUtility.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "baseViewController/QZGetTextViewController.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
@@ -231,4 +235,37 @@ TEST_F(QZGetTextViewControllerTest, BackButtonCancels)
     EXPECT_TRUE(caller->events.empty());
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_FALSE(field()->isFirstResponder());
+}
+
+TEST_F(QZGetTextViewControllerTest, KeyboardShortensTheFieldByTheHeightItTakes)
+{
+    push();
+    auto keyboard = [](const char* name, platform::Rect end) {
+        platform::NotificationCenter::defaultCenter().post(name, nullptr,
+            Json { { platform::kKeyboardFrameEndUserInfoKey, platform::Keyboard::frameJson(end) } });
+    };
+    const double full = editor->view()->bounds().size.height - 10;
+    keyboard(platform::kKeyboardWillShowNotification, { 0, 400, 375, 267 });
+    EXPECT_EQ(field()->frame().origin.y, 14);
+    EXPECT_DOUBLE_EQ(field()->frame().size.height, full - 267);
+    keyboard(platform::kKeyboardWillHideNotification, { 0, 667, 375, 267 });
+    EXPECT_DOUBLE_EQ(field()->frame().size.height, full);
+
+    // A tablet on its side reports the keyboard across the frame's width;
+    // a frame of neither the tablet's full height nor width keeps the last.
+    DeviceUtility::forgetCachedAnswers();
+    const std::string model = platform::Device::current().model();
+    platform::Device::current().setModel("iPad");
+    struct Case {
+        platform::Rect end;
+        double height;
+    };
+    for (const auto& c : { Case { { 0, 0, 352, 1024 }, 352 }, Case { { 0, 660, 768, 264 }, 264 },
+                           Case { { 0, 600, 500, 300 }, 264 } }) {
+        keyboard(platform::kKeyboardWillShowNotification, c.end);
+        EXPECT_DOUBLE_EQ(editor->currentkeyboardHeight(), c.height) << c.end.size.width << "x" << c.end.size.height;
+        EXPECT_DOUBLE_EQ(field()->frame().size.height, full - c.height);
+    }
+    platform::Device::current().setModel(model);
+    DeviceUtility::forgetCachedAnswers();
 }

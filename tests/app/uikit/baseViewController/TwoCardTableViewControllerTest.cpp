@@ -3,6 +3,7 @@
 #include "SDK/customViews/Avatars/QRBUserThumbnail.h"
 #include "SDK/customViews/LayoutAids/LoadMoreCell.h"
 #include "SDK/customViews/QRBLowVersionView.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "store/ImageCache.h"
 
 #include "platform/graphics/Image.h"
@@ -125,10 +126,14 @@ protected:
     }
 
     // Shows the screen; its first load starts 0.2 s later.
-    void open()
+    // In a navigation stack when asked, as the app shows it.
+    void open(bool inStack = false)
     {
         base = service.requestCount();
-        window->setRootViewController(list);
+        if (inStack)
+            window->setRootViewController(wrapInNavigationController(list));
+        else
+            window->setRootViewController(list);
         driver = std::make_unique<platform::testing::ScreenDriver>(window);
         driver->settle();
         clock.advance(0.2);
@@ -456,7 +461,12 @@ TEST_F(TwoCardTableViewControllerTest, ListWithAvatarsPicture)
                           { "avatar", service.url(avatar) } });
     }
     servePages({ twoCardPage(items) });
-    open();
+    list->setTitle("我的审批");
+    open(true);
+    list->activityNames = { "全部", "请假", "报销" };
+    list->activityTypes = { "", "leave", "expense" };
+    list->activityName = "全部";
+    list->prepareTopCenterDropList();
     ASSERT_TRUE(waitForRequests(1));
     ASSERT_TRUE(runUntil([] { return qrb::pendingImageLoads() == 0; }));
     driver->settle();
@@ -496,4 +506,55 @@ TEST_F(TwoCardTableViewControllerTest, TitleFilterTakesTheTypeOfTheFirstMatching
     clock.advance(0.5);
     driver->settle();
     EXPECT_EQ(requests(), 2u);
+}
+
+TEST_F(TwoCardTableViewControllerTest, TitleFilterOpensUnderTheTitleAndClosesOnAPickOrATapOutside)
+{
+    servePages({ twoCardPage(twoCardItems(0, 3)) });
+    list->setTitle("我的审批");
+    open(true);
+    ASSERT_TRUE(waitForRequests(1));
+    list->activityNames = { "全部", "请假", "报销" };
+    list->activityTypes = { "all", "leave", "expense" };
+    list->activityName = "全部";
+    list->activityType = "all";
+    list->prepareTopCenterDropList();
+    driver->settle();
+
+    // The name shows in white on the bar; a tap on it opens the names.
+    EXPECT_EQ(list->dropDownLabel()->textColor(), Color::whiteColor());
+    ASSERT_TRUE(driver->tap("全部"));
+    clock.advance(0.3);
+    driver->settle();
+    auto cover = list->actionSheet();
+    ASSERT_TRUE(cover);
+    ASSERT_EQ(cover->subviews().size(), 1u);
+    auto panel = cover->subviews().front();
+    const Rect title = list->dropDownLabel()->convertRect(list->dropDownLabel()->bounds(), window.get());
+    EXPECT_GE(panel->frame().minY(), title.maxY()) << "under the title";
+    EXPECT_NEAR(panel->frame().midX(), window->bounds().width() / 2, 1);
+    EXPECT_EQ(panel->subviews().size(), 3u);
+    EXPECT_TRUE(driver->isShown("请假"));
+    EXPECT_TRUE(driver->screenshot("two_card_title_filter.png"));
+
+    // A tap outside the names closes it and changes nothing.
+    ASSERT_TRUE(driver->tapAt({ 10, 600 }));
+    EXPECT_FALSE(list->actionSheet());
+    clock.advance(0.3);
+    driver->settle();
+    EXPECT_FALSE(cover->superviewPtr());
+    EXPECT_EQ(list->activityType, "all");
+    EXPECT_EQ(requests(), 1u);
+
+    // Picking a name closes it, shows the name and loads that type.
+    ASSERT_TRUE(driver->tap("全部"));
+    clock.advance(0.3);
+    driver->settle();
+    ASSERT_TRUE(driver->tap("报销"));
+    EXPECT_FALSE(list->actionSheet());
+    EXPECT_EQ(list->activityType, "expense");
+    EXPECT_EQ(list->dropDownLabel()->text(), "报销");
+    clock.advance(0.3);
+    ASSERT_TRUE(waitForRequests(2));
+    EXPECT_EQ(service.lastRequest()->queryValue("type"), "expense");
 }

@@ -379,4 +379,10 @@ TEST_F(QZToastViewTest, RendersAsABannerOverAList)
     // The banner is dark; the rows below it stay light.
     EXPECT_LT(image->colorAt(int(4 * scale), int(28 * scale)).r, 0.3);
     EXPECT_GT(image->colorAt(int(4 * scale), int(200 * scale)).r, 0.9);
+
+    // The message keeps its size while two lines hold it; a longer one
+    // shrinks to show whole instead of being cut off.
+    EXPECT_EQ(t->messageLabel()->drawnFont().pointSize(), 14);
+    auto longer = toast("新版本已就绪，点击前往设置开启消息免打扰。关闭后仍可在设置里的新消息通知中随时重新开启或关闭");
+    EXPECT_LT(longer->messageLabel()->drawnFont().pointSize(), 14);
 }

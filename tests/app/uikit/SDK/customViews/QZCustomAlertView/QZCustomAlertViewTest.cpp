@@ -155,6 +155,11 @@ TEST_F(CustomAlertCardTest, LongNotesScrollInsideTheCardWhichKeepsItsSize)
     auto text = card->alertContentTextView();
     EXPECT_EQ(text->frame(), Rect(8, 163, 259, 100));
     EXPECT_GT(text->contentSize().height, 100);
+    // The notes keep 5 points between their lines.
+    platform::TextView unspaced(text->frame());
+    unspaced.setFont(text->font());
+    unspaced.setText(notes);
+    EXPECT_NEAR(text->sizeThatFits({ 259, 0 }).height - unspaced.sizeThatFits({ 259, 0 }).height, 30 * 5, 10);
     EXPECT_EQ(card->frame().size, platform::Size(275, 350));
     EXPECT_EQ(card->alertImageView()->frame(), Rect(72.5, 18, 130, 120));
 }
