@@ -15,12 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <atomic>
-#include <fcntl.h>
 #include <limits>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -50,57 +46,6 @@ FileStamp stampOf(const std::string& path)
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
         static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec };
 }
-
-// How many times the store's file has been replaced, by any process: a
-// number in a small file beside it (<file>.changes) that every process maps
-// into memory. A writer raises it after replacing the file, so a reader that
-// finds it unchanged knows the file is the one it read last without asking
-// the file system; only when it moved is the file looked at again.
-class ChangeCounter {
-public:
-    ChangeCounter() = default;
-    ~ChangeCounter() { detach(); }
-    ChangeCounter(const ChangeCounter&) = delete;
-    ChangeCounter& operator=(const ChangeCounter&) = delete;
-
-    // Maps the counter of the file at `path`, creating it when missing;
-    // false when it cannot be (the folder does not exist yet).
-    bool attach(const std::string& path)
-    {
-        detach();
-        const int fd = ::open((path + ".changes").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        struct stat st {};
-        // Growing an empty file to the counter's size gives 0; a counter
-        // already there keeps its value.
-        bool sized = ::fstat(fd, &st) == 0
-            && (st.st_size >= static_cast<off_t>(sizeof(std::uint64_t))
-                || ::ftruncate(fd, sizeof(std::uint64_t)) == 0);
-        void* map = sized ? ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                          : MAP_FAILED;
-        ::close(fd);
-        if (map == MAP_FAILED)
-            return false;
-        word_ = static_cast<std::uint64_t*>(map);
-        return true;
-    }
-
-    void detach()
-    {
-        if (word_)
-            ::munmap(word_, sizeof(std::uint64_t));
-        word_ = nullptr;
-    }
-
-    bool isAttached() const { return word_ != nullptr; }
-    std::uint64_t value() const { return std::atomic_ref<std::uint64_t>(*word_).load(std::memory_order_acquire); }
-    // The value after raising it.
-    std::uint64_t raise() { return std::atomic_ref<std::uint64_t>(*word_).fetch_add(1, std::memory_order_acq_rel) + 1; }
-
-private:
-    std::uint64_t* word_ = nullptr;
-};
 
 std::string fileNameComponent(const std::string& name)
 {
@@ -326,10 +271,6 @@ struct UserDefaults::State {
     mutable std::map<std::string, std::optional<Json>> pending;
     mutable FileStamp stamp;
     mutable bool loaded = false;
-    mutable ChangeCounter counter;
-    // The counter's value when the file was last looked at; nothing forces
-    // a look at the next read.
-    mutable std::optional<std::uint64_t> counterSeen;
     // Written but not yet flushed to the disk.
     mutable bool unflushed = false;
 
@@ -349,8 +290,6 @@ struct UserDefaults::State {
         pending.clear();
         stamp = {};
         loaded = false;
-        counter.detach();
-        counterSeen.reset();
     }
 
     void applyPendingLocked() const
@@ -368,28 +307,13 @@ struct UserDefaults::State {
     void refreshLocked(bool force) const
     {
         resolveLocked();
-        // Read before the file is looked at: a replacement after this read
-        // moves the counter past it, so the next read looks again.
-        std::optional<std::uint64_t> seen;
-        if (counter.isAttached()) {
-            seen = counter.value();
-            if (loaded && !force && seen == counterSeen)
-                return;
-        }
         FileStamp now = stampOf(path);
-        if (!loaded || force || now != stamp) {
-            values = readFile(now);
-            applyPendingLocked();
-            stamp = now;
-            loaded = true;
-        }
-        counterSeen = seen;
-        // A store whose folder did not exist yet gets its counter once
-        // someone has written the file; until the next read has looked at
-        // the file after the counter's first value, nothing is taken as
-        // unchanged.
-        if (!counter.isAttached() && now.exists)
-            counter.attach(path);
+        if (loaded && !force && now == stamp)
+            return;
+        values = readFile(now);
+        applyPendingLocked();
+        stamp = now;
+        loaded = true;
     }
 
     Json readFile(const FileStamp& now) const
@@ -437,14 +361,7 @@ struct UserDefaults::State {
         }
         pending.clear();
         unflushed = !durable;
-        // Every writer holds the file lock: nobody else replaced the file
-        // between the look above and this one.
-        if (!counter.isAttached())
-            counter.attach(path);
         stamp = stampOf(path);
-        counterSeen.reset();
-        if (counter.isAttached())
-            counterSeen = counter.raise();
         return true;
     }
 };
