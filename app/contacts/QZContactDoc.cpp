@@ -1,6 +1,7 @@
 #include "contacts/QZContactDoc.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -435,34 +436,41 @@ bool QZContactDoc::isLoggedIn() const
 
 // --- Local changes ---
 
-bool QZContactDoc::changeContactName(const std::string& id, const std::string& newName)
+bool QZContactDoc::changeObject(const std::string& id, const std::function<bool(Data&, DirectoryObject&)>& change)
 {
-    bool renamed = false;
+    bool changed = false;
     {
         std::lock_guard lock(condition_);
         data_.withLock([&](Data& data) {
             data.contactById.erase(id);
             ++data.changes;
             auto it = data.byId.find(id);
-            if (it == data.byId.end())
-                return;
-            if (auto user = std::get_if<UserPtr>(&it->second)) {
-                (*user)->setFullName(newName);
-                renamed = true;
-            } else if (auto department = std::get_if<DepartmentPtr>(&it->second)) {
-                (*department)->setFullName(newName);
-                renamed = true;
-            } else if (auto thread = std::get_if<ThreadPtr>(&it->second)) {
-                if (Thread::qrb_isValid(*thread)) {
-                    (*thread)->setTitle(newName);
-                    renamed = true;
-                }
-            }
+            if (it != data.byId.end())
+                changed = change(data, it->second);
         });
     }
-    if (renamed)
+    if (changed)
         notifyAll();
-    return renamed;
+    return changed;
+}
+
+bool QZContactDoc::changeContactName(const std::string& id, const std::string& newName)
+{
+    return changeObject(id, [&](Data&, DirectoryObject& object) {
+        if (auto user = std::get_if<UserPtr>(&object)) {
+            (*user)->setFullName(newName);
+            return true;
+        }
+        if (auto department = std::get_if<DepartmentPtr>(&object)) {
+            (*department)->setFullName(newName);
+            return true;
+        }
+        if (auto thread = std::get_if<ThreadPtr>(&object); thread && Thread::qrb_isValid(*thread)) {
+            (*thread)->setTitle(newName);
+            return true;
+        }
+        return false;
+    });
 }
 
 namespace contactdoc {
@@ -483,75 +491,64 @@ void insertInDirectoryOrder(std::vector<std::string>& list, const std::string& d
     list.insert(at, departId);
 }
 
+// Edits the member list of a department or of a valid chat group; false
+// for anything else. `isDepartment` tells which of the two it was.
+bool editMembers(QZContactDoc::DirectoryObject& object, const std::function<void(std::vector<std::string>&)>& edit,
+                 bool& isDepartment)
+{
+    auto apply = [&](const auto& holder) {
+        auto list = holder->members();
+        edit(list);
+        holder->setMembers(std::move(list));
+    };
+    isDepartment = false;
+    if (auto department = std::get_if<QZContactDoc::DepartmentPtr>(&object)) {
+        apply(*department);
+        isDepartment = true;
+        return true;
+    }
+    if (auto thread = std::get_if<QZContactDoc::ThreadPtr>(&object); thread && Thread::qrb_isValid(*thread)) {
+        apply(*thread);
+        return true;
+    }
+    return false;
+}
+
 } // namespace contactdoc
 
 bool QZContactDoc::addMember(const std::string& id, const std::vector<std::string>& members)
 {
-    bool changed = false;
-    {
-        std::lock_guard lock(condition_);
-        data_.withLock([&](Data& data) {
-            data.contactById.erase(id);
-            ++data.changes;
-            auto it = data.byId.find(id);
-            if (it == data.byId.end())
-                return;
-            std::vector<std::string> added;
-            auto grow = [&](std::vector<std::string> list) {
-                for (const auto& member : members)
-                    if (std::find(list.begin(), list.end(), member) == list.end()) {
-                        list.push_back(member);
-                        added.push_back(member);
-                    }
-                return list;
-            };
-            if (auto department = std::get_if<DepartmentPtr>(&it->second)) {
-                (*department)->setMembers(grow((*department)->members()));
-                for (const auto& member : added)
-                    insertInDirectoryOrder(data.departmentsByMember[member], id, data.departments.slotById);
-                changed = true;
-            } else if (auto thread = std::get_if<ThreadPtr>(&it->second); thread && Thread::qrb_isValid(*thread)) {
-                (*thread)->setMembers(grow((*thread)->members()));
-                changed = true;
-            }
-        });
-    }
-    if (changed)
-        notifyAll();
-    return changed;
+    return changeObject(id, [&](Data& data, DirectoryObject& object) {
+        std::vector<std::string> added;
+        bool isDepartment = false;
+        const bool changed = editMembers(object, [&](std::vector<std::string>& list) {
+            for (const auto& member : members)
+                if (std::find(list.begin(), list.end(), member) == list.end()) {
+                    list.push_back(member);
+                    added.push_back(member);
+                }
+        }, isDepartment);
+        if (isDepartment)
+            for (const auto& member : added)
+                insertInDirectoryOrder(data.departmentsByMember[member], id, data.departments.slotById);
+        return changed;
+    });
 }
 
 bool QZContactDoc::removeMember(const std::string& id, const std::vector<std::string>& members)
 {
-    bool changed = false;
-    {
-        std::lock_guard lock(condition_);
-        data_.withLock([&](Data& data) {
-            data.contactById.erase(id);
-            ++data.changes;
-            auto it = data.byId.find(id);
-            if (it == data.byId.end())
-                return;
-            auto shrink = [&](std::vector<std::string> list) {
-                for (const auto& member : members)
-                    eraseValue(list, member);
-                return list;
-            };
-            if (auto department = std::get_if<DepartmentPtr>(&it->second)) {
-                (*department)->setMembers(shrink((*department)->members()));
-                for (const auto& member : members)
-                    if (auto list = data.departmentsByMember.find(member); list != data.departmentsByMember.end())
-                        eraseValue(list->second, id);
-                changed = true;
-            } else if (auto thread = std::get_if<ThreadPtr>(&it->second); thread && Thread::qrb_isValid(*thread)) {
-                (*thread)->setMembers(shrink((*thread)->members()));
-                changed = true;
-            }
-        });
-    }
-    if (changed)
-        notifyAll();
-    return changed;
+    return changeObject(id, [&](Data& data, DirectoryObject& object) {
+        bool isDepartment = false;
+        const bool changed = editMembers(object, [&](std::vector<std::string>& list) {
+            for (const auto& member : members)
+                eraseValue(list, member);
+        }, isDepartment);
+        if (isDepartment)
+            for (const auto& member : members)
+                if (auto list = data.departmentsByMember.find(member); list != data.departmentsByMember.end())
+                    eraseValue(list->second, id);
+        return changed;
+    });
 }
 
 bool QZContactDoc::addNewObjTempory(const DirectoryObject& object)

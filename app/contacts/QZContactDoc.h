@@ -276,6 +276,10 @@ private:
     void restore(std::uint64_t generation);
     bool mergeLocked(const Json& items, bool fromNet, const std::unordered_set<std::string>* skip);
     void afterMerge();
+    // A local change of the object under `id` (nothing when it is not in the
+    // directory): its contact is built again and viewers hear of it when the
+    // change says it changed something.
+    bool changeObject(const std::string& id, const std::function<bool(Data&, DirectoryObject&)>& change);
     bool isLoggedIn() const;
     // QZContactDocSync.cpp
     void __synchronizeContact();

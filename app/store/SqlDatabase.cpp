@@ -1,5 +1,7 @@
 #include "store/SqlDatabase.h"
 
+#include "store/SqlLogWriteVfs.h"
+
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
@@ -162,7 +164,7 @@ std::unique_ptr<SqlDatabase> SqlDatabase::open(const std::string& path, Mode mod
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_NOMUTEX
         | (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, flags, SqlLogWriteVfs::name()) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }

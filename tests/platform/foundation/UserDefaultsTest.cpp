@@ -71,6 +71,26 @@ TEST_F(UserDefaultsTest, AppGroupSuiteWrittenByAnotherProcessIsReadHere)
     EXPECT_FALSE(UserDefaults::standard().stringForKey("Authorization"));
 }
 
+// A read trusts what it read last until the store's change counter moves:
+// every write, from another instance here or from another process, must move
+// it, also for a store whose folder did not exist when it was first read.
+TEST_F(UserDefaultsTest, EveryWriteOfAnotherWriterIsReadAtOnce)
+{
+    const std::string path = home.path() + "/AppGroups/group.test/Library/Preferences/shared.json";
+    UserDefaults reader(path);
+    EXPECT_FALSE(reader.stringForKey("round"));
+    UserDefaults sameProcess(path);
+    for (int round = 0; round < 40; ++round) {
+        const std::string value = std::to_string(round);
+        if (round % 3 == 1)
+            ASSERT_TRUE(inChildProcess([&] { return UserDefaults(path).setString(value, "round"); }));
+        else
+            ASSERT_TRUE(sameProcess.setString(value, "round"));
+        ASSERT_EQ(reader.stringForKey("round"), value) << "round " << round;
+    }
+    EXPECT_EQ(sameProcess.stringForKey("round"), "39");
+}
+
 TEST_F(UserDefaultsTest, ConcurrentWritersInSeveralProcessesLoseNoKey)
 {
     constexpr int kProcesses = 3, kThreads = 4, kKeysPerThread = 5;
