@@ -86,6 +86,7 @@ void OAAppDelegate::loginSuccess()
 {
     auto& hooks = AppLifecycleHooks::shared();
     bIsLogined_ = true;
+    clearProvisionalUser();
     executeCrashReporterSafelyWithExecutionBlock([&hooks] {
         if (hooks.hasPendingCrashReport && hooks.hasPendingCrashReport())
             uploadPendingCrashReport();
@@ -188,6 +189,7 @@ void OAAppDelegate::localLogout()
         hooks.closeContactDoc();
     LocalCache::instance().closeDB();
     QZUser::logout();
+    clearProvisionalUser();
     auto& defaults = platform::UserDefaults::standard();
     defaults.setString("", kDeviceIdKey);
     defaults.synchronize();
@@ -250,6 +252,31 @@ void OAAppDelegate::afterSwitchCompany()
 {
     if (auto self = currentAppDelegate())
         self->loginSuccess();
+}
+
+// --- A user stored before any session ---
+
+void OAAppDelegate::markProvisionalUser()
+{
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setBool(true, kProvisionalUserKey);
+    // On the disk before the flow goes on: a process that ends now must
+    // still find the mark at its next launch.
+    defaults.synchronize();
+}
+
+bool OAAppDelegate::hasProvisionalUser()
+{
+    return platform::UserDefaults::standard().boolForKey(kProvisionalUserKey);
+}
+
+void OAAppDelegate::clearProvisionalUser()
+{
+    auto& defaults = platform::UserDefaults::standard();
+    if (defaults.objectForKey(kProvisionalUserKey).is_null())
+        return;
+    defaults.removeObjectForKey(kProvisionalUserKey);
+    defaults.synchronize();
 }
 
 // --- The share extension's suites ---

@@ -144,6 +144,36 @@ TEST_F(OAAppDelegateLaunchTest, ColdStartWithAStoredUserRunsLoginSuccessInOrder)
     EXPECT_EQ(requestsTo("/api/messages/sync"), syncs + 3);
 }
 
+TEST_F(OAAppDelegateLaunchTest, AUserStoredBeforeAnySessionIsForgottenAtTheNextLaunch)
+{
+    // A password recovery stored the code check's user and token and the
+    // process ended before anybody signed in.
+    storeUser("1001", "2002", "tok-recovery");
+    OAAppDelegate::markProvisionalUser();
+    launch();
+    EXPECT_FALSE(QZUser::isLogin());
+    EXPECT_FALSE(delegate->bIsLogined());
+    ASSERT_NE(root(), nullptr);
+    EXPECT_EQ(root()->title(), "FirstRunSplashVC");
+    EXPECT_FALSE(store.isOpen(LocalCache::Database::Common));
+    EXPECT_FALSE(OAAppDelegate::hasProvisionalUser());
+    platform::AppLifecycle::shared().terminate();
+
+    // A recovery followed by a login in the same run: the session stays
+    // across launches.
+    launch();
+    OAAppDelegate::markProvisionalUser();
+    storeUser("1001", "2002", "tok-recovery");
+    storeUser("1001", "2002", "tok-1");
+    delegate->loginSuccess();
+    EXPECT_FALSE(OAAppDelegate::hasProvisionalUser());
+    platform::AppLifecycle::shared().terminate();
+    store.closeDB();
+    launch();
+    EXPECT_TRUE(delegate->bIsLogined());
+    EXPECT_EQ(root(), delegate->rootNavigationController());
+}
+
 TEST_F(OAAppDelegateLaunchTest, ACallNotificationThatLaunchedTheAppIsPostedOnceTheRootIsInPlace)
 {
     struct Case {
