@@ -36,6 +36,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenDriver.h"
 #include "store/ChatStoreHook.h"
 #include "store/LocalCache.h"
 #include "support/Broker.h"
@@ -190,6 +191,10 @@ TEST_F(FirstLoginOverlayTest, AFirstLoginWaitsForTheFourSynchronisationsThenRegi
     EXPECT_EQ(delegate->window()->rootViewController(), delegate->rootNavigationController())
         << "the tab frame is laid out beneath it";
     EXPECT_EQ(registrations(), 0u);
+    clock.advance(QRBLoginLoadingView::kBlurDelay);
+    platform::testing::ScreenDriver driver(delegate->window());
+    driver.settle();
+    EXPECT_TRUE(driver.screenshot("first-login-overlay.png"));
 
     const double started = clock.now();
     ASSERT_TRUE(passUntil([&] { return allSignalsArrived(); }, 60)) << ::testing::PrintToString(signalsSoFar());
