@@ -196,7 +196,9 @@ void OAAppDelegate::localLogout()
     refresh();
     if (hooks.calendarReset)
         hooks.calendarReset();
-    hideGlobalLoading();
+    // Requests of the ended session that the server refused, or whose
+    // replies now reach nobody, never hide what their screens showed.
+    hideAllGlobalLoading();
     removeShareExtensionAuthorization();
     if (hooks.removeShareExtensionData)
         hooks.removeShareExtensionData();

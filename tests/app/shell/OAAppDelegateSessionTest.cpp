@@ -4,10 +4,12 @@
 #include <filesystem>
 
 #include "SDK/NetClient/RequestFunctions.h"
+#include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "chat/Thread.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "shell/NavigatorController.h"
 
@@ -63,6 +65,9 @@ TEST_F(OAAppDelegateSessionTest, RejectedRequestsLogOutOnceAndAskToSignInAgain)
         // Held by the completions: a request still under way when the test
         // ends must not reach into it.
         auto completions = std::make_shared<int>(0);
+        // A screen waits under the app's loading indicator for one of them:
+        // the hide its completion would make never comes.
+        showGlobalLoading();
         for (int i = 0; i < 10; ++i)
             apiRequest("tasks", ApiRequestMethod::GET, Json::object(),
                 [completions](const Json&, const std::optional<std::string>&, const std::optional<std::string>&) {
@@ -91,6 +96,15 @@ TEST_F(OAAppDelegateSessionTest, RejectedRequestsLogOutOnceAndAskToSignInAgain)
 
         ASSERT_TRUE(driver.answerAlert("确定"));
         EXPECT_FALSE(delegate->bInLogoutByServer());
+        // The next session's screens show and hide the indicator as before.
+        auto globalHud = [&] { return platform::ProgressHUD::HUDForView(delegate->window().get()); };
+        testsupport::runUntil([&] { return !globalHud(); }, 0.2);
+        EXPECT_EQ(globalHud(), nullptr) << "the ended session's indicator went with it";
+        showGlobalLoading();
+        EXPECT_TRUE(testsupport::runUntil([&] { return globalHud() != nullptr; }));
+        hideGlobalLoading();
+        clock.advance(platform::ProgressHUD::kAnimationDuration);
+        EXPECT_TRUE(testsupport::runUntil([&] { return !globalHud(); }));
         // A 401 while the splash is the root changes nothing.
         useFakeService();
         apiRequest("tasks", ApiRequestMethod::GET, Json::object(), nullptr);
