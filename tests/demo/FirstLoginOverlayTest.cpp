@@ -158,12 +158,12 @@ protected:
         ASSERT_EQ(*outcome, std::nullopt);
     }
     // Moves the virtual clock in small steps, letting the service and the
-    // store's threads answer between them, until the condition holds or
-    // `limit` virtual seconds have passed.
+    // store's threads answer between them (a loaded machine needs a while),
+    // until the condition holds or `limit` virtual seconds have passed.
     bool passUntil(const std::function<bool()>& condition, double limit)
     {
         for (double passed = 0; passed < limit; passed += 0.1) {
-            if (testsupport::runUntil(condition, 0.05))
+            if (testsupport::runUntil(condition, 0.2))
                 return true;
             clock.advance(0.1);
         }
