@@ -200,6 +200,15 @@ public:
     static void removeShareExtensionAuthorization();
     static const std::vector<std::string>& shareExtensionSuites();
 
+    // A flow that stores a user before any session is granted (the password
+    // recovery keeps the code check's token to send the new password) marks
+    // it: a launch that finds the mark forgets that user and shows the
+    // splash rather than resume a session nobody signed in to. Login success
+    // and logout take the mark away.
+    static void markProvisionalUser();
+    static bool hasProvisionalUser();
+    static constexpr const char* kProvisionalUserKey = "kProvisionalUser";
+
     static constexpr const char* kReloginTitle = "重新登录";
     static constexpr const char* kReloginMessage = "请重新登录!";
 
@@ -373,6 +382,7 @@ private:
     // window's root.
     bool isSignInScreenRoot() const;
     void localLogout();
+    static void clearProvisionalUser();
     // Runs the flush on the settings queue.
     static void synchronizeLater(std::function<void()> flush);
 

@@ -290,6 +290,11 @@ void OAAppDelegate::applicationDidRegisterForRemoteNotifications(const std::stri
 
 void OAAppDelegate::refresh()
 {
+    if (QZUser::isLogin() && hasProvisionalUser()) {
+        // Left behind by a recovery that never reached a login.
+        QZUser::logout();
+        clearProvisionalUser();
+    }
     if (QZUser::isLogin()) {
         loginSuccess();
         return;

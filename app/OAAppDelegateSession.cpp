@@ -86,6 +86,7 @@ void OAAppDelegate::loginSuccess()
 {
     auto& hooks = AppLifecycleHooks::shared();
     bIsLogined_ = true;
+    clearProvisionalUser();
     executeCrashReporterSafelyWithExecutionBlock([&hooks] {
         if (hooks.hasPendingCrashReport && hooks.hasPendingCrashReport())
             uploadPendingCrashReport();
@@ -188,13 +189,16 @@ void OAAppDelegate::localLogout()
         hooks.closeContactDoc();
     LocalCache::instance().closeDB();
     QZUser::logout();
+    clearProvisionalUser();
     auto& defaults = platform::UserDefaults::standard();
     defaults.setString("", kDeviceIdKey);
     defaults.synchronize();
     refresh();
     if (hooks.calendarReset)
         hooks.calendarReset();
-    hideGlobalLoading();
+    // Requests of the ended session that the server refused, or whose
+    // replies now reach nobody, never hide what their screens showed.
+    hideAllGlobalLoading();
     removeShareExtensionAuthorization();
     if (hooks.removeShareExtensionData)
         hooks.removeShareExtensionData();
@@ -250,6 +254,31 @@ void OAAppDelegate::afterSwitchCompany()
 {
     if (auto self = currentAppDelegate())
         self->loginSuccess();
+}
+
+// --- A user stored before any session ---
+
+void OAAppDelegate::markProvisionalUser()
+{
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setBool(true, kProvisionalUserKey);
+    // On the disk before the flow goes on: a process that ends now must
+    // still find the mark at its next launch.
+    defaults.synchronize();
+}
+
+bool OAAppDelegate::hasProvisionalUser()
+{
+    return platform::UserDefaults::standard().boolForKey(kProvisionalUserKey);
+}
+
+void OAAppDelegate::clearProvisionalUser()
+{
+    auto& defaults = platform::UserDefaults::standard();
+    if (defaults.objectForKey(kProvisionalUserKey).is_null())
+        return;
+    defaults.removeObjectForKey(kProvisionalUserKey);
+    defaults.synchronize();
 }
 
 // --- The share extension's suites ---

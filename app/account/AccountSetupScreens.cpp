@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppLifecycleHooks.h"
+#include "PushHooks.h"
 #include "account/ContactInitVC.h"
 #include "account/QRBApplySMSVerifyFailVC.h"
+#include "account/QRBLoginLoadingView.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 
 void registerAccountSetupScreens()
@@ -20,8 +23,14 @@ void registerAccountSetupScreens()
         [](const std::string& message) -> std::shared_ptr<platform::ViewController> {
             return QRBApplySMSVerifyFailVC::initWithErrMessage(message);
         });
-    // The first-login overlay is not put up at login yet: of the first
-    // synchronisations it waits for, not all are sent at login while the
-    // workbench and chat screens are missing, and it would stand until its
-    // five-minute time-out. Login success then registers the device at once.
+    // A first login waits under the overlay for the directory, the chat list
+    // and the notification centre; the device registration follows it.
+    AppLifecycleHooks::shared().showLoginLoadingView = [](std::function<void()> whenGone) {
+        // Two of the signals the overlay waits for come from the contact
+        // directory; a program without it would keep the overlay up until
+        // the time-out.
+        if (!PushHooks::shared().synchronizeContact)
+            return false;
+        return QRBLoginLoadingView::show(std::move(whenGone));
+    };
 }

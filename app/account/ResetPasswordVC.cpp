@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "OAAppDelegate.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
@@ -251,6 +252,8 @@ void ResetPasswordVC::onNextStep()
                 if (const auto token = data.is_object() ? data.find("token") : data.end();
                     token != data.end() && token->is_string())
                     user->setAccessToken(token->get<std::string>());
+                // Kept only for the new password: not a session to resume.
+                OAAppDelegate::markProvisionalUser();
                 user->save();
                 self->setMessage("");
                 openViewController(std::make_shared<ResetPassword2VC>());

@@ -153,6 +153,7 @@ bool LocalCacheChatSync::finishPull(std::uint64_t generation, int status)
 
 void LocalCacheChatSync::resetPullStatus()
 {
+    normalPullWaiting_ = false;
     auto word = pullWord_.load();
     while (!pullWord_.compare_exchange_weak(word, (generationOf(word) + 1) << 8)) { }
 }
@@ -179,8 +180,14 @@ void LocalCacheChatSync::pullChatsAndMsgsAfterMqtt()
 
 void LocalCacheChatSync::makeRequest(Variant variant)
 {
-    if (isPullingChatsMsgs())
+    if (isPullingChatsMsgs()) {
+        // The running synchronisation (after the subscription, as a rule)
+        // brings the same changes; whoever waits for the end of a pull
+        // hears of it when that one's reply arrives.
+        if (variant == Variant::Normal)
+            normalPullWaiting_ = true;
         return;
+    }
     auto databases = openDatabasesNow();
     if (databases.userId.empty())
         return;
@@ -200,7 +207,8 @@ void LocalCacheChatSync::makeRequest(Variant variant)
     apiRequest(kSyncApi, ApiRequestMethod::POST, body,
         [this, variant, generation = *generation, databases](const Json& data, const std::optional<std::string>&,
                                                              const std::optional<std::string>&) {
-            if (variant == Variant::Normal)
+            const bool waited = normalPullWaiting_.exchange(false);
+            if (variant == Variant::Normal || waited)
                 platform::NotificationCenter::defaultCenter().post(kDidPullChatsAndMsgs);
             if (isAbsent(data)) {
                 pullFailed(variant, generation);

@@ -169,6 +169,9 @@ private:
     std::atomic<std::uint64_t> pullWord_ = 0;
     std::atomic<int> pullRetryCount_ = 0;
     std::atomic<int> afterMqttRetryCount_ = 0;
+    // A normal synchronisation was asked for while another ran: that one's
+    // end is also the end of the asked-for pull.
+    std::atomic<bool> normalPullWaiting_ = false;
     // Chat id → unread text, saved and used within the handling of one reply.
     platform::Guarded<std::unordered_map<std::string, std::string>> allOldChatToUnread_;
 };

@@ -326,6 +326,25 @@ TEST(AppWindowTest, AClickTapsAndTheWindowShowsWhatTheScreenshotShows)
     ASSERT_FALSE(windowId.empty()) << "no window named Quorbel";
     const std::string window = windowId.substr(0, windowId.find('\n'));
 
+    // A first login's loading overlay covers the frame until the first
+    // synchronisations are in: the user waits for it to go. The next
+    // command's echo marks the dump before it as whole.
+    auto occurrences = [&](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        const std::size_t marks = occurrences(shown(), "> wait 0");
+        app.send("dump\nwait 0\n");
+        if (!waitFor([&] { return occurrences(shown(), "> wait 0") > marks; }, 30))
+            return false;
+        const std::string text = shown();
+        const auto dump = text.rfind("> dump");
+        return text.substr(dump, text.rfind("> wait 0") - dump).find("QRBLoginLoadingView") == std::string::npos;
+    }, 60)) << shown();
+
     // The chat tab, where it is on screen, clicked as a user would.
     const auto tab = centreOfText(shown(), "企信");
     ASSERT_TRUE(tab) << shown();

@@ -133,6 +133,12 @@ TEST(RunScriptTest, StartsAtTheSplashThenSignedInAndLeavesNothingRunning)
     EXPECT_NE(requests.find(" POST /profile/runas 200 user 1001"), std::string::npos) << requests;
     // Within the wait the app has pulled the demo user's chats.
     EXPECT_NE(requests.find(" POST /messages/sync 200 user 1001"), std::string::npos) << requests;
+    // The first login's loading overlay went once the first synchronisations
+    // answered, and let the device registration go out once.
+    std::size_t registrations = 0;
+    for (std::size_t at = 0; (at = requests.find(" POST /config 200", at)) != std::string::npos; ++at)
+        ++registrations;
+    EXPECT_EQ(registrations, 1u) << requests;
 
     // The same sandbox again: the stored session starts signed in.
     const std::size_t secondLogBefore = testsupport::readFileBytes(requestLog).size();

@@ -1,4 +1,5 @@
 #include "account/ResetPasswordVC.h"
+#include "OAAppDelegate.h"
 
 #include <nlohmann/json.hpp>
 
@@ -125,6 +126,7 @@ TEST_F(ResetPasswordVCTest, ACodeAndANewPasswordRecoverTheAccount)
     EXPECT_EQ(QZUser::currentUser().accessToken(), "tok-reset");
     EXPECT_EQ(QZUser::currentUser().password(), "") << "the reply's password is never kept";
     EXPECT_FALSE(driver->findTextContaining("old-secret")) << "nor shown";
+    EXPECT_TRUE(OAAppDelegate::hasProvisionalUser()) << "no session for the next launch to resume";
 
     typeInto("ResetPassword2VC.password", "newpass_1");
     typeInto("ResetPassword2VC.repwd", "newpass_1");

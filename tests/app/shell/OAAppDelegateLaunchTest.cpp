@@ -144,6 +144,63 @@ TEST_F(OAAppDelegateLaunchTest, ColdStartWithAStoredUserRunsLoginSuccessInOrder)
     EXPECT_EQ(requestsTo("/api/messages/sync"), syncs + 3);
 }
 
+TEST_F(OAAppDelegateLaunchTest, AChatPullAskedForWhileTheSubscriptionsPullRunsEndsWithIt)
+{
+    // The broker grants the subscription before login success's chat pull
+    // starts, and the pull that follows the grant is still under way when
+    // that one's turn comes. The first-login overlay waits for the end.
+    auto slow = testsupport::FakeRestReply::json(okReply({ { "chat", { { "changes", Json::array() }, { "version", "c1" } } },
+        { "message", { { "changes", Json::array() }, { "version", "v1" } } } }));
+    slow.delaySeconds = 1;
+    service.on("POST", "/api/messages/sync", slow);
+    int pullsEnded = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(this, kDidPullChatsAndMsgs,
+        [&](const platform::Notification&) { ++pullsEnded; });
+    storeUser("1001", "2002", "tok-1");
+    launch();
+    clock.advance(OAAppDelegate::kMqttConnectDelay);
+    ASSERT_TRUE(testsupport::runUntil([&] { return delegate->isMqttSubscribed(); }));
+    ASSERT_TRUE(waitForRequests("/api/messages/sync", 1));
+    ASSERT_EQ(store._nPullStatus(), 1);
+
+    clock.advance(LocalCacheChatSync::kPullDelay);
+    testsupport::runUntil([] { return false; }, 0.1);
+    EXPECT_EQ(requestsTo("/api/messages/sync"), 1u) << "one pull at a time";
+    EXPECT_TRUE(testsupport::runUntil([&] { return pullsEnded > 0; }));
+    EXPECT_EQ(pullsEnded, 1);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(OAAppDelegateLaunchTest, AUserStoredBeforeAnySessionIsForgottenAtTheNextLaunch)
+{
+    // A password recovery stored the code check's user and token and the
+    // process ended before anybody signed in.
+    storeUser("1001", "2002", "tok-recovery");
+    OAAppDelegate::markProvisionalUser();
+    launch();
+    EXPECT_FALSE(QZUser::isLogin());
+    EXPECT_FALSE(delegate->bIsLogined());
+    ASSERT_NE(root(), nullptr);
+    EXPECT_EQ(root()->title(), "FirstRunSplashVC");
+    EXPECT_FALSE(store.isOpen(LocalCache::Database::Common));
+    EXPECT_FALSE(OAAppDelegate::hasProvisionalUser());
+    platform::AppLifecycle::shared().terminate();
+
+    // A recovery followed by a login in the same run: the session stays
+    // across launches.
+    launch();
+    OAAppDelegate::markProvisionalUser();
+    storeUser("1001", "2002", "tok-recovery");
+    storeUser("1001", "2002", "tok-1");
+    delegate->loginSuccess();
+    EXPECT_FALSE(OAAppDelegate::hasProvisionalUser());
+    platform::AppLifecycle::shared().terminate();
+    store.closeDB();
+    launch();
+    EXPECT_TRUE(delegate->bIsLogined());
+    EXPECT_EQ(root(), delegate->rootNavigationController());
+}
+
 TEST_F(OAAppDelegateLaunchTest, ACallNotificationThatLaunchedTheAppIsPostedOnceTheRootIsInPlace)
 {
     struct Case {

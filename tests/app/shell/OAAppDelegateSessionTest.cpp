@@ -4,10 +4,12 @@
 #include <filesystem>
 
 #include "SDK/NetClient/RequestFunctions.h"
+#include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "chat/Thread.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "shell/NavigatorController.h"
 
@@ -63,6 +65,9 @@ TEST_F(OAAppDelegateSessionTest, RejectedRequestsLogOutOnceAndAskToSignInAgain)
         // Held by the completions: a request still under way when the test
         // ends must not reach into it.
         auto completions = std::make_shared<int>(0);
+        // A screen waits under the app's loading indicator for one of them:
+        // the hide its completion would make never comes.
+        showGlobalLoading();
         for (int i = 0; i < 10; ++i)
             apiRequest("tasks", ApiRequestMethod::GET, Json::object(),
                 [completions](const Json&, const std::optional<std::string>&, const std::optional<std::string>&) {
@@ -91,6 +96,15 @@ TEST_F(OAAppDelegateSessionTest, RejectedRequestsLogOutOnceAndAskToSignInAgain)
 
         ASSERT_TRUE(driver.answerAlert("确定"));
         EXPECT_FALSE(delegate->bInLogoutByServer());
+        // The next session's screens show and hide the indicator as before.
+        auto globalHud = [&] { return platform::ProgressHUD::HUDForView(delegate->window().get()); };
+        testsupport::runUntil([&] { return !globalHud(); }, 0.2);
+        EXPECT_EQ(globalHud(), nullptr) << "the ended session's indicator went with it";
+        showGlobalLoading();
+        EXPECT_TRUE(testsupport::runUntil([&] { return globalHud() != nullptr; }));
+        hideGlobalLoading();
+        clock.advance(platform::ProgressHUD::kAnimationDuration);
+        EXPECT_TRUE(testsupport::runUntil([&] { return !globalHud(); }));
         // A 401 while the splash is the root changes nothing.
         useFakeService();
         apiRequest("tasks", ApiRequestMethod::GET, Json::object(), nullptr);
@@ -200,40 +214,60 @@ TEST_F(OAAppDelegateSessionTest, AnOrganisationSwitchReopensTheOtherOrganisation
     EXPECT_TRUE(store.isMsgListItemExist("g-old"));
 }
 
-TEST_F(OAAppDelegateSessionTest, PushedWritesStillQueuedAtASwitchNeverReachTheNextOrganisation)
+TEST_F(OAAppDelegateSessionTest, PushedWritesStillQueuedAtASwitchOrLogoutNeverReachTheNextSession)
 {
-    signedIn();
-    auto queue = delegate->mqttQueue();
-    ASSERT_NE(queue, nullptr);
-    // Holds "mqtt_queue" while the pushes arrive and the switch runs.
-    std::mutex m;
-    std::condition_variable cv;
-    bool release = false;
-    queue->async([&] {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return release; });
-    });
-    const Json message = { { "id", "m-77" }, { "uuid", "u-77" }, { "createdAt", "1772452800000" }, { "contentType", "0" },
-        { "content", R"({"text":"迟到的消息"})" }, { "sourceId", "1009" }, { "sourceType", "2" }, { "targetId", "g-late" },
-        { "targetType", "1" } };
-    delegate->processMessage("add", { { "action", "messages/add" }, { "content", message } });
-    delegate->processChatMsg("add", { { "action", "chats/add" },
-        { "content", { { "targetId", "g-late" }, { "targetType", "1" }, { "name", "迟到群" } } } });
+    // The next session is the user's other organisation, reached by a
+    // switch or by signing out and in again.
+    struct Case {
+        const char* name;
+        bool logout;
+    };
+    const Case cases[] = { { "organisation switch", false }, { "logout, then a login", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signedIn();
+        auto queue = delegate->mqttQueue();
+        ASSERT_NE(queue, nullptr);
+        // Holds "mqtt_queue" while the pushes arrive and the session ends.
+        std::mutex m;
+        std::condition_variable cv;
+        bool release = false;
+        queue->async([&] {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return release; });
+        });
+        const Json message = { { "id", "m-77" }, { "uuid", "u-77" }, { "createdAt", "1772452800000" },
+            { "contentType", "0" }, { "content", R"({"text":"迟到的消息"})" }, { "sourceId", "1009" },
+            { "sourceType", "2" }, { "targetId", "g-late" }, { "targetType", "1" } };
+        delegate->processMessage("add", { { "action", "messages/add" }, { "content", message } });
+        delegate->processChatMsg("add", { { "action", "chats/add" },
+            { "content", { { "targetId", "g-late" }, { "targetType", "1" }, { "name", "迟到群" } } } });
 
-    OAAppDelegate::beforeSwitchCompany();
-    storeUser("1001", "3003", "tok-3");
-    OAAppDelegate::afterSwitchCompany();
-    {
-        std::lock_guard lock(m);
-        release = true;
+        if (c.logout) {
+            OAAppDelegate::logout();
+            ASSERT_TRUE(waitForSplash());
+            useFakeService();
+            storeUser("1001", "3003", "tok-3");
+            delegate->loginSuccess();
+        } else {
+            OAAppDelegate::beforeSwitchCompany();
+            storeUser("1001", "3003", "tok-3");
+            OAAppDelegate::afterSwitchCompany();
+        }
+        ASSERT_NE(store.getIMDbPath().find("_1001_3003_"), std::string::npos);
+        {
+            std::lock_guard lock(m);
+            release = true;
+        }
+        cv.notify_all();
+        bool drained = false;
+        queue->async([&drained] { platform::RunLoop::main().post([&drained] { drained = true; }); });
+        ASSERT_TRUE(testsupport::runUntil([&] { return drained; }));
+
+        EXPECT_FALSE(store.isMsgListItemExist("g-late"));
+        EXPECT_EQ(store._isEitherMsgExist("m-77", "u-77"), 0);
+        platform::AppLifecycle::shared().terminate();
     }
-    cv.notify_all();
-    bool drained = false;
-    queue->async([&drained] { platform::RunLoop::main().post([&drained] { drained = true; }); });
-    ASSERT_TRUE(testsupport::runUntil([&] { return drained; }));
-
-    EXPECT_FALSE(store.isMsgListItemExist("g-late"));
-    EXPECT_EQ(store._isEitherMsgExist("m-77", "u-77"), 0);
 }
 
 TEST_F(OAAppDelegateSessionTest, ACrashReportIsUploadedOnceUnderTheGuard)

@@ -172,6 +172,17 @@ void hideGlobalLoading()
     }, false);
 }
 
+void hideAllGlobalLoading()
+{
+    performBlockOnMainThreadWaitUntilDone([] {
+        auto& loading = progressGlobalLoading();
+        loading.count = 0;
+        if (auto hud = loading.hud.lock())
+            hud->hide(true);
+        loading.hud.reset();
+    }, false);
+}
+
 void showHudInView(const std::shared_ptr<View>& view, const std::string& labelText)
 {
     performBlockOnMainThreadWaitUntilDone([view, labelText] { progressShowHud(view, labelText); }, false);

@@ -25,6 +25,9 @@ class View;
 // does nothing (it leaves no debt that would swallow the next show).
 void showGlobalLoading();
 void hideGlobalLoading();
+// Takes the indicator down and forgets every open show: when a session
+// ends, the completions that would have hidden them may never come.
+void hideAllGlobalLoading();
 // An indicator on the view (the app window when there is none) labelled with
 // the text (no label when empty).
 void showHudInView(const std::shared_ptr<platform::View>& view, const std::string& labelText = {});
