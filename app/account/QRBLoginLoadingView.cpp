@@ -185,7 +185,14 @@ void QRBLoginLoadingView::start(std::function<void()> whenGone)
     auto& center = platform::NotificationCenter::defaultCenter();
     for (const char* name : { kDidSynchronizeContact, kDidLoadNotifyCenterItems, kDidPullChatsAndMsgs,
              kDidUpdateMsglistWithContact })
-        center.addObserver(this, name, [this](const platform::Notification& note) { didCompleteAction(note.name); });
+        // The signals come from worker threads too; the view may be gone by
+        // the time one arrives, so only a weak reference crosses to main.
+        center.addObserver(this, name, [weak](const platform::Notification& note) {
+            platform::RunLoop::main().post([weak, name = note.name] {
+                if (auto view = weak.lock())
+                    view->didCompleteAction(name);
+            });
+        });
     platform::RunLoop::main().schedule(kBlurDelay, [weak] {
         if (auto view = weak.lock())
             view->updateBlurEffect();

@@ -10,7 +10,9 @@
 #include "platform/ui/ValueControls.h"
 #include "platform/ui/ViewController.h"
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -153,6 +155,32 @@ TEST_F(QRBLoginLoadingViewTest, TheFourSignalsEndItAndTheRegistrationFollowsOnce
     EXPECT_FALSE(overlayOnScreen());
     EXPECT_EQ(registrations, 1);
     pass(5);
+    EXPECT_EQ(registrations, 1);
+}
+
+// The synchronisations post their signals from worker threads; one arriving
+// while the overlay ends and is freed must find nothing to touch.
+TEST_F(QRBLoginLoadingViewTest, SignalsFromWorkerThreadsOutliveTheOverlaySafely)
+{
+    ASSERT_TRUE(showOverlay());
+    std::weak_ptr<QRBLoginLoadingView> weak = overlay();
+    std::atomic<bool> stop { false };
+    std::thread poster([&stop] {
+        while (!stop)
+            platform::NotificationCenter::defaultCenter().post(QRBLoginLoadingView::kDidSynchronizeContact);
+    });
+    for (const char* name : { QRBLoginLoadingView::kDidLoadNotifyCenterItems, QRBLoginLoadingView::kDidPullChatsAndMsgs,
+             QRBLoginLoadingView::kDidUpdateMsglistWithContact })
+        signal(name);
+    clock.advance(QRBLoginLoadingView::kDismissDelay + 0.1);
+    driver.settle();
+    EXPECT_FALSE(overlayOnScreen());
+    testsupport::runUntil([&] { return weak.expired(); });
+    EXPECT_TRUE(weak.expired()) << "the overlay is freed once it is gone";
+    driver.settle();
+    stop = true;
+    poster.join();
+    driver.settle();
     EXPECT_EQ(registrations, 1);
 }
 
