@@ -1,3 +1,10 @@
 #include "chat/ChatScreens.h"
 
-void registerChatScreens() {}
+#include "OAAppDelegate.h"
+
+void registerChatScreens()
+{
+    // Send pipeline and badges: the chat store's resend and badge refresh,
+    // and the shared documents sent from another app.
+    OAAppDelegate::installChatSendPipeline();
+}
