@@ -85,6 +85,12 @@ bool BrokerClient::isConnected() const
     return connected_;
 }
 
+bool BrokerClient::isListening() const
+{
+    std::lock_guard lock(mutex_);
+    return connected_ && grantsSinceConnect_ >= topics_.size();
+}
+
 void BrokerClient::onConnect(mosquitto* client, void* self, int code)
 {
     auto* peer = static_cast<BrokerClient*>(self);
@@ -92,6 +98,7 @@ void BrokerClient::onConnect(mosquitto* client, void* self, int code)
         {
             std::lock_guard lock(peer->mutex_);
             peer->connected_ = true;
+            peer->grantsSinceConnect_ = 0;
         }
         // Again after each reconnect: the session is a clean one.
         for (const auto& topic : peer->topics_)
@@ -115,6 +122,7 @@ void BrokerClient::onSubscribe(mosquitto*, void* self, int, int, const int*)
     auto* peer = static_cast<BrokerClient*>(self);
     std::lock_guard lock(peer->mutex_);
     ++peer->grants_;
+    ++peer->grantsSinceConnect_;
     peer->subscribedChanged_.notify_all();
 }
 

@@ -31,6 +31,8 @@ public:
     // Publishes the text at QoS 0; false when not connected.
     bool publish(const std::string& topic, const std::string& payload);
     bool isConnected() const;
+    // Connected, with every topic granted since the last connect.
+    bool isListening() const;
 
 private:
     static void onConnect(mosquitto*, void* self, int code);
@@ -45,6 +47,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable subscribedChanged_;
     std::size_t grants_ = 0;
+    std::size_t grantsSinceConnect_ = 0;
     bool connected_ = false;
     int connectCode_ = -1;
 };

@@ -39,6 +39,8 @@ public:
 
     bool isReady() const { return ready_; }
     const std::string& error() const { return error_; }
+    // Connected and subscribed (again, after the broker was away).
+    bool isListening() const { return client_ && client_->isListening(); }
 
     // --- What the app published (any thread) ---
     // The "content" objects published under the uuid, in order.

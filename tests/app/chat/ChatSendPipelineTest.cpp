@@ -115,18 +115,19 @@ TEST_F(ChatSendTest, AcksAndEchoesOfOthersDoNotPublishAMessageInFlightAgain)
 TEST_F(ChatSendTest, BrokerDownPublishesNothingAndOnceBackSendsOnce)
 {
     broker.stop();
-    ASSERT_TRUE(runUntil([&] { return !client().isConnected(); }));
+    ASSERT_TRUE(runUntil([&] { return !delegate->isMqttSubscribed() && client().isUnconnect(); }));
     auto msg = OAAppDelegate::sendTextMsg("离线", group);
     const std::string uuid = msg->statusId();
     EXPECT_EQ(stored(uuid)->syncStatus(), Status::kSyncSending);
+    clock.advance(OAAppDelegate::kMqttConnectDelay);
+    ASSERT_TRUE(runUntil([&] { return client().isUnconnect(); }));
 
+    // Back on the same port: the next 15 s check connects and subscribes, and
+    // the catch-up after the subscription hands the message to the resend.
     ASSERT_TRUE(broker.restart()) << broker.error();
-    // The connection check every 15 s finds the broker back.
-    for (int turn = 0; turn < 20 && !delegate->isMqttSubscribed(); ++turn) {
-        clock.advance(OAAppDelegate::kMqttCheckInterval);
-        runUntil([&] { return delegate->isMqttSubscribed(); }, 1);
-    }
-    ASSERT_TRUE(delegate->isMqttSubscribed());
+    ASSERT_TRUE(runUntil([&] { return server.isListening(); }));
+    clock.advance(OAAppDelegate::kMqttCheckInterval);
+    ASSERT_TRUE(runUntil([&] { return delegate->isMqttSubscribed(); }));
     ASSERT_TRUE(runUntil([&] { return server.publishCount(uuid) > 0; }));
     const std::string serverId = server.serverIdOf(uuid);
     ASSERT_TRUE(runUntil([&] { return stored(serverId) != nullptr; }));
@@ -172,7 +173,7 @@ TEST_F(ChatSendTest, PicturesUploadOneAtATimeEachAckReleasingTheNext)
     };
     auto& cache = ImageCache::sharedCache();
     for (const auto& c : cases) {
-        const std::string url = c.msg->getImgUrl(3);
+        const std::string url = contentOf(server.published(c.msg->statusId()).front()).value("url", "");
         ASSERT_TRUE(runUntil([&] { return cache.hasImageForURL(url) && cache.hasImageForURL(url + "/mid"); })) << url;
         auto full = cache.imageForURL(url);
         auto mid = cache.imageForURL(url + "/mid");
