@@ -54,7 +54,8 @@ struct Flight {
 };
 struct State {
     std::unordered_map<std::string, Flight> inFlight;
-    // When each unacknowledged message was first published (main loop clock).
+    // When each unacknowledged message was first published or its upload
+    // first tried (main loop clock).
     std::unordered_map<std::string, double> firstPublishedAt;
 };
 State& state()
@@ -183,7 +184,26 @@ bool stillStored(const std::string& msgId)
 
 void beginUpload(const std::string& msgId)
 {
-    state().inFlight[msgId] = { true, nowSeconds() };
+    auto& s = state();
+    s.inFlight[msgId] = { true, nowSeconds() };
+    s.firstPublishedAt.emplace(msgId, nowSeconds());
+}
+
+// A failed upload goes the way of a missing acknowledgement, tried again 3 s
+// later, until the message has been on its way for 300 s: then it is failed
+// and waits for "重发" (offline, uploads fail at once and would go on every
+// 3 s for ever).
+void uploadFailed(const std::string& msgId)
+{
+    auto& s = state();
+    const auto first = s.firstPublishedAt.find(msgId);
+    if (first != s.firstPublishedAt.end() && nowSeconds() - first->second >= OAAppDelegate::kSendingTimeout) {
+        s.firstPublishedAt.erase(first);
+        if (auto stored = LocalCache::instance().queryMsgById(msgId))
+            markFailed(stored);
+        return;
+    }
+    reportNotDelivered(msgId);
 }
 
 void endUpload(const std::string& msgId)
@@ -206,7 +226,7 @@ void uploadImage(const StatusPtr& msg, const std::shared_ptr<platform::Image>& i
                 return;
             }
             if (!isUploaded(data, message)) {
-                reportNotDelivered(msgId);
+                uploadFailed(msgId);
                 return;
             }
             const std::string mediaId = jsonStringAtPath(data, "id");
@@ -242,7 +262,7 @@ void uploadFile(const StatusPtr& msg, const std::string& path, const std::string
             if (!stillStored(msgId))
                 return;
             if (!isUploaded(data, message)) {
-                reportNotDelivered(msgId);
+                uploadFailed(msgId);
                 return;
             }
             const std::string mediaId = jsonStringAtPath(data, "id");

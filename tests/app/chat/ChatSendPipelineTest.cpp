@@ -433,3 +433,32 @@ TEST(ChatImageScaling, LongerSideBecomes512)
         }
     }
 }
+
+TEST_F(ChatSendTest, PictureOfflineIsTriedEveryThreeSecondsThenFailsAfter300)
+{
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+    auto msg = OAAppDelegate::sendImageMsg(picture(200, 100), nullptr, group, true);
+    const std::string uuid = msg->statusId();
+    for (int second = 0; second < 310; ++second) {
+        clock.advance(1);
+        runUntil([&] { return !OAAppDelegate::isMsgInFlight(uuid); }, 1);
+    }
+    ASSERT_TRUE(stored(uuid));
+    EXPECT_EQ(stored(uuid)->syncStatus(), Status::kSyncFailed);
+    EXPECT_TRUE(localFileExists(chatImageCachePath(uuid))) << "kept for 重发";
+
+    // Back online, the send queue leaves it to the user; "重发" uploads and
+    // publishes it.
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
+    for (int turn = 0; turn < 10 && !client().isConnected(); ++turn) {
+        clock.advance(OAAppDelegate::kMqttCheckInterval);
+        runUntil([&] { return delegate->isMqttSubscribed() && client().isConnected(); }, 1);
+    }
+    ASSERT_TRUE(runUntil([&] { return delegate->isMqttSubscribed(); }));
+    store.sendAllMsgs();
+    flushPublishes();
+    EXPECT_EQ(uploadCount(), 0u);
+    OAAppDelegate::resendMsgByUser(stored(uuid));
+    ASSERT_TRUE(runUntil([&] { return server.publishCount(uuid) == 1; }));
+    EXPECT_EQ(uploadCount(), 1u);
+}
