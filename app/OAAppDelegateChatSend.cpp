@@ -155,10 +155,15 @@ void ackFallback(const std::string& msgId)
         return;
     }
     const auto first = s.firstPublishedAt.find(msgId);
+    // Failed meanwhile (the store's sweep): it waits for "重发".
+    if (stored->syncStatus() == Status::kSyncFailed) {
+        if (first != s.firstPublishedAt.end())
+            s.firstPublishedAt.erase(first);
+        return;
+    }
     if (first != s.firstPublishedAt.end() && nowSeconds() - first->second >= OAAppDelegate::kSendingTimeout) {
         s.firstPublishedAt.erase(first);
-        if (stored->syncStatus() != Status::kSyncFailed)
-            markFailed(stored);
+        markFailed(stored);
         return;
     }
     reportNotDelivered(msgId);
@@ -196,11 +201,13 @@ void beginUpload(const std::string& msgId)
 void uploadFailed(const std::string& msgId)
 {
     auto& s = state();
+    auto stored = LocalCache::instance().queryMsgById(msgId);
+    if (!stored || stored->syncStatus() == Status::kSyncFailed)
+        return;
     const auto first = s.firstPublishedAt.find(msgId);
     if (first != s.firstPublishedAt.end() && nowSeconds() - first->second >= OAAppDelegate::kSendingTimeout) {
         s.firstPublishedAt.erase(first);
-        if (auto stored = LocalCache::instance().queryMsgById(msgId))
-            markFailed(stored);
+        markFailed(stored);
         return;
     }
     reportNotDelivered(msgId);
@@ -632,12 +639,23 @@ std::shared_ptr<platform::Image> OAAppDelegate::scaleChatImage(const std::shared
 void OAAppDelegate::installChatSendPipeline()
 {
     auto& chat = ChatStoreHook::shared();
-    chat.resendMsg = [](const std::shared_ptr<Status>& msg) {
+    // The store hands on only messages still sending (the oldest waiting one
+    // of a conversation), and the pipeline reports only those to the room's
+    // acknowledgement entry: a failed message arriving here is one the user
+    // asked to send again ("重发").
+    auto resend = [](const std::shared_ptr<Status>& msg) {
+        const auto stored = msg ? LocalCache::instance().queryMsgById(msg->statusId()) : nullptr;
+        if (stored && stored->syncStatus() == Status::kSyncFailed)
+            resendMsgByUser(msg);
+        else
+            resendMsg(msg);
+    };
+    chat.resendMsg = [resend](const std::shared_ptr<Status>& msg) {
         // The store calls from its own threads too.
         if (platform::RunLoop::isMainThread())
-            resendMsg(msg);
+            resend(msg);
         else
-            platform::RunLoop::main().post([msg] { resendMsg(msg); });
+            platform::RunLoop::main().post([resend, msg] { resend(msg); });
     };
     chat.refreshChatUnreadBadges = [] {
         if (platform::RunLoop::isMainThread())

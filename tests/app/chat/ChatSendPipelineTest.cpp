@@ -79,14 +79,14 @@ TEST_F(ChatSendTest, WithheldAckRepublishesEvery23SecondsUntil300ThenFailsAndWai
     ASSERT_TRUE(stored(uuid));
     EXPECT_EQ(stored(uuid)->syncStatus(), Status::kSyncFailed);
 
-    // The send queue passes a failed message by; "重发" sends it, and its
-    // acknowledgement ends it.
-    ChatStoreHook::shared().resendMsg(stored(uuid));
+    // The send queue and the automatic resend pass a failed message by;
+    // "重发" in the room sends it, and its acknowledgement ends it.
+    OAAppDelegate::resendMsg(stored(uuid));
     store.sendAllMsgs();
     flushPublishes();
     EXPECT_EQ(server.publishCount(uuid), publishedAt.size());
     server.setAckMode(ChatServer::AckMode::Answer);
-    OAAppDelegate::resendMsgByUser(stored(uuid));
+    ChatStoreHook::shared().resendMsg(stored(uuid));
     ASSERT_TRUE(runUntil([&] { return server.publishCount(uuid) == publishedAt.size() + 1; }));
     const std::string serverId = server.serverIdOf(uuid);
     ASSERT_TRUE(runUntil([&] { return stored(serverId) != nullptr; }));

@@ -1,0 +1,206 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "baseViewController/QZViewController.h"
+#include "chat/ChatCell.h"
+#include "platform/ui/TableView.h"
+#include "store/LocalCacheViewers.h"
+
+class PullRefreshTableView;
+class Status;
+class Thread;
+namespace platform {
+class BarButtonItem;
+class Button;
+class Label;
+class TextView;
+class View;
+}
+
+// The chat room: one conversation, its messages oldest first, one row each.
+// Opening one switches the main tab frame to the chat tab and pops its stack
+// to the root; the room whose view loaded last is the open room, which the
+// class operations act on until it is left. It pages older messages from the
+// store (at most 100, in pages of 25) and then from the server (20 at a
+// time, until a page comes back empty), and keeps its list true while
+// messages travel: acknowledgements, upload progress, resends and the
+// store's events. Main thread.
+class QZChatRoom : public QZViewController,
+                   public platform::TableViewDataSource,
+                   public platform::TableViewDelegate,
+                   public MsgNotifyDelegate {
+public:
+    static constexpr const char* kNibName = "QZChatRoom";
+    // The store's first page and its pages after it; what it serves at most.
+    static constexpr int kPageSize = 25;
+    static constexpr int kStoreLimit = 100;
+    // A server history page.
+    static constexpr int kHistoryPageSize = 20;
+    // The unread-history indicator shows from this many unread messages on.
+    static constexpr unsigned kMinUnreadForIndicator = 11;
+    // Rows between two time headings at most.
+    static constexpr int kHeadingEveryRows = 20;
+    // Delay of the lookup after an acknowledgement that never came.
+    static constexpr double kResendLookupDelay = 3.0;
+    // The list pages older messages while its offset is above this.
+    static constexpr double kLoadOlderOffset = 60;
+
+    static std::shared_ptr<QZChatRoom> create();
+    // A room of the conversation, opened over the chat tab.
+    static std::shared_ptr<QZChatRoom> open(const std::shared_ptr<Thread>& thread, unsigned unreadCount = 0);
+    ~QZChatRoom() override;
+
+    // Registers the room's and rows' interface files.
+    static void registerInterfaces();
+
+    // --- Set-up ---
+    void setThread(const std::shared_ptr<Thread>& thread);
+    const std::shared_ptr<Thread>& thread() const { return thread_; }
+    void setNInitUnreadCount(unsigned count) { nInitUnreadCount_ = count; }
+    unsigned nInitUnreadCount() const { return nInitUnreadCount_; }
+    const std::shared_ptr<PullRefreshTableView>& tableView() const { return tableView_; }
+
+    // --- Class operations on the open room ---
+    static std::shared_ptr<QZChatRoom> openChatRoom();
+    static void backIfChatDeleted(const std::string& chatId);
+    static void onEnterBackground();
+    static void onEnterForeground() { }
+    // The acknowledgement entry: with a server id it renames the message in
+    // the open room and the store and sends the conversation's next one;
+    // without, the store's copy is resent 3 s later when it is still there.
+    // Works with no room open.
+    static void onReceiveMsgACK(const std::string& uuid, const std::string& newId, const std::string& time);
+    // Any thread; the row follows on the main thread.
+    static void updateMsgPercent(const std::shared_ptr<Status>& msg, float percent);
+    static void updateUnreadOnBackBtn(int total);
+
+    // --- Life cycle ---
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void backButtonPressed();
+
+    // --- List ---
+    int numberOfRows(platform::TableView&, int section) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, const platform::IndexPath&) override;
+    std::optional<double> heightForRow(platform::TableView&, const platform::IndexPath&) override;
+    void didSelectRow(platform::TableView&, const platform::IndexPath&) override;
+    void scrollViewDidScroll(platform::ScrollView&) override;
+    std::shared_ptr<Status> getStatusAtPath(const platform::IndexPath& indexPath) const;
+    const std::vector<std::shared_ptr<Status>>& allMsg() const { return allMsg_; }
+    // Whether a row shows the sender's name and the first-unread divider.
+    _MsgHeadingInfo headingInfoFor(const Status& msg) const;
+    bool isOwnMessage(const Status& msg) const;
+
+    // --- Paging ---
+    void loadMoreOldChat();
+    // True when the list grew.
+    bool loadOldFromDB();
+    void loadOldFromServer();
+    // Replaces the list by the messages sorted by creation time and reloads.
+    void setAllMsgs(std::vector<std::shared_ptr<Status>> msgs);
+    void preserveTableViewBottomContentOffset(const std::function<void()>& refresh);
+    void closePullRefreshView();
+    void goToBottomNow(bool animated, const std::shared_ptr<Status>& msg);
+    bool isLoadingOld() const { return bLoadingOld_; }
+    bool shouldRequestOldMsgAgain() const { return shouldRequestOldMsgAgain_; }
+    const std::string& initUnreadMsgID() const { return initUnreadMsgID_; }
+
+    // --- Unread history ---
+    void displayUnreadHistory();
+    void clearUnreadHistory();
+    void onHitInitHintButton();
+    bool isUnreadHistoryShown() const;
+    std::string unreadHistoryText() const;
+
+    // --- Title ---
+    void updateNaviTitle();
+    void updateRightBarButtonItem();
+
+    // --- Delivery ---
+    // What the send pipeline returned for one user action, shown at once.
+    void appendSentMessages(const std::vector<std::shared_ptr<Status>>& msgs);
+    bool onSendFinish(const std::string& uuid, const std::string& newId, const std::string& time);
+    void onImagePercent(const std::shared_ptr<Status>& msg, float percent);
+    std::shared_ptr<ChatCell> cellForMsg(const std::shared_ptr<Status>& msg);
+    void updateCellStatus(const std::shared_ptr<Status>& msg);
+    void onClickResendBtn(const std::shared_ptr<Status>& msg);
+    void makeChatVisible();
+    bool isMsgExist(const Status& msg) const;
+
+    // --- Store events ---
+    void onNewMsg(const std::string& chatId, const std::vector<std::shared_ptr<Status>>& msgs) override;
+    void onMsgsChanged() override;
+    void onContactDataReady();
+
+    // --- New-message hint ---
+    void addUnread(long count);
+    void clearAllUnread();
+    void hintTapped();
+    long nUnreadCount() const { return nUnreadCount_; }
+    bool isHintShown() const;
+    std::string hintText() const;
+
+    // --- Back button ---
+    void updateOtherUnread(int total);
+    void setBackButtonText(const std::string& text);
+
+    // What the row's blocks do; empty until the message menu and the viewer
+    // arrive with the input panel's issue.
+    std::function<void(const std::shared_ptr<Status>&)> onPlayContent;
+    std::function<void(const std::shared_ptr<Status>&)> onShowImageViewer;
+
+protected:
+    QZChatRoom();
+
+private:
+    // Decides every row's time heading from the first row on.
+    void decideHeadings();
+    // Sorts by creation time (stable) and decides the headings.
+    void placeByTime();
+    // Adds messages the list does not hold yet; the number added.
+    int mergeMessages(const std::vector<std::shared_ptr<Status>>& msgs);
+    void reloadList();
+    void internalInit();
+    void saveDraft();
+    std::string chatId() const;
+    std::shared_ptr<QZChatRoom> self();
+
+    std::shared_ptr<Thread> thread_;
+    unsigned nInitUnreadCount_ = 0;
+    std::vector<std::shared_ptr<Status>> allMsg_;
+    std::shared_ptr<PullRefreshTableView> tableView_;
+    bool bFirstAppear_ = true;
+    bool bVCVisible_ = false;
+    bool bLoadingOld_ = false;
+    bool shouldRequestOldMsgAgain_ = true;
+    // An empty room asks the store to fetch its history once.
+    bool pulledEmptyHistory_ = false;
+    bool registeredAsViewer_ = false;
+    std::string initUnreadMsgID_;
+    int cellCount_ = 0;
+    long nUnreadCount_ = 0;
+
+    std::shared_ptr<platform::View> remindParent_;
+    std::shared_ptr<platform::Label> remindLabel_;
+    std::shared_ptr<platform::View> hintView_;
+    std::shared_ptr<platform::Label> newMsgLabel_;
+    std::shared_ptr<platform::View> inputPannel_;
+    std::shared_ptr<platform::TextView> inputTextField_;
+    // The text set aside while the voice mode is on.
+    std::string textForInputBak_;
+    std::shared_ptr<platform::View> rightButton_;
+    std::shared_ptr<platform::Button> historyButton_;
+    std::shared_ptr<platform::Button> settingButton_;
+    // The back items the room put on the chat tab's screen and the tab frame.
+    std::weak_ptr<platform::ViewController> backItemScreen_;
+    std::weak_ptr<platform::ViewController> backItemFrame_;
+    std::uint64_t observerToken_ = 0;
+};

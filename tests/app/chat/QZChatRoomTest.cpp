@@ -1,0 +1,400 @@
+#include "app/chat/ChatRoomFixture.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "shell/NavigatorController.h"
+
+using namespace chatroomtest;
+using testsupport::FakeRestReply;
+using testsupport::runUntil;
+
+namespace {
+
+class QZChatRoomTest : public ChatRoomTest {
+protected:
+    // The history requests of the group so far, as (endMessageId, limit).
+    std::vector<std::pair<std::string, std::string>> historyRequests(const std::string& chatId = kGroup) const
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& r : service.requests())
+            if (r.method == "GET" && r.path == "/api/chats/" + chatId + "/messages/history")
+                out.emplace_back(r.queryValue("endMessageId"), r.queryValue("limit"));
+        return out;
+    }
+    static bool sortedByTime(const QZChatRoom& room)
+    {
+        const auto& msgs = room.allMsg();
+        return std::is_sorted(msgs.begin(), msgs.end(), [](const auto& a, const auto& b) {
+            return std::stoll(a->created_at()) < std::stoll(b->created_at());
+        });
+    }
+    static bool noDuplicates(const QZChatRoom& room)
+    {
+        std::set<std::string> seen;
+        for (const auto& m : room.allMsg())
+            if (!seen.insert(m->statusId()).second)
+                return false;
+        return true;
+    }
+};
+
+TEST_F(QZChatRoomTest, OpeningPlacesTheFirstUnreadByTheCountItWasGiven)
+{
+    seed(kGroup, 200);
+    struct Case {
+        unsigned unread;
+        std::size_t loaded;
+        std::string firstUnread;
+        std::string indicator;
+        std::string tapTarget;
+    };
+    const Case cases[] = {
+        { 30, 30, "m170", "30条未读消息", "m170" },
+        { 10, 25, "", "", "" },
+        // The indicator counts 99 at most: a tap goes to the 99th from the end.
+        { 150, 150, "m50", "99+条未读消息", "m101" },
+    };
+    for (const auto& c : cases) {
+        auto room = openRoom(group(kGroup), c.unread);
+        EXPECT_EQ(room->allMsg().size(), c.loaded) << c.unread;
+        EXPECT_EQ(room->initUnreadMsgID(), c.firstUnread) << c.unread;
+        EXPECT_TRUE(sortedByTime(*room));
+        // The divider sits above that message only.
+        for (const auto& m : room->allMsg())
+            EXPECT_EQ(room->headingInfoFor(*m).showUnreadDivider, m->statusId() == c.firstUnread) << m->statusId();
+        EXPECT_EQ(room->isUnreadHistoryShown(), !c.indicator.empty()) << c.unread;
+        if (!c.indicator.empty()) {
+            EXPECT_EQ(room->unreadHistoryText(), c.indicator);
+            ASSERT_TRUE(driver->tap("chatUnreadHistory"));
+            EXPECT_FALSE(room->isUnreadHistoryShown());
+            EXPECT_EQ(room->nInitUnreadCount(), 0u);
+            // The first unread message sits at the top of the list (older
+            // pages may have come in above it on the way).
+            const auto& msgs = room->allMsg();
+            const auto it = std::find_if(msgs.begin(), msgs.end(), [&](const auto& m) { return m->statusId() == c.tapTarget; });
+            ASSERT_NE(it, msgs.end());
+            const double top = room->tableView()->rectForRow({ 0, static_cast<int>(it - msgs.begin()) }).origin.y;
+            EXPECT_NEAR(top - room->tableView()->contentOffset().y, 0, 60) << c.unread;
+            if (c.tapTarget == c.firstUnread) {
+                EXPECT_TRUE(driver->isShown("以下为新消息"));
+            }
+        }
+        // A room is the only screen above the chat tab.
+        EXPECT_EQ(QZChatRoom::openChatRoom(), room);
+        EXPECT_EQ(delegate->tabBarController()->selectedTabIndex(), 1);
+        leave();
+        EXPECT_FALSE(QZChatRoom::openChatRoom());
+    }
+}
+
+TEST_F(QZChatRoomTest, PagesComeFromTheStoreTo100ThenFromTheServerUntilAnEmptyPage)
+{
+    seed(kGroup, 130);
+    // The server holds 20 older messages, then nothing.
+    service.on("GET", "/api/chats/3003/messages/history", [](const testsupport::FakeRestRequest& r) {
+        Json items = Json::array();
+        if (r.queryValue("endMessageId") == "m30")
+            for (int i = 0; i < 20; ++i)
+                items.push_back(serverMessage("h" + std::to_string(i), kGroup, kColleague, kFirstMs - (20 - i) * 60000));
+        return FakeRestReply::json(apptest::okReply({ { "items", items } }));
+    });
+    auto room = openRoom(group(kGroup));
+    ASSERT_EQ(room->allMsg().size(), 25u);
+    std::vector<std::size_t> sizes;
+    for (int turn = 0; turn < 3; ++turn) {
+        scrollTo(*room, 0);
+        sizes.push_back(room->allMsg().size());
+    }
+    EXPECT_EQ(sizes, (std::vector<std::size_t> { 50, 75, 100 }));
+    EXPECT_TRUE(historyRequests().empty());
+
+    // 100 listed: straight to the server, 20 older than the oldest shown.
+    scrollTo(*room, 0);
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return room->allMsg().size() == 120; }));
+    EXPECT_EQ(historyRequests(), (std::vector<std::pair<std::string, std::string>> { { "m30", "20" } }));
+    EXPECT_EQ(room->allMsg().front()->statusId(), "h0");
+    EXPECT_TRUE(sortedByTime(*room));
+    // The page was stored as played.
+    ASSERT_TRUE(runUntil([&] { return store.queryMsgById("h0") != nullptr; }));
+
+    // Then an empty page: no request after it, however often the top is reached.
+    clock.advance(1.5);
+    scrollTo(*room, 0);
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return historyRequests().size() == 2 && !room->isLoadingOld(); }));
+    EXPECT_EQ(historyRequests().back().first, "h0");
+    EXPECT_FALSE(room->shouldRequestOldMsgAgain());
+    for (int turn = 0; turn < 5; ++turn) {
+        scrollTo(*room, 200);
+        scrollTo(*room, 0);
+    }
+    testsupport::runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(historyRequests().size(), 2u);
+    EXPECT_EQ(room->allMsg().size(), 120u);
+}
+
+TEST_F(QZChatRoomTest, AnEmptyRoomAsksForItsHistoryOnceAndMergesItByTimeWithoutDuplicates)
+{
+    std::vector<Json> items;
+    // Newest first.
+    for (int i = 9; i >= 0; --i)
+        items.push_back(serverMessage("e" + std::to_string(i), kGroup, kColleague, kFirstMs + i * 60000));
+    // The newest page for end id "0"; nothing older.
+    service.on("GET", "/api/chats/3003/messages/history", [items](const testsupport::FakeRestRequest& r) {
+        return FakeRestReply::json(apptest::okReply({ { "items", r.queryValue("endMessageId") == "0" ? Json(items) : Json::array() } }));
+    });
+    auto room = openRoom(group(kGroup));
+    ASSERT_TRUE(room->allMsg().empty());
+    // The user pulls the empty list down again and again.
+    for (int turn = 0; turn < 10; ++turn) {
+        driver->drag({ 180, 200 }, { 180, 400 });
+        driver->settle();
+    }
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return room->allMsg().size() == 10; }));
+    testsupport::runUntil([] { return false; }, 0.2);
+    driver->settle();
+    // One request for the whole history however often the empty list was
+    // pulled; the pulls after it page on from the oldest message.
+    const auto requests = historyRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), (std::pair<std::string, std::string> { "0", "100" }));
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), requests.front()), 1);
+    EXPECT_EQ(room->allMsg().front()->statusId(), "e0");
+    EXPECT_EQ(room->allMsg().back()->statusId(), "e9");
+    EXPECT_TRUE(noDuplicates(*room));
+}
+
+TEST_F(QZChatRoomTest, ServerPagesAndPushesAddNoRowTheListHoldsByIdOrUuid)
+{
+    seed(kGroup, 100);
+    // Own message still listed under its client id.
+    auto mine = std::make_shared<Status>();
+    const std::string uuid = "c0a8f3d2-1111-4e7b-9a00-0123456789ab";
+    mine->setStatusId(uuid);
+    mine->setSourceId(kMe);
+    mine->setTargetId(kGroup);
+    mine->setTargetType("1");
+    mine->setContentType("0");
+    mine->setContent(R"({"text":"我的","type":"0"})");
+    mine->setCreated_at(std::to_string(kFirstMs + 100 * 60000));
+    mine->setSyncStatus(Status::kSyncSending);
+    store.insertStatusMsgs({ mine });
+
+    // The server's page repeats the two oldest listed messages.
+    service.on("GET", "/api/chats/3003/messages/history", [](const testsupport::FakeRestRequest&) {
+        Json items = Json::array({ serverMessage("m0", kGroup, kColleague, kFirstMs),
+            serverMessage("m1", kGroup, kColleague, kFirstMs + 60000), serverMessage("o1", kGroup, kColleague, kFirstMs - 60000) });
+        return FakeRestReply::json(apptest::okReply({ { "items", items } }));
+    });
+    auto room = openRoom(group(kGroup), 101);
+    ASSERT_EQ(room->allMsg().size(), 101u);
+    scrollTo(*room, 0);
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return historyRequests().size() == 1 && !room->isLoadingOld(); }));
+    EXPECT_EQ(room->allMsg().size(), 102u);
+    EXPECT_EQ(room->allMsg().front()->statusId(), "o1");
+
+    // The echo of the own message (its uuid, a server id) and a repeated push.
+    scrollTo(*room, 1e9);
+    push(serverMessage("s-mine", kGroup, kMe, kFirstMs + 100 * 60000 + 5, "我的", uuid));
+    push(serverMessage("m99", kGroup, kColleague, kFirstMs + 99 * 60000));
+    push(serverMessage("p1", kGroup, kColleague, kFirstMs + 101 * 60000));
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return room->allMsg().size() == 103; }));
+    testsupport::runUntil([] { return false; }, 0.2);
+    driver->settle();
+    EXPECT_EQ(room->allMsg().size(), 103u);
+    EXPECT_EQ(room->allMsg().back()->statusId(), "p1");
+    EXPECT_TRUE(noDuplicates(*room));
+    EXPECT_TRUE(sortedByTime(*room));
+}
+
+TEST_F(QZChatRoomTest, PushesAppendAtTheBottomOrCountInTheHintWhileScrolledUp)
+{
+    seed(kGroup, 40);
+    auto room = openRoom(group(kGroup));
+    ASSERT_EQ(room->allMsg().size(), 25u);
+
+    push(serverMessage("p0", kGroup, kColleague, kFirstMs + 50 * 60000));
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return room->allMsg().size() == 26; }));
+    EXPECT_EQ(room->allMsg().back()->statusId(), "p0");
+    EXPECT_FALSE(room->isHintShown());
+    EXPECT_TRUE(driver->isShown("收到"));
+
+    scrollTo(*room, 300);
+    for (int i = 1; i <= 3; ++i)
+        push(serverMessage("p" + std::to_string(i), kGroup, kColleague, kFirstMs + (50 + i) * 60000));
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return room->allMsg().size() == 29; }));
+    EXPECT_TRUE(room->isHintShown());
+    EXPECT_EQ(room->hintText(), "3");
+    EXPECT_EQ(room->allMsg().back()->statusId(), "p3");
+
+    // Another conversation's push changes nothing here.
+    push(serverMessage("x0", kOtherGroup, kColleague, kFirstMs + 60 * 60000));
+    ASSERT_TRUE(runUntil([&] { return store.queryMsgById("x0") != nullptr; }));
+    testsupport::runUntil([] { return false; }, 0.2);
+    driver->settle();
+    EXPECT_EQ(room->allMsg().size(), 29u);
+    EXPECT_EQ(room->hintText(), "3");
+
+    // The hint takes the user to the first new message and goes.
+    ASSERT_TRUE(driver->tap("chatNewMessages"));
+    EXPECT_FALSE(room->isHintShown());
+    EXPECT_EQ(room->nUnreadCount(), 0);
+
+    room->addUnread(120);
+    EXPECT_EQ(room->hintText(), "99+");
+    scrollTo(*room, 1e9);
+    EXPECT_FALSE(room->isHintShown());
+}
+
+TEST_F(QZChatRoomTest, TheAcknowledgementTurnsTheSpinnerIntoASentRow)
+{
+    seed(kGroup, 3);
+    auto room = openRoom(group(kGroup));
+    auto mine = std::make_shared<Status>();
+    const std::string uuid = "8d0e6a52-2222-4c1b-8f00-abcdefabcdef";
+    mine->setStatusId(uuid);
+    mine->setSourceId(kMe);
+    mine->setTargetId(kGroup);
+    mine->setTargetType("1");
+    mine->setContentType("0");
+    mine->setContent(R"({"text":"马上到","type":"0"})");
+    mine->setCreated_at(std::to_string(kFirstMs + 10 * 60000));
+    mine->setSyncStatus(Status::kSyncSending);
+    store.insertStatusMsgs({ mine });
+    room->appendSentMessages({ mine });
+    driver->settle();
+    EXPECT_EQ(room->allMsg().back(), mine);
+    EXPECT_TRUE(driver->findId("chatSending"));
+
+    const std::string serverTime = std::to_string(kFirstMs + 10 * 60000 + 300);
+    peer->push(kMyTopic, "messages/ack", { { "uuid", uuid }, { "id", "s-900" }, { "createdAt", serverTime } });
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return mine->statusId() == "s-900"; }));
+    EXPECT_EQ(mine->syncStatus(), Status::kSyncSent);
+    EXPECT_EQ(mine->created_at(), serverTime);
+    EXPECT_FALSE(driver->findId("chatSending"));
+    EXPECT_TRUE(driver->isShown("马上到"));
+    ASSERT_TRUE(runUntil([&] { return store.queryMsgById("s-900") != nullptr; }));
+    EXPECT_FALSE(store.queryMsgById(uuid));
+
+    // A second acknowledgement changes nothing in the list.
+    EXPECT_FALSE(room->onSendFinish(uuid, "s-900", serverTime));
+    EXPECT_EQ(room->allMsg().size(), 4u);
+}
+
+TEST_F(QZChatRoomTest, ResendShowsTheSpinnerAtOnceAndHandsTheMessageOn)
+{
+    auto room = openRoom(group(kGroup));
+    auto failed = std::make_shared<Status>();
+    failed->setStatusId("5b7c1e00-3333-4a2a-b000-000000000003");
+    failed->setSourceId(kMe);
+    failed->setTargetId(kGroup);
+    failed->setTargetType("1");
+    failed->setContentType("0");
+    failed->setContent(R"({"text":"失败了","type":"0"})");
+    failed->setCreated_at(std::to_string(kFirstMs));
+    failed->setSyncStatus(Status::kSyncFailed);
+    store.insertStatusMsgs({ failed });
+    room->appendSentMessages({ failed });
+    driver->settle();
+
+    ASSERT_TRUE(driver->tap("chatResend"));
+    ASSERT_TRUE(driver->answerAlert("重发"));
+    EXPECT_TRUE(driver->findId("chatSending"));
+    EXPECT_FALSE(driver->findId("chatResend"));
+    EXPECT_EQ(resent, (std::vector<std::string> { failed->statusId() }));
+    EXPECT_TRUE(failed->tmSend());
+}
+
+TEST_F(QZChatRoomTest, AMissingAcknowledgementResendsTheStoredCopyThreeSecondsLaterEvenWithNoRoom)
+{
+    auto waiting = seed(kGroup, 1, "6f1d2c00-4444-4b4b-8c8c-00000000000")[0];
+    QZChatRoom::onReceiveMsgACK(waiting->statusId(), "", "");
+    clock.advance(2.9);
+    EXPECT_TRUE(resent.empty());
+    clock.advance(0.2);
+    EXPECT_EQ(resent, (std::vector<std::string> { waiting->statusId() }));
+
+    // Gone from the store meanwhile: nothing is resent.
+    QZChatRoom::onReceiveMsgACK("no-such-message", "", "");
+    clock.advance(3.1);
+    EXPECT_EQ(resent.size(), 1u);
+    // An empty uuid is ignored.
+    QZChatRoom::onReceiveMsgACK("", "s-1", "1");
+    clock.advance(3.1);
+    EXPECT_EQ(resent.size(), 1u);
+}
+
+TEST_F(QZChatRoomTest, TheBackButtonCountsTheOtherConversationsUnreadMessages)
+{
+    group(kOtherGroup, "5");
+    auto room = openRoom(group(kGroup, "3"));
+    auto frame = delegate->tabBarController();
+    QZChatRoom::updateUnreadOnBackBtn(8);
+    ASSERT_TRUE(frame->navigationItem().backBarButtonItem());
+    EXPECT_EQ(frame->navigationItem().backBarButtonItem()->title(), "返回(5)");
+    QZChatRoom::updateUnreadOnBackBtn(3);
+    EXPECT_EQ(frame->navigationItem().backBarButtonItem()->title(), "返回");
+}
+
+TEST_F(QZChatRoomTest, TimeHeadingsAreDecidedFromTheFirstRowWhateverIsMeasuredFirst)
+{
+    // 45 messages a second apart: the first row and every 20th after it.
+    std::vector<std::shared_ptr<Status>> msgs;
+    for (int i = 0; i < 45; ++i)
+        msgs.push_back(Status::statusWithJsonDictionary(serverMessage("t" + std::to_string(i), kGroup, kColleague, kFirstMs + i * 1000)));
+    store.insertStatusMsgs(msgs);
+    auto room = openRoom(group(kGroup), 45);
+    ASSERT_EQ(room->allMsg().size(), 45u);
+    auto headings = [&] {
+        std::vector<int> rows;
+        for (std::size_t i = 0; i < room->allMsg().size(); ++i)
+            if (room->allMsg()[i]->isShowDateLabel())
+                rows.push_back(static_cast<int>(i));
+        return rows;
+    };
+    EXPECT_EQ(headings(), (std::vector<int> { 0, 20, 40 }));
+
+    // Heights asked bottom-up give the same as top-down, and the rows drawn
+    // have the heights measured.
+    auto& table = *room->tableView();
+    std::vector<double> down, up(45);
+    for (int i = 0; i < 45; ++i)
+        down.push_back(*room->heightForRow(table, { 0, i }));
+    for (int i = 44; i >= 0; --i)
+        up[static_cast<std::size_t>(i)] = *room->heightForRow(table, { 0, i });
+    EXPECT_EQ(down, up);
+    for (auto& cell : table.visibleCells()) {
+        const auto path = table.indexPathForCell(*cell);
+        ASSERT_TRUE(path);
+        EXPECT_EQ(table.rectForRow(*path).size.height, down[static_cast<std::size_t>(path->row)]);
+    }
+    EXPECT_EQ(headings(), (std::vector<int> { 0, 20, 40 }));
+    // The last row is 20 taller than its class height.
+    auto& last = *room->allMsg().back();
+    EXPECT_EQ(down.back(), ChatCell::heightFor(last, room->headingInfoFor(last), true) + 20);
+}
+
+TEST_F(QZChatRoomTest, HistoryPathsCarryTheChatIdAsOneEncodedSegment)
+{
+    const std::string odd = "g?x=1#y";
+    auto thread = std::make_shared<Thread>();
+    thread->setTargetId(odd);
+    thread->setTargetType("1");
+    thread->setTitle("奇怪");
+    seed(odd, 100, "q");
+    auto room = openRoom(thread);
+    for (int turn = 0; turn < 4; ++turn)
+        scrollTo(*room, 0);
+    ASSERT_EQ(room->allMsg().size(), 100u);
+    scrollTo(*room, 0);
+    ASSERT_TRUE(waitForRequests("/api/chats/" + odd + "/messages/history", 1));
+    const auto request = lastRequestTo("/api/chats/" + odd + "/messages/history");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->queryValue("endMessageId"), "q0");
+    EXPECT_EQ(request->queryValue("limit"), "20");
+}
+
+} // namespace
