@@ -10,16 +10,12 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Sandbox.h"
 
-using namespace chatsendtest;
-
-namespace {
+namespace chatsendtest {
 
 Json contentOf(const Json& published)
 {
     return Json::parse(published.value("content", "{}"), nullptr, false);
 }
-
-} // namespace
 
 TEST_F(ChatSendTest, TextIsPublishedOnceWithExactMembersAndItsAckRenamesTheStoredRow)
 {
@@ -462,3 +458,5 @@ TEST_F(ChatSendTest, PictureOfflineIsTriedEveryThreeSecondsThenFailsAfter300)
     ASSERT_TRUE(runUntil([&] { return server.publishCount(uuid) == 1; }));
     EXPECT_EQ(uploadCount(), 1u);
 }
+
+} // namespace chatsendtest

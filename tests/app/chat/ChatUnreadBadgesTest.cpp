@@ -2,9 +2,7 @@
 
 #include "platform/foundation/Device.h"
 
-using namespace chatsendtest;
-
-namespace {
+namespace chatsendtest {
 
 // The badges as the shell shows them, recorded.
 class ChatUnreadBadgesTest : public ChatSendTest {
@@ -153,4 +151,4 @@ TEST_F(ChatUnreadBadgesTest, ChatTabBackButtonAndIconShowTheUnreadTotals)
     EXPECT_EQ(iconBadge, 153);
 }
 
-} // namespace
+} // namespace chatsendtest
