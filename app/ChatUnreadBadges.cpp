@@ -95,15 +95,14 @@ void refreshChatUnreadBadges()
 
 void refreshAppIconBadge()
 {
-    // The workbench's count as it was given: its badge may only read "99+".
-    int workbench = 0;
-    if (const auto count = tabBadgeCount(NavigatorController::kWorkbenchTab)) {
+    // The workbench's count as it was given when the tab still shows it: its
+    // badge may only read "99+".
+    const auto self = OAAppDelegate::currentAppDelegate();
+    const auto frame = self ? self->navigatorController() : nullptr;
+    const auto shown = frame ? frame->badgeForTab(NavigatorController::kWorkbenchTab) : std::nullopt;
+    int workbench = shown ? intValue(*shown) : 0;
+    if (const auto count = tabBadgeCount(NavigatorController::kWorkbenchTab);
+        count && shown && cappedBadgeText(std::to_string(*count)) == *shown)
         workbench = *count;
-    } else {
-        const auto self = OAAppDelegate::currentAppDelegate();
-        const auto frame = self ? self->navigatorController() : nullptr;
-        if (const auto text = frame ? frame->badgeForTab(NavigatorController::kWorkbenchTab) : std::nullopt)
-            workbench = intValue(*text);
-    }
     setAppIconBadge(LocalCache::instance().calcMsgUnreadCount() + workbench);
 }

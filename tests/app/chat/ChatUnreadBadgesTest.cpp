@@ -1,6 +1,7 @@
 #include "app/chat/ChatSendTest.h"
 
 #include "platform/foundation/Device.h"
+#include "shell/NavigatorController.h"
 
 namespace chatsendtest {
 
@@ -12,8 +13,8 @@ protected:
         ChatSendTest::SetUp();
         if (HasFatalFailure())
             return;
+        frame = delegate->createNavigatorController();
         auto& shell = AppShellHook::shared();
-        shell.setTabBadge = [this](int tab, const std::string& text) { tabBadges[tab] = text; };
         shell.badgesAllowed = [] { return true; };
         shell.setApplicationIconBadgeNumber = [this](int number) { iconBadge = number; };
         OAAppDelegate::chatRoomUpdateUnreadOnBackBtn = [this](int total) { backButtonTotal = total; };
@@ -26,7 +27,7 @@ protected:
         shell.badgesAllowed = nullptr;
         shell.setApplicationIconBadgeNumber = nullptr;
         OAAppDelegate::chatRoomUpdateUnreadOnBackBtn = nullptr;
-        setTabBadge(0, "0");
+        delegate->releaseNavigatorController();
         platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
         ChatSendTest::TearDown();
     }
@@ -62,7 +63,9 @@ protected:
         ASSERT_TRUE(runUntil([&] { return answered; }));
     }
 
-    std::map<int, std::string> tabBadges;
+    std::string tabBadge(int tab) const { return frame->badgeForTab(tab).value_or("<none>"); }
+
+    std::shared_ptr<NavigatorController> frame;
     std::optional<int> iconBadge;
     std::optional<int> backButtonTotal;
 };
@@ -133,21 +136,21 @@ TEST_F(ChatUnreadBadgesTest, ChatTabBackButtonAndIconShowTheUnreadTotals)
     listConversation("C1", "3", "");
     listConversation("C2", "4", "", "1");  // hidden: not counted
     refreshChatUnreadBadges();
-    EXPECT_EQ(tabBadges[1], "3");
+    EXPECT_EQ(tabBadge(1), "3");
     EXPECT_EQ(backButtonTotal, 3);
     EXPECT_EQ(iconBadge, 3);
 
     listConversation("C3", "117", "");
     setTabBadge(0, "150");
-    EXPECT_EQ(tabBadges[0], "99+");
+    EXPECT_EQ(tabBadge(0), "99+");
     refreshChatUnreadBadges();
-    EXPECT_EQ(tabBadges[1], "99+");
+    EXPECT_EQ(tabBadge(1), "99+");
     EXPECT_EQ(backButtonTotal, 120);
     EXPECT_EQ(iconBadge, 270) << "the workbench's count, not its text";
 
     // Read: the badges follow.
     markChatRead("C3");
-    EXPECT_EQ(tabBadges[1], "3");
+    EXPECT_EQ(tabBadge(1), "3");
     EXPECT_EQ(iconBadge, 153);
 }
 
