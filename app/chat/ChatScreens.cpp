@@ -3,8 +3,11 @@
 #include <cstdlib>
 
 #include "AppLifecycleHooks.h"
+#include "ChatUnreadBadges.h"
+#include "OAAppDelegate.h"
 #include "PushHooks.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "chat/ChatRoomBadges.h"
 #include "chat/QZChatRoom.h"
 #include "chat/Thread.h"
 #include "store/ChatStoreHook.h"
@@ -29,4 +32,12 @@ void registerChatScreens()
     PushHooks::shared().backIfChatDeleted = QZChatRoom::backIfChatDeleted;
     AppLifecycleHooks::shared().chatRoomOnEnterBackground = QZChatRoom::onEnterBackground;
     AppLifecycleHooks::shared().chatRoomOnEnterForeground = QZChatRoom::onEnterForeground;
+
+    // Send pipeline and badges: the chat store's resend and badge refresh,
+    // the shared documents sent from another app, and what the pipeline and
+    // the badges tell the open room.
+    OAAppDelegate::installChatSendPipeline();
+    OAAppDelegate::chatRoomUpdateMsgPercent = QZChatRoom::updateMsgPercent;
+    OAAppDelegate::chatRoomUpdateUnreadOnBackBtn = QZChatRoom::updateUnreadOnBackBtn;
+    ChatRoomBadges::install({ markChatRead, refreshChatUnreadBadges });
 }

@@ -193,6 +193,14 @@ DemoService::DemoService(DemoWorld& world, Options options)
     });
     add("PUT", "subject/chats/*", [](const DemoCall&) { return ok(Json::object()); });
 
+    // Chat send pipeline and badges: a conversation read on the device (the
+    // version sent along is not kept).
+    add("PUT", "chats/*/unread", [this](const DemoCall& c) {
+        if (!world_.markChatRead(c.userId, c.segments[0]))
+            return refused("40012", "会话不存在");
+        return ok(Json::object());
+    });
+
     // The customer module's grants (the contacts' granted lists).
     add("GET", "crm-authorize/customer/principalIds",
         [this](const DemoCall& c) { return ok(world_.customerGrants(c.userId)); });

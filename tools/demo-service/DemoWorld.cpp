@@ -986,6 +986,30 @@ std::optional<std::vector<DemoWorld::Push>> DemoWorld::postMessage(const std::st
     });
 }
 
+// --- Chat read marks ---
+
+bool DemoWorld::markChatRead(const std::string& userId, const std::string& chatId)
+{
+    return state_->withLock([&](State& s) {
+        auto* chat = s.chatFor(userId, chatId);
+        if (!chat)
+            return false;
+        chat->unread[userId] = 0;
+        return true;
+    });
+}
+
+int DemoWorld::unreadOf(const std::string& userId, const std::string& chatId) const
+{
+    return state_->withLock([&](State& s) {
+        auto* chat = s.chatFor(userId, chatId);
+        if (!chat)
+            return 0;
+        const auto it = chat->unread.find(userId);
+        return it == chat->unread.end() ? 0 : it->second;
+    });
+}
+
 std::optional<std::vector<DemoWorld::Push>> DemoWorld::chatter(std::size_t step)
 {
     static const char* const lines[] = { "收到，我下午看一下。", "会议室改到三楼了。", "这个方案我觉得可以。",

@@ -157,6 +157,12 @@ public:
     // POST "config/notify": the settings, handed back by later device
     // registrations of the user in place of the defaults.
     void setNotifyConfig(const std::string& userId, const Json& config);
+    // --- Chat read marks ---
+    // PUT "chats/<id>/unread": the user has read the conversation. False
+    // when it is none of the user's.
+    bool markChatRead(const std::string& userId, const std::string& chatId);
+    int unreadOf(const std::string& userId, const std::string& chatId) const;
+
     void addNotifyConfig(Json& deviceReply, const std::string& userId) const;
     // POST "feedback".
     void addFeedback(const std::string& content);

@@ -88,6 +88,10 @@ void BadgeView::layoutSubviews()
     View::layoutSubviews();
     platform::Rect whole(0, 0, bounds().width(), bounds().height());
     backgroundImage_->setFrame(whole);
-    backgroundImage_->setImage(badgeStretched(badgeImage_, whole.size, kImageCap, kImageCap));
+    // A new picture asks the badge for another layout: only when its size changed.
+    const auto current = backgroundImage_->image();
+    const platform::Size wanted = badgeImage_ && whole.size.isEmpty() ? badgeImage_->size() : whole.size;
+    if (badgeImage_ ? !current || current->size() != wanted : current != nullptr)
+        backgroundImage_->setImage(badgeStretched(badgeImage_, whole.size, kImageCap, kImageCap));
     textLabel_->setCenter(whole.center());
 }
