@@ -13,8 +13,11 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AppLifecycle.h"
 
+class Contact;
 class MosquittoClient;
 class NavigatorController;
+class OAFileCenterFile;
+class Status;
 class MZEmojiLabel;
 class MZEmojiLabelDelegate;
 class Thread;
@@ -364,6 +367,68 @@ public:
     static inline std::function<void(const std::string& path, double duration, const std::shared_ptr<Thread>& thread)>
         sendShareFile;
     static constexpr double kShareFileDuration = 60;
+
+public:
+    // --- Chat send pipeline (OAAppDelegateChatSend.cpp) ---
+    // Builds what the user sends into a conversation, stores it in the chat
+    // store in state 1 (sending) under a fresh uuid, uploads its media first
+    // where it has any, publishes it and keeps it moving until the server
+    // acknowledges it. Each send returns the stored message for the chat
+    // room to show; nullptr where nothing was sent. Main thread only.
+    static std::shared_ptr<Status> sendTextMsg(const std::string& text, const std::shared_ptr<Thread>& thread);
+    static std::shared_ptr<Status> sendDocMsg(const OAFileCenterFile& file, const std::shared_ptr<Thread>& thread);
+    // Only to a user, a department or a chat group; nothing for another kind.
+    static std::shared_ptr<Status> sendDocMsgToContact(const OAFileCenterFile& file, const Contact& contact);
+    // A new picture (repost nullptr), or a stored one sent again (image may
+    // be nullptr; nullptr is returned). Without startNow the new picture
+    // waits in the store for the send queue.
+    static std::shared_ptr<Status> sendImageMsg(const std::shared_ptr<platform::Image>& image,
+        const std::shared_ptr<Status>& repost, const std::shared_ptr<Thread>& thread, bool startNow);
+    // The MP3 file in "imCache" named after a new uuid, which becomes the id.
+    static std::shared_ptr<Status> sendAudioMsg(const std::string& path, double duration,
+        const std::shared_ptr<Status>& repost, const std::shared_ptr<Thread>& thread);
+    // A local file handed over by another app; duration is not used.
+    static std::shared_ptr<Status> sendShareFileMsg(const std::string& path, double duration,
+        const std::shared_ptr<Status>& repost, const std::shared_ptr<Thread>& thread);
+    // Publishes the message and arms its acknowledgement fallback; unconnected,
+    // asks for a connection and leaves the message to the send queue.
+    static void mqtt_sendMessage(const std::shared_ptr<Status>& msg);
+    void mqtt_sendMessage2(const std::string& json, const std::string& msgId);
+    // The send queue's and the fallback's resend. Skips a message that is
+    // sent or failed (as stored), gone from the store, or in flight: being
+    // uploaded, or published and waiting for its fallback.
+    static void resendMsg(const std::shared_ptr<Status>& msg);
+    // "重发" on a failed row: sends it again whatever its state, unless its
+    // upload is running.
+    static void resendMsgByUser(const std::shared_ptr<Status>& msg);
+    // Copies the message into each target's conversation (users, chat groups,
+    // departments the user belongs to) and publishes it; the ids it did not
+    // send to, in order.
+    static std::vector<std::string> fowardMsg(const std::shared_ptr<Status>& msg,
+        const std::vector<std::string>& targetIds);
+    // Lets the user pick one colleague, group or department and sends the
+    // file there after a confirmation; success runs after sending.
+    static void selectContactToSendFile(const std::shared_ptr<OAFileCenterFile>& file, std::function<void()> success);
+    // The picture unchanged when both sides are at most 512, else scaled so
+    // that its longer side is 512.
+    static std::shared_ptr<platform::Image> scaleChatImage(const std::shared_ptr<platform::Image>& image);
+    // Whether the message is being uploaded or waits for its fallback.
+    static bool isMsgInFlight(const std::string& msgId);
+    // Plugs the resend and the badges into the chat store and the document
+    // flow's file sending. At start-up.
+    static void installChatSendPipeline();
+
+    // What the pipeline and the badges ask of the chat room, which sits above
+    // the shell: it fills these at start-up. An upload's progress (message,
+    // 0 to 1), from any thread; the unread total for the back button.
+    static inline std::function<void(const std::shared_ptr<Status>& msg, float percent)> chatRoomUpdateMsgPercent;
+    static inline std::function<void(int total)> chatRoomUpdateUnreadOnBackBtn;
+
+    static constexpr double kAckFallbackDelay = 20;
+    // Unacknowledged this long after its first publish, a message is failed
+    // at its next fallback and waits for "重发".
+    static constexpr double kSendingTimeout = 300;
+    static constexpr int kChatImageMidSide = 512;
 
 private:
     OAAppDelegate();

@@ -2,6 +2,8 @@
 // frame's dots, and the catch-up after the push subscription.
 #include "OAAppDelegate.h"
 
+#include "ChatUnreadBadges.h"
+
 #include <nlohmann/json.hpp>
 
 #include "AppLifecycleHooks.h"
@@ -175,4 +177,5 @@ void OAAppDelegate::onNetworkOK()
     auto self = currentAppDelegate();
     if (self && self->bIsLogined_)
         LocalCache::instance().checkFailedPullChats();
+    retryFailedChatReads();
 }

@@ -1,6 +1,8 @@
 // The launch, the root interface and the application's lifecycle events.
 #include "OAAppDelegate.h"
 
+#include "ChatUnreadBadges.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -167,12 +169,7 @@ void OAAppDelegate::appInitOnce()
         else
             platform::RunLoop::main().post(run);
     };
-    chat.refreshAppIconBadge = [weak] {
-        auto self = weak.lock();
-        const auto frame = self ? self->navigatorController() : nullptr;
-        const auto workbench = frame ? frame->badgeForTab(NavigatorController::kWorkbenchTab) : std::nullopt;
-        setAppIconBadge(LocalCache::instance().calcMsgUnreadCount() + (workbench ? intValue(*workbench) : 0));
-    };
+    chat.refreshAppIconBadge = [] { refreshAppIconBadge(); };
 }
 
 void OAAppDelegate::appAsyncInitOnce()

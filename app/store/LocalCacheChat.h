@@ -57,6 +57,9 @@ public:
     // --- Messages: reading (newest first) ---
     bool isMsgExist(const std::string& msgId);
     bool isMessageExist(SqlDatabase& db, const std::string& msgId);
+    // Whether the row under the uuid is a copy of this conversation's message
+    // by that sender (never for an empty sender).
+    bool isLocalCopyOf(SqlDatabase& db, const std::string& uuid, const std::string& chatId, const std::string& sourceId);
     // The newest `limit` messages of the conversation.
     std::vector<StatusPtr> queryMessage(const std::string& chatId, int limit);
     void _queryMessage(SqlDatabase& db, const std::string& chatId, int limit, std::vector<StatusPtr>& result);

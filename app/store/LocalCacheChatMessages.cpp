@@ -79,8 +79,11 @@ bool LocalCacheChat::insertMessage(SqlDatabase& db, const std::string& chatId, c
     if (!msg->isFromLocal()) {
         if (isMessageExist(db, msg->statusId()))
             return true;
+        // Only the sender's own copy, in the same conversation, takes the
+        // server's id: another message that merely names its id as uuid
+        // must not overwrite it.
         const auto& uuid = msg->getUUID();
-        if (!uuid.empty() && isMessageExist(db, uuid)) {
+        if (isLocalCopyOf(db, uuid, chatId, msg->sourceId())) {
             return db.execute("update message set msgid=?,timeStamp=?,syncstatus=? where msgid=?",
                 { msg->statusId(), updateAtMs / 1000.0, Status::kSyncSent, uuid });
         }
@@ -183,6 +186,15 @@ bool LocalCacheChat::isMessageExist(SqlDatabase& db, const std::string& msgId)
 {
     // A row whose conversation column is empty counts as well.
     return db.queryInt64("select 1 from message where msgid=? limit 1", { msgId }).has_value();
+}
+
+bool LocalCacheChat::isLocalCopyOf(SqlDatabase& db, const std::string& uuid, const std::string& chatId,
+                                   const std::string& sourceId)
+{
+    if (uuid.empty() || sourceId.empty())
+        return false;
+    return db.queryInt64("select 1 from message where msgid=? and targetid=? and sourceid=? limit 1",
+                         { uuid, chatId, sourceId }).has_value();
 }
 
 namespace {

@@ -182,6 +182,12 @@ void LocalCacheChatSync::pushStatusMsgFromSvr(const StatusPtr& msg, const OpenDa
     // it done or refused.
     const bool ran = im->inDatabase([&](SqlDatabase& db) {
         exists = _isEitherMsgExist(db, msgId, uuid);
+        // An echo is the signed-in user's own message coming back into the
+        // conversation it was sent to; anything else naming a stored id as
+        // its uuid is a message of its own.
+        if (exists == 2 && (msg->sourceId() != receivedFor.userId
+                               || !self.isLocalCopyOf(db, uuid, chatId, receivedFor.userId)))
+            exists = 0;
         if (exists != 0)
             return;
         const double created = millisecondsOf(msg->created_at());
@@ -190,8 +196,8 @@ void LocalCacheChatSync::pushStatusMsgFromSvr(const StatusPtr& msg, const OpenDa
         listed = self.isMsgListItemExist(chatId);
         if (!listed)
             return;
-        const auto& sender = msg->sourceId();
-        if (!sender.empty() && sender != receivedFor.userId)
+        // An empty sender is never the user.
+        if (msg->sourceId().empty() || msg->sourceId() != receivedFor.userId)
             self.increaseMsgListUnread(chatId);
         self.makeChatVisible(chatId);
         self.notifyAllMsgViewer(chatId, { msg });

@@ -1,18 +1,18 @@
 #pragma once
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 
 #include "platform/foundation/Json.h"
 
-struct mosquitto;
-struct mosquitto_message;
+namespace testsupport {
+class BrokerClient;
+}
 
-// The demo service's own client of its broker: it listens on the topic the
-// app publishes its chat messages to, and publishes what the server pushes to
-// the users' topics. libmosquitto runs it on a thread of its own, which also
-// reconnects after a drop.
+// The demo service's own client of its broker (the tests' server-side
+// client): it listens on the topic the app publishes its chat messages to,
+// and publishes what the server pushes to the users' topics. It runs on a
+// thread of its own, which also reconnects after a drop.
 class DemoPush {
 public:
     // Called on the client's thread with each payload that arrives on the
@@ -31,15 +31,5 @@ public:
     bool publish(const std::string& topic, const std::string& payload);
 
 private:
-    static void onConnect(mosquitto*, void* self, int code);
-    static void onSubscribe(mosquitto*, void* self, int mid, int count, const int* granted);
-    static void onMessage(mosquitto*, void* self, const mosquitto_message* message);
-
-    mosquitto* client_ = nullptr;
-    std::string topic_;
-    Handler handler_;
-    std::mutex mutex_;
-    std::condition_variable subscribedChanged_;
-    bool subscribed_ = false;
-    int connectCode_ = -1;
+    std::unique_ptr<testsupport::BrokerClient> client_;
 };

@@ -5,6 +5,8 @@
 #include "SDK/categories/StringToNumber.h"
 #include "platform/foundation/Device.h"
 
+#include <map>
+
 namespace {
 
 // Numeric comparison, piece by piece ("10.3" is newer than "8.0").
@@ -31,8 +33,23 @@ std::string cappedBadgeText(const std::string& count)
     return intValue(count) < 100 ? count : "99+";
 }
 
+namespace {
+std::map<int, int>& tabBadgeCounts()
+{
+    static std::map<int, int> counts;
+    return counts;
+}
+} // namespace
+
+std::optional<int> tabBadgeCount(int tabIndex)
+{
+    const auto it = tabBadgeCounts().find(tabIndex);
+    return it == tabBadgeCounts().end() ? std::nullopt : std::optional<int>(it->second);
+}
+
 void setTabBadge(int tabIndex, const std::string& count)
 {
+    tabBadgeCounts()[tabIndex] = intValue(count);
     if (auto& set = AppShellHook::shared().setTabBadge)
         set(tabIndex, cappedBadgeText(count));
 }

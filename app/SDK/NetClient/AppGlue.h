@@ -12,6 +12,9 @@
 std::string cappedBadgeText(const std::string& count);
 // Main thread.
 void setTabBadge(int tabIndex, const std::string& count);
+// The count last given to setTabBadge for the tab, before capping; nothing
+// before the first. Main thread.
+std::optional<int> tabBadgeCount(int tabIndex);
 // Main thread. Before system 8 the number is set at once; later systems set
 // it only once the user allows badges (the first call asks).
 void setAppIconBadge(int count);

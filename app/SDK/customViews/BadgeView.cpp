@@ -88,6 +88,9 @@ void BadgeView::layoutSubviews()
     View::layoutSubviews();
     platform::Rect whole(0, 0, bounds().width(), bounds().height());
     backgroundImage_->setFrame(whole);
-    backgroundImage_->setImage(badgeStretched(badgeImage_, whole.size, kImageCap, kImageCap));
+    if (whole.size != stretchedTo_) {
+        stretchedTo_ = whole.size;
+        backgroundImage_->setImage(badgeStretched(badgeImage_, whole.size, kImageCap, kImageCap));
+    }
     textLabel_->setCenter(whole.center());
 }

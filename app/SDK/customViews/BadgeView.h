@@ -33,6 +33,9 @@ public:
 
 private:
     std::shared_ptr<platform::Image> badgeImage_;
+    // The size the background was stretched to: a new picture each layout
+    // would ask for the next layout, without end.
+    platform::Size stretchedTo_ { -1, -1 };
     std::shared_ptr<platform::ImageView> backgroundImage_;
     std::shared_ptr<platform::Label> textLabel_;
 };
