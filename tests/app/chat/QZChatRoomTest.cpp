@@ -1,8 +1,11 @@
 #include "app/chat/ChatRoomFixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
+#include "SDK/NetClient/FilesOnDisk.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -390,6 +393,72 @@ TEST_F(QZChatRoomTest, HistoryPathsCarryTheChatIdAsOneEncodedSegment)
     ASSERT_TRUE(request);
     EXPECT_EQ(request->queryValue("endMessageId"), "q0");
     EXPECT_EQ(request->queryValue("limit"), "20");
+}
+
+} // namespace
+
+namespace {
+
+// A room with a row of every kind — texts both sides, a picture being sent,
+// a file, voice messages, the sending and failed markers, the first-unread
+// divider and time headings — draws to a picture. QUORBEL_CHAT_ROOM_PNG
+// names where it goes, for looking at.
+TEST_F(QZChatRoomTest, ARoomWithEveryKindOfRowDraws)
+{
+    const std::int64_t t0 = static_cast<std::int64_t>(clock.now() * 1000) - 3600 * 1000;
+    std::vector<std::shared_ptr<Status>> msgs;
+    auto add = [&](const std::string& id, const std::string& sender, const std::string& type, const Json& content,
+                   std::int64_t at, int state = Status::kSyncSent) {
+        auto m = std::make_shared<Status>();
+        m->setStatusId(id);
+        m->setSourceId(sender);
+        m->setSourceType("2");
+        m->setTargetId(kRoomGroup);
+        m->setTargetType("1");
+        m->setContentType(type);
+        m->setContent(content.dump());
+        m->setCreated_at(std::to_string(at));
+        m->setSyncStatus(state);
+        m->setPlayed(id == "v1" ? 0 : 1);
+        msgs.push_back(m);
+    };
+    add("o1", kRoomColleague, "0", { { "text", "大家早" }, { "type", "0" } }, t0 - 7200 * 1000);
+    add("o2", kRoomMe, "0", { { "text", "早" }, { "type", "0" } }, t0 - 7100 * 1000);
+    add("a1", kRoomColleague, "0", { { "text", "下午的评审改到四点，地点还是三楼会议室。" }, { "type", "0" } }, t0);
+    add("a2", kRoomMe, "0", { { "text", "好的，收到" }, { "type", "0" } }, t0 + 60000);
+    add("f1", kRoomColleague, "4", { { "name", "季度总结.pdf" }, { "length", "2457600" }, { "id", "f-1" }, { "type", "4" } }, t0 + 400000);
+    add("v1", kRoomColleague, "2", { { "duration", "12.000000" }, { "id", "v-1" }, { "type", "2" } }, t0 + 460000);
+    add("v2", kRoomMe, "2", { { "duration", "3.000000" }, { "id", "v-2" }, { "type", "2" } }, t0 + 470000);
+    add("a3", kRoomColleague, "0", { { "text", "这条是新的" }, { "type", "0" } }, t0 + 900000);
+    const std::string pictureId = "0d9e8f7a-6666-4b5c-9d8e-000000000006";
+    saveChatImage(pictureId, *platform::Image::solid({ 640, 480 }, platform::Color::rgb(90, 160, 220)));
+    add(pictureId, kRoomMe, "1", { { "width", "640" }, { "height", "480" }, { "id", "" }, { "type", "1" } }, t0 + 960000,
+        Status::kSyncSending);
+    add("8e7f6a5b-7777-4c6d-8e9f-000000000007", kRoomMe, "0", { { "text", "发送中" }, { "type", "0" } }, t0 + 965000,
+        Status::kSyncSending);
+    add("9f8a7b6c-8888-4d7e-9fa0-000000000008", kRoomMe, "0", { { "text", "没发出去" }, { "type", "0" } }, t0 + 970000,
+        Status::kSyncFailed);
+    store.insertStatusMsgs(msgs);
+    server.setAckMode(testsupport::ChatServer::AckMode::Drop);
+
+    auto room = openRoom(group(kRoomGroup), 11);
+    ASSERT_EQ(room->allMsg().size(), msgs.size());
+    EXPECT_EQ(room->initUnreadMsgID(), "o1");
+    room->onImagePercent(room->allMsg()[8], 0.45f);
+    driver->settle();
+    // The last rows with both markers, then the top with the divider.
+    const char* named = std::getenv("QUORBEL_CHAT_ROOM_PNG");
+    const std::string base = named && *named ? named : home.path() + "/chat-room";
+    ASSERT_TRUE(driver->screenshot(base + "-end.png"));
+    EXPECT_TRUE(driver->findId("chatSending"));
+    EXPECT_TRUE(driver->findId("chatResend"));
+    EXPECT_TRUE(driver->isShown("12\""));
+    room->tableView()->setContentOffset({ 0, 0 }, false);
+    driver->settle();
+    EXPECT_TRUE(driver->isShown("以下为新消息"));
+    EXPECT_TRUE(driver->isShown("季度总结.pdf"));
+    ASSERT_TRUE(driver->screenshot(base + "-top.png"));
+    EXPECT_GT(testsupport::readFileBytes(base + "-top.png").size(), 1000u);
 }
 
 } // namespace
