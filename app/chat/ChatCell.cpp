@@ -96,10 +96,11 @@ std::shared_ptr<platform::Responder> buildChatRow(const char* nib, bool own, boo
     cell->bigImageView->setClipsToBounds(true);
     cell->bigImageView->setUserInteractionEnabled(true);
     content->addSubview(cell->bigImageView);
+    // The bubble's edge, a point wider than the picture: it shows around it.
     cell->layerImageView = std::make_shared<platform::ImageView>(cell->bigImageView->frame());
     cell->layerImageView->setImage(own ? bundleImage("im-bg_layer_right.png") : bundleImage("im-bg_layer_left.png"));
     cell->layerImageView->setUserInteractionEnabled(false);
-    content->addSubview(cell->layerImageView);
+    content->insertSubviewBelow(cell->layerImageView, cell->bigImageView.get());
 
     cell->otherParent = std::make_shared<platform::View>(platform::Rect { 0, 0, width, 80 });
     content->addSubview(cell->otherParent);

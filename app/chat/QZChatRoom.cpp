@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "ChatUnreadBadges.h"
 #include "OAAppDelegate.h"
 #include "SDK/NetClient/AppGlue.h"
 #include "SDK/NetClient/FilesOnDisk.h"
@@ -14,7 +15,6 @@
 #include "SDK/customViews/PullRefreshTableView.h"
 #include "SDK/customViews/RefreshTableHeaderView.h"
 #include "baseViewController/NavigationAddition.h"
-#include "chat/ChatRoomBadges.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
 #include "contacts/ContactLookup.h"
@@ -188,7 +188,7 @@ void QZChatRoom::backIfChatDeleted(const std::string& chatId)
 void QZChatRoom::onEnterBackground()
 {
     if (auto room = chatOpenRoom(); room && !room->chatId().empty())
-        ChatRoomBadges::markChatRead(room->chatId());
+        markChatRead(room->chatId());
 }
 
 void QZChatRoom::updateUnreadOnBackBtn(int total)
@@ -284,7 +284,7 @@ void QZChatRoom::viewDidLoad()
     shouldRequestOldMsgAgain_ = true;
     if (!chatId().empty())
         LocalCache::instance().notifyChatChanged(chatId());
-    ChatRoomBadges::refreshChatUnreadBadges();
+    refreshChatUnreadBadges();
 }
 
 void QZChatRoom::viewWillAppear(bool animated)
@@ -342,7 +342,7 @@ void QZChatRoom::viewWillDisappear(bool animated)
     saveDraft();
     if (!chatId().empty()) {
         LocalCache::instance().updateChatLastMsgById(chatId());
-        ChatRoomBadges::markChatRead(chatId());
+        markChatRead(chatId());
     }
 }
 
@@ -659,9 +659,16 @@ void QZChatRoom::loadOldFromServer()
                 m->setPlayed(1);
             // Stored on a thread of its own; the store's queue orders the writes.
             std::thread([msgs] { LocalCache::instance().insertStatusMsgs(msgs); }).detach();
-            if (room->mergeMessages(msgs) > 0)
-                room->preserveTableViewBottomContentOffset([] { });
+            room->addOlderPage(msgs);
         });
+}
+
+int QZChatRoom::addOlderPage(const std::vector<std::shared_ptr<Status>>& msgs)
+{
+    const int added = mergeMessages(msgs);
+    if (added > 0)
+        preserveTableViewBottomContentOffset([] { });
+    return added;
 }
 
 int QZChatRoom::mergeMessages(const std::vector<std::shared_ptr<Status>>& msgs)

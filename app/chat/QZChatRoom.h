@@ -104,6 +104,9 @@ public:
     // True when the list grew.
     bool loadOldFromDB();
     void loadOldFromServer();
+    // Puts a page of older messages in front (those not listed yet), keeping
+    // the rows on screen where they are; the number added.
+    int addOlderPage(const std::vector<std::shared_ptr<Status>>& msgs);
     // Replaces the list by the messages sorted by creation time and reloads.
     void setAllMsgs(std::vector<std::shared_ptr<Status>> msgs);
     void preserveTableViewBottomContentOffset(const std::function<void()>& refresh);

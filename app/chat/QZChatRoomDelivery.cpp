@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "OAAppDelegate.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/customViews/PullRefreshTableView.h"
 #include "chat/QZChatRoom.h"
@@ -131,8 +132,8 @@ void QZChatRoom::onClickResendBtn(const std::shared_ptr<Status>& msg)
     const double now = platform::RunLoop::main().now();
     msg->setTmSend(now);
     LocalCache::instance().changeMsgSendTime(msg->statusId(), now);
-    if (auto& resend = ChatStoreHook::shared().resendMsg)
-        resend(msg);
+    // The user's resend: a failed message goes out again too.
+    OAAppDelegate::resendMsgByUser(msg);
 }
 
 void QZChatRoom::makeChatVisible()

@@ -13,19 +13,20 @@
 #include "chat/Status.h"
 #include "chat/Thread.h"
 #include "platform/ui/testing/ScreenDriver.h"
+#include "support/ChatServer.h"
 
 namespace chatroomtest {
 
-constexpr const char* kMe = "1001";
-constexpr const char* kMyTopic = "u/1001";
-constexpr const char* kColleague = "2002";
-constexpr const char* kGroup = "3003";
-constexpr const char* kOtherGroup = "3004";
+constexpr const char* kRoomMe = "1001";
+constexpr const char* kRoomTopic = "u/1001";
+constexpr const char* kRoomColleague = "2002";
+constexpr const char* kRoomGroup = "3003";
+constexpr const char* kRoomOtherGroup = "3004";
 // Seeded messages are one minute apart from here on.
-constexpr std::int64_t kFirstMs = 1772400000000;
+constexpr std::int64_t kRoomFirstMs = 1772400000000;
 
 // A chat message as the server sends it (history, pushes).
-inline Json serverMessage(const std::string& id, const std::string& chatId, const std::string& sender, std::int64_t createdMs,
+inline Json roomServerMessage(const std::string& id, const std::string& chatId, const std::string& sender, std::int64_t createdMs,
                           const std::string& text = "收到", const std::string& uuid = "")
 {
     Json content = { { "text", text }, { "type", "0" } };
@@ -39,8 +40,8 @@ inline Json serverMessage(const std::string& id, const std::string& chatId, cons
 
 // User 1001 signed in through the launch, the chat registered, the API at a
 // fake service, MQTT at a real broker with a server peer on it; rooms are
-// opened over the chat tab as the app opens them. Whatever the room hands to
-// the resend is recorded.
+// opened over the chat tab as the app opens them. The chat server on the
+// broker records what the app publishes and acknowledges it.
 class ChatRoomTest : public apptest::AppDelegateTest {
 protected:
     void SetUp() override
@@ -49,7 +50,7 @@ protected:
         if (HasFatalFailure())
             return;
         registerChatScreens();
-        storeUser(kMe, "2001", "tok-1001");
+        storeUser(kRoomMe, "2001", "tok-1001");
         launch();
         ASSERT_TRUE(testsupport::runUntil([&] { return root() == delegate->rootNavigationController(); }));
         if (overlayGone)
@@ -60,9 +61,17 @@ protected:
         ASSERT_TRUE(testsupport::runUntil([&] { return delegate->isMqttSubscribed(); }));
         peer = std::make_unique<BrokerPeer>(broker);
         ASSERT_TRUE(testsupport::runUntil([&] { return peer->isConnected(); }));
-        ChatStoreHook::shared().resendMsg = [this](const std::shared_ptr<Status>& msg) {
-            resent.push_back(msg ? msg->statusId() : std::string());
-        };
+        ASSERT_TRUE(server.isReady()) << server.error();
+        ASSERT_TRUE(testsupport::runUntil([&] { return server.isListening(); }));
+        // The catch-up after the subscription (and its send queue) is done
+        // before the test stores anything.
+        ASSERT_TRUE(testsupport::runUntil([&] { return store._nPullStatus() == 2; }));
+        // The synchronisations the sign-in coalesces on the clock, too.
+        for (int turn = 0; turn < 6; ++turn) {
+            clock.advance(0.5);
+            ASSERT_TRUE(testsupport::runUntil([&] { return store._nPullStatus() != 1; }));
+        }
+        testsupport::runUntil([] { return false; }, 0.1);
     }
     void TearDown() override
     {
@@ -74,18 +83,22 @@ protected:
         auto& chat = ChatStoreHook::shared();
         chat.onReceiveMsgACK = nullptr;
         chat.resendMsg = nullptr;
+        chat.refreshChatUnreadBadges = nullptr;
+        OAAppDelegate::chatRoomUpdateMsgPercent = nullptr;
+        OAAppDelegate::chatRoomUpdateUnreadOnBackBtn = nullptr;
+        OAAppDelegate::sendShareFile = nullptr;
         PushHooks::shared().backIfChatDeleted = nullptr;
         AppDelegateTest::TearDown();
     }
 
     // `count` messages of the group one minute apart, ids "<prefix><n>".
     std::vector<std::shared_ptr<Status>> seed(const std::string& chatId, int count, const std::string& prefix = "m",
-                                              std::int64_t firstMs = kFirstMs, const std::string& sender = kColleague)
+                                              std::int64_t firstMs = kRoomFirstMs, const std::string& sender = kRoomColleague)
     {
         std::vector<std::shared_ptr<Status>> msgs;
         for (int i = 0; i < count; ++i)
             msgs.push_back(Status::statusWithJsonDictionary(
-                serverMessage(prefix + std::to_string(i), chatId, sender, firstMs + std::int64_t(i) * 60000, "消息" + std::to_string(i))));
+                roomServerMessage(prefix + std::to_string(i), chatId, sender, firstMs + std::int64_t(i) * 60000, "消息" + std::to_string(i))));
         store.insertStatusMsgs(msgs);
         return msgs;
     }
@@ -125,11 +138,29 @@ protected:
         room.tableView()->setContentOffset({ 0, y }, false);
         driver->settle();
     }
-    void push(const Json& msg) { peer->push(kMyTopic, "messages/add", msg); }
+    void push(const Json& msg) { peer->push(kRoomTopic, "messages/add", msg); }
 
     std::unique_ptr<platform::testing::ScreenDriver> driver;
+    // An own message of the group stored in a send state under a client id.
+    std::shared_ptr<Status> ownMessage(const std::string& uuid, const std::string& text, int syncStatus,
+                                       std::int64_t createdMs = kRoomFirstMs)
+    {
+        auto msg = std::make_shared<Status>();
+        msg->setStatusId(uuid);
+        msg->setSourceId(kRoomMe);
+        msg->setSourceType("2");
+        msg->setTargetId(kRoomGroup);
+        msg->setTargetType("1");
+        msg->setContentType("0");
+        msg->setContent(Json({ { "text", text }, { "type", "0" }, { "version", "1" } }).dump());
+        msg->setCreated_at(std::to_string(createdMs));
+        msg->setSyncStatus(syncStatus);
+        store.insertStatusMsgs({ msg });
+        return msg;
+    }
+
     std::unique_ptr<BrokerPeer> peer;
-    std::vector<std::string> resent;
+    testsupport::ChatServer server { broker };
 };
 
 } // namespace chatroomtest

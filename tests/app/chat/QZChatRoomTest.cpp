@@ -1,8 +1,11 @@
 #include "app/chat/ChatRoomFixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
+#include "SDK/NetClient/FilesOnDisk.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -17,7 +20,7 @@ namespace {
 class QZChatRoomTest : public ChatRoomTest {
 protected:
     // The history requests of the group so far, as (endMessageId, limit).
-    std::vector<std::pair<std::string, std::string>> historyRequests(const std::string& chatId = kGroup) const
+    std::vector<std::pair<std::string, std::string>> historyRequests(const std::string& chatId = kRoomGroup) const
     {
         std::vector<std::pair<std::string, std::string>> out;
         for (const auto& r : service.requests())
@@ -44,7 +47,7 @@ protected:
 
 TEST_F(QZChatRoomTest, OpeningPlacesTheFirstUnreadByTheCountItWasGiven)
 {
-    seed(kGroup, 200);
+    seed(kRoomGroup, 200);
     struct Case {
         unsigned unread;
         std::size_t loaded;
@@ -59,7 +62,7 @@ TEST_F(QZChatRoomTest, OpeningPlacesTheFirstUnreadByTheCountItWasGiven)
         { 150, 150, "m50", "99+条未读消息", "m101" },
     };
     for (const auto& c : cases) {
-        auto room = openRoom(group(kGroup), c.unread);
+        auto room = openRoom(group(kRoomGroup), c.unread);
         EXPECT_EQ(room->allMsg().size(), c.loaded) << c.unread;
         EXPECT_EQ(room->initUnreadMsgID(), c.firstUnread) << c.unread;
         EXPECT_TRUE(sortedByTime(*room));
@@ -93,16 +96,16 @@ TEST_F(QZChatRoomTest, OpeningPlacesTheFirstUnreadByTheCountItWasGiven)
 
 TEST_F(QZChatRoomTest, PagesComeFromTheStoreTo100ThenFromTheServerUntilAnEmptyPage)
 {
-    seed(kGroup, 130);
+    seed(kRoomGroup, 130);
     // The server holds 20 older messages, then nothing.
     service.on("GET", "/api/chats/3003/messages/history", [](const testsupport::FakeRestRequest& r) {
         Json items = Json::array();
         if (r.queryValue("endMessageId") == "m30")
             for (int i = 0; i < 20; ++i)
-                items.push_back(serverMessage("h" + std::to_string(i), kGroup, kColleague, kFirstMs - (20 - i) * 60000));
+                items.push_back(roomServerMessage("h" + std::to_string(i), kRoomGroup, kRoomColleague, kRoomFirstMs - (20 - i) * 60000));
         return FakeRestReply::json(apptest::okReply({ { "items", items } }));
     });
-    auto room = openRoom(group(kGroup));
+    auto room = openRoom(group(kRoomGroup));
     ASSERT_EQ(room->allMsg().size(), 25u);
     std::vector<std::size_t> sizes;
     for (int turn = 0; turn < 3; ++turn) {
@@ -141,12 +144,12 @@ TEST_F(QZChatRoomTest, AnEmptyRoomAsksForItsHistoryOnceAndMergesItByTimeWithoutD
     std::vector<Json> items;
     // Newest first.
     for (int i = 9; i >= 0; --i)
-        items.push_back(serverMessage("e" + std::to_string(i), kGroup, kColleague, kFirstMs + i * 60000));
+        items.push_back(roomServerMessage("e" + std::to_string(i), kRoomGroup, kRoomColleague, kRoomFirstMs + i * 60000));
     // The newest page for end id "0"; nothing older.
     service.on("GET", "/api/chats/3003/messages/history", [items](const testsupport::FakeRestRequest& r) {
         return FakeRestReply::json(apptest::okReply({ { "items", r.queryValue("endMessageId") == "0" ? Json(items) : Json::array() } }));
     });
-    auto room = openRoom(group(kGroup));
+    auto room = openRoom(group(kRoomGroup));
     ASSERT_TRUE(room->allMsg().empty());
     // The user pulls the empty list down again and again.
     for (int turn = 0; turn < 10; ++turn) {
@@ -169,27 +172,29 @@ TEST_F(QZChatRoomTest, AnEmptyRoomAsksForItsHistoryOnceAndMergesItByTimeWithoutD
 
 TEST_F(QZChatRoomTest, ServerPagesAndPushesAddNoRowTheListHoldsByIdOrUuid)
 {
-    seed(kGroup, 100);
+    seed(kRoomGroup, 100);
+    // The server never acknowledges here: only its echo does.
+    server.setAckMode(testsupport::ChatServer::AckMode::Drop);
     // Own message still listed under its client id.
     auto mine = std::make_shared<Status>();
     const std::string uuid = "c0a8f3d2-1111-4e7b-9a00-0123456789ab";
     mine->setStatusId(uuid);
-    mine->setSourceId(kMe);
-    mine->setTargetId(kGroup);
+    mine->setSourceId(kRoomMe);
+    mine->setTargetId(kRoomGroup);
     mine->setTargetType("1");
     mine->setContentType("0");
     mine->setContent(R"({"text":"我的","type":"0"})");
-    mine->setCreated_at(std::to_string(kFirstMs + 100 * 60000));
+    mine->setCreated_at(std::to_string(kRoomFirstMs + 100 * 60000));
     mine->setSyncStatus(Status::kSyncSending);
     store.insertStatusMsgs({ mine });
 
     // The server's page repeats the two oldest listed messages.
     service.on("GET", "/api/chats/3003/messages/history", [](const testsupport::FakeRestRequest&) {
-        Json items = Json::array({ serverMessage("m0", kGroup, kColleague, kFirstMs),
-            serverMessage("m1", kGroup, kColleague, kFirstMs + 60000), serverMessage("o1", kGroup, kColleague, kFirstMs - 60000) });
+        Json items = Json::array({ roomServerMessage("m0", kRoomGroup, kRoomColleague, kRoomFirstMs),
+            roomServerMessage("m1", kRoomGroup, kRoomColleague, kRoomFirstMs + 60000), roomServerMessage("o1", kRoomGroup, kRoomColleague, kRoomFirstMs - 60000) });
         return FakeRestReply::json(apptest::okReply({ { "items", items } }));
     });
-    auto room = openRoom(group(kGroup), 101);
+    auto room = openRoom(group(kRoomGroup), 101);
     ASSERT_EQ(room->allMsg().size(), 101u);
     scrollTo(*room, 0);
     ASSERT_TRUE(runUntil([&] { driver->settle(); return historyRequests().size() == 1 && !room->isLoadingOld(); }));
@@ -198,9 +203,9 @@ TEST_F(QZChatRoomTest, ServerPagesAndPushesAddNoRowTheListHoldsByIdOrUuid)
 
     // The echo of the own message (its uuid, a server id) and a repeated push.
     scrollTo(*room, 1e9);
-    push(serverMessage("s-mine", kGroup, kMe, kFirstMs + 100 * 60000 + 5, "我的", uuid));
-    push(serverMessage("m99", kGroup, kColleague, kFirstMs + 99 * 60000));
-    push(serverMessage("p1", kGroup, kColleague, kFirstMs + 101 * 60000));
+    push(roomServerMessage("s-mine", kRoomGroup, kRoomMe, kRoomFirstMs + 100 * 60000 + 5, "我的", uuid));
+    push(roomServerMessage("m99", kRoomGroup, kRoomColleague, kRoomFirstMs + 99 * 60000));
+    push(roomServerMessage("p1", kRoomGroup, kRoomColleague, kRoomFirstMs + 101 * 60000));
     ASSERT_TRUE(runUntil([&] { driver->settle(); return room->allMsg().size() == 103; }));
     testsupport::runUntil([] { return false; }, 0.2);
     driver->settle();
@@ -212,11 +217,11 @@ TEST_F(QZChatRoomTest, ServerPagesAndPushesAddNoRowTheListHoldsByIdOrUuid)
 
 TEST_F(QZChatRoomTest, PushesAppendAtTheBottomOrCountInTheHintWhileScrolledUp)
 {
-    seed(kGroup, 40);
-    auto room = openRoom(group(kGroup));
+    seed(kRoomGroup, 40);
+    auto room = openRoom(group(kRoomGroup));
     ASSERT_EQ(room->allMsg().size(), 25u);
 
-    push(serverMessage("p0", kGroup, kColleague, kFirstMs + 50 * 60000));
+    push(roomServerMessage("p0", kRoomGroup, kRoomColleague, kRoomFirstMs + 50 * 60000));
     ASSERT_TRUE(runUntil([&] { driver->settle(); return room->allMsg().size() == 26; }));
     EXPECT_EQ(room->allMsg().back()->statusId(), "p0");
     EXPECT_FALSE(room->isHintShown());
@@ -224,14 +229,14 @@ TEST_F(QZChatRoomTest, PushesAppendAtTheBottomOrCountInTheHintWhileScrolledUp)
 
     scrollTo(*room, 300);
     for (int i = 1; i <= 3; ++i)
-        push(serverMessage("p" + std::to_string(i), kGroup, kColleague, kFirstMs + (50 + i) * 60000));
+        push(roomServerMessage("p" + std::to_string(i), kRoomGroup, kRoomColleague, kRoomFirstMs + (50 + i) * 60000));
     ASSERT_TRUE(runUntil([&] { driver->settle(); return room->allMsg().size() == 29; }));
     EXPECT_TRUE(room->isHintShown());
     EXPECT_EQ(room->hintText(), "3");
     EXPECT_EQ(room->allMsg().back()->statusId(), "p3");
 
     // Another conversation's push changes nothing here.
-    push(serverMessage("x0", kOtherGroup, kColleague, kFirstMs + 60 * 60000));
+    push(roomServerMessage("x0", kRoomOtherGroup, kRoomColleague, kRoomFirstMs + 60 * 60000));
     ASSERT_TRUE(runUntil([&] { return store.queryMsgById("x0") != nullptr; }));
     testsupport::runUntil([] { return false; }, 0.2);
     driver->settle();
@@ -249,54 +254,45 @@ TEST_F(QZChatRoomTest, PushesAppendAtTheBottomOrCountInTheHintWhileScrolledUp)
     EXPECT_FALSE(room->isHintShown());
 }
 
-TEST_F(QZChatRoomTest, TheAcknowledgementTurnsTheSpinnerIntoASentRow)
+TEST_F(QZChatRoomTest, ASentTextsSpinnerTurnsIntoASentRowOnItsAcknowledgement)
 {
-    seed(kGroup, 3);
-    auto room = openRoom(group(kGroup));
-    auto mine = std::make_shared<Status>();
-    const std::string uuid = "8d0e6a52-2222-4c1b-8f00-abcdefabcdef";
-    mine->setStatusId(uuid);
-    mine->setSourceId(kMe);
-    mine->setTargetId(kGroup);
-    mine->setTargetType("1");
-    mine->setContentType("0");
-    mine->setContent(R"({"text":"马上到","type":"0"})");
-    mine->setCreated_at(std::to_string(kFirstMs + 10 * 60000));
-    mine->setSyncStatus(Status::kSyncSending);
-    store.insertStatusMsgs({ mine });
-    room->appendSentMessages({ mine });
+    seed(kRoomGroup, 3);
+    auto thread = group(kRoomGroup);
+    auto room = openRoom(thread);
+    server.setAckMode(testsupport::ChatServer::AckMode::Hold);
+    auto msg = OAAppDelegate::sendTextMsg("马上到", thread);
+    ASSERT_TRUE(msg);
+    const std::string uuid = msg->statusId();
+    room->appendSentMessages({ msg });
     driver->settle();
-    EXPECT_EQ(room->allMsg().back(), mine);
+    EXPECT_EQ(room->allMsg().back(), msg);
     EXPECT_TRUE(driver->findId("chatSending"));
+    ASSERT_TRUE(runUntil([&] { return server.publishCount(uuid) == 1 && server.heldAcks() == 1; }));
 
-    const std::string serverTime = std::to_string(kFirstMs + 10 * 60000 + 300);
-    peer->push(kMyTopic, "messages/ack", { { "uuid", uuid }, { "id", "s-900" }, { "createdAt", serverTime } });
-    ASSERT_TRUE(runUntil([&] { driver->settle(); return mine->statusId() == "s-900"; }));
-    EXPECT_EQ(mine->syncStatus(), Status::kSyncSent);
-    EXPECT_EQ(mine->created_at(), serverTime);
+    server.releaseHeldAcks();
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return msg->statusId() != uuid; }));
+    EXPECT_EQ(msg->statusId(), server.serverIdOf(uuid));
+    EXPECT_EQ(msg->syncStatus(), Status::kSyncSent);
+    EXPECT_EQ(msg->created_at(), server.createdAtOf(uuid));
     EXPECT_FALSE(driver->findId("chatSending"));
     EXPECT_TRUE(driver->isShown("马上到"));
-    ASSERT_TRUE(runUntil([&] { return store.queryMsgById("s-900") != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return store.queryMsgById(server.serverIdOf(uuid)) != nullptr; }));
     EXPECT_FALSE(store.queryMsgById(uuid));
 
-    // A second acknowledgement changes nothing in the list.
-    EXPECT_FALSE(room->onSendFinish(uuid, "s-900", serverTime));
+    // The same acknowledgement again changes nothing in the list.
+    EXPECT_FALSE(room->onSendFinish(uuid, server.serverIdOf(uuid), server.createdAtOf(uuid)));
+    peer->push(kRoomTopic, "messages/ack", { { "uuid", uuid }, { "id", server.serverIdOf(uuid) }, { "createdAt", "1" } });
+    testsupport::runUntil([] { return false; }, 0.2);
+    driver->settle();
+    EXPECT_EQ(msg->created_at(), server.createdAtOf(uuid));
     EXPECT_EQ(room->allMsg().size(), 4u);
 }
 
-TEST_F(QZChatRoomTest, ResendShowsTheSpinnerAtOnceAndHandsTheMessageOn)
+TEST_F(QZChatRoomTest, ResendShowsTheSpinnerAtOnceAndPublishes)
 {
-    auto room = openRoom(group(kGroup));
-    auto failed = std::make_shared<Status>();
-    failed->setStatusId("5b7c1e00-3333-4a2a-b000-000000000003");
-    failed->setSourceId(kMe);
-    failed->setTargetId(kGroup);
-    failed->setTargetType("1");
-    failed->setContentType("0");
-    failed->setContent(R"({"text":"失败了","type":"0"})");
-    failed->setCreated_at(std::to_string(kFirstMs));
-    failed->setSyncStatus(Status::kSyncFailed);
-    store.insertStatusMsgs({ failed });
+    auto room = openRoom(group(kRoomGroup));
+    server.setAckMode(testsupport::ChatServer::AckMode::Hold);
+    auto failed = ownMessage("5b7c1e00-3333-4a2a-b000-000000000003", "失败了", Status::kSyncFailed);
     room->appendSentMessages({ failed });
     driver->settle();
 
@@ -304,33 +300,35 @@ TEST_F(QZChatRoomTest, ResendShowsTheSpinnerAtOnceAndHandsTheMessageOn)
     ASSERT_TRUE(driver->answerAlert("重发"));
     EXPECT_TRUE(driver->findId("chatSending"));
     EXPECT_FALSE(driver->findId("chatResend"));
-    EXPECT_EQ(resent, (std::vector<std::string> { failed->statusId() }));
     EXPECT_TRUE(failed->tmSend());
+    ASSERT_TRUE(runUntil([&] { return server.publishCount(failed->statusId()) == 1; }));
+    EXPECT_EQ(server.published(failed->statusId()).front().value("content", ""), failed->content());
 }
 
 TEST_F(QZChatRoomTest, AMissingAcknowledgementResendsTheStoredCopyThreeSecondsLaterEvenWithNoRoom)
 {
-    auto waiting = seed(kGroup, 1, "6f1d2c00-4444-4b4b-8c8c-00000000000")[0];
+    server.setAckMode(testsupport::ChatServer::AckMode::Hold);
+    auto waiting = ownMessage("6f1d2c00-4444-4b4b-8c8c-000000000001", "等回执", Status::kSyncSending,
+        static_cast<std::int64_t>(clock.now() * 1000));
     QZChatRoom::onReceiveMsgACK(waiting->statusId(), "", "");
     clock.advance(2.9);
-    EXPECT_TRUE(resent.empty());
+    testsupport::runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(server.publishCount(waiting->statusId()), 0u);
     clock.advance(0.2);
-    EXPECT_EQ(resent, (std::vector<std::string> { waiting->statusId() }));
+    ASSERT_TRUE(runUntil([&] { return server.publishCount(waiting->statusId()) == 1; }));
 
-    // Gone from the store meanwhile: nothing is resent.
-    QZChatRoom::onReceiveMsgACK("no-such-message", "", "");
-    clock.advance(3.1);
-    EXPECT_EQ(resent.size(), 1u);
-    // An empty uuid is ignored.
+    // Gone from the store meanwhile, or an empty uuid: nothing goes out.
+    QZChatRoom::onReceiveMsgACK("7a7a7a7a-5555-4c4c-9d9d-000000000002", "", "");
     QZChatRoom::onReceiveMsgACK("", "s-1", "1");
     clock.advance(3.1);
-    EXPECT_EQ(resent.size(), 1u);
+    testsupport::runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(server.totalPublished(), 1u);
 }
 
 TEST_F(QZChatRoomTest, TheBackButtonCountsTheOtherConversationsUnreadMessages)
 {
-    group(kOtherGroup, "5");
-    auto room = openRoom(group(kGroup, "3"));
+    group(kRoomOtherGroup, "5");
+    auto room = openRoom(group(kRoomGroup, "3"));
     auto frame = delegate->tabBarController();
     QZChatRoom::updateUnreadOnBackBtn(8);
     ASSERT_TRUE(frame->navigationItem().backBarButtonItem());
@@ -344,9 +342,9 @@ TEST_F(QZChatRoomTest, TimeHeadingsAreDecidedFromTheFirstRowWhateverIsMeasuredFi
     // 45 messages a second apart: the first row and every 20th after it.
     std::vector<std::shared_ptr<Status>> msgs;
     for (int i = 0; i < 45; ++i)
-        msgs.push_back(Status::statusWithJsonDictionary(serverMessage("t" + std::to_string(i), kGroup, kColleague, kFirstMs + i * 1000)));
+        msgs.push_back(Status::statusWithJsonDictionary(roomServerMessage("t" + std::to_string(i), kRoomGroup, kRoomColleague, kRoomFirstMs + i * 1000)));
     store.insertStatusMsgs(msgs);
-    auto room = openRoom(group(kGroup), 45);
+    auto room = openRoom(group(kRoomGroup), 45);
     ASSERT_EQ(room->allMsg().size(), 45u);
     auto headings = [&] {
         std::vector<int> rows;
@@ -395,6 +393,72 @@ TEST_F(QZChatRoomTest, HistoryPathsCarryTheChatIdAsOneEncodedSegment)
     ASSERT_TRUE(request);
     EXPECT_EQ(request->queryValue("endMessageId"), "q0");
     EXPECT_EQ(request->queryValue("limit"), "20");
+}
+
+} // namespace
+
+namespace {
+
+// A room with a row of every kind — texts both sides, a picture being sent,
+// a file, voice messages, the sending and failed markers, the first-unread
+// divider and time headings — draws to a picture. QUORBEL_CHAT_ROOM_PNG
+// names where it goes, for looking at.
+TEST_F(QZChatRoomTest, ARoomWithEveryKindOfRowDraws)
+{
+    const std::int64_t t0 = static_cast<std::int64_t>(clock.now() * 1000) - 3600 * 1000;
+    std::vector<std::shared_ptr<Status>> msgs;
+    auto add = [&](const std::string& id, const std::string& sender, const std::string& type, const Json& content,
+                   std::int64_t at, int state = Status::kSyncSent) {
+        auto m = std::make_shared<Status>();
+        m->setStatusId(id);
+        m->setSourceId(sender);
+        m->setSourceType("2");
+        m->setTargetId(kRoomGroup);
+        m->setTargetType("1");
+        m->setContentType(type);
+        m->setContent(content.dump());
+        m->setCreated_at(std::to_string(at));
+        m->setSyncStatus(state);
+        m->setPlayed(id == "v1" ? 0 : 1);
+        msgs.push_back(m);
+    };
+    add("o1", kRoomColleague, "0", { { "text", "大家早" }, { "type", "0" } }, t0 - 7200 * 1000);
+    add("o2", kRoomMe, "0", { { "text", "早" }, { "type", "0" } }, t0 - 7100 * 1000);
+    add("a1", kRoomColleague, "0", { { "text", "下午的评审改到四点，地点还是三楼会议室。" }, { "type", "0" } }, t0);
+    add("a2", kRoomMe, "0", { { "text", "好的，收到" }, { "type", "0" } }, t0 + 60000);
+    add("f1", kRoomColleague, "4", { { "name", "季度总结.pdf" }, { "length", "2457600" }, { "id", "f-1" }, { "type", "4" } }, t0 + 400000);
+    add("v1", kRoomColleague, "2", { { "duration", "12.000000" }, { "id", "v-1" }, { "type", "2" } }, t0 + 460000);
+    add("v2", kRoomMe, "2", { { "duration", "3.000000" }, { "id", "v-2" }, { "type", "2" } }, t0 + 470000);
+    add("a3", kRoomColleague, "0", { { "text", "这条是新的" }, { "type", "0" } }, t0 + 900000);
+    const std::string pictureId = "0d9e8f7a-6666-4b5c-9d8e-000000000006";
+    saveChatImage(pictureId, *platform::Image::solid({ 640, 480 }, platform::Color::rgb(90, 160, 220)));
+    add(pictureId, kRoomMe, "1", { { "width", "640" }, { "height", "480" }, { "id", "" }, { "type", "1" } }, t0 + 960000,
+        Status::kSyncSending);
+    add("8e7f6a5b-7777-4c6d-8e9f-000000000007", kRoomMe, "0", { { "text", "发送中" }, { "type", "0" } }, t0 + 965000,
+        Status::kSyncSending);
+    add("9f8a7b6c-8888-4d7e-9fa0-000000000008", kRoomMe, "0", { { "text", "没发出去" }, { "type", "0" } }, t0 + 970000,
+        Status::kSyncFailed);
+    store.insertStatusMsgs(msgs);
+    server.setAckMode(testsupport::ChatServer::AckMode::Drop);
+
+    auto room = openRoom(group(kRoomGroup), 11);
+    ASSERT_EQ(room->allMsg().size(), msgs.size());
+    EXPECT_EQ(room->initUnreadMsgID(), "o1");
+    room->onImagePercent(room->allMsg()[8], 0.45f);
+    driver->settle();
+    // The last rows with both markers, then the top with the divider.
+    const char* named = std::getenv("QUORBEL_CHAT_ROOM_PNG");
+    const std::string base = named && *named ? named : home.path() + "/chat-room";
+    ASSERT_TRUE(driver->screenshot(base + "-end.png"));
+    EXPECT_TRUE(driver->findId("chatSending"));
+    EXPECT_TRUE(driver->findId("chatResend"));
+    EXPECT_TRUE(driver->isShown("12\""));
+    room->tableView()->setContentOffset({ 0, 0 }, false);
+    driver->settle();
+    EXPECT_TRUE(driver->isShown("以下为新消息"));
+    EXPECT_TRUE(driver->isShown("季度总结.pdf"));
+    ASSERT_TRUE(driver->screenshot(base + "-top.png"));
+    EXPECT_GT(testsupport::readFileBytes(base + "-top.png").size(), 1000u);
 }
 
 } // namespace

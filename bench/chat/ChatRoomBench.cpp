@@ -1,0 +1,273 @@
+// The chat room over a large store: opening a conversation of 100,000
+// messages (in a database of 1,000,000) until the first screen of rows is
+// laid out (goal under 30 ms), printed beside the store's read of the same
+// first page; and putting a page of 20 older messages in front of 1,000
+// listed ones, keeping the place (goal under 10 ms).
+#include "BenchGoal.h"
+
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/screen/ScreenShellHook.h"
+#include "SDK/customViews/PullRefreshTableView.h"
+#include "chat/ChatCell.h"
+#include "chat/QZChatRoom.h"
+#include "chat/Status.h"
+#include "chat/Thread.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/ui/MainScreen.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "store/LocalCache.h"
+#include "support/TestHome.h"
+
+#ifndef SQLITE_HAS_CODEC
+#define SQLITE_HAS_CODEC
+#endif
+#include <sqlite3.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int64_t kStartMs = 1772452800000;
+constexpr int kRows = 1000000;
+constexpr int kOthers = 999;
+constexpr const char* kBig = "big";
+constexpr int kListed = 1000;
+constexpr int kOlderPage = 20;
+
+struct Figures {
+    double openMs = 0;
+    double pageReadMs = 0;
+    double olderPageMs = 0;
+    double buildSeconds = 0;
+} figures;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void exec(sqlite3* db, const char* sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        benchFailed("chat room database", std::string(sql) + ": " + sqlite3_errmsg(db));
+}
+
+// The IM database of user 9001 filled with bare statements in one
+// transaction: every tenth row belongs to the big conversation, the others
+// to 999 conversations of about 900 messages. Built once per run, in this
+// program's own sandbox.
+void buildDatabase()
+{
+    const auto start = Clock::now();
+    auto& store = LocalCache::instance();
+    const auto path = store.getIMDbPath();
+    if (!store.setupDB(path, LocalCache::tablesOf(LocalCache::Database::IM)))
+        benchFailed("chat room database", "the IM file could not be made");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        benchFailed("chat room database", "open");
+    const std::string key = LocalCache::databaseKey();
+    if (sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK)
+        benchFailed("chat room database", "key");
+    exec(db, "PRAGMA journal_mode=WAL");
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db,
+            "INSERT INTO message (targetid,msgid,sourceid,sourcetype,targettype,contenttype,content,timeStamp,"
+            "syncstatus,played,tmSend) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
+            -1, &insert, nullptr)
+        != SQLITE_OK)
+        benchFailed("chat room database", sqlite3_errmsg(db));
+    static const std::string shortText = R"({"text":"今天下午三点开会","type":"0"})";
+    static const std::string longText = R"({"text":"下午的评审改到四点，地点还是三楼会议室。请各位把上周的进度整理一下，会上逐项过一遍，有问题的提前在群里说。","type":"0"})";
+    exec(db, "BEGIN");
+    for (int i = 0; i < kRows; ++i) {
+        const std::string chat = i % 10 == 0 ? std::string(kBig) : "c" + std::to_string(i % kOthers);
+        const std::string id = "b" + std::to_string(i);
+        const std::string& content = i % 3 ? shortText : longText;
+        sqlite3_bind_text(insert, 1, chat.data(), static_cast<int>(chat.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, i % 4 ? "2001" : "9001", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 4, "2", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 5, "1", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 6, "0", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 7, content.data(), static_cast<int>(content.size()), SQLITE_STATIC);
+        const double seconds = static_cast<double>(kStartMs / 1000 + i * 7);
+        sqlite3_bind_double(insert, 8, seconds);
+        sqlite3_bind_int(insert, 9, 2);
+        sqlite3_bind_int(insert, 10, 1);
+        sqlite3_bind_double(insert, 11, seconds);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            benchFailed("chat room database", sqlite3_errmsg(db));
+        sqlite3_reset(insert);
+    }
+    exec(db, "COMMIT");
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    figures.buildSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Screen {
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::NavigationController> stack;
+};
+
+// Signed in as 9001 with the big database open and a window whose stack
+// the rooms are pushed on.
+Screen& screen()
+{
+    static testsupport::TempHome home;
+    static Screen s = [] {
+        platform::Sandbox::setHome(home.path());
+        QZUser::currentUser().setUserId(std::string("9001"));
+        QZUser::currentUser().setOrganizationId(std::string("2002"));
+        buildDatabase();
+        auto& store = LocalCache::instance();
+        if (!store.openCommonDB() || !store.openIMDB())
+            benchFailed("chat room database", "the store did not open");
+        store.waitForIntegrityChecks();
+        if (store.queryMessage(kBig, 1).empty())
+            benchFailed("chat room database", "the big conversation is empty");
+        QZChatRoom::registerInterfaces();
+        Screen made;
+        made.window = std::make_shared<platform::Window>(platform::MainScreen::bounds());
+        made.stack = platform::NavigationController::create(std::make_shared<platform::ViewController>());
+        made.window->setRootViewController(made.stack);
+        made.window->makeKeyAndVisible();
+        ScreenShellHook::shared().appWindow = [w = made.window] { return w; };
+        return made;
+    }();
+    return s;
+}
+
+std::shared_ptr<Thread> bigThread()
+{
+    auto thread = std::make_shared<Thread>();
+    thread->setTargetId(kBig);
+    thread->setTargetType("1");
+    thread->setTitle("大群");
+    return thread;
+}
+
+void settle()
+{
+    while (platform::RunLoop::main().runOnce(0)) { }
+}
+
+// Pushed without animation; returns once the first screen of rows is laid out.
+std::shared_ptr<QZChatRoom> openBig(Screen& s)
+{
+    auto room = QZChatRoom::create();
+    room->setThread(bigThread());
+    s.stack->pushViewController(room, false);
+    s.window->layoutIfNeeded();
+    room->tableView()->layoutIfNeeded();
+    if (room->allMsg().empty() || room->tableView()->visibleCells().empty())
+        benchFailed("chat room opening", "no rows were laid out");
+    return room;
+}
+
+void close(Screen& s)
+{
+    s.stack->popToRootViewController(false);
+    settle();
+}
+
+void chatRoomOpen(benchmark::State& state)
+{
+    auto& s = screen();
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Every open measures its rows afresh.
+        ChatCell::clearHeightCache();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        auto room = openBig(s);
+        total += msSince(start);
+        state.PauseTiming();
+        close(s);
+        state.ResumeTiming();
+    }
+    figures.openMs = state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
+}
+
+void storeFirstPage(benchmark::State& state)
+{
+    screen();
+    auto& store = LocalCache::instance();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto page = store.queryMessage(kBig, QZChatRoom::kPageSize);
+        total += msSince(start);
+        benchmark::DoNotOptimize(page);
+    }
+    figures.pageReadMs = state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
+}
+
+void olderPageWithThousandListed(benchmark::State& state)
+{
+    auto& s = screen();
+    auto& store = LocalCache::instance();
+    auto room = openBig(s);
+    const auto listed = store.queryMessage(kBig, kListed);
+    // Older than anything listed, as the server's history gives them.
+    std::vector<std::shared_ptr<Status>> older;
+    for (int i = 0; i < kOlderPage; ++i) {
+        auto msg = std::make_shared<Status>();
+        msg->setStatusId("h" + std::to_string(i));
+        msg->setContentType("0");
+        msg->setContent(R"({"text":"更早的消息","type":"0"})");
+        msg->setCreated_at(std::to_string(kStartMs - (kOlderPage - i) * 1000));
+        msg->setSourceId("2001");
+        msg->setTargetId(kBig);
+        msg->setTargetType("1");
+        msg->setSyncStatus(Status::kSyncSent);
+        older.push_back(msg);
+    }
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        room->setAllMsgs(listed);
+        room->tableView()->layoutIfNeeded();
+        room->tableView()->setContentOffset({ 0, 0 }, false);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        const int added = room->addOlderPage(older);
+        room->tableView()->layoutIfNeeded();
+        total += msSince(start);
+        if (added != kOlderPage)
+            benchFailed("older page", "the page was not put in front");
+    }
+    figures.olderPageMs = state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
+    close(s);
+}
+
+} // namespace
+
+BENCHMARK(storeFirstPage)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(chatRoomOpen)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(olderPageWithThousandListed)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+int main(int argc, char** argv)
+{
+    platform::RunLoop::main().bindToCurrentThread();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("the database of %d messages was built in %.1f s\n", kRows, figures.buildSeconds);
+    std::printf("store's first page of %d (100,000-message conversation): %.2f ms\n", QZChatRoom::kPageSize, figures.pageReadMs);
+    reportGoal("chat room opened to its first screen of rows (100,000 in the conversation)", figures.openMs, 30, "ms");
+    reportGoal("older page of 20 put in front of 1,000 listed", figures.olderPageMs, 10, "ms");
+    LocalCache::instance().closeDB();
+    return 0;
+}
