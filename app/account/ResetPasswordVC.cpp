@@ -79,11 +79,6 @@ ResetPasswordVC::ResetPasswordVC()
         platform::InterfaceRegistry::registerBuilder(kInterfaceName, resetpassword::buildInterface);
 }
 
-ResetPasswordVC::~ResetPasswordVC()
-{
-    stopCountdown();
-}
-
 void ResetPasswordVC::setOutlets(std::shared_ptr<QRBTextFieldWithSeparator> mobile,
     std::shared_ptr<QRBTextFieldWithSeparator> code, std::shared_ptr<platform::Button> send,
     std::shared_ptr<platform::Button> next, std::shared_ptr<platform::Label> message)
@@ -191,20 +186,12 @@ void ResetPasswordVC::showSentNotice(const std::string& typedNumber)
 
 void ResetPasswordVC::startCountdown()
 {
-    stopCountdown();
     nReverseTime_ = kCountdownStart;
     std::weak_ptr<ResetPasswordVC> weak = std::static_pointer_cast<ResetPasswordVC>(sharedFromThis());
-    timer_ = platform::RunLoop::main().scheduleRepeating(kCountdownInterval, [weak] {
+    countdown_.start(kCountdownInterval, [weak] {
         if (auto self = weak.lock())
             self->tick();
     });
-}
-
-void ResetPasswordVC::stopCountdown()
-{
-    if (timer_ != 0)
-        platform::RunLoop::main().cancel(timer_);
-    timer_ = 0;
 }
 
 void ResetPasswordVC::tick()
@@ -212,7 +199,7 @@ void ResetPasswordVC::tick()
     --nReverseTime_;
     auto button = btnSend();
     if (nReverseTime_ <= 0) {
-        stopCountdown();
+        countdown_.stop();
         if (button) {
             button->setTitle(kSendTitle);
             button->setBackgroundColor(accountColor(kAccountBlue));
@@ -222,11 +209,7 @@ void ResetPasswordVC::tick()
     }
     if (!button)
         return;
-    // The title changes without the button's fade.
-    platform::View::setAnimationsEnabled(false);
-    button->setTitle("重新发送 (" + std::to_string(nReverseTime_) + ")");
-    button->setTitle("重新发送 (" + std::to_string(nReverseTime_) + ")", platform::ControlState::Disabled);
-    platform::View::setAnimationsEnabled(true);
+    SmsCodeCountdown::setTitle(*button, SmsCodeCountdown::resendTitle(nReverseTime_), true);
     button->setBackgroundColor(accountColor(kAccountCountingGrey));
     button->setEnabled(false);
 }
