@@ -19,8 +19,12 @@ public:
     static constexpr const char* kCompactInterfaceName = "QRBAboutViewControllerIphone4";
     static constexpr const char* kHotline = "4008101234";
     static constexpr const char* kSupportMobile = "13911112222";
-    // MD5 of the developer password.
+    // The developer password is known only by its MD5 digest: the user
+    // default kDeveloperDigestKey (32 hexadecimal characters), else
+    // kDeveloperDigest.
+    static constexpr const char* kDeveloperDigestKey = "DeveloperPasswordMD5";
     static constexpr const char* kDeveloperDigest = "69db88a42b5c15827ae1f92ce92f3f6e";
+    static std::string developerDigest();
 
     QRBAboutViewController();
 

@@ -1,4 +1,5 @@
 #include "account/QZChangeLoginAccountViewController.h"
+#include "account/AccountFormInput.h"
 
 #include <cmath>
 
@@ -307,9 +308,7 @@ void QZChangeLoginAccountViewController::done()
 
 void QZChangeLoginAccountViewController::dismissKeyboard()
 {
-    for (const auto& field : { loginAccountTextFiled_real(), verificationCodeTextView() })
-        if (field)
-            field->resignFirstResponder();
+    accountform::resignFields({ loginAccountTextFiled_real(), verificationCodeTextView() });
 }
 
 bool QZChangeLoginAccountViewController::textFieldShouldChangeCharacters(platform::TextField& field,

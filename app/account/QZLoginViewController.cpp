@@ -1,4 +1,5 @@
 #include "account/QZLoginViewController.h"
+#include "account/AccountFormInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,12 +121,7 @@ std::shared_ptr<platform::Responder> buildInterface(platform::Responder* owner)
     root->addSubview(environment);
 
     std::weak_ptr<QZLoginViewController> weak = std::static_pointer_cast<QZLoginViewController>(screen->sharedFromThis());
-    auto act = [weak](void (QZLoginViewController::*action)()) {
-        return [weak, action](platform::Control&) {
-            if (auto strong = weak.lock())
-                (strong.get()->*action)();
-        };
-    };
+    auto act = [weak](void (QZLoginViewController::*action)()) { return accountform::screenAction(weak, action); };
     login->addTarget(platform::ControlEvent::TouchUpInside, act(&QZLoginViewController::onLogin));
     forget->addTarget(platform::ControlEvent::TouchUpInside, act(&QZLoginViewController::onForgetPassword));
     site->addTarget(platform::ControlEvent::TouchUpInside, act(&QZLoginViewController::go2OfficialPage));

@@ -1,4 +1,5 @@
 #include "account/ResetPasswordVC.h"
+#include "account/AccountFormInput.h"
 
 #include <algorithm>
 
@@ -269,19 +270,12 @@ void ResetPasswordVC::openVerifyFail(const std::string& message)
 
 void ResetPasswordVC::textFieldEnterReturn(platform::TextField& field)
 {
-    auto button = btnNext();
-    if (button && button->isEnabled()) {
-        onNextStep();
-        return;
-    }
-    field.resignFirstResponder();
+    accountform::submitOrResign(field, btnNext(), [this] { onNextStep(); });
 }
 
 void ResetPasswordVC::dismissKeyBoard()
 {
-    for (const auto& field : { mobile(), verifyCode() })
-        if (field)
-            field->resignFirstResponder();
+    accountform::resignFields({ mobile(), verifyCode() });
 }
 
 bool ResetPasswordVC::textFieldShouldChangeCharacters(platform::TextField& field, platform::TextRange range,
@@ -292,12 +286,10 @@ bool ResetPasswordVC::textFieldShouldChangeCharacters(platform::TextField& field
     const bool isCode = code && &field == code.get();
     const std::size_t numberLength = number ? platform::utf16Length(number->text()) : 0;
     const std::size_t codeLength = code ? platform::utf16Length(code->text()) : 0;
-    if (!replacement.empty()) {
-        if (isCode)
-            setNextEnabled(numberLength > 0);
-    } else if (range.length > 0) {
-        setNextEnabled(codeLength >= 2 && numberLength >= 2);
-    }
+    // Typing into the number alone leaves the button as it is.
+    if (isCode || replacement.empty())
+        if (const auto enabled = accountform::buttonAfterPairedEdit(range, replacement, numberLength, codeLength, numberLength))
+            setNextEnabled(*enabled);
     return true;
 }
 

@@ -330,6 +330,15 @@ struct DemoWorld::State {
             { "unread", std::to_string(unread == chat.unread.end() ? 0 : unread->second) }, { "pinned", "0" },
             { "status", "0" }, { "notify", "1" }, { "version", std::to_string(chat.version) } };
     }
+
+    // Account and security: the code last sent for a new login mobile, by
+    // account holder (not seeded).
+    struct MobileChange {
+        std::string mobile;
+        std::string code;
+        std::int64_t issuedMs = 0;
+    };
+    std::map<std::string, MobileChange> mobileChanges;
 };
 
 namespace {
@@ -1262,4 +1271,52 @@ void DemoWorld::addFeedback(const std::string& content)
 std::vector<std::string> DemoWorld::feedback() const
 {
     return state_->withLock([](const State& s) { return s.feedback; });
+}
+
+// --- Account and security: the login mobile change ---
+
+std::optional<std::string> DemoWorld::requestMobileChangeCode(const std::string& userId, const std::string& mobile,
+                                                              std::string& error)
+{
+    if (!demoaccounts::isMobileNumber(mobile)) {
+        error = "手机号码不正确";
+        return std::nullopt;
+    }
+    const std::string code = demoaccounts::randomDigits(6, "0123456789");
+    return state_->withLock([&](State& s) -> std::optional<std::string> {
+        const auto* own = s.accountOf(userId);
+        if (!own) {
+            error = "没有这个账号";
+            return std::nullopt;
+        }
+        const auto* holder = s.accountForMobile(mobile);
+        if (holder && holder != own) {
+            error = "该手机号已被其他账号使用";
+            return std::nullopt;
+        }
+        s.mobileChanges[own->userId] = { mobile, code, nowMs() };
+        return code;
+    });
+}
+
+bool DemoWorld::changeLoginMobile(const std::string& userId, const std::string& mobile, const std::string& code)
+{
+    return state_->withLock([&](State& s) {
+        const auto* own = s.accountOf(userId);
+        if (!own)
+            return false;
+        const std::string holder = own->userId;
+        const auto it = s.mobileChanges.find(holder);
+        if (it == s.mobileChanges.end() || it->second.mobile != mobile || code.empty() || it->second.code != code
+            || nowMs() - it->second.issuedMs > kMobileChangeCodeLifetimeMs)
+            return false;
+        s.mobileChanges.erase(it);
+        for (auto& a : s.accounts)
+            if (a.userId == holder)
+                a.login = mobile;
+        for (auto& u : s.users)
+            if (u.id == holder)
+                u.mobile = mobile;
+        return true;
+    });
 }

@@ -12,6 +12,7 @@
 #include "account/QZLoginAccountAndPasswordViewController.h"
 #include "account/QZSettingViewController.h"
 #include "app/account/SignInFixture.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -163,6 +164,7 @@ TEST_F(QZChangeLoginAccountViewControllerTest, TheNumberIsTypedInGroupsAndANewCo
 
 TEST_F(QZChangeLoginAccountViewControllerTest, OnlyTheRightCodeChangesTheAccountAndTheMenuShowsTheNewOne)
 {
+    platform::Log::Capture log;
     auto screen = openChangeMobile();
     ASSERT_TRUE(screen);
     typeInto("QZChangeLoginAccountViewController.mobile", "1380013800");
@@ -221,6 +223,7 @@ TEST_F(QZChangeLoginAccountViewControllerTest, OnlyTheRightCodeChangesTheAccount
     EXPECT_EQ(QZUser::currentUser().loginAccount(), "13800138000");
     EXPECT_TRUE(QZUser::isLogin());
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "M10031"), 5);
+    EXPECT_EQ(log.text().find("Old_pass1"), std::string::npos) << "the re-entered password is not logged";
 }
 
 TEST_F(QZChangeLoginAccountViewControllerTest, ARefusedCodeRequestSaysWhyAndStartsNoCountdown)
