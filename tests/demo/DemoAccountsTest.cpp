@@ -282,3 +282,21 @@ TEST_F(DemoAccountsTest, TheLoginMobileChangesWithTheCodeSentToTheNewNumberOnce)
     EXPECT_EQ(login(kDemoLogin, kDemoPassword).message, "用户名或密码错误");
     EXPECT_FALSE(login(kNewMobile, kDemoPassword).message);
 }
+
+TEST_F(DemoAccountsTest, APasswordChangedInTheOtherOrganisationIsTheAccountsPassword)
+{
+    const auto signedIn = login(kDemoLogin, kDemoPassword);
+    ASSERT_FALSE(signedIn.message) << *signedIn.message;
+    const auto switched = call("profile/runas", ApiRequestMethod::POST, { { "id", "1101" }, { "imei", "X" } },
+        signedIn.data.value("access_token", ""));
+    ASSERT_FALSE(switched.message) << *switched.message;
+    const std::string token = switched.data.value("access_token", "");
+
+    const auto changed = call("profile/password", ApiRequestMethod::POST,
+        { { "oldPassword", kDemoPassword }, { "newPassword", "other_2026" } }, token);
+    ASSERT_FALSE(changed.message) << *changed.message;
+    EXPECT_FALSE(call("profile", ApiRequestMethod::GET, nullptr, token).message) << "the session goes on";
+    EXPECT_EQ(refusedSessions, 0);
+    EXPECT_EQ(login(kDemoLogin, kDemoPassword).message, "用户名或密码错误");
+    EXPECT_FALSE(login(kDemoLogin, "other_2026").message);
+}

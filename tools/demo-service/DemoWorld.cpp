@@ -152,6 +152,10 @@ struct DemoWorld::State {
         std::string userId;
         std::string salt;
         std::string sha256;
+        // What the account's tokens are made from: the first password's
+        // digest, kept through password changes so that the session that
+        // changed it goes on.
+        std::string tokenKey;
     };
     struct Message {
         std::int64_t version = 0;
@@ -473,6 +477,7 @@ void readSeed(const Json& seed, State& state)
         a.sha256 = lowerCase(requiredText(accounts[i], "sha256", where));
         if (a.sha256.size() != 64 || a.sha256.find_first_not_of("0123456789abcdef") != std::string::npos)
             fail(where, "\"sha256\" must be 64 hexadecimal digits (the SHA-256 of salt + password)");
+        a.tokenKey = a.sha256;
         knownUsers({ a.userId }, where);
         for (const auto& other : state.accounts)
             if (other.login == a.login || other.userId == a.userId)
@@ -642,7 +647,7 @@ std::string DemoWorld::tokenFor(const std::string& userId) const
 {
     const auto hash = state_->withLock([&](const State& s) {
         const auto* a = s.accountOf(userId);
-        return a ? a->sha256 : std::string();
+        return a ? a->tokenKey : std::string();
     });
     return hash.empty() ? std::string() : sha256Hex("demo-token:" + userId + ":" + hash).substr(0, 40);
 }
@@ -1132,8 +1137,10 @@ bool DemoWorld::setPassword(const std::string& userId, std::string_view password
     if (salt.empty())
         return false;
     return state_->withLock([&](State& s) {
+        // A profile in another organisation changes its holder's account.
+        const std::string holder = s.accountHolder(userId);
         for (auto& a : s.accounts) {
-            if (a.userId != userId)
+            if (a.userId != holder)
                 continue;
             a.salt = salt;
             a.sha256 = hashPassword(salt, password);
@@ -1184,7 +1191,8 @@ std::optional<std::string> DemoWorld::signUp(const std::string& mobile, std::str
         user.fullname = fullname;
         user.mobile = mobile;
         s.users.push_back(user);
-        s.accounts.push_back({ mobile, user.id, salt, hashPassword(salt, password) });
+        const std::string digest = hashPassword(salt, password);
+        s.accounts.push_back({ mobile, user.id, salt, digest, digest });
         // The directory changed: every app takes it anew.
         s.directoryVersion = s.nextVersion();
         return user.id;

@@ -135,6 +135,7 @@ TEST_F(QZChangeLoginAccountViewControllerTest, TheNumberIsTypedInGroupsAndANewCo
     const auto asked = lastRequestTo("/api/user/verifycode");
     EXPECT_EQ(asked->method, "POST");
     EXPECT_EQ(asked->json(), Json({ { "mobile", "13800138000" } }));
+    EXPECT_EQ(asked->header("Authorization"), "Bearer tok-1001");
     EXPECT_EQ(screen->errorMsgLabel()->text(), "验证码发送成功，30分钟内输入有效");
     EXPECT_GT(screen->errorMsgLabel()->frame().height(), 0);
     EXPECT_TRUE(screen->isCountingDown());
