@@ -17,7 +17,8 @@ class QRBAboutViewController : public QZViewController {
 public:
     static constexpr const char* kInterfaceName = "QRBAboutViewController";
     static constexpr const char* kCompactInterfaceName = "QRBAboutViewControllerIphone4";
-    static constexpr const char* kHotline = "4008101234";
+    // The same service hotline as the login screen's, in digits.
+    static constexpr const char* kHotline = "4008206688";
     static constexpr const char* kSupportMobile = "13911112222";
     // The developer password is known only by its MD5 digest: the user
     // default kDeveloperDigestKey (32 hexadecimal characters), else

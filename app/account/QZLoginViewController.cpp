@@ -105,7 +105,8 @@ std::shared_ptr<platform::Responder> buildInterface(platform::Responder* owner)
     password->setSecureTextEntry(true);
     password->setReturnKeyType(platform::ReturnKeyType::Go);
     auto login = accountButton(platform::Rect(30, 280, width - 60, 45), "登录", "QZLoginViewController.login");
-    auto forget = linkButton(platform::Rect(width - 130, 335, 100, 24), "忘记密码?", "QZLoginViewController.forget");
+    // As wide as its title, so that it ends where the fields end.
+    auto forget = linkButton(platform::Rect(width - 94, 335, 64, 24), "忘记密码?", "QZLoginViewController.forget");
     for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>> { logo, username, password, login, forget })
         board->addSubview(v);
     root->addSubview(board);
