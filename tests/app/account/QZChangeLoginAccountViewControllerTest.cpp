@@ -73,17 +73,6 @@ protected:
         EXPECT_TRUE(answered("/api/user/passwordauth", 1));
         return std::dynamic_pointer_cast<QZChangeLoginAccountViewController>(driver->topController());
     }
-    // Waits for the request's reply to have been handled.
-    bool answered(const std::string& path, std::size_t count)
-    {
-        if (!waitForRequests(path, count))
-            return false;
-        for (int i = 0; i < 20; ++i) {
-            testsupport::runUntil([] { return false; }, 0.02);
-            driver->settle();
-        }
-        return true;
-    }
     std::string disabledTitle(const QZChangeLoginAccountViewController& screen) const
     {
         return screen.getVerificationCodeButton()->title(platform::ControlState::Disabled);
