@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "account/QRBAboutViewController.h"
+#include "account/QZChangeLoginAccountViewController.h"
 #include "account/QZLoginAccountAndPasswordViewController.h"
 #include "account/QZSettingViewController.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
@@ -20,5 +21,9 @@ void registerAccountSettingsScreens()
     ScreenFactoryRegistry::registerFactory<std::monostate>("QZLoginAccountAndPasswordViewController",
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
             return std::make_shared<QZLoginAccountAndPasswordViewController>();
+        });
+    ScreenFactoryRegistry::registerFactory<std::monostate>(QZChangeLoginAccountViewController::kInterfaceName,
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
+            return std::make_shared<QZChangeLoginAccountViewController>();
         });
 }

@@ -1,4 +1,5 @@
 #include "account/ContactInitVC.h"
+#include "account/AvatarUpload.h"
 
 #include "OAAppDelegate.h"
 #include "SDK/NetClient/FilesOnDisk.h"
@@ -162,18 +163,8 @@ void ContactInitVC::clickHeaderImage()
 
 void ContactInitVC::showPictureType()
 {
-    auto picker = std::make_shared<platform::MediaPicker>();
-    picker->setSquareCrop(true);
-    picker->setShowsCancelButton(false);
     auto self = std::static_pointer_cast<ContactInitVC>(sharedFromThis());
-    picker->setDelegate(std::static_pointer_cast<platform::MediaPickerDelegate>(self));
-    platform::Window* window = view()->window();
-    auto parent = view()->superview();
-    if (window && parent.get() == static_cast<platform::View*>(window)) {
-        presentViewController(picker, true);
-        return;
-    }
-    platform::RunLoop::main().schedule(kPickerDelay, [picker] { presentOnTop(picker); });
+    avatarupload::showSquarePicker(*this, std::static_pointer_cast<platform::MediaPickerDelegate>(self), false);
 }
 
 void ContactInitVC::mediaPickerDidFinish(platform::MediaPicker&, const platform::MediaInfo& info)
@@ -181,41 +172,13 @@ void ContactInitVC::mediaPickerDidFinish(platform::MediaPicker&, const platform:
     if (info.squareCropped && info.croppedImage) {
         showGlobalLoading();
         std::weak_ptr<ContactInitVC> weak = std::static_pointer_cast<ContactInitVC>(sharedFromThis());
-        scaleImageForUploadAsync(info.croppedImage, [weak](std::shared_ptr<platform::Image> scaled) {
-            if (auto self = weak.lock())
-                self->postImage(scaled);
-            else
-                hideGlobalLoading();
+        avatarupload::uploadAvatar(info.croppedImage, weak, [weak](bool saved) {
+            hideGlobalLoading();
+            if (auto self = weak.lock(); self && saved)
+                self->load_data();
         });
     }
     applyStatusBarStyle();
-}
-
-void ContactInitVC::postImage(const std::shared_ptr<platform::Image>& image)
-{
-    std::weak_ptr<ContactInitVC> weak = std::static_pointer_cast<ContactInitVC>(sharedFromThis());
-    uploadJpegImage(image, [weak](const Json& uploaded, const std::optional<std::string>& message,
-                               const std::optional<std::string>&) {
-        if (message || isAbsent(uploaded)) {
-            hideGlobalLoading();
-            AlertBox::showMessage(message.value_or(AlertBox::kOfflineText), kMessageSeconds);
-            return;
-        }
-        const std::string imageUrl = jsonStringAtPath(uploaded, "imageUrl");
-        apiRequest("profile", ApiRequestMethod::PUT, { { "avatar", jsonStringAtPath(uploaded, "id") } },
-            [weak, imageUrl](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
-                hideGlobalLoading();
-                if (message) {
-                    AlertBox::showMessage(*message, kMessageSeconds);
-                    return;
-                }
-                auto& user = QZUser::currentUser();
-                user.setThumbnail(imageUrl);
-                user.save();
-                if (auto self = weak.lock())
-                    self->load_data();
-            });
-    });
 }
 
 void ContactInitVC::load_data()

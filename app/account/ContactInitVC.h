@@ -1,4 +1,5 @@
 #pragma once
+#include "account/AvatarUpload.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/MediaPicker.h"
 #include "platform/ui/ScrollView.h"
@@ -35,7 +36,7 @@ public:
     static constexpr double kMessageSeconds = 2;
     // Shown from the window a moment later when the form is not the
     // window's own view.
-    static constexpr double kPickerDelay = 0.25;
+    static constexpr double kPickerDelay = avatarupload::kPickerDelay;
 
     ContactInitVC();
     ~ContactInitVC() override;
@@ -50,8 +51,6 @@ public:
     // Opens the photo picker with square cropping and no cancel button.
     void showPictureType();
     void mediaPickerDidFinish(platform::MediaPicker& picker, const platform::MediaInfo& info) override;
-    // Uploads the picture and makes it the member's avatar.
-    void postImage(const std::shared_ptr<platform::Image>& image);
     // The current avatar in its "/small" size.
     void load_data();
     // Checks the avatar and the name, then saves the name.

@@ -8,6 +8,8 @@
 #include "account/AccountLook.h"
 #include "baseViewController/NavigationAddition.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Utf16.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/AlertController.h"
@@ -157,13 +159,20 @@ void QRBAboutViewController::clickViewTapped()
     presentViewController(alert, true);
 }
 
+std::string QRBAboutViewController::developerDigest()
+{
+    const auto stored = platform::UserDefaults::standard().stringForKey(kDeveloperDigestKey);
+    // Typed into a settings file by hand, the digest may come in capitals.
+    return stored && !stored->empty() ? platform::asciiLowercased(*stored) : std::string(kDeveloperDigest);
+}
+
 void QRBAboutViewController::alertViewClickedButtonAtIndex(platform::AlertController& alert, int index)
 {
     if (index != 1)
         return;
     const std::string typed = alert.textFields().empty() ? std::string() : alert.textFields().front()->text();
     const auto digest = stringFromMD5(typed);
-    if (digest && *digest == kDeveloperDigest) {
+    if (digest && *digest == developerDigest()) {
         presentOnTopAnimated(std::make_shared<QRBDeveloperViewController>(), true);
         return;
     }

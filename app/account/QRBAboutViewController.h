@@ -17,10 +17,15 @@ class QRBAboutViewController : public QZViewController {
 public:
     static constexpr const char* kInterfaceName = "QRBAboutViewController";
     static constexpr const char* kCompactInterfaceName = "QRBAboutViewControllerIphone4";
-    static constexpr const char* kHotline = "4008101234";
+    // The same service hotline as the login screen's, in digits.
+    static constexpr const char* kHotline = "4008206688";
     static constexpr const char* kSupportMobile = "13911112222";
-    // MD5 of the developer password.
+    // The developer password is known only by its MD5 digest: the user
+    // default kDeveloperDigestKey (32 hexadecimal characters), else
+    // kDeveloperDigest.
+    static constexpr const char* kDeveloperDigestKey = "DeveloperPasswordMD5";
     static constexpr const char* kDeveloperDigest = "69db88a42b5c15827ae1f92ce92f3f6e";
+    static std::string developerDigest();
 
     QRBAboutViewController();
 

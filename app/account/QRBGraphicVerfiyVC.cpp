@@ -1,4 +1,5 @@
 #include "account/QRBGraphicVerfiyVC.h"
+#include "account/AccountFormInput.h"
 
 #include <cmath>
 
@@ -51,12 +52,7 @@ std::shared_ptr<platform::Responder> buildInterface(platform::Responder* owner)
     root->addSubview(form);
 
     std::weak_ptr<QRBGraphicVerfiyVC> weak = std::static_pointer_cast<QRBGraphicVerfiyVC>(screen->sharedFromThis());
-    auto act = [weak](void (QRBGraphicVerfiyVC::*action)()) {
-        return [weak, action](platform::Control&) {
-            if (auto strong = weak.lock())
-                (strong.get()->*action)();
-        };
-    };
+    auto act = [weak](void (QRBGraphicVerfiyVC::*action)()) { return accountform::screenAction(weak, action); };
     confirm->addTarget(platform::ControlEvent::TouchUpInside, act(&QRBGraphicVerfiyVC::tagInConfig));
     change->addTarget(platform::ControlEvent::TouchUpInside, act(&QRBGraphicVerfiyVC::changeVerIfyImage));
     image->addTarget(platform::ControlEvent::TouchUpInside, act(&QRBGraphicVerfiyVC::changeVerIfyImage));
@@ -223,13 +219,8 @@ void QRBGraphicVerfiyVC::tagInConfig()
 
 void QRBGraphicVerfiyVC::textFieldEnterReturn()
 {
-    auto button = confirm();
-    if (button && button->isEnabled()) {
-        tagInConfig();
-        return;
-    }
     if (auto f = verifyCode())
-        f->resignFirstResponder();
+        accountform::submitOrResign(*f, confirm(), [this] { tagInConfig(); });
 }
 
 void QRBGraphicVerfiyVC::tagInBackground()

@@ -88,6 +88,15 @@ void QZChangePassWordViewController::viewDidLoad()
     setTitle("修改密码");
     if (auto label = loginAccountLabel())
         label->setText("登录账号      " + QZUser::currentUser().loginAccount());
+}
+
+void QZChangePassWordViewController::viewDidAppear(bool animated)
+{
+    QZViewController::viewDidAppear(animated);
+    // Only a screen in the window can present the notice.
+    if (companiesNoticeShown_)
+        return;
+    companiesNoticeShown_ = true;
     const auto companies = QZUser::currentUser().companyCount();
     if (companies >= 2) {
         auto alert = platform::AlertController::create("提示", "你加入的" + std::to_string(companies) + "家公司将使用新密码登录",

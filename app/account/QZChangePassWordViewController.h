@@ -19,6 +19,8 @@ public:
     QZChangePassWordViewController();
 
     void viewDidLoad() override;
+    // Once: the notice that the other companies sign in with the new password.
+    void viewDidAppear(bool animated) override;
 
     void confirmChangePssWord();
 
@@ -34,4 +36,5 @@ private:
     std::weak_ptr<platform::TextField> psswordInput_;
     std::weak_ptr<platform::TextField> repeatPsswordInput_;
     std::weak_ptr<platform::Label> loginAccountLabel_;
+    bool companiesNoticeShown_ = false;
 };

@@ -4,6 +4,7 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "account/QZPasswordVerifyViewController.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MainScreen.h"
@@ -49,6 +50,11 @@ QZLoginAccountAndPasswordViewController::QZLoginAccountAndPasswordViewController
         platform::InterfaceRegistry::registerBuilder(kInterfaceName, accountsecurity::buildInterface);
 }
 
+QZLoginAccountAndPasswordViewController::~QZLoginAccountAndPasswordViewController()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
 void QZLoginAccountAndPasswordViewController::setOutlets(std::shared_ptr<platform::TableView> table,
                                                          std::shared_ptr<platform::Label> loginIDLabel,
                                                          std::shared_ptr<platform::TableViewCell> changeloginIDCell,
@@ -75,6 +81,25 @@ void QZLoginAccountAndPasswordViewController::viewDidLoad()
 void QZLoginAccountAndPasswordViewController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
+    showLoginAccount();
+    // A change of the login mobile lands while this screen shows again.
+    std::weak_ptr<QZLoginAccountAndPasswordViewController> weak = std::static_pointer_cast<QZLoginAccountAndPasswordViewController>(sharedFromThis());
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this, kProfileChanged);
+    center.addObserver(this, kProfileChanged, [weak](const platform::Notification&) {
+        if (auto self = weak.lock())
+            self->showLoginAccount();
+    });
+}
+
+void QZLoginAccountAndPasswordViewController::viewWillDisappear(bool animated)
+{
+    ViewController::viewWillDisappear(animated);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, kProfileChanged);
+}
+
+void QZLoginAccountAndPasswordViewController::showLoginAccount()
+{
     if (loginIDLabel_)
         loginIDLabel_->setText(QZUser::currentUser().loginAccount());
 }

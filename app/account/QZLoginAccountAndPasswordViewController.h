@@ -18,9 +18,11 @@ public:
     static constexpr const char* kInterfaceName = "QZLoginAccountAndPasswordViewController";
 
     QZLoginAccountAndPasswordViewController();
+    ~QZLoginAccountAndPasswordViewController() override;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     int numberOfSections(platform::TableView&) override { return 2; }
     int numberOfRows(platform::TableView&, int) override { return 1; }
@@ -34,6 +36,8 @@ public:
                     std::shared_ptr<platform::TableViewCell> changeloginIDCell, std::shared_ptr<platform::TableViewCell> changePwdCell);
 
 private:
+    // The current login account in its label.
+    void showLoginAccount();
     std::weak_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::Label> loginIDLabel_;
     std::shared_ptr<platform::TableViewCell> changeloginIDCell_;

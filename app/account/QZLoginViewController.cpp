@@ -1,4 +1,5 @@
 #include "account/QZLoginViewController.h"
+#include "account/AccountFormInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,7 +105,8 @@ std::shared_ptr<platform::Responder> buildInterface(platform::Responder* owner)
     password->setSecureTextEntry(true);
     password->setReturnKeyType(platform::ReturnKeyType::Go);
     auto login = accountButton(platform::Rect(30, 280, width - 60, 45), "登录", "QZLoginViewController.login");
-    auto forget = linkButton(platform::Rect(width - 130, 335, 100, 24), "忘记密码?", "QZLoginViewController.forget");
+    // As wide as its title, so that it ends where the fields end.
+    auto forget = linkButton(platform::Rect(width - 94, 335, 64, 24), "忘记密码?", "QZLoginViewController.forget");
     for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>> { logo, username, password, login, forget })
         board->addSubview(v);
     root->addSubview(board);
@@ -120,12 +122,7 @@ std::shared_ptr<platform::Responder> buildInterface(platform::Responder* owner)
     root->addSubview(environment);
 
     std::weak_ptr<QZLoginViewController> weak = std::static_pointer_cast<QZLoginViewController>(screen->sharedFromThis());
-    auto act = [weak](void (QZLoginViewController::*action)()) {
-        return [weak, action](platform::Control&) {
-            if (auto strong = weak.lock())
-                (strong.get()->*action)();
-        };
-    };
+    auto act = [weak](void (QZLoginViewController::*action)()) { return accountform::screenAction(weak, action); };
     login->addTarget(platform::ControlEvent::TouchUpInside, act(&QZLoginViewController::onLogin));
     forget->addTarget(platform::ControlEvent::TouchUpInside, act(&QZLoginViewController::onForgetPassword));
     site->addTarget(platform::ControlEvent::TouchUpInside, act(&QZLoginViewController::go2OfficialPage));

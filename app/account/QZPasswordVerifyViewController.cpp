@@ -9,17 +9,16 @@
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "account/AccountLook.h"
+#include "account/QZChangeLoginAccountViewController.h"
 #include "account/QZChangePassWordViewController.h"
-#include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
-
-#include <variant>
 
 namespace passwordverify {
 
@@ -59,6 +58,11 @@ QZPasswordVerifyViewController::QZPasswordVerifyViewController()
         platform::InterfaceRegistry::registerBuilder(kInterfaceName, passwordverify::buildInterface);
 }
 
+QZPasswordVerifyViewController::~QZPasswordVerifyViewController()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
 void QZPasswordVerifyViewController::setOutlets(std::shared_ptr<platform::TextField> password,
                                                 std::shared_ptr<platform::Label> loginIDLabel)
 {
@@ -75,6 +79,25 @@ void QZPasswordVerifyViewController::viewDidLoad()
 void QZPasswordVerifyViewController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
+    showLoginAccount();
+    // A change of the login mobile lands while this screen shows again.
+    std::weak_ptr<QZPasswordVerifyViewController> weak = std::static_pointer_cast<QZPasswordVerifyViewController>(sharedFromThis());
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this, kProfileChanged);
+    center.addObserver(this, kProfileChanged, [weak](const platform::Notification&) {
+        if (auto self = weak.lock())
+            self->showLoginAccount();
+    });
+}
+
+void QZPasswordVerifyViewController::viewWillDisappear(bool animated)
+{
+    ViewController::viewWillDisappear(animated);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, kProfileChanged);
+}
+
+void QZPasswordVerifyViewController::showLoginAccount()
+{
     if (auto label = loginIDLabel())
         label->setText(QZUser::currentUser().loginAccount());
     if (auto field = password())
@@ -116,9 +139,7 @@ void QZPasswordVerifyViewController::passed(const std::string& typed)
         return;
     std::shared_ptr<platform::ViewController> target;
     if (toWhichVC == kChangeLoginAccount) {
-        target = ScreenFactoryRegistry::make("QZChangeLoginAccountViewController", std::monostate {});
-        if (!target)
-            return;
+        target = std::make_shared<QZChangeLoginAccountViewController>();
     } else {
         auto change = std::make_shared<QZChangePassWordViewController>();
         change->password = typed;

@@ -21,9 +21,11 @@ public:
     static constexpr const char* kChangePassword = "changePassword";
 
     QZPasswordVerifyViewController();
+    ~QZPasswordVerifyViewController() override;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     void next();
 
@@ -33,6 +35,8 @@ public:
     void setOutlets(std::shared_ptr<platform::TextField> password, std::shared_ptr<platform::Label> loginIDLabel);
 
 private:
+    // The current login account in its label, the password field emptied.
+    void showLoginAccount();
     void passed(const std::string& typed);
 
     std::weak_ptr<platform::TextField> password_;

@@ -12,6 +12,7 @@
 #include "SDK/categories/StringDateDisplay.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/Avatars/QRBUserThumbnail.h"
+#include "account/AvatarUpload.h"
 #include "account/QZProfileHeadTableViewCell.h"
 #include "account/UITableViewCellAccessoryBlank.h"
 #include "baseViewController/NavigationAddition.h"
@@ -393,53 +394,20 @@ void QZProfileViewController::apiChangeProfileWithKey(const std::string& key, co
 
 void QZProfileViewController::showPictureType()
 {
-    auto picker = std::make_shared<platform::MediaPicker>();
-    picker->setSquareCrop(true);
     auto self = std::static_pointer_cast<QZProfileViewController>(sharedFromThis());
-    picker->setDelegate(std::static_pointer_cast<platform::MediaPickerDelegate>(self));
-    platform::Window* window = view()->window();
-    auto parent = view()->superview();
-    if (window && parent.get() == static_cast<platform::View*>(window)) {
-        presentViewController(picker, true);
-        return;
-    }
-    platform::RunLoop::main().schedule(kPickerDelay, [picker] { presentOnTop(picker); });
+    avatarupload::showSquarePicker(*this, std::static_pointer_cast<platform::MediaPickerDelegate>(self), true);
 }
 
 void QZProfileViewController::mediaPickerDidFinish(platform::MediaPicker&, const platform::MediaInfo& info)
 {
     if (info.squareCropped && info.croppedImage) {
         std::weak_ptr<QZProfileViewController> weak = std::static_pointer_cast<QZProfileViewController>(sharedFromThis());
-        scaleImageForUploadAsync(info.croppedImage, [weak](std::shared_ptr<platform::Image> scaled) {
-            if (auto self = weak.lock())
-                self->postImage(scaled);
+        avatarupload::uploadAvatar(info.croppedImage, weak, [weak](bool saved) {
+            if (auto self = weak.lock(); self && saved)
+                self->load_data();
         });
     }
     applyStatusBarStyle();
-}
-
-void QZProfileViewController::postImage(const std::shared_ptr<platform::Image>& image)
-{
-    std::weak_ptr<QZProfileViewController> weak = std::static_pointer_cast<QZProfileViewController>(sharedFromThis());
-    uploadJpegImage(image, [weak](const Json& uploaded, const std::optional<std::string>& message, const std::optional<std::string>&) {
-        if (message || isAbsent(uploaded)) {
-            AlertBox::showMessage(message.value_or(AlertBox::kOfflineText), kMessageSeconds);
-            return;
-        }
-        const std::string imageUrl = jsonStringAtPath(uploaded, "imageUrl");
-        apiRequest("profile", ApiRequestMethod::PUT, Json { { "avatar", jsonStringAtPath(uploaded, "id") } },
-            [weak, imageUrl](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
-                if (message) {
-                    AlertBox::showMessage(*message, kMessageSeconds);
-                    return;
-                }
-                auto& user = QZUser::currentUser();
-                user.setThumbnail(imageUrl);
-                user.save();
-                if (auto self = weak.lock())
-                    self->load_data();
-            });
-    });
 }
 
 // --- Birthday ---

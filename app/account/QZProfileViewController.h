@@ -1,4 +1,5 @@
 #pragma once
+#include "account/AvatarUpload.h"
 #include "platform/ui/MediaPicker.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -33,7 +34,7 @@ public:
     static constexpr double kAvatarRowHeight = 80;
     static constexpr double kRowHeight = 44;
     static constexpr double kOpenBirthdayRowHeight = 207;
-    static constexpr double kPickerDelay = 0.25;
+    static constexpr double kPickerDelay = avatarupload::kPickerDelay;
     static constexpr double kRemeasureDelay = 0.05;
     static constexpr double kSeparatorHideDelay = 0.28;
     static constexpr std::size_t kIntroductionShown = 10;
@@ -61,7 +62,6 @@ public:
     void load_data();
     void showPictureType();
     void mediaPickerDidFinish(platform::MediaPicker& picker, const platform::MediaInfo& info) override;
-    void postImage(const std::shared_ptr<platform::Image>& image);
     void changeProfileWithTitle(const std::string& title, const std::string& key, const std::string& value, bool canBeBlank);
     // PUT "profile" {key: value}; `done` gets whether the server took it.
     void apiChangeProfileWithKey(const std::string& key, const std::string& value, std::function<void(bool)> done = nullptr);

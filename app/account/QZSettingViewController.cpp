@@ -66,11 +66,17 @@ std::shared_ptr<platform::Responder> buildInterface(platform::Responder* owner)
     cells.toAppstoreCell = settingCell("去评分", "QZSettingViewController.store");
     cells.aboutCell = settingCell("关于", "QZSettingViewController.about");
     cells.clearCell = settingCell("清除缓存", "QZSettingViewController.clear");
-    cells.logoutCell = settingCell("退出登录", "QZSettingViewController.logout", false);
-    cells.logoutCell1 = settingCell("退出登录", "QZSettingViewController.logout1", false);
+    cells.logoutCell = settingCell("", "QZSettingViewController.logout", false);
+    cells.logoutCell1 = settingCell("", "QZSettingViewController.logout1", false);
     for (const auto& cell : { cells.logoutCell, cells.logoutCell1 }) {
-        cell->textLabel()->setTextAlignment(platform::TextAlignment::Center);
-        cell->textLabel()->setTextColor(platform::Color::rgb(230, 70, 60));
+        // Centred across the whole row: the cell's own label is only as wide
+        // as its text.
+        auto title = std::make_shared<platform::Label>(cell->contentView()->bounds());
+        title->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+        title->setText("退出登录");
+        title->setTextAlignment(platform::TextAlignment::Center);
+        title->setTextColor(platform::Color::rgb(230, 70, 60));
+        cell->contentView()->addSubview(title);
     }
     screen->setOutlets(std::move(cells), versionLabel, table);
     return root;

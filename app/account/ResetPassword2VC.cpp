@@ -1,4 +1,5 @@
 #include "account/ResetPassword2VC.h"
+#include "account/AccountFormInput.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/screen/FormatScreenFunctions.h"
@@ -89,11 +90,7 @@ void ResetPassword2VC::setOKEnabled(bool enabled)
 
 void ResetPassword2VC::setInputsEnabled(bool enabled)
 {
-    for (const auto& field : { password(), repwd() })
-        if (field)
-            field->setEnabled(enabled);
-    if (auto button = btnOK())
-        button->setEnabled(enabled);
+    accountform::setInputsEnabled({ password(), repwd() }, btnOK(), enabled);
 }
 
 void ResetPassword2VC::onChangePwd()
@@ -131,19 +128,12 @@ void ResetPassword2VC::onChangePwd()
 
 void ResetPassword2VC::textFieldEnterReturn(platform::TextField& field)
 {
-    auto button = btnOK();
-    if (button && button->isEnabled()) {
-        onChangePwd();
-        return;
-    }
-    field.resignFirstResponder();
+    accountform::submitOrResign(field, btnOK(), [this] { onChangePwd(); });
 }
 
 void ResetPassword2VC::closeKeyboard()
 {
-    for (const auto& field : { password(), repwd() })
-        if (field)
-            field->resignFirstResponder();
+    accountform::resignFields({ password(), repwd() });
 }
 
 bool ResetPassword2VC::textFieldShouldChangeCharacters(platform::TextField& field, platform::TextRange range,
@@ -154,10 +144,9 @@ bool ResetPassword2VC::textFieldShouldChangeCharacters(platform::TextField& fiel
     const bool isFirst = first && &field == first.get();
     const std::size_t firstLength = first ? platform::utf16Length(first->text()) : 0;
     const std::size_t secondLength = second ? platform::utf16Length(second->text()) : 0;
-    if (!replacement.empty())
-        setOKEnabled((isFirst ? secondLength : firstLength) > 0);
-    else if (range.length > 0)
-        setOKEnabled(firstLength >= 2 && secondLength >= 2);
+    if (const auto enabled = accountform::buttonAfterPairedEdit(range, replacement, isFirst ? secondLength : firstLength,
+            firstLength, secondLength))
+        setOKEnabled(*enabled);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "account/ResetPasswordVC.h"
+#include "account/AccountFormInput.h"
 
 #include <algorithm>
 
@@ -78,11 +79,6 @@ ResetPasswordVC::ResetPasswordVC()
 {
     if (!platform::InterfaceRegistry::hasBuilder(kInterfaceName))
         platform::InterfaceRegistry::registerBuilder(kInterfaceName, resetpassword::buildInterface);
-}
-
-ResetPasswordVC::~ResetPasswordVC()
-{
-    stopCountdown();
 }
 
 void ResetPasswordVC::setOutlets(std::shared_ptr<QRBTextFieldWithSeparator> mobile,
@@ -192,20 +188,12 @@ void ResetPasswordVC::showSentNotice(const std::string& typedNumber)
 
 void ResetPasswordVC::startCountdown()
 {
-    stopCountdown();
     nReverseTime_ = kCountdownStart;
     std::weak_ptr<ResetPasswordVC> weak = std::static_pointer_cast<ResetPasswordVC>(sharedFromThis());
-    timer_ = platform::RunLoop::main().scheduleRepeating(kCountdownInterval, [weak] {
+    countdown_.start(kCountdownInterval, [weak] {
         if (auto self = weak.lock())
             self->tick();
     });
-}
-
-void ResetPasswordVC::stopCountdown()
-{
-    if (timer_ != 0)
-        platform::RunLoop::main().cancel(timer_);
-    timer_ = 0;
 }
 
 void ResetPasswordVC::tick()
@@ -213,7 +201,7 @@ void ResetPasswordVC::tick()
     --nReverseTime_;
     auto button = btnSend();
     if (nReverseTime_ <= 0) {
-        stopCountdown();
+        countdown_.stop();
         if (button) {
             button->setTitle(kSendTitle);
             button->setBackgroundColor(accountColor(kAccountBlue));
@@ -223,11 +211,7 @@ void ResetPasswordVC::tick()
     }
     if (!button)
         return;
-    // The title changes without the button's fade.
-    platform::View::setAnimationsEnabled(false);
-    button->setTitle("重新发送 (" + std::to_string(nReverseTime_) + ")");
-    button->setTitle("重新发送 (" + std::to_string(nReverseTime_) + ")", platform::ControlState::Disabled);
-    platform::View::setAnimationsEnabled(true);
+    SmsCodeCountdown::setTitle(*button, SmsCodeCountdown::resendTitle(nReverseTime_), true);
     button->setBackgroundColor(accountColor(kAccountCountingGrey));
     button->setEnabled(false);
 }
@@ -289,19 +273,12 @@ void ResetPasswordVC::openVerifyFail(const std::string& message)
 
 void ResetPasswordVC::textFieldEnterReturn(platform::TextField& field)
 {
-    auto button = btnNext();
-    if (button && button->isEnabled()) {
-        onNextStep();
-        return;
-    }
-    field.resignFirstResponder();
+    accountform::submitOrResign(field, btnNext(), [this] { onNextStep(); });
 }
 
 void ResetPasswordVC::dismissKeyBoard()
 {
-    for (const auto& field : { mobile(), verifyCode() })
-        if (field)
-            field->resignFirstResponder();
+    accountform::resignFields({ mobile(), verifyCode() });
 }
 
 bool ResetPasswordVC::textFieldShouldChangeCharacters(platform::TextField& field, platform::TextRange range,
@@ -312,12 +289,10 @@ bool ResetPasswordVC::textFieldShouldChangeCharacters(platform::TextField& field
     const bool isCode = code && &field == code.get();
     const std::size_t numberLength = number ? platform::utf16Length(number->text()) : 0;
     const std::size_t codeLength = code ? platform::utf16Length(code->text()) : 0;
-    if (!replacement.empty()) {
-        if (isCode)
-            setNextEnabled(numberLength > 0);
-    } else if (range.length > 0) {
-        setNextEnabled(codeLength >= 2 && numberLength >= 2);
-    }
+    // Typing into the number alone leaves the button as it is.
+    if (isCode || replacement.empty())
+        if (const auto enabled = accountform::buttonAfterPairedEdit(range, replacement, numberLength, codeLength, numberLength))
+            setNextEnabled(*enabled);
     return true;
 }
 

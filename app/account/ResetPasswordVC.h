@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/RunLoop.h"
+#include "account/SmsCodeCountdown.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
@@ -34,7 +34,6 @@ public:
 
     static std::shared_ptr<ResetPasswordVC> initWithMobile(const std::string& mobile);
     ResetPasswordVC();
-    ~ResetPasswordVC() override;
 
     void viewDidLoad() override;
 
@@ -48,7 +47,7 @@ public:
     const std::string& defaultUserMobile() const { return defaultUserMobile_; }
     void setDefaultUserMobile(std::string mobile) { defaultUserMobile_ = std::move(mobile); }
     std::int32_t nReverseTime() const { return nReverseTime_; }
-    bool isCountingDown() const { return timer_ != 0; }
+    bool isCountingDown() const { return countdown_.isRunning(); }
 
     // --- Outlets ---
     std::shared_ptr<QRBTextFieldWithSeparator> mobile() const { return mobile_.lock(); }
@@ -72,7 +71,6 @@ private:
     void setMessage(const std::string& text);
     void showSentNotice(const std::string& typedNumber);
     void startCountdown();
-    void stopCountdown();
     void tick();
     void setNextEnabled(bool enabled);
     void openGraphicVerify(const std::string& number);
@@ -80,7 +78,7 @@ private:
 
     std::string defaultUserMobile_;
     std::int32_t nReverseTime_ = 0;
-    platform::RunLoop::TimerId timer_ = 0;
+    SmsCodeCountdown countdown_;
     std::weak_ptr<QRBTextFieldWithSeparator> mobile_;
     std::weak_ptr<QRBTextFieldWithSeparator> verifyCode_;
     std::weak_ptr<platform::Button> btnSend_;

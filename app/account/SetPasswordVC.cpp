@@ -1,4 +1,5 @@
 #include "account/SetPasswordVC.h"
+#include "account/AccountFormInput.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/screen/FormatScreenFunctions.h"
@@ -103,18 +104,12 @@ void SetPasswordVC::viewDidLoad()
 
 void SetPasswordVC::closeKeyboard()
 {
-    for (const auto& f : { password(), repassword() })
-        if (f)
-            f->resignFirstResponder();
+    accountform::resignFields({ password(), repassword() });
 }
 
 void SetPasswordVC::setInputsEnabled(bool enabled)
 {
-    for (const auto& f : { password(), repassword() })
-        if (f)
-            f->setEnabled(enabled);
-    if (auto next = btnNext())
-        next->setEnabled(enabled);
+    accountform::setInputsEnabled({ password(), repassword() }, btnNext(), enabled);
 }
 
 void SetPasswordVC::onNext()

@@ -252,3 +252,51 @@ TEST_F(DemoAccountsTest, TheCurrentPasswordIsCheckedAgainBeforeAChange)
     EXPECT_FALSE(right.message);
     EXPECT_EQ(right.data, Json({ { "result", "1" } }));
 }
+
+TEST_F(DemoAccountsTest, TheLoginMobileChangesWithTheCodeSentToTheNewNumberOnce)
+{
+    const auto signedIn = login(kDemoLogin, kDemoPassword);
+    ASSERT_FALSE(signedIn.message) << *signedIn.message;
+    const std::string token = signedIn.data.value("access_token", "");
+    constexpr const char* kNewMobile = "13912345678";
+
+    // Neither a malformed number nor a colleague's login gets a code.
+    for (const char* refused : { "1391234567", "13800138001", "" }) {
+        SCOPED_TRACE(refused);
+        EXPECT_TRUE(call("user/verifycode", ApiRequestMethod::POST, { { "mobile", refused } }, token).message);
+    }
+    const auto sent = call("user/verifycode", ApiRequestMethod::POST, { { "mobile", kNewMobile } }, token);
+    ASSERT_FALSE(sent.message) << *sent.message;
+    const std::string code = lastCode(R"(SMS to 13912345678: 验证码 (\d{6}))");
+    ASSERT_EQ(code.size(), 6u) << console.str();
+
+    // The code belongs to the number it was sent to.
+    EXPECT_TRUE(call("user/updatemobile", ApiRequestMethod::POST, { { "mobile", "13912345679" }, { "code", code } }, token).message);
+    EXPECT_TRUE(call("user/updatemobile", ApiRequestMethod::POST, { { "mobile", kNewMobile }, { "code", "" } }, token).message);
+    const auto changed = call("user/updatemobile", ApiRequestMethod::POST, { { "mobile", kNewMobile }, { "code", code } }, token);
+    ASSERT_FALSE(changed.message) << *changed.message;
+    EXPECT_TRUE(call("user/updatemobile", ApiRequestMethod::POST, { { "mobile", kNewMobile }, { "code", code } }, token).message)
+        << "a code is good once";
+
+    EXPECT_EQ(call("profile", ApiRequestMethod::GET, nullptr, token).data.value("loginAccount", ""), kNewMobile);
+    EXPECT_EQ(login(kDemoLogin, kDemoPassword).message, "用户名或密码错误");
+    EXPECT_FALSE(login(kNewMobile, kDemoPassword).message);
+}
+
+TEST_F(DemoAccountsTest, APasswordChangedInTheOtherOrganisationIsTheAccountsPassword)
+{
+    const auto signedIn = login(kDemoLogin, kDemoPassword);
+    ASSERT_FALSE(signedIn.message) << *signedIn.message;
+    const auto switched = call("profile/runas", ApiRequestMethod::POST, { { "id", "1101" }, { "imei", "X" } },
+        signedIn.data.value("access_token", ""));
+    ASSERT_FALSE(switched.message) << *switched.message;
+    const std::string token = switched.data.value("access_token", "");
+
+    const auto changed = call("profile/password", ApiRequestMethod::POST,
+        { { "oldPassword", kDemoPassword }, { "newPassword", "other_2026" } }, token);
+    ASSERT_FALSE(changed.message) << *changed.message;
+    EXPECT_FALSE(call("profile", ApiRequestMethod::GET, nullptr, token).message) << "the session goes on";
+    EXPECT_EQ(refusedSessions, 0);
+    EXPECT_EQ(login(kDemoLogin, kDemoPassword).message, "用户名或密码错误");
+    EXPECT_FALSE(login(kDemoLogin, "other_2026").message);
+}

@@ -344,11 +344,29 @@ DemoService::DemoService(DemoWorld& world, Options options)
     });
 
     // Account and security: the current password checked again before a
-    // change (the answer says only whether it is right).
+    // change (the answer says only whether it is right), and the login
+    // mobile change.
     add("POST", "user/passwordauth", [this](const DemoCall& c) {
         if (!world_.checkPassword(c.userId, textAt(c.body, "password")))
             return refused("10087", "密码不正确");
         return ok(Json { { "result", "1" } });
+    });
+    // The new login mobile, confirmed by an SMS code sent to it.
+    add("POST", "user/verifycode", [this](const DemoCall& c) {
+        const std::string mobile = textAt(c.body, "mobile");
+        std::string error;
+        const auto code = world_.requestMobileChangeCode(c.userId, mobile, error);
+        if (!code)
+            return refused("10089", error);
+        tellConsole("SMS to " + mobile + ": 验证码 " + *code);
+        return ok(Json::object());
+    });
+    add("POST", "user/updatemobile", [this](const DemoCall& c) {
+        const std::string mobile = textAt(c.body, "mobile");
+        if (!world_.changeLoginMobile(c.userId, mobile, textAt(c.body, "code")))
+            return refused("10081", "验证码错误或已过期");
+        tellConsole("the login of user " + c.userId + " is now " + mobile);
+        return ok(Json::object());
     });
 
     service_ = std::make_unique<testsupport::FakeRestService>();

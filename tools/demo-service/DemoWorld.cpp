@@ -152,6 +152,10 @@ struct DemoWorld::State {
         std::string userId;
         std::string salt;
         std::string sha256;
+        // What the account's tokens are made from: the first password's
+        // digest, kept through password changes so that the session that
+        // changed it goes on.
+        std::string tokenKey;
     };
     struct Message {
         std::int64_t version = 0;
@@ -330,6 +334,15 @@ struct DemoWorld::State {
             { "unread", std::to_string(unread == chat.unread.end() ? 0 : unread->second) }, { "pinned", "0" },
             { "status", "0" }, { "notify", "1" }, { "version", std::to_string(chat.version) } };
     }
+
+    // Account and security: the code last sent for a new login mobile, by
+    // account holder (not seeded).
+    struct MobileChange {
+        std::string mobile;
+        std::string code;
+        std::int64_t issuedMs = 0;
+    };
+    std::map<std::string, MobileChange> mobileChanges;
 };
 
 namespace {
@@ -464,6 +477,7 @@ void readSeed(const Json& seed, State& state)
         a.sha256 = lowerCase(requiredText(accounts[i], "sha256", where));
         if (a.sha256.size() != 64 || a.sha256.find_first_not_of("0123456789abcdef") != std::string::npos)
             fail(where, "\"sha256\" must be 64 hexadecimal digits (the SHA-256 of salt + password)");
+        a.tokenKey = a.sha256;
         knownUsers({ a.userId }, where);
         for (const auto& other : state.accounts)
             if (other.login == a.login || other.userId == a.userId)
@@ -633,7 +647,7 @@ std::string DemoWorld::tokenFor(const std::string& userId) const
 {
     const auto hash = state_->withLock([&](const State& s) {
         const auto* a = s.accountOf(userId);
-        return a ? a->sha256 : std::string();
+        return a ? a->tokenKey : std::string();
     });
     return hash.empty() ? std::string() : sha256Hex("demo-token:" + userId + ":" + hash).substr(0, 40);
 }
@@ -1147,8 +1161,10 @@ bool DemoWorld::setPassword(const std::string& userId, std::string_view password
     if (salt.empty())
         return false;
     return state_->withLock([&](State& s) {
+        // A profile in another organisation changes its holder's account.
+        const std::string holder = s.accountHolder(userId);
         for (auto& a : s.accounts) {
-            if (a.userId != userId)
+            if (a.userId != holder)
                 continue;
             a.salt = salt;
             a.sha256 = hashPassword(salt, password);
@@ -1199,7 +1215,8 @@ std::optional<std::string> DemoWorld::signUp(const std::string& mobile, std::str
         user.fullname = fullname;
         user.mobile = mobile;
         s.users.push_back(user);
-        s.accounts.push_back({ mobile, user.id, salt, hashPassword(salt, password) });
+        const std::string digest = hashPassword(salt, password);
+        s.accounts.push_back({ mobile, user.id, salt, digest, digest });
         // The directory changed: every app takes it anew.
         s.directoryVersion = s.nextVersion();
         return user.id;
@@ -1286,4 +1303,52 @@ void DemoWorld::addFeedback(const std::string& content)
 std::vector<std::string> DemoWorld::feedback() const
 {
     return state_->withLock([](const State& s) { return s.feedback; });
+}
+
+// --- Account and security: the login mobile change ---
+
+std::optional<std::string> DemoWorld::requestMobileChangeCode(const std::string& userId, const std::string& mobile,
+                                                              std::string& error)
+{
+    if (!demoaccounts::isMobileNumber(mobile)) {
+        error = "手机号码不正确";
+        return std::nullopt;
+    }
+    const std::string code = demoaccounts::randomDigits(6, "0123456789");
+    return state_->withLock([&](State& s) -> std::optional<std::string> {
+        const auto* own = s.accountOf(userId);
+        if (!own) {
+            error = "没有这个账号";
+            return std::nullopt;
+        }
+        const auto* holder = s.accountForMobile(mobile);
+        if (holder && holder != own) {
+            error = "该手机号已被其他账号使用";
+            return std::nullopt;
+        }
+        s.mobileChanges[own->userId] = { mobile, code, nowMs() };
+        return code;
+    });
+}
+
+bool DemoWorld::changeLoginMobile(const std::string& userId, const std::string& mobile, const std::string& code)
+{
+    return state_->withLock([&](State& s) {
+        const auto* own = s.accountOf(userId);
+        if (!own)
+            return false;
+        const std::string holder = own->userId;
+        const auto it = s.mobileChanges.find(holder);
+        if (it == s.mobileChanges.end() || it->second.mobile != mobile || code.empty() || it->second.code != code
+            || nowMs() - it->second.issuedMs > kMobileChangeCodeLifetimeMs)
+            return false;
+        s.mobileChanges.erase(it);
+        for (auto& a : s.accounts)
+            if (a.userId == holder)
+                a.login = mobile;
+        for (auto& u : s.users)
+            if (u.id == holder)
+                u.mobile = mobile;
+        return true;
+    });
 }

@@ -168,6 +168,18 @@ public:
     void addFeedback(const std::string& content);
     std::vector<std::string> feedback() const;
 
+    // --- Account and security: the login mobile change ---
+    // A code (which the service only prints) for making the number the
+    // user's login; absent with the reason when it is no mobile number or
+    // another account's.
+    static constexpr std::int64_t kMobileChangeCodeLifetimeMs = 30 * 60 * 1000;
+    std::optional<std::string> requestMobileChangeCode(const std::string& userId, const std::string& mobile,
+                                                       std::string& error);
+    // The number becomes the login (and mobile) of the user's account when
+    // the code is the one last sent for it and still good; a code is good
+    // once.
+    bool changeLoginMobile(const std::string& userId, const std::string& mobile, const std::string& code);
+
     // --- Inspection ---
     std::vector<std::string> userIds() const;
     std::size_t messageCount() const;

@@ -5,6 +5,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/foundation/Screen.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -20,6 +21,7 @@ protected:
     void TearDown() override
     {
         ServerEnvironment::instance().setEnviroment(0);
+        platform::UserDefaults::standard().removeObjectForKey(QRBAboutViewController::kDeveloperDigestKey);
         platform::UrlOpener::shared().clearOpenedURLs();
         platform::Screen::main().setSize(375, 667);
         AccountSetupFixture::TearDown();
@@ -75,20 +77,30 @@ TEST_F(QRBAboutViewControllerTest, FiveTapsOnProductionShowTheBuildAndNeverAsk)
 
 TEST_F(QRBAboutViewControllerTest, OnTheTestServersOnlyTheRightPasswordOpensTheDeveloperTools)
 {
+    // The digest of "24681357", as a deployment would set it.
+    constexpr const char* kOtherDigest = "BC3D96879CCC4F04C0DDB4C3F538E564";
     struct Case {
+        const char* setting;  // the stored digest, "" for none
         const char* typed;
         const char* button;
         bool opens;
         bool refused;
     };
     const Case cases[] = {
-        { "739152", "确定", true, false },
-        { "739153", "确定", false, true },
-        { "", "确定", false, true },
-        { "739152", "取消", false, false },
+        { "", "739152", "确定", true, false },
+        { "", "739153", "确定", false, true },
+        { "", "", "确定", false, true },
+        { "", "739152", "取消", false, false },
+        { kOtherDigest, "24681357", "确定", true, false },
+        { kOtherDigest, "739152", "确定", false, true },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " " + c.button);
+        SCOPED_TRACE(std::string(c.setting) + " " + c.typed + " " + c.button);
+        auto& defaults = platform::UserDefaults::standard();
+        if (*c.setting)
+            defaults.setString(c.setting, QRBAboutViewController::kDeveloperDigestKey);
+        else
+            defaults.removeObjectForKey(QRBAboutViewController::kDeveloperDigestKey);
         ServerEnvironment::instance().setEnviroment(1);
         auto about = open();
         tapArea(*about, 5);

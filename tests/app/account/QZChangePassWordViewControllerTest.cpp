@@ -164,3 +164,41 @@ TEST_F(QZChangePassWordViewControllerTest, ARefusedChangeKeepsTheInputsAndTheScr
     EXPECT_EQ(driver->topController(), change);
     EXPECT_EQ(change->psswordInput()->text(), kNewPassword);
 }
+
+TEST_F(QZChangePassWordViewControllerTest, TheReentryPassesOnlyOnAFilledReplyThatDoesNotRefuse)
+{
+    struct Case {
+        const char* name;
+        Json reply;
+        bool passes;
+    };
+    const Case cases[] = {
+        { "result 0", apptest::okReply({ { "result", "0" } }), false },
+        { "result 0 as a number", apptest::okReply({ { "result", 0 } }), false },
+        { "empty data", apptest::okReply(Json::object()), false },
+        { "a message", { { "status", "1" }, { "message", "密码错误" } }, false },
+        { "result 1", apptest::okReply({ { "result", "1" } }), true },
+    };
+    openMenu();
+    std::size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("POST", "/api/user/passwordauth", FakeRestReply::json(c.reply));
+        ASSERT_TRUE(driver->tap("QZLoginAccountAndPasswordViewController.password"));
+        driver->settle();
+        auto verify = std::dynamic_pointer_cast<QZPasswordVerifyViewController>(driver->topController());
+        ASSERT_TRUE(verify);
+        typeInto("QZPasswordVerifyViewController.password", kOldPassword);
+        ASSERT_TRUE(driver->tap("QZPasswordVerifyViewController.next"));
+        waitForReply("/api/user/passwordauth", ++sent);
+        if (c.passes) {
+            EXPECT_TRUE(std::dynamic_pointer_cast<QZChangePassWordViewController>(driver->topController()));
+        } else {
+            EXPECT_EQ(driver->topController(), verify);
+            EXPECT_EQ(verify->password()->text(), "");
+        }
+        AlertBox::removeBoxes();
+        ASSERT_TRUE(driver->goBack());
+        driver->settle();
+    }
+}

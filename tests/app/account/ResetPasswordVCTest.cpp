@@ -60,17 +60,6 @@ protected:
         auto label = screen.msgLabel();
         return label->attributedText() ? label->attributedText()->text() : label->text();
     }
-    // Waits for the request's reply to have been handled.
-    bool answered(const std::string& path, std::size_t count)
-    {
-        if (!waitForRequests(path, count))
-            return false;
-        for (int i = 0; i < 20; ++i) {
-            testsupport::runUntil([] { return false; }, 0.02);
-            driver->settle();
-        }
-        return true;
-    }
     template<class T>
     std::shared_ptr<T> top() const { return std::dynamic_pointer_cast<T>(driver->topController()); }
 

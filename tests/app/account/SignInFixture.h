@@ -70,6 +70,17 @@ protected:
         auto alert = driver->visibleAlert();
         return alert ? alert->title() + "|" + alert->message() : std::string();
     }
+    // Waits for the request's reply to have been handled.
+    bool answered(const std::string& path, std::size_t count)
+    {
+        if (!waitForRequests(path, count))
+            return false;
+        for (int i = 0; i < 20; ++i) {
+            testsupport::runUntil([] { return false; }, 0.02);
+            driver->settle();
+        }
+        return true;
+    }
     bool signedIn() { return testsupport::runUntil([&] { return root() == delegate->rootNavigationController(); }); }
 
     std::unique_ptr<platform::testing::ScreenDriver> driver;
