@@ -106,7 +106,8 @@ bool SearchDisplayController::searchBarShouldChangeText(SearchBar& bar, TextRang
 
 void SearchDisplayController::searchBarTextDidChange(SearchBar& bar, const std::string& text)
 {
-    if (!active_)
+    // Emptying the bar (as deactivating does) starts no search.
+    if (!active_ && !text.empty())
         setActive(true, true);
     if (auto forward = barDelegate_.lock())
         forward->searchBarTextDidChange(bar, text);
