@@ -74,6 +74,8 @@ TEST_F(ContactBookScreenTest, AdministratorsTabListsEntriesMembersIndexAndCount)
     EXPECT_EQ(screen->navigationItem().title(), "通讯录");
     EXPECT_TRUE(screen->navigationItem().rightBarButtonItem()) << "the administrator's button";
     EXPECT_TRUE(screen->createDepartmentView()->isHidden()) << "the organisation has departments";
+    if (const char* shots = std::getenv("CONTACT_SHOTS"))
+        driver.screenshot(std::string(shots) + "/tab.png");
 }
 
 TEST_F(ContactBookScreenTest, CreateDepartmentPanelOnlyForAnAdministratorWithoutDepartments)
@@ -241,6 +243,8 @@ TEST_F(ContactBookScreenTest, PickerPreselectsLocksAndConfirmsThreeIdLists)
     tapRow(*picker->tableView(), picker->listContent(), "u5");
     EXPECT_EQ(picker->okbtn()->title(), "确定(4)");
     EXPECT_EQ(stripIds(*picker), (Ids { "u2", "d1", "g1", "u5" }));
+    if (const char* shots = std::getenv("CONTACT_SHOTS"))
+        driver.screenshot(std::string(shots) + "/picker.png");
     driver.tap(picker->okbtn());
     EXPECT_EQ(confirmed, (std::vector<Ids> { { "u2", "u5" }, { "d1" }, { "g1" } }));
     EXPECT_EQ(navigation->topViewController(), picker) << "confirming never closes the picker";

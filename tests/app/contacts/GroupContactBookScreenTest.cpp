@@ -93,6 +93,8 @@ TEST_F(GroupContactBookScreenTest, BreadcrumbKeepsIdsAsTextsAndGoesBack)
     EXPECT_EQ(east->pathView()->segmentId(*segments[4]), "d1");
     EXPECT_FALSE(east->pathView()->segmentId(*segments[6])) << "the listed department is not a way back";
 
+    if (const char* shots = std::getenv("CONTACT_SHOTS"))
+        driver.screenshot(std::string(shots) + "/department.png");
     driver.tap(segments[4]);
     EXPECT_EQ(navigation->topViewController(), sales);
 
