@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SDK/mqtt/MosquittoClientDeligate.h"
+#include "baseViewController/ContactPickerRequest.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AppLifecycle.h"
@@ -353,17 +354,7 @@ public:
     // ("QZContactBookViewController") made with a ContactPickerRequest, the
     // net-disk folder picker ("netDiskFolderPicker") with a FolderPickerRequest,
     // and the chat's file sending.
-    struct ContactPickerRequest {
-        std::string title;
-        bool selMulti = false;
-        bool selGroup = false;
-        bool needFavorite = false;
-        // The picker's save-to-net-disk action.
-        std::function<void()> selectSaveDiskBlock;
-        // The chosen user ids, department ids and group ids.
-        std::function<void(const std::vector<std::string>&, const std::vector<std::string>&,
-            const std::vector<std::string>&)> completion;
-    };
+    using ContactPickerRequest = ::ContactPickerRequest;
     struct FolderPickerRequest {
         // The chosen folder: {"id", "name"}.
         std::function<void(const Json& folder)> picked;

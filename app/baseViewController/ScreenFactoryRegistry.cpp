@@ -5,11 +5,14 @@
 
 #include <map>
 #include <set>
+#include <typeindex>
+#include <vector>
 
 namespace {
 
 struct ScreenFactories {
-    std::map<std::string, std::function<std::shared_ptr<platform::ViewController>(const std::any&)>> byName;
+    using Typed = std::pair<std::type_index, std::function<std::shared_ptr<platform::ViewController>(const std::any&)>>;
+    std::map<std::string, std::vector<Typed>> byName;
     // Names already reported missing, so that a screen tapped often logs once.
     std::set<std::string> reported;
 };
@@ -22,14 +25,22 @@ ScreenFactories& screenFactories()
 
 } // namespace
 
-void ScreenFactoryRegistry::registerAny(const std::string& className, AnyFactory factory)
+void ScreenFactoryRegistry::registerAny(const std::string& className, std::type_index argumentType, AnyFactory factory)
 {
     auto& factories = screenFactories();
     factories.reported.erase(className);
-    if (factory)
-        factories.byName[className] = std::move(factory);
-    else
+    if (!factory) {
         factories.byName.erase(className);
+        return;
+    }
+    auto& typed = factories.byName[className];
+    for (auto& entry : typed) {
+        if (entry.first == argumentType) {
+            entry.second = std::move(factory);
+            return;
+        }
+    }
+    typed.emplace_back(argumentType, std::move(factory));
 }
 
 bool ScreenFactoryRegistry::hasFactory(const std::string& className)
@@ -47,8 +58,12 @@ std::shared_ptr<platform::ViewController> ScreenFactoryRegistry::makeAny(const s
         return nullptr;
     }
     // Copied: a factory may register others while it runs.
-    auto factory = it->second;
-    auto screen = factory(argument);
+    std::function<std::shared_ptr<platform::ViewController>(const std::any&)> factory;
+    for (const auto& entry : it->second) {
+        if (entry.first == std::type_index(argument.type()))
+            factory = entry.second;
+    }
+    auto screen = factory ? factory(argument) : nullptr;
     if (!screen)
         platform::Log::warning("ui", "The screen {} was not made from the argument it was given", className);
     return screen;

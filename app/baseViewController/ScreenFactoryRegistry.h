@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
 
 namespace platform {
 class ViewController;
@@ -12,9 +13,11 @@ class ViewController;
 // link, a contact's details) without depending on them: each subsystem
 // registers a factory under the screen's class name at start-up, and the kit
 // asks for a new screen by that name with the argument the screen is made
-// with. When nothing is registered, or the argument is of another type than
-// the factory takes, the kit gets nothing (and the first miss of a name is
-// logged). Main thread.
+// with. A name may have one factory per argument type (a tab's screen made
+// with nothing and the same screen made as a picker with a request). When
+// nothing is registered, or no factory of the name takes the argument's
+// type, the kit gets nothing (and the first miss of a name is logged). Main
+// thread.
 class ScreenFactoryRegistry {
 public:
     template<class Argument>
@@ -25,22 +28,23 @@ public:
     static constexpr const char* kChatRoomSettingViewController = "QZChatRoomSettingViewController";  // std::string: the group id
     static constexpr const char* kContactDetailsViewController = "QZContactDetails1ViewController";  // std::shared_ptr<QPAddressBookUser>
 
-    // Replaces the factory of the name; an empty factory removes it. Either
-    // way a later miss of the name is logged again.
+    // Replaces the factory of the name for that argument type; an empty
+    // factory removes every factory of the name. Either way a later miss of
+    // the name is logged again.
     template<class Argument>
     static void registerFactory(const std::string& className, Factory<Argument> factory)
     {
         if (!factory) {
-            registerAny(className, nullptr);
+            registerAny(className, typeid(Argument), nullptr);
             return;
         }
-        registerAny(className, [factory = std::move(factory)](const std::any& argument) -> std::shared_ptr<platform::ViewController> {
+        registerAny(className, typeid(Argument), [factory = std::move(factory)](const std::any& argument) -> std::shared_ptr<platform::ViewController> {
             if (auto* typed = std::any_cast<Argument>(&argument))
                 return factory(*typed);
             return nullptr;
         });
     }
-    static void unregisterFactory(const std::string& className) { registerAny(className, nullptr); }
+    static void unregisterFactory(const std::string& className) { registerAny(className, typeid(void), nullptr); }
     static bool hasFactory(const std::string& className);
 
     // A new screen of the class made with the argument; nothing as above.
@@ -52,6 +56,6 @@ public:
 
 private:
     using AnyFactory = std::function<std::shared_ptr<platform::ViewController>(const std::any&)>;
-    static void registerAny(const std::string& className, AnyFactory factory);
+    static void registerAny(const std::string& className, std::type_index argumentType, AnyFactory factory);
     static std::shared_ptr<platform::ViewController> makeAny(const std::string& className, const std::any& argument);
 };

@@ -2,7 +2,12 @@
 
 #include "AppLifecycleHooks.h"
 #include "PushHooks.h"
+#include "baseViewController/ContactPickerRequest.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "contacts/QZContactBookViewController.h"
 #include "contacts/QZContactDoc.h"
+
+#include <variant>
 
 void registerContactsScreens()
 {
@@ -12,4 +17,14 @@ void registerContactsScreens()
     // Login success, the catch-up after a reconnect and the
     // "security"/"contacts/update" push all ask through this one entry.
     PushHooks::shared().synchronizeContact = [] { QZContactDoc::instance().synchronizeContact(); };
+
+    // Contact book: the contacts tab (made with nothing) and the picker the
+    // screens below the directory ask for with a request.
+    QZContactBookViewController::registerInterfaces();
+    ScreenFactoryRegistry::registerFactory<std::monostate>(QZContactBookViewController::kNibName,
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return QZContactBookViewController::create(); });
+    ScreenFactoryRegistry::registerFactory<ContactPickerRequest>(QZContactBookViewController::kNibName,
+        [](const ContactPickerRequest& request) -> std::shared_ptr<platform::ViewController> {
+            return QZContactBookViewController::createWithRequest(request);
+        });
 }

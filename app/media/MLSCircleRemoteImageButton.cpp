@@ -68,8 +68,12 @@ void MLSCircleRemoteImageButton::setDefaultImage(std::shared_ptr<platform::Image
 void MLSCircleRemoteImageButton::setImageURL(const std::string& url)
 {
     showBackground(defaultImage_);
-    if (url.empty())
+    if (url.empty()) {
+        // A late answer for the address before must not cover the placeholder.
+        imageURL_.clear();
+        currentURL_.clear();
         return;
+    }
     imageURL_ = url;
     if (!defaultImage_)
         startLoadingAnimation();

@@ -25,4 +25,20 @@ void MenuController::setMenuVisible(bool visible, bool)
         NotificationCenter::defaultCenter().post(kMenuControllerDidHideMenuNotification, this);
 }
 
+bool MenuController::performItem(const std::string& title)
+{
+    if (!visible_)
+        return false;
+    for (const auto& item : items_) {
+        if (item.title != title)
+            continue;
+        auto action = item.action;
+        setMenuVisible(false, true);
+        if (action)
+            action();
+        return true;
+    }
+    return false;
+}
+
 } // namespace platform

@@ -1,7 +1,10 @@
 #pragma once
 #include "platform/graphics/Geometry.h"
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -9,6 +12,12 @@ class View;
 
 // Posted when a shown edit menu goes away.
 constexpr const char* kMenuControllerDidHideMenuNotification = "UIMenuControllerDidHideMenuNotification";
+
+// An item a screen adds to the edit menu, after the system's own.
+struct MenuItem {
+    std::string title;
+    std::function<void()> action;
+};
 
 enum class MenuArrowDirection { Default = 0, Up, Down, Left, Right };
 
@@ -32,6 +41,12 @@ public:
     // Hiding a shown menu posts the did-hide notice.
     void setMenuVisible(bool visible, bool animated = false);
 
+    const std::vector<MenuItem>& menuItems() const { return items_; }
+    void setMenuItems(std::vector<MenuItem> items) { items_ = std::move(items); }
+    // A tap on the shown menu's item of that title: the menu hides, then the
+    // item's action runs. False when no shown item has the title.
+    bool performItem(const std::string& title);
+
 private:
     MenuController() = default;
 
@@ -39,6 +54,7 @@ private:
     std::weak_ptr<View> targetView_;
     MenuArrowDirection arrowDirection_ = MenuArrowDirection::Default;
     bool visible_ = false;
+    std::vector<MenuItem> items_;
 };
 
 } // namespace platform

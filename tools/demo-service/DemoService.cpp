@@ -205,6 +205,21 @@ DemoService::DemoService(DemoWorld& world, Options options)
     add("GET", "crm-authorize/customer/principalIds",
         [this](const DemoCall& c) { return ok(world_.customerGrants(c.userId)); });
 
+    // Contact book: an administrator's member status changes and a group
+    // owner's member removal; the rights are the world's.
+    add("POST", "contacts/status", [this](const DemoCall& c) {
+        const Json changes = c.body.is_object() ? c.body.value("data", Json()) : Json();
+        if (auto refusal = world_.changeMemberStatus(c.userId, changes))
+            return refused("403", *refusal);
+        return ok(Json::object());
+    });
+    add("DELETE", "group/batch", [this](const DemoCall& c) {
+        const Json body = c.body.is_object() ? c.body : Json::object();
+        if (auto refusal = world_.removeGroupMembers(c.userId, textAt(body, "groupId"), body.value("userIds", Json())))
+            return refused("403", *refusal);
+        return ok(Json::object());
+    });
+
     // Accounts: SMS codes (printed on the console), the picture check,
     // password reset, the first password and the organisation sign-up page.
     for (const char* open : { "verifycode/code/*", "verifycode/verify", "verifycode/imgcode/*",

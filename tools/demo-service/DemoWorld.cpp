@@ -216,6 +216,11 @@ struct DemoWorld::State {
         return nullptr;
     }
 
+    // Contact book: the administrators (seed "administrators") and the
+    // account status an administrator gave a member ("1" when none).
+    std::set<std::string> administrators;
+    std::map<std::string, std::string> memberStatus;
+
     std::string organizationId;
     std::string organizationName;
     std::vector<User> users;
@@ -227,6 +232,11 @@ struct DemoWorld::State {
     // with an earlier run gets the whole directory again.
     std::int64_t directoryVersion = 0;
 
+    std::string statusOf(const std::string& id) const
+    {
+        auto it = memberStatus.find(id);
+        return it == memberStatus.end() ? std::string("1") : it->second;
+    }
     const User* user(const std::string& id) const
     {
         for (const auto& u : users)
@@ -570,6 +580,9 @@ void readSeed(const Json& seed, State& state)
             chat.version = ++state.lastVersion;
     state.directoryVersion = start;
     readOrganizations(seed, state);
+    for (const auto& id : seed.value("administrators", Json::array()))
+        if (id.is_string())
+            state.administrators.insert(id.get<std::string>());
 }
 
 } // namespace
@@ -814,7 +827,8 @@ Json DemoWorld::directory(const std::string& version, const std::string& userId)
         if (numberOf(version) < s.directoryVersion) {
             for (const auto& u : s.users)
                 if (ours(u.id) && !s.isPending(u.id))
-                    items.push_back({ { "id", u.id }, { "type", "1" }, { "status", "1" }, { "fullname", u.fullname },
+                    items.push_back({ { "id", u.id }, { "type", "1" }, { "status", s.statusOf(u.id) },
+                        { "roles", s.administrators.count(u.id) ? Json::array({ "1" }) : Json::array() }, { "fullname", u.fullname },
                         { "jobTitle", u.jobTitle }, { "mobile", u.mobile }, { "email", u.email },
                         { "avatar", s.avatars.count(u.id) ? s.avatars.at(u.id) : std::string() } });
             for (const auto& d : s.departments)
@@ -1350,5 +1364,49 @@ bool DemoWorld::changeLoginMobile(const std::string& userId, const std::string& 
             if (u.id == holder)
                 u.mobile = mobile;
         return true;
+    });
+}
+
+// --- Contact book: member status and chat-group members, administrators only ---
+
+std::optional<std::string> DemoWorld::changeMemberStatus(const std::string& actorId, const Json& changes)
+{
+    return state_->withLock([&](State& s) -> std::optional<std::string> {
+        if (!s.administrators.count(actorId))
+            return std::string("您没有权限进行此操作");
+        if (!changes.is_array() || changes.empty())
+            return std::string("参数错误");
+        for (const auto& change : changes) {
+            const std::string id = textOf(change, "id");
+            const std::string status = textOf(change, "status");
+            if (!s.user(id) || (status != "1" && status != "2" && status != "3"))
+                return std::string("参数错误");
+        }
+        for (const auto& change : changes)
+            s.memberStatus[textOf(change, "id")] = textOf(change, "status");
+        s.directoryVersion = s.nextVersion();
+        return std::nullopt;
+    });
+}
+
+std::optional<std::string> DemoWorld::removeGroupMembers(const std::string& actorId, const std::string& groupId,
+                                                         const Json& userIds)
+{
+    return state_->withLock([&](State& s) -> std::optional<std::string> {
+        for (auto& chat : s.chats) {
+            if (!chat.group || chat.id != groupId)
+                continue;
+            // The group's owner is its first member.
+            if (chat.members.empty() || chat.members.front() != actorId)
+                return std::string("您没有权限进行此操作");
+            if (!userIds.is_array())
+                return std::string("参数错误");
+            for (const auto& id : userIds)
+                if (id.is_string() && id.get<std::string>() != actorId)
+                    std::erase(chat.members, id.get<std::string>());
+            s.directoryVersion = s.nextVersion();
+            return std::nullopt;
+        }
+        return std::string("群组不存在");
     });
 }

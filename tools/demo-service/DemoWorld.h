@@ -92,6 +92,15 @@ public:
     // the departments he belongs to, in seed order, and no single people.
     Json customerGrants(const std::string& userId) const;
 
+    // --- Contact book ---
+    // An administrator's change of members' account status ({"id",
+    // "status"} each, "1" enabled, "2" blocked, "3" deleted); the refusal's
+    // text otherwise. Every app takes the directory anew.
+    std::optional<std::string> changeMemberStatus(const std::string& actorId, const Json& changes);
+    // The group's owner (its first member) takes members out of it.
+    std::optional<std::string> removeGroupMembers(const std::string& actorId, const std::string& groupId,
+                                                  const Json& userIds);
+
     // --- Changes ---
     // A chat message the user published ("messages/add" content): stored
     // with a server id and time; the acknowledgement to the sender and the

@@ -1,4 +1,5 @@
 #pragma once
+#include "baseViewController/ContactPickerRequest.h"
 #include "contacts/Contact.h"
 #include "platform/ui/CollectionView.h"
 
@@ -30,11 +31,7 @@ public:
     // What the add-member icon asks of the contact picker, registered with
     // ScreenFactoryRegistry under kContactBookViewController: the users
     // shown, preselected, and the block that receives the confirmed choice.
-    struct ContactPickerRequest {
-        Contact::List selectedContacts;
-        std::function<void(const Contact::List& users, const Contact::List& departments, const Contact::List& groups)>
-            selectContactMetaBlock;
-    };
+    using ContactPickerRequest = ::ContactPickerRequest;
     static constexpr const char* kContactBookViewController = "QZContactBookViewController";
 
     QRBUserIconCollectionViewDelegator();

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+class Contact;
+
 namespace platform {
 class Button;
 class ImageView;
@@ -33,13 +35,22 @@ public:
 
     const std::string& userData() const { return userData_; }
     void setUserData(std::string userId) { userData_ = std::move(userId); }
+    // The contact a tile stands for, where its owner keeps one.
+    const std::shared_ptr<Contact>& userContact() const { return userContact_; }
+    void setUserContact(std::shared_ptr<Contact> contact) { userContact_ = std::move(contact); }
     // Runs on a tap on the avatar.
     void setOnClick(std::function<void()> block) { onClick_ = std::move(block); }
+    void clickbtn();
+    // Runs on a tap on the delete badge, which takes touches only while set.
+    void setOnDeleteClick(std::function<void()> block);
     bool showDeleteBadge() const { return showDeleteBadge_; }
     void setShowDeleteBadge(bool show);
-    // 0: no owner marker. Kept for the screens that mark an owner.
+    // The marker of a chat group's manager (1) or a department's leader (2)
+    // on tiles that have an owner view; 0 and other values hide it.
     int ownerType() const { return ownerType_; }
-    void setOwnerType(int type) { ownerType_ = type; }
+    void setOwnerType(int type);
+    std::shared_ptr<platform::ImageView> ownerImageView() const { return ownerImageView_.lock(); }
+    void setOwnerImageView(const std::shared_ptr<platform::ImageView>& view) { ownerImageView_ = view; }
 
     void layoutSubviews() override;
 
@@ -48,8 +59,11 @@ private:
     std::shared_ptr<platform::ImageView> avatarView_;
     std::shared_ptr<platform::Label> nameLabel_;
     std::shared_ptr<platform::ImageView> deleteBadge_;
+    std::weak_ptr<platform::ImageView> ownerImageView_;
     std::string userData_;
+    std::shared_ptr<Contact> userContact_;
     std::function<void()> onClick_;
+    std::function<void()> onDeleteClick_;
     bool showDeleteBadge_ = false;
     int ownerType_ = 0;
 };

@@ -1,0 +1,100 @@
+#include "platform/ui/PopoverActionSheet.h"
+
+#include "platform/graphics/Font.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+std::weak_ptr<PopoverActionSheet>& lastSheet()
+{
+    static std::weak_ptr<PopoverActionSheet> sheet;
+    return sheet;
+}
+}
+
+std::shared_ptr<PopoverActionSheet> PopoverActionSheet::create(std::string title)
+{
+    return std::shared_ptr<PopoverActionSheet>(new PopoverActionSheet(std::move(title)));
+}
+
+void PopoverActionSheet::addEntry(std::string title, Handler handler)
+{
+    entries_.push_back({ std::move(title), std::move(handler) });
+}
+
+std::shared_ptr<PopoverActionSheet> PopoverActionSheet::visibleSheet()
+{
+    auto sheet = lastSheet().lock();
+    return sheet && sheet->isVisible() ? sheet : nullptr;
+}
+
+void PopoverActionSheet::showAtPoint(Point point, const std::shared_ptr<View>& inView)
+{
+    dismiss();
+    Window* window = inView ? inView->window() : nullptr;
+    if (!window)
+        return;
+    shownAt_ = point;
+    const auto box = window->bounds();
+    // A tap beside the sheet closes it.
+    overlay_ = std::make_shared<View>(box);
+    overlay_->setBackgroundColor(Color::clear());
+    std::weak_ptr<PopoverActionSheet> weak = weak_from_this();
+    auto beside = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& tap) {
+        auto self = weak.lock();
+        if (!self || !self->sheet_)
+            return;
+        if (!self->sheet_->bounds().contains(tap.locationInView(self->sheet_.get())))
+            self->dismiss();
+    });
+    beside->setCancelsTouchesInView(false);
+    overlay_->addGestureRecognizer(beside);
+    const double titleHeight = title_.empty() ? 0 : 30;
+    const double height = titleHeight + kEntryHeight * double(entries_.size());
+    const double x = std::clamp(point.x - kEntryWidth / 2, 0.0, std::max(0.0, box.width() - kEntryWidth));
+    const double y = std::clamp(point.y + 8, 0.0, std::max(0.0, box.height() - height));
+    sheet_ = std::make_shared<View>(Rect(x, y, kEntryWidth, height));
+    sheet_->setBackgroundColor(baseColor_);
+    sheet_->setCornerRadius(cornerRadius_);
+    sheet_->setClipsToBounds(true);
+    if (!title_.empty()) {
+        auto label = std::make_shared<Label>(Rect(10, 0, kEntryWidth - 20, titleHeight));
+        label->setText(title_);
+        label->setTextColor(Color::rgb(200, 200, 200));
+        label->setFont(Font::systemFont(13));
+        sheet_->addSubview(label);
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        auto button = std::make_shared<Button>(Rect(0, titleHeight + kEntryHeight * double(i), kEntryWidth, kEntryHeight));
+        button->setTitle(entries_[i].title);
+        button->setTitleColor(Color::rgb(255, 255, 255));
+        button->addTarget(ControlEvent::TouchUpInside, [weak, i](Control&) {
+            auto self = weak.lock();
+            if (!self || i >= self->entries_.size())
+                return;
+            if (auto handler = self->entries_[i].handler)
+                handler(*self);
+        });
+        sheet_->addSubview(button);
+    }
+    overlay_->addSubview(sheet_);
+    window->addSubview(overlay_);
+    lastSheet() = weak_from_this();
+}
+
+void PopoverActionSheet::dismiss()
+{
+    if (overlay_)
+        overlay_->removeFromSuperview();
+    overlay_.reset();
+    sheet_.reset();
+}
+
+} // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class View;
+
+// A small sheet of entries that pops up where the finger touched (a bar
+// button's sheet of actions), above everything in the touched view's window.
+// An entry's handler runs on a tap; the sheet stays until it is dismissed
+// (by the handler, or by a tap beside it). Main thread only.
+class PopoverActionSheet : public std::enable_shared_from_this<PopoverActionSheet> {
+public:
+    using Handler = std::function<void(PopoverActionSheet&)>;
+    struct Entry {
+        std::string title;
+        Handler handler;
+    };
+    static constexpr double kEntryWidth = 140;
+    static constexpr double kEntryHeight = 44;
+
+    static std::shared_ptr<PopoverActionSheet> create(std::string title);
+
+    const std::string& title() const { return title_; }
+    void addEntry(std::string title, Handler handler);
+    const std::vector<Entry>& entries() const { return entries_; }
+    Color baseColor() const { return baseColor_; }
+    void setBaseColor(Color color) { baseColor_ = color; }
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double radius) { cornerRadius_ = radius; }
+
+    // Shows the sheet at the point of the view (window coordinates of its
+    // window), kept on screen.
+    void showAtPoint(Point point, const std::shared_ptr<View>& inView);
+    void dismiss();
+    bool isVisible() const { return overlay_ != nullptr; }
+    // The sheet's own view while shown.
+    std::shared_ptr<View> sheetView() const { return sheet_; }
+    // The point asked for by the last showAtPoint, in window coordinates.
+    Point shownAt() const { return shownAt_; }
+
+    // The sheet shown last in the process and not dismissed, for tests.
+    static std::shared_ptr<PopoverActionSheet> visibleSheet();
+
+private:
+    explicit PopoverActionSheet(std::string title) : title_(std::move(title)) { }
+
+    std::string title_;
+    std::vector<Entry> entries_;
+    Color baseColor_ = Color::rgb(40, 62, 84);
+    double cornerRadius_ = 4;
+    std::shared_ptr<View> overlay_;
+    std::shared_ptr<View> sheet_;
+    Point shownAt_;
+};
+
+} // namespace platform
