@@ -3,6 +3,7 @@
 #include "AppLifecycleHooks.h"
 #include "PushHooks.h"
 #include "contacts/QZContactDoc.h"
+#include "contacts/MemberScreens.h"
 
 void registerContactsScreens()
 {
@@ -12,4 +13,7 @@ void registerContactsScreens()
     // Login success, the catch-up after a reconnect and the
     // "security"/"contacts/update" push all ask through this one entry.
     PushHooks::shared().synchronizeContact = [] { QZContactDoc::instance().synchronizeContact(); };
+
+    // Member pages, member and department administration, invitations.
+    registerMemberScreens();
 }
