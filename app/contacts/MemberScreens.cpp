@@ -4,6 +4,7 @@
 
 #include "contacts/QZContactDetails1ViewController.h"
 #include "contacts/QZDepartmentCreateViewController.h"
+#include "contacts/QZEditOtherDetail.h"
 #include "contacts/QZInviteResultListVC.h"
 #include "contacts/QZSelectDepartCell.h"
 #include "contacts/QZInviteVC.h"
@@ -13,6 +14,7 @@ void registerMemberScreens()
 {
     QZContactDetails1ViewController::registerScreen();
     QZOtherDetailSetting::registerScreen();
+    QZEditOtherDetail::registerScreen();
     QZInviteVC::registerScreen();
     QZInviteResultListVC::registerScreen();
     QZSelectDepartCell::registerInterface();
