@@ -20,7 +20,8 @@ std::unique_ptr<DemoWorld> memberWorld()
 
 Json memberItem(const DemoWorld& world, const std::string& id)
 {
-    for (const auto& item : world.directory("0").at("items"))
+    const Json directory = world.directory("0");
+    for (const auto& item : directory.at("items"))
         if (item.at("id") == id)
             return item;
     return nullptr;
