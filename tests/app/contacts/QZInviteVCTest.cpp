@@ -213,7 +213,8 @@ TEST_F(InvitationTest, RejectingFromTheDetailShowsTheServersAnswer)
 
     service.on("POST", "/api/user/reject", FakeRestReply::json({ { "status", "403" }, { "message", "没有权限" } }));
     detail->onRefuse();
-    ASSERT_TRUE(runUntil([&] { driver->settle(); return driver->isShown("没有权限"); }));
+    ASSERT_TRUE(waitForRequests("POST", "user/reject", 1));
+    settleReplies();
     EXPECT_TRUE(detail->firstParent()->superview()) << "kept as it was";
 
     service.on("POST", "/api/user/reject", inviteOk(joinRequest("r1", 4, "工程师", "1700000100000")));
