@@ -6,6 +6,7 @@
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "contacts/QZContactBookViewController.h"
 #include "contacts/QZContactDoc.h"
+#include "contacts/MemberScreens.h"
 
 #include <variant>
 
@@ -27,4 +28,6 @@ void registerContactsScreens()
         [](const ContactPickerRequest& request) -> std::shared_ptr<platform::ViewController> {
             return QZContactBookViewController::createWithRequest(request);
         });
+    // Member pages, member and department administration, invitations.
+    registerMemberScreens();
 }

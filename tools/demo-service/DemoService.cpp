@@ -384,6 +384,54 @@ DemoService::DemoService(DemoWorld& world, Options options)
         return ok(Json::object());
     });
 
+    // Member pages and administration, departments and invitations: only
+    // administrators change anything; the others get the server's refusal.
+    auto adminOnly = [this](std::function<FakeRestReply(const DemoCall&)> answer) {
+        return [this, answer](const DemoCall& c) {
+            return world_.isAdministrator(c.userId) ? answer(c) : refused("403", "您没有权限进行此操作");
+        };
+    };
+    add("GET", "activities/*", [this](const DemoCall& c) {
+        const auto number = [&](const char* key, int fallback) {
+            const auto text = c.request.queryValue(key);
+            return text.empty() ? fallback : std::atoi(text.c_str());
+        };
+        return ok(world_.memberActivities(c.segments[0], number("type", 0), number("offset", 0), number("limit", 20)));
+    });
+    add("PUT", "contacts/*", adminOnly([this](const DemoCall& c) {
+        return world_.changeMember(c.segments[0], c.body) ? ok(Json::object()) : refused("404", "成员不存在");
+    }));
+    add("POST", "contacts/status", adminOnly([this](const DemoCall& c) {
+        const Json data = c.body.is_object() ? c.body.value("data", Json::array()) : Json::array();
+        for (const auto& entry : data)
+            if (!world_.setMemberStatus(textAt(entry, "id"), textAt(entry, "status")))
+                return refused("404", "成员不存在");
+        return ok(Json::object());
+    }));
+    add("GET", "organizations/*", [this](const DemoCall& c) {
+        auto detail = world_.departmentDetail(c.segments[0]);
+        return detail ? ok(*detail) : refused("404", "部门不存在");
+    });
+    add("PUT", "organizations/*", adminOnly([this](const DemoCall& c) {
+        return world_.changeDepartment(c.segments[0], c.body) ? ok(Json::object()) : refused("404", "部门不存在");
+    }));
+    add("DELETE", "organizations/*", adminOnly([this](const DemoCall& c) {
+        return world_.deleteDepartment(c.segments[0]) ? ok(Json::object()) : refused("404", "部门不存在");
+    }));
+    add("POST", "organizations", adminOnly([this](const DemoCall& c) { return ok(world_.createDepartment(c.userId, c.body)); }));
+    add("GET", "user/settings/invitation", [this](const DemoCall& c) { return ok(world_.invitationSettings(c.userId)); });
+    add("GET", "user/pending", adminOnly([this](const DemoCall& c) {
+        const auto status = c.request.queryValue("status");
+        return ok(world_.joinRequests(status.empty() ? 0 : std::atoi(status.c_str())));
+    }));
+    for (const auto* path : { "user/approve", "user/reject" }) {
+        const bool approve = std::string(path) == "user/approve";
+        add("POST", path, adminOnly([this, approve](const DemoCall& c) {
+            auto reviewed = world_.reviewJoinRequest(textAt(c.body, "id"), approve, c.userId);
+            return reviewed ? ok(*reviewed) : refused("404", "申请不存在或已审核");
+        }));
+    }
+
     service_ = std::make_unique<testsupport::FakeRestService>();
     service_->keepRequests(false);
     service_->on("*", "/*", [this](const FakeRestRequest& request) { return handle(request); });

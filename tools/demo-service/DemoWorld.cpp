@@ -192,6 +192,36 @@ struct DemoWorld::State {
         std::string idFor(const std::string& userId) const { return group ? id : otherThan(userId); }
     };
 
+    // Member pages and administration: changed roles, statuses and fields of
+    // members, and the join requests with their reviews.
+    std::map<std::string, std::vector<std::string>> memberRoles;
+    std::map<std::string, Json> memberFields;
+    std::vector<Json> joinRequests = {
+        { { "id", "j1" }, { "fullname", "林晓" }, { "mobile", "13900001111" }, { "jobTitle", "设计师" },
+            { "joinedAt", "1765000000000" }, { "status", "0" } },
+        { { "id", "j2" }, { "fullname", "郑凯" }, { "mobile", "13900002222" }, { "jobTitle", "" },
+            { "joinedAt", "1765100000000" }, { "status", "0" } },
+    };
+    // The organisation's first member (who opened it) and the department
+    // managers hold the administrator role until someone changes it.
+    bool isManager(const std::string& userId) const
+    {
+        if (!users.empty() && users.front().id == userId)
+            return true;
+        for (const auto& d : departments)
+            if (d.managerId == userId)
+                return true;
+        return false;
+    }
+    // An administrator by a role change, else by the seed's list or as the
+    // organisation's first member or a department's manager.
+    bool isAdmin(const std::string& userId) const
+    {
+        if (auto it = memberRoles.find(userId); it != memberRoles.end())
+            return std::find(it->second.begin(), it->second.end(), "1") != it->second.end();
+        return administrators.count(userId) || isManager(userId);
+    }
+
     // The Me page: what each user edited on the profile screen, the
     // message-notification settings last saved, and the feedback received.
     std::map<std::string, Json> profileFields;
@@ -828,7 +858,7 @@ Json DemoWorld::directory(const std::string& version, const std::string& userId)
             for (const auto& u : s.users)
                 if (ours(u.id) && !s.isPending(u.id))
                     items.push_back({ { "id", u.id }, { "type", "1" }, { "status", s.statusOf(u.id) },
-                        { "roles", s.administrators.count(u.id) ? Json::array({ "1" }) : Json::array() }, { "fullname", u.fullname },
+                        { "roles", s.isAdmin(u.id) ? Json::array({ "1" }) : Json::array() }, { "fullname", u.fullname },
                         { "jobTitle", u.jobTitle }, { "mobile", u.mobile }, { "email", u.email },
                         { "avatar", s.avatars.count(u.id) ? s.avatars.at(u.id) : std::string() } });
             for (const auto& d : s.departments)
@@ -1372,7 +1402,7 @@ bool DemoWorld::changeLoginMobile(const std::string& userId, const std::string& 
 std::optional<std::string> DemoWorld::changeMemberStatus(const std::string& actorId, const Json& changes)
 {
     return state_->withLock([&](State& s) -> std::optional<std::string> {
-        if (!s.administrators.count(actorId))
+        if (!s.isAdmin(actorId))
             return std::string("您没有权限进行此操作");
         if (!changes.is_array() || changes.empty())
             return std::string("参数错误");
@@ -1408,5 +1438,192 @@ std::optional<std::string> DemoWorld::removeGroupMembers(const std::string& acto
             return std::nullopt;
         }
         return std::string("群组不存在");
+    });
+}
+
+// --- Member pages and administration, departments, invitations ---
+
+bool DemoWorld::isAdministrator(const std::string& userId) const
+{
+    return state_->withLock([&](const State& s) { return s.isAdmin(userId); });
+}
+
+Json DemoWorld::memberActivities(const std::string& memberId, int type, int offset, int limit) const
+{
+    // Three pieces of work for every member, one day apart, newest first.
+    static constexpr int kinds[] = { 101, 103, 105 };
+    static constexpr const char* titles[] = { "本周工作汇报", "整理季度需求", "" };
+    static constexpr const char* contents[] = { "完成了接口联调和测试用例。", "和产品组确认下季度的需求清单。", "分享一篇关于团队协作的好文章" };
+    Json all = Json::array();
+    for (int i = 0; i < 3; ++i) {
+        if (type != 0 && type != kinds[i])
+            continue;
+        all.push_back({ { "id", memberId + "-a" + std::to_string(i) }, { "objectId", memberId + "-o" + std::to_string(i) },
+            { "objectType", kinds[i] }, { "title", titles[i] }, { "content", contents[i] },
+            { "createdAt", 1765500000000LL - i * 86400000LL }, { "attachTotal", i == 0 ? 1 : 0 } });
+    }
+    Json page = Json::array();
+    for (int i = std::max(0, offset); i < int(all.size()) && int(page.size()) < limit; ++i)
+        page.push_back(all[std::size_t(i)]);
+    return { { "items", page }, { "total", all.size() } };
+}
+
+bool DemoWorld::changeMember(const std::string& memberId, const Json& change)
+{
+    return state_->withLock([&](State& s) {
+        if (!s.user(memberId) || !change.is_object())
+            return false;
+        if (auto roles = change.find("roles"); roles != change.end() && roles->is_array()) {
+            std::vector<std::string> list;
+            for (const auto& role : *roles)
+                if (role.is_string())
+                    list.push_back(role.get<std::string>());
+            s.memberRoles[memberId] = list;
+        }
+        if (auto departments = change.find("allDepartmentIds"); departments != change.end() && departments->is_array()) {
+            for (auto& d : s.departments) {
+                auto& ids = d.userIds;
+                ids.erase(std::remove(ids.begin(), ids.end(), memberId), ids.end());
+                for (const auto& id : *departments)
+                    if (id.is_string() && id.get<std::string>() == d.id)
+                        ids.push_back(memberId);
+            }
+        }
+        for (const auto& [key, value] : change.items())
+            if (key != "roles" && key != "allDepartmentIds")
+                s.memberFields[memberId][key] = value;
+        s.directoryVersion = s.nextVersion();
+        return true;
+    });
+}
+
+bool DemoWorld::setMemberStatus(const std::string& memberId, const std::string& status)
+{
+    return state_->withLock([&](State& s) {
+        if (!s.user(memberId) || (status != "1" && status != "2" && status != "3"))
+            return false;
+        s.memberStatus[memberId] = status;
+        s.directoryVersion = s.nextVersion();
+        return true;
+    });
+}
+
+std::optional<Json> DemoWorld::departmentDetail(const std::string& departmentId) const
+{
+    return state_->withLock([&](const State& s) -> std::optional<Json> {
+        for (const auto& d : s.departments) {
+            if (d.id != departmentId)
+                continue;
+            Json contacts = Json::array();
+            for (const auto& id : d.userIds)
+                contacts.push_back({ { "id", id } });
+            const auto* manager = s.user(d.managerId);
+            return Json { { "fullname", d.fullname }, { "manager", { { "id", d.managerId }, { "fullname", manager ? manager->fullname : "" } } },
+                { "contacts", contacts } };
+        }
+        return std::nullopt;
+    });
+}
+
+bool DemoWorld::changeDepartment(const std::string& departmentId, const Json& change)
+{
+    return state_->withLock([&](State& s) {
+        for (auto& d : s.departments) {
+            if (d.id != departmentId || !change.is_object())
+                continue;
+            if (auto name = change.find("fullname"); name != change.end() && name->is_string() && !name->get<std::string>().empty())
+                d.fullname = name->get<std::string>();
+            if (auto manager = change.find("managerId"); manager != change.end() && manager->is_string())
+                d.managerId = manager->get<std::string>();
+            if (auto ids = change.find("contactIds"); ids != change.end() && ids->is_array()) {
+                d.userIds.clear();
+                for (const auto& id : *ids)
+                    if (id.is_string())
+                        d.userIds.push_back(id.get<std::string>());
+            }
+            s.directoryVersion = s.nextVersion();
+            return true;
+        }
+        return false;
+    });
+}
+
+Json DemoWorld::createDepartment(const std::string&, const Json& fields)
+{
+    return state_->withLock([&](State& s) {
+        State::Department d;
+        d.id = "3" + std::to_string(100 + s.departments.size());
+        d.fullname = fields.value("fullname", "");
+        d.parentId = fields.value("parentId", "");
+        d.managerId = fields.value("managerId", "");
+        if (auto ids = fields.find("contactIds"); ids != fields.end() && ids->is_array())
+            for (const auto& id : *ids)
+                if (id.is_string())
+                    d.userIds.push_back(id.get<std::string>());
+        s.departments.push_back(d);
+        s.directoryVersion = s.nextVersion();
+        return Json { { "id", d.id }, { "fullname", d.fullname }, { "parentId", d.parentId }, { "managerId", d.managerId },
+            { "userIds", d.userIds } };
+    });
+}
+
+bool DemoWorld::deleteDepartment(const std::string& departmentId)
+{
+    return state_->withLock([&](State& s) {
+        const auto before = s.departments.size();
+        s.departments.erase(std::remove_if(s.departments.begin(), s.departments.end(),
+                                [&](const State::Department& d) { return d.id == departmentId; }),
+            s.departments.end());
+        if (s.departments.size() == before)
+            return false;
+        s.directoryVersion = s.nextVersion();
+        return true;
+    });
+}
+
+Json DemoWorld::invitationSettings(const std::string&) const
+{
+    return state_->withLock([&](const State& s) {
+        int pending = 0, approved = 0, rejected = 0;
+        for (const auto& request : s.joinRequests) {
+            const auto status = request.value("status", "0");
+            pending += status == "0";
+            approved += status == "1";
+            rejected += status == "4";
+        }
+        return Json { { "shareData",
+                          { { "message", "我正在使用Quorbel和同事一起工作，快来加入" + s.organizationName + "吧！" },
+                              { "shareUrl", "https://quorbel.example/join/" + s.organizationId }, { "title", "加入" + s.organizationName },
+                              { "description", "点击链接申请加入" } } },
+            { "approvalData",
+                { { "pendingCount", std::to_string(pending) }, { "approveCount", std::to_string(approved) },
+                    { "rejectCount", std::to_string(rejected) } } } };
+    });
+}
+
+Json DemoWorld::joinRequests(int status) const
+{
+    return state_->withLock([&](const State& s) {
+        Json items = Json::array();
+        for (const auto& request : s.joinRequests)
+            if (request.value("status", "0") == std::to_string(status))
+                items.push_back(request);
+        return Json { { "items", items } };
+    });
+}
+
+std::optional<Json> DemoWorld::reviewJoinRequest(const std::string& requestId, bool approve, const std::string& reviewerId)
+{
+    return state_->withLock([&](State& s) -> std::optional<Json> {
+        for (auto& request : s.joinRequests) {
+            if (request.value("id", "") != requestId || request.value("status", "0") != "0")
+                continue;
+            const auto* reviewer = s.user(reviewerId);
+            request["status"] = approve ? "1" : "4";
+            request["approvalTime"] = std::to_string(nowMs());
+            request["approverFullname"] = reviewer ? reviewer->fullname : "";
+            return request;
+        }
+        return std::nullopt;
     });
 }

@@ -188,6 +188,29 @@ public:
     // the code is the one last sent for it and still good; a code is good
     // once.
     bool changeLoginMobile(const std::string& userId, const std::string& mobile, const std::string& code);
+    // --- Member pages and administration, departments, invitations ---
+    // Administrators are the seed's first member and the department
+    // managers (until their roles change); only they change
+    // members and departments or review join requests (false: refused).
+    bool isAdministrator(const std::string& userId) const;
+    // The member's recent work of a kind (0 all), a page of it and the total.
+    Json memberActivities(const std::string& memberId, int type, int offset, int limit) const;
+    // PUT "contacts/<id>": "roles", "fullname", "jobTitle", "joinedAt" or
+    // "allDepartmentIds"; POST "contacts/status". False for an unknown member.
+    bool changeMember(const std::string& memberId, const Json& change);
+    bool setMemberStatus(const std::string& memberId, const std::string& status);
+    // GET "organizations/<id>"; absent for an unknown department.
+    std::optional<Json> departmentDetail(const std::string& departmentId) const;
+    // PUT "organizations/<id>" with one of "fullname", "managerId",
+    // "contactIds"; false for an unknown department.
+    bool changeDepartment(const std::string& departmentId, const Json& change);
+    // POST "organizations": the new department as the directory sends it.
+    Json createDepartment(const std::string& organizationUserId, const Json& fields);
+    bool deleteDepartment(const std::string& departmentId);
+    Json invitationSettings(const std::string& userId) const;
+    Json joinRequests(int status) const;
+    // The reviewed request; absent for an unknown or already reviewed one.
+    std::optional<Json> reviewJoinRequest(const std::string& requestId, bool approve, const std::string& reviewerId);
 
     // --- Inspection ---
     std::vector<std::string> userIds() const;

@@ -1,0 +1,58 @@
+#pragma once
+#include "platform/ui/ViewController.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class MessageComposeViewController;
+
+enum class MessageComposeResult { Cancelled, Sent, Failed };
+
+class MessageComposeViewControllerDelegate {
+public:
+    virtual ~MessageComposeViewControllerDelegate() = default;
+    // The composer does not close itself: the delegate dismisses it.
+    virtual void messageComposeDidFinish(MessageComposeViewController& controller, MessageComposeResult result) = 0;
+};
+
+// The system's text-message composer. There is no messaging on the machine:
+// whether the composer exists at all and whether the device can send texts
+// are what a test says, and the user's "send" or "cancel" is a test hook
+// (finish) that tells the delegate as the phone would. Main thread.
+class MessageComposeViewController : public ViewController {
+public:
+    MessageComposeViewController();
+
+    // Whether the platform offers the composer at all (the class exists).
+    static bool isAvailable();
+    static bool canSendText();
+
+    const std::vector<std::string>& recipients() const { return recipients_; }
+    void setRecipients(std::vector<std::string> recipients) { recipients_ = std::move(recipients); }
+    const std::string& body() const { return body_; }
+    void setBody(std::string body) { body_ = std::move(body); }
+    std::shared_ptr<MessageComposeViewControllerDelegate> messageComposeDelegate() const { return delegate_.lock(); }
+    void setMessageComposeDelegate(std::weak_ptr<MessageComposeViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    void loadView() override;
+
+    // --- Test hooks ---
+    static void setAvailable(bool available);
+    static void setCanSendText(bool can);
+    // What the user did; the delegate hears of it once.
+    void finish(MessageComposeResult result);
+    bool isFinished() const { return finished_; }
+    // Back to a composer that exists and can send.
+    static void reset();
+
+private:
+    std::vector<std::string> recipients_;
+    std::string body_;
+    std::weak_ptr<MessageComposeViewControllerDelegate> delegate_;
+    bool finished_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,336 @@
+#include "contacts/QZContactDetails1ViewController.h"
+
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "app/contacts/MemberScreensFixture.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "contacts/ContactDetailsCell.h"
+#include "contacts/ContactInfoItem.h"
+#include "contacts/ContactMessaging.h"
+#include "contacts/DepartmentNames.h"
+#include "contacts/QZOtherDetailSetting.h"
+#include "media/viewer/VWImageViewerViewController.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MessageComposeViewController.h"
+#include "platform/ui/NavigationItem.h"
+
+using testsupport::FakeRestReply;
+using testsupport::runUntil;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::pair<std::string, std::string>>>;
+
+class MemberPageTest : public MemberScreensFixture {
+protected:
+    void TearDown() override
+    {
+        platform::MessageComposeViewController::reset();
+        MemberScreensFixture::TearDown();
+    }
+
+    void mergeUser(Json user)
+    {
+        user["type"] = "1";
+        if (!user.contains("status"))
+            user["status"] = "1";
+        doc.mergeContacts(Json::array({ user }), false);
+        doc.waitForMerges();
+    }
+    std::shared_ptr<QZContactDetails1ViewController> openPage(const std::string& userId)
+    {
+        openProfileForId(userId);
+        driver->settle();
+        return top<QZContactDetails1ViewController>();
+    }
+    static Rows rowsOf(const QZContactDetails1ViewController& page)
+    {
+        Rows rows;
+        for (const auto& section : page.personalInfoData()) {
+            rows.emplace_back();
+            for (const auto& item : section)
+                rows.back().emplace_back(item->name, item->prepareCell()->value()->text());
+        }
+        return rows;
+    }
+    static Json workItem(const std::string& objectId, long long createdAt, int objectType = 101)
+    {
+        return { { "id", "a" + objectId }, { "objectId", objectId }, { "createdAt", createdAt }, { "objectType", objectType },
+            { "title", "标题" + objectId }, { "content", "内容" } };
+    }
+    static FakeRestReply pageReply(const Json& items, int total)
+    {
+        return FakeRestReply::json({ { "status", "0" }, { "data", { { "items", items }, { "total", total } } } });
+    }
+    static Json items(int count, int first = 0)
+    {
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i)
+            list.push_back(workItem(std::to_string(first + i), 1700000000000LL - (first + i) * 1000LL));
+        return list;
+    }
+    int workRows(QZContactDetails1ViewController& page)
+    {
+        return page.numberOfRows(*page.workItemsTableview(), 0);
+    }
+};
+
+} // namespace
+
+TEST_F(MemberPageTest, PersonalRowsFollowTheMembersFields)
+{
+    constexpr long long kNoon = 1700049600000LL;  // 2023-11-15 12:00 UTC
+    struct Case {
+        const char* name;
+        Json fields;
+        Rows rows;
+    } cases[] = {
+        { "every field",
+            { { "mobile", "13800000001" }, { "phone", "010-6666" }, { "email", "a@b.cn" }, { "joinedAt", std::to_string(kNoon) },
+                { "birthday", std::to_string(kNoon) }, { "qq", "10001" }, { "introduction", " 你好\n" } },
+            { { { "手机号", "13800000001" }, { "座机", "010-6666" }, { "电子邮箱", "a@b.cn" } },
+                { { "部门", "销售部、上海组" }, { "入职时间", "2023-11-15" }, { "生日", "2023-11-15" }, { "QQ号", "10001" } },
+                { { "介绍", "你好" } } } },
+        { "no numbers: departments first", { { "introduction", "  " } }, { { { "部门", "销售部、上海组" } }, { { "介绍", "" } } } },
+        { "a 16-character mobile shows 15 and an ellipsis", { { "mobile", "1380000000112345" } },
+            { { { "手机号", "138000000011234…" } }, { { "部门", "销售部、上海组" } } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json user = { { "id", "u1" }, { "fullname", "张三" } };
+        user.update(c.fields);
+        mergeUser(user);
+        auto page = openPage("u1");
+        ASSERT_TRUE(page);
+        EXPECT_EQ(rowsOf(*page), c.rows);
+        EXPECT_EQ(page->heightForHeader(*page->personalInfoTableView(), 0), 0.01);
+        EXPECT_EQ(page->heightForHeader(*page->personalInfoTableView(), 1), 10);
+        navigation->popToRootViewController(false);
+        driver->settle();
+    }
+}
+
+TEST_F(MemberPageTest, DepartmentNamesLeaveOutTheOrganisationAndUnknownIds)
+{
+    struct Case {
+        std::vector<std::string> ids;
+        const char* joined;
+    } cases[] = {
+        { { "d1", kOrganizationId, "d4" }, "销售部、研发部" },
+        { { kOrganizationId }, "" },
+        { { "d1", kOrganizationId }, "销售部" },
+        { { "nowhere", "d5" }, "空部门" },
+        { {}, "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(joinDepartmentNames(c.ids), c.joined);
+}
+
+TEST_F(MemberPageTest, MoreButtonBySignedInRoleAndMemberRole)
+{
+    struct Case {
+        const char* name;
+        Json myRoles;
+        bool root;
+        const char* member;
+        Json memberRoles;
+        bool shown;
+    } cases[] = {
+        { "administrator on a normal member", { "1" }, false, "u6", { "4" }, true },
+        { "administrator on an administrator", { "1" }, false, "u6", { "1" }, false },
+        { "administrator on a member without roles", { "1" }, false, "u6", Json::array(), false },
+        { "administrator on the assistant", { "1" }, false, "u99", { "4" }, false },
+        { "super administrator on an administrator", { "1" }, true, "u6", { "1" }, true },
+        { "normal member on a normal member", { "4" }, false, "u6", { "4" }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mergeUser({ { "id", "u1" }, { "fullname", "张三" }, { "roles", c.myRoles } });
+        Json member = { { "id", c.member }, { "fullname", "周八" }, { "roles", c.memberRoles } };
+        if (std::string(c.member) == "u99")
+            member = { { "id", "u99" }, { "fullname", "Vessa" }, { "roles", c.memberRoles } };
+        mergeUser(member);
+        QZUser::currentUser().setRoot(c.root ? std::optional<std::string>("1") : std::nullopt);
+        auto page = openPage(c.member);
+        ASSERT_TRUE(page);
+        auto more = page->navigationItem().rightBarButtonItem();
+        EXPECT_EQ(more != nullptr, c.shown);
+        if (more && more->action) {
+            more->action(*more);
+            driver->settle();
+            auto settings = std::dynamic_pointer_cast<QZOtherDetailSetting>(driver->topController());
+            ASSERT_TRUE(settings) << "opens the member settings";
+            EXPECT_EQ(settings->userId(), c.member);
+        }
+        navigation->popToRootViewController(false);
+        driver->settle();
+    }
+    QZUser::currentUser().setRoot(std::nullopt);
+}
+
+TEST_F(MemberPageTest, TelephoneLinksKeepOnlyWhatADialerTakes)
+{
+    struct Case {
+        const char* number;
+        const char* url;
+    } cases[] = {
+        { "+86 138-0000 0001", "tel://+8613800000001" },
+        { "10086,,1#*", "tel://10086,,1#*" },
+        { "1/../x?y=2", "tel://12" },
+        { "无号码", "" },
+        { "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        platform::UrlOpener::shared().clearOpenedURLs();
+        EXPECT_EQ(ContactMessaging::telephoneURL(c.number), c.url);
+        EXPECT_EQ(ContactMessaging::dial(c.number), *c.url != 0);
+        EXPECT_EQ(platform::UrlOpener::shared().openedURLs(), *c.url ? std::vector<std::string> { c.url } : std::vector<std::string> {});
+    }
+}
+
+TEST_F(MemberPageTest, CallAndTextFromTheRowsGoThroughTheStandIns)
+{
+    mergeUser({ { "id", "u6" }, { "fullname", "周八" }, { "mobile", "138 0000-0006" } });
+    auto page = openPage("u6");
+    ASSERT_TRUE(page);
+    auto cell = page->personalInfoData().at(0).at(0)->prepareCell();
+    ASSERT_FALSE(cell->btn1()->isHidden());
+    ASSERT_FALSE(cell->btn2()->isHidden());
+
+    // Call: asked first, then the whole number goes out as a dialer takes it.
+    ASSERT_TRUE(driver->tap(cell->btn2()));
+    ASSERT_TRUE(driver->visibleAlert());
+    EXPECT_EQ(driver->visibleAlert()->message(), "确定要给138 0000-0006拨打电话吗？");
+    ASSERT_TRUE(driver->answerAlert("确定"));
+    EXPECT_EQ(platform::UrlOpener::shared().openedURLs(), std::vector<std::string> { "tel://13800000006" });
+    driver->wait(1);
+
+    // Text: the composer with the number; a failure is told, and the
+    // composer closes whatever the outcome.
+    struct Case {
+        platform::MessageComposeResult result;
+        bool toldFailure;
+    } cases[] = { { platform::MessageComposeResult::Failed, true }, { platform::MessageComposeResult::Sent, false },
+        { platform::MessageComposeResult::Cancelled, false } };
+    for (const auto& c : cases) {
+        // The rows are built anew each time the page appears again.
+        cell = page->personalInfoData().at(0).at(0)->prepareCell();
+        ASSERT_TRUE(driver->tap(cell->btn1()));
+        auto composer = std::dynamic_pointer_cast<platform::MessageComposeViewController>(driver->presentedController());
+        ASSERT_TRUE(composer);
+        EXPECT_EQ(composer->recipients(), std::vector<std::string> { "138 0000-0006" });
+        EXPECT_EQ(composer->body(), "");
+        composer->finish(c.result);
+        driver->settle();
+        EXPECT_FALSE(driver->presentedController());
+        EXPECT_EQ(driver->isShown(ContactMessaging::kTextFailedText), c.toldFailure);
+        driver->wait(2.5);
+    }
+
+    platform::MessageComposeViewController::setCanSendText(false);
+    cell = page->personalInfoData().at(0).at(0)->prepareCell();
+    ASSERT_TRUE(driver->tap(cell->btn1()));
+    EXPECT_FALSE(driver->presentedController());
+    EXPECT_TRUE(driver->isShown(ContactMessaging::kNoTextMessagingText));
+}
+
+TEST_F(MemberPageTest, TheAvatarOpensTheViewerWindow)
+{
+    auto page = openPage("u6");
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(VWImageViewerViewController::shownWindow());
+    ASSERT_TRUE(driver->tap(std::static_pointer_cast<platform::View>(page->thumbIcon())));
+    EXPECT_TRUE(VWImageViewerViewController::shownWindow());
+}
+
+TEST_F(MemberPageTest, RecentWorkShowsTheCachedPageThenPagesByTwenty)
+{
+    // The kind's last first page, stored for this member.
+    LocalCache::instance().insertWorkItems(
+        Json({ { "items", items(2) }, { "total", 2 } }).dump(), 0, "u6");
+    service.on("GET", "/api/activities/u6", FakeRestReply::never());
+    auto page = openPage("u6");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(workRows(*page), 3) << "the cached two, and more may come";
+    EXPECT_EQ(page->workItemsCountLabel()->text(), "(2)");
+
+    // A full first page (one item repeated, out of order), then the next page
+    // at offset 20 when the load-more row shows.
+    Json first = items(20);
+    first[19] = workItem("0", 1600000000000LL);
+    std::swap(first[0], first[5]);
+    service.on("GET", "/api/activities/u6", [&](const testsupport::FakeRestRequest& request) {
+        if (request.queryValue("offset") == "0")
+            return pageReply(first, 25);
+        return pageReply(items(5, 20), 25);
+    });
+    page->pullDownToRefresh();
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return page->nextOffsetForType(0) == 20; }));
+    auto shown = page->workItemDataForType(0);
+    ASSERT_EQ(shown.size(), 19u) << "the repeated object once";
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i)
+        EXPECT_GT(shown[i]->createdTime, shown[i + 1]->createdTime) << "newest first";
+    EXPECT_EQ(shown[0]->objectID, "0") << "as first received";
+    EXPECT_EQ(workRows(*page), 20);
+
+    page->cellForRow(*page->workItemsTableview(), platform::IndexPath::forRow(19, 0));
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return page->workItemDataForType(0).size() == 24; }));
+    auto next = requestsTo("GET", "activities/u6");
+    ASSERT_FALSE(next.empty());
+    EXPECT_EQ(next.back().queryValue("offset"), "20");
+    EXPECT_EQ(next.back().queryValue("limit"), "20");
+    EXPECT_EQ(next.back().queryValue("type"), "0");
+    EXPECT_FALSE(page->hasMoreDataForType(0)) << "a short page ends paging";
+    EXPECT_EQ(workRows(*page), 24);
+
+    // A later full first page offers further pages again.
+    page->pullDownToRefresh();
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return page->hasMoreDataForType(0); }));
+
+    // Stored for the next opening.
+    auto stored = LocalCache::instance().queryWorkItemsWithType(0, "u6");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(Json::parse(*stored).at("total"), 25);
+}
+
+TEST_F(MemberPageTest, EachWorkKindOpensItsScreenThroughTheRegistry)
+{
+    std::vector<std::pair<std::string, std::string>> opened;
+    for (const char* name : { "QZReportDetailViewController", "QZTaskDetailViewController2", "OutDoorDetailVC", "ShareDetailVC",
+             "PublishDetailVC", "OAEventViewController" }) {
+        const std::string screen = name;
+        ScreenFactoryRegistry::registerFactory<std::string>(screen, [&opened, screen](const std::string& id) {
+            opened.emplace_back(screen, id);
+            return std::make_shared<platform::ViewController>();
+        });
+    }
+    auto page = openPage("u6");
+    ASSERT_TRUE(page);
+    struct Case {
+        int objectType;
+        const char* screen;
+    } cases[] = { { 101, "QZReportDetailViewController" }, { 103, "QZTaskDetailViewController2" }, { 106, "OutDoorDetailVC" },
+        { 105, "ShareDetailVC" }, { 104, "PublishDetailVC" }, { 107, nullptr }, { 999, nullptr } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.objectType);
+        opened.clear();
+        auto item = QZContactWorkItem::instanceFromDict(workItem("obj/1", 1, c.objectType));
+        page->openWorkItem(*item);
+        driver->settle();
+        if (c.screen)
+            EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>> { { c.screen, "obj/1" } }));
+        else
+            EXPECT_TRUE(opened.empty());
+        navigation->popToViewController(page.get(), false);
+        driver->settle();
+    }
+    EXPECT_EQ(QZContactWorkItem::instanceFromDict(workItem("x", 1, 107))->typeDescription(), "日程");
+    EXPECT_EQ(QZContactWorkItem::instanceFromDict(workItem("x", 1, 5))->typeDescription(), "??");
+    for (const char* name : { "QZReportDetailViewController", "QZTaskDetailViewController2", "OutDoorDetailVC", "ShareDetailVC",
+             "PublishDetailVC", "OAEventViewController" })
+        ScreenFactoryRegistry::unregisterFactory(name);
+}

@@ -1,0 +1,78 @@
+#include "DemoWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::unique_ptr<DemoWorld> memberWorld()
+{
+    std::string error;
+    auto world = DemoWorld::fromText(R"({
+      "organization": {"id": "9", "fullname": "测试公司"},
+      "users": [{"id": "1", "fullname": "甲"}, {"id": "2", "fullname": "乙"}, {"id": "3", "fullname": "丙"}],
+      "departments": [{"id": "30", "fullname": "一部", "managerId": "1", "userIds": ["1", "2"]}],
+      "accounts": [], "chats": []})", error);
+    EXPECT_TRUE(world) << error;
+    return world;
+}
+
+Json memberItem(const DemoWorld& world, const std::string& id)
+{
+    const Json directory = world.directory("0");
+    for (const auto& item : directory.at("items"))
+        if (item.at("id") == id)
+            return item;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(DemoMemberAdministrationTest, ManagersAdministerAndTheDirectoryFollowsTheirChanges)
+{
+    auto world = memberWorld();
+    EXPECT_TRUE(world->isAdministrator("1"));
+    EXPECT_FALSE(world->isAdministrator("2"));
+    EXPECT_FALSE(world->isAdministrator("3"));
+    EXPECT_EQ(memberItem(*world, "1").at("roles"), Json::array({ "1" }));
+
+    const auto version = world->directory("0").at("updatedAt").get<std::string>();
+    ASSERT_TRUE(world->setMemberStatus("2", "2"));
+    ASSERT_TRUE(world->changeMember("2", { { "roles", { "1" } } }));
+    EXPECT_EQ(memberItem(*world, "2").at("status"), "2");
+    EXPECT_TRUE(world->isAdministrator("2"));
+    EXPECT_FALSE(world->directory(version).at("items").empty()) << "a new directory version";
+    EXPECT_FALSE(world->setMemberStatus("nobody", "2"));
+    EXPECT_FALSE(world->setMemberStatus("2", "7"));
+
+    ASSERT_TRUE(world->changeDepartment("30", { { "contactIds", { "3", "1" } } }));
+    ASSERT_TRUE(world->changeDepartment("30", { { "managerId", "3" } }));
+    auto detail = world->departmentDetail("30");
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->at("manager").at("fullname"), "丙");
+    EXPECT_EQ(detail->at("contacts"), Json::array({ { { "id", "3" } }, { { "id", "1" } } }));
+    const auto created = world->createDepartment("1", { { "parentId", "9" }, { "fullname", "二部" }, { "managerId", "3" }, { "contactIds", { "3" } } });
+    EXPECT_TRUE(world->departmentDetail(created.at("id").get<std::string>()));
+    EXPECT_TRUE(world->deleteDepartment(created.at("id").get<std::string>()));
+    EXPECT_FALSE(world->departmentDetail(created.at("id").get<std::string>()));
+}
+
+TEST(DemoMemberAdministrationTest, WorkPagesAndJoinRequests)
+{
+    auto world = memberWorld();
+    auto all = world->memberActivities("2", 0, 0, 20);
+    EXPECT_EQ(all.at("total"), 3);
+    EXPECT_EQ(world->memberActivities("2", 0, 2, 20).at("items").size(), 1u);
+    EXPECT_EQ(world->memberActivities("2", 103, 0, 20).at("items").size(), 1u);
+
+    EXPECT_EQ(world->invitationSettings("1").at("approvalData").at("pendingCount"), "2");
+    auto reviewed = world->reviewJoinRequest("j1", true, "1");
+    ASSERT_TRUE(reviewed);
+    EXPECT_EQ(reviewed->at("status"), "1");
+    EXPECT_EQ(reviewed->at("approverFullname"), "甲");
+    EXPECT_FALSE(world->reviewJoinRequest("j1", false, "1")) << "reviewed once";
+    EXPECT_EQ(world->joinRequests(1).at("items").size(), 1u);
+    EXPECT_EQ(world->joinRequests(0).at("items").size(), 1u);
+    EXPECT_EQ(world->invitationSettings("1").at("approvalData").at("pendingCount"), "1");
+}
