@@ -3,20 +3,22 @@
 #include <cstdlib>
 
 #include "AppLifecycleHooks.h"
-#include "ChatUnreadBadges.h"
 #include "OAAppDelegate.h"
 #include "PushHooks.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
-#include "chat/ChatRoomBadges.h"
 #include "chat/QZChatRoom.h"
 #include "chat/Thread.h"
 #include "store/ChatStoreHook.h"
 
 void registerChatScreens()
 {
+    // Send pipeline and badges: the chat store's resend and badge refresh,
+    // and the shared documents sent from another app.
+    OAAppDelegate::installChatSendPipeline();
+
     // Chat room: the room and its rows, reached by class name with the
-    // conversation; the push dispatch, the store and the lifecycle reach the
-    // open room through their hooks.
+    // conversation; the push dispatch, the store, the pipeline, the badges
+    // and the lifecycle reach the open room through their hooks.
     QZChatRoom::registerInterfaces();
     ScreenFactoryRegistry::registerFactory<std::shared_ptr<Thread>>(QZChatRoom::kNibName,
         [](const std::shared_ptr<Thread>& thread) -> std::shared_ptr<platform::ViewController> {
@@ -29,15 +31,9 @@ void registerChatScreens()
             return room;
         });
     ChatStoreHook::shared().onReceiveMsgACK = QZChatRoom::onReceiveMsgACK;
+    OAAppDelegate::chatRoomUpdateMsgPercent = QZChatRoom::updateMsgPercent;
+    OAAppDelegate::chatRoomUpdateUnreadOnBackBtn = QZChatRoom::updateUnreadOnBackBtn;
     PushHooks::shared().backIfChatDeleted = QZChatRoom::backIfChatDeleted;
     AppLifecycleHooks::shared().chatRoomOnEnterBackground = QZChatRoom::onEnterBackground;
     AppLifecycleHooks::shared().chatRoomOnEnterForeground = QZChatRoom::onEnterForeground;
-
-    // Send pipeline and badges: the chat store's resend and badge refresh,
-    // the shared documents sent from another app, and what the pipeline and
-    // the badges tell the open room.
-    OAAppDelegate::installChatSendPipeline();
-    OAAppDelegate::chatRoomUpdateMsgPercent = QZChatRoom::updateMsgPercent;
-    OAAppDelegate::chatRoomUpdateUnreadOnBackBtn = QZChatRoom::updateUnreadOnBackBtn;
-    ChatRoomBadges::install({ markChatRead, refreshChatUnreadBadges });
 }

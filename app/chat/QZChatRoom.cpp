@@ -12,6 +12,7 @@
 #include "SDK/NetClient/screen/FormatScreenFunctions.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/customViews/MZEmojiLabel/MZEmojiLabel.h"
 #include "SDK/customViews/PullRefreshTableView.h"
 #include "SDK/customViews/RefreshTableHeaderView.h"
 #include "baseViewController/NavigationAddition.h"

@@ -55,7 +55,7 @@ void QZChatRoomSettingViewController::delayLoad()
 
 void QZChatRoomSettingViewController::populate(const Json& dictionary)
 {
-    data_ = dictionary;
+    data_ = std::make_shared<const Json>(dictionary);
     groupName_ = jsonStringAtPath(dictionary, "data/name");
     reloadHeadSetView();
     if (tableView_)

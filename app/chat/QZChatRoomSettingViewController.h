@@ -79,7 +79,7 @@ protected:
     std::vector<std::string> userIds_;
     bool isAdmin_ = false;
     bool isDeleting_ = false;
-    Json data_;
+    std::shared_ptr<const Json> data_;
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<OAUserIconsCollectionView> headSetView_;
 };

@@ -96,8 +96,13 @@ void QZInviteVC::requestInviteText(std::function<void()> completion)
             if (status == "0" && isDictionary(data)) {
                 if (strong) {
                     strong->inviteText_ = jsonStringAtPath(data, "shareData/message");
-                    strong->numbers_ = jsonDictionaryAtPath(data, "approvalData");
-                    strong->weixin_ = jsonDictionaryAtPath(data, "shareData");
+                    strong->pendingCount_ = jsonStringAtPath(jsonDictionaryAtPath(data, "approvalData"), "pendingCount");
+                    {
+                        const Json share = jsonDictionaryAtPath(data, "shareData");
+                        strong->shareUrl_ = jsonStringAtPath(share, "shareUrl");
+                        strong->shareTitle_ = jsonStringAtPath(share, "title");
+                        strong->shareDescription_ = jsonStringAtPath(share, "description");
+                    }
                     strong->tableView_->reloadData();
                 }
             } else {
@@ -151,7 +156,7 @@ std::shared_ptr<platform::TableViewCell> QZInviteVC::cellForRow(platform::TableV
     cell->hintLabel()->setText(row.text);
     cell->setAccessoryType(indexPath.section == 4 ? platform::TableViewCellAccessoryType::DisclosureIndicator
                                                   : platform::TableViewCellAccessoryType::None);
-    const auto pending = jsonStringAtPath(numbers_, "pendingCount");
+    const auto pending = pendingCount_;
     const bool showCount = indexPath.section == 4 && indexPath.row == 0 && !pending.empty() && pending != "0";
     cell->numberLabel()->setHidden(!showCount);
     if (showCount)
@@ -202,8 +207,8 @@ void QZInviteVC::sendRest(int section)
         break;
     case 1:
         OAAppDelegate::sendTextContent(0, inviteText_);
-        OAAppDelegate::sendLinkContent(0, jsonStringAtPath(weixin_, "shareUrl"), jsonStringAtPath(weixin_, "title"),
-            jsonStringAtPath(weixin_, "description"), bundleImage("80x80"));
+        OAAppDelegate::sendLinkContent(0, shareUrl_, shareTitle_,
+            shareDescription_, bundleImage("80x80"));
         break;
     case 3:
         platform::Pasteboard::general().setString(inviteText_);

@@ -27,8 +27,6 @@ public:
     void invite(const platform::IndexPath& indexPath);
 
     const std::string& inviteText() const { return inviteText_; }
-    const Json& weixin() const { return weixin_; }
-    const Json& numbers() const { return numbers_; }
     const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }
 
     int numberOfSections(platform::TableView&) override { return 5; }
@@ -44,7 +42,11 @@ private:
     void sendRest(int section);
 
     std::string inviteText_;
-    Json weixin_;
-    Json numbers_;
+    // From the invitation settings: the pending join requests and the
+    // WeChat share.
+    std::string pendingCount_;
+    std::string shareUrl_;
+    std::string shareTitle_;
+    std::string shareDescription_;
     std::shared_ptr<platform::TableView> tableView_;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/graphics/Image.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <functional>

@@ -18,7 +18,7 @@ protected:
     {
         ContactBookFixture::SetUp();
         useFakeServer(service);
-        service.on("*", "/api/*", FakeRestReply::json({ { "status", "0" }, { "data", Json::object() } }));
+        service.on("*", "/api/*", testsupport::FakeRestReply::json({ { "status", "0" }, { "data", Json::object() } }));
         LocalCache::instance().openCommonDB();
         registerMemberScreens();
         root = std::make_shared<platform::ViewController>();

@@ -2,6 +2,7 @@
 
 #include "app/contacts/MemberScreensFixture.h"
 #include "contacts/QPAddressBookUser.h"
+#include "contacts/QZDepartment.h"
 #include "contacts/QZDepartmentCreateViewController.h"
 #include "contacts/QZSelectDepartCell.h"
 #include "contacts/QZSelectDepartment.h"
