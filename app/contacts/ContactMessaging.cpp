@@ -11,14 +11,25 @@ namespace ContactMessaging {
 
 namespace {
 
-// Keeps itself until the composer it listens to has finished.
+class TextComposerListener;
+
+// The listener of the composer on screen (one at a time, as the phone
+// shows them): the composer holds its delegate weakly, so this keeps it
+// until the composer finishes, and a newer composer's listener replaces it.
+std::shared_ptr<TextComposerListener>& openComposerListener()
+{
+    static std::shared_ptr<TextComposerListener> listener;
+    return listener;
+}
+
 class TextComposerListener : public platform::MessageComposeViewControllerDelegate,
                              public std::enable_shared_from_this<TextComposerListener> {
 public:
     void messageComposeDidFinish(platform::MessageComposeViewController& controller, platform::MessageComposeResult result) override
     {
-        auto keep = self_;
-        self_.reset();
+        auto keep = shared_from_this();
+        if (openComposerListener() == keep)
+            openComposerListener().reset();
         if (result == platform::MessageComposeResult::Failed)
             AlertBox::showMessage(kTextFailedText, 2);
         if (auto presenter = controller.presentingViewController())
@@ -26,7 +37,6 @@ public:
         else
             popOrDismissTop(false);
     }
-    std::shared_ptr<TextComposerListener> self_;
 };
 
 } // namespace
@@ -64,7 +74,7 @@ bool composeText(const std::vector<std::string>& recipients, const std::string& 
     composer->setRecipients(recipients);
     composer->setBody(body);
     auto listener = std::make_shared<TextComposerListener>();
-    listener->self_ = listener;
+    openComposerListener() = listener;
     composer->setMessageComposeDelegate(listener);
     host->presentViewController(composer, true);
     return true;

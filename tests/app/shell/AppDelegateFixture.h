@@ -225,7 +225,7 @@ protected:
     // Waits for the requests to reach the service.
     bool waitForRequests(const std::string& path, std::size_t count)
     {
-        return testsupport::runUntil([&] { return requestsTo(path) >= count; });
+        return testsupport::runUntil([&] { return requestsTo(path) >= count; }, 30);
     }
     std::shared_ptr<platform::ViewController> root() const { return delegate->window()->rootViewController(); }
 
