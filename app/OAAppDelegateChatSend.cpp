@@ -241,10 +241,9 @@ void uploadImage(const StatusPtr& msg, const std::shared_ptr<platform::Image>& i
             msg->UpdateResInfo(mediaId, uploadedLength(data), url, jsonStringAtPath(data, "type"));
             LocalCache::instance().updateMessageById(msg);
             if (image) {
-                performBlockOnBackground([image, url] {
-                    auto& cache = ImageCache::sharedCache();
-                    cache.storeImageForURL(image, url);
-                    cache.storeImageForURL(OAAppDelegate::scaleChatImage(image), url + "/mid");
+                performBlockOnBackground([image, url, cache = ImageCache::sharedCacheHandle()] {
+                    cache->storeImageForURL(image, url);
+                    cache->storeImageForURL(OAAppDelegate::scaleChatImage(image), url + "/mid");
                 });
             }
             removeChatImage(msgId);

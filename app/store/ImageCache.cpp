@@ -108,10 +108,15 @@ platform::Guarded<Registry>& registry()
 
 ImageCache& ImageCache::sharedCache()
 {
-    return *registry().withLock([](Registry& caches) {
+    return *sharedCacheHandle();
+}
+
+std::shared_ptr<ImageCache> ImageCache::sharedCacheHandle()
+{
+    return registry().withLock([](Registry& caches) {
         if (!caches.shared)
             caches.shared = std::make_shared<ImageCache>();
-        return caches.shared.get();
+        return caches.shared;
     });
 }
 

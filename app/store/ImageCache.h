@@ -29,6 +29,9 @@ public:
 
     // The process-wide cache "imagecache" (not in the registry).
     static ImageCache& sharedCache();
+    // The same cache, held: work that goes on off the main thread keeps it
+    // alive even if the cache is replaced meanwhile.
+    static std::shared_ptr<ImageCache> sharedCacheHandle();
     static void setSharedCache(std::shared_ptr<ImageCache> cache);
     // The registry's cache of that name, created on first use.
     static std::shared_ptr<ImageCache> cacheWithName(const std::string& name);
