@@ -371,6 +371,11 @@ FakeRestService::FakeRestService()
     server.Delete(".*", withBody);
     server.Delete(".*", plain);  // a DELETE without a body skips the body readers
     server.set_keep_alive_max_count(100'000);
+    // Each kept-alive connection holds a worker until the client closes it or
+    // it idles out (5 s). The app opens several connections at once (images,
+    // syncs, pushes' follow-ups), and with the library's few workers a new
+    // request could wait out another connection's idle time.
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     // Replies go out in several writes; Nagle would hold each for a delayed ACK.
     server.set_tcp_nodelay(true);
     d_->port = server.bind_to_any_port("127.0.0.1");

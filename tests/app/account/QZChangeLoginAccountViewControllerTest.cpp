@@ -1,5 +1,6 @@
 #include "account/QZChangeLoginAccountViewController.h"
 
+#include <atomic>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include "account/QZSettingViewController.h"
 #include "app/account/SignInFixture.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -45,6 +47,7 @@ protected:
     }
     void TearDown() override
     {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
         AppShellHook::shared().saveAmbushPointWithCode = nullptr;
         SignInTest::TearDown();
     }
@@ -54,13 +57,24 @@ protected:
         storeUser("1001", "2001", "tok-1001");
         profile = apptest::profile("1001", "2001", "tok-1001");
         service.on("GET", "/api/profile", [this](const testsupport::FakeRestRequest&) {
+            ++profilesServed;
             std::lock_guard<std::mutex> lock(profileLock);
             return FakeRestReply::json(apptest::okReply(profile));
         });
+        // The push channel's connection refreshes the profile after the chat
+        // pull, which may wait on the clock, and a changed profile empties
+        // the password field: let that land before typing.
+        bool profileRefreshed = false;
+        platform::NotificationCenter::defaultCenter().addObserver(this, kProfileChanged,
+            [this, &profileRefreshed](const platform::Notification&) { profileRefreshed |= profilesServed > 0; });
         launch();
         EXPECT_TRUE(signedIn());
         driver = std::make_unique<platform::testing::ScreenDriver>(delegate->window());
         driver->settle();
+        for (int turn = 0; turn < 60 && !testsupport::runUntil([&] { return profileRefreshed; }, 0.1); ++turn)
+            clock.advance(1);
+        EXPECT_TRUE(profileRefreshed);
+        platform::NotificationCenter::defaultCenter().removeObserver(this, kProfileChanged);
         AppShellHook::shared().saveAmbushPointWithCode = [this](const std::string& code) { codes.push_back(code); };
         presentOnTopAnimated(std::make_shared<QZSettingViewController>(), false);
         driver->settle();
@@ -80,6 +94,7 @@ protected:
 
     std::mutex profileLock;
     Json profile;
+    std::atomic<int> profilesServed { 0 };
     std::vector<std::string> codes;
 };
 
