@@ -25,7 +25,8 @@ std::unique_ptr<DemoWorld> chatSettingsWorld()
 // The user's conversation of that id as the synchronisation sends it.
 Json syncedChat(const DemoWorld& world, const std::string& userId, const std::string& chatId)
 {
-    for (const auto& chat : world.syncChats(userId, Json::object())["chat"]["changes"])
+    const Json synced = world.syncChats(userId, Json::object());
+    for (const auto& chat : synced["chat"]["changes"])
         if (chat["targetId"] == chatId)
             return chat;
     return nullptr;
