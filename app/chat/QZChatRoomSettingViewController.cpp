@@ -230,6 +230,17 @@ void QZChatRoomSettingViewController::setHeader()
             strong->moreAction();
     });
     moreUsersView_->addSubview(moreBtn_);
+    // The owner's way into delete mode.
+    deleteBtn_ = std::make_shared<platform::Button>(platform::Rect(width - 175, 0, 60, kMemberRowHeight));
+    deleteBtn_->setTitle("删除");
+    deleteBtn_->setTitleColor(platform::Color::rgb(150, 150, 150));
+    deleteBtn_->setAccessibilityIdentifier("QZChatRoomSettingViewController.delete");
+    deleteBtn_->setHidden(true);
+    deleteBtn_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        if (auto strong = weak.lock())
+            strong->deleteUser();
+    });
+    moreUsersView_->addSubview(deleteBtn_);
     headView_->addSubview(moreUsersView_);
 
     headSetView_ = OAUserIconsCollectionView::create(OAUserIconsCollectionView::kSettingTypeChat);
@@ -278,6 +289,13 @@ void QZChatRoomSettingViewController::takeKind(const std::string& targetType, co
     isOwned_ = !isDepart_ && !ownerId.empty() && ownerId == currentUserId();
 }
 
+bool QZChatRoomSettingViewController::isQunzu(std::size_t index) const
+{
+    if (!ownerId_.empty())
+        return index < userIds_.size() && userIds_[index] == ownerId_;
+    return index == 0;
+}
+
 void QZChatRoomSettingViewController::updateFromLocal()
 {
     auto conversation = LocalCache::instance().queryMsgListItemForDetail(groupId_);
@@ -321,7 +339,8 @@ void QZChatRoomSettingViewController::update()
             strong->userIds_ = settingsIds(data.contains("userIds") ? data["userIds"] : Json());
             strong->pinned_ = settingsFlag(data.contains("pinned") ? data["pinned"] : Json());
             strong->notify_ = settingsFlag(data.contains("notify") ? data["notify"] : Json());
-            strong->takeKind(jsonStringAtPath(data, "targetType"), jsonStringAtPath(data, "ownerId"));
+            strong->ownerId_ = jsonStringAtPath(data, "ownerId");
+            strong->takeKind(jsonStringAtPath(data, "targetType"), strong->ownerId_);
             strong->populate(Json { { "data", { { "name", strong->groupTitle_ } } } });
             strong->createTableFooter();
         });
@@ -345,6 +364,10 @@ void QZChatRoomSettingViewController::reloadHeadSetView()
 {
     if (memberNum_)
         memberNum_->setText(memberNumText());
+    if (deleteBtn_) {
+        deleteBtn_->setHidden(!isOwned_);
+        deleteBtn_->setTitle(isDeleting_ ? "完成" : "删除");
+    }
     if (headSetView_)
         headSetView_->reloadData();
 }

@@ -104,7 +104,8 @@ public:
     // Adds the picked ids that are not members yet (maybe none).
     void addPickedUsers(const std::vector<std::string>& pickedIds);
     void moreAction();
-    virtual bool isQunzu(std::size_t index) const { return index == 0; }
+    // The owner's tile: the one the server named, else the first.
+    virtual bool isQunzu(std::size_t index) const;
     virtual int getOwnerType(std::size_t index) const { return isQunzu(index) ? 1 : 0; }
     virtual bool canDeleted(const std::string& userId) const;
     bool isDeleting() const { return isDeleting_; }
@@ -138,6 +139,8 @@ public:
     bool isDepart() const { return isDepart_; }
     // The conversation's kind as last loaded ("1", "2", "7", "11").
     const std::string& targetType() const { return targetType_; }
+    // The owner the server named; empty before its answer.
+    const std::string& ownerId() const { return ownerId_; }
     const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }
     const std::shared_ptr<OAUserIconsCollectionView>& headSetView() const { return headSetView_; }
     // The member count shown over the grid.
@@ -188,6 +191,7 @@ protected:
     std::optional<long long> pinned_;
     std::optional<long long> notify_;
     std::string targetType_;
+    std::string ownerId_;
     bool isAdmin_ = false;
     bool isOwned_ = false;
     bool isGroup_ = false;
@@ -200,4 +204,5 @@ protected:
     std::shared_ptr<platform::View> moreUsersView_;
     std::shared_ptr<platform::Label> memberNum_;
     std::shared_ptr<platform::Button> moreBtn_;
+    std::shared_ptr<platform::Button> deleteBtn_;
 };

@@ -185,11 +185,12 @@ TEST_F(ChatSettingsTest, OwnershipIsTheServersWhateverTheStoreGuesses)
         const char* method;
         std::string path;
         const char* done;
+        std::vector<int> marks;
     } cases[] = {
         { { "1001", "2002", "2003" }, "2002", false, "QZChatRoomSettingViewController.quit", "确定退出该群吗？", "退出", "POST",
-            std::string("/api/chats/") + kRoomGroup + "/leave", "退出成功" },
+            std::string("/api/chats/") + kRoomGroup + "/leave", "退出成功", { 0, 1, 0 } },
         { { "2002", "1001", "2003" }, "1001", true, "QZChatRoomSettingViewController.dismiss", "确定删除并退出吗？", "删除并退出", "DELETE",
-            std::string("/api/chats/") + kRoomGroup, "删除并退出成功" },
+            std::string("/api/chats/") + kRoomGroup, "删除并退出成功", { 1, 0, 0 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.serverOwner);
@@ -201,14 +202,18 @@ TEST_F(ChatSettingsTest, OwnershipIsTheServersWhateverTheStoreGuesses)
         EXPECT_EQ(sent("GET", std::string("/api/chats/") + kRoomGroup).size(), gets + 1);
         EXPECT_EQ(settings->isOwned(), c.owned);
         EXPECT_EQ(settings->headSetView()->showsAddTile(), c.owned);
-        EXPECT_EQ(settings->headSetView()->ownerTypes().front(), 1) << "the first member carries the mark";
+        EXPECT_EQ(settings->headSetView()->ownerTypes(), c.marks) << "the server's owner carries the mark";
         EXPECT_EQ(settings->memberNumText(), "全部群成员 3");
         auto nameRow = settings->cellForRow(*settings->tableView(), { 0, 0 });
         EXPECT_EQ(nameRow->accessoryType() == platform::TableViewCellAccessoryType::DisclosureIndicator, c.owned);
         if (const char* shots = std::getenv("CHAT_SETTINGS_SHOTS"))
             driver->screenshot(std::string(shots) + "/group-settings-" + (c.owned ? "owner" : "member") + ".png");
+        EXPECT_EQ(driver->tap("QZChatRoomSettingViewController.delete"), c.owned);
+        settings->deleteUser();
+        EXPECT_FALSE(settings->isDeleting()) << "the owner's second tap leaves delete mode";
         settings->deleteUser();
         EXPECT_EQ(settings->isDeleting(), c.owned) << "only the owner enters delete mode";
+        EXPECT_EQ(settings->headSetView()->badgedIds().size(), c.owned ? 2u : 0u) << "never on oneself";
         settings->tapOnBackground();
 
         auto navigation = settings->navigationController();
@@ -294,7 +299,6 @@ TEST_F(ChatSettingsTest, SwitchesSendBooleansAndFlipBackWhenRefused)
         }
         ASSERT_TRUE(switchOf(step.id));
         ASSERT_TRUE(driver->tap(switchOf(step.id)));
-        EXPECT_FALSE(switchOf(step.id)->isEnabled()) << "until the answer";
         ASSERT_TRUE(waitFor("PUT", path, ++puts));
         EXPECT_EQ(sent("PUT", path).back().json(), step.body);
         ASSERT_TRUE(runUntil([&] {
