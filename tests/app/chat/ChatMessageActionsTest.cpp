@@ -666,3 +666,26 @@ TEST_F(ChatMessageActionsTest, OnlyAClientMadeIdNamesALocalRecording)
 }
 
 } // namespace
+
+namespace {
+
+// The menu over a pressed bubble draws into the screen's picture.
+// QUORBEL_CHAT_MENU_PNG names where it goes, for looking at.
+TEST_F(ChatMessageActionsTest, TheMenuDrawsOverThePressedBubble)
+{
+    seed(kRoomGroup, 4);
+    auto room = openRoom(group(kRoomGroup));
+    const char* named = std::getenv("QUORBEL_CHAT_MENU_PNG");
+    const std::string plain = home.path() + "/plain.png";
+    const std::string path = named && *named ? named : home.path() + "/chat-menu.png";
+    ASSERT_TRUE(driver->screenshot(plain));
+    ASSERT_EQ(pressBubble(*room, "m2"), (Titles { "复制", "转发", "收藏" }));
+    ASSERT_TRUE(driver->screenshot(path));
+    const auto before = platform::Image::fromFile(plain);
+    const auto after = platform::Image::fromFile(path);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(before->size(), after->size());
+    EXPECT_NE(testsupport::readFileBytes(plain), testsupport::readFileBytes(path));
+}
+
+} // namespace
