@@ -211,6 +211,10 @@ void ChatMessageActions::displayMsgMenu(const std::shared_ptr<ChatCell>& cell)
 {
     if (!cell || !cell->msg())
         return;
+    // A press while another row's menu shows moves the menu, which does not
+    // hide in between: that row's bubble turns back here.
+    if (menuShown_)
+        restoreBubbles();
     pressedCell_ = cell;
     auto list = host_.list.lock();
     const auto msg = cell->msg();
