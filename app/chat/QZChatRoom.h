@@ -157,8 +157,8 @@ public:
     void updateOtherUnread(int total);
     void setBackButtonText(const std::string& text);
 
-    // What the row's blocks do; empty until the message menu and the viewer
-    // arrive with the input panel's issue.
+    // What the row's blocks do: the message actions' content tap and picture
+    // viewer, set when the view loaded.
     std::function<void(const std::shared_ptr<Status>&)> onPlayContent;
     std::function<void(const std::shared_ptr<Status>&)> onShowImageViewer;
 
