@@ -6,8 +6,14 @@
 #include "OAAppDelegate.h"
 #include "PushHooks.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "chat/ChatMessageActions.h"
 #include "chat/QZChatRoom.h"
 #include "chat/QZChatRoomSettingViewController.h"
+#include "chat/Status.h"
+#include "files/WorkFile.h"
+#include "media/TreasureStore.h"
+#include "shell/QZPlaceholderViewController.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "chat/Thread.h"
 #include "store/ChatStoreHook.h"
 
@@ -48,4 +54,20 @@ void registerChatScreens()
             settings->setGroupId(groupId);
             return settings;
         });
+    // Message menu, forwarding, pictures and voice: until the favourites and
+    // the file preview have screens of their own, a picture message is saved
+    // as a picture favourite (other kinds are refused with the favourites'
+    // own failure text) and a file opens whatever registers the preview.
+    ChatMessageActions::treasureMessage = [](const std::shared_ptr<Status>& msg) {
+        auto& store = TreasureStore::currentStore();
+        if (msg && msg->isImage())
+            store.treasureImageByCurrentUserWithUrl(msg->getImgUrl(3));
+        else if (store.defaultComposeDoneBlock)
+            store.defaultComposeDoneBlock(nullptr, std::string(TreasureStore::kFailedText), std::nullopt);
+    };
+    ChatMessageActions::presentFile = [](const std::shared_ptr<WorkFile>& file) {
+        if (!file)
+            return;
+        openViewController(QZPlaceholderViewController::screenOrPlaceholder(ChatMessageActions::kFileDisplayViewController, file, file->name()));
+    };
 }

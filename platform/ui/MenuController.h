@@ -8,6 +8,7 @@
 
 namespace platform {
 
+class Canvas;
 class View;
 
 // Posted when a shown edit menu goes away.
@@ -42,10 +43,25 @@ public:
     void setMenuVisible(bool visible, bool animated = false);
 
     const std::vector<MenuItem>& menuItems() const { return items_; }
-    void setMenuItems(std::vector<MenuItem> items) { items_ = std::move(items); }
+    // New items drop the previous responder's say below.
+    void setMenuItems(std::vector<MenuItem> items)
+    {
+        items_ = std::move(items);
+        canPerformAction = nullptr;
+    }
+    // The first responder's say on each item as the menu shows: the items it
+    // cannot perform are left out. Empty: every item shows.
+    std::function<bool(const std::string& title)> canPerformAction;
+    // The items the shown menu offers.
+    std::vector<std::string> visibleItemTitles() const;
     // A tap on the shown menu's item of that title: the menu hides, then the
     // item's action runs. False when no shown item has the title.
     bool performItem(const std::string& title);
+
+    // Pictures of the screen: the shown menu drawn over the drawing of the
+    // view that holds its target (a bar of the offered titles pointing at
+    // the target rectangle), in that view's coordinates.
+    void drawOver(const View& root, Canvas& canvas) const;
 
 private:
     MenuController() = default;

@@ -1,0 +1,90 @@
+#include "platform/devices/AudioFilePlayer.h"
+
+#include <atomic>
+
+#include "platform/devices/AudioFile.h"
+
+namespace platform {
+
+namespace {
+std::atomic<int> gAudioFilePlayerStarts { 0 };
+}
+
+std::shared_ptr<AudioFilePlayer> AudioFilePlayer::createWithContentsOfFile(const std::string& path)
+{
+    if (path.empty())
+        return nullptr;
+    std::unique_ptr<AudioFile> file;
+    if (AudioFile::open(path, file) != kAudioNoError || !file)
+        return nullptr;
+    const double duration = file->estimatedDuration();
+    if (!(duration >= 0))
+        return nullptr;
+    return std::shared_ptr<AudioFilePlayer>(new AudioFilePlayer(path, duration));
+}
+
+AudioFilePlayer::AudioFilePlayer(std::string path, double duration)
+    : path_(std::move(path))
+    , duration_(duration)
+{
+}
+
+AudioFilePlayer::~AudioFilePlayer()
+{
+    if (endTimer_)
+        RunLoop::main().cancel(endTimer_);
+}
+
+bool AudioFilePlayer::prepareToPlay()
+{
+    prepared_ = true;
+    return true;
+}
+
+bool AudioFilePlayer::play()
+{
+    if (playing_)
+        return true;
+    prepared_ = true;
+    playing_ = true;
+    startedAt_ = RunLoop::main().now();
+    ++gAudioFilePlayerStarts;
+    std::weak_ptr<AudioFilePlayer> weak = weak_from_this();
+    endTimer_ = RunLoop::main().schedule(duration_, [weak] {
+        if (auto player = weak.lock())
+            player->finished();
+    });
+    return true;
+}
+
+void AudioFilePlayer::stop()
+{
+    if (endTimer_)
+        RunLoop::main().cancel(endTimer_);
+    endTimer_ = 0;
+    playing_ = false;
+}
+
+double AudioFilePlayer::currentTime() const
+{
+    return playing_ ? RunLoop::main().now() - startedAt_ : 0;
+}
+
+void AudioFilePlayer::finished()
+{
+    endTimer_ = 0;
+    if (!playing_)
+        return;
+    playing_ = false;
+    // The delegate may drop the player; keep it until the call returns.
+    auto keep = shared_from_this();
+    if (auto delegate = delegate_.lock())
+        delegate->audioPlayerDidFinishPlaying(*this, true);
+}
+
+int AudioFilePlayer::startedCount()
+{
+    return gAudioFilePlayerStarts.load();
+}
+
+} // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace platform {
+
+class AudioFilePlayer;
+
+class AudioFilePlayerDelegate {
+public:
+    virtual ~AudioFilePlayerDelegate() = default;
+    // The file played to its end (successfully) or its sound broke off.
+    virtual void audioPlayerDidFinishPlaying(AudioFilePlayer& /*player*/, bool /*successfully*/) { }
+};
+
+// Plays one sound file from its start. There is no sound hardware: the
+// player reads the file when it opens (so a file that is not sound fails
+// there), and a started playback ends after the file's duration on the main
+// run loop's clock, when the delegate hears of it. stop() ends it without a
+// word to the delegate. Main thread.
+class AudioFilePlayer : public std::enable_shared_from_this<AudioFilePlayer> {
+public:
+    // Nothing when the file cannot be read as sound.
+    static std::shared_ptr<AudioFilePlayer> createWithContentsOfFile(const std::string& path);
+    ~AudioFilePlayer();
+    AudioFilePlayer(const AudioFilePlayer&) = delete;
+    AudioFilePlayer& operator=(const AudioFilePlayer&) = delete;
+
+    bool prepareToPlay();
+    bool play();
+    void stop();
+    bool isPlaying() const { return playing_; }
+    double duration() const { return duration_; }
+    const std::string& path() const { return path_; }
+    // Seconds since play() while playing, else 0.
+    double currentTime() const;
+    void setDelegate(std::weak_ptr<AudioFilePlayerDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // --- Test hooks ---
+    // How many playbacks were started in this process.
+    static int startedCount();
+
+private:
+    AudioFilePlayer(std::string path, double duration);
+    void finished();
+
+    std::string path_;
+    double duration_ = 0;
+    bool prepared_ = false;
+    bool playing_ = false;
+    double startedAt_ = 0;
+    RunLoop::TimerId endTimer_ = 0;
+    std::weak_ptr<AudioFilePlayerDelegate> delegate_;
+};
+
+} // namespace platform
