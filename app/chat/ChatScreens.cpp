@@ -1,12 +1,14 @@
 #include "chat/ChatScreens.h"
 
 #include <cstdlib>
+#include <variant>
 
 #include "AppLifecycleHooks.h"
 #include "OAAppDelegate.h"
 #include "PushHooks.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "chat/QZChatRoom.h"
+#include "chat/QZThreadViewController.h"
 #include "chat/Thread.h"
 #include "store/ChatStoreHook.h"
 
@@ -36,4 +38,9 @@ void registerChatScreens()
     PushHooks::shared().backIfChatDeleted = QZChatRoom::backIfChatDeleted;
     AppLifecycleHooks::shared().chatRoomOnEnterBackground = QZChatRoom::onEnterBackground;
     AppLifecycleHooks::shared().chatRoomOnEnterForeground = QZChatRoom::onEnterForeground;
+
+    // Conversation list: the chat tab's screen, made with nothing.
+    QZThreadViewController::registerInterfaces();
+    ScreenFactoryRegistry::registerFactory<std::monostate>(QZThreadViewController::kNibName,
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return QZThreadViewController::create(); });
 }
