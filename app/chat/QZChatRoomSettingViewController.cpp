@@ -12,6 +12,18 @@
 
 QZChatRoomSettingViewController::QZChatRoomSettingViewController() = default;
 
+std::shared_ptr<QZChatRoomSettingViewController> QZChatRoomSettingViewController::SettingViewControllerWithThread(
+    const std::shared_ptr<Thread>&, const std::shared_ptr<QZChatRoom>&, const std::shared_ptr<Status>&)
+{
+    return nullptr;
+}
+
+void QZChatRoomSettingViewController::createGroup(const std::vector<std::string>&, std::function<void(const Json* result)> successBlcok)
+{
+    if (successBlcok)
+        successBlcok(nullptr);
+}
+
 void QZChatRoomSettingViewController::viewDidLoad()
 {
     QZViewController::viewDidLoad();

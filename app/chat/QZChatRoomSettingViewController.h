@@ -14,6 +14,10 @@
 // profile) replace the loading, the rows and what the grid's buttons do;
 // this base holds the shared state, the grid's wiring and the delayed
 // first load. Main thread.
+class QZChatRoom;
+class Status;
+class Thread;
+
 class QZChatRoomSettingViewController : public QZViewController,
                                         public platform::TableViewDataSource,
                                         public platform::TableViewDelegate,
@@ -21,6 +25,18 @@ class QZChatRoomSettingViewController : public QZViewController,
                                         public OAUserIconsCollectionViewRefreshDelegate {
 public:
     QZChatRoomSettingViewController();
+
+    // The settings of a conversation, pushed on the room's navigation
+    // stack: this screen for groups and departments ("1", "11"), the
+    // one-to-one screen for users and the assistant ("2", "7"); nothing
+    // for any other kind (null then).
+    static std::shared_ptr<QZChatRoomSettingViewController> SettingViewControllerWithThread(
+        const std::shared_ptr<Thread>& thread, const std::shared_ptr<QZChatRoom>& chatRoomController,
+        const std::shared_ptr<Status>& markStatus);
+    // Creates a chat group of the ids with a name made of the first
+    // colleagues' names. The completion gets {"groupId", "groupName",
+    // "groupMemberCount"}, or null when the server did not make one.
+    static void createGroup(const std::vector<std::string>& userIds, std::function<void(const Json* result)> successBlcok);
 
     void viewDidLoad() override;
 
