@@ -163,12 +163,6 @@ std::shared_ptr<platform::View> makeBanner(std::weak_ptr<QZThreadViewController>
     return banner;
 }
 
-// Stands in until the group settings' creation lands.
-void createGroupPending(const std::vector<std::string>&, const std::function<void(const Json*)>& done)
-{
-    done(nullptr);
-}
-
 } // namespace threadlist
 
 // --- Creation ---
@@ -490,7 +484,7 @@ void QZThreadViewController::openGroupWith(const std::vector<std::string>& userI
 {
     auto shown = view();
     showHudInView(shown);
-    threadlist::createGroupPending(userIds, [shown](const Json* result) {
+    QZChatRoomSettingViewController::createGroup(userIds, [shown](const Json* result) {
         hideHudInView(shown);
         if (!result || !result->is_object()) {
             popOrDismissTop(true);

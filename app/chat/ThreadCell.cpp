@@ -164,8 +164,8 @@ void ThreadCell::setUnread(const std::string& unread)
 {
     unread_ = unread;
     const std::string shown = std::atoi(unread.c_str()) >= 100 ? std::string("99+") : unread;
-    badgeView->setHidden(shown == "0" || shown.empty());
     badgeView->setText(shown);
+    badgeView->setHidden(shown == "0" || shown.empty());
     if (!badgeView->isHidden()) {
         auto frame = badgeView->frame();
         const auto fits = badgeView->sizeThatFits({ 1e6, frame.size.height });

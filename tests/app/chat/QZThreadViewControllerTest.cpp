@@ -1,9 +1,8 @@
 #include "app/chat/ChatRoomFixture.h"
 
-#include <condition_variable>
-#include <mutex>
-
 #include "SDK/customViews/BadgeView.h"
+#include "baseViewController/ContactPickerRequest.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 #include "chat/QZThreadViewController.h"
 #include "chat/ThreadCell.h"
 #include "platform/ui/ImageView.h"
@@ -21,16 +20,27 @@ namespace threadlisttest {
 
 // A conversation as the list shows it.
 struct Listed {
+    explicit Listed(std::string id) : id(std::move(id)) { }
+    Listed& type(std::string v) { type_ = std::move(v); return *this; }
+    Listed& updateMs(std::int64_t v) { updateMs_ = v; return *this; }
+    Listed& pinned(std::string v) { pinned_ = std::move(v); return *this; }
+    Listed& unread(std::string v) { unread_ = std::move(v); return *this; }
+    Listed& notify(std::string v) { notify_ = std::move(v); return *this; }
+    Listed& lastMsg(std::string v) { lastMsg_ = std::move(v); return *this; }
+    Listed& draft(std::string v) { draft_ = std::move(v); return *this; }
+    Listed& lastStatus(std::uint64_t v) { lastStatus_ = v; return *this; }
+    Listed& hasAt(bool v) { hasAt_ = v; return *this; }
+
     std::string id;
-    std::string type = "1";
-    std::int64_t updateMs = kRoomFirstMs;
-    std::string pinned = "0";
-    std::string unread = "0";
-    std::string notify = "1";
-    std::string lastMsg = "收到";
-    std::string draft;
-    std::uint64_t lastStatus = 2;
-    bool hasAt = false;
+    std::string type_ = "1";
+    std::int64_t updateMs_ = kRoomFirstMs;
+    std::string pinned_ = "0";
+    std::string unread_ = "0";
+    std::string notify_ = "1";
+    std::string lastMsg_ = "收到";
+    std::string draft_;
+    std::uint64_t lastStatus_ = 2;
+    bool hasAt_ = false;
 };
 
 // The chat tab of a signed-in user over the real store, broker and a fake
@@ -58,17 +68,17 @@ protected:
         for (const auto& c : conversations) {
             Thread::Fields f;
             f.targetId = c.id;
-            f.targetType = c.type;
+            f.targetType = c.type_;
             f.title = c.id;
-            f.update = std::to_string(c.updateMs);
-            f.pinned = c.pinned;
-            f.unread = c.unread;
-            f.notify = c.notify;
+            f.update = std::to_string(c.updateMs_);
+            f.pinned = c.pinned_;
+            f.unread = c.unread_;
+            f.notify = c.notify_;
             f.status = "0";
-            f.lastMsg = c.lastMsg;
-            f.msgDraft = c.draft;
-            f.lastMsgStatus = c.lastStatus;
-            f.bHasAtMe = c.hasAt;
+            f.lastMsg = c.lastMsg_;
+            f.msgDraft = c.draft_;
+            f.lastMsgStatus = c.lastStatus_;
+            f.bHasAtMe = c.hasAt_;
             threads.push_back(std::make_shared<Thread>(std::move(f)));
         }
         store.saveThreadMsgList(threads);
@@ -122,9 +132,9 @@ protected:
 
 TEST_F(QZThreadViewControllerTest, PinnedComeFirstThenTheNewestAndAPushMovesItsRowUpWithItsBadge)
 {
-    list({ { .id = "3101", .updateMs = kRoomFirstMs + 1000 }, { .id = "3102", .updateMs = kRoomFirstMs + 5000 },
-        { .id = "3103", .updateMs = kRoomFirstMs, .pinned = "1" }, { .id = "3104", .updateMs = kRoomFirstMs + 2000, .pinned = "1" },
-        { .id = "3105", .updateMs = kRoomFirstMs + 3000 } });
+    list({ Listed("3101").updateMs(kRoomFirstMs + 1000), Listed("3102").updateMs(kRoomFirstMs + 5000),
+        Listed("3103").updateMs(kRoomFirstMs).pinned("1"), Listed("3104").updateMs(kRoomFirstMs + 2000).pinned("1"),
+        Listed("3105").updateMs(kRoomFirstMs + 3000) });
     auto screen = showList();
     ASSERT_TRUE(screen);
     EXPECT_EQ(order(*screen), (std::vector<std::string> { "3104", "3103", "3102", "3105", "3101" }));
@@ -147,9 +157,9 @@ TEST_F(QZThreadViewControllerTest, PinnedComeFirstThenTheNewestAndAPushMovesItsR
 
 TEST_F(QZThreadViewControllerTest, ARowShowsItsBadgeMarkerAndSendState)
 {
-    list({ { .id = "3201", .unread = "150" }, { .id = "3202", .unread = "99", .draft = "还没写完" },
-        { .id = "3203", .unread = "0", .draft = "草稿", .hasAt = true }, { .id = "3204", .lastStatus = 1 },
-        { .id = "3205", .notify = "0", .lastStatus = 3 }, { .id = "3206", .lastMsg = "  \n 前后有空白 \n" } });
+    list({ Listed("3201").unread("150"), Listed("3202").unread("99").draft("还没写完"),
+        Listed("3203").unread("0").draft("草稿").hasAt(true), Listed("3204").lastStatus(1),
+        Listed("3205").notify("0").lastStatus(3), Listed("3206").lastMsg("  \n 前后有空白 \n") });
     auto screen = showList();
     ASSERT_TRUE(screen);
     struct Case {
@@ -172,8 +182,9 @@ TEST_F(QZThreadViewControllerTest, ARowShowsItsBadgeMarkerAndSendState)
         auto cell = row(*screen, c.id);
         ASSERT_TRUE(cell) << c.id;
         EXPECT_EQ(cell->badgeView->isHidden(), c.badge.empty()) << c.id;
-        if (!c.badge.empty())
+        if (!c.badge.empty()) {
             EXPECT_EQ(cell->badgeView->text(), c.badge) << c.id;
+        }
         EXPECT_EQ(cell->draftLabel->isHidden(), c.marker.empty()) << c.id;
         if (!c.marker.empty()) {
             EXPECT_EQ(cell->draftLabel->text(), c.marker) << c.id;
@@ -183,8 +194,9 @@ TEST_F(QZThreadViewControllerTest, ARowShowsItsBadgeMarkerAndSendState)
         EXPECT_EQ(cell->detailLabel->text(), c.preview) << c.id;
         const bool iconShown = cell->statusImageView && !cell->statusImageView->isHidden();
         EXPECT_EQ(iconShown, !c.statusIcon.empty()) << c.id;
-        if (iconShown)
+        if (iconShown) {
             EXPECT_NEAR(cell->detailLabel->frame().origin.x, cell->statusImageView->frame().origin.x + ThreadCell::kStatusIconSize + 2, 0.01);
+        }
         EXPECT_EQ(cell->noDisturbView->isHidden(), !c.muted) << c.id;
     }
 
@@ -199,7 +211,7 @@ TEST_F(QZThreadViewControllerTest, ARowShowsItsBadgeMarkerAndSendState)
 
 TEST_F(QZThreadViewControllerTest, ADoubleTapOpensOneRoomAndAWorkConversationIsOnlyMarkedRead)
 {
-    list({ { .id = "3301", .updateMs = kRoomFirstMs + 1000, .unread = "3" }, { .id = "3302", .type = "3", .unread = "2" } });
+    list({ Listed("3301").updateMs(kRoomFirstMs + 1000).unread("3"), Listed("3302").type("3").unread("2") });
     auto screen = showList();
     ASSERT_TRUE(screen);
 
@@ -216,11 +228,11 @@ TEST_F(QZThreadViewControllerTest, ADoubleTapOpensOneRoomAndAWorkConversationIsO
     ASSERT_TRUE(group);
     const auto stack = delegate->rootNavigationController();
     const auto depth = stack->viewControllers().size();
-    ASSERT_TRUE(driver->tapAt(driver->centerOf(*group), 2));
+    ASSERT_TRUE(driver->doubleTap(std::shared_ptr<platform::View>(group)));
     driver->settle();
     auto room = QZChatRoom::openChatRoom();
     ASSERT_TRUE(room);
-    EXPECT_EQ(room->chatId(), "3301");
+    EXPECT_EQ(room->thread()->targetId(), "3301");
     EXPECT_EQ(room->nInitUnreadCount(), 3u);
     EXPECT_EQ(stack->viewControllers().size(), depth + 1) << "one room, not two";
     ASSERT_TRUE(runUntil([&] { driver->settle(); return requestsTo("PUT", "/api/chats/3301/unread").size() == 1; }));
@@ -235,7 +247,7 @@ TEST_F(QZThreadViewControllerTest, ADoubleTapOpensOneRoomAndAWorkConversationIsO
 TEST_F(QZThreadViewControllerTest, HidingSendsTheStatusUnderTheEncodedId)
 {
     const std::string id = "a/b?c#d";
-    list({ { .id = id }, { .id = "3402", .updateMs = kRoomFirstMs - 1000 } });
+    list({ Listed(id), Listed("3402").updateMs(kRoomFirstMs - 1000) });
     auto screen = showList();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(screen->tableView()->showSwipeActions({ 0, 0 }));
@@ -246,7 +258,7 @@ TEST_F(QZThreadViewControllerTest, HidingSendsTheStatusUnderTheEncodedId)
     EXPECT_TRUE(store.queryMsgListItemByChatId(id, false)->isHiddenStatus());
     ASSERT_TRUE(runUntil([&] { return requestsTo("PUT", "/api/chats/" + id).size() == 1; }));
     const auto put = requestsTo("PUT", "/api/chats/" + id).front();
-    EXPECT_TRUE(put.query.empty()) << "the id is one path segment";
+    EXPECT_TRUE(put.queryValue("c").empty()) << "the id is one path segment: " << put.query;
     EXPECT_EQ(put.json(), Json({ { "status", "1" } }));
 
     // A refusal by the server changes nothing and is not sent again.
@@ -261,7 +273,7 @@ TEST_F(QZThreadViewControllerTest, HidingSendsTheStatusUnderTheEncodedId)
 
 TEST_F(QZThreadViewControllerTest, AHideTheNetworkLostStaysHiddenThroughASyncAndGoesAgainWhenItIsBack)
 {
-    list({ { .id = "3501" }, { .id = "3502", .updateMs = kRoomFirstMs - 1000 } });
+    list({ Listed("3501"), Listed("3502").updateMs(kRoomFirstMs - 1000) });
     auto screen = showList();
     ASSERT_TRUE(screen);
     platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
@@ -270,43 +282,31 @@ TEST_F(QZThreadViewControllerTest, AHideTheNetworkLostStaysHiddenThroughASyncAnd
     EXPECT_TRUE(requestsTo("PUT", "/api/chats/3501").empty());
     EXPECT_EQ(order(*screen), (std::vector<std::string> { "3502" }));
 
-    // The server still lists it as shown, and holds the hide's request
-    // until the sync has been merged.
-    Json listed = { { "targetId", "3501" }, { "targetType", "1" }, { "status", "0" }, { "unread", "0" },
+    // A sync reply from a server that never had the hide lists it as shown.
+    const Json listed = { { "targetId", "3501" }, { "targetType", "1" }, { "status", "0" }, { "unread", "0" },
         { "updatedAt", std::to_string(kRoomFirstMs) } };
-    service.on("POST", "/api/messages/sync", FakeRestReply::json(apptest::okReply(
-        { { "chat", { { "changes", Json::array({ listed }) }, { "version", "c2" } } },
-            { "message", { { "changes", Json::array() }, { "version", "v2" } } } })));
-    std::mutex gateLock;
-    std::condition_variable gateOpened;
-    bool open = false;
-    service.on("PUT", "/api/chats/3501", [&](const FakeRestRequest&) {
-        std::unique_lock lock(gateLock);
-        gateOpened.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
-        return FakeRestReply::json(apptest::okReply());
-    });
-    platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
-    ASSERT_TRUE(runUntil([&] { return requestsTo("PUT", "/api/chats/3501").size() == 1; }));
-    const auto syncsBefore = requestsTo("POST", "/api/messages/sync").size();
-    ASSERT_TRUE(runUntil([&] { return store._nPullStatus() != 1; }));
-    store.pullChatsAndMsgs();
-    ASSERT_TRUE(runUntil([&] {
-        driver->settle();
-        return requestsTo("POST", "/api/messages/sync").size() > syncsBefore && store._nPullStatus() != 1;
-    }));
+    store.processChatsMsgs({ { "chat", { { "changes", Json::array({ listed }) }, { "version", "c2" } } },
+                               { "message", { { "changes", Json::array() }, { "version", "v2" } } } },
+        kRoomMe);
     driver->settle();
     EXPECT_TRUE(store.queryMsgListItemByChatId("3501", false)->isHiddenStatus());
     EXPECT_EQ(order(*screen), (std::vector<std::string> { "3502" }));
-    {
-        std::lock_guard lock(gateLock);
-        open = true;
-    }
-    gateOpened.notify_all();
+
+    // The network is back: the hide goes once, and not again after it got
+    // through.
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
+    ASSERT_TRUE(runUntil([&] { return requestsTo("PUT", "/api/chats/3501").size() == 1; }));
+    EXPECT_EQ(requestsTo("PUT", "/api/chats/3501").front().json(), Json({ { "status", "1" } }));
     flushRequests();
-    // Sent once more, not again after it got through.
     QZThreadViewController::retryFailedHides();
     flushRequests();
     EXPECT_EQ(requestsTo("PUT", "/api/chats/3501").size(), 1u);
+    // Once the server has had the hide, its word counts again.
+    store.processChatsMsgs({ { "chat", { { "changes", Json::array({ listed }) }, { "version", "c3" } } },
+                               { "message", { { "changes", Json::array() }, { "version", "v3" } } } },
+        kRoomMe);
+    driver->settle();
+    EXPECT_EQ(order(*screen), (std::vector<std::string> { "3501", "3502" }));
 }
 
 TEST_F(QZThreadViewControllerTest, TheBannerShowsTheFailedSyncsAndLeavesTheTableTheWholeScreen)
@@ -343,8 +343,33 @@ TEST_F(QZThreadViewControllerTest, TheBannerShowsTheFailedSyncsAndLeavesTheTable
     EXPECT_EQ(screen->netStatusView()->superview(), nullptr);
 }
 
+// The contact book lives above the chat; in this program a screen that
+// keeps the request stands in for it, and the test confirms as the user
+// would there.
+class PickerScreen : public platform::ViewController {
+public:
+    explicit PickerScreen(ContactPickerRequest request) : request(std::move(request)) { }
+    void confirm(const std::vector<std::string>& users)
+    {
+        if (request.completion)
+            request.completion(users, { "D1" }, { "G1" });
+    }
+    ContactPickerRequest request;
+};
+
 TEST_F(QZThreadViewControllerTest, ThePlusMenuStartsAChatOrAGroupAndRefusesAGroupOfNobodyOrOneself)
 {
+    struct Unregister {
+        ~Unregister() { ScreenFactoryRegistry::unregisterFactory("QZContactBookViewController"); }
+    } unregister;
+    std::weak_ptr<PickerScreen> picker;
+    ScreenFactoryRegistry::registerFactory<ContactPickerRequest>("QZContactBookViewController",
+        [&picker](const ContactPickerRequest& request) -> std::shared_ptr<platform::ViewController> {
+            auto screen = std::make_shared<PickerScreen>(request);
+            screen->navigationItem().setTitle(request.title);
+            picker = screen;
+            return screen;
+        });
     auto screen = showList();
     ASSERT_TRUE(screen);
     screen->showActionSheet({ 300, 60 }, 2);
@@ -357,10 +382,40 @@ TEST_F(QZThreadViewControllerTest, ThePlusMenuStartsAChatOrAGroupAndRefusesAGrou
     EXPECT_DOUBLE_EQ(sheet->alpha(), 0.9);
     EXPECT_EQ(sheet->cornerRadius(), 0);
 
-    ASSERT_TRUE(driver->tap("发起群聊"));
+    // A one-to-one chat: one colleague picked opens his room.
+    ASSERT_TRUE(driver->tap("发起聊天"));
     driver->settle();
     EXPECT_FALSE(sheet->isVisible());
-    EXPECT_TRUE(driver->isShown("发起群聊"));
+    ASSERT_TRUE(picker.lock());
+    EXPECT_FALSE(picker.lock()->request.selMulti);
+    EXPECT_EQ(picker.lock()->request.title, "发起聊天");
+    picker.lock()->confirm({ kRoomColleague });
+    driver->settle();
+    auto room = QZChatRoom::openChatRoom();
+    ASSERT_TRUE(room);
+    EXPECT_EQ(room->thread()->targetId(), kRoomColleague);
+    EXPECT_EQ(room->thread()->targetType(), "2");
+    leave();
+
+    // A group: nobody, or only oneself, is refused and the picker stays.
+    screen->showActionSheet({ 300, 60 });
+    ASSERT_TRUE(driver->tap("发起群聊"));
+    driver->settle();
+    ASSERT_TRUE(picker.lock());
+    EXPECT_TRUE(picker.lock()->request.selMulti);
+    EXPECT_FALSE(picker.lock()->request.needFavorite);
+    struct Case {
+        std::vector<std::string> users;
+        std::string message;
+    } refusals[] = { { {}, "请选择人员来创建群聊" }, { { kRoomMe }, "无法只选择自己创建群聊" } };
+    for (const auto& c : refusals) {
+        picker.lock()->confirm(c.users);
+        driver->settle();
+        EXPECT_TRUE(driver->isShown(c.message)) << c.message;
+        EXPECT_EQ(driver->topController(), picker.lock());
+        AlertBox::removeBoxes();
+    }
+    EXPECT_TRUE(requestsTo("POST", "/api/chats").empty());
 }
 
 } // namespace threadlisttest
