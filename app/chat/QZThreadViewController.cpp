@@ -218,6 +218,7 @@ void QZThreadViewController::loadView()
 void QZThreadViewController::viewDidLoad()
 {
     QZViewController::viewDidLoad();
+    setTitle("企信");
     navigationItem().setTitle("企信");
     std::weak_ptr<QZThreadViewController> weak = self();
     auto plus = barButtonWithImage(bundleImage("im_icon_chat.png"), [weak](platform::BarButtonItem&) {

@@ -21,6 +21,8 @@ constexpr double kTitleTop = 13;
 constexpr double kPreviewTop = 38;
 constexpr double kLineHeight = 18;
 constexpr double kDateWidth = 80;
+// A longer count grows to the left.
+constexpr double kBadgeRight = 12 + kAvatarSize + 6;
 
 std::shared_ptr<platform::Label> makeLabel(platform::Rect frame, double fontSize, platform::Color color)
 {
@@ -65,8 +67,8 @@ std::shared_ptr<platform::Responder> buildThreadRow(platform::Responder*)
     cell->noDisturbView->setHidden(true);
     cell->cellContentView->addSubview(cell->noDisturbView);
 
-    // Over the avatar's top right corner.
-    cell->badgeView = std::make_shared<BadgeView>(platform::Rect { 12 + kAvatarSize - 14, 6, 22, 22 });
+    // Over the avatar's top right corner, clear of the title.
+    cell->badgeView = std::make_shared<BadgeView>(platform::Rect { kBadgeRight - 22, 6, 22, 22 });
     cell->badgeView->setHidden(true);
     cell->cellContentView->addSubview(cell->badgeView);
 
@@ -169,7 +171,7 @@ void ThreadCell::setUnread(const std::string& unread)
     if (!badgeView->isHidden()) {
         auto frame = badgeView->frame();
         const auto fits = badgeView->sizeThatFits({ 1e6, frame.size.height });
-        badgeView->setFrame({ frame.origin.x, frame.origin.y, fits.width, fits.height });
+        badgeView->setFrame({ threadcell::kBadgeRight - fits.width, frame.origin.y, fits.width, fits.height });
     }
 }
 

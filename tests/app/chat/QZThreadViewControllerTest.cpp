@@ -418,4 +418,30 @@ TEST_F(QZThreadViewControllerTest, ThePlusMenuStartsAChatOrAGroupAndRefusesAGrou
     EXPECT_TRUE(requestsTo("POST", "/api/chats").empty());
 }
 
+// A list with pinned, muted, draft, mention, sending and failed rows draws
+// to a picture; QUORBEL_CHAT_LIST_PNG names where it goes, for looking at.
+TEST_F(QZThreadViewControllerTest, AListWithEveryKindOfRowDraws)
+{
+    const std::int64_t now = static_cast<std::int64_t>(clock.now() * 1000);
+    list({ Listed("3601").pinned("1").updateMs(now - 60000).lastMsg("周会改到明天上午十点").unread("3"),
+        Listed("3602").pinned("1").updateMs(now - 3 * 86400000LL).notify("0").lastMsg("好的"),
+        Listed("3603").updateMs(now - 120000).draft("我晚点把方案发过来").lastMsg("方案呢？"),
+        Listed("3604").updateMs(now - 86400000LL).hasAt(true).lastMsg("@我 请看一下这个问题").unread("150"),
+        Listed("3605").type("2").updateMs(now - 2 * 86400000LL).lastStatus(3).lastMsg("没发出去的消息"),
+        Listed("3606").type("2").updateMs(now - 300000).lastStatus(1).lastMsg("正在发送"),
+        Listed("3607").type("3").updateMs(now - 10 * 86400000LL).lastMsg("[日报] 今日工作").unread("1") });
+    auto screen = showList();
+    ASSERT_TRUE(screen);
+    store.notifyPullStatus(3);
+    driver->settle();
+    const char* named = std::getenv("QUORBEL_CHAT_LIST_PNG");
+    const std::string path = named && *named ? named : home.path() + "/chat-list.png";
+    ASSERT_TRUE(driver->screenshot(path));
+    EXPECT_TRUE(driver->isShown("[草稿]"));
+    EXPECT_TRUE(driver->isShown("[有人@我]"));
+    EXPECT_TRUE(driver->isShown("99+"));
+    EXPECT_TRUE(driver->isShown("无法连接到服务器"));
+    EXPECT_GT(testsupport::readFileBytes(path).size(), 1000u);
+}
+
 } // namespace threadlisttest
