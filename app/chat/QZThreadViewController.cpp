@@ -20,6 +20,9 @@
 #include "chat/Thread.h"
 #include "chat/ThreadCell.h"
 #include "contacts/Contact.h"
+#include "contacts/ContactLookup.h"
+#include "contacts/QPAddressBookUser.h"
+#include "contacts/QZDepartment.h"
 #include "media/MLSCircleRemoteImageButton.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
@@ -116,22 +119,28 @@ std::string titleForUnknown(const Thread& thread)
 }
 
 // The conversation's default avatar by its name, each named where it is
-// asked for.
+// asked for. Decoded once: every reload fills every shown row again.
 std::shared_ptr<platform::Image> defaultIcon(const std::string& name)
 {
+    static std::map<std::string, std::shared_ptr<platform::Image>> decoded;
+    auto& image = decoded[name];
+    if (image)
+        return image;
     if (name == "groupIcon")
-        return bundleImage("groupIcon");
-    if (name == "im_icon_report")
-        return bundleImage("im_icon_report");
-    if (name == "im_icon_approval")
-        return bundleImage("im_icon_approval");
-    if (name == "im_icon_announcement")
-        return bundleImage("im_icon_announcement");
-    if (name == "im_icon_task")
-        return bundleImage("im_icon_task");
-    if (name == "plus_icon_assistant")
-        return bundleImage("plus_icon_assistant");
-    return bundleImage("man100");
+        image = bundleImage("groupIcon");
+    else if (name == "im_icon_report")
+        image = bundleImage("im_icon_report");
+    else if (name == "im_icon_approval")
+        image = bundleImage("im_icon_approval");
+    else if (name == "im_icon_announcement")
+        image = bundleImage("im_icon_announcement");
+    else if (name == "im_icon_task")
+        image = bundleImage("im_icon_task");
+    else if (name == "plus_icon_assistant")
+        image = bundleImage("plus_icon_assistant");
+    else
+        image = bundleImage("man100");
+    return image;
 }
 
 bool opensInRoom(const Thread& thread)
@@ -333,13 +342,26 @@ void QZThreadViewController::configureCell(ThreadCell& cell, const platform::Ind
     const auto f = thread.fields();
     cell.setDetail(f.lastMsg, f.msgDraft, f.lastMsgStatus, f.bHasAtMe);
     cell.imageButton->setDefaultImage(threadlist::defaultIcon(thread.getDefaultIcon()));
+    // The directory's contact of the conversation: a colleague, a
+    // department or a chat group.
     std::string url;
-    if (auto contact = profileContactForId(f.targetId); contact && !contact->cid().empty()) {
-        cell.titleLabel->setText(contact->fullname());
-        if (thread.isDepartment())
-            cell.imageButton->setDefaultImage(letterAvatarImage(contact->fullname(), 45, 45));
-        else
-            url = contact->headUrl();
+    std::optional<std::string> name;
+    if (auto user = ContactLookup::getUserWithId(f.targetId); QPAddressBookUser::qrb_isValid(user)) {
+        name = user->fullName();
+        url = Contact(*user).headUrl();
+    } else if (auto depart = ContactLookup::getDepartWithId(f.targetId); QZDepartment::qrb_isValid(depart)) {
+        name = depart->fullName();
+        url = Contact(*depart).headUrl();
+    } else if (auto group = ContactLookup::getChatGroupWithId(f.targetId); Thread::qrb_isValid(group)) {
+        name = group->title();
+        url = Contact(*group).headUrl();
+    }
+    if (name) {
+        cell.titleLabel->setText(*name);
+        if (thread.isDepartment()) {
+            cell.imageButton->setDefaultImage(letterAvatarImage(*name, 45, 45));
+            url.clear();
+        }
     } else {
         cell.titleLabel->setText(threadlist::titleForUnknown(thread));
     }

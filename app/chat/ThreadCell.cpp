@@ -63,7 +63,8 @@ std::shared_ptr<platform::Responder> buildThreadRow(platform::Responder*)
     cell->cellContentView->addSubview(cell->detailLabel);
 
     cell->noDisturbView = std::make_shared<platform::ImageView>(platform::Rect { width - 28, kPreviewTop + 2, 14, 14 });
-    cell->noDisturbView->setImage(bundleImage("im_icon_rejectMsg.png"));
+    static const auto muted = bundleImage("im_icon_rejectMsg.png");
+    cell->noDisturbView->setImage(muted);
     cell->noDisturbView->setHidden(true);
     cell->cellContentView->addSubview(cell->noDisturbView);
 
@@ -139,11 +140,14 @@ void ThreadCell::setDetail(const std::string& detail, const std::string& draft, 
 void ThreadCell::setMsgStatus(std::uint64_t status)
 {
     draftLabel->setHidden(true);
+    // Decoded once for every row.
+    static const auto sending = bundleImage("im_icon_MsgSending");
+    static const auto failed = bundleImage("im_icon_sendMsgFailed");
     std::shared_ptr<platform::Image> icon;
     if (status == 1)
-        icon = bundleImage("im_icon_MsgSending");
+        icon = sending;
     else if (status == 3)
-        icon = bundleImage("im_icon_sendMsgFailed");
+        icon = failed;
     if (!icon) {
         if (statusImageView)
             statusImageView->setHidden(true);
