@@ -1,9 +1,14 @@
 #include "app/chat/ChatRoomFixture.h"
 
+#include <map>
+
 #include "SDK/customViews/BadgeView.h"
 #include "baseViewController/ContactPickerRequest.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "chat/QZThreadViewController.h"
+#include "contacts/ContactLookup.h"
+#include "contacts/QPAddressBookUser.h"
+#include "contacts/QZDepartment.h"
 #include "chat/ThreadCell.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -159,7 +164,8 @@ TEST_F(QZThreadViewControllerTest, ARowShowsItsBadgeMarkerAndSendState)
 {
     list({ Listed("3201").unread("150"), Listed("3202").unread("99").draft("还没写完"),
         Listed("3203").unread("0").draft("草稿").hasAt(true), Listed("3204").lastStatus(1),
-        Listed("3205").notify("0").lastStatus(3), Listed("3206").lastMsg("  \n 前后有空白 \n") });
+        Listed("3205").notify("0").lastStatus(3), Listed("3206").lastMsg("  \n 前后有空白 \n"),
+        Listed("3207").type("7"), Listed("3208").type("2"), Listed("3209").type("11") });
     auto screen = showList();
     ASSERT_TRUE(screen);
     struct Case {
@@ -198,6 +204,15 @@ TEST_F(QZThreadViewControllerTest, ARowShowsItsBadgeMarkerAndSendState)
             EXPECT_NEAR(cell->detailLabel->frame().origin.x, cell->statusImageView->frame().origin.x + ThreadCell::kStatusIconSize + 2, 0.01);
         }
         EXPECT_EQ(cell->noDisturbView->isHidden(), !c.muted) << c.id;
+    }
+
+    // Titles of conversations the directory does not know.
+    const std::pair<const char*, const char*> titles[] = { { "3201", "群组" }, { "3207", "Vessa" }, { "3208", "聊天" },
+        { "3209", "群组" } };
+    for (const auto& [id, title] : titles) {
+        auto cell = row(*screen, id);
+        ASSERT_TRUE(cell) << id;
+        EXPECT_EQ(cell->titleLabel->text(), title) << id;
     }
 
     // The sending row's message goes out: the icon goes and the preview
@@ -422,11 +437,45 @@ TEST_F(QZThreadViewControllerTest, ThePlusMenuStartsAChatOrAGroupAndRefusesAGrou
 // to a picture; QUORBEL_CHAT_LIST_PNG names where it goes, for looking at.
 TEST_F(QZThreadViewControllerTest, AListWithEveryKindOfRowDraws)
 {
+    // Names and avatars come from the directory.
+    struct Uninstall {
+        ~Uninstall() { ContactLookup::uninstall(); }
+    } uninstall;
+    ContactLookup::Lookups lookups;
+    lookups.userWithId = [](const std::string& id) -> std::shared_ptr<QPAddressBookUser> {
+        const std::map<std::string, std::string> names = { { "3605", "王芳" }, { "3606", "李娜" } };
+        if (!names.count(id))
+            return nullptr;
+        auto user = std::make_shared<QPAddressBookUser>();
+        user->setUserID(id);
+        user->setFullName(names.at(id));
+        return user;
+    };
+    lookups.departWithId = [](const std::string& id) -> std::shared_ptr<QZDepartment> {
+        if (id != "3604")
+            return nullptr;
+        auto department = std::make_shared<QZDepartment>();
+        department->setDepartId(id);
+        department->setFullName("市场部");
+        return department;
+    };
+    lookups.chatGroupWithId = [](const std::string& id) -> std::shared_ptr<Thread> {
+        const std::map<std::string, std::string> names = { { "3601", "产品研发群" }, { "3602", "周五午餐小分队" },
+            { "3603", "设计评审群" } };
+        if (!names.count(id))
+            return nullptr;
+        auto group = std::make_shared<Thread>();
+        group->setTargetId(id);
+        group->setTargetType("1");
+        group->setTitle(names.at(id));
+        return group;
+    };
+    ContactLookup::install(lookups);
     const std::int64_t now = static_cast<std::int64_t>(clock.now() * 1000);
     list({ Listed("3601").pinned("1").updateMs(now - 60000).lastMsg("周会改到明天上午十点").unread("3"),
         Listed("3602").pinned("1").updateMs(now - 3 * 86400000LL).notify("0").lastMsg("好的"),
         Listed("3603").updateMs(now - 120000).draft("我晚点把方案发过来").lastMsg("方案呢？"),
-        Listed("3604").updateMs(now - 86400000LL).hasAt(true).lastMsg("@我 请看一下这个问题").unread("150"),
+        Listed("3604").type("11").updateMs(now - 86400000LL).hasAt(true).lastMsg("@我 请看一下这个问题").unread("150"),
         Listed("3605").type("2").updateMs(now - 2 * 86400000LL).lastStatus(3).lastMsg("没发出去的消息"),
         Listed("3606").type("2").updateMs(now - 300000).lastStatus(1).lastMsg("正在发送"),
         Listed("3607").type("3").updateMs(now - 10 * 86400000LL).lastMsg("[日报] 今日工作").unread("1") });
@@ -441,6 +490,8 @@ TEST_F(QZThreadViewControllerTest, AListWithEveryKindOfRowDraws)
     EXPECT_TRUE(driver->isShown("[有人@我]"));
     EXPECT_TRUE(driver->isShown("99+"));
     EXPECT_TRUE(driver->isShown("无法连接到服务器"));
+    for (const char* name : { "产品研发群", "市场部", "王芳", "李娜" })
+        EXPECT_TRUE(driver->isShown(name)) << name;
     EXPECT_GT(testsupport::readFileBytes(path).size(), 1000u);
 }
 
