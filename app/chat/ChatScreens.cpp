@@ -8,6 +8,7 @@
 #include "PushHooks.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "chat/QZChatRoom.h"
+#include "chat/QZChatRoomSettingViewController.h"
 #include "chat/QZThreadViewController.h"
 #include "chat/Thread.h"
 #include "store/ChatStoreHook.h"
@@ -38,6 +39,17 @@ void registerChatScreens()
     PushHooks::shared().backIfChatDeleted = QZChatRoom::backIfChatDeleted;
     AppLifecycleHooks::shared().chatRoomOnEnterBackground = QZChatRoom::onEnterBackground;
     AppLifecycleHooks::shared().chatRoomOnEnterForeground = QZChatRoom::onEnterForeground;
+
+    // Group and one-to-one settings: what an id stands for opens a group's
+    // or department's settings with only the id.
+    ScreenFactoryRegistry::registerFactory<std::string>(ScreenFactoryRegistry::kChatRoomSettingViewController,
+        [](const std::string& groupId) -> std::shared_ptr<platform::ViewController> {
+            if (groupId.empty())
+                return nullptr;
+            auto settings = std::make_shared<QZChatRoomSettingViewController>();
+            settings->setGroupId(groupId);
+            return settings;
+        });
 
     // Conversation list: the chat tab's screen, made with nothing.
     QZThreadViewController::registerInterfaces();

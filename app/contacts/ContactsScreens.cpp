@@ -4,8 +4,10 @@
 #include "PushHooks.h"
 #include "baseViewController/ContactPickerRequest.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "chat/QZChatRoomSettingViewController.h"
 #include "contacts/QZContactBookViewController.h"
 #include "contacts/QZContactDoc.h"
+#include "contacts/QZGroupContactBookViewController.h"
 #include "contacts/MemberScreens.h"
 
 #include <variant>
@@ -30,4 +32,50 @@ void registerContactsScreens()
         });
     // Member pages, member and department administration, invitations.
     registerMemberScreens();
+
+    // Chat settings: group creation for the contact book, and what the
+    // chat's settings ask of the directory (members, renames, pickers).
+    QZContactBookViewController::groupCreator = QZChatRoomSettingViewController::createGroup;
+    auto& settings = QZChatRoomSettingViewController::directory();
+    settings.flatMemberIds = [](const std::string& id) {
+        std::vector<std::string> ids;
+        for (const auto& member : QZContactDoc::instance().getAllFlatMembers(id))
+            if (member)
+                ids.push_back(member->cid());
+        return ids;
+    };
+    settings.changeContactName = [](const std::string& id, const std::string& name) { QZContactDoc::instance().changeContactName(id, name); };
+    settings.memberList = [](const std::string& groupId, bool owned, std::function<void(const std::vector<std::string>&)> onRemoved)
+        -> std::shared_ptr<platform::ViewController> {
+        auto screen = QZGroupContactBookViewController::create();
+        screen->setScreenTitle("群成员");
+        screen->setParentGroup(Contact::createWithSpecialGroup(Contact::kGroupThreadMember, groupId));
+        screen->setBSelMode(false);
+        screen->setBMemberListMode(true);
+        screen->setBIsOwend(owned ? 1 : 0);
+        screen->setOnOKSel([onRemoved](const Contact::List& removed) {
+            std::vector<std::string> ids;
+            for (const auto& contact : removed)
+                if (contact)
+                    ids.push_back(contact->cid());
+            if (onRemoved)
+                onRemoved(ids);
+        });
+        return screen;
+    };
+    settings.memberPicker = [](const std::string& title, const std::vector<std::string>& locked, bool needFavorite,
+                                std::function<void(const std::vector<std::string>&)> completion) -> std::shared_ptr<platform::ViewController> {
+        ContactPickerRequest request;
+        request.title = title;
+        request.selMulti = true;
+        request.selGroup = false;
+        request.needFavorite = needFavorite;
+        request.completion = [completion](const std::vector<std::string>& users, const std::vector<std::string>&, const std::vector<std::string>&) {
+            if (completion)
+                completion(users);
+        };
+        auto screen = QZContactBookViewController::createWithRequest(request);
+        screen->setSelNoChanged(std::vector<ContactBook::Stuff>(locked.begin(), locked.end()));
+        return screen;
+    };
 }

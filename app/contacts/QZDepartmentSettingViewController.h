@@ -13,7 +13,7 @@
 // rename it, choose the manager and delete it; administrators and the
 // department's own manager add and remove members. Every change goes to the
 // server first ("organizations/<id>", one key at a time). Main thread.
-class QZDepartmentSettingViewController : public QZChatRoomSettingViewController, public QZGetTextViewControllerDelegate {
+class QZDepartmentSettingViewController : public QZChatRoomSettingViewController {
 public:
     static constexpr const char* kTitle = "部门资料";
     // One tap guard for every department profile and creation screen.
@@ -43,7 +43,7 @@ public:
     virtual void onAddUser(const std::vector<std::string>& ids, ApiCompletion thenDo);
     void onMemberDelete(const std::shared_ptr<QPAddressBookUser>& user) override;
     void addUser() override;
-    void deleteUser();
+    void deleteUser() override;
     void dismissDepartment();
     std::vector<std::string> getAllUsers() const;
     // Chosen in the picker (the shell's contact picker calls this too).
@@ -71,7 +71,7 @@ protected:
     void tapProfileRow(platform::TableView& table, const platform::IndexPath& indexPath, int section);
     void openRenameEditor();
     void openManagerPicker();
-    void createTableFooter();
+    void createTableFooter() override;
 
     std::string managerId_;
     std::string managerFullname_;
