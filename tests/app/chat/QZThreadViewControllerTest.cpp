@@ -372,7 +372,7 @@ public:
     ContactPickerRequest request;
 };
 
-TEST_F(QZThreadViewControllerTest, ThePlusMenuStartsAChatOrAGroupAndRefusesAGroupOfNobodyOrOneself)
+TEST_F(QZThreadViewControllerTest, ThePlusMenuStartsAChatOrCreatesAGroupButNotOfNobodyOrOneself)
 {
     struct Unregister {
         ~Unregister() { ScreenFactoryRegistry::unregisterFactory("QZContactBookViewController"); }
@@ -431,6 +431,47 @@ TEST_F(QZThreadViewControllerTest, ThePlusMenuStartsAChatOrAGroupAndRefusesAGrou
         AlertBox::removeBoxes();
     }
     EXPECT_TRUE(requestsTo("POST", "/api/chats").empty());
+
+    // The server refuses: the picker closes and the failure shows.
+    service.on("POST", "/api/chats", FakeRestReply::json({ { "status", "1" }, { "message", "失败" } }));
+    picker.lock()->confirm({ kRoomColleague, "2003" });
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return driver->isShown("创建失败，请重试"); }));
+    EXPECT_NE(driver->topController(), picker.lock());
+    EXPECT_FALSE(QZChatRoom::openChatRoom());
+    AlertBox::removeBoxes();
+
+    // Made: the group's room opens under its default name.
+    struct Uninstall {
+        ~Uninstall() { ContactLookup::uninstall(); }
+    } uninstall;
+    ContactLookup::Lookups lookups;
+    lookups.userWithId = [](const std::string& id) -> std::shared_ptr<QPAddressBookUser> {
+        const std::map<std::string, std::string> names = { { kRoomColleague, "李娜" }, { "2003", "张伟" } };
+        if (!names.count(id))
+            return nullptr;
+        auto user = std::make_shared<QPAddressBookUser>();
+        user->setUserID(id);
+        user->setFullName(names.at(id));
+        return user;
+    };
+    ContactLookup::install(lookups);
+    service.on("POST", "/api/chats", FakeRestReply::json(apptest::okReply({ { "groupId", "5001" } })));
+    screen->showActionSheet({ 300, 60 });
+    ASSERT_TRUE(driver->tap("发起群聊"));
+    driver->settle();
+    ASSERT_TRUE(picker.lock());
+    picker.lock()->confirm({ kRoomColleague, "2003" });
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return QZChatRoom::openChatRoom() != nullptr; }));
+    const auto posts = requestsTo("POST", "/api/chats");
+    ASSERT_EQ(posts.size(), 2u);
+    const auto body = posts.back().json().value_or(Json::object());
+    EXPECT_EQ(body.value("userIds", Json()), Json({ kRoomColleague, "2003" }));
+    const std::string name = body.value("fullname", std::string());
+    EXPECT_NE(name.find("李娜"), std::string::npos) << name;
+    room = QZChatRoom::openChatRoom();
+    EXPECT_EQ(room->thread()->targetId(), "5001");
+    EXPECT_EQ(room->thread()->targetType(), "1");
+    EXPECT_EQ(room->thread()->title(), name);
 }
 
 // A list with pinned, muted, draft, mention, sending and failed rows draws
