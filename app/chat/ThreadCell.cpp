@@ -125,7 +125,9 @@ void ThreadCell::setDetail(const std::string& detail, const std::string& draft, 
     } else if (status != 0) {
         setMsgStatus(status);
     } else {
-        draftLabel->setHidden(true);
+        // A reused row may have shown a marker or an icon: the preview
+        // starts where the marker does.
+        setMsgStatus(0);
     }
     if (!draftLabel->isHidden()) {
         if (statusImageView)

@@ -222,6 +222,11 @@ TEST_F(QZThreadViewControllerTest, ARowShowsItsBadgeMarkerAndSendState)
     cell->setDetail("收到", "", 2, false);
     EXPECT_TRUE(cell->statusImageView->isHidden());
     EXPECT_DOUBLE_EQ(cell->detailLabel->frame().origin.x, cell->draftLabel->frame().origin.x);
+    // Reused for a row with neither marker nor state, after a draft.
+    cell->setDetail("收到", "草稿", 0, false);
+    cell->setDetail("收到", "", 0, false);
+    EXPECT_TRUE(cell->draftLabel->isHidden());
+    EXPECT_DOUBLE_EQ(cell->detailLabel->frame().origin.x, cell->draftLabel->frame().origin.x);
 }
 
 TEST_F(QZThreadViewControllerTest, ADoubleTapOpensOneRoomAndAWorkConversationIsOnlyMarkedRead)
