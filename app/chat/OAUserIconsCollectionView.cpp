@@ -147,7 +147,7 @@ std::shared_ptr<platform::View> OAUserIconsCollectionView::makeTileView(const Ti
         if (tile.ownerType == 1 || tile.ownerType == 2) {
             auto mark = std::make_shared<platform::ImageView>(
                 tile.ownerType == 1 ? platform::Rect(50, 4, 17, 17) : platform::Rect(44, 4, 32, 11));
-            mark->setImage(tile.ownerType == 1 ? bundleImage("im_chat_manager_word_bg") : bundleImage("call_department_leader_word_bg"));
+            mark->setImage(tile.ownerType == 1 ? bundleImage("im_chat_manager_word_bg.png") : bundleImage("call_department_leader_word_bg.png"));
             mark->setAccessibilityIdentifier("OAUserIconsCollectionView.owner." + id);
             view->addSubview(mark);
         }

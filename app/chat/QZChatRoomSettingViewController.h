@@ -39,7 +39,7 @@ public:
     static constexpr const char* kNibName = "QZChatRoomSettingViewController";
     static constexpr double kRowHeight = 44;
     static constexpr double kSectionHeaderHeight = 30;
-    static constexpr double kMemberRowHeight = 50;
+    static constexpr double kMemberRowHeight = 48;
     static constexpr std::size_t kNameMaxLength = 32;
     static constexpr const char* kThreadUpdateNotificationKey = "kThreadUpdateNotificationKey";
     static constexpr const char* kRejectGroupMsgNotificationName = "rejectGroupMsgNotificationName";

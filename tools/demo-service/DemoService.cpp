@@ -220,6 +220,39 @@ DemoService::DemoService(DemoWorld& world, Options options)
         return ok(Json::object());
     });
 
+    // Group and one-to-one chat settings: what the world knows of a
+    // conversation, its name (the owner's), the user's pin and
+    // notification, members (the owner's), leaving, dismissing, creating.
+    add("GET", "chats/*", [this](const DemoCall& c) {
+        auto settings = world_.chatSettings(c.userId, c.segments[0]);
+        return settings ? ok(*settings) : refused("404", "会话不存在");
+    });
+    add("PUT", "chats/*", [this](const DemoCall& c) {
+        auto refusal = world_.changeChat(c.userId, c.segments[0], c.body);
+        return refusal ? refused("403", *refusal) : ok(Json::object());
+    });
+    add("POST", "chats", [this](const DemoCall& c) {
+        const Json body = c.body.is_object() ? c.body : Json::object();
+        return ok({ { "groupId", world_.createGroup(c.userId, body.value("userIds", Json()), textAt(body, "fullname")) } });
+    });
+    add("POST", "group/*", [this](const DemoCall& c) {
+        const Json body = c.body.is_object() ? c.body : Json::object();
+        auto refusal = world_.addGroupMembers(c.userId, c.segments[0], body.value("userIds", Json()));
+        return refusal ? refused("403", *refusal) : ok(Json::object());
+    });
+    add("DELETE", "group/*/*", [this](const DemoCall& c) {
+        auto refusal = world_.removeGroupMembers(c.userId, c.segments[0], Json::array({ c.segments[1] }));
+        return refusal ? refused("403", *refusal) : ok(Json::object());
+    });
+    add("POST", "chats/*/leave", [this](const DemoCall& c) {
+        auto refusal = world_.leaveGroup(c.userId, c.segments[0]);
+        return refusal ? refused("403", *refusal) : ok(Json::object());
+    });
+    add("DELETE", "chats/*", [this](const DemoCall& c) {
+        auto refusal = world_.dismissGroup(c.userId, c.segments[0]);
+        return refusal ? refused("403", *refusal) : ok(Json::object());
+    });
+
     // Accounts: SMS codes (printed on the console), the picture check,
     // password reset, the first password and the organisation sign-up page.
     for (const char* open : { "verifycode/code/*", "verifycode/verify", "verifycode/imgcode/*",

@@ -372,8 +372,20 @@ struct DemoWorld::State {
         return Json { { "targetId", chat.idFor(userId) }, { "targetType", chat.group ? "1" : "2" },
             { "fullname", chat.group ? chat.fullname : nameOf(chat.otherThan(userId)) }, { "avatar", "" },
             { "createdAt", std::to_string(chat.updatedMs) },
-            { "unread", std::to_string(unread == chat.unread.end() ? 0 : unread->second) }, { "pinned", "0" },
-            { "status", "0" }, { "notify", "1" }, { "version", std::to_string(chat.version) } };
+            { "unread", std::to_string(unread == chat.unread.end() ? 0 : unread->second) }, { "pinned", pinnedChats.count(userId + "/" + chat.idFor(userId)) ? "1" : "0" },
+            { "status", "0" }, { "notify", mutedChats.count(userId + "/" + chat.idFor(userId)) ? "0" : "1" }, { "version", std::to_string(chat.version) } };
+    }
+
+    // Chat settings: the conversations each user pinned or muted, as
+    // "<user>/<conversation id>".
+    std::set<std::string> pinnedChats;
+    std::set<std::string> mutedChats;
+    Chat* groupOf(const std::string& groupId)
+    {
+        for (auto& chat : chats)
+            if (chat.group && chat.id == groupId)
+                return &chat;
+        return nullptr;
     }
 
     // Account and security: the code last sent for a new login mobile, by
@@ -1742,6 +1754,122 @@ std::optional<Json> DemoWorld::reviewJoinRequest(const std::string& requestId, b
             request["approverFullname"] = reviewer ? reviewer->fullname : "";
             return request;
         }
+        return std::nullopt;
+    });
+}
+
+// --- Chat settings ---
+
+std::optional<Json> DemoWorld::chatSettings(const std::string& userId, const std::string& chatId) const
+{
+    return state_->withLock([&](State& s) -> std::optional<Json> {
+        const auto* chat = s.chatFor(userId, chatId);
+        if (!chat)
+            return std::nullopt;
+        const std::string key = userId + "/" + chatId;
+        return Json { { "id", chatId }, { "fullname", chat->group ? chat->fullname : s.nameOf(chatId) },
+            { "userIds", chat->group ? chat->members : std::vector<std::string> { chatId } },
+            { "ownerId", chat->group && !chat->members.empty() ? chat->members.front() : std::string() },
+            { "pinned", s.pinnedChats.count(key) ? 1 : 0 }, { "notify", s.mutedChats.count(key) ? 0 : 1 },
+            { "targetType", chat->group ? "1" : "2" } };
+    });
+}
+
+std::optional<std::string> DemoWorld::changeChat(const std::string& userId, const std::string& chatId, const Json& change)
+{
+    return state_->withLock([&](State& s) -> std::optional<std::string> {
+        auto* chat = s.chatFor(userId, chatId);
+        if (!chat)
+            return std::string("会话不存在");
+        if (!change.is_object() || change.empty())
+            return std::string("参数错误");
+        const std::string key = userId + "/" + chatId;
+        for (const auto& [name, value] : change.items()) {
+            if (name == "fullname") {
+                if (!chat->group || chat->members.empty() || chat->members.front() != userId)
+                    return std::string("只有群主可以修改群名称");
+                if (!value.is_string() || value.get<std::string>().empty())
+                    return std::string("群名称不能为空");
+                chat->fullname = value.get<std::string>();
+                s.directoryVersion = s.nextVersion();
+            } else if (name == "pinned" || name == "notify") {
+                if (!value.is_boolean())
+                    return std::string("参数错误");
+                auto& set = name == "pinned" ? s.pinnedChats : s.mutedChats;
+                // Notifications on means not muted.
+                if (value.get<bool>() == (name == "pinned"))
+                    set.insert(key);
+                else
+                    set.erase(key);
+            }
+        }
+        chat->version = s.nextVersion();
+        return std::nullopt;
+    });
+}
+
+std::string DemoWorld::createGroup(const std::string& userId, const Json& userIds, const std::string& fullname)
+{
+    return state_->withLock([&](State& s) {
+        State::Chat chat;
+        chat.group = true;
+        chat.members.push_back(userId);
+        if (userIds.is_array())
+            for (const auto& id : userIds)
+                if (id.is_string() && s.user(id.get<std::string>()) && !chat.hasMember(id.get<std::string>()))
+                    chat.members.push_back(id.get<std::string>());
+        chat.fullname = fullname.empty() ? std::string("群聊") : fullname;
+        chat.version = s.nextVersion();
+        chat.id = "g" + std::to_string(chat.version);
+        chat.updatedMs = nowMs();
+        s.directoryVersion = s.nextVersion();
+        s.chats.push_back(chat);
+        return chat.id;
+    });
+}
+
+std::optional<std::string> DemoWorld::addGroupMembers(const std::string& actorId, const std::string& groupId, const Json& userIds)
+{
+    return state_->withLock([&](State& s) -> std::optional<std::string> {
+        auto* chat = s.groupOf(groupId);
+        if (!chat)
+            return std::string("群组不存在");
+        if (chat->members.empty() || chat->members.front() != actorId)
+            return std::string("只有群主可以添加成员");
+        if (!userIds.is_array())
+            return std::string("参数错误");
+        for (const auto& id : userIds)
+            if (id.is_string() && s.user(id.get<std::string>()) && !chat->hasMember(id.get<std::string>()))
+                chat->members.push_back(id.get<std::string>());
+        chat->version = s.nextVersion();
+        s.directoryVersion = s.nextVersion();
+        return std::nullopt;
+    });
+}
+
+std::optional<std::string> DemoWorld::leaveGroup(const std::string& userId, const std::string& groupId)
+{
+    return state_->withLock([&](State& s) -> std::optional<std::string> {
+        auto* chat = s.groupOf(groupId);
+        if (!chat || !chat->hasMember(userId))
+            return std::string("群组不存在");
+        std::erase(chat->members, userId);
+        chat->version = s.nextVersion();
+        s.directoryVersion = s.nextVersion();
+        return std::nullopt;
+    });
+}
+
+std::optional<std::string> DemoWorld::dismissGroup(const std::string& userId, const std::string& groupId)
+{
+    return state_->withLock([&](State& s) -> std::optional<std::string> {
+        auto* chat = s.groupOf(groupId);
+        if (!chat || !chat->hasMember(userId))
+            return std::string("群组不存在");
+        if (chat->members.front() != userId)
+            return std::string("只有群主可以解散群组");
+        std::erase_if(s.chats, [&](const State::Chat& c) { return c.group && c.id == groupId; });
+        s.directoryVersion = s.nextVersion();
         return std::nullopt;
     });
 }

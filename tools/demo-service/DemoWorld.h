@@ -214,6 +214,25 @@ public:
     // The reviewed request; absent for an unknown or already reviewed one.
     std::optional<Json> reviewJoinRequest(const std::string& requestId, bool approve, const std::string& reviewerId);
 
+    // --- Chat settings ---
+    // A group's owner is its first member. GET "chats/<id>": a group of the
+    // user's with its name, members, owner and the user's own pin and
+    // notification, or a direct chat with its colleague; absent when the
+    // user has no such conversation.
+    std::optional<Json> chatSettings(const std::string& userId, const std::string& chatId) const;
+    // PUT "chats/<id>" with "fullname" (the owner only), "notify" or
+    // "pinned" (the user's own); the refusal's text otherwise.
+    std::optional<std::string> changeChat(const std::string& userId, const std::string& chatId, const Json& change);
+    // POST "chats": a new group of the ids with the creator first (its
+    // owner), named `fullname`; its id.
+    std::string createGroup(const std::string& userId, const Json& userIds, const std::string& fullname);
+    // POST "group/<id>": the owner adds the ids that are no members yet.
+    std::optional<std::string> addGroupMembers(const std::string& actorId, const std::string& groupId, const Json& userIds);
+    // POST "chats/<id>/leave": a member leaves (the owner's group passes to
+    // the next member); DELETE "chats/<id>": the owner dismisses it.
+    std::optional<std::string> leaveGroup(const std::string& userId, const std::string& groupId);
+    std::optional<std::string> dismissGroup(const std::string& userId, const std::string& groupId);
+
     // --- Inspection ---
     std::vector<std::string> userIds() const;
     std::size_t messageCount() const;

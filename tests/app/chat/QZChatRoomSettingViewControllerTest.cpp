@@ -11,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Switch.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -204,6 +205,8 @@ TEST_F(ChatSettingsTest, OwnershipIsTheServersWhateverTheStoreGuesses)
         EXPECT_EQ(settings->memberNumText(), "全部群成员 3");
         auto nameRow = settings->cellForRow(*settings->tableView(), { 0, 0 });
         EXPECT_EQ(nameRow->accessoryType() == platform::TableViewCellAccessoryType::DisclosureIndicator, c.owned);
+        if (const char* shots = std::getenv("CHAT_SETTINGS_SHOTS"))
+            driver->screenshot(std::string(shots) + "/group-settings-" + (c.owned ? "owner" : "member") + ".png");
         settings->deleteUser();
         EXPECT_EQ(settings->isDeleting(), c.owned) << "only the owner enters delete mode";
         settings->tapOnBackground();
@@ -463,6 +466,8 @@ TEST_F(ChatSettingsTest, AGroupStartedFromAOneToOneChatTakesOverTheRoom)
     EXPECT_TRUE(screen->headSetView()->showsAddTile());
     EXPECT_EQ(screen->headSetView()->ownerTypes(), std::vector<int> { 0 });
     EXPECT_FALSE(screen->headSetView()->showsDeleteTile());
+    if (const char* shots = std::getenv("CHAT_SETTINGS_SHOTS"))
+        driver->screenshot(std::string(shots) + "/one-one-settings.png");
 
     // Refused: the room and these settings stay.
     service.on("POST", "/api/chats", FakeRestReply::json({ { "status", "500" }, { "message", "失败" } }));
