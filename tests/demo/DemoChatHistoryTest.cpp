@@ -71,4 +71,30 @@ TEST(DemoChatHistoryTest, ASeedWithABadPictureOrVoiceIsRefused)
     }
 }
 
+// A conversation the user hid stays out of his list until a new message
+// comes into it; the other members' lists never lose it.
+TEST(DemoChatHistoryTest, AHiddenConversationComesBackWithTheNextMessage)
+{
+    std::string error;
+    auto world = DemoWorld::load(QUORBEL_DEMO_WORLD, error);
+    ASSERT_TRUE(world) << error;
+    auto statusOf = [&](const std::string& userId, const std::string& chatId) {
+        const Json sync = world->syncChats(userId, Json::object());
+        for (const auto& chat : sync["chat"]["changes"])
+            if (chat.value("targetId", std::string()) == chatId)
+                return chat.value("status", std::string());
+        return std::string("<absent>");
+    };
+    EXPECT_EQ(statusOf("1001", "4003"), "0");
+    EXPECT_FALSE(world->changeChat("1001", "4003", { { "status", "1" } }));
+    EXPECT_EQ(statusOf("1001", "4003"), "1");
+    EXPECT_EQ(statusOf("1002", "4003"), "0");
+    EXPECT_TRUE(world->changeChat("1001", "4003", { { "status", 1 } })) << "a status is a text";
+
+    const Json content = { { "targetId", "4003" }, { "targetType", "1" }, { "contentType", "0" },
+        { "content", Json({ { "text", "还在吗" } }).dump() }, { "uuid", "hidden-1" } };
+    ASSERT_TRUE(world->postMessage("1002", content, error)) << error;
+    EXPECT_EQ(statusOf("1001", "4003"), "0");
+}
+
 } // namespace demochathistory

@@ -373,7 +373,16 @@ struct DemoWorld::State {
             { "fullname", chat.group ? chat.fullname : nameOf(chat.otherThan(userId)) }, { "avatar", "" },
             { "createdAt", std::to_string(chat.updatedMs) },
             { "unread", std::to_string(unread == chat.unread.end() ? 0 : unread->second) }, { "pinned", pinnedChats.count(userId + "/" + chat.idFor(userId)) ? "1" : "0" },
-            { "status", "0" }, { "notify", mutedChats.count(userId + "/" + chat.idFor(userId)) ? "0" : "1" }, { "version", std::to_string(chat.version) } };
+            { "status", hiddenChats.count(userId + "/" + chat.idFor(userId)) ? "1" : "0" }, { "notify", mutedChats.count(userId + "/" + chat.idFor(userId)) ? "0" : "1" }, { "version", std::to_string(chat.version) } };
+    }
+
+    // Conversation list: the conversations each user hid from his list, as
+    // "<user>/<conversation id>", until a new message comes into them.
+    std::set<std::string> hiddenChats;
+    void showHiddenChat(const Chat& chat)
+    {
+        for (const auto& member : chat.members)
+            hiddenChats.erase(member + "/" + chat.idFor(member));
     }
 
     // Chat settings: the conversations each user pinned or muted, as
@@ -1163,6 +1172,7 @@ std::optional<std::vector<DemoWorld::Push>> DemoWorld::postMessage(const std::st
             if (member != senderId)
                 ++chat->unread[member];
         chat->messages.push_back(msg);
+        s.showHiddenChat(*chat);
 
         ack(msg);
         const std::string delivered =
@@ -1801,6 +1811,13 @@ std::optional<std::string> DemoWorld::changeChat(const std::string& userId, cons
                     set.insert(key);
                 else
                     set.erase(key);
+            } else if (name == "status") {
+                if (!value.is_string() || (value != "0" && value != "1"))
+                    return std::string("参数错误");
+                if (value == "1")
+                    s.hiddenChats.insert(key);
+                else
+                    s.hiddenChats.erase(key);
             }
         }
         chat->version = s.nextVersion();
