@@ -281,7 +281,7 @@ TEST_F(DemoServiceTest, DirectoryAndNotificationCentreRepliesReadAsTheAppReadsTh
                          "Kevin", "孙悦", "周杰", "易阳" }));
     EXPECT_EQ(departments, (std::vector<std::string> { "研发部<2001", "市场部<2001", "行政部<2001", "移动开发组<3001",
                                "iOS小组<3004", "前端组<3001" }));
-    EXPECT_EQ(groups, (std::vector<std::string> { "产品研发群", "周五午餐小分队" }));
+    EXPECT_EQ(groups, (std::vector<std::string> { "产品研发群", "周五午餐小分队", "设计评审群" }));
     for (const auto& item : directory.data["items"]) {
         if (item["type"] == "1") {
             EXPECT_TRUE(QPAddressBookUser(item).isActivated());
