@@ -1,6 +1,7 @@
 #include "chat/ChatScreens.h"
 
 #include <cstdlib>
+#include <variant>
 
 #include "AppLifecycleHooks.h"
 #include "OAAppDelegate.h"
@@ -14,6 +15,7 @@
 #include "media/TreasureStore.h"
 #include "shell/QZPlaceholderViewController.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "chat/QZThreadViewController.h"
 #include "chat/Thread.h"
 #include "store/ChatStoreHook.h"
 
@@ -70,4 +72,9 @@ void registerChatScreens()
             return;
         openViewController(QZPlaceholderViewController::screenOrPlaceholder(ChatMessageActions::kFileDisplayViewController, file, file->name()));
     };
+
+    // Conversation list: the chat tab's screen, made with nothing.
+    QZThreadViewController::registerInterfaces();
+    ScreenFactoryRegistry::registerFactory<std::monostate>(QZThreadViewController::kNibName,
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return QZThreadViewController::create(); });
 }

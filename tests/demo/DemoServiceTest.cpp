@@ -247,7 +247,7 @@ TEST_F(DemoServiceTest, TheStoresChatPullFillsTheChatListAndHistory)
     EXPECT_EQ(listed["4002"].first, "周五午餐小分队");
     EXPECT_EQ(listed["1002"], (std::pair<std::string, std::string>("李娜", "1")));
     EXPECT_EQ(listed["1005"].first, "陈静");
-    EXPECT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed.size(), 5u);
     // The first pull asks for ten messages and gets the newest ten, each in
     // its conversation.
     EXPECT_EQ(store.queryMessage("1002", 20).size(), 2u);
@@ -281,7 +281,7 @@ TEST_F(DemoServiceTest, DirectoryAndNotificationCentreRepliesReadAsTheAppReadsTh
                          "Kevin", "孙悦", "周杰", "易阳" }));
     EXPECT_EQ(departments, (std::vector<std::string> { "研发部<2001", "市场部<2001", "行政部<2001", "移动开发组<3001",
                                "iOS小组<3004", "前端组<3001" }));
-    EXPECT_EQ(groups, (std::vector<std::string> { "产品研发群", "周五午餐小分队" }));
+    EXPECT_EQ(groups, (std::vector<std::string> { "产品研发群", "周五午餐小分队", "设计评审群" }));
     for (const auto& item : directory.data["items"]) {
         if (item["type"] == "1") {
             EXPECT_TRUE(QPAddressBookUser(item).isActivated());

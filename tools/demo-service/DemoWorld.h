@@ -26,7 +26,9 @@
 //                             "profiles"?: [{"id", "of"}], "pending"?: [...]}],
 //    "chats": [{"id" (groups only), "kind": "group"|"direct", "fullname" (groups only),
 //               "members": [...], "unread"?: {userId: count},
-//               "messages": [{"from", "text", "minutesAgo"}]}]}
+//               "messages": [{"from", "minutesAgo", and "text" or one of "picture":
+//                             {"width", "height", "colour"?}, "voice": {"seconds"},
+//                             "file": {"name", "text"?}}]}]}
 // An account's "sha256" is the lower-case hex SHA-256 of its salt followed by
 // the password (hashPassword); the password itself is never stored.
 class DemoWorld {
@@ -219,7 +221,8 @@ public:
     // user has no such conversation.
     std::optional<Json> chatSettings(const std::string& userId, const std::string& chatId) const;
     // PUT "chats/<id>" with "fullname" (the owner only), "notify" or
-    // "pinned" (the user's own); the refusal's text otherwise.
+    // "pinned" (the user's own), or "status" "1" (hidden from the user's
+    // list until the next message) or "0"; the refusal's text otherwise.
     std::optional<std::string> changeChat(const std::string& userId, const std::string& chatId, const Json& change);
     // POST "chats": a new group of the ids with the creator first (its
     // owner), named `fullname`; its id.
