@@ -6,6 +6,8 @@
 #include "OAAppDelegate.h"
 #include "PushHooks.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "chat/ChatMessageHistoryCellTableViewCell.h"
+#include "chat/ChatRoomHistorySearchbarViewController.h"
 #include "chat/QZChatRoom.h"
 #include "chat/Thread.h"
 #include "store/ChatStoreHook.h"
@@ -36,4 +38,17 @@ void registerChatScreens()
     PushHooks::shared().backIfChatDeleted = QZChatRoom::backIfChatDeleted;
     AppLifecycleHooks::shared().chatRoomOnEnterBackground = QZChatRoom::onEnterBackground;
     AppLifecycleHooks::shared().chatRoomOnEnterForeground = QZChatRoom::onEnterForeground;
+
+    // History around a message and its search: the room's search entry
+    // reaches the search by class name with its starting message (or
+    // nothing) and the conversation.
+    ChatRoomHistoryViewController::registerInterfaces();
+    ChatMessageHistoryCellTableViewCell::registerInterface();
+    ScreenFactoryRegistry::registerFactory<ChatRoomHistorySearchbarViewController::Start>(
+        "ChatRoomHistorySearchbarViewController",
+        [](const ChatRoomHistorySearchbarViewController::Start& start) -> std::shared_ptr<platform::ViewController> {
+            if (!start.second)
+                return nullptr;
+            return ChatRoomHistorySearchbarViewController::create(start);
+        });
 }
