@@ -55,6 +55,10 @@ public:
     // One page before the first row (kOlder) or after the last (kNewer);
     // nothing without an anchor or while a page is on its way.
     void loadMessageByType(int type);
+    // The answer to a page request from the anchor: its "items" merged into
+    // the list, each message once, the view kept still. A failed one
+    // changes nothing.
+    void onPage(int type, const std::string& anchor, const Json& data, bool failed);
     // Replaces the list by the messages in time order and reloads.
     void setAllDataList(std::vector<std::shared_ptr<Status>> list);
     // Runs the change keeping the rows on screen where they are as rows come
@@ -104,7 +108,6 @@ protected:
     std::shared_ptr<PullRefreshTableView> tableView_;
 
 private:
-    void onPage(int type, const std::string& anchor, const Json& data, bool failed);
     void layoutParts();
 
     std::shared_ptr<ChatMsgSearchResult> chatMsgSearchResult_;

@@ -212,6 +212,17 @@ public:
     // The reviewed request; absent for an unknown or already reviewed one.
     std::optional<Json> reviewJoinRequest(const std::string& requestId, bool approve, const std::string& reviewerId);
 
+    // --- Chat history around a message and its search ---
+    // The message `messageId` of the user's conversation and the ones after
+    // it, `limit` at most, oldest first ("chats/<id>/messages/query").
+    Json historyFrom(const std::string& userId, const std::string& chatId, const std::string& messageId,
+                     int limit) const;
+    // The text messages of the user's conversation `targetId` that hold the
+    // query, newest first, from `offset` on, `limit` at most ("searchmsg"):
+    // each hit's text with the query marked "<em>" … "</em>".
+    Json searchMessages(const std::string& userId, const std::string& targetId, const std::string& query, int offset,
+                        int limit) const;
+
     // --- Inspection ---
     std::vector<std::string> userIds() const;
     std::size_t messageCount() const;
