@@ -71,6 +71,8 @@ public:
     // which fill these at start-up. A message saved as a favourite of its
     // kind, with the favourites' own report; a file attachment previewed.
     static inline std::function<void(const std::shared_ptr<Status>&)> treasureMessage;
+    // The file preview's screen, made with a std::shared_ptr<WorkFile>.
+    static constexpr const char* kFileDisplayViewController = "FileDisplayViewController";
     static inline std::function<void(const std::shared_ptr<WorkFile>&)> presentFile;
 
     static std::shared_ptr<ChatMessageActions> create(Host host);
@@ -146,6 +148,8 @@ private:
     std::shared_ptr<Status> curAudioMsg_;
     std::shared_ptr<platform::View> speakerHintView_;
     std::shared_ptr<platform::View> microSpeakHintView_;
+    // This screen showed the shared menu and has not seen it hide yet.
+    bool menuShown_ = false;
     std::uint64_t menuObserver_ = 0;
     std::uint64_t proximityObserver_ = 0;
 };

@@ -6,9 +6,17 @@
 #include "OAAppDelegate.h"
 #include "PushHooks.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "chat/ChatMessageActions.h"
 #include "chat/ChatMessageHistoryCellTableViewCell.h"
+#include "chat/ChatMsgSearchResult.h"
 #include "chat/ChatRoomHistorySearchbarViewController.h"
+#include "chat/ChatRoomSearchEntry.h"
 #include "chat/QZChatRoom.h"
+#include "chat/Status.h"
+#include "files/WorkFile.h"
+#include "media/TreasureStore.h"
+#include "shell/QZPlaceholderViewController.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "chat/Thread.h"
 #include "store/ChatStoreHook.h"
 
@@ -39,16 +47,39 @@ void registerChatScreens()
     AppLifecycleHooks::shared().chatRoomOnEnterBackground = QZChatRoom::onEnterBackground;
     AppLifecycleHooks::shared().chatRoomOnEnterForeground = QZChatRoom::onEnterForeground;
 
+    // Message menu, forwarding, pictures and voice: until the favourites and
+    // the file preview have screens of their own, a picture message is saved
+    // as a picture favourite (other kinds are refused with the favourites'
+    // own failure text) and a file opens whatever registers the preview.
+    ChatMessageActions::treasureMessage = [](const std::shared_ptr<Status>& msg) {
+        auto& store = TreasureStore::currentStore();
+        if (msg && msg->isImage())
+            store.treasureImageByCurrentUserWithUrl(msg->getImgUrl(3));
+        else if (store.defaultComposeDoneBlock)
+            store.defaultComposeDoneBlock(nullptr, std::string(TreasureStore::kFailedText), std::nullopt);
+    };
+    ChatMessageActions::presentFile = [](const std::shared_ptr<WorkFile>& file) {
+        if (!file)
+            return;
+        openViewController(QZPlaceholderViewController::screenOrPlaceholder(ChatMessageActions::kFileDisplayViewController, file, file->name()));
+    };
+
     // History around a message and its search: the room's search entry
     // reaches the search by class name with its starting message (or
     // nothing) and the conversation.
     ChatRoomHistoryViewController::registerInterfaces();
     ChatMessageHistoryCellTableViewCell::registerInterface();
-    ScreenFactoryRegistry::registerFactory<ChatRoomHistorySearchbarViewController::Start>(
-        "ChatRoomHistorySearchbarViewController",
-        [](const ChatRoomHistorySearchbarViewController::Start& start) -> std::shared_ptr<platform::ViewController> {
-            if (!start.second)
+    ScreenFactoryRegistry::registerFactory<ChatRoomSearchEntry>(ChatRoomSearchEntry::kScreenName,
+        [](const ChatRoomSearchEntry& entry) -> std::shared_ptr<platform::ViewController> {
+            if (!entry.thread)
                 return nullptr;
-            return ChatRoomHistorySearchbarViewController::create(start);
+            std::shared_ptr<ChatMsgSearchResult> start;
+            if (entry.result) {
+                start = std::make_shared<ChatMsgSearchResult>();
+                start->msgId = entry.result->msgId;
+                start->targetId = entry.result->targetId;
+                start->targetType = entry.result->targetType;
+            }
+            return ChatRoomHistorySearchbarViewController::create({ start, entry.thread });
         });
 }

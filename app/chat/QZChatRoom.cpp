@@ -278,6 +278,7 @@ void QZChatRoom::viewDidLoad()
     remindParent_->setHidden(true);
 
     updateNaviTitle();
+    installMessageActions();
     updateRightBarButtonItem();
     clearAllUnread();
 
@@ -323,6 +324,8 @@ void QZChatRoom::viewWillAppear(bool animated)
 void QZChatRoom::viewDidAppear(bool animated)
 {
     QZViewController::viewDidAppear(animated);
+    if (messageActions_)
+        messageActions_->screenDidAppear();
     displayUnreadHistory();
     if (auto stack = navigationController(); stack && stack->isNavigationBarHidden())
         stack->setNavigationBarHidden(false);
@@ -340,6 +343,8 @@ void QZChatRoom::viewWillDisappear(bool animated)
 {
     QZViewController::viewWillDisappear(animated);
     bVCVisible_ = false;
+    if (messageActions_)
+        messageActions_->screenWillDisappear();
     saveDraft();
     if (!chatId().empty()) {
         LocalCache::instance().updateChatLastMsgById(chatId());
@@ -427,9 +432,13 @@ void QZChatRoom::updateRightBarButtonItem()
         rightButton_.reset();
         historyButton_.reset();
         settingButton_.reset();
-        // The settings screen arrives with its own issue.
-        navigationItem().setRightBarButtonItem(barButtonWithTitle("设置", [](platform::BarButtonItem&) { }));
+        std::weak_ptr<QZChatRoom> weak = self();
+        navigationItem().setRightBarButtonItem(barButtonWithTitle("设置", [weak](platform::BarButtonItem&) {
+            if (auto room = weak.lock())
+                room->presentChatSetting();
+        }));
     }
+    wireEntryButtons();
 }
 
 // --- List ---
@@ -539,6 +548,8 @@ std::shared_ptr<platform::TableViewCell> QZChatRoom::cellForRow(platform::TableV
             room->onClickResendBtn(m);
     };
     auto last = indexPath.row > 0 ? allMsg_[static_cast<std::size_t>(indexPath.row - 1)] : nullptr;
+    if (messageActions_)
+        messageActions_->addLongClick(cell);
     cell->configureCell(last, headingInfoFor(*msg), thread_);
     return cell;
 }

@@ -7,9 +7,11 @@
 
 #include "baseViewController/QZViewController.h"
 #include "chat/ChatCell.h"
+#include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
 #include "store/LocalCacheViewers.h"
 
+class ChatMessageActions;
 class PullRefreshTableView;
 class Status;
 class Thread;
@@ -164,6 +166,22 @@ public:
     std::function<void(const std::shared_ptr<Status>&)> onPlayContent;
     std::function<void(const std::shared_ptr<Status>&)> onShowImageViewer;
 
+    // --- Message menu, forwarding, pictures, voice and the two entries ---
+    // The room's menu, viewer and voice playback, and the blocks of its
+    // rows that reach them; once, when the view loaded.
+    void installMessageActions();
+    const std::shared_ptr<ChatMessageActions>& messageActions() const { return messageActions_; }
+    // The conversation's settings; from then on the room hears of a mute.
+    void presentChatSetting();
+    // A mute or unmute from the settings: {"notify": "0" or "1"}.
+    void updateNavigationBar(const Json& userInfo);
+    // The history search, from the first message of the screen.
+    void searchMesage();
+    // The message the settings and the search start from: 20 before the
+    // last when the list holds more than 20, else the first.
+    std::shared_ptr<Status> getFirstStatusOfScreen() const;
+    static constexpr const char* kRejectGroupMsgNotification = "rejectGroupMsgNotificationName";
+
 protected:
     QZChatRoom();
 
@@ -210,4 +228,11 @@ private:
     std::weak_ptr<platform::ViewController> backItemScreen_;
     std::weak_ptr<platform::ViewController> backItemFrame_;
     std::uint64_t observerToken_ = 0;
+
+    // Message menu and voice playback.
+    void wireEntryButtons();
+    void removeFromList(const std::shared_ptr<Status>& msg);
+    void mentionSender(const std::shared_ptr<Status>& msg);
+    std::shared_ptr<ChatMessageActions> messageActions_;
+    bool observesRejectGroupMsg_ = false;
 };

@@ -97,13 +97,11 @@ void historyOlderPage(benchmark::State& state)
     for (int i = 0; i <= kHistoryPage; ++i)
         page.push_back(historyMessage(i));
     const Json answer = { { "items", page } };
-    const Json first = { { "items", listed } };
 
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        screen->setAllDataList({});
-        screen->onPage(ChatRoomHistoryViewController::kNewer, "h" + std::to_string(kHistoryPage), first, false);
+        screen->setAllDataList(Status::fromItems(listed));
         screen->tableView()->layoutIfNeeded();
         screen->tableView()->setContentOffset({ 0, 0 }, false);
         state.ResumeTiming();

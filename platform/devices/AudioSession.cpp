@@ -23,6 +23,20 @@ void AudioSession::setActive(bool active)
     fields_.set(&Fields::active, active);
 }
 
+void AudioSession::setActive(bool active, bool notifyOthersOnDeactivation)
+{
+    fields_.withLock([&](Fields& f) {
+        if (f.active && !active)
+            f.notifiedOthers = notifyOthersOnDeactivation;
+        f.active = active;
+    });
+}
+
+bool AudioSession::didNotifyOthersOnDeactivation() const
+{
+    return fields_.get(&Fields::notifiedOthers);
+}
+
 bool AudioSession::isActive() const
 {
     return fields_.get(&Fields::active);

@@ -20,7 +20,12 @@ public:
     void initialize();
     bool isInitialized() const;
     void setActive(bool active);
+    // Deactivating with notifyOthers tells other apps' audio that it may
+    // resume.
+    void setActive(bool active, bool notifyOthersOnDeactivation);
     bool isActive() const;
+    // Whether the last deactivation told the others.
+    bool didNotifyOthersOnDeactivation() const;
     void setCategory(Category category);
     Category category() const;
     std::uint32_t currentHardwareInputNumberChannels() const;
@@ -36,6 +41,7 @@ private:
     struct Fields {
         bool initialized = false;
         bool active = false;
+        bool notifiedOthers = false;
         Category category = Category::SoloAmbientSound;
         std::uint32_t inputChannels = 1;
     };

@@ -25,12 +25,23 @@ void MenuController::setMenuVisible(bool visible, bool)
         NotificationCenter::defaultCenter().post(kMenuControllerDidHideMenuNotification, this);
 }
 
+std::vector<std::string> MenuController::visibleItemTitles() const
+{
+    std::vector<std::string> titles;
+    if (!visible_)
+        return titles;
+    for (const auto& item : items_)
+        if (!canPerformAction || canPerformAction(item.title))
+            titles.push_back(item.title);
+    return titles;
+}
+
 bool MenuController::performItem(const std::string& title)
 {
     if (!visible_)
         return false;
     for (const auto& item : items_) {
-        if (item.title != title)
+        if (item.title != title || (canPerformAction && !canPerformAction(title)))
             continue;
         auto action = item.action;
         setMenuVisible(false, true);

@@ -42,7 +42,17 @@ public:
     void setMenuVisible(bool visible, bool animated = false);
 
     const std::vector<MenuItem>& menuItems() const { return items_; }
-    void setMenuItems(std::vector<MenuItem> items) { items_ = std::move(items); }
+    // New items drop the previous responder's say below.
+    void setMenuItems(std::vector<MenuItem> items)
+    {
+        items_ = std::move(items);
+        canPerformAction = nullptr;
+    }
+    // The first responder's say on each item as the menu shows: the items it
+    // cannot perform are left out. Empty: every item shows.
+    std::function<bool(const std::string& title)> canPerformAction;
+    // The items the shown menu offers.
+    std::vector<std::string> visibleItemTitles() const;
     // A tap on the shown menu's item of that title: the menu hides, then the
     // item's action runs. False when no shown item has the title.
     bool performItem(const std::string& title);

@@ -7,6 +7,7 @@
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "chat/ChatMessageHistoryCellTableViewCell.h"
 #include "chat/ChatRoomHistorySearchbarViewController.h"
+#include "chat/ChatRoomSearchEntry.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/ui/Label.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
@@ -60,8 +61,11 @@ protected:
     // The search as the room's entry opens it: by class name.
     std::shared_ptr<ChatRoomHistorySearchbarViewController> openSearch(const std::shared_ptr<ChatMsgSearchResult>& start)
     {
-        auto made = ScreenFactoryRegistry::make("ChatRoomHistorySearchbarViewController",
-            ChatRoomHistorySearchbarViewController::Start { start, groupThread() });
+        ChatRoomSearchEntry entry;
+        entry.thread = groupThread();
+        if (start)
+            entry.result = ChatRoomSearchEntry::Result { start->msgId, start->targetId, start->targetType };
+        auto made = ScreenFactoryRegistry::make("ChatRoomHistorySearchbarViewController", entry);
         auto screen = std::dynamic_pointer_cast<ChatRoomHistorySearchbarViewController>(made);
         if (!screen)
             return nullptr;

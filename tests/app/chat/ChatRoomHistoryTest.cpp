@@ -3,7 +3,12 @@
 #include <cstdlib>
 #include <set>
 
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/customViews/PullRefreshTableView.h"
+#include "chat/ChatMessageActions.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace chathistorytest;
@@ -153,6 +158,40 @@ TEST_F(ChatRoomHistoryTest, PagePathsCarryTheChatIdAsOneEncodedSegment)
     ASSERT_TRUE(waitIdle(*screen));
     EXPECT_EQ(pageRequests(odd), (std::vector<std::pair<std::string, std::string>> { { "query", "s30" }, { "history", "s30" } }));
     EXPECT_EQ(screen->dataList().size(), 40u);
+}
+
+TEST_F(ChatRoomHistoryTest, TheMenuIsTheReducedOneAndTheBubbleTurnsBackWhenItHides)
+{
+    // A text and a voice message of the server, both sent: nothing to delete.
+    Json voice = roomServerMessage("s1", kRoomGroup, kRoomColleague, kRoomFirstMs + 60000);
+    voice["contentType"] = "2";
+    voice["content"] = Json({ { "duration", "3.000000" }, { "id", "v-1" }, { "type", "2" } }).dump();
+    const Json items = Json::array({ roomServerMessage("s0", kRoomGroup, kRoomColleague, kRoomFirstMs), voice });
+    service.on("GET", "/api/chats/3003/messages/query", [items](const testsupport::FakeRestRequest&) {
+        return testsupport::FakeRestReply::json(apptest::okReply({ { "items", items } }));
+    });
+    auto screen = openHistory(anchor("s0"), groupThread());
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return screen->dataList().size() == 2; }));
+
+    struct Case {
+        std::string id;
+        std::vector<std::string> titles;
+    };
+    for (const auto& c : { Case { "s0", { "复制", "转发", "收藏" } }, Case { "s1", { "扬声器模式", "收藏" } } }) {
+        auto cell = screen->cellForMsg(c.id == "s0" ? screen->dataList()[0] : screen->dataList()[1]);
+        ASSERT_TRUE(cell) << c.id;
+        const auto normal = cell->chatBubble->image();
+        ASSERT_TRUE(driver->longPress(cell->chatBubble));
+        driver->settle();
+        EXPECT_EQ(platform::MenuController::shared().visibleItemTitles(), c.titles) << c.id;
+        EXPECT_EQ(screen->actions()->pressedCell(), cell);
+        EXPECT_NE(cell->chatBubble->image(), normal) << c.id;
+        platform::MenuController::shared().setMenuVisible(false);
+        driver->settle();
+        EXPECT_FALSE(screen->actions()->pressedCell());
+        ASSERT_TRUE(cell->chatBubble->image());
+        EXPECT_EQ(cell->chatBubble->image()->size(), bundleImage("im_chat_bg_left.png")->size()) << c.id;
+    }
 }
 
 // The history drawn for looking at: QUORBEL_CHAT_HISTORY_PNG names the
