@@ -1,6 +1,7 @@
 #include "chat/ChatScreens.h"
 
 #include <cstdlib>
+#include <variant>
 
 #include "AppLifecycleHooks.h"
 #include "OAAppDelegate.h"
@@ -17,6 +18,7 @@
 #include "media/TreasureStore.h"
 #include "shell/QZPlaceholderViewController.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "chat/QZThreadViewController.h"
 #include "chat/Thread.h"
 #include "store/ChatStoreHook.h"
 
@@ -82,4 +84,9 @@ void registerChatScreens()
             }
             return ChatRoomHistorySearchbarViewController::create({ start, entry.thread });
         });
+
+    // Conversation list: the chat tab's screen, made with nothing.
+    QZThreadViewController::registerInterfaces();
+    ScreenFactoryRegistry::registerFactory<std::monostate>(QZThreadViewController::kNibName,
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return QZThreadViewController::create(); });
 }

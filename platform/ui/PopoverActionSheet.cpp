@@ -26,7 +26,12 @@ std::shared_ptr<PopoverActionSheet> PopoverActionSheet::create(std::string title
 
 void PopoverActionSheet::addEntry(std::string title, Handler handler)
 {
-    entries_.push_back({ std::move(title), std::move(handler) });
+    entries_.push_back({ std::move(title), std::move(handler), nullptr });
+}
+
+void PopoverActionSheet::addEntry(std::shared_ptr<Image> image, std::string title, Handler handler)
+{
+    entries_.push_back({ std::move(title), std::move(handler), std::move(image) });
 }
 
 std::shared_ptr<PopoverActionSheet> PopoverActionSheet::visibleSheet()
@@ -62,6 +67,7 @@ void PopoverActionSheet::showAtPoint(Point point, const std::shared_ptr<View>& i
     const double y = std::clamp(point.y + 8, 0.0, std::max(0.0, box.height() - height));
     sheet_ = std::make_shared<View>(Rect(x, y, kEntryWidth, height));
     sheet_->setBackgroundColor(baseColor_);
+    sheet_->setAlpha(alpha_);
     sheet_->setCornerRadius(cornerRadius_);
     sheet_->setClipsToBounds(true);
     if (!title_.empty()) {
@@ -75,6 +81,10 @@ void PopoverActionSheet::showAtPoint(Point point, const std::shared_ptr<View>& i
         auto button = std::make_shared<Button>(Rect(0, titleHeight + kEntryHeight * double(i), kEntryWidth, kEntryHeight));
         button->setTitle(entries_[i].title);
         button->setTitleColor(Color::rgb(255, 255, 255));
+        if (entries_[i].image) {
+            button->setImage(entries_[i].image);
+            button->setTitleEdgeInsets({ 0, 8, 0, 0 });
+        }
         button->addTarget(ControlEvent::TouchUpInside, [weak, i](Control&) {
             auto self = weak.lock();
             if (!self || i >= self->entries_.size())

@@ -9,6 +9,7 @@
 
 namespace platform {
 
+class Image;
 class View;
 
 // A small sheet of entries that pops up where the finger touched (a bar
@@ -21,6 +22,8 @@ public:
     struct Entry {
         std::string title;
         Handler handler;
+        // Shown left of the title when set.
+        std::shared_ptr<Image> image;
     };
     static constexpr double kEntryWidth = 140;
     static constexpr double kEntryHeight = 44;
@@ -29,9 +32,13 @@ public:
 
     const std::string& title() const { return title_; }
     void addEntry(std::string title, Handler handler);
+    void addEntry(std::shared_ptr<Image> image, std::string title, Handler handler);
     const std::vector<Entry>& entries() const { return entries_; }
     Color baseColor() const { return baseColor_; }
     void setBaseColor(Color color) { baseColor_ = color; }
+    // The sheet's opacity, applied over the base colour's own.
+    double alpha() const { return alpha_; }
+    void setAlpha(double alpha) { alpha_ = alpha; }
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double radius) { cornerRadius_ = radius; }
 
@@ -55,6 +62,7 @@ private:
     std::vector<Entry> entries_;
     Color baseColor_ = Color::rgb(40, 62, 84);
     double cornerRadius_ = 4;
+    double alpha_ = 1;
     std::shared_ptr<View> overlay_;
     std::shared_ptr<View> sheet_;
     Point shownAt_;

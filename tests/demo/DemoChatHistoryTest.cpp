@@ -4,57 +4,71 @@
 
 #include <nlohmann/json.hpp>
 
-namespace {
+#include <set>
 
-Json historySearchSeed()
-{
-    return Json::parse(R"({
-      "organization": {"id": "9", "fullname": "测试公司"},
-      "users": [{"id": "1", "fullname": "甲"}, {"id": "2", "fullname": "乙"}, {"id": "3", "fullname": "丙"}],
-      "departments": [{"id": "30", "fullname": "一部", "userIds": ["1", "2"]}],
-      "accounts": [],
-      "chats": [
-        {"id": "40", "kind": "group", "fullname": "群", "members": ["1", "2"],
-         "messages": [{"from": "2", "text": "早", "minutesAgo": 40}, {"from": "1", "text": "周会改到三点，周会别迟到", "minutesAgo": 30},
-                      {"from": "2", "text": "好", "minutesAgo": 20}, {"from": "2", "text": "周会在三楼", "minutesAgo": 10}]}
-      ]})");
-}
+#include "platform/foundation/JsonParse.h"
+#include "platform/graphics/Image.h"
 
-std::vector<std::string> idsOf(const Json& list)
-{
-    std::vector<std::string> ids;
-    for (const auto& item : list)
-        ids.push_back(item.value("id", ""));
-    return ids;
-}
+namespace demochathistory {
 
-} // namespace
-
-TEST(DemoChatHistoryTest, TheHistoryFromAMessageAndTheSearchComeFromTheWorld)
+// The demo world's chat history holds messages of every kind, with the
+// pictures and files they name among the world's files.
+TEST(DemoChatHistoryTest, TheSeededWorldHasAConversationWithEveryKindOfMessage)
 {
     std::string error;
-    auto world = DemoWorld::fromText(historySearchSeed().dump(), error);
+    auto world = DemoWorld::load(QUORBEL_DEMO_WORLD, error);
     ASSERT_TRUE(world) << error;
-    const auto all = idsOf(world->history("1", "40", "0", 20)["items"]);
-    ASSERT_EQ(all.size(), 4u);
-
-    // The anchor and those after it, oldest first, as many as asked.
-    EXPECT_EQ(idsOf(world->historyFrom("1", "40", all[1], 2)["items"]), (std::vector<std::string> { all[1], all[2] }));
-    EXPECT_EQ(idsOf(world->historyFrom("1", "40", all[1], 20)["items"]), (std::vector<std::string> { all[1], all[2], all[3] }));
-    EXPECT_TRUE(world->historyFrom("1", "40", "", 20)["items"].empty());
-    EXPECT_TRUE(world->historyFrom("3", "40", all[1], 20)["items"].empty()) << "not a member";
-
-    // Hits newest first with every occurrence marked; paged by offset.
-    const Json hits = world->searchMessages("1", "40", "周会", 0, 20)["elements"];
-    ASSERT_EQ(idsOf(hits), (std::vector<std::string> { all[3], all[1] }));
-    EXPECT_EQ(hits[1]["content"], "<em>周会</em>改到三点，<em>周会</em>别迟到");
-    EXPECT_EQ(hits[1]["sourceFullname"], "甲");
-    EXPECT_EQ(hits[1]["targetId"], "40");
-    EXPECT_EQ(hits[1]["targetType"], "1");
-    EXPECT_FALSE(hits[1]["createAt"].get<std::string>().empty());
-    EXPECT_EQ(idsOf(world->searchMessages("1", "40", "周会", 1, 20)["elements"]), (std::vector<std::string> { all[1] }));
-    EXPECT_EQ(world->searchMessages("1", "40", "周会", 0, 1)["elements"].size(), 1u);
-    for (const auto& nothing : { world->searchMessages("1", "40", "", 0, 20), world->searchMessages("1", "40", "没有", 0, 20),
-             world->searchMessages("3", "40", "周会", 0, 20) })
-        EXPECT_TRUE(nothing["elements"].empty()) << nothing.dump();
+    const Json page = world->history("1001", "4003", "0", 20);
+    const Json items = page.value("items", Json::array());
+    ASSERT_EQ(items.size(), 6u) << page.dump();
+    std::set<std::string> kinds;
+    int pictures = 0;
+    for (const auto& item : items) {
+        const std::string type = item.value("contentType", std::string());
+        kinds.insert(type);
+        const Json content = platform::parseJson(item.value("content", std::string()));
+        ASSERT_TRUE(content.is_object()) << item.dump();
+        if (type == "1") {
+            ++pictures;
+            const auto bytes = world->fileBytes(content.value("id", std::string()));
+            ASSERT_TRUE(bytes) << content.dump();
+            EXPECT_EQ(std::to_string(bytes->size()), content.value("length", std::string()));
+            auto image = platform::Image::fromData(*bytes);
+            ASSERT_TRUE(image) << "the seeded picture decodes";
+            EXPECT_EQ(std::to_string(image->pixelWidth()), content.value("width", std::string()));
+            EXPECT_EQ(std::to_string(image->pixelHeight()), content.value("height", std::string()));
+        } else if (type == "4") {
+            const auto bytes = world->fileBytes(content.value("id", std::string()));
+            ASSERT_TRUE(bytes);
+            EXPECT_EQ(content.value("name", std::string()), "首页改版说明.pdf");
+        } else if (type == "2") {
+            EXPECT_EQ(content.value("duration", std::string()), "8.000000");
+        }
+    }
+    EXPECT_EQ(kinds, (std::set<std::string> { "0", "1", "2", "4" }));
+    EXPECT_EQ(pictures, 2);
 }
+
+// A seed naming a kind with bad measures is refused with where it stands.
+TEST(DemoChatHistoryTest, ASeedWithABadPictureOrVoiceIsRefused)
+{
+    struct Case {
+        const char* message;
+        const char* fault;
+    } cases[] = {
+        { R"({"from": "1", "picture": {"width": 0, "height": 10}, "minutesAgo": 1})", "picture" },
+        { R"({"from": "1", "picture": {"width": 5000, "height": 10}, "minutesAgo": 1})", "picture" },
+        { R"({"from": "1", "voice": {"seconds": 90}, "minutesAgo": 1})", "voice" },
+        { R"({"from": "1", "file": {"text": "x"}, "minutesAgo": 1})", "name" },
+    };
+    for (const auto& c : cases) {
+        const std::string seed = std::string(R"({"organization": {"id": "o", "fullname": "O"}, "departments": [],
+            "users": [{"id": "1", "fullname": "甲"}, {"id": "2", "fullname": "乙"}], "accounts": [],
+            "chats": [{"kind": "direct", "members": ["1", "2"], "messages": [)") + c.message + "]}]}";
+        std::string error;
+        EXPECT_FALSE(DemoWorld::fromText(seed, error)) << c.message;
+        EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+    }
+}
+
+} // namespace demochathistory

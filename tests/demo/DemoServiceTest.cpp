@@ -247,7 +247,7 @@ TEST_F(DemoServiceTest, TheStoresChatPullFillsTheChatListAndHistory)
     EXPECT_EQ(listed["4002"].first, "周五午餐小分队");
     EXPECT_EQ(listed["1002"], (std::pair<std::string, std::string>("李娜", "1")));
     EXPECT_EQ(listed["1005"].first, "陈静");
-    EXPECT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed.size(), 5u);
     // The first pull asks for ten messages and gets the newest ten, each in
     // its conversation.
     EXPECT_EQ(store.queryMessage("1002", 20).size(), 2u);

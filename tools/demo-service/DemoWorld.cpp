@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -389,6 +390,124 @@ namespace {
 
 using State = DemoWorld::State;
 
+// --- Chat history: messages of every kind ---
+
+// A PNG of one colour, stored without compression (deflate's stored
+// blocks), so the world needs no image library to seed its pictures.
+std::uint32_t demoCrc32(const std::string& bytes, std::size_t from)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+        crc ^= static_cast<unsigned char>(bytes[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xffffffffu;
+}
+
+void demoPutBig32(std::string& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((v >> shift) & 0xff));
+}
+
+void demoPngChunk(std::string& out, const char* type, const std::string& data)
+{
+    demoPutBig32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out += type;
+    out += data;
+    demoPutBig32(out, demoCrc32(out, start));
+}
+
+std::string demoSolidPng(int width, int height, unsigned rgb)
+{
+    std::string raw;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back('\0');
+        for (int x = 0; x < width; ++x) {
+            raw.push_back(static_cast<char>((rgb >> 16) & 0xff));
+            raw.push_back(static_cast<char>((rgb >> 8) & 0xff));
+            raw.push_back(static_cast<char>(rgb & 0xff));
+        }
+    }
+    std::string z = { '\x78', '\x01' };
+    for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+        z.push_back(at + n >= raw.size() ? 1 : 0);
+        z.push_back(static_cast<char>(n & 0xff));
+        z.push_back(static_cast<char>(n >> 8));
+        z.push_back(static_cast<char>(~n & 0xff));
+        z.push_back(static_cast<char>((~n >> 8) & 0xff));
+        z.append(raw, at, n);
+        if (raw.empty())
+            break;
+    }
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    demoPutBig32(z, (b << 16) | a);
+    std::string header;
+    demoPutBig32(header, static_cast<std::uint32_t>(width));
+    demoPutBig32(header, static_cast<std::uint32_t>(height));
+    header += std::string { '\x08', '\x02', '\0', '\0', '\0' };
+    std::string png = "\x89PNG\r\n\x1a\n";
+    demoPngChunk(png, "IHDR", header);
+    demoPngChunk(png, "IDAT", z);
+    demoPngChunk(png, "IEND", "");
+    return png;
+}
+
+// A seeded message's content: "text", or one of "picture": {"width",
+// "height", "colour" ("#rrggbb")}, "voice": {"seconds"}, "file": {"name",
+// "text"}. Pictures and files are kept among the world's files.
+void readSeedContent(const Json& m, const std::string& at, State& state, State::Message& msg)
+{
+    const auto fileId = [&](const char* kind) { return std::string("seed-") + kind + "-" + std::to_string(state.files.size() + 1); };
+    if (const auto picture = m.find("picture"); picture != m.end()) {
+        const int width = picture->is_object() ? picture->value("width", 0) : 0;
+        const int height = picture->is_object() ? picture->value("height", 0) : 0;
+        if (width < 1 || height < 1 || width > 1000 || height > 1000)
+            fail(at + ".picture", "\"width\" and \"height\" must be 1 to 1000");
+        const std::string colour = picture->value("colour", std::string("#5aa0dc"));
+        const unsigned rgb = static_cast<unsigned>(std::strtoul(colour.c_str() + (colour.empty() ? 0 : 1), nullptr, 16));
+        const std::string id = fileId("picture");
+        std::string bytes = demoSolidPng(width, height, rgb);
+        msg.content = Json { { "width", std::to_string(width) }, { "height", std::to_string(height) },
+            { "length", std::to_string(bytes.size()) }, { "id", id }, { "url", "" }, { "type", "1" }, { "version", "1" } }.dump();
+        msg.contentType = "1";
+        state.files[id] = std::move(bytes);
+        return;
+    }
+    if (const auto voice = m.find("voice"); voice != m.end()) {
+        const double seconds = voice->is_object() ? voice->value("seconds", 0.0) : 0.0;
+        if (seconds < 1 || seconds > 60)
+            fail(at + ".voice", "\"seconds\" must be 1 to 60");
+        char duration[32];
+        std::snprintf(duration, sizeof duration, "%f", seconds);
+        msg.content = Json { { "duration", duration }, { "length", "0" }, { "audioType", "mp3" },
+            { "id", fileId("voice") }, { "type", "2" }, { "version", "1" } }.dump();
+        msg.contentType = "2";
+        return;
+    }
+    if (const auto file = m.find("file"); file != m.end()) {
+        if (!file->is_object())
+            fail(at + ".file", "must be an object");
+        const std::string name = requiredText(*file, "name", at + ".file");
+        std::string bytes = file->value("text", std::string());
+        const std::string id = fileId("file");
+        msg.content = Json { { "name", name }, { "length", std::to_string(bytes.size()) }, { "id", id }, { "url", "" },
+            { "type", "4" }, { "version", "1" } }.dump();
+        msg.contentType = "4";
+        state.files[id] = std::move(bytes);
+        return;
+    }
+    msg.content = Json { { "text", requiredText(m, "text", at) } }.dump();
+    msg.contentType = "0";
+}
+
 // The seed's optional "otherOrganizations": [{"id", "fullname", "members":
 // [user ids], "profiles"?: [{"id", "of"}], "pending"?: [user ids]}]. A
 // department belongs to the organisation its "parentId" names. A profile is
@@ -579,8 +698,7 @@ void readSeed(const Json& seed, State& state)
             msg.sourceId = requiredText(messages[m], "from", at);
             if (!chat.hasMember(msg.sourceId))
                 fail(at, "\"from\" must be a member of the chat");
-            msg.content = Json { { "text", requiredText(messages[m], "text", at) } }.dump();
-            msg.contentType = "0";
+            readSeedContent(messages[m], at, state, msg);
             const auto ago = messages[m].find("minutesAgo");
             if (ago == messages[m].end() || !ago->is_number() || ago->get<double>() < 0
                 || ago->get<double>() > 525600.0 * 10)

@@ -26,7 +26,9 @@
 //                             "profiles"?: [{"id", "of"}], "pending"?: [...]}],
 //    "chats": [{"id" (groups only), "kind": "group"|"direct", "fullname" (groups only),
 //               "members": [...], "unread"?: {userId: count},
-//               "messages": [{"from", "text", "minutesAgo"}]}]}
+//               "messages": [{"from", "minutesAgo", and "text" or one of "picture":
+//                             {"width", "height", "colour"?}, "voice": {"seconds"},
+//                             "file": {"name", "text"?}}]}]}
 // An account's "sha256" is the lower-case hex SHA-256 of its salt followed by
 // the password (hashPassword); the password itself is never stored.
 class DemoWorld {
