@@ -8,6 +8,7 @@
 
 namespace platform {
 
+class Canvas;
 class View;
 
 // Posted when a shown edit menu goes away.
@@ -56,6 +57,11 @@ public:
     // A tap on the shown menu's item of that title: the menu hides, then the
     // item's action runs. False when no shown item has the title.
     bool performItem(const std::string& title);
+
+    // Pictures of the screen: the shown menu drawn over the drawing of the
+    // view that holds its target (a bar of the offered titles pointing at
+    // the target rectangle), in that view's coordinates.
+    void drawOver(const View& root, Canvas& canvas) const;
 
 private:
     MenuController() = default;

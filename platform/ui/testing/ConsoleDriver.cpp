@@ -56,6 +56,14 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
         ok = !arg.empty() && driver_.tap(arg);
         if (!ok)
             error = "nothing to tap shows \"" + arg + "\"";
+    } else if (command == "press") {
+        // A long press, on what shows the text or has the identifier.
+        auto target = arg.empty() ? nullptr : driver_.findText(arg);
+        if (!target && !arg.empty())
+            target = driver_.findId(arg);
+        ok = target && driver_.longPress(target);
+        if (!ok)
+            error = "nothing to press shows \"" + arg + "\"";
     } else if (command == "type") {
         auto w = driver_.window();
         bool focused = w && dynamic_cast<TextInput*>(w->firstResponder());
@@ -92,7 +100,7 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
             error = "wait takes a number of seconds (0 to 3600)";
     } else {
         ok = false;
-        error = "unknown command \"" + command + "\" (dump, tap, type, back, shot, wait, quit)";
+        error = "unknown command \"" + command + "\" (dump, tap, press, type, back, shot, wait, quit)";
     }
     if (!ok)
         out << "error: " << error << "\n";

@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
@@ -560,7 +561,8 @@ bool ScreenDriver::screenshot(const std::string& path) const
         return false;
     w->layoutIfNeeded();
     auto above = windowsAbove();
-    if (above.empty())
+    const bool menuShown = MenuController::shared().isMenuVisible();
+    if (above.empty() && !menuShown)
         return ViewRenderer::writePng(*w, path);
     // The windows above, lowest first, drawn over the driven one.
     Canvas canvas(w->bounds().size, MainScreen::scale());
@@ -572,6 +574,7 @@ bool ScreenDriver::screenshot(const std::string& path) const
         ViewRenderer::draw(**it, canvas);
         canvas.restore();
     }
+    MenuController::shared().drawOver(*w, canvas);
     return canvas.writePng(path);
 }
 

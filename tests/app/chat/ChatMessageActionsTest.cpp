@@ -131,10 +131,18 @@ protected:
         store.insertStatusMsgs({ msg });
         return msg;
     }
+    // A colleague's voice message not heard yet.
     std::shared_ptr<Status> voice(const std::string& id, const std::string& file, std::size_t length, int minute)
     {
-        return serverMessage(id, "2", { { "url", service.url("/files/" + file) }, { "length", std::to_string(length) },
-                                          { "duration", "2" }, { "type", "2" } }, minute);
+        const Json content = { { "url", service.url("/files/" + file) }, { "length", std::to_string(length) },
+            { "duration", "2" }, { "type", "2" } };
+        Json json = roomServerMessage(id, kRoomGroup, kRoomColleague, kRoomFirstMs + std::int64_t(minute) * 60000);
+        json["contentType"] = "2";
+        json["content"] = content.dump();
+        auto msg = Status::statusWithJsonDictionary(json);
+        msg->setPlayed(0);
+        store.insertStatusMsgs({ msg });
+        return msg;
     }
     std::shared_ptr<Status> listed(const QZChatRoom& room, const std::string& id) const
     {
@@ -143,11 +151,19 @@ protected:
                 return m;
         return nullptr;
     }
+    // The message's row, scrolled into sight.
     std::shared_ptr<ChatCell> row(QZChatRoom& room, const std::string& id)
     {
         driver->settle();
-        auto msg = listed(room, id);
-        return msg ? room.cellForMsg(msg) : nullptr;
+        const auto& msgs = room.allMsg();
+        for (std::size_t i = 0; i < msgs.size(); ++i) {
+            if (msgs[i]->statusId() != id)
+                continue;
+            driver->scrollTableToRow(*room.tableView(), { 0, static_cast<int>(i) });
+            driver->settle();
+            return room.cellForMsg(msgs[i]);
+        }
+        return nullptr;
     }
     // A long press on the message's bubble; the titles of the menu it opened.
     std::vector<std::string> pressBubble(QZChatRoom& room, const std::string& id)
@@ -156,7 +172,11 @@ protected:
         EXPECT_TRUE(cell) << id;
         if (!cell)
             return {};
-        EXPECT_TRUE(driver->longPress(cell->chatBubble));
+        AlertBox::removeBoxes();
+        // A picture shows no bubble behind it.
+        auto target = cell->chatBubble && !cell->chatBubble->isHidden() ? std::static_pointer_cast<platform::View>(cell->chatBubble)
+                                                                        : std::static_pointer_cast<platform::View>(cell->bigImageView);
+        EXPECT_TRUE(driver->longPress(target)) << id;
         driver->settle();
         return platform::MenuController::shared().visibleItemTitles();
     }
@@ -283,7 +303,7 @@ TEST_F(ChatMessageActionsTest, DeletingAVoiceMessageStillUploadingPublishesNothi
         reply.delaySeconds = 1;
         return reply;
     });
-    const std::string recording = chatImageCacheDirectory() + "/recording.mp3";
+    const std::string recording = chatImageCacheDirectory() + "/5c3d4e00-3333-4c4c-9d9d-000000000004.mp3";
     std::ofstream(recording, std::ios::binary) << menuTestWav(1);
     auto msg = OAAppDelegate::sendAudioMsg(recording, 1, nullptr, thread);
     ASSERT_TRUE(msg);
@@ -418,8 +438,7 @@ TEST_F(ChatMessageActionsTest, PicturesOverOneHundredKilobytesOpenFromTheirMiddl
 TEST_F(ChatMessageActionsTest, SettingsAndSearchStartFromTwentyBeforeTheLastMessage)
 {
     seed(kRoomGroup, 30);
-    group(kRoomGroup);
-    auto room = openRoom(store.queryMsgListItemByChatId(kRoomGroup, false));
+    auto room = openRoom(group(kRoomGroup), 30);
     ASSERT_EQ(room->allMsg().size(), 30u);
     EXPECT_EQ(room->getFirstStatusOfScreen()->statusId(), "m10");
     room->searchMesage();
@@ -474,6 +493,7 @@ TEST_F(ChatMessageActionsTest, VoiceIsFetchedThroughTheFileCacheAndTapsStopOrSwi
     auto room = openRoom(group(kRoomGroup));
     auto actions = room->messageActions();
     auto a = listed(*room, "va");
+    ASSERT_EQ(a->played(), 0);
 
     ASSERT_TRUE(tapBubble(*room, "va"));
     EXPECT_EQ(a->nPlayStatus(), 1);
@@ -522,6 +542,7 @@ TEST_F(ChatMessageActionsTest, PlaybackGoesOnOnlyToAnUnplayedVoiceMessageRightBe
     voice("w4", "w4", wav.size(), 5);
     auto room = openRoom(group(kRoomGroup));
     auto actions = room->messageActions();
+    ASSERT_EQ(listed(*room, "w2")->played(), 0);
     listed(*room, "w3")->setPlayed(1);
 
     ASSERT_TRUE(tapBubble(*room, "w1"));
@@ -642,6 +663,29 @@ TEST_F(ChatMessageActionsTest, OnlyAClientMadeIdNamesALocalRecording)
         EXPECT_EQ(ChatMessageActions::localAudioPath(*msg).empty(), !c.plays) << c.id;
         actions->stopPlay();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The menu over a pressed bubble draws into the screen's picture.
+// QUORBEL_CHAT_MENU_PNG names where it goes, for looking at.
+TEST_F(ChatMessageActionsTest, TheMenuDrawsOverThePressedBubble)
+{
+    seed(kRoomGroup, 4);
+    auto room = openRoom(group(kRoomGroup));
+    const char* named = std::getenv("QUORBEL_CHAT_MENU_PNG");
+    const std::string plain = home.path() + "/plain.png";
+    const std::string path = named && *named ? named : home.path() + "/chat-menu.png";
+    ASSERT_TRUE(driver->screenshot(plain));
+    ASSERT_EQ(pressBubble(*room, "m2"), (Titles { "复制", "转发", "收藏" }));
+    ASSERT_TRUE(driver->screenshot(path));
+    const auto before = platform::Image::fromFile(plain);
+    const auto after = platform::Image::fromFile(path);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(before->size(), after->size());
+    EXPECT_NE(testsupport::readFileBytes(plain), testsupport::readFileBytes(path));
 }
 
 } // namespace

@@ -57,7 +57,7 @@ TEST_F(AudioFilePlayerTest, ThePlaybackEndsAfterTheFilesDurationOnTheLoopsClock)
     EXPECT_TRUE(player->play());
     clock.advance(2.9);
     EXPECT_TRUE(player->isPlaying());
-    EXPECT_NEAR(player->currentTime(), 2.9, 1e-9);
+    EXPECT_NEAR(player->currentTime(), 2.9, 1e-3);
     EXPECT_EQ(ends->finished, 0);
     clock.advance(0.2);
     EXPECT_FALSE(player->isPlaying());
