@@ -8,6 +8,10 @@
 #include "PushHooks.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "chat/ChatMessageActions.h"
+#include "chat/ChatMessageHistoryCellTableViewCell.h"
+#include "chat/ChatMsgSearchResult.h"
+#include "chat/ChatRoomHistorySearchbarViewController.h"
+#include "chat/ChatRoomSearchEntry.h"
 #include "chat/QZChatRoom.h"
 #include "chat/QZChatRoomSettingViewController.h"
 #include "chat/Status.h"
@@ -72,6 +76,25 @@ void registerChatScreens()
             return;
         openViewController(QZPlaceholderViewController::screenOrPlaceholder(ChatMessageActions::kFileDisplayViewController, file, file->name()));
     };
+
+    // History around a message and its search: the room's search entry
+    // reaches the search by class name with its starting message (or
+    // nothing) and the conversation.
+    ChatRoomHistoryViewController::registerInterfaces();
+    ChatMessageHistoryCellTableViewCell::registerInterface();
+    ScreenFactoryRegistry::registerFactory<ChatRoomSearchEntry>(ChatRoomSearchEntry::kScreenName,
+        [](const ChatRoomSearchEntry& entry) -> std::shared_ptr<platform::ViewController> {
+            if (!entry.thread)
+                return nullptr;
+            std::shared_ptr<ChatMsgSearchResult> start;
+            if (entry.result) {
+                start = std::make_shared<ChatMsgSearchResult>();
+                start->msgId = entry.result->msgId;
+                start->targetId = entry.result->targetId;
+                start->targetType = entry.result->targetType;
+            }
+            return ChatRoomHistorySearchbarViewController::create({ start, entry.thread });
+        });
 
     // Conversation list: the chat tab's screen, made with nothing.
     QZThreadViewController::registerInterfaces();

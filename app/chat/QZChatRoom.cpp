@@ -471,20 +471,26 @@ int QZChatRoom::numberOfRows(platform::TableView&, int)
 
 void QZChatRoom::decideHeadings()
 {
+    cellCount_ = decideTimeHeadings(allMsg_);
+}
+
+int QZChatRoom::decideTimeHeadings(const std::vector<std::shared_ptr<Status>>& msgs)
+{
     // One pass from the first row: every row's heading follows from the rows
     // above it only, whichever rows are drawn or measured first.
-    cellCount_ = 0;
-    for (std::size_t i = 0; i < allMsg_.size(); ++i) {
-        auto& msg = *allMsg_[i];
-        const Status* last = i ? allMsg_[i - 1].get() : nullptr;
+    int cellCount = 0;
+    for (std::size_t i = 0; i < msgs.size(); ++i) {
+        auto& msg = *msgs[i];
+        const Status* last = i ? msgs[i - 1].get() : nullptr;
         const int row = static_cast<int>(i);
         bool heading = ChatCell::hasDateLabel(msg, last);
-        if (!heading && row - cellCount_ == kHeadingEveryRows)
+        if (!heading && row - cellCount == kHeadingEveryRows)
             heading = true;
         msg.setIsShowDateLabel(heading);
         if (heading)
-            cellCount_ = row;
+            cellCount = row;
     }
+    return cellCount;
 }
 
 void QZChatRoom::placeByTime()

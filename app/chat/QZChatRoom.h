@@ -97,6 +97,10 @@ public:
     void scrollViewDidScroll(platform::ScrollView&) override;
     std::shared_ptr<Status> getStatusAtPath(const platform::IndexPath& indexPath) const;
     const std::vector<std::shared_ptr<Status>>& allMsg() const { return allMsg_; }
+    // The time headings of a list oldest first, decided from its first row
+    // whichever rows are drawn or measured first: a row gets one by the
+    // row's rule or 20 rows after the last heading. The last heading's row.
+    static int decideTimeHeadings(const std::vector<std::shared_ptr<Status>>& msgs);
     // Whether a row shows the sender's name and the first-unread divider.
     _MsgHeadingInfo headingInfoFor(const Status& msg) const;
     bool isOwnMessage(const Status& msg) const;

@@ -47,6 +47,10 @@ void SearchDisplayController::showResults()
     const auto box = view->bounds();
     results_->setFrame({ 0, top, box.width(), std::max(0.0, box.height() - top) });
     view->bringSubviewToFront(results_.get());
+    if (results_->isHidden()) {
+        if (auto delegate = delegate_.lock())
+            delegate->willShowSearchResultsTableView(*this, *results_);
+    }
     results_->setHidden(false);
 }
 
@@ -63,6 +67,8 @@ void SearchDisplayController::setActive(bool active, bool animated)
         showResults();
         return;
     }
+    if (delegate)
+        delegate->searchDisplayControllerWillEndSearch(*this);
     if (auto bar = searchBar()) {
         bar->setText("");
         bar->resignFirstResponder();

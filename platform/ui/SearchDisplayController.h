@@ -16,7 +16,10 @@ class SearchDisplayDelegate {
 public:
     virtual ~SearchDisplayDelegate() = default;
     virtual void searchDisplayControllerWillBeginSearch(SearchDisplayController&) { }
+    virtual void searchDisplayControllerWillEndSearch(SearchDisplayController&) { }
     virtual void searchDisplayControllerDidEndSearch(SearchDisplayController&) { }
+    // Each time the results table comes up over the screen.
+    virtual void willShowSearchResultsTableView(SearchDisplayController&, TableView&) { }
     // True reloads the results table for the new text.
     virtual bool shouldReloadTableForSearchString(SearchDisplayController&, const std::string& /*text*/) { return true; }
     virtual bool shouldReloadTableForSearchScope(SearchDisplayController&, int /*scope*/) { return true; }

@@ -201,6 +201,20 @@ DemoService::DemoService(DemoWorld& world, Options options)
         return ok(Json::object());
     });
 
+    // Chat history around a message and its search: the message and those
+    // after it (older ones come from the history route above), and the hits
+    // of a conversation.
+    add("GET", "chats/*/messages/query", [this](const DemoCall& c) {
+        const std::string limit = c.request.queryValue("limit");
+        return ok(world_.historyFrom(c.userId, c.segments[0], c.request.queryValue("messageId"),
+            limit.empty() ? 20 : std::atoi(limit.c_str())));
+    });
+    add("GET", "searchmsg", [this](const DemoCall& c) {
+        const std::string limit = c.request.queryValue("limit");
+        return ok(world_.searchMessages(c.userId, c.request.queryValue("targetId"), c.request.queryValue("query"),
+            std::atoi(c.request.queryValue("offset").c_str()), limit.empty() ? 20 : std::atoi(limit.c_str())));
+    });
+
     // The customer module's grants (the contacts' granted lists).
     add("GET", "crm-authorize/customer/principalIds",
         [this](const DemoCall& c) { return ok(world_.customerGrants(c.userId)); });

@@ -1095,6 +1095,63 @@ Json DemoWorld::history(const std::string& userId, const std::string& chatId, co
     });
 }
 
+// --- Chat history around a message and its search ---
+
+Json DemoWorld::historyFrom(const std::string& userId, const std::string& chatId, const std::string& messageId,
+                            int limit) const
+{
+    const std::int64_t from = numberOf(messageId);
+    const std::size_t count = static_cast<std::size_t>(std::clamp(limit, 1, kMaxHistoryPage));
+    return state_->withLock([&](const State& s) {
+        Json items = Json::array();
+        for (const auto& chat : s.chats) {
+            if (from == 0 || !chat.hasMember(userId) || chat.idFor(userId) != chatId)
+                continue;
+            for (const auto& msg : chat.messages)
+                if (msg.version >= from && items.size() < count)
+                    items.push_back(s.messageJson(chat, msg));
+        }
+        return Json { { "items", items } };
+    });
+}
+
+Json DemoWorld::searchMessages(const std::string& userId, const std::string& targetId, const std::string& query,
+                               int offset, int limit) const
+{
+    const std::size_t skip = static_cast<std::size_t>(std::max(0, offset));
+    const std::size_t count = static_cast<std::size_t>(std::clamp(limit, 1, kMaxHistoryPage));
+    return state_->withLock([&](const State& s) {
+        Json elements = Json::array();
+        if (query.empty())
+            return Json { { "elements", elements } };
+        std::size_t found = 0;
+        for (const auto& chat : s.chats) {
+            if (!chat.hasMember(userId) || chat.idFor(userId) != targetId)
+                continue;
+            for (auto it = chat.messages.rbegin(); it != chat.messages.rend() && elements.size() < count; ++it) {
+                const std::string text = textOf(platform::parseJson(it->content), "text");
+                if (it->contentType != "0" || text.find(query) == std::string::npos || found++ < skip)
+                    continue;
+                std::string marked;
+                for (std::size_t at = 0;;) {
+                    const std::size_t hit = text.find(query, at);
+                    if (hit == std::string::npos) {
+                        marked += text.substr(at);
+                        break;
+                    }
+                    marked += text.substr(at, hit - at) + "<em>" + query + "</em>";
+                    at = hit + query.size();
+                }
+                const Json msg = s.messageJson(chat, *it);
+                elements.push_back({ { "id", it->id }, { "createAt", std::to_string(it->createdMs) }, { "content", marked },
+                    { "sourceId", it->sourceId }, { "sourceType", "2" }, { "sourceFullname", s.nameOf(it->sourceId) },
+                    { "sourceAvatar", "" }, { "targetId", msg["targetId"] }, { "targetType", msg["targetType"] } });
+            }
+        }
+        return Json { { "elements", elements } };
+    });
+}
+
 // --- Changes ---
 
 std::optional<std::vector<DemoWorld::Push>> DemoWorld::postMessage(const std::string& senderId, const Json& content,

@@ -233,6 +233,16 @@ public:
     // the next member); DELETE "chats/<id>": the owner dismisses it.
     std::optional<std::string> leaveGroup(const std::string& userId, const std::string& groupId);
     std::optional<std::string> dismissGroup(const std::string& userId, const std::string& groupId);
+    // --- Chat history around a message and its search ---
+    // The message `messageId` of the user's conversation and the ones after
+    // it, `limit` at most, oldest first ("chats/<id>/messages/query").
+    Json historyFrom(const std::string& userId, const std::string& chatId, const std::string& messageId,
+                     int limit) const;
+    // The text messages of the user's conversation `targetId` that hold the
+    // query, newest first, from `offset` on, `limit` at most ("searchmsg"):
+    // each hit's text with the query marked "<em>" … "</em>".
+    Json searchMessages(const std::string& userId, const std::string& targetId, const std::string& query, int offset,
+                        int limit) const;
 
     // --- Inspection ---
     std::vector<std::string> userIds() const;
