@@ -6,14 +6,20 @@
 #include <set>
 
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 #include "chat/Emotray.h"
+#include "chat/NetDiskFilePickerRequest.h"
+#include "files/OAFileCenterFile.h"
+#include "files/OAFileCenterRecord.h"
 #include "media/picker/PVImagePickerController.h"
 #include "media/recording/XWMp3RecordingClient.h"
+#include "platform/devices/ImagePickerController.h"
 #include "platform/devices/Microphone.h"
 #include "platform/devices/PcmTape.h"
 #include "platform/devices/PhotoLibrary.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
@@ -526,6 +532,80 @@ TEST_F(QZChatRoomInputTest, ThreePicturesPickedUploadTheFirstAndRefreshTheListOn
     EXPECT_EQ(uploads.load(), 1);
     EXPECT_EQ(server.uuids().size(), 1u);
     room->tableView()->setDataSource(room);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QZChatRoomInputTest, PlusBoardTakesPicturesAndSendsFilesAndCallsThroughTheirHooks)
+{
+    auto room = openRoom(group(kRoomGroup));
+    focusInput(*room);
+    auto openPlus = [&] {
+        if (room->curBoard() != QZChatRoom::kBoardPlus) {
+            ASSERT_TRUE(driver->tap("chatPlus"));
+        }
+        ASSERT_EQ(room->curBoard(), QZChatRoom::kBoardPlus);
+    };
+
+    // No camera on the device.
+    platform::ImagePickerController::setSourceTypeAvailable(platform::ImagePickerSourceType::Camera, false);
+    openPlus();
+    ASSERT_TRUE(driver->tap("chatCamera"));
+    EXPECT_TRUE(driver->isShown("无摄像头"));
+    platform::ImagePickerController::setSourceTypeAvailable(platform::ImagePickerSourceType::Camera, true);
+
+    // A picture taken: scaled for upload, sent at once, kept in the album.
+    platform::ImagePickerController::setCameraScene(platform::Image::solid({ 1600, 1200 }, platform::Color::rgb(200, 90, 60)));
+    const std::size_t rows = room->allMsg().size();
+    openPlus();
+    ASSERT_TRUE(driver->tap("chatCamera"));
+    auto camera = std::dynamic_pointer_cast<platform::ImagePickerController>(room->navigationController()->presentedViewController());
+    ASSERT_TRUE(camera);
+    camera->takePicture();
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return room->allMsg().size() == rows + 1; }));
+    EXPECT_FALSE(room->navigationController()->presentedViewController());
+    EXPECT_EQ(room->allMsg().back()->getWidth(), 1500);
+    EXPECT_EQ(room->allMsg().back()->getHeight(), 1125);
+    ASSERT_TRUE(runUntil([&] { return uploads.load() == 1; }));
+    platform::ImagePickerController::setCameraScene(nullptr);
+
+    // Files come from the net disk's picker, reached by name.
+    openPlus();
+    ASSERT_TRUE(driver->tap("chatDocument"));
+    EXPECT_EQ(driver->topController(), room) << "no net disk yet: nothing opens";
+    NetDiskFilePickerRequest asked;
+    auto stand = std::make_shared<platform::ViewController>();
+    ScreenFactoryRegistry::registerFactory<NetDiskFilePickerRequest>(QZChatRoom::kNetDiskFilePicker,
+        [&](const NetDiskFilePickerRequest& request) -> std::shared_ptr<platform::ViewController> {
+            asked = request;
+            return stand;
+        });
+    openPlus();
+    ASSERT_TRUE(driver->tap("chatDocument"));
+    EXPECT_EQ(driver->topController(), stand);
+    EXPECT_EQ(asked.maximum, 8u);
+    EXPECT_EQ(asked.doneBtnText, "发送");
+    auto file = OAFileCenterFile::instanceFromDict({ { "id", "nd-1" }, { "name", "方案.docx" }, { "length", "2048" } });
+    auto record = std::make_shared<OAFileCenterRecord>(Json { { "fileMetaDataDTO", { { "id", "nd-2" }, { "name", "预算.xlsx" }, { "length", "4096" } } } });
+    ASSERT_TRUE(file && record->file());
+    const std::size_t before = room->allMsg().size();
+    asked.done({ record, file });
+    driver->settle();
+    EXPECT_EQ(driver->topController(), room);
+    ASSERT_EQ(room->allMsg().size(), before + 2);
+    EXPECT_TRUE(driver->isShown("预算.xlsx"));
+    EXPECT_TRUE(driver->isShown("方案.docx"));
+    ScreenFactoryRegistry::unregisterFactory(QZChatRoom::kNetDiskFilePicker);
+
+    // Calls, once they land, start from the room.
+    QZChatRoom* called = nullptr;
+    QZChatRoom::launchVchatInRoom = [&](QZChatRoom& r) { called = &r; };
+    openPlus();
+    ASSERT_TRUE(driver->tap("chatVchat"));
+    EXPECT_EQ(called, room.get());
+    QZChatRoom::launchVchatInRoom = nullptr;
 }
 
 } // namespace
