@@ -339,6 +339,10 @@ private:
     double inputHeight_ = kInputMinHeight;
     bool bRecording_ = false;
     bool bCancelRecord_ = false;
+    // Counts the presses: a permission answer that comes after its press
+    // was released (or after a later press) starts nothing.
+    unsigned recordAttempt_ = 0;
+    bool recorderStarted_ = false;
     std::string currentMp3_;
     std::uint64_t recordTimer_ = 0;
     double startRecordTm_ = 0;

@@ -440,10 +440,10 @@ void QZChatRoom::sendText()
     // Nothing sent: the text stays for another try.
     if (!msg)
         return;
+    // Listed at once, and the conversation shown in the list again.
     appendSentMessages({ msg });
     inputTextField_->setText("");
     changeInputHeight();
-    makeChatVisible();
 }
 
 bool QZChatRoom::shouldChangeText(const platform::TextRange& range, const std::string& replacement)
@@ -462,11 +462,12 @@ bool QZChatRoom::shouldChangeText(const platform::TextRange& range, const std::s
         }
         return true;
     }
-    // A backspace: an emoticon's code goes as a whole.
+    // A backspace (one character before the caret removed): an emoticon's
+    // code goes as a whole.
     const auto selection = inputTextField_->selectedRange();
-    const bool oneCharacter = range.length == 1
-        || (range.length == 2 && platform::utf16Length(platform::utf16Substr(inputTextField_->text(), range.location, 2)) == 2
-            && platform::utf16Substr(inputTextField_->text(), range.location, 2).size() == 4);
+    const std::string removed = platform::utf16Substr(inputTextField_->text(), range.location, range.length);
+    // One unit, or the two halves of a character beyond the basic plane.
+    const bool oneCharacter = range.length == 1 || (range.length == 2 && removed.size() == 4);
     if (replacement.empty() && oneCharacter && selection.length == 0 && range.location + range.length == selection.location) {
         emotray()->backFace();
         return false;
@@ -997,12 +998,13 @@ void QZChatRoom::startRecord()
     if (bRecording_)
         return;
     bRecording_ = true;
+    const unsigned attempt = ++recordAttempt_;
     std::weak_ptr<QZChatRoom> weak = self();
     // The answer may come on any thread; what follows belongs on main.
-    platform::Microphone::requestRecordPermission([weak](bool granted) {
-        platform::RunLoop::main().post([weak, granted] {
+    platform::Microphone::requestRecordPermission([weak, attempt](bool granted) {
+        platform::RunLoop::main().post([weak, granted, attempt] {
             auto room = weak.lock();
-            if (!room)
+            if (!room || attempt != room->recordAttempt_)
                 return;
             if (!granted) {
                 room->bRecording_ = false;
@@ -1012,6 +1014,7 @@ void QZChatRoom::startRecord()
             // Released before the answer came: nothing to record.
             if (!room->bRecording_)
                 return;
+            room->recorderStarted_ = true;
             room->resetPressBtn(true);
             room->changeRecordIndicator(kIndicatorRecording);
             room->currentMp3_ = chatImageCacheDirectory() + "/" + getUniqueStrByUUID() + ".mp3";
@@ -1139,6 +1142,13 @@ void QZChatRoom::stopRecord(bool cancel)
 {
     if (!bRecording_)
         return;
+    if (!recorderStarted_) {
+        // Still waiting for the microphone's answer: that press is over.
+        bRecording_ = false;
+        ++recordAttempt_;
+        hideAllVolumeUI();
+        return;
+    }
     bCancelRecord_ = cancel;
     if (recordTimer_) {
         platform::RunLoop::main().cancel(recordTimer_);
@@ -1152,6 +1162,7 @@ void QZChatRoom::stopRecord(bool cancel)
 void QZChatRoom::XWRecordDidFinish(double duration)
 {
     bRecording_ = false;
+    recorderStarted_ = false;
     hideAllVolumeUI();
     if (bCancelRecord_) {
         std::error_code ignored;
