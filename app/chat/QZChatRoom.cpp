@@ -249,9 +249,11 @@ void QZChatRoom::loadView()
         if (!room || !room->isViewLoaded())
             return;
         const auto b = room->view()->bounds();
-        room->inputPannel_->setFrame({ 0, b.size.height - kChatInputHeight, b.size.width, kChatInputHeight });
+        const double panelTop = room->inputPanelTop();
+        room->inputPannel_->setFrame({ 0, panelTop, b.size.width, room->inputHeight_ });
+        room->layoutInputPanelContents();
         // A list shown at its end stays there when the bars take their room.
-        const platform::Rect listFrame { 0, 0, b.size.width, b.size.height - kChatInputHeight };
+        const platform::Rect listFrame { 0, 0, b.size.width, panelTop };
         const bool resized = room->tableView_->frame().size != listFrame.size;
         const bool atEnd = resized && isScrolledToBottom(*room->tableView_);
         room->tableView_->setFrame(listFrame);
@@ -265,6 +267,7 @@ void QZChatRoom::loadView()
             hint.size.width, hint.size.height });
     };
     setView(root);
+    layoutInitalInputPanel();
 }
 
 void QZChatRoom::viewDidLoad()
@@ -319,6 +322,7 @@ void QZChatRoom::viewWillAppear(bool animated)
     }
     inputTextField_->setEditable(true);
     updateNaviTitle();
+    inputPanelWillAppear();
 }
 
 void QZChatRoom::viewDidAppear(bool animated)
@@ -345,6 +349,7 @@ void QZChatRoom::viewWillDisappear(bool animated)
     bVCVisible_ = false;
     if (messageActions_)
         messageActions_->screenWillDisappear();
+    inputPanelWillDisappear();
     saveDraft();
     if (!chatId().empty()) {
         LocalCache::instance().updateChatLastMsgById(chatId());
@@ -573,7 +578,7 @@ std::optional<double> QZChatRoom::heightForRow(platform::TableView&, const platf
 void QZChatRoom::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath)
 {
     table.deselectRow(indexPath, true);
-    inputTextField_->resignFirstResponder();
+    closeAllKeyboard();
 }
 
 void QZChatRoom::reloadList()

@@ -9,16 +9,24 @@
 #include "chat/ChatCell.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextInput.h"
 #include "store/LocalCacheViewers.h"
 
 class ChatMessageActions;
+class Contact;
+class Emotray;
+class OAFileCenterFile;
+class OAFileCenterRecord;
 class PullRefreshTableView;
 class Status;
 class Thread;
 namespace platform {
 class BarButtonItem;
 class Button;
+class Image;
+class ImageView;
 class Label;
+class Notification;
 class TextView;
 class View;
 }
@@ -235,4 +243,144 @@ private:
     void mentionSender(const std::shared_ptr<Status>& msg);
     std::shared_ptr<ChatMessageActions> messageActions_;
     bool observesRejectGroupMsg_ = false;
+public:
+    // --- Input panel, boards and voice recording (QZChatRoomInput.cpp) ---
+    // Text limits, @-mentions, the panel's height and its movement with the
+    // keyboard, the emoji keyboard and the plus board, pictures, camera,
+    // net-disk files and hold-to-talk recording.
+    static constexpr double kInputMinHeight = 44;
+    static constexpr double kInputMaxHeight = 125;
+    // A text of this many UTF-16 units or more is refused.
+    static constexpr std::size_t kMaxTextLength = 5000;
+    static constexpr double kMentionDelay = 0.1;
+    static constexpr int kMaxPictures = 8;
+    static constexpr int kMaxFiles = 8;
+    static constexpr double kRecordStopDelay = 0.5;
+    static constexpr int kRecordCountdownFrom = 50;
+    static constexpr int kRecordMaxSeconds = 60;
+    // What replaces the keyboard (curBoard).
+    enum Board { kBoardNone = 0, kBoardSystem = 1, kBoardEmoji = 2, kBoardPlus = 3 };
+    // Which recording indicator shows (curIndicator).
+    enum RecordIndicator { kIndicatorRecording = 0, kIndicatorCancel = 1, kIndicatorNone = 2 };
+    // Where the member picker for "@" is made ("QZGroupContactBookViewController"),
+    // with a ChatMemberPickerRequest.
+    static constexpr const char* kMemberPicker = "QZGroupContactBookViewController";
+    // The net disk's file picker, with a NetDiskFilePickerRequest.
+    static constexpr const char* kNetDiskFilePicker = "netDiskFilePicker";
+    // The call feature's entry, filled when calls land: starts a call from
+    // the room's conversation.
+    static inline std::function<void(QZChatRoom&)> launchVchatInRoom;
+
+    void sendText();
+    // The text view's questions and news (the emoji keyboard's too).
+    bool shouldChangeText(const platform::TextRange& range, const std::string& replacement);
+    void inputTextDidChange();
+    bool inputShouldBeginEditing();
+    void atThreadMember();
+    void addAtThreadMember(const std::vector<std::shared_ptr<Contact>>& contacts);
+    void onLongPressLogo(const std::shared_ptr<Status>& msg);
+    double calInputHeight() const;
+    void changeInputHeight();
+    void changeTheContentOffset();
+    bool isInputPanelAtBottom();
+    void keyboardWillShow(const platform::Notification& notification);
+    void keyboardWillHide(const platform::Notification& notification);
+    double getKeyboardHeight(const platform::Notification& notification);
+    void setViewMovedUp(bool up);
+    void switchInputMode();
+    void switchToTextMode();
+    void switchEmoji();
+    void showPlusBoard();
+    void showKeyboard(int board);
+    void closeAllKeyboard() { showKeyboard(kBoardNone); }
+    void onShowSystemKeyboard();
+    std::shared_ptr<Emotray> emotray();
+    void onSendImage() { showImagePicker(false); }
+    void onSendCamera() { showImagePicker(true); }
+    void onSendDocument();
+    void onVchat();
+    void showImagePicker(bool camera);
+    // The pictures chosen in the photo picker, in the order chosen.
+    void postPickedPictures(const std::vector<std::shared_ptr<platform::Image>>& pictures);
+    void postImage(const std::shared_ptr<platform::Image>& image, bool sendNow, bool last);
+    void sendDocuments(const std::vector<std::shared_ptr<OAFileCenterFile>>& files);
+    void pressToSayDown();
+    void pressToSayUpInside() { stopRecord(false); }
+    void pressToSayUpOutside() { stopRecord(true); }
+    void pressToSayDragOutside();
+    void pressToSayDragInside();
+    void startRecord();
+    void stopRecord(bool cancel);
+    void onRecordTimer();
+    void changeRecordVolume(int step);
+    void changeRecordIndicator(int state);
+    void hideAllVolumeUI();
+    void resetPressBtn(bool pressed);
+    // The recorder's reports: the level from its own thread, the end on main.
+    void XWVolumeChange(std::int32_t volume);
+    void XWRecordDidFinish(double duration);
+    // The mean of three levels as the picture's step, 0 to 4.
+    static int volumeStep(double average);
+
+    int curBoard() const { return curBoard_; }
+    bool isVoiceMode() const;
+    bool isRecording() const { return bRecording_; }
+    int curIndicator() const { return curIndicator_; }
+    const std::string& currentMp3() const { return currentMp3_; }
+    const std::shared_ptr<platform::View>& inputPannel() const { return inputPannel_; }
+    const std::shared_ptr<platform::TextView>& inputTextView() const { return inputTextField_; }
+    const std::shared_ptr<platform::View>& plusBoard() const { return plusBoard_; }
+    const std::shared_ptr<platform::View>& recordIndicatorView() const { return recordIndicatorView_; }
+    std::shared_ptr<platform::ImageView> volumeView() const { return volumeView_.lock(); }
+    std::shared_ptr<platform::Label> timerLabel() const { return timerLabel_.lock(); }
+    // The list is dragged: everything closes.
+    void scrollViewWillBeginDragging(platform::ScrollView& scrollView) override;
+
+private:
+    class InputDelegates;
+    void layoutInitalInputPanel();
+    void layoutInputPanelContents();
+    void buildPlusBoard();
+    void buildRecordIndicators();
+    // Where the panel's top is: above the keyboard while one shows.
+    double inputPanelTop();
+    void inputPanelWillAppear();
+    void inputPanelWillDisappear();
+    void finishPicking(bool camera);
+
+    std::shared_ptr<InputDelegates> inputDelegates_;
+    std::weak_ptr<platform::Button> switchModeBtn_;
+    std::weak_ptr<platform::Button> pressSayBtn_;
+    std::weak_ptr<platform::Button> expression_;
+    std::weak_ptr<platform::Button> addBtn_;
+    std::weak_ptr<platform::Button> textBtn_;
+    std::shared_ptr<platform::View> plusBoard_;
+    std::weak_ptr<platform::Button> photoBtn_;
+    std::weak_ptr<platform::Button> cameraBtn_;
+    std::weak_ptr<platform::Button> documentBtn_;
+    std::weak_ptr<platform::Button> vchatBtn_;
+    std::shared_ptr<Emotray> emotray_;
+    int curBoard_ = kBoardNone;
+    bool hiddenKeyboard_ = true;
+    double keyboardHeight_ = 0;
+    double keyboardDuration_ = 0;
+    int animationCurve_ = 0;
+    double inputHeight_ = kInputMinHeight;
+    bool bRecording_ = false;
+    bool bCancelRecord_ = false;
+    // Counts the presses: a permission answer that comes after its press
+    // was released (or after a later press) starts nothing.
+    unsigned recordAttempt_ = 0;
+    bool recorderStarted_ = false;
+    std::string currentMp3_;
+    std::uint64_t recordTimer_ = 0;
+    double startRecordTm_ = 0;
+    int curIndicator_ = kIndicatorNone;
+    std::shared_ptr<platform::View> recordIndicatorView_;
+    std::shared_ptr<platform::View> recordCancelIndicatorView_;
+    std::weak_ptr<platform::ImageView> volumeView_;
+    std::weak_ptr<platform::ImageView> speakIconView_;
+    std::weak_ptr<platform::Label> timerLabel_;
+    std::uint64_t keyboardObserverToken_ = 0;
+    // --- End of the input panel ---
 };

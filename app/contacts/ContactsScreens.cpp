@@ -5,6 +5,7 @@
 #include "baseViewController/ContactPickerRequest.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "chat/QZChatRoomSettingViewController.h"
+#include "chat/ChatMemberPickerRequest.h"
 #include "contacts/QZContactBookViewController.h"
 #include "contacts/QZContactDoc.h"
 #include "contacts/QZGroupContactBookViewController.h"
@@ -29,6 +30,18 @@ void registerContactsScreens()
     ScreenFactoryRegistry::registerFactory<ContactPickerRequest>(QZContactBookViewController::kNibName,
         [](const ContactPickerRequest& request) -> std::shared_ptr<platform::ViewController> {
             return QZContactBookViewController::createWithRequest(request);
+        });
+    // The chat room's "@": one member of the conversation, in single selection.
+    ScreenFactoryRegistry::registerFactory<ChatMemberPickerRequest>(QZGroupContactBookViewController::kNibName,
+        [](const ChatMemberPickerRequest& request) -> std::shared_ptr<platform::ViewController> {
+            auto picker = QZGroupContactBookViewController::create();
+            picker->setScreenTitle(request.title);
+            picker->setParentGroup(Contact::createWithSpecialGroup(Contact::kGroupThreadMember, request.chatId));
+            picker->setBSelMode(true);
+            picker->setBSingleSel(true);
+            picker->setSelIds(Contact::List {});
+            picker->setOnOKSel(request.picked);
+            return picker;
         });
     // Member pages, member and department administration, invitations.
     registerMemberScreens();

@@ -35,6 +35,13 @@ bool Responder::resignFirstResponder()
     return true;
 }
 
+void Responder::reloadInputViews()
+{
+    Window* window = responderWindow();
+    if (window && window->firstResponder() == this)
+        window->reloadInputViews();
+}
+
 bool Responder::isFirstResponder() const
 {
     Window* window = responderWindow();

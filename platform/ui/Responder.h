@@ -49,6 +49,12 @@ public:
     // Called by the window after the first responder changed.
     virtual void didBecomeFirstResponder() { }
     virtual void didResignFirstResponder() { }
+    // A view shown in the keyboard's place while this is the first responder
+    // (a board of the app's own); nothing for the system keyboard.
+    virtual std::shared_ptr<View> inputView() const { return nullptr; }
+    // After the input view changed: the window shows the new one, and the
+    // keyboard notifications carry its height. Only while first responder.
+    void reloadInputViews();
 
     virtual void touchesBegan(const std::vector<Touch>& touches);
     virtual void touchesMoved(const std::vector<Touch>& touches);

@@ -38,7 +38,7 @@ void TextView::setFont(Font font)
 void TextView::setEditable(bool on)
 {
     editable_ = on;
-    if (!on && isFirstResponder())
+    if (!canBecomeFirstResponder() && isFirstResponder())
         resignFirstResponder();
 }
 
@@ -73,10 +73,17 @@ bool TextView::replace(TextRange range, const std::string& with)
     return true;
 }
 
-void TextView::insertText(std::string_view text) { replace(selection_, std::string(text)); }
+void TextView::insertText(std::string_view text)
+{
+    // First responder only for its input view: nothing to type into.
+    if (editable_)
+        replace(selection_, std::string(text));
+}
 
 void TextView::deleteBackward()
 {
+    if (!editable_)
+        return;
     TextRange r = selection_;
     if (r.length == 0) {
         if (r.location == 0)

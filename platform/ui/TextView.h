@@ -58,6 +58,12 @@ public:
     bool isEditing() const { return editing_; }
     std::shared_ptr<View> inputAccessoryView() const { return accessory_; }
     void setInputAccessoryView(std::shared_ptr<View> view) { accessory_ = std::move(view); }
+    // Shown in the keyboard's place, at its own height; takes effect when the
+    // view next becomes first responder or reloads its input views. A view
+    // with one stays first responder while not editable (text cannot be typed
+    // then), as a board of buttons needs.
+    std::shared_ptr<View> inputView() const override { return inputView_; }
+    void setInputView(std::shared_ptr<View> view) { inputView_ = std::move(view); }
 
     void setDelegate(std::weak_ptr<TextViewDelegate> delegate);
     std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
@@ -68,7 +74,7 @@ public:
     void pressReturn() override { insertText("\n"); }
     bool hasText() const override { return !text_.empty(); }
 
-    bool canBecomeFirstResponder() const override { return editable_; }
+    bool canBecomeFirstResponder() const override { return editable_ || (selectable_ && inputView_); }
     bool becomeFirstResponder() override;
     bool canResignFirstResponder() const override;
     bool isTextInput() const override { return editable_; }
@@ -99,6 +105,7 @@ private:
     TextRange selection_;
     std::weak_ptr<TextViewDelegate> delegate_;
     std::shared_ptr<View> accessory_;
+    std::shared_ptr<View> inputView_;
     bool editable_ = true;
     bool selectable_ = true;
     bool editing_ = false;

@@ -144,7 +144,7 @@ bool Window::makeFirstResponder(Responder* r)
     firstResponderRef_ = r ? r->weak_from_this() : std::weak_ptr<Responder>();
     if (r) {
         r->didBecomeFirstResponder();
-        if (r->isTextInput())
+        if (r->isTextInput() || r->inputView())
             showKeyboard(true);
         else if (keyboardShown_)
             showKeyboard(false);
@@ -169,22 +169,55 @@ void Window::clearFirstResponder(Responder* r)
 Rect Window::keyboardFrame() const
 {
     Rect b = bounds();
-    return keyboardShown_ ? Rect(0, b.height() - Keyboard::kHeight, b.width(), Keyboard::kHeight)
-                          : Rect(0, b.height(), b.width(), Keyboard::kHeight);
+    const double h = keyboardShown_ ? shownKeyboardHeight_ : keyboardHeight();
+    return keyboardShown_ ? Rect(0, b.height() - h, b.width(), h) : Rect(0, b.height(), b.width(), h);
+}
+
+double Window::keyboardHeight() const
+{
+    Responder* r = firstResponder();
+    auto input = r ? r->inputView() : nullptr;
+    return input ? input->frame().height() : Keyboard::kHeight;
+}
+
+void Window::placeInputView(bool shown)
+{
+    Responder* r = firstResponder();
+    auto input = shown && r ? r->inputView() : nullptr;
+    if (input == shownInputView_)
+        return;
+    if (shownInputView_ && shownInputView_->superview().get() == this)
+        shownInputView_->removeFromSuperview();
+    shownInputView_ = input;
+    if (!input)
+        return;
+    Rect b = bounds();
+    const double h = input->frame().height();
+    input->setFrame(Rect(0, b.height() - h, b.width(), h));
+    addSubview(input);
+}
+
+void Window::reloadInputViews()
+{
+    showKeyboard(true);
 }
 
 void Window::showKeyboard(bool show)
 {
     Rect b = bounds();
-    Rect up(0, b.height() - Keyboard::kHeight, b.width(), Keyboard::kHeight);
-    Rect down(0, b.height(), b.width(), Keyboard::kHeight);
+    const double before = keyboardShown_ ? shownKeyboardHeight_ : keyboardHeight();
+    const double after = show ? keyboardHeight() : before;
+    Rect from = keyboardShown_ ? Rect(0, b.height() - before, b.width(), before) : Rect(0, b.height(), b.width(), before);
+    Rect to = show ? Rect(0, b.height() - after, b.width(), after) : Rect(0, b.height(), b.width(), after);
     Json info {
-        { kKeyboardFrameBeginUserInfoKey, Keyboard::frameJson(keyboardShown_ ? up : down) },
-        { kKeyboardFrameEndUserInfoKey, Keyboard::frameJson(show ? up : down) },
+        { kKeyboardFrameBeginUserInfoKey, Keyboard::frameJson(from) },
+        { kKeyboardFrameEndUserInfoKey, Keyboard::frameJson(to) },
         { kKeyboardAnimationDurationUserInfoKey, Keyboard::kAnimationDuration },
         { kKeyboardAnimationCurveUserInfoKey, 7 },
     };
     keyboardShown_ = show;
+    shownKeyboardHeight_ = show ? after : 0;
+    placeInputView(show);
     auto& center = NotificationCenter::defaultCenter();
     center.post(kKeyboardWillChangeFrameNotification, nullptr, info);
     center.post(show ? kKeyboardWillShowNotification : kKeyboardWillHideNotification, nullptr, info);

@@ -43,6 +43,11 @@ public:
     void clearFirstResponder(Responder* responder);
     bool isKeyboardShown() const { return keyboardShown_; }
     Rect keyboardFrame() const;
+    // The first responder's input view took another: shows it in the
+    // keyboard's place and tells the keyboard's observers of the new height.
+    void reloadInputViews();
+    // The input view on screen, if the keyboard is one.
+    std::shared_ptr<View> shownInputView() const { return shownInputView_; }
 
     // --- Events ---
     // What one finger did in an event.
@@ -84,6 +89,10 @@ private:
     using ActiveTouches = std::vector<std::shared_ptr<ActiveTouch>>;
 
     void showKeyboard(bool show);
+    // The system keyboard's height, or the first responder's input view's.
+    double keyboardHeight() const;
+    // Puts the first responder's input view (or none) in the keyboard's place.
+    void placeInputView(bool shown);
     std::shared_ptr<ActiveTouch> beginTouch(const TouchChange& change, double now);
     void deliver(Touch::Phase phase, const ActiveTouches& changed);
 
@@ -91,6 +100,8 @@ private:
     Responder* firstResponder_ = nullptr;
     std::weak_ptr<Responder> firstResponderRef_;
     bool keyboardShown_ = false;
+    double shownKeyboardHeight_ = 0;
+    std::shared_ptr<View> shownInputView_;
     bool layoutScheduled_ = false;
     double level_ = kLevelNormal;
     ActiveTouches touches_;  // in the order the fingers landed
