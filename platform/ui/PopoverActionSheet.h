@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
 
+class Image;
 class View;
 
 // A small sheet of entries that pops up where the finger touched (a bar
@@ -21,6 +23,11 @@ public:
     struct Entry {
         std::string title;
         Handler handler;
+        std::shared_ptr<Image> image;
+        // The entry's own colours; none keeps the sheet's base colour and
+        // white titles.
+        std::optional<Color> backgroundColor;
+        std::optional<Color> titleColor;
     };
     static constexpr double kEntryWidth = 140;
     static constexpr double kEntryHeight = 44;
@@ -29,11 +36,20 @@ public:
 
     const std::string& title() const { return title_; }
     void addEntry(std::string title, Handler handler);
+    // An entry with a picture before its title.
+    void addEntryWithImage(std::string title, std::shared_ptr<Image> image, Handler handler);
+    // The colours of the entry added last.
+    void setLastEntryColors(Color background, Color title);
     const std::vector<Entry>& entries() const { return entries_; }
     Color baseColor() const { return baseColor_; }
     void setBaseColor(Color color) { baseColor_ = color; }
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double radius) { cornerRadius_ = radius; }
+    // The most room the sheet takes: its width, and the height its entries
+    // share (an entry is never taller than kEntryHeight). None: kEntryWidth
+    // wide and kEntryHeight an entry.
+    std::optional<Size> size() const { return size_; }
+    void setSize(Size size) { size_ = size; }
 
     // Shows the sheet at the point of the view (window coordinates of its
     // window), kept on screen.
@@ -55,6 +71,7 @@ private:
     std::vector<Entry> entries_;
     Color baseColor_ = Color::rgb(40, 62, 84);
     double cornerRadius_ = 4;
+    std::optional<Size> size_;
     std::shared_ptr<View> overlay_;
     std::shared_ptr<View> sheet_;
     Point shownAt_;
