@@ -28,6 +28,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/Label.h"
@@ -438,11 +439,15 @@ void QZGroupContactBookViewController::updateTopRightButton()
     std::weak_ptr<QZGroupContactBookViewController> weak = weakSelf();
     if (!bSelMode_ && parentGroup_ && parentGroup_->isType(Contact::kTypeDepartment)) {
         auto picture = ContactBook::isAdmin(QZUser::currentUser()) ? bundleImage("contacts_icon_settings_people") : bundleImage("im_icon_group");
-        auto button = barButtonWithImage(picture, [weak](platform::BarButtonItem&) {
+        // A button of its own, so that it can be found by its name.
+        auto button = std::make_shared<platform::Button>(platform::Rect(0, 0, 44, 44));
+        button->setImage(picture);
+        button->setAccessibilityIdentifier("QZGroupContactBookViewController.settings");
+        button->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
             if (auto self = weak.lock())
                 self->presentDepartmentSetting();
         });
-        navigationItem().setRightBarButtonItem(button);
+        navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>(button));
         return;
     }
     if (!bSelMode_ && bMemberListMode_ && bIsOwend_ != 0) {
