@@ -985,6 +985,7 @@ std::shared_ptr<platform::TableViewCell> QZContactDetails1ViewController::cellFo
     auto cell = std::dynamic_pointer_cast<QZContactTableViewCell1>(table.dequeueReusableCell(QZContactTableViewCell1::kInterfaceName));
     if (!cell)
         cell = std::make_shared<QZContactTableViewCell1>();
+    cell->setRowWidth(table.bounds().width());
     cell->setItem(list[indexPath.row]);
     cell->setIsFirstCell(indexPath.row == 0);
     cell->setIsLastCell(indexPath.row + 1 == int(list.size()));
@@ -1000,7 +1001,7 @@ std::optional<double> QZContactDetails1ViewController::heightForRow(platform::Ta
         return 290;
     if (indexPath.row >= int(list.size()))
         return 44;
-    return QZContactTableViewCell1::cellContentHeightWithItem(list[indexPath.row]);
+    return QZContactTableViewCell1::cellContentHeightWithItem(list[indexPath.row], table.bounds().width());
 }
 
 std::optional<double> QZContactDetails1ViewController::heightForHeader(platform::TableView& table, int section)
