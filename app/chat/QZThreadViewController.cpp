@@ -446,11 +446,11 @@ void QZThreadViewController::showActionSheet(platform::Point touch, int touches)
         return;
     actionSheet_ = platform::PopoverActionSheet::create("");
     std::weak_ptr<QZThreadViewController> weak = self();
-    actionSheet_->addEntry(bundleImage("im_icon_chat1"), "发起聊天", [weak](platform::PopoverActionSheet&) {
+    actionSheet_->addEntryWithImage("发起聊天", bundleImage("im_icon_chat1"), [weak](platform::PopoverActionSheet&) {
         if (auto self = weak.lock())
             self->onTapChatSingle();
     });
-    actionSheet_->addEntry(bundleImage("im_icon_group_chat1"), "发起群聊", [weak](platform::PopoverActionSheet&) {
+    actionSheet_->addEntryWithImage("发起群聊", bundleImage("im_icon_group_chat1"), [weak](platform::PopoverActionSheet&) {
         if (auto self = weak.lock())
             self->onTapChatGroup();
     });

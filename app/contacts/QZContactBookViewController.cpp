@@ -42,48 +42,17 @@ public:
     static std::shared_ptr<platform::Responder> build(platform::Responder* owner)
     {
         auto* screen = dynamic_cast<QZContactBookViewController*>(owner);
-        const double width = platform::MainScreen::bounds().width();
-        const double height = platform::MainScreen::bounds().height() - platform::MainScreen::kStatusBarHeight
-            - platform::MainScreen::kNavigationBarHeight;
-        auto view = std::make_shared<platform::View>(platform::Rect(0, 0, width, height));
-        view->setBackgroundColor(platform::Color::rgb(238, 240, 246));
-        auto searchBar = std::make_shared<platform::SearchBar>(platform::Rect(0, 0, width, 44));
-        auto table = std::make_shared<platform::TableView>(platform::Rect(0, 44, width, height - 44));
-        table->setAccessibilityIdentifier("contactBookTable");
-        constexpr double bannerHeight = SelContactList::kTileHeight;
-        auto banner = std::make_shared<platform::View>(platform::Rect(0, height - bannerHeight, width, bannerHeight));
-        banner->setBackgroundColor(platform::Color::rgb(255, 255, 255));
-        auto strip = std::make_shared<SelContactList>(platform::Rect(0, 0, width - 80, bannerHeight));
-        auto ok = std::make_shared<platform::Button>(platform::Rect(width - 75, (bannerHeight - 36) / 2, 65, 36));
-        ok->setBackgroundColor(platform::Color::rgb(40, 136, 229));
-        ok->setTitleColor(platform::Color::rgb(255, 255, 255));
-        ok->setCornerRadius(4);
-        banner->addSubview(strip);
-        banner->addSubview(ok);
-        auto panel = std::make_shared<platform::View>(platform::Rect(0, 44, width, 150));
+        auto layout = ContactBookScreen::buildLayout("contactBookTable");
+        const double width = layout.width;
+        const auto& view = layout.view;
+        auto [panel, panelButton]
+            = ContactBookScreen::buildPromptPanel(platform::Rect(0, 44, width, 150), "公司还没有部门，快来创建吧", 30, "创建部门", 70);
         panel->setBackgroundColor(platform::Color::rgb(255, 255, 255));
-        auto panelText = std::make_shared<platform::Label>(platform::Rect(0, 30, width, 24));
-        panelText->setText("公司还没有部门，快来创建吧");
-        panelText->setTextAlignment(platform::TextAlignment::Center);
-        panelText->setTextColor(platform::Color::rgb(139, 144, 151));
-        auto panelButton = std::make_shared<platform::Button>(platform::Rect((width - 120) / 2, 70, 120, 40));
-        panelButton->setTitle("创建部门");
-        panelButton->setTitleColor(platform::Color::rgb(255, 255, 255));
-        panelButton->setBackgroundColor(platform::Color::rgb(40, 136, 229));
-        panelButton->setCornerRadius(4);
-        panel->addSubview(panelText);
-        panel->addSubview(panelButton);
         panel->setHidden(true);
-        view->addSubview(table);
-        view->addSubview(searchBar);
         view->addSubview(panel);
-        view->addSubview(banner);
+        view->addSubview(layout.banner);
         if (screen) {
-            screen->tableView_ = table;
-            screen->searchBar_ = searchBar;
-            screen->topBanner_ = banner;
-            screen->selectedContactView_ = strip;
-            screen->okbtn_ = ok;
+            screen->adoptLayout(layout);
             screen->createDepartmentView_ = panel;
             auto weak = screen->weakSelf();
             panelButton->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
@@ -96,33 +65,6 @@ public:
 };
 
 namespace contact_book {
-
-std::vector<std::string> idsOf(const Contact::List& list)
-{
-    std::vector<std::string> ids;
-    for (const auto& contact : list)
-        if (contact)
-            ids.push_back(contact->cid());
-    return ids;
-}
-
-Contact::List resolve(const std::vector<std::string>& ids)
-{
-    return ContactBook::fromIds(ids);
-}
-
-std::shared_ptr<QPAddressBookUser> companyUser(const std::shared_ptr<Contact>& contact)
-{
-    if (!contact)
-        return nullptr;
-    auto object = ContactBook::toObject(*contact);
-    if (!object)
-        return nullptr;
-    auto* user = std::get_if<QZContactDoc::UserPtr>(&*object);
-    if (!user || !*user || (*user)->userID().empty())
-        return nullptr;
-    return *user;
-}
 
 bool isPellor()
 {
@@ -142,15 +84,12 @@ void QZContactBookViewController::registerInterfaces()
 }
 
 QZContactBookViewController::QZContactBookViewController()
-    : QZViewController(kNibName)
+    : ContactBookScreen(kNibName)
 {
     registerInterfaces();
 }
 
-QZContactBookViewController::~QZContactBookViewController()
-{
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
+QZContactBookViewController::~QZContactBookViewController() = default;
 
 std::weak_ptr<QZContactBookViewController> QZContactBookViewController::weakSelf()
 {
@@ -169,13 +108,13 @@ std::shared_ptr<QZContactBookViewController> QZContactBookViewController::create
     screen->selGroup_ = true;
     screen->selMulti_ = true;
     screen->needFavorite_ = false;
-    screen->m_selectedContacts_ = contact_book::resolve(ids);
+    screen->selection_ = ContactBook::fromIds(ids);
     return screen;
 }
 
 std::shared_ptr<QZContactBookViewController> QZContactBookViewController::createWithSelectedContacts(const Contact::List& contacts)
 {
-    return createWithSelectedIds(contact_book::idsOf(contacts));
+    return createWithSelectedIds(idsOf(contacts));
 }
 
 std::shared_ptr<QZContactBookViewController> QZContactBookViewController::createWithSelectedIdsForGroupSelected(
@@ -240,56 +179,25 @@ void QZContactBookViewController::setSelNoChanged(const std::vector<ContactBook:
 
 void QZContactBookViewController::setSelectedContacts(const Contact::List& contacts)
 {
-    m_selectedContacts_ = contact_book::resolve(contact_book::idsOf(contacts));
+    selection_ = ContactBook::fromIds(idsOf(contacts));
     if (!isViewLoaded())
         return;
     updateOKTitle();
-    updateSelectedView();
+    if (tickBoxes())
+        updateSelectedView();
     tableView_->reloadData();
-}
-
-bool QZContactBookViewController::contains(const Contact::List& list, const Contact& contact) const
-{
-    return std::any_of(list.begin(), list.end(), [&](const auto& c) { return c && *c == contact; });
 }
 
 void QZContactBookViewController::updateOKTitle()
 {
     if (!okbtn_)
         return;
-    okbtn_->setTitle("确定(" + std::to_string(m_selectedContacts_.size()) + ")");
+    okbtn_->setTitle("确定(" + std::to_string(selection_.size()) + ")");
 }
 
 void QZContactBookViewController::createSelView()
 {
-    if (!tickBoxes()) {
-        topBanner_->setHidden(true);
-        return;
-    }
-    topBanner_->setHidden(false);
-    auto frame = tableView_->frame();
-    frame.size.height = topBanner_->frame().y() - frame.y();
-    tableView_->setFrame(frame);
-    std::weak_ptr<QZContactBookViewController> weak = weakSelf();
-    selectedContactView_->setOnRemoveContact([weak](const std::shared_ptr<Contact>& contact) {
-        auto self = weak.lock();
-        if (!self || !contact)
-            return;
-        std::erase_if(self->m_selectedContacts_, [&](const auto& c) { return c && *c == *contact; });
-        self->tableView_->reloadData();
-        self->updateOKTitle();
-    });
-}
-
-void QZContactBookViewController::updateSelectedView()
-{
-    if (!tickBoxes() || !selectedContactView_)
-        return;
-    const auto offset = selectedContactView_->contentOffset();
-    selectedContactView_->removeAll();
-    for (const auto& contact : m_selectedContacts_)
-        selectedContactView_->addContact(contact);
-    selectedContactView_->setContentOffset(offset, false);
+    showSelectionBanner(tickBoxes());
 }
 
 void QZContactBookViewController::changeSelUser(const std::shared_ptr<Contact>& contact)
@@ -300,16 +208,16 @@ void QZContactBookViewController::changeSelUser(const std::shared_ptr<Contact>& 
     if (selMulti_) {
         if (contains(selNoChanged_, *contact))
             return;
-        if (contains(m_selectedContacts_, *contact)) {
-            std::erase_if(m_selectedContacts_, [&](const auto& c) { return c && *c == *contact; });
+        if (contains(selection_, *contact)) {
+            std::erase_if(selection_, [&](const auto& c) { return c && *c == *contact; });
             selectedContactView_->removeContact(contact);
         } else {
-            m_selectedContacts_.push_back(contact);
+            selection_.push_back(contact);
             selectedContactView_->addContact(contact);
             selectedContactView_->scrollToContact(contact);
         }
     } else {
-        m_selectedContacts_ = { contact };
+        selection_ = { contact };
         selectedContactView_->removeAll();
         selectedContactView_->addContact(contact);
     }
@@ -321,12 +229,7 @@ void QZContactBookViewController::changeSelUser(const std::shared_ptr<Contact>& 
 
 void QZContactBookViewController::onSelOK()
 {
-    Contact::splitContacts(m_selectedContacts_, [this](const Contact::List& users, const Contact::List& departments, const Contact::List& groups) {
-        if (auto block = selectCompleteBlock_)
-            block(contact_book::idsOf(users), contact_book::idsOf(departments), contact_book::idsOf(groups));
-        if (auto block = selectContactMetaBlock_)
-            block(users, departments, groups);
-    });
+    sendSelection(selection_);
 }
 
 void QZContactBookViewController::presentSecondVC(const std::shared_ptr<Contact>& contact)
@@ -338,7 +241,7 @@ void QZContactBookViewController::presentSecondVC(const std::shared_ptr<Contact>
         group->setParentGroup(contact);
         group->setBSelMode(selectMode_ == kSelectModePicking);
         group->setBSingleSel(!selMulti_);
-        group->setSelIds(m_selectedContacts_);
+        group->setSelIds(selection_);
         group->setSelNoChangedIds(selNoChanged_);
         group->setSelectCompleteBlock(selectCompleteBlock_);
         group->setSelectContactMetaBlock(selectContactMetaBlock_);
@@ -369,13 +272,6 @@ QZContactDoc::Sections QZContactBookViewController::removeSecretaryIfNeeded(QZCo
 }
 
 // --- The list ---
-
-void QZContactBookViewController::reloadData()
-{
-    onContactDataReady();
-    if (auto results = searchResultsTable())
-        results->reloadData();
-}
 
 void QZContactBookViewController::onUserRoleChanged()
 {
@@ -454,31 +350,9 @@ void QZContactBookViewController::updateButtonsStatus()
 
 // --- Tables ---
 
-std::shared_ptr<platform::TableView> QZContactBookViewController::searchResultsTable() const
-{
-    return searchDisplay_ ? searchDisplay_->searchResultsTableView() : nullptr;
-}
-
-bool QZContactBookViewController::isSearchTable(const platform::TableView& table) const
-{
-    auto results = searchResultsTable();
-    return results && results.get() == &table;
-}
-
 bool QZContactBookViewController::isGlobalSearch() const
 {
     return selectMode_ == kSelectModeBrowsing || (selectMode_ == kSelectModePicking && selGroup_);
-}
-
-std::shared_ptr<Contact> QZContactBookViewController::contactAt(const platform::TableView& table, const platform::IndexPath& indexPath) const
-{
-    const auto& sections = isSearchTable(table) ? filteredListContent_ : listContent_;
-    if (indexPath.section < 0 || std::size_t(indexPath.section) >= sections.size())
-        return nullptr;
-    const auto& section = sections[std::size_t(indexPath.section)];
-    if (indexPath.row < 0 || std::size_t(indexPath.row) >= section.size())
-        return nullptr;
-    return section[std::size_t(indexPath.row)];
 }
 
 int QZContactBookViewController::numberOfSections(platform::TableView& table)
@@ -515,7 +389,7 @@ std::shared_ptr<platform::TableViewCell> QZContactBookViewController::cellForRow
     int state = kContactNotSelected;
     if (contains(selNoChanged_, *contact))
         state = kContactSelectedLocked;
-    else if (contains(m_selectedContacts_, *contact))
+    else if (contains(selection_, *contact))
         state = kContactSelected;
     row->enableSelectMode(tickBoxes() && contact->isSelectable(), state);
     std::weak_ptr<QZContactBookViewController> weak = weakSelf();
@@ -524,7 +398,7 @@ std::shared_ptr<platform::TableViewCell> QZContactBookViewController::cellForRow
             self->changeSelUser(contact);
     };
     if (selectMode_ == kSelectModeBrowsing) {
-        addLongPress(row);
+        addMemberLongPress(row);
         if (!isSearchTable(table) && indexPath.section == 1 && indexPath.row == 0)
             showMemberView_ = row->thumbNail();
     }
@@ -589,17 +463,7 @@ std::shared_ptr<platform::View> QZContactBookViewController::viewForHeader(platf
         text = titleAt(std::size_t(section) + 1);
     }
     const double height = heightForHeader(table, section).value_or(kHeaderHeight);
-    auto header = std::make_shared<platform::View>(platform::Rect(0, 0, table.bounds().width(), height));
-    header->setBackgroundColor(platform::Color::rgb(238, 240, 246));
-    if (!text.empty()) {
-        auto label = std::make_shared<platform::Label>(platform::Rect(10, 0, table.bounds().width() - 10, height));
-        label->setText(text);
-        label->setFont(platform::Font::boldSystemFont(14));
-        label->setTextColor(platform::Color::rgb(139, 144, 151));
-        label->setBackgroundColor(platform::Color::clear());
-        header->addSubview(label);
-    }
-    return header;
+    return sectionHeaderView(table, text, height, platform::Rect(10, 0, table.bounds().width() - 10, height));
 }
 
 double& QZContactBookViewController::lastTapTime()
@@ -610,18 +474,8 @@ double& QZContactBookViewController::lastTapTime()
 
 void QZContactBookViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath)
 {
-    table.deselectRow(indexPath, false);
-    const double now = platform::RunLoop::main().now();
-    if (now - lastTapTime() < kTapInterval)
+    if (!acceptRowTap(table, indexPath, lastTapTime()) || bPushingVC_ || hideMenuIfShown())
         return;
-    lastTapTime() = now;
-    if (bPushingVC_)
-        return;
-    auto& menu = platform::MenuController::shared();
-    if (menu.isMenuVisible()) {
-        menu.setMenuVisible(false, true);
-        return;
-    }
     auto contact = contactAt(table, indexPath);
     if (!contact)
         return;
@@ -709,44 +563,17 @@ bool QZContactBookViewController::shouldReloadTableForSearchScope(platform::Sear
     return true;
 }
 
-void QZContactBookViewController::searchBarTextDidBeginEditing(platform::SearchBar& bar)
-{
-    bar.setShowsCancelButton(true, true);
-}
-
-void QZContactBookViewController::searchBarTextDidEndEditing(platform::SearchBar&)
-{
-    applyStatusBarStyle();
-}
-
-void QZContactBookViewController::searchBarSearchButtonClicked(platform::SearchBar&)
-{
-    searchDisplay_->setActive(true, true);
-    tableView_->reloadData();
-}
-
-void QZContactBookViewController::searchBarCancelButtonClicked(platform::SearchBar& bar)
+void QZContactBookViewController::willEndSearch()
 {
     if (emptySearchView_)
         emptySearchView_->setHidden(true);
-    bar.setUserInteractionEnabled(false);
-    searchDisplay_->setActive(false, true);
-    bar.setShowsCancelButton(false);
-    tableView_->reloadData();
-    applyStatusBarStyle();
-    std::weak_ptr<platform::SearchBar> weakBar = searchBar_;
-    platform::RunLoop::main().schedule(0.5, [weakBar] {
-        if (auto bar = weakBar.lock())
-            bar->setUserInteractionEnabled(true);
-    });
 }
 
 void QZContactBookViewController::exitSearchMode()
 {
     if (!searchDisplay_ || !searchDisplay_->isActive())
         return;
-    if (emptySearchView_)
-        emptySearchView_->setHidden(true);
+    willEndSearch();
     if (selectMode_ == kSelectModeSingleTap) {
         searchBar_->resignFirstResponder();
         if (auto navigation = navigationController())
@@ -797,111 +624,6 @@ void QZContactBookViewController::onCreateDepartment()
     openViewController(screen);
 }
 
-void QZContactBookViewController::addLongPress(const std::shared_ptr<platform::TableViewCell>& row)
-{
-    for (const auto& recognizer : row->gestureRecognizers())
-        if (std::dynamic_pointer_cast<platform::LongPressGestureRecognizer>(recognizer))
-            return;
-    std::weak_ptr<QZContactBookViewController> weak = weakSelf();
-    std::weak_ptr<platform::TableViewCell> weakRow = row;
-    auto press = std::make_shared<platform::LongPressGestureRecognizer>([weak, weakRow](platform::GestureRecognizer& gesture) {
-        if (gesture.state() != platform::GestureState::Began)
-            return;
-        auto self = weak.lock();
-        auto row = weakRow.lock();
-        if (self && row)
-            self->displayMenu(*row, gesture.locationInView(row.get()));
-    });
-    press->setMinimumPressDuration(0.5);
-    row->addGestureRecognizer(press);
-}
-
-void QZContactBookViewController::displayMenu(platform::TableViewCell& row, platform::Point pressInRow)
-{
-    auto table = row.tableView();
-    if (!table)
-        return;
-    auto indexPath = table->indexPathForRow(row.convertPoint(pressInRow, table.get()));
-    if (!indexPath)
-        return;
-    curMenuContact_ = contactAt(*table, *indexPath);
-    auto member = contact_book::companyUser(curMenuContact_);
-    if (!member || member->isCurrentUser())
-        return;
-    std::weak_ptr<QZContactBookViewController> weak = weakSelf();
-    auto act = [weak](void (QZContactBookViewController::*action)()) {
-        return [weak, action] {
-            if (auto self = weak.lock())
-                ((*self).*action)();
-        };
-    };
-    auto& menu = platform::MenuController::shared();
-    menu.setMenuItems(QZGroupContactBookViewController::memberMenuItems(*member, act(&QZContactBookViewController::onSetAdmin),
-        act(&QZContactBookViewController::onBlockAccount), act(&QZContactBookViewController::onDeleteAccount),
-        act(&QZContactBookViewController::onSaveToMobile)));
-    row.becomeFirstResponder();
-    menu.setTargetRect(table->rectForRow(*indexPath), table);
-    menu.setMenuVisible(true, true);
-}
-
-void QZContactBookViewController::onSetAdmin()
-{
-    auto member = contact_book::companyUser(curMenuContact_);
-    curMenuContact_.reset();
-    if (!member)
-        return;
-    std::weak_ptr<QZContactBookViewController> weak = weakSelf();
-    member->makeChangeAdminRoleRequest([weak] {
-        if (auto self = weak.lock())
-            self->reloadData();
-    });
-}
-
-void QZContactBookViewController::onBlockAccount()
-{
-    auto member = contact_book::companyUser(curMenuContact_);
-    if (!member)
-        return;
-    auto self = std::static_pointer_cast<QZContactBookViewController>(shared_from_this());
-    QZGroupContactBookViewController::postMemberStatus(curMenuContact_, member->userID(),
-        member->isBlocked() ? QPAddressBookUser::kStatusActivated : QPAddressBookUser::kStatusBlocked, [self] { self->reloadData(); });
-    curMenuContact_.reset();
-}
-
-void QZContactBookViewController::onDeleteAccount()
-{
-    if (!curMenuContact_)
-        return;
-    auto alert = platform::AlertController::create("删除账户", "确定要删除该账户？", platform::AlertControllerStyle::Alert);
-    std::weak_ptr<QZContactBookViewController> weak = weakSelf();
-    alert->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel, [weak](platform::AlertAction&) {
-        if (auto self = weak.lock())
-            self->curMenuContact_.reset();
-    }));
-    alert->addAction(platform::AlertAction::create("确定", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (self->curMenuContact_)
-            self->deleteAccount(self->curMenuContact_->cid());
-        self->curMenuContact_.reset();
-    }));
-    if (auto top = topMostViewController())
-        top->presentViewController(alert, true);
-}
-
-void QZContactBookViewController::deleteAccount(const std::string& userId)
-{
-    auto self = std::static_pointer_cast<QZContactBookViewController>(shared_from_this());
-    QZGroupContactBookViewController::postMemberStatus(curMenuContact_, userId, QPAddressBookUser::kStatusDeleted,
-        [self] { self->reloadData(); });
-}
-
-void QZContactBookViewController::onSaveToMobile()
-{
-    QZGroupContactBookViewController::saveContactToMobile(curMenuContact_);
-}
-
 void QZContactBookViewController::showAdminInviteTip()
 {
     auto anchor = showMemberView_.lock();
@@ -922,9 +644,7 @@ void QZContactBookViewController::showAdminInviteTip()
 void QZContactBookViewController::viewDidLoad()
 {
     QZViewController::viewDidLoad();
-    tableView_->setDataSource(weakSelf());
-    tableView_->setDelegate(weakSelf());
-    tableView_->setRowHeight(kRowHeight);
+    setUpTables();
     std::weak_ptr<QZContactBookViewController> weak = weakSelf();
     if (!contact_book::isPellor()) {
         topRightButton_ = barButtonWithImage(bundleImage("phone_icon_settings_people.png"), [weak](platform::BarButtonItem& item) {
@@ -946,17 +666,8 @@ void QZContactBookViewController::viewDidLoad()
     if (title_.empty())
         title_ = kTitle;
     navigationItem().setTitle(title_);
-    searchDisplay_ = platform::SearchDisplayController::create(searchBar_, std::static_pointer_cast<platform::ViewController>(shared_from_this()));
-    searchDisplay_->setDelegate(weakSelf());
-    searchDisplay_->setSearchBarDelegate(weakSelf());
-    searchDisplay_->setSearchResultsDataSource(weakSelf());
-    searchDisplay_->setSearchResultsDelegate(weakSelf());
     auto results = searchDisplay_->searchResultsTableView();
-    results->setScrollEnabled(true);
-    results->setRowHeight(kRowHeight);
     results->setTableFooterView(std::make_shared<platform::View>(platform::Rect(0, 0, platform::MainScreen::bounds().width(), 100)));
-    searchBar_->setShowsCancelButton(false);
-    QZGroupContactBookViewController::setSearchBarColor(*searchBar_, platform::Color::rgb(244, 246, 248));
     if (selectMode_ == kSelectModePicking) {
         if (auto navigation = navigationController(); !navigation || navigation->viewControllers().empty()
             || navigation->viewControllers().front().get() == this)
@@ -966,7 +677,8 @@ void QZContactBookViewController::viewDidLoad()
                 self->onSelOK();
         });
         updateOKTitle();
-        updateSelectedView();
+        if (tickBoxes())
+            updateSelectedView();
     } else if (selectMode_ == kSelectModeSingleTap) {
         if (auto navigation = navigationController(); !navigation || navigation->viewControllers().empty()
             || navigation->viewControllers().front().get() == this)
@@ -974,8 +686,6 @@ void QZContactBookViewController::viewDidLoad()
     }
     onUserRoleChanged();
     synchUserCount();
-    tableView_->setBackgroundColor(platform::Color::rgb(238, 240, 246));
-    results->setBackgroundColor(platform::Color::rgb(238, 240, 246));
     if (selectMode_ == kSelectModeBrowsing)
         platform::NotificationCenter::defaultCenter().addObserver(this, kShowAdminInviteFeature, [weak](const auto&) {
             if (auto self = weak.lock())
@@ -986,13 +696,7 @@ void QZContactBookViewController::viewDidLoad()
 void QZContactBookViewController::viewWillAppear(bool animated)
 {
     QZViewController::viewWillAppear(animated);
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.removeObserver(this, QZContactDoc::kContactChangedNotify);
-    std::weak_ptr<QZContactBookViewController> weak = weakSelf();
-    center.addObserver(this, QZContactDoc::kContactChangedNotify, [weak](const auto&) {
-        if (auto self = weak.lock())
-            self->onContactDataReady();
-    });
+    observeContactChanges([](ContactBookScreen& self) { self.onContactDataReady(); });
     onUserRoleChanged();
     applyStatusBarStyle();
 }
@@ -1009,6 +713,6 @@ void QZContactBookViewController::viewWillDisappear(bool animated)
 {
     QZViewController::viewWillDisappear(animated);
     exitSearchMode();
-    platform::NotificationCenter::defaultCenter().removeObserver(this, QZContactDoc::kContactChangedNotify);
+    stopObservingContactChanges();
     applyStatusBarStyle();
 }

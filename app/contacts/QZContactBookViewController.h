@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "baseViewController/ContactPickerRequest.h"
-#include "baseViewController/QZViewController.h"
 #include "contacts/Contact.h"
+#include "contacts/ContactBookScreen.h"
 #include "contacts/ContactContactBook.h"
 #include "contacts/QZContactDoc.h"
 #include "platform/ui/SearchDisplayController.h"
@@ -32,16 +32,8 @@ class SearchBar;
 // the whole company and chat groups. The caller sets the mode and blocks,
 // may preselect and lock contacts, and closes the picker from its block.
 // Main thread.
-class QZContactBookViewController : public QZViewController,
-                                    public platform::TableViewDataSource,
-                                    public platform::TableViewDelegate,
-                                    public platform::SearchBarDelegate,
-                                    public platform::SearchDisplayDelegate {
+class QZContactBookViewController : public ContactBookScreen {
 public:
-    using IdsBlock = std::function<void(const std::vector<std::string>& users, const std::vector<std::string>& departments,
-                                        const std::vector<std::string>& groups)>;
-    using MetaBlock = std::function<void(const Contact::List& users, const Contact::List& departments, const Contact::List& groups)>;
-
     enum SelectMode : std::int64_t { kSelectModePicking = 0, kSelectModeSingleTap = 1, kSelectModeBrowsing = 2 };
     static constexpr const char* kNibName = "QZContactBookViewController";
     static constexpr const char* kTitle = "通讯录";
@@ -49,9 +41,6 @@ public:
     static constexpr const char* kMemberCountFormat = "%ld位联系人";
     static constexpr const char* kOKTitleFormat = "确定(%@)";
     static constexpr const char* kSecretaryName = "Vessa";
-    static constexpr double kRowHeight = 55;
-    static constexpr double kHeaderHeight = 22;
-    static constexpr double kTapInterval = 0.5;
     static constexpr double kChatDelay = 0.1;
 
     // Browsing: the contacts tab.
@@ -84,28 +73,16 @@ public:
     void setScreenTitle(std::string title) { title_ = std::move(title); }
     // Contacts or id texts; what the directory does not know is dropped.
     void setSelNoChanged(const std::vector<ContactBook::Stuff>& locked);
-    const Contact::List& selNoChanged() const { return selNoChanged_; }
     void setSelectedContacts(const Contact::List& contacts);
-    const Contact::List& selectedContacts() const { return m_selectedContacts_; }
+    const Contact::List& selectedContacts() const { return selection_; }
     void setComplectoinBlock(IdsBlock block) { selectCompleteBlock_ = std::move(block); }
-    void setSelectContactMetaBlock(MetaBlock block) { selectContactMetaBlock_ = std::move(block); }
     void setSingleSelectBlock(std::function<void(const std::string&)> block) { singleSelectBlock_ = std::move(block); }
     void setSingleSelectUserMetaBlock(std::function<void(const std::shared_ptr<Contact>&)> block) { singleSelectUserMetaBlock_ = std::move(block); }
     void setSelectSaveDiskBlock(std::function<void()> block) { selectSaveDiskBlock_ = std::move(block); }
 
     // --- Reading ---
-    const QZContactDoc::Sections& listContent() const { return listContent_; }
-    const QZContactDoc::Sections& filteredListContent() const { return filteredListContent_; }
-    const std::vector<std::string>& sectionTitles() const { return sectionTitles_; }
-    const std::shared_ptr<Contact>& curMenuContact() const { return curMenuContact_; }
     std::size_t memberCount() const { return memberCount_; }
-    std::shared_ptr<platform::TableView> tableView() const { return tableView_; }
-    std::shared_ptr<platform::TableView> searchResultsTable() const;
-    std::shared_ptr<platform::SearchBar> searchBar() const { return searchBar_; }
-    const std::shared_ptr<platform::SearchDisplayController>& searchDisplay() const { return searchDisplay_; }
-    std::shared_ptr<SelContactList> selectedContactView() const { return selectedContactView_; }
-    std::shared_ptr<platform::Button> okbtn() const { return okbtn_; }
-    std::shared_ptr<platform::View> topBanner() const { return topBanner_; }
+    std::shared_ptr<platform::View> topBanner() const { return banner_; }
     std::shared_ptr<platform::View> createDepartmentView() const { return createDepartmentView_; }
     std::shared_ptr<platform::ImageView> emptySearchView() const { return emptySearchView_; }
     std::shared_ptr<platform::Label> memberCountLabel() const { return memberCountLabel_; }
@@ -113,8 +90,7 @@ public:
     bool isGlobalSearch() const;
 
     // --- Messages ---
-    void reloadData();
-    void onContactDataReady();
+    void onContactDataReady() override;
     void onUserRoleChanged();
     void tapOnMe() override { }
     void onSelOK();
@@ -125,12 +101,6 @@ public:
     void onTapInvite();
     void onTapCreateDepartment();
     void onCreateDepartment();
-    void displayMenu(platform::TableViewCell& row, platform::Point pressInRow);
-    void onSetAdmin();
-    void onBlockAccount();
-    void onDeleteAccount();
-    void deleteAccount(const std::string& userId);
-    void onSaveToMobile();
     // The system assistant out of every list of the sections (not browsing).
     QZContactDoc::Sections removeSecretaryIfNeeded(QZContactDoc::Sections sections) const;
 
@@ -153,10 +123,6 @@ public:
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
 
     // --- Search ---
-    void searchBarTextDidBeginEditing(platform::SearchBar& bar) override;
-    void searchBarTextDidEndEditing(platform::SearchBar& bar) override;
-    void searchBarSearchButtonClicked(platform::SearchBar& bar) override;
-    void searchBarCancelButtonClicked(platform::SearchBar& bar) override;
     bool shouldReloadTableForSearchString(platform::SearchDisplayController& display, const std::string& text) override;
     bool shouldReloadTableForSearchScope(platform::SearchDisplayController& display, int scope) override;
 
@@ -169,16 +135,12 @@ private:
 
     std::weak_ptr<QZContactBookViewController> weakSelf();
     bool tickBoxes() const { return selectMode_ == kSelectModePicking && selMulti_; }
-    bool isSearchTable(const platform::TableView& table) const;
-    std::shared_ptr<Contact> contactAt(const platform::TableView& table, const platform::IndexPath& indexPath) const;
-    bool contains(const Contact::List& list, const Contact& contact) const;
     void synchUserCount();
     void updateButtonsStatus();
-    void updateOKTitle();
-    void updateSelectedView();
+    void updateOKTitle() override;
+    void willEndSearch() override;
     void createSelView();
     void runSearch(const std::string& text, bool full);
-    void addLongPress(const std::shared_ptr<platform::TableViewCell>& row);
     void showAdminInviteTip();
 
     std::int64_t selectMode_ = kSelectModeBrowsing;
@@ -186,27 +148,13 @@ private:
     bool selMulti_ = true;
     bool needFavorite_ = true;
     std::string title_;
-    Contact::List selNoChanged_;
-    Contact::List m_selectedContacts_;
-    IdsBlock selectCompleteBlock_;
-    MetaBlock selectContactMetaBlock_;
     std::function<void(const std::string&)> singleSelectBlock_;
     std::function<void(const std::shared_ptr<Contact>&)> singleSelectUserMetaBlock_;
     std::function<void()> selectSaveDiskBlock_;
 
-    QZContactDoc::Sections listContent_;
-    QZContactDoc::Sections filteredListContent_;
-    std::vector<std::string> sectionTitles_;
-    std::shared_ptr<Contact> curMenuContact_;
     std::weak_ptr<platform::View> showMemberView_;
     std::size_t memberCount_ = 0;
 
-    std::shared_ptr<platform::TableView> tableView_;
-    std::shared_ptr<platform::SearchBar> searchBar_;
-    std::shared_ptr<platform::SearchDisplayController> searchDisplay_;
-    std::shared_ptr<platform::View> topBanner_;
-    std::shared_ptr<SelContactList> selectedContactView_;
-    std::shared_ptr<platform::Button> okbtn_;
     std::shared_ptr<platform::View> createDepartmentView_;
     std::shared_ptr<platform::ImageView> emptySearchView_;
     std::shared_ptr<platform::Label> memberCountLabel_;

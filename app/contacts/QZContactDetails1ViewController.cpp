@@ -14,6 +14,8 @@
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/Avatars/QRBUserThumbnail.h"
 #include "SDK/customViews/LayoutAids/LoadMoreCell.h"
+#include "SDK/customViews/PullRefreshTableView.h"
+#include "SDK/customViews/RefreshTableHeaderView.h"
 #include "baseViewController/NavigationAddition.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "chat/Thread.h"
@@ -40,6 +42,9 @@
 #include "platform/ui/ValueControls.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PopoverActionSheet.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
 #include "shell/ObjectTypeRouter.h"
 #include "store/ImageCache.h"
 #include "store/LocalCache.h"
@@ -74,6 +79,28 @@ std::shared_ptr<platform::Button> detailsButton(const std::string& title, platfo
     return button;
 }
 
+// A button whose action needs to know where the finger was: its sheet pops
+// up at the touch.
+class TouchPointButton : public platform::Button {
+public:
+    using Button::Button;
+    std::function<void(platform::Point)> onTapAt;
+
+protected:
+    void tapped(const platform::Touch& touch) override
+    {
+        if (onTapAt)
+            onTapAt(touch.windowLocation);
+    }
+};
+
+// How far the work table is pulled before letting go reloads it, and the
+// insets that keep its refresh header and the load-more footer in view.
+constexpr double kPullToRefreshOffset = -65;
+constexpr double kRefreshHeaderInset = 60;
+constexpr double kRefreshFooterInset = 52;
+constexpr double kRefreshFooterHeight = 57;
+
 } // namespace
 
 QZContactDetails1ViewController::QZContactDetails1ViewController(std::shared_ptr<QPAddressBookUser> user)
@@ -94,6 +121,16 @@ void QZContactDetails1ViewController::registerScreen()
         [](const std::shared_ptr<QPAddressBookUser>& user) -> std::shared_ptr<platform::ViewController> {
             return initWithUser(user);
         });
+}
+
+std::shared_ptr<platform::TableView> QZContactDetails1ViewController::workItemsTableview() const
+{
+    return workItemsTableview_;
+}
+
+bool QZContactDetails1ViewController::isWork(const platform::TableView& table) const
+{
+    return workItemsTableview_ && &table == static_cast<const platform::TableView*>(workItemsTableview_.get());
 }
 
 void QZContactDetails1ViewController::buildViews()
@@ -176,12 +213,12 @@ void QZContactDetails1ViewController::buildViews()
 
     workItemsTableContainerView_ = std::make_shared<platform::View>(platform::Rect(width, 0, width, pageHeight));
     scrollView_->addSubview(workItemsTableContainerView_);
-    auto filterButton = std::make_shared<platform::Button>(platform::Rect(0, 0, width / 2, 36));
+    auto filterButton = std::make_shared<TouchPointButton>(platform::Rect(0, 0, width / 2, 36));
     filterButton->setAccessibilityIdentifier("QZContactDetails1ViewController.filter");
-    filterButton->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+    filterButton->onTapAt = [weak](platform::Point touch) {
         if (auto strong = weak.lock())
-            strong->didTouchFilterBtn();
-    });
+            strong->didTouchFilterBtn(touch);
+    };
     workItemsTableContainerView_->addSubview(filterButton);
     workItemsTypeLabel_ = std::make_shared<platform::Label>(platform::Rect(15, 8, 60, 20));
     workItemsTypeLabel_->setFont(platform::Font::systemFont(14));
@@ -191,12 +228,16 @@ void QZContactDetails1ViewController::buildViews()
     workItemsCountLabel_->setFont(platform::Font::systemFont(14));
     workItemsCountLabel_->setTextColor(platform::Color::rgb(150, 150, 150));
     workItemsTableContainerView_->addSubview(workItemsCountLabel_);
-    workItemsTableview_ = std::make_shared<platform::TableView>(platform::Rect(0, 36, width, pageHeight - 36));
+    workItemsTableview_ = std::make_shared<PullRefreshTableView>(platform::Rect(0, 36, width, pageHeight - 36));
+    workItemsTableview_->setAccessibilityIdentifier("QZContactDetails1ViewController.workTable");
+    // Pulled down for a reload even when its rows do not fill it.
+    workItemsTableview_->setAlwaysBounceVertical(true);
     workItemsTableview_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     workItemsTableview_->setBackgroundColor(platform::Color::rgb(240, 242, 245));
     workItemsTableview_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
     workItemsTableview_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
     workItemsTableContainerView_->addSubview(workItemsTableview_);
+    addPanTargets();
     emptyCell_ = std::make_shared<platform::TableViewCell>();
     emptyCell_->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     emptyCell_->setBackgroundColor(platform::Color::clear());
@@ -414,26 +455,35 @@ void QZContactDetails1ViewController::imageViewerViewControllerWillDismissViewCo
         navigation->setNavigationBarHidden(false, false);
 }
 
-void QZContactDetails1ViewController::showActionSheet()
+void QZContactDetails1ViewController::showActionSheet(platform::Point touch)
 {
     if (!user_)
         return;
     std::weak_ptr<QZContactDetails1ViewController> weak = std::static_pointer_cast<QZContactDetails1ViewController>(sharedFromThis());
-    auto sheet = platform::AlertController::create("", "", platform::AlertControllerStyle::ActionSheet);
-    auto add = [&](const std::string& title, void (QZContactDetails1ViewController::*action)()) {
-        sheet->addAction(platform::AlertAction::create(title, platform::AlertActionStyle::Default, [weak, action](platform::AlertAction&) {
-            if (auto strong = weak.lock())
-                (strong.get()->*action)();
-        }));
+    if (roleActionSheet_)
+        roleActionSheet_->dismiss();
+    roleActionSheet_ = platform::PopoverActionSheet::create("");
+    auto add = [&](const std::string& title, std::shared_ptr<platform::Image> image, void (QZContactDetails1ViewController::*action)()) {
+        roleActionSheet_->addEntryWithImage(title, std::move(image), [weak, action](platform::PopoverActionSheet&) {
+            auto strong = weak.lock();
+            if (!strong)
+                return;
+            if (auto sheet = std::exchange(strong->roleActionSheet_, nullptr))
+                sheet->dismiss();
+            (strong.get()->*action)();
+        });
     };
     if (QZUser::currentUser().isSuperManager())
-        add(user_->isAdmin() ? "取消管理员" : "设为管理员", &QZContactDetails1ViewController::onTapAdmin);
+        add(user_->isAdmin() ? "取消管理员" : "设为管理员", bundleImage("contact_set_admin.png"), &QZContactDetails1ViewController::onTapAdmin);
     if (user_->isBlocked() || user_->isActivated())
-        add(user_->isBlocked() ? "启用该账号" : "停用该账号", &QZContactDetails1ViewController::onTapBlockAccount);
+        add(user_->isBlocked() ? "启用该账号" : "停用该账号", bundleImage("contact_block.png"),
+            &QZContactDetails1ViewController::onTapBlockAccount);
     if (!user_->isDeleted())
-        add("删除该账号", &QZContactDetails1ViewController::onTapDeleteAccount);
-    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
-    presentViewController(sheet, true);
+        add("删除该账号", bundleImage("contact_delete.png"), &QZContactDetails1ViewController::onTapDeleteAccount);
+    roleActionSheet_->setBaseColor(platform::Color::rgb(40, 62, 84, 0.9));
+    roleActionSheet_->setCornerRadius(0);
+    roleActionSheet_->setSize(platform::Size(150, 300));
+    roleActionSheet_->showAtPoint(touch, view());
 }
 
 void QZContactDetails1ViewController::onTapAdmin()
@@ -541,10 +591,144 @@ void QZContactDetails1ViewController::didTouchSwithButton(int tag)
 
 void QZContactDetails1ViewController::scrollViewDidScroll(platform::ScrollView& scrollView)
 {
+    if (workItemsTableview_ && &scrollView == workItemsTableview_.get()) {
+        if (!scrollView.isDragging())
+            return;
+        const double offset = scrollView.contentOffset().y;
+        const auto inset = scrollView.contentInset();
+        if (offset >= -inset.top && offset < 0)
+            scrollView.setContentInset(platform::EdgeInsets { std::min(-offset, kRefreshHeaderInset), 0, 0, 0 });
+        else if (offset >= 0)
+            scrollView.setContentInset(platform::EdgeInsets { 0, 0, kRefreshFooterInset, 0 });
+        // Past the end: the next page loads under a footer that says so.
+        const double contentHeight = scrollView.contentSize().height;
+        const double tableHeight = scrollView.bounds().height();
+        if (offset > contentHeight - std::min(contentHeight, tableHeight) && !workItemsTableview_->refreshFooterView()
+            && !workItemDataForType(workType_).empty()) {
+            auto footer = std::make_shared<RefreshTableHeaderView>(
+                platform::Rect(0, std::max(contentHeight, tableHeight), scrollView.bounds().width(), kRefreshFooterHeight));
+            footer->setBackgroundColor(platform::Color::clear());
+            workItemsTableview_->setRefreshFooterView(footer);
+            workItemsTableview_->addSubview(footer);
+            std::weak_ptr<QZContactDetails1ViewController> weak
+                = std::static_pointer_cast<QZContactDetails1ViewController>(sharedFromThis());
+            platform::DispatchQueue::main().asyncAfter(0.3, [weak] {
+                if (auto strong = weak.lock())
+                    strong->pullUpToRefresh();
+            });
+        }
+        return;
+    }
     if (&scrollView != scrollView_.get())
         return;
     const double width = scrollView.bounds().width();
     setIsWorkContentTabEnabled(width > 0 && scrollView.contentOffset().x >= width / 2);
+}
+
+void QZContactDetails1ViewController::scrollViewDidEndDragging(platform::ScrollView& scrollView, bool)
+{
+    if (!workItemsTableview_ || &scrollView != workItemsTableview_.get())
+        return;
+    if (scrollView.contentOffset().y > kPullToRefreshOffset)
+        return;
+    pullDownToRefresh();
+    auto table = workItemsTableview_;
+    platform::View::animate(0.2, [table] {
+        table->setContentInset(platform::EdgeInsets { kRefreshHeaderInset, 0, kRefreshFooterInset, 0 });
+    });
+}
+
+// --- Collapsing header ---
+
+double QZContactDetails1ViewController::minimumPanOffset() const
+{
+    return switchContainerView_ ? -switchContainerView_->frame().y() : 0;
+}
+
+void QZContactDetails1ViewController::scrollHeaderViewToPosition(double position)
+{
+    headerViewVerticalConstraint_ = position;
+    if (!headerView_ || !scrollView_)
+        return;
+    auto header = headerView_;
+    auto pages = scrollView_;
+    auto root = view();
+    auto personal = personalInfoTableView_;
+    auto work = workItemsTableContainerView_;
+    auto workTable = workItemsTableview_;
+    platform::View::animate(0.1, [=] {
+        auto frame = header->frame();
+        frame.origin.y = position;
+        header->setFrame(frame);
+        // The paged area hangs below the header and takes the room it leaves.
+        const double top = frame.y() + frame.height();
+        const double height = std::max(0.0, root->bounds().height() - top);
+        pages->setFrame(platform::Rect(0, top, pages->frame().width(), height));
+        pages->setContentSize(platform::Size(pages->contentSize().width, height));
+        personal->setFrame(platform::Rect(personal->frame().x(), 0, personal->frame().width(), height));
+        work->setFrame(platform::Rect(work->frame().x(), 0, work->frame().width(), height));
+        workTable->setFrame(platform::Rect(0, workTable->frame().y(), workTable->frame().width(), std::max(0.0, height - workTable->frame().y())));
+    });
+}
+
+bool QZContactDetails1ViewController::canScrollTableViewDown() const
+{
+    if (headerViewVerticalConstraint_ >= maximumPanOffset() - 0.0001)
+        return true;
+    const auto& table = isWorkContentTabEnabled_ ? std::static_pointer_cast<platform::TableView>(workItemsTableview_) : personalInfoTableView_;
+    return table && table->contentOffset().y > 0;
+}
+
+bool QZContactDetails1ViewController::canScrollTableViewUp() const
+{
+    return headerViewVerticalConstraint_ <= minimumPanOffset() + 0.0001;
+}
+
+void QZContactDetails1ViewController::addPanTargets()
+{
+    std::weak_ptr<QZContactDetails1ViewController> weak = std::static_pointer_cast<QZContactDetails1ViewController>(sharedFromThis());
+    auto handler = [weak](platform::GestureRecognizer& recognizer) {
+        auto strong = weak.lock();
+        if (auto* pan = dynamic_cast<platform::PanGestureRecognizer*>(&recognizer); strong && pan)
+            strong->recognizerDidPan(*pan);
+    };
+    panGesture_ = std::make_shared<platform::PanGestureRecognizer>(handler);
+    panGesture_->setDelegate(weak);
+    panGesture_->setCancelsTouchesInView(false);
+    view()->addGestureRecognizer(panGesture_);
+    for (const auto& table : { std::static_pointer_cast<platform::TableView>(workItemsTableview_), personalInfoTableView_ })
+        table->panGestureRecognizer()->addTarget(handler);
+    // Swiping back waits for the pages' own swipe to fail.
+    if (auto navigation = navigationController())
+        if (auto back = navigation->interactivePopGestureRecognizer())
+            back->requireGestureRecognizerToFail(scrollView_->panGestureRecognizer());
+}
+
+void QZContactDetails1ViewController::recognizerDidPan(platform::PanGestureRecognizer& pan)
+{
+    const double translation = pan.translationInView(view().get()).y;
+    if (&pan == panGesture_.get()) {
+        const double position = std::clamp(headerViewVerticalConstraint_ + translation, minimumPanOffset(), maximumPanOffset());
+        scrollHeaderViewToPosition(position);
+        pan.setTranslation(platform::Point(0, 0), view().get());
+        return;
+    }
+    // A table moves only where the header has gone as far as it goes; until
+    // then the page's own pan takes the gesture and moves the header.
+    const bool allowed = translation > 0 ? canScrollTableViewDown() : translation < 0 ? canScrollTableViewUp() : true;
+    if (!allowed) {
+        pan.setEnabled(false);
+        pan.setEnabled(true);
+    }
+}
+
+bool QZContactDetails1ViewController::gestureRecognizerShouldRecognizeSimultaneously(platform::GestureRecognizer& a,
+                                                                                      platform::GestureRecognizer& b)
+{
+    auto pages = scrollView_ ? scrollView_->panGestureRecognizer() : nullptr;
+    const bool mine = &a == panGesture_.get() || &b == panGesture_.get();
+    const bool paging = pages && (&a == pages.get() || &b == pages.get());
+    return !(mine && paging);
 }
 
 // --- Recent work ---
@@ -681,8 +865,16 @@ void QZContactDetails1ViewController::pullUpToRefresh()
 
 void QZContactDetails1ViewController::doneLoadingTableViewData()
 {
-    if (workItemsTableview_)
-        workItemsTableview_->setContentInset(platform::EdgeInsets { 0, 0, 52, 0 });
+    if (!workItemsTableview_)
+        return;
+    auto table = workItemsTableview_;
+    platform::View::animate(0.3, [table] { table->setContentInset(platform::EdgeInsets { 0, 0, kRefreshFooterInset, 0 }); });
+    if (auto header = table->refreshHeaderView())
+        header->setCurrentDate();
+    if (auto footer = table->refreshFooterView()) {
+        footer->removeFromSuperview();
+        table->setRefreshFooterView(nullptr);
+    }
 }
 
 void QZContactDetails1ViewController::preloadCacheFromDB()
@@ -704,19 +896,26 @@ void QZContactDetails1ViewController::preloadCacheFromDB()
     }
 }
 
-void QZContactDetails1ViewController::didTouchFilterBtn()
+void QZContactDetails1ViewController::didTouchFilterBtn(platform::Point touch)
 {
     std::weak_ptr<QZContactDetails1ViewController> weak = std::static_pointer_cast<QZContactDetails1ViewController>(sharedFromThis());
-    auto sheet = platform::AlertController::create("", "", platform::AlertControllerStyle::ActionSheet);
+    if (workTypeFilterActionSheet_)
+        workTypeFilterActionSheet_->dismiss();
+    workTypeFilterActionSheet_ = platform::PopoverActionSheet::create("");
     for (const auto& choice : kWorkKindChoices) {
         const auto type = choice.type;
         const std::string title = choice.title;
-        sheet->addAction(platform::AlertAction::create(title, platform::AlertActionStyle::Default, [weak, type, title](platform::AlertAction&) {
+        workTypeFilterActionSheet_->addEntry(title, [weak, type, title](platform::PopoverActionSheet& sheet) {
+            sheet.dismiss();
             if (auto strong = weak.lock())
                 strong->chooseWorkType(type, title);
-        }));
+        });
+        workTypeFilterActionSheet_->setLastEntryColors(platform::Color::whiteColor(), platform::Color::white(0.2, 1));
     }
-    presentViewController(sheet, true);
+    workTypeFilterActionSheet_->setBaseColor(platform::Color::rgb(12, 30, 47, 229.0 / 255));
+    workTypeFilterActionSheet_->setCornerRadius(1);
+    workTypeFilterActionSheet_->setSize(platform::Size(80, 150));
+    workTypeFilterActionSheet_->showAtPoint(touch, view());
 }
 
 void QZContactDetails1ViewController::chooseWorkType(std::int64_t type, const std::string& title)
@@ -786,6 +985,7 @@ std::shared_ptr<platform::TableViewCell> QZContactDetails1ViewController::cellFo
     auto cell = std::dynamic_pointer_cast<QZContactTableViewCell1>(table.dequeueReusableCell(QZContactTableViewCell1::kInterfaceName));
     if (!cell)
         cell = std::make_shared<QZContactTableViewCell1>();
+    cell->setRowWidth(table.bounds().width());
     cell->setItem(list[indexPath.row]);
     cell->setIsFirstCell(indexPath.row == 0);
     cell->setIsLastCell(indexPath.row + 1 == int(list.size()));
@@ -801,7 +1001,7 @@ std::optional<double> QZContactDetails1ViewController::heightForRow(platform::Ta
         return 290;
     if (indexPath.row >= int(list.size()))
         return 44;
-    return QZContactTableViewCell1::cellContentHeightWithItem(list[indexPath.row]);
+    return QZContactTableViewCell1::cellContentHeightWithItem(list[indexPath.row], table.bounds().width());
 }
 
 std::optional<double> QZContactDetails1ViewController::heightForHeader(platform::TableView& table, int section)

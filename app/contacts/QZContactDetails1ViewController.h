@@ -2,6 +2,7 @@
 #include "baseViewController/QZViewController.h"
 #include "contacts/QZContactWorkItem.h"
 #include "media/viewer/VWImageViewerViewControllerDelegate.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TableView.h"
 
 #include <cstdint>
@@ -12,12 +13,14 @@
 
 class ContactInfoItem;
 class LoadMoreCell;
+class PullRefreshTableView;
 class QPAddressBookUser;
 
 namespace platform {
 class Button;
 class ImageView;
 class Label;
+class PopoverActionSheet;
 class ScrollView;
 class View;
 }
@@ -31,7 +34,8 @@ class View;
 class QZContactDetails1ViewController : public QZViewController,
                                         public platform::TableViewDataSource,
                                         public platform::TableViewDelegate,
-                                        public VWImageViewerViewControllerDelegate {
+                                        public VWImageViewerViewControllerDelegate,
+                                        public platform::GestureRecognizerDelegate {
 public:
     static constexpr const char* kTitle = "个人信息";
     static constexpr int kPageSize = 20;
@@ -63,7 +67,9 @@ public:
     void showDetailThumb();
     void rightButtonClick();
     void onEditProfile();
-    void showActionSheet();
+    // The administrator's sheet, at the touch (window coordinates).
+    void showActionSheet(platform::Point touch);
+    const std::shared_ptr<platform::PopoverActionSheet>& roleActionSheet() const { return roleActionSheet_; }
     void onTapAdmin();
     void onTapBlockAccount();
     void onTapDeleteAccount();
@@ -75,13 +81,25 @@ public:
     void setIsWorkContentTabEnabled(bool enabled);
     void didTouchSwithButton(int tag);
 
+    // --- Collapsing header: its position runs from minimumPanOffset (the
+    // tab bar at the top of the page) to maximumPanOffset (fully shown) ---
+    double headerViewVerticalConstraint() const { return headerViewVerticalConstraint_; }
+    double maximumPanOffset() const { return 0; }
+    double minimumPanOffset() const;
+    void scrollHeaderViewToPosition(double position);
+    bool canScrollTableViewDown() const;
+    bool canScrollTableViewUp() const;
+    const std::shared_ptr<platform::PanGestureRecognizer>& panGesture() const { return panGesture_; }
+
     // --- Recent work ---
     std::int64_t workType() const { return workType_; }
     void requestDataFromServer(std::int64_t offset, std::function<void(const Json&, const std::optional<std::string>&)> completion);
     void pullDownToRefresh();
     void pullUpToRefresh();
     void preloadCacheFromDB();
-    void didTouchFilterBtn();
+    // The work kinds' sheet, at the touch (window coordinates).
+    void didTouchFilterBtn(platform::Point touch);
+    const std::shared_ptr<platform::PopoverActionSheet>& workTypeFilterActionSheet() const { return workTypeFilterActionSheet_; }
     void chooseWorkType(std::int64_t type, const std::string& title);
     QZContactWorkItem::List workItemDataForType(std::int64_t type) const;
     void setWorkItemData(const QZContactWorkItem::List& items, std::int64_t type);
@@ -99,7 +117,7 @@ public:
     double sendMsgBtnBottomConstraint() const { return sendMsgBtnBottom_; }
     const std::shared_ptr<platform::ScrollView>& scrollView() const { return scrollView_; }
     const std::shared_ptr<platform::TableView>& personalInfoTableView() const { return personalInfoTableView_; }
-    const std::shared_ptr<platform::TableView>& workItemsTableview() const { return workItemsTableview_; }
+    std::shared_ptr<platform::TableView> workItemsTableview() const;
     const std::shared_ptr<platform::Label>& workItemsTypeLabel() const { return workItemsTypeLabel_; }
     const std::shared_ptr<platform::Label>& workItemsCountLabel() const { return workItemsCountLabel_; }
 
@@ -115,8 +133,11 @@ public:
     std::optional<platform::IndexPath> willSelectRow(platform::TableView&, const platform::IndexPath&) override;
     void didSelectRow(platform::TableView&, const platform::IndexPath&) override;
     void scrollViewDidScroll(platform::ScrollView&) override;
+    void scrollViewDidEndDragging(platform::ScrollView&, bool willDecelerate) override;
 
     void imageViewerViewControllerWillDismissViewControllerAnimated(VWImageViewerViewController&, bool) override;
+
+    bool gestureRecognizerShouldRecognizeSimultaneously(platform::GestureRecognizer& a, platform::GestureRecognizer& b) override;
 
 private:
     struct WorkKind {
@@ -129,11 +150,13 @@ private:
         std::uint64_t latestRequest = 0;
     };
     void buildViews();
+    void recognizerDidPan(platform::PanGestureRecognizer& pan);
+    void addPanTargets();
     void setWorkItemCount(const std::string& total);
     void doneLoadingTableViewData();
     void setStatusOnServer(const std::string& status);
     WorkKind& kind(std::int64_t type) { return workItemsData_[type]; }
-    bool isWork(const platform::TableView& table) const { return &table == workItemsTableview_.get(); }
+    bool isWork(const platform::TableView& table) const;
 
     std::shared_ptr<QPAddressBookUser> user_;
     std::vector<std::vector<std::shared_ptr<ContactInfoItem>>> personalInfoData_;
@@ -144,6 +167,10 @@ private:
     std::shared_ptr<platform::TableViewCell> emptyCell_;
     bool loadingNextPage_ = false;
 
+    std::shared_ptr<platform::PopoverActionSheet> roleActionSheet_;
+    std::shared_ptr<platform::PopoverActionSheet> workTypeFilterActionSheet_;
+    std::shared_ptr<platform::PanGestureRecognizer> panGesture_;
+    double headerViewVerticalConstraint_ = 0;
     std::shared_ptr<platform::View> headerView_;
     std::shared_ptr<platform::ImageView> thumbIcon_;
     std::shared_ptr<platform::Label> nameLabel_;
@@ -155,7 +182,7 @@ private:
     std::shared_ptr<platform::ScrollView> scrollView_;
     std::shared_ptr<platform::TableView> personalInfoTableView_;
     std::shared_ptr<platform::View> workItemsTableContainerView_;
-    std::shared_ptr<platform::TableView> workItemsTableview_;
+    std::shared_ptr<PullRefreshTableView> workItemsTableview_;
     std::shared_ptr<platform::Label> workItemsTypeLabel_;
     std::shared_ptr<platform::Label> workItemsCountLabel_;
 };

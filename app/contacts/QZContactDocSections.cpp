@@ -92,6 +92,12 @@ QZContactDoc::Sections QZContactDoc::getContactBySectionsWithDefault(bool withDe
     // the record at once, without a merge.
     Sections users(kSectionCount);
     const auto sorted = sortedUsers();
+    // Sized first: tens of thousands of members would grow each list many times.
+    std::vector<std::size_t> sizes(kSectionCount);
+    for (const auto& entry : *sorted)
+        ++sizes[entry.section];
+    for (std::size_t i = 0; i < users.size(); ++i)
+        users[i].reserve(sizes[i]);
     for (const auto& entry : *sorted)
         if (entry.user->isUserVisible())
             users[entry.section].push_back(entry.contact);

@@ -67,7 +67,7 @@ QZContactTableViewCell::QZContactTableViewCell(std::string reuseIdentifier)
     thumbNail_->setContentMode(platform::ContentMode::ScaleAspectFill);
     thumbNail_->setClipsToBounds(true);
     thumbNail_->setCornerRadius(kAvatarSide / 2);
-    thumbNail_->setImage(bundleImage("man100"));
+    thumbNail_->setImage(sharedDefaultAvatar());
     nameLabel_->setFrame({ kAvatarLeft + kAvatarSide + kNameGap, 17, 180, 21 });
     nameLabel_->setFont(platform::Font::systemFont(16));
     nameLabel_->setTextColor(platform::Color::rgb(51, 51, 51));
@@ -93,18 +93,22 @@ QZContactTableViewCell::QZContactTableViewCell(std::string reuseIdentifier)
     majorView_->addSubview(memberNumLabel_);
     contentView()->addSubview(selectImageView_);
     contentView()->addSubview(majorView_);
-    thumbNail_->setImage(bundleImage("man100"));
 }
 
+// Row pictures are decoded once: every reload of a list fills its visible
+// rows again.
 std::shared_ptr<platform::Image> QZContactTableViewCell::defaultIconImage(const std::string& name)
 {
+    static const auto person = bundleImage("contacts_icon_p.png");
+    static const auto group = bundleImage("contacts_icon_group.png");
+    static const auto company = bundleImage("quan.png");
     if (name == "contacts_icon_p.png")
-        return bundleImage("contacts_icon_p.png");
+        return person;
     if (name == "contacts_icon_group.png")
-        return bundleImage("contacts_icon_group.png");
+        return group;
     if (name == "quan.png")
-        return bundleImage("quan.png");
-    return bundleImage("man100.png");
+        return company;
+    return sharedDefaultAvatar();
 }
 
 std::string QZContactTableViewCell::checkBoxImageName(int state)
@@ -125,13 +129,16 @@ namespace contact_rows {
 
 std::shared_ptr<platform::Image> checkBoxImage(int state)
 {
+    static const auto unchecked = bundleImage("uncheckBox.png");
+    static const auto checked = bundleImage("checkBox.png");
+    static const auto locked = bundleImage("checkGrayBox.png");
     switch (state) {
     case kContactNotSelected:
-        return bundleImage("uncheckBox.png");
+        return unchecked;
     case kContactSelected:
-        return bundleImage("checkBox.png");
+        return checked;
     case kContactSelectedLocked:
-        return bundleImage("checkGrayBox.png");
+        return locked;
     default:
         return nullptr;
     }
@@ -139,14 +146,18 @@ std::shared_ptr<platform::Image> checkBoxImage(int state)
 
 std::shared_ptr<platform::Image> statusImageNamed(const std::string& name)
 {
+    static const auto root = bundleImage("contact_status_root");
+    static const auto unactivated = bundleImage("contact_status_unactivated");
+    static const auto blocked = bundleImage("contact_status_block");
+    static const auto admin = bundleImage("contact_status_admin");
     if (name == "contact_status_root")
-        return bundleImage("contact_status_root");
+        return root;
     if (name == "contact_status_unactivated")
-        return bundleImage("contact_status_unactivated");
+        return unactivated;
     if (name == "contact_status_block")
-        return bundleImage("contact_status_block");
+        return blocked;
     if (name == "contact_status_admin")
-        return bundleImage("contact_status_admin");
+        return admin;
     return nullptr;
 }
 
@@ -188,7 +199,7 @@ void QZContactTableViewCell::fillOneLine(const std::shared_ptr<Contact>& contact
     } else if (!organizationId.empty() && contact->cid() == organizationId) {
         nameLabel_->setText(Contact::kCompanyName);
         qrb::cancelImageLoad(*thumbNail_);
-        thumbNail_->setImage(bundleImage("quan"));
+        thumbNail_->setImage(defaultIconImage("quan.png"));
         avatarSource_ = "quan";
     } else {
         avatarSource_ = contact->imageUrl().empty() ? std::string() : qrb::urlForScale(contact->imageUrl(), ImageScaleMini);

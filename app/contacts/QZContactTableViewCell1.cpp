@@ -32,9 +32,9 @@ std::shared_ptr<platform::Label> workLabel(double size, int lines)
 }
 
 // Lays the label out at y with the card's text width, as tall as its text.
-double placeWorkLabel(platform::Label& label, double y)
+double placeWorkLabel(platform::Label& label, double y, double cardWidth)
 {
-    const double width = kWorkCardWidth - 2 * kWorkTextInset;
+    const double width = cardWidth - 2 * kWorkTextInset;
     const auto fits = label.sizeThatFits(platform::Size(width, 1e6));
     label.setFrame(platform::Rect(kWorkTextInset, y, width, label.text().empty() ? 0 : fits.height));
     return label.frame().maxY();
@@ -170,11 +170,11 @@ void QZContactTableViewCell1::updateFrame()
     double top = kWorkTextInset;
     if (share) {
         auto& reference = item_->content.empty() ? *nonShareContentLabel_ : *titleLabelForShare_;
-        bottom = placeWorkLabel(reference, top);
+        bottom = placeWorkLabel(reference, top, cardWidth_);
     } else {
-        bottom = placeWorkLabel(*titleLabel_, top);
+        bottom = placeWorkLabel(*titleLabel_, top, cardWidth_);
         if (!remarkLabel_->text().empty())
-            bottom = placeWorkLabel(*remarkLabel_, bottom + 6);
+            bottom = placeWorkLabel(*remarkLabel_, bottom + 6, cardWidth_);
     }
     if (!imageUrlList_.empty()) {
         const double y = bottom + 14;
@@ -185,7 +185,7 @@ void QZContactTableViewCell1::updateFrame()
     } else {
         contentContainerHeight_ = bottom + top;
     }
-    contentContainer_->setFrame(platform::Rect(kWorkCardX, kWorkCardTop, kWorkCardWidth, contentContainerHeight_));
+    contentContainer_->setFrame(platform::Rect(kWorkCardX, kWorkCardTop, cardWidth_, contentContainerHeight_));
     const auto frame = this->frame();
     setFrame(platform::Rect(frame.x(), frame.y(), frame.width(), kWorkCardTop + contentContainerHeight_ + 5));
 }
@@ -198,9 +198,19 @@ void QZContactTableViewCell1::layoutSubviews()
     contentContainer_->setShadowOpacity(isHighlighted() ? 0 : 0.5);
 }
 
-double QZContactTableViewCell1::cellContentHeightWithItem(const std::shared_ptr<QZContactWorkItem>& item)
+void QZContactTableViewCell1::setRowWidth(double width)
+{
+    const auto frame = this->frame();
+    setFrame(platform::Rect(frame.x(), frame.y(), width, frame.height()));
+    cardWidth_ = std::max(kWorkCardWidth, width - kWorkCardX - 10);
+    fileAttachmentImageView_->setFrame(platform::Rect(cardWidth_ - 22, 10, 12, 12));
+    updateFrame();
+}
+
+double QZContactTableViewCell1::cellContentHeightWithItem(const std::shared_ptr<QZContactWorkItem>& item, double rowWidth)
 {
     static std::shared_ptr<QZContactTableViewCell1> prototype = std::make_shared<QZContactTableViewCell1>();
+    prototype->setRowWidth(rowWidth);
     prototype->setItem(item);
     return kWorkCardTop + prototype->contentContainerHeight() + 5;
 }

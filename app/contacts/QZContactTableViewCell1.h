@@ -31,8 +31,13 @@ public:
     bool isFirstCell() const { return isFirstCell_; }
     bool isLastCell() const { return isLastCell_; }
 
-    // The row height an item needs, measured on one kept prototype row.
-    static double cellContentHeightWithItem(const std::shared_ptr<QZContactWorkItem>& item);
+    // The row height an item needs, measured on one kept prototype row laid
+    // out for the table's width.
+    static double cellContentHeightWithItem(const std::shared_ptr<QZContactWorkItem>& item, double rowWidth = 320);
+    // The card runs from the time line to 10 points short of the row's
+    // right edge, so that it fills a wider screen.
+    void setRowWidth(double width);
+    double cardWidth() const { return cardWidth_; }
 
     void prepareForReuse() override;
     void layoutSubviews() override;
@@ -67,4 +72,5 @@ private:
     std::vector<std::shared_ptr<platform::ImageView>> pictures_;
     std::vector<std::string> imageUrlList_;
     double contentContainerHeight_ = 0;
+    double cardWidth_ = 240;
 };

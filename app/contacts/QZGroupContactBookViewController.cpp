@@ -28,6 +28,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/Label.h"
@@ -48,38 +49,14 @@ public:
     static std::shared_ptr<platform::Responder> build(platform::Responder* owner)
     {
         auto* screen = dynamic_cast<QZGroupContactBookViewController*>(owner);
-        const double width = platform::MainScreen::bounds().width();
-        const double height = platform::MainScreen::bounds().height() - platform::MainScreen::kStatusBarHeight
-            - platform::MainScreen::kNavigationBarHeight;
-        auto view = std::make_shared<platform::View>(platform::Rect(0, 0, width, height));
-        view->setBackgroundColor(platform::Color::rgb(238, 240, 246));
-        auto searchBar = std::make_shared<platform::SearchBar>(platform::Rect(0, 0, width, 44));
-        auto table = std::make_shared<platform::TableView>(platform::Rect(0, 44, width, height - 44));
-        table->setAccessibilityIdentifier("groupContactTable");
-        constexpr double bannerHeight = SelContactList::kTileHeight;
-        auto banner = std::make_shared<platform::View>(platform::Rect(0, height - bannerHeight, width, bannerHeight));
-        banner->setBackgroundColor(platform::Color::rgb(255, 255, 255));
-        auto strip = std::make_shared<SelContactList>(platform::Rect(0, 0, width - 80, bannerHeight));
-        auto ok = std::make_shared<platform::Button>(platform::Rect(width - 75, (bannerHeight - 36) / 2, 65, 36));
-        ok->setBackgroundColor(platform::Color::rgb(40, 136, 229));
-        ok->setTitleColor(platform::Color::rgb(255, 255, 255));
-        ok->setCornerRadius(4);
-        banner->addSubview(strip);
-        banner->addSubview(ok);
+        auto layout = ContactBookScreen::buildLayout("groupContactTable");
+        const double width = layout.width;
+        const double height = layout.height;
+        const auto& view = layout.view;
 
-        auto blank = std::make_shared<platform::View>(platform::Rect(0, 44, width, height - 44));
+        auto [blank, blankButton]
+            = ContactBookScreen::buildPromptPanel(platform::Rect(0, 44, width, height - 44), "还没有群组", 120, "发起群聊", 160);
         blank->setBackgroundColor(platform::Color::rgb(238, 240, 246));
-        auto blankLabel = std::make_shared<platform::Label>(platform::Rect(0, 120, width, 24));
-        blankLabel->setText("还没有群组");
-        blankLabel->setTextAlignment(platform::TextAlignment::Center);
-        blankLabel->setTextColor(platform::Color::rgb(139, 144, 151));
-        auto blankButton = std::make_shared<platform::Button>(platform::Rect((width - 120) / 2, 160, 120, 40));
-        blankButton->setTitle("发起群聊");
-        blankButton->setTitleColor(platform::Color::rgb(255, 255, 255));
-        blankButton->setBackgroundColor(platform::Color::rgb(40, 136, 229));
-        blankButton->setCornerRadius(4);
-        blank->addSubview(blankLabel);
-        blank->addSubview(blankButton);
 
         auto create = std::make_shared<platform::View>(platform::Rect(0, 44, width, 120));
         auto createButton = std::make_shared<platform::Button>(platform::Rect((width - 120) / 2, 40, 120, 40));
@@ -93,23 +70,17 @@ public:
         pathCell->contentView()->setFrame({ 0, 0, width, 40 });
         pathCell->contentView()->addSubview(pathView);
 
-        view->addSubview(table);
-        view->addSubview(searchBar);
         view->addSubview(blank);
         view->addSubview(create);
-        view->addSubview(banner);
+        view->addSubview(layout.banner);
         if (screen) {
-            screen->tableView_ = table;
-            screen->searchBar_ = searchBar;
-            screen->banner_ = banner;
-            screen->selectedContactView_ = strip;
-            screen->okbtn_ = ok;
+            screen->adoptLayout(layout);
             screen->blankView_ = blank;
             screen->createDepartmentView_ = create;
             screen->pathCell_ = pathCell;
             screen->pathView_ = pathView;
             auto weak = screen->weakSelf();
-            ok->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+            layout.ok->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
                 if (auto self = weak.lock())
                     self->onClickOKBtn();
             });
@@ -127,25 +98,6 @@ public:
 };
 
 namespace group_contact_book {
-
-bool isBlank(const Contact::List& list)
-{
-    return list.empty();
-}
-
-bool contains(const Contact::List& list, const Contact& contact)
-{
-    return std::any_of(list.begin(), list.end(), [&](const auto& c) { return c && *c == contact; });
-}
-
-std::vector<std::string> idsOf(const Contact::List& list)
-{
-    std::vector<std::string> ids;
-    for (const auto& contact : list)
-        if (contact)
-            ids.push_back(contact->cid());
-    return ids;
-}
 
 std::string upperFirst(const std::string& pinyin)
 {
@@ -169,15 +121,12 @@ void QZGroupContactBookViewController::registerInterfaces()
 }
 
 QZGroupContactBookViewController::QZGroupContactBookViewController()
-    : QZViewController(kNibName)
+    : ContactBookScreen(kNibName)
 {
     registerInterfaces();
 }
 
-QZGroupContactBookViewController::~QZGroupContactBookViewController()
-{
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
+QZGroupContactBookViewController::~QZGroupContactBookViewController() = default;
 
 std::shared_ptr<QZGroupContactBookViewController> QZGroupContactBookViewController::create()
 {
@@ -210,7 +159,7 @@ double& QZGroupContactBookViewController::lastTapTime()
 
 void QZGroupContactBookViewController::setSelIds(const std::vector<ContactBook::Stuff>& selection)
 {
-    selectedContent_ = ContactBook::fromStuffsWithContactBook(selection, true);
+    selection_ = ContactBook::fromStuffsWithContactBook(selection, true);
     if (!isViewLoaded())
         return;
     updateOKTitle();
@@ -235,9 +184,9 @@ void QZGroupContactBookViewController::setAvailableIds(const std::vector<std::st
 
 int QZGroupContactBookViewController::getSelMode(const Contact& contact) const
 {
-    if (group_contact_book::contains(selNoChanged_, contact))
+    if (contains(selNoChanged_, contact))
         return kContactSelectedLocked;
-    if (group_contact_book::contains(selectedContent_, contact))
+    if (contains(selection_, contact))
         return kContactSelected;
     return kContactNotSelected;
 }
@@ -258,14 +207,14 @@ void QZGroupContactBookViewController::changeSel(const std::shared_ptr<Contact>&
     closeSearch(false);
     if (contact && contact->isSelectable()) {
         if (bSingleSel_) {
-            selectedContent_ = { contact };
-        } else if (group_contact_book::contains(selNoChanged_, *contact)) {
+            selection_ = { contact };
+        } else if (contains(selNoChanged_, *contact)) {
             // Locked by the caller.
-        } else if (group_contact_book::contains(selectedContent_, *contact)) {
-            std::erase_if(selectedContent_, [&](const auto& c) { return c && *c == *contact; });
+        } else if (contains(selection_, *contact)) {
+            std::erase_if(selection_, [&](const auto& c) { return c && *c == *contact; });
             selectedContactView_->removeContact(contact);
         } else {
-            selectedContent_.push_back(contact);
+            selection_.push_back(contact);
             selectedContactView_->addContact(contact);
             selectedContactView_->scrollToContact(contact);
         }
@@ -281,19 +230,8 @@ void QZGroupContactBookViewController::updateOKTitle()
     if (!okbtn_)
         return;
     char title[32];
-    std::snprintf(title, sizeof title, kOKTitleFormat, int(selectedContent_.size()));
+    std::snprintf(title, sizeof title, kOKTitleFormat, int(selection_.size()));
     okbtn_->setTitle(title);
-}
-
-void QZGroupContactBookViewController::updateSelectedView()
-{
-    if (!selectedContactView_)
-        return;
-    const auto offset = selectedContactView_->contentOffset();
-    selectedContactView_->removeAll();
-    for (const auto& contact : selectedContent_)
-        selectedContactView_->addContact(contact);
-    selectedContactView_->setContentOffset(offset, false);
 }
 
 void QZGroupContactBookViewController::onClickOKBtn()
@@ -301,16 +239,16 @@ void QZGroupContactBookViewController::onClickOKBtn()
     if (bSelMode_ && bMemberListMode_) {
         // Removing members from the chat group, after a question.
         char title[64];
-        std::snprintf(title, sizeof title, "确定删除%lu位成员", static_cast<unsigned long>(selectedContent_.size()));
+        std::snprintf(title, sizeof title, "确定删除%lu位成员", static_cast<unsigned long>(selection_.size()));
         auto alert = platform::AlertController::create(title, "", platform::AlertControllerStyle::Alert);
         alert->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
         std::weak_ptr<QZGroupContactBookViewController> weak = weakSelf();
         alert->addAction(platform::AlertAction::create("确定", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
             auto self = weak.lock();
-            if (!self || self->selectedContent_.empty() || !self->parentGroup_)
+            if (!self || self->selection_.empty() || !self->parentGroup_)
                 return;
             Json body { { "groupId", self->parentGroup_->specialData() }, { "userIds", Json::array() } };
-            for (const auto& id : group_contact_book::idsOf(self->selectedContent_))
+            for (const auto& id : idsOf(self->selection_))
                 body["userIds"].push_back(id);
             showGlobalLoading();
             apiRequest("group/batch", ApiRequestMethod::DELETE, body,
@@ -324,7 +262,7 @@ void QZGroupContactBookViewController::onClickOKBtn()
                         return;
                     }
                     if (auto block = self->OnOKSel_)
-                        block(self->selectedContent_);
+                        block(self->selection_);
                 });
         }));
         if (auto top = topMostViewController())
@@ -333,15 +271,10 @@ void QZGroupContactBookViewController::onClickOKBtn()
     }
     if (OnOKSel_) {
         auto block = OnOKSel_;
-        block(selectedContent_);
+        block(selection_);
         return;
     }
-    Contact::splitContacts(selectedContent_, [this](const Contact::List& users, const Contact::List& departments, const Contact::List& groups) {
-        if (auto block = selectCompleteBlock_)
-            block(group_contact_book::idsOf(users), group_contact_book::idsOf(departments), group_contact_book::idsOf(groups));
-        if (auto block = selectContactMetaBlock_)
-            block(users, departments, groups);
-    });
+    sendSelection(selection_);
 }
 
 void QZGroupContactBookViewController::dismissViewController()
@@ -355,13 +288,6 @@ void QZGroupContactBookViewController::dismissViewController()
 bool QZGroupContactBookViewController::isDepartmentListing() const
 {
     return parentGroup_ && (parentGroup_->isType(Contact::kTypeDepartment) || parentGroup_->isDepartmentGroup());
-}
-
-void QZGroupContactBookViewController::reloadData()
-{
-    onContactDataReady();
-    if (auto results = searchResultsTable())
-        results->reloadData();
 }
 
 void QZGroupContactBookViewController::onContactDataReady()
@@ -513,11 +439,15 @@ void QZGroupContactBookViewController::updateTopRightButton()
     std::weak_ptr<QZGroupContactBookViewController> weak = weakSelf();
     if (!bSelMode_ && parentGroup_ && parentGroup_->isType(Contact::kTypeDepartment)) {
         auto picture = ContactBook::isAdmin(QZUser::currentUser()) ? bundleImage("contacts_icon_settings_people") : bundleImage("im_icon_group");
-        auto button = barButtonWithImage(picture, [weak](platform::BarButtonItem&) {
+        // A button of its own, so that it can be found by its name.
+        auto button = std::make_shared<platform::Button>(platform::Rect(0, 0, 44, 44));
+        button->setImage(picture);
+        button->setAccessibilityIdentifier("QZGroupContactBookViewController.settings");
+        button->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
             if (auto self = weak.lock())
                 self->presentDepartmentSetting();
         });
-        navigationItem().setRightBarButtonItem(button);
+        navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>(button));
         return;
     }
     if (!bSelMode_ && bMemberListMode_ && bIsOwend_ != 0) {
@@ -531,38 +461,6 @@ void QZGroupContactBookViewController::updateTopRightButton()
 }
 
 // --- Class operations ---
-
-void QZGroupContactBookViewController::removeUISearchBarBackgroundInViewHierarchy(platform::View& view)
-{
-    const auto subviews = view.subviews();
-    for (const auto& sub : subviews) {
-        const auto name = sub->className();
-        if (name == "UISearchBarBackground" || name == "SearchBarBackground") {
-            sub->removeFromSuperview();
-            return;
-        }
-        removeUISearchBarBackgroundInViewHierarchy(*sub);
-    }
-}
-
-void QZGroupContactBookViewController::setSearchBarColor(platform::SearchBar& bar, platform::Color color)
-{
-    removeUISearchBarBackgroundInViewHierarchy(bar);
-    bar.setBackgroundColor(color);
-    bar.setPlaceholder("搜索");
-    bar.setBorderColor(platform::Color::clear());
-    bar.setBorderWidth(1);
-    if (bar.subviews().empty())
-        return;
-    for (const auto& sub : bar.subviews().front()->subviews()) {
-        if (auto field = std::dynamic_pointer_cast<platform::TextField>(sub)) {
-            field->setBorderColor(platform::Color::rgb(219, 219, 221, 200.0 / 255));
-            field->setBorderWidth(1);
-            field->setCornerRadius(4);
-            break;
-        }
-    }
-}
 
 void QZGroupContactBookViewController::buildSectionTitles(Sections& sections, std::vector<std::string>& titles)
 {
@@ -656,41 +554,14 @@ void QZGroupContactBookViewController::viewDidLoad()
     isSystemContact_ = parentGroup_ && parentGroup_->isSystemGroup();
     if (!title_.empty())
         navigationItem().setTitle(title_);
-    tableView_->setDataSource(weakSelf());
-    tableView_->setDelegate(weakSelf());
-    tableView_->setRowHeight(kRowHeight);
-    tableView_->setBackgroundColor(platform::Color::rgb(238, 240, 246));
+    setUpTables();
     tableView_->setTableFooterView(std::make_shared<platform::View>());
-    searchDisplay_ = platform::SearchDisplayController::create(searchBar_, std::static_pointer_cast<platform::ViewController>(shared_from_this()));
-    searchDisplay_->setDelegate(weakSelf());
-    searchDisplay_->setSearchBarDelegate(weakSelf());
-    searchDisplay_->setSearchResultsDataSource(weakSelf());
-    searchDisplay_->setSearchResultsDelegate(weakSelf());
-    auto results = searchDisplay_->searchResultsTableView();
-    results->setScrollEnabled(true);
-    results->setRowHeight(kRowHeight);
-    results->setBackgroundColor(platform::Color::rgb(238, 240, 246));
-    searchBar_->setShowsCancelButton(false);
-    setSearchBarColor(*searchBar_, platform::Color::rgb(244, 246, 248));
     updateTopRightButton();
 
     const bool multiple = bSelMode_ && !bSingleSel_;
-    banner_->setHidden(!multiple);
-    if (multiple) {
-        auto frame = tableView_->frame();
-        frame.size.height = banner_->frame().y() - frame.y();
-        tableView_->setFrame(frame);
-        std::weak_ptr<QZGroupContactBookViewController> weak = weakSelf();
-        selectedContactView_->setOnRemoveContact([weak](const std::shared_ptr<Contact>& contact) {
-            auto self = weak.lock();
-            if (!self || !contact)
-                return;
-            std::erase_if(self->selectedContent_, [&](const auto& c) { return c && *c == *contact; });
-            self->tableView_->reloadData();
-            self->updateOKTitle();
-        });
+    showSelectionBanner(multiple);
+    if (multiple)
         updateSelectedView();
-    }
     getSystemContactRights();
     updateOKTitle();
     createDepartmentView_->setHidden(true);
@@ -699,13 +570,7 @@ void QZGroupContactBookViewController::viewDidLoad()
 void QZGroupContactBookViewController::viewWillAppear(bool animated)
 {
     QZViewController::viewWillAppear(animated);
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.removeObserver(this, QZContactDoc::kContactChangedNotify);
-    std::weak_ptr<QZGroupContactBookViewController> weak = weakSelf();
-    center.addObserver(this, QZContactDoc::kContactChangedNotify, [weak](const auto&) {
-        if (auto self = weak.lock())
-            self->reloadData();
-    });
+    observeContactChanges([](ContactBookScreen& self) { self.reloadData(); });
     onContactDataReady();
     if (auto results = searchResultsTable())
         results->reloadData();
@@ -728,41 +593,13 @@ void QZGroupContactBookViewController::viewWillDisappear(bool animated)
     QZViewController::viewWillDisappear(animated);
     if (isMovingFromParentViewController()) {
         if (auto block = OnBackSel_)
-            block(selectedContent_);
+            block(selection_);
     }
-    platform::NotificationCenter::defaultCenter().removeObserver(this, QZContactDoc::kContactChangedNotify);
+    stopObservingContactChanges();
     applyStatusBarStyle();
 }
 
 // --- Tables ---
-
-std::shared_ptr<platform::TableView> QZGroupContactBookViewController::searchResultsTable() const
-{
-    return searchDisplay_ ? searchDisplay_->searchResultsTableView() : nullptr;
-}
-
-bool QZGroupContactBookViewController::isSearchTable(const platform::TableView& table) const
-{
-    auto results = searchResultsTable();
-    return results && results.get() == &table;
-}
-
-const QZGroupContactBookViewController::Sections& QZGroupContactBookViewController::sectionsOf(const platform::TableView& table) const
-{
-    return isSearchTable(table) ? filteredListContent_ : listContent_;
-}
-
-std::shared_ptr<Contact> QZGroupContactBookViewController::contactAt(const platform::TableView& table,
-                                                                     const platform::IndexPath& indexPath) const
-{
-    const auto& sections = sectionsOf(table);
-    if (indexPath.section < 0 || std::size_t(indexPath.section) >= sections.size())
-        return nullptr;
-    const auto& section = sections[std::size_t(indexPath.section)];
-    if (indexPath.row < 0 || std::size_t(indexPath.row) >= section.size())
-        return nullptr;
-    return section[std::size_t(indexPath.row)];
-}
 
 int QZGroupContactBookViewController::numberOfSections(platform::TableView& table)
 {
@@ -807,7 +644,7 @@ std::shared_ptr<platform::TableViewCell> QZGroupContactBookViewController::cellF
     configureSelMode(*row, contact);
     const bool underDepartment = parentGroup_ && parentGroup_->isType(Contact::kTypeDepartment);
     if (!bSelMode_ && underDepartment)
-        addLongClick(row);
+        addMemberLongPress(row);
     if (underDepartment) {
         auto department = QZContactDoc::instance().getDepartWithId(parentGroup_->cid());
         const auto manager = department ? jsonDescription(department->managerId()) : std::string();
@@ -864,31 +701,13 @@ std::shared_ptr<platform::View> QZGroupContactBookViewController::viewForHeader(
         title = titleForSearchSection(isGlobalSearch(), section);
     else if (!isDepartmentListing() && std::size_t(section) + 1 < sectionTitles_.size())
         title = sectionTitles_[std::size_t(section) + 1];
-    auto header = std::make_shared<platform::View>(platform::Rect(0, 0, table.bounds().width(), 30));
-    header->setBackgroundColor(platform::Color::rgb(238, 240, 246));
-    if (!title.empty()) {
-        auto label = std::make_shared<platform::Label>(platform::Rect(10, 1, table.bounds().width(), 20));
-        label->setText(title);
-        label->setFont(platform::Font::boldSystemFont(14));
-        label->setTextColor(platform::Color::rgb(139, 144, 151));
-        label->setBackgroundColor(platform::Color::clear());
-        header->addSubview(label);
-    }
-    return header;
+    return sectionHeaderView(table, title, 30, platform::Rect(10, 1, table.bounds().width(), 20));
 }
 
 void QZGroupContactBookViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath)
 {
-    table.deselectRow(indexPath, false);
-    const double now = platform::RunLoop::main().now();
-    if (now - lastTapTime() < kTapInterval)
+    if (!acceptRowTap(table, indexPath, lastTapTime()) || hideMenuIfShown())
         return;
-    lastTapTime() = now;
-    auto& menu = platform::MenuController::shared();
-    if (menu.isMenuVisible()) {
-        menu.setMenuVisible(false, true);
-        return;
-    }
     auto contact = contactAt(table, indexPath);
     if (!contact)
         return;
@@ -928,7 +747,7 @@ std::shared_ptr<QZGroupContactBookViewController> QZGroupContactBookViewControll
     screen->bSingleSel_ = bSingleSel_;
     screen->bShowMemberNumForDepart_ = bShowMemberNumForDepart_;
     screen->bShowDepartNaviBar_ = bShowDepartNaviBar_;
-    screen->setSelIds(selectedContent_);
+    screen->setSelIds(selection_);
     screen->OnOKSel_ = OnOKSel_;
     screen->selectCompleteBlock_ = selectCompleteBlock_;
     screen->selectContactMetaBlock_ = selectContactMetaBlock_;
@@ -952,7 +771,7 @@ void QZGroupContactBookViewController::goBackToDepartController(const std::strin
         for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
             if (auto book = std::dynamic_pointer_cast<QZContactBookViewController>(*it)) {
                 if (bSelMode_)
-                    book->setSelectedContacts(selectedContent_);
+                    book->setSelectedContacts(selection_);
                 target = book;
                 break;
             }
@@ -974,7 +793,7 @@ void QZGroupContactBookViewController::goBackToDepartController(const std::strin
         if (!match)
             continue;
         if (bSelMode_)
-            book->setSelIds(selectedContent_);
+            book->setSelIds(selection_);
         navigation->popToViewController(book.get(), true);
         return;
     }
@@ -1024,35 +843,6 @@ bool QZGroupContactBookViewController::shouldReloadTableForSearchString(platform
 {
     filterSearch(text);
     return true;
-}
-
-void QZGroupContactBookViewController::searchBarTextDidBeginEditing(platform::SearchBar& bar)
-{
-    bar.setShowsCancelButton(true, true);
-}
-
-void QZGroupContactBookViewController::searchBarTextDidEndEditing(platform::SearchBar&)
-{
-    applyStatusBarStyle();
-}
-
-void QZGroupContactBookViewController::searchBarSearchButtonClicked(platform::SearchBar&)
-{
-    searchDisplay_->setActive(true, true);
-    tableView_->reloadData();
-}
-
-void QZGroupContactBookViewController::searchBarCancelButtonClicked(platform::SearchBar& bar)
-{
-    bar.setUserInteractionEnabled(false);
-    closeSearch(true);
-    applyStatusBarStyle();
-    tableView_->reloadData();
-    std::weak_ptr<platform::SearchBar> weakBar = searchBar_;
-    platform::RunLoop::main().schedule(0.5, [weakBar] {
-        if (auto bar = weakBar.lock())
-            bar->setUserInteractionEnabled(true);
-    });
 }
 
 void QZGroupContactBookViewController::closeSearch(bool animated)

@@ -93,6 +93,6 @@ void BM_ContactsTabRebuild(benchmark::State& state)
     doc.closeContactDoc();
     doc.waitForMerges();
 }
-BENCHMARK(BM_ContactsTabRebuild)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContactsTabRebuild)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

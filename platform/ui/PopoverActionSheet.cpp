@@ -26,12 +26,20 @@ std::shared_ptr<PopoverActionSheet> PopoverActionSheet::create(std::string title
 
 void PopoverActionSheet::addEntry(std::string title, Handler handler)
 {
-    entries_.push_back({ std::move(title), std::move(handler), nullptr });
+    entries_.push_back({ std::move(title), std::move(handler), nullptr, std::nullopt, std::nullopt });
 }
 
-void PopoverActionSheet::addEntry(std::shared_ptr<Image> image, std::string title, Handler handler)
+void PopoverActionSheet::addEntryWithImage(std::string title, std::shared_ptr<Image> image, Handler handler)
 {
-    entries_.push_back({ std::move(title), std::move(handler), std::move(image) });
+    entries_.push_back({ std::move(title), std::move(handler), std::move(image), std::nullopt, std::nullopt });
+}
+
+void PopoverActionSheet::setLastEntryColors(Color background, Color title)
+{
+    if (entries_.empty())
+        return;
+    entries_.back().backgroundColor = background;
+    entries_.back().titleColor = title;
 }
 
 std::shared_ptr<PopoverActionSheet> PopoverActionSheet::visibleSheet()
@@ -62,27 +70,34 @@ void PopoverActionSheet::showAtPoint(Point point, const std::shared_ptr<View>& i
     beside->setCancelsTouchesInView(false);
     overlay_->addGestureRecognizer(beside);
     const double titleHeight = title_.empty() ? 0 : 30;
-    const double height = titleHeight + kEntryHeight * double(entries_.size());
-    const double x = std::clamp(point.x - kEntryWidth / 2, 0.0, std::max(0.0, box.width() - kEntryWidth));
+    const double entryWidth = size_ ? size_->width : kEntryWidth;
+    double entryHeight = kEntryHeight;
+    if (size_ && !entries_.empty())
+        entryHeight = std::min(kEntryHeight, std::max(0.0, size_->height - titleHeight) / double(entries_.size()));
+    const double height = titleHeight + entryHeight * double(entries_.size());
+    const double x = std::clamp(point.x - entryWidth / 2, 0.0, std::max(0.0, box.width() - entryWidth));
     const double y = std::clamp(point.y + 8, 0.0, std::max(0.0, box.height() - height));
-    sheet_ = std::make_shared<View>(Rect(x, y, kEntryWidth, height));
+    sheet_ = std::make_shared<View>(Rect(x, y, entryWidth, height));
     sheet_->setBackgroundColor(baseColor_);
     sheet_->setAlpha(alpha_);
     sheet_->setCornerRadius(cornerRadius_);
     sheet_->setClipsToBounds(true);
     if (!title_.empty()) {
-        auto label = std::make_shared<Label>(Rect(10, 0, kEntryWidth - 20, titleHeight));
+        auto label = std::make_shared<Label>(Rect(10, 0, entryWidth - 20, titleHeight));
         label->setText(title_);
         label->setTextColor(Color::rgb(200, 200, 200));
         label->setFont(Font::systemFont(13));
         sheet_->addSubview(label);
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        auto button = std::make_shared<Button>(Rect(0, titleHeight + kEntryHeight * double(i), kEntryWidth, kEntryHeight));
-        button->setTitle(entries_[i].title);
-        button->setTitleColor(Color::rgb(255, 255, 255));
-        if (entries_[i].image) {
-            button->setImage(entries_[i].image);
+        const auto& entry = entries_[i];
+        auto button = std::make_shared<Button>(Rect(0, titleHeight + entryHeight * double(i), entryWidth, entryHeight));
+        button->setTitle(entry.title);
+        button->setTitleColor(entry.titleColor.value_or(Color::rgb(255, 255, 255)));
+        if (entry.backgroundColor)
+            button->setBackgroundColor(*entry.backgroundColor);
+        if (entry.image) {
+            button->setImage(entry.image);
             button->setTitleEdgeInsets({ 0, 8, 0, 0 });
         }
         button->addTarget(ControlEvent::TouchUpInside, [weak, i](Control&) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,11 @@ public:
     struct Entry {
         std::string title;
         Handler handler;
-        // Shown left of the title when set.
         std::shared_ptr<Image> image;
+        // The entry's own colours; none keeps the sheet's base colour and
+        // white titles.
+        std::optional<Color> backgroundColor;
+        std::optional<Color> titleColor;
     };
     static constexpr double kEntryWidth = 140;
     static constexpr double kEntryHeight = 44;
@@ -32,7 +36,10 @@ public:
 
     const std::string& title() const { return title_; }
     void addEntry(std::string title, Handler handler);
-    void addEntry(std::shared_ptr<Image> image, std::string title, Handler handler);
+    // An entry with a picture before its title.
+    void addEntryWithImage(std::string title, std::shared_ptr<Image> image, Handler handler);
+    // The colours of the entry added last.
+    void setLastEntryColors(Color background, Color title);
     const std::vector<Entry>& entries() const { return entries_; }
     Color baseColor() const { return baseColor_; }
     void setBaseColor(Color color) { baseColor_ = color; }
@@ -41,6 +48,11 @@ public:
     void setAlpha(double alpha) { alpha_ = alpha; }
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double radius) { cornerRadius_ = radius; }
+    // The most room the sheet takes: its width, and the height its entries
+    // share (an entry is never taller than kEntryHeight). None: kEntryWidth
+    // wide and kEntryHeight an entry.
+    std::optional<Size> size() const { return size_; }
+    void setSize(Size size) { size_ = size; }
 
     // Shows the sheet at the point of the view (window coordinates of its
     // window), kept on screen.
@@ -63,6 +75,7 @@ private:
     Color baseColor_ = Color::rgb(40, 62, 84);
     double cornerRadius_ = 4;
     double alpha_ = 1;
+    std::optional<Size> size_;
     std::shared_ptr<View> overlay_;
     std::shared_ptr<View> sheet_;
     Point shownAt_;

@@ -58,6 +58,35 @@ TEST(DemoMemberAdministrationTest, ManagersAdministerAndTheDirectoryFollowsTheir
     EXPECT_FALSE(world->departmentDetail(created.at("id").get<std::string>()));
 }
 
+TEST(DemoMemberAdministrationTest, EditorChangesReachTheNextDirectory)
+{
+    auto world = memberWorld();
+    const auto version = world->directory("0").at("updatedAt").get<std::string>();
+    // Only the editor's texts: a body cannot change the member's id or status.
+    ASSERT_TRUE(world->changeMember("2", { { "id", "1" }, { "status", "3" }, { "jobTitle", 7 } }));
+    EXPECT_EQ(memberItem(*world, "2").at("jobTitle"), "");
+    ASSERT_TRUE(world->changeMember("2", { { "fullname", "乙二" } }));
+    ASSERT_TRUE(world->changeMember("2", { { "jobTitle", "经理" } }));
+    ASSERT_TRUE(world->changeMember("2", { { "joinedAt", "1700049600000" } }));
+    EXPECT_FALSE(world->directory(version).at("items").empty()) << "a new directory version";
+    const auto member = memberItem(*world, "2");
+    ASSERT_TRUE(member.is_object());
+    EXPECT_EQ(member.at("fullname"), "乙二");
+    EXPECT_EQ(member.at("jobTitle"), "经理");
+    EXPECT_EQ(member.at("joinedAt"), "1700049600000");
+    EXPECT_EQ(member.at("status"), "1");
+    EXPECT_EQ(memberItem(*world, "1").at("fullname"), "甲") << "the others keep theirs";
+
+    // Every device of the organisation is told to synchronise.
+    const auto pushes = world->directoryChangedPushes("2");
+    std::vector<std::string> topics;
+    for (const auto& push : pushes) {
+        topics.push_back(push.topic);
+        EXPECT_EQ(Json::parse(push.payload).at("action"), "security/contacts/update");
+    }
+    EXPECT_EQ(topics, (std::vector<std::string> { "u/1", "u/2", "u/3" }));
+}
+
 TEST(DemoMemberAdministrationTest, WorkPagesAndJoinRequests)
 {
     auto world = memberWorld();

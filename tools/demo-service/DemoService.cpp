@@ -221,10 +221,19 @@ DemoService::DemoService(DemoWorld& world, Options options)
 
     // Contact book: an administrator's member status changes and a group
     // owner's member removal; the rights are the world's.
-    add("POST", "contacts/status", [this](const DemoCall& c) {
+    // A changed member reaches the other devices through the directory's
+    // synchronisation, which the push starts.
+    auto announce = [this](const std::string& memberId) {
+        if (options_.brokerPort != 0)
+            for (const auto& push : world_.directoryChangedPushes(memberId))
+                push_->publish(push.topic, push.payload);
+    };
+    add("POST", "contacts/status", [this, announce](const DemoCall& c) {
         const Json changes = c.body.is_object() ? c.body.value("data", Json()) : Json();
         if (auto refusal = world_.changeMemberStatus(c.userId, changes))
             return refused("403", *refusal);
+        if (changes.is_array() && !changes.empty())
+            announce(textAt(changes.front(), "id"));
         return ok(Json::object());
     });
     add("DELETE", "group/batch", [this](const DemoCall& c) {
@@ -445,14 +454,10 @@ DemoService::DemoService(DemoWorld& world, Options options)
         };
         return ok(world_.memberActivities(c.segments[0], number("type", 0), number("offset", 0), number("limit", 20)));
     });
-    add("PUT", "contacts/*", adminOnly([this](const DemoCall& c) {
-        return world_.changeMember(c.segments[0], c.body) ? ok(Json::object()) : refused("404", "成员不存在");
-    }));
-    add("POST", "contacts/status", adminOnly([this](const DemoCall& c) {
-        const Json data = c.body.is_object() ? c.body.value("data", Json::array()) : Json::array();
-        for (const auto& entry : data)
-            if (!world_.setMemberStatus(textAt(entry, "id"), textAt(entry, "status")))
-                return refused("404", "成员不存在");
+    add("PUT", "contacts/*", adminOnly([this, announce](const DemoCall& c) {
+        if (!world_.changeMember(c.segments[0], c.body))
+            return refused("404", "成员不存在");
+        announce(c.segments[0]);
         return ok(Json::object());
     }));
     add("GET", "organizations/*", [this](const DemoCall& c) {

@@ -995,11 +995,18 @@ Json DemoWorld::directory(const std::string& version, const std::string& userId)
         auto ours = [&](const std::string& id) { return s.organizationOf(id) == orgId; };
         if (numberOf(version) < s.directoryVersion) {
             for (const auto& u : s.users)
-                if (ours(u.id) && !s.isPending(u.id))
+                if (ours(u.id) && !s.isPending(u.id)) {
                     items.push_back({ { "id", u.id }, { "type", "1" }, { "status", s.statusOf(u.id) },
                         { "roles", s.isAdmin(u.id) ? Json::array({ "1" }) : Json::array() }, { "fullname", u.fullname },
                         { "jobTitle", u.jobTitle }, { "mobile", u.mobile }, { "email", u.email },
                         { "avatar", s.avatars.count(u.id) ? s.avatars.at(u.id) : std::string() } });
+                    // What an administrator changed in the member's editor;
+                    // nothing else of a PUT body reaches the directory.
+                    if (auto edited = s.memberFields.find(u.id); edited != s.memberFields.end())
+                        for (const char* key : { "fullname", "jobTitle", "joinedAt" })
+                            if (auto value = edited->second.find(key); value != edited->second.end() && value->is_string())
+                                items.back()[key] = *value;
+                }
             for (const auto& d : s.departments)
                 if (ours(d.id))
                     items.push_back({ { "id", d.id }, { "type", "3" }, { "status", "1" }, { "fullname", d.fullname },
@@ -1691,6 +1698,19 @@ bool DemoWorld::changeMember(const std::string& memberId, const Json& change)
                 s.memberFields[memberId][key] = value;
         s.directoryVersion = s.nextVersion();
         return true;
+    });
+}
+
+std::vector<DemoWorld::Push> DemoWorld::directoryChangedPushes(const std::string& memberId) const
+{
+    return state_->withLock([&](const State& s) {
+        std::vector<Push> pushes;
+        const std::string orgId = s.organizationOf(memberId);
+        const std::string payload = Json { { "action", "security/contacts/update" }, { "content", Json::object() } }.dump();
+        for (const auto& u : s.users)
+            if (s.organizationOf(u.id) == orgId)
+                pushes.push_back({ kUserTopicPrefix + u.id, payload });
+        return pushes;
     });
 }
 

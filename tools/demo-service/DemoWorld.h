@@ -201,6 +201,9 @@ public:
     // "allDepartmentIds"; POST "contacts/status". False for an unknown member.
     bool changeMember(const std::string& memberId, const Json& change);
     bool setMemberStatus(const std::string& memberId, const std::string& status);
+    // After a member changed: the push that has every device of the
+    // member's organisation synchronise its directory.
+    std::vector<Push> directoryChangedPushes(const std::string& memberId) const;
     // GET "organizations/<id>"; absent for an unknown department.
     std::optional<Json> departmentDetail(const std::string& departmentId) const;
     // PUT "organizations/<id>" with one of "fullname", "managerId",

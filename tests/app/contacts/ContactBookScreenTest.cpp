@@ -6,6 +6,7 @@
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZContactTableViewCell.h"
 #include "contacts/QZDepartPathView.h"
+#include "contacts/QZDepartmentCreateViewController.h"
 #include "contacts/SelContactList.h"
 #include "SDK/customViews/Avatars/OAProfileIconRectView.h"
 #include "platform/ui/Button.h"
@@ -93,6 +94,12 @@ TEST_F(ContactBookScreenTest, CreateDepartmentPanelOnlyForAnAdministratorWithout
         auto screen = openTab();
         EXPECT_EQ(screen->createDepartmentView()->isHidden(), !admin);
         EXPECT_EQ(bool(screen->navigationItem().rightBarButtonItem()), admin);
+        if (admin) {
+            ASSERT_TRUE(driver.tap("创建部门"));
+            driver.settle();
+            EXPECT_TRUE(std::dynamic_pointer_cast<QZDepartmentCreateViewController>(navigation->topViewController()))
+                << "the creation screen, not a stand-in";
+        }
         navigation->popToRootViewController(false);
         driver.settle();
     }
@@ -326,3 +333,20 @@ TEST_F(ContactBookScreenTest, SelectionGoesIntoADepartmentAndComesBack)
 }
 
 } // namespace
+
+TEST_F(ContactBookScreenTest, TabEntriesOpenTheDepartmentsAndTheGroups)
+{
+    signInAs(true, false);
+    for (const char* entry : { "部门", "群组" }) {
+        SCOPED_TRACE(entry);
+        auto screen = openTab();
+        driver.wait(1);
+        ASSERT_TRUE(driver.tap(entry));
+        driver.settle();
+        auto listing = std::dynamic_pointer_cast<QZGroupContactBookViewController>(navigation->topViewController());
+        ASSERT_TRUE(listing) << "the entry's listing";
+        EXPECT_EQ(listing->navigationItem().title(), entry);
+        navigation->popToRootViewController(false);
+        driver.settle();
+    }
+}

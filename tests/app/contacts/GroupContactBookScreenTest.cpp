@@ -5,6 +5,7 @@
 #include "SDK/NetClient/QRBSkinManager.h"
 #include "contacts/ContactContactBook.h"
 #include "contacts/QZDepartPathView.h"
+#include "contacts/QZDepartmentSettingViewController.h"
 #include "contacts/SystemContactCell.h"
 #include "platform/devices/AddressBookPerson.h"
 #include "platform/ui/AlertController.h"
@@ -108,6 +109,24 @@ TEST_F(GroupContactBookScreenTest, BreadcrumbKeepsIdsAsTextsAndGoesBack)
     auto topLevel = idsBySection(top->listContent());
     ASSERT_FALSE(topLevel.empty());
     EXPECT_NE(std::find(topLevel[0].begin(), topLevel[0].end(), "d1"), topLevel[0].end());
+}
+
+TEST_F(GroupContactBookScreenTest, DepartmentSettingsOpenFromTheNamedBarButton)
+{
+    for (const bool admin : { true, false }) {
+        SCOPED_TRACE(admin ? "administrator" : "member");
+        signInAs(admin, false);
+        auto sales = department("d1");
+        push(sales);
+        ASSERT_TRUE(driver.tap("QZGroupContactBookViewController.settings"));
+        driver.settle();
+        auto settings = std::dynamic_pointer_cast<QZDepartmentSettingViewController>(navigation->topViewController());
+        ASSERT_TRUE(settings) << "the department's settings, not a stand-in";
+        ASSERT_TRUE(settings->department());
+        EXPECT_EQ(settings->department()->cid(), "d1");
+        navigation->popToRootViewController(false);
+        driver.settle();
+    }
 }
 
 TEST_F(GroupContactBookScreenTest, PhoneBookAsksThenListsAndMarksActivatedNumbers)
