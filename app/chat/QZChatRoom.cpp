@@ -16,6 +16,7 @@
 #include "SDK/customViews/PullRefreshTableView.h"
 #include "SDK/customViews/RefreshTableHeaderView.h"
 #include "baseViewController/NavigationAddition.h"
+#include "chat/ChatMessageActions.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
 #include "contacts/ContactLookup.h"

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/customViews/BadgeView.h"
 #include "baseViewController/ContactPickerRequest.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
