@@ -20,6 +20,7 @@
 #include "media/viewer/VWBasicImage.h"
 #include "media/viewer/VWBasicImageSource.h"
 #include "media/viewer/VWImageViewerViewController.h"
+#include "media/MLSCircleRemoteImageButton.h"
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/ProximitySensor.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
@@ -151,6 +152,10 @@ void ChatMessageActions::screenWillDisappear()
         platform::NotificationCenter::defaultCenter().removeObserver(proximityObserver_);
     proximityObserver_ = 0;
     stopPlay();
+    // The menu points at a bubble of this screen: it goes with the screen.
+    auto& menu = platform::MenuController::shared();
+    if (menu.isMenuVisible())
+        menu.setMenuVisible(false, false);
 }
 
 // --- Menu ---

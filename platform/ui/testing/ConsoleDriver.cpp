@@ -1,5 +1,6 @@
 #include "platform/ui/testing/ConsoleDriver.h"
 
+#include "platform/ui/MenuController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -53,7 +54,8 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
         return false;
     } else if (command == "dump") {
     } else if (command == "tap") {
-        ok = !arg.empty() && driver_.tap(arg);
+        // The shown edit menu lies over everything: its items come first.
+        ok = !arg.empty() && ((MenuController::shared().isMenuVisible() && MenuController::shared().performItem(arg)) || driver_.tap(arg));
         if (!ok)
             error = "nothing to tap shows \"" + arg + "\"";
     } else if (command == "press") {

@@ -261,6 +261,13 @@ TEST_F(ChatMessageActionsTest, ThePressedBubbleTurnsBackWhenTheMenuHides)
     ASSERT_TRUE(cell->chatBubble->image());
     EXPECT_EQ(cell->chatBubble->image()->size(), bundleImage("im_chat_bg_left.png")->size());
     EXPECT_FALSE(room->messageActions()->pressedCell());
+
+    // A menu still open when the room goes leaves with it: it would eat the
+    // next screen's first tap.
+    pressBubble(*room, "m2");
+    ASSERT_TRUE(platform::MenuController::shared().isMenuVisible());
+    leave();
+    EXPECT_FALSE(platform::MenuController::shared().isMenuVisible());
 }
 
 TEST_F(ChatMessageActionsTest, CopyPutsTheTextOnThePasteboardAndDeleteTakesOnlyUnsentMessages)

@@ -13,6 +13,7 @@
 #include "files/OAFileCenterRecord.h"
 #include "media/picker/PVImagePickerController.h"
 #include "media/recording/XWMp3RecordingClient.h"
+#include "platform/ui/MainScreen.h"
 #include "platform/devices/ImagePickerController.h"
 #include "platform/devices/Microphone.h"
 #include "platform/devices/PcmTape.h"
