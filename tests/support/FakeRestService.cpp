@@ -375,7 +375,7 @@ FakeRestService::FakeRestService()
     // it idles out (5 s). The app opens several connections at once (images,
     // syncs, pushes' follow-ups), and with the library's few workers a new
     // request could wait out another connection's idle time.
-    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server.new_task_queue = [] { return new httplib::ThreadPool(16); };
     // Replies go out in several writes; Nagle would hold each for a delayed ACK.
     server.set_tcp_nodelay(true);
     d_->port = server.bind_to_any_port("127.0.0.1");
