@@ -91,6 +91,10 @@ TEST_F(ChatUnreadBadgesTest, MarkingReadSendsOnePutAndNoneWhenAlreadyRead)
         const auto before = puts().size();
         markChatRead(c.chatId);
         markChatRead(c.chatId);
+        // Requests travel on parallel connections: the marker may overtake
+        // the PUT, so the PUT is awaited first.
+        if (!c.path.empty())
+            runUntil([&] { return puts().size() > before; });
         flushRequests();
         const auto sent = puts();
         if (c.path.empty()) {
