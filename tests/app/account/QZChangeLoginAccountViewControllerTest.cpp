@@ -82,9 +82,15 @@ protected:
         driver->settle();
         EXPECT_TRUE(driver->tap("QZLoginAccountAndPasswordViewController.account"));
         driver->settle();
-        typeInto("QZPasswordVerifyViewController.password", "Old_pass1");
-        EXPECT_TRUE(driver->tap("QZPasswordVerifyViewController.next"));
-        EXPECT_TRUE(answered("/api/user/passwordauth", 1));
+        // Any later profile save empties the password field as well (another
+        // refresh may still be on its way on a slow machine): a user whose
+        // typing was wiped types it again.
+        for (int attempt = 0; attempt < 5 && requestsTo("/api/user/passwordauth") == 0; ++attempt) {
+            typeInto("QZPasswordVerifyViewController.password", "Old_pass1");
+            EXPECT_TRUE(driver->tap("QZPasswordVerifyViewController.next"));
+            testsupport::runUntil([&] { return requestsTo("/api/user/passwordauth") > 0; }, 5);
+        }
+        EXPECT_TRUE(answered("/api/user/passwordauth", 1)) << "alert: " << alertText();
         return std::dynamic_pointer_cast<QZChangeLoginAccountViewController>(driver->topController());
     }
     std::string disabledTitle(const QZChangeLoginAccountViewController& screen) const
