@@ -30,6 +30,13 @@
 #include "platform/ui/ValueControls.h"
 #include "platform/ui/ViewController.h"
 
+std::shared_ptr<platform::Image> chatDefaultAvatarFor(const Status& msg, std::shared_ptr<platform::Image>& kept)
+{
+    if (!kept)
+        kept = msg.getDefaultLogo() == "plus_icon_assistant" ? bundleImage("plus_icon_assistant") : bundleImage("man100");
+    return kept;
+}
+
 namespace {
 
 constexpr double kChatAvatarSize = 40;

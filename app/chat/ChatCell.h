@@ -15,10 +15,16 @@ class Status;
 class Thread;
 namespace platform {
 class Button;
+class Image;
 class ImageView;
 class Label;
 class View;
 }
+
+// The rows' default avatar, taken from the first message a list shows and
+// kept in `kept` for the process: the assistant's picture for its messages,
+// a person's otherwise.
+std::shared_ptr<platform::Image> chatDefaultAvatarFor(const Status& msg, std::shared_ptr<platform::Image>& kept);
 
 // What the list decides about the heading of one row before it exists.
 struct _MsgHeadingInfo {

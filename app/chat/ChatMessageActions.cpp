@@ -271,7 +271,7 @@ void ChatMessageActions::displayMsgMenu(const std::shared_ptr<ChatCell>& cell)
 
 bool ChatMessageActions::canPerformAction(const std::string& title) const
 {
-    if (!pressedCell_ || !pressedCell_->msg())
+    if (!pressedCell_ || !pressedCell_->msg() || (host_.refusesMenuActions && host_.refusesMenuActions()))
         return false;
     const auto titles = menuTitlesFor(*pressedCell_->msg());
     return std::find(titles.begin(), titles.end(), title) != titles.end();

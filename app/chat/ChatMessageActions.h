@@ -49,6 +49,9 @@ public:
         std::function<void(const std::vector<std::shared_ptr<Status>>&)> showForwarded;
         // The menu went away (after the bubbles got their normal picture).
         std::function<void()> menuDidHide;
+        // While it answers true, every menu action is refused (the search
+        // bar is being edited).
+        std::function<bool()> refusesMenuActions;
         // A long press on a row's avatar: mention its sender.
         std::function<void(const std::shared_ptr<Status>&)> mentionSender;
         // The conversation listed; forwards into it are shown.

@@ -49,7 +49,6 @@ public:
 
     const std::vector<std::shared_ptr<ChatMsgSearchResult>>& searchResults() const { return searchResults_; }
     bool isSearching() const { return bIsSearching_; }
-    const std::shared_ptr<platform::SearchBar>& searchBar() const { return searchBar_; }
     const std::shared_ptr<platform::SearchDisplayController>& searchDisplay() const { return searchDisplay_; }
     // The empty view, while it lies over the results.
     bool isEmptyViewShown() const;

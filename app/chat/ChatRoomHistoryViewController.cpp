@@ -32,28 +32,12 @@ namespace {
 constexpr platform::Color kHistoryBackground = platform::Color::rgb(238, 240, 246);
 constexpr double kHistorySearchBarHeight = 44;
 
-// The rows' default avatar: taken from the first message this screen shows,
-// kept for the process.
-std::shared_ptr<platform::Image> historyDefaultAvatarFor(const Status& msg)
+// The default avatar of the history's rows, kept for the process.
+std::shared_ptr<platform::Image>& historyDefaultAvatar()
 {
     static std::shared_ptr<platform::Image> image;
-    if (!image)
-        image = msg.getDefaultLogo() == "plus_icon_assistant" ? bundleImage("plus_icon_assistant") : bundleImage("man100");
     return image;
 }
-
-// The screen's root: lays its parts out whenever its size changes.
-class HistoryRootView : public platform::View {
-public:
-    using platform::View::View;
-    std::function<void()> onLayout;
-    void layoutSubviews() override
-    {
-        platform::View::layoutSubviews();
-        if (onLayout)
-            onLayout();
-    }
-};
 
 } // namespace
 
@@ -110,7 +94,7 @@ std::string ChatRoomHistoryViewController::chatId() const
 void ChatRoomHistoryViewController::loadView()
 {
     const auto screen = platform::MainScreen::bounds();
-    auto root = std::make_shared<HistoryRootView>(platform::Rect { 0, 0, screen.size.width, screen.size.height });
+    auto root = std::make_shared<platform::LayoutNotifyingView>(platform::Rect { 0, 0, screen.size.width, screen.size.height });
     root->setBackgroundColor(kHistoryBackground);
 
     tableView_ = std::make_shared<PullRefreshTableView>(platform::Rect { 0, 0, screen.size.width, screen.size.height });
@@ -187,6 +171,11 @@ void ChatRoomHistoryViewController::viewDidLoad()
     host.reloadList = [weak] {
         if (auto screen = weak.lock())
             screen->tableView_->reloadData();
+    };
+    host.refusesMenuActions = [weak] {
+        auto screen = weak.lock();
+        auto field = screen && screen->searchBar_ ? screen->searchBar_->searchField() : nullptr;
+        return field && field->isEditing();
     };
     host.chatId = chatId();
     actions_ = ChatMessageActions::create(std::move(host));
@@ -359,7 +348,7 @@ std::shared_ptr<platform::TableViewCell> ChatRoomHistoryViewController::cellForR
     cell->setTag(0);
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     if (cell->logoImageView)
-        cell->logoImageView->setDefaultImage(historyDefaultAvatarFor(*msg));
+        cell->logoImageView->setDefaultImage(chatDefaultAvatarFor(*msg, historyDefaultAvatar()));
     cell->setMsg(msg);
     std::weak_ptr<ChatRoomHistoryViewController> weakScreen = self();
     std::weak_ptr<Status> weakMsg = msg;

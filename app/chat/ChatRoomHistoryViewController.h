@@ -93,6 +93,8 @@ public:
     // The reduced menu (no delete), voice playback, the picture viewer and
     // file preview over the listed messages.
     const std::shared_ptr<ChatMessageActions>& actions() const { return actions_; }
+    // The search screen's bar; hidden on the history itself.
+    const std::shared_ptr<platform::SearchBar>& searchBar() const { return searchBar_; }
 
 protected:
     ChatRoomHistoryViewController();

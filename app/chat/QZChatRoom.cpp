@@ -51,34 +51,12 @@ std::shared_ptr<QZChatRoom>& chatOpenRoom()
     return room;
 }
 
-// The default avatar of the rows: taken from the first message a row shows,
-// kept for the process.
+// The default avatar of the rooms' rows, kept for the process.
 std::shared_ptr<platform::Image>& chatDefaultAvatar()
 {
     static std::shared_ptr<platform::Image> image;
     return image;
 }
-
-std::shared_ptr<platform::Image> chatDefaultAvatarFor(const Status& msg)
-{
-    auto& image = chatDefaultAvatar();
-    if (!image)
-        image = msg.getDefaultLogo() == "plus_icon_assistant" ? bundleImage("plus_icon_assistant") : bundleImage("man100");
-    return image;
-}
-
-// The room's root view: lays its parts out whenever its size changes.
-class ChatRoomRootView : public platform::View {
-public:
-    using platform::View::View;
-    std::function<void()> onLayout;
-    void layoutSubviews() override
-    {
-        platform::View::layoutSubviews();
-        if (onLayout)
-            onLayout();
-    }
-};
 
 std::shared_ptr<platform::Label> chatHintLabel(platform::Rect frame)
 {
@@ -204,7 +182,7 @@ void QZChatRoom::updateUnreadOnBackBtn(int total)
 void QZChatRoom::loadView()
 {
     const auto screen = platform::MainScreen::bounds();
-    auto root = std::make_shared<ChatRoomRootView>(platform::Rect { 0, 0, screen.size.width, screen.size.height });
+    auto root = std::make_shared<platform::LayoutNotifyingView>(platform::Rect { 0, 0, screen.size.width, screen.size.height });
     root->setBackgroundColor(platform::Color::rgb(242, 244, 248));
 
     tableView_ = std::make_shared<PullRefreshTableView>(platform::Rect { 0, 0, screen.size.width, screen.size.height - kChatInputHeight });
@@ -524,7 +502,7 @@ std::shared_ptr<platform::TableViewCell> QZChatRoom::cellForRow(platform::TableV
     if (cell->mainTextLabel)
         cell->mainTextLabel->setUserInteractionEnabled(true);
     if (cell->logoImageView) {
-        cell->logoImageView->setDefaultImage(chatDefaultAvatarFor(*msg));
+        cell->logoImageView->setDefaultImage(chatDefaultAvatarFor(*msg, chatDefaultAvatar()));
     }
     cell->setMsg(msg);
     std::weak_ptr<QZChatRoom> weakRoom = self();

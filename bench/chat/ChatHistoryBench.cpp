@@ -3,19 +3,16 @@
 // 5 ms); 1,000 search hits read, measured and linked in their rows (goal
 // under 50 ms).
 #include "BenchGoal.h"
+#include "ChatBenchScreen.h"
 
 #include <nlohmann/json.hpp>
 
-#include "SDK/NetClient/QZUser.h"
-#include "SDK/NetClient/screen/ScreenShellHook.h"
 #include "SDK/customViews/PullRefreshTableView.h"
 #include "chat/ChatMessageHistoryCellTableViewCell.h"
 #include "chat/ChatMsgSearchResult.h"
 #include "chat/ChatRoomHistoryViewController.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Sandbox.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -24,23 +21,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 namespace {
 
-using HistoryClock = std::chrono::steady_clock;
-
 constexpr std::int64_t kHistoryStartMs = 1772452800000;
 constexpr int kHistoryListed = 1000;
 constexpr int kHistoryPage = 20;
 constexpr int kSearchHits = 1000;
-
-double historyMsSince(HistoryClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(HistoryClock::now() - start).count();
-}
 
 Json historyMessage(int i)
 {
@@ -50,27 +39,14 @@ Json historyMessage(int i)
         { "sourceType", "2" }, { "targetId", "g1" }, { "targetType", "1" } };
 }
 
-struct HistoryScreen {
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> stack;
-};
-
-HistoryScreen& historyScreen()
+ChatBenchScreen& historyScreen()
 {
     static testsupport::TempHome home;
-    static HistoryScreen s = [] {
-        platform::Sandbox::setHome(home.path());
-        QZUser::currentUser().setUserId(std::string("9001"));
-        QZUser::currentUser().setOrganizationId(std::string("2002"));
+    static ChatBenchScreen s = [] {
+        chatBenchSignIn(home.path(), "9001", "2002");
         ChatRoomHistoryViewController::registerInterfaces();
         ChatMessageHistoryCellTableViewCell::registerInterface();
-        HistoryScreen made;
-        made.window = std::make_shared<platform::Window>(platform::MainScreen::bounds());
-        made.stack = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-        made.window->setRootViewController(made.stack);
-        made.window->makeKeyAndVisible();
-        ScreenShellHook::shared().appWindow = [w = made.window] { return w; };
-        return made;
+        return makeChatBenchScreen();
     }();
     return s;
 }
@@ -105,10 +81,10 @@ void historyOlderPage(benchmark::State& state)
         screen->tableView()->layoutIfNeeded();
         screen->tableView()->setContentOffset({ 0, 0 }, false);
         state.ResumeTiming();
-        const auto start = HistoryClock::now();
+        const auto start = ChatBenchClock::now();
         screen->onPage(ChatRoomHistoryViewController::kOlder, "h" + std::to_string(kHistoryPage), answer, false);
         screen->tableView()->layoutIfNeeded();
-        total += historyMsSince(start);
+        total += chatBenchMsSince(start);
         if (screen->dataList().size() != static_cast<std::size_t>(kHistoryListed + kHistoryPage))
             benchFailed("history older page", "the page was not merged once");
     }
@@ -132,7 +108,7 @@ void historySearchHits(benchmark::State& state)
         benchFailed("history search", "no row from the interface file");
     double total = 0;
     for (auto _ : state) {
-        const auto start = HistoryClock::now();
+        const auto start = ChatBenchClock::now();
         std::vector<std::shared_ptr<ChatMsgSearchResult>> hits;
         hits.reserve(elements.size());
         for (const auto& element : elements)
@@ -142,7 +118,7 @@ void historySearchHits(benchmark::State& state)
             height += ChatMessageHistoryCellTableViewCell::cellHeighWithChatMsgSearchRsult(*hit);
             cell->setChatMsgResult(hit);
         }
-        total += historyMsSince(start);
+        total += chatBenchMsSince(start);
         benchmark::DoNotOptimize(height);
     }
     const double ms = state.iterations() ? total / static_cast<double>(state.iterations()) : 0;

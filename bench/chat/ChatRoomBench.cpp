@@ -4,17 +4,14 @@
 // first page; and putting a page of 20 older messages in front of 1,000
 // listed ones, keeping the place (goal under 10 ms).
 #include "BenchGoal.h"
+#include "ChatBenchScreen.h"
 
-#include "SDK/NetClient/QZUser.h"
-#include "SDK/NetClient/screen/ScreenShellHook.h"
 #include "SDK/customViews/PullRefreshTableView.h"
 #include "chat/ChatCell.h"
 #include "chat/QZChatRoom.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Sandbox.h"
-#include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "store/LocalCache.h"
@@ -27,14 +24,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kStartMs = 1772452800000;
 constexpr int kRows = 1000000;
@@ -50,11 +44,6 @@ struct Figures {
     double buildSeconds = 0;
 } figures;
 
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 void exec(sqlite3* db, const char* sql)
 {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -67,7 +56,7 @@ void exec(sqlite3* db, const char* sql)
 // program's own sandbox.
 void buildDatabase()
 {
-    const auto start = Clock::now();
+    const auto start = ChatBenchClock::now();
     auto& store = LocalCache::instance();
     const auto path = store.getIMDbPath();
     if (!store.setupDB(path, LocalCache::tablesOf(LocalCache::Database::IM)))
@@ -112,13 +101,10 @@ void buildDatabase()
     exec(db, "COMMIT");
     sqlite3_finalize(insert);
     sqlite3_close(db);
-    figures.buildSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    figures.buildSeconds = std::chrono::duration<double>(ChatBenchClock::now() - start).count();
 }
 
-struct Screen {
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> stack;
-};
+using Screen = ChatBenchScreen;
 
 // Signed in as 9001 with the big database open and a window whose stack
 // the rooms are pushed on.
@@ -126,9 +112,7 @@ Screen& screen()
 {
     static testsupport::TempHome home;
     static Screen s = [] {
-        platform::Sandbox::setHome(home.path());
-        QZUser::currentUser().setUserId(std::string("9001"));
-        QZUser::currentUser().setOrganizationId(std::string("2002"));
+        chatBenchSignIn(home.path(), "9001", "2002");
         buildDatabase();
         auto& store = LocalCache::instance();
         if (!store.openCommonDB() || !store.openIMDB())
@@ -137,13 +121,7 @@ Screen& screen()
         if (store.queryMessage(kBig, 1).empty())
             benchFailed("chat room database", "the big conversation is empty");
         QZChatRoom::registerInterfaces();
-        Screen made;
-        made.window = std::make_shared<platform::Window>(platform::MainScreen::bounds());
-        made.stack = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-        made.window->setRootViewController(made.stack);
-        made.window->makeKeyAndVisible();
-        ScreenShellHook::shared().appWindow = [w = made.window] { return w; };
-        return made;
+        return makeChatBenchScreen();
     }();
     return s;
 }
@@ -155,11 +133,6 @@ std::shared_ptr<Thread> bigThread()
     thread->setTargetType("1");
     thread->setTitle("大群");
     return thread;
-}
-
-void settle()
-{
-    while (platform::RunLoop::main().runOnce(0)) { }
 }
 
 // Pushed without animation; returns once the first screen of rows is laid out.
@@ -178,7 +151,7 @@ std::shared_ptr<QZChatRoom> openBig(Screen& s)
 void close(Screen& s)
 {
     s.stack->popToRootViewController(false);
-    settle();
+    chatBenchSettle();
 }
 
 void chatRoomOpen(benchmark::State& state)
@@ -190,9 +163,9 @@ void chatRoomOpen(benchmark::State& state)
         // Every open measures its rows afresh.
         ChatCell::clearHeightCache();
         state.ResumeTiming();
-        const auto start = Clock::now();
+        const auto start = ChatBenchClock::now();
         auto room = openBig(s);
-        total += msSince(start);
+        total += chatBenchMsSince(start);
         state.PauseTiming();
         close(s);
         state.ResumeTiming();
@@ -206,9 +179,9 @@ void storeFirstPage(benchmark::State& state)
     auto& store = LocalCache::instance();
     double total = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const auto start = ChatBenchClock::now();
         auto page = store.queryMessage(kBig, QZChatRoom::kPageSize);
-        total += msSince(start);
+        total += chatBenchMsSince(start);
         benchmark::DoNotOptimize(page);
     }
     figures.pageReadMs = state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
@@ -241,10 +214,10 @@ void olderPageWithThousandListed(benchmark::State& state)
         room->tableView()->layoutIfNeeded();
         room->tableView()->setContentOffset({ 0, 0 }, false);
         state.ResumeTiming();
-        const auto start = Clock::now();
+        const auto start = ChatBenchClock::now();
         const int added = room->addOlderPage(older);
         room->tableView()->layoutIfNeeded();
-        total += msSince(start);
+        total += chatBenchMsSince(start);
         if (added != kOlderPage)
             benchFailed("older page", "the page was not put in front");
     }

@@ -4,14 +4,10 @@
 // the rows laid out again (goal under 3 ms). The program's main is the
 // chat room's benchmark: this file reports its goals from its own runs.
 #include "BenchGoal.h"
+#include "ChatBenchScreen.h"
 
-#include "SDK/NetClient/QZUser.h"
-#include "SDK/NetClient/screen/ScreenShellHook.h"
 #include "chat/QZThreadViewController.h"
 #include "chat/Thread.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Sandbox.h"
-#include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -20,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -28,24 +23,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kConversations = 1000;
 constexpr std::int64_t kFirstUpdateMs = 1772452800000;
 
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void settle()
-{
-    while (platform::RunLoop::main().runOnce(0)) { }
-}
-
-struct ListScreen {
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> stack;
+struct ListScreen : ChatBenchScreen {
     std::vector<std::shared_ptr<Thread>> threads;
 };
 
@@ -59,9 +40,7 @@ ListScreen& listScreen()
         auto& store = LocalCache::instance();
         if (!store.hasThreadList()) {
             home = new testsupport::TempHome();
-            platform::Sandbox::setHome(home->path());
-            QZUser::currentUser().setUserId(std::string("9101"));
-            QZUser::currentUser().setOrganizationId(std::string("2102"));
+            chatBenchSignIn(home->path(), "9101", "2102");
             if (!store.openCommonDB() || !store.openIMDB())
                 benchFailed("conversation list", "the store did not open");
             store.waitForIntegrityChecks();
@@ -88,11 +67,7 @@ ListScreen& listScreen()
         if (store.queryMsgLists().size() < static_cast<std::size_t>(kConversations))
             benchFailed("conversation list", "the conversations were not listed");
         QZThreadViewController::registerInterfaces();
-        made.window = std::make_shared<platform::Window>(platform::MainScreen::bounds());
-        made.stack = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-        made.window->setRootViewController(made.stack);
-        made.window->makeKeyAndVisible();
-        ScreenShellHook::shared().appWindow = [w = made.window] { return w; };
+        static_cast<ChatBenchScreen&>(made) = makeChatBenchScreen();
         return made;
     }();
     return s;
@@ -114,12 +89,12 @@ void conversationListOpen(benchmark::State& state)
     auto& s = listScreen();
     double total = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const auto start = ChatBenchClock::now();
         auto list = openList(s);
-        total += msSince(start);
+        total += chatBenchMsSince(start);
         state.PauseTiming();
         s.stack->popToRootViewController(false);
-        settle();
+        chatBenchSettle();
         state.ResumeTiming();
     }
     const double ms = state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
@@ -146,15 +121,15 @@ void pushedMessageChangesItsConversation(benchmark::State& state)
             f.unread = std::to_string(std::atoi(f.unread.c_str()) + 1);
         });
         state.ResumeTiming();
-        const auto start = Clock::now();
+        const auto start = ChatBenchClock::now();
         list->onChatChanged(thread);
         list->tableView()->layoutIfNeeded();
-        total += msSince(start);
+        total += chatBenchMsSince(start);
     }
     const double ms = state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
     reportGoal("a pushed message's change sorted into 1,000 conversations and reloaded", ms, 3, "ms");
     s.stack->popToRootViewController(false);
-    settle();
+    chatBenchSettle();
 }
 
 } // namespace

@@ -9,19 +9,6 @@
 
 namespace platform {
 
-// The root view lays the top screen out under the bar.
-class NavigationContainerView : public View {
-public:
-    explicit NavigationContainerView(Rect frame) : View(frame) { }
-    std::function<void()> onLayout;
-    void layoutSubviews() override
-    {
-        View::layoutSubviews();
-        if (onLayout)
-            onLayout();
-    }
-};
-
 std::shared_ptr<NavigationController> NavigationController::create(const std::shared_ptr<ViewController>& root)
 {
     auto nav = std::make_shared<NavigationController>();
@@ -35,7 +22,7 @@ NavigationController::~NavigationController() = default;
 
 void NavigationController::loadView()
 {
-    auto v = std::make_shared<NavigationContainerView>(MainScreen::bounds());
+    auto v = std::make_shared<LayoutNotifyingView>(MainScreen::bounds());
     std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(sharedFromThis());
     v->onLayout = [weak] {
         if (auto self = weak.lock())

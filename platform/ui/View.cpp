@@ -418,6 +418,13 @@ void View::layoutSubviews()
     LayoutSolver::layout(*this);
 }
 
+void LayoutNotifyingView::layoutSubviews()
+{
+    View::layoutSubviews();
+    if (onLayout)
+        onLayout();
+}
+
 Size View::sizeThatFits(Size) const
 {
     return bounds_.size;

@@ -278,6 +278,15 @@ private:
     AffineTransform transform_;
 };
 
+// A view that calls `onLayout` after laying its subviews out: the root of a
+// screen that places its parts by hand whenever its size changes.
+class LayoutNotifyingView : public View {
+public:
+    using View::View;
+    std::function<void()> onLayout;
+    void layoutSubviews() override;
+};
+
 // "(x y; w h)" with at most two decimals, as the dumps show frames.
 std::string describeRect(const Rect& rect);
 

@@ -1,7 +1,9 @@
 #include "app/chat/ChatRoomFixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <optional>
 
 #include "SDK/NetClient/FilesOnDisk.h"
@@ -493,7 +495,12 @@ TEST_F(ChatMessageActionsTest, MutingInTheSettingsRestylesTheTitle)
 TEST_F(ChatMessageActionsTest, VoiceIsFetchedThroughTheFileCacheAndTapsStopOrSwitch)
 {
     const std::string wav = menuTestWav(2);
-    service.on("GET", "/files/va", FakeRestReply::text(wav, 200, "audio/wav"));
+    // The first download waits until the row has been seen fetching.
+    std::promise<void> seenFetching;
+    service.on("GET", "/files/va", [wav, gate = seenFetching.get_future().share()](const testsupport::FakeRestRequest&) {
+        gate.wait_for(std::chrono::seconds(10));
+        return FakeRestReply::text(wav, 200, "audio/wav");
+    });
     service.on("GET", "/files/vb", FakeRestReply::text(wav, 200, "audio/wav"));
     voice("va", "va", wav.size(), 1);
     voice("vb", "vb", wav.size(), 2);
@@ -505,6 +512,7 @@ TEST_F(ChatMessageActionsTest, VoiceIsFetchedThroughTheFileCacheAndTapsStopOrSwi
     ASSERT_TRUE(tapBubble(*room, "va"));
     EXPECT_EQ(a->nPlayStatus(), 1);
     EXPECT_EQ(a->played(), 1);
+    seenFetching.set_value();
     ASSERT_TRUE(runUntil([&] { return actions->isPlaying(); }));
     EXPECT_EQ(a->nPlayStatus(), 2);
     EXPECT_TRUE(actions->bSpeakMode());

@@ -10,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SearchBar.h"
 
 using namespace chathistorytest;
 using testsupport::runUntil;
@@ -192,6 +193,19 @@ TEST_F(ChatRoomHistoryTest, TheMenuIsTheReducedOneAndTheBubbleTurnsBackWhenItHid
         ASSERT_TRUE(cell->chatBubble->image());
         EXPECT_EQ(cell->chatBubble->image()->size(), bundleImage("im_chat_bg_left.png")->size()) << c.id;
     }
+
+    // While the search bar is being edited the menu offers nothing.
+    auto cell = screen->cellForMsg(screen->dataList()[0]);
+    ASSERT_TRUE(driver->longPress(cell->chatBubble));
+    driver->settle();
+    EXPECT_TRUE(screen->actions()->canPerformAction("复制"));
+    screen->searchBar()->setHidden(false);
+    ASSERT_TRUE(screen->searchBar()->searchField()->becomeFirstResponder());
+    EXPECT_FALSE(screen->actions()->canPerformAction("复制"));
+    EXPECT_TRUE(platform::MenuController::shared().visibleItemTitles().empty());
+    screen->searchBar()->searchField()->resignFirstResponder();
+    EXPECT_TRUE(screen->actions()->canPerformAction("复制"));
+    platform::MenuController::shared().setMenuVisible(false);
 }
 
 // The history drawn for looking at: QUORBEL_CHAT_HISTORY_PNG names the
