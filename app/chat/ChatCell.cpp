@@ -63,8 +63,12 @@ std::shared_ptr<platform::Responder> buildChatRow(const char* nib, bool own, boo
     const double width = chatScreenWidth();
     cell->setFrame({ 0, 0, width, 80 });
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+    // The list's ground shows through, the colour the avatars' round mask
+    // is drawn in.
+    cell->setBackgroundColor(platform::Color::clear());
     auto content = cell->contentView();
     content->setFrame({ 0, 0, width, 80 });
+    content->setBackgroundColor(platform::Color::clear());
 
     cell->headingParent = std::make_shared<LinearScrollView>(platform::Rect { 0, 0, width, 0 });
     cell->headingParent->setScrollEnabled(false);

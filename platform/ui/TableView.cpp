@@ -1,6 +1,7 @@
 #include "platform/ui/TableView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/InterfaceRegistry.h"
@@ -30,6 +31,24 @@ public:
 };
 
 // The section index at the right edge: a tap picks the title under the finger.
+// The index's search entry: a small magnifier in the index's colour.
+class SectionIndexSearchSymbol : public View {
+public:
+    void drawContent(Canvas& canvas) const override
+    {
+        const Rect b = bounds();
+        const double r = 3.2;
+        const Point c { b.midX() - 1, b.midY() - 1 };
+        Path lens;
+        lens.addEllipse(Rect(c.x - r, c.y - r, 2 * r, 2 * r));
+        Path handle;
+        handle.moveTo({ c.x + r * 0.7, c.y + r * 0.7 });
+        handle.lineTo({ c.x + r * 1.6, c.y + r * 1.6 });
+        canvas.strokePath(lens, Color::rgb(0, 122, 255), 1.2);
+        canvas.strokePath(handle, Color::rgb(0, 122, 255), 1.4);
+    }
+};
+
 class SectionIndexBar : public View {
 public:
     std::vector<std::string> titles;
@@ -766,6 +785,11 @@ void TableView::updateVisible()
             for (auto& sub : std::vector(bar->subviews()))
                 sub->removeFromSuperview();
             for (auto& t : titles) {
+                if (t == kIndexSearch) {
+                    auto symbol = std::make_shared<SectionIndexSearchSymbol>();
+                    bar->addSubview(symbol);
+                    continue;
+                }
                 auto l = std::make_shared<Label>();
                 l->setText(t);
                 l->setFont(Font::systemFont(11));

@@ -107,6 +107,8 @@ class TableView : public ScrollView {
 public:
     using CellFactory = std::function<std::shared_ptr<TableViewCell>()>;
     using HeaderFooterFactory = std::function<std::shared_ptr<View>()>;
+    // A section index title drawn as the search symbol (it scrolls to the top).
+    static constexpr const char* kIndexSearch = "{search}";
 
     explicit TableView(Rect frame = {}, TableViewStyle style = TableViewStyle::Plain);
     ~TableView() override;

@@ -2,7 +2,9 @@
 //   quorbel_generate_bundle_images --out DIR [--sheet FILE.png] LIST.txt...
 // writes DIR/<name>@2x.png and DIR/<name>@3x.png for every listed name, removes
 // pictures of names no longer listed, and writes DIR/bundle-images.txt
-// ("name width height" in points, one a line). --sheet also draws every
+// ("name width height" in points, one a line). A name whose line says
+// "stretchable" also gets DIR/<name>.slicing, the insets it stretches
+// between. --sheet also draws every
 // picture at @2x on one contact sheet with its name, to look at.
 #include "IconPainter.h"
 #include "ImageNameList.h"
@@ -128,10 +130,26 @@ int main(int argc, char** argv)
                 cairo_surface_destroy(surface);
         }
         drawn.push_back(d);
+        // A bubble or panel the app stretches: the corners stay as drawn,
+        // as a sliced asset's do. "<name>.slicing" holds the insets in
+        // points: top left bottom right.
+        if (std::find(entry.hints.begin(), entry.hints.end(), "stretchable") != entry.hints.end()) {
+            const double corner = std::max(0.0, std::min(look.width, look.height) / 2 - 1);
+            const std::string file = entry.name + ".slicing";
+            std::ofstream slicing(fs::path(out) / file, std::ios::binary | std::ios::trunc);
+            slicing << corner << ' ' << corner << ' ' << corner << ' ' << corner << '\n';
+            slicing.close();
+            if (!slicing) {
+                std::fprintf(stderr, "%s: cannot write %s\n", entry.origin.c_str(), file.c_str());
+                failed = true;
+            }
+            written.insert(file);
+        }
     }
     // Pictures of names no longer listed would still answer the app.
     for (const auto& file : fs::directory_iterator(out, ec))
-        if (file.path().extension() == ".png" && !written.count(file.path().filename().string()))
+        if ((file.path().extension() == ".png" || file.path().extension() == ".slicing")
+            && !written.count(file.path().filename().string()))
             fs::remove(file.path(), ec);
 
     if (!sheet.empty())

@@ -128,6 +128,8 @@ constexpr GlyphWord kGlyphWords[] = {
     { "corp", Glyph::Building }, { "gongsi", Glyph::Building },
     { "eye", Glyph::Eye }, { "visible", Glyph::Eye }, { "preview", Glyph::Eye }, { "show", Glyph::Eye },
     { "smile", Glyph::Smiley }, { "smiley", Glyph::Smiley },
+    { "speaker", Glyph::Speaker }, { "sound", Glyph::Speaker }, { "volume", Glyph::Speaker },
+    { "laba", Glyph::Speaker },
 };
 
 // Words of no meaning for the picture: prefixes, states and sizes.
@@ -136,7 +138,7 @@ const std::set<std::string_view> kQuietWords = {
     "default", "n", "h", "s", "p", "hl", "sel", "pressed", "press", "highlighted", "highlight", "active",
     "on", "off", "white", "gray", "grey", "blue", "black", "red", "green", "orange", "small", "big", "large",
     "new", "the", "of", "and", "bg", "background", "image", "x", "tab", "tabbar", "nav", "navbar", "bar",
-    "item", "dis", "disabled", "un", "no", "yes", "pill", "card",
+    "item", "dis", "disabled", "un", "no", "yes", "pill", "card", "dark", "stretchable",
 };
 
 const std::set<std::string_view> kSelectedWords = {
@@ -504,6 +506,27 @@ void drawGlyph(cairo_t* cr, const IconLook& look)
         circle(cr, 0.67, 0.34, 0.08);
         cairo_fill(cr);
         break;
+    case Glyph::Speaker: {
+        if (look.direction == 2) {
+            cairo_translate(cr, 1, 0);
+            cairo_scale(cr, -1, 1);
+        }
+        cairo_move_to(cr, 0.08, 0.38);
+        cairo_line_to(cr, 0.24, 0.38);
+        cairo_line_to(cr, 0.44, 0.2);
+        cairo_line_to(cr, 0.44, 0.8);
+        cairo_line_to(cr, 0.24, 0.62);
+        cairo_line_to(cr, 0.08, 0.62);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        for (int wave = 1; wave <= std::clamp(look.variant, 1, 3); ++wave) {
+            const double r = 0.12 + 0.14 * wave;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, 0.44, 0.5, r, -kPi / 4, kPi / 4);
+            strokeRound(cr, 0.08);
+        }
+        break;
+    }
     case Glyph::Mic:
         roundedRect(cr, 0.36, 0.06, 0.28, 0.52, 0.14);
         cairo_fill(cr);
@@ -1076,6 +1099,15 @@ static IconLook lookByWords(const ImageEntry& entry)
                     look.direction = g.direction;
                     break;
                 }
+    // A voice bubble's speaker: its waves face away from the bubble's side
+    // ("right" for the user's own), as many as the step in its name.
+    if (look.glyph == Glyph::Speaker) {
+        look.direction = has(words, "right") ? 2 : 0;
+        look.variant = 3;
+        for (const auto& w : entry.words)
+            if (w == "1" || w == "2" || w == "3")
+                look.variant = w[0] - '0';
+    }
     if (look.glyph == Glyph::Arrow)
         for (const auto& w : words) {
             if (w == "down") look.direction = 1;
@@ -1118,6 +1150,9 @@ static IconLook lookByWords(const ImageEntry& entry)
         const bool blue = has(words, "blue"), red = has(words, "red"), green = has(words, "green");
         const bool orange = has(words, "orange");
         look.fill = blue ? kBlue : red ? kRed : green ? kGreen : orange ? kOrange : rgb(0xE4E8EE);
+        // "dark": the same colour pressed down.
+        if (has(words, "dark"))
+            look.fill = { look.fill.r * 0.84, look.fill.g * 0.84, look.fill.b * 0.84 };
         look.ink = blue || red || green || orange ? kWhite : rgb(0x5B6675);
         look.pill = has(words, "pill");
         square(24);

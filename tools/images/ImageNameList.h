@@ -7,6 +7,8 @@ namespace bundleimages {
 
 // One picture the app asks for by name, as a list line gives it:
 //   name[.png] [WIDTHxHEIGHT | SIZE] [look-alike words...]
+// The word "stretchable" marks a picture the app stretches between its
+// corners (a bubble): it is drawn with its slicing insets beside it.
 struct ImageEntry {
     std::string name;               // the file's base name: no ".png", no "@2x"/"@3x"
     double width = 0;               // points; 0 when the line gives no size

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "SDK/NetClient/QZClient.h"
@@ -203,6 +204,30 @@ std::string resourceUrl(const std::string& resourceId)
     return ServerEnvironment::instance().urlForResourceId(resourceId);
 }
 
+namespace {
+
+// A sliced picture's insets ("top left bottom right" in points, beside the
+// picture as "<name>.slicing"): the picture stretches between them. Insets
+// that are missing, malformed or larger than the picture leave it as it is.
+std::shared_ptr<platform::Image> withBundleSlicing(std::shared_ptr<platform::Image> image, const std::string& base)
+{
+    if (!image)
+        return image;
+    auto path = platform::Bundle::main().pathForResource(base, "slicing");
+    if (!path)
+        return image;
+    std::ifstream file(*path);
+    double top = -1, left = -1, bottom = -1, right = -1;
+    if (!(file >> top >> left >> bottom >> right) || top < 0 || left < 0 || bottom < 0 || right < 0)
+        return image;
+    const auto size = image->size();
+    if (top + bottom >= size.height || left + right >= size.width)
+        return image;
+    return image->resizableImage({ top, left, bottom, right });
+}
+
+} // namespace
+
 std::shared_ptr<platform::Image> bundleImage(const std::string& name)
 {
     const std::string base = fileBaseName(name);
@@ -213,7 +238,7 @@ std::shared_ptr<platform::Image> bundleImage(const std::string& name)
     for (const char* suffix : suffixes) {
         auto path = platform::Bundle::main().pathForResource(base + suffix, type);
         if (path && localFileExists(*path))
-            return loadImageFile(*path);
+            return withBundleSlicing(loadImageFile(*path), base);
     }
     return nullptr;
 }

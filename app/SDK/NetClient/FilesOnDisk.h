@@ -50,7 +50,7 @@ bool hasNoImageSizeSuffix(const std::string& url);
 std::string resourceUrl(const std::string& resourceId);
 
 // A picture of the main bundle, "@3x" then "@2x" then plain; "png" when the
-// name has no extension.
+// name has no extension. A sliced picture comes stretchable.
 std::shared_ptr<platform::Image> bundleImage(const std::string& name);
 // Longer side above 1500: scaled to 1500 (above 3000: halved). The callback
 // runs on the main thread (waited for from other threads).

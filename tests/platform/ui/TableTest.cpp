@@ -260,6 +260,18 @@ TEST_F(Table, SectionIndexScrollsToTheSection)
     EXPECT_FALSE(table->selectSectionIndexTitle("Q"));
 }
 
+TEST_F(Table, TheIndexSearchEntryIsASymbolNotItsName)
+{
+    class Indexed : public RowsSource {
+    public:
+        std::vector<std::string> sectionIndexTitles(TableView&) override { return { TableView::kIndexSearch, "A" }; }
+    };
+    source = std::make_shared<Indexed>();
+    build({ numbered("a", 30) });
+    EXPECT_FALSE(driver.findText(TableView::kIndexSearch));
+    EXPECT_TRUE(driver.findText("A"));
+}
+
 namespace {
 
 class TitledSource : public RowsSource {

@@ -284,4 +284,17 @@ TEST_F(BundleImagesTest, TheAppGetsItsSharedPicturesAtTheirSize)
     EXPECT_EQ(bundleImage("no_such_picture_anywhere"), nullptr);
 }
 
+TEST_F(BundleImagesTest, BubblesStretchBetweenTheirCornersAndIconsDoNot)
+{
+    // A 60x40 bubble keeps 19 points of each corner as drawn.
+    const platform::EdgeInsets corners { 19, 19, 19, 19 };
+    for (auto image : { bundleImage("im_chat_bg_left.png"), bundleImage("im_chat_bg_right.png"),
+             bundleImage("im_bg_right_press.png") }) {
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->capInsets(), corners);
+        EXPECT_EQ(image->size().width, 60);
+    }
+    EXPECT_EQ(bundleImage("man100")->capInsets(), platform::EdgeInsets {});
+}
+
 } // namespace bundleimagestest
