@@ -1,5 +1,8 @@
 #include "account/QZRegisterPendingViewController.h"
 
+#include <chrono>
+#include <future>
+
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "app/account/AccountSetupFixture.h"
 #include "platform/ui/AlertController.h"
@@ -53,10 +56,17 @@ TEST_F(QZRegisterPendingViewControllerTest, ShowsTheGivenTextsAndFillsMissingOne
 
 TEST_F(QZRegisterPendingViewControllerTest, EachTapRemindsTheAdministratorsOnce)
 {
-    service.on("GET", "/api/openaccount/noticeadmin", okReply());
+    // The first reply waits until the progress has been seen.
+    std::promise<void> progressSeen;
+    service.on("GET", "/api/openaccount/noticeadmin",
+        [reply = okReply(), gate = progressSeen.get_future().share()](const testsupport::FakeRestRequest&) {
+            gate.wait_for(std::chrono::seconds(10));
+            return reply;
+        });
     show(fromChoice());
     ASSERT_TRUE(driver.tap(QZRegisterPendingViewController::kNoticeAdminTitle));
     EXPECT_TRUE(loadingShown());
+    progressSeen.set_value();
     ASSERT_TRUE(testsupport::runUntil([&] { return driver.visibleAlert() != nullptr; }));
     auto alert = driver.visibleAlert();
     EXPECT_EQ(alert->title(), "提示");

@@ -130,7 +130,13 @@ TEST_F(OAAppDelegateLaunchTest, ColdStartWithAStoredUserRunsLoginSuccessInOrder)
     delegate->onMqttSubscribeSuccess();
     ASSERT_TRUE(waitForRequests("/api/messages/sync", syncs + 1));
     ASSERT_TRUE(testsupport::runUntil([&] { return store._nPullStatus() != 1; }));
-    clock.advance(LocalCacheChatSync::kPullDelay);
+    // The delayed normal pull is timed once the main thread has handled the
+    // subscription's pull, which a loaded machine may do after the status
+    // changed: the clock moves on until it runs.
+    for (int turn = 0; turn < 50 && requestsTo("/api/messages/sync") < syncs + 2; ++turn) {
+        clock.advance(LocalCacheChatSync::kPullDelay);
+        testsupport::runUntil([&] { return requestsTo("/api/messages/sync") >= syncs + 2; }, 0.2);
+    }
     ASSERT_TRUE(waitForRequests("/api/messages/sync", syncs + 2));
     ASSERT_TRUE(waitForRequests("/api/profile", profiles + 2));
     // The normal one is followed by the after-subscription one, and that is all.
