@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <set>
 #include <string_view>
+#include <utility>
 
 namespace bundleimages {
 
@@ -288,6 +290,21 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
     cairo_close_path(cr);
 }
 
+// A closed outline through the points, filled.
+void fillPolygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points)
+{
+    bool first = true;
+    for (const auto& [x, y] : points) {
+        if (first)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
+        first = false;
+    }
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
 void circle(cairo_t* cr, double x, double y, double r)
 {
     cairo_new_sub_path(cr);
@@ -496,13 +513,7 @@ void drawGlyph(cairo_t* cr, const IconLook& look)
     case Glyph::Picture:
         roundedRect(cr, 0.08, 0.16, 0.84, 0.68, 0.08);
         strokeRound(cr, 0.08);
-        cairo_move_to(cr, 0.16, 0.76);
-        cairo_line_to(cr, 0.4, 0.46);
-        cairo_line_to(cr, 0.56, 0.64);
-        cairo_line_to(cr, 0.66, 0.54);
-        cairo_line_to(cr, 0.84, 0.76);
-        cairo_close_path(cr);
-        cairo_fill(cr);
+        fillPolygon(cr, { { 0.16, 0.76 }, { 0.4, 0.46 }, { 0.56, 0.64 }, { 0.66, 0.54 }, { 0.84, 0.76 } });
         circle(cr, 0.67, 0.34, 0.08);
         cairo_fill(cr);
         break;
@@ -511,14 +522,7 @@ void drawGlyph(cairo_t* cr, const IconLook& look)
             cairo_translate(cr, 1, 0);
             cairo_scale(cr, -1, 1);
         }
-        cairo_move_to(cr, 0.08, 0.38);
-        cairo_line_to(cr, 0.24, 0.38);
-        cairo_line_to(cr, 0.44, 0.2);
-        cairo_line_to(cr, 0.44, 0.8);
-        cairo_line_to(cr, 0.24, 0.62);
-        cairo_line_to(cr, 0.08, 0.62);
-        cairo_close_path(cr);
-        cairo_fill(cr);
+        fillPolygon(cr, { { 0.08, 0.38 }, { 0.24, 0.38 }, { 0.44, 0.2 }, { 0.44, 0.8 }, { 0.24, 0.62 }, { 0.08, 0.62 } });
         for (int wave = 1; wave <= std::clamp(look.variant, 1, 3); ++wave) {
             const double r = 0.12 + 0.14 * wave;
             cairo_new_sub_path(cr);
