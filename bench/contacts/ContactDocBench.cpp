@@ -120,8 +120,8 @@ Json organisation(int users, int departments, int groups)
     return items;
 }
 
-// 500 changes as a synchronisation brings them: renamed users, a few
-// deleted, moved departments.
+// 500 changes as a synchronisation brings them: renamed users, one in fifty
+// of them marked deleted.
 Json changes(int users, int round)
 {
     Json items = Json::array();
@@ -318,54 +318,6 @@ struct Figures {
     std::string slowestSearch;
 } figures;
 
-std::string replyText()
-{
-    static const std::string text
-        = Json { { "status", "0" }, { "data", { { "items", organisation(kUsers, kDepartments, kGroups) }, { "updatedAt", "v1" } } } }
-              .dump();
-    return text;
-}
-
-void BM_FullSync(benchmark::State& state)
-{
-    enterStore("full");
-    const std::string text = replyText();
-    for (auto _ : state) {
-        clearContactTable();
-        openEmptyDirectory();
-        const auto start = Clock::now();
-        const Json reply = platform::parseJson(text);
-        const double parseMs = msSince(start);
-        const double mergeMs = mergeUntilNotified(reply["data"]["items"]);
-        figures.parseMs = figures.fullSyncMs == 0 ? parseMs : std::min(figures.parseMs, parseMs);
-        figures.fullSyncMs = figures.fullSyncMs == 0 ? mergeMs : std::min(figures.fullSyncMs, mergeMs);
-        state.SetIterationTime((parseMs + mergeMs) / 1000);
-    }
-    const auto rows = rowsOf(platform::parseJson(text)["data"]["items"]);
-    RawContacts raw(platform::Sandbox::home() + "/raw-full.db");
-    for (int i = 0; i < 3; ++i) {
-        raw.clear();
-        const auto start = Clock::now();
-        raw.insert(rows);
-        const double ms = msSince(start);
-        figures.rawInsertMs = figures.rawInsertMs == 0 ? ms : std::min(figures.rawInsertMs, ms);
-    }
-
-    // The next login's restore of what the sync stored.
-    auto& doc = QZContactDoc::instance();
-    for (int i = 0; i < 3; ++i) {
-        doc.closeContactDoc();
-        const auto start = Clock::now();
-        doc.openContactDoc();
-        doc.waitForMerges();
-        const double ms = msSince(start);
-        figures.restoreMs = figures.restoreMs == 0 ? ms : std::min(figures.restoreMs, ms);
-    }
-    if (doc.rawObjCount() != static_cast<std::size_t>(kUsers + kDepartments + kGroups))
-        benchFailed("contacts restore", "the directory came back incomplete");
-}
-BENCHMARK(BM_FullSync)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 // One directory size of (b): its store and its bare file, and the best of
 // every merge and every bare write of a batch into it.
 struct MergeInto {
@@ -433,7 +385,9 @@ double mergeBatchesInto(MergeInto& size, int session)
 }
 
 // Each iteration is one later session of each size, so both sizes see the
-// same stretch of a shared machine's load.
+// same stretch of a shared machine's load. Registered first: a later session
+// starts from a fresh process, not from the heap the full synchronisations
+// below leave behind.
 void BM_MergeOf500(benchmark::State& state)
 {
     MergeInto large { "merge-large", kUsers, figures.mergeMs, figures.rawMergeMs };
@@ -447,6 +401,54 @@ void BM_MergeOf500(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MergeOf500)->Iterations(kMergeSessions)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::string replyText()
+{
+    static const std::string text
+        = Json { { "status", "0" }, { "data", { { "items", organisation(kUsers, kDepartments, kGroups) }, { "updatedAt", "v1" } } } }
+              .dump();
+    return text;
+}
+
+void BM_FullSync(benchmark::State& state)
+{
+    enterStore("full");
+    const std::string text = replyText();
+    for (auto _ : state) {
+        clearContactTable();
+        openEmptyDirectory();
+        const auto start = Clock::now();
+        const Json reply = platform::parseJson(text);
+        const double parseMs = msSince(start);
+        const double mergeMs = mergeUntilNotified(reply["data"]["items"]);
+        figures.parseMs = figures.fullSyncMs == 0 ? parseMs : std::min(figures.parseMs, parseMs);
+        figures.fullSyncMs = figures.fullSyncMs == 0 ? mergeMs : std::min(figures.fullSyncMs, mergeMs);
+        state.SetIterationTime((parseMs + mergeMs) / 1000);
+    }
+    const auto rows = rowsOf(platform::parseJson(text)["data"]["items"]);
+    RawContacts raw(platform::Sandbox::home() + "/raw-full.db");
+    for (int i = 0; i < 3; ++i) {
+        raw.clear();
+        const auto start = Clock::now();
+        raw.insert(rows);
+        const double ms = msSince(start);
+        figures.rawInsertMs = figures.rawInsertMs == 0 ? ms : std::min(figures.rawInsertMs, ms);
+    }
+
+    // The next login's restore of what the sync stored.
+    auto& doc = QZContactDoc::instance();
+    for (int i = 0; i < 3; ++i) {
+        doc.closeContactDoc();
+        const auto start = Clock::now();
+        doc.openContactDoc();
+        doc.waitForMerges();
+        const double ms = msSince(start);
+        figures.restoreMs = figures.restoreMs == 0 ? ms : std::min(figures.restoreMs, ms);
+    }
+    if (doc.rawObjCount() != static_cast<std::size_t>(kUsers + kDepartments + kGroups))
+        benchFailed("contacts restore", "the directory came back incomplete");
+}
+BENCHMARK(BM_FullSync)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SectionsAndSearch(benchmark::State& state)
 {
