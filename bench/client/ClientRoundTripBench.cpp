@@ -1,4 +1,4 @@
-// 1,000 REST round trips through apiRequest (URL building, headers, device
+// 9,000 REST round trips through apiRequest (URL building, headers, device
 // id, envelope reading, session guard) against the same requests sent on the
 // bare transport, both to the same in-process service in the same run. The
 // difference is what the client adds; it should stay under 10 %.
