@@ -1,4 +1,4 @@
-// 1,000 REST round trips through apiRequest (URL building, headers, device
+// 9,000 REST round trips through apiRequest (URL building, headers, device
 // id, envelope reading, session guard) against the same requests sent on the
 // bare transport, both to the same in-process service in the same run. The
 // difference is what the client adds; it should stay under 10 %.
@@ -17,9 +17,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -33,71 +34,87 @@ using testsupport::FakeRestService;
 
 namespace {
 
-constexpr int kRoundTrips = 1000;
-constexpr int kRepetitions = 9;
+constexpr int kRoundTrips = 9000;
 FakeRestService* service = nullptr;
 const Json kParameters = { { "page", "1" }, { "size", "20" } };
 
-void clientRoundTrip(benchmark::State& state)
+// One round trip through apiRequest.
+void clientRoundTrip()
 {
-    for (auto _ : state) {
-        bool done = false;
-        std::optional<std::string> status;
-        apiRequest("tasks", ApiRequestMethod::GET, kParameters,
-                   [&](const Json& data, const std::optional<std::string>&, const std::optional<std::string>& s) {
-                       benchmark::DoNotOptimize(data);
-                       status = s;
-                       done = true;
-                   });
-        RunLoop::main().runUntil([&] { return done; }, 10);
-        if (status != "0")
-            benchFailed("client round trips", "a request through apiRequest failed");
-    }
+    bool done = false;
+    std::optional<std::string> status;
+    apiRequest("tasks", ApiRequestMethod::GET, kParameters,
+               [&](const Json& data, const std::optional<std::string>&, const std::optional<std::string>& s) {
+                   benchmark::DoNotOptimize(data);
+                   status = s;
+                   done = true;
+               });
+    RunLoop::main().runUntil([&] { return done; }, 10);
+    if (status != "0")
+        benchFailed("client round trips", "a request through apiRequest failed");
 }
 
-// The request apiRequest sends, built once, on the bare transport; the reply
-// parsed as the client's caller would need it.
-void transportRoundTrip(benchmark::State& state)
+// The same request on the bare transport, the reply parsed as the client's
+// caller would need it.
+void transportRoundTrip(const HttpRequest& request)
+{
+    bool done = false;
+    int statusCode = 0;
+    HttpClient::shared().send(request, [&](const HttpResponse& response) {
+        benchmark::DoNotOptimize(response.json());
+        statusCode = response.statusCode;
+        done = true;
+    });
+    RunLoop::main().runUntil([&] { return done; }, 10);
+    if (statusCode != 200)
+        benchFailed("client round trips", "a request on the bare transport failed");
+}
+
+// Every round trip's seconds, per side.
+std::vector<double> transportSeconds;
+std::vector<double> clientSeconds;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The two sides take turns round trip by round trip, the order swapped each
+// time, and each is judged by its median round trip: a request costs about
+// 100 us, the client's share a few of them, and whole blocks of one side run
+// after the other's (or their sums) swing by more than that whenever the
+// shared machine is busy for a moment.
+void roundTrips(benchmark::State& state)
 {
     auto& client = QZClient::instance();
+    // The request apiRequest sends, built once.
     HttpRequest request = HttpRequest::json(HttpMethod::get, client.requestCompleteURLWithAPI("tasks"),
                                             QZClient::addEssentialParameters(kParameters));
     client.addDefaultHeaderField(request);
+    using Clock = std::chrono::steady_clock;
+    bool clientFirst = false;
     for (auto _ : state) {
-        bool done = false;
-        int statusCode = 0;
-        HttpClient::shared().send(request, [&](const HttpResponse& response) {
-            benchmark::DoNotOptimize(response.json());
-            statusCode = response.statusCode;
-            done = true;
-        });
-        RunLoop::main().runUntil([&] { return done; }, 10);
-        if (statusCode != 200)
-            benchFailed("client round trips", "a request on the bare transport failed");
+        for (int side = 0; side < 2; ++side) {
+            const bool throughClient = (side == 0) == clientFirst;
+            const auto start = Clock::now();
+            if (throughClient)
+                clientRoundTrip();
+            else
+                transportRoundTrip(request);
+            (throughClient ? clientSeconds : transportSeconds)
+                .push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        clientFirst = !clientFirst;
     }
 }
 
-// Keeps the fastest repetition of each benchmark (seconds for all round trips).
-class BestTimeReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            auto& best = seconds[run.run_name.function_name];
-            best = best > 0 ? std::min(best, run.real_accumulated_time) : run.real_accumulated_time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
-BENCHMARK(transportRoundTrip)->Iterations(kRoundTrips)->Repetitions(kRepetitions)->UseRealTime();
-BENCHMARK(clientRoundTrip)->Iterations(kRoundTrips)->Repetitions(kRepetitions)->UseRealTime();
+BENCHMARK(roundTrips)->Iterations(kRoundTrips)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -117,21 +134,15 @@ int main(int argc, char** argv)
     QZClient::instance().setAgentString("morvaneOA;bench");
     QZClient::instance().setAccessToken("BENCH-TOKEN");
 
-    // The two sides take turns, so a busy machine slows both alike.
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave.data());
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    BestTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double transport = reporter.seconds["transportRoundTrip"];
-    const double client = reporter.seconds["clientRoundTrip"];
+    const double transport = median(transportSeconds);
+    const double client = median(clientSeconds);
     if (transport > 0 && client > 0) {
-        std::printf("%d round trips (best of %d): transport %.1f ms, apiRequest %.1f ms\n", kRoundTrips, kRepetitions,
-                    transport * 1e3, client * 1e3);
+        std::printf("%d round trips a side, median: transport %.1f us, apiRequest %.1f us\n", kRoundTrips,
+                    transport * 1e6, client * 1e6);
         reportGoal("client overhead of apiRequest over the bare transport", (client - transport) / transport * 100, 10,
                    "%");
     }

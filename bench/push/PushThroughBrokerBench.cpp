@@ -2,9 +2,9 @@
 // them through a real broker to the app (MQTT client, worker thread, hand-over
 // to main, push dispatch, the store on "mqtt_queue"), against the store's own
 // push path (the same hand-over onto "mqtt_queue") fed directly in the same
-// run. Goal: the MQTT road keeps 0.8 of the store's rate or more. A batch
-// that does not arrive whole stops the program: no rate is reported from a
-// broken side.
+// run, batch by batch. Goal: the MQTT road keeps 0.8 of the store's rate or
+// more. A batch that does not arrive whole stops the program: no rate is
+// reported from a broken side.
 #include "BenchGoal.h"
 
 #include "OAAppDelegate.h"
@@ -76,76 +76,70 @@ void finishBatch(std::int64_t last, const char* side)
         benchFailed(kWhat, std::string(side) + ": message p" + std::to_string(last) + " was not stored");
 }
 
-void throughBroker(benchmark::State& state)
+// One batch through the broker: published, then awaited until it is stored.
+void brokerBatch()
 {
     std::vector<std::string> payloads;
-    std::int64_t messages = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        payloads.clear();
-        const std::int64_t first = nextMessage;
-        for (int i = 0; i < kBatch; ++i)
-            payloads.push_back(Json { { "action", "messages/add" }, { "content", pushedMessage(nextMessage++) } }.dump());
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        for (const auto& p : payloads)
-            mosquitto_publish(publisher, nullptr, kUserTopic, static_cast<int>(p.size()), p.data(), 0, false);
-        // Pushes arrive in order: once this notice is dispatched, so is the batch.
-        bool marked = false;
-        const auto token = platform::NotificationCenter::defaultCenter().addObserver(&marked,
-            kActivityBackLogRefreshKey, [&marked](const platform::Notification&) { marked = true; });
-        mosquitto_publish(publisher, nullptr, kUserTopic, static_cast<int>(kMarker.size()), kMarker.data(), 0, false);
-        const bool arrived = RunLoop::main().runUntil([&] { return marked; }, 60);
-        handedOver.messages += kBatch;
-        handedOver.seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        platform::NotificationCenter::defaultCenter().removeObserver(token);
-        if (!arrived)
-            benchFailed(kWhat, "through the broker: the batch did not arrive");
-        finishBatch(first + kBatch - 1, "through the broker");
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        messages += kBatch;
-    }
-    brokerSide.messages += messages;
-    brokerSide.seconds += seconds;
-    state.SetItemsProcessed(messages);
+    const std::int64_t first = nextMessage;
+    for (int i = 0; i < kBatch; ++i)
+        payloads.push_back(Json { { "action", "messages/add" }, { "content", pushedMessage(nextMessage++) } }.dump());
+    const auto start = Clock::now();
+    for (const auto& p : payloads)
+        mosquitto_publish(publisher, nullptr, kUserTopic, static_cast<int>(p.size()), p.data(), 0, false);
+    // Pushes arrive in order: once this notice is dispatched, so is the batch.
+    bool marked = false;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(&marked,
+        kActivityBackLogRefreshKey, [&marked](const platform::Notification&) { marked = true; });
+    mosquitto_publish(publisher, nullptr, kUserTopic, static_cast<int>(kMarker.size()), kMarker.data(), 0, false);
+    const bool arrived = RunLoop::main().runUntil([&] { return marked; }, 60);
+    handedOver.messages += kBatch;
+    handedOver.seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    if (!arrived)
+        benchFailed(kWhat, "through the broker: the batch did not arrive");
+    finishBatch(first + kBatch - 1, "through the broker");
+    brokerSide.seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    brokerSide.messages += kBatch;
 }
 
-void storeDirectly(benchmark::State& state)
+// One batch handed to the store's push path directly.
+void storeBatch()
 {
     auto& store = LocalCache::instance();
     std::vector<Json> contents;
-    std::int64_t messages = 0;
-    double seconds = 0;
+    const std::int64_t first = nextMessage;
+    for (int i = 0; i < kBatch; ++i)
+        contents.push_back(pushedMessage(nextMessage++));
+    const auto start = Clock::now();
+    for (const auto& c : contents)
+        store.receivePushMsg(c);
+    finishBatch(first + kBatch - 1, "the store's push path");
+    storeSide.seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    storeSide.messages += kBatch;
+}
+
+// The two sides take turns batch by batch, the order swapped every time: an
+// insert costs more as the table grows, so each side must meet the same
+// table sizes (and the same moods of the disk and the machine) as the other.
+void pushedMessagesStored(benchmark::State& state)
+{
+    bool brokerFirst = false;
     for (auto _ : state) {
-        state.PauseTiming();
-        contents.clear();
-        const std::int64_t first = nextMessage;
-        for (int i = 0; i < kBatch; ++i)
-            contents.push_back(pushedMessage(nextMessage++));
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        for (const auto& c : contents)
-            store.receivePushMsg(c);
-        finishBatch(first + kBatch - 1, "the store's push path");
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        messages += kBatch;
+        if (brokerFirst) {
+            brokerBatch();
+            storeBatch();
+        } else {
+            storeBatch();
+            brokerBatch();
+        }
+        brokerFirst = !brokerFirst;
     }
-    storeSide.messages += messages;
-    storeSide.seconds += seconds;
-    state.SetItemsProcessed(messages);
+    state.SetItemsProcessed(state.iterations() * 2 * kBatch);
 }
 
 } // namespace
 
-// Taking turns, so that the disk's moods and the table's growth weigh on
-// both sides alike.
-BENCHMARK(storeDirectly)->UseRealTime()->MinTime(3.0);
-BENCHMARK(throughBroker)->UseRealTime()->MinTime(3.0);
-BENCHMARK(storeDirectly)->UseRealTime()->MinTime(3.0);
-BENCHMARK(throughBroker)->UseRealTime()->MinTime(3.0);
-BENCHMARK(storeDirectly)->UseRealTime()->MinTime(3.0);
-BENCHMARK(throughBroker)->UseRealTime()->MinTime(3.0);
+BENCHMARK(pushedMessagesStored)->UseRealTime()->MinTime(18.0);
 
 int main(int argc, char** argv)
 {

@@ -58,6 +58,29 @@ bool hasScheme(std::string_view text)
     return true;
 }
 
+// "scheme://" and a host part that the base ends itself with "/", "?" or
+// "#", as the URL parser ends it: text appended to such a base lands in its
+// path, query or fragment and cannot move the request to another origin.
+bool closesAuthority(std::string_view base)
+{
+    const auto separator = base.find("://");
+    if (separator == std::string_view::npos || !hasScheme(base.substr(0, separator + 1)))
+        return false;
+    return base.find_first_of("/?#", separator + 3) != std::string_view::npos;
+}
+
+// Longer URLs, and any control character or space (which the parser refuses
+// outright), are left to the parser.
+constexpr std::size_t kLongestBaseExtension = 2048;
+
+bool extendsBase(std::string_view url, std::string_view base)
+{
+    if (url.size() > kLongestBaseExtension || url.substr(0, base.size()) != base)
+        return false;
+    const auto rest = url.substr(base.size());
+    return !platform::hasControlCharacter(rest) && rest.find(' ') == std::string_view::npos;
+}
+
 HttpMethod httpMethodOf(ApiRequestMethod method)
 {
     switch (method) {
@@ -137,12 +160,13 @@ QZClient::Operation QZClient::requestWithAPI(const std::string& api, ApiRequestM
                                              const std::optional<std::string>& status) {
             if (!completion)
                 return;
-            Json member = jsonAbsent();
             if (data.is_object()) {
-                if (auto it = data.find("data"); it != data.end())
-                    member = *it;
+                if (auto it = data.find("data"); it != data.end()) {
+                    completion(*it, message, status);
+                    return;
+                }
             }
-            completion(member, message, status);
+            completion(jsonAbsent(), message, status);
         });
 }
 
@@ -198,12 +222,28 @@ bool QZClient::isTrustedUrl(const std::string& url) const
     // Read by the transport's own parser, so a URL is judged by where the
     // request really goes; one that parser would read otherwise than it
     // looks (a NUL cutting it short) is no origin and never trusted.
+    const auto& environment = ServerEnvironment::instance();
+    auto& trusted = trustedOrigins_;
+    if (!trusted.read || trusted.apiBase != environment.API_BASE_URL()) {
+        trusted.apiBase = environment.API_BASE_URL();
+        trusted.api = platform::UrlOrigin::of(trusted.apiBase);
+        trusted.apiClosed = trusted.api && closesAuthority(trusted.apiBase);
+    }
+    if (!trusted.read || trusted.fileBase != environment.FILE_BASE_URL()) {
+        trusted.fileBase = environment.FILE_BASE_URL();
+        trusted.file = platform::UrlOrigin::of(trusted.fileBase);
+        trusted.fileClosed = trusted.file && closesAuthority(trusted.fileBase);
+    }
+    trusted.read = true;
+    // Nearly every request is a base with a path behind it: its origin is
+    // the base's, known without reading the URL again.
+    if ((trusted.apiClosed && extendsBase(url, trusted.apiBase))
+        || (trusted.fileClosed && extendsBase(url, trusted.fileBase)))
+        return true;
     const auto origin = platform::UrlOrigin::of(url);
     if (!origin)
         return false;
-    const auto& environment = ServerEnvironment::instance();
-    return origin == platform::UrlOrigin::of(environment.API_BASE_URL())
-        || origin == platform::UrlOrigin::of(environment.FILE_BASE_URL());
+    return origin == trusted.api || origin == trusted.file;
 }
 
 void QZClient::addDefaultHttpHeaderField(HttpRequest& request) const
@@ -266,7 +306,11 @@ void QZClient::parseHttpResult(const Json& body, const std::string& url, const s
     const std::optional<std::string> status = statusValue.is_null() || isAbsent(statusValue)
         ? std::nullopt : std::optional<std::string>(jsonDescription(statusValue));
     if (status == "0") {
-        Json data = wholeEnvelope ? body : (body.contains("data") ? body["data"] : jsonAbsent());
+        if (wholeEnvelope) {
+            deliver(body, std::nullopt, status);
+            return;
+        }
+        Json data = body.contains("data") ? body["data"] : jsonAbsent();
         if (!data.is_object() && !data.is_array())
             data = Json::object();
         deliver(data, std::nullopt, status);

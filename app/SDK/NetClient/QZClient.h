@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SDK/NetClient/ApiTypes.h"
+#include "platform/net/UrlOrigin.h"
 
 namespace platform {
 class HttpOperation;
@@ -137,7 +138,21 @@ private:
     void uploadPass(const std::shared_ptr<UploadJob>& job, const Json& callerFields, const UploadTask* carried);
     void uploadNextImage(const std::shared_ptr<ImagesJob>& job);
 
+    // The origins of the service's two bases, read again only when a base
+    // changes: every request is judged against them.
+    struct TrustedOrigins {
+        std::string apiBase;
+        std::string fileBase;
+        std::optional<platform::UrlOrigin> api;
+        std::optional<platform::UrlOrigin> file;
+        // The base ends its host part itself: what follows cannot change it.
+        bool apiClosed = false;
+        bool fileClosed = false;
+        bool read = false;
+    };
+
     std::string agentString_;
     std::string accessToken_;
     std::weak_ptr<DBDataSource> dbDataSource_;
+    mutable TrustedOrigins trustedOrigins_;
 };

@@ -1,6 +1,9 @@
 #include "SDK/mqtt/MosquittoClient.h"
 
+#include <fcntl.h>
 #include <mosquitto.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -134,6 +137,36 @@ struct MosquittoClient::Core : std::enable_shared_from_this<MosquittoClient::Cor
     // The last delivery the main thread is done with.
     std::uint64_t delivered = 0;
     std::thread worker;
+    // Wakes the worker from its wait on the connection's socket: a byte is
+    // written after each change of the members above that it must see.
+    int wakeRead = -1;
+    int wakeWrite = -1;
+
+    Core()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+            wakeRead = fds[0];
+            wakeWrite = fds[1];
+        }
+    }
+    ~Core()
+    {
+        if (wakeRead >= 0)
+            ::close(wakeRead);
+        if (wakeWrite >= 0)
+            ::close(wakeWrite);
+    }
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    // A full pipe already holds a wake-up, so a failed write loses nothing.
+    void wake()
+    {
+        const char byte = 0;
+        if (wakeWrite >= 0)
+            [[maybe_unused]] auto written = ::write(wakeWrite, &byte, 1);
+    }
 
     // --- Worker thread only ---
     mosquitto* mosq = nullptr;
@@ -157,6 +190,7 @@ struct MosquittoClient::Core : std::enable_shared_from_this<MosquittoClient::Cor
         std::lock_guard lock(condition);
         taskList.push_back(std::move(task));
         condition.broadcast();
+        wake();
     }
 
     bool isLive(std::uint64_t generation)
@@ -167,6 +201,9 @@ struct MosquittoClient::Core : std::enable_shared_from_this<MosquittoClient::Cor
 
     void run();
     void idleWait(double seconds);
+    // Connected: waits until the socket has something to read (or room for
+    // what waits to be written), a task comes, or the time is up.
+    void socketWait(double seconds);
     void destroyConnection();
     void createConnection(const std::string& clientId, std::uint64_t generation);
     // Hands the call to the main thread and waits until it ran there, was
@@ -205,7 +242,7 @@ void MosquittoClient::Core::run()
             task();
         if (mosq) {
             if (!task && !eventInPass)
-                idleWait(kIdleWaitSeconds);
+                socketWait(kIdleWaitSeconds);
             eventInPass = false;
             if (mosq)
                 mosquitto_loop(mosq, 0, 1);
@@ -221,6 +258,27 @@ void MosquittoClient::Core::idleWait(double seconds)
     std::lock_guard lock(condition);
     if (taskList.empty() && running)
         condition.waitUntil(wallSeconds() + seconds);
+}
+
+void MosquittoClient::Core::socketWait(double seconds)
+{
+    {
+        std::lock_guard lock(condition);
+        if (!taskList.empty() || !running)
+            return;
+    }
+    if (wakeRead < 0) {
+        idleWait(seconds);
+        return;
+    }
+    pollfd fds[2] = { { wakeRead, POLLIN, 0 }, { mosquitto_socket(mosq), POLLIN, 0 } };
+    if (mosquitto_want_write(mosq))
+        fds[1].events |= POLLOUT;
+    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    ::poll(fds, count, static_cast<int>(seconds * 1000));
+    char drained[64];
+    while (::read(wakeRead, drained, sizeof drained) > 0) {
+    }
 }
 
 void MosquittoClient::Core::destroyConnection()
@@ -387,6 +445,7 @@ void MosquittoClient::quitThread()
         core_->running = false;
         core_->taskList.clear();
         core_->condition.broadcast();
+        core_->wake();
     }
     if (core_->worker.joinable())
         core_->worker.join();
@@ -430,6 +489,7 @@ void MosquittoClient::setClientId(const std::string& clientId)
     const std::uint64_t generation = ++core.lastConnection;
     core.taskList.push_back([&core, clientId, generation] { core.createConnection(clientId, generation); });
     core.condition.broadcast();
+    core.wake();
 }
 
 void MosquittoClient::setLogPriorities(int priorities, int)
@@ -489,6 +549,7 @@ void MosquittoClient::disconnect()
         core.status = kUnconnected;
     });
     core.condition.broadcast();
+    core.wake();
 }
 
 void MosquittoClient::publishString(const std::string& payload, const std::string& topic,

@@ -222,6 +222,43 @@ TEST_F(QZClientTest, TokenNeverFollowsAUrlThatCurlReadsOtherwise)
     EXPECT_EQ(service.requestCount(), 0u) << "the transport refuses such a URL outright";
 }
 
+// Most URLs are one of the bases with a path behind it; whatever follows the
+// base, the judgement is the parser's, and it follows the bases when they
+// change.
+TEST_F(QZClientTest, JudgesUrlsOnTheBasesAsTheParserReadsThem)
+{
+    FakeRestService elsewhere;
+    const std::string api = service.url("/api/");
+    const std::string bare = "http://127.0.0.1:" + std::to_string(service.port());
+    struct Case {
+        std::string apiBase;
+        std::string fileBase;
+        std::string url;
+        bool trusted;
+    } cases[] = {
+        { api, service.url("/files/"), api + "tasks?lang=utf8", true },
+        { api, service.url("/files/"), api + "../../elsewhere#@evil.example.com/", true },
+        { api, service.url("/files/"), api + "a b", false },
+        { api, service.url("/files/"), api + "a" + std::string(1, '\0') + "b", false },
+        { api, service.url("/files/"), api + "a\r\nHost: evil.example.com", false },
+        { api, service.url("/files/"), api + std::string(10000, 'a'), true },
+        // A base that does not end its host part leaves it open to what follows.
+        { bare, service.url("/files/"), bare + "/tasks", true },
+        { bare, service.url("/files/"), bare + "@evil.example.com/tasks", false },
+        { bare, service.url("/files/"), bare + ".evil.example.com/tasks", false },
+        { bare, elsewhere.url("/files/"), bare + "0/tasks", false },
+        // The bases moved: the old one's URLs are foreign now.
+        { elsewhere.url("/api/"), elsewhere.url("/files/"), api + "tasks", false },
+        { elsewhere.url("/api/"), elsewhere.url("/files/"), elsewhere.url("/api/tasks"), true },
+    };
+    for (const auto& c : cases) {
+        QZUser::saveMySetting({ { "api", { { "baseUri", c.apiBase } } }, { "file", { { "baseUri", c.fileBase } } },
+                                { "mqtt", { { "host", "127.0.0.1" } } } });
+        ASSERT_EQ(ServerEnvironment::instance().API_BASE_URL(), c.apiBase);
+        EXPECT_EQ(client.isTrustedUrl(c.url), c.trusted) << nlohmann::json(c.url.substr(0, 200)).dump();
+    }
+}
+
 TEST_F(QZClientTest, SendsNothingForUnknownMethodCodes)
 {
     service.on("*", "/api/tasks", FakeRestReply::json(envelope(Json::object())));
