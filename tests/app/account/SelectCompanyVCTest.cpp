@@ -64,8 +64,7 @@ protected:
     // The chat pull starts 0.2 s after it is asked for.
     bool pulled(const std::string& chatId)
     {
-        clock.advance(0.3);
-        return testsupport::runUntil([&] { return store.isMsgListItemExist(chatId); });
+        return advanceClockUntil([&] { return store.isMsgListItemExist(chatId); }, 0.3);
     }
     bool hudShown(const std::shared_ptr<platform::ViewController>& screen) const
     {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -226,6 +227,18 @@ protected:
     bool waitForRequests(const std::string& path, std::size_t count)
     {
         return testsupport::runUntil([&] { return requestsTo(path) >= count; }, 30);
+    }
+    // Moves the virtual clock on by `step` until `done` holds. Work timed on
+    // the clock is scheduled only once the main thread gets to it, which a
+    // loaded machine may do after a first move of the clock.
+    bool advanceClockUntil(const std::function<bool()>& done, double step, int turns = 50)
+    {
+        for (int turn = 0; turn < turns; ++turn) {
+            clock.advance(step);
+            if (testsupport::runUntil(done, 0.2))
+                return true;
+        }
+        return done();
     }
     std::shared_ptr<platform::ViewController> root() const { return delegate->window()->rootViewController(); }
 

@@ -131,13 +131,8 @@ TEST_F(OAAppDelegateLaunchTest, ColdStartWithAStoredUserRunsLoginSuccessInOrder)
     ASSERT_TRUE(waitForRequests("/api/messages/sync", syncs + 1));
     ASSERT_TRUE(testsupport::runUntil([&] { return store._nPullStatus() != 1; }));
     // The delayed normal pull is timed once the main thread has handled the
-    // subscription's pull, which a loaded machine may do after the status
-    // changed: the clock moves on until it runs.
-    for (int turn = 0; turn < 50 && requestsTo("/api/messages/sync") < syncs + 2; ++turn) {
-        clock.advance(LocalCacheChatSync::kPullDelay);
-        testsupport::runUntil([&] { return requestsTo("/api/messages/sync") >= syncs + 2; }, 0.2);
-    }
-    ASSERT_TRUE(waitForRequests("/api/messages/sync", syncs + 2));
+    // subscription's pull, which may come after the status changed.
+    ASSERT_TRUE(advanceClockUntil([&] { return requestsTo("/api/messages/sync") >= syncs + 2; }, LocalCacheChatSync::kPullDelay));
     ASSERT_TRUE(waitForRequests("/api/profile", profiles + 2));
     // The normal one is followed by the after-subscription one, and that is all.
     ASSERT_TRUE(waitForRequests("/api/messages/sync", syncs + 3));
