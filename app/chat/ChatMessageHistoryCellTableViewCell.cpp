@@ -18,7 +18,6 @@ namespace {
 
 constexpr platform::Color kHitLinkColor = platform::Color::rgb(40, 136, 229);
 constexpr double kHitTextFontSize = 16;
-constexpr double kHitTextLineSpacing = 1.1;
 constexpr double kHitTextTop = 42;
 constexpr double kHitTextLeft = 40;
 
@@ -31,7 +30,6 @@ void styleHitText(MZEmojiLabel& label)
 {
     label.setFont(platform::Font::systemFont(kHitTextFontSize));
     label.setNumberOfLines(0);
-    label.setLineSpacing(kHitTextLineSpacing);
     label.setClipsToBounds(true);
 }
 

@@ -67,11 +67,6 @@ void AttributedLabel::setAttributedText(std::optional<AttributedString> text)
     Label::setAttributedText(std::move(text));
 }
 
-void AttributedLabel::setLineSpacing(double points)
-{
-    lineSpacing_ = std::isfinite(points) ? std::max(0.0, points) : 0;
-}
-
 void AttributedLabel::setTextApplyingLabelAttributes(AttributedString text)
 {
     TextAttributes label;
@@ -80,7 +75,6 @@ void AttributedLabel::setTextApplyingLabelAttributes(AttributedString text)
     label.alignment = textAlignment();
     if (lineHeightMultiple_ > 1 && std::isfinite(lineHeightMultiple_))
         label.lineSpacing = (lineHeightMultiple_ - 1) * font().lineHeight();
-    label.lineSpacing += lineSpacing_;
     text.addAttributes(0, text.length(), [&label](TextAttributes& a) {
         a.font = label.font;
         a.color = label.color;

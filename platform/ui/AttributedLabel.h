@@ -101,10 +101,6 @@ public:
     void setTextInsets(EdgeInsets insets);
     double lineHeightMultiple() const { return lineHeightMultiple_; }
     void setLineHeightMultiple(double multiple) { lineHeightMultiple_ = multiple; }
-    // Extra points between lines, on top of the multiple; for texts set
-    // after it.
-    double lineSpacing() const { return lineSpacing_; }
-    void setLineSpacing(double points);
 
     Size sizeThatFits(Size size) const override;
     void drawContent(Canvas& canvas) const override;
@@ -133,7 +129,6 @@ private:
     LinkStyle inactiveLinkStyle_;
     EdgeInsets textInsets_;
     double lineHeightMultiple_ = 1;
-    double lineSpacing_ = 0;
 };
 
 } // namespace platform

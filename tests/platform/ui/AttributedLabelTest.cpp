@@ -137,22 +137,6 @@ TEST_F(AttributedLabelTest, SizesTextsOfOneFontAsTheirLayout)
     }
 }
 
-TEST_F(AttributedLabelTest, LineSpacingAddsItsPointsBetweenLines)
-{
-    label->setNumberOfLines(0);
-    const char* threeLines = "第一行\n第二行\n第三行";
-    label->setText(threeLines);
-    const double plain = label->sizeThatFits({ 300, 0 }).height;
-    label->setLineSpacing(5);
-    label->setText(threeLines);
-    EXPECT_EQ(label->sizeThatFits({ 300, 0 }).height, plain + 10);
-    for (double bad : { -3.0, std::nan("") }) {
-        label->setLineSpacing(bad);
-        label->setText(threeLines);
-        EXPECT_EQ(label->sizeThatFits({ 300, 0 }).height, plain) << bad;
-    }
-}
-
 TEST(AttributedStringCursorTest, CopiesInPiecesWhatItWasGiven)
 {
     TextAttributes bold { Font::boldSystemFont(15) };
