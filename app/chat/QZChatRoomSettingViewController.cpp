@@ -437,28 +437,41 @@ void QZChatRoomSettingViewController::addUser()
         navigation->pushViewController(screen, true);
 }
 
+namespace {
+
+// A change of the group's members: the loading indicator while it runs, the
+// server's refusal shown, and `applied` on the screen once it succeeded.
+void sendGroupMemberChange(std::weak_ptr<QZChatRoomSettingViewController> weak, const std::string& path,
+    ApiRequestMethod method, const Json& body, std::function<void(QZChatRoomSettingViewController&)> applied)
+{
+    showGlobalLoading();
+    apiRequest(path, method, body,
+        [weak = std::move(weak), applied = std::move(applied)](const Json&, const std::optional<std::string>& message,
+            const std::optional<std::string>& status) {
+            hideGlobalLoading();
+            if (!answeredOk(message, status)) {
+                showSettingsFailure(message, 2);
+                return;
+            }
+            if (auto strong = weak.lock())
+                applied(*strong);
+        });
+}
+
+} // namespace
+
 void QZChatRoomSettingViewController::addPickedUsers(const std::vector<std::string>& pickedIds)
 {
     std::vector<std::string> added;
     for (const auto& id : pickedIds)
         if (std::find(userIds_.begin(), userIds_.end(), id) == userIds_.end() && std::find(added.begin(), added.end(), id) == added.end())
             added.push_back(id);
-    showGlobalLoading();
-    std::weak_ptr<QZChatRoomSettingViewController> weak = selfPtr();
-    apiRequest("group/" + platform::percentEncode(groupId_), ApiRequestMethod::POST, Json { { "userIds", added } },
-        [weak, added](const Json&, const std::optional<std::string>& message, const std::optional<std::string>& status) {
-            hideGlobalLoading();
-            if (!answeredOk(message, status)) {
-                showSettingsFailure(message, 2);
-                return;
-            }
-            auto strong = weak.lock();
-            if (!strong)
-                return;
-            strong->userIds_.insert(strong->userIds_.end(), added.begin(), added.end());
-            strong->update();
-            if (auto navigation = strong->navigationController())
-                navigation->popToViewController(strong.get(), true);
+    sendGroupMemberChange(selfPtr(), "group/" + platform::percentEncode(groupId_), ApiRequestMethod::POST,
+        Json { { "userIds", added } }, [added](QZChatRoomSettingViewController& screen) {
+            screen.userIds_.insert(screen.userIds_.end(), added.begin(), added.end());
+            screen.update();
+            if (auto navigation = screen.navigationController())
+                navigation->popToViewController(&screen, true);
         });
 }
 
@@ -467,21 +480,11 @@ void QZChatRoomSettingViewController::onMemberDelete(const std::shared_ptr<QPAdd
     const auto id = user ? user->userID() : std::string();
     if (id.empty())
         return;
-    showGlobalLoading();
-    std::weak_ptr<QZChatRoomSettingViewController> weak = selfPtr();
-    apiRequest("group/" + platform::percentEncode(groupId_) + "/" + platform::percentEncode(id), ApiRequestMethod::DELETE, nullptr,
-        [weak, id](const Json&, const std::optional<std::string>& message, const std::optional<std::string>& status) {
-            hideGlobalLoading();
-            if (!answeredOk(message, status)) {
-                showSettingsFailure(message, 2);
-                return;
-            }
-            auto strong = weak.lock();
-            if (!strong)
-                return;
-            auto& ids = strong->userIds_;
+    sendGroupMemberChange(selfPtr(), "group/" + platform::percentEncode(groupId_) + "/" + platform::percentEncode(id),
+        ApiRequestMethod::DELETE, nullptr, [id](QZChatRoomSettingViewController& screen) {
+            auto& ids = screen.userIds_;
             ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-            strong->update();
+            screen.update();
         });
 }
 
