@@ -633,6 +633,15 @@ double HttpClient::inactivityTimeout() const
     return core_->inactivityTimeout.load();
 }
 
+std::size_t HttpClient::unfinishedCount() const
+{
+    std::lock_guard lock(core_->mutex);
+    return std::count_if(core_->operations.begin(), core_->operations.end(), [](const std::weak_ptr<HttpOperation>& weak) {
+        auto op = weak.lock();
+        return op && !op->isFinished();
+    });
+}
+
 void HttpClient::cancelAll()
 {
     std::vector<std::shared_ptr<HttpOperation>> live;

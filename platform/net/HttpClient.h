@@ -64,6 +64,9 @@ public:
 
     // Cancels every operation whose completion has not run yet.
     void cancelAll();
+    // How many operations have not finished yet (their completion has not
+    // run and they were not cancelled).
+    std::size_t unfinishedCount() const;
 
     // Seconds without a byte moving after which a transfer that starts from
     // now on times out; 0 turns the limit off.

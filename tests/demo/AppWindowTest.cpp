@@ -48,10 +48,11 @@ std::optional<std::string> programOnPath(const std::string& name)
     return std::nullopt;
 }
 
-// Waits for the condition in short steps; false when the time runs out.
+// Waits for the condition in short steps; false when the time runs out. The
+// limit is what an idle machine needs, stretched on a loaded one.
 bool waitFor(const std::function<bool()>& condition, double seconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::scaled(seconds));
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return condition();
@@ -124,6 +125,7 @@ struct Child {
     // A line of its output, or "" when none came in time.
     std::string readLine(double seconds)
     {
+        seconds = testsupport::scaled(seconds);
         std::string line;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -322,7 +324,7 @@ TEST(AppWindowTest, AClickTapsAndTheWindowShowsWhatTheScreenshotShows)
         << shown() << testsupport::readFileBytes(out + ".err");
 
     int status = 0;
-    const std::string windowId = onDisplay(display, "timeout 60 xdotool search --sync --name '^Quorbel$' | head -n 1", &status);
+    const std::string windowId = onDisplay(display, "timeout " + std::to_string(int(testsupport::scaled(60))) + " xdotool search --sync --name '^Quorbel$' | head -n 1", &status);
     ASSERT_FALSE(windowId.empty()) << "no window named Quorbel";
     const std::string window = windowId.substr(0, windowId.find('\n'));
 
@@ -353,12 +355,15 @@ TEST(AppWindowTest, AClickTapsAndTheWindowShowsWhatTheScreenshotShows)
     ASSERT_TRUE(std::regex_search(geometry, width, std::regex(R"(Geometry: (\d+)x)"))) << geometry;
     const double scale = std::stod(width[1]) / 375;
     EXPECT_EQ(scale, 2) << "a 192-dpi display gets the phone's own density";
-    onDisplay(display, "xdotool mousemove --window " + window + " " + std::to_string(int(tab->first * scale)) + " "
-            + std::to_string(int(tab->second * scale)) + " click 1", &status);
-    ASSERT_EQ(status, 0);
+    auto click = [&] {
+        onDisplay(display, "xdotool mousemove --window " + window + " " + std::to_string(int(tab->first * scale)) + " "
+                + std::to_string(int(tab->second * scale)) + " click 1", &status);
+        return status == 0;
+    };
 
     // The tap selects the tab: its title shows in the navigation bar. The
-    // console works beside the window.
+    // console works beside the window. A click the window got before it was
+    // ready to take it is lost, as a user's would be: the user clicks again.
     auto count = [&](const std::string& what) {
         const std::string text = shown();
         std::size_t n = 0;
@@ -371,11 +376,15 @@ TEST(AppWindowTest, AClickTapsAndTheWindowShowsWhatTheScreenshotShows)
         const auto bar = text.rfind("CRGradientNavigationBar");
         return bar != std::string::npos && text.find("text=\"企信\"", bar) != std::string::npos;
     };
+    int clicks = 0;
     ASSERT_TRUE(waitFor([&] {
+        if (!click())
+            return false;
+        ++clicks;
         const std::size_t dumps = count("> dump");
         app.send("dump\n");
         return waitFor([&] { return count("> dump") > dumps; }, 30) && titled();
-    }, 60)) << shown();
+    }, 60)) << "after " << clicks << " clicks the app showed:\n" << shown();
 
     // The window against the screenshot, until the screen holds still for
     // both (a late answer from the service may still change it).

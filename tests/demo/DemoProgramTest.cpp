@@ -66,6 +66,7 @@ struct DemoProgram {
     // The ready line, or "" when none came within the time.
     std::string readyLine(double seconds = 60)
     {
+        seconds = testsupport::scaled(seconds);
         std::string line;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -85,6 +86,7 @@ struct DemoProgram {
     // Waits for the program's end; its exit status, or -1 after the time.
     int wait(double seconds = 20)
     {
+        seconds = testsupport::scaled(seconds);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         int status = 0;
         while (std::chrono::steady_clock::now() < deadline) {

@@ -69,7 +69,7 @@ RunScriptResult runTheScript(const std::string& folder, const std::string& home,
     if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return result;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::scaled(180));
     while (::waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
@@ -100,8 +100,8 @@ TEST(RunScriptTest, StartsAtTheSplashThenSignedInAndLeavesNothingRunning)
     // A new sandbox: the splash, then the login screen as a user signs in.
     const auto first = runTheScript(sandbox.path(), home,
         "dump\\ntap FirstRunSplashVC.login\\ntap QZLoginViewController.username\\ntype 13800138000\\n"
-        "tap QZLoginViewController.password\\ntype demo1234\\ntap QZLoginViewController.login\\nwait 3\\n"
-        "tap 青禾科技有限公司\\nwait 3\\ntap 企信\\nwait 2\\nshot " + shot + "\\nquit\\n");
+        "tap QZLoginViewController.password\\ntype demo1234\\ntap QZLoginViewController.login\\nuntil 青禾科技有限公司\\n"
+        "tap 青禾科技有限公司\\nuntil 企信\\ntap 企信\\nuntil 产品研发群\\nshot " + shot + "\\nquit\\n");
     ASSERT_TRUE(first.ended) << "scripts/run did not end: " << first.told;
     ASSERT_EQ(first.status, 0) << first.told << first.shown;
 
@@ -131,7 +131,7 @@ TEST(RunScriptTest, StartsAtTheSplashThenSignedInAndLeavesNothingRunning)
     // The demo user works in two organisations: the choice switched into one.
     EXPECT_NE(first.shown.find("选择公司"), std::string::npos) << first.shown;
     EXPECT_NE(requests.find(" POST /profile/runas 200 user 1001"), std::string::npos) << requests;
-    // Within the wait the app has pulled the demo user's chats.
+    // The app has pulled the demo user's chats: their list shows.
     EXPECT_NE(requests.find(" POST /messages/sync 200 user 1001"), std::string::npos) << requests;
     // The first login's loading overlay went once the first synchronisations
     // answered, and let the device registration go out once.

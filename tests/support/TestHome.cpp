@@ -47,9 +47,20 @@ void VirtualClock::advance(double seconds)
     platform::RunLoop::main().advance(seconds);
 }
 
+double timeFactor()
+{
+    static const double factor = [] {
+        const char* text = std::getenv("QUORBEL_TEST_TIME_FACTOR");
+        char* end = nullptr;
+        const double value = text ? std::strtod(text, &end) : 1;
+        return text && end != text && value > 1 && value <= 100 ? value : 1.0;
+    }();
+    return factor;
+}
+
 bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds)
 {
-    return platform::RunLoop::main().runUntil(predicate, timeoutSeconds);
+    return platform::RunLoop::main().runUntil(predicate, timeoutSeconds < 0 ? scaled(10) : timeoutSeconds);
 }
 
 std::string readFileBytes(const std::string& path)

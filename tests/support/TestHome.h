@@ -33,9 +33,19 @@ public:
     void advance(double seconds);
 };
 
+// How much longer than on an idle machine a test may wait for real work
+// (other threads, other processes) before it gives up: the
+// QUORBEL_TEST_TIME_FACTOR setting, at least 1. A loaded machine raises it;
+// a test that passes never waits longer for it.
+double timeFactor();
+
+// Real seconds scaled by timeFactor(), for limits on what must happen.
+inline double scaled(double seconds) { return seconds * timeFactor(); }
+
 // Turns the main loop until the predicate holds; false after the real-time
-// limit. For work on other threads (network, queues).
-bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = 10);
+// limit. For work on other threads (network, queues). Without a limit it
+// waits up to scaled(10) seconds.
+bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = -1);
 
 // The whole file as it is on disk; "" when it can't be read.
 std::string readFileBytes(const std::string& path);

@@ -1,5 +1,6 @@
 #include "platform/ui/testing/ConsoleDriver.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -24,6 +25,26 @@ std::string trim(const std::string& s)
 }
 
 } // namespace
+
+bool ConsoleDriver::showsWithin(const std::string& text, double seconds)
+{
+    auto shows = [&] {
+        if (auto w = driver_.window())
+            w->layoutIfNeeded();
+        auto target = driver_.findText(text);
+        return driver_.isReachable(target ? target : driver_.findId(text));
+    };
+    auto& loop = RunLoop::main();
+    if (!loop.isVirtualClock())
+        return loop.runUntil(shows, seconds);
+    // On a virtual clock only the clock's moves make timed work happen.
+    for (double waited = 0; !shows(); waited += 0.1) {
+        if (waited >= seconds)
+            return false;
+        loop.advance(0.1);
+    }
+    return true;
+}
 
 ConsoleDriver::ConsoleDriver(ScreenDriver& driver)
     : driver_(driver)
@@ -100,9 +121,13 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
             driver_.wait(seconds);
         else
             error = "wait takes a number of seconds (0 to 3600)";
+    } else if (command == "until") {
+        ok = !arg.empty() && showsWithin(arg, kUntilLimitSeconds);
+        if (!ok)
+            error = "nothing showed \"" + arg + "\" within " + std::to_string(int(kUntilLimitSeconds)) + " seconds";
     } else {
         ok = false;
-        error = "unknown command \"" + command + "\" (dump, tap, press, type, back, shot, wait, quit)";
+        error = "unknown command \"" + command + "\" (dump, tap, press, type, back, shot, wait, until, quit)";
     }
     if (!ok)
         out << "error: " << error << "\n";

@@ -8,10 +8,14 @@ class ScreenDriver;
 
 // Drives the screen from text commands, one per line, and prints the screen
 // dump after each:
-//   dump | tap TEXT | type TEXT | back | shot FILE.png | wait SECONDS | quit
+//   dump | tap TEXT | type TEXT | back | shot FILE.png | wait SECONDS
+//   | until TEXT | quit
 // TEXT is the rest of the line (a label, a button title, a placeholder or an
-// accessibility identifier for tap). Unknown or failed commands print an
-// "error:" line and go on.
+// accessibility identifier for tap). `until` turns the app until something
+// shows TEXT where a tap would reach it (no overlay lies over it), at most
+// kUntilLimitSeconds, so a script need not guess how long
+// the server takes. Unknown or failed commands print an "error:" line and go
+// on.
 class ConsoleDriver {
 public:
     explicit ConsoleDriver(ScreenDriver& driver);
@@ -23,7 +27,11 @@ public:
     // One command; false for quit.
     bool execute(const std::string& line, std::ostream& out);
 
+    static constexpr double kUntilLimitSeconds = 60;
+
 private:
+    bool showsWithin(const std::string& text, double seconds);
+
     ScreenDriver& driver_;
 };
 

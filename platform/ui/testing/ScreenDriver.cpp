@@ -171,6 +171,24 @@ std::shared_ptr<View> ScreenDriver::findId(std::string_view id) const
     return findIf([&](const View& v) { return !id.empty() && v.accessibilityIdentifier() == id; });
 }
 
+bool ScreenDriver::isReachable(const std::shared_ptr<View>& v) const
+{
+    if (!v || !isVisible(*v))
+        return false;
+    const Point p = centerOf(*v);
+    auto w = windowAt(p);
+    auto hit = w ? w->hitTest(p) : nullptr;
+    if (!hit)
+        return false;
+    if (hit == v || hit->isDescendantOf(v.get()) || v->isDescendantOf(hit.get()))
+        return true;
+    // A control laid over its own labels (a tab's button over its title)
+    // takes the tap for them; a view lying over them from elsewhere (a
+    // loading overlay, a progress indicator) does not.
+    auto holder = hit->superview();
+    return dynamic_cast<const Control*>(hit.get()) && holder && v->isDescendantOf(holder.get());
+}
+
 Point ScreenDriver::centerOf(const View& v) const
 {
     Rect r = v.convertRect(v.bounds(), nullptr);

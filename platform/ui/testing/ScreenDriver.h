@@ -50,6 +50,9 @@ public:
     bool isShown(std::string_view text) const { return findText(text) != nullptr; }
     // Whether the view shows: in this window, not hidden, not clipped away.
     bool isVisible(const View& view) const;
+    // Whether a tap at the view's centre would reach it (or what holds it),
+    // rather than something lying over it.
+    bool isReachable(const std::shared_ptr<View>& view) const;
     // The text a view shows (what findText matches), empty for none.
     static std::string shownText(const View& view);
 

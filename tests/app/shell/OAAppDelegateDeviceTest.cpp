@@ -3,6 +3,7 @@
 #include "PushDispatchTable.h"
 #include "SDK/NetClient/StoredValues.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/HttpClient.h"
 
 using namespace apptest;
 using testsupport::FakeRestReply;
@@ -125,9 +126,13 @@ TEST_F(OAAppDelegateDeviceTest, UnreadCountsFillTheCountersAndTheDots)
 TEST_F(OAAppDelegateDeviceTest, UnreadRequestsWithinAFifthOfASecondGiveOne)
 {
     signedIn();
+    // The granted subscription asks for the counts as well; on a loaded
+    // machine it may come late, and its request must not fall into the
+    // window under test.
+    ASSERT_TRUE(advanceClockUntil([&] { return delegate->isMqttSubscribed(); }, 0.05));
     clock.advance(OAAppDelegate::kUnreadDelay);
     ASSERT_TRUE(waitForRequests("/api/notifications/unreadcount", 1));
-    testsupport::runUntil([] { return false; }, 0.1);
+    ASSERT_TRUE(testsupport::runUntil([] { return platform::HttpClient::shared().unfinishedCount() == 0; }));
     const std::size_t before = requestsTo("/api/notifications/unreadcount");
 
     delegate->requestUnread();

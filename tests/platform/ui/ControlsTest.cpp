@@ -9,6 +9,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/ValueControls.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/testing/ConsoleDriver.h"
 
 #include <sstream>
@@ -161,15 +162,26 @@ TEST_F(Controls, ConsoleCommandsActAndPrintTheScreen)
     button->setTitle("刷新");
     button->addTarget(ControlEvent::TouchUpInside, [&](Control&) { ++taps; });
     root->view()->addSubview(button);
-    std::istringstream in("dump\ntap 刷新\ntap 没有\nfly away\nwait x\nwait 2\nshot " + home.path() + "/s.png\nquit\ntap 刷新\n");
+    // A label that shows up a while after the script asked for it, under a
+    // cover that goes a little later: `until` waits for what a tap reaches.
+    auto cover = std::make_shared<View>(Rect(0, 0, 375, 667));
+    platform::RunLoop::main().schedule("later", 5, [&] {
+        label->setText("已读");
+        root->view()->addSubview(cover);
+    });
+    platform::RunLoop::main().schedule("uncover", 8, [&] { cover->removeFromSuperview(); });
+    std::istringstream in("dump\ntap 刷新\ntap 没有\nfly away\nwait x\nwait 2\nuntil 已读\nuntil 从未出现\nshot " + home.path()
+        + "/s.png\nquit\ntap 刷新\n");
     std::ostringstream out;
     platform::testing::ConsoleDriver console(driver);
     double before = clock.now();
     console.run(in, out);
     std::string text = out.str();
     EXPECT_EQ(taps, 1);  // nothing runs after quit
-    EXPECT_EQ(clock.now() - before, 2);
+    // Two seconds of waiting, then the label's cover gone six seconds on,
+    // then a whole limit for the text that never came.
+    EXPECT_NEAR(clock.now() - before, 2 + 6 + platform::testing::ConsoleDriver::kUntilLimitSeconds, 0.2);
     for (const char* expected : { "> tap 刷新\n", "text=\"未读消息\"", "error: nothing to tap shows \"没有\"", "error: unknown command \"fly\"",
-             "error: wait takes a number of seconds", "wrote " })
+             "error: wait takes a number of seconds", "text=\"已读\"", "error: nothing showed \"从未出现\" within 60 seconds", "wrote " })
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
