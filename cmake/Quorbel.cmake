@@ -1,6 +1,7 @@
 # Helpers shared by every target of the project.
 
 option(QUORBEL_UNITY "Compile each library's files in batches (faster cold builds)" ON)
+set(QUORBEL_UNITY_BATCH 12 CACHE STRING "Files compiled together in one unity batch")
 
 # Our own code builds warning-free.
 function(quorbel_strict target)
@@ -13,7 +14,7 @@ function(quorbel_strict target)
     -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict -Wno-error=maybe-uninitialized
     -Wno-subobject-linkage)
   if(QUORBEL_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUORBEL_UNITY_BATCH})
   endif()
 endfunction()
 
