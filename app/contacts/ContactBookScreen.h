@@ -90,9 +90,11 @@ public:
     void searchBarSearchButtonClicked(platform::SearchBar& bar) override;
     void searchBarCancelButtonClicked(platform::SearchBar& bar) override;
 
-protected:
-    explicit ContactBookScreen(std::string nibName);
-
+    // --- Interface building ---
+    // The subclasses' interface builders start from these. They are public
+    // because those builders are friends of the subclass only; they make
+    // views and touch no screen.
+    //
     // The views every such screen has, as its interface builder lays them
     // out: the search bar over the table, and the banner with the strip and
     // the confirm button at the bottom (not yet added, so that it lies above
@@ -115,6 +117,11 @@ protected:
         std::shared_ptr<platform::Button> button;
     };
     static PromptPanel buildPromptPanel(platform::Rect frame, const char* text, double textY, const char* buttonTitle, double buttonY);
+
+protected:
+    explicit ContactBookScreen(std::string nibName);
+
+    // Takes the built views as the screen's own.
     void adoptLayout(const Layout& layout);
 
     // The table's data source and the search display over it.

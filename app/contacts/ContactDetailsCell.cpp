@@ -65,7 +65,7 @@ void ContactDetailsCell::setData(const std::shared_ptr<ContactInfoItem>& item)
         shown = platform::utf16Substr(shown, 0, kLongMobileLength - 1) + "…";
     value_->setText(shown);
     const auto frame = value_->frame();
-    const auto fits = value_->sizeThatFits(platform::Size(frame.width(), 1e6));
+    const auto fits = value_->sizeThatFits(platform::Size { frame.width(), 1e6 });
     setFrameShiftingSiblings(*value_, platform::Rect(frame.x(), frame.y(), frame.width(), std::max(20.0, fits.height)));
     const auto cellFrame = this->frame();
     setFrame(platform::Rect(cellFrame.x(), cellFrame.y(), cellFrame.width(), value_->frame().maxY() + 10));

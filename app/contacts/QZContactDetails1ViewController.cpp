@@ -199,7 +199,7 @@ void QZContactDetails1ViewController::buildViews()
     const double pageHeight = height - pageTop;
     scrollView_ = std::make_shared<platform::ScrollView>(platform::Rect(0, pageTop, width, pageHeight));
     scrollView_->setPagingEnabled(true);
-    scrollView_->setContentSize(platform::Size(2 * width, pageHeight));
+    scrollView_->setContentSize(platform::Size { 2 * width, pageHeight });
     scrollView_->setDelegate(std::weak_ptr<platform::ScrollViewDelegate>(self));
     root->addSubview(scrollView_);
 
@@ -328,7 +328,7 @@ void QZContactDetails1ViewController::refreshStatus()
     if (!user_ || !nameLabel_)
         return;
     const auto nameFrame = nameLabel_->frame();
-    const auto fits = nameLabel_->sizeThatFits(platform::Size(1e6, nameFrame.height()));
+    const auto fits = nameLabel_->sizeThatFits(platform::Size { 1e6, nameFrame.height() });
     nameLabel_->setFrame(platform::Rect(nameFrame.x(), nameFrame.y(), fits.width, nameFrame.height()));
     const auto statusFrame = statusView_->frame();
     statusView_->setFrame(platform::Rect(nameLabel_->frame().maxX() + 16, statusFrame.y(), statusFrame.width(), statusFrame.height()));
@@ -482,7 +482,7 @@ void QZContactDetails1ViewController::showActionSheet(platform::Point touch)
         add("删除该账号", bundleImage("contact_delete.png"), &QZContactDetails1ViewController::onTapDeleteAccount);
     roleActionSheet_->setBaseColor(platform::Color::rgb(40, 62, 84, 0.9));
     roleActionSheet_->setCornerRadius(0);
-    roleActionSheet_->setSize(platform::Size(150, 300));
+    roleActionSheet_->setSize(platform::Size { 150, 300 });
     roleActionSheet_->showAtPoint(touch, view());
 }
 
@@ -586,7 +586,7 @@ void QZContactDetails1ViewController::didTouchSwithButton(int tag)
     setIsWorkContentTabEnabled(tag == kWorkTabTag);
     if (before == isWorkContentTabEnabled_ || !scrollView_)
         return;
-    scrollView_->setContentOffset(platform::Point(isWorkContentTabEnabled_ ? scrollView_->bounds().width() : 0, 0), true);
+    scrollView_->setContentOffset(platform::Point { isWorkContentTabEnabled_ ? scrollView_->bounds().width() : 0, 0 }, true);
 }
 
 void QZContactDetails1ViewController::scrollViewDidScroll(platform::ScrollView& scrollView)
@@ -664,7 +664,7 @@ void QZContactDetails1ViewController::scrollHeaderViewToPosition(double position
         const double top = frame.y() + frame.height();
         const double height = std::max(0.0, root->bounds().height() - top);
         pages->setFrame(platform::Rect(0, top, pages->frame().width(), height));
-        pages->setContentSize(platform::Size(pages->contentSize().width, height));
+        pages->setContentSize(platform::Size { pages->contentSize().width, height });
         personal->setFrame(platform::Rect(personal->frame().x(), 0, personal->frame().width(), height));
         work->setFrame(platform::Rect(work->frame().x(), 0, work->frame().width(), height));
         workTable->setFrame(platform::Rect(0, workTable->frame().y(), workTable->frame().width(), std::max(0.0, height - workTable->frame().y())));
@@ -710,7 +710,7 @@ void QZContactDetails1ViewController::recognizerDidPan(platform::PanGestureRecog
     if (&pan == panGesture_.get()) {
         const double position = std::clamp(headerViewVerticalConstraint_ + translation, minimumPanOffset(), maximumPanOffset());
         scrollHeaderViewToPosition(position);
-        pan.setTranslation(platform::Point(0, 0), view().get());
+        pan.setTranslation(platform::Point { 0, 0 }, view().get());
         return;
     }
     // A table moves only where the header has gone as far as it goes; until
@@ -914,7 +914,7 @@ void QZContactDetails1ViewController::didTouchFilterBtn(platform::Point touch)
     }
     workTypeFilterActionSheet_->setBaseColor(platform::Color::rgb(12, 30, 47, 229.0 / 255));
     workTypeFilterActionSheet_->setCornerRadius(1);
-    workTypeFilterActionSheet_->setSize(platform::Size(80, 150));
+    workTypeFilterActionSheet_->setSize(platform::Size { 80, 150 });
     workTypeFilterActionSheet_->showAtPoint(touch, view());
 }
 

@@ -35,7 +35,7 @@ std::shared_ptr<platform::Label> workLabel(double size, int lines)
 double placeWorkLabel(platform::Label& label, double y, double cardWidth)
 {
     const double width = cardWidth - 2 * kWorkTextInset;
-    const auto fits = label.sizeThatFits(platform::Size(width, 1e6));
+    const auto fits = label.sizeThatFits(platform::Size { width, 1e6 });
     label.setFrame(platform::Rect(kWorkTextInset, y, width, label.text().empty() ? 0 : fits.height));
     return label.frame().maxY();
 }

@@ -26,7 +26,7 @@ void QZDelAccountCell::layoutSubviews()
 {
     platform::TableViewCell::layoutSubviews();
     if (auto label = label_.lock()) {
-        const auto fits = label->sizeThatFits(platform::Size(bounds().width(), bounds().height()));
+        const auto fits = label->sizeThatFits(platform::Size { bounds().width(), bounds().height() });
         const auto frame = label->frame();
         label->setFrame(platform::Rect((bounds().width() - fits.width) / 2, frame.y(), fits.width, frame.height()));
     }

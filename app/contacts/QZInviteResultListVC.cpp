@@ -71,7 +71,7 @@ void QZInviteResultListVC::viewDidLoad()
 
     blankParentView_ = std::make_shared<platform::View>(root->bounds());
     auto picture = bundleImage("invite_blank");
-    const auto size = picture ? picture->size() : platform::Size(120, 120);
+    const auto size = picture ? picture->size() : platform::Size { 120, 120 };
     auto imageView = std::make_shared<platform::ImageView>(platform::Rect((root->bounds().width() - size.width) / 2, 60, size.width, size.height));
     imageView->setImage(picture);
     blankParentView_->addSubview(imageView);
@@ -79,7 +79,7 @@ void QZInviteResultListVC::viewDidLoad()
     label->setFont(platform::Font::systemFont(15));
     label->setTextColor(platform::Color::rgb(114, 121, 131));
     label->setText(inviteType_ == 0 ? "没有申请记录" : "没有审核记录");
-    const auto fits = label->sizeThatFits(platform::Size(root->bounds().width(), 40));
+    const auto fits = label->sizeThatFits(platform::Size { root->bounds().width(), 40 });
     label->setFrame(platform::Rect(0, 195, fits.width, fits.height));
     blankParentView_->addSubview(label);
     centerInSuperview(*label, true, false);

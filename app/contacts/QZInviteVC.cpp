@@ -23,7 +23,7 @@
 
 namespace {
 
-const platform::Color kInviteHeaderColor = platform::Color(0.925, 0.925, 0.957, 1);
+const platform::Color kInviteHeaderColor = platform::Color { 0.925, 0.925, 0.957, 1 };
 
 struct InviteRow {
     const char* icon;
@@ -70,9 +70,9 @@ void QZInviteVC::viewDidLoad()
     attachBackButton(*this);
     setTitle(kTitle);
     auto root = view();
-    root->setBackgroundColor(platform::Color(0.929, 0.929, 0.957, 1));
+    root->setBackgroundColor(platform::Color { 0.929, 0.929, 0.957, 1 });
     tableView_ = std::make_shared<platform::TableView>(root->bounds(), platform::TableViewStyle::Plain);
-    tableView_->setBackgroundColor(platform::Color(0.929, 0.929, 0.957, 1));
+    tableView_->setBackgroundColor(platform::Color { 0.929, 0.929, 0.957, 1 });
     auto self = std::static_pointer_cast<QZInviteVC>(sharedFromThis());
     tableView_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
     tableView_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));

@@ -17,6 +17,12 @@ constexpr std::size_t kJsonMaxDepth = 256;
 
 // The value of the text; a discarded value (is_discarded()) when the text is
 // not one JSON value or nests deeper than kJsonMaxDepth. Never throws.
+//
+// Inside strings, a byte sequence that is not UTF-8 (stray, truncated or
+// overlong bytes, encoded surrogates) and a "\u" escape of a lone surrogate
+// read as U+FFFD, one per broken sequence: one bad name in a reply of a
+// hundred rows must not cost the other ninety-nine. Every string of the value
+// is therefore valid UTF-8, and dumping it again never throws.
 Json parseJson(std::string_view text);
 
 // Whether no array or object in the text lies more than `limit` levels deep,

@@ -1,5 +1,7 @@
 #include "platform/net/QueryEncoding.h"
 
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 namespace platform {
@@ -28,24 +30,22 @@ std::string scalarText(const Json& value)
     }
 }
 
-void appendPairs(std::string& out, const std::string& key, const Json& value)
+void appendPair(std::string& out, const std::string& key, const Json& value)
 {
-    if (value.is_object()) {
-        for (auto it = value.begin(); it != value.end(); ++it)
-            appendPairs(out, key.empty() ? it.key() : key + "[" + it.key() + "]", it.value());
-        return;
-    }
-    if (value.is_array()) {
-        for (const auto& item : value)
-            appendPairs(out, key + "[]", item);
-        return;
-    }
     if (!out.empty())
         out += '&';
     out += percentEncode(key);
     out += '=';
     out += percentEncode(scalarText(value));
 }
+
+// A container being walked: the member to visit next, and how long the key
+// of the container itself is (its members' keys extend it).
+struct Level {
+    const Json* container;
+    Json::const_iterator next;
+    std::size_t keyLength;
+};
 
 } // namespace
 
@@ -68,9 +68,39 @@ std::string percentEncode(std::string_view text)
 
 std::string encodeQuery(const Json& parameters)
 {
+    // Walked with a stack of our own rather than by recursion: parameters
+    // built in code are not bound by the parser's nesting limit, and one
+    // level of recursion per level of nesting overflowed the stack. The one
+    // key buffer grows and shrinks with the walk, so a deep key costs its
+    // length once rather than once per level.
     std::string out;
-    if (parameters.is_object())
-        appendPairs(out, {}, parameters);
+    if (!parameters.is_object())
+        return out;
+    std::string key;
+    std::vector<Level> levels { { &parameters, parameters.cbegin(), 0 } };
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.container->cend()) {
+            levels.pop_back();
+            continue;
+        }
+        const auto member = level.next++;
+        key.resize(level.keyLength);
+        if (!level.container->is_object()) {
+            key += "[]";
+        } else if (key.empty()) {
+            key = member.key();
+        } else {
+            key += '[';
+            key += member.key();
+            key += ']';
+        }
+        const Json& value = *member;
+        if (value.is_object() || value.is_array())
+            levels.push_back({ &value, value.cbegin(), key.size() });
+        else
+            appendPair(out, key, value);
+    }
     return out;
 }
 

@@ -335,4 +335,48 @@ TEST_F(QZContactDocSyncTest, LocalChangesLastUntilTheNextSynchronisation)
     EXPECT_TRUE(doc.getUserDepartments("u2").empty());
 }
 
+// One name as a server may send it: not UTF-8, or a surrogate half on its
+// own, which servers built on UTF-16 strings write as an escape.
+struct BrokenName {
+    const char* form;
+    std::string raw;  // between the quotes of the JSON text
+};
+const BrokenName kBrokenNames[] = {
+    { "lone high surrogate escape", R"(王\ud800明)" },
+    { "lone low surrogate escape", R"(王\udc00明)" },
+    { "raw invalid bytes", "王\xC3(\xFF明" },
+    { "overlong encoding", "王\xC0\xAF明" },
+};
+
+TEST_F(QZContactDocSyncTest, OneBrokenNameCostsOnlyItsCharactersNotTheReply)
+{
+    open();
+    int round = 0;
+    for (const auto& broken : kBrokenNames) {
+        SCOPED_TRACE(broken.form);
+        ++round;
+        const std::string prefix = "r" + std::to_string(round) + "-";
+        Json items = Json::array();
+        for (int i = 0; i < 100; ++i)
+            items.push_back(userItem(prefix + std::to_string(i), i == 50 ? "@broken@" : "同事" + std::to_string(i)));
+        const std::string version = "v" + std::to_string(round);
+        std::string body = Json({ { "status", "0" }, { "data", { { "items", items }, { "updatedAt", version } } } }).dump();
+        body.replace(body.find("@broken@"), 8, broken.raw);
+        service.on("POST", kSyncRoute, FakeRestReply::text(body, 200, "application/json"));
+
+        synchronize();
+        EXPECT_EQ(storedVersion(), version);
+        const auto rows = tableRows();
+        for (int i = 0; i < 100; ++i) {
+            const std::string id = prefix + std::to_string(i);
+            EXPECT_EQ(rows.count(id), 1u) << id;
+            EXPECT_NE(doc.getUserWithId(id), nullptr) << id;
+        }
+        const auto bad = doc.getUserWithId(prefix + "50");
+        ASSERT_NE(bad, nullptr);
+        EXPECT_NE(bad->fullName().find("\xEF\xBF\xBD"), std::string::npos) << bad->fullName();
+        EXPECT_EQ(bad->fullName().rfind("王", 0), 0u) << "the good characters around it stay";
+    }
+}
+
 } // namespace

@@ -40,10 +40,16 @@ TEST(MQTTMessageTest, PayloadIsOneObjectOfActionAndContent)
 TEST(MQTTMessageTest, RefusesPayloadsThatAreNoActionObject)
 {
     const std::string cases[] = { "", "[]", "not json", R"({"content":{}})", R"({"action":""})", R"({"action":5})",
-        R"({"action":null})", "{\"action\":\"a/\xc3\x28\"}",
-        std::string(300, '[') + std::string(300, ']') };
+        R"({"action":null})", std::string(300, '[') + std::string(300, ']') };
     for (const auto& payload : cases)
         EXPECT_FALSE(MQTTMessage::fromPayload(payload).has_value()) << payload;
+
+    // Broken text is no reason to drop a push: it reads as U+FFFD.
+    const auto broken = MQTTMessage::fromPayload("{\"action\":\"a/\xc3\x28\",\"content\":{\"name\":\"\\ud800\"}}");
+    ASSERT_TRUE(broken.has_value());
+    EXPECT_EQ(broken->mainKey(), "a");
+    EXPECT_EQ(broken->subKey(), "\xEF\xBF\xBD(");
+    EXPECT_EQ(broken->dictionary()["content"]["name"], "\xEF\xBF\xBD");
 }
 
 TEST(MQTTMessageTest, BrokerHostMustBeAHostNameOrAnAddress)

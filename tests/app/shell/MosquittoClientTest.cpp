@@ -127,7 +127,8 @@ TEST_F(MosquittoClientTest, DeliversPushesOnMainSplitAtTheFirstSlashAndDropsTheR
     ASSERT_TRUE(runUntil([&] { return delegate->has("message:end|mark"); }));
 
     EXPECT_EQ(delegate->starting("message:"), (std::vector<std::string> { "message:tasks|todo/status/update",
-        "message:feed|", "message:|x", "message:messages|", "message:end|mark" }));
+        "message:feed|", "message:|x", "message:messages|", "message:feed|\xEF\xBF\xBD\xEF\xBF\xBD",
+        "message:end|mark" }));
     EXPECT_EQ(delegate->messages[2], Json::parse(R"({"action":"/x","content":1})"));
     EXPECT_FALSE(delegate->offMain);
 }

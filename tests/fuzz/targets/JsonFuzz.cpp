@@ -67,6 +67,15 @@ void fuzzJson(std::string_view data)
     const Json parsed = dictionaryWithJsonString(data);
     if (isAbsent(parsed))
         return;
+    // Broken text reads as U+FFFD, so what was read is UTF-8 throughout and
+    // the strict writer, which throws on anything else, takes it.
+    bool strictlyWritable = true;
+    try {
+        static_cast<void>(parsed.dump());
+    } catch (const Json::type_error&) {
+        strictlyWritable = false;
+    }
+    fuzzCheck(strictlyWritable, "every text read is valid UTF-8");
     const std::string written = jsonStringFromObject(parsed);
     fuzzCheck(dictionaryWithJsonString(written) == parsed, "the JSON text written reads back the same");
 

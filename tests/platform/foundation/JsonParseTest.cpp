@@ -95,3 +95,57 @@ TEST_F(JsonParseTest, FilesNestedTooDeepReadAsDamaged)
     EXPECT_TRUE(bundle.infoDictionary().empty());
     EXPECT_EQ(bundle.bundleIdentifier(), "");
 }
+
+TEST_F(JsonParseTest, BrokenTextReadsAsReplacementCharactersAndTheRestSurvives)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string member;   // the raw text between the quotes of "name"
+        std::string reads;
+    } cases[] = {
+        { "lone high surrogate escape", R"(a\ud800b)", "a" + fffd + "b" },
+        { "lone low surrogate escape", R"(a\uDC00b)", "a" + fffd + "b" },
+        { "high surrogate at the end", R"(a\uD83D)", "a" + fffd },
+        { "two high surrogates, then a low one", R"(\uD83D\uD83D\uDE00)", fffd + "\xF0\x9F\x98\x80" },
+        { "high surrogate before a plain escape", R"(\uD83D\u0041)", fffd + "A" },
+        { "a surrogate pair stays", R"(\uD83D\uDE00)", "\xF0\x9F\x98\x80" },
+        { "raw bytes C3 28 FF", "\xC3(\xFF", fffd + "(" + fffd },
+        { "overlong slash", "\xC0\xAF", fffd + fffd },
+        { "overlong three bytes", "\xE0\x80\xAF", fffd + fffd + fffd },
+        { "encoded surrogate", "\xED\xA0\x80", fffd + fffd + fffd },
+        { "past U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd },
+        { "truncated before a quote", "\xE4\xBD", fffd },
+        { "truncated before a letter", "\xF0\x9F\x98x", fffd + "x" },
+        { "lone continuation bytes", "\x80\xBF", fffd + fffd },
+        { "valid Chinese and emoji stay", "张三\xF0\x9F\x98\x80", "张三\xF0\x9F\x98\x80" },
+        { "an escaped backslash before u is no escape", R"(\\ud800)", R"(\ud800)" },
+    };
+    for (const auto& c : cases) {
+        const std::string text = R"({"id":"7","name":")" + c.member + R"(","n":1})";
+        const Json value = platform::parseJson(text);
+        ASSERT_FALSE(value.is_discarded()) << c.name;
+        EXPECT_EQ(value.value("name", ""), c.reads) << c.name;
+        EXPECT_EQ(value.value("id", ""), "7") << c.name;
+        EXPECT_EQ(value.value("n", 0), 1) << c.name;
+        EXPECT_NO_THROW(value.dump()) << c.name;
+    }
+
+    // In keys and arrays as in members.
+    EXPECT_EQ(platform::parseJson("{\"k\xFF\":[\"\\udfff\",\"ok\"]}"),
+        Json({ { "k" + fffd, Json::array({ fffd, "ok" }) } }));
+}
+
+TEST_F(JsonParseTest, WhatIsNotJsonStaysRefused)
+{
+    const char* texts[] = {
+        "{\"a\":1}\xFF",       // a stray byte outside any string
+        "\xEF\xBB\xBF\xFF[]",  // likewise after a byte-order mark
+        R"(["\u12"])",         // a short escape
+        R"(["\uZZZZ"])",
+        R"(["\ud800)",         // a string never closed
+        "[\"\x01\"]",          // a control character
+    };
+    for (const char* text : texts)
+        EXPECT_TRUE(platform::parseJson(text).is_discarded()) << text;
+}

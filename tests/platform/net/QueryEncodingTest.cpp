@@ -58,3 +58,33 @@ TEST(QueryEncoding, AppendQueryJoinsWithQuestionMarkOrAmpersand)
     for (const auto& c : cases)
         EXPECT_EQ(appendQuery(c.url, c.query), c.expected) << c.url;
 }
+
+TEST(QueryEncoding, ParametersNestedFarPastTheParseLimitEncodeWithoutRecursing)
+{
+    // Values built in code are not bound by the parser's nesting limit; each
+    // is built by moving, so that only the encoder could recurse.
+    constexpr int kDepth = 16000;
+    Json objects = "v";
+    Json arrays = 1;
+    for (int level = 0; level < kDepth; ++level) {
+        Json object = Json::object();
+        object["k"] = std::move(objects);
+        objects = std::move(object);
+        Json array = Json::array();
+        array.push_back(std::move(arrays));
+        arrays = std::move(array);
+    }
+    Json parameters = Json::object();
+    parameters["objects"] = std::move(objects);
+    parameters["arrays"] = std::move(arrays);
+    parameters["z"] = "last";
+
+    std::string expected = "arrays";
+    for (int level = 0; level < kDepth; ++level)
+        expected += "%5B%5D";
+    expected += "=1&objects";
+    for (int level = 0; level < kDepth; ++level)
+        expected += "%5Bk%5D";
+    expected += "=v&z=last";
+    EXPECT_EQ(encodeQuery(parameters), expected);
+}
