@@ -689,8 +689,17 @@ void LocalCache::waitForOpens() const
 
 void LocalCache::waitForIntegrityChecks()
 {
-    std::unique_lock lock(checksLock_);
-    checksDone_.wait(lock, [this] { return checksRunning_ == 0; });
+    std::vector<std::thread> finished;
+    {
+        std::unique_lock lock(checksLock_);
+        checksDone_.wait(lock, [this] { return checksRunning_ == 0; });
+        // Every thread is past its work but may still be ending: joined
+        // here, so that none is left half gone when this returns (a process
+        // forked then would wait for it for ever at its next check).
+        finished.swap(checkThreads_);
+    }
+    for (auto& thread : finished)
+        thread.join();
 }
 
 // A damaged file is treated as one that does not decrypt: kept aside, a new
