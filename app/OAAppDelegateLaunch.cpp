@@ -27,6 +27,7 @@
 #include "SDK/customViews/QZScreenMaskView/QZScreenMaskView.h"
 #include "ShellScreens.h"
 #include "shell/NavigatorController.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -329,7 +330,7 @@ void OAAppDelegate::checkFileCachePath()
     std::error_code error;
     const std::string folder = fileCacheDirectory();
     if (!std::filesystem::exists(folder, error))
-        std::filesystem::create_directories(folder, error);
+        platform::Sandbox::createPrivateDirectories(folder);
 }
 
 bool OAAppDelegate::isSignInScreenRoot() const

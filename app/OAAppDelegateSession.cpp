@@ -17,6 +17,7 @@
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/categories/PerformBlockAfterDelay.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -63,8 +64,7 @@ void uploadPendingCrashReport()
     performBlockOnBackground([load, purge, path] {
         const auto report = load ? load() : std::nullopt;
         if (report) {
-            std::error_code error;
-            std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+            platform::Sandbox::createPrivateDirectories(std::filesystem::path(path).parent_path().string());
             if (platform::AtomicFile::write(path, *report)) {
                 uploadLocalFile(path, kCrashContentType, [](const Json& data, const std::optional<std::string>&,
                                                              const std::optional<std::string>&) {

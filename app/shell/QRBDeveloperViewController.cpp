@@ -254,7 +254,7 @@ bool QRBDeveloperViewController::zipLocalStore(const std::string& path, const st
 {
     LocalCache::localCacheDirectory();
     std::error_code error;
-    fs::create_directories(fs::path(path).parent_path(), error);
+    platform::Sandbox::createPrivateDirectories(fs::path(path).parent_path().string());
     fs::remove(path, error);
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     if (!zip)

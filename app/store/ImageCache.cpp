@@ -161,7 +161,7 @@ bool ImageCache::createPathIfNecessary(const std::string& path)
     std::error_code ec;
     if (fs::is_directory(path, ec))
         return true;
-    fs::create_directories(path, ec);
+    platform::Sandbox::createPrivateDirectories(path);
     return fs::is_directory(path, ec);
 }
 
@@ -291,6 +291,7 @@ void ImageCache::storeDataForKey(std::string_view data, const std::string& key)
     // Written beside and renamed, so a reader never decodes half a file.
     auto temporary = path + ".tmp" + std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
     {
+        platform::Sandbox::createPrivateFile(temporary);
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(data.data(), static_cast<std::streamsize>(data.size()));
         if (!out.good()) {

@@ -120,16 +120,9 @@ std::string fileNamePart(std::string text)
 // leaves one next to a file that is not its own.
 constexpr const char* kSideFiles[] = { "-journal", "-wal", "-shm" };
 
-void removeFileAndJournal(const std::string& path)
-{
-    std::error_code ec;
-    for (const char* side : kSideFiles)
-        fs::remove(path + side, ec);
-    fs::remove(path, ec);
-}
-
-// A file that opens but does not decrypt under our key, or whose pages are
-// damaged, is kept for a later look, never silently reused or deleted.
+// A file that opens but does not decrypt under our key, whose pages are
+// damaged, or whose last open was cut short, is kept for a later look, never
+// silently reused or deleted.
 void moveAside(const std::string& path, const char* why = "unreadable")
 {
     char suffix[64];
@@ -143,6 +136,9 @@ void moveAside(const std::string& path, const char* why = "unreadable")
     fs::rename(path, path + suffix, ec);
     if (std::string_view(why) == "unreadable")
         platform::Log::warning("LocalCache", "{} does not open with the database key; moved aside",
+            fs::path(path).filename().string());
+    else if (std::string_view(why) == "interrupted")
+        platform::Log::warning("LocalCache", "the last open of {} was cut short; moved aside",
             fs::path(path).filename().string());
     else
         platform::Log::warning("LocalCache", "{} is {}; moved aside", fs::path(path).filename().string(), why);
@@ -295,7 +291,7 @@ std::string LocalCache::localCacheDirectory()
     if (fs::exists(fs::symlink_status(path, ec)) && !fs::is_directory(path, ec))
         fs::remove(path, ec);
     if (!fs::is_directory(path, ec))
-        fs::create_directories(path, ec);
+        platform::Sandbox::createPrivateDirectories(path);
     return path;
 }
 
@@ -358,13 +354,13 @@ bool LocalCache::setDatabaseKey(const std::string& key)
 
 // --- Schema ---
 
-void LocalCache::checkTablesWithDB(SqlDatabase& db, const TableDefinitions& tables)
+bool LocalCache::checkTablesWithDB(SqlDatabase& db, const TableDefinitions& tables)
 {
     // Greedy, from the first "(" to the last ")"; line breaks inside a stored
     // definition are part of the column list.
     static const icu::RegexPattern* columns = compile("\\(.+\\)", UREGEX_DOTALL);
     std::vector<const std::string*> differing;
-    db.query("select * from sqlite_master where type=\"table\"", {}, [&](const SqlRow& row) {
+    bool done = db.query("select * from sqlite_master where type=\"table\"", {}, [&](const SqlRow& row) {
         auto name = row.text("name");
         for (const auto& [table, columnList] : tables) {
             if (table != name)
@@ -378,42 +374,67 @@ void LocalCache::checkTablesWithDB(SqlDatabase& db, const TableDefinitions& tabl
     });
     // Table names come from the definitions, never from the file.
     for (const auto* table : differing)
-        db.execute("DROP TABLE IF EXISTS " + *table);
+        done = db.execute("DROP TABLE IF EXISTS " + *table) && done;
     for (const auto& [table, columnList] : tables) {
-        db.execute("CREATE TABLE IF NOT EXISTS " + table + " (" + columnList + ")");
+        done = db.execute("CREATE TABLE IF NOT EXISTS " + table + " (" + columnList + ")") && done;
         for (const auto& index : kIndexes)
             if (table == index.table)
-                db.execute(index.sql);
+                done = db.execute(index.sql) && done;
     }
+    return done;
 }
 
 namespace {
 
 // The connection a store file is used through: keyed, its key checked, its
-// tables as defined. A file that does not decrypt is moved aside and a new
-// one made in its place (`replaced` tells).
+// tables as defined. A file that opens but does not decrypt (or is damaged
+// at its very start) is moved aside and a new one made in its place
+// (`replaced` tells). Any other failure (a full disk, a read-only file
+// system, no permission) says nothing about the file: it is left where it
+// is, with its rows, and the reason given in `unavailable`.
 std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCache::TableDefinitions& tables,
-    const std::string& key, bool& replaced, const std::function<void()>& onBusy = nullptr)
+    const std::string& key, bool& replaced, const std::function<void()>& onBusy = nullptr,
+    std::string* unavailable = nullptr)
 {
     std::error_code ec;
     if (fs::is_directory(path, ec))
         fs::remove_all(path, ec);
+    bool unreadable = false;
+    std::string failure;
     auto openKeyed = [&]() -> std::unique_ptr<SqlDatabase> {
-        auto db = SqlDatabase::open(path);
-        if (!db || !db->setKey(key) || !db->verifyKey())
+        unreadable = false;
+        auto db = SqlDatabase::open(path, SqlDatabase::Mode::ReadWrite, &failure);
+        if (!db)
             return nullptr;
+        if (!db->setKey(key) || !db->verifyKey()) {
+            unreadable = db->lastErrorIsUnreadableFile();
+            failure = db->lastErrorMessage();
+            return nullptr;
+        }
+        // A store that cannot write would drop every change while looking
+        // open: better closed, and opened again once it can.
+        if (db->isReadOnly()) {
+            failure = "the file cannot be written";
+            return nullptr;
+        }
         db->setBusyTimeout(kBusyTimeoutSeconds, onBusy);
+        if (!LocalCache::checkTablesWithDB(*db, tables)) {
+            failure = db->lastErrorMessage();
+            return nullptr;
+        }
         return db;
     };
     auto db = openKeyed();
-    if (!db && fs::exists(path, ec)) {
+    if (!db && unreadable && fs::exists(path, ec)) {
         moveAside(path);
         replaced = true;
         db = openKeyed();
     }
-    if (!db)
+    if (!db) {
+        if (unavailable)
+            *unavailable = failure.empty() ? std::string("unknown error") : failure;
         return nullptr;
-    LocalCache::checkTablesWithDB(*db, tables);
+    }
     // A file another connection is reading (a check still running from the
     // last open) keeps its rollback journal until a later open: slower,
     // never wrong.
@@ -447,21 +468,29 @@ bool LocalCache::setupDB(const std::string& path, const TableDefinitions& tables
 // each other file. A file that starts afresh has lost its rows: its versions
 // go back to "0", so the next synchronisation fetches them all again. The
 // Common file keeps its own versions and loses them with itself.
-void LocalCache::forgetSyncVersions(Database database)
+void LocalCache::forgetSyncVersions(Database database, const std::string& doneKey)
 {
     std::vector<const char*> keys;
     switch (database) {
-    case Database::Common: return;
+    case Database::Common:
+        if (!doneKey.empty())
+            platform::UserDefaults::standard().removeObjectForKey(doneKey);
+        return;
     case Database::Notify: keys = { kNotifyCenterLastestVersionKey }; break;
     case Database::Contact: keys = { "contactVersion" }; break;
     case Database::IM: keys = { kLastChatVersion, kLastPulledMsgId }; break;
     }
     // Queued, not waited for: it is ordered before every later read of the
-    // versions, and the Common file may itself be opening still.
+    // versions, and the Common file may itself be opening still. Should it
+    // not open, the setting under `doneKey` stays and the next open of the
+    // file forgets again.
     if (auto common = queueOf(Database::Common))
-        common->async([keys](SqlDatabase& db) {
+        common->async([keys, doneKey](SqlDatabase& db) {
+            bool done = true;
             for (const char* key : keys)
-                db.execute(kPlist.update, { "0", key });
+                done = db.execute(kPlist.update, { "0", key }) && done;
+            if (done && !doneKey.empty())
+                platform::UserDefaults::standard().removeObjectForKey(doneKey);
         });
 }
 
@@ -471,15 +500,21 @@ bool LocalCache::openDatabase(Database database)
 {
     const auto& kind = kindOf(database);
     const auto path = pathOf(database);
+    const auto fileName = fs::path(path).filename().string();
     // The guard is kept per file: an interrupted open of one user's database
     // must never cost another user or organisation theirs.
-    const auto guardKey = std::string(kind.guardKey) + "_" + fs::path(path).filename().string();
+    const auto guardKey = std::string(kind.guardKey) + "_" + fileName;
+    // Set while the file could not be used: whatever synchronised meanwhile
+    // never reached it.
+    const auto unavailableKey = std::string(kUnavailableDBPrefix) + fileName;
     auto& defaults = platform::UserDefaults::standard();
     std::error_code ec;
     const bool interrupted = defaults.boolForKey(guardKey);
     const bool lostRows = interrupted && fs::exists(path, ec);
-    if (interrupted)
-        removeFileAndJournal(path);
+    // The file that was open when the process died may be what killed it:
+    // it is not opened again, but kept for a later look.
+    if (lostRows)
+        moveAside(path, "interrupted");
     // Written through at once (the guard must outlive a crash of this
     // process); no flush to the disk, which would double the open time.
     defaults.setBool(true, guardKey);
@@ -496,15 +531,35 @@ bool LocalCache::openDatabase(Database database)
     // Whether the file to check is one that was there already (a new one
     // has nothing to lose); known once the open has run.
     auto checkWanted = std::make_shared<std::atomic<bool>>(false);
-    auto queue = SqlDatabaseQueue::openBehind(path, kind.queueLabel, [this, database, path, key, tables, checkWanted] {
-        bool replaced = false;
-        const bool existed = fs::exists(path);
-        auto db = openChecked(path, *tables, key, replaced, [this, database] { interruptCheck(database); });
-        if (replaced)
-            forgetSyncVersions(database);
-        *checkWanted = db && existed && !replaced;
-        return db;
-    });
+    auto queue = SqlDatabaseQueue::openBehind(path, kind.queueLabel,
+        [this, database, generation, path, key, tables, checkWanted, guardKey, unavailableKey] {
+            bool replaced = false;
+            const bool existed = fs::exists(path);
+            std::string unavailable;
+            auto db = openChecked(path, *tables, key, replaced, [this, database] { interruptCheck(database); },
+                &unavailable);
+            auto& defaults = platform::UserDefaults::standard();
+            if (!db) {
+                // An open that failed has ended all the same: the next one
+                // must not take the file for one that brought the process
+                // down.
+                defaults.setBool(false, guardKey);
+                defaults.setBool(true, unavailableKey);
+                platform::Log::error("LocalCache", "cannot open {} ({}); kept as it is, to be opened again later",
+                    fs::path(path).filename().string(), unavailable);
+                platform::RunLoop::main().post([this, generation, database] {
+                    if (generation == openGenerations_[static_cast<int>(database)])
+                        reopenLater();
+                });
+                return db;
+            }
+            if (replaced)
+                forgetSyncVersions(database);
+            else if (defaults.boolForKey(unavailableKey))
+                forgetSyncVersions(database, unavailableKey);
+            *checkWanted = existed && !replaced;
+            return db;
+        });
     if (database == Database::IM)
         lastUpdatedAt_ = 0;
     auto previous = queues_.withLock(
@@ -514,8 +569,9 @@ bool LocalCache::openDatabase(Database database)
     if (lostRows)
         forgetSyncVersions(database);
 
-    // Cleared in the file's queue, after its open: a crash inside the open
-    // still finds the guard set.
+    // Cleared in the file's queue, after its open and what the open loads:
+    // a crash inside them still finds the guard set. (An open that fails
+    // clears it itself: the queue then runs nothing more.)
     auto clearGuard = [&] { queue->async([guardKey](SqlDatabase&) { platform::UserDefaults::standard().setBool(false, guardKey); }); };
     switch (database) {
     case Database::Common:
@@ -633,8 +689,17 @@ void LocalCache::waitForOpens() const
 
 void LocalCache::waitForIntegrityChecks()
 {
-    std::unique_lock lock(checksLock_);
-    checksDone_.wait(lock, [this] { return checksRunning_ == 0; });
+    std::vector<std::thread> finished;
+    {
+        std::unique_lock lock(checksLock_);
+        checksDone_.wait(lock, [this] { return checksRunning_ == 0; });
+        // Every thread is past its work but may still be ending: joined
+        // here, so that none is left half gone when this returns (a process
+        // forked then would wait for it for ever at its next check).
+        finished.swap(checkThreads_);
+    }
+    for (auto& thread : finished)
+        thread.join();
 }
 
 // A damaged file is treated as one that does not decrypt: kept aside, a new
@@ -671,6 +736,35 @@ void LocalCache::startAfresh(Database database, std::uint64_t generation)
         notifyMsgsChanged();
         pullChatsAndMsgs();
     }
+}
+
+std::string LocalCache::reopenKey() const
+{
+    return platform::timerKey(this, "reopen unavailable databases");
+}
+
+// A file the file system would not let us use (the disk full, the folder
+// read-only) is tried again while its user stays signed in, until it opens:
+// space comes back without the app being told. The files of the login are
+// tried together, Common first: the others keep their versions in it.
+void LocalCache::reopenLater()
+{
+    platform::RunLoop::main().schedule(reopenKey(), kReopenAfterSeconds, [this] {
+        bool reopenedIM = false;
+        for (auto database : { Database::Common, Database::Contact, Database::Notify, Database::IM }) {
+            auto queue = queueOf(database);
+            // Closed since, or open: nothing to do.
+            if (!queue || queue->waitUntilOpened())
+                continue;
+            openDatabase(database);
+            reopenedIM = reopenedIM || (database == Database::IM && isOpen(database));
+        }
+        if (reopenedIM) {
+            notifyChatsChanged();
+            notifyMsgsChanged();
+            pullChatsAndMsgs();
+        }
+    });
 }
 
 bool LocalCache::openCommonDB() { return openDatabase(Database::Common); }
@@ -716,6 +810,7 @@ void LocalCache::closeDB()
         if (queue)
             queue->close();
     }
+    platform::RunLoop::main().cancel(reopenKey());
     resetPullStatus();
     resetNotifyCenterFlags();
     resetViewers();

@@ -96,6 +96,13 @@ public:
     // database started afresh (main thread), and its synchronisation versions
     // go back to "0" so that it fills again. The same holds for a file that
     // does not decrypt, and for one whose last open was cut short.
+    //
+    // A file the file system will not let us use (the disk full, read-only,
+    // no permission) is neither moved nor deleted: the open is reported, the
+    // database stays closed and is tried again every kReopenAfterSeconds on
+    // the main loop's clock while signed in, and at the next open. Once it
+    // opens, its synchronisation versions go back to "0": what was synced
+    // meanwhile never reached it.
     bool openCommonDB();
     bool openNotifyCenterDB();
     bool openContactDB();
@@ -140,11 +147,13 @@ public:
     static const TableDefinitions& tablesOf(Database database);
     // Prepares a file before its queue opens: keys it, checks the key and runs
     // the schema check. A file that does not decrypt is moved aside and a new
-    // one made. False when no usable database could be made at the path.
+    // one made. False when no usable database could be made at the path (a
+    // file the file system would not let us use stays as it was).
     bool setupDB(const std::string& path, const TableDefinitions& tables);
     // Drops every defined table whose stored definition differs, then creates
-    // the missing ones (and the lookup indexes beside them).
-    static void checkTablesWithDB(SqlDatabase& db, const TableDefinitions& tables);
+    // the missing ones (and the lookup indexes beside them). False when a
+    // statement failed (the file could not be read or written).
+    static bool checkTablesWithDB(SqlDatabase& db, const TableDefinitions& tables);
 
     // The key of every connection: the keychain item when one is set, else the
     // product's built-in value. Never logged.
@@ -211,6 +220,9 @@ public:
     }
 
     static constexpr int kDBVersion = 39;
+    // Seconds between the tries of a file the file system would not let us
+    // use.
+    static constexpr double kReopenAfterSeconds = 30;
     // The key built into the product, used while no other is set.
     static constexpr const char* kDefaultDatabaseKey = "QZ7K2M9X4B8R1T6W3N5P0L2D8F4H7J9C1V";
 
@@ -220,11 +232,15 @@ private:
     static const Kind& kindOf(Database database);
     std::string pathOf(Database database) const;
     bool openDatabase(Database database);
-    void forgetSyncVersions(Database database);
+    // Once the versions are forgotten, the setting under `doneKey` (if any)
+    // is removed.
+    void forgetSyncVersions(Database database, const std::string& doneKey = {});
     void checkIntegrityBehind(Database database, std::uint64_t generation,
         const std::shared_ptr<SqlDatabaseQueue>& queue, const std::shared_ptr<std::atomic<bool>>& wanted,
         const std::string& key);
     void startAfresh(Database database, std::uint64_t generation);
+    void reopenLater();
+    std::string reopenKey() const;
     std::optional<bool> checkIntegrity(Database database, std::uint64_t generation, const std::string& path,
         const std::string& key);
     void interruptCheck(Database database);
@@ -273,3 +289,5 @@ constexpr const char* kLastOpenDBFailed = "LastOpenDBFailed";
 constexpr const char* kLastOpenDBFailedNotifyCenter = "LastOpenDBFailed_openUserNotifyCenterDB";
 constexpr const char* kLastOpenDBFailedContact = "LastOpenDBFailed_openUserContactDB";
 constexpr const char* kLastOpenDBFailedIM = "LastOpenDBFailed_openUserIMDB";
+// Followed by the file's name: set while the file could not be opened.
+constexpr const char* kUnavailableDBPrefix = "LocalCacheUnavailable_";

@@ -47,8 +47,12 @@ void LocalCacheFileCache::CacheLocalFileForUrl(const std::string& localPath, con
     if (localPath.empty())
         return;
     std::error_code error;
-    // No overwrite: a file already cached under the URL stays.
-    fs::copy_file(localPath, cacheFilePathForUrl(url), fs::copy_options::none, error);
+    // No overwrite: a file already cached under the URL stays. The copy
+    // takes the mode of a file that may come from anywhere: the cache's own
+    // copy is the user's alone.
+    const auto cached = cacheFilePathForUrl(url);
+    if (fs::copy_file(localPath, cached, fs::copy_options::none, error))
+        fs::permissions(cached, fs::perms::owner_read | fs::perms::owner_write, error);
 }
 
 void LocalCacheFileCache::CacheLocalImageForUrl(const std::shared_ptr<platform::Image>& image, const std::string& url)

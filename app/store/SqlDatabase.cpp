@@ -1,5 +1,6 @@
 #include "store/SqlDatabase.h"
 
+#include "platform/foundation/Sandbox.h"
 #include "store/SqlLogWriteVfs.h"
 
 #include <sqlite3.h>
@@ -159,12 +160,18 @@ struct SqlDatabase::Cache {
     std::unordered_map<std::string, Entry> entries;
 };
 
-std::unique_ptr<SqlDatabase> SqlDatabase::open(const std::string& path, Mode mode)
+std::unique_ptr<SqlDatabase> SqlDatabase::open(const std::string& path, Mode mode, std::string* error)
 {
+    // SQLite would create the file readable by everyone (0644 less the
+    // umask); an empty file is a database with nothing in it yet.
+    if (mode == Mode::ReadWrite)
+        platform::Sandbox::createPrivateFile(path);
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_NOMUTEX
         | (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (sqlite3_open_v2(path.c_str(), &db, flags, SqlLogWriteVfs::name()) != SQLITE_OK) {
+    if (const int rc = sqlite3_open_v2(path.c_str(), &db, flags, SqlLogWriteVfs::name()); rc != SQLITE_OK) {
+        if (error)
+            *error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
         return nullptr;
     }
@@ -310,6 +317,22 @@ std::string SqlDatabase::lastErrorMessage() const
 int SqlDatabase::lastErrorCode() const
 {
     return sqlite3_errcode(db_);
+}
+
+bool SqlDatabase::lastErrorIsUnreadableFile() const
+{
+    switch (sqlite3_errcode(db_) & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SqlDatabase::isReadOnly() const
+{
+    return sqlite3_db_readonly(db_, "main") == 1;
 }
 
 bool SqlDatabase::useWriteAheadLog()

@@ -90,8 +90,11 @@ public:
         ReadWrite,  // created when missing
         ReadOnly,   // never created
     };
-    // Opens the file. Nothing when it cannot be opened.
-    static std::unique_ptr<SqlDatabase> open(const std::string& path, Mode mode = Mode::ReadWrite);
+    // Opens the file; a file it creates is the user's alone (0600), and the
+    // journals and logs SQLite makes beside it take its mode. Nothing when it
+    // cannot be opened, with SQLite's reason in `error` (optional).
+    static std::unique_ptr<SqlDatabase> open(const std::string& path, Mode mode = Mode::ReadWrite,
+        std::string* error = nullptr);
     ~SqlDatabase();
     SqlDatabase(const SqlDatabase&) = delete;
     SqlDatabase& operator=(const SqlDatabase&) = delete;
@@ -127,6 +130,14 @@ public:
     std::string lastErrorMessage() const;
     // The SQLite result code of the last failure (SQLITE_OK when none).
     int lastErrorCode() const;
+    // Whether the last failure speaks of the file itself: not a database
+    // under this key, or damaged. Any other (a full disk, a read-only file
+    // system, no permission, a lock held too long) says nothing about what
+    // the file holds.
+    bool lastErrorIsUnreadableFile() const;
+    // Whether the connection can only read (the file or its folder could not
+    // be opened for writing).
+    bool isReadOnly() const;
 
     // Switches the file to a write-ahead log (kept by the file from then on)
     // with commits that reach the disk at checkpoints rather than at each

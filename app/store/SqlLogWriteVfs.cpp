@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -19,6 +20,8 @@ constexpr sqlite3_int64 kLogHeaderBytes = 32;
 constexpr int kFrameHeaderBytes = 24;
 
 sqlite3_vfs* underlying = nullptr;
+// Where files are opened: the default layer unless a test put one there.
+std::atomic<sqlite3_vfs*> below = nullptr;
 sqlite3_vfs logWriteVfs;
 
 // A log file: SQLite's own file object lives right behind this one.
@@ -222,14 +225,17 @@ const sqlite3_io_methods kLogMethods = {
 
 int openFile(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
 {
+    sqlite3_vfs* layer = below.load();
+    if (!layer)
+        layer = underlying;
     // Every other file is SQLite's own object, untouched.
     if (!(flags & SQLITE_OPEN_WAL))
-        return underlying->xOpen(underlying, name, file, flags, outFlags);
+        return layer->xOpen(layer, name, file, flags, outFlags);
     auto* log = logOf(file);
     log->base.pMethods = nullptr;
     log->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kLogFileBytes);
     log->real->pMethods = nullptr;
-    const int rc = underlying->xOpen(underlying, name, log->real, flags, outFlags);
+    const int rc = layer->xOpen(layer, name, log->real, flags, outFlags);
     if (rc != SQLITE_OK) {
         if (log->real->pMethods)
             log->real->pMethods->xClose(log->real);
@@ -266,4 +272,13 @@ const char* SqlLogWriteVfs::name()
     });
     // Without it the connection takes SQLite's default layer.
     return underlying ? kVfsName : nullptr;
+}
+
+bool SqlLogWriteVfs::setLayerBelow(sqlite3_vfs* layer)
+{
+    name();
+    if (layer && (!underlying || layer->szOsFile > underlying->szOsFile))
+        return false;
+    below = layer;
+    return true;
 }

@@ -16,9 +16,17 @@
 // commit loses nothing, and a failed write fails the commit. Pages of a
 // transaction not yet committed may wait in the buffer; nobody may read them
 // until their commit anyway.
+struct sqlite3_vfs;
+
 class SqlLogWriteVfs {
 public:
     // The name to open connections with (sqlite3_open_v2's last argument);
     // registers the layer the first time.
     static const char* name();
+    // Files are opened through SQLite's default layer beneath this one. A
+    // test puts a layer of its own there instead (a file system that fills
+    // up, say); it must open files of the default layer's size, and nothing
+    // may be open through it once it is taken away (nullptr: the default
+    // again). False, and nothing changes, for a layer of larger files.
+    static bool setLayerBelow(sqlite3_vfs* layer);
 };

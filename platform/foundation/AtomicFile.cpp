@@ -69,8 +69,8 @@ bool AtomicFile::write(const std::string& path, std::string_view data, unsigned 
     };
     if (fd < 0)
         return fail(false);
-    // The umask may have narrowed the mode; a secret file must not end up wider
-    // than asked, and a shared one must stay readable as asked.
+    // The umask may have narrowed the mode; a file must end up exactly as
+    // asked.
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || !writeAll(fd, data) || (durable && ::fsync(fd) != 0))
         return fail(true);
     if (::close(fd) != 0) {

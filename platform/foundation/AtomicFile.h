@@ -14,13 +14,14 @@ public:
     // The file's contents; nothing when it is missing or unreadable. `error`
     // (optional) receives errno: ENOENT for a missing file.
     static std::optional<std::string> read(const std::string& path, int* error = nullptr);
-    // Replaces the file with `data`, created with `mode`. False (errno in
+    // Replaces the file with `data`, created with `mode` (the user's alone
+    // unless asked otherwise: the sandbox is nobody else's). False (errno in
     // `error`) when any step fails; the old contents then stay in place.
     // `durable` also flushes the data and the rename to the disk, so that the
     // new contents survive a power loss; without it the replacement is just as
     // atomic for readers and survives a crash of the process, at a fraction
     // of the cost.
-    static bool write(const std::string& path, std::string_view data, unsigned mode = 0644, int* error = nullptr,
+    static bool write(const std::string& path, std::string_view data, unsigned mode = 0600, int* error = nullptr,
         bool durable = true);
 };
 

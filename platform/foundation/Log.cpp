@@ -224,8 +224,7 @@ bool Log::enableFileOutput(const std::string& fileName)
         return false;
     }
     const fs::path dir = fs::path(Sandbox::library()) / "Logs";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    Sandbox::createPrivateDirectories(dir.string());
     const std::string path = (dir / fileName).string();
     // Appending: the app and the share extension may share a file, and each
     // write of a whole line lands in one piece.

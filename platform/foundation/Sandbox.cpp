@@ -5,6 +5,11 @@
 #include <filesystem>
 #include <mutex>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -27,8 +32,7 @@ std::string defaultHome()
 
 std::string ensure(const fs::path& p)
 {
-    std::error_code ec;
-    fs::create_directories(p, ec);
+    Sandbox::createPrivateDirectories(p.string());
     return p.string();
 }
 
@@ -63,8 +67,61 @@ void Sandbox::setHome(const std::string& home)
     fs::path root = fs::absolute(home);
     for (const char* sub : { "Documents", "Library/Preferences", "Library/Caches", "tmp", "AppGroups" })
         ensure(root / sub);
-    std::lock_guard lock(homeLock);
-    homeDir = root.string();
+    {
+        std::lock_guard lock(homeLock);
+        homeDir = root.string();
+    }
+    tightenPermissions();
+}
+
+bool Sandbox::createPrivateDirectories(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    const auto parent = fs::path(path).lexically_normal().parent_path();
+    if (!parent.empty() && parent != fs::path(path).lexically_normal() && !createPrivateDirectories(parent.string()))
+        return false;
+    if (::mkdir(path.c_str(), 0700) != 0)
+        return errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    // The umask only ever narrows: 0700 stays 0700.
+    return true;
+}
+
+bool Sandbox::createPrivateFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return errno == EEXIST;
+    ::close(fd);
+    return true;
+}
+
+void Sandbox::tightenPermissions()
+{
+    std::error_code ec;
+    const fs::path root = home();
+    auto tighten = [](const fs::path& path) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode))
+            return;
+        if ((info.st_mode & 077) != 0)
+            ::chmod(path.c_str(), info.st_mode & 07700);
+    };
+    // A home chosen on a folder that is not the user's own (a shared
+    // scratch folder, the root) is left alone: its other contents are not
+    // ours to change.
+    struct stat rootInfo {};
+    if (::lstat(root.c_str(), &rootInfo) != 0 || !S_ISDIR(rootInfo.st_mode) || rootInfo.st_uid != ::geteuid()
+        || (rootInfo.st_mode & S_ISVTX) || root == root.root_path())
+        return;
+    tighten(root);
+    // A folder that cannot be read is skipped, not a reason to stop.
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec))
+        tighten(it->path());
 }
 
 std::string Sandbox::home()

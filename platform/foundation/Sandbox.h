@@ -23,6 +23,16 @@ public:
     // Container of an app group (for example "group.com.quorbel.share").
     static std::string appGroupContainer(const std::string& group);
 
+    // The sandbox is the user's alone: every folder the app makes in it is
+    // 0700 and every file 0600. These make missing ones so (an existing
+    // folder or file is left as it is); false when it cannot be made.
+    static bool createPrivateDirectories(const std::string& path);
+    static bool createPrivateFile(const std::string& path);
+    // Takes group's and others' rights from every file and folder under the
+    // home (links are not followed): what earlier versions made readable by
+    // all. setHome() does it.
+    static void tightenPermissions();
+
     // Bytes free for the app on the file system that holds the home folder
     // (0 when it cannot be read); a test sets what the device reports.
     static std::uint64_t freeSpace();

@@ -346,7 +346,7 @@ struct UserDefaults::State {
     {
         resolveLocked();
         std::error_code ec;
-        fs::create_directories(fs::path(path).parent_path(), ec);
+        Sandbox::createPrivateDirectories(fs::path(path).parent_path().string());
         FileLock lock(path + ".lock");
         refreshLocked(false);
         if (pending.empty() && !durable)
@@ -354,7 +354,9 @@ struct UserDefaults::State {
         std::string text = values.dump(2, ' ', false, Json::error_handler_t::replace);
         text += '\n';
         int error = 0;
-        if (!AtomicFile::write(path, text, 0644, &error, durable)) {
+        // The settings hold the access token: the user's alone, as every
+        // file of the sandbox.
+        if (!AtomicFile::write(path, text, 0600, &error, durable)) {
             Log::error("UserDefaults", "cannot write {} ({}); the change stays in memory", path,
                 std::strerror(error));
             return false;

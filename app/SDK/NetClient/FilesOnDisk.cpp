@@ -108,7 +108,7 @@ std::string documentsSubdirectory(const std::string& name)
         return path;
     if (fs::exists(fs::symlink_status(path, error)))
         fs::remove(path, error);
-    fs::create_directories(path, error);
+    platform::Sandbox::createPrivateDirectories(path);
     return path;
 }
 

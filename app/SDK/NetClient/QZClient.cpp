@@ -612,6 +612,8 @@ bool QZClient::copyTempFile(const std::string& tempPath, const std::string& dest
     if (!removeFileAtPath(destinationPath))
         return false;
     std::error_code error;
+    // A download is the user's alone, whatever mode its temporary file got.
+    fs::permissions(tempPath, fs::perms::owner_read | fs::perms::owner_write, error);
     fs::rename(tempPath, destinationPath, error);
     if (!error)
         return true;

@@ -53,7 +53,9 @@ void XWMp3EncodeOperation::main()
     if (currentMp3File_.empty())
         currentMp3File_ = defaultMp3File();
     // A fresh file each time: what an earlier, longer file held past this
-    // recording's end must not stay behind it.
+    // recording's end must not stay behind it. A recording is the user's
+    // alone: made 0600 before it is opened.
+    platform::Sandbox::createPrivateFile(currentMp3File_);
     std::FILE* file = std::fopen(currentMp3File_.c_str(), "wb");
     if (!file)
         platform::Log::error("XWMp3EncodeOperation", "cannot open the recording's file ({})", currentMp3File_);

@@ -3,6 +3,7 @@
 #include "media/recording/XWMp3EncodeOperation.h"
 #include "media/recording/XWRecordBufferList.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Sandbox.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -67,7 +68,6 @@ std::string XWMp3RecordingClient::freshDefaultFile() const
         path = stem + " " + std::to_string(n) + ".mp3";
     // Taken at once, so that the next recording sees the name in use even
     // before this one's encoder has started.
-    if (std::FILE* taken = std::fopen(path.c_str(), "ab"))
-        std::fclose(taken);
+    platform::Sandbox::createPrivateFile(path);
     return path;
 }

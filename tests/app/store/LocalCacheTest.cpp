@@ -483,8 +483,9 @@ TEST_F(LocalCacheTest, EachUserOrganisationAndEnvironmentKeepsItsOwnData)
 }
 
 // An open cut short (the process died between setting the guard and clearing
-// it) costs that file, and only that file.
-TEST_F(LocalCacheTest, CrashGuardDeletesOnlyTheFileWhoseOpenWasInterrupted)
+// it) costs that file, and only that file: it is not opened again, but kept
+// aside with its rows, never deleted.
+TEST_F(LocalCacheTest, CrashGuardSetsAsideOnlyTheFileWhoseOpenWasInterrupted)
 {
     struct Case {
         Database database;
@@ -518,6 +519,13 @@ TEST_F(LocalCacheTest, CrashGuardDeletesOnlyTheFileWhoseOpenWasInterrupted)
         ASSERT_TRUE(c.open(store));
         EXPECT_EQ(count(c.database, "select count(*) from " + table), 0) << table << ": the interrupted file is new";
         store.closeDB();
+        std::vector<std::string> aside;
+        for (auto& entry : fs::directory_iterator(LocalCache::localCacheDirectory()))
+            if (entry.path().string().rfind(path + ".interrupted-", 0) == 0)
+                aside.push_back(entry.path().string());
+        ASSERT_EQ(aside.size(), 1u) << table;
+        EXPECT_EQ(openRaw(aside[0])->queryInt64("select count(*) from " + table), 1) << table << ": kept aside whole";
+        fs::remove(aside[0]);
         ASSERT_TRUE(c.open(store));
         store.inDatabase(c.database, [&](SqlDatabase& db) { db.execute("INSERT INTO " + table + " DEFAULT VALUES"); });
         store.closeDB();
