@@ -190,6 +190,10 @@ QZClient::Operation QZClient::send(const std::string& api, ApiRequestMethod requ
                                                                    : (params.is_object() ? params : Json());
     HttpRequest request = HttpRequest::json(httpMethodOf(requestType), url, parameters);
     addDefaultHeaderField(request);
+    // The service answers from where it was asked; a redirect elsewhere (or
+    // to plain http) would hand the request, a password among its fields,
+    // to a host nobody chose, and take its reply for the service's.
+    request.redirects = platform::HttpRedirects::sameOrigin;
     return HttpClient::shared().send(std::move(request),
         [this, url, token = std::move(token), wholeEnvelope, completion = std::move(completion)](
             const HttpResponse& response) {
@@ -414,6 +418,7 @@ void QZClient::uploadPass(const std::shared_ptr<UploadJob>& job, const Json& cal
     request.method = HttpMethod::post;
     request.url = job->url;
     request.timeoutSeconds = kUploadTimeoutSeconds;
+    request.redirects = platform::HttpRedirects::sameOrigin;
     addDefaultHttpHeaderField(request);
 
     auto operation = HttpClient::shared().upload(std::move(request), std::move(form), nullptr,
@@ -501,6 +506,7 @@ QZClient::Operation QZClient::httpUploadFileWithURLFileData(const std::string& a
     request.method = HttpMethod::post;
     request.url = url;
     request.timeoutSeconds = kUploadTimeoutSeconds;
+    request.redirects = platform::HttpRedirects::sameOrigin;
     addDefaultHttpHeaderField(request);
 
     platform::HttpClient::Progress sent;

@@ -28,6 +28,8 @@ class UploadTask;
 //
 // Main thread only; every completion runs on the main thread. The token and
 // the "Authorization" header go only to the configured API and file hosts.
+// API requests and uploads follow redirects only within their own origin;
+// any other redirect ends as a network failure.
 class QZClient {
 public:
     using Operation = std::shared_ptr<platform::HttpOperation>;

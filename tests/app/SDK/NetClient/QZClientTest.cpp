@@ -337,6 +337,50 @@ TEST_F(QZClientTest, RequestsThatNeverEndWellGetTheNetworkFailureAnswer)
     transport.setInactivityTimeout(platform::HttpClient::kDefaultInactivityTimeoutSeconds);
 }
 
+// The sign-in and every other API request stay with the service: a redirect
+// to another port sends nothing there and fails the request, while one within
+// the service's origin still leads to the reply.
+TEST_F(QZClientTest, ApiRequestsFollowNoRedirectOffTheServiceOrigin)
+{
+    FakeRestService elsewhere;
+    elsewhere.on("*", "/*", FakeRestReply::json(envelope({ { "token", "stolen" } })));
+    service.on("*", "/api/landed", FakeRestReply::json(envelope({ { "landed", true } })));
+    const Json password = { { "mobile", "13800000000" }, { "password", "secret" } };
+    struct Case {
+        const char* api;
+        ApiRequestMethod method;
+        Json params;
+    } cases[] = {
+        { "profile/login", ApiRequestMethod::POST, password },
+        { "tasks", ApiRequestMethod::GET, nullptr },
+        { "tasks", ApiRequestMethod::PUT, { { "title", "t" } } },
+    };
+    for (const int status : { 301, 302, 307 }) {
+        for (const auto& c : cases) {
+            const std::string name = std::to_string(status) + " " + c.api;
+            FakeRestReply away = FakeRestReply::json(envelope({ { "moved", true } }), status);
+            away.headers = { { "Location", elsewhere.url(std::string("/api/") + c.api + "?lang=utf8") } };
+            service.on("*", std::string("/api/") + c.api, away);
+            const Outcome refused = request(c.api, c.method, c.params);
+            EXPECT_EQ(refused.calls, 1) << name;
+            EXPECT_TRUE(isAbsent(refused.data)) << name;
+            EXPECT_EQ(refused.message, kNetworkUnavailableMessage) << name;
+            EXPECT_EQ(refused.status, "1") << name;
+            EXPECT_EQ(elsewhere.requestCount(), 0u) << name;
+
+            // curl keeps a PUT's body across a redirect at 307 and 308 only.
+            const int homeStatus = c.method == ApiRequestMethod::PUT ? 307 : status;
+            FakeRestReply home = FakeRestReply::json(envelope({ { "moved", true } }), homeStatus);
+            home.headers = { { "Location", status == 302 ? "/api/landed" : service.url("/api/landed") } };
+            service.on("*", std::string("/api/") + c.api, home);
+            const Outcome followed = request(c.api, c.method, c.params);
+            EXPECT_EQ(followed.data, Json({ { "landed", true } })) << name;
+            EXPECT_EQ(followed.status, "0") << name;
+        }
+    }
+    EXPECT_EQ(logouts, 0);
+}
+
 TEST_F(QZClientTest, WholeEnvelopeFormGetsTheEnvelope)
 {
     const Json reply = envelope(Json::array({ "a" }));
