@@ -108,6 +108,10 @@ void addFields(std::vector<std::pair<std::string, std::string>>& fields, const J
 
 Json bodyOf(const HttpResponse& response)
 {
+    // What arrived before a transfer broke off (a deadline, a lost
+    // connection) is no reply.
+    if (response.error)
+        return jsonAbsent();
     auto json = response.json();
     return json ? std::move(*json) : jsonAbsent();
 }
@@ -190,6 +194,9 @@ QZClient::Operation QZClient::send(const std::string& api, ApiRequestMethod requ
                                                                    : (params.is_object() ? params : Json());
     HttpRequest request = HttpRequest::json(httpMethodOf(requestType), url, parameters);
     addDefaultHeaderField(request);
+    // A reply that trickles in would hold its caller (a sync) for ever: the
+    // no-data limit never fires while a byte comes now and then.
+    request.timeoutSeconds = requestTimeoutSeconds_;
     // The service answers from where it was asked; a redirect elsewhere (or
     // to plain http) would hand the request, a password among its fields,
     // to a host nobody chose, and take its reply for the service's.

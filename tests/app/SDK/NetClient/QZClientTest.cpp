@@ -49,6 +49,7 @@ protected:
         AppShellHook::shared().logoutByServer = nullptr;
         AppShellHook::shared().onNetworkOK = nullptr;
         AppShellHook::shared().accessTokenChanged = nullptr;
+        client.setRequestTimeoutSeconds(QZClient::kRequestTimeoutSeconds);
     }
 
     // Sends and turns the loop until the completion ran.
@@ -335,6 +336,34 @@ TEST_F(QZClientTest, RequestsThatNeverEndWellGetTheNetworkFailureAnswer)
         EXPECT_EQ(outcome.status, "1") << c.name;
     }
     transport.setInactivityTimeout(platform::HttpClient::kDefaultInactivityTimeoutSeconds);
+}
+
+// A reply that trickles in keeps the no-data limit from firing; the
+// request's own deadline still ends it, as a network failure, even when what
+// came before it reads as a whole envelope.
+TEST_F(QZClientTest, ATricklingReplyEndsAtTheRequestDeadline)
+{
+    EXPECT_EQ(client.requestTimeoutSeconds(), QZClient::kRequestTimeoutSeconds);
+    client.setRequestTimeoutSeconds(2);
+    const std::string whole = envelope({ { "a", std::string(40, 'x') } }).dump();
+    struct Case {
+        const char* name;
+        ApiRequestMethod method;
+        FakeRestReply reply;
+    } cases[] = {
+        { "a byte a second", ApiRequestMethod::GET, FakeRestReply::streamed(whole, 1, 1) },
+        { "a byte a second to a post", ApiRequestMethod::POST, FakeRestReply::streamed(whole, 1, 1) },
+        { "the envelope, then padding a piece a second", ApiRequestMethod::GET,
+          FakeRestReply::streamed(whole + std::string(whole.size() * 8, ' '), whole.size(), 1) },
+    };
+    for (auto& c : cases) {
+        service.on("*", "/api/trickle", c.reply);
+        const Outcome outcome = request("trickle", c.method, Json::object());
+        EXPECT_EQ(outcome.calls, 1) << c.name;
+        EXPECT_TRUE(isAbsent(outcome.data)) << c.name;
+        EXPECT_EQ(outcome.message, kNetworkUnavailableMessage) << c.name;
+        EXPECT_EQ(outcome.status, "1") << c.name;
+    }
 }
 
 // The sign-in and every other API request stay with the service: a redirect
