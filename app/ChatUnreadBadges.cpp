@@ -6,10 +6,12 @@
 
 #include "OAAppDelegate.h"
 #include "SDK/NetClient/AppGlue.h"
+#include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "chat/Thread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
+#include "platform/net/HttpOperation.h"
 #include "platform/net/QueryEncoding.h"
 #include "shell/NavigatorController.h"
 #include "SDK/categories/StringToNumber.h"
@@ -30,6 +32,21 @@ std::map<std::string, PendingRead>& pendingReads()
     return pending;
 }
 
+struct ReadUnderWay {
+    std::string version;
+    std::weak_ptr<platform::HttpOperation> operation;
+};
+
+// Reads whose PUT is under way, by chat id. Opening a room, the list's tap
+// and a sync that lists the conversation with its old count again all mark
+// it read within moments: the same read once more before the answer tells
+// the server nothing new.
+std::map<std::string, ReadUnderWay>& readsUnderWay()
+{
+    static std::map<std::string, ReadUnderWay> underWay;
+    return underWay;
+}
+
 void sendRead(const std::string& chatId, const std::string& version);
 
 void watchNetwork()
@@ -45,18 +62,30 @@ void watchNetwork()
 
 void sendRead(const std::string& chatId, const std::string& version)
 {
+    auto& underWay = readsUnderWay();
+    if (auto it = underWay.find(chatId); it != underWay.end() && it->second.version == version) {
+        // An operation ends, answered, failed or cancelled, whatever became
+        // of the session that sent it.
+        if (auto operation = it->second.operation.lock(); operation && !operation->isFinished())
+            return;
+    }
     std::string path = "chats/" + platform::percentEncode(chatId) + "/unread";
     if (!version.empty())
         path += "?version=" + platform::percentEncode(version);
-    apiRequest(path, ApiRequestMethod::PUT, Json(),
-        [chatId, version, userId = currentUserId()](const Json&, const std::optional<std::string>& message,
-            const std::optional<std::string>&) {
-            // A refusal by the server stands; only what never reached it goes again.
-            if (message != kNetworkUnavailableMessage || userId.empty())
-                return;
-            watchNetwork();
-            pendingReads()[chatId] = { version, userId };
-        });
+    ApiCompletion completion = [chatId, version, userId = currentUserId()](const Json&,
+        const std::optional<std::string>& message, const std::optional<std::string>&) {
+        // A refusal by the server stands; only what never reached it goes again.
+        if (message != kNetworkUnavailableMessage || userId.empty())
+            return;
+        watchNetwork();
+        pendingReads()[chatId] = { version, userId };
+    };
+    if (!isNetworkReachable()) {
+        apiRequest(path, ApiRequestMethod::PUT, Json(), std::move(completion));
+        return;
+    }
+    underWay[chatId] = { version, QZClient::instance().requestWithAPI(path, ApiRequestMethod::PUT, Json(),
+                                                                      std::move(completion)) };
 }
 
 } // namespace chatbadges

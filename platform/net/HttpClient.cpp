@@ -47,6 +47,22 @@ bool isBadHeaderText(std::string_view text)
     });
 }
 
+// "HTTP/1.1 307 Temporary Redirect" -> 307; 0 when there is no code.
+int statusOfLine(std::string_view line)
+{
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos)
+        return 0;
+    int status = 0;
+    std::size_t i = space + 1;
+    for (int digits = 0; digits < 3; ++digits, ++i) {
+        if (i >= line.size() || line[i] < '0' || line[i] > '9')
+            return 0;
+        status = status * 10 + (line[i] - '0');
+    }
+    return status;
+}
+
 HttpResponse errorResponse(HttpError::Kind kind, std::string message)
 {
     HttpResponse response;
@@ -111,6 +127,10 @@ struct HttpClient::Transfer {
     double inactivityLimit = 0;
     bool idledOut = false;
     bool tooLarge = false;
+    // The status of the reply whose headers are arriving, and why a redirect
+    // was not followed.
+    int replyStatus = 0;
+    const char* redirectRefused = nullptr;
     bool fileFailed = false;
     std::string fileMessage;
     HttpResponse response;
@@ -160,6 +180,7 @@ struct HttpClient::Core {
     void deliver(const std::shared_ptr<Transfer>& t, HttpResponse response);
     static void reportProgress(Transfer& t, std::int64_t done, std::int64_t expected, bool last);
 
+    static const char* refusesRedirect(Transfer& t, std::string_view location);
     static size_t onHeader(char* data, size_t size, size_t count, void* user);
     static size_t onBody(char* data, size_t size, size_t count, void* user);
     static size_t onSliceRead(char* buffer, size_t size, size_t count, void* user);
@@ -180,13 +201,35 @@ size_t HttpClient::Core::onHeader(char* data, size_t size, size_t count, void* u
     if (line.starts_with("HTTP/")) {
         // A new status line (a redirect, 100 Continue): only the last reply counts.
         response.headers.clear();
+        t.replyStatus = statusOfLine(line);
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+        const auto name = line.substr(0, colon);
         auto value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
             value.remove_prefix(1);
-        response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+        // curl follows once this reply is read: a redirect it must not follow
+        // ends here, before anything goes to where it points.
+        if (t.replyStatus >= 300 && t.replyStatus <= 399 && name.size() == 8
+            && strncasecmp(name.data(), "Location", 8) == 0) {
+            auto location = value;
+            while (!location.empty() && (location.back() == ' ' || location.back() == '\t'))
+                location.remove_suffix(1);
+            if (const char* why = refusesRedirect(t, location)) {
+                t.redirectRefused = why;
+                return 0;
+            }
+        }
+        response.headers.emplace_back(std::string(name), std::string(value));
     }
     return size * count;
+}
+
+// Why the transfer may not follow a redirect to `location`; null when it may.
+const char* HttpClient::Core::refusesRedirect(Transfer& t, std::string_view location)
+{
+    char* current = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
+    return t.request.redirectRefusal(current ? std::string_view(current) : std::string_view(t.request.url), location);
 }
 
 size_t HttpClient::Core::onBody(char* data, size_t size, size_t count, void* user)
@@ -431,7 +474,12 @@ void HttpClient::Core::finish(const std::shared_ptr<Transfer>& t, CURLcode code)
             t->fileMessage = "cannot write the downloaded file";
         }
     }
-    if (t->fileFailed) {
+    if (t->redirectRefused) {
+        // The redirect's own body never came, and nothing else may stand in
+        // for the reply the caller asked for.
+        response.body.clear();
+        response.error = { HttpError::Kind::transport, std::string("refused ") + t->redirectRefused };
+    } else if (t->fileFailed) {
         response.error = { HttpError::Kind::file, t->fileMessage };
     } else if (t->tooLarge) {
         response.body.clear();

@@ -21,7 +21,10 @@ namespace platform {
 // report queued at a time, and a successful transfer ends with a report of
 // the full size before its completion. Only http and https URLs are fetched;
 // a URL or header holding a control character is refused before anything is
-// sent.
+// sent. Redirects are followed (up to 5) only where the request's
+// `redirects` lets them lead; one that may not be followed is judged on its
+// Location before anything goes there, and ends the request with a transport
+// error and no body.
 //
 // A transfer during which no byte moves either way for the inactivity limit
 // (60 s, as on the phone) ends with a time-out, however long it has run

@@ -1,6 +1,7 @@
 #include "platform/net/HttpRequest.h"
 
 #include "platform/net/QueryEncoding.h"
+#include "platform/net/UrlOrigin.h"
 
 #include <strings.h>
 
@@ -65,6 +66,27 @@ std::optional<std::string> HttpRequest::header(std::string_view name) const
             return value;
     }
     return std::nullopt;
+}
+
+const char* HttpRequest::redirectRefusal(std::string_view from, std::string_view location) const
+{
+    if (location.empty())
+        return nullptr;  // curl follows no empty Location
+    const auto first = UrlOrigin::of(url);
+    const auto here = UrlOrigin::of(from);
+    const auto target = resolvedUrl(from, location);
+    const auto to = target ? UrlOrigin::of(*target) : std::nullopt;
+    if (!first || !here || !to)
+        return "a redirect to an address that cannot be read";
+    if (here->scheme == "https" && to->scheme == "http")
+        return "a redirect from https to http";
+    if (*to == *first)
+        return nullptr;
+    if (method != HttpMethod::get && method != HttpMethod::head)
+        return "a redirect that would take the request's body to another origin";
+    if (redirects == HttpRedirects::sameOrigin)
+        return "a redirect to another origin";
+    return nullptr;
 }
 
 } // namespace platform

@@ -12,6 +12,15 @@ namespace platform {
 
 enum class HttpMethod { get, post, put, del, head };
 
+// Where a redirect may take a request. Whatever is chosen, no redirect goes
+// from https to http, and a request other than GET or HEAD never follows one
+// off its own origin (its body would go along to a host nobody chose). A
+// redirect that is not followed ends the request with a transport error.
+enum class HttpRedirects {
+    anyOrigin,   // a URL from content: its file may well live elsewhere
+    sameOrigin,  // the service's own requests: its reply only counts from it
+};
+
 // "GET", "POST", ... as sent on the wire.
 const char* httpMethodName(HttpMethod method);
 
@@ -27,6 +36,9 @@ struct HttpRequest {
     // Replaces an earlier header of the same name (compared without case).
     void setHeader(std::string_view name, std::string value);
     std::optional<std::string> header(std::string_view name) const;
+    // Why this request may not follow a redirect to `location` met on a
+    // reply from `from` (the URL it reached so far); null when it may.
+    const char* redirectRefusal(std::string_view from, std::string_view location) const;
 
     HttpMethod method = HttpMethod::get;
     std::string url;
@@ -35,6 +47,7 @@ struct HttpRequest {
     // Whole-request limit in seconds; 0 leaves the connect limit and the
     // client's inactivity limit.
     double timeoutSeconds = 0;
+    HttpRedirects redirects = HttpRedirects::anyOrigin;
 };
 
 // The file part of a multipart upload: bytes from memory, or a byte range of a

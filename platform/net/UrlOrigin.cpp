@@ -40,6 +40,20 @@ bool hasControlCharacter(std::string_view text)
     return false;
 }
 
+std::optional<std::string> resolvedUrl(std::string_view base, std::string_view reference)
+{
+    if (base.empty() || reference.empty() || hasControlCharacter(base) || hasControlCharacter(reference))
+        return std::nullopt;
+    std::unique_ptr<CURLU, UrlHandleFree> handle(curl_url());
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, std::string(base).c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    // The flags curl follows a Location with.
+    if (curl_url_set(handle.get(), CURLUPART_URL, std::string(reference).c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE)
+        != CURLUE_OK)
+        return std::nullopt;
+    return part(handle.get(), CURLUPART_URL);
+}
+
 std::optional<UrlOrigin> UrlOrigin::of(std::string_view url)
 {
     // curl reads a C string: whatever follows a NUL would never be seen.

@@ -20,6 +20,11 @@ struct UrlOrigin {
     int port = 0;        // the scheme's default when the URL names none
 };
 
+// The absolute URL that `reference` (a redirect's Location) names when met on
+// a reply from `base`, resolved by the transport's own parser as it resolves
+// it to follow; nothing when it cannot be read.
+std::optional<std::string> resolvedUrl(std::string_view base, std::string_view reference);
+
 // Any byte below 0x20, or DEL.
 bool hasControlCharacter(std::string_view text);
 

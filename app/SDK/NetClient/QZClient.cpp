@@ -108,6 +108,10 @@ void addFields(std::vector<std::pair<std::string, std::string>>& fields, const J
 
 Json bodyOf(const HttpResponse& response)
 {
+    // What arrived before a transfer broke off (a deadline, a lost
+    // connection) is no reply.
+    if (response.error)
+        return jsonAbsent();
     auto json = response.json();
     return json ? std::move(*json) : jsonAbsent();
 }
@@ -190,6 +194,13 @@ QZClient::Operation QZClient::send(const std::string& api, ApiRequestMethod requ
                                                                    : (params.is_object() ? params : Json());
     HttpRequest request = HttpRequest::json(httpMethodOf(requestType), url, parameters);
     addDefaultHeaderField(request);
+    // A reply that trickles in would hold its caller (a sync) for ever: the
+    // no-data limit never fires while a byte comes now and then.
+    request.timeoutSeconds = requestTimeoutSeconds_;
+    // The service answers from where it was asked; a redirect elsewhere (or
+    // to plain http) would hand the request, a password among its fields,
+    // to a host nobody chose, and take its reply for the service's.
+    request.redirects = platform::HttpRedirects::sameOrigin;
     return HttpClient::shared().send(std::move(request),
         [this, url, token = std::move(token), wholeEnvelope, completion = std::move(completion)](
             const HttpResponse& response) {
@@ -414,6 +425,7 @@ void QZClient::uploadPass(const std::shared_ptr<UploadJob>& job, const Json& cal
     request.method = HttpMethod::post;
     request.url = job->url;
     request.timeoutSeconds = kUploadTimeoutSeconds;
+    request.redirects = platform::HttpRedirects::sameOrigin;
     addDefaultHttpHeaderField(request);
 
     auto operation = HttpClient::shared().upload(std::move(request), std::move(form), nullptr,
@@ -501,6 +513,7 @@ QZClient::Operation QZClient::httpUploadFileWithURLFileData(const std::string& a
     request.method = HttpMethod::post;
     request.url = url;
     request.timeoutSeconds = kUploadTimeoutSeconds;
+    request.redirects = platform::HttpRedirects::sameOrigin;
     addDefaultHttpHeaderField(request);
 
     platform::HttpClient::Progress sent;

@@ -28,6 +28,9 @@ class UploadTask;
 //
 // Main thread only; every completion runs on the main thread. The token and
 // the "Authorization" header go only to the configured API and file hosts.
+// API requests and uploads follow redirects only within their own origin;
+// any other redirect, like a request past its deadline, ends as a network
+// failure.
 class QZClient {
 public:
     using Operation = std::shared_ptr<platform::HttpOperation>;
@@ -123,6 +126,12 @@ public:
     // The last non-empty path component; the whole text without "/".
     static std::string getFileNameFromPath(const std::string& path);
 
+    // The whole-request limit of every API request (uploads and downloads
+    // keep their own); settable so that a test need not wait a minute.
+    double requestTimeoutSeconds() const { return requestTimeoutSeconds_; }
+    void setRequestTimeoutSeconds(double seconds) { requestTimeoutSeconds_ = seconds; }
+    static constexpr double kRequestTimeoutSeconds = 60;
+
     // Chunk sizes and the per-chunk time limit.
     static constexpr std::int64_t kWiFiChunkSize = 51200;
     static constexpr std::int64_t kMobileChunkSize = 10240;
@@ -155,4 +164,5 @@ private:
     std::string accessToken_;
     std::weak_ptr<DBDataSource> dbDataSource_;
     mutable TrustedOrigins trustedOrigins_;
+    double requestTimeoutSeconds_ = kRequestTimeoutSeconds;
 };

@@ -3,6 +3,8 @@
 #include "platform/foundation/Device.h"
 #include "shell/NavigatorController.h"
 
+#include <set>
+
 namespace chatsendtest {
 
 // The badges as the shell shows them, recorded.
@@ -106,6 +108,30 @@ TEST_F(ChatUnreadBadgesTest, MarkingReadSendsOnePutAndNoneWhenAlreadyRead)
         EXPECT_EQ(sent.back().queryValue("version"), c.versionSent) << c.chatId;
         EXPECT_EQ(store.queryMsgListItemByChatId(c.chatId, false)->unread(), "0");
     }
+}
+
+// Opening a room marks it read from the list's tap, and a sync may list the
+// conversation with the server's old count again before the PUT is answered:
+// the same read goes out once; a newer version or another conversation still
+// goes at once.
+TEST_F(ChatUnreadBadgesTest, AReadUnderWayIsNotSentAgainBeforeItsAnswer)
+{
+    // All in one turn of the main loop: no answer can have come in between.
+    for (int turn = 0; turn < 5; ++turn) {
+        listConversation("C1", "5", "v9");
+        markChatRead("C1");
+    }
+    listConversation("C1", "2", "v10");
+    markChatRead("C1");
+    listConversation("C2", "1", "v9");
+    markChatRead("C2");
+    ASSERT_TRUE(runUntil([&] { return puts().size() >= 3; }));
+    flushRequests();
+    std::multiset<std::string> sent;
+    for (const auto& put : puts())
+        sent.insert(put.path + " " + put.queryValue("version"));
+    EXPECT_EQ(sent, (std::multiset<std::string> { "/api/chats/C1/unread v9", "/api/chats/C1/unread v10",
+                                                   "/api/chats/C2/unread v9" }));
 }
 
 TEST_F(ChatUnreadBadgesTest, AReadTheNetworkLostGoesAgainWhenItIsBack)

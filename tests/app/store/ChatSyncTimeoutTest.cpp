@@ -1,3 +1,4 @@
+#include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/net/HttpClient.h"
@@ -32,6 +33,7 @@ protected:
     void TearDown() override
     {
         platform::HttpClient::shared().setInactivityTimeout(platform::HttpClient::kDefaultInactivityTimeoutSeconds);
+        QZClient::instance().setRequestTimeoutSeconds(QZClient::kRequestTimeoutSeconds);
         store.closeDB();
     }
 
@@ -62,6 +64,32 @@ TEST_F(ChatSyncTimeoutTest, HungSyncTimesOutAndTheNextOneGoesOut)
     EXPECT_EQ(*calls, 1) << "one synchronisation at a time";
 
     ASSERT_TRUE(runUntil([&] { return store._nPullStatus() == 3; })) << "the hung one ends as failed";
+    store.__makeMsgClientHTTPRequest();
+    ASSERT_TRUE(runUntil([&] { return store._nPullStatus() == 2; }));
+    EXPECT_EQ(*calls, 2);
+}
+
+// A reply that sends one byte a second never goes quiet for the no-data
+// limit: the request's deadline ends the sync as a network failure, and the
+// next one goes out.
+TEST_F(ChatSyncTimeoutTest, TricklingSyncEndsAtItsDeadlineAndTheNextOneGoesOut)
+{
+    testsupport::VirtualClock clock;  // no retry fires by itself
+    platform::HttpClient::shared().setInactivityTimeout(platform::HttpClient::kDefaultInactivityTimeoutSeconds);
+    QZClient::instance().setRequestTimeoutSeconds(2);
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    const Json reply = { { "status", "0" },
+        { "data", { { "chat", { { "changes", Json::array() }, { "version", "" } } },
+                      { "message", { { "changes", Json::array() }, { "version", "" } } } } } };
+    service.on("POST", "/api/messages/sync", [calls, reply](const FakeRestRequest&) {
+        if (++*calls == 1)
+            return FakeRestReply::streamed(reply.dump(), 1, 1);
+        return FakeRestReply::json(reply);
+    });
+
+    store.__makeMsgClientHTTPRequest();
+    ASSERT_TRUE(runUntil([&] { return *calls == 1; }));
+    ASSERT_TRUE(runUntil([&] { return store._nPullStatus() == 3; }, 20)) << "the trickling one ends as failed";
     store.__makeMsgClientHTTPRequest();
     ASSERT_TRUE(runUntil([&] { return store._nPullStatus() == 2; }));
     EXPECT_EQ(*calls, 2);

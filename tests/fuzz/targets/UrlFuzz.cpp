@@ -18,6 +18,7 @@
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/net/HttpRequest.h"
 
 namespace {
 
@@ -68,6 +69,30 @@ void checkUrl(const std::string& url)
         fuzzCheck(appTrusted || !curlTrusted, "a URL of the service's hosts gets the token");
 }
 
+// A redirect's Location on a reply of the API: the service's own request
+// follows it only where curl, resolving it as it follows, stays on the API's
+// scheme, host and port.
+void checkRedirect(const std::string& location)
+{
+    static const std::string api = *curlOrigin(kApiBase);
+    platform::HttpRequest request;
+    request.url = std::string(kApiBase) + "profile/login?lang=utf8";
+    request.method = platform::HttpMethod::post;
+    request.redirects = platform::HttpRedirects::sameOrigin;
+    if (request.redirectRefusal(request.url, location) || location.empty())
+        return;
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
+    fuzzCheck(handle && curl_url_set(handle.get(), CURLUPART_URL, request.url.c_str(), 0) == CURLUE_OK,
+              "the request's URL reads");
+    fuzzCheck(curl_url_set(handle.get(), CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK,
+              "a followed Location resolves");
+    char* resolved = nullptr;
+    fuzzCheck(curl_url_get(handle.get(), CURLUPART_URL, &resolved, 0) == CURLUE_OK && resolved, "a followed Location reads");
+    const auto origin = curlOrigin(resolved);
+    curl_free(resolved);
+    fuzzCheck(origin == api, "a followed redirect stays on the API's origin");
+}
+
 void fuzzUrl(std::string_view data)
 {
     static const bool configured = ServerEnvironment::instance().initFromLoginSetting(Json {
@@ -78,6 +103,7 @@ void fuzzUrl(std::string_view data)
     fuzzCheck(configured, "the fuzzed service's addresses are set");
     const std::string url(data);
     checkUrl(url);
+    checkRedirect(url);
     // A resource id from a message becomes a URL under the file base.
     checkUrl(ServerEnvironment::instance().urlForResourceId(url));
 }

@@ -652,3 +652,86 @@ TEST_F(HttpClientTest, RedirectToAnotherHostDoesNotCarryTheAuthorization)
     ASSERT_EQ(elsewhere.requestCount(), 1u);
     EXPECT_FALSE(elsewhere.lastRequest()->hasHeader("Authorization"));
 }
+
+// A request that carries a body, or one kept on its origin, follows no
+// redirect elsewhere: the other port hears nothing, the request fails with no
+// body, and redirects within the origin still work.
+TEST_F(HttpClientTest, RedirectsLeadOnlyWhereTheRequestLetsThem)
+{
+    FakeRestService elsewhere;
+    elsewhere.on("*", "/*", FakeRestReply::json({ { "landed", true } }));
+    service.on("*", "/landed", FakeRestReply::json({ { "landed", true } }));
+    const auto redirect = [](int status, const std::string& location) {
+        FakeRestReply reply = FakeRestReply::json({ { "status", "0" }, { "moved", true } }, status);
+        reply.headers = { { "Location", location } };
+        return reply;
+    };
+    const auto anyOrigin = [](HttpRequest request) { return request; };
+    const auto sameOrigin = [](HttpRequest request) {
+        request.redirects = platform::HttpRedirects::sameOrigin;
+        return request;
+    };
+    const Json password = { { "mobile", "13800000000" }, { "password", "secret" } };
+    struct Case {
+        std::string name;
+        HttpRequest request;
+        bool upload;
+        bool lands;  // false: refused
+    };
+    std::vector<Case> cases;
+    for (const int status : { 301, 302, 303, 307, 308 }) {
+        const std::string code = std::to_string(status);
+        service.on("*", "/away/" + code, redirect(status, elsewhere.url("/landed")));
+        service.on("*", "/home/" + code, redirect(status, service.url("/landed")));
+        service.on("*", "/relative/" + code, redirect(status, "../landed"));
+        const auto away = service.url("/away/" + code);
+        const auto post = [&](std::string url) { return HttpRequest::json(HttpMethod::post, std::move(url), password); };
+        cases.push_back({ "POST " + code + " elsewhere", anyOrigin(post(away)), false, false });
+        cases.push_back({ "POST on its origin " + code + " elsewhere", sameOrigin(post(away)), false, false });
+        cases.push_back({ "PUT " + code + " elsewhere",
+                          anyOrigin(HttpRequest::json(HttpMethod::put, away, password)), false, false });
+        cases.push_back({ "DELETE " + code + " elsewhere",
+                          anyOrigin(HttpRequest::json(HttpMethod::del, away, password)), false, false });
+        cases.push_back({ "upload " + code + " elsewhere", anyOrigin(requestTo(away)), true, false });
+        cases.push_back({ "GET on its origin " + code + " elsewhere", sameOrigin(requestTo(away)), false, false });
+        cases.push_back({ "HEAD on its origin " + code + " elsewhere",
+                          sameOrigin(HttpRequest::json(HttpMethod::head, away, nullptr)), false, false });
+        cases.push_back({ "GET " + code + " elsewhere", anyOrigin(requestTo(away)), false, true });
+        cases.push_back({ "POST on its origin " + code + " home", sameOrigin(post(service.url("/home/" + code))), false, true });
+        cases.push_back({ "GET on its origin " + code + " relative",
+                          sameOrigin(requestTo(service.url("/relative/" + code))), false, true });
+        cases.push_back({ "upload " + code + " home", anyOrigin(requestTo(service.url("/home/" + code))), true, true });
+    }
+    // The same port under another name is another origin.
+    service.on("GET", "/renamed", redirect(302, "http://localhost:" + std::to_string(service.port()) + "/landed"));
+    cases.push_back({ "GET on its origin to another host name", sameOrigin(requestTo(service.url("/renamed"))), false, false });
+
+    for (const auto& c : cases) {
+        const auto elsewhereBefore = elsewhere.requestCount();
+        Outcome outcome;
+        if (c.upload) {
+            HttpMultipartForm form;
+            form.fields = { { "password", "secret" } };
+            form.file = memoryFile("a.txt", "text/plain", "a");
+            client.upload(c.request, form, nullptr, outcome.completion());
+        } else {
+            client.send(c.request, outcome.completion());
+        }
+        ASSERT_TRUE(runUntil([&] { return outcome.done(); })) << c.name;
+        EXPECT_EQ(outcome.calls, 1) << c.name;
+        const auto& response = outcome.response;
+        if (c.lands) {
+            EXPECT_TRUE(response.isSuccess()) << c.name << ": " << response.error.message;
+            EXPECT_EQ(response.statusCode, 200) << c.name;
+            EXPECT_EQ(response.json(), Json({ { "landed", true } })) << c.name;
+            EXPECT_EQ(elsewhere.requestCount(), elsewhereBefore + (c.name.ends_with("elsewhere") ? 1 : 0)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(elsewhere.requestCount(), elsewhereBefore) << c.name << ": the other port hears nothing";
+        EXPECT_EQ(response.error.kind, HttpError::Kind::transport) << c.name;
+        EXPECT_FALSE(response.error.message.empty()) << c.name;
+        EXPECT_FALSE(response.isSuccess()) << c.name;
+        EXPECT_TRUE(response.body.empty()) << c.name << ": nothing stands in for the reply";
+        EXPECT_FALSE(response.json()) << c.name;
+    }
+}

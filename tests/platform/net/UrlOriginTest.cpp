@@ -60,3 +60,28 @@ TEST(UrlOriginTest, ReadsSchemeHostAndPortAsTheTransportDoes)
         }
     }
 }
+
+// A redirect's Location as the transport follows it: relative references
+// resolve against where the reply came from.
+TEST(UrlOriginTest, ResolvesALocationAgainstTheUrlItCameFrom)
+{
+    const std::string base = "http://127.0.0.1:8080/api/profile/login?lang=utf8";
+    struct Case {
+        std::string location;
+        std::optional<std::string> expected;
+    } cases[] = {
+        { "/api/landed", "http://127.0.0.1:8080/api/landed" },
+        { "landed?x=1", "http://127.0.0.1:8080/api/profile/landed?x=1" },
+        { "../x", "http://127.0.0.1:8080/api/x" },
+        { "//127.0.0.1:9090/x", "http://127.0.0.1:9090/x" },
+        { "https://Other.Example.com/a b", "https://Other.Example.com/a%20b" },
+        { "http://b.example.com/\r\nX: 1", std::nullopt },
+        { std::string("http://b.example.com/") + '\0', std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        const auto got = platform::resolvedUrl(base, c.location);
+        EXPECT_EQ(got, c.expected) << nlohmann::json(c.location).dump();
+    }
+    EXPECT_EQ(platform::resolvedUrl("not a url", "/x"), std::nullopt);
+}

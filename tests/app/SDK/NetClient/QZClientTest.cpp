@@ -49,6 +49,7 @@ protected:
         AppShellHook::shared().logoutByServer = nullptr;
         AppShellHook::shared().onNetworkOK = nullptr;
         AppShellHook::shared().accessTokenChanged = nullptr;
+        client.setRequestTimeoutSeconds(QZClient::kRequestTimeoutSeconds);
     }
 
     // Sends and turns the loop until the completion ran.
@@ -335,6 +336,78 @@ TEST_F(QZClientTest, RequestsThatNeverEndWellGetTheNetworkFailureAnswer)
         EXPECT_EQ(outcome.status, "1") << c.name;
     }
     transport.setInactivityTimeout(platform::HttpClient::kDefaultInactivityTimeoutSeconds);
+}
+
+// A reply that trickles in keeps the no-data limit from firing; the
+// request's own deadline still ends it, as a network failure, even when what
+// came before it reads as a whole envelope.
+TEST_F(QZClientTest, ATricklingReplyEndsAtTheRequestDeadline)
+{
+    EXPECT_EQ(client.requestTimeoutSeconds(), QZClient::kRequestTimeoutSeconds);
+    client.setRequestTimeoutSeconds(2);
+    const std::string whole = envelope({ { "a", std::string(40, 'x') } }).dump();
+    struct Case {
+        const char* name;
+        ApiRequestMethod method;
+        FakeRestReply reply;
+    } cases[] = {
+        { "a byte a second", ApiRequestMethod::GET, FakeRestReply::streamed(whole, 1, 1) },
+        { "a byte a second to a post", ApiRequestMethod::POST, FakeRestReply::streamed(whole, 1, 1) },
+        { "the envelope, then padding a piece a second", ApiRequestMethod::GET,
+          FakeRestReply::streamed(whole + std::string(whole.size() * 8, ' '), whole.size(), 1) },
+    };
+    for (auto& c : cases) {
+        service.on("*", "/api/trickle", c.reply);
+        const Outcome outcome = request("trickle", c.method, Json::object());
+        EXPECT_EQ(outcome.calls, 1) << c.name;
+        EXPECT_TRUE(isAbsent(outcome.data)) << c.name;
+        EXPECT_EQ(outcome.message, kNetworkUnavailableMessage) << c.name;
+        EXPECT_EQ(outcome.status, "1") << c.name;
+    }
+}
+
+// The sign-in and every other API request stay with the service: a redirect
+// to another port sends nothing there and fails the request, while one within
+// the service's origin still leads to the reply.
+TEST_F(QZClientTest, ApiRequestsFollowNoRedirectOffTheServiceOrigin)
+{
+    FakeRestService elsewhere;
+    elsewhere.on("*", "/*", FakeRestReply::json(envelope({ { "token", "stolen" } })));
+    service.on("*", "/api/landed", FakeRestReply::json(envelope({ { "landed", true } })));
+    const Json password = { { "mobile", "13800000000" }, { "password", "secret" } };
+    struct Case {
+        const char* api;
+        ApiRequestMethod method;
+        Json params;
+    } cases[] = {
+        { "profile/login", ApiRequestMethod::POST, password },
+        { "tasks", ApiRequestMethod::GET, nullptr },
+        { "tasks", ApiRequestMethod::PUT, { { "title", "t" } } },
+    };
+    for (const int status : { 301, 302, 307 }) {
+        for (const auto& c : cases) {
+            const std::string name = std::to_string(status) + " " + c.api;
+            FakeRestReply away = FakeRestReply::json(envelope({ { "moved", true } }), status);
+            away.headers = { { "Location", elsewhere.url(std::string("/api/") + c.api + "?lang=utf8") } };
+            service.on("*", std::string("/api/") + c.api, away);
+            const Outcome refused = request(c.api, c.method, c.params);
+            EXPECT_EQ(refused.calls, 1) << name;
+            EXPECT_TRUE(isAbsent(refused.data)) << name;
+            EXPECT_EQ(refused.message, kNetworkUnavailableMessage) << name;
+            EXPECT_EQ(refused.status, "1") << name;
+            EXPECT_EQ(elsewhere.requestCount(), 0u) << name;
+
+            // curl keeps a PUT's body across a redirect at 307 and 308 only.
+            const int homeStatus = c.method == ApiRequestMethod::PUT ? 307 : status;
+            FakeRestReply home = FakeRestReply::json(envelope({ { "moved", true } }), homeStatus);
+            home.headers = { { "Location", status == 302 ? "/api/landed" : service.url("/api/landed") } };
+            service.on("*", std::string("/api/") + c.api, home);
+            const Outcome followed = request(c.api, c.method, c.params);
+            EXPECT_EQ(followed.data, Json({ { "landed", true } })) << name;
+            EXPECT_EQ(followed.status, "0") << name;
+        }
+    }
+    EXPECT_EQ(logouts, 0);
 }
 
 TEST_F(QZClientTest, WholeEnvelopeFormGetsTheEnvelope)
