@@ -339,10 +339,27 @@ void LocalCache::deleteAllDBFilesIfNeeded()
 
 // --- Key ---
 
+namespace {
+
+std::mutex builtInKeyLock;
+std::optional<std::string> builtInKeyForTesting;
+
+} // namespace
+
 std::string LocalCache::databaseKey()
 {
     auto stored = platform::Keychain::passwordForService(kKeychainService, kKeychainAccount);
-    return stored && !stored->empty() ? *stored : std::string(kDefaultDatabaseKey);
+    if (stored && !stored->empty())
+        return *stored;
+    std::lock_guard lock(builtInKeyLock);
+    return builtInKeyForTesting.value_or(kDefaultDatabaseKey);
+}
+
+std::optional<std::string> LocalCache::setBuiltInDatabaseKeyForTesting(std::optional<std::string> key)
+{
+    std::lock_guard lock(builtInKeyLock);
+    std::swap(builtInKeyForTesting, key);
+    return key;
 }
 
 bool LocalCache::setDatabaseKey(const std::string& key)

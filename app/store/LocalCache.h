@@ -159,6 +159,11 @@ public:
     // product's built-in value. Never logged.
     static std::string databaseKey();
     static bool setDatabaseKey(const std::string& key);
+    // Puts another value in place of the built-in one (nullopt restores it)
+    // and gives back the one it replaces. Tests of everything above the store
+    // take a raw key, which skips the passphrase's key derivation at each
+    // connection's first use.
+    static std::optional<std::string> setBuiltInDatabaseKeyForTesting(std::optional<std::string> key);
 
     // --- Key/value tables (Common database) ---
     // Value first, key second. An empty key does nothing; no value stores "".

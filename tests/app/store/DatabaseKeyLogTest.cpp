@@ -1,4 +1,5 @@
 #include "SignedInStoreTest.h"
+#include "app/RawStoreKey.h"
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Keychain.h"
@@ -11,6 +12,8 @@ const std::string kFirstKey = "dbkey-4c1e88a0f2b7d315aa90e61c7b2f";
 const std::string kSecondKey = "dbkey-93be0d57c4a1f68e2d0b7c3a95e4";
 
 class DatabaseKeyLogTest : public SignedInStoreTest {
+    ProductBuiltInDatabaseKey builtInKey;
+
 protected:
     void SetUp() override
     {

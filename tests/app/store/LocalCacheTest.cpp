@@ -1,4 +1,5 @@
 #include "SDK/NetClient/QZUser.h"
+#include "app/RawStoreKey.h"
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "chat/Thread.h"
 #include "platform/foundation/RunLoop.h"
@@ -45,6 +46,8 @@ std::unique_ptr<SqlDatabase> openRaw(const std::string& path, const std::string&
 }
 
 class LocalCacheTest : public testsupport::QuorbelTest {
+    ProductBuiltInDatabaseKey builtInKey;
+
 public:
     std::int64_t count(Database database, const std::string& sql)
     {
