@@ -14,8 +14,9 @@
 
 namespace {
 
-// Body: others' voice starts at the left edge and grows right; own voice
-// ends at the right edge and grows left.
+// Body: others' voice starts at the left edge and grows right, the speaker
+// inside it on the left; own voice grows left from a right edge that leaves
+// room for the speaker beyond it, which the main rect takes in.
 std::shared_ptr<platform::Responder> buildChatAudioView(bool own)
 {
     auto view = std::make_shared<ChatAudioView>(own);
@@ -23,11 +24,12 @@ std::shared_ptr<platform::Responder> buildChatAudioView(bool own)
     const double h = ChatAudioView::kHeight;
     view->setFrame({ 0, 0, w, h });
     const double body = ChatAudioView::bodyWidth(1, own);
-    view->whiteBgView = std::make_shared<platform::View>(platform::Rect { own ? w - body : 0, 0, body, h });
+    const double bodyRight = own ? w - ChatAudioView::kOwnSpeakerRoom : body;
+    view->whiteBgView = std::make_shared<platform::View>(platform::Rect { bodyRight - body, 0, body, h });
     view->addSubview(view->whiteBgView);
-    view->speakIcon = std::make_shared<platform::ImageView>(platform::Rect { own ? w - 30 : 12, 12, 20, 20 });
+    view->speakIcon = std::make_shared<platform::ImageView>(platform::Rect { own ? bodyRight - 10 : 10, 12, 20, 20 });
     view->addSubview(view->speakIcon);
-    view->durationLabel = std::make_shared<platform::Label>(platform::Rect { own ? w - body + 10 : body - 30, 12, 30, 20 });
+    view->durationLabel = std::make_shared<platform::Label>(platform::Rect { own ? bodyRight - body + 10 : body - 30, 12, 30, 20 });
     view->durationLabel->setFont(platform::Font::systemFont(14));
     view->durationLabel->setTextColor(own ? platform::Color::white(1) : platform::Color::rgb(102, 102, 102));
     view->addSubview(view->durationLabel);
@@ -93,7 +95,7 @@ void ChatAudioView::setAudioMsg(const std::shared_ptr<Status>& msg)
         whiteBgView->setFrame(body);
         if (speakIcon) {
             auto f = speakIcon->frame();
-            speakIcon->setFrame({ body.maxX() - 10 - f.size.width, f.origin.y, f.size.width, f.size.height });
+            speakIcon->setFrame({ body.maxX() - 10, f.origin.y, f.size.width, f.size.height });
         }
         if (durationLabel) {
             auto f = durationLabel->frame();

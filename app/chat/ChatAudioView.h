@@ -24,6 +24,10 @@ public:
     static constexpr double kHeight = 44;
     // Widest extra width of the body, at sixty seconds.
     static constexpr double kMaxExtraWidth = 115;
+    // Own voice: the view's right edge lies this far past the body's, so the
+    // speaker, which starts 10 points inside the body's edge, stays in the
+    // main rect and clear of the seconds.
+    static constexpr double kOwnSpeakerRoom = 18;
 
     explicit ChatAudioView(bool own);
     static void registerInterfaces();

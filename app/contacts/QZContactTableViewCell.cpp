@@ -1,5 +1,7 @@
 #include "contacts/QZContactTableViewCell.h"
 
+#include <cstring>
+
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/customViews/Avatars/QRBUserThumbnail.h"
@@ -102,11 +104,17 @@ std::shared_ptr<platform::Image> QZContactTableViewCell::defaultIconImage(const 
     static const auto person = bundleImage("contacts_icon_p.png");
     static const auto group = bundleImage("contacts_icon_group.png");
     static const auto company = bundleImage("quan.png");
-    if (name == "contacts_icon_p.png")
+    // The special groups name their pictures with the "@2x" of the file:
+    // the same picture, not an unknown one to stand a person in for.
+    std::string base = name;
+    for (const char* suffix : { ".png", "@2x", "@3x" })
+        if (base.size() > std::strlen(suffix) && base.compare(base.size() - std::strlen(suffix), std::string::npos, suffix) == 0)
+            base.resize(base.size() - std::strlen(suffix));
+    if (base == "contacts_icon_p")
         return person;
-    if (name == "contacts_icon_group.png")
+    if (base == "contacts_icon_group")
         return group;
-    if (name == "quan.png")
+    if (base == "quan")
         return company;
     return sharedDefaultAvatar();
 }

@@ -18,6 +18,7 @@
 #include "chat/Thread.h"
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
+#include "platform/devices/AudioFile.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
@@ -25,6 +26,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
+#include "store/CachingTaskObj.h"
 #include "store/LocalCache.h"
 #include "store/LocalCacheNotifyCenter.h"
 #include "support/Broker.h"
@@ -258,6 +260,40 @@ TEST_F(DemoServiceTest, TheStoresChatPullFillsTheChatListAndHistory)
     // A history page fills in the group's older messages.
     store.pullOlMessage("4001", newest[0]->statusId(), 20);
     ASSERT_TRUE(runUntil([&] { return store.queryMessage("4001", 20).size() == 4; }));
+}
+
+// The design group's voice message is a real sound: fetched through the
+// file cache as the chat room fetches it, it opens as MP3 of its length.
+TEST_F(DemoServiceTest, TheSeededVoiceMessagePlaysAsAnMp3OfItsLength)
+{
+    ASSERT_FALSE(signIn().message);
+    auto& store = LocalCache::instance();
+    ASSERT_TRUE(store.openCommonDB() && store.openIMDB());
+    std::shared_ptr<Status> voice;
+    for (const auto& item : world->history(QZUser::currentUser().userId(), "4003", "0", 20).value("items", Json::array()))
+        if (item.value("contentType", std::string()) == "2")
+            voice = Status::statusWithJsonDictionary(item);
+    ASSERT_TRUE(voice);
+    const std::int64_t length = std::strtoll(voice->getLength().c_str(), nullptr, 10);
+    ASSERT_GT(length, 0) << "the message names its file's length";
+
+    std::shared_ptr<CachingTaskObj> fetched;
+    bool done = false;
+    store.CacheFileWithUrl(voice->getResUrl(), length, [&](const std::shared_ptr<CachingTaskObj>& task) {
+        fetched = task;
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_TRUE(fetched && fetched->isOK(true)) << voice->getResUrl();
+    const std::string bytes = testsupport::readFileBytes(fetched->localPath());
+    ASSERT_GE(bytes.size(), 2u);
+    // MPEG-2.5 Layer III, as the app records it.
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xE3);
+    std::unique_ptr<platform::AudioFile> sound;
+    ASSERT_EQ(platform::AudioFile::open(fetched->localPath(), sound), platform::kAudioNoError);
+    EXPECT_EQ(sound->dataFormat().sampleRate, 8000);
+    EXPECT_NEAR(sound->estimatedDuration(), voice->getDuration(), 0.3);
 }
 
 TEST_F(DemoServiceTest, DirectoryAndNotificationCentreRepliesReadAsTheAppReadsThem)

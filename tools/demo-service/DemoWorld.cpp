@@ -508,9 +508,22 @@ void readSeedContent(const Json& m, const std::string& at, State& state, State::
             fail(at + ".voice", "\"seconds\" must be 1 to 60");
         char duration[32];
         std::snprintf(duration, sizeof duration, "%f", seconds);
-        msg.content = Json { { "duration", duration }, { "length", "0" }, { "audioType", "mp3" },
-            { "id", fileId("voice") }, { "type", "2" }, { "version", "1" } }.dump();
+        // The sound the build made for this many whole seconds (named so by
+        // GenerateDemoVoices.cpp): without it the app could only say that
+        // the voice cannot be had.
+        const int whole = std::clamp(static_cast<int>(seconds + 0.5), 1, 60);
+        const std::string path = std::string(QUORBEL_DEMO_VOICES) + "/voice-" + std::to_string(whole) + "s.mp3";
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream sound;
+        sound << in.rdbuf();
+        if (!in || sound.str().empty())
+            fail(at + ".voice", "its sound " + path + " cannot be read (the build makes it)");
+        std::string bytes = sound.str();
+        const std::string id = fileId("voice");
+        msg.content = Json { { "duration", duration }, { "length", std::to_string(bytes.size()) }, { "audioType", "mp3" },
+            { "id", id }, { "url", "" }, { "type", "2" }, { "version", "1" } }.dump();
         msg.contentType = "2";
+        state.files[id] = std::move(bytes);
         return;
     }
     if (const auto file = m.find("file"); file != m.end()) {

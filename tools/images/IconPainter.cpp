@@ -70,8 +70,11 @@ constexpr GlyphWord kGlyphWords[] = {
     { "woman", Glyph::Person }, { "avatar", Glyph::Person }, { "head", Glyph::Person }, { "portrait", Glyph::Person },
     { "friend", Glyph::Person }, { "member", Glyph::Person }, { "lianxiren", Glyph::Person }, { "touxiang", Glyph::Person },
     { "male", Glyph::Person }, { "female", Glyph::Person }, { "people", Glyph::Group },
-    { "group", Glyph::Group }, { "groups", Glyph::Group }, { "team", Glyph::Group }, { "department", Glyph::Group },
-    { "dept", Glyph::Group }, { "members", Glyph::Group }, { "qun", Glyph::Group }, { "colleague", Glyph::Group },
+    { "group", Glyph::Group }, { "groups", Glyph::Group }, { "team", Glyph::Group }, { "department", Glyph::Department },
+    { "dept", Glyph::Department }, { "bumen", Glyph::Department }, { "orgchart", Glyph::Department },
+    { "members", Glyph::Group }, { "qun", Glyph::Group }, { "colleague", Glyph::Group },
+    { "groupchat", Glyph::GroupChat }, { "qunliao", Glyph::GroupChat },
+    { "copy", Glyph::Copy }, { "duplicate", Glyph::Copy }, { "fuzhi", Glyph::Copy },
     { "setting", Glyph::Gear }, { "settings", Glyph::Gear }, { "gear", Glyph::Gear }, { "config", Glyph::Gear },
     { "option", Glyph::Gear }, { "options", Glyph::Gear }, { "preference", Glyph::Gear }, { "shezhi", Glyph::Gear },
     { "phone", Glyph::Phone }, { "tel", Glyph::Phone }, { "call", Glyph::Phone }, { "telephone", Glyph::Phone },
@@ -257,6 +260,8 @@ Rgb tileColourOf(Glyph glyph, const std::string& name)
     switch (glyph) {
     case Glyph::Person: return kAvatarBlue;
     case Glyph::Group: return kTeal;
+    case Glyph::GroupChat: return kTeal;
+    case Glyph::Department: return kOrange;
     case Glyph::Chart: return kOrange;
     case Glyph::Approval: return kSkyBlue;
     case Glyph::Megaphone: return kRed;
@@ -837,6 +842,52 @@ void drawGlyph(cairo_t* cr, const IconLook& look)
         circle(cr, 0.5, 0.5, 0.14);
         cairo_fill(cr);
         break;
+    case Glyph::Copy:
+        // Two sheets, the front one over the back one's corner.
+        roundedRect(cr, 0.3, 0.08, 0.56, 0.66, 0.08);
+        strokeRound(cr, 0.08);
+        roundedRect(cr, 0.14, 0.26, 0.56, 0.66, 0.08);
+        cutOut(cr);
+        roundedRect(cr, 0.14, 0.26, 0.56, 0.66, 0.08);
+        strokeRound(cr, 0.08);
+        for (double y : { 0.48, 0.62, 0.76 }) {
+            cairo_move_to(cr, 0.26, y);
+            cairo_line_to(cr, y < 0.7 ? 0.58 : 0.46, y);
+        }
+        strokeRound(cr, 0.06);
+        break;
+    case Glyph::Department:
+        // An organisation chart: the head unit above three below it.
+        roundedRect(cr, 0.34, 0.08, 0.32, 0.24, 0.05);
+        for (double x : { 0.06, 0.37, 0.68 })
+            roundedRect(cr, x, 0.68, 0.26, 0.22, 0.05);
+        cairo_fill(cr);
+        cairo_move_to(cr, 0.5, 0.32);
+        cairo_line_to(cr, 0.5, 0.68);
+        cairo_move_to(cr, 0.19, 0.68);
+        cairo_line_to(cr, 0.19, 0.5);
+        cairo_line_to(cr, 0.81, 0.5);
+        cairo_line_to(cr, 0.81, 0.68);
+        cairo_set_line_width(cr, 0.06);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        cairo_stroke(cr);
+        break;
+    case Glyph::GroupChat:
+        // A speech bubble with the people of the conversation in it.
+        roundedRect(cr, 0.04, 0.08, 0.92, 0.7, 0.16);
+        cairo_fill(cr);
+        cairo_move_to(cr, 0.22, 0.7);
+        cairo_line_to(cr, 0.16, 0.95);
+        cairo_line_to(cr, 0.46, 0.74);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        personShape(cr, 0.32, 0.2, 0.44);
+        personShape(cr, 0.68, 0.2, 0.44);
+        cairo_restore(cr);
+        break;
     case Glyph::Smiley:
         circle(cr, 0.5, 0.5, 0.42);
         strokeRound(cr, 0.08);
@@ -1034,6 +1085,98 @@ void inSquare(cairo_t* cr, double w, double h, double side, Draw draw)
     cairo_restore(cr);
 }
 
+// The app's mark: a rounded square in the brand colour holding a speech
+// bubble with a tick, work done in conversation; centred in a wide box.
+void drawLogoMark(cairo_t* cr, double w, double h, const IconLook& look)
+{
+    const double side = std::min(w, h);
+    const double x = (w - side) / 2, y = (h - side) / 2;
+    roundedRect(cr, x, y, side, side, side * 0.22);
+    setColour(cr, look.fill);
+    cairo_fill(cr);
+    cairo_push_group(cr);
+    cairo_save(cr);
+    cairo_translate(cr, x + side * 0.2, y + side * 0.2);
+    cairo_scale(cr, side * 0.6, side * 0.6);
+    setColour(cr, look.ink);
+    roundedRect(cr, 0.02, 0.08, 0.96, 0.68, 0.2);
+    cairo_fill(cr);
+    cairo_move_to(cr, 0.22, 0.7);
+    cairo_line_to(cr, 0.14, 0.96);
+    cairo_line_to(cr, 0.48, 0.74);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_move_to(cr, 0.26, 0.42);
+    cairo_line_to(cr, 0.44, 0.58);
+    cairo_line_to(cr, 0.76, 0.26);
+    strokeRound(cr, 0.1);
+    cairo_restore(cr);
+    cairo_restore(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+}
+
+// A card's picture on a soft blue ground: the directory (a contact list
+// beside an organisation chart) or the department groups (the chart with
+// its conversation).
+void drawIllustration(cairo_t* cr, double w, double h, int variant)
+{
+    roundedRect(cr, 0, 0, w, h, std::min(w, h) * 0.06);
+    setColour(cr, rgb(0xEAF3FE));
+    cairo_fill(cr);
+    const double u = std::min(w / 240, h / 160);
+    cairo_save(cr);
+    cairo_translate(cr, (w - 240 * u) / 2, (h - 160 * u) / 2);
+    cairo_scale(cr, u, u);
+    // A card listing three people.
+    const double cardX = variant == 0 ? 24 : 128, cardY = 26;
+    roundedRect(cr, cardX, cardY, 92, 110, 10);
+    setColour(cr, kWhite);
+    cairo_fill(cr);
+    for (int row = 0; row < 3; ++row) {
+        const double y = cardY + 20 + row * 32;
+        setColour(cr, row == 0 ? kSkyBlue : row == 1 ? kGreen : kOrange);
+        circle(cr, cardX + 20, y, 10);
+        cairo_fill(cr);
+        cairo_save(cr);
+        setColour(cr, kWhite);
+        cairo_translate(cr, cardX + 12, y - 8);
+        cairo_scale(cr, 16, 16);
+        IconLook person;
+        person.glyph = Glyph::Person;
+        drawGlyph(cr, person);
+        cairo_restore(cr);
+        setColour(cr, rgb(0xC9D3E0));
+        roundedRect(cr, cardX + 36, y - 7, 44, 6, 3);
+        roundedRect(cr, cardX + 36, y + 3, 28, 5, 2.5);
+        cairo_fill(cr);
+    }
+    // The organisation chart.
+    const double chartX = variant == 0 ? 130 : 20;
+    cairo_save(cr);
+    cairo_translate(cr, chartX, 40);
+    cairo_scale(cr, 90, 82);
+    setColour(cr, variant == 0 ? kSkyBlue : kOrange);
+    IconLook chart;
+    chart.glyph = Glyph::Department;
+    drawGlyph(cr, chart);
+    cairo_restore(cr);
+    if (variant == 1) {
+        // The department's conversation rising from the chart.
+        cairo_save(cr);
+        cairo_translate(cr, 82, 6);
+        cairo_scale(cr, 44, 40);
+        setColour(cr, kTeal);
+        IconLook bubble;
+        bubble.glyph = Glyph::GroupChat;
+        drawGlyph(cr, bubble);
+        cairo_restore(cr);
+    }
+    cairo_restore(cr);
+}
+
 } // namespace
 
 std::uint32_t stableHash(const std::string& text)
@@ -1075,6 +1218,23 @@ static IconLook lookByWords(const ImageEntry& entry)
         look.style = IconLook::Style::Folder;
         look.glyph = has(words, "personal") || has(words, "my") || has(words, "person") ? Glyph::Person : Glyph::None;
         square(40);
+        return look;
+    }
+    // The app's mark wherever a logo is asked for: a logo spelt out in
+    // letters reads as a placeholder.
+    if (has(words, "logo")) {
+        look.style = IconLook::Style::Logo;
+        look.fill = kBlue;
+        look.ink = kWhite;
+        square(80);
+        return look;
+    }
+    // A feature card's picture: drawn, never named.
+    if (has(words, "illustration")) {
+        look.style = IconLook::Style::Illustration;
+        look.variant = has(words, "department") || has(words, "group") ? 1 : 0;
+        look.width = 240;
+        look.height = 160;
         return look;
     }
     // A panel stretched between its corners: a plain white card.
@@ -1129,7 +1289,8 @@ static IconLook lookByWords(const ImageEntry& entry)
     const bool avatar = hasAny(words, kAvatarWords);
     const bool conversation = words.size() > 1 && (words[0] == "im" || words[0] == "plus" || words[0] == "contacts")
         && words[1] == "icon";
-    const bool people = look.glyph == Glyph::Person || look.glyph == Glyph::Group || look.glyph == Glyph::Building;
+    const bool people = look.glyph == Glyph::Person || look.glyph == Glyph::Group || look.glyph == Glyph::Building
+        || look.glyph == Glyph::Department || look.glyph == Glyph::GroupChat;
     if (!bar && (avatar || conversation || (people && has(words, "icon")))) {
         look.style = IconLook::Style::Tile;
         look.fill = tileColourOf(look.glyph, entry.name);
@@ -1142,6 +1303,7 @@ static IconLook lookByWords(const ImageEntry& entry)
             : has(words, "red") ? kRed
             : has(words, "green") ? kGreen
             : has(words, "black") ? kDark
+            : has(words, "orange") ? kOrange
             : selected || has(words, "blue") || look.glyph == Glyph::Radio ? kBlue
             : has(words, "nav") || has(words, "navbar") || (look.glyph == Glyph::Chevron && has(words, "back")) ? kWhite
             : kIdleGrey;
@@ -1279,6 +1441,12 @@ cairo_surface_t* paintIcon(const IconLook& look, double width, double height, do
         cairo_pattern_destroy(gradient);
         break;
     }
+    case IconLook::Style::Logo:
+        drawLogoMark(cr, w, h, look);
+        break;
+    case IconLook::Style::Illustration:
+        drawIllustration(cr, w, h, look.variant);
+        break;
     case IconLook::Style::Label:
         roundedRect(cr, 0, 0, w, h, look.pill ? m / 2 : std::min(m * 0.2, 8.0));
         setColour(cr, look.fill);

@@ -12,6 +12,7 @@
 #include "chat/ChatAudioView.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/MainScreen.h"
@@ -126,10 +127,84 @@ TEST_F(ChatCellTest, VoiceBodiesGrowWithTheRootOfTheSeconds)
         auto other = row(ChatCell::kNibOther, msg);
         EXPECT_DOUBLE_EQ(other->chatBubble->frame().size.width, c.othersBody + 11) << c.duration;
         EXPECT_EQ(other->audioView->durationLabel->text(), std::to_string(c.shown) + "\"");
+        // An own body takes in the speaker beyond its right edge.
         msg->setSourceId("1001");
         auto own = row(ChatCell::kNibMe, msg);
-        EXPECT_DOUBLE_EQ(own->chatBubble->frame().size.width, c.othersBody - 20 + 11) << c.duration;
-        EXPECT_DOUBLE_EQ(own->chatBubble->frame().origin.x, screenWidth - 57 - (c.othersBody - 20) - 12) << c.duration;
+        const double ownMain = c.othersBody - 20 + ChatAudioView::kOwnSpeakerRoom;
+        EXPECT_DOUBLE_EQ(own->audioView->getMainRect().size.width, ownMain) << c.duration;
+        EXPECT_DOUBLE_EQ(own->chatBubble->frame().size.width, ownMain + 11) << c.duration;
+        EXPECT_DOUBLE_EQ(own->chatBubble->frame().origin.x, screenWidth - 57 - ownMain - 12) << c.duration;
+    }
+}
+
+// What a user sees of a voice bubble, on both sides and at every length:
+// the speaker and the seconds inside the bubble, clear of each other, and
+// the bubble drawn whole, its middle one colour from edge to edge.
+TEST_F(ChatCellTest, VoiceBubblesHoldTheSpeakerAndTheSecondsApart)
+{
+    auto window = std::make_shared<platform::Window>(platform::MainScreen::bounds());
+    auto holder = std::make_shared<platform::ViewController>();
+    window->setRootViewController(platform::NavigationController::create(holder));
+    window->makeKeyAndVisible();
+    platform::testing::ScreenDriver driver(window);
+    const std::string shot = home.path() + "/voice.png";
+
+    for (bool own : { false, true }) {
+        for (double seconds : { 0.4, 1.0, 2.0, 8.0, 30.0, 60.0 }) {
+            const std::string at = std::string(own ? "own " : "others' ") + std::to_string(seconds) + " s";
+            char duration[32];
+            std::snprintf(duration, sizeof duration, "%f", seconds);
+            auto msg = chatCellMessage("2", { { "duration", duration }, { "id", "v1" }, { "type", "2" } });
+            msg->setSourceId(own ? "1001" : "2002");
+            msg->setPlayed(1);
+            auto cell = row(own ? ChatCell::kNibMe : ChatCell::kNibOther, msg);
+            cell->setFrame({ 0, 100, cell->frame().size.width, cell->frame().size.height });
+            holder->view()->addSubview(cell);
+            driver.settle();
+
+            const std::string shown = std::to_string(ChatAudioView::shownSeconds(seconds)) + "\"";
+            auto label = driver.findText(shown);
+            ASSERT_TRUE(label) << at;
+            ASSERT_TRUE(driver.isVisible(*label)) << at;
+            auto speaker = cell->audioView->speakIcon;
+            ASSERT_TRUE(speaker && driver.isVisible(*speaker)) << at;
+            const auto in = [&](const platform::View& v) { return v.convertRect(v.bounds(), cell->contentView().get()); };
+            const auto bubble = cell->chatBubble->frame();
+            const auto secondsRect = in(*label), speakerRect = in(*speaker);
+            for (const auto& part : { secondsRect, speakerRect }) {
+                EXPECT_GE(part.origin.x, bubble.origin.x + 4) << at;
+                EXPECT_LE(part.maxX(), bubble.maxX() - 4) << at;
+                EXPECT_GE(part.origin.y, bubble.origin.y) << at;
+                EXPECT_LE(part.maxY(), bubble.maxY()) << at;
+            }
+            // The seconds' text fits its label, and the label keeps off the speaker.
+            EXPECT_GE(secondsRect.size.width + 0.5, label->sizeThatFits({ 1e9, 1e9 }).width) << at;
+            const bool apart = secondsRect.maxX() <= speakerRect.origin.x || speakerRect.maxX() <= secondsRect.origin.x;
+            EXPECT_TRUE(apart) << at << ": seconds " << secondsRect.origin.x << ".." << secondsRect.maxX() << ", speaker "
+                               << speakerRect.origin.x << ".." << speakerRect.maxX();
+
+            // A line through the bubble's middle, under the speaker and the
+            // seconds' row, is the bubble's colour all along: no seam, no
+            // empty half.
+            ASSERT_TRUE(driver.screenshot(shot)) << at;
+            auto picture = platform::Image::fromFile(shot);
+            ASSERT_TRUE(picture) << at;
+            const auto inWindow = cell->chatBubble->convertRect(cell->chatBubble->bounds(), nullptr);
+            const double scale = picture->pixelWidth() / window->bounds().size.width;
+            const int y = static_cast<int>((inWindow.maxY() - 5) * scale);
+            const auto colourAt = [&](double x) { return picture->colorAt(static_cast<int>(x * scale), y); };
+            const auto first = colourAt(inWindow.origin.x + 20);
+            for (double x = inWindow.origin.x + 20; x <= inWindow.maxX() - 20; x += 1) {
+                const auto p = colourAt(x);
+                const bool same = std::fabs(p.r - first.r) < 0.03 && std::fabs(p.g - first.g) < 0.03
+                    && std::fabs(p.b - first.b) < 0.03;
+                if (!same) {
+                    ADD_FAILURE() << at << ": the bubble changes colour at x " << x;
+                    break;
+                }
+            }
+            cell->removeFromSuperview();
+        }
     }
 }
 

@@ -69,6 +69,26 @@ TEST_F(ContactRowsTest, OneLineRowNamesPicturesAndMemberCounts)
     EXPECT_EQ(row.nameLabel()->text(), "李四") << "nothing given leaves the row as it was";
 }
 
+// The contacts tab's "部门" and "群组" rows show the department and the
+// group picture, not a person's.
+TEST_F(ContactRowsTest, TheSpecialGroupsShowTheirOwnPictures)
+{
+    struct Case {
+        std::int32_t group;
+        const char* picture;
+    } cases[] = {
+        { Contact::kGroupDepartment, "contacts_icon_p.png" },
+        { Contact::kGroupThread, "contacts_icon_group.png" },
+    };
+    for (const auto& c : cases) {
+        QZContactTableViewCell row;
+        row.setUser(Contact::createWithSpecialGroup(c.group, std::nullopt));
+        const auto shown = row.thumbNail()->image();
+        EXPECT_EQ(shown, QZContactTableViewCell::defaultIconImage(c.picture)) << c.picture;
+        EXPECT_NE(shown, QZContactTableViewCell::defaultIconImage("")) << c.picture;
+    }
+}
+
 TEST_F(ContactRowsTest, CheckBoxShowsTheStateOfSelectableContactsOnly)
 {
     struct Case {

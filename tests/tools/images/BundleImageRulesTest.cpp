@@ -5,7 +5,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -190,9 +192,58 @@ TEST(IconLookTest, StatesColoursAndLabelsFollowTheName)
         EXPECT_EQ(lookOf(entryOf(c.line)).label, c.label) << c.line;
 }
 
+// The pictures of the sign-in, the invitations and the contacts tab as the
+// app's own lists describe them: each is drawn, none is a word on a tile.
+TEST(IconLookTest, ThePicturesThatShowedTheirNamesAreDrawn)
+{
+    ImageNameList lists;
+    for (const auto& entry : std::filesystem::directory_iterator(QUORBEL_IMAGE_NAMES)) {
+        if (entry.path().extension() == ".txt") {
+            ASSERT_TRUE(lists.read(entry.path().string())) << entry.path();
+        }
+    }
+    ASSERT_TRUE(lists.errors().empty());
+    struct Case {
+        const char* name;
+        Style style;
+        Glyph glyph;
+    } cases[] = {
+        { "login_logo", Style::Logo, Glyph::None },
+        { "about_logo", Style::Logo, Glyph::None },
+        { "invite_weixin", Style::Glyph, Glyph::Bubble },
+        { "invite_copyinfo", Style::Glyph, Glyph::Copy },
+        { "invite_tocheck", Style::Glyph, Glyph::Approval },
+        { "invite_passed", Style::Glyph, Glyph::Check },
+        { "invite_refused", Style::Glyph, Glyph::Cross },
+        { "page_address", Style::Illustration, Glyph::None },
+        { "page_departGroup", Style::Illustration, Glyph::None },
+        { "contacts_icon_p", Style::Tile, Glyph::Department },
+        { "contacts_icon_group", Style::Tile, Glyph::GroupChat },
+    };
+    for (const auto& c : cases) {
+        const auto& entries = lists.entries();
+        const auto it = std::find_if(entries.begin(), entries.end(), [&](const ImageEntry& e) { return e.name == c.name; });
+        ASSERT_NE(it, entries.end()) << c.name;
+        const IconLook look = lookOf(*it);
+        EXPECT_EQ(look.style, c.style) << c.name;
+        EXPECT_EQ(look.glyph, c.glyph) << c.name;
+        EXPECT_EQ(look.label, "") << c.name;
+    }
+    // The directory and the department groups are different pictures.
+    const auto variantOf = [&](const char* name) {
+        for (const auto& e : lists.entries())
+            if (e.name == name)
+                return lookOf(e).variant;
+        return -1;
+    };
+    EXPECT_NE(variantOf("page_address"), variantOf("page_departGroup"));
+}
+
 TEST(IconPainterTest, DrawsEachLookAtItsScaleTheSameEveryTime)
 {
     for (const char* line : { "man100", "tab_message_selected", "emoji_003", "doc", "mystery_thing 200x44",
+             "login_logo 200x65 logo blue", "page_address 240x160 directory illustration", "invite_copyinfo copy",
+             "contacts_icon_p department icon", "contacts_icon_group groupchat icon",
              "placeholder", "contact_status_admin 40x16 管理员", "tabbar_badge_ios7 31x20 red pill", "menu_bg 20x20 card" }) {
         const IconLook look = lookOf(entryOf(line));
         for (double scale : { 2.0, 3.0 }) {
