@@ -15,6 +15,7 @@
 #include "contacts/ContactsScreens.h"
 #include "account/AccountScreens.h"
 #include "account/AccountSetupScreens.h"
+#include "platform/devices/PhotoLibrary.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/AppLifecycle.h"
@@ -100,6 +101,9 @@ int main(int argc, char** argv)
         return 2;
     }
     platform::Sandbox::configure(argc, argv);
+    // The stand-in phone's own pictures for the photo pickers (a first run
+    // makes a few).
+    platform::PhotoLibrary::shared().addPicturesFromFolder(platform::Sandbox::home() + "/Media/DCIM");
     auto& loop = platform::RunLoop::main();
     loop.bindToCurrentThread();
     if (options->server)

@@ -128,6 +128,9 @@ void QRBGraphicVerfiyVC::viewWillAppear(bool animated)
     auto& center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(this);
     center.addObserver(this, platform::kKeyboardWillShowNotification, [this](const platform::Notification& n) {
+        // A keyboard that covers nothing (the computer's own) hides nothing.
+        if (platform::Keyboard::endFrame(n).size.height <= 0)
+            return;
         if (std::fabs(layerToTopConstant_ - kFormTopWithKeyboard) >= 1)
             setLayerToTop(kFormTopWithKeyboard, platform::Keyboard::animationDuration(n));
     });

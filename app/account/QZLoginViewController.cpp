@@ -271,6 +271,10 @@ void QZLoginViewController::viewWillAppear(bool animated)
     auto& center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(this);
     center.addObserver(this, platform::kKeyboardWillShowNotification, [this](const platform::Notification& n) {
+        // A keyboard that covers nothing (the computer's own) hides no field:
+        // the form stays where the user sees it.
+        if (platform::Keyboard::endFrame(n).size.height <= 0)
+            return;
         const double fieldTop = username_ ? username_->frame().origin.y : 0;
         const double target = 15 - fieldTop;
         if (std::fabs(loginBoardTop_ - target) >= 1)

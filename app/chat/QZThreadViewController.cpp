@@ -234,6 +234,8 @@ void QZThreadViewController::viewDidLoad()
         if (auto self = weak.lock())
             self->showActionSheet({ self->view()->bounds().width() - 30, 0 });
     });
+    // Icon-only: screen readers and the console find it by this name.
+    plus->setAccessibilityLabel("发起聊天");
     navigationItem().setRightBarButtonItem(plus);
 
     tableView_->setDataSource(weak);

@@ -43,6 +43,9 @@ ContactDetailsCell::ContactDetailsCell()
     btn1_->setAccessibilityIdentifier("ContactDetailsCell.sms");
     btn2_ = std::make_shared<platform::Button>(platform::Rect(276, 4, 36, 36));
     btn2_->setAccessibilityIdentifier("ContactDetailsCell.call");
+    // Icon-only: screen readers and the console find them by these names.
+    btn1_->setAccessibilityLabel("发短信");
+    btn2_->setAccessibilityLabel("打电话");
     for (auto* button : { &btn1_, &btn2_ }) {
         (*button)->setHidden(true);
         contentView()->addSubview(*button);

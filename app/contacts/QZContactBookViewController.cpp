@@ -628,11 +628,12 @@ void QZContactBookViewController::showAdminInviteTip()
 {
     auto anchor = showMemberView_.lock();
     if (ContactBook::isAdmin(QZUser::currentUser()) && !contact_book::isPellor() && topRightButton_) {
-        // The tip points at the administrator button; the next one at the
-        // first member's avatar.
-        if (anchor)
-            setOnceTipAttachedView(*view(), "showmemberview", anchor);
-        showOnceTip("点击可以邀请成员或创建部门", "adminInviteFeature", view());
+        // The tip points at the administrator button in the navigation bar;
+        // the next one at the first member's avatar.
+        auto button = topRightButton_->view();
+        if (anchor && button)
+            setOnceTipAttachedView(*button, "showmemberview", anchor);
+        showOnceTip("点击可以邀请成员或创建部门", "adminInviteFeature", button);
         platform::NotificationCenter::defaultCenter().removeObserver(this, kShowAdminInviteFeature);
         return;
     }
@@ -654,6 +655,7 @@ void QZContactBookViewController::viewDidLoad()
             (void)item;
             self->showActionSheet({ self->view()->bounds().width() - 30, 0 });
         });
+        topRightButton_->setAccessibilityLabel("邀请同事或创建部门");
     }
     topDiskButton_ = barButtonWithTitle("保存至网盘", [weak](platform::BarButtonItem&) {
         auto self = weak.lock();

@@ -353,6 +353,7 @@ void QZContactDetails1ViewController::onUserRoleChanged()
         if (auto strong = weak.lock())
             strong->rightButtonClick();
     });
+    more->setAccessibilityLabel("更多");
     navigationItem().setRightBarButtonItem(more);
 }
 

@@ -5,8 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/devices/SamplePictures.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/MainScreen.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -45,22 +48,56 @@ std::shared_ptr<Image> ImagePickerController::cameraScene()
 {
     std::lock_guard lock(cameraSceneMutex);
     if (!cameraSceneImage)
-        cameraSceneImage = Image::solid({ 1600, 1200 }, Color::rgb(128, 128, 128));
+        cameraSceneImage = samplePicture(1200, 1600, 3);
     return cameraSceneImage;
 }
 
 void ImagePickerController::loadView()
 {
-    auto root = std::make_shared<View>(Rect { 0, 0, 320, 480 });
+    const Rect screen = MainScreen::bounds();
+    auto root = std::make_shared<View>(Rect { 0, 0, screen.width(), screen.height() });
     root->setBackgroundColor(Color::black());
-    auto shutter = std::make_shared<Button>(Rect { 120, 400, 80, 60 });
+    // The live preview: what the lens sees, over the whole screen.
+    auto preview = std::make_shared<ImageView>(Rect { 0, 0, screen.width(), screen.height() });
+    preview->setContentMode(ContentMode::ScaleAspectFill);
+    preview->setClipsToBounds(true);
+    preview->setImage(cameraScene());
+    preview->setAccessibilityIdentifier("ImagePickerController.preview");
+    root->addSubview(preview);
+
+    constexpr double kControlsHeight = 110;
+    auto controls = std::make_shared<View>(Rect { 0, screen.height() - kControlsHeight, screen.width(), kControlsHeight });
+    controls->setBackgroundColor(Color::black().withAlpha(0.6));
+    root->addSubview(controls);
+    std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(sharedFromThis());
+    constexpr double kShutter = 66;
+    auto ring = std::make_shared<View>(Rect { (screen.width() - kShutter - 8) / 2, (kControlsHeight - kShutter - 8) / 2,
+        kShutter + 8, kShutter + 8 });
+    ring->setBackgroundColor(Color::whiteColor());
+    ring->setCornerRadius((kShutter + 8) / 2);
+    ring->setUserInteractionEnabled(false);
+    controls->addSubview(ring);
+    auto shutter = std::make_shared<Button>(Rect { (screen.width() - kShutter) / 2, (kControlsHeight - kShutter) / 2,
+        kShutter, kShutter });
+    shutter->setBackgroundColor(Color::whiteColor());
+    shutter->setCornerRadius(kShutter / 2);
+    shutter->setBorderColor(Color::black());
+    shutter->setBorderWidth(2);
     shutter->setTitle("拍照");
-    shutter->addTarget(ControlEvent::TouchUpInside, [this](Control&) { takePicture(); });
-    root->addSubview(shutter);
-    auto cancelButton = std::make_shared<Button>(Rect { 10, 400, 80, 60 });
+    shutter->setTitleColor(Color::black());
+    shutter->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
+        if (auto self = weak.lock())
+            self->takePicture();
+    });
+    controls->addSubview(shutter);
+    auto cancelButton = std::make_shared<Button>(Rect { 10, (kControlsHeight - 44) / 2, 70, 44 });
     cancelButton->setTitle("取消");
-    cancelButton->addTarget(ControlEvent::TouchUpInside, [this](Control&) { cancel(); });
-    root->addSubview(cancelButton);
+    cancelButton->setTitleColor(Color::whiteColor());
+    cancelButton->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
+        if (auto self = weak.lock())
+            self->cancel();
+    });
+    controls->addSubview(cancelButton);
     setView(root);
 }
 

@@ -21,8 +21,10 @@ public:
 };
 
 // The platform's camera screen. The stand-in has a lens that sees whatever
-// the test puts before it (a grey scene at first); the shutter button hands
-// that picture, as taken, to the delegate, and the cancel button cancels.
+// the test puts before it (a landscape at first), shown as the live preview
+// over the whole screen with the controls along the bottom; the shutter
+// button ("拍照") hands that picture, as taken, to the delegate, and the
+// cancel button cancels.
 class ImagePickerController : public ViewController {
 public:
     static bool isSourceTypeAvailable(ImagePickerSourceType type);

@@ -1,11 +1,19 @@
 #include "platform/devices/PhotoLibrary.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "platform/devices/AssetsGroup.h"
 #include "platform/devices/AssetsLibrary.h"
 #include "platform/devices/FetchResult.h"
+#include "platform/devices/SamplePictures.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -234,6 +242,98 @@ PhotoAsset::Seed PhotoLibrary::videoSeed(double duration, std::uint64_t mediaSub
     seed.mediaSubtypes = mediaSubtypes;
     seed.duration = duration;
     return seed;
+}
+
+namespace {
+
+// What a new phone's camera roll holds: a handful of sizes, one portrait
+// and one panorama.
+struct SamplePhoto {
+    const char* name;
+    int width, height;
+};
+constexpr SamplePhoto kSamplePhotos[] = {
+    { "IMG_0001.jpg", 1600, 1200 },
+    { "IMG_0002.jpg", 1200, 1600 },
+    { "IMG_0003.jpg", 3600, 900 },
+    { "IMG_0004.jpg", 1024, 1024 },
+    { "IMG_0005.jpg", 800, 600 },
+};
+
+bool isPanorama(int width, int height)
+{
+    return height > 0 && width >= 2.5 * height;
+}
+
+void writeSamplePhotos(const std::string& folder)
+{
+    if (!Sandbox::createPrivateDirectories(folder)) {
+        Log::warning("PhotoLibrary", "cannot make the picture folder {}", folder);
+        return;
+    }
+    int variant = 0;
+    for (const auto& sample : kSamplePhotos) {
+        auto picture = samplePicture(sample.width, sample.height, variant++);
+        const std::string path = (std::filesystem::path(folder) / sample.name).string();
+        if (!picture || !AtomicFile::write(path, picture->jpegData(0.85), 0600))
+            Log::warning("PhotoLibrary", "cannot write the sample picture {}", path);
+    }
+}
+
+} // namespace
+
+std::size_t PhotoLibrary::addPicturesFromFolder(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (folder.empty())
+        return 0;
+    if (!fs::exists(folder, error))
+        writeSamplePhotos(folder);
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::string extension = it->path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if ((extension == ".jpg" || extension == ".jpeg") && it->is_regular_file(error))
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    std::size_t added = 0;
+    performChanges([&] {
+        auto roll = collectionWithSubtype(kAssetCollectionSubtypeSmartAlbumUserLibrary);
+        if (!roll)
+            roll = addCollection(AssetCollectionType::SmartAlbum, kAssetCollectionSubtypeSmartAlbumUserLibrary, "相机胶卷");
+        std::shared_ptr<PhotoAssetCollection> panoramas;
+        for (const auto& file : files) {
+            auto bytes = AtomicFile::read(file.string());
+            auto picture = bytes ? Image::fromData(*bytes) : nullptr;
+            if (!picture) {
+                Log::warning("PhotoLibrary", "{} is no picture; left out", file.filename().string());
+                continue;
+            }
+            PhotoAsset::Seed seed;
+            seed.mediaType = AssetMediaType::Image;
+            seed.pixelWidth = picture->pixelWidth();
+            seed.pixelHeight = picture->pixelHeight();
+            seed.jpegData = std::move(*bytes);
+            const auto modified = fs::last_write_time(file, error);
+            if (!error)
+                seed.creationDate = double(std::chrono::duration_cast<std::chrono::seconds>(
+                    std::chrono::file_clock::to_sys(modified).time_since_epoch()).count());
+            std::vector<std::shared_ptr<PhotoAssetCollection>> albums { roll };
+            if (isPanorama(seed.pixelWidth, seed.pixelHeight)) {
+                seed.mediaSubtypes |= kAssetMediaSubtypePhotoPanorama;
+                if (!panoramas)
+                    panoramas = collectionWithSubtype(kAssetCollectionSubtypeSmartAlbumPanoramas);
+                if (!panoramas)
+                    panoramas = addCollection(AssetCollectionType::SmartAlbum, kAssetCollectionSubtypeSmartAlbumPanoramas, "全景照片");
+                albums.push_back(panoramas);
+            }
+            addAsset(std::move(seed), albums);
+            ++added;
+        }
+    });
+    return added;
 }
 
 } // namespace platform

@@ -36,6 +36,14 @@ public:
     // The library as it is now (also when the app may not read it).
     std::shared_ptr<const PhotoLibraryState> state() const;
 
+    // The pictures the device holds on disk, as its camera roll: every JPEG
+    // of the folder (by name) goes into the "相机胶卷" album, a panorama into
+    // "全景照片" as well. A folder that does not exist yet (the device's
+    // first run) is made and filled with a few sample pictures of different
+    // sizes, one portrait and one panorama. Files it writes are 0600. Returns
+    // the number of pictures added; files that are no JPEG are skipped.
+    std::size_t addPicturesFromFolder(const std::string& folder);
+
     // --- Test hooks: seeding and changing the library ---
     static void setAuthorizationStatus(AuthorizationStatus status);
     // Empty, readable, and nobody watching.

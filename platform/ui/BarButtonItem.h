@@ -43,6 +43,14 @@ public:
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
     bool isSpace() const { return space_; }
+    // What a screen reader (and the console's tap) calls an item that shows
+    // only an image.
+    const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+    void setAccessibilityLabel(std::string label);
+    // The view that shows the item in a navigation bar, while one does;
+    // hints point at it.
+    std::shared_ptr<View> view() const { return view_.lock(); }
+    void setView(const std::shared_ptr<View>& view) { view_ = view; }
 
     Action action;
     // The bar listens to redraw the item.
@@ -56,6 +64,8 @@ private:
     std::string title_;
     std::shared_ptr<Image> image_;
     std::shared_ptr<View> customView_;
+    std::weak_ptr<View> view_;
+    std::string accessibilityLabel_;
     BarButtonItemStyle style_ = BarButtonItemStyle::Plain;
     Color tintColor_ = Color::whiteColor();
     double width_ = 0;

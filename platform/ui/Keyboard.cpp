@@ -1,8 +1,13 @@
 #include "platform/ui/Keyboard.h"
 
+#include <atomic>
+#include <cmath>
+
 namespace platform {
 
 namespace {
+
+std::atomic<double> gSystemKeyboardHeight { Keyboard::kHeight };
 
 Rect readRect(const Json& info, const char* key)
 {
@@ -30,6 +35,13 @@ double Keyboard::animationDuration(const Notification& n)
 Json Keyboard::frameJson(const Rect& r)
 {
     return Json { { "x", r.x() }, { "y", r.y() }, { "width", r.width() }, { "height", r.height() } };
+}
+
+double Keyboard::systemKeyboardHeight() { return gSystemKeyboardHeight.load(); }
+
+void Keyboard::setSystemKeyboardHeight(double height)
+{
+    gSystemKeyboardHeight.store(std::isfinite(height) && height > 0 ? height : 0);
 }
 
 } // namespace platform

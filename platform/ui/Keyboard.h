@@ -28,6 +28,13 @@ public:
     static Rect beginFrame(const Notification& notification);
     static double animationDuration(const Notification& notification);
     static Json frameJson(const Rect& rect);
+
+    // The height of the system's own keyboard: the phone's (kHeight) at
+    // first. In the desktop window the user types on the computer's
+    // keyboard, which covers nothing, so that window sets it to 0 while it
+    // is open. An input view of the app keeps its own height either way.
+    static double systemKeyboardHeight();
+    static void setSystemKeyboardHeight(double height);
 };
 
 } // namespace platform

@@ -7,7 +7,9 @@
 
 namespace platform {
 
+class Button;
 class MessageComposeViewController;
+class TextView;
 
 enum class MessageComposeResult { Cancelled, Sent, Failed };
 
@@ -18,10 +20,13 @@ public:
     virtual void messageComposeDidFinish(MessageComposeViewController& controller, MessageComposeResult result) = 0;
 };
 
-// The system's text-message composer. There is no messaging on the machine:
-// whether the composer exists at all and whether the device can send texts
-// are what a test says, and the user's "send" or "cancel" is a test hook
-// (finish) that tells the delegate as the phone would. Main thread.
+// The system's text-message composer: a bar with "取消", the title and
+// "发送", the recipients, and the message's text, which the user may edit.
+// "发送" takes the text as it stands (it is off while the text or the
+// recipients are empty) and "取消" leaves; either tells the delegate once.
+// There is no messaging on the machine: a sent message goes to the log (the
+// terminal of the demo), and whether the composer exists at all and whether
+// the device can send texts are what a test says. Main thread.
 class MessageComposeViewController : public ViewController {
 public:
     MessageComposeViewController();
@@ -38,17 +43,24 @@ public:
     void setMessageComposeDelegate(std::weak_ptr<MessageComposeViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
 
     void loadView() override;
+    ~MessageComposeViewController() override;
 
     // --- Test hooks ---
     static void setAvailable(bool available);
     static void setCanSendText(bool can);
-    // What the user did; the delegate hears of it once.
+    // What the user did; the delegate hears of it once. A message sent this
+    // way is the body as it stands.
     void finish(MessageComposeResult result);
     bool isFinished() const { return finished_; }
     // Back to a composer that exists and can send.
     static void reset();
 
 private:
+    void send();
+    void updateSendButton();
+
+    std::shared_ptr<TextView> bodyView_;
+    std::shared_ptr<Button> sendButton_;
     std::vector<std::string> recipients_;
     std::string body_;
     std::weak_ptr<MessageComposeViewControllerDelegate> delegate_;

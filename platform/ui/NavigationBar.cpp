@@ -83,9 +83,13 @@ std::shared_ptr<View> NavigationBar::viewFor(const std::shared_ptr<BarButtonItem
             bar->setNeedsLayout();
         }
     };
-    if (item->customView())
+    if (item->customView()) {
+        item->setView(item->customView());
         return item->customView();
+    }
     auto b = std::make_shared<Button>(ButtonType::Custom);
+    item->setView(b);
+    b->setAccessibilityLabel(item->accessibilityLabel());
     if (item->image())
         b->setImage(item->image());
     if (!item->title().empty()) {

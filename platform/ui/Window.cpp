@@ -177,7 +177,7 @@ double Window::keyboardHeight() const
 {
     Responder* r = firstResponder();
     auto input = r ? r->inputView() : nullptr;
-    return input ? input->frame().height() : Keyboard::kHeight;
+    return input ? input->frame().height() : Keyboard::systemKeyboardHeight();
 }
 
 void Window::placeInputView(bool shown)

@@ -4,6 +4,7 @@
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +34,11 @@ platform::Rect QRBPopTipView::bubbleRect() const
     return { 0, 0, b.size.width, std::max(0.0, b.size.height - kArrowHeight) };
 }
 
-void QRBPopTipView::showInView(const std::shared_ptr<platform::View>& container, platform::Rect target,
+bool QRBPopTipView::showInView(const std::shared_ptr<platform::View>& container, platform::Rect target,
     Direction direction)
 {
     if (!container || cover_)
-        return;
+        return false;
     direction_ = direction;
     const platform::Rect area = container->bounds();
     const double horizontal = textPadding * 2 + edgeInsets.left + edgeInsets.right;
@@ -52,7 +53,13 @@ void QRBPopTipView::showInView(const std::shared_ptr<platform::View>& container,
     x = std::min(x, area.size.width - edgeMargin - width);
     x = std::max(x, edgeMargin);
     const double y = direction == Direction::Down ? target.maxY() + offset : target.origin.y - offset - height;
-    setFrame({ x, y, width, height });
+    const platform::Rect frame { x, y, width, height };
+    platform::Rect visible = area;
+    if (auto* window = container->window())
+        visible = visible.intersection(window->convertRect(window->bounds(), container.get()));
+    if (!frame.intersects(visible))
+        return false;
+    setFrame(frame);
     arrowX_ = std::clamp(targetMid - x, kArrowHalfWidth + bubbleCornerRadius,
         width - kArrowHalfWidth - bubbleCornerRadius);
 
@@ -77,6 +84,7 @@ void QRBPopTipView::showInView(const std::shared_ptr<platform::View>& container,
     }));
     container->addSubview(cover_);
     container->addSubview(sharedFromThis());
+    return true;
 }
 
 void QRBPopTipView::dismiss()

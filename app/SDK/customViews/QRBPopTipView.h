@@ -13,7 +13,8 @@ class Label;
 // A coloured bubble with a short hint whose arrow points at a rectangle: it
 // lies above the rectangle ("up") or below it ("down"), inside the view it is
 // shown in, over a transparent cover of that view. A tap outside the bubble
-// closes it; a tap on the bubble does nothing. Main thread only.
+// closes it (and goes no further); a tap on the bubble does nothing. Main
+// thread only.
 class QRBPopTipView : public platform::View {
 public:
     enum class Direction { Up, Down };
@@ -40,8 +41,10 @@ public:
     const std::string& text() const { return text_; }
 
     // Shows the bubble in the view, pointing at the rectangle (in the view's
-    // coordinates).
-    void showInView(const std::shared_ptr<platform::View>& container, platform::Rect target, Direction direction);
+    // coordinates). A bubble that would lie wholly outside what the view
+    // shows on screen is not shown (false): nobody could see or close it, and
+    // its cover would take touches meant for the screen.
+    bool showInView(const std::shared_ptr<platform::View>& container, platform::Rect target, Direction direction);
     // Takes bubble and cover away and runs the dismiss handler once.
     void dismiss();
     bool isShowing() const { return cover_ != nullptr; }

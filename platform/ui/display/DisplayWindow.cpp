@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/MainScreen.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/display/DisplayConnection.h"
@@ -74,6 +75,7 @@ struct DisplayWindow::Impl {
         if (window)
             SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Keyboard::setSystemKeyboardHeight(Keyboard::kHeight);
     }
 
     Point pointAt(double x, double y) const { return { x / scale, y / scale }; }
@@ -144,6 +146,9 @@ DisplayWindow::DisplayWindow(std::unique_ptr<Impl> impl)
         d_->pollTimer = loop.scheduleRepeating(kFrameInterval, [this] { pumpEvents(); });
     }
     d_->observer = loop.addBeforeWaitingObserver([this] { frameDue(); });
+    // The user types on the computer's keyboard: no phone keyboard is drawn,
+    // so none may push the screens up over an empty area.
+    Keyboard::setSystemKeyboardHeight(0);
     // The first frame, and events that came while the window opened.
     loop.post([] { });
 }

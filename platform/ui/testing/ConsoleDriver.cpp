@@ -1,6 +1,7 @@
 #include "platform/ui/testing/ConsoleDriver.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Utf16.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/testing/ScreenDriver.h"
 
 #include <cmath>
+#include <optional>
 #include <istream>
 #include <ostream>
 
@@ -22,6 +24,31 @@ std::string trim(const std::string& s)
         return {};
     std::size_t b = s.find_last_not_of(" \t\r");
     return s.substr(a, b - a + 1);
+}
+
+constexpr const char* kHelp =
+    "commands, one a line (TEXT is the rest of the line):\n"
+    "  dump            print the screen\n"
+    "  tap TEXT        tap what shows TEXT (a title, a label, a placeholder, an accessibility label or identifier)\n"
+    "  press TEXT      long-press it\n"
+    "  type TEXT       type into the focused field (or the first field on screen)\n"
+    "  clear           empty the focused field\n"
+    "  key NAME        press a key: Return, Backspace or Escape (back, or close the screen on top)\n"
+    "  back            go back\n"
+    "  wait SECONDS    let the app run\n"
+    "  until TEXT      let the app run until TEXT shows where a tap reaches it\n"
+    "  shot FILE.png   write a screenshot\n"
+    "  help            this list\n"
+    "  quit            end\n";
+
+// The focused field's text, or nothing when the focus is on no text.
+std::optional<std::string> focusedText(Responder* responder)
+{
+    if (auto* field = dynamic_cast<TextField*>(responder))
+        return field->text();
+    if (auto* view = dynamic_cast<TextView*>(responder))
+        return view->text();
+    return std::nullopt;
 }
 
 } // namespace
@@ -103,6 +130,48 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
         ok = driver_.type(arg);
         if (!ok)
             error = "no text field to type into";
+    } else if (command == "clear") {
+        auto w = driver_.window();
+        Responder* focus = w ? w->firstResponder() : nullptr;
+        auto* input = dynamic_cast<TextInput*>(focus);
+        const auto text = focusedText(focus);
+        ok = input && text;
+        if (ok && !text->empty()) {
+            // As a user does: select everything, then delete it, so that the
+            // field's delegate has its say.
+            const TextRange all { 0, utf16Length(*text) };
+            if (auto* field = dynamic_cast<TextField*>(focus))
+                field->setSelectedRange(all);
+            else if (auto* view = dynamic_cast<TextView*>(focus))
+                view->setSelectedRange(all);
+            input->deleteBackward();
+            ok = focusedText(focus).value_or(std::string()).empty();
+            if (!ok)
+                error = "the field keeps its text";
+        } else if (!ok) {
+            error = "no field has the focus";
+        }
+    } else if (command == "key") {
+        auto w = driver_.window();
+        auto* input = w ? dynamic_cast<TextInput*>(w->firstResponder()) : nullptr;
+        if (arg == "Escape") {
+            ok = driver_.goBack();
+            if (!ok)
+                error = "nothing to go back from";
+        } else if (arg == "Return" || arg == "Backspace") {
+            ok = input != nullptr;
+            if (ok && arg == "Return")
+                input->pressReturn();
+            else if (ok)
+                input->deleteBackward();
+            else
+                error = "no field has the focus";
+        } else {
+            ok = false;
+            error = "key takes Return, Backspace or Escape";
+        }
+    } else if (command == "help") {
+        out << kHelp;
     } else if (command == "back") {
         ok = driver_.goBack();
         if (!ok)
@@ -127,7 +196,7 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
             error = "nothing showed \"" + arg + "\" within " + std::to_string(int(kUntilLimitSeconds)) + " seconds";
     } else {
         ok = false;
-        error = "unknown command \"" + command + "\" (dump, tap, press, type, back, shot, wait, until, quit)";
+        error = "unknown command \"" + command + "\" (dump, tap, press, type, clear, key, back, shot, wait, until, help, quit)";
     }
     if (!ok)
         out << "error: " << error << "\n";

@@ -8,10 +8,12 @@ class ScreenDriver;
 
 // Drives the screen from text commands, one per line, and prints the screen
 // dump after each:
-//   dump | tap TEXT | type TEXT | back | shot FILE.png | wait SECONDS
-//   | until TEXT | quit
-// TEXT is the rest of the line (a label, a button title, a placeholder or an
-// accessibility identifier for tap). `until` turns the app until something
+//   dump | tap TEXT | press TEXT | type TEXT | clear | key NAME | back
+//   | shot FILE.png | wait SECONDS | until TEXT | help | quit
+// TEXT is the rest of the line (a label, a button title, a placeholder, an
+// accessibility label or identifier for tap). `clear` empties the focused
+// field; `key` presses Return, Backspace or Escape (back, or close the
+// screen on top), as the desktop window's keyboard does. `until` turns the app until something
 // shows TEXT where a tap would reach it (no overlay lies over it), at most
 // kUntilLimitSeconds, so a script need not guess how long
 // the server takes. Unknown or failed commands print an "error:" line and go

@@ -108,7 +108,7 @@ std::string ScreenDriver::shownText(const View& v)
     if (auto* l = dynamic_cast<const Label*>(&v))
         return l->text();
     if (auto* b = dynamic_cast<const Button*>(&v))
-        return b->currentTitle();
+        return b->currentTitle().empty() ? b->accessibilityLabel() : b->currentTitle();
     if (auto* f = dynamic_cast<const TextField*>(&v))
         return f->text().empty() ? f->placeholder() : (f->isSecureTextEntry() ? std::string() : f->text());
     if (auto* t = dynamic_cast<const TextView*>(&v))

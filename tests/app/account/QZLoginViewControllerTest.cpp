@@ -9,8 +9,10 @@
 #include "account/SelectCompanyVC.h"
 #include "app/account/SignInFixture.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 
 using testsupport::FakeRestReply;
 
@@ -245,4 +247,51 @@ TEST(QZLoginProxyTest, ThePasswordGoesOnlyToAnHttpsProxyOrALoopbackHttpOneInTest
         EXPECT_EQ(QZLoginViewController::isAcceptableLoginProxy(c.url), c.loopbackAllowed) << c.url;
     }
     QZLoginViewController::setAllowsLoopbackHttpProxyForTesting(false);
+}
+
+TEST_F(QZLoginViewControllerTest, TheFormMakesRoomOnlyForAKeyboardThatCoversIt)
+{
+    struct Case {
+        const char* keyboard;
+        double systemKeyboardHeight;
+        bool formMoves;
+    } cases[] = {
+        { "the phone's own", platform::Keyboard::kHeight, true },
+        { "the computer's (desktop window)", 0, false },
+    };
+    struct PhoneKeyboardAfterwards {
+        ~PhoneKeyboardAfterwards() { platform::Keyboard::setSystemKeyboardHeight(platform::Keyboard::kHeight); }
+    } phoneKeyboardAfterwards;
+    openLogin();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyboard);
+        platform::Keyboard::setSystemKeyboardHeight(c.systemKeyboardHeight);
+        std::vector<double> keyboardHeights;
+        auto observer = platform::NotificationCenter::defaultCenter().addObserver(this,
+            platform::kKeyboardWillShowNotification,
+            [&](const platform::Notification& n) { keyboardHeights.push_back(platform::Keyboard::endFrame(n).height()); });
+        auto logo = driver->findId("QZLoginViewController.logo");
+        auto name = driver->findId("QZLoginViewController.username");
+        ASSERT_TRUE(logo && name);
+        const double nameTop = name->convertRect(name->bounds(), nullptr).y();
+        ASSERT_TRUE(driver->tap(name));
+        driver->wait(1);
+        ASSERT_EQ(keyboardHeights, std::vector<double> { c.systemKeyboardHeight });
+        const double movedBy = nameTop - name->convertRect(name->bounds(), nullptr).y();
+        if (c.formMoves) {
+            EXPECT_GT(movedBy, 100);
+        } else {
+            EXPECT_EQ(movedBy, 0);
+            EXPECT_TRUE(driver->isVisible(*logo));
+            // A click where the password field shows lands in it.
+            auto password = driver->findId("QZLoginViewController.password");
+            ASSERT_TRUE(password);
+            const auto frame = password->convertRect(password->bounds(), nullptr);
+            ASSERT_TRUE(driver->tapAt({ frame.x() + frame.width() / 2, frame.y() + frame.height() / 2 }));
+            EXPECT_EQ(delegate->window()->firstResponder(), dynamic_cast<platform::Responder*>(password.get()));
+        }
+        platform::NotificationCenter::defaultCenter().removeObserver(observer);
+        delegate->window()->makeFirstResponder(nullptr);
+        driver->wait(1);
+    }
 }

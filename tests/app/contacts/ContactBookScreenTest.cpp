@@ -9,6 +9,8 @@
 #include "contacts/QZDepartmentCreateViewController.h"
 #include "contacts/SelContactList.h"
 #include "SDK/customViews/Avatars/OAProfileIconRectView.h"
+#include "SDK/customViews/QRBPopTipView.h"
+#include "SDK/NetClient/StoredValues.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -346,6 +348,51 @@ TEST_F(ContactBookScreenTest, TabEntriesOpenTheDepartmentsAndTheGroups)
         auto listing = std::dynamic_pointer_cast<QZGroupContactBookViewController>(navigation->topViewController());
         ASSERT_TRUE(listing) << "the entry's listing";
         EXPECT_EQ(listing->navigationItem().title(), entry);
+        navigation->popToRootViewController(false);
+        driver.settle();
+    }
+}
+
+TEST_F(ContactBookScreenTest, FirstVisitTipsShowWhereTheyPointAndEachTakesOneTap)
+{
+    struct Case {
+        bool admin;
+        std::vector<std::string> tips;
+    } cases[] = {
+        { true, { "点击可以邀请成员或创建部门", "长按通讯录中的联系人可以将其保存到系统通讯录上!" } },
+        { false, { "长按通讯录中的联系人可以将其保存到手机通讯录上!" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.admin ? "administrator" : "member");
+        signInAs(c.admin, false);
+        for (const char* key : { "showContactBookFeatureCard", "adminInviteFeature", "contactExport" })
+            setUserDefault(key, "1");
+        auto screen = openTab();
+        driver.wait(1);
+        ASSERT_TRUE(driver.tap("我知道了"));
+        driver.wait(1);
+        for (const auto& text : c.tips) {
+            SCOPED_TRACE(text);
+            auto tips = driver.findAll([](const platform::View& v) { return dynamic_cast<const QRBPopTipView*>(&v); });
+            ASSERT_EQ(tips.size(), 1u) << "one tip at a time, and only on screen";
+            auto tip = std::static_pointer_cast<QRBPopTipView>(tips.front());
+            EXPECT_EQ(tip->text(), text);
+            const auto frame = tip->convertRect(tip->bounds(), nullptr);
+            EXPECT_EQ(window->bounds().intersection(frame), frame) << "wholly on screen";
+            if (text == c.tips.front() && c.admin) {
+                auto button = screen->navigationItem().rightBarButtonItem()->view();
+                ASSERT_TRUE(button);
+                EXPECT_EQ(frame.y(), button->convertRect(button->bounds(), nullptr).maxY()) << "under the button";
+            }
+            // A tap beside the tip closes it and opens nothing.
+            ASSERT_TRUE(driver.tap("部门"));
+            driver.wait(1);
+            EXPECT_EQ(navigation->topViewController(), screen);
+        }
+        EXPECT_EQ(driver.find<QRBPopTipView>(), nullptr);
+        ASSERT_TRUE(driver.tap("部门"));
+        driver.settle();
+        EXPECT_TRUE(std::dynamic_pointer_cast<QZGroupContactBookViewController>(navigation->topViewController()));
         navigation->popToRootViewController(false);
         driver.settle();
     }

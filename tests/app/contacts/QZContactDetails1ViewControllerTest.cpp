@@ -9,6 +9,7 @@
 #include "contacts/DepartmentNames.h"
 #include "contacts/QZOtherDetailSetting.h"
 #include "media/viewer/VWImageViewerViewController.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -236,6 +237,45 @@ TEST_F(MemberPageTest, CallAndTextFromTheRowsGoThroughTheStandIns)
     ASSERT_TRUE(driver->tap(cell->btn1()));
     EXPECT_FALSE(driver->presentedController());
     EXPECT_TRUE(driver->isShown(ContactMessaging::kNoTextMessagingText));
+}
+
+TEST_F(MemberPageTest, TheTextComposerShowsItsPartsAndSendsOrCancelsByItsButtons)
+{
+    mergeUser({ { "id", "u6" }, { "fullname", "周八" }, { "mobile", "13800138006" } });
+    auto page = openPage("u6");
+    ASSERT_TRUE(page);
+    struct Case {
+        const char* typed;
+        const char* button;
+        bool sent;
+    } cases[] = { { "明天九点见", "发送", true }, { "不发了", "取消", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        platform::Log::Capture log;
+        auto cell = page->personalInfoData().at(0).at(0)->prepareCell();
+        ASSERT_TRUE(driver->tap(cell->btn1()));
+        auto composer = std::dynamic_pointer_cast<platform::MessageComposeViewController>(driver->presentedController());
+        ASSERT_TRUE(composer);
+        driver->settle();
+        EXPECT_TRUE(driver->isShown("收件人：13800138006"));
+        auto send = std::dynamic_pointer_cast<platform::Button>(driver->findIf([](const platform::View& v) {
+            auto* button = dynamic_cast<const platform::Button*>(&v);
+            return button && button->currentTitle() == "发送";
+        }));
+        ASSERT_TRUE(send);
+        ASSERT_TRUE(driver->findText("取消"));
+        EXPECT_FALSE(send->isEnabled()) << "nothing to send yet";
+        auto body = driver->findId("MessageComposeViewController.body");
+        ASSERT_TRUE(body);
+        ASSERT_TRUE(driver->typeInto(body, c.typed));
+        EXPECT_TRUE(send->isEnabled());
+        ASSERT_TRUE(driver->tap(c.button));
+        driver->settle();
+        EXPECT_FALSE(driver->presentedController()) << "the composer closes";
+        EXPECT_EQ(composer->body(), c.typed);
+        EXPECT_EQ(log.text().find(std::string("13800138006: ") + c.typed) != std::string::npos, c.sent) << log.text();
+        driver->wait(2.5);
+    }
 }
 
 TEST_F(MemberPageTest, TheAvatarOpensTheViewerWindow)

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <set>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,15 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/MainScreen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenDriver.h"
+
+#include <filesystem>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -247,6 +257,91 @@ TEST_F(PhotoLibraryTest, CameraHandsOverWhatItsLensSees)
     EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera));
     ImagePickerController::setSourceTypeAvailable(ImagePickerSourceType::Camera, true);
     ImagePickerController::setCameraScene(nullptr);
+}
+
+TEST_F(PhotoLibraryTest, AFirstRunFillsTheDevicesPictureFolderAndLaterRunsReadItBack)
+{
+    library.reset();
+    const std::string folder = home.path() + "/Media/DCIM";
+    ASSERT_EQ(library.addPicturesFromFolder(folder), 5u);
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+        ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << names.back();
+    }
+    EXPECT_EQ(names.size(), 5u);
+
+    auto checkLibrary = [&](std::size_t pictures) {
+        auto cameraRoll = library.collectionWithSubtype(kAssetCollectionSubtypeSmartAlbumUserLibrary);
+        ASSERT_TRUE(cameraRoll);
+        EXPECT_EQ(cameraRoll->localizedTitle(), "相机胶卷");
+        auto all = PhotoAsset::fetchAssetsInAssetCollection(cameraRoll);
+        ASSERT_EQ(all.count(), pictures);
+        std::set<std::pair<int, int>> sizes;
+        int portraits = 0;
+        for (const auto& asset : all.objects()) {
+            sizes.insert({ asset->pixelWidth(), asset->pixelHeight() });
+            portraits += asset->pixelHeight() > asset->pixelWidth();
+            auto picture = Image::fromData(asset->jpegData());
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->pixelWidth(), asset->pixelWidth());
+            // A picture, not one colour: the sky differs from the ground.
+            EXPECT_NE(picture->colorAt(2, 2), picture->colorAt(2, picture->pixelHeight() - 3));
+        }
+        EXPECT_EQ(sizes.size(), pictures) << "each of its own size";
+        EXPECT_EQ(portraits, 1);
+        auto panoramas = library.collectionWithSubtype(kAssetCollectionSubtypeSmartAlbumPanoramas);
+        ASSERT_TRUE(panoramas);
+        auto wide = PhotoAsset::fetchAssetsInAssetCollection(panoramas);
+        ASSERT_EQ(wide.count(), 1u);
+        EXPECT_TRUE(wide.objects().front()->mediaSubtypes() & kAssetMediaSubtypePhotoPanorama);
+    };
+    checkLibrary(5);
+
+    // The next run reads what is there and makes nothing new; a file that is
+    // no picture is left out.
+    ASSERT_TRUE(AtomicFile::write(folder + "/IMG_0006.jpg", "not a picture"));
+    const auto written = std::filesystem::last_write_time(folder + "/IMG_0001.jpg");
+    library.reset();
+    EXPECT_EQ(library.addPicturesFromFolder(folder), 5u);
+    EXPECT_EQ(std::filesystem::last_write_time(folder + "/IMG_0001.jpg"), written);
+    checkLibrary(5);
+    library.reset();
+}
+
+TEST_F(PhotoLibraryTest, TheCameraShowsItsLiveSceneOverTheScreenAndTakesThatPicture)
+{
+    ImagePickerController::setCameraScene(nullptr);
+    auto window = std::make_shared<Window>();
+    auto host = std::make_shared<ViewController>();
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    platform::testing::ScreenDriver driver(window);
+    driver.settle();
+    auto camera = std::make_shared<ImagePickerController>();
+    camera->setSourceType(ImagePickerSourceType::Camera);
+    auto delegate = std::make_shared<CameraDelegate>();
+    camera->setDelegate(delegate);
+    host->presentViewController(camera, false);
+    driver.settle();
+
+    auto preview = std::dynamic_pointer_cast<ImageView>(driver.findId("ImagePickerController.preview"));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->convertRect(preview->bounds(), nullptr), MainScreen::bounds()) << "fills the screen";
+    auto scene = ImagePickerController::cameraScene();
+    EXPECT_EQ(preview->image(), scene);
+    EXPECT_NE(scene->colorAt(10, 10), scene->colorAt(10, scene->pixelHeight() - 10)) << "a scene, not a grey card";
+    auto shutter = driver.findText("拍照");
+    ASSERT_TRUE(shutter);
+    const auto shutterFrame = shutter->convertRect(shutter->bounds(), nullptr);
+    EXPECT_GT(shutterFrame.y(), MainScreen::bounds().height() - 110) << "the controls along the bottom";
+    EXPECT_TRUE(driver.isReachable(driver.findText("取消")));
+    ASSERT_TRUE(driver.tap("拍照"));
+    EXPECT_EQ(delegate->taken, scene);
 }
 
 } // namespace

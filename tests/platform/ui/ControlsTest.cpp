@@ -11,6 +11,11 @@
 #include "platform/ui/ValueControls.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/testing/ConsoleDriver.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TextField.h"
+#include "platform/graphics/Image.h"
 
 #include <sstream>
 
@@ -184,4 +189,50 @@ TEST_F(Controls, ConsoleCommandsActAndPrintTheScreen)
     for (const char* expected : { "> tap 刷新\n", "text=\"未读消息\"", "error: nothing to tap shows \"没有\"", "error: unknown command \"fly\"",
              "error: wait takes a number of seconds", "text=\"已读\"", "error: nothing showed \"从未出现\" within 60 seconds", "wrote " })
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+namespace {
+struct ReturnCounter : platform::TextFieldDelegate {
+    int returns = 0;
+    bool textFieldShouldReturn(platform::TextField&) override
+    {
+        ++returns;
+        return true;
+    }
+};
+}
+
+TEST_F(Controls, ConsoleReachesIconButtonsEditsTheFocusedFieldAndPressesKeys)
+{
+    auto first = std::make_shared<ViewController>();
+    auto navigation = platform::NavigationController::create(first);
+    show(navigation);
+    int settingsTaps = 0;
+    auto settings = std::make_shared<platform::BarButtonItem>(platform::Image::solid({ 22, 22 }, Color::whiteColor()),
+        platform::BarButtonItemStyle::Plain, [&](platform::BarButtonItem&) { ++settingsTaps; });
+    settings->setAccessibilityLabel("设置");
+    first->navigationItem().setRightBarButtonItem(settings);
+    auto second = std::make_shared<ViewController>();
+    auto field = std::make_shared<platform::TextField>(Rect(20, 100, 300, 40));
+    field->setPlaceholder("名字");
+    auto returns = std::make_shared<ReturnCounter>();
+    field->setDelegate(returns);
+    second->view()->addSubview(field);
+    navigation->pushViewController(second, false);
+    driver.settle();
+
+    std::istringstream in("help\nclear\ntap 名字\ntype 张三丰\nkey Backspace\nkey Return\nclear\ntype 李四\nkey Tab\n"
+                          "key Escape\ntap 设置\nkey Escape\nquit\n");
+    std::ostringstream out;
+    platform::testing::ConsoleDriver console(driver);
+    console.run(in, out);
+    const std::string text = out.str();
+    EXPECT_EQ(field->text(), "李四");
+    EXPECT_EQ(returns->returns, 1);
+    EXPECT_EQ(navigation->topViewController(), first) << "Escape went back";
+    EXPECT_EQ(settingsTaps, 1) << "the icon button found by its label";
+    for (const char* expected : { "clear           empty the focused field", "key NAME", "error: no field has the focus",
+             "error: key takes Return, Backspace or Escape", "error: nothing to go back from" })
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_NE(text.find("> clear\nerror"), std::string::npos) << "clear with no focus is an error";
 }

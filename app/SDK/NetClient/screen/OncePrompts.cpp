@@ -41,10 +41,13 @@ void onceTipMarkSeen(const std::string& key)
     setUserDefault(key, "0");
 }
 
-platform::Rect onceTipAnchorBounds(const std::shared_ptr<platform::View>& anchor, const platform::Window& window)
+// Nothing when the anchor is not on that window: a tip would point at
+// nothing the user sees.
+std::optional<platform::Rect> onceTipAnchorBounds(const std::shared_ptr<platform::View>& anchor,
+    const platform::Window& window)
 {
-    if (!anchor)
-        return {};
+    if (!anchor || anchor->window() != &window || !anchor->isVisibleInTree())
+        return std::nullopt;
     return anchor->convertRect(anchor->bounds(), &window);
 }
 
@@ -233,9 +236,9 @@ std::shared_ptr<QRBPopTipView> showOnceTip(const std::string& text, const std::s
         target = onceTipAnchorBounds(anchor, *window);
         tip->offset = -10;
     } else if (key == "historyReviewShowtip" || key == "viewReviewCustomerShowtip") {
-        platform::Rect r = onceTipAnchorBounds(anchor, *window);
-        r.origin.x += 15;
-        target = r;
+        target = onceTipAnchorBounds(anchor, *window);
+        if (target)
+            target->origin.x += 15;
         if (key == "historyReviewShowtip")
             tip->offset = -7;
     } else {
@@ -277,8 +280,10 @@ std::shared_ptr<QRBPopTipView> showOnceTip(const std::string& text, const std::s
 
     std::weak_ptr<platform::View> weakAnchor = anchor;
     tip->dismissHandler = [key, weakAnchor] { onceTipDismissed(key, weakAnchor); };
+    // A tip that cannot show where it belongs waits for a later visit.
+    if (!tip->showInView(container, *target, direction))
+        return nullptr;
     if (seenAtOnce)
         onceTipMarkSeen(key);
-    tip->showInView(container, *target, direction);
     return tip;
 }

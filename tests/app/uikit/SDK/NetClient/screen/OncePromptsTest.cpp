@@ -205,3 +205,30 @@ TEST_F(OncePromptsTest, VersionNoticesOpenOnlyWebAddresses)
     EXPECT_EQ(noticesClosed, 4);
     setVersionNoticeClosedHandler(nullptr);
 }
+
+TEST_F(OncePromptsTest, AHintWithNoPlaceOnScreenShowsNothingAndTakesNoTouch)
+{
+    int taps = 0;
+    anchor->addTarget(platform::ControlEvent::TouchUpInside, [&](platform::Control&) { ++taps; });
+    const double height = window->bounds().height();
+    auto below = std::make_shared<platform::View>(platform::Rect(0, height - 40, 320, 40));
+    screen->view()->addSubview(below);
+    auto detached = std::make_shared<platform::View>(platform::Rect(20, 100, 60, 60));
+    struct Case {
+        const char* what;
+        std::shared_ptr<platform::View> anchor;
+    } cases[] = {
+        { "pointing below the screen's bottom edge", below },
+        { "an anchor on no window", detached },
+        { "no anchor", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(showOnceTip("点击可以邀请成员或创建部门", "adminInviteFeature", c.anchor), nullptr);
+        driver.settle();
+        EXPECT_EQ(driver.find<QRBPopTipView>(), nullptr);
+        EXPECT_EQ(flagOnDisk("adminInviteFeature"), std::nullopt) << "still to be seen";
+    }
+    ASSERT_TRUE(driver.tap("汇报范围"));
+    EXPECT_EQ(taps, 1) << "the first tap reaches the screen";
+}
