@@ -60,6 +60,9 @@ struct Pair {
     std::string toTarget;  // read from the client, not yet written
     std::string toClient;
     bool dead = false;
+    // Bytes of it were thrown away: like a TCP connection that lost data,
+    // it never carries anything again.
+    bool poisoned = false;
 };
 
 } // namespace
@@ -189,6 +192,15 @@ void FaultProxy::State::run()
             }
             pairs.clear();
         }
+        // Out of the black hole, a connection that lost bytes breaks: a
+        // stream never goes on past a gap.
+        for (auto& pair : pairs) {
+            if (!hole && pair.poisoned && !pair.dead) {
+                resetClose(pair.client);
+                resetClose(pair.target);
+                pair.dead = true;
+            }
+        }
         pairs.remove_if([](const Pair& pair) { return pair.dead; });
 
         fds.clear();
@@ -236,7 +248,7 @@ void FaultProxy::State::run()
                 const int one = 1;
                 setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 setNonBlocking(client);
-                pairs.push_back({ client, target, {}, {}, false });
+                pairs.push_back({ client, target, {}, {}, false, false });
             }
         }
         for (std::size_t i = 2; i < fds.size(); ++i) {
@@ -256,7 +268,9 @@ void FaultProxy::State::run()
                     pair->dead = true;
                     continue;
                 }
-                if (n > 0 && !hole)
+                if (n > 0 && (hole || pair->poisoned))
+                    pair->poisoned = true;
+                else if (n > 0)
                     inbound.append(buffer, static_cast<std::size_t>(n));
             }
             if ((fds[i].revents & POLLOUT) && !outbound.empty()) {

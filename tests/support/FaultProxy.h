@@ -30,7 +30,9 @@ public:
     void dropAll();
     // Nothing is passed on while stalled; what came meanwhile goes on after.
     void stall(bool on);
-    // Everything is read and thrown away, new connections too.
+    // Everything is read and thrown away, new connections too. A connection
+    // that lost bytes so is reset when the black hole ends, as a TCP stream
+    // with a gap cannot go on.
     void blackhole(bool on);
     // New connections are reset as soon as they come, and open ones at once.
     void refuse(bool on);
