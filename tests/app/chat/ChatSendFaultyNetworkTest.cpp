@@ -166,12 +166,12 @@ TEST_F(ChatSendFaultyNetworkTest, MessagesArriveOncePerConversationInSendOrderTh
         return;
 
     // The broker connection breaks and the service refuses every request;
-    // what the server pushed meanwhile is lost to the app.
+    // what the server pushed meanwhile never reached the app (a push made
+    // here could still catch the old session at the broker, so the service
+    // only starts to list them).
     restProxy.refuse(true);
     mqttProxy.dropAll();
     ASSERT_TRUE(runUntil([&] { return !client().isConnected(); }));
-    for (const auto& id : missed)
-        server.push(kMe, "messages/add", shelltest::chatMessage(id, "", kOtherGroup, kColleague, shelltest::kNoon));
     missedPushed = true;
     const std::size_t waitingFromGroup = sentToGroup.size();
     const std::size_t waitingFromOther = sentToOther.size();
@@ -192,7 +192,7 @@ TEST_F(ChatSendFaultyNetworkTest, MessagesArriveOncePerConversationInSendOrderTh
     // pauses, fetches what was missed within its longest pause.
     runUntil([] { return false; }, 0.3);
     restProxy.refuse(false);
-    ASSERT_TRUE(advanceUntil([&] { return store.isMsgExist(missed.back()); }, 75));
+    ASSERT_TRUE(advanceUntil([&] { return store.isMsgExist(missed.front()); }, 75));
     for (const auto& id : missed)
         EXPECT_TRUE(store.isMsgExist(id)) << id;
 
