@@ -390,13 +390,20 @@ public:
     // A local file handed over by another app; duration is not used.
     static std::shared_ptr<Status> sendShareFileMsg(const std::string& path, double duration,
         const std::shared_ptr<Status>& repost, const std::shared_ptr<Thread>& thread);
-    // Publishes the message and arms its acknowledgement fallback; unconnected,
-    // asks for a connection and leaves the message to the send queue.
+    // Publishes the message and arms its acknowledgement fallback. It waits
+    // in the store for the send queue instead while the push channel is not
+    // subscribed (asking for a connection when unconnected), and while an
+    // older message of its conversation still sending has not been published
+    // on this connection: a conversation's messages reach the server in the
+    // order they were sent.
     static void mqtt_sendMessage(const std::shared_ptr<Status>& msg);
     void mqtt_sendMessage2(const std::string& json, const std::string& msgId);
     // The send queue's and the fallback's resend. Skips a message that is
-    // sent or failed (as stored), gone from the store, or in flight: being
-    // uploaded, or published and waiting for its fallback.
+    // sent or failed (as stored), gone from the store, in flight (being
+    // uploaded, or published on this connection and waiting for its
+    // fallback), or behind an older message of its conversation that is not
+    // published on this connection yet. A message with nothing left to send
+    // (its local file gone) is failed, so that it holds up nothing.
     static void resendMsg(const std::shared_ptr<Status>& msg);
     // "重发" on a failed row: sends it again whatever its state, unless its
     // upload is running.
@@ -414,6 +421,13 @@ public:
     static std::shared_ptr<platform::Image> scaleChatImage(const std::shared_ptr<platform::Image>& image);
     // Whether the message is being uploaded or waits for its fallback.
     static bool isMsgInFlight(const std::string& msgId);
+    // The push channel's connection went away: what was published on it
+    // counts as not published.
+    static void chatChannelLost();
+    // A new subscription (main thread): forgets the publishes of the lost
+    // connection and sends every waiting message, in order, whatever the
+    // chat synchronisation does.
+    static void chatChannelSubscribed();
     // Plugs the resend and the badges into the chat store and the document
     // flow's file sending. At start-up.
     static void installChatSendPipeline();

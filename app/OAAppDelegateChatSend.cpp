@@ -142,6 +142,43 @@ void markFailed(const StatusPtr& stored)
     store.updateChatLastMsgById(chatId);
     store.notifyChatChanged(chatId);
     store.notifyMsgsChanged();
+    // What waited behind it goes on without it; on a later turn, as this may
+    // run inside a walk of the conversation's queue.
+    platform::RunLoop::main().post([chatId] { LocalCache::instance().sendWaitingMsgs(chatId); });
+}
+
+// Connected and subscribed: a publish can be acknowledged.
+bool channelUp()
+{
+    auto self = OAAppDelegate::currentAppDelegate();
+    auto* client = self ? self->getMosquittoClient() : nullptr;
+    return client && client->isConnected() && self->isMqttSubscribed();
+}
+
+void askForConnection()
+{
+    auto self = OAAppDelegate::currentAppDelegate();
+    auto* client = self ? self->getMosquittoClient() : nullptr;
+    if (self && (!client || !client->isConnected()))
+        self->makeMqttConnect();
+}
+
+bool publishedHere(const std::string& msgId)
+{
+    const auto& flights = state().inFlight;
+    const auto it = flights.find(msgId);
+    return it != flights.end() && !it->second.uploading;
+}
+
+// Every older message of the conversation that is still sending has been
+// published on this connection: one published now reaches the server after
+// them (one connection keeps its order).
+bool olderOnesPublishedHere(const std::string& msgId)
+{
+    for (const auto& older : LocalCache::instance().olderSendingMsgIds(msgId))
+        if (!publishedHere(older))
+            return false;
+    return true;
 }
 
 void ackFallback(const std::string& msgId)
@@ -298,6 +335,25 @@ std::string localPathOfSharedFile(const Status& msg)
 bool isSharedFileNotUploaded(const Status& msg)
 {
     return msg.isDocument() && msg.getResId().empty();
+}
+
+// Whether resendNow has anything to publish or upload for the message.
+bool hasSomethingToSend(const Status& msg)
+{
+    const std::string& msgId = msg.statusId();
+    if (msg.isText())
+        return true;
+    if (msg.isDocument()) {
+        if (!isSharedFileNotUploaded(msg))
+            return true;
+        const std::string path = localPathOfSharedFile(msg);
+        return !path.empty() && localFileExists(path);
+    }
+    if (msg.isImage())
+        return !msg.getImgUrl(3).empty() || (isUuidForm(msgId) && localFileExists(chatImageCachePath(msgId)));
+    if (msg.isAudio())
+        return !msg.getResUrl().empty() || (isUuidForm(msgId) && localFileExists(voicePathOf(msgId)));
+    return false;
 }
 
 void resendNow(const StatusPtr& msg)
@@ -472,8 +528,15 @@ void OAAppDelegate::mqtt_sendMessage(const std::shared_ptr<Status>& msg)
     if (isSharedFileNotUploaded(*msg))
         return;
     msg->updateJsonToSend();
-    if (auto self = currentAppDelegate())
-        self->mqtt_sendMessage2(msg->jsonToSend(), msg->statusId());
+    if (!channelUp()) {
+        // It waits in state 1 for the send queue after the next subscription.
+        askForConnection();
+    } else if (olderOnesPublishedHere(msg->statusId())) {
+        if (auto self = currentAppDelegate())
+            self->mqtt_sendMessage2(msg->jsonToSend(), msg->statusId());
+    }
+    // Otherwise it waits for the send queue, which the acknowledgement of
+    // the older one (or its failure) runs.
     LocalCache::instance().notifyChatChanged(msg->getChatId());
 }
 
@@ -516,12 +579,42 @@ void OAAppDelegate::resendMsg(const std::shared_ptr<Status>& msg)
 {
     if (!msg || isMsgInFlight(msg->statusId()))
         return;
+    const std::string msgId = msg->statusId();
     // The stored state decides: a sent message needs nothing, a failed one
     // waits for "重发".
-    const auto stored = LocalCache::instance().queryMsgById(msg->statusId());
+    auto& store = LocalCache::instance();
+    const auto stored = store.queryMsgById(msgId);
     if (!stored || stored->syncStatus() == Status::kSyncSent || stored->syncStatus() == Status::kSyncFailed)
         return;
+    // Its turn comes when the older ones are on their way (their upload,
+    // too, goes first).
+    if (!olderOnesPublishedHere(msgId)) {
+        askForConnection();
+        return;
+    }
+    const bool sendable = hasSomethingToSend(*stored);
     resendNow(msg);
+    if (sendable)
+        return;
+    // Its local file is gone and there is nothing to send: failed, it no
+    // longer holds up the messages sent after it.
+    if (const auto again = store.queryMsgById(msgId); again && again->syncStatus() == Status::kSyncSending)
+        markFailed(again);
+}
+
+void OAAppDelegate::chatChannelLost()
+{
+    auto& flights = state().inFlight;
+    // Uploads go over HTTP and carry on; a publish on the lost connection
+    // may never have reached the broker.
+    for (auto it = flights.begin(); it != flights.end();)
+        it = it->second.uploading ? std::next(it) : flights.erase(it);
+}
+
+void OAAppDelegate::chatChannelSubscribed()
+{
+    chatChannelLost();
+    LocalCache::instance().sendAllMsgs();
 }
 
 void OAAppDelegate::resendMsgByUser(const std::shared_ptr<Status>& msg)
@@ -638,10 +731,10 @@ std::shared_ptr<platform::Image> OAAppDelegate::scaleChatImage(const std::shared
 void OAAppDelegate::installChatSendPipeline()
 {
     auto& chat = ChatStoreHook::shared();
-    // The store hands on only messages still sending (the oldest waiting one
-    // of a conversation), and the pipeline reports only those to the room's
-    // acknowledgement entry: a failed message arriving here is one the user
-    // asked to send again ("重发").
+    // The store hands on only messages still sending (a conversation's
+    // waiting ones, oldest first), and the pipeline reports only those to the
+    // room's acknowledgement entry: a failed message arriving here is one the
+    // user asked to send again ("重发").
     auto resend = [](const std::shared_ptr<Status>& msg) {
         const auto stored = msg ? LocalCache::instance().queryMsgById(msg->statusId()) : nullptr;
         if (stored && stored->syncStatus() == Status::kSyncFailed)

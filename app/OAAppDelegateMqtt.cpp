@@ -101,6 +101,9 @@ void OAAppDelegate::checkMqttConnection()
     const int network = static_cast<int>(platform::Reachability::shared().status());
     if (!bIsLogined_ || !mosquittoClient_)
         return;
+    // Messages that no acknowledgement reached in 300 s are failed while the
+    // app runs, not only when it opens or comes back to the foreground.
+    LocalCache::instance()._updateMsgSyncingStatus();
     auto& environment = ServerEnvironment::instance();
     auto& client = *mosquittoClient_;
     const bool settingsChanged = environment.MQTT_SERVER() != client.host()
@@ -201,7 +204,8 @@ void OAAppDelegate::sendMQTTMessageWithTopic(const std::string& topic, const std
 
 void OAAppDelegate::onMqttSubscribeSuccess()
 {
-    LocalCache::instance().makePullAgain();
+    chatChannelSubscribed();
+    LocalCache::instance().onMqttSubscribed();
 }
 
 // --- The client's events ---
@@ -215,6 +219,7 @@ void OAAppDelegate::didConnect(unsigned code)
 void OAAppDelegate::didDisconnect()
 {
     *bMqttSubscribed_ = false;
+    chatChannelLost();
     LocalCache::instance().notifyPullStatus(1);
 }
 

@@ -33,8 +33,10 @@ void QZChatRoom::onReceiveMsgACK(const std::string& uuid, const std::string& new
         return;
     }
     // No acknowledgement came (or the upload failed): the store's copy, if
-    // it is still there under its client id, goes out again.
-    platform::RunLoop::main().schedule(kResendLookupDelay, [uuid] {
+    // it is still there under its client id, goes out again. One look-up per
+    // message: a resend in between (after a new subscription) must not start
+    // a second chain of attempts beside the first.
+    platform::RunLoop::main().schedule("chatRoom.resendLookup." + uuid, kResendLookupDelay, [uuid] {
         auto msg = LocalCache::instance().queryMsgById(uuid);
         if (!msg)
             return;

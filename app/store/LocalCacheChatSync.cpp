@@ -154,6 +154,7 @@ bool LocalCacheChatSync::finishPull(std::uint64_t generation, int status)
 void LocalCacheChatSync::resetPullStatus()
 {
     normalPullWaiting_ = false;
+    subscribedFailures_ = 0;
     auto word = pullWord_.load();
     while (!pullWord_.compare_exchange_weak(word, (generationOf(word) + 1) << 8)) { }
 }
@@ -164,8 +165,17 @@ void LocalCacheChatSync::pullChatsAndMsgs()
 {
     if (!platform::RunLoop::isMainThread())
         return;
-    platform::RunLoop::main().schedule(platform::timerKey(this, "pullChatsAndMsgs"), kPullDelay,
-                                       [this] { __makeMsgClientHTTPRequest(); });
+    normalPullAskedAt_ = pullsStarted_.load();
+    platform::RunLoop::main().schedule(platform::timerKey(this, "pullChatsAndMsgs"), kPullDelay, [this] {
+        // A synchronisation that started after the asking and succeeded
+        // brought what this one would (at sign-in the one after the
+        // subscription): its end is this one's end.
+        if (!isPullingChatsMsgs() && lastSucceededPull_.load() > normalPullAskedAt_) {
+            platform::NotificationCenter::defaultCenter().post(kDidPullChatsAndMsgs);
+            return;
+        }
+        __makeMsgClientHTTPRequest();
+    });
 }
 
 void LocalCacheChatSync::__makeMsgClientHTTPRequest()
@@ -189,11 +199,18 @@ void LocalCacheChatSync::makeRequest(Variant variant)
         return;
     }
     auto databases = openDatabasesNow();
-    if (databases.userId.empty())
+    // Without the chat database (an organisation switch in between, a grant
+    // before login success has opened it) the reply could be stored nowhere
+    // and the pull would hold the state at "running"; login success pulls
+    // once it is open.
+    if (databases.userId.empty() || !isOpenNow(databases))
         return;
     const auto generation = startPull();
     if (!generation)
         return;
+    const std::uint64_t pull = ++pullsStarted_;
+    auto& hook = ChatStoreHook::shared();
+    const std::uint64_t grant = hook.isMqttSubscribed && hook.isMqttSubscribed() ? grants_.load() : 0;
     if (variant == Variant::Normal)
         store().notifyPullStatus(0);
 
@@ -205,8 +222,8 @@ void LocalCacheChatSync::makeRequest(Variant variant)
             { "message", { { "version", msgVersion }, { "maxChangesReturned", msgChanges } } } } } };
 
     apiRequest(kSyncApi, ApiRequestMethod::POST, body,
-        [this, variant, generation = *generation, databases](const Json& data, const std::optional<std::string>&,
-                                                             const std::optional<std::string>&) {
+        [this, variant, generation = *generation, databases, pull, grant](const Json& data,
+            const std::optional<std::string>&, const std::optional<std::string>&) {
             const bool waited = normalPullWaiting_.exchange(false);
             if (variant == Variant::Normal || waited)
                 platform::NotificationCenter::defaultCenter().post(kDidPullChatsAndMsgs);
@@ -216,13 +233,18 @@ void LocalCacheChatSync::makeRequest(Variant variant)
             }
             if (variant == Variant::AfterMqtt)
                 afterMqttRetryCount_ = 0;
-            performBlockOnBackground([this, variant, generation, databases, data] {
+            performBlockOnBackground([this, variant, generation, databases, data, pull, grant] {
                 switch (storeSyncReply(data, databases.userId, databases, generation)) {
                 case Stored::Yes:
-                    if (variant == Variant::Normal)
+                    subscribedFailures_ = 0;
+                    lastSucceededPull_ = std::max(lastSucceededPull_.load(), pull);
+                    if (grant != 0 && grant == grants_.load())
+                        caughtUpGrant_ = grant;
+                    // Waiting messages went out at the subscription already.
+                    // A subscription granted while this one ran still needs
+                    // its own catch-up.
+                    if (variant == Variant::Normal || grant != grants_.load())
                         makePullAgain();
-                    else
-                        sendAllMsgs();
                     break;
                 case Stored::WriteFailed:
                     // Nothing moved past the rows that are missing: asking
@@ -241,19 +263,35 @@ void LocalCacheChatSync::pullFailed(Variant variant, std::uint64_t generation)
     // A failure of a synchronisation of an earlier login changes nothing now.
     if (!finishPull(generation, 3))
         return;
+    auto retry = [this, variant, generation] {
+        if (generationOf(pullWord_.load()) != generation)
+            return;
+        if (variant == Variant::Normal)
+            pullChatsAndMsgs();
+        else
+            pullChatsAndMsgsAfterMqtt();
+    };
+    auto& hook = ChatStoreHook::shared();
+    if (hook.isMqttSubscribed && hook.isMqttSubscribed()) {
+        // The broker is there, so the network is: the service is away for a
+        // while (a restart, an outage) and will be back. Giving up here would
+        // leave missed pushes unfetched until the next change of network,
+        // which an outage of the service never makes.
+        const int failures = subscribedFailures_++;
+        double pause = kPullRetryDelay;
+        for (int i = 0; i < failures && pause < kPullMaxRetryDelay; ++i)
+            pause *= 2;
+        performBlockOnMainThreadAfterDelay(retry, std::min(pause, kPullMaxRetryDelay));
+        if (failures + 1 >= kPullMaxRetries)
+            store().notifyPullStatus(3);
+        return;
+    }
     auto& retries = variant == Variant::Normal ? pullRetryCount_ : afterMqttRetryCount_;
     const bool reachable = isNetworkReachable();
     int count = retries.load();
     while (reachable && count < kPullMaxRetries && !retries.compare_exchange_weak(count, count + 1)) { }
     if (reachable && count < kPullMaxRetries) {
-        performBlockOnMainThreadAfterDelay([this, variant, generation] {
-            if (generationOf(pullWord_.load()) != generation)
-                return;
-            if (variant == Variant::Normal)
-                pullChatsAndMsgs();
-            else
-                pullChatsAndMsgsAfterMqtt();
-        }, kPullRetryDelay);
+        performBlockOnMainThreadAfterDelay(retry, kPullRetryDelay);
         return;
     }
     retries = 0;
@@ -269,7 +307,17 @@ void LocalCacheChatSync::makePullAgain()
         return;
     if (hook.makeOtherMqttRelatedRequest)
         hook.makeOtherMqttRelatedRequest();
+    // After a normal synchronisation: one begun since the grant has caught
+    // up with the subscription already.
+    if (isCaughtUpWithSubscription())
+        return;
     pullChatsAndMsgsAfterMqtt();
+}
+
+void LocalCacheChatSync::onMqttSubscribed()
+{
+    ++grants_;
+    makePullAgain();
 }
 
 void LocalCacheChatSync::checkFailedPullChats()

@@ -33,7 +33,7 @@ constexpr const char* kLastPulledMsgId = "LastPulledMsgId";
 // messages of one conversation come as history pages. Outgoing messages are
 // published by the chat module; the store keeps their send state (1 sending,
 // 2 sent, 3 failed), applies acknowledgements and, after each, hands the
-// conversation's oldest message still sending to the resend.
+// conversation's messages still sending to the resend, oldest first.
 //
 // Work that starts while one set of databases is open — a pushed message
 // received, a synchronisation or history page asked for — writes only into
@@ -68,8 +68,12 @@ public:
     // 0 none since the databases opened, 1 running, 2 finished, 3 failed.
     int _nPullStatus() const;
     // The follow-up: with the MQTT subscription granted, the other push data
-    // and the after-subscription synchronisation.
+    // and, unless a synchronisation begun since the grant has already
+    // succeeded, the after-subscription synchronisation.
     void makePullAgain();
+    // The MQTT subscription was granted (main thread): the catch-up of what
+    // its pushes may have missed.
+    void onMqttSubscribed();
     // After a failed synchronisation: the normal one again.
     void checkFailedPullChats();
     // Stores a synchronisation reply asked for by the user; nothing when that
@@ -94,12 +98,18 @@ public:
     // time and state; when the server copy came first the local row goes.
     void updateMsgForSend(const std::string& localId, const std::string& newId, const std::string& time,
                           std::int32_t sendStatus);
-    // Hands the acknowledged message's conversation's oldest sending message
-    // to the resend.
+    // Hands every message still sending in the acknowledged message's
+    // conversation to the resend, in the order they were sent.
     void sendNextMsg(const std::string& newId);
-    // Hands the oldest sending message of every conversation to the resend.
+    // The same for one conversation.
+    void sendWaitingMsgs(const std::string& chatId);
+    // The same for every conversation (after a new MQTT subscription).
     void sendAllMsgs();
-    // Fails the messages still sending 300 s after their last send attempt.
+    // The ids of the messages still sending that were sent before this one
+    // in its conversation, oldest first.
+    std::vector<std::string> olderSendingMsgIds(const std::string& msgId);
+    // Fails the messages still sending 300 s after their last send attempt,
+    // and sends on what waited behind them.
     void _updateMsgSyncingStatus();
 
     // --- Pushed messages ---
@@ -120,6 +130,10 @@ public:
     static constexpr double kPullDelay = 0.2;
     static constexpr double kPullRetryDelay = 2.0;
     static constexpr int kPullMaxRetries = 3;
+    // While the push channel is subscribed a failed synchronisation is tried
+    // again for as long as it fails, the pause doubling from kPullRetryDelay
+    // up to this.
+    static constexpr double kPullMaxRetryDelay = 60.0;
     static constexpr double kSendingTimeout = 300;
     static constexpr double kOwnEchoDelay = 0.01;
 
@@ -137,6 +151,10 @@ private:
     // The signed-in user's id, read on the calling thread (never by waiting
     // for main, which may itself be waiting for this thread).
     static std::string signedInUserId();
+    // The messages still sending, of one conversation or ("") of all, in the
+    // order they were sent.
+    std::vector<StatusPtr> querySendingMsgs(const std::string& chatId);
+    void handToResend(const std::vector<StatusPtr>& msgs);
     // The state and the generation of the databases it belongs to, in one
     // word, so that a late reply of an earlier login never sets the state of
     // the next one.
@@ -169,6 +187,24 @@ private:
     std::atomic<std::uint64_t> pullWord_ = 0;
     std::atomic<int> pullRetryCount_ = 0;
     std::atomic<int> afterMqttRetryCount_ = 0;
+    // Failures in a row while subscribed, for the pause before the next try.
+    std::atomic<int> subscribedFailures_ = 0;
+    // Counts the subscriptions granted; a synchronisation notes the count
+    // when it starts while subscribed (0 otherwise).
+    std::atomic<std::uint64_t> grants_ = 0;
+    // The last grant whose pushes a synchronisation begun after it has
+    // caught up with.
+    std::atomic<std::uint64_t> caughtUpGrant_ = 0;
+    // Counts the synchronisations started; a normal one asked for is
+    // answered by one that started after the asking and succeeded.
+    std::atomic<std::uint64_t> pullsStarted_ = 0;
+    std::atomic<std::uint64_t> lastSucceededPull_ = 0;
+    std::uint64_t normalPullAskedAt_ = 0;  // main thread
+    bool isCaughtUpWithSubscription() const
+    {
+        const auto caughtUp = caughtUpGrant_.load();
+        return caughtUp != 0 && caughtUp == grants_.load();
+    }
     // A normal synchronisation was asked for while another ran: that one's
     // end is also the end of the asked-for pull.
     std::atomic<bool> normalPullWaiting_ = false;

@@ -69,43 +69,69 @@ void LocalCacheChatSync::updateMsgForSend(const std::string& localId, const std:
 
 void LocalCacheChatSync::sendNextMsg(const std::string& newId)
 {
-    auto& self = store();
-    auto acknowledged = self.queryMsgById(newId);
+    auto acknowledged = store().queryMsgById(newId);
     if (!acknowledged)
         return;
-    const auto chatId = acknowledged->getChatId();
+    sendWaitingMsgs(acknowledged->getChatId());
+}
+
+std::vector<LocalCacheChatSync::StatusPtr> LocalCacheChatSync::querySendingMsgs(const std::string& chatId)
+{
+    std::vector<StatusPtr> sending;
+    store().inDatabase(Database::IM, [&](SqlDatabase& db) {
+        // Insertion order is the order the user sent them in; two messages
+        // made within one millisecond share their time.
+        const auto rows = chatId.empty()
+            ? db.queryRows("select * from message where syncstatus=? order by id asc", { Status::kSyncSending })
+            : db.queryRows("select * from message where syncstatus=? and targetid=? order by id asc",
+                           { Status::kSyncSending, chatId });
+        for (const auto& row : rows)
+            if (auto msg = LocalCache::toStatus(row))
+                sending.push_back(std::move(msg));
+    });
+    return sending;
+}
+
+std::vector<std::string> LocalCacheChatSync::olderSendingMsgIds(const std::string& msgId)
+{
+    std::vector<std::string> ids;
+    if (msgId.empty())
+        return ids;
+    store().inDatabase(Database::IM, [&](SqlDatabase& db) {
+        const auto rows = db.queryRows(
+            "select msgid from message where syncstatus=? and targetid=(select targetid from message where msgid=?) "
+            "and id<(select id from message where msgid=?) order by id asc",
+            { Status::kSyncSending, msgId, msgId });
+        for (const auto& row : rows)
+            if (row.contains("msgid") && row["msgid"].is_string())
+                ids.push_back(row["msgid"].get<std::string>());
+    });
+    return ids;
+}
+
+void LocalCacheChatSync::handToResend(const std::vector<StatusPtr>& msgs)
+{
+    auto& resend = ChatStoreHook::shared().resendMsg;
+    if (msgs.empty() || !resend || signedInUserId().empty())
+        return;
+    // Every one, oldest first: the pipeline publishes those that may go and
+    // are not on their way already, and keeps the rest behind the first one
+    // that cannot go yet, so that a conversation's messages reach the server
+    // in the order they were sent.
+    for (const auto& msg : msgs)
+        resend(msg);
+}
+
+void LocalCacheChatSync::sendWaitingMsgs(const std::string& chatId)
+{
     if (chatId.empty())
         return;
-    StatusPtr next;
-    self.inDatabase(Database::IM, [&](SqlDatabase& db) {
-        auto rows = db.queryRows("select * from message where syncstatus=? and targetid=? order by timeStamp asc limit 1",
-                                 { Status::kSyncSending, chatId });
-        if (!rows.empty())
-            next = LocalCache::toStatus(rows.front());
-    });
-    auto& resend = ChatStoreHook::shared().resendMsg;
-    if (next && resend && !signedInUserId().empty())
-        resend(next);
+    handToResend(querySendingMsgs(chatId));
 }
 
 void LocalCacheChatSync::sendAllMsgs()
 {
-    auto& self = store();
-    std::vector<StatusPtr> sending;
-    self.inDatabase(Database::IM, [&](SqlDatabase& db) {
-        for (const auto& row : db.queryRows("select * from message where syncstatus=? order by id asc",
-                                            { Status::kSyncSending }))
-            if (auto msg = LocalCache::toStatus(row))
-                sending.push_back(std::move(msg));
-    });
-    auto& resend = ChatStoreHook::shared().resendMsg;
-    if (sending.empty() || !resend || signedInUserId().empty())
-        return;
-    // The oldest of each conversation; the others follow its acknowledgement.
-    std::unordered_set<std::string> served;
-    for (const auto& msg : sending)
-        if (served.insert(msg->getChatId()).second)
-            resend(msg);
+    handToResend(querySendingMsgs({}));
 }
 
 void LocalCacheChatSync::_updateMsgSyncingStatus()
@@ -133,6 +159,11 @@ void LocalCacheChatSync::_updateMsgSyncingStatus()
     self._updateChatsLastMsgsByMsgs(failed);
     self.notifyChatsChanged();
     self.notifyMsgsChanged();
+    // What waited behind a failed message goes on without it.
+    std::unordered_set<std::string> chats;
+    for (const auto& msg : failed)
+        if (chats.insert(msg->getChatId()).second)
+            sendWaitingMsgs(msg->getChatId());
 }
 
 // --- Pushed messages ---

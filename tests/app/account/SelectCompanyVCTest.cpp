@@ -165,7 +165,13 @@ TEST_F(SelectCompanyVCTest, SwitchFromInsideTheAppReachesTheOtherOrganisationsDa
     QZUser::createWithData(qinghe())->save();
     Json current = qinghe();
     current["alternativeProfiles"] = Json { lanwan() };
-    service.on("GET", "/api/profile", FakeRestReply::json(apptest::okReply(current)));
+    // "profile" answers for the token it is asked with, as the service does:
+    // the refresh of the user after the switch must not bring the earlier
+    // organisation back.
+    service.on("GET", "/api/profile", [this, current](const FakeRestRequest& request) {
+        return FakeRestReply::json(
+            apptest::okReply(request.header("Authorization") == "Bearer tok-lanwan" ? lanwan() : current));
+    });
     service.on("POST", "/api/profile/runas", FakeRestReply::json(apptest::okReply(lanwan())));
     launch();
     ASSERT_EQ(root(), delegate->rootNavigationController());

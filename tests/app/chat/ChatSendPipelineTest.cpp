@@ -460,3 +460,47 @@ TEST_F(ChatSendTest, PictureOfflineIsTriedEveryThreeSecondsThenFailsAfter300)
 }
 
 } // namespace chatsendtest
+
+namespace chatsendtest {
+
+TEST_F(ChatSendTest, AfterANewSubscriptionEveryUnacknowledgedMessageGoesAgainAtOnceInOrder)
+{
+    server.setAckMode(ChatServer::AckMode::Drop);
+    auto first = OAAppDelegate::sendTextMsg("一", group);
+    auto second = OAAppDelegate::sendTextMsg("二", group);
+    ASSERT_TRUE(runUntil([&] { return server.publishCount(second->statusId()) == 1; }));
+
+    // The connection is lost with both unacknowledged; the new one must not
+    // wait for their fallbacks, nor send the newer alone.
+    broker.stop();
+    ASSERT_TRUE(runUntil([&] { return !delegate->isMqttSubscribed() && client().isUnconnect(); }));
+    ASSERT_TRUE(broker.restart()) << broker.error();
+    ASSERT_TRUE(runUntil([&] { return server.isListening(); }));
+    server.setAckMode(ChatServer::AckMode::Answer);
+    clock.advance(OAAppDelegate::kMqttCheckInterval);
+    ASSERT_TRUE(runUntil([&] { return delegate->isMqttSubscribed(); }));
+    auto third = OAAppDelegate::sendTextMsg("三", group);
+    ASSERT_TRUE(runUntil([&] { return stored(server.serverIdOf(third->statusId())) != nullptr; }));
+
+    std::vector<std::string> order;
+    for (const auto& payload : server.payloads())
+        if (payload.is_object() && payload.value("action", "") == "messages/add")
+            order.push_back(payload.value("content", Json::object()).value("uuid", ""));
+    EXPECT_EQ(order, (std::vector<std::string> { first->statusId(), second->statusId(), first->statusId(),
+                         second->statusId(), third->statusId() }));
+}
+
+TEST_F(ChatSendTest, MessageNeverPublishedIsFailedAfter300SecondsWhileTheAppRuns)
+{
+    broker.stop();
+    ASSERT_TRUE(runUntil([&] { return !delegate->isMqttSubscribed() && client().isUnconnect(); }));
+    auto msg = OAAppDelegate::sendTextMsg("离线", group);
+    const std::string uuid = msg->statusId();
+    for (double elapsed = 0; elapsed < OAAppDelegate::kSendingTimeout - 15; elapsed += 15)
+        clock.advance(15);
+    EXPECT_EQ(stored(uuid)->syncStatus(), Status::kSyncSending);
+    clock.advance(30);
+    EXPECT_EQ(stored(uuid)->syncStatus(), Status::kSyncFailed) << "no need to leave the room or the app";
+}
+
+} // namespace chatsendtest

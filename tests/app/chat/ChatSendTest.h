@@ -60,6 +60,9 @@ protected:
         group->setUnread("0");
         store.saveThreadMsgList({ group });
         service.on("POST", "/api/files/uploader", [this](const FakeRestRequest& request) { return upload(request); });
+        beforeConnect();
+        if (HasFatalFailure())
+            return;
         connect();
         if (HasFatalFailure())
             return;
@@ -80,6 +83,9 @@ protected:
         QZClient::instance().setAccessToken("");
     }
 
+    // A fixture's own setting of the way to the servers.
+    virtual void beforeConnect() { }
+
     // What the chat room's acknowledgement entry does with no room open:
     // with a server id the stored message is renamed and the conversation's
     // next one sent; without, the message is looked up 3 s later and resent.
@@ -95,7 +101,7 @@ protected:
                 store.sendNextMsg(newId);
                 return;
             }
-            platform::RunLoop::main().schedule(3.0, [uuid] {
+            platform::RunLoop::main().schedule("chatRoom.resendLookup." + uuid, 3.0, [uuid] {
                 if (auto msg = LocalCache::instance().queryMsgById(uuid))
                     OAAppDelegate::resendMsg(msg);
             });

@@ -121,28 +121,29 @@ TEST_F(OAAppDelegateLaunchTest, ColdStartWithAStoredUserRunsLoginSuccessInOrder)
     clock.advance(OAAppDelegate::kNetDiskResumeDelay);
     EXPECT_EQ(recorded().back(), "netDiskUploadFileStart 0");
 
-    // A stored normal synchronisation asks for the other catch-up data but
-    // starts no further synchronisation. The catch-up of a subscription whose
-    // own synchronisation ends before the delayed normal one starts:
-    testsupport::runUntil([&] { return false; }, 0.2);
+    // Signing in synchronises the chats once: login success's pull is
+    // answered by the one after the subscription, and that one's end starts
+    // no other.
+    auto settlePulls = [&] {
+        for (int i = 0; i < 4; ++i) {
+            testsupport::runUntil([&] { return false; }, 0.1);
+            ASSERT_TRUE(testsupport::runUntil([&] { return store._nPullStatus() != 1; }));
+            clock.advance(LocalCacheChatSync::kPullDelay);
+        }
+        testsupport::runUntil([&] { return false; }, 0.1);
+    };
+    settlePulls();
+    EXPECT_EQ(requestsTo("/api/messages/sync"), 1u);
+
+    // Each new subscription catches up once more, with the other catch-up
+    // data, and the normal pull its refresh asks for ends with it.
     const std::size_t syncs = requestsTo("/api/messages/sync");
     const std::size_t profiles = requestsTo("/api/profile");
     delegate->onMqttSubscribeSuccess();
     ASSERT_TRUE(waitForRequests("/api/messages/sync", syncs + 1));
-    ASSERT_TRUE(testsupport::runUntil([&] { return store._nPullStatus() != 1; }));
-    // The delayed normal pull is timed once the main thread has handled the
-    // subscription's pull, which may come after the status changed.
-    ASSERT_TRUE(advanceClockUntil([&] { return requestsTo("/api/messages/sync") >= syncs + 2; }, LocalCacheChatSync::kPullDelay));
-    ASSERT_TRUE(waitForRequests("/api/profile", profiles + 2));
-    // The normal one is followed by the after-subscription one, and that is all.
-    ASSERT_TRUE(waitForRequests("/api/messages/sync", syncs + 3));
-    for (int i = 0; i < 4; ++i) {
-        testsupport::runUntil([&] { return false; }, 0.1);
-        ASSERT_TRUE(testsupport::runUntil([&] { return store._nPullStatus() != 1; }));
-        clock.advance(LocalCacheChatSync::kPullDelay);
-    }
-    testsupport::runUntil([&] { return false; }, 0.1);
-    EXPECT_EQ(requestsTo("/api/messages/sync"), syncs + 3);
+    ASSERT_TRUE(waitForRequests("/api/profile", profiles + 1));
+    settlePulls();
+    EXPECT_EQ(requestsTo("/api/messages/sync"), syncs + 1);
 }
 
 TEST_F(OAAppDelegateLaunchTest, AChatPullAskedForWhileTheSubscriptionsPullRunsEndsWithIt)

@@ -1,5 +1,7 @@
 #include "app/shell/ShellTest.h"
 
+#include <set>
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -33,8 +35,14 @@ std::shared_ptr<Status> waitingMessage(const std::string& uuid, const std::strin
 // the message topic by the application delegate (on main), and the chat
 // room's acknowledgement marks it sent and sends the conversation's next one.
 struct ChatPipeline {
+    static std::set<std::string>& publishedHere()
+    {
+        static std::set<std::string> ids;
+        return ids;
+    }
     static void install(const std::shared_ptr<OAAppDelegate>& delegate)
     {
+        publishedHere().clear();
         std::weak_ptr<OAAppDelegate> weak = delegate;
         auto& hook = ChatStoreHook::shared();
         hook.resendMsg = [weak](const std::shared_ptr<Status>& msg) {
@@ -49,6 +57,10 @@ struct ChatPipeline {
     static void send(const std::shared_ptr<OAAppDelegate>& delegate, const std::shared_ptr<Status>& msg)
     {
         if (!delegate)
+            return;
+        // The store hands on every waiting message of a conversation at each
+        // acknowledgement: what went out on this connection stays out.
+        if (delegate->getMosquittoClient()->isConnected() && !publishedHere().insert(msg->statusId()).second)
             return;
         delegate->sendMQTTMessageWithTopic(ServerEnvironment::instance().msgTopic(), "messages/add",
             { { "uuid", msg->statusId() }, { "targetId", msg->getChatId() }, { "contentType", "0" },

@@ -337,7 +337,7 @@ TEST_F(ChatSendQueueTest, MessageStillSendingAfterFiveMinutesFailsAtTheNextRetur
     EXPECT_TRUE(resentIds().empty());
 }
 
-TEST_F(ChatSendQueueTest, SendAllHandsOnTheOldestWaitingMessageOfEachConversation)
+TEST_F(ChatSendQueueTest, SendAllHandsOnEveryWaitingMessageInSendOrder)
 {
     const double now = platform::RunLoop::main().now();
     ASSERT_EQ(store.insertStatusMsgs({ sending(uuidOf(1), "g1", kNoon, now), sending(uuidOf(2), "g2", kNoon + 1, now),
@@ -350,7 +350,7 @@ TEST_F(ChatSendQueueTest, SendAllHandsOnTheOldestWaitingMessageOfEachConversatio
         std::string user;
         std::vector<std::string> expected;
     } cases[] = {
-        { "signed in", kMe, { uuidOf(1), uuidOf(2) } },
+        { "signed in", kMe, { uuidOf(1), uuidOf(2), uuidOf(3) } },
         { "signed out", "", {} },
     };
     for (const auto& c : cases) {

@@ -346,7 +346,7 @@ TEST_F(ChatSyncTest, VersionsStayUntilTheirRowsAreWritten)
     }
 }
 
-TEST_F(ChatSyncTest, AfterTheSubscriptionSyncsAHundredAndResendsWaitingMessages)
+TEST_F(ChatSyncTest, AfterTheSubscriptionSyncsAHundredAndLeavesWaitingMessagesToTheChannel)
 {
     std::atomic<int> otherRequests = 0;
     std::vector<std::string> resent;
@@ -363,23 +363,124 @@ TEST_F(ChatSyncTest, AfterTheSubscriptionSyncsAHundredAndResendsWaitingMessages)
     answerSync({ ok(syncReply(Json::array(), "", Json::array({ message("m1", "g1", kColleague, 1772442000000) }), "m1")) });
 
     store.makePullAgain();
-    ASSERT_TRUE(runUntil([&] { return resent.size() == 1; }));
-    EXPECT_EQ(resent[0], waiting->statusId());
+    ASSERT_TRUE(finished(1));
     EXPECT_EQ(otherRequests, 1);
     EXPECT_EQ(body(0), request("0", "0", 100));
-    ASSERT_TRUE(finished(1));
     EXPECT_EQ(viewer->pullStates, (std::vector<unsigned> { 1 })) << "no start is told";
     EXPECT_EQ(didPull, 0);
 
     // A normal synchronisation's follow-up is the after-subscription one.
     store.__makeMsgClientHTTPRequest();
-    ASSERT_TRUE(runUntil([&] { return resent.size() == 2; }));
+    ASSERT_TRUE(runUntil([&] { return bodies.size() == 3 && store._nPullStatus() == 2; }));
     EXPECT_EQ(body(1), request("0", "m1", 100));
     EXPECT_EQ(body(2), request("0", "m1", 100));
     EXPECT_EQ(otherRequests, 2);
+    // The waiting message went out at the subscription, whatever the
+    // synchronisations do (the pipeline's sendAllMsgs): they resend nothing.
+    runUntil([] { return false; }, 0.1);
+    EXPECT_TRUE(resent.empty());
     hook.isMqttSubscribed = nullptr;
     hook.makeOtherMqttRelatedRequest = nullptr;
     hook.resendMsg = nullptr;
+}
+
+TEST_F(ChatSyncTest, ASubscriptionIsCaughtUpByOneSync)
+{
+    testsupport::VirtualClock clock;
+    auto& hook = ChatStoreHook::shared();
+    hook.isMqttSubscribed = [] { return true; };
+    int otherRequests = 0;
+    hook.makeOtherMqttRelatedRequest = [&] {
+        // As the application delegate's refresh does, on main at the grant.
+        if (platform::RunLoop::isMainThread())
+            store.pullChatsAndMsgs();
+        ++otherRequests;
+    };
+    answerSync({ ok(syncReply(Json::array(), "", Json::array(), "")) });
+    auto settle = [&] {
+        for (int i = 0; i < 5; ++i) {
+            runUntil([] { return false; }, 0.05);
+            ASSERT_TRUE(runUntil([&] { return store._nPullStatus() != 1; }));
+            clock.advance(LocalCacheChatSync::kPullDelay);
+        }
+    };
+
+    // Sign-in: login success asks for a normal pull, the grant starts the
+    // after-subscription one, whose success answers both.
+    store.pullChatsAndMsgs();
+    store.onMqttSubscribed();
+    ASSERT_TRUE(runUntil([&] { return store._nPullStatus() == 2; }));
+    settle();
+    EXPECT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(didPull, 1) << "whoever waits for the pull hears of its end";
+
+    // A pull asked for afterwards runs; its follow-up starts no other.
+    store.pullChatsAndMsgs();
+    clock.advance(LocalCacheChatSync::kPullDelay);
+    ASSERT_TRUE(runUntil([&] { return bodies.size() == 2 && store._nPullStatus() == 2; }));
+    settle();
+    EXPECT_EQ(bodies.size(), 2u);
+
+    // Each new subscription catches up once.
+    store.onMqttSubscribed();
+    ASSERT_TRUE(runUntil([&] { return bodies.size() == 3; }));
+    settle();
+    EXPECT_EQ(bodies.size(), 3u);
+    EXPECT_EQ(didPull, 3) << "the grant's own ask is answered too";
+    hook.isMqttSubscribed = nullptr;
+    hook.makeOtherMqttRelatedRequest = nullptr;
+}
+
+TEST_F(ChatSyncTest, WhileSubscribedAFailedSyncIsRetriedWithBackOffUntilItSucceeds)
+{
+    testsupport::VirtualClock clock;
+    std::atomic<bool> subscribed = true;
+    auto& hook = ChatStoreHook::shared();
+    hook.isMqttSubscribed = [&] { return subscribed.load(); };
+    std::atomic<bool> serviceBack = false;
+    service.on("POST", "/api/messages/sync", [&](const FakeRestRequest& request) {
+        std::lock_guard lock(bodiesLock);
+        bodies.push_back(request.json().value_or(Json()));
+        return serviceBack ? ok(syncReply(Json::array(), "", Json::array({ message("m7", "g1", kColleague, 1772442000000) }), "m7"))
+                           : failure();
+    });
+
+    store.pullChatsAndMsgsAfterMqtt();
+    // The pauses double from 2 s and stay at 60 s: far past the three tries
+    // of a failure without the push channel.
+    const double pauses[] = { 2, 4, 8, 16, 32, 60, 60, 60 };
+    std::size_t n = 1;
+    for (double pause : pauses) {
+        ASSERT_TRUE(runUntil([&] { return bodies.size() == n && store._nPullStatus() == 3; })) << n;
+        clock.advance(pause - 0.1);
+        runUntil([] { return false; }, 0.02);
+        EXPECT_EQ(bodies.size(), n) << "not before " << pause << " s";
+        clock.advance(0.15);
+        ++n;
+    }
+    ASSERT_TRUE(runUntil([&] { return bodies.size() == n && store._nPullStatus() == 3; }));
+    EXPECT_EQ(viewer->pullStates.back(), 3u) << "the viewers hear of the failure";
+
+    // The service is back: the next try fetches what was missed.
+    serviceBack = true;
+    clock.advance(60.1);
+    ASSERT_TRUE(runUntil([&] { return store._nPullStatus() == 2; }));
+    EXPECT_TRUE(store.isMsgExist("m7"));
+
+    // The pauses start again from 2 s; without the channel the old rule
+    // holds (three tries, then the next change of network).
+    serviceBack = false;
+    subscribed = false;
+    const std::size_t before = bodies.size();
+    store.pullChatsAndMsgsAfterMqtt();
+    for (int i = 0; i < 5; ++i) {
+        runUntil([&] { return store._nPullStatus() == 3; });
+        clock.advance(2.1);
+    }
+    clock.advance(120);
+    runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(bodies.size(), before + 4);
+    hook.isMqttSubscribed = nullptr;
 }
 
 TEST_F(ChatSyncTest, ReplyForAnEarlierLoginStoresNothing)
