@@ -11,6 +11,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -165,19 +166,31 @@ TEST_F(QRBLoginLoadingViewTest, SignalsFromWorkerThreadsOutliveTheOverlaySafely)
     ASSERT_TRUE(showOverlay());
     std::weak_ptr<QRBLoginLoadingView> weak = overlay();
     std::atomic<bool> stop { false };
+    // A steady stream, not a flood: a poster that never pauses outruns a main
+    // thread that shares a loaded machine, and the overlay's own ending
+    // would wait behind its deliveries.
     std::thread poster([&stop] {
-        while (!stop)
+        while (!stop) {
             platform::NotificationCenter::defaultCenter().post(QRBLoginLoadingView::kDidSynchronizeContact);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     });
     for (const char* name : { QRBLoginLoadingView::kDidLoadNotifyCenterItems, QRBLoginLoadingView::kDidPullChatsAndMsgs,
              QRBLoginLoadingView::kDidUpdateMsglistWithContact })
         signal(name);
+    // The worker's first signal completes the four; on a loaded machine the
+    // worker may start only after the others were counted.
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        auto view = weak.lock();
+        return view && view->progressView()->progress() == 1.0f;
+    }));
     clock.advance(QRBLoginLoadingView::kDismissDelay + 0.1);
     driver.settle();
     EXPECT_FALSE(overlayOnScreen());
     testsupport::runUntil([&] { return weak.expired(); });
     EXPECT_TRUE(weak.expired()) << "the overlay is freed once it is gone";
-    driver.settle();
+    // The stream ends before the screen is let settle: settling waits for
+    // every posted delivery, and a stream that goes on has no last one.
     stop = true;
     poster.join();
     driver.settle();
