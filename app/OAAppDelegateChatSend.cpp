@@ -625,11 +625,25 @@ void OAAppDelegate::resendMsgByUser(const std::shared_ptr<Status>& msg)
     auto& flights = state().inFlight;
     if (auto it = flights.find(msgId); it != flights.end() && it->second.uploading && isMsgInFlight(msgId))
         return;
-    const auto stored = LocalCache::instance().queryMsgById(msgId);
+    auto& store = LocalCache::instance();
+    const auto stored = store.queryMsgById(msgId);
     if (!stored || stored->isSendOK())
         return;
     // A new start: another 300 s before it is given up again.
     state().firstPublishedAt.erase(msgId);
+    if (stored->syncStatus() == Status::kSyncFailed && hasSomethingToSend(*stored)) {
+        // Back in the conversation's queue: behind an older message not yet
+        // published here it can only wait, and the queue hands on only
+        // messages still sending. Its send time restarts too, or the store's
+        // sweep would fail it again at once.
+        msg->setSyncStatus(Status::kSyncSending);
+        msg->setTmSend(nowSeconds());
+        store.updateMessageById(msg);
+        const std::string chatId = msg->getChatId();
+        store.updateChatLastMsgById(chatId);
+        store.notifyChatChanged(chatId);
+        store.notifyMsgsChanged();
+    }
     resendNow(msg);
 }
 

@@ -1,5 +1,6 @@
 #include "app/chat/ChatSendTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -488,6 +489,57 @@ TEST_F(ChatSendTest, AfterANewSubscriptionEveryUnacknowledgedMessageGoesAgainAtO
             order.push_back(payload.value("content", Json::object()).value("uuid", ""));
     EXPECT_EQ(order, (std::vector<std::string> { first->statusId(), second->statusId(), first->statusId(),
                          second->statusId(), third->statusId() }));
+}
+
+TEST_F(ChatSendTest, UsersResendOfAFailedTextWaitsInTheQueueBehindAnOlderUploadThenGoesInOrder)
+{
+    // The older picture's upload is held at the service.
+    std::promise<void> answerUpload;
+    auto gate = answerUpload.get_future().share();
+    uploadGate = [gate] { gate.wait_for(std::chrono::seconds(10)); };
+    auto older = OAAppDelegate::sendImageMsg(picture(200, 100), nullptr, group, true);
+    ASSERT_TRUE(older);
+    ASSERT_TRUE(runUntil([&] { return uploadCount() == 1; }));
+
+    // A newer text that failed long ago (its 300 s are over), and the user's
+    // "重发" on it.
+    auto failed = std::make_shared<Status>();
+    failed->setStatusId(getUniqueStrByUUID());
+    failed->setCreated_at("1772442000000");
+    failed->setSourceId(kMe);
+    failed->setSourceType("2");
+    failed->setTargetId(kGroup);
+    failed->setTargetType("1");
+    failed->setContentType("0");
+    failed->setContent(R"({"text":"重发我","type":"0","version":"1"})");
+    failed->setSyncStatus(Status::kSyncFailed);
+    failed->setTmSend(clock.now() - OAAppDelegate::kSendingTimeout - 100);
+    store.insertStatusMsgs({ failed });
+    const std::string uuid = failed->statusId();
+    OAAppDelegate::resendMsgByUser(stored(uuid));
+    ASSERT_TRUE(stored(uuid));
+    EXPECT_EQ(stored(uuid)->syncStatus(), Status::kSyncSending) << "back in the queue, shown as on its way";
+
+    // It does not overtake the picture, and the store's sweep of long-sending
+    // messages counts its 300 s from the tap.
+    clock.advance(OAAppDelegate::kMqttCheckInterval);
+    flushPublishes();
+    EXPECT_EQ(server.publishCount(uuid), 0u);
+    ASSERT_TRUE(stored(uuid));
+    EXPECT_EQ(stored(uuid)->syncStatus(), Status::kSyncSending);
+
+    answerUpload.set_value();
+    ASSERT_TRUE(runUntil([&] {
+        return stored(server.serverIdOf(older->statusId())) && stored(server.serverIdOf(uuid));
+    }));
+    EXPECT_EQ(stored(server.serverIdOf(older->statusId()))->syncStatus(), Status::kSyncSent);
+    EXPECT_EQ(stored(server.serverIdOf(uuid))->syncStatus(), Status::kSyncSent);
+    std::vector<std::string> order;
+    for (const auto& id : server.uuids())
+        if (std::find(markers.begin(), markers.end(), id) == markers.end())
+            order.push_back(id);
+    EXPECT_EQ(order, (std::vector<std::string> { older->statusId(), uuid }));
+    EXPECT_EQ(server.publishCount(uuid), 1u);
 }
 
 TEST_F(ChatSendTest, MessageNeverPublishedIsFailedAfter300SecondsWhileTheAppRuns)
