@@ -6,6 +6,7 @@
 #include "contacts/ContactInfoItem.h"
 #include "contacts/ContactMessaging.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/graphics/AddressLines.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
@@ -17,6 +18,14 @@
 namespace {
 constexpr double kDetailsCellWidth = 320;
 constexpr std::size_t kLongMobileLength = 16;
+// The buttons stand at the row's right end, the call button last, the
+// text-message button before it; the value takes the rest of the row.
+constexpr double kValueX = 90;
+constexpr double kButtonSize = 36;
+constexpr double kButtonRightMargin = 10;
+constexpr double kButtonGap = 12;
+constexpr double kValueButtonGap = 8;
+constexpr double kValueRightMargin = 15;
 }
 
 void ContactDetailsCell::registerInterface()
@@ -66,23 +75,47 @@ void ContactDetailsCell::setData(const std::shared_ptr<ContactInfoItem>& item)
     // still use the whole number.
     if (item->type == ContactInfoItem::Mobile && platform::utf16Length(shown) >= kLongMobileLength)
         shown = platform::utf16Substr(shown, 0, kLongMobileLength - 1) + "…";
-    value_->setText(shown);
+
+    const double width = bounds().width();
+    laidOutWidth_ = width;
+    const bool call = item->type == ContactInfoItem::Landline || item->type == ContactInfoItem::Mobile;
+    const bool text = item->type == ContactInfoItem::Mobile;
+    const platform::Rect callFrame(width - kButtonRightMargin - kButtonSize, 4, kButtonSize, kButtonSize);
+    const platform::Rect textFrame(callFrame.minX() - kButtonGap - kButtonSize, 4, kButtonSize, kButtonSize);
+    const double valueRight = text ? textFrame.minX() - kValueButtonGap
+        : call                      ? callFrame.minX() - kValueButtonGap
+                                    : width - kValueRightMargin;
+
     const auto frame = value_->frame();
-    const auto fits = value_->sizeThatFits(platform::Size { frame.width(), 1e6 });
-    setFrameShiftingSiblings(*value_, platform::Rect(frame.x(), frame.y(), frame.width(), std::max(20.0, fits.height)));
+    const double valueWidth = std::max(40.0, valueRight - kValueX);
+    // An address wraps only where it still reads as one, else it is shortened.
+    if (item->type == ContactInfoItem::Email)
+        shown = platform::addressLines(shown, value_->font(), valueWidth);
+    value_->setText(shown);
+    const auto fits = value_->sizeThatFits(platform::Size { valueWidth, 1e6 });
+    setFrameShiftingSiblings(*value_, platform::Rect(kValueX, frame.y(), valueWidth, std::max(20.0, fits.height)));
     const auto cellFrame = this->frame();
     setFrame(platform::Rect(cellFrame.x(), cellFrame.y(), cellFrame.width(), value_->frame().maxY() + 10));
 
-    btn1_->setHidden(true);
-    btn2_->setHidden(true);
-    if (item->type == ContactInfoItem::Landline || item->type == ContactInfoItem::Mobile) {
+    // Placed after the value, whose resizing shifts its siblings.
+    btn1_->setHidden(!text);
+    btn2_->setHidden(!call);
+    btn1_->setFrame(textFrame);
+    btn2_->setFrame(callFrame);
+    if (call)
         btn2_->setImage(bundleImage("contacts_icon_call"));
-        btn2_->setHidden(false);
-    }
-    if (item->type == ContactInfoItem::Mobile) {
+    if (text)
         btn1_->setImage(bundleImage("contacts_icon_sms"));
-        btn1_->setHidden(false);
-    }
+}
+
+void ContactDetailsCell::fitWidth(double width)
+{
+    const auto frame = this->frame();
+    if (!(width > 0) || laidOutWidth_ == width)
+        return;
+    setFrame(platform::Rect(frame.x(), frame.y(), width, frame.height()));
+    if (auto item = data_.lock())
+        setData(item);
 }
 
 void ContactDetailsCell::onBtn1()

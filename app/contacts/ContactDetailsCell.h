@@ -24,6 +24,9 @@ public:
     // Fills the labels, shows the buttons of the item's type and takes the
     // height the value needs.
     void setData(const std::shared_ptr<ContactInfoItem>& item);
+    // Lays the row out again for the table's width (the value's lines, the
+    // buttons at the right end and the height follow it).
+    void fitWidth(double width);
     std::shared_ptr<ContactInfoItem> data() const { return data_.lock(); }
 
     // Text message (mobile numbers) and call (any number).
@@ -43,4 +46,5 @@ private:
     std::shared_ptr<platform::Button> btn1_;
     std::shared_ptr<platform::Button> btn2_;
     std::weak_ptr<ContactInfoItem> data_;
+    double laidOutWidth_ = 0;
 };

@@ -4,7 +4,7 @@
 #include "contacts/ContactDetailsCell.h"
 #include "contacts/ContactTexts.h"
 
-const std::shared_ptr<ContactDetailsCell>& ContactInfoItem::prepareCell()
+const std::shared_ptr<ContactDetailsCell>& ContactInfoItem::prepareCell(double tableWidth)
 {
     if (!cell_) {
         cell_ = std::dynamic_pointer_cast<ContactDetailsCell>(loadViewFromNib(ContactDetailsCell::kInterfaceName));
@@ -12,6 +12,7 @@ const std::shared_ptr<ContactDetailsCell>& ContactInfoItem::prepareCell()
             cell_ = std::make_shared<ContactDetailsCell>();
         cell_->setData(shared_from_this());
     }
+    cell_->fitWidth(tableWidth);
     return cell_;
 }
 

@@ -14,8 +14,9 @@ public:
     std::string value;
     int type = Text;
 
-    // The row's cell, made and filled on first use, then kept.
-    const std::shared_ptr<ContactDetailsCell>& prepareCell();
+    // The row's cell, made and filled on first use, then kept; laid out for
+    // the table's width when one is given.
+    const std::shared_ptr<ContactDetailsCell>& prepareCell(double tableWidth = 0);
     const std::shared_ptr<ContactDetailsCell>& cell() const { return cell_; }
 
 private:

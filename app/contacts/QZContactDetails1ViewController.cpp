@@ -331,10 +331,16 @@ void QZContactDetails1ViewController::refreshStatus()
     const auto fits = nameLabel_->sizeThatFits(platform::Size { 1e6, nameFrame.height() });
     nameLabel_->setFrame(platform::Rect(nameFrame.x(), nameFrame.y(), fits.width, nameFrame.height()));
     const auto statusFrame = statusView_->frame();
-    statusView_->setFrame(platform::Rect(nameLabel_->frame().maxX() + 16, statusFrame.y(), statusFrame.width(), statusFrame.height()));
     const auto image = user_->getStatusImagePath();
     statusView_->setHidden(image.empty());
-    statusView_->setImage(image.empty() ? nullptr : bundleImage(image));
+    auto picture = image.empty() ? nullptr : bundleImage(image);
+    statusView_->setImage(picture);
+    // The badges are words ("管理员"): the icon keeps its height and takes
+    // the width the picture's proportions give it.
+    double width = statusFrame.height();
+    if (picture && picture->size().height > 0)
+        width = statusFrame.height() * picture->size().width / picture->size().height;
+    statusView_->setFrame(platform::Rect(nameLabel_->frame().maxX() + 16, statusFrame.y(), width, statusFrame.height()));
 }
 
 void QZContactDetails1ViewController::onUserRoleChanged()
@@ -962,7 +968,7 @@ int QZContactDetails1ViewController::numberOfRows(platform::TableView& table, in
 std::shared_ptr<platform::TableViewCell> QZContactDetails1ViewController::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath)
 {
     if (!isWork(table))
-        return personalInfoData_[indexPath.section][indexPath.row]->prepareCell();
+        return personalInfoData_[indexPath.section][indexPath.row]->prepareCell(table.bounds().width());
     const auto list = workItemDataForType(workType_);
     if (list.empty())
         return emptyCell_;
@@ -996,7 +1002,7 @@ std::shared_ptr<platform::TableViewCell> QZContactDetails1ViewController::cellFo
 std::optional<double> QZContactDetails1ViewController::heightForRow(platform::TableView& table, const platform::IndexPath& indexPath)
 {
     if (!isWork(table))
-        return personalInfoData_[indexPath.section][indexPath.row]->prepareCell()->frame().height();
+        return personalInfoData_[indexPath.section][indexPath.row]->prepareCell(table.bounds().width())->frame().height();
     const auto list = workItemDataForType(workType_);
     if (list.empty())
         return 290;

@@ -17,6 +17,7 @@
 #include <hb.h>
 #include <unicode/uchar.h>
 
+#include "platform/graphics/LineStartRules.h"
 #include "platform/graphics/PairLineBreaks.h"
 #include "platform/graphics/ScriptRuns.h"
 #include "platform/graphics/TextEngine.h"
@@ -673,6 +674,7 @@ Outcome layParagraph(std::string_view text, std::size_t delimiterBytes, bool las
     s.attrs.assign(n + delimiterChars + 1, PangoLogAttr {});
     if (!pairLineBreaks(s.chars.data(), n, s.attrs.data()))
         pango_default_break(text.data(), int(text.size() + delimiterBytes), nullptr, s.attrs.data(), int(s.attrs.size()));
+    clearBreaksThatSplitPunctuation(s.chars.data(), n, s.attrs.data());
     // Before a paragraph's delimiter only character wrapping may break (and so
     // leave out a trailing space); words that fall back to characters may not.
     auto canBreak = [&](std::size_t p, bool chars) {
@@ -703,8 +705,13 @@ Outcome layParagraph(std::string_view text, std::size_t delimiterBytes, bool las
         std::size_t end = lastFitting(start, charWrap);
         if (end == 0 && !charWrap)
             end = lastFitting(start, true); // a word wider than the line breaks between characters
-        if (end == 0)
+        if (end == 0) {
+            // Pango lets a line overflow rather than split what keeps
+            // together; its overflow is left to it.
+            if (start + 1 < n && !s.attrs[start + 1].is_char_break)
+                return Outcome::Unsupported;
             end = start + 1;
+        }
         // A wrapped line does not show the space it ends with.
         std::int64_t shown = s.attrs[end - 1].is_white ? P[end - 1] - P[start] : runWidth(start, end);
         if (!lines.add(shown, data.lineHeight()))

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "platform/graphics/LineStartRules.h"
 #include "platform/graphics/PlainTextMeasurer.h"
 #include "platform/graphics/TextEngine.h"
 
@@ -132,6 +133,7 @@ PangoAttrList* attributesFor(const AttributedString& text, std::size_t windowSta
         }
     }
     TextEngine::cutLongRuns(list, s.substr(windowStart, windowEnd - windowStart));
+    forbidBreaksThatSplitPunctuation(list, s.substr(windowStart, windowEnd - windowStart));
     return list;
 }
 
@@ -453,12 +455,12 @@ Size measureUncached(const std::string& clean, const Font& font, double maxWidth
         return *size;
     PangoLayout* layout = TextEngine::scratchLayout();
     pango_layout_set_font_description(layout, TextEngine::fontDescription(font));
-    if (TextEngine::hasLongRun(clean)) {
-        PangoAttrList* attrs = pango_attr_list_copy(pango_layout_get_attributes(layout));
+    PangoAttrList* attrs = pango_attr_list_copy(pango_layout_get_attributes(layout));
+    if (TextEngine::hasLongRun(clean))
         TextEngine::cutLongRuns(attrs, clean);
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
-    }
+    forbidBreaksThatSplitPunctuation(attrs, clean);
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
     pango_layout_set_text(layout, clean.data(), int(clean.size()));
     Limits limits = applyLimits(layout, maxWidth, maxLines, mode);
     Size size = sizeOf(lineBoxes(layout, limits.visibleLines));

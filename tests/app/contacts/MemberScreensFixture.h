@@ -2,6 +2,7 @@
 #include "app/FakeServer.h"
 #include "app/contacts/ContactBookFixture.h"
 #include "contacts/MemberScreens.h"
+#include "platform/foundation/Screen.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -17,6 +18,8 @@ protected:
     void SetUp() override
     {
         ContactBookFixture::SetUp();
+        // The screens lay themselves out for the screen; the window is one.
+        platform::Screen::main().setSize(window->frame().width(), window->frame().height());
         useFakeServer(service);
         service.on("*", "/api/*", testsupport::FakeRestReply::json({ { "status", "0" }, { "data", Json::object() } }));
         LocalCache::instance().openCommonDB();
@@ -34,6 +37,7 @@ protected:
         driver.reset();
         window->setRootViewController(nullptr);
         LocalCache::instance().closeDB();
+        platform::Screen::main().setSize(375, 667);
         ContactBookFixture::TearDown();
     }
 

@@ -17,6 +17,11 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/MessageComposeViewController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/foundation/Screen.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/TableView.h"
+
+#include <map>
 
 using testsupport::FakeRestReply;
 using testsupport::runUntil;
@@ -373,4 +378,73 @@ TEST_F(MemberPageTest, EachWorkKindOpensItsScreenThroughTheRegistry)
     for (const char* name : { "QZReportDetailViewController", "QZTaskDetailViewController2", "OutDoorDetailVC", "ShareDetailVC",
              "PublishDetailVC", "OAEventViewController" })
         ScreenFactoryRegistry::unregisterFactory(name);
+}
+
+// On a phone wider than the rows were first drawn for: the administrator's
+// badge reads as a word, the buttons stand apart at the row's right end with
+// the call button last, and an e-mail address wraps only where it still
+// reads as one.
+TEST_F(MemberPageTest, HeaderBadgeAndRowsAreLaidOutToBeRead)
+{
+    // A screen as wide as the window, as on a phone.
+    struct ScreenSize {
+        ScreenSize() { platform::Screen::main().setSize(375, 667); }
+        ~ScreenSize() { platform::Screen::main().setSize(375, 667); }
+    } screen;
+    window->setFrame(platform::Rect(0, 0, 375, 667));
+    driver->settle();
+    const std::string email = "anqi.zhang.frontend@qinghe-technology.example";
+    mergeUser({ { "id", "u6" }, { "fullname", "安琪" }, { "roles", { "1" } }, { "mobile", "13800138006" },
+        { "phone", "010-66668888" }, { "email", email } });
+    auto page = openPage("u6");
+    ASSERT_TRUE(page);
+
+    auto badge = page->statusView();
+    ASSERT_FALSE(badge->isHidden());
+    ASSERT_TRUE(badge->image());
+    const auto picture = badge->image()->size();
+    EXPECT_NEAR(badge->frame().width() / badge->frame().height(), picture.width / picture.height, 0.01)
+        << "the badge keeps its proportions";
+    EXPECT_GT(badge->frame().width(), 2 * badge->frame().height());
+
+    auto table = page->personalInfoTableView();
+    const double width = table->bounds().width();
+    ASSERT_EQ(width, 375);
+    std::map<std::string, std::shared_ptr<ContactDetailsCell>> rows;
+    for (const auto& cell : table->visibleCells())
+        if (auto row = std::dynamic_pointer_cast<ContactDetailsCell>(cell))
+            rows[row->name()->text()] = row;
+    for (const char* name : { "手机号", "座机", "电子邮箱" })
+        ASSERT_TRUE(rows.count(name)) << name;
+
+    auto mobile = rows.at("手机号");
+    EXPECT_EQ(mobile->btn2()->frame().maxX(), width - 10) << "the call button ends the row";
+    EXPECT_GE(mobile->btn2()->frame().minX() - mobile->btn1()->frame().maxX(), 12) << "the buttons stand apart";
+    EXPECT_LE(mobile->value()->frame().maxX(), mobile->btn1()->frame().minX());
+    auto landline = rows.at("座机");
+    EXPECT_TRUE(landline->btn1()->isHidden());
+    EXPECT_EQ(landline->btn2()->frame().maxX(), width - 10);
+    EXPECT_LE(landline->value()->frame().maxX(), landline->btn2()->frame().minX());
+
+    // The e-mail as its label lays it out: every line but the first starts
+    // at a dot or after "@" or "/", and together they are the address.
+    auto value = rows.at("电子邮箱")->value();
+    EXPECT_LE(value->frame().maxX(), width - 15);
+    platform::TextLayout layout(value->text(), value->font(), value->frame().width());
+    ASSERT_GT(layout.lineCount(), 1);
+    EXPECT_LE(layout.size().height, value->frame().height() + 0.01);
+    const std::string shown = value->text();
+    std::string joined;
+    for (int k = 0; k < layout.lineCount(); ++k) {
+        auto [start, length] = layout.lineRange(k);
+        std::string line = shown.substr(start, length); // ASCII: UTF-16 units are bytes
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        if (k > 0) {
+            char before = joined.back();
+            EXPECT_TRUE(line.front() == '.' || before == '@' || before == '/') << shown;
+        }
+        joined += line;
+    }
+    EXPECT_EQ(joined, email);
 }

@@ -1,5 +1,8 @@
 #include "ScreenFixture.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -68,6 +71,53 @@ TEST_F(Render, ScreenshotDecodesAtScreenScaleWithTheColoursDrawn)
         for (int y = 1040; y < 1120 && !ink; ++y)
             ink = image->colorAt(x, y).r < 0.5;
     EXPECT_TRUE(ink);
+}
+
+// Typed emoji draw as the colour pictures the sender chose (not as boxes of
+// hex digits) in labels, fields and wrapped bubble texts, and no wider than
+// the text was measured: a bubble sized to its text holds them.
+TEST_F(Render, EmojiDrawInColourWithinTheirMeasuredWidth)
+{
+    auto root = std::make_shared<ViewController>();
+    root->view()->setBackgroundColor(Color::whiteColor());
+    auto label = std::make_shared<Label>(Rect(20, 100, 335, 30));
+    label->setText("好的👍");
+    auto field = std::make_shared<TextField>(Rect(20, 160, 335, 30));
+    field->setText("收到😀");
+    auto bubble = std::make_shared<Label>(Rect(20, 220, 200, 10));
+    bubble->setNumberOfLines(0);
+    bubble->setText("谢谢大家今天的帮忙🎉🎉 明天见👋");
+    Size fits = bubble->sizeThatFits(Size { 200, 1e6 });
+    bubble->setFrame(Rect(20, 220, fits.width, fits.height));
+    for (auto& v : std::vector<std::shared_ptr<View>> { label, field, bubble })
+        root->view()->addSubview(v);
+    show(root);
+
+    std::string path = home.path() + "/emoji.png";
+    ASSERT_TRUE(driver.screenshot(path));
+    auto image = Image::fromFile(path);
+    ASSERT_TRUE(image);
+    struct Box {
+        const char* what;
+        Rect frame;
+        double measuredWidth;
+    };
+    for (const Box& b : { Box { "label", label->frame(), label->sizeThatFits(Size { 1e6, 1e6 }).width },
+             Box { "field", field->frame(), field->frame().width() }, Box { "bubble", bubble->frame(), fits.width } }) {
+        int colourful = 0;
+        int rightmostInk = 0;
+        for (int y = int(b.frame.minY() * 2); y < int(b.frame.maxY() * 2); ++y) {
+            for (int x = int(b.frame.minX() * 2); x < 750; ++x) {
+                Color c = image->colorAt(x, y);
+                double spread = std::max({ c.r, c.g, c.b }) - std::min({ c.r, c.g, c.b });
+                colourful += spread > 0.4 ? 1 : 0;
+                if (c.r < 0.9 || c.g < 0.9 || c.b < 0.9)
+                    rightmostInk = std::max(rightmostInk, x);
+            }
+        }
+        EXPECT_GT(colourful, 40) << b.what << ": the emoji are drawn in colour";
+        EXPECT_LE(rightmostInk, int(std::ceil((b.frame.minX() + b.measuredWidth) * 2)) + 1) << b.what;
+    }
 }
 
 TEST_F(Render, HostileTextsLayOutAndDrawWithoutHarm)
