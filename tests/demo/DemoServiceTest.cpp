@@ -30,6 +30,7 @@
 #include "support/Broker.h"
 #include "demo/DemoTestAccount.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <atomic>
 
@@ -103,7 +104,7 @@ private:
     platform::Guarded<std::vector<std::pair<std::string, Json>>> received_;
 };
 
-class DemoServiceTest : public testsupport::QuorbelTest {
+class DemoServiceTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -8,6 +8,7 @@
 #include "store/SqlDatabase.h"
 #include "store/SqlDatabaseQueue.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -44,7 +45,7 @@ std::unique_ptr<SqlDatabase> openRaw(const std::string& path, const std::string&
     return db;
 }
 
-class LocalCacheTest : public testsupport::QuorbelTest {
+class LocalCacheTest : public apptest::AppTest {
 public:
     std::int64_t count(Database database, const std::string& sql)
     {

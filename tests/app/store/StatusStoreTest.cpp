@@ -9,6 +9,7 @@
 #include "store/LocalCache.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +20,7 @@ namespace {
 
 constexpr const char* kFileBase = "https://files.example.com/f/";
 
-class StatusStoreTest : public testsupport::QuorbelTest {
+class StatusStoreTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {
