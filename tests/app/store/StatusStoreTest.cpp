@@ -24,6 +24,8 @@ class StatusStoreTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {
+        // The first run is read once per process: this test's store sets it.
+        LocalCache::resetFirstRunTimeForTesting();
         // Offline unless a test serves files itself.
         platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
         QZUser::saveMySetting({ { "api", { { "baseUri", "http://127.0.0.1:9/api/" } } },
@@ -32,6 +34,7 @@ protected:
         QZUser::currentUser().setUserId(std::string("me"));
         QZUser::currentUser().setOrganizationId(std::string("org1"));
     }
+    void TearDown() override { LocalCache::resetFirstRunTimeForTesting(); }
 
     static StatusPtr message(const Json& dict)
     {
