@@ -39,6 +39,11 @@ QZGetTextViewController::QZGetTextViewController(std::string nibName)
 {
 }
 
+void QZGetTextViewController::resetForTesting()
+{
+    getTextLastSendTime() = -1;
+}
+
 QZGetTextViewController::~QZGetTextViewController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);

@@ -47,6 +47,9 @@ public:
     static constexpr std::size_t kHardMaxLength = 2147483647;
 
     explicit QZGetTextViewController(std::string nibName = "QZGetTextViewController");
+    // Tests only: forgets the last send of every editor, as in a fresh
+    // process (each test's clock starts at the same moment).
+    static void resetForTesting();
     ~QZGetTextViewController() override;
 
     float currentkeyboardHeight() const { return keyboardHeight_; }

@@ -970,19 +970,36 @@ void LocalCache::setBShakeOnNewMsg(bool value)
     storeBoolValueForKey(value, "bShakeOnNewMsg");
 }
 
+namespace {
+
+// Read (or stored) once per process; a test may forget it.
+std::mutex firstRunLock;
+std::optional<double> firstRunMilliseconds;
+
+} // namespace
+
 double LocalCache::getFirstRunTime()
 {
-    static const double firstRun = [] {
+    std::lock_guard guard(firstRunLock);
+    if (!firstRunMilliseconds) {
         auto& store = instance();
-        if (auto stored = store.getValueForKey("FirstRunTime"))
-            return std::strtod(stored->c_str(), nullptr) * 1000;
-        double now = platform::RunLoop::main().now();
-        char text[64];
-        std::snprintf(text, sizeof text, "%f", now);
-        store.storeValueForKey(std::string(text), "FirstRunTime");
-        return std::strtod(text, nullptr) * 1000;
-    }();
-    return firstRun;
+        if (auto stored = store.getValueForKey("FirstRunTime")) {
+            firstRunMilliseconds = std::strtod(stored->c_str(), nullptr) * 1000;
+        } else {
+            double now = platform::RunLoop::main().now();
+            char text[64];
+            std::snprintf(text, sizeof text, "%f", now);
+            store.storeValueForKey(std::string(text), "FirstRunTime");
+            firstRunMilliseconds = std::strtod(text, nullptr) * 1000;
+        }
+    }
+    return *firstRunMilliseconds;
+}
+
+void LocalCache::resetFirstRunTimeForTesting()
+{
+    std::lock_guard guard(firstRunLock);
+    firstRunMilliseconds.reset();
 }
 
 // --- Upload state ---

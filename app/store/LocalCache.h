@@ -192,6 +192,8 @@ public:
     void setBShakeOnNewMsg(bool value);
     // Milliseconds; the first run of this user's store, fixed for the process.
     static double getFirstRunTime();
+    // Tests only: the first run is read again from the store at its next use.
+    static void resetFirstRunTimeForTesting();
 
     // --- Upload state (the HTTP client's source) ---
     std::optional<UploadTask> getUploadStatus(const std::string& fileName) override;

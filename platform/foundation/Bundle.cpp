@@ -4,10 +4,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/JsonParse.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -63,27 +65,57 @@ std::optional<std::string> existingInside(const std::string& folder, const fs::p
 
 } // namespace
 
+namespace {
+
+// The main bundle and the named ones, made at first use. A test's reset puts
+// them aside rather than freeing them: pointers and references handed out
+// stay good for the process.
+std::mutex bundlesLock;
+std::atomic<Bundle*> mainBundle { nullptr };
+std::map<std::string, std::unique_ptr<Bundle>>* namedBundles = nullptr;
+std::vector<std::unique_ptr<Bundle>>* retiredBundles = nullptr;
+
+} // namespace
+
 Bundle& Bundle::main()
 {
-    static Bundle* bundle = new Bundle(mainResourcesFolder(), QUORBEL_GENERATED_RESOURCES_DIR);
-    return *bundle;
+    if (Bundle* bundle = mainBundle.load(std::memory_order_acquire))
+        return *bundle;
+    std::lock_guard guard(bundlesLock);
+    if (!mainBundle.load(std::memory_order_relaxed))
+        mainBundle.store(new Bundle(mainResourcesFolder(), QUORBEL_GENERATED_RESOURCES_DIR), std::memory_order_release);
+    return *mainBundle.load(std::memory_order_relaxed);
 }
 
 Bundle* Bundle::named(const std::string& name)
 {
-    static std::mutex lock;
-    static auto* bundles = new std::map<std::string, std::unique_ptr<Bundle>>();
     if (name.empty() || hasNul(name) || !staysInside(fs::path(name)))
         return nullptr;
     std::error_code ec;
     fs::path folder = fs::path(main().resourcePath()) / name;
     if (!fs::is_directory(folder, ec))
         return nullptr;
-    std::lock_guard guard(lock);
-    auto& slot = (*bundles)[name];
+    std::lock_guard guard(bundlesLock);
+    if (!namedBundles)
+        namedBundles = new std::map<std::string, std::unique_ptr<Bundle>>();
+    auto& slot = (*namedBundles)[name];
     if (!slot)
         slot = std::make_unique<Bundle>(folder.string());
     return slot.get();
+}
+
+void Bundle::resetForTesting()
+{
+    std::lock_guard guard(bundlesLock);
+    if (!retiredBundles)
+        retiredBundles = new std::vector<std::unique_ptr<Bundle>>();
+    if (Bundle* bundle = mainBundle.exchange(nullptr))
+        retiredBundles->emplace_back(bundle);
+    if (namedBundles) {
+        for (auto& [name, bundle] : *namedBundles)
+            retiredBundles->push_back(std::move(bundle));
+        namedBundles->clear();
+    }
 }
 
 Bundle::Bundle(std::string path, std::string fallbackPath)

@@ -18,6 +18,10 @@ public:
     // The bundle kept in the main bundle's sub-folder `name`
     // ("share-extension"); nullptr when there is no such folder.
     static Bundle* named(const std::string& name);
+    // Tests only: the main and named bundles are looked up again at their
+    // next use (QUORBEL_RESOURCES read anew), as in a fresh process. Those
+    // handed out before stay valid.
+    static void resetForTesting();
 
     // A bundle rooted at any folder (tools and tests); a resource missing
     // there is looked for in `fallbackPath` when one is given.

@@ -596,6 +596,23 @@ std::size_t RunLoop::pendingCount() const
     return d_->posted.size() + d_->timers.size();
 }
 
+void RunLoop::discardTimersForTesting()
+{
+    std::map<State::Slot, State::Timer> discarded;
+    {
+        std::lock_guard lock(d_->m);
+        discarded.swap(d_->timers);
+        for (const auto& [slot, timer] : discarded) {
+            d_->live.erase(timer.id);
+            d_->slotOf.erase(timer.id);
+            if (auto it = d_->byKey.find(timer.key); it != d_->byKey.end() && it->second == timer.id)
+                d_->byKey.erase(it);
+        }
+    }
+    // The timers' tasks go outside the lock: what they hold may schedule or
+    // cancel as it is destroyed.
+}
+
 std::string timerKey(const void* owner, std::string_view action)
 {
     char buf[32];

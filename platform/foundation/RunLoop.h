@@ -89,6 +89,10 @@ public:
 
     // Posted tasks and timers not yet run (for tests and diagnostics).
     std::size_t pendingCount() const;
+    // Tests only: forgets every timer and delayed call not yet fired, as a
+    // fresh process has none. (Posted tasks stay: a thread may be waiting
+    // for one to run.)
+    void discardTimersForTesting();
 
 private:
     struct State;

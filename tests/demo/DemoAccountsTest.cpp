@@ -21,6 +21,7 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 using demotest::kDemoLogin;
 using demotest::kDemoPassword;
@@ -34,7 +35,7 @@ struct AccountsReply {
     std::optional<std::string> status;
 };
 
-class DemoAccountsTest : public testsupport::QuorbelTest {
+class DemoAccountsTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

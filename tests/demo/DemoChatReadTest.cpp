@@ -15,6 +15,7 @@
 #include "platform/foundation/Reachability.h"
 #include "support/Broker.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 namespace demochatread {
 
@@ -22,7 +23,7 @@ using testsupport::runUntil;
 
 // The demo service as the app's badges reach it: a conversation read on the
 // device is read in the world too.
-class DemoChatReadTest : public testsupport::QuorbelTest {
+class DemoChatReadTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -20,6 +20,7 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/graphics/Image.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 using demotest::kDemoLogin;
 using demotest::kDemoPassword;
@@ -34,7 +35,7 @@ struct OrgReply {
     std::optional<std::string> message;
 };
 
-class DemoOrganizationsTest : public testsupport::QuorbelTest {
+class DemoOrganizationsTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -32,6 +32,7 @@
 #include "support/Broker.h"
 #include "demo/DemoTestAccount.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <atomic>
 
@@ -105,7 +106,7 @@ private:
     platform::Guarded<std::vector<std::pair<std::string, Json>>> received_;
 };
 
-class DemoServiceTest : public testsupport::QuorbelTest {
+class DemoServiceTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -41,6 +41,7 @@
 #include "store/LocalCache.h"
 #include "support/Broker.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 using demotest::kDemoLogin;
 using demotest::kDemoPassword;
@@ -51,7 +52,7 @@ const std::vector<std::string> kFirstSyncSignals { QRBLoginLoadingView::kDidSync
     QRBLoginLoadingView::kDidLoadNotifyCenterItems, QRBLoginLoadingView::kDidPullChatsAndMsgs,
     QRBLoginLoadingView::kDidUpdateMsglistWithContact };
 
-class FirstLoginOverlayTest : public testsupport::QuorbelTest {
+class FirstLoginOverlayTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

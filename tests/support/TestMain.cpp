@@ -1,14 +1,52 @@
 // Entry point of every test program: the test thread is the main thread and
 // runs the main run loop.
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+// Each test starts with the platform as a fresh process has it, whatever the
+// test before changed: no timer of the test before is left on the main loop
+// (one scheduled on a virtual clock would fire at once on the wall clock),
+// the resources folder setting is put back and the bundles are read again.
+// (What the app layer keeps is reset by the app's own fixtures.)
+class FreshPlatformBetweenTests : public ::testing::EmptyTestEventListener {
+public:
+    FreshPlatformBetweenTests()
+    {
+        if (const char* value = std::getenv(kResources))
+            resources_ = value;
+    }
+
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        if (resources_)
+            setenv(kResources, resources_->c_str(), 1);
+        else
+            unsetenv(kResources);
+        platform::Bundle::resetForTesting();
+        platform::RunLoop::main().discardTimersForTesting();
+    }
+
+private:
+    static constexpr const char* kResources = "QUORBEL_RESOURCES";
+    std::optional<std::string> resources_;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
     platform::RunLoop::main().bindToCurrentThread();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshPlatformBetweenTests);
     return RUN_ALL_TESTS();
 }

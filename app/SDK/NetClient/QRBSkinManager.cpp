@@ -25,6 +25,15 @@ QRBSkinManager& QRBSkinManager::shareInstance()
 
 QRBSkinManager::~QRBSkinManager() = default;
 
+void QRBSkinManager::resetForTesting()
+{
+    auto& manager = shareInstance();
+    manager.bundle_.reset();
+    manager.bundleLooked_ = false;
+    manager.config_.reset();
+    manager.showAlert = nullptr;
+}
+
 std::string QRBSkinManager::defaultBundlePath() const
 {
     return platform::Bundle::main().pathForResource("skin", "bundle").value_or("");

@@ -17,6 +17,10 @@ class Bundle;
 class QRBSkinManager {
 public:
     static QRBSkinManager& shareInstance();
+    // Tests only: the edition is read again at its next use (after a test
+    // pointed the main bundle elsewhere) and the alert hook is dropped, as in
+    // a fresh process.
+    static void resetForTesting();
     QRBSkinManager(const QRBSkinManager&) = delete;
     QRBSkinManager& operator=(const QRBSkinManager&) = delete;
     ~QRBSkinManager();

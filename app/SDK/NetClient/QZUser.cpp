@@ -23,6 +23,9 @@ constexpr const char* kEmailPasswordAccount = "emailPassword";
 constexpr double kMqttReconnectDelaySeconds = 0.2;
 
 std::atomic<const QZUser*> theCurrentUser { nullptr };
+std::mutex restoreLock;
+std::atomic<bool> userRestored { false };
+QZUser* restoredUser = nullptr;
 
 bool hasValue(const Json& dict, const char* key)
 {
@@ -113,35 +116,51 @@ QZUser& QZUser::currentUser()
 {
     // Workers read the user's id where they run, so the first call may come
     // from any thread: one of them builds it while the others wait, and none
-    // sees it half restored.
-    static QZUser* user = nullptr;
-    static std::once_flag once;
+    // sees it half restored. The object itself is made once and never moves,
+    // so references handed out stay good.
     bool restoredHere = false;
-    std::call_once(once, [&] {
-        auto* restored = new QZUser();
-        auto& defaults = platform::UserDefaults::standard();
-        const Json stored = dictionaryWithJsonString(defaults.stringForKey(kDefaultUserKey).value_or(""));
-        if (isDictionary(stored)) {
-            restored->setData(stored);
-            // Older versions kept the passwords in the stored JSON: move them
-            // to the keychain and store the JSON without them.
-            if (stored.contains("password") || stored.contains("emailPassword")) {
-                restored->saveSecrets();
-                defaults.setString(jsonStringFromObject(restored->proxyForJson()), kDefaultUserKey);
-                defaults.synchronize();
-            }
+    if (!userRestored.load(std::memory_order_acquire)) {
+        std::lock_guard guard(restoreLock);
+        if (!userRestored.load(std::memory_order_relaxed)) {
+            if (!restoredUser)
+                restoredUser = new QZUser();
+            restoredUser->restoreStored();
+            theCurrentUser = restoredUser;
+            userRestored.store(true, std::memory_order_release);
+            restoredHere = true;
         }
-        restored->loadSecrets();
-        user = restored;
-        theCurrentUser = restored;
-        restoredHere = true;
-    });
+    }
     // The restored token counts as a change of the current user's token. The
     // shell hears of it once the user is in place, so that it may read the
     // user again, and on the main thread, where its hooks run.
     if (restoredHere)
-        user->announceAccessToken(!user->accessToken().empty());
-    return *user;
+        restoredUser->announceAccessToken(!restoredUser->accessToken().empty());
+    return *restoredUser;
+}
+
+void QZUser::restoreStored()
+{
+    fields_.withLock([](Fields& f) { f = Fields {}; });
+    auto& defaults = platform::UserDefaults::standard();
+    const Json stored = dictionaryWithJsonString(defaults.stringForKey(kDefaultUserKey).value_or(""));
+    if (isDictionary(stored)) {
+        setData(stored);
+        // Older versions kept the passwords in the stored JSON: move them
+        // to the keychain and store the JSON without them.
+        if (stored.contains("password") || stored.contains("emailPassword")) {
+            saveSecrets();
+            defaults.setString(jsonStringFromObject(proxyForJson()), kDefaultUserKey);
+            defaults.synchronize();
+        }
+    }
+    loadSecrets();
+}
+
+void QZUser::resetForTesting()
+{
+    std::lock_guard guard(restoreLock);
+    theCurrentUser = nullptr;
+    userRestored.store(false, std::memory_order_release);
 }
 
 bool QZUser::isLogin()

@@ -30,6 +30,9 @@ public:
     static std::shared_ptr<QZUser> createWithData(const Json& data);
     // The current user, rebuilt from "DefaultUser" on first use.
     static QZUser& currentUser();
+    // Tests only: the next currentUser() rebuilds the user from "DefaultUser"
+    // as at the first use in a process (same object, fields read again).
+    static void resetForTesting();
     static bool isLogin();
     // True for an empty id, or the current user's id.
     static bool isCurrentUser(const std::string& userId);
@@ -156,6 +159,8 @@ private:
     };
 
     bool isTheCurrentUser() const;
+    // Refills every field from "DefaultUser" and the keychain.
+    void restoreStored();
     void saveSecrets() const;
     void loadSecrets();
     // Tells the app shell about a changed token of the current user; called

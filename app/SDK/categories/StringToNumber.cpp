@@ -130,6 +130,11 @@ void swizzling_numberMethod()
     gSwizzled.store(true, std::memory_order_release);
 }
 
+void resetNumberMethodForTesting()
+{
+    gSwizzled.store(false, std::memory_order_release);
+}
+
 bool isNumberMethodSwizzled()
 {
     return gSwizzled.load(std::memory_order_acquire);

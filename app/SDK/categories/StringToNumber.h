@@ -18,6 +18,9 @@
 // anything; it is never undone.
 void swizzling_numberMethod();
 bool isNumberMethodSwizzled();
+// Tests only: the conversions read "," as the process started, so that one
+// test's launch leaves the next test's numbers alone.
+void resetNumberMethodForTesting();
 
 // The number truncated toward zero when a 64-bit integer holds it; nothing
 // for NaN and for values past the integer's range (a server's garbage).

@@ -18,6 +18,7 @@
 #include "store/LocalCache.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 namespace accounttest {
 
@@ -34,7 +35,7 @@ inline testsupport::FakeRestReply failReply(const std::string& message)
 // A member of an organisation signed in, with the Common database open, the
 // API at a fake service and a key window with a driver, on a virtual clock.
 // No application delegate: the screens' requests and texts are what is looked at.
-class AccountSetupFixture : public testsupport::QuorbelTest {
+class AccountSetupFixture : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -1,6 +1,7 @@
 // The customer edition's sign-in: no sign-up or password recovery, and the
-// login through the edition's proxy, whose address is a setting. Each case
-// runs in a process of its own: the edition is read once per process.
+// login through the edition's proxy, whose address is a setting. The edition
+// is read once per process: each case points the bundle at its own edition
+// and puts the app's back afterwards.
 #include "account/FirstRunSplashVC.h"
 #include "account/QZLoginViewController.h"
 
@@ -13,6 +14,7 @@
 #include "SDK/NetClient/QRBSkinManager.h"
 #include "SDK/NetClient/QZUser.h"
 #include "app/account/SignInFixture.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
 
@@ -32,11 +34,16 @@ protected:
         std::filesystem::copy_file(QUORBEL_RESOURCES_DIR "/Info.json", folder + "/Info.json");
         std::ofstream(folder + "/skin.bundle/config.json") << R"({"ChannelVersion": "pellor", "ShouldSupportPellor": 1})";
         setenv("QUORBEL_RESOURCES", folder.c_str(), 1);
+        platform::Bundle::resetForTesting();
+        QRBSkinManager::resetForTesting();
     }
     void TearDown() override
     {
         QZLoginViewController::setAllowsLoopbackHttpProxyForTesting(false);
         SignInTest::TearDown();
+        unsetenv("QUORBEL_RESOURCES");
+        platform::Bundle::resetForTesting();
+        QRBSkinManager::resetForTesting();
     }
 };
 

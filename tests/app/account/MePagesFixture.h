@@ -1,5 +1,6 @@
 #pragma once
 #include "app/account/AccountSetupFixture.h"
+#include "baseViewController/QZGetTextViewController.h"
 
 #include "platform/ui/NavigationController.h"
 
@@ -16,6 +17,9 @@ protected:
     void SetUp() override
     {
         AccountSetupFixture::SetUp();
+        // Every test's clock starts at the same moment: no send of a test
+        // before may count as a double tap.
+        QZGetTextViewController::resetForTesting();
         service.on("GET", "/api/profile", [this](const testsupport::FakeRestRequest&) {
             std::lock_guard<std::mutex> lock(profileLock);
             return okReply(profile);

@@ -21,6 +21,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::shared_ptr<Status> chatCellPicture(int w, int h)
         std::to_string(1772442000000 + w * 10000 + h));
 }
 
-class ChatCellTest : public testsupport::QuorbelTest {
+class ChatCellTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -11,10 +11,11 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/ValueControls.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 namespace {
 
-class EmotrayTest : public testsupport::QuorbelTest {
+class EmotrayTest : public apptest::AppTest {
 protected:
     // Settles the caret the keyboard places a moment after its edit.
     void settleCaret() { clock.advance(Emotray::kCaretDelay); }

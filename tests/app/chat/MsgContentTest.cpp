@@ -5,12 +5,13 @@
 #include "files/OAFileCenterFile.h"
 #include "platform/graphics/Image.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 namespace {
 
 using ContentPtr = std::shared_ptr<MsgContent>;
 
-class MsgContentTest : public testsupport::QuorbelTest { };
+class MsgContentTest : public apptest::AppTest { };
 
 TEST_F(MsgContentTest, BuildsTheContentJsonOfEachKind)
 {

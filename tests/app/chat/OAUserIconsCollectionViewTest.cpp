@@ -3,6 +3,7 @@
 #include "platform/foundation/Screen.h"
 #include "platform/ui/Button.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,12 @@ struct GridSource : OAUserIconsCollectionViewDataSource {
     bool deleting = false;
 };
 
-class MemberGridTest : public testsupport::QuorbelTest {
+class MemberGridTest : public apptest::AppTest {
 protected:
     void TearDown() override
     {
         platform::Screen::main().setSize(375, 667);
-        testsupport::QuorbelTest::TearDown();
+        apptest::AppTest::TearDown();
     }
 };
 

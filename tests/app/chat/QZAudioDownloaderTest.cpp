@@ -11,6 +11,7 @@
 #include "store/LocalCache.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 using testsupport::FakeRestReply;
 using testsupport::runUntil;
@@ -25,7 +26,7 @@ public:
     std::vector<std::string> reports;
 };
 
-class QZAudioDownloaderTest : public testsupport::QuorbelTest {
+class QZAudioDownloaderTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -1,6 +1,7 @@
 #include "chat/QZChatRoomSettingViewController.h"
 
 #include "ChatRoomFixture.h"
+#include "baseViewController/QZGetTextViewController.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "chat/QZOneOneSettingViewController.h"
 #include "contacts/ContactLookup.h"
@@ -47,6 +48,7 @@ protected:
     void SetUp() override
     {
         ChatRoomTest::SetUp();
+        QZGetTextViewController::resetForTesting();
         if (HasFatalFailure())
             return;
         ContactLookup::Lookups lookups;

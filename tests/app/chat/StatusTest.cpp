@@ -12,6 +12,7 @@
 #include "platform/graphics/Image.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <filesystem>
 
@@ -23,7 +24,7 @@ namespace {
 constexpr const char* kFileBase = "https://files.example.com/f/";
 constexpr const char* kClientId = "0F8A1D2C-3B4E-4F60-8A7B-9C0D1E2F3A4B";
 
-class StatusTest : public testsupport::QuorbelTest {
+class StatusTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

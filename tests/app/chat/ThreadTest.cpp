@@ -2,13 +2,14 @@
 #include "chat/Thread.h"
 #include "contacts/QPAddressBookUser.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <atomic>
 #include <thread>
 
 namespace {
 
-class ThreadTest : public testsupport::QuorbelTest {
+class ThreadTest : public apptest::AppTest {
 protected:
     void SetUp() override { QZUser::currentUser().setUserId("me"); }
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/Reachability.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 #include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using Strings = std::vector<std::string>;
 const FakeRestReply kAccepted = FakeRestReply::json({ { "status", "0" }, { "data", Json::object() } });
 const FakeRestReply kRefused = FakeRestReply::json({ { "status", "403" }, { "message", "没有权限" } });
 
-class AdminRequestsTest : public testsupport::QuorbelTest {
+class AdminRequestsTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

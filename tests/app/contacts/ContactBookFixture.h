@@ -10,6 +10,7 @@
 #include "contacts/Contact.h"
 #include "contacts/QZContactDoc.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 // A small organisation "org1" in the open directory, signed in as u1:
 //
@@ -22,7 +23,7 @@
 // blocked and u8 冯十一 activated in the loop, u9 吴九 activated in no
 // department, u10 陈十二 blocked with u6's mobile, the assistant Vessa; chat
 // group g1 of u1 and u2.
-class ContactBookFixture : public testsupport::QuorbelTest {
+class ContactBookFixture : public apptest::AppTest {
 protected:
     static constexpr const char* kOrganizationId = "org1";
     static constexpr const char* kMe = "u1";

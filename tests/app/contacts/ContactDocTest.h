@@ -14,6 +14,7 @@
 #include "store/SqlDatabase.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 #include "app/FakeServer.h"
 
 namespace contactdoctest {
@@ -79,7 +80,7 @@ inline testsupport::FakeRestReply syncReply(const Json& items, const std::option
 // User 1001 of organisation 2002 signed in, its common and contact databases
 // open, the API at a fake service, on a virtual clock. The directory starts
 // closed and is closed again after each test.
-class ContactDocTest : public testsupport::QuorbelTest {
+class ContactDocTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

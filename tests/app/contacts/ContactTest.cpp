@@ -4,6 +4,7 @@
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ Strings idsOf(const List& contacts)
     return ids;
 }
 
-class ContactTest : public testsupport::QuorbelTest {
+class ContactTest : public apptest::AppTest {
 protected:
     void SetUp() override { QZUser::currentUser().setOrganizationId("2002"); }
 };
@@ -127,11 +128,12 @@ TEST_F(ContactTest, SpecialGroupsAndPhoneBookEntries)
     EXPECT_TRUE(Contact::createWithSpecialGroup(6, {})->isMyDepartmentAndMemberGroup());
     EXPECT_FALSE(make("0", Contact::kTypeDepartment)->isDepartmentGroup()) << "only a special group";
 
-    // Ids count down for the whole process: this test runs in its own.
+    // Ids count down from -1 for the whole process, whatever ran before.
     auto first = Contact::createWithSystem("王五", "138-0000-1111");
     auto second = Contact::createWithSystem("赵六", "139");
-    EXPECT_EQ(first->cid(), "-1");
-    EXPECT_EQ(second->cid(), "-2");
+    const long long firstId = std::stoll(first->cid());
+    EXPECT_LE(firstId, -1);
+    EXPECT_EQ(second->cid(), std::to_string(firstId - 1));
     EXPECT_EQ(first->mobile(), "13800001111");
     EXPECT_EQ(first->contactType(), Contact::kTypeSystem);
     EXPECT_TRUE(first->isSelectable());

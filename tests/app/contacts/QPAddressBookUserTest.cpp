@@ -3,6 +3,7 @@
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class QPAddressBookUserTest : public testsupport::QuorbelTest {
+class QPAddressBookUserTest : public apptest::AppTest {
 protected:
     void TearDown() override { ContactLookup::uninstall(); }
 };

@@ -35,6 +35,13 @@ protected:
     void TearDown() override
     {
         platform::MessageComposeViewController::reset();
+        // No viewer window outlives its test: it would sit above the next
+        // test's window and take its taps.
+        if (auto shown = VWImageViewerViewController::shownWindow())
+            if (auto viewer = std::dynamic_pointer_cast<VWImageViewerViewController>(shown->rootViewController()))
+                viewer->dismissCurrentVC();
+        if (driver)
+            driver->settle();
         MemberScreensFixture::TearDown();
     }
 

@@ -5,6 +5,7 @@
 // directory's (a fork of a threaded process is beyond ThreadSanitizer, so
 // this suite stays out of its run).
 #include "ContactDocTest.h"
+#include "app/AppTest.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -102,7 +103,7 @@ void report(int fd, char step)
     _exit(0);
 }
 
-class QZContactDocKillTest : public testsupport::QuorbelTest {
+class QZContactDocKillTest : public apptest::AppTest {
 protected:
     // Each child works in a home of its own: the four write their settings
     // files at the same time.

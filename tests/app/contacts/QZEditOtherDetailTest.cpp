@@ -17,6 +17,7 @@ constexpr long long kEditJoinedNoon = 1700049600000LL;  // 2023-11-15 12:00 UTC
 
 class MemberEditorTest : public MemberScreensFixture {
 protected:
+    MemberEditorTest() { QZGetTextViewController::resetForTesting(); }
     std::shared_ptr<QZEditOtherDetail> openEditor(const Json& extra = Json::object())
     {
         Json user = { { "id", "u6" }, { "type", "1" }, { "fullname", "周八" }, { "status", "1" }, { "jobTitle", "工程师" } };

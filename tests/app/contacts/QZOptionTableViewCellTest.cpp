@@ -4,6 +4,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ struct SwitchTaps : QZOptionTableViewCellDelegate {
     std::vector<Tap> taps;
 };
 
-class QZOptionTableViewCellTest : public testsupport::QuorbelTest {
+class QZOptionTableViewCellTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

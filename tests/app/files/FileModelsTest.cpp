@@ -9,6 +9,7 @@
 #include "files/ThreadFileCenterRecord.h"
 #include "files/WorkFile.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <filesystem>
 #include <fstream>
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using FileModelsTest = testsupport::QuorbelTest;
+using FileModelsTest = apptest::AppTest;
 
 TEST_F(FileModelsTest, WorkFileTakesItsExtensionAndTypeFromTheName)
 {

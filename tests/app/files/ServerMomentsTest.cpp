@@ -1,6 +1,7 @@
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-using ServerMomentsTest = testsupport::QuorbelTest;
+using ServerMomentsTest = apptest::AppTest;
 
 // A creation time the server sent that no integer of milliseconds holds goes
 // back to it as no time (0), never through an undefined conversion.

@@ -15,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using ImagePtr = std::shared_ptr<Image>;
 
 namespace {
 
-class AddImagesTest : public testsupport::QuorbelTest {
+class AddImagesTest : public apptest::AppTest {
 protected:
     AddImagesTest()
     {

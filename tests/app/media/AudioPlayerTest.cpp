@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -19,7 +20,7 @@ using testsupport::runUntil;
 
 namespace {
 
-class AudioPlayerTest : public testsupport::QuorbelTest {
+class AudioPlayerTest : public apptest::AppTest {
 protected:
     AudioPlayerTest()
     {

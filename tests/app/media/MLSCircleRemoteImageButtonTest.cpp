@@ -13,6 +13,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 #include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ const Color kAvatarPlaceholder = Color::rgb(160, 160, 160);
 
 std::string avatarPng(Color colour) { return platform::Image::solid({ 40, 40 }, colour)->pngData(); }
 
-class CircleButtonTest : public testsupport::QuorbelTest {
+class CircleButtonTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

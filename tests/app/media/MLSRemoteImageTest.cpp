@@ -5,6 +5,7 @@
 
 #include "platform/graphics/Image.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 #include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ const Color kLoaderServed = Color::rgb(0, 200, 200);
 
 std::shared_ptr<platform::Image> loaderPicture(Color colour) { return platform::Image::solid({ 6, 4 }, colour); }
 
-class RemoteImageTest : public testsupport::QuorbelTest {
+class RemoteImageTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

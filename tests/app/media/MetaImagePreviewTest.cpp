@@ -11,6 +11,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ using namespace platform;
 namespace {
 
 // Picked pictures as the compose screens hold them, previewed and edited.
-class MetaImagePreviewTest : public testsupport::QuorbelTest {
+class MetaImagePreviewTest : public apptest::AppTest {
 protected:
     MetaImagePreviewTest()
     {

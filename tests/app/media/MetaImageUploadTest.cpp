@@ -9,6 +9,7 @@
 #include "platform/graphics/Image.h"
 #include "store/ImageCache.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ using testsupport::runUntil;
 
 namespace {
 
-class MetaImageUploadTest : public testsupport::QuorbelTest {
+class MetaImageUploadTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -15,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ std::shared_ptr<platform::Image> previewPicture(int shade)
     return platform::Image::solid({ 200, 100 }, Color::rgb(shade, 100, 200 - shade));
 }
 
-class PreviewManagerTest : public testsupport::QuorbelTest {
+class PreviewManagerTest : public apptest::AppTest {
 protected:
     PreviewManagerTest()
     {

@@ -21,6 +21,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ struct PickerBackEnd {
     std::vector<std::string> albums;  // titles in list order
 };
 
-class PhotoPickerTest : public testsupport::QuorbelTest, public ::testing::WithParamInterface<PickerBackEnd> {
+class PhotoPickerTest : public apptest::AppTest, public ::testing::WithParamInterface<PickerBackEnd> {
 protected:
     PhotoPickerTest()
     {

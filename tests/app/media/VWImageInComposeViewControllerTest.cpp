@@ -12,6 +12,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-class ComposeViewerTest : public testsupport::QuorbelTest {
+class ComposeViewerTest : public apptest::AppTest {
 protected:
     ComposeViewerTest()
     {

@@ -21,6 +21,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 #include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ std::string viewerShot(const std::string& name)
     return (std::filesystem::current_path() / (name + ".png")).string();
 }
 
-class ImageViewerTest : public testsupport::QuorbelTest {
+class ImageViewerTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -7,6 +7,7 @@
 #include "platform/devices/PcmTape.h"
 #include "platform/foundation/Sandbox.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ double recordingPitch(const std::vector<std::int16_t>& samples, double rate)
     return static_cast<double>(crossings) / 2 / (static_cast<double>(to - from) / rate);
 }
 
-class XWMp3RecordingClientTest : public testsupport::QuorbelTest {
+class XWMp3RecordingClientTest : public apptest::AppTest {
 protected:
     ~XWMp3RecordingClientTest() override { Microphone::setSource(nullptr); }
 

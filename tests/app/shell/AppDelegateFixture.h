@@ -30,6 +30,7 @@
 #include "support/Broker.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 namespace apptest {
 
@@ -76,7 +77,7 @@ inline Json profile(const std::string& userId, const std::string& organizationId
 // hooks of the subsystems above the shell record their calls in `steps`, in
 // order. launch() runs the launch; storeUser() before it makes a cold start
 // with a stored session.
-class AppDelegateTest : public testsupport::QuorbelTest {
+class AppDelegateTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

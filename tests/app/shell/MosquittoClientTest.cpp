@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "support/Broker.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ struct RecordingDelegate : MosquittoClientDeligate {
     bool offMain = false;
 };
 
-class MosquittoClientTest : public testsupport::QuorbelTest {
+class MosquittoClientTest : public apptest::AppTest {
 protected:
     void SetUp() override { ASSERT_TRUE(broker.isRunning()) << broker.error(); }
 

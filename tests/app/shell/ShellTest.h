@@ -24,6 +24,7 @@
 #include "support/Broker.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 namespace shelltest {
 
@@ -50,7 +51,7 @@ inline Json loginSetting(const testsupport::FakeRestService& service, const std:
 // User 1001 signed in, with the chat store open, the API at a fake service
 // and the broker of the login setting a real one; the application delegate
 // with its MQTT client set up, on a virtual clock.
-class ShellTest : public testsupport::QuorbelTest {
+class ShellTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -12,12 +12,13 @@
 #include "store/LocalCache.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 namespace shelltools {
 
 // User 1001 of organisation 2002 signed in with the Common database open,
 // the API of the client at a fake service, on a virtual clock.
-class ShellToolsTest : public testsupport::QuorbelTest {
+class ShellToolsTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

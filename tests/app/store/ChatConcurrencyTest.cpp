@@ -9,6 +9,7 @@
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ Json pushedMessage(const std::string& id, const std::string& uuid, const std::st
         { "targetType", "1" } };
 }
 
-class ChatConcurrencyTest : public testsupport::QuorbelTest {
+class ChatConcurrencyTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

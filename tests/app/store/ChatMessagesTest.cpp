@@ -5,6 +5,7 @@
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ std::vector<std::string> idsOf(const std::vector<StatusPtr>& msgs)
     return ids;
 }
 
-class ChatMessagesTest : public testsupport::QuorbelTest {
+class ChatMessagesTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -11,6 +11,7 @@
 #include "support/Broker.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 #include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +137,7 @@ std::shared_ptr<Status> sending(const std::string& uuid, const std::string& chat
     return msg;
 }
 
-class ChatSendQueueTest : public testsupport::QuorbelTest {
+class ChatSendQueueTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -10,6 +10,7 @@
 #include "store/SqlDatabase.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ FakeRestReply failure()
     return FakeRestReply::json({ { "status", "1" }, { "message", "服务器错误" } });
 }
 
-class ChatSyncTest : public testsupport::QuorbelTest {
+class ChatSyncTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -5,6 +5,7 @@
 #include "store/LocalCache.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using testsupport::runUntil;
 
 namespace {
 
-class ChatSyncTimeoutTest : public testsupport::QuorbelTest {
+class ChatSyncTimeoutTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -9,6 +9,7 @@
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <thread>
 
@@ -65,7 +66,7 @@ std::vector<std::string> idsOf(const std::vector<ThreadPtr>& threads)
     return ids;
 }
 
-class ChatThreadsTest : public testsupport::QuorbelTest {
+class ChatThreadsTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -6,6 +6,7 @@
 #include "store/ChatStoreHook.h"
 #include "store/LocalCache.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <thread>
 
@@ -61,7 +62,7 @@ private:
     Log& log_;
 };
 
-class ChatViewersTest : public testsupport::QuorbelTest {
+class ChatViewersTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

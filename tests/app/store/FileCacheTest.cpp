@@ -6,6 +6,7 @@
 #include "store/LocalCache.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -96,7 +97,7 @@ struct Requester {
     }
 };
 
-class FileCacheTest : public testsupport::QuorbelTest {
+class FileCacheTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -1,8 +1,10 @@
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/Image.h"
 #include "store/ImageCache.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,8 +19,14 @@ std::shared_ptr<Image> picture(int width, int height)
     return Image::solid({ double(width), double(height) }, platform::Color { 0.2, 0.4, 0.6, 1 });
 }
 
-class ImageCacheTest : public testsupport::QuorbelTest {
+class ImageCacheTest : public apptest::AppTest {
 protected:
+    void TearDown() override
+    {
+        unsetenv("QUORBEL_RESOURCES");
+        platform::Bundle::resetForTesting();
+    }
+
     testsupport::VirtualClock clock;
     ImageCache cache { "imagecache" };
 };
@@ -198,6 +206,7 @@ TEST_F(ImageCacheTest, LocalSchemesResolveAndLandInTheCache)
     // A name the drawn pictures lack, so the plain file is the only one.
     ASSERT_TRUE(picture(3, 3)->writePng(resources + "/cache_test_local.png"));
     setenv("QUORBEL_RESOURCES", resources.c_str(), 1);
+    platform::Bundle::resetForTesting();
     ASSERT_TRUE(picture(5, 5)->writePng(platform::Sandbox::documents() + "/pic.png"));
 
     struct Case {

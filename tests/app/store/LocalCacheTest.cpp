@@ -5,10 +5,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Reachability.h"
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
 #include "store/SqlDatabaseQueue.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -45,7 +47,7 @@ std::unique_ptr<SqlDatabase> openRaw(const std::string& path, const std::string&
     return db;
 }
 
-class LocalCacheTest : public testsupport::QuorbelTest {
+class LocalCacheTest : public apptest::AppTest {
     ProductBuiltInDatabaseKey builtInKey;
 
 public:
@@ -57,8 +59,20 @@ public:
     }
 
 protected:
-    void SetUp() override { signIn("1001", "2002"); }
-    void TearDown() override { store.closeDB(); }
+    void SetUp() override
+    {
+        // No server here: the store's syncs are answered offline at once.
+        platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+        signIn("1001", "2002");
+    }
+    void TearDown() override
+    {
+        // A sync the open started is answered before the store closes, so
+        // that its answer never reaches the next test.
+        testsupport::runUntil([&] { return !store.isPullingAllNotifyItems(); });
+        store.closeDB();
+        platform::Reachability::shared().setOverride(std::nullopt);
+    }
 
     std::string pathOf(Database database)
     {
@@ -773,7 +787,14 @@ TEST_F(LocalCacheTest, UploadStateKeepsOneRowPerNameAndSurvivesReopening)
 
 // A child keeps writing rows and reports each committed one; it is killed
 // mid-stream. The file must open cleanly with every reported row. Each test
-// forks before its process has any thread of the store's.
+// forks before its process has any thread of the store's: a child forked
+// after other tests ran may inherit a lock one of their threads held, so
+// these cases run only in a process of their own (as CTest runs them).
+bool forksBeforeAnyStoreThread()
+{
+    return ::testing::UnitTest::GetInstance()->test_to_run_count() == 1;
+}
+
 void expectEveryCommittedRowAfterKillingAWriter(LocalCacheTest& test, std::size_t padding,
     std::uint32_t rowsBeforeKill)
 {
@@ -843,6 +864,8 @@ void expectEveryCommittedRowAfterKillingAWriter(LocalCacheTest& test, std::size_
 // Small values: every commit is still in the write-ahead log at the kill.
 TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
 {
+    if (!forksBeforeAnyStoreThread())
+        GTEST_SKIP() << "needs a process of its own (CTest runs each case alone)";
     expectEveryCommittedRowAfterKillingAWriter(*this, 0, 150);
 }
 
@@ -850,6 +873,8 @@ TEST_F(LocalCacheTest, KilledWriterLeavesAConsistentFileWithEveryCommittedRow)
 // kill lands among the checkpoints that fold it back into the file.
 TEST_F(LocalCacheTest, WriterKilledAmongCheckpointsLeavesEveryCommittedRow)
 {
+    if (!forksBeforeAnyStoreThread())
+        GTEST_SKIP() << "needs a process of its own (CTest runs each case alone)";
     expectEveryCommittedRowAfterKillingAWriter(*this, 3000, 700);
 }
 

@@ -8,6 +8,7 @@
 #include "store/SqlDatabase.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 #include "workbench/NotifyCenterItem.h"
 #include "app/FakeServer.h"
 
@@ -72,7 +73,7 @@ private:
     std::shared_future<void> released_ = opened_.get_future().share();
 };
 
-class NotifyCenterStoreTest : public testsupport::QuorbelTest {
+class NotifyCenterStoreTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

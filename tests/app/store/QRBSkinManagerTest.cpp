@@ -1,18 +1,18 @@
 #include "SDK/NetClient/QRBSkinManager.h"
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/TimeZone.h"
 #include "store/LocalCache.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 #include "app/FakeServer.h"
 
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testsupport::FakeRestReply;
@@ -30,9 +30,20 @@ void useResources(const std::string& folder, const std::optional<std::string>& c
         std::ofstream(folder + "/skin.bundle/config.json") << *config;
     }
     setenv("QUORBEL_RESOURCES", folder.c_str(), 1);
+    // The bundle and the edition are read once per process: read them again.
+    platform::Bundle::resetForTesting();
+    QRBSkinManager::resetForTesting();
 }
 
-class QRBSkinManagerTest : public testsupport::QuorbelTest { };
+class QRBSkinManagerTest : public apptest::AppTest {
+protected:
+    void TearDown() override
+    {
+        unsetenv("QUORBEL_RESOURCES");
+        platform::Bundle::resetForTesting();
+        QRBSkinManager::resetForTesting();
+    }
+};
 
 TEST_F(QRBSkinManagerTest, ShippedConfigurationHasEveryKey)
 {
@@ -74,19 +85,12 @@ TEST_F(QRBSkinManagerTest, MissingOrBrokenConfigurationGivesAbsentValues)
         { "empty store id", std::string(R"({"AppStoreID": "", "ThirdPartyAPI": "none"})") },
     };
     for (const auto& c : cases) {
-        // The configuration is read once per process: each case runs in a child.
-        const pid_t child = fork();
-        if (child == 0) {
-            useResources(home.path() + "/" + c.name, c.config);
-            auto& skin = QRBSkinManager::shareInstance();
-            const bool absent = skin.channelVersion().empty() && !skin.isAppStoreVersion()
-                && !skin.shouldSupportPellor() && skin.thirdPartySettings() == Json::object()
-                && skin.baiduMapAPIKey().empty() && skin.weixinAPIKey().empty();
-            _exit(absent ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+        useResources(home.path() + "/" + c.name, c.config);
+        auto& skin = QRBSkinManager::shareInstance();
+        EXPECT_TRUE(skin.channelVersion().empty() && !skin.isAppStoreVersion() && !skin.shouldSupportPellor()
+            && skin.thirdPartySettings() == Json::object() && skin.baiduMapAPIKey().empty()
+            && skin.weixinAPIKey().empty())
+            << c.name;
     }
 }
 

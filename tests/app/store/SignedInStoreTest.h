@@ -5,10 +5,11 @@
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "store/LocalCache.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 // The store of user 1001 in organisation 2002 on the production environment;
 // whatever a test opens is closed after it.
-class SignedInStoreTest : public testsupport::QuorbelTest {
+class SignedInStoreTest : public apptest::AppTest {
 protected:
     void SetUp() override { signIn("1001", "2002"); }
     void TearDown() override { store.closeDB(); }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include "store/SqlDatabaseQueue.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include "platform/foundation/Sandbox.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 constexpr const char* kKey = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234567";
 
-class SqlDatabaseTest : public testsupport::QuorbelTest {
+class SqlDatabaseTest : public apptest::AppTest {
 protected:
     std::string dbPath(const char* name) { return platform::Sandbox::documents() + "/" + name; }
 

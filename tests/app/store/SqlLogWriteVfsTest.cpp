@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Sandbox.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr const char* kLogKey = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234567";
 
-class SqlLogWriteVfsTest : public testsupport::QuorbelTest {
+class SqlLogWriteVfsTest : public apptest::AppTest {
 protected:
     std::string path_ = platform::Sandbox::documents() + "/logged-writes.db";
 

@@ -9,6 +9,7 @@
 #include "store/LocalCache.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,10 +20,12 @@ namespace {
 
 constexpr const char* kFileBase = "https://files.example.com/f/";
 
-class StatusStoreTest : public testsupport::QuorbelTest {
+class StatusStoreTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {
+        // The first run is read once per process: this test's store sets it.
+        LocalCache::resetFirstRunTimeForTesting();
         // Offline unless a test serves files itself.
         platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
         QZUser::saveMySetting({ { "api", { { "baseUri", "http://127.0.0.1:9/api/" } } },
@@ -31,6 +34,7 @@ protected:
         QZUser::currentUser().setUserId(std::string("me"));
         QZUser::currentUser().setOrganizationId(std::string("org1"));
     }
+    void TearDown() override { LocalCache::resetFirstRunTimeForTesting(); }
 
     static StatusPtr message(const Json& dict)
     {

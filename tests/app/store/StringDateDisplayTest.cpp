@@ -2,6 +2,7 @@
 #include "SDK/categories/StringToNumber.h"
 #include "platform/foundation/TimeZone.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <cmath>
 #include <functional>
@@ -9,7 +10,7 @@
 namespace {
 
 // The clock stands at 2026-03-02 17:00:00 Beijing time, a Monday.
-class StringDateDisplayTest : public testsupport::QuorbelTest {
+class StringDateDisplayTest : public apptest::AppTest {
 protected:
     void SetUp() override { platform::TimeZone::setDefault("Asia/Shanghai"); }
     void TearDown() override { platform::TimeZone::resetDefault(); }

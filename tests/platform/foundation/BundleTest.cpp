@@ -33,10 +33,15 @@ TEST_F(BundleTest, ResourcesFolderComesFromTheEnvironment)
 {
     fs::create_directories(home.path() + "/res");
     ASSERT_TRUE(platform::AtomicFile::write(home.path() + "/res/Info.json", R"({"CFBundleIdentifier":"x.y"})"));
+    const std::string before = Bundle::main().resourcePath();
     setenv("QUORBEL_RESOURCES", (home.path() + "/res").c_str(), 1);
+    EXPECT_EQ(Bundle::main().resourcePath(), before) << "the setting is read once per process";
+    Bundle::resetForTesting();
     EXPECT_EQ(Bundle::main().resourcePath(), home.path() + "/res");
     EXPECT_EQ(Bundle::main().bundleIdentifier(), "x.y");
     unsetenv("QUORBEL_RESOURCES");
+    Bundle::resetForTesting();
+    EXPECT_EQ(Bundle::main().resourcePath(), before);
 }
 
 TEST_F(BundleTest, ResourceNamesThatLeaveTheFolderGiveNothing)

@@ -3,12 +3,13 @@
 #include "SDK/NetClient/QZUser.h"
 #include "platform/foundation/Device.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class AppGlueTest : public testsupport::QuorbelTest {
+class AppGlueTest : public apptest::AppTest {
 protected:
     void TearDown() override
     {

@@ -2,6 +2,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Image.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +174,7 @@ bool hasInk(const platform::Image& image)
     return false;
 }
 
-class BundleImagesTest : public testsupport::QuorbelTest { };
+class BundleImagesTest : public apptest::AppTest { };
 
 TEST_F(BundleImagesTest, FindsEachWayTheCodeNamesAPicture)
 {

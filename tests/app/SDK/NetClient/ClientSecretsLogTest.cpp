@@ -9,6 +9,7 @@
 #include "platform/net/HttpOperation.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 #include "app/FakeServer.h"
 
 #include <filesystem>
@@ -29,7 +30,7 @@ const std::vector<std::string> kSecrets = { kToken, kPassword, kEmailPassword, k
 // The client and the user model with every secret they carry in play, the
 // service answering badly in every way it can; nothing secret may show in
 // what they log, at any level.
-class ClientSecretsLogTest : public testsupport::QuorbelTest {
+class ClientSecretsLogTest : public apptest::AppTest {
 protected:
     void SetUp() override { Log::setMinimumLevel(Log::Level::Debug); }
     void TearDown() override

@@ -5,6 +5,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/Image.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FilesOnDiskTest : public testsupport::QuorbelTest { };
+class FilesOnDiskTest : public apptest::AppTest { };
 
 TEST_F(FilesOnDiskTest, NamesAndExtensions)
 {

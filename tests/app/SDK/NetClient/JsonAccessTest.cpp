@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include "app/AppTest.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ struct PathCase {
 
 } // namespace
 
-TEST(JsonAccess, PathReadersFollowMembersAndIndexesWithTheirDefaults)
+using JsonAccess = apptest::FreshNumberConversions;
+
+TEST_F(JsonAccess, PathReadersFollowMembersAndIndexesWithTheirDefaults)
 {
     const PathCase cases[] = {
         { "data/items/0/name", "A", 5, 0 },
@@ -61,7 +64,7 @@ TEST(JsonAccess, PathReadersFollowMembersAndIndexesWithTheirDefaults)
     }
 }
 
-TEST(JsonAccess, NullIsAPresentValueOnlyAtTheLastStep)
+TEST_F(JsonAccess, NullIsAPresentValueOnlyAtTheLastStep)
 {
     EXPECT_TRUE(jsonObjectAtPath(kReply, "a", Json("dflt")).is_null());
     EXPECT_EQ(jsonObjectAtPath(kReply, "a/b", Json("dflt")), Json("dflt"));
@@ -69,7 +72,7 @@ TEST(JsonAccess, NullIsAPresentValueOnlyAtTheLastStep)
     EXPECT_EQ(jsonObjectAtPath(kReply, "data/items/0/n"), Json(12));
 }
 
-TEST(JsonAccess, ContainerReadersGiveNewEmptyContainersOnTheWrongKind)
+TEST_F(JsonAccess, ContainerReadersGiveNewEmptyContainersOnTheWrongKind)
 {
     EXPECT_EQ(jsonArrayAtPath(kReply, "data/items").size(), 1u);
     EXPECT_EQ(jsonArrayAtPath(kReply, "data"), Json::array());
@@ -84,7 +87,7 @@ TEST(JsonAccess, ContainerReadersGiveNewEmptyContainersOnTheWrongKind)
     }
 }
 
-TEST(JsonAccess, DoubleReaderHonoursTheThousandsSeparatorOnceInstalled)
+TEST_F(JsonAccess, DoubleReaderHonoursTheThousandsSeparatorOnceInstalled)
 {
     Json v = { { "amount", "1,234.5" } };
     EXPECT_DOUBLE_EQ(jsonDoubleAtPath(v, "amount", 0), 1);
@@ -92,7 +95,7 @@ TEST(JsonAccess, DoubleReaderHonoursTheThousandsSeparatorOnceInstalled)
     EXPECT_DOUBLE_EQ(jsonDoubleAtPath(v, "amount", 0), 1234.5);
 }
 
-TEST(JsonAccess, KindTests)
+TEST_F(JsonAccess, KindTests)
 {
     struct Case {
         Json value;
@@ -130,7 +133,7 @@ TEST(JsonAccess, KindTests)
     EXPECT_EQ(notNilArray(list), list);
 }
 
-TEST(JsonAccess, JsonTextReadingKeepsOnlyContainers)
+TEST_F(JsonAccess, JsonTextReadingKeepsOnlyContainers)
 {
     struct Case {
         const char* text;
@@ -149,7 +152,7 @@ TEST(JsonAccess, JsonTextReadingKeepsOnlyContainers)
     EXPECT_TRUE(dictionaryWithJsonString(R"({"a":null})").at("a").is_null());
 }
 
-TEST(JsonAccess, JsonTextWritingIsCompactAndNeverFails)
+TEST_F(JsonAccess, JsonTextWritingIsCompactAndNeverFails)
 {
     Json v = { { "b", nullptr }, { "a", Json::array({ 1, "二" }) } };
     EXPECT_EQ(jsonStringFromObject(v), R"({"a":[1,"二"],"b":null})");
@@ -160,7 +163,7 @@ TEST(JsonAccess, JsonTextWritingIsCompactAndNeverFails)
 
 // Arbitrary bytes into the JSON reader and arbitrary paths into the readers:
 // nothing crashes and nothing throws.
-TEST(JsonAccess, RandomInputNeverCrashesOrThrows)
+TEST_F(JsonAccess, RandomInputNeverCrashesOrThrows)
 {
     std::mt19937 rng(20261213);
     const std::string alphabet = "{}[]\":,0123456789-+.eEtruefalsn \\/ux\xe4\xb8\x80\xff";

@@ -6,6 +6,7 @@
 #include "platform/foundation/TimeZone.h"
 
 #include <gtest/gtest.h>
+#include "app/AppTest.h"
 
 namespace {
 
@@ -115,7 +116,9 @@ TEST(QZModel, OneModelPerElementAndAnEmptyListForNonArrays)
     EXPECT_TRUE(QZModel::objectsWithArrayOfDictionaries<Note>(Json::array()).empty());
 }
 
-TEST(DictionaryAdditions, TypedGettersAndTheirDefaults)
+using DictionaryAdditions = apptest::FreshNumberConversions;
+
+TEST_F(DictionaryAdditions, TypedGettersAndTheirDefaults)
 {
     const Json d = { { "null", nullptr }, { "text42", "42" }, { "num3", 3 }, { "real", 12.9 }, { "big", 1e12 },
         { "yes", "Yes" }, { "list", Json::array() }, { "t", true }, { "commas", "1,234" } };
@@ -154,7 +157,7 @@ TEST(DictionaryAdditions, TypedGettersAndTheirDefaults)
     EXPECT_EQ(getIntValueForKey(Json("not a dictionary"), "k", 7), 0);
 }
 
-TEST(DictionaryAdditions, DateGettersReadTheStandardDateText)
+TEST_F(DictionaryAdditions, DateGettersReadTheStandardDateText)
 {
     ASSERT_TRUE(platform::TimeZone::setDefault("Asia/Shanghai"));
     const Json d = { { "at", "2026-03-02 09:00:00" }, { "null", nullptr }, { "bad", "2026-03-02" }, { "num", 5 } };
@@ -167,7 +170,7 @@ TEST(DictionaryAdditions, DateGettersReadTheStandardDateText)
     platform::TimeZone::resetDefault();
 }
 
-TEST(DictionaryAdditions, SafeSettersRefuseAbsentAndNullValues)
+TEST_F(DictionaryAdditions, SafeSettersRefuseAbsentAndNullValues)
 {
     Json d = { { "keep", "old" }, { "n", "1" } };
     setSafeObject(d, "keep", nullptr);

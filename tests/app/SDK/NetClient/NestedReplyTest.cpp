@@ -4,6 +4,7 @@
 #include "platform/foundation/JsonParse.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 #include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ std::string nested(std::size_t depth)
     return std::string(depth, '[') + "1" + std::string(depth, ']');
 }
 
-class NestedReplyTest : public testsupport::QuorbelTest {
+class NestedReplyTest : public apptest::AppTest {
 protected:
     void SetUp() override { useFakeServer(service); }
 

@@ -12,6 +12,7 @@
 #include "platform/net/HttpOperation.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 #include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ Json envelope(const Json& data, std::string status = "0", std::string message = 
     return reply;
 }
 
-class QZClientTest : public testsupport::QuorbelTest {
+class QZClientTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

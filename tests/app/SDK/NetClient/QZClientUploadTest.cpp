@@ -17,6 +17,7 @@
 #include "platform/net/HttpOperation.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ std::string field(const FakeRestRequest& request, const char* name)
     return part ? part->content : "<none>";
 }
 
-class QZClientUploadTest : public testsupport::QuorbelTest {
+class QZClientUploadTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -10,6 +10,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 #include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ const Json kLoginReply = {
     { "featureRoles", Json::array({ 2, "1" }) }, { "settings", { { "reviewEnabled", "0" } } },
 };
 
-class QZUserTest : public testsupport::QuorbelTest {
+class QZUserTest : public apptest::AppTest {
 protected:
     void TearDown() override { AppShellHook::shared().accessTokenChanged = nullptr; }
 

@@ -11,6 +11,7 @@
 #include "platform/graphics/Image.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ namespace {
 
 using Outcome = ApiOutcome;
 
-class RequestFunctionsTest : public testsupport::QuorbelTest {
+class RequestFunctionsTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ const Json kCompanySetting = {
     { "mqtt", { { "host", "mqtt.company.cn" }, { "port", "1884" }, { "topic", "chat/up" } } },
 };
 
-class ServerEnvironmentTest : public testsupport::QuorbelTest {
+class ServerEnvironmentTest : public apptest::AppTest {
 protected:
     void TearDown() override { AppShellHook::shared().makeMqttConnect = nullptr; }
 

@@ -3,6 +3,7 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-class StoredValuesTest : public testsupport::QuorbelTest {
+class StoredValuesTest : public apptest::AppTest {
 protected:
     // A key/value table in memory standing in for the store's.
     void plugTables()

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include "app/AppTest.h"
 
-TEST(StringAdditions, WhitespaceTests)
+using StringAdditions = apptest::FreshNumberConversions;
+
+TEST_F(StringAdditions, WhitespaceTests)
 {
     struct Case {
         const char* text;
@@ -32,7 +35,7 @@ TEST(StringAdditions, WhitespaceTests)
     }
 }
 
-TEST(StringAdditions, QueryTextsSplitAndJoinByTheirRules)
+TEST_F(StringAdditions, QueryTextsSplitAndJoinByTheirRules)
 {
     EXPECT_EQ(queryDictionaryUsingEncoding("a=1&b=2;c=3&d&e=5=6"), (Json { { "a", "1" }, { "b", "2" }, { "c", "3" } }));
     EXPECT_EQ(queryDictionaryUsingEncoding("&&k=%E4%B8%AD+x;;k=v2"), (Json { { "k", "v2" } }));
@@ -58,7 +61,7 @@ TEST(StringAdditions, QueryTextsSplitAndJoinByTheirRules)
         EXPECT_EQ(stringByAddingQueryDictionary(c.url, c.query), c.expected);
 }
 
-TEST(StringAdditions, VersionComparison)
+TEST_F(StringAdditions, VersionComparison)
 {
     struct Case {
         const char* a;
@@ -80,7 +83,7 @@ TEST(StringAdditions, VersionComparison)
         EXPECT_EQ(versionStringCompare(c.a, c.b), c.order) << c.a << " vs " << c.b;
 }
 
-TEST(StringAdditions, MobileNumbersAndAddresses)
+TEST_F(StringAdditions, MobileNumbersAndAddresses)
 {
     struct FormatCase {
         const char* text;
@@ -121,7 +124,7 @@ TEST(StringAdditions, MobileNumbersAndAddresses)
     }
 }
 
-TEST(StringAdditions, MobileGroupingCountsUtf16UnitsFromTheEnd)
+TEST_F(StringAdditions, MobileGroupingCountsUtf16UnitsFromTheEnd)
 {
     // 16,000 digits: four, then a dash before every further four.
     std::string digits, grouped;
@@ -151,7 +154,7 @@ TEST(StringAdditions, MobileGroupingCountsUtf16UnitsFromTheEnd)
         EXPECT_EQ(formatMobile(c.text), c.formatted) << c.name;
 }
 
-TEST(StringAdditions, MillisecondTimestampsDropTheRemainder)
+TEST_F(StringAdditions, MillisecondTimestampsDropTheRemainder)
 {
     struct Case {
         const char* text;
@@ -175,7 +178,7 @@ TEST(StringAdditions, MillisecondTimestampsDropTheRemainder)
     EXPECT_EQ(date("1,772,442,000,999"), 1772442000);
 }
 
-TEST(StringAdditions, DigestsMatchKnownVectors)
+TEST_F(StringAdditions, DigestsMatchKnownVectors)
 {
     struct Case {
         std::string text;
@@ -202,7 +205,7 @@ TEST(StringAdditions, DigestsMatchKnownVectors)
     EXPECT_NE(md5Hash(std::string("abc\0def", 7)), "900150983cd24fb0d6963f7d28e17f72");
 }
 
-TEST(StringAdditions, Base64AndUriComponents)
+TEST_F(StringAdditions, Base64AndUriComponents)
 {
     struct Case {
         std::string plain;
@@ -236,7 +239,7 @@ TEST(StringAdditions, Base64AndUriComponents)
     EXPECT_EQ(encodeAsURIComponent("中"), "%E4%B8%AD");
 }
 
-TEST(StringAdditions, GuidsAreNewUpperCaseUuids)
+TEST_F(StringAdditions, GuidsAreNewUpperCaseUuids)
 {
     std::set<std::string> seen;
     for (int i = 0; i < 1000; ++i) {
@@ -251,7 +254,7 @@ TEST(StringAdditions, GuidsAreNewUpperCaseUuids)
     EXPECT_EQ(seen.size(), 1000u);
 }
 
-TEST(StringAdditions, LocalizedStringReadsTheAppInformation)
+TEST_F(StringAdditions, LocalizedStringReadsTheAppInformation)
 {
     EXPECT_TRUE(localizedString("CFBundleDisplayName").has_value());
     EXPECT_FALSE(localizedString("NoSuchKey").has_value());

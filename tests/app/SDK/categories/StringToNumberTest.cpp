@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include "app/AppTest.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ void expectConversions(const Case& c)
 
 } // namespace
 
-TEST(StringToNumber, PlainConversionsReadTheLeadingNumber)
+using StringToNumber = apptest::FreshNumberConversions;
+
+TEST_F(StringToNumber, PlainConversionsReadTheLeadingNumber)
 {
     const Case cases[] = {
         { "", 0, 0, 0 },
@@ -46,7 +49,7 @@ TEST(StringToNumber, PlainConversionsReadTheLeadingNumber)
         expectConversions(c);
 }
 
-TEST(StringToNumber, InstalledConversionsIgnoreCommasButIntValueDoesNot)
+TEST_F(StringToNumber, InstalledConversionsIgnoreCommasButIntValueDoesNot)
 {
     swizzling_numberMethod();
     swizzling_numberMethod();  // a second call changes nothing
@@ -63,7 +66,7 @@ TEST(StringToNumber, InstalledConversionsIgnoreCommasButIntValueDoesNot)
         expectConversions(c);
 }
 
-TEST(StringToNumber, BoolValueReadsTheFirstSignificantCharacter)
+TEST_F(StringToNumber, BoolValueReadsTheFirstSignificantCharacter)
 {
     struct BoolCase {
         const char* text;
@@ -78,7 +81,7 @@ TEST(StringToNumber, BoolValueReadsTheFirstSignificantCharacter)
         EXPECT_EQ(boolValue(c.text), c.value) << c.text;
 }
 
-TEST(StringToNumber, CommaFreeConversionsAlwaysIgnoreCommas)
+TEST_F(StringToNumber, CommaFreeConversionsAlwaysIgnoreCommas)
 {
     EXPECT_EQ(sf_string("1,2,3"), "123");
     EXPECT_EQ(sf_integerValue("1,234"), 1234);

@@ -16,13 +16,14 @@
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 using testsupport::FakeRestReply;
 
 namespace {
 
 // The running build is 100, version 1.0.0; a window shows the cards.
-class QRBVersionManagerTest : public testsupport::QuorbelTest {
+class QRBVersionManagerTest : public apptest::AppTest {
 protected:
     QRBVersionManagerTest()
     {

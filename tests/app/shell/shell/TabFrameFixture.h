@@ -17,6 +17,7 @@
 #include "shell/WorkMenuHook.h"
 #include "store/LocalCache.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ private:
 // User 1001 signed in with the common database open (the badge records live
 // in its key/value table), a key window on a virtual clock that the
 // application delegate serves, and the usage codes the frame records.
-class TabFrameFixture : public testsupport::QuorbelTest {
+class TabFrameFixture : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -11,13 +11,14 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <string>
 
 // A key window on a virtual clock with a driver, for the tests of the base
 // screen, the app's navigation stacks and the screen functions. Everything
 // process-wide that those touch is put back afterwards.
-class BaseScreenFixture : public testsupport::QuorbelTest {
+class BaseScreenFixture : public apptest::AppTest {
 protected:
     BaseScreenFixture()
     {

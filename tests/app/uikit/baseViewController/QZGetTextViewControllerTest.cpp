@@ -11,6 +11,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -42,10 +43,11 @@ public:
     std::string cell;
 };
 
-class QZGetTextViewControllerTest : public testsupport::QuorbelTest {
+class QZGetTextViewControllerTest : public apptest::AppTest {
 protected:
     QZGetTextViewControllerTest()
     {
+        QZGetTextViewController::resetForTesting();
         root->setTitle("资料");
         window->setRootViewController(nav);
         window->makeKeyAndVisible();

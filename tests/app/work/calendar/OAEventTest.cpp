@@ -5,6 +5,7 @@
 #include "work/calendar/OAContact.h"
 #include "work/calendar/OAEvent.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,7 +55,7 @@ Json fullEvent()
     };
 }
 
-using OAEventTest = testsupport::QuorbelTest;
+using OAEventTest = apptest::AppTest;
 
 TEST_F(OAEventTest, ReadsTheEventObject)
 {

@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 #include "work/detailPage/views/SimpleStackView/SimpleStackView.h"
 
 #include <filesystem>
@@ -16,7 +17,7 @@
 namespace {
 
 // A project screen with the privacy control at (20, 100, 80, 30).
-class ActionSheetTest : public testsupport::QuorbelTest {
+class ActionSheetTest : public apptest::AppTest {
 protected:
     ActionSheetTest()
     {

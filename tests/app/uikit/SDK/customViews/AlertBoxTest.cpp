@@ -11,6 +11,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <filesystem>
 
@@ -19,7 +20,7 @@ using platform::Rect;
 namespace {
 
 // A key window with a plain white screen on a virtual clock.
-class AlertBoxTest : public testsupport::QuorbelTest {
+class AlertBoxTest : public apptest::AppTest {
 protected:
     AlertBoxTest()
     {

@@ -11,13 +11,14 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <filesystem>
 
 namespace {
 
 // A paged list screen: a table over a toolbar.
-class LowVersionViewTest : public testsupport::QuorbelTest {
+class LowVersionViewTest : public apptest::AppTest {
 protected:
     LowVersionViewTest()
     {

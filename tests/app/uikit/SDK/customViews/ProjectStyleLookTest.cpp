@@ -18,6 +18,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ public:
     std::shared_ptr<platform::TableView> table;
 };
 
-class ProjectStyleLookTest : public testsupport::QuorbelTest {
+class ProjectStyleLookTest : public apptest::AppTest {
 protected:
     ProjectStyleLookTest() : savedScale_(platform::Screen::main().scale())
     {

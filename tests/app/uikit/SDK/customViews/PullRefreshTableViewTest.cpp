@@ -11,6 +11,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <nlohmann/json.hpp>
 
@@ -52,7 +53,7 @@ public:
     std::vector<int> headerStates;
 };
 
-class PullRefreshTableViewTest : public testsupport::QuorbelTest {
+class PullRefreshTableViewTest : public apptest::AppTest {
 protected:
     PullRefreshTableViewTest()
     {

@@ -6,6 +6,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <filesystem>
 
@@ -14,7 +15,7 @@ using platform::Rect;
 
 namespace {
 
-class QZFPSLabelTest : public testsupport::QuorbelTest {
+class QZFPSLabelTest : public apptest::AppTest {
 protected:
     // The label's text runs: the number, the narrow space, "FPS".
     static const platform::AttributedString& shownText(const QZFPSLabel& label)

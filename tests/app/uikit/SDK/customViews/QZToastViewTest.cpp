@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <filesystem>
 #include <thread>
@@ -32,7 +33,7 @@ public:
 
 // A key window whose screen shows a list, on a virtual clock. Toasts left
 // over from a test are let run out so the app-wide queue starts empty.
-class QZToastViewTest : public testsupport::QuorbelTest {
+class QZToastViewTest : public apptest::AppTest {
 protected:
     QZToastViewTest()
     {

@@ -22,6 +22,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ using platform::Rect;
 namespace {
 
 // A key window on the virtual clock whose root view the widgets go in.
-class SmallWidgetsTest : public testsupport::QuorbelTest {
+class SmallWidgetsTest : public apptest::AppTest {
 protected:
     SmallWidgetsTest()
     {

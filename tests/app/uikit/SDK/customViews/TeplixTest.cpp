@@ -5,13 +5,14 @@
 #include "platform/foundation/UrlOpener.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-class TeplixTest : public testsupport::QuorbelTest {
+class TeplixTest : public apptest::AppTest {
 protected:
     TeplixTest() { platform::UrlOpener::shared().clearOpenedURLs(); }
     ~TeplixTest() override

@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-class YearAndMonthPickerTest : public testsupport::QuorbelTest {
+class YearAndMonthPickerTest : public apptest::AppTest {
 protected:
     YearAndMonthPickerTest()
     {

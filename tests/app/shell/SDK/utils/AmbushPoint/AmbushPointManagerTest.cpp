@@ -30,6 +30,7 @@ protected:
     void SetUp() override
     {
         ShellToolsTest::SetUp();
+        QZGetTextViewController::resetForTesting();
         AmbushPointManager::install();
         service.on("POST", "/api/statistics/actions", shelltools::okReply());
     }

@@ -9,13 +9,14 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 // Puts the device back as the other tests expect it.
-class DeviceUtilityTest : public testsupport::QuorbelTest {
+class DeviceUtilityTest : public apptest::AppTest {
 protected:
     ~DeviceUtilityTest() override
     {

@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using namespace std::string_literals;
 
 namespace {
 
-class FormatScreenFunctionsTest : public testsupport::QuorbelTest {
+class FormatScreenFunctionsTest : public apptest::AppTest {
 protected:
     FormatScreenFunctionsTest()
     {

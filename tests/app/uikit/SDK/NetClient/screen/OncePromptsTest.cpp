@@ -12,13 +12,14 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <filesystem>
 
 namespace {
 
 // A screen with a report-range button to point hints at.
-class OncePromptsTest : public testsupport::QuorbelTest {
+class OncePromptsTest : public apptest::AppTest {
 protected:
     OncePromptsTest()
     {

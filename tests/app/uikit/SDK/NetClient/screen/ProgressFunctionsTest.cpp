@@ -21,6 +21,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <atomic>
 #include <filesystem>
@@ -34,7 +35,7 @@ namespace {
 
 // A screen with a right bar button in a navigation stack, in the key window,
 // on a virtual clock.
-class ProgressFunctionsTest : public testsupport::QuorbelTest {
+class ProgressFunctionsTest : public apptest::AppTest {
 protected:
     ProgressFunctionsTest()
     {

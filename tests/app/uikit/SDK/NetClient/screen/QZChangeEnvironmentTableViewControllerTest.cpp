@@ -17,6 +17,7 @@
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,7 +28,7 @@ namespace {
 // The switch screen pushed as a navigation root in a key window, on a
 // virtual clock; the environment starts on the production preset and is put
 // back there afterwards (it lives for the process).
-class QZChangeEnvironmentTest : public testsupport::QuorbelTest {
+class QZChangeEnvironmentTest : public apptest::AppTest {
 protected:
     QZChangeEnvironmentTest()
     {

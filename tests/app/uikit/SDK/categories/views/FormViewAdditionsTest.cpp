@@ -18,6 +18,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <cmath>
 #include <string>
@@ -31,7 +32,7 @@ namespace {
 
 // A form that scrolls, with a field near its bottom that the keyboard would
 // cover.
-class FormViewAdditionsTest : public testsupport::QuorbelTest {
+class FormViewAdditionsTest : public apptest::AppTest {
 protected:
     FormViewAdditionsTest()
     {

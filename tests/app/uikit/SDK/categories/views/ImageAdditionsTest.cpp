@@ -11,6 +11,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewRenderer.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <cmath>
 #include <filesystem>
@@ -32,7 +33,7 @@ const Color kAddRed = Color::rgb(255, 0, 0);
 const Color kAddGreen = Color::rgb(0, 255, 0);
 
 // The screen of the phones the tests assume (scale 2), put back afterwards.
-class ImageAdditionsTest : public testsupport::QuorbelTest {
+class ImageAdditionsTest : public apptest::AppTest {
 protected:
     ImageAdditionsTest() : savedScale_(platform::Screen::main().scale()) { platform::Screen::main().setScale(2); }
     ~ImageAdditionsTest() override { platform::Screen::main().setScale(savedScale_); }

@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ std::shared_ptr<View> headerWithText(const std::string& text, std::shared_ptr<pl
     return header;
 }
 
-class TableHeaderAutolayoutTest : public testsupport::QuorbelTest {
+class TableHeaderAutolayoutTest : public apptest::AppTest {
 protected:
     TableHeaderAutolayoutTest()
     {

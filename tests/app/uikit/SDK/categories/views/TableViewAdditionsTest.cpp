@@ -6,6 +6,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <algorithm>
 #include <string>
@@ -36,7 +37,7 @@ public:
     int cellsAsked = 0;
 };
 
-class TableViewAdditionsTest : public testsupport::QuorbelTest {
+class TableViewAdditionsTest : public apptest::AppTest {
 protected:
     TableViewAdditionsTest()
     {

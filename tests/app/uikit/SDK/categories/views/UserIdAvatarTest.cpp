@@ -11,6 +11,7 @@
 #include "platform/ui/ImageView.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,7 +26,7 @@ namespace {
 
 std::string uidPng(Color colour) { return platform::Image::solid({ 8, 8 }, colour)->pngData(); }
 
-class UserIdAvatarTest : public testsupport::QuorbelTest {
+class UserIdAvatarTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

@@ -7,6 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ValueControls.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 #include "app/FakeServer.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ const Color kThumbPlaceholderColour = Color::rgb(255, 255, 255);
 
 std::string thumbPng(Color colour) { return platform::Image::solid({ 8, 8 }, colour)->pngData(); }
 
-class UserThumbnailTest : public testsupport::QuorbelTest {
+class UserThumbnailTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

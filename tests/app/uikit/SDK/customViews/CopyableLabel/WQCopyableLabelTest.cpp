@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ using platform::Rect;
 
 namespace {
 
-class CopyableLabelTest : public testsupport::QuorbelTest {
+class CopyableLabelTest : public apptest::AppTest {
 protected:
     CopyableLabelTest()
     {

@@ -20,6 +20,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ using platform::View;
 namespace {
 
 // Restores the screen that other tests expect.
-class LayoutAidsTest : public testsupport::QuorbelTest {
+class LayoutAidsTest : public apptest::AppTest {
 protected:
     void TearDown() override
     {

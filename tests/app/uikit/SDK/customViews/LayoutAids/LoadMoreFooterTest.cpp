@@ -8,6 +8,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ public:
     bool loading = false;
 };
 
-class LoadMoreFooterTest : public testsupport::QuorbelTest {
+class LoadMoreFooterTest : public apptest::AppTest {
 protected:
     LoadMoreFooterTest()
     {

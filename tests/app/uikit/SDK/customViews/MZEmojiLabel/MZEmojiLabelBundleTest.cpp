@@ -9,6 +9,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/ViewRenderer.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ bool sameColour(platform::Color a, platform::Color b)
     return std::abs(a.r - b.r) < 0.05 && std::abs(a.g - b.g) < 0.05 && std::abs(a.b - b.b) < 0.05 && std::abs(a.a - b.a) < 0.05;
 }
 
-class MZEmojiLabelBundleTest : public testsupport::QuorbelTest {
+class MZEmojiLabelBundleTest : public apptest::AppTest {
 protected:
     static constexpr platform::Color kSmileSkin = platform::Color::rgb(255, 200, 40);
     static constexpr platform::Color kCrySkin = platform::Color::rgb(120, 190, 255);

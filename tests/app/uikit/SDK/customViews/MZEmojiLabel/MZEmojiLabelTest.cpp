@@ -15,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -58,7 +59,7 @@ std::vector<std::string> emojiTagsOf(const MZEmojiLabel& label)
     return tags;
 }
 
-class MZEmojiLabelTest : public testsupport::QuorbelTest {
+class MZEmojiLabelTest : public apptest::AppTest {
 protected:
     std::shared_ptr<MZEmojiLabel> label = std::make_shared<MZEmojiLabel>(platform::Rect(0, 0, 300, 200));
 };
@@ -300,7 +301,7 @@ TEST_F(MZEmojiLabelTest, HugeAndBrokenTextsFinish)
 }
 
 // The label in a window, tapped as a user would.
-class MZEmojiLabelTapTest : public testsupport::QuorbelTest {
+class MZEmojiLabelTapTest : public apptest::AppTest {
 protected:
     struct Listener : MZEmojiLabelDelegate {
         void mzEmojiLabelDidSelectLink(MZEmojiLabel& label, const std::string& link, EmojiLabelLinkKind kind) override

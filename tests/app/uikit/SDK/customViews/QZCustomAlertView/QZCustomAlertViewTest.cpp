@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <filesystem>
 #include <string>
@@ -19,7 +20,7 @@ using platform::Rect;
 namespace {
 
 // A white screen in the key window on the virtual clock.
-class CustomAlertCardTest : public testsupport::QuorbelTest {
+class CustomAlertCardTest : public apptest::AppTest {
 protected:
     CustomAlertCardTest()
     {

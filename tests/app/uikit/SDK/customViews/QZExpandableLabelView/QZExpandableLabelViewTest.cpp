@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -17,7 +18,7 @@
 namespace {
 
 // A detail screen with one expandable row across its top.
-class ExpandableLabelTest : public testsupport::QuorbelTest {
+class ExpandableLabelTest : public apptest::AppTest {
 protected:
     ExpandableLabelTest()
     {

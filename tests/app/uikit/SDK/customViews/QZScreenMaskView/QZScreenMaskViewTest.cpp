@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <string>
 #include <vector>
@@ -41,7 +42,7 @@ public:
     }
 };
 
-class ScreenMaskTest : public testsupport::QuorbelTest {
+class ScreenMaskTest : public apptest::AppTest {
 protected:
     ScreenMaskTest()
     {

@@ -7,6 +7,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <filesystem>
 #include <string>
@@ -18,7 +19,7 @@ using platform::Rect;
 namespace {
 
 // The workbench's banner: a text line, a running number and the total.
-class TextBannerTest : public testsupport::QuorbelTest {
+class TextBannerTest : public apptest::AppTest {
 protected:
     TextBannerTest()
     {

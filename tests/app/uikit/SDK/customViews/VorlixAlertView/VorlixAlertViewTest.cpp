@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <filesystem>
 #include <string>
@@ -18,7 +19,7 @@ using platform::Rect;
 
 namespace {
 
-class CustomDialogTest : public testsupport::QuorbelTest {
+class CustomDialogTest : public apptest::AppTest {
 protected:
     CustomDialogTest()
     {

@@ -6,6 +6,7 @@
 #include "platform/graphics/Image.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,7 +40,7 @@ struct PostOutcome {
     }
 };
 
-class UIImagePostTest : public testsupport::QuorbelTest {
+class UIImagePostTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {

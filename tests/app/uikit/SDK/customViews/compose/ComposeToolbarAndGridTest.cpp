@@ -18,6 +18,7 @@
 #include "platform/ui/testing/ScreenDriver.h"
 #include "store/ImageCache.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <nlohmann/json.hpp>
 
@@ -81,7 +82,7 @@ public:
     std::int64_t files = 0;
 };
 
-class ComposeTest : public testsupport::QuorbelTest {
+class ComposeTest : public apptest::AppTest {
 protected:
     ComposeTest()
     {

@@ -16,6 +16,7 @@
 #include "store/ImageCache.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -60,7 +61,7 @@ std::shared_ptr<Image> gridPicture(Color from, Color to, double w = 120, double 
     return canvas.makeImage();
 }
 
-class QZImageCollectionViewTest : public testsupport::QuorbelTest {
+class QZImageCollectionViewTest : public apptest::AppTest {
 protected:
     QZImageCollectionViewTest() : savedWidth_(platform::Screen::main().width()), savedHeight_(platform::Screen::main().height())
     {

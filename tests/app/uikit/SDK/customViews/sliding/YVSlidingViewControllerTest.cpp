@@ -6,6 +6,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ public:
     std::vector<Call> calls;
 };
 
-class SlidingTest : public testsupport::QuorbelTest {
+class SlidingTest : public apptest::AppTest {
 protected:
     SlidingTest()
     {

@@ -13,6 +13,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ using platform::Rect;
 
 namespace {
 
-class LengthLimitTest : public testsupport::QuorbelTest {
+class LengthLimitTest : public apptest::AppTest {
 protected:
     LengthLimitTest()
     {

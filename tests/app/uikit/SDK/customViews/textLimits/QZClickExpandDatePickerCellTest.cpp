@@ -8,6 +8,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/TestHome.h"
+#include "app/AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ public:
     int valueChanges = 0;
 };
 
-class QZClickExpandDatePickerCellTest : public testsupport::QuorbelTest {
+class QZClickExpandDatePickerCellTest : public apptest::AppTest {
 protected:
     QZClickExpandDatePickerCellTest()
     {
