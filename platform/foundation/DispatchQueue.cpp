@@ -1,5 +1,7 @@
 #include "platform/foundation/DispatchQueue.h"
 
+#include <atomic>
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -242,10 +244,26 @@ void DispatchQueue::asyncAfter(double delaySeconds, Task task)
     });
 }
 
+namespace {
+
+std::atomic<int> backgroundThreadsAtWork { 0 };
+
+} // namespace
+
 void startBackgroundThread(std::function<void()> work)
 {
-    if (work)
-        std::thread(std::move(work)).detach();
+    if (!work)
+        return;
+    ++backgroundThreadsAtWork;
+    std::thread([work = std::move(work)] {
+        work();
+        --backgroundThreadsAtWork;
+    }).detach();
+}
+
+int runningBackgroundThreads()
+{
+    return backgroundThreadsAtWork.load();
 }
 
 } // namespace platform

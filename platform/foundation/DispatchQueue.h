@@ -42,5 +42,7 @@ private:
 
 // performBlockOnBackground: a new detached thread for one piece of work.
 void startBackgroundThread(std::function<void()> work);
+// How many of those are still at their work.
+int runningBackgroundThreads();
 
 } // namespace platform

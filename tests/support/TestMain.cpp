@@ -1,7 +1,9 @@
 // Entry point of every test program: the test thread is the main thread and
 // runs the main run loop.
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/TestHome.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -48,5 +50,9 @@ int main(int argc, char** argv)
     platform::RunLoop::main().bindToCurrentThread();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshPlatformBetweenTests);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test left on a background thread (an image written to the
+    // cache, say) ends before the process tears its libraries down under it.
+    testsupport::runUntil([] { return platform::runningBackgroundThreads() == 0; });
+    return result;
 }

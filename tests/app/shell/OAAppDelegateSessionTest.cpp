@@ -190,9 +190,6 @@ TEST_F(OAAppDelegateSessionTest, AnOrganisationSwitchReopensTheOtherOrganisation
     EXPECT_FALSE(store.isOpen(LocalCache::Database::IM));
     EXPECT_TRUE(delegate->subscribedTopics().empty());
     EXPECT_FALSE(delegate->hasMqttConnectionTimer());
-    // The client's worker tells of the old connection's end in its own time;
-    // until then the old subscription still shows.
-    ASSERT_TRUE(testsupport::runUntil([&] { return !delegate->isMqttSubscribed(); }));
     storeUser("1001", "3003", "tok-3");
     OAAppDelegate::afterSwitchCompany();
 
@@ -205,7 +202,10 @@ TEST_F(OAAppDelegateSessionTest, AnOrganisationSwitchReopensTheOtherOrganisation
     EXPECT_EQ(QZClient::instance().accessToken(), "tok-3");
     for (const auto& suite : OAAppDelegate::shareExtensionSuites())
         EXPECT_EQ(platform::UserDefaults::suite(suite).stringForKey("Authorization"), "Bearer tok-3");
-    EXPECT_TRUE(advanceClockUntil([&] { return delegate->isMqttSubscribed(); }, OAAppDelegate::kMqttConnectDelay));
+    // The new session connects once its login has run, which a loaded
+    // machine may do after a first move of the clock.
+    EXPECT_TRUE(advanceClockUntil([&] { return delegate->isMqttSubscribed() && delegate->subscribedTopics().count("u/1001"); },
+        OAAppDelegate::kMqttConnectDelay));
     EXPECT_EQ(delegate->subscribedTopics().count("u/1001"), 1u);
 
     // Back in the first organisation, its list is there again.

@@ -62,6 +62,8 @@ protected:
         writeFace(bundle + "/expression_010@2x.png", kCrySkin);
         writeFace(bundle + "/faces.bundle/expression_010@2x.png", kCrySkin);
         setenv("QUORBEL_RESOURCES", bundle.c_str(), 1);
+        // The fixture's own set-up may have read the app's bundle already.
+        platform::Bundle::resetForTesting();
         ASSERT_EQ(platform::Bundle::main().resourcePath(), bundle);
         label->setBackgroundColor(kPaper);
     }
