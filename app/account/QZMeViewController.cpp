@@ -19,6 +19,7 @@
 #include "account/SelectCompanyVC.h"
 #include "contacts/ContactLookup.h"
 #include "contacts/QPAddressBookUser.h"
+#include "platform/foundation/HexDigits.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
@@ -88,15 +89,7 @@ std::shared_ptr<platform::Responder> buildMeView(platform::Responder* owner)
 
 std::string mePercentDecoded(const std::string& text)
 {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
+    constexpr auto hex = platform::hexDigitValue;
     std::string decoded;
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

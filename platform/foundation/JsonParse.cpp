@@ -1,4 +1,5 @@
 #include "platform/foundation/JsonParse.h"
+#include "platform/foundation/HexDigits.h"
 
 #include <exception>
 #include <optional>
@@ -13,17 +14,6 @@ namespace {
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 constexpr std::string_view kReplacementEscape = "\\uFFFD";
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The code unit of a "\uXXXX" escape starting at `at`; absent when the text
 // there is not one (the parser then refuses the text itself).
 std::optional<unsigned> unicodeEscape(std::string_view text, std::size_t at)
@@ -32,7 +22,7 @@ std::optional<unsigned> unicodeEscape(std::string_view text, std::size_t at)
         return std::nullopt;
     unsigned unit = 0;
     for (std::size_t i = at + 2; i < at + 6; ++i) {
-        const int digit = hexDigit(text[i]);
+        const int digit = platform::hexDigitValue(text[i]);
         if (digit < 0)
             return std::nullopt;
         unit = unit * 16 + static_cast<unsigned>(digit);

@@ -8,16 +8,9 @@
 
 namespace apptest {
 
-// What the core reads once per process (the stored user, the server
-// environment, the edition's configuration, the installed number
-// conversions) put back as a fresh process has it, read again from the
-// test's own home; and no shell hook left behind by a test before.
-inline void resetCoreState()
+// No hook of the shell's left behind.
+inline void clearAppShellHooks()
 {
-    QZUser::resetForTesting();
-    ServerEnvironment::instance().reset();
-    QRBSkinManager::resetForTesting();
-    resetNumberMethodForTesting();
     auto& hook = AppShellHook::shared();
     hook.logoutByServer = nullptr;
     hook.onNetworkOK = nullptr;
@@ -28,6 +21,19 @@ inline void resetCoreState()
     hook.badgesAllowed = nullptr;
     hook.registerForBadges = nullptr;
     hook.saveAmbushPointWithCode = nullptr;
+}
+
+// What the core reads once per process (the stored user, the server
+// environment, the edition's configuration, the installed number
+// conversions) put back as a fresh process has it, read again from the
+// test's own home; and no shell hook left behind by a test before.
+inline void resetCoreState()
+{
+    QZUser::resetForTesting();
+    ServerEnvironment::instance().reset();
+    QRBSkinManager::resetForTesting();
+    resetNumberMethodForTesting();
+    clearAppShellHooks();
 }
 
 // Base fixture of the app's tests: a temporary home, and the core as a fresh

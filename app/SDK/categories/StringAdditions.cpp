@@ -3,6 +3,7 @@
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/StringToNumber.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/HexDigits.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/TextLayout.h"
 
@@ -55,17 +56,6 @@ icu::UnicodeString toUnicode(std::string_view text)
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Percent escapes decoded as UTF-8; nothing when an escape is broken or the
 // bytes are no UTF-8.
 std::optional<std::string> percentDecode(std::string_view text)
@@ -77,8 +67,8 @@ std::optional<std::string> percentDecode(std::string_view text)
             out.push_back(text[i]);
             continue;
         }
-        int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-        int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+        int hi = i + 1 < text.size() ? platform::hexDigitValue(text[i + 1]) : -1;
+        int lo = i + 2 < text.size() ? platform::hexDigitValue(text[i + 2]) : -1;
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out.push_back(static_cast<char>(hi * 16 + lo));

@@ -17,6 +17,7 @@
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "SDK/NetClient/screen/ScreenShellHook.h"
 #include "SDK/mqtt/MosquittoClient.h"
+#include "app/AppTest.h"
 #include "app/shell/BrokerPeer.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Reachability.h"
@@ -30,7 +31,6 @@
 #include "support/Broker.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
-#include "app/AppTest.h"
 
 namespace apptest {
 
@@ -118,14 +118,7 @@ protected:
         auto& push = PushHooks::shared();
         push.synchronizeContact = nullptr;
         push.setTabFeature = nullptr;
-        auto& shell = AppShellHook::shared();
-        shell.logoutByServer = nullptr;
-        shell.onNetworkOK = nullptr;
-        shell.makeMqttConnect = nullptr;
-        shell.accessTokenChanged = nullptr;
-        shell.setApplicationIconBadgeNumber = nullptr;
-        shell.badgesAllowed = nullptr;
-        shell.registerForBadges = nullptr;
+        apptest::clearAppShellHooks();
         ScreenShellHook::shared().appWindow = nullptr;
         auto& chat = ChatStoreHook::shared();
         chat.makeOtherMqttRelatedRequest = nullptr;
