@@ -86,6 +86,10 @@ void insert(PangoAttrList* list, PangoAttribute* attr, std::size_t start, std::s
     pango_attr_list_insert(list, attr);
 }
 
+// The longest text whose lines keep closing punctuation off their start
+// (LineStartRules.h): one layout block.
+constexpr std::size_t kPunctuationRulesMaxBytes = 16 * 1024;
+
 // Pango attributes for the runs of an attributed text that fall in the byte
 // window [windowStart, windowEnd), relative to the window; byte offsets come
 // from walking the text once alongside the runs.
@@ -133,7 +137,13 @@ PangoAttrList* attributesFor(const AttributedString& text, std::size_t windowSta
         }
     }
     TextEngine::cutLongRuns(list, s.substr(windowStart, windowEnd - windowStart));
-    forbidBreaksThatSplitPunctuation(list, s.substr(windowStart, windowEnd - windowStart));
+    // A text longer than one block (a document pasted whole) keeps Pango's
+    // own breaks: Pango walks from the block's start for every break
+    // attribute, and a megabyte of short clauses took minutes to lay out.
+    // Anything shorter is measured without a layout or in one block, so both
+    // ways of sizing a text still agree.
+    if (s.size() <= kPunctuationRulesMaxBytes)
+        forbidBreaksThatSplitPunctuation(list, s.substr(windowStart, windowEnd - windowStart));
     return list;
 }
 
@@ -359,7 +369,7 @@ namespace {
 // holds many paragraphs (a megabyte takes many seconds), so long texts are
 // laid out in blocks of about this many bytes, split between paragraphs where
 // possible. Chat-length texts are one block.
-constexpr std::size_t kBlockBytes = 16 * 1024;
+constexpr std::size_t kBlockBytes = kPunctuationRulesMaxBytes;
 
 struct BlockSpan {
     std::size_t start = 0;
