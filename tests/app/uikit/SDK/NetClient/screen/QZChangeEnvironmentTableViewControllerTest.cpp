@@ -31,7 +31,7 @@ class QZChangeEnvironmentTest : public testsupport::QuorbelTest {
 protected:
     QZChangeEnvironmentTest()
     {
-        ServerEnvironment::instance().reset();
+        ServerEnvironment::instance().setEnviroment(0);
         screen->setOnChangeEnviroment([this] { ++changes; });
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
@@ -40,6 +40,7 @@ protected:
     ~QZChangeEnvironmentTest() override
     {
         QZUser::saveMySetting(nullptr);
+        ServerEnvironment::instance().setEnviroment(0);
         platform::Reachability::shared().setOverride(std::nullopt);
     }
 
