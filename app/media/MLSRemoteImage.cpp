@@ -63,7 +63,7 @@ void remoteImageDownload(const std::string& url, MLSRemoteImage::Completion comp
             // stored before the answer goes out, so that whoever hears it
             // finds the picture cached.
             ImageCache::sharedCache().storeDataForURL(body, url);
-            ImageCache::sharedCache().downloadSucceededForURL(url);
+            ImageCache::sharedCache().forgetFailedDownloadOfURL(url);
             if (completion)
                 platform::DispatchQueue::main().async([completion, image, url] { completion(image, url); });
         });

@@ -448,7 +448,7 @@ void ImageCache::downloadFailedForURL(std::string_view url)
     });
 }
 
-void ImageCache::downloadSucceededForURL(std::string_view url)
+void ImageCache::forgetFailedDownloadOfURL(std::string_view url)
 {
     failedDownloads_.withLock([&](auto& failed) { failed.erase(std::string(url)); });
 }

@@ -118,11 +118,11 @@ public:
 
     // --- Failed downloads ---
     // A download that failed is not tried again before a pause that doubles
-    // with each failure in a row, on the main loop's clock; a success
-    // forgets the failures. Any thread.
+    // with each failure in a row, on the main loop's clock; a success, or a
+    // user asking again, forgets the failures. Any thread.
     bool mayDownloadURL(std::string_view url) const;
     void downloadFailedForURL(std::string_view url);
-    void downloadSucceededForURL(std::string_view url);
+    void forgetFailedDownloadOfURL(std::string_view url);
     static constexpr double kFirstRetryDelay = 5;
     static constexpr double kLongestRetryDelay = 600;
 

@@ -150,7 +150,7 @@ void thumbDownload(const std::shared_ptr<platform::ImageView>& view, std::uint64
                 std::filesystem::remove(path, ignored);
                 if (image) {
                     ImageCache::sharedCache().storeDataForURL(bytes, address);
-                    ImageCache::sharedCache().downloadSucceededForURL(address);
+                    ImageCache::sharedCache().forgetFailedDownloadOfURL(address);
                 } else if (succeeded) {
                     platform::Log::warning("Thumbnail", "{} is not a picture ({} bytes)", address, bytes.size());
                 }

@@ -75,7 +75,7 @@ void QZImageCollectionViewLoader::loadImage(const std::shared_ptr<platform::Imag
                 image = platform::Image::fromData(response.body);
             if (image) {
                 ImageCache::sharedCache().storeDataForURL(response.body, url);
-                ImageCache::sharedCache().downloadSucceededForURL(url);
+                ImageCache::sharedCache().forgetFailedDownloadOfURL(url);
             } else {
                 ImageCache::sharedCache().downloadFailedForURL(url);
             }
