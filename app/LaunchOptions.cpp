@@ -67,14 +67,12 @@ bool applyServerUrl(const std::string& url)
     const auto setting = serverSettingForUrl(url);
     if (!setting)
         return false;
+    // A login setting of this server may name its own broker and file host and
+    // stays; one of another server would send every request there.
     const Json stored = platform::UserDefaults::standard().objectForKey(kMySettingKey);
-    if (isCompleteSetting(stored)
-        && jsonStringAtPath(stored, "api/baseUri") == jsonStringAtPath(*setting, "api/baseUri")) {
-        ServerEnvironment::instance().reset();
-        return true;
-    }
-    QZUser::saveMySetting(*setting);
-    return true;
+    if (isCompleteSetting(stored) && jsonStringAtPath(stored, "api/baseUri") != jsonStringAtPath(*setting, "api/baseUri"))
+        QZUser::saveMySetting(nullptr);
+    return ServerEnvironment::instance().setStartSetting(*setting);
 }
 
 Json loginRequestParams(const std::string& name, const std::string& password)

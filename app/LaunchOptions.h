@@ -16,9 +16,10 @@
 // in it, no query or fragment.
 std::optional<Json> serverSettingForUrl(const std::string& url);
 bool isAcceptableServerUrl(const std::string& url);
-// Makes the URL's setting the stored login setting, unless the stored one
-// already has the same API base (it may name the server's own broker).
-// False (nothing changed) when the URL is refused.
+// Makes the URL's setting the server the environment starts from for the
+// rest of the process (a sign-out keeps it), and drops a stored login setting
+// of another API base; one of the same base stays (it may name the server's
+// own broker). False (nothing changed) when the URL is refused.
 bool applyServerUrl(const std::string& url);
 
 // The fields the login screen posts to "profile/login": the name with

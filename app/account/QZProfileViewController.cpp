@@ -17,6 +17,7 @@
 #include "account/UITableViewCellAccessoryBlank.h"
 #include "baseViewController/NavigationAddition.h"
 #include "baseViewController/QZGetTextViewController.h"
+#include "contacts/ContactLookup.h"
 #include "contacts/QPAddressBookUser.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -250,8 +251,7 @@ std::string QZProfileViewController::valueText(Row row) const
     case Row::Mobile: return user.cellPhoneNum();
     case Row::Tel: return user.tel();
     case Row::Company: return user.organizationName();
-    // The directory's departments are not reachable from these screens.
-    case Row::Department: return {};
+    case Row::Department: return ContactLookup::departmentNamesOfUser(user.userId());
     case Row::JobTitle: return record_ && !record_->jobTitle().empty() ? record_->jobTitle() : user.position();
     case Row::JoinAt: return record_ && !record_->joinAt().empty() ? formatedDateStringStyle6_1(record_->joinAt()) : std::string();
     case Row::QQ: return user.QQ();

@@ -35,6 +35,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverActionSheet.h"
 #include "platform/ui/View.h"
 #include "shell/QZPlaceholderViewController.h"
@@ -230,12 +232,18 @@ void QZThreadViewController::viewDidLoad()
     setTitle("企信");
     navigationItem().setTitle("企信");
     std::weak_ptr<QZThreadViewController> weak = self();
-    auto plus = barButtonWithImage(bundleImage("im_icon_chat.png"), [weak](platform::BarButtonItem&) {
+    auto plusButton = std::make_shared<platform::Button>(platform::ButtonType::Custom);
+    plusButton->setImage(bundleImage("im_icon_chat.png"));
+    plusButton->setAccessibilityIdentifier("QZThreadViewController.plus");
+    plusButton->sizeToFit();
+    plusButton->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
-            self->showActionSheet({ self->view()->bounds().width() - 30, 0 });
+            self->showActionSheet(self->plusMenuAnchor());
     });
     // Icon-only: screen readers and the console find it by this name.
-    plus->setAccessibilityLabel("发起聊天");
+    plusButton->setAccessibilityLabel("发起聊天");
+    auto plus = std::make_shared<platform::BarButtonItem>(plusButton);
+    styleBarButtonItem(*plus);
     navigationItem().setRightBarButtonItem(plus);
 
     tableView_->setDataSource(weak);
@@ -441,6 +449,18 @@ void QZThreadViewController::retryFailedHides()
 }
 
 // --- "+" menu ---
+
+platform::Point QZThreadViewController::plusMenuAnchor()
+{
+    // Under the "+" at the bar's right end, so the menu leaves the button
+    // and the bar uncovered.
+    auto navigation = navigationController();
+    if (auto bar = navigation ? navigation->navigationBar() : nullptr) {
+        const auto frame = bar->convertRect(bar->bounds(), nullptr);
+        return { frame.maxX() - 30, frame.maxY() };
+    }
+    return view()->convertPointToWindow({ view()->bounds().width() - 30, 0 });
+}
 
 void QZThreadViewController::showActionSheet(platform::Point touch, int touches)
 {

@@ -63,6 +63,9 @@ public:
     // Only for fewer than two touches; anchored at the touch (window
     // coordinates).
     void showActionSheet(platform::Point touch, int touches = 1);
+    // Where the "+" menu opens: below the "+" bar button, in window
+    // coordinates.
+    platform::Point plusMenuAnchor();
     void onTapChatSingle();
     void onTapChatGroup();
 

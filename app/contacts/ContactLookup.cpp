@@ -21,11 +21,28 @@ F current(F ContactLookup::Lookups::*member)
     return installed().get(member);
 }
 
+platform::Guarded<ContactLookup::DepartmentNamesLookup>& installedDepartmentNames()
+{
+    static platform::Guarded<ContactLookup::DepartmentNamesLookup> lookup;
+    return lookup;
+}
+
 } // namespace
 
 void ContactLookup::install(Lookups lookups)
 {
     installed().set(std::move(lookups));
+}
+
+void ContactLookup::installDepartmentNames(DepartmentNamesLookup lookup)
+{
+    installedDepartmentNames().set(std::move(lookup));
+}
+
+void ContactLookup::uninstall()
+{
+    install({});
+    installDepartmentNames(nullptr);
 }
 
 std::shared_ptr<QPAddressBookUser> ContactLookup::getUserWithId(const std::string& userId)
@@ -49,4 +66,10 @@ std::shared_ptr<QZDepartment> ContactLookup::getDepartWithId(const std::string& 
     auto lookup = current(&Lookups::departWithId);
     auto department = lookup ? lookup(departId) : nullptr;
     return QZDepartment::qrb_isValid(department) ? department : nullptr;
+}
+
+std::string ContactLookup::departmentNamesOfUser(const std::string& userId)
+{
+    auto lookup = installedDepartmentNames().get();
+    return lookup && !userId.empty() ? lookup(userId) : std::string();
 }

@@ -11,6 +11,7 @@
 #include "SDK/categories/StringPinyin.h"
 #include "chat/Thread.h"
 #include "contacts/ContactLookup.h"
+#include "contacts/DepartmentNames.h"
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -157,6 +158,7 @@ void QZContactDoc::openContactDoc()
         [this](const std::string& id) { return getChatGroupWithId(id); },
         [this](const std::string& id) { return getDepartWithId(id); },
     });
+    ContactLookup::installDepartmentNames([this](const std::string& id) { return joinDepartmentNames(getUserDepartments(id)); });
     const std::uint64_t generation = generation_.load();
     queue_->async([this, generation] { restore(generation); });
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/ValueControls.h"
 #include "platform/ui/Window.h"
+#include "store/ImageCache.h"
 
 namespace {
 
@@ -146,8 +147,11 @@ void MLSCircleRemoteImageButton::remoteImageDidFinishLoading(MLSRemoteImage& ima
 void MLSCircleRemoteImageButton::didClick()
 {
     if (status_ == kStatusFailed && !defaultImage_) {
-        if (!imageURL_.empty())
+        // The user asks again: no pause after the failure holds it back.
+        if (!imageURL_.empty()) {
+            ImageCache::sharedCache().forgetFailedDownloadOfURL(imageURL_);
             setImageURL(std::string(imageURL_));
+        }
         return;
     }
     if (auto block = tapBlock) {

@@ -31,12 +31,20 @@ bool remoteImageEndsWith(const std::string& text, std::string_view suffix)
 void remoteImageDownload(const std::string& url, MLSRemoteImage::Completion completion,
                          MLSRemoteImage::Failure failure)
 {
+    // A row that is drawn again asks again: an address that failed waits out
+    // its pause instead of going back to the network every time.
+    if (!ImageCache::isNetworkURL(url) || !ImageCache::sharedCache().mayDownloadURL(url)) {
+        if (failure)
+            platform::DispatchQueue::main().async(failure);
+        return;
+    }
     platform::HttpRequest request;
     request.url = url;
     platform::HttpClient::shared().send(std::move(request), [url, completion = std::move(completion),
                                                              failure = std::move(failure)](const platform::HttpResponse& reply) {
         if (!reply.isSuccess()) {
             platform::Log::warning("RemoteImage", "download failed ({}): {}", reply.statusCode, reply.error.message);
+            ImageCache::sharedCache().downloadFailedForURL(url);
             if (failure)
                 failure();
             return;
@@ -45,6 +53,7 @@ void remoteImageDownload(const std::string& url, MLSRemoteImage::Completion comp
             auto image = platform::Image::fromData(body);
             if (!image) {
                 platform::Log::warning("RemoteImage", "reply is not a picture ({} bytes)", body.size());
+                ImageCache::sharedCache().downloadFailedForURL(url);
                 if (failure)
                     platform::DispatchQueue::main().async(failure);
                 return;
@@ -54,6 +63,7 @@ void remoteImageDownload(const std::string& url, MLSRemoteImage::Completion comp
             // stored before the answer goes out, so that whoever hears it
             // finds the picture cached.
             ImageCache::sharedCache().storeDataForURL(body, url);
+            ImageCache::sharedCache().forgetFailedDownloadOfURL(url);
             if (completion)
                 platform::DispatchQueue::main().async([completion, image, url] { completion(image, url); });
         });
@@ -65,6 +75,13 @@ void remoteImageDownload(const std::string& url, MLSRemoteImage::Completion comp
 void MLSRemoteImage::loadImage2(const std::string& url, Completion completion, Failure failure)
 {
     ImageCache& cache = ImageCache::sharedCache();
+    if (const auto bundled = ImageCache::bundleURLForImageName(url)) {
+        if (auto image = cache.imageForURL(*bundled))
+            completion(image, url);
+        else if (failure)
+            failure();
+        return;
+    }
     if (url.find("small") != std::string::npos || url.find("mid") != std::string::npos) {
         const auto slash = url.rfind('/');
         const std::string bare = url.substr(0, slash == std::string::npos ? 0 : slash);

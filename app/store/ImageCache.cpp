@@ -7,7 +7,10 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/Image.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -395,6 +398,59 @@ void ImageCache::expireImagesFromDisk(double age)
 bool ImageCache::isBundleURL(std::string_view url)
 {
     return url.starts_with(kBundleScheme);
+}
+
+std::optional<std::string> ImageCache::bundleURLForImageName(std::string_view url)
+{
+    if (url.empty() || url.find("://") != std::string_view::npos)
+        return std::nullopt;
+    for (std::string_view variant : { "/big", "/mid", "/small", "/mini" })
+        if (url.size() > variant.size() && url.ends_with(variant)) {
+            url.remove_suffix(variant.size());
+            break;
+        }
+    return std::string(kBundleScheme) + std::string(url);
+}
+
+bool ImageCache::isNetworkURL(std::string_view url)
+{
+    auto startsWithNoCase = [&](std::string_view prefix) {
+        if (url.size() < prefix.size())
+            return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
+                return false;
+        return true;
+    };
+    return startsWithNoCase("http://") || startsWithNoCase("https://");
+}
+
+bool ImageCache::mayDownloadURL(std::string_view url) const
+{
+    const std::string key(url);
+    return failedDownloads_.withLock([&](const auto& failed) {
+        auto it = failed.find(key);
+        return it == failed.end() || now() >= it->second.retryAt;
+    });
+}
+
+void ImageCache::downloadFailedForURL(std::string_view url)
+{
+    const double at = now();
+    failedDownloads_.withLock([&](auto& failed) {
+        auto& entry = failed[std::string(url)];
+        // Failures of downloads that started before the pause ended count once.
+        if (at < entry.retryAt)
+            return;
+        const double pause = std::min(kLongestRetryDelay, kFirstRetryDelay * std::pow(2.0, std::min(entry.failures, 16)));
+        ++entry.failures;
+        entry.retryAt = at + pause;
+    });
+}
+
+void ImageCache::forgetFailedDownloadOfURL(std::string_view url)
+{
+    failedDownloads_.withLock([&](auto& failed) { failed.erase(std::string(url)); });
 }
 
 bool ImageCache::isDocumentsURL(std::string_view url)

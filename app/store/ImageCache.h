@@ -95,6 +95,14 @@ public:
     ImagePtr loadImageFromDocuments(std::string_view url) const;
     std::optional<std::string> loadImageDataFromBundle(std::string_view url) const;
     std::optional<std::string> loadImageDataFromDocuments(std::string_view url) const;
+    // A text with no scheme where a URL is expected names a picture of the
+    // app's bundle (a profile without avatar carries "man100.png"), with a
+    // size variant ("/small") after it or not: its "bundle://" URL, which is
+    // drawn from the bundle and never asked of the network. Nothing for ""
+    // or a URL with a scheme.
+    static std::optional<std::string> bundleURLForImageName(std::string_view url);
+    // Only http and https addresses go to the network.
+    static bool isNetworkURL(std::string_view url);
     // The file under Documents that the relative path names, links resolved;
     // "" when it would lie outside (a root, a ".." step, a NUL, a link
     // leading out).
@@ -107,6 +115,16 @@ public:
     void cacheImage(const ImagePtr& image, const std::string& key, bool force);
     void expireImagesFromMemory();
     std::uint64_t totalPixelCount() const;
+
+    // --- Failed downloads ---
+    // A download that failed is not tried again before a pause that doubles
+    // with each failure in a row, on the main loop's clock; a success, or a
+    // user asking again, forgets the failures. Any thread.
+    bool mayDownloadURL(std::string_view url) const;
+    void downloadFailedForURL(std::string_view url);
+    void forgetFailedDownloadOfURL(std::string_view url);
+    static constexpr double kFirstRetryDelay = 5;
+    static constexpr double kLongestRetryDelay = 600;
 
     // --- Settings ---
     const std::string& name() const { return name_; }
@@ -134,6 +152,11 @@ private:
         std::uint64_t totalPixelCount = 0;
     };
     static void forget(Memory& memory, const std::string& key);
+    struct FailedDownload {
+        int failures = 0;
+        double retryAt = 0;
+    };
+    platform::Guarded<std::unordered_map<std::string, FailedDownload>> failedDownloads_;
     static void expire(Memory& memory, std::uint64_t maxPixelCount);
 
     std::string name_;

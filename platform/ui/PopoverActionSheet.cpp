@@ -8,6 +8,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -70,7 +71,36 @@ void PopoverActionSheet::showAtPoint(Point point, const std::shared_ptr<View>& i
     beside->setCancelsTouchesInView(false);
     overlay_->addGestureRecognizer(beside);
     const double titleHeight = title_.empty() ? 0 : 30;
-    const double entryWidth = size_ ? size_->width : kEntryWidth;
+    std::vector<std::shared_ptr<Button>> buttons;
+    // Without a size of its own the sheet is as wide as its longest entry
+    // needs, so no title is cut, within the window.
+    double entryWidth = size_ ? size_->width : kEntryWidth;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const auto& entry = entries_[i];
+        auto button = std::make_shared<Button>(Rect(0, 0, entryWidth, kEntryHeight));
+        button->setTitle(entry.title);
+        button->setTitleColor(entry.titleColor.value_or(Color::rgb(255, 255, 255)));
+        if (entry.backgroundColor)
+            button->setBackgroundColor(*entry.backgroundColor);
+        double needed = button->sizeThatFits({}).width + 2 * kEntryPadding;
+        if (entry.image) {
+            button->setImage(entry.image);
+            // Moved, not narrowed: the title keeps the width it needs.
+            button->setTitleEdgeInsets({ 0, kImageTitleGap, 0, -kImageTitleGap });
+            needed = button->sizeThatFits({}).width + kImageTitleGap + 2 * kEntryPadding;
+        }
+        if (!size_)
+            entryWidth = std::max(entryWidth, std::ceil(needed));
+        button->addTarget(ControlEvent::TouchUpInside, [weak, i](Control&) {
+            auto self = weak.lock();
+            if (!self || i >= self->entries_.size())
+                return;
+            if (auto handler = self->entries_[i].handler)
+                handler(*self);
+        });
+        buttons.push_back(std::move(button));
+    }
+    entryWidth = std::min(entryWidth, box.width());
     double entryHeight = kEntryHeight;
     if (size_ && !entries_.empty())
         entryHeight = std::min(kEntryHeight, std::max(0.0, size_->height - titleHeight) / double(entries_.size()));
@@ -89,25 +119,9 @@ void PopoverActionSheet::showAtPoint(Point point, const std::shared_ptr<View>& i
         label->setFont(Font::systemFont(13));
         sheet_->addSubview(label);
     }
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const auto& entry = entries_[i];
-        auto button = std::make_shared<Button>(Rect(0, titleHeight + entryHeight * double(i), entryWidth, entryHeight));
-        button->setTitle(entry.title);
-        button->setTitleColor(entry.titleColor.value_or(Color::rgb(255, 255, 255)));
-        if (entry.backgroundColor)
-            button->setBackgroundColor(*entry.backgroundColor);
-        if (entry.image) {
-            button->setImage(entry.image);
-            button->setTitleEdgeInsets({ 0, 8, 0, 0 });
-        }
-        button->addTarget(ControlEvent::TouchUpInside, [weak, i](Control&) {
-            auto self = weak.lock();
-            if (!self || i >= self->entries_.size())
-                return;
-            if (auto handler = self->entries_[i].handler)
-                handler(*self);
-        });
-        sheet_->addSubview(button);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i]->setFrame(Rect(0, titleHeight + entryHeight * double(i), entryWidth, entryHeight));
+        sheet_->addSubview(buttons[i]);
     }
     overlay_->addSubview(sheet_);
     window->addSubview(overlay_);

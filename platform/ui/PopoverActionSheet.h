@@ -29,8 +29,13 @@ public:
         std::optional<Color> backgroundColor;
         std::optional<Color> titleColor;
     };
+    // The narrowest a sheet without a size of its own is; it grows to its
+    // longest entry.
     static constexpr double kEntryWidth = 140;
     static constexpr double kEntryHeight = 44;
+    // Room on either side of an entry's picture and title, and between them.
+    static constexpr double kEntryPadding = 16;
+    static constexpr double kImageTitleGap = 8;
 
     static std::shared_ptr<PopoverActionSheet> create(std::string title);
 
@@ -54,8 +59,8 @@ public:
     std::optional<Size> size() const { return size_; }
     void setSize(Size size) { size_ = size; }
 
-    // Shows the sheet at the point of the view (window coordinates of its
-    // window), kept on screen.
+    // Shows the sheet just below the point of the view (window coordinates
+    // of its window), centred on it and kept on screen.
     void showAtPoint(Point point, const std::shared_ptr<View>& inView);
     void dismiss();
     bool isVisible() const { return overlay_ != nullptr; }

@@ -21,6 +21,7 @@
 #include "SDK/NetClient/AppShellHook.h"
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/ServerEnvironment.h"
 #include "SDK/NetClient/screen/ScreenShellHook.h"
 #include "SDK/customViews/QZScreenMaskView/QZScreenMaskView.h"
 #include "account/AccountSetupScreens.h"
@@ -119,6 +120,7 @@ protected:
         chat.mqttQueue = nullptr;
         chat.isMqttSubscribed = nullptr;
         QZClient::instance().setAccessToken("");
+        ServerEnvironment::instance().setEnviroment(0);
         QZUser::currentUser().setUserId(std::nullopt);
         QZUser::currentUser().setAccessToken(std::nullopt);
     }
@@ -216,7 +218,8 @@ TEST_F(FirstLoginOverlayTest, AFirstLoginWaitsForTheFourSynchronisationsThenRegi
     // registration goes out at once.
     OAAppDelegate::logout();
     ASSERT_TRUE(testsupport::runUntil([&] { return !QZUser::isLogin(); }));
-    ASSERT_TRUE(applyServerUrl(service->baseUrl())) << "a logout forgets the server";
+    EXPECT_EQ(ServerEnvironment::instance().API_BASE_URL(), (*serverSettingForUrl(service->baseUrl()))["api"]["baseUri"])
+        << "a logout keeps the server";
     signIn();
     EXPECT_EQ(overlay(), nullptr);
     EXPECT_TRUE(testsupport::runUntil([&] { return registrations() == 2; }));

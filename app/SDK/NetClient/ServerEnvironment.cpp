@@ -62,7 +62,7 @@ ServerEnvironment::ServerEnvironment()
 
 void ServerEnvironment::reset()
 {
-    setEnviroment(0);
+    applyPreset(chosenPreset_);
 }
 
 void ServerEnvironment::applyMqttAccount()
@@ -75,6 +75,29 @@ void ServerEnvironment::applyMqttAccount()
 
 void ServerEnvironment::setEnviroment(unsigned index)
 {
+    chosenPreset_ = index;
+    startSetting_.reset();
+    applyPreset(index);
+}
+
+bool ServerEnvironment::setStartSetting(const Json& setting)
+{
+    if (setting.is_null()) {
+        startSetting_.reset();
+        reset();
+        return true;
+    }
+    const bool complete = setting.is_object() && !jsonStringAtPath(setting, "api/baseUri").empty()
+        && !jsonStringAtPath(setting, "file/baseUri").empty() && !jsonStringAtPath(setting, "mqtt/host").empty();
+    if (!complete)
+        return false;
+    startSetting_ = std::make_shared<const Json>(setting);
+    reset();
+    return true;
+}
+
+void ServerEnvironment::applyPreset(unsigned index)
+{
     enviroment_ = index;
     const Json config = envConfigForType(index);
     serverEnv_ = jsonStringAtPath(config, "Title");
@@ -84,13 +107,15 @@ void ServerEnvironment::setEnviroment(unsigned index)
     msgTopic_ = kDefaultTopic;
     mqttPort_ = kDefaultMqttPort;
     applyMqttAccount();
+    if (startSetting_)
+        applySetting(*startSetting_);
 
     const Json setting = platform::UserDefaults::standard().objectForKey(kMySettingKey);
     if (setting.is_object() && !setting.empty())
         initFromLoginSetting(setting);
 }
 
-bool ServerEnvironment::initFromLoginSetting(const Json& setting)
+bool ServerEnvironment::applySetting(const Json& setting)
 {
     fileBaseUrl_ = jsonStringAtPath(setting, "file/baseUri");
     apiBaseUrl_ = jsonStringAtPath(setting, "api/baseUri");
@@ -99,7 +124,12 @@ bool ServerEnvironment::initFromLoginSetting(const Json& setting)
     mqttServer_ = jsonStringAtPath(mqtt, "host");
     mqttPort_ = intValue(jsonStringAtPath(mqtt, "port"));
     applyMqttAccount();
-    if (!fileBaseUrl_.empty() && !apiBaseUrl_.empty() && !mqttServer_.empty())
+    return !fileBaseUrl_.empty() && !apiBaseUrl_.empty() && !mqttServer_.empty();
+}
+
+bool ServerEnvironment::initFromLoginSetting(const Json& setting)
+{
+    if (applySetting(setting))
         return true;
 
     auto& defaults = platform::UserDefaults::standard();

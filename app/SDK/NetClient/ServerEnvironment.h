@@ -1,14 +1,18 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/foundation/Json.h"
 
 // The addresses the app talks to: the API base every REST path is appended
 // to, the file base resource ids are appended to, and the MQTT broker. Starts
-// from a built-in preset (0 at every process start) and is overridden by the
-// server setting of the login reply ("mySetting"), so a company can be served
-// from its own servers. Main thread only.
+// from a built-in preset (0 at every process start), or from the server the
+// program was started against, and is overridden by the server setting of the
+// login reply ("mySetting"), so a company can be served from its own servers.
+// The preset chosen on the developer screen and the server given at start
+// stay in force for the process: a sign-out drops only the login reply's
+// setting, so the next sign-in goes where the first one went. Main thread only.
 class ServerEnvironment {
 public:
     static ServerEnvironment& instance();
@@ -16,13 +20,20 @@ public:
     ServerEnvironment(const ServerEnvironment&) = delete;
     ServerEnvironment& operator=(const ServerEnvironment&) = delete;
 
-    // Preset 0, then the stored login setting.
+    // The chosen preset (0 unless the developer screen chose another), then
+    // the server given at start, then the stored login setting.
     void reset();
-    // Applies preset `index`, then the stored login setting when there is one.
+    // Chooses preset `index` in place of the server given at start and applies
+    // it, then the stored login setting when there is one.
     void setEnviroment(unsigned index);
+    // The server the program was started against, a login setting of the same
+    // shape (API base, file base, broker), applied under any stored login
+    // setting. False, changing nothing, when it lacks one of the three; null
+    // forgets it.
+    bool setStartSetting(const Json& setting);
     // Applies a login setting; false (after discarding the stored setting and
-    // falling back to preset 0) when it lacks the file base, the API base or
-    // the MQTT host.
+    // falling back to the chosen preset and the server given at start) when
+    // it lacks the file base, the API base or the MQTT host.
     bool initFromLoginSetting(const Json& setting);
     // The file base followed by the id; a full URL unchanged; "" for "".
     // Each "/"-separated piece of an id is percent-encoded, so an id from a
@@ -59,7 +70,12 @@ public:
 private:
     ServerEnvironment();
     void applyMqttAccount();
+    void applyPreset(unsigned index);
+    // Takes the setting's addresses; true when it names all three.
+    bool applySetting(const Json& setting);
 
+    unsigned chosenPreset_ = 0;
+    std::shared_ptr<const Json> startSetting_;
     unsigned enviroment_ = 0;
     std::string serverEnv_;
     std::string mqttServer_;

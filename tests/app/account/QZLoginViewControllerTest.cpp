@@ -5,6 +5,7 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/customViews/textLimits/QRBTextFieldWithSeparator.h"
 #include "LaunchOptions.h"
+#include "account/FirstRunSplashVC.h"
 #include "account/QZRegisterPendingViewController.h"
 #include "account/SelectCompanyVC.h"
 #include "app/account/SignInFixture.h"
@@ -26,6 +27,12 @@ protected:
         typeInto("QZLoginViewController.password", password);
     }
     void tapLogin() { ASSERT_TRUE(driver->tap("QZLoginViewController.login")); }
+    void TearDown() override
+    {
+        // The server chosen here would outlive the test.
+        ServerEnvironment::instance().setEnviroment(0);
+        SignInTest::TearDown();
+    }
 };
 
 } // namespace
@@ -205,6 +212,51 @@ TEST_F(QZLoginViewControllerTest, APendingOrRefusedProfileKeepsTheSignInScreens)
         if (c.pending)
             driver->goBack();
         AlertBox::removeBoxes();
+    }
+}
+
+TEST_F(QZLoginViewControllerTest, SigningInAgainAfterASignOutGoesToTheSameServer)
+{
+    // Nothing stored: the server comes from how the program was pointed.
+    platform::UserDefaults::standard().removeObjectForKey(kMySettingKey);
+    ServerEnvironment::instance().setEnviroment(0);
+    struct Case {
+        const char* how;
+        std::function<void()> chooseServer;
+    };
+    const Case cases[] = {
+        { "given at start", [&] { ASSERT_TRUE(applyServerUrl(service.url("/api"))); } },
+        { "chosen on the developer screen",
+            [&] {
+                auto& defaults = platform::UserDefaults::standard();
+                defaults.setString(service.url("/api/"), kCustomApiKey);
+                defaults.setString(broker.host(), kCustomMqttKey);
+                ASSERT_TRUE(driver->tap("QZLoginViewController.environment"));
+                ASSERT_TRUE(driver->tap("OA.Custom"));
+                ASSERT_TRUE(driver->goBack());
+            } },
+    };
+    openLogin();
+    std::size_t logins = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.chooseServer();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first sign-in" : "after a sign-out");
+            // The screen offers the name used last.
+            if (field("QZLoginViewController.username")->text().empty())
+                typeInto("QZLoginViewController.username", "13800138000");
+            typeInto("QZLoginViewController.password", "secret");
+            tapLogin();
+            ASSERT_TRUE(waitForRequests("/api/profile/login", ++logins));
+            ASSERT_TRUE(signedIn());
+            OAAppDelegate::logout();
+            ASSERT_TRUE(testsupport::runUntil([&] { return std::dynamic_pointer_cast<FirstRunSplashVC>(root()) != nullptr; }));
+            EXPECT_EQ(ServerEnvironment::instance().API_BASE_URL(), service.url("/api/"));
+            driver = std::make_unique<platform::testing::ScreenDriver>(delegate->window());
+            driver->settle();
+            ASSERT_TRUE(driver->tap("FirstRunSplashVC.login"));
+        }
     }
 }
 

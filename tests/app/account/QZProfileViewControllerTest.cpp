@@ -4,6 +4,7 @@
 #include "app/account/MePagesFixture.h"
 #include "account/QZProfileHeadTableViewCell.h"
 #include "baseViewController/QZGetTextViewController.h"
+#include "contacts/ContactLookup.h"
 #include "contacts/QPAddressBookUser.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Image.h"
@@ -105,6 +106,14 @@ TEST_F(QZProfileViewControllerTest, ShowsTheServersProfileInItsRows)
     ASSERT_TRUE(head);
     EXPECT_FALSE(head->noImagePrompt->isHidden()) << "still the default avatar";
     EXPECT_TRUE(driver.screenshot((std::filesystem::current_path() / "account-profile.png").string()));
+}
+
+TEST_F(QZProfileViewControllerTest, TheDepartmentRowNamesTheUsersDepartments)
+{
+    ContactLookup::installDepartmentNames([](const std::string& id) { return id == "1001" ? "研发部、移动小组" : ""; });
+    open();
+    EXPECT_EQ(shownValue(Row::Department), "研发部、移动小组");
+    ContactLookup::uninstall();
 }
 
 TEST_F(QZProfileViewControllerTest, ShortensLongIntroductions)

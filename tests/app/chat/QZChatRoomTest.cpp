@@ -7,6 +7,7 @@
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "shell/NavigatorController.h"
@@ -335,6 +336,51 @@ TEST_F(QZChatRoomTest, TheBackButtonCountsTheOtherConversationsUnreadMessages)
     EXPECT_EQ(frame->navigationItem().backBarButtonItem()->title(), "返回(5)");
     QZChatRoom::updateUnreadOnBackBtn(3);
     EXPECT_EQ(frame->navigationItem().backBarButtonItem()->title(), "返回");
+}
+
+TEST_F(QZChatRoomTest, TheBarIconsOfEveryRoomKindAreDrawnInTheBarsTint)
+{
+    struct Case {
+        const char* kind;
+        std::string targetType;
+        std::vector<std::string> buttons;
+    };
+    const Case cases[] = {
+        { "group", "1", { "chatSettings" } },
+        { "one to one", "2", { "chatHistory", "chatSettings" } },
+        { "assistant", "7", { "chatHistory", "chatSettings" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto thread = group(c.targetType == "1" ? kRoomGroup : kRoomColleague);
+        thread->setTargetType(c.targetType);
+        auto room = openRoom(thread);
+        auto item = room->navigationItem().rightBarButtonItem();
+        ASSERT_TRUE(item && item->customView());
+        std::vector<std::string> seen;
+        for (const auto& view : item->customView()->subviews()) {
+            auto button = std::dynamic_pointer_cast<platform::Button>(view);
+            if (!button)
+                continue;
+            seen.push_back(button->accessibilityIdentifier());
+            auto image = button->image();
+            ASSERT_TRUE(image) << seen.back();
+            int inked = 0, offTint = 0;
+            for (int y = 0; y < image->pixelHeight(); ++y)
+                for (int x = 0; x < image->pixelWidth(); ++x) {
+                    const auto pixel = image->colorAt(x, y);
+                    if (pixel.a < 0.5)
+                        continue;
+                    ++inked;
+                    const auto tint = item->tintColor();
+                    offTint += std::abs(pixel.r - tint.r) + std::abs(pixel.g - tint.g) + std::abs(pixel.b - tint.b) > 0.1;
+                }
+            EXPECT_GT(inked, 0) << seen.back();
+            EXPECT_EQ(offTint, 0) << seen.back() << " has pixels of another colour than the bar's tint";
+        }
+        EXPECT_EQ(seen, c.buttons);
+        leave();
+    }
 }
 
 TEST_F(QZChatRoomTest, TimeHeadingsAreDecidedFromTheFirstRowWhateverIsMeasuredFirst)

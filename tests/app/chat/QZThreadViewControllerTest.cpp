@@ -15,6 +15,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/PopoverActionSheet.h"
 #include "shell/NavigatorController.h"
 
@@ -543,4 +545,42 @@ TEST_F(QZThreadViewControllerTest, AListWithEveryKindOfRowDraws)
     EXPECT_GT(testsupport::readFileBytes(path).size(), 1000u);
 }
 
+
+TEST_F(QZThreadViewControllerTest, ThePlusMenuOpensUnderThePlusWithBothTitlesWhole)
+{
+    auto screen = showList();
+    ASSERT_TRUE(screen);
+    auto bar = delegate->rootNavigationController()->navigationBar();
+    ASSERT_TRUE(bar);
+    auto plus = driver->findId("QZThreadViewController.plus");
+    ASSERT_TRUE(plus) << "the bar shows the \"+\"";
+    ASSERT_TRUE(driver->tap(plus));
+    driver->settle();
+    auto sheet = platform::PopoverActionSheet::visibleSheet();
+    ASSERT_TRUE(sheet);
+    const auto menu = sheet->sheetView()->convertRect(sheet->sheetView()->bounds(), nullptr);
+    const auto button = plus->convertRect(plus->bounds(), nullptr);
+    const auto barFrame = bar->convertRect(bar->bounds(), nullptr);
+    EXPECT_GE(menu.y(), barFrame.maxY()) << "the menu covers the bar and its \"+\"";
+    EXPECT_FALSE(menu.intersects(button));
+    EXPECT_LE(menu.maxX(), barFrame.maxX());
+    std::vector<std::string> titles;
+    for (const auto& view : sheet->sheetView()->subviews()) {
+        auto entry = std::dynamic_pointer_cast<platform::Button>(view);
+        if (!entry)
+            continue;
+        auto label = entry->titleLabel();
+        titles.push_back(label->text());
+        SCOPED_TRACE(label->text());
+        EXPECT_GE(label->frame().width() + 0.5, label->sizeThatFits({ 0, 0 }).width) << "the title is cut";
+        const auto shown = label->convertRect(label->bounds(), nullptr);
+        EXPECT_GE(shown.x(), menu.x());
+        EXPECT_LE(shown.maxX(), menu.maxX() + 0.5);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string> { "发起聊天", "发起群聊" }));
+    EXPECT_TRUE(driver->screenshot(home.path() + "/chat-plus-menu.png"));
+    sheet->dismiss();
+}
+
 } // namespace threadlisttest
+

@@ -1,6 +1,7 @@
 #include "ContactDocTest.h"
 
 #include "chat/Thread.h"
+#include "contacts/ContactLookup.h"
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
 
@@ -81,6 +82,26 @@ TEST_F(QZContactDocLookupTest, DepartmentsOfAUserAndTheirChildren)
     merge(Json::array({ userItem("1002", "李娜", { { "mobile", "13700000000" } }) }));
     EXPECT_EQ(doc.firstUserWithMobile("13622220001")->userID(), "1009");
     EXPECT_EQ(doc.firstUserWithMobile("1362222"), nullptr);
+}
+
+TEST_F(QZContactDocLookupTest, TheLookupNamesTheDepartmentsOfAUserForTheLayersBelow)
+{
+    merge(Json::array({ departmentItem(kOrg, kOrgName, "", { "1006" }) }));
+    const struct {
+        const char* user;
+        std::string names;
+    } cases[] = {
+        { "1001", "研发部、移动小组" },
+        { "1002", "研发部、前端组" },
+        { "1006", "移动小组" },  // the organisation itself is no department
+        { "1005", "" },
+        { "9999", "" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ContactLookup::departmentNamesOfUser(c.user), c.names) << c.user;
+    doc.closeContactDoc();
+    EXPECT_EQ(ContactLookup::departmentNamesOfUser("1001"), "") << "a closed directory names nothing";
 }
 
 TEST_F(QZContactDocLookupTest, SectionsByFirstPinyinLetter)

@@ -128,8 +128,11 @@ TEST_F(CircleButtonTest, AFailedLoadWithoutPlaceholderRetriesOnTapAndOneWithPlac
     };
     const auto failSign = bundleImage("sign_send_fail.png");
     ASSERT_TRUE(failSign);
+    testsupport::VirtualClock clock;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Past the pause the case before left after its failure.
+        clock.advance(ImageCache::kLongestRetryDelay);
         freshButton(c.placeholder);
         int taps = 0, actions = 0;
         button->tapBlock = [&] { ++taps; };

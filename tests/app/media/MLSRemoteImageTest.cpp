@@ -3,6 +3,8 @@
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "store/ImageCache.h"
 
+#include "SDK/NetClient/FilesOnDisk.h"
+#include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
 #include "support/TestHome.h"
 #include "app/AppTest.h"
@@ -104,6 +106,7 @@ TEST_F(RemoteImageTest, AnswersFromTheCacheBeforeReturningOrDownloadsAndStores)
 
 TEST_F(RemoteImageTest, FailedDownloadsRunTheFailureBlockOnMainAndStoreNothing)
 {
+    testsupport::VirtualClock clock;
     service.on("GET", "/files/missing", FakeRestReply::text("no", 404));
     service.on("GET", "/files/notapicture", FakeRestReply::text("<html>error</html>", 200, "text/html"));
     service.on("GET", "/files/cut", FakeRestReply::text(loaderPicture(kLoaderBare)->pngData().substr(0, 40), 200,
@@ -125,11 +128,92 @@ TEST_F(RemoteImageTest, FailedDownloadsRunTheFailureBlockOnMainAndStoreNothing)
         EXPECT_FALSE(ImageCache::sharedCache().hasImageForURL(url));
     }
     // Without a failure block nothing happens, and nothing is stored.
+    clock.advance(ImageCache::kLongestRetryDelay);
     bool answered = false;
     MLSRemoteImage::loadImage(service.url("/files/missing"),
                               [&](const std::shared_ptr<platform::Image>&, const std::string&) { answered = true; });
     ASSERT_TRUE(runUntil([&] { return downloadsOf("/files/missing") == 2; }));
     EXPECT_FALSE(answered);
+}
+
+TEST_F(RemoteImageTest, BundlePictureNamesAreDrawnFromTheBundleAndNeverAskedOfTheNetwork)
+{
+    const auto man = bundleImage("man100");
+    ASSERT_TRUE(man);
+    struct Case {
+        std::string url;
+        bool inBundle;
+    } cases[] = {
+        { "man100.png", true },
+        { "man100.png/small", true },  // a profile without avatar, as its row asks for it
+        { "man100/mid", true },
+        { "bundle://man100", true },
+        { "no-such-picture.png/small", false },
+    };
+    platform::Log::Capture log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::shared_ptr<platform::Image> shown;
+        int failures = 0;
+        MLSRemoteImage::loadImage2(
+            c.url, [&](const std::shared_ptr<platform::Image>& image, const std::string&) { shown = image; },
+            [&] { ++failures; });
+        if (c.inBundle) {
+            ASSERT_TRUE(shown) << "answered before the call returns";
+            EXPECT_EQ(shown->pixelWidth(), man->pixelWidth());
+            EXPECT_EQ(shown->colorAt(shown->pixelWidth() / 2, shown->pixelHeight() / 2),
+                man->colorAt(man->pixelWidth() / 2, man->pixelHeight() / 2));
+        } else {
+            ASSERT_TRUE(runUntil([&] { return failures == 1; }));
+            EXPECT_FALSE(shown);
+        }
+    }
+    EXPECT_EQ(log.text().find("download failed"), std::string::npos) << log.text();
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(RemoteImageTest, AnAddressThatFailedIsAskedAgainOnlyAfterAPauseThatGrows)
+{
+    testsupport::VirtualClock clock;
+    service.on("GET", "/files/gone", FakeRestReply::text("no", 404));
+    const std::string url = service.url("/files/gone");
+    auto ask = [&] {
+        bool failed = false, loaded = false;
+        MLSRemoteImage::loadImage2(
+            url, [&](const std::shared_ptr<platform::Image>&, const std::string&) { loaded = true; },
+            [&] { failed = true; });
+        EXPECT_TRUE(runUntil([&] { return failed || loaded; }));
+        return loaded;
+    };
+    const double first = ImageCache::kFirstRetryDelay;
+    struct Step {
+        double wait;
+        std::size_t downloads;  // so far, after this ask
+    } steps[] = {
+        { 0, 1 },
+        { 0, 1 },          // in the pause: answered as failed at once
+        { first, 2 },
+        { first, 2 },      // the second pause is twice as long
+        { first, 3 },
+        { 2 * first, 3 },
+        { 2 * first, 4 },
+    };
+    for (const auto& step : steps) {
+        clock.advance(step.wait);
+        EXPECT_FALSE(ask());
+        EXPECT_EQ(downloadsOf("/files/gone"), step.downloads) << "at " << clock.now();
+    }
+
+    // A success forgets the failures: the next failure pauses the first time again.
+    service.on("GET", "/files/gone", FakeRestReply::text(loaderPicture(kLoaderServed)->pngData(), 200, "image/png"));
+    clock.advance(ImageCache::kLongestRetryDelay);
+    EXPECT_TRUE(ask());
+    ImageCache::sharedCache().removeAll(true);
+    service.on("GET", "/files/gone", FakeRestReply::text("no", 404));
+    EXPECT_FALSE(ask());
+    clock.advance(first);
+    EXPECT_FALSE(ask());
+    EXPECT_EQ(downloadsOf("/files/gone"), 7u);
 }
 
 TEST_F(RemoteImageTest, ResizesServerPicturesToWhatTheirVariantStandsFor)

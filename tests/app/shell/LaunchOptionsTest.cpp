@@ -51,7 +51,13 @@ protected:
     {
         AppDelegateTest::SetUp();
         platform::UserDefaults::standard().removeObjectForKey(kMySettingKey);
-        ServerEnvironment::instance().reset();
+        ServerEnvironment::instance().setEnviroment(0);
+    }
+    void TearDown() override
+    {
+        // The server given here would outlive the test.
+        ServerEnvironment::instance().setEnviroment(0);
+        AppDelegateTest::TearDown();
     }
     Json brokerSetting() const { return serverSetting(service, broker.host(), broker.port()); }
 };

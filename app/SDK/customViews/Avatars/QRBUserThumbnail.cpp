@@ -122,6 +122,13 @@ void thumbReadCached(const std::string& address, std::function<void(const ImageP
 void thumbDownload(const std::shared_ptr<platform::ImageView>& view, std::uint64_t token, const std::string& address,
                    ImageLoadProgress progress, ImageLoadCompletion completion)
 {
+    // An address that failed waits out its pause; the placeholder stays.
+    if (!ImageCache::isNetworkURL(address) || !ImageCache::sharedCache().mayDownloadURL(address)) {
+        thumbFinish(view.get(), token);
+        if (completion)
+            completion(nullptr, true, ImageCacheType::None, address);
+        return;
+    }
     const std::string folder = ImageCache::cachePathWithName("thumbnail-downloads");
     const std::string path = folder + "/" + ImageCache::keyForURL(address) + "-" + std::to_string(token);
     std::weak_ptr<platform::ImageView> weakView = view;
@@ -141,15 +148,20 @@ void thumbDownload(const std::shared_ptr<platform::ImageView>& view, std::uint64
                 }
                 std::error_code ignored;
                 std::filesystem::remove(path, ignored);
-                if (image)
+                if (image) {
                     ImageCache::sharedCache().storeDataForURL(bytes, address);
-                else if (succeeded)
+                    ImageCache::sharedCache().forgetFailedDownloadOfURL(address);
+                } else if (succeeded) {
                     platform::Log::warning("Thumbnail", "{} is not a picture ({} bytes)", address, bytes.size());
+                }
                 platform::DispatchQueue::main().async([=] {
                     --thumbPending();
                     if (image)
                         ImageCache::sharedCache().cacheImage(image, ImageCache::keyForURL(address), false);
                     auto view = weakView.lock();
+                    // A load given up for another (a reused row) did not fail.
+                    if (!image && (!view || thumbIsCurrent(view, token)))
+                        ImageCache::sharedCache().downloadFailedForURL(address);
                     if (!view || !thumbIsCurrent(view, token)) {
                         if (!view)
                             thumbFinish(raw, token);
@@ -208,8 +220,17 @@ void setImageWithURL(const std::shared_ptr<platform::ImageView>& view, const std
     thumbLoads()[view.get()] = ThumbLoad { view, token, nullptr };
 
     ImageCache& cache = ImageCache::sharedCache();
-    const int cached = url.empty() ? -1 : thumbCachedScale(cache, url);
     view->setImage(placeholder);
+    if (const auto bundled = ImageCache::bundleURLForImageName(url)) {
+        thumbFinish(view.get(), token);
+        auto image = cache.imageForURL(*bundled);
+        if (image)
+            view->setImage(image);
+        if (completion)
+            completion(image, image == nullptr, ImageCacheType::None, url);
+        return;
+    }
+    const int cached = url.empty() ? -1 : thumbCachedScale(cache, url);
     if (url.empty()) {
         thumbFinish(view.get(), token);
         if (completion)

@@ -47,12 +47,17 @@ void QZImageCollectionViewLoader::loadImage(const std::shared_ptr<platform::Imag
     imageView->setImage(placeholder);
     if (url.empty() || image_grid_loader::hasControlCharacter(url))
         return;
+    if (const auto bundled = ImageCache::bundleURLForImageName(url)) {
+        if (auto image = ImageCache::sharedCache().imageForURL(*bundled))
+            imageView->setImage(image);
+        return;
+    }
     if (auto cached = ImageCache::sharedCache().imageForURL(url)) {
         imageView->setImage(cached);
         return;
     }
     const auto scheme = platform::UrlOpener::schemeOf(url);
-    if (!scheme || (*scheme != "http" && *scheme != "https"))
+    if (!scheme || (*scheme != "http" && *scheme != "https") || !ImageCache::sharedCache().mayDownloadURL(url))
         return;
     const std::uint64_t ticket = ++state.next;
     state.latest[imageView.get()] = ticket;
@@ -68,8 +73,12 @@ void QZImageCollectionViewLoader::loadImage(const std::shared_ptr<platform::Imag
             std::shared_ptr<platform::Image> image;
             if (response.isSuccess())
                 image = platform::Image::fromData(response.body);
-            if (image)
+            if (image) {
                 ImageCache::sharedCache().storeDataForURL(response.body, url);
+                ImageCache::sharedCache().forgetFailedDownloadOfURL(url);
+            } else {
+                ImageCache::sharedCache().downloadFailedForURL(url);
+            }
             auto found = loads.latest.find(key);
             if (found == loads.latest.end() || found->second != ticket)
                 return;

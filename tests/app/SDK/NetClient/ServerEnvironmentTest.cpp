@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const Json kCompanySetting = {
@@ -19,7 +21,13 @@ const Json kCompanySetting = {
 
 class ServerEnvironmentTest : public apptest::AppTest {
 protected:
-    void TearDown() override { AppShellHook::shared().makeMqttConnect = nullptr; }
+    // The environment lives for the process: each test starts on production.
+    void SetUp() override { environment.setEnviroment(0); }
+    void TearDown() override
+    {
+        AppShellHook::shared().makeMqttConnect = nullptr;
+        environment.setEnviroment(0);
+    }
 
     ServerEnvironment& environment = ServerEnvironment::instance();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
@@ -78,6 +86,47 @@ TEST_F(ServerEnvironmentTest, AnIncompleteLoginSettingIsDiscarded)
         EXPECT_EQ(defaults.objectForKey(kMySettingKey), Json::object()) << missing;
         EXPECT_EQ(environment.API_BASE_URL(), jsonStringAtPath(ServerEnvironment::dictForOACOM(), "setting_custom_api"));
     }
+}
+
+TEST_F(ServerEnvironmentTest, ASignOutKeepsTheServerGivenAtStartOrChosenOnTheDeveloperScreen)
+{
+    const Json demo = { { "api", { { "baseUri", "http://127.0.0.1:8080/" } } },
+        { "file", { { "baseUri", "http://127.0.0.1:8080/files/" } } }, { "mqtt", { { "host", "127.0.0.1" }, { "port", "1883" } } } };
+    struct Case {
+        const char* how;
+        std::function<void()> choose;
+        std::string api;
+        unsigned preset;
+    };
+    const Case cases[] = {
+        { "given at start", [&] { EXPECT_TRUE(environment.setStartSetting(demo)); }, "http://127.0.0.1:8080/", 0 },
+        { "developer preset", [&] { environment.setEnviroment(3); }, "http://oa.quorbel.me/", 3 },
+        { "developer preset after a start server", [&] {
+              environment.setStartSetting(demo);
+              environment.setEnviroment(2);
+          }, "http://dev.quorbel.com/", 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        environment.setEnviroment(0);
+        c.choose();
+        EXPECT_EQ(environment.API_BASE_URL(), c.api);
+        QZUser::saveMySetting(kCompanySetting);
+        EXPECT_EQ(environment.API_BASE_URL(), "http://oa.company.cn/");
+        QZUser::saveMySetting(nullptr);
+        EXPECT_EQ(environment.API_BASE_URL(), c.api);
+        EXPECT_EQ(environment.enviroment(), c.preset);
+        EXPECT_FALSE(environment.initFromLoginSetting(Json { { "api", kCompanySetting["api"] } }));
+        EXPECT_EQ(environment.API_BASE_URL(), c.api) << "a refused login setting falls back to the same server";
+    }
+
+    environment.setEnviroment(0);
+    for (const char* missing : { "api", "file", "mqtt" }) {
+        Json incomplete = demo;
+        incomplete.erase(missing);
+        EXPECT_FALSE(environment.setStartSetting(incomplete)) << missing;
+    }
+    EXPECT_EQ(environment.API_BASE_URL(), "http://api.quorbel.com/");
 }
 
 TEST_F(ServerEnvironmentTest, BuildsResourceUrls)

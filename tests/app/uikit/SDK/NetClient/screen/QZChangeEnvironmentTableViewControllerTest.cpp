@@ -32,7 +32,7 @@ class QZChangeEnvironmentTest : public apptest::AppTest {
 protected:
     QZChangeEnvironmentTest()
     {
-        ServerEnvironment::instance().reset();
+        ServerEnvironment::instance().setEnviroment(0);
         screen->setOnChangeEnviroment([this] { ++changes; });
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
@@ -41,6 +41,7 @@ protected:
     ~QZChangeEnvironmentTest() override
     {
         QZUser::saveMySetting(nullptr);
+        ServerEnvironment::instance().setEnviroment(0);
         platform::Reachability::shared().setOverride(std::nullopt);
     }
 

@@ -299,9 +299,10 @@ TEST_F(ProfileIconListViewTest, TapOnAnAvatarOpensTheProfileOnceInHalfASecond)
 
 // Avatars come from the image cache or the server without holding up the
 // main thread; a reply that is no picture leaves the default avatar, is not
-// kept, and is asked for again the next time.
+// kept, and is asked for again once its pause is over.
 TEST_F(ProfileIconListViewTest, AvatarsLoadOffTheMainThreadAndANonPictureIsAskedForAgain)
 {
+    testsupport::VirtualClock clock;
     const Color red = Color::rgb(220, 60, 60), blue = Color::rgb(40, 110, 220), green = Color::rgb(40, 170, 90);
     addUser("a", "王芳", red);
     addUser("b", "李雷", blue);
@@ -332,8 +333,10 @@ TEST_F(ProfileIconListViewTest, AvatarsLoadOffTheMainThreadAndANonPictureIsAsked
     EXPECT_EQ(requestsFor(smallPath("b")), 0u);
     EXPECT_FALSE(ImageCache::sharedCache().hasImageForURL(service.url(smallPath("a"))));
 
-    // The server mends a's picture; the next showing asks again and keeps it.
+    // The server mends a's picture; the next showing after the pause asks
+    // again and keeps it.
     service.on("GET", smallPath("a"), FakeRestReply::text(pilFacePng(green), 200, "image/png"));
+    clock.advance(ImageCache::kLongestRetryDelay);
     grid.setProfiles({ "a", "b", "n" }, 320);
     settleLoads();
     EXPECT_EQ(shownBy(*tileOf(grid, "a")), green);

@@ -3,6 +3,9 @@
 #include "SDK/customViews/Avatars/QRBUserThumbnail.h"
 #include "store/ImageCache.h"
 
+#include "SDK/NetClient/FilesOnDisk.h"
+#include "platform/foundation/Log.h"
+
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ValueControls.h"
@@ -148,12 +151,15 @@ TEST_F(UserThumbnailTest, ReplyThatIsNoPictureLeavesThePlaceholderIsNotCachedAnd
         { "an empty body", FakeRestReply::text("", 200, "image/png") },
         { "a server error", FakeRestReply::text("<html>404</html>", 404, "text/html") },
     };
+    testsupport::VirtualClock clock;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ImageCache::sharedCache().removeAll(true);
         service.on("GET", path(3), c.reply);
         const std::size_t before = requestsFor(path(3));
         for (int attempt = 0; attempt < 2; ++attempt) {
+            // Past the pause a failure before imposes.
+            clock.advance(ImageCache::kLongestRetryDelay);
             bool done = false, failed = false;
             qrb::setImageWithURL(view, address(), 3, placeholder, nullptr,
                                  [&](const std::shared_ptr<platform::Image>& image, bool f, ImageCacheType,
@@ -167,15 +173,39 @@ TEST_F(UserThumbnailTest, ReplyThatIsNoPictureLeavesThePlaceholderIsNotCachedAnd
             EXPECT_EQ(view->image(), placeholder);
             EXPECT_FALSE(ImageCache::sharedCache().hasImageForURL(qrb::urlForScale(address(), 3)));
         }
-        // Each call went to the server again.
+        // Each call after the pause went to the server again.
         EXPECT_EQ(requestsFor(path(3)) - before, 2u);
     }
     // Once the server sends the picture, it shows and is kept.
+    clock.advance(ImageCache::kLongestRetryDelay);
     service.on("GET", path(3), FakeRestReply::text(jpeg, 200, "image/jpeg"));
     qrb::setImageWithURL(view, address(), 3, placeholder);
     ASSERT_TRUE(runUntil([&] { return view->image() != placeholder; }));
     settle();
     EXPECT_TRUE(ImageCache::sharedCache().hasImageForURL(qrb::urlForScale(address(), 3)));
+}
+
+TEST_F(UserThumbnailTest, ABundlePictureNameShowsTheBundlesPictureWithoutAsking)
+{
+    platform::Log::Capture log;
+    for (const std::string name : { "man100.png", "man100", "bundle://man100" }) {
+        for (unsigned scale : { unsigned(ImageScaleFull), unsigned(ImageScaleSmall) }) {
+            SCOPED_TRACE(name + " at " + std::to_string(scale));
+            bool failed = true;
+            qrb::setImageWithURL(view, name, scale, placeholder, nullptr,
+                [&](const std::shared_ptr<platform::Image>&, bool f, ImageCacheType, const std::string&) { failed = f; });
+            EXPECT_FALSE(failed) << "answered before the call returns";
+            ASSERT_TRUE(view->image());
+            EXPECT_NE(view->image(), placeholder);
+            EXPECT_EQ(view->image()->pixelWidth(), bundleImage("man100")->pixelWidth());
+        }
+    }
+    // A name the bundle lacks keeps the placeholder and asks nobody either.
+    qrb::setImageWithURL(view, "woman100.png", ImageScaleSmall, placeholder);
+    EXPECT_EQ(view->image(), placeholder);
+    EXPECT_EQ(qrb::pendingImageLoads(), 0);
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_EQ(log.text().find("100"), std::string::npos) << log.text();
 }
 
 TEST_F(UserThumbnailTest, LaterCallForTheSameViewWinsOverASlowerEarlierOne)

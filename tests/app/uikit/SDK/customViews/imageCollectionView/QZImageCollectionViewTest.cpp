@@ -267,8 +267,10 @@ TEST_F(QZImageCollectionViewTest, PicturesComeFromTheCacheOrTheNetworkAndStayThe
     EXPECT_EQ(service.requestCount(), 3u) << "only http(s) addresses are fetched";
 
     // The download stays in the image cache: a second grid shows it at once
-    // and asks again only for what failed.
+    // and asks again only for what failed, once the pause after the failure
+    // is over.
     EXPECT_TRUE(ImageCache::sharedCache().hasImageForURL(service.url("/pics/red.png")));
+    clock.advance(ImageCache::kLongestRetryDelay);
     auto again = std::make_shared<QZImageCollectionView>(Rect(0, 0, 290, 10));
     again->setDataSource(post);
     again->reloadData();
