@@ -2,7 +2,9 @@
 
 #include "platform/foundation/RunLoop.h"
 
+#include <cstdint>
 #include <map>
+#include <memory>
 
 namespace platform {
 
@@ -19,6 +21,21 @@ Pending& pending()
     return p;
 }
 
+// Counts one completion as pending for as long as its timer lives: a timer
+// the loop drops unrun (the loop's timers discarded between tests) takes its
+// entry with it, so a driver never waits for, nor moves the clock to, a
+// completion that will never come.
+class PendingEntry {
+public:
+    explicit PendingEntry(std::uint64_t id) : id_(id) { }
+    ~PendingEntry() { pending().due.erase(id_); }
+    PendingEntry(const PendingEntry&) = delete;
+    PendingEntry& operator=(const PendingEntry&) = delete;
+
+private:
+    std::uint64_t id_;
+};
+
 } // namespace
 
 void UIAnimation::run(double delay, std::function<void()> task)
@@ -28,7 +45,7 @@ void UIAnimation::run(double delay, std::function<void()> task)
     std::uint64_t id = p.next++;
     delay = std::max(0.0, delay);
     p.due[id] = loop.now() + delay;
-    loop.schedule(delay, [id, task = std::move(task)] {
+    loop.schedule(delay, [entry = std::make_shared<PendingEntry>(id), id, task = std::move(task)] {
         pending().due.erase(id);
         if (task)
             task();

@@ -5,6 +5,7 @@
 #include "account/FirstRunSplashVC.h"
 #include "account/QZLoginViewController.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,7 +91,13 @@ TEST_F(CustomerEditionSignInTest, ThePasswordGoesToTheProxyOnlyOverHttpsOrLoopba
     EXPECT_EQ(proxied->json(), Json({ { "username", "13800138000" }, { "password", "secret" },
                                    { "imei", OAAppDelegate::getDeviceUUID() } }));
     EXPECT_FALSE(proxied->hasHeader("Authorization"));
-    EXPECT_EQ(lastRequestTo("/api/profile")->header("Authorization"), "Bearer tok-proxy");
+    // The sign-in's own profile request; a refresh after it may come later
+    // with the profile's token.
+    const auto& requests = service.requests();
+    const auto profileRequest = std::find_if(requests.begin(), requests.end(),
+        [](const testsupport::FakeRestRequest& r) { return r.path == "/api/profile"; });
+    ASSERT_NE(profileRequest, requests.end());
+    EXPECT_EQ(profileRequest->header("Authorization"), "Bearer tok-proxy");
     EXPECT_EQ(requestsTo("/api/profile/login"), 0u);
     EXPECT_EQ(QZUser::currentUser().password(), "secret");
 }
