@@ -390,7 +390,7 @@ TEST_F(ChatSyncTest, ASubscriptionIsCaughtUpByOneSync)
     testsupport::VirtualClock clock;
     auto& hook = ChatStoreHook::shared();
     hook.isMqttSubscribed = [] { return true; };
-    int otherRequests = 0;
+    std::atomic<int> otherRequests = 0;
     hook.makeOtherMqttRelatedRequest = [&] {
         // As the application delegate's refresh does, on main at the grant.
         if (platform::RunLoop::isMainThread())
