@@ -229,7 +229,7 @@ protected:
     {
         for (int turn = 0; turn < turns; ++turn) {
             clock.advance(step);
-            if (testsupport::runUntil(done, 0.2))
+            if (testsupport::runUntil(done, testsupport::scaled(0.2)))
                 return true;
         }
         return done();
