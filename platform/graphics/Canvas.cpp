@@ -43,8 +43,22 @@ void drawStretchedImage(cairo_t* cr, const Image& image, const Rect& rect, doubl
     const double left = caps.left * fx, right = caps.right * fx, top = caps.top * fy, bottom = caps.bottom * fy;
     const double srcX[4] = { 0, left, own.width - right, own.width };
     const double srcY[4] = { 0, top, own.height - bottom, own.height };
-    const double dstX[4] = { rect.x(), rect.x() + left, rect.maxX() - right, rect.maxX() };
-    const double dstY[4] = { rect.y(), rect.y() + top, rect.maxY() - bottom, rect.maxY() };
+    double dstX[4] = { rect.x(), rect.x() + left, rect.maxX() - right, rect.maxX() };
+    double dstY[4] = { rect.y(), rect.y() + top, rect.maxY() - bottom, rect.maxY() };
+    // Where two parts meet between device pixels, each covers only a share
+    // of the shared pixel and the two shares together leave it lighter: a
+    // faint seam. So the inner edges fall on whole device pixels.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy == 0 && m.yx == 0 && m.xx != 0 && m.yy != 0) {
+        auto snap = [](double v, double mul, double off) { return (std::round(v * mul + off) - off) / mul; };
+        for (double* edges : { dstX, dstY }) {
+            const bool across = edges == dstX;
+            const double mul = across ? m.xx : m.yy, off = across ? m.x0 : m.y0;
+            edges[1] = std::clamp(snap(edges[1], mul, off), edges[0], edges[3]);
+            edges[2] = std::clamp(snap(edges[2], mul, off), edges[1], edges[3]);
+        }
+    }
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             const double sw = srcX[col + 1] - srcX[col], sh = srcY[row + 1] - srcY[row];

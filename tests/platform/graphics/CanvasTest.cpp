@@ -131,6 +131,47 @@ TEST(CanvasTest, DrawsImagesScaledIntoTheRect)
     EXPECT_EQ(image->colorAt(0, 0), kRed);
 }
 
+TEST(CanvasTest, StretchedImagePartsMeetWithoutASeam)
+{
+    // One colour all over, so any lighter pixel inside is where two parts
+    // each covered only a share of it.
+    Canvas source({ 12, 12 }, 2);
+    source.fillRect({ 0, 0, 12, 12 }, kBlue);
+    auto bubble = source.makeImage()->resizableImage({ 5, 5, 5, 5 });
+    ASSERT_TRUE(bubble);
+
+    struct Case {
+        const char* what;
+        double scale;
+        Rect rect;
+        double shift; // a translation before drawing, as a view's origin gives
+    };
+    for (const auto& c : std::vector<Case> {
+             { "right inner edge at half a pixel", 2, { 3, 2, 30.25, 20.25 }, 0 },
+             { "left inner edge at half a pixel", 2, { 3.25, 2.25, 30, 20 }, 0 },
+             { "both, from a fractional origin", 2, { 0, 0, 30, 20 }, 10.3 },
+             { "three pixels a point", 3, { 2.1, 1.9, 29.5, 19.7 }, 0 },
+         }) {
+        SCOPED_TRACE(c.what);
+        Canvas canvas({ 50, 40 }, c.scale);
+        canvas.fillRect({ 0, 0, 50, 40 }, Color::whiteColor());
+        canvas.translate(c.shift, c.shift);
+        canvas.drawImage(*bubble, c.rect);
+        auto drawn = canvas.makeImage();
+        const Rect placed { c.rect.x() + c.shift, c.rect.y() + c.shift, c.rect.width(), c.rect.height() };
+        auto pixelsAcross = [&](double from, double to) {
+            return std::pair { int(std::ceil(from * c.scale)), int(std::floor(to * c.scale)) };
+        };
+        const auto [x0, x1] = pixelsAcross(placed.minX(), placed.maxX());
+        const auto [y0, y1] = pixelsAcross(placed.minY(), placed.maxY());
+        const int midY = int(placed.midY() * c.scale), midX = int(placed.midX() * c.scale);
+        for (int x = x0; x < x1; ++x)
+            EXPECT_EQ(drawn->colorAt(x, midY), kBlue) << "row, pixel " << x << " white share " << drawn->colorAt(x, midY).r;
+        for (int y = y0; y < y1; ++y)
+            EXPECT_EQ(drawn->colorAt(midX, y), kBlue) << "column, pixel " << y << " white share " << drawn->colorAt(midX, y).r;
+    }
+}
+
 TEST(CanvasTest, TextDrawsInsideItsRect)
 {
     Font font = Font::systemFont(17);
