@@ -1,5 +1,7 @@
 #include "IconPainter.h"
 
+#include <array>
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -310,6 +312,18 @@ void fillPolygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> p
     cairo_fill(cr);
 }
 
+// A rounded speech bubble, filled, with its tail: three points.
+void speechBubble(cairo_t* cr, double x, double y, double w, double h, double r, std::array<double, 6> tail)
+{
+    roundedRect(cr, x, y, w, h, r);
+    cairo_fill(cr);
+    cairo_move_to(cr, tail[0], tail[1]);
+    cairo_line_to(cr, tail[2], tail[3]);
+    cairo_line_to(cr, tail[4], tail[5]);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
 void circle(cairo_t* cr, double x, double y, double r)
 {
     cairo_new_sub_path(cr);
@@ -438,13 +452,7 @@ void drawGlyph(cairo_t* cr, const IconLook& look)
         cairo_fill(cr);
         break;
     case Glyph::Bubble:
-        roundedRect(cr, 0.08, 0.14, 0.84, 0.58, 0.18);
-        cairo_fill(cr);
-        cairo_move_to(cr, 0.26, 0.66);
-        cairo_line_to(cr, 0.2, 0.9);
-        cairo_line_to(cr, 0.48, 0.7);
-        cairo_close_path(cr);
-        cairo_fill(cr);
+        speechBubble(cr, 0.08, 0.14, 0.84, 0.58, 0.18, { 0.26, 0.66, 0.2, 0.9, 0.48, 0.7 });
         for (double x : { 0.3, 0.5, 0.7 })
             circle(cr, x, 0.43, 0.06);
         cutOut(cr);
@@ -875,13 +883,7 @@ void drawGlyph(cairo_t* cr, const IconLook& look)
         break;
     case Glyph::GroupChat:
         // A speech bubble with the people of the conversation in it.
-        roundedRect(cr, 0.04, 0.08, 0.92, 0.7, 0.16);
-        cairo_fill(cr);
-        cairo_move_to(cr, 0.22, 0.7);
-        cairo_line_to(cr, 0.16, 0.95);
-        cairo_line_to(cr, 0.46, 0.74);
-        cairo_close_path(cr);
-        cairo_fill(cr);
+        speechBubble(cr, 0.04, 0.08, 0.92, 0.7, 0.16, { 0.22, 0.7, 0.16, 0.95, 0.46, 0.74 });
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         personShape(cr, 0.32, 0.2, 0.44);

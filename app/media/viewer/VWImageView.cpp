@@ -10,6 +10,7 @@
 #include "media/viewer/VWImageScrollView.h"
 #include "media/viewer/VWPlaceholderImages.h"
 #include "platform/foundation/Log.h"
+#include "store/ImageCache.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
@@ -19,20 +20,6 @@
 
 namespace {
 
-// Server data may name any address; only the web's own are fetched, so a
-// "file:" or other scheme from a reply never reads this device's files.
-bool isWebAddress(const std::string& url)
-{
-    auto startsWith = [&](std::string_view scheme) {
-        if (url.size() < scheme.size())
-            return false;
-        for (std::size_t i = 0; i < scheme.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
-                return false;
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
-}
 
 // The app's own picture file, decoded no larger than the screen's pixels:
 // a camera photo holds many times what a page can show.
@@ -121,7 +108,9 @@ void VWImageView::setImage(const std::shared_ptr<VWImage>& item)
         finish();
         return;
     }
-    if (!isWebAddress(item->URL())) {
+    // Server data may name any address; only the web's own are fetched, so a
+    // "file:" or other scheme from a reply never reads this device's files.
+    if (!ImageCache::isNetworkURL(item->URL())) {
         imageView_->setImage(VWPlaceholderImages::errorImage());
         handleFailedImage();
         return;
