@@ -3,9 +3,10 @@
 # list or the program changes. Nothing of it is committed. The main bundle
 # looks in the folder after the resources folder; the programs that show or
 # test the images wait for it.
-#   quorbel_bundle_images(BUNDLE library-that-reads-the-bundle USERS targets...)
+#   quorbel_bundle_images(BUNDLE library-that-reads-the-bundle SOURCE its-file-that-reads-it
+#                         USERS targets...)
 function(quorbel_bundle_images)
-  cmake_parse_arguments(B "" "BUNDLE" "USERS" ${ARGN})
+  cmake_parse_arguments(B "" "BUNDLE;SOURCE" "USERS" ${ARGN})
   set(here ${PROJECT_SOURCE_DIR}/tools/images)
   # The rules (reading the lists, choosing and drawing each picture) are a
   # library of their own, which tests/tools checks.
@@ -40,7 +41,10 @@ function(quorbel_bundle_images)
     COMMENT "Drawing the app's bundle images and their contact sheet"
     VERBATIM)
 
-  target_compile_definitions(${B_BUNDLE} PRIVATE QUORBEL_GENERATED_RESOURCES_DIR="${out}")
+  # On the one file that reads it: an absolute path on the whole library would
+  # keep the compiler cache from sharing objects between checkouts.
+  set_property(SOURCE ${B_SOURCE} TARGET_DIRECTORY ${B_BUNDLE} APPEND PROPERTY
+    COMPILE_DEFINITIONS QUORBEL_GENERATED_RESOURCES_DIR="${out}")
   foreach(user ${B_USERS})
     if(TARGET ${user})
       add_dependencies(${user} quorbel_bundle_images)
