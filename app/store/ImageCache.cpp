@@ -138,6 +138,11 @@ std::shared_ptr<ImageCache> ImageCache::cacheWithName(const std::string& name)
     });
 }
 
+void ImageCache::resetForTesting()
+{
+    registry().withLock([](Registry& caches) { caches = Registry {}; });
+}
+
 void ImageCache::removeExpiredImages()
 {
     auto caches = registry().withLock([](const Registry& all) {

@@ -37,6 +37,9 @@ public:
     static std::shared_ptr<ImageCache> cacheWithName(const std::string& name);
     // Drops files older than 7 days from every cache of the registry.
     static void removeExpiredImages();
+    // Forgets the shared and named caches, whose folders were fixed in the
+    // sandbox of an earlier test.
+    static void resetForTesting();
     // Caches directory + name, created when missing.
     static std::string cachePathWithName(const std::string& name);
     static bool createPathIfNecessary(const std::string& path);

@@ -234,12 +234,9 @@ void LocalCacheChatSync::makeRequest(Variant variant)
             if (variant == Variant::AfterMqtt)
                 afterMqttRetryCount_ = 0;
             performBlockOnBackground([this, variant, generation, databases, data, pull, grant] {
-                switch (storeSyncReply(data, databases.userId, databases, generation)) {
+                switch (storeSyncReply(data, databases.userId, databases, generation, pull, grant)) {
                 case Stored::Yes:
                     subscribedFailures_ = 0;
-                    lastSucceededPull_ = std::max(lastSucceededPull_.load(), pull);
-                    if (grant != 0 && grant == grants_.load())
-                        caughtUpGrant_ = grant;
                     // Waiting messages went out at the subscription already.
                     // A subscription granted while this one ran still needs
                     // its own catch-up.
@@ -345,7 +342,8 @@ void LocalCacheChatSync::processChatsMsgs(const Json& data, const std::string& u
 
 LocalCacheChatSync::Stored LocalCacheChatSync::storeSyncReply(const Json& data, const std::string& userId,
                                                                const OpenDatabases& requestedFor,
-                                                               std::optional<std::uint64_t> generation)
+                                                               std::optional<std::uint64_t> generation,
+                                                               std::uint64_t pull, std::uint64_t grant)
 {
     if (!userId.empty() && userId != signedInUserId())
         return Stored::NotForThese;
@@ -391,6 +389,14 @@ LocalCacheChatSync::Stored LocalCacheChatSync::storeSyncReply(const Json& data, 
         self.notifyChatsChanged();
     }
     if (generation) {
+        // What it brought counts before the synchronisation ends: a pull the
+        // main thread asks for the moment this one no longer runs must see
+        // that it has been answered, or it asks the server once more.
+        if (generationOf(pullWord_.load()) != *generation)
+            return Stored::NotForThese;
+        lastSucceededPull_ = std::max(lastSucceededPull_.load(), pull);
+        if (grant != 0 && grant == grants_.load())
+            caughtUpGrant_ = grant;
         if (!finishPull(*generation, 2))
             return Stored::NotForThese;
     } else {

@@ -137,6 +137,15 @@ public:
     static constexpr double kSendingTimeout = 300;
     static constexpr double kOwnEchoDelay = 0.01;
 
+    // The retry counts live as long as the process; a test starts with them
+    // as a fresh process has them.
+    void resetRetryCountsForTesting()
+    {
+        pullRetryCount_ = 0;
+        afterMqttRetryCount_ = 0;
+        subscribedFailures_ = 0;
+    }
+
 protected:
     LocalCacheChatSync() = default;
     ~LocalCacheChatSync() = default;
@@ -173,8 +182,10 @@ private:
         // A row or a version could not be written into the open databases.
         WriteFailed,
     };
+    // `pull` and `grant` are the synchronisation's number and the grant it
+    // started under (0 for a reply stored outside a synchronisation).
     Stored storeSyncReply(const Json& data, const std::string& userId, const OpenDatabases& requestedFor,
-                          std::optional<std::uint64_t> generation);
+                          std::optional<std::uint64_t> generation, std::uint64_t pull = 0, std::uint64_t grant = 0);
     // Stores messages into the bound IM database in one transaction, then
     // runs `inBlock` in the same turn of its queue; false when that database
     // is no longer open or a message could not be written.

@@ -21,6 +21,7 @@ std::shared_ptr<Image> picture(int width, int height)
 
 class ImageCacheTest : public apptest::AppTest {
 protected:
+    ImageCacheTest() { ImageCache::resetForTesting(); }
     void TearDown() override
     {
         unsetenv("QUORBEL_RESOURCES");

@@ -683,6 +683,7 @@ TEST_F(LocalCacheTest, TypedHelpersRoundTrip)
 
 TEST_F(LocalCacheTest, FirstRunTimeIsStoredOnceAndFixedForTheProcess)
 {
+    LocalCache::resetFirstRunTimeForTesting();
     testsupport::VirtualClock clock;
     ASSERT_TRUE(store.openCommonDB());
     const double first = LocalCache::getFirstRunTime();

@@ -11,7 +11,15 @@ using A = LayoutAttribute;
 using R = LayoutRelation;
 using Axis = LayoutConstraintAxis;
 
-class ConstraintPriority : public ScreenFixture { };
+// The solver counts conflicts for the whole process; each case looks only at
+// the ones it made itself.
+class ConstraintPriority : public ScreenFixture {
+protected:
+    std::size_t newConflictReports() const { return LayoutSolver::conflictReportCount() - reportsBefore_; }
+
+private:
+    std::size_t reportsBefore_ = LayoutSolver::conflictReportCount();
+};
 
 namespace {
 
@@ -99,7 +107,7 @@ TEST_F(ConstraintPriority, TwoLabelsInARowShareTheWidthByHuggingAndCompressionRe
         EXPECT_EQ(r.department->frame().x(), 15 + c.nameWidth + 8) << c.name;
         EXPECT_EQ(r.department->frame().width(), c.departmentWidth) << c.name;
     }
-    EXPECT_EQ(LayoutSolver::conflictReportCount(), 0u);
+    EXPECT_EQ(newConflictReports(), 0u);
 }
 
 TEST_F(ConstraintPriority, EqualPrioritiesThatDisagreeSettleTheSameWayEveryTime)
@@ -201,7 +209,7 @@ TEST_F(ConstraintPriority, InequalitiesBoundSizesAndEdgesAtTheirPriorities)
         root->layoutIfNeeded();
         EXPECT_EQ(box->frame(), c.expected) << c.name;
     }
-    EXPECT_EQ(LayoutSolver::conflictReportCount(), 0u);
+    EXPECT_EQ(newConflictReports(), 0u);
 }
 
 TEST_F(ConstraintPriority, PriorityChangesTakeEffectAtTheNextLayout)
