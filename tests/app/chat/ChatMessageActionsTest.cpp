@@ -442,6 +442,12 @@ TEST_F(ChatMessageActionsTest, PicturesOverOneHundredKilobytesOpenFromTheirMiddl
     EXPECT_EQ(images[2]->URL(), service.url("/pics/cached"));
     EXPECT_TRUE(images[2]->image());
     EXPECT_EQ(images[1]->originalLength(), 102401u);
+
+    // Closed, the viewer's window leaves the screen: it would take the next
+    // taps.
+    viewer->dismissCurrentVC();
+    driver->settle();
+    EXPECT_FALSE(VWImageViewerViewController::shownWindow());
 }
 
 TEST_F(ChatMessageActionsTest, SettingsAndSearchStartFromTwentyBeforeTheLastMessage)
