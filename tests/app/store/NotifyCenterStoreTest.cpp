@@ -49,7 +49,7 @@ std::map<std::string, Json> byId(const Items& items)
     return out;
 }
 
-class Viewer : public MsgNotifyDelegate {
+class NotifyViewer : public MsgNotifyDelegate {
 public:
     void onNotifyCenterChanged() override { ++changed; }
     void onNotifyCenterChangedWithItems(const std::optional<Items>& items) override { received.push_back(items); }
@@ -504,7 +504,7 @@ TEST_F(NotifyCenterStoreTest, HostileIdsStayDataAndOnePathSegment)
 
 TEST_F(NotifyCenterStoreTest, ViewersHearOfEveryChange)
 {
-    auto viewer = std::make_shared<Viewer>();
+    auto viewer = std::make_shared<NotifyViewer>();
     store.registerMsgDelegate(viewer);
     syncWith({ subject("a", 100, 1, 1), subject("b", 200, 1) });
     ASSERT_TRUE(runUntil([&] { return viewer->received.size() == 1; }));
