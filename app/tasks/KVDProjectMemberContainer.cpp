@@ -58,7 +58,7 @@ std::string KVDProjectMemberContainer::titleForMember(const Contact& member) con
     return holdsEqual(leadersInfo_, member) ? kLeaderTitle : kParticipatorTitle;
 }
 
-bool KVDProjectMemberContainer::kickMember(const std::shared_ptr<Contact>& member)
+bool KVDProjectMemberContainer::kickMember(std::shared_ptr<Contact> member)
 {
     if (!Contact::qrb_isValid(member))
         return false;
@@ -66,7 +66,7 @@ bool KVDProjectMemberContainer::kickMember(const std::shared_ptr<Contact>& membe
     return true;
 }
 
-bool KVDProjectMemberContainer::kickLeader(const std::shared_ptr<Contact>& member)
+bool KVDProjectMemberContainer::kickLeader(std::shared_ptr<Contact> member)
 {
     if (!Contact::qrb_isValid(member))
         return false;
@@ -74,7 +74,7 @@ bool KVDProjectMemberContainer::kickLeader(const std::shared_ptr<Contact>& membe
     return true;
 }
 
-bool KVDProjectMemberContainer::changeMember(const std::shared_ptr<Contact>& member, std::int64_t role)
+bool KVDProjectMemberContainer::changeMember(std::shared_ptr<Contact> member, std::int64_t role)
 {
     if (!Contact::qrb_isValid(member))
         return false;

@@ -39,12 +39,13 @@ public:
     std::int64_t roleForMember(const Contact& member) const;
     std::string titleForMember(const Contact& member) const;
 
-    // Each is false, changing nothing, for a contact without id.
-    bool kickMember(const std::shared_ptr<Contact>& member);
-    bool kickLeader(const std::shared_ptr<Contact>& member);
+    // Each is false, changing nothing, for a contact without id. The
+    // contact is held by value: callers pass elements of the lists changed.
+    bool kickMember(std::shared_ptr<Contact> member);
+    bool kickLeader(std::shared_ptr<Contact> member);
     // Role 1 moves the contact to the end of the leaders, role 2 to the end
     // of the participators; another role changes nothing but answers true.
-    bool changeMember(const std::shared_ptr<Contact>& member, std::int64_t role);
+    bool changeMember(std::shared_ptr<Contact> member, std::int64_t role);
 
 protected:
     Contact::List leadersInfo_;
