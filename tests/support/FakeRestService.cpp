@@ -299,6 +299,7 @@ struct FakeRestService::State {
         FakeRestRequest record;
         record.method = req.method;
         record.path = req.path;
+        record.rawPath = req.target.substr(0, req.target.find('?'));
         if (auto mark = req.target.find('?'); mark != std::string::npos)
             record.query = req.target.substr(mark + 1);
         record.queryPairs = decodeQuery(record.query);

@@ -35,6 +35,7 @@ struct FakeRestRequest {
 
     std::string method;
     std::string path;
+    std::string rawPath;  // as sent, still percent-encoded
     std::string query;  // raw, as sent, without "?"
     std::vector<std::pair<std::string, std::string>> queryPairs;  // decoded, in order
     std::vector<std::pair<std::string, std::string>> headers;

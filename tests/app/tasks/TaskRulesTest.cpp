@@ -9,7 +9,7 @@
 #include "tasks/QRBTask.h"
 #include "tasks/TaskRules.h"
 
-namespace {
+namespace taskrulestest {
 
 std::shared_ptr<Contact> person(const std::string& id)
 {
@@ -36,7 +36,11 @@ std::vector<std::string> idsOf(const KVDProject& project)
     return ids;
 }
 
-} // namespace
+} // namespace taskrulestest
+
+using taskrulestest::idsOf;
+using taskrulestest::people;
+using taskrulestest::person;
 
 // Creator "c" (or "b", who is also a principal), principals "p", "d", "b" and
 // one without id, "d" has completed, the parent was created by "a", "l" leads
