@@ -55,7 +55,7 @@ KVDSelectMemberManager::selectMemberWithAvailableMemberListBeingAllCompanyAndPre
     const Contact::List& preselected, PickBlock block)
 {
     auto picker = QZContactBookViewController::createWithSelectedContacts(preselected);
-    picker->setSelectMode(0);
+    picker->setSelectMode(QZContactBookViewController::kSelectModePicking);
     picker->setNeedFavorite(true);
     picker->setScreenTitle(kPrincipalsTitle);
     picker->setSelectContactMetaBlock(pickThenClose(std::move(block)));
@@ -84,7 +84,7 @@ std::shared_ptr<QZContactBookViewController> KVDSelectMemberManager::selectMembe
     const Contact::List& preselected, PickBlock block)
 {
     auto picker = QZContactBookViewController::createWithSelectedContacts(preselected);
-    picker->setSelectMode(0);
+    picker->setSelectMode(QZContactBookViewController::kSelectModePicking);
     picker->setSelGroup(false);
     picker->setNeedFavorite(false);
     picker->setScreenTitle(kMembersTitle);
