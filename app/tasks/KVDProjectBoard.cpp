@@ -7,11 +7,18 @@
 
 void KVDProjectBoard::setSerializedDictionary(const Json& dict)
 {
-    QRBModel::setSerializedDictionary(dict);
+    // The list's own keys: its tasks keep their dictionaries themselves, and
+    // a board of thousands of tasks is not held twice.
+    Json own = Json::object();
+    if (dict.is_object())
+        for (auto it = dict.begin(); it != dict.end(); ++it)
+            if (it.key() != "tasks")
+                own[it.key()] = it.value();
+    setDebugRequestData(std::move(own));
     setObjectId(jsonStringAtPath(dict, "id"));
     boardName_ = jsonStringAtPath(dict, "title");
     sequence_ = std::int64_t(taskIntegerAt(dict, "sequence"));
-    tasks_ = objectsWithArrayOfDictionaries<QRBTask>(jsonObjectAtPath(dict, "tasks"));
+    tasks_ = objectsWithArrayOfDictionaries<QRBTask>(memberOf(dict, "tasks"));
 }
 
 KVDProjectBoard::List KVDProjectBoard::sortTaskBoardsForBoards(const List& boards)

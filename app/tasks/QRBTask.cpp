@@ -12,7 +12,7 @@ namespace {
 
 Contact::List contactsAt(const Json& dict, const char* key)
 {
-    return Contact::fromDicts(jsonArrayAtPath(dict, key));
+    return Contact::fromDicts(memberOf(dict, key));
 }
 
 void putNumber(Json& out, const char* key, std::uint64_t value)
@@ -32,7 +32,7 @@ void QRBTask::setSerializedDictionary(const Json& dict)
 {
     QRBModel::setSerializedDictionary(dict);
     setObjectId(jsonStringAtPath(dict, "id"));
-    const Json creator = jsonObjectAtPath(dict, "createdByIdInfo");
+    const Json& creator = memberOf(dict, "createdByIdInfo");
     createdByUser_ = creator.is_object() ? Contact::fromDict(creator) : std::make_shared<Contact>();
     createdAt_ = jsonStringAtPath(dict, "createdAt");
     updatedAt_ = jsonStringAtPath(dict, "updatedAt");
@@ -52,7 +52,8 @@ void QRBTask::setSerializedDictionary(const Json& dict)
     groupScopeInfo_ = contactsAt(dict, "groupScopeInfo");
     commentAtScopeInfo_ = contactsAt(dict, "commentAtScopeInfo");
 
-    images_ = jsonArrayAtPath(dict, "attachments");
+    const Json& images = memberOf(dict, "attachments");
+    images_ = images.is_array() ? images : Json::array();
 
     commentCount_ = taskIntegerAt(dict, "commentCount");
     unread_ = taskIntegerAt(dict, "unread");
@@ -62,28 +63,28 @@ void QRBTask::setSerializedDictionary(const Json& dict)
     // The service leaves the key out when receipts are asked for.
     receiptRequired_ = taskIntegerAt(dict, "receiptRequired") != 0;
 
-    const Json children = jsonObjectAtPath(dict, "children");
+    const Json& children = memberOf(dict, "children");
     if (children.is_array()) {
         auto tasks = objectsWithArrayOfDictionaries<QRBTask>(children);
         subTasks_ = tasks.empty() ? std::nullopt : std::optional<List>(std::move(tasks));
     }
-    parentTask_ = objectWithDictionary<QRBTask>(jsonObjectAtPath(dict, "parent"));
-    rootPath_ = objectsWithArrayOfDictionaries<QRBTask>(jsonObjectAtPath(dict, "rootPath"));
+    parentTask_ = objectWithDictionary<QRBTask>(memberOf(dict, "parent"));
+    rootPath_ = objectsWithArrayOfDictionaries<QRBTask>(memberOf(dict, "rootPath"));
 
     likeListUsers_.clear();
-    for (const auto& like : jsonArrayAtPath(dict, "likeList")) {
-        const Json liker = jsonObjectAtPath(like, "createdByIdInfo");
-        if (auto contact = Contact::fromDict(liker))
+    const Json& likes = memberOf(dict, "likeList");
+    for (const auto& like : likes.is_array() ? likes : Json::array()) {
+        if (auto contact = Contact::fromDict(memberOf(like, "createdByIdInfo")))
             likeListUsers_.push_back(std::move(contact));
     }
 
-    accessorys_ = OAFileCenterFile::instancesFromArray(jsonObjectAtPath(dict, "newAttachments"));
+    accessorys_ = OAFileCenterFile::instancesFromArray(memberOf(dict, "newAttachments"));
 
-    const Json customer = jsonObjectAtPath(dict, "associateCustomer");
+    const Json& customer = memberOf(dict, "associateCustomer");
     if (customer.is_object())
         customer_ = std::make_shared<CrmCustomer>(customer);
 
-    auto project = objectWithDictionary<KVDProject>(jsonObjectAtPath(dict, "project"));
+    auto project = objectWithDictionary<KVDProject>(memberOf(dict, "project"));
     if (project && !project->objectId().empty())
         project_ = std::move(project);
 }
