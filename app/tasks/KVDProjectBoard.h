@@ -47,7 +47,8 @@ public:
     void setTasks(Tasks v) { tasks_ = std::move(v); }
     std::int64_t sequence() const { return sequence_; }
     void setSequence(std::int64_t v) { sequence_ = v; }
-    bool hasSequence() const { return !isUnsetInteger(std::uint64_t(sequence_)); }
+    // A negative sequence is a sequence; only the unset mark is none.
+    bool hasSequence() const { return sequence_ != std::int64_t(kUnsetInteger); }
 
 private:
     std::string boardName_;

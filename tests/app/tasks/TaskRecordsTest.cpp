@@ -181,17 +181,19 @@ TEST_F(TaskRecordsTest, ProjectBoardTeamAndActivityReadTheirForms)
     EXPECT_TRUE(project->starred());
     EXPECT_TRUE(project->leadersInfo().empty());
 
-    // Lists sort by sequence: 3, 1 and unset give 1, 3, unset.
+    // Lists sort by sequence: 3, 1 and unset give 1, 3, unset; a negative
+    // sequence is a sequence like any other.
     auto boards = QRBModel::objectsWithArrayOfDictionaries<KVDProjectBoard>(Json::array({
         { { "id", "a" }, { "sequence", 3 } }, { { "id", "b" } }, { { "id", "c" }, { "sequence", "1" },
-        { "tasks", Json::array({ { { "id", "t" } } }) } } }));
+        { "tasks", Json::array({ { { "id", "t" } } }) } }, { { "id", "d" }, { "sequence", -1 } } }));
     auto sorted = KVDProjectBoard::sortTaskBoardsForBoards(boards);
-    ASSERT_EQ(sorted.size(), 3u);
-    EXPECT_EQ(sorted[0]->objectId(), "c");
-    EXPECT_EQ(sorted[1]->objectId(), "a");
-    EXPECT_EQ(sorted[2]->objectId(), "b");
-    EXPECT_EQ(sorted[0]->count(), 1u);
-    EXPECT_EQ(sorted[2]->count(), 0u);
+    ASSERT_EQ(sorted.size(), 4u);
+    EXPECT_EQ(sorted[0]->objectId(), "d");
+    EXPECT_EQ(sorted[1]->objectId(), "c");
+    EXPECT_EQ(sorted[2]->objectId(), "a");
+    EXPECT_EQ(sorted[3]->objectId(), "b");
+    EXPECT_EQ(sorted[1]->count(), 1u);
+    EXPECT_EQ(sorted[3]->count(), 0u);
     boards.push_back(nullptr);
     EXPECT_TRUE(KVDProjectBoard::sortTaskBoardsForBoards(boards).empty());
 

@@ -36,11 +36,6 @@ std::vector<std::string> idsOf(const KVDProject& project)
     return ids;
 }
 
-} // namespace taskrulestest
-
-using taskrulestest::idsOf;
-using taskrulestest::people;
-using taskrulestest::person;
 
 // Creator "c" (or "b", who is also a principal), principals "p", "d", "b" and
 // one without id, "d" has completed, the parent was created by "a", "l" leads
@@ -312,3 +307,5 @@ TEST(ProjectFilterTest, FiltersKeepTasksMatchingAnyValue)
     }
     EXPECT_EQ(KVDProjectFilter::filterProject(K::Status, project, Json::array(), now), project);
 }
+
+} // namespace taskrulestest
