@@ -199,6 +199,33 @@ FakeRestReply FakeRestReply::never()
     return reply;
 }
 
+FakeRestReply FakeRestReply::heldBy(std::shared_ptr<FakeRestGate> gate, FakeRestReply reply)
+{
+    reply.gate = std::move(gate);
+    return reply;
+}
+
+void FakeRestGate::release()
+{
+    {
+        std::lock_guard lock(mutex_);
+        isReleased_ = true;
+    }
+    released_.notify_all();
+}
+
+bool FakeRestGate::isReleased() const
+{
+    std::lock_guard lock(mutex_);
+    return isReleased_;
+}
+
+bool FakeRestGate::waitFor(double seconds) const
+{
+    std::unique_lock lock(mutex_);
+    return released_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return isReleased_; });
+}
+
 FakeRestReply FakeRestReply::drop()
 {
     FakeRestReply reply;
@@ -272,6 +299,7 @@ struct FakeRestService::State {
         FakeRestRequest record;
         record.method = req.method;
         record.path = req.path;
+        record.rawPath = req.target.substr(0, req.target.find('?'));
         if (auto mark = req.target.find('?'); mark != std::string::npos)
             record.query = req.target.substr(mark + 1);
         record.queryPairs = decodeQuery(record.query);
@@ -319,6 +347,10 @@ struct FakeRestService::State {
     {
         if (reply.delaySeconds > 0 && !pause(reply.delaySeconds))
             return;
+        if (reply.gate)
+            while (!reply.gate->waitFor(0.02))
+                if (isStopping())
+                    return;
         if (reply.neverAnswer) {
             // Until the client hangs up (a cancel) or the service stops.
             while (pause(0.02)) {

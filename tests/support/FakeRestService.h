@@ -1,7 +1,9 @@
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,11 +35,28 @@ struct FakeRestRequest {
 
     std::string method;
     std::string path;
+    std::string rawPath;  // as sent, still percent-encoded
     std::string query;  // raw, as sent, without "?"
     std::vector<std::pair<std::string, std::string>> queryPairs;  // decoded, in order
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;   // empty for multipart requests: see parts
     std::vector<FakeRestPart> parts;
+};
+
+// Holds the replies given to it until the test releases it: a test sees what
+// the client does while its request is in flight, then lets the reply go.
+class FakeRestGate {
+public:
+    static std::shared_ptr<FakeRestGate> create() { return std::make_shared<FakeRestGate>(); }
+    void release();
+    bool isReleased() const;
+    // Waits up to `seconds`; true once released.
+    bool waitFor(double seconds) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable released_;
+    bool isReleased_ = false;
 };
 
 // What a route answers.
@@ -50,6 +69,9 @@ struct FakeRestReply {
     static FakeRestReply drop();
     // Sends the body in pieces of chunkBytes with a pause between them.
     static FakeRestReply streamed(std::string body, std::size_t chunkBytes, double pauseSeconds);
+    // The reply, sent once the gate is released (nothing when the service
+    // stops first).
+    static FakeRestReply heldBy(std::shared_ptr<FakeRestGate> gate, FakeRestReply reply);
 
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -60,6 +82,7 @@ struct FakeRestReply {
     bool dropConnection = false;
     std::size_t chunkBytes = 0;    // 0: the body at once
     double chunkPauseSeconds = 0;
+    std::shared_ptr<FakeRestGate> gate;
 };
 
 // An HTTP service on 127.0.0.1 and a free port, for the process's own

@@ -1,5 +1,7 @@
 #include "DemoService.h"
 
+#include "DemoProjects.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -154,6 +156,13 @@ DemoService::DemoService(DemoWorld& world, Options options)
         return ok(world_.profile(*user, endpoints()));
     });
     add("GET", "profile", [this](const DemoCall& c) { return ok(world_.profile(c.userId, endpoints())); });
+    // Projects, their task lists, tasks, activities and likes (DemoProjects.cpp).
+    std::string projectsError;
+    projects_ = DemoProjects::load(QUORBEL_DEMO_PROJECTS, projectsError);
+    if (!projects_)
+        tellConsole("no projects: " + projectsError);
+    for (const auto& [method, pattern] : DemoProjects::routes())
+        add(method, pattern, [this](const DemoCall& c) { return answerProjects(c); });
     add("POST", "profile/runas", [this](const DemoCall& c) {
         // The user's own profile, or one of the same account's in another
         // organisation.
@@ -533,6 +542,22 @@ void DemoService::chatterLoop()
             push_->publish(push.topic, push.payload);
         log(timestamp() + " chatter: " + std::to_string(pushes->size()) + " pushes");
     }
+}
+
+FakeRestReply DemoService::answerProjects(const DemoCall& c)
+{
+    if (!projects_)
+        return refused("404", "演示服务没有项目");
+    const auto answer = projects_->answer(c.request.method, c.request.path.substr(1),
+        [&c](const char* key) {
+            std::vector<std::string> values;
+            for (const auto& [name, value] : c.request.queryPairs)
+                if (name == key)
+                    values.push_back(value);
+            return values;
+        },
+        c.body, c.userId);
+    return answer.status == "0" ? ok(answer.data) : refused(answer.status, answer.message);
 }
 
 std::string DemoService::baseUrl() const

@@ -1,0 +1,217 @@
+#include "tasks/QRBTask.h"
+
+#include <charconv>
+
+#include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/QZUser.h"
+#include "crm/customers/CrmCustomer.h"
+#include "files/OAFileCenterFile.h"
+#include "tasks/KVDProject.h"
+
+namespace {
+
+Contact::List contactsAt(const Json& dict, const char* key)
+{
+    return Contact::fromDicts(memberOf(dict, key));
+}
+
+void putNumber(Json& out, const char* key, std::uint64_t value)
+{
+    if (!isUnsetInteger(value))
+        out[key] = value;
+}
+
+} // namespace
+
+QRBTask::QRBTask()
+{
+    setObjectType(kObjectType);
+}
+
+void QRBTask::setSerializedDictionary(const Json& dict)
+{
+    QRBModel::setSerializedDictionary(dict);
+    setObjectId(jsonStringAtPath(dict, "id"));
+    const Json& creator = memberOf(dict, "createdByIdInfo");
+    createdByUser_ = creator.is_object() ? Contact::fromDict(creator) : std::make_shared<Contact>();
+    createdAt_ = jsonStringAtPath(dict, "createdAt");
+    updatedAt_ = jsonStringAtPath(dict, "updatedAt");
+    taskName_ = jsonStringAtPath(dict, "title");
+    taskDesc_ = jsonStringAtPath(dict, "content");
+    dueDate_ = jsonStringAtPath(dict, "dueDate");
+    projectId_ = jsonStringAtPath(dict, "projectId");
+
+    principalUsers_ = contactsAt(dict, "principalIdsInfo");
+    completedPrincipalUsers_ = contactsAt(dict, "completedPrincipalIdsInfo");
+    uncompletedPrincipalUsers_ = contactsAt(dict, "uncompletedPrincipalIdsInfo");
+    scopeInfo_ = contactsAt(dict, "scopeInfo");
+    atScopeInfo_ = contactsAt(dict, "atScopeInfo");
+    atGroupInfo_ = contactsAt(dict, "atGroupInfo");
+    atUserInfo_ = contactsAt(dict, "atUserInfo");
+    userScopeInfo_ = contactsAt(dict, "userScopeInfo");
+    groupScopeInfo_ = contactsAt(dict, "groupScopeInfo");
+    commentAtScopeInfo_ = contactsAt(dict, "commentAtScopeInfo");
+
+    const Json& images = memberOf(dict, "attachments");
+    images_ = images.is_array() ? images : Json::array();
+
+    commentCount_ = taskIntegerAt(dict, "commentCount");
+    unread_ = taskIntegerAt(dict, "unread");
+    completedSubtasksCount_ = taskIntegerAt(dict, "completedChildTask");
+    status_ = taskIntegerAt(dict, "status");
+    priority_ = taskIntegerAt(dict, "priority");
+    // The service leaves the key out when receipts are asked for.
+    receiptRequired_ = taskIntegerAt(dict, "receiptRequired") != 0;
+
+    const Json& children = memberOf(dict, "children");
+    if (children.is_array()) {
+        auto tasks = objectsWithArrayOfDictionaries<QRBTask>(children);
+        subTasks_ = tasks.empty() ? std::nullopt : std::optional<List>(std::move(tasks));
+    }
+    parentTask_ = objectWithDictionary<QRBTask>(memberOf(dict, "parent"));
+    rootPath_ = objectsWithArrayOfDictionaries<QRBTask>(memberOf(dict, "rootPath"));
+
+    likeListUsers_.clear();
+    const Json& likes = memberOf(dict, "likeList");
+    for (const auto& like : likes.is_array() ? likes : Json::array()) {
+        if (auto contact = Contact::fromDict(memberOf(like, "createdByIdInfo")))
+            likeListUsers_.push_back(std::move(contact));
+    }
+
+    accessorys_ = OAFileCenterFile::instancesFromArray(memberOf(dict, "newAttachments"));
+
+    const Json& customer = memberOf(dict, "associateCustomer");
+    if (customer.is_object())
+        customer_ = std::make_shared<CrmCustomer>(customer);
+
+    auto project = objectWithDictionary<KVDProject>(memberOf(dict, "project"));
+    if (project && !project->objectId().empty())
+        project_ = std::move(project);
+}
+
+Json QRBTask::serializedDictionary() const
+{
+    Json out = Json::object();
+    out["id"] = objectId();
+    out["createdById"] = createdById();
+    out["createdAt"] = createdAt_;
+    out["updatedAt"] = updatedAt_;
+    out["title"] = taskName_;
+    out["content"] = taskDesc_;
+    out["dueDate"] = dueDate_;
+    out["projectId"] = projectId_;
+    out["completedPrincipalIds"] = completedPrincipalIds();
+    out["uncompletedPrincipalIds"] = uncompletedPrincipalIds();
+    out["principalIds"] = principalIds();
+    if (customer_ && customer_->customerId())
+        out["customerId"] = *customer_->customerId();
+    out["scope"] = scope();
+    out["atScope"] = atScope();
+    out["atUser"] = atUser();
+    out["atGroup"] = atGroup();
+    out["userScope"] = userScope();
+    out["groupScope"] = groupScope();
+    out["commentAtScope"] = commentAtScope();
+    out["rootPath"] = toDicts<QRBTask>(rootPath_);
+    if (accessorys_) {
+        Json files = Json::array();
+        for (const auto& file : *accessorys_)
+            if (file)
+                files.push_back(file->dict());
+        out["newAttachments"] = std::move(files);
+    }
+    out["attachments"] = images_.is_array() ? images_ : Json::array();
+    putNumber(out, "commentCount", commentCount_);
+    putNumber(out, "unread", unread_);
+    putNumber(out, "completedChildTask", completedSubtasksCount_);
+    out["receiptRequired"] = receiptRequired_ ? 1 : 0;
+    putNumber(out, "status", status_);
+    putNumber(out, "priority", priority_);
+    if (parentTask_ && parentTask_->isValid())
+        out["parent"] = Json { { "id", parentTask_->objectId() } };
+    return out;
+}
+
+const std::vector<std::string>& QRBTask::readOnlyKeys()
+{
+    static const std::vector<std::string> keys { "uncompletedPrincipalIds", "completedPrincipalIds",
+        "completedChildTask", "commentAtScope", "commentCount", "updatedById", "createdById", "likeCount",
+        "updatedAt", "createdAt", "children", "likeList", "unread", "userScope", "groupScope", "atUser", "atGroup" };
+    return keys;
+}
+
+Json QRBTask::cleanTaskDictionaryForEditAPIWithFullTaskDictionary(const Json& dict)
+{
+    Json clean = dict.is_object() ? dict : Json::object();
+    for (const auto& key : readOnlyKeys())
+        clean.erase(key);
+    return clean;
+}
+
+Json QRBTask::cleanTaskDictionaryForEditAPI() const
+{
+    return cleanTaskDictionaryForEditAPIWithFullTaskDictionary(serializedDictionary());
+}
+
+std::shared_ptr<QRBTask> QRBTask::copy() const
+{
+    auto task = std::make_shared<QRBTask>(*this);
+    task->setDebugRequestData(Json());
+    if (createdByUser_)
+        task->createdByUser_ = std::make_shared<Contact>(*createdByUser_);
+    if (project_)
+        task->project_ = project_->copy();
+    if (parentTask_)
+        task->parentTask_ = parentTask_->copy();
+    if (customer_)
+        task->customer_ = std::make_shared<CrmCustomer>(*customer_);
+    return task;
+}
+
+void QRBTask::toggleLike(const std::string& userId)
+{
+    if (userId.empty())
+        return;
+    if (Contact::contactsContainsId(likeListUsers_, userId)) {
+        std::erase_if(likeListUsers_, [&](const auto& c) { return c && c->cid() == userId; });
+        return;
+    }
+    auto me = std::make_shared<Contact>(QZUser::currentUser());
+    me->setCid(userId);
+    likeListUsers_.push_back(std::move(me));
+}
+
+void QRBTask::toggleLike()
+{
+    toggleLike(QZUser::currentUser().userId());
+}
+
+bool QRBTask::isEqual(const QRBTask* other) const
+{
+    return other && other->isValid() && other->objectId() == objectId();
+}
+
+std::int64_t QRBTask::hash() const
+{
+    std::int64_t value = 0;
+    if (isValid())
+        std::from_chars(objectId().data(), objectId().data() + objectId().size(), value);
+    return value;
+}
+
+std::string QRBTask::description() const
+{
+    return "QRBTask: " + taskName_ + " - " + objectId();
+}
+
+std::string QRBTask::createdById() const
+{
+    return createdByUser_ ? createdByUser_->cid() : std::string();
+}
+
+Contact::List QRBTask::superScopeInfo() const
+{
+    Contact::List all = scopeInfo_;
+    all.insert(all.end(), atScopeInfo_.begin(), atScopeInfo_.end());
+    return all;
+}

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/QZUser.h"
+#include "app/AppTest.h"
+#include "files/OAFileCenterFile.h"
+#include "tasks/KVDProject.h"
+#include "tasks/KVDProjectActivity.h"
+#include "tasks/KVDProjectTeam.h"
+#include "tasks/QRBTask.h"
+
+namespace {
+
+class TaskRecordsTest : public apptest::AppTest { };
+
+std::shared_ptr<QRBTask> taskFrom(const Json& dict)
+{
+    auto task = std::make_shared<QRBTask>();
+    task->setSerializedDictionary(dict);
+    return task;
+}
+
+} // namespace
+
+TEST_F(TaskRecordsTest, ReadsIntegerKeysAsNumbersOrDigitTextsElseUnset)
+{
+    struct Case {
+        const char* label;
+        Json value;  // absent: the key is missing
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        { "missing", jsonAbsent(), kUnsetInteger },
+        { "null", nullptr, kUnsetInteger },
+        { "empty text", "", 0 },
+        { "signed text", "-1", kUnsetInteger },
+        { "digit text", "12", 12 },
+        { "number", 12, 12 },
+        { "boolean", true, kUnsetInteger },
+    };
+    for (const char* key : { "priority", "status", "commentCount", "unread", "completedChildTask" })
+        for (const auto& c : cases) {
+            Json dict { { "id", "7" } };
+            if (!c.value.is_discarded())
+                dict[key] = c.value;
+            const auto task = taskFrom(dict);
+            const std::uint64_t read = std::string(key) == "priority" ? task->priority()
+                : std::string(key) == "status"                      ? task->status()
+                : std::string(key) == "commentCount"                ? task->commentCount()
+                : std::string(key) == "unread"                      ? task->unread()
+                                                                    : task->completedSubtasksCount();
+            EXPECT_EQ(read, c.expected) << key << ": " << c.label;
+            // An unset number never leaves the task.
+            EXPECT_EQ(task->serializedDictionary().contains(key), c.expected != kUnsetInteger) << key << ": " << c.label;
+        }
+}
+
+TEST_F(TaskRecordsTest, ReadsTextsContactsAndKeepsWhatARefreshLeavesOut)
+{
+    auto task = taskFrom({ { "id", 42 }, { "title", "周报" }, { "content", nullptr },
+        { "principalIdsInfo", Json::array({ { { "id", "1" }, { "fullname", "甲" } }, "junk", { { "id", "2" } } }) },
+        { "likeList", Json::array({ { { "createdByIdInfo", { { "id", "9" } } } }, { { "createdById", "8" } } }) },
+        { "children", Json::array({ { { "id", "43" } } }) }, { "parent", { { "id", "40" } } },
+        { "associateCustomer", { { "id", 5 }, { "name", "客户" } } }, { "project", { { "id", "p1" }, { "title", "P" } } } });
+    EXPECT_EQ(task->objectId(), "42");
+    EXPECT_EQ(task->hash(), 42);
+    EXPECT_EQ(task->taskDesc(), "");
+    EXPECT_EQ(task->principalIds(), Json::array({ "1", "2" }));
+    EXPECT_EQ(task->likeListIds(), Json::array({ "9" }));
+    EXPECT_TRUE(task->receiptRequired());
+    EXPECT_EQ(task->createdById(), "");
+
+    // Without "children", "associateCustomer" or a valid "project" the old
+    // values stay; without "parent" the parent goes.
+    task->setSerializedDictionary({ { "id", "42" }, { "receiptRequired", 0 }, { "project", { { "id", "" } } } });
+    ASSERT_TRUE(task->subTasks());
+    EXPECT_EQ(task->subTasks()->size(), 1u);
+    ASSERT_TRUE(task->customer());
+    ASSERT_TRUE(task->project());
+    EXPECT_EQ(task->project()->objectId(), "p1");
+    EXPECT_FALSE(task->parentTask());
+    EXPECT_FALSE(task->receiptRequired());
+    task->setSerializedDictionary({ { "id", "42" }, { "children", Json::array() } });
+    EXPECT_FALSE(task->subTasks());
+}
+
+TEST_F(TaskRecordsTest, WritesIdListsAndLeavesOutWhatIsNotThere)
+{
+    auto task = taskFrom({ { "id", "42" }, { "createdByIdInfo", { { "id", "1" }, { "fullname", "甲" } } },
+        { "scopeInfo", Json::array({ { { "id", "3" } } }) }, { "priority", 1 }, { "receiptRequired", 7 } });
+    Json out = task->serializedDictionary();
+    EXPECT_EQ(out["createdById"], "1");
+    EXPECT_EQ(out["scope"], Json::array({ "3" }));
+    EXPECT_EQ(out["principalIds"], Json::array());
+    EXPECT_EQ(out["attachments"], Json::array());
+    EXPECT_EQ(out["receiptRequired"], 1);
+    EXPECT_EQ(out["priority"], 1);
+    for (const char* key : { "newAttachments", "status", "parent", "customerId", "likeList", "children", "project",
+                             "scopeInfo", "createdByIdInfo" })
+        EXPECT_FALSE(out.contains(key)) << key;
+
+    struct ParentCase {
+        const char* parentId;
+        bool written;
+    };
+    for (const auto& c : { ParentCase { "", false }, ParentCase { "40", true } }) {
+        auto parent = std::make_shared<QRBTask>();
+        parent->setObjectId(c.parentId);
+        task->setParentTask(parent);
+        out = task->serializedDictionary();
+        EXPECT_EQ(out.contains("parent"), c.written) << c.parentId;
+        if (c.written) {
+            EXPECT_EQ(out["parent"], Json({ { "id", "40" } }));
+        }
+    }
+    task->setAccessorys(QRBTask::Files {});
+    EXPECT_EQ(task->serializedDictionary()["newAttachments"], Json::array());
+    task->setReceiptRequired(false);
+    EXPECT_EQ(task->serializedDictionary()["receiptRequired"], 0);
+}
+
+TEST_F(TaskRecordsTest, EditBodyCarriesNoReadOnlyKey)
+{
+    auto task = taskFrom({ { "id", "42" }, { "commentCount", 3 }, { "unread", 1 }, { "completedChildTask", 2 },
+        { "createdByIdInfo", { { "id", "1" } } }, { "createdAt", "1" }, { "updatedAt", "2" } });
+    const Json body = task->cleanTaskDictionaryForEditAPI();
+    for (const auto& key : QRBTask::readOnlyKeys())
+        EXPECT_FALSE(body.contains(key)) << key;
+    for (const char* key : { "id", "title", "principalIds", "scope", "atScope", "rootPath", "attachments", "receiptRequired" })
+        EXPECT_TRUE(body.contains(key)) << key;
+}
+
+TEST_F(TaskRecordsTest, CopiesAreIndependent)
+{
+    auto task = taskFrom({ { "id", "42" }, { "title", "原" }, { "createdByIdInfo", { { "id", "1" }, { "fullname", "甲" } } },
+        { "principalIdsInfo", Json::array({ { { "id", "2" } } }) }, { "parent", { { "id", "40" } } },
+        { "project", { { "id", "p1" } } } });
+    auto copy = task->copy();
+    copy->setTaskName("改");
+    copy->createdByUser()->setFullname("乙");
+    copy->parentTask()->setTaskName("父");
+    copy->setPrincipalUsers({});
+    copy->project()->createBoardWithName("新");
+    EXPECT_EQ(task->taskName(), "原");
+    EXPECT_EQ(task->createdByUser()->fullname(), "甲");
+    EXPECT_EQ(task->parentTask()->taskName(), "");
+    EXPECT_EQ(task->principalIds(), Json::array({ "2" }));
+    EXPECT_TRUE(task->project()->taskBoards().empty());
+    EXPECT_TRUE(copy->debugRequestData().is_null());
+
+    // A project's copy moves tasks in lists of its own.
+    auto project = std::make_shared<KVDProject>();
+    auto board = std::make_shared<KVDProjectBoard>();
+    board->setObjectId("b1");
+    board->setTasks({ task, copy });
+    project->setTaskBoards({ board });
+    auto moved = project->copy();
+    ASSERT_TRUE(moved->moveTaskFromWhichBoard(0, 0, 0, 1));
+    EXPECT_EQ(project->taskBoards()[0]->tasks()[0], task);
+    EXPECT_EQ(moved->taskBoards()[0]->tasks()[1], task);
+}
+
+TEST_F(TaskRecordsTest, LikeToggleAddsAndRemovesTheUser)
+{
+    QZUser::currentUser().setUserId(std::string("1001"));
+    auto task = taskFrom({ { "id", "42" }, { "likeList", Json::array({ { { "createdByIdInfo", { { "id", "9" } } } } }) } });
+    task->toggleLike();
+    EXPECT_EQ(task->likeListIds(), Json::array({ "9", "1001" }));
+    task->toggleLike();
+    EXPECT_EQ(task->likeListIds(), Json::array({ "9" }));
+    task->toggleLike("");
+    EXPECT_EQ(task->likeListIds(), Json::array({ "9" }));
+}
+
+TEST_F(TaskRecordsTest, ProjectBoardTeamAndActivityReadTheirForms)
+{
+    auto project = QRBModel::objectWithDictionary<KVDProject>({ { "id", "p1" }, { "ownerId", "0" }, { "attention", 1 } });
+    EXPECT_EQ(project->ownerId(), "");
+    EXPECT_EQ(project->privacy(), KVDProject::kPrivacyPrivate);
+    EXPECT_TRUE(project->starred());
+    EXPECT_TRUE(project->leadersInfo().empty());
+
+    // Lists sort by sequence: 3, 1 and unset give 1, 3, unset; a negative
+    // sequence is a sequence like any other.
+    auto boards = QRBModel::objectsWithArrayOfDictionaries<KVDProjectBoard>(Json::array({
+        { { "id", "a" }, { "sequence", 3 } }, { { "id", "b" } }, { { "id", "c" }, { "sequence", "1" },
+        { "tasks", Json::array({ { { "id", "t" } } }) } }, { { "id", "d" }, { "sequence", -1 } } }));
+    auto sorted = KVDProjectBoard::sortTaskBoardsForBoards(boards);
+    ASSERT_EQ(sorted.size(), 4u);
+    EXPECT_EQ(sorted[0]->objectId(), "d");
+    EXPECT_EQ(sorted[1]->objectId(), "c");
+    EXPECT_EQ(sorted[2]->objectId(), "a");
+    EXPECT_EQ(sorted[3]->objectId(), "b");
+    EXPECT_EQ(sorted[1]->count(), 1u);
+    EXPECT_EQ(sorted[3]->count(), 0u);
+    boards.push_back(nullptr);
+    EXPECT_TRUE(KVDProjectBoard::sortTaskBoardsForBoards(boards).empty());
+
+    auto team = QRBModel::objectWithDictionary<KVDProjectTeam>({ { "ownerId", 77 }, { "title", "研发" } });
+    EXPECT_EQ(team->objectId(), "77");
+
+    struct UnreadCase {
+        Json value;
+        bool unread;
+    };
+    for (const auto& c : { UnreadCase { 1, true }, UnreadCase { "1", true }, UnreadCase { true, true },
+                           UnreadCase { 0, false }, UnreadCase { 2, false }, UnreadCase { jsonAbsent(), false } }) {
+        Json dict { { "id", "a1" } };
+        if (!c.value.is_discarded())
+            dict["unread"] = c.value;
+        EXPECT_EQ(QRBModel::objectWithDictionary<KVDProjectActivity>(dict)->unread(), c.unread) << dict.dump();
+    }
+    auto activity = QRBModel::objectWithDictionary<KVDProjectActivity>({ { "id", "a1" }, { "content", "" },
+        { "attachments", Json::array({ "x" }) }, { "likeList", Json::array({ { { "createdById", "5" } }, Json::object() }) } });
+    EXPECT_EQ(activity->contentExplained(), "分享了图片");
+    EXPECT_EQ(activity->likeListIds(), std::vector<std::string>({ "5" }));
+}

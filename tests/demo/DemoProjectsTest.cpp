@@ -1,0 +1,185 @@
+#include "DemoProjects.h"
+#include "DemoService.h"
+#include "DemoWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <sstream>
+
+#include "SDK/NetClient/AppShellHook.h"
+#include "SDK/NetClient/QZClient.h"
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/RequestFunctions.h"
+#include "app/AppTest.h"
+#include "demo/DemoTestAccount.h"
+#include "platform/foundation/Reachability.h"
+#include "support/TestHome.h"
+#include "tasks/KVDProject.h"
+#include "tasks/KVDProjectActivity.h"
+#include "tasks/KVDProjectManager.h"
+#include "tasks/KVDProjectTeam.h"
+#include "tasks/QRBTask.h"
+
+namespace demoprojectstest {
+
+using testsupport::runUntil;
+
+// The demo service over the repository's world, signed in as the demo
+// account (王小明, 1001), no broker.
+class DemoProjectsTest : public apptest::AppTest {
+protected:
+    void SetUp() override
+    {
+        platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
+        AppShellHook::shared().accessTokenChanged = [](const std::string& token) { QZClient::instance().setAccessToken(token); };
+        std::string error;
+        world = DemoWorld::load(QUORBEL_DEMO_WORLD, error);
+        ASSERT_TRUE(world) << error;
+        DemoService::Options options;
+        options.console = &console;
+        service = std::make_unique<DemoService>(*world, options);
+        ASSERT_TRUE(service->start(error)) << error;
+        bool done = false;
+        std::optional<std::string> failure;
+        apiRequest(service->baseUrl() + "profile/login", ApiRequestMethod::POST,
+            { { "username", demotest::kDemoLogin }, { "password", demotest::kDemoPassword }, { "imei", "ABCDEF0123456789ABCDEF0" } },
+            [&](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
+                done = true;
+                failure = message;
+                if (message)
+                    return;
+                QZUser::saveMySetting(data["settings"]);
+                auto user = QZUser::createWithData(data);
+                user->setPassword(demotest::kDemoPassword);
+                user->save();
+            });
+        ASSERT_TRUE(runUntil([&] { return done; }));
+        ASSERT_FALSE(failure) << *failure;
+    }
+    void TearDown() override
+    {
+        QZUser::logout();
+        QZClient::instance().setAccessToken("");
+        AppShellHook::shared().accessTokenChanged = nullptr;
+    }
+
+    std::unique_ptr<DemoWorld> world;
+    std::ostringstream console;
+    std::unique_ptr<DemoService> service;
+    KVDProjectManager& client = KVDProjectManager::sharedManager();
+};
+
+TEST_F(DemoProjectsTest, TheClientsReadsGetTheWorldsProjects)
+{
+    KVDProjectManager::Projects personal;
+    KVDProjectManager::Teams teams;
+    std::optional<StatusKind> kind;
+    client.queryAllProjectsThenDo([&](const auto&, const auto& mine, const auto& owned, const auto&, StatusKind k) {
+        personal = mine;
+        teams = owned;
+        kind = k;
+    });
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << console.str();
+    ASSERT_EQ(personal.size(), 1u);
+    EXPECT_EQ(personal[0]->projectName(), "官网改版");
+    EXPECT_TRUE(personal[0]->starred());
+    EXPECT_TRUE(personal[0]->isMyLeader("1001"));
+    ASSERT_EQ(teams.size(), 1u);
+    ASSERT_EQ(teams[0]->projects().size(), 1u);
+    EXPECT_EQ(teams[0]->projects()[0]->projectName(), "移动端 3.0");
+    EXPECT_EQ(teams[0]->projects()[0]->ownerType(), 1);
+
+    // The board: three lists in order, each with its tasks; sub-tasks hang
+    // under their parents.
+    auto project = personal[0];
+    kind.reset();
+    client.queryProjectInfoAndTaskBoardsForPreloadedProject(project, [&](const auto& p, const auto&, StatusKind k) {
+        if (p)
+            project = p;
+        kind = k;
+    });
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    ASSERT_EQ(project->taskBoards().size(), 3u);
+    std::vector<std::string> names;
+    std::size_t tasks = 0, subTasks = 0;
+    std::set<std::uint64_t> priorities;
+    for (const auto& board : project->taskBoards()) {
+        names.push_back(board->boardName());
+        tasks += board->count();
+        for (const auto& task : board->tasks()) {
+            subTasks += task->subTasks() ? task->subTasks()->size() : 0;
+            priorities.insert(task->priority());
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string> { "待处理", "进行中", "已完成" }));
+    EXPECT_EQ(tasks + subTasks, 30u);
+    EXPECT_EQ(priorities, (std::set<std::uint64_t> { 0, 1, 2, 3 }));
+
+    // My open tasks, one task and the first page of activities.
+    std::size_t open = 0;
+    kind.reset();
+    client.queryUndoTasksForCurrentUserThenDo([&](const auto& today, const auto& overdue, const auto& later, const auto&, StatusKind k) {
+        open = today.size() + overdue.size() + later.size();
+        kind = k;
+    });
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    EXPECT_GT(open, 0u);
+
+    std::shared_ptr<QRBTask> task;
+    kind.reset();
+    client.queryTaskWithTaskId("a09", [&](const auto& t, const auto&, StatusKind k) {
+        task = t;
+        kind = k;
+    });
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    ASSERT_TRUE(task && task->parentTask());
+    EXPECT_EQ(task->parentTask()->objectId(), "a01");
+
+    KVDProjectManager::Activities activities;
+    kind.reset();
+    client.queryMoreActivitiesForProjectOfId("5001", {}, [&](const auto& list, const auto&, StatusKind k) {
+        activities = list;
+        kind = k;
+    });
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    ASSERT_EQ(activities.size(), 3u);
+    EXPECT_EQ(activities[1]->contentExplained(), "分享了图片和附件");
+}
+
+TEST_F(DemoProjectsTest, ChangesShowInTheNextRead)
+{
+    auto project = QRBModel::objectWithDictionary<KVDProject>({ { "id", "5001" } });
+    std::optional<StatusKind> kind;
+    client.queryProjectInfoAndTaskBoardsForPreloadedProject(project, [&](const auto& p, const auto&, StatusKind k) {
+        if (p)
+            project = p;
+        kind = k;
+    });
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    const auto moved = project->taskBoards()[0]->tasks()[0];
+    kind.reset();
+    client.moveTaskFromWhichBoard(0, 0, 2, 0, project, [&](const auto&, const auto&, StatusKind k) { kind = k; });
+    ASSERT_TRUE(runUntil([&] { return kind.has_value(); }));
+    EXPECT_EQ(kind, kStatusKindSuccess) << console.str();
+    EXPECT_EQ(project->taskBoards()[2]->tasks()[0]->objectId(), moved->objectId());
+
+    // The board filter answers from the same world.
+    std::shared_ptr<KVDProject> filtered;
+    kind.reset();
+    client.filterInProject(project, { { "title", { "首页" } } }, [&](const auto& p, const auto&, StatusKind k) {
+        filtered = p;
+        kind = k;
+    });
+    ASSERT_TRUE(runUntil([&] { return kind.has_value(); }));
+    ASSERT_TRUE(filtered);
+    std::set<std::string> titles;
+    for (const auto& board : filtered->taskBoards())
+        for (const auto& task : board->tasks())
+            titles.insert(task->taskName());
+    EXPECT_EQ(titles, (std::set<std::string> { "首页改版设计稿" }));
+}
+
+} // namespace demoprojectstest

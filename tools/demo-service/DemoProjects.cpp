@@ -1,0 +1,612 @@
+#include "DemoProjects.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr std::int64_t kProjectDayMs = 86'400'000;
+constexpr std::int64_t kProjectHourMs = 3'600'000;
+
+std::vector<std::string> splitProjectPath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(path);
+    std::string part;
+    while (std::getline(in, part, '/'))
+        parts.push_back(part);
+    return parts;
+}
+
+std::string projectText(const Json& value, const char* key)
+{
+    if (!value.is_object() || !value.contains(key))
+        return {};
+    const Json& v = value[key];
+    return v.is_string() ? v.get<std::string>() : v.is_number_integer() ? v.dump() : std::string();
+}
+
+std::vector<std::string> idsOf(const Json& value)
+{
+    std::vector<std::string> out;
+    if (!value.is_array())
+        return out;
+    for (const auto& v : value) {
+        if (v.is_string())
+            out.push_back(v.get<std::string>());
+        else if (v.is_number_integer())
+            out.push_back(v.dump());
+    }
+    return out;
+}
+
+bool holds(const std::vector<std::string>& list, const std::string& id)
+{
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+} // namespace
+
+struct DemoProjects::State {
+    std::int64_t now = 0;
+    std::map<std::string, std::string> people;
+    Json team;
+    Json projects = Json::array();  // each with "lists", "tasks", "activities"
+    int nextId = 1;
+
+    std::string newId(const char* prefix) { return prefix + std::to_string(9000 + nextId++); }
+
+    Json contact(const std::string& id) const
+    {
+        auto found = people.find(id);
+        return { { "id", id }, { "fullname", found == people.end() ? id : found->second }, { "type", "0" }, { "avatar", "" } };
+    }
+    Json contacts(const Json& list) const
+    {
+        Json out = Json::array();
+        for (const auto& id : idsOf(list))
+            out.push_back(contact(id));
+        return out;
+    }
+
+    Json* project(const std::string& id)
+    {
+        for (auto& p : projects)
+            if (p["id"] == id)
+                return &p;
+        return nullptr;
+    }
+    // The task and its project.
+    std::pair<Json*, Json*> task(const std::string& id)
+    {
+        for (auto& p : projects)
+            for (auto& t : p["tasks"])
+                if (t["id"] == id)
+                    return { &t, &p };
+        return { nullptr, nullptr };
+    }
+    bool isMember(const Json& p, const std::string& user) const
+    {
+        return holds(idsOf(p["leaders"]), user) || holds(idsOf(p["participators"]), user);
+    }
+
+    Json projectJson(const Json& p, const std::string& user) const
+    {
+        const std::string owner = projectText(p, "ownerId");
+        return { { "id", p["id"] }, { "title", p["title"] }, { "description", p.value("description", "") },
+                 { "visible", p.value("visible", 0) }, { "ownerId", owner },
+                 { "ownerTitle", owner == projectText(team, "id") ? team.value("title", "") : "" },
+                 { "attention", holds(idsOf(p["starredBy"]), user) ? 1 : 0 }, { "folderId", p.value("folderId", "") },
+                 { "createdById", idsOf(p["leaders"]).empty() ? "" : idsOf(p["leaders"])[0] },
+                 { "createdAt", std::to_string(now - 40 * kProjectDayMs) },
+                 { "leadersInfo", contacts(p["leaders"]) }, { "participatorsInfo", contacts(p["participators"]) } };
+    }
+    Json teamJson(const std::string& user) const
+    {
+        Json owned = Json::array();
+        for (const auto& p : projects)
+            if (projectText(p, "ownerId") == projectText(team, "id"))
+                owned.push_back(projectJson(p, user));
+        return { { "id", team["id"] }, { "title", team["title"] }, { "description", team.value("description", "") },
+                 { "leadersInfo", contacts(team["leaders"]) }, { "participatorsInfo", contacts(team["participators"]) },
+                 { "projects", owned } };
+    }
+
+    Json taskJson(const Json& t, const Json& p, int depth = 0) const
+    {
+        const auto principals = idsOf(t["principals"]);
+        const auto completed = idsOf(t.value("completed", Json::array()));
+        Json uncompleted = Json::array();
+        for (const auto& id : principals)
+            if (!holds(completed, id))
+                uncompleted.push_back(id);
+        Json out { { "id", t["id"] }, { "title", t["title"] }, { "content", t.value("content", "") },
+                   { "createdByIdInfo", contact(projectText(t, "createdBy")) }, { "projectId", p["id"] },
+                   { "createdAt", std::to_string(now - t.value("createdDaysAgo", 1) * kProjectDayMs) },
+                   { "updatedAt", std::to_string(now - kProjectHourMs) },
+                   { "dueDate", t.contains("dueInDays") ? std::to_string(now + t["dueInDays"].get<std::int64_t>() * kProjectDayMs) : "" },
+                   { "principalIdsInfo", contacts(t["principals"]) }, { "completedPrincipalIdsInfo", contacts(Json(completed)) },
+                   { "uncompletedPrincipalIdsInfo", contacts(uncompleted) },
+                   { "scopeInfo", contacts(t.value("cc", Json::array())) }, { "priority", t.value("priority", 0) },
+                   { "status", t.value("status", 0) }, { "commentCount", 0 }, { "unread", 0 },
+                   { "attachments", Json::array() }, { "newAttachments", t.value("files", Json::array()) },
+                   { "likeList", Json::array() } };
+        for (const auto& picture : t.value("pictures", Json::array()))
+            out["attachments"].push_back("demo-images/" + picture.get<std::string>());
+        for (const auto& liker : idsOf(t.value("likedBy", Json::array())))
+            out["likeList"].push_back({ { "createdById", liker }, { "createdByIdInfo", contact(liker) } });
+        Json children = Json::array();
+        int done = 0;
+        for (const auto& child : p["tasks"])
+            if (projectText(child, "parent") == projectText(t, "id")) {
+                if (depth < 2)
+                    children.push_back(taskJson(child, p, depth + 1));
+                done += child.value("status", 0) == 2;
+            }
+        out["children"] = children;
+        out["completedChildTask"] = done;
+        if (const std::string parent = projectText(t, "parent"); !parent.empty())
+            for (const auto& candidate : p["tasks"])
+                if (projectText(candidate, "id") == parent) {
+                    out["parent"] = { { "id", parent }, { "title", candidate["title"] } };
+                    out["rootPath"] = Json::array({ { { "id", parent }, { "title", candidate["title"] },
+                                                      { "createdByIdInfo", contact(projectText(candidate, "createdBy")) } } });
+                }
+        return out;
+    }
+
+    // The lists with their top-level tasks that pass the filter.
+    Json boardsJson(const Json& p, const std::function<bool(const Json&)>& keep) const
+    {
+        Json boards = Json::array();
+        for (const auto& list : p["lists"]) {
+            Json board { { "id", list["id"] }, { "title", list["title"] }, { "tasks", Json::array() } };
+            if (list.contains("sequence"))
+                board["sequence"] = list["sequence"];
+            for (const auto& t : p["tasks"])
+                if (projectText(t, "list") == projectText(list, "id") && projectText(t, "parent").empty() && keep(t))
+                    board["tasks"].push_back(taskJson(t, p));
+            boards.push_back(board);
+        }
+        return boards;
+    }
+
+    Json activityJson(const Json& a, const Json& p) const
+    {
+        Json out { { "id", a["id"] }, { "createdById", a["createdBy"] }, { "createdByIdInfo", contact(projectText(a, "createdBy")) },
+                   { "createdAt", std::to_string(now - a.value("hoursAgo", 1) * kProjectHourMs) }, { "title", p["title"] },
+                   { "content", a.value("content", "") }, { "attachments", Json::array() },
+                   { "newAttachments", a.value("files", Json::array()) }, { "commentCount", 0 }, { "unread", 0 },
+                   { "likeList", Json::array() } };
+        for (const auto& picture : a.value("pictures", Json::array()))
+            out["attachments"].push_back("demo-images/" + picture.get<std::string>());
+        for (const auto& liker : idsOf(a.value("likedBy", Json::array())))
+            out["likeList"].push_back({ { "createdById", liker } });
+        return out;
+    }
+};
+
+DemoProjects::DemoProjects(std::unique_ptr<State> state) : state_(std::move(state)) { }
+DemoProjects::~DemoProjects() = default;
+
+std::unique_ptr<DemoProjects> DemoProjects::fromText(std::string_view text, std::int64_t nowMs, std::string& error)
+{
+    const Json world = Json::parse(text, nullptr, false);
+    if (!world.is_object() || !world.value("projects", Json()).is_array()) {
+        error = "the projects world is no object with a \"projects\" list";
+        return nullptr;
+    }
+    auto state = std::make_unique<State>();
+    state->now = nowMs;
+    const Json people = world.value("people", Json::object());
+    for (const auto& [id, name] : people.items())
+        if (name.is_string())
+            state->people[id] = name.get<std::string>();
+    state->team = world.value("team", Json::object());
+    for (auto p : world["projects"]) {
+        if (!p.is_object() || p.value("id", "").empty()) {
+            error = "a project without id";
+            return nullptr;
+        }
+        for (const char* key : { "lists", "tasks", "activities", "leaders", "participators", "starredBy" })
+            if (!p.value(key, Json()).is_array())
+                p[key] = Json::array();
+        state->projects.push_back(std::move(p));
+    }
+    return std::unique_ptr<DemoProjects>(new DemoProjects(std::move(state)));
+}
+
+std::unique_ptr<DemoProjects> DemoProjects::load(const std::string& path, std::string& error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return nullptr;
+    }
+    std::stringstream content;
+    content << in.rdbuf();
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    return fromText(content.str(), now, error);
+}
+
+const std::vector<std::pair<const char*, const char*>>& DemoProjects::routes()
+{
+    static const std::vector<std::pair<const char*, const char*>> list {
+        { "GET", "projects/query" }, { "GET", "projects/query/self" }, { "GET", "projects/self" },
+        { "GET", "projects/team/list" }, { "GET", "projects/app/user/tasks" }, { "GET", "projects/app/*/tasks" },
+        { "GET", "projects/team/*" }, { "GET", "projects/tasks/*" }, { "GET", "projects/*/members" },
+        { "GET", "projects/*/tasks/*" }, { "GET", "projects/*/posts" }, { "GET", "projects/*" },
+        { "POST", "projects/create" }, { "PUT", "projects/update" }, { "PUT", "projects/delete" },
+        { "PUT", "projects/focus" }, { "PUT", "projects/defocus" },
+        { "PUT", "projects/member/delete" }, { "PUT", "projects/member/update" }, { "PUT", "projects/member/quit" },
+        { "PUT", "projects/identify/update" }, { "PUT", "projects/team/member/remove" },
+        { "PUT", "projects/team/member/update" }, { "PUT", "projects/team/member/quit" },
+        { "PUT", "projects/team/identify/update" },
+        { "POST", "projects/board/create" }, { "PUT", "projects/board/rename" }, { "PUT", "projects/board/move" },
+        { "PUT", "projects/board/delete" }, { "PUT", "projects/tasks/move" },
+        { "PUT", "projects/tasks/edit" }, { "PUT", "projects/tasks/status" }, { "PUT", "projects/tasks/delete" },
+        { "POST", "projects/tasks/create" }, { "POST", "tasks" }, { "POST", "projects/posts/create" }, { "POST", "likes" },
+    };
+    return list;
+}
+
+namespace {
+
+DemoProjects::Answer answerOk(Json data = Json::object())
+{
+    return { "0", "", std::move(data) };
+}
+DemoProjects::Answer answerGone(const char* what)
+{
+    return { "40012", std::string(what) + "不存在", nullptr };
+}
+
+// Members of a project or the team: "leaders" and "participators" id lists.
+void setProjectIdentity(Json& holder, const std::string& member, int type)
+{
+    for (const char* key : { "leaders", "participators" }) {
+        Json kept = Json::array();
+        for (const auto& id : idsOf(holder[key]))
+            if (id != member)
+                kept.push_back(id);
+        holder[key] = kept;
+    }
+    if (type == 1)
+        holder["leaders"].push_back(member);
+    else if (type == 2)
+        holder["participators"].push_back(member);
+}
+
+} // namespace
+
+DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::string& path, const QueryAll& query,
+                                          const Json& body, const std::string& userId)
+{
+    std::lock_guard lock(mutex_);
+    State& s = *state_;
+    const auto seg = splitProjectPath(path);
+    const auto n = seg.size();
+    const std::string id = projectText(body, "id");
+    auto myProjects = [&] {
+        Json list = Json::array();
+        for (const auto& p : s.projects)
+            if (s.isMember(p, userId) || p.value("visible", 0) == 1)
+                list.push_back(s.projectJson(p, userId));
+        return list;
+    };
+
+    if (method == "GET") {
+        if (path == "projects/query") {
+            Json stars = Json::array(), personal = Json::array();
+            for (const auto& p : s.projects) {
+                if (!s.isMember(p, userId) && p.value("visible", 0) != 1)
+                    continue;
+                if (holds(idsOf(p["starredBy"]), userId))
+                    stars.push_back(s.projectJson(p, userId));
+                if (projectText(p, "ownerId").empty() || projectText(p, "ownerId") == "0")
+                    personal.push_back(s.projectJson(p, userId));
+            }
+            return answerOk({ { "stars", stars }, { "personal", personal }, { "team", Json::array({ s.teamJson(userId) }) } });
+        }
+        if (path == "projects/query/self")
+            return answerOk(myProjects());
+        if (path == "projects/self") {
+            int tasks = 0;
+            for (const auto& p : s.projects)
+                for (const auto& t : p["tasks"])
+                    tasks += holds(idsOf(t["principals"]), userId) && t.value("status", 0) != 2;
+            return answerOk({ { "teams", Json::array({ s.teamJson(userId) }) }, { "projectSize", myProjects().size() }, { "taskSize", tasks } });
+        }
+        if (path == "projects/team/list")
+            return answerOk(Json::array({ s.teamJson(userId) }));
+        if (n == 3 && seg[1] == "team")
+            return seg[2] == projectText(s.team, "id") ? answerOk(s.teamJson(userId)) : answerGone("团队");
+        if (path == "projects/app/user/tasks") {
+            Json today = Json::array(), overdue = Json::array(), later = Json::array();
+            for (const auto& p : s.projects)
+                for (const auto& t : p["tasks"]) {
+                    if (!holds(idsOf(t["principals"]), userId) || t.value("status", 0) == 2)
+                        continue;
+                    const int days = t.value("dueInDays", 100);
+                    (days < 0 ? overdue : days == 0 ? today : later).push_back(s.taskJson(t, p));
+                }
+            return answerOk({ { "today", today }, { "overdue", overdue }, { "later", later } });
+        }
+        if (n == 4 && seg[1] == "app" && seg[3] == "tasks") {
+            const Json* p = s.project(seg[2]);
+            if (!p)
+                return answerGone("项目");
+            const auto done = query("done"), priority = query("priority"), principal = query("principalId"),
+                       due = query("dueDateType"), title = query("title");
+            auto keep = [&](const Json& t) {
+                auto any = [](const std::vector<std::string>& values, auto test) {
+                    return values.empty() || std::any_of(values.begin(), values.end(), test);
+                };
+                const int days = t.value("dueInDays", 1000);
+                return any(done, [&](const std::string& v) { return v == std::to_string(t.value("status", 0)); })
+                    && any(priority, [&](const std::string& v) { return v == std::to_string(t.value("priority", 0)); })
+                    && any(principal, [&](const std::string& v) { return holds(idsOf(t["principals"]), v); })
+                    && any(due, [&](const std::string& v) {
+                           return (v == "0" && days < 0) || (v == "1" && days >= 0 && days < 1)
+                               || (v == "2" && days >= 0 && days < 7) || (v == "3" && days >= 0 && days < 30);
+                       })
+                    && any(title, [&](const std::string& v) {
+                           return t.value("title", "").find(v) != std::string::npos
+                               || t.value("content", "").find(v) != std::string::npos;
+                       });
+            };
+            return answerOk(s.boardsJson(*p, keep));
+        }
+        if (n == 3 && seg[1] == "tasks") {
+            auto [t, p] = s.task(seg[2]);
+            return t ? answerOk(s.taskJson(*t, *p)) : answerGone("任务");
+        }
+        const Json* p = n >= 2 ? s.project(seg[1]) : nullptr;
+        if (!p)
+            return answerGone("项目");
+        if (n == 2)
+            return answerOk(s.projectJson(*p, userId));
+        if (n == 3 && seg[2] == "members")
+            return answerOk({ { "leaders", s.contacts((*p)["leaders"]) }, { "participators", s.contacts((*p)["participators"]) } });
+        if (n == 4 && seg[2] == "tasks")
+            return answerOk(s.boardsJson(*p, [](const Json&) { return true; }));
+        if (n == 3 && seg[2] == "posts") {
+            const auto offsets = query("offset"), limits = query("limit");
+            const std::size_t offset = offsets.empty() ? 0 : std::stoul("0" + offsets[0]);
+            const std::size_t limit = limits.empty() ? 25 : std::stoul("0" + limits[0]);
+            Json items = Json::array();
+            const auto& activities = (*p)["activities"];
+            for (std::size_t i = offset; i < activities.size() && items.size() < limit; ++i)
+                items.push_back(s.activityJson(activities[i], *p));
+            return answerOk({ { "items", items } });
+        }
+        return answerGone("路径");
+    }
+
+    // --- Changes ---
+    if (path == "likes") {
+        auto [t, p] = s.task(projectText(body, "objectId"));
+        if (!t)
+            return answerGone("对象");
+        Json liked = Json::array();
+        bool was = false;
+        for (const auto& liker : idsOf(t->value("likedBy", Json::array())))
+            liker == userId ? void(was = true) : liked.push_back(liker);
+        if (!was)
+            liked.push_back(userId);
+        (*t)["likedBy"] = liked;
+        return answerOk();
+    }
+    if (path == "projects/create") {
+        Json p { { "id", s.newId("5") }, { "title", projectText(body, "title") }, { "description", projectText(body, "description") },
+                 { "visible", body.value("visible", 0) }, { "ownerId", projectText(body, "ownerId") },
+                 { "leaders", Json::array({ userId }) }, { "participators", Json::array() }, { "starredBy", Json::array() },
+                 { "lists", Json::array() }, { "tasks", Json::array() }, { "activities", Json::array() } };
+        s.projects.push_back(p);
+        return answerOk({ { "id", p["id"] } });
+    }
+    if (path == "projects/team/member/update" || path == "projects/team/member/remove"
+        || path == "projects/team/member/quit" || path == "projects/team/identify/update") {
+        if (id != projectText(s.team, "id"))
+            return answerGone("团队");
+        Json& team = s.team;
+        if (seg[3] == "update" && seg[2] == "member") {
+            for (const auto& member : idsOf(body.value("memberIds", Json::array())))
+                if (!holds(idsOf(team["leaders"]), member) && !holds(idsOf(team["participators"]), member))
+                    team["participators"].push_back(member);
+        } else {
+            const std::string member = seg[3] == "quit" ? userId : projectText(body, "memberId");
+            setProjectIdentity(team, member, seg[2] == "identify" ? body.value("type", 0) : 0);
+        }
+        return answerOk({ { "leadersInfo", s.contacts(team["leaders"]) }, { "participatorsInfo", s.contacts(team["participators"]) } });
+    }
+    if (path == "projects/tasks/edit" || path == "projects/tasks/status" || path == "projects/tasks/delete") {
+        auto [t, p] = s.task(projectText(body, "taskId"));
+        if (!t)
+            return answerGone("任务");
+        if (seg[2] == "delete") {
+            auto& tasks = (*p)["tasks"];
+            const std::string taskId = projectText(body, "taskId");
+            Json kept = Json::array();
+            for (const auto& task : tasks)
+                if (projectText(task, "id") != taskId && projectText(task, "parent") != taskId)
+                    kept.push_back(task);
+            tasks = kept;
+            return answerOk();
+        }
+        if (seg[2] == "status") {
+            // Completing one's part, withdrawing it, confirming or reopening.
+            Json completed = t->value("completed", Json::array());
+            switch (body.value("action", -1)) {
+            case 0: if (!holds(idsOf(completed), userId)) completed.push_back(userId); break;
+            case 1: {
+                Json kept = Json::array();
+                for (const auto& c : idsOf(completed))
+                    if (c != userId)
+                        kept.push_back(c);
+                completed = kept;
+                break;
+            }
+            case 2: (*t)["status"] = 2; break;
+            case 3: (*t)["status"] = 0; break;
+            default: return { "40000", "未知的操作", nullptr };
+            }
+            (*t)["completed"] = completed;
+            return answerOk(s.taskJson(*t, *p));
+        }
+        const Json edit = body.value("task", Json::object());
+        for (const char* key : { "title", "content", "priority", "status" })
+            if (edit.contains(key))
+                (*t)[key] = edit[key];
+        if (edit.contains("principalIds"))
+            (*t)["principals"] = idsOf(edit["principalIds"]);
+        if (edit.contains("scope"))
+            (*t)["cc"] = idsOf(edit["scope"]);
+        if (edit.contains("dueDate")) {
+            const std::string due = projectText(edit, "dueDate");
+            if (due.empty())
+                t->erase("dueInDays");
+            else
+                (*t)["dueInDays"] = (std::stoll(due) - s.now) / kProjectDayMs;
+        }
+        return answerOk(s.taskJson(*t, *p));
+    }
+    if (path == "projects/tasks/create" || path == "tasks") {
+        Json* p = path == "tasks" ? nullptr : s.project(id);
+        const Json form = p ? body.value("task", Json::object()) : body;
+        if (!p) {
+            // A plain task lives with the first project the parent is in, if any.
+            auto [parent, parentProject] = s.task(projectText(form.value("parent", Json::object()), "id"));
+            p = parentProject ? parentProject : (s.projects.empty() ? nullptr : &s.projects[0]);
+            (void)parent;
+        }
+        if (!p)
+            return answerGone("项目");
+        std::string list = projectText(body, "taskBoardId");
+        if (list.empty() && !(*p)["lists"].empty())
+            list = projectText((*p)["lists"][0], "id");
+        Json t { { "id", s.newId("t") }, { "title", projectText(form, "title") }, { "content", projectText(form, "content") },
+                 { "createdBy", userId }, { "principals", idsOf(form.value("principalIds", Json::array())) },
+                 { "priority", form.value("priority", 0) }, { "list", list }, { "createdDaysAgo", 0 } };
+        if (const std::string parent = projectText(form.value("parent", Json::object()), "id"); !parent.empty())
+            t["parent"] = parent;
+        (*p)["tasks"].push_back(t);
+        return answerOk({ { "id", t["id"] } });
+    }
+    Json* p = s.project(id);
+    if (!p)
+        return answerGone("项目");
+    if (path == "projects/update") {
+        for (const auto& [from, to] : { std::pair { "title", "title" }, { "description", "description" }, { "visible", "visible" },
+                                        { "ownerId", "ownerId" } })
+            if (body.contains(from))
+                (*p)[to] = body[from];
+        return answerOk();
+    }
+    if (path == "projects/delete") {
+        s.projects.erase(std::remove_if(s.projects.begin(), s.projects.end(), [&](const Json& q) { return q["id"] == id; }),
+                         s.projects.end());
+        return answerOk();
+    }
+    if (path == "projects/focus" || path == "projects/defocus") {
+        Json starred = Json::array();
+        for (const auto& who : idsOf((*p)["starredBy"]))
+            if (who != userId)
+                starred.push_back(who);
+        if (seg[1] == "focus")
+            starred.push_back(userId);
+        (*p)["starredBy"] = starred;
+        return answerOk();
+    }
+    if (seg[1] == "member" || seg[1] == "identify") {
+        if (seg[2] == "update" && seg[1] == "member") {
+            for (const auto& member : idsOf(body.value("memberIds", Json::array())))
+                if (!s.isMember(*p, member))
+                    (*p)["participators"].push_back(member);
+        } else {
+            const std::string member = seg[2] == "quit" ? userId : projectText(body, "memberId");
+            setProjectIdentity(*p, member, seg[1] == "identify" ? body.value("type", 0) : 0);
+        }
+        return answerOk({ { "leadersInfo", s.contacts((*p)["leaders"]) }, { "participatorsInfo", s.contacts((*p)["participators"]) } });
+    }
+    if (path == "projects/posts/create") {
+        Json post = body.value("post", Json::object());
+        (*p)["activities"].insert((*p)["activities"].begin(),
+            Json { { "id", s.newId("p") }, { "createdBy", userId }, { "hoursAgo", 0 }, { "content", projectText(post, "content") } });
+        return answerOk();
+    }
+    auto& lists = (*p)["lists"];
+    auto listIndex = [&](const std::string& listId) -> std::ptrdiff_t {
+        for (std::size_t i = 0; i < lists.size(); ++i)
+            if (projectText(lists[i], "id") == listId)
+                return std::ptrdiff_t(i);
+        return -1;
+    };
+    // "destinationPositionLast": the sequence of the list to stand before.
+    auto positionAfter = [&](const std::string& last) -> std::size_t {
+        if (last == "-1")
+            return 0;
+        for (std::size_t i = 0; i < lists.size(); ++i)
+            if (projectText(lists[i], "sequence") == last)
+                return i + 1;
+        return lists.size();
+    };
+    auto renumber = [&] {
+        for (std::size_t i = 0; i < lists.size(); ++i)
+            lists[i]["sequence"] = std::int64_t(i + 1);
+    };
+    if (path == "projects/board/create") {
+        const std::size_t at = positionAfter(projectText(body, "destinationPositionLast"));
+        lists.insert(lists.begin() + std::ptrdiff_t(std::min(at, lists.size())),
+                     Json { { "id", s.newId("l") }, { "title", projectText(body, "title") } });
+        renumber();
+        return answerOk();
+    }
+    const std::ptrdiff_t list = listIndex(projectText(body, "taskBoardId"));
+    if (list < 0)
+        return answerGone("任务列表");
+    if (path == "projects/board/rename") {
+        lists[std::size_t(list)]["title"] = projectText(body, "title");
+        return answerOk();
+    }
+    if (path == "projects/board/delete") {
+        const std::string listId = projectText(body, "taskBoardId");
+        lists.erase(lists.begin() + list);
+        Json kept = Json::array();
+        for (const auto& t : (*p)["tasks"])
+            if (projectText(t, "list") != listId)
+                kept.push_back(t);
+        (*p)["tasks"] = kept;
+        return answerOk();
+    }
+    if (path == "projects/board/move") {
+        Json moved = lists[std::size_t(list)];
+        lists.erase(lists.begin() + list);
+        const std::size_t at = positionAfter(projectText(body, "destinationPositionLast"));
+        lists.insert(lists.begin() + std::ptrdiff_t(std::min(at, lists.size())), moved);
+        renumber();
+        return answerOk();
+    }
+    if (path == "projects/tasks/move") {
+        auto& tasks = (*p)["tasks"];
+        const std::string taskId = projectText(body, "taskId"), next = projectText(body, "destinationPositionNext");
+        if (listIndex(projectText(body, "destinationBoardId")) < 0)
+            return answerGone("任务列表");
+        auto found = std::find_if(tasks.begin(), tasks.end(), [&](const Json& t) { return projectText(t, "id") == taskId; });
+        if (found == tasks.end())
+            return answerGone("任务");
+        Json moved = *found;
+        tasks.erase(found);
+        moved["list"] = projectText(body, "destinationBoardId");
+        auto before = std::find_if(tasks.begin(), tasks.end(), [&](const Json& t) { return projectText(t, "id") == next; });
+        tasks.insert(next == "-1" ? tasks.end() : before, moved);
+        return answerOk();
+    }
+    return answerGone("路径");
+}
