@@ -622,10 +622,11 @@ TEST_F(TwoCardTableViewControllerTest, ADragPastTheTopRefreshesOnceWithTheSpinne
             EXPECT_EQ(rows(), 3);
             continue;
         }
-        // The spinner shows while the reload waits, then the request goes.
+        // The spinner shows, the rows held open under it, until the reply;
+        // the request goes 0.2 s after the release (letting go settles the
+        // list on the clock, which may already have come that far).
         EXPECT_EQ(table().contentInset().top, TwoCardTableViewController::kPullToRefreshHeight);
         EXPECT_LE(table().contentOffset().y, -TwoCardTableViewController::kPullToRefreshHeight + 0.5);
-        EXPECT_EQ(requests(), 1u);
         if (std::string(c.name) == "a full pull") {
             EXPECT_TRUE(driver->screenshot("two_card_mid_pull.png"));
         }
