@@ -52,6 +52,9 @@ std::shared_ptr<platform::Responder> buildInterface(platform::Responder* owner)
         if (auto strong = weak.lock())
             strong->confirmChangePssWord();
     });
+    // Usage: a start on each field is counted, whatever comes of it.
+    input->addTarget(platform::ControlEvent::EditingDidBegin, [](platform::Control&) { trackEvent("M10034"); });
+    repeat->addTarget(platform::ControlEvent::EditingDidBegin, [](platform::Control&) { trackEvent("M10035"); });
     std::weak_ptr<platform::TextField> weakInput = input, weakRepeat = repeat;
     root->addTarget(platform::ControlEvent::TouchUpInside, [weakInput, weakRepeat](platform::Control&) {
         for (const auto& field : { weakInput.lock(), weakRepeat.lock() })

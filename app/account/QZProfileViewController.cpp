@@ -22,7 +22,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/net/QueryEncoding.h"
 #include "platform/graphics/Font.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/Label.h"
@@ -122,7 +124,18 @@ std::shared_ptr<platform::Responder> buildProfileView(platform::Responder* owner
     separator->setHidden(true);
     cell->contentView()->addSubview(separator);
 
+    // The remind button under the rows.
+    auto footer = std::make_shared<platform::View>(platform::Rect { 0, 0, width, 84 });
+    auto remind = std::make_shared<platform::Button>(platform::Rect { 15, 20, width - 30, 44 });
+    remind->setTitle(QZProfileViewController::kRemindTitle);
+    remind->setTitleColor(platform::Color::rgb(0, 145, 234));
+    remind->setBackgroundColor(platform::Color::whiteColor());
+    remind->setAccessibilityIdentifier("QZProfileViewController.notify");
+    footer->addSubview(remind);
+    table->setTableFooterView(footer);
+
     screen->tableView = table;
+    screen->notifyButton = remind;
     screen->birthdayCell = cell;
     screen->birthDayTimeLabel = label;
     screen->chevronImage = chevron;
@@ -194,6 +207,18 @@ void QZProfileViewController::viewDidLoad()
         if (auto self = weak.lock())
             self->birthDayTimeLabel->setText(profileDayText(picker.date()));
     };
+
+    if (notifyButton && !notifyButton->isHidden()) {
+        notifyButton->setCornerRadius(5);
+        notifyButton->setBorderWidth(1);
+        notifyButton->setBorderColor(platform::Color::rgb(0, 145, 234));
+        notifyButton->setTitleColor(platform::Color::whiteColor(), platform::ControlState::Highlighted);
+        notifyButton->setBackgroundImage(bundleImage("icon_apprise_bg"), platform::ControlState::Highlighted);
+        notifyButton->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+            if (auto self = weak.lock())
+                self->notifyPressed();
+        });
+    }
 
     tableView->registerCell(kProfileHeadCellId, [] { return QZProfileHeadTableViewCell::loadFromNib(); });
     auto self = std::static_pointer_cast<QZProfileViewController>(sharedFromThis());
@@ -387,6 +412,18 @@ void QZProfileViewController::apiChangeProfileWithKey(const std::string& key, co
                 popOrDismissTop(true);
             if (done)
                 done(true);
+        });
+}
+
+void QZProfileViewController::notifyPressed()
+{
+    showGlobalLoading();
+    const std::string path = "assistant/remind/complete/" + platform::percentEncode(QZUser::currentUser().userId());
+    apiRequest(path, ApiRequestMethod::GET, Json(),
+        [](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
+            hideGlobalLoading();
+            AlertBox::showMessage(message && !message->empty() ? *message : std::string(kRemindedMessage),
+                                  kMessageSeconds);
         });
 }
 

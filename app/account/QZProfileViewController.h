@@ -11,6 +11,7 @@
 class QPAddressBookUser;
 class QZUser;
 namespace platform {
+class Button;
 class DatePicker;
 class Image;
 class ImageView;
@@ -38,6 +39,9 @@ public:
     static constexpr double kRemeasureDelay = 0.05;
     static constexpr double kSeparatorHideDelay = 0.28;
     static constexpr std::size_t kIntroductionShown = 10;
+    // The remind button's answer when the server's reply has no message.
+    static constexpr const char* kRemindedMessage = "提醒他完善成功";
+    static constexpr const char* kRemindTitle = "提醒完善资料";
 
     // What a row shows and does.
     enum class Row { Avatar, Name, Mobile, Tel, Company, Department, JobTitle, JoinAt, QQ, Birthday, Introduction };
@@ -65,6 +69,9 @@ public:
     void changeProfileWithTitle(const std::string& title, const std::string& key, const std::string& value, bool canBeBlank);
     // PUT "profile" {key: value}; `done` gets whether the server took it.
     void apiChangeProfileWithKey(const std::string& key, const std::string& value, std::function<void(bool)> done = nullptr);
+    // The remind button: GET "assistant/remind/complete/<the shown user's
+    // id>", then the reply's message (or kRemindedMessage) for 2 s.
+    void notifyPressed();
 
     int numberOfSections(platform::TableView&) override;
     int numberOfRows(platform::TableView&, int section) override;
@@ -82,6 +89,7 @@ public:
     std::shared_ptr<platform::Label> birthDayTimeLabel;
     std::shared_ptr<platform::ImageView> chevronImage;
     std::shared_ptr<platform::View> fixSeparator;
+    std::shared_ptr<platform::Button> notifyButton;
 
     static void registerInterface();
 

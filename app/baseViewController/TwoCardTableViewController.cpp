@@ -1,6 +1,7 @@
 #include "TwoCardTableViewController.h"
 
 #include "SDK/NetClient/QZClient.h"
+#include "SDK/NetClient/screen/DeviceUtility.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/customViews/LayoutAids/LoadMoreCell.h"
@@ -12,12 +13,18 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ValueControls.h"
 
@@ -25,6 +32,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -36,6 +44,43 @@ namespace {
 
 constexpr double kTwoCardHeaderHeight = 44;
 constexpr double kFilterFadeSeconds = 0.25;
+constexpr double kPullOpenSeconds = 0.2;
+constexpr double kPullCloseSeconds = 0.3;
+
+// The lists' grey, the ground of the search bar and its board.
+platform::Color twoCardGround() { return platform::Color::rgb(244, 246, 248); }
+
+// The contact book's search bar: its own ground taken out for a flat colour,
+// "搜索" as the hint, the field with a light rounded edge.
+void styleTwoCardSearchBar(platform::SearchBar& bar, platform::Color color)
+{
+    std::function<bool(platform::View&)> removeGround = [&](platform::View& view) {
+        for (const auto& sub : view.subviews()) {
+            if (std::dynamic_pointer_cast<platform::SearchBarBackground>(sub)) {
+                sub->removeFromSuperview();
+                return true;
+            }
+            if (removeGround(*sub))
+                return true;
+        }
+        return false;
+    };
+    removeGround(bar);
+    bar.setBackgroundColor(color);
+    bar.setPlaceholder("搜索");
+    bar.setBorderColor(platform::Color::clear());
+    bar.setBorderWidth(1);
+    if (bar.subviews().empty())
+        return;
+    for (const auto& sub : bar.subviews().front()->subviews()) {
+        if (auto field = std::dynamic_pointer_cast<platform::TextField>(sub)) {
+            field->setBorderColor(platform::Color::rgb(219, 219, 221, 200.0 / 255));
+            field->setBorderWidth(1);
+            field->setCornerRadius(4);
+            break;
+        }
+    }
+}
 
 // A status text read as an integer the way the server's codes are compared:
 // leading digits, nothing when there are none.
@@ -104,6 +149,10 @@ void TwoCardTableViewController::loadView()
 {
     auto root = std::make_shared<platform::View>(Rect(0, 0, 375, 603));
     root->setBackgroundColor(platform::Color::hex(0xF4F6F8));
+    auto search = std::make_shared<platform::SearchBar>(Rect(0, 0, 375, kSearchBarHeight));
+    search->setAccessibilityIdentifier("TwoCardTableViewController.search");
+    root->addSubview(search);
+    searchBar_ = search;
 
     auto makeCard = [&](const std::string& title, std::weak_ptr<platform::View>& card,
                         std::weak_ptr<platform::Button>& header, std::weak_ptr<TableView>& table) {
@@ -132,6 +181,32 @@ void TwoCardTableViewController::loadView()
     separator->setHidden(true);
     firstCardView()->addSubview(separator);
     firstButtonSep_ = separator;
+
+    // Above the first list's rows, uncovered by a pull.
+    pullToRefreshView_ = std::make_shared<platform::View>(Rect(0, -kPullToRefreshHeight, 375, kPullToRefreshHeight));
+    pullToRefreshView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+    pullIndicator_ = std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorStyle::Gray);
+    pullIndicator_->setHidesWhenStopped(false);
+    pullToRefreshView_->addSubview(pullIndicator_);
+    if (auto table = firstTableView())
+        table->addSubview(pullToRefreshView_);
+
+    searchBoard_ = std::make_shared<platform::View>();
+    searchBoard_->setBackgroundColor(twoCardGround());
+    searchBoard_->setAccessibilityIdentifier("TwoCardTableViewController.searchBoard");
+    auto blank = std::make_shared<platform::ImageView>(bundleImage("subSearch_blank"));
+    searchBoard_->addSubview(blank);
+    blankImage_ = blank;
+
+    rightButtonView = std::make_shared<platform::View>(Rect(0, 0, 80, 44));
+    historyButton = std::make_shared<platform::Button>(Rect(0, 0, 40, 44));
+    historyButton->setImage(bundleImage("chat_message_history"));
+    historyButton->setAccessibilityLabel("历史");
+    composeButton = std::make_shared<platform::Button>(Rect(40, 0, 40, 44));
+    composeButton->setImage(bundleImage("twocard_nav_compose"));
+    composeButton->setAccessibilityLabel("新建");
+    rightButtonView->addSubview(historyButton);
+    rightButtonView->addSubview(composeButton);
     setView(root);
 }
 
@@ -158,6 +233,23 @@ void TwoCardTableViewController::viewDidLoad()
             if (auto self = weakSelf.lock())
                 self->secondButtonClick();
         });
+    if (historyButton)
+        historyButton->addTarget(platform::ControlEvent::TouchUpInside, [weakSelf](platform::Control&) {
+            if (auto self = weakSelf.lock())
+                self->showHistory();
+        });
+    if (composeButton)
+        composeButton->addTarget(platform::ControlEvent::TouchUpInside, [weakSelf](platform::Control&) {
+            if (auto self = weakSelf.lock())
+                self->showCompose();
+        });
+    if (rightButtonView)
+        navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>(rightButtonView));
+    if (auto search = searchBar()) {
+        search->setDelegate(std::static_pointer_cast<platform::SearchBarDelegate>(self));
+        styleTwoCardSearchBar(*search, twoCardGround());
+    }
+    removeNavigationBarBorder();
     emptyCell_ = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, "TwoCardEmptyCell");
     emptyCell_->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     emptyCell_->textLabel()->setText("暂无内容");
@@ -172,12 +264,23 @@ void TwoCardTableViewController::viewDidLayoutSubviews()
 {
     QZViewController::viewDidLayoutSubviews();
     const Rect box = view()->bounds();
-    const double cardHeight = std::max(0.0, box.height() - kTwoCardHeaderHeight);
+    auto search = searchBar();
+    const double top = search ? kSearchBarHeight : 0;
+    if (search)
+        search->setFrame(Rect(0, 0, box.width(), kSearchBarHeight));
+    const double cardHeight = std::max(0.0, box.height() - top - kTwoCardHeaderHeight);
+    if (searchBoard_) {
+        searchBoard_->setFrame(Rect(0, top, box.width(), std::max(0.0, box.height() - top)));
+        if (auto blank = blankImage()) {
+            const platform::Size size = blank->sizeThatFits({});
+            blank->setFrame(Rect((box.width() - size.width) / 2, 80, size.width, size.height));
+        }
+    }
     auto first = firstCardView();
     auto second = secondCardView();
     if (!first || !second)
         return;
-    first->setFrame(Rect(0, 0, box.width(), cardHeight));
+    first->setFrame(Rect(0, top, box.width(), cardHeight));
     second->setFrame(Rect(0, second->frame().y(), box.width(), cardHeight));
     for (const auto& [card, header, table] :
          { std::tuple(first, firstButton(), firstTableView()), std::tuple(second, secondButton(), secondTableView()) }) {
@@ -188,12 +291,20 @@ void TwoCardTableViewController::viewDidLayoutSubviews()
     }
     if (auto separator = firstButtonSep_.lock())
         separator->setFrame(Rect(0, kTwoCardHeaderHeight - 0.5, box.width(), 0.5));
+    if (pullToRefreshView_) {
+        pullToRefreshView_->setFrame(Rect(0, -kPullToRefreshHeight, box.width(), kPullToRefreshHeight));
+        const platform::Size spinner = pullIndicator_->sizeThatFits({});
+        pullIndicator_->setFrame(Rect((box.width() - spinner.width) / 2, (kPullToRefreshHeight - spinner.height) / 2,
+                                      spinner.width, spinner.height));
+    }
     statusChangeTo(displayStatus_);
 }
 
 void TwoCardTableViewController::viewWillAppear(bool animated)
 {
     QZViewController::viewWillAppear(animated);
+    // The view may have loaded before the screen was put in its stack.
+    removeNavigationBarBorder();
     if (!firstAppearance_)
         return;
     firstAppearance_ = false;
@@ -201,6 +312,25 @@ void TwoCardTableViewController::viewWillAppear(bool animated)
     if (auto separator = firstButtonSep_.lock())
         separator->setHidden(false);
     triggerPullToRefresh();
+}
+
+void TwoCardTableViewController::removeNavigationBarBorder()
+{
+    auto navigation = navigationController();
+    if (!navigation)
+        return;
+    // The bar runs straight into the search bar, with no line between.
+    auto bar = navigation->navigationBar();
+    bar->setBackgroundImage(platform::Image::create(1, 1));
+    bar->setShadowImage(platform::Image::create(1, 1));
+    if (isIOS7OrLater())
+        bar->setBackIndicatorTransitionMaskImage(platform::Image::create(1, 1));
+}
+
+bool TwoCardTableViewController::searchBarShouldBeginEditing(platform::SearchBar&)
+{
+    searchClick();
+    return false;
 }
 
 void TwoCardTableViewController::statusChangeTo(int status)
@@ -347,9 +477,24 @@ void TwoCardTableViewController::onTapButton(const std::string& title)
 
 void TwoCardTableViewController::triggerPullToRefresh()
 {
+    pullLoading_ = true;
+    if (pullIndicator_)
+        pullIndicator_->startAnimating();
+    if (auto table = firstTableView()) {
+        std::weak_ptr<TableView> weakTable = table;
+        platform::View::animate(kPullOpenSeconds, [weakTable] {
+            auto table = weakTable.lock();
+            if (!table)
+                return;
+            table->setContentInset({ kPullToRefreshHeight, 0, 0, 0 });
+            // A list resting at its top opens to show the spinner.
+            if (!table->isDragging() && table->contentOffset().y <= 0)
+                table->setContentOffset({ table->contentOffset().x, -kPullToRefreshHeight });
+        });
+    }
     std::weak_ptr<TwoCardTableViewController> weakSelf =
         std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
-    platform::DispatchQueue::main().asyncAfter(0.2, [weakSelf] {
+    platform::DispatchQueue::main().asyncAfter(kPullToRefreshDelay, [weakSelf] {
         if (auto self = weakSelf.lock())
             self->refreshTab(0);
     });
@@ -413,13 +558,13 @@ void TwoCardTableViewController::requestTableViewDataSource(int tab, int refresh
     // The request holds the screen until its reply has been handled.
     auto self = std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
     QZClient::instance().requestWithAPI(api, ApiRequestMethod::GET, params,
-        [self, tab, api, generation](const Json& data, const std::optional<std::string>&,
-                                     const std::optional<std::string>& status) {
+        [self, tab, api, generation, refreshStatus](const Json& data, const std::optional<std::string>&,
+                                                    const std::optional<std::string>& status) {
             // A reply overtaken by a later request of the tab (a refresh
             // while a page was coming) would put its page at the wrong place.
             if (self->tabs_[tab].generation != generation)
                 return;
-            self->finishLoading(tab);
+            self->finishLoading(tab, refreshStatus);
             // A page that did not come changes nothing; the rows stay those
             // of the items held.
             if (!self->handleLowVersionIfNeeded(status) || status != "0") {
@@ -434,7 +579,7 @@ void TwoCardTableViewController::requestTableViewDataSource(int tab, int refresh
         });
 }
 
-void TwoCardTableViewController::finishLoading(int tab)
+void TwoCardTableViewController::finishLoading(int tab, int refreshStatus)
 {
     Tab& state = tabs_[tabIndex(tab)];
     state.loading = false;
@@ -442,6 +587,30 @@ void TwoCardTableViewController::finishLoading(int tab)
         hideHudInView(table);
     if (state.loadMore)
         state.loadMore->spinner()->stopAnimating();
+    if (tabIndex(tab) == 0 && refreshStatus == 0)
+        stopPullToRefresh();
+}
+
+void TwoCardTableViewController::stopPullToRefresh()
+{
+    if (!pullLoading_)
+        return;
+    pullLoading_ = false;
+    // Stopped, the spinner stays where it is, for the next pull to uncover.
+    if (pullIndicator_)
+        pullIndicator_->stopAnimating();
+    auto table = firstTableView();
+    if (!table)
+        return;
+    std::weak_ptr<TableView> weakTable = table;
+    platform::View::animate(kPullCloseSeconds, [weakTable] {
+        auto table = weakTable.lock();
+        if (!table)
+            return;
+        table->setContentInset({});
+        if (!table->isDragging() && table->contentOffset().y < 0)
+            table->setContentOffset({ table->contentOffset().x, 0 });
+    });
 }
 
 void TwoCardTableViewController::handleWithArray(const Json& array, int tab)
@@ -494,7 +663,7 @@ void TwoCardTableViewController::refreshNotFirst()
                                              const std::optional<std::string>& status) {
             if (self->tabs_[tab].generation != generation)
                 return;
-            self->finishLoading(tab);
+            self->finishLoading(tab, 0);
             self->tabs_[tab].pages = 0;
             if (!self->handleLowVersionIfNeeded(status)) {
                 self->reloadTab(tab);
@@ -628,6 +797,17 @@ void TwoCardTableViewController::didSelectRow(TableView& table, const IndexPath&
         const Json tapped = *item;
         didTapCellForObject(tapped);
     }
+}
+
+void TwoCardTableViewController::scrollViewDidEndDragging(platform::ScrollView& scrollView, bool)
+{
+    // Let go far enough past the top of the first list: it reloads, once,
+    // however often it is pulled while the reload runs.
+    if (&scrollView != firstTableView().get() || pullLoading_ || isShowingLowVersion())
+        return;
+    if (scrollView.contentOffset().y > -kPullToRefreshHeight)
+        return;
+    triggerPullToRefresh();
 }
 
 void TwoCardTableViewController::scrollViewDidScroll(platform::ScrollView& scrollView)

@@ -7,9 +7,11 @@
 
 #include "baseViewController/QZViewController.h"
 #include "platform/foundation/Json.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 
 namespace platform {
+class ActivityIndicatorView;
 class Button;
 class ImageView;
 class Label;
@@ -27,14 +29,26 @@ class QRBLowVersionView;
 // Items are the JSON objects that parseArrayOfDictionary gives. The rows of
 // a table always match the items held for its tab: a page is taken and the
 // table reloaded in one step, and a page that fails changes neither.
+//
+// Above the cards a search bar hands a tap to the subclass (searchClick),
+// which shows its own search, on the search board if it likes; the right of
+// the navigation bar holds the history and compose buttons, each a hook too.
+// Pulling the first list down past its top reloads it from the first page.
 // Main thread only.
 class TwoCardTableViewController : public QZViewController,
                                    public platform::TableViewDataSource,
-                                   public platform::TableViewDelegate {
+                                   public platform::TableViewDelegate,
+                                   public platform::SearchBarDelegate {
 public:
     static constexpr int kPageSize = 25;
     // The status with which the server refuses a client that is too old.
     static constexpr int kLowVersionStatus = 30621;
+    // How far past its top the first list is pulled to reload, and the room
+    // its spinner keeps open while the reload runs.
+    static constexpr double kPullToRefreshHeight = 60;
+    // The pull's reload starts this long after the finger lets go.
+    static constexpr double kPullToRefreshDelay = 0.2;
+    static constexpr double kSearchBarHeight = 44;
 
     TwoCardTableViewController();
     ~TwoCardTableViewController() override;
@@ -70,8 +84,14 @@ public:
     bool handleLowVersionIfNeeded(const std::optional<std::string>& status);
     void firstSuccess();
     void secondSuccess();
-    // Starts the first table's refresh as if the user had pulled it.
+    // Starts the first table's refresh as if the user had pulled it: the
+    // spinner turns at once, the request goes 0.2 s later.
     void triggerPullToRefresh();
+    // The view above the first list's rows that a pull uncovers, with its
+    // grey spinner (which stays in place, still, between pulls).
+    const std::shared_ptr<platform::View>& pullToRefreshView() const { return pullToRefreshView_; }
+    const std::shared_ptr<platform::ActivityIndicatorView>& pullToRefreshIndicator() const { return pullIndicator_; }
+    bool isPullToRefreshLoading() const { return pullLoading_; }
 
     // --- Cards ---
     void statusChangeTo(int status);
@@ -122,9 +142,28 @@ public:
     std::string activityType;
     std::shared_ptr<platform::Label> dropDownLabel() const { return dropDownLabel_; }
 
-    // --- Header actions ---
+    // --- Header, search, history and compose actions ---
     virtual void firstButtonClick() { secondButtonClick(); }
     virtual void secondButtonClick() { }
+    // A tap on the search bar; the bar itself never takes the keyboard.
+    virtual void searchClick() { }
+    virtual void showHistory() { }
+    virtual void showCompose() { }
+
+    // --- Search and the subclass's own buttons ---
+    std::shared_ptr<platform::SearchBar> searchBar() const { return searchBar_.lock(); }
+    // A board the size of the lists for a subclass's search: on it the
+    // picture of a search that found nothing. Not shown until a subclass
+    // puts it up.
+    const std::shared_ptr<platform::View>& searchBoard() const { return searchBoard_; }
+    std::shared_ptr<platform::ImageView> blankImage() const { return blankImage_.lock(); }
+    // The navigation bar's right view with the history and compose buttons;
+    // a subclass hides what it does not offer.
+    std::shared_ptr<platform::View> rightButtonView;
+    std::shared_ptr<platform::Button> historyButton;
+    std::shared_ptr<platform::Button> composeButton;
+    // The item a subclass is deleting, kept across its confirmation.
+    std::string deleteObjectId;
 
     // --- Table callbacks (both tables) ---
     int numberOfRows(platform::TableView& table, int section) override;
@@ -134,6 +173,8 @@ public:
     bool shouldHighlightRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
     void didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
+    bool searchBarShouldBeginEditing(platform::SearchBar& bar) override;
 
     void loadView() override;
     void viewDidLoad() override;
@@ -160,7 +201,11 @@ private:
     std::shared_ptr<platform::TableView> tableOf(int tab) const { return tab == 1 ? secondTableView() : firstTableView(); }
     void reloadTab(int tab);
     void layoutDropDown();
-    void finishLoading(int tab);
+    // The reply of a tab's request came: the progress indicator goes and the
+    // pull (refresh) or load-more spinner stops.
+    void finishLoading(int tab, int refreshStatus);
+    void stopPullToRefresh();
+    void removeNavigationBarBorder();
     void success(int tab);
     void dataSourceDidFinishLoadingNewData(int tab);
 
@@ -184,4 +229,10 @@ private:
     std::weak_ptr<platform::Button> firstButton_;
     std::weak_ptr<platform::Button> secondButton_;
     std::weak_ptr<platform::View> firstButtonSep_;
+    std::weak_ptr<platform::SearchBar> searchBar_;
+    std::shared_ptr<platform::View> searchBoard_;
+    std::weak_ptr<platform::ImageView> blankImage_;
+    std::shared_ptr<platform::View> pullToRefreshView_;
+    std::shared_ptr<platform::ActivityIndicatorView> pullIndicator_;
+    bool pullLoading_ = false;
 };

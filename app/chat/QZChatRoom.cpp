@@ -37,6 +37,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextView.h"
 #include "shell/NavigatorController.h"
+#include "store/ImageCache.h"
 #include "store/LocalCache.h"
 
 namespace {
@@ -341,6 +342,12 @@ void QZChatRoom::viewDidDisappear(bool animated)
     QZViewController::viewDidDisappear(animated);
     if (isMovingFromParentViewController())
         backButtonPressed();
+}
+
+void QZChatRoom::didReceiveMemoryWarning()
+{
+    QZViewController::didReceiveMemoryWarning();
+    ImageCache::sharedCache().removeAll(false);
 }
 
 void QZChatRoom::backButtonPressed()

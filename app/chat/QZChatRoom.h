@@ -95,6 +95,9 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // Short of memory: the pictures held in memory go; they come back from
+    // the disk cache (or the server) as rows show them again.
+    void didReceiveMemoryWarning() override;
     void backButtonPressed();
 
     // --- List ---

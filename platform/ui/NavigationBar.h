@@ -35,6 +35,13 @@ public:
     void setTitleColor(Color color);
     std::shared_ptr<Image> backgroundImage() const { return backgroundImage_; }
     void setBackgroundImage(std::shared_ptr<Image> image) { backgroundImage_ = std::move(image); }
+    // The line under the bar and the mask the back indicator slides under.
+    // This bar draws neither by itself; they are kept for the screens that
+    // set them (an empty image says "none").
+    std::shared_ptr<Image> shadowImage() const { return shadowImage_; }
+    void setShadowImage(std::shared_ptr<Image> image) { shadowImage_ = std::move(image); }
+    std::shared_ptr<Image> backIndicatorTransitionMaskImage() const { return backIndicatorMask_; }
+    void setBackIndicatorTransitionMaskImage(std::shared_ptr<Image> image) { backIndicatorMask_ = std::move(image); }
     // The gradient bar of the product colours itself with these.
     const std::vector<Color>& gradientColors() const { return gradient_; }
     void setGradientColors(std::vector<Color> colors) { gradient_ = std::move(colors); }
@@ -61,6 +68,8 @@ private:
     std::vector<std::shared_ptr<View>> rightViews_;
     std::shared_ptr<View> titleView_;
     std::shared_ptr<Image> backgroundImage_;
+    std::shared_ptr<Image> shadowImage_;
+    std::shared_ptr<Image> backIndicatorMask_;
     std::vector<Color> gradient_;
     Color barTint_ = Color::rgb(0x1E, 0x90, 0xFF);
     Color titleColor_ = Color::whiteColor();

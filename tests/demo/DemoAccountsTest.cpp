@@ -301,3 +301,16 @@ TEST_F(DemoAccountsTest, APasswordChangedInTheOtherOrganisationIsTheAccountsPass
     EXPECT_EQ(login(kDemoLogin, kDemoPassword).message, "用户名或密码错误");
     EXPECT_FALSE(login(kDemoLogin, "other_2026").message);
 }
+
+TEST_F(DemoAccountsTest, AReminderToCompleteAProfileIsTakenOncePerUser)
+{
+    const auto signedIn = login(kDemoLogin, kDemoPassword);
+    ASSERT_FALSE(signedIn.message) << *signedIn.message;
+    const std::string token = signedIn.data.value("access_token", "");
+    const std::string path = "assistant/remind/complete/" + signedIn.data.value("id", "");
+    const auto first = call(path, ApiRequestMethod::GET, Json(), token);
+    EXPECT_TRUE(first.done);
+    EXPECT_FALSE(first.message);
+    const auto again = call(path, ApiRequestMethod::GET, Json(), token);
+    EXPECT_EQ(again.message, "今天已经提醒过了");
+}

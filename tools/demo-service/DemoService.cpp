@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoPush.h"
+#include "DemoRemind.h"
 #include "platform/foundation/JsonParse.h"
 #include "support/FakeRestService.h"
 
@@ -172,6 +173,8 @@ DemoService::DemoService(DemoWorld& world, Options options)
         return ok(world_.profile(profileId, endpoints()));
     });
     add("GET", "profile/logout", [](const DemoCall&) { return ok(Json::object()); });
+    add("GET", "assistant/remind/complete/*",
+        [remind = std::make_shared<DemoRemind>()](const DemoCall& c) { return remind->complete(c.userId, c.segments[0]); });
     // The shell.
     add("POST", "config", [this](const DemoCall& c) {
         Json reply = world_.deviceConfig(c.body, endpoints());

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/ui/MemoryWarning.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -37,6 +38,7 @@ constexpr const char* kHelp =
     "  back            go back\n"
     "  wait SECONDS    let the app run\n"
     "  until TEXT      let the app run until TEXT shows where a tap reaches it\n"
+    "  memory-warning  the system runs short of memory: the notice, then every screen on display is told\n"
     "  shot FILE.png   write a screenshot\n"
     "  help            this list\n"
     "  quit            end\n";
@@ -190,13 +192,15 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
             driver_.wait(seconds);
         else
             error = "wait takes a number of seconds (0 to 3600)";
+    } else if (command == "memory-warning") {
+        MemoryWarning::simulate();
     } else if (command == "until") {
         ok = !arg.empty() && showsWithin(arg, kUntilLimitSeconds);
         if (!ok)
             error = "nothing showed \"" + arg + "\" within " + std::to_string(int(kUntilLimitSeconds)) + " seconds";
     } else {
         ok = false;
-        error = "unknown command \"" + command + "\" (dump, tap, press, type, clear, key, back, shot, wait, until, help, quit)";
+        error = "unknown command \"" + command + "\" (dump, tap, press, type, clear, key, back, shot, wait, until, memory-warning, help, quit)";
     }
     if (!ok)
         out << "error: " << error << "\n";

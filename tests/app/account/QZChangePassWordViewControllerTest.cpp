@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SDK/NetClient/AppShellHook.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "account/QZLoginAccountAndPasswordViewController.h"
@@ -201,4 +202,26 @@ TEST_F(QZChangePassWordViewControllerTest, TheReentryPassesOnlyOnAFilledReplyTha
         ASSERT_TRUE(driver->goBack());
         driver->settle();
     }
+}
+
+TEST_F(QZChangePassWordViewControllerTest, StartingToEditEachNewPasswordFieldIsCounted)
+{
+    openMenu();
+    ASSERT_TRUE(driver->tap("QZLoginAccountAndPasswordViewController.password"));
+    driver->settle();
+    typeInto("QZPasswordVerifyViewController.password", kOldPassword);
+    ASSERT_TRUE(driver->tap("QZPasswordVerifyViewController.next"));
+    waitForReply("/api/user/passwordauth", 1);
+    ASSERT_TRUE(std::dynamic_pointer_cast<QZChangePassWordViewController>(driver->topController()));
+    std::vector<std::string> codes;
+    AppShellHook::shared().saveAmbushPointWithCode = [&codes](const std::string& code) { codes.push_back(code); };
+    // Each start of editing counts; typing on in the same field does not.
+    typeInto("QZChangePassWordViewController.new", "N");
+    ASSERT_TRUE(driver->type("ew_pass2"));
+    typeInto("QZChangePassWordViewController.repeat", "New_pass2");
+    typeInto("QZChangePassWordViewController.new", "3");
+    ASSERT_TRUE(driver->tap("QZChangePassWordViewController.confirm"));
+    driver->settle();
+    AppShellHook::shared().saveAmbushPointWithCode = nullptr;
+    EXPECT_EQ(codes, (std::vector<std::string> { "M10034", "M10035", "M10034", "M10036" }));
 }

@@ -11,6 +11,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PickerView.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 
 #include <filesystem>
@@ -268,3 +270,45 @@ TEST_F(QZProfileViewControllerTest, ANewAvatarGoesUpAndIntoTheProfile)
 }
 
 } // namespace
+
+TEST_F(QZProfileViewControllerTest, TheRemindButtonAsksTheServerAndShowsItsAnswer)
+{
+    struct Case {
+        const char* name;
+        Json reply;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "taken", { { "status", "0" }, { "data", Json::object() } }, QZProfileViewController::kRemindedMessage },
+        { "refused", { { "status", "1" }, { "message", "今天已经提醒过了" } }, "今天已经提醒过了" },
+    };
+    open();
+    auto button = screen->notifyButton;
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->cornerRadius(), 5);
+    EXPECT_EQ(button->borderWidth(), 1);
+    EXPECT_EQ(button->borderColor(), platform::Color::rgb(0, 145, 234));
+    EXPECT_EQ(button->titleColor(platform::ControlState::Highlighted), platform::Color::whiteColor());
+    EXPECT_TRUE(button->backgroundImage(platform::ControlState::Highlighted));
+    driver.scrollTableToRow(*screen->tableView, { 2, static_cast<int>(screen->sections()[2].size()) - 1 });
+    screen->tableView->setContentOffset(screen->tableView->maximumContentOffset());
+    driver.settle();
+    EXPECT_TRUE(driver.screenshot((std::filesystem::current_path() / "account-profile-remind.png").string()));
+
+    std::size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reply = testsupport::FakeRestReply::json(c.reply);
+        reply.delaySeconds = 0.3;
+        service.on("GET", "/api/assistant/remind/complete/1001", reply);
+        ASSERT_TRUE(driver.tap(std::static_pointer_cast<platform::View>(button)));
+        // The whole app waits under the loading indicator for the answer.
+        ASSERT_TRUE(testsupport::runUntil([&] { return platform::ProgressHUD::HUDForView(window.get()) != nullptr; }));
+        ASSERT_TRUE(waitForRequests("GET", "/api/assistant/remind/complete/1001", ++sent));
+        ASSERT_TRUE(testsupport::runUntil([&] { return driver.isShown(c.shown); }));
+        driver.settle();
+        EXPECT_EQ(platform::ProgressHUD::HUDForView(window.get()), nullptr);
+        EXPECT_EQ(navigation->topViewController(), screen);
+        AlertBox::removeBoxes();
+    }
+}

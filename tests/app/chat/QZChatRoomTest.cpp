@@ -5,12 +5,17 @@
 #include <set>
 
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/customViews/Avatars/QRBUserThumbnail.h"
+#include "chat/ChatCell.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/MemoryWarning.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "shell/NavigatorController.h"
+#include "store/ImageCache.h"
 
 using namespace chatroomtest;
 using testsupport::FakeRestReply;
@@ -505,6 +510,72 @@ TEST_F(QZChatRoomTest, ARoomWithEveryKindOfRowDraws)
     EXPECT_TRUE(driver->isShown("季度总结.pdf"));
     ASSERT_TRUE(driver->screenshot(base + "-top.png"));
     EXPECT_GT(testsupport::readFileBytes(base + "-top.png").size(), 1000u);
+}
+
+} // namespace
+
+namespace {
+
+// Short of memory, an open room lets go of the pictures held in memory; it
+// still scrolls, and its pictures come back as their rows show again.
+TEST_F(QZChatRoomTest, AMemoryWarningEmptiesThePicturesInMemoryAndTheRoomShowsThemAgain)
+{
+    // A cache of this test's own that keeps pictures in memory, and the
+    // default one again afterwards.
+    auto cache = std::make_shared<ImageCache>();
+    cache->setDisableImageCache(false);
+    ImageCache::setSharedCache(cache);
+    struct Restore {
+        ~Restore() { ImageCache::setSharedCache(std::make_shared<ImageCache>()); }
+    } restore;
+    std::vector<std::shared_ptr<Status>> msgs;
+    for (int i = 0; i < 12; ++i) {
+        const std::string id = "pic-" + std::to_string(i);
+        service.on("GET", "/files/" + id + "/mid",
+            FakeRestReply::text(platform::Image::solid({ 160, 120 }, platform::Color::rgb(40 + 15 * i, 120, 200))->pngData(),
+                200, "image/png"));
+        auto m = std::make_shared<Status>();
+        m->setStatusId(id);
+        m->setSourceId(kRoomColleague);
+        m->setSourceType("2");
+        m->setTargetId(kRoomGroup);
+        m->setTargetType("1");
+        m->setContentType("1");
+        m->setContent(Json { { "width", "160" }, { "height", "120" }, { "id", id }, { "type", "1" } }.dump());
+        m->setCreated_at(std::to_string(kRoomFirstMs + 60000 * i));
+        m->setSyncStatus(Status::kSyncSent);
+        msgs.push_back(m);
+    }
+    store.insertStatusMsgs(msgs);
+    auto room = openRoom(group(kRoomGroup), 0);
+    ASSERT_EQ(room->allMsg().size(), msgs.size());
+    auto& table = *room->tableView();
+    // Every picture shows once, from top to bottom.
+    auto showEveryPicture = [&] {
+        for (int row = 0; row < static_cast<int>(msgs.size()); ++row)
+            ASSERT_TRUE(driver->scrollTableToRow(table, { 0, row }));
+        ASSERT_TRUE(runUntil([] { return qrb::pendingImageLoads() == 0; }));
+        driver->settle();
+    };
+    showEveryPicture();
+    ASSERT_GT(ImageCache::sharedCache().totalPixelCount(), 0u);
+
+    driver->settle();
+    platform::MemoryWarning::simulate();
+    EXPECT_EQ(ImageCache::sharedCache().totalPixelCount(), 0u);
+
+    // Back to the top and down again: each row shows its picture.
+    ASSERT_TRUE(driver->scrollTableToRow(table, { 0, 0 }));
+    showEveryPicture();
+    EXPECT_GT(ImageCache::sharedCache().totalPixelCount(), 0u);
+    for (int row : { 0, static_cast<int>(msgs.size()) - 1 }) {
+        ASSERT_TRUE(driver->scrollTableToRow(table, { 0, row }));
+        ASSERT_TRUE(runUntil([] { return qrb::pendingImageLoads() == 0; }));
+        auto cell = std::dynamic_pointer_cast<ChatCell>(table.cellForRow({ 0, row }));
+        ASSERT_TRUE(cell && cell->bigImageView);
+        ASSERT_TRUE(cell->bigImageView->image());
+        EXPECT_EQ(cell->bigImageView->image()->colorAt(10, 10), platform::Color::rgb(40 + 15 * row, 120, 200)) << row;
+    }
 }
 
 } // namespace

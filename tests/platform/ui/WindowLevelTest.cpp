@@ -5,8 +5,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MemoryWarning.h"
+#include "platform/ui/testing/ConsoleDriver.h"
 
 #include <filesystem>
+#include <sstream>
 
 using namespace platform;
 
@@ -104,11 +106,21 @@ TEST_F(WindowLevels, AMemoryWarningReachesEveryControllerOnScreenAfterTheNotice)
     NotificationCenter::defaultCenter().addObserver(this, kApplicationDidReceiveMemoryWarningNotification,
                                                     [&](const Notification&) { seenAtNotice.push_back(root->warnings); });
     MemoryWarning::simulate();
-    NotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(seenAtNotice, std::vector<int> { 0 });
     EXPECT_EQ(root->warnings, 1);
     EXPECT_EQ(child->warnings, 1);
     EXPECT_EQ(presented->warnings, 1);
     EXPECT_EQ(overlayRoot->warnings, 1);
+    EXPECT_EQ(hiddenRoot->warnings, 0);
+
+    // Whoever tries the app by hand sends one from the console.
+    std::istringstream in("memory-warning\nquit\n");
+    std::ostringstream out;
+    platform::testing::ConsoleDriver(driver).run(in, out);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(out.str().find("error:"), std::string::npos) << out.str();
+    EXPECT_EQ(seenAtNotice, (std::vector<int> { 0, 1 }));
+    for (const auto& screen : { root, child, presented, overlayRoot })
+        EXPECT_EQ(screen->warnings, 2);
     EXPECT_EQ(hiddenRoot->warnings, 0);
 }

@@ -6,6 +6,8 @@
 #include "SDK/customViews/attachments/AddAttachmentCollectionViewCell.h"
 #include "SDK/customViews/attachments/AddCustomerCollectionCell.h"
 #include "SDK/customViews/attachments/AddPhotoCollectionViewCell.h"
+#include "SDK/customViews/attachments/AddVoteCollectionCell.h"
+#include "SDK/customViews/attachments/VoteModel.h"
 #include "files/OAFileCenterRecord.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/Button.h"
@@ -75,7 +77,7 @@ void FileAndPhotoListView::setUp()
     collectionView_->registerCell(kAttachmentCellId,
                                   [] { return std::make_shared<AddAttachmentCollectionViewCell>(); });
     collectionView_->registerCell(kCustomerCellId, [] { return std::make_shared<AddCustomerCollectionCell>(); });
-    collectionView_->registerCell(kVoteCellId, featureCell("AddVoteCollectionCell"));
+    collectionView_->registerCell(kVoteCellId, [] { return std::make_shared<AddVoteCollectionCell>(); });
     auto self = std::static_pointer_cast<FileAndPhotoListView>(shared_from_this());
     collectionView_->setDataSource(std::static_pointer_cast<platform::CollectionViewDataSource>(self));
     collectionView_->setDelegate(std::static_pointer_cast<platform::CollectionViewDelegate>(self));
@@ -150,6 +152,26 @@ std::optional<AttachmentSectionType> FileAndPhotoListView::typeOfSection(int sec
         if (isSectionWithType(type, section))
             return type;
     return std::nullopt;
+}
+
+bool FileAndPhotoListView::isFirstSection(int position)
+{
+    if (position < 0 || position > 4 || collectionView_->numberOfItems(position) <= 0)
+        return false;
+    for (int earlier = 0; earlier < position; ++earlier)
+        if (collectionView_->numberOfItems(earlier) > 0)
+            return false;
+    return true;
+}
+
+bool FileAndPhotoListView::isLastSection(int position)
+{
+    if (position < 0 || position > 4 || collectionView_->numberOfItems(position) <= 0)
+        return false;
+    for (int later = position + 1; later <= 4; ++later)
+        if (collectionView_->numberOfItems(later) > 0)
+            return false;
+    return true;
 }
 
 Rect FileAndPhotoListView::sectionFrame(int section)
@@ -259,7 +281,12 @@ std::shared_ptr<platform::CollectionViewCell> FileAndPhotoListView::cellForItem(
         if (!tile)
             return cell;
         auto source = dataSource();
-        tile->setRecord(source ? source->fileAtIndex(*this, row) : nullptr);
+        AttachmentFileItem item = source ? source->fileAtIndex(*this, row) : AttachmentFileItem();
+        if (!item.record && item.file) {
+            item.record = std::make_shared<OAFileCenterRecord>();
+            item.record->setFile(item.file);
+        }
+        tile->setRecord(item.record);
         tile->setIsEditable(source && source->isEditableForListView(*this),
             [weakSelf](platform::CollectionViewCell& deleted) {
                 auto self = weakSelf.lock();
@@ -270,8 +297,23 @@ std::shared_ptr<platform::CollectionViewCell> FileAndPhotoListView::cellForItem(
             });
         return cell;
     }
-    case kAttachmentSectionVote:
-        return view.dequeueReusableCell(kVoteCellId, indexPath);
+    case kAttachmentSectionVote: {
+        auto cell = std::dynamic_pointer_cast<AddVoteCollectionCell>(view.dequeueReusableCell(kVoteCellId, indexPath));
+        if (!cell)
+            return std::make_shared<platform::CollectionViewCell>();
+        auto source = dataSource();
+        cell->setVotemode(source ? source->voteAtIndex(*this, row) : nullptr);
+        // The row the chip is at now: after an earlier vote was taken off,
+        // the row it was shown at would name another vote, or none.
+        cell->onDelete = [weakSelf](AddVoteCollectionCell& chip) {
+            auto self = weakSelf.lock();
+            auto target = self ? self->delegate() : nullptr;
+            auto path = self ? self->collectionView_->indexPathForCell(chip) : std::nullopt;
+            if (target && path && target->didDeleteVoteAtIndex(*self, path->item()))
+                self->deleteItemOfCell(chip);
+        };
+        return cell;
+    }
     case kAttachmentSectionAttachment:
     default:
         return view.dequeueReusableCell(kAttachmentCellId, indexPath);

@@ -9,7 +9,9 @@
 
 class CrmCustomer;
 class FileAndPhotoListView;
+class OAFileCenterFile;
 class OAFileCenterRecord;
+class VoteModel;
 namespace platform {
 class Image;
 }
@@ -34,8 +36,20 @@ public:
     virtual void setIsEditable(bool editable, std::function<void(platform::CollectionViewCell&)> completion) = 0;
 };
 
+// A file row as the owner hands it: a record as shared somewhere, or a bare
+// net-disk file, which the grid wraps in a record of its own for the tile.
+struct AttachmentFileItem {
+    AttachmentFileItem() = default;
+    AttachmentFileItem(std::nullptr_t) { }
+    AttachmentFileItem(std::shared_ptr<OAFileCenterRecord> r) : record(std::move(r)) { }
+    AttachmentFileItem(std::shared_ptr<OAFileCenterFile> f) : file(std::move(f)) { }
+    std::shared_ptr<OAFileCenterRecord> record;
+    std::shared_ptr<OAFileCenterFile> file;
+};
+
 // The owner keeps the attachments; the grid asks. Every answer is optional
-// except the rows of files and customers when those sections have rows.
+// except the rows of files, customers and votes when those sections have
+// rows.
 class FileAndPhotoListViewDataSource {
 public:
     virtual ~FileAndPhotoListViewDataSource() = default;
@@ -43,9 +57,10 @@ public:
     virtual std::string imageUrlAtIndex(FileAndPhotoListView&, std::int64_t) { return ""; }
     // None: the shared placeholder.
     virtual std::shared_ptr<platform::Image> defaultImageAtIndex(FileAndPhotoListView&, std::int64_t) { return nullptr; }
-    virtual std::shared_ptr<OAFileCenterRecord> fileAtIndex(FileAndPhotoListView&, std::int64_t) { return nullptr; }
+    virtual AttachmentFileItem fileAtIndex(FileAndPhotoListView&, std::int64_t) { return {}; }
     virtual bool isEditableForListView(FileAndPhotoListView&) { return false; }
     virtual std::shared_ptr<CrmCustomer> customerAtIndex(FileAndPhotoListView&, std::int64_t) { return nullptr; }
+    virtual std::shared_ptr<VoteModel> voteAtIndex(FileAndPhotoListView&, std::int64_t) { return nullptr; }
     // Empty: the default order 0 to 4.
     virtual std::vector<AttachmentSectionType> sectionOrderOfListView(FileAndPhotoListView&) { return {}; }
 };
@@ -68,8 +83,8 @@ public:
 // The shared view of a work object's attachments: five sections (photos,
 // files, the add-attachment tile, linked customers, votes) in the data
 // source's order. Photos are square tiles four to a row; the others are rows
-// 44 high. The file and vote tiles come from their features' interface files
-// ("AddFileCollectionViewCell", "AddVoteCollectionCell").
+// 44 high. The file tile comes from the file subsystem's interface file
+// ("AddFileCollectionViewCell"); a vote is an AddVoteCollectionCell.
 class FileAndPhotoListView : public platform::View,
                              public platform::CollectionViewDataSource,
                              public platform::CollectionViewDelegate {
@@ -90,6 +105,11 @@ public:
     bool isCustomerSection(int index) { return isSectionWithType(kAttachmentSectionCustomer, index); }
     bool isVoteSection(int index) { return isSectionWithType(kAttachmentSectionVote, index); }
     static const std::vector<AttachmentSectionType>& defaultSectionOrder();
+    // Whether the section at this position of the order is the first (last)
+    // that has rows: it has some, and no earlier (later) one has any. Owners
+    // round or rule the first and last of what shows.
+    bool isFirstSection(int position);
+    bool isLastSection(int position);
     platform::Rect sectionFrame(int section);
 
     bool bCustomerEdit() const { return bCustomerEdit_; }

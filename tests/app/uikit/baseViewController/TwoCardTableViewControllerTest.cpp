@@ -10,7 +10,10 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ValueControls.h"
 #include "platform/ui/ProgressHUD.h"
@@ -86,11 +89,22 @@ public:
     void didTapCellForObject(const Json& item) override { tapped.push_back(item.value("id", "")); }
     double firstCellHeight(const IndexPath&) override { return 60; }
     void afterDataLoad(int tab) override { loadedTabs.push_back(tab); }
+    void secondButtonClick() override { hooks.push_back("secondButtonClick"); }
+    void searchClick() override
+    {
+        hooks.push_back("searchClick");
+        // This list's search starts on the board with its empty picture.
+        searchBoard()->setFrame(firstCardView()->frame());
+        view()->addSubview(searchBoard());
+    }
+    void showHistory() override { hooks.push_back("showHistory"); }
+    void showCompose() override { hooks.push_back("showCompose"); }
 
     Json param = Json { { "type", "all" } };
     std::shared_ptr<platform::Image> placeholder = platform::Image::solid({ 8, 8 }, Color::hex(0xDDDDDD));
     std::vector<std::string> tapped;
     std::vector<int> loadedTabs;
+    std::vector<std::string> hooks;
 };
 
 Json twoCardItems(int from, int count, const std::string& prefix = "审批")
@@ -558,4 +572,116 @@ TEST_F(TwoCardTableViewControllerTest, TitleFilterOpensUnderTheTitleAndClosesOnA
     clock.advance(0.3);
     ASSERT_TRUE(waitForRequests(2));
     EXPECT_EQ(service.lastRequest()->queryValue("type"), "expense");
+}
+
+// A finger pulling the first list down past its top and letting go.
+TEST_F(TwoCardTableViewControllerTest, ADragPastTheTopRefreshesOnceWithTheSpinnerTurningUntilTheReply)
+{
+    struct Case {
+        const char* name;
+        double finger;  // the rows follow at half the finger's pace past the top
+        FakeRestReply reply;
+        bool refreshes;
+        std::size_t rowsAfter;
+    };
+    const Case cases[] = {
+        { "a short pull", 100, twoCardPage(twoCardItems(50, 4, "新")), false, 3 },
+        { "a full pull", 200, twoCardPage(twoCardItems(50, 4, "新")), true, 4 },
+        { "a refused reply", 200, twoCardPage(Json::array(), "1"), true, 3 },
+        { "a server error", 200, FakeRestReply::text("<html>500</html>", 500, "text/html"), true, 3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        servePages({ twoCardPage(twoCardItems(0, 3)) });
+        open();
+        ASSERT_TRUE(waitForRequests(1));
+        auto spinner = list->pullToRefreshIndicator();
+        ASSERT_TRUE(spinner);
+        // Between pulls the grey spinner waits above the rows, still.
+        EXPECT_FALSE(spinner->isAnimating());
+        EXPECT_FALSE(spinner->isHidden());
+        EXPECT_EQ(list->pullToRefreshView()->superviewPtr(), &table());
+        EXPECT_EQ(table().contentInset().top, 0);
+
+        service.on("GET", std::string("/api/") + kTwoCardApi, [reply = c.reply](const FakeRestRequest&) {
+            auto slow = reply;
+            slow.delaySeconds = 0.3;
+            return slow;
+        });
+        const platform::Rect list1 = table().convertRect(table().bounds(), window.get());
+        const platform::Point from { list1.midX(), list1.y() + 40 };
+        driver->drag(from, { from.x, from.y + c.finger }, 20);
+        EXPECT_EQ(list->isPullToRefreshLoading(), c.refreshes);
+        EXPECT_EQ(spinner->isAnimating(), c.refreshes);
+        if (!c.refreshes) {
+            clock.advance(1);
+            driver->settle();
+            EXPECT_EQ(requests(), 1u);
+            EXPECT_EQ(rows(), 3);
+            continue;
+        }
+        // The spinner shows, the rows held open under it, until the reply;
+        // the request goes 0.2 s after the release (letting go settles the
+        // list on the clock, which may already have come that far).
+        EXPECT_EQ(table().contentInset().top, TwoCardTableViewController::kPullToRefreshHeight);
+        EXPECT_LE(table().contentOffset().y, -TwoCardTableViewController::kPullToRefreshHeight + 0.5);
+        if (std::string(c.name) == "a full pull") {
+            EXPECT_TRUE(driver->screenshot("two_card_mid_pull.png"));
+        }
+        clock.advance(TwoCardTableViewController::kPullToRefreshDelay);
+        ASSERT_TRUE(runUntil([&] { return requests() == 2; }));
+        EXPECT_EQ(service.lastRequest()->queryValue("offset"), "0");
+        // Pulling again while it runs asks nothing more.
+        driver->drag(from, { from.x, from.y + c.finger }, 20);
+        ASSERT_TRUE(runUntil([&] { return !list->isLoading(0); }));
+        driver->settle();
+        EXPECT_FALSE(list->isPullToRefreshLoading());
+        EXPECT_FALSE(spinner->isAnimating());
+        EXPECT_FALSE(spinner->isHidden());
+        clock.advance(1);
+        driver->settle();
+        EXPECT_EQ(table().contentInset().top, 0);
+        EXPECT_EQ(table().contentOffset().y, 0);
+        EXPECT_EQ(requests(), 2u);
+        EXPECT_EQ(rows(), int(c.rowsAfter));
+    }
+}
+
+TEST_F(TwoCardTableViewControllerTest, SearchHistoryComposeAndHeaderGoToTheSubclassHooks)
+{
+    servePages({ twoCardPage(twoCardItems(0, 3)) });
+    list->setTitle("我的审批");
+    open(true);
+    ASSERT_TRUE(waitForRequests(1));
+    driver->settle();
+
+    auto search = list->searchBar();
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->backgroundColor(), Color::rgb(244, 246, 248));
+    EXPECT_EQ(search->placeholder(), "搜索");
+    EXPECT_LE(search->frame().maxY(), list->firstCardView()->frame().y());
+    // The bar runs into the search bar with no line under it.
+    auto bar = list->navigationController()->navigationBar();
+    for (const auto& image : { bar->backgroundImage(), bar->shadowImage(), bar->backIndicatorTransitionMaskImage() }) {
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->colorAt(0, 0).a, 0);
+    }
+    EXPECT_TRUE(driver->screenshot("two_card_search_bar.png"));
+
+    ASSERT_TRUE(driver->tap("历史"));
+    ASSERT_TRUE(driver->tap("新建"));
+    ASSERT_TRUE(driver->tap(list->firstButton()));
+    ASSERT_TRUE(driver->tap(search));
+    driver->settle();
+    EXPECT_EQ(list->hooks, (std::vector<std::string> { "showHistory", "showCompose", "secondButtonClick", "searchClick" }));
+    // The subclass searches on its own: the bar takes no keyboard.
+    EXPECT_FALSE(search->isFirstResponder());
+    ASSERT_TRUE(list->blankImage());
+    ASSERT_TRUE(list->blankImage()->image());
+    EXPECT_TRUE(driver->isVisible(*list->blankImage()));
+    EXPECT_EQ(list->searchBoard()->backgroundColor(), Color::rgb(244, 246, 248));
+    EXPECT_TRUE(driver->screenshot("two_card_search_board.png"));
+    EXPECT_EQ(requests(), 1u);
 }

@@ -327,7 +327,7 @@ public:
 
 class FileAttachments : public ComposeAttachments {
 public:
-    std::shared_ptr<OAFileCenterRecord> fileAtIndex(FileAndPhotoListView&, std::int64_t row) override
+    AttachmentFileItem fileAtIndex(FileAndPhotoListView&, std::int64_t row) override
     {
         return records.at(static_cast<std::size_t>(row));
     }

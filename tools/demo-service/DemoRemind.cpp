@@ -1,0 +1,16 @@
+#include "DemoRemind.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Json.h"
+#include "support/FakeRestService.h"
+
+testsupport::FakeRestReply DemoRemind::complete(const std::string& askerId, const std::string& remindedId)
+{
+    if (remindedId.empty())
+        return testsupport::FakeRestReply::json({ { "status", "1" }, { "message", "提醒的用户不存在" } });
+    std::lock_guard guard(lock_);
+    if (!reminded_.insert(askerId + "/" + remindedId).second)
+        return testsupport::FakeRestReply::json({ { "status", "1" }, { "message", "今天已经提醒过了" } });
+    return testsupport::FakeRestReply::json({ { "status", "0" }, { "data", Json::object() }, { "message", "" } });
+}
