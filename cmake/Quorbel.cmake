@@ -1,7 +1,11 @@
 # Helpers shared by every target of the project.
 
 option(QUORBEL_UNITY "Compile each library's files in batches (faster cold builds)" ON)
-set(QUORBEL_UNITY_BATCH 12 CACHE STRING "Files compiled together in one unity batch")
+# Large batches parse the shared headers and instantiate the shared templates
+# once for many files: a cold build costs about a third less at 48 than at 12.
+# File-local names (anonymous namespaces, statics) must then differ between
+# the files of one library or test program.
+set(QUORBEL_UNITY_BATCH 48 CACHE STRING "Files compiled together in one unity batch")
 
 # Our own code builds warning-free.
 function(quorbel_strict target)

@@ -17,7 +17,7 @@ namespace {
 
 using Items = LocalCacheNotifyCenter::Items;
 
-constexpr const char* kSyncApi = "subject/chats/sync";
+constexpr const char* kNotifySyncApi = "subject/chats/sync";
 // Everything since the version in one reply; the server takes 2^31 - 2.
 constexpr std::int64_t kMaxChangesReturned = 2147483646;
 
@@ -137,7 +137,7 @@ void LocalCacheNotifyCenter::pullAllNotifyCenterItems()
     const std::uint64_t session = session_;
     const auto version = storeOf(*this).getValueForKey(kNotifyCenterLastestVersionKey, "0").value_or("0");
     const Json params = { { "version", version }, { "maxChangesReturned", kMaxChangesReturned } };
-    apiRequest(kSyncApi, ApiRequestMethod::GET, params,
+    apiRequest(kNotifySyncApi, ApiRequestMethod::GET, params,
         [this, session](const Json& data, const std::optional<std::string>&, const std::optional<std::string>&) {
             performBlockOnBackground([this, session, data] { handleSyncReply(data, session); });
         });

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SDK/categories/StringAdditions.h"
 #include "SDK/categories/StringToNumber.h"
 #include "platform/foundation/JsonParse.h"
 
@@ -75,11 +76,6 @@ bool isAllDecimalDigits(std::string_view text)
             return false;
     }
     return true;
-}
-
-bool isWhiteOrNewline(UChar32 c)
-{
-    return u_isUWhiteSpace(c) || c == 0x85;
 }
 
 } // namespace
@@ -203,15 +199,7 @@ bool isNonEmptyString(const Json& value)
 
 bool isBlankString(std::string_view text)
 {
-    std::int32_t i = 0;
-    auto length = static_cast<std::int32_t>(text.size());
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(text.data(), i, length, c);
-        if (c < 0 || !isWhiteOrNewline(c))
-            return false;
-    }
-    return true;
+    return isWhitespaceAndNewlines(text);
 }
 
 bool isBlankString(const Json& value)

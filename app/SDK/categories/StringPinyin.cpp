@@ -100,8 +100,11 @@ std::optional<std::string_view> tablePinyinReading(char32_t c)
     static const bool usable = tableMatchesIcu();
     if (!usable)
         return std::nullopt;
-    const Block* end = kBlocks + kBlockCount;
-    const Block* block = std::upper_bound(kBlocks, end, c, [](char32_t v, const Block& b) { return v < b.first; });
+    // The table's own Block: a unity batch may also see the callback type of
+    // that name.
+    using TableBlock = pinyin_table::Block;
+    const TableBlock* end = kBlocks + kBlockCount;
+    const TableBlock* block = std::upper_bound(kBlocks, end, c, [](char32_t v, const TableBlock& b) { return v < b.first; });
     if (block == kBlocks || c > (--block)->last)
         return std::nullopt;
     if (block->readings == kNoReadings)

@@ -39,7 +39,7 @@ std::optional<std::string> optionalTextOf(const Json& dict, const char* key)
     return jsonStringAtPath(dict, key);
 }
 
-std::vector<std::string> idTexts(const Json& array)
+std::vector<std::string> eventIdTexts(const Json& array)
 {
     std::vector<std::string> ids;
     if (array.is_array())
@@ -130,9 +130,9 @@ std::shared_ptr<OAEvent> OAEvent::eventWithDictionary(const Json& dict)
         // The service counts without the creator; the event counts with.
         event->acceptedCount_ = getLongLongValueValueForKey(info, "accepted", 0) + 1;
         event->personCount_ = getLongLongValueValueForKey(info, "total", 0) + 1;
-        event->userInvitees_ = idTexts(jsonArrayAtPath(info, "singleInviteItems"));
-        event->groupInvitees_ = idTexts(jsonArrayAtPath(info, "groupInviteItems"));
-        event->departmentInvitees_ = idTexts(jsonArrayAtPath(info, "departmentInviteItems"));
+        event->userInvitees_ = eventIdTexts(jsonArrayAtPath(info, "singleInviteItems"));
+        event->groupInvitees_ = eventIdTexts(jsonArrayAtPath(info, "groupInviteItems"));
+        event->departmentInvitees_ = eventIdTexts(jsonArrayAtPath(info, "departmentInviteItems"));
         const auto creatorId = cidOf(event->creatorIdInfo_);
         event->userInviteesInfo_ = OAContact::instancesFromArray(jsonArrayAtPath(info, "singleInviteItemsInfo"), creatorId);
         event->groupInviteesInfo_ = OAContact::instancesFromArray(jsonArrayAtPath(info, "groupInviteItemsInfo"), creatorId);

@@ -16,7 +16,7 @@ namespace {
 
 using Database = LocalCache::Database;
 
-constexpr std::int64_t kNoon = 1772452800000;
+constexpr std::int64_t kNestedNoon = 1772452800000;
 
 // `depth` arrays inside each other: far past what any reader accepts.
 std::string nested(std::size_t depth)
@@ -78,13 +78,13 @@ TEST_F(NestedJsonTest, PushedMessageNestedTooDeepIsStoredAndItsConversationStill
 {
     store.saveThreadMsgList({ Thread::threadWithJsonDictionary(
         { { "targetId", "g1" }, { "targetType", "1" }, { "unread", "0" }, { "createdAt", "1772442000000" } }) });
-    const Json good = { { "id", "m1" }, { "uuid", "U-m1" }, { "createdAt", std::to_string(kNoon) },
+    const Json good = { { "id", "m1" }, { "uuid", "U-m1" }, { "createdAt", std::to_string(kNestedNoon) },
         { "contentType", "0" }, { "content", R"({"text":"你好"})" }, { "sourceId", "2001" }, { "sourceType", "2" },
         { "targetId", "g1" }, { "targetType", "1" } };
     Json hostile = good;
     hostile["id"] = "m2";
     hostile["uuid"] = "U-m2";
-    hostile["createdAt"] = std::to_string(kNoon + 1000);
+    hostile["createdAt"] = std::to_string(kNestedNoon + 1000);
     hostile["content"] = R"({"text":)" + deep + "}";
 
     store.pushMsgFromSvr(good);

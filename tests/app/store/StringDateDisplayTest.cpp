@@ -24,7 +24,7 @@ protected:
     testsupport::VirtualClock clock;
 };
 
-constexpr double kHour = 3600, kDay = 86400;
+constexpr double kDisplayHour = 3600, kDisplayDay = 86400;
 
 TEST_F(StringDateDisplayTest, EachStyleWritesItsPattern)
 {
@@ -48,40 +48,40 @@ TEST_F(StringDateDisplayTest, EachStyleWritesItsPattern)
         { "8", formatedDateStringStyle8, 0, "3月2日 17:00" },
         { "9", formatedDateStringStyle9, 0, "3-2 17:00" },
         // Relative styles.
-        { "1 today", formatedDateStringStyle1, -kHour, "16:00" },
-        { "1 this year", formatedDateStringStyle1, -kDay, "3-1 17:00" },
-        { "1 last 31 December", formatedDateStringStyle1, -61 * kDay, "2025-12-31 17:00" },
-        { "default is style 1", formatedDateString, -kDay, "3-1 17:00" },
-        { "4 today", formatedDateStringStyle4, kHour, "18:00" },
-        { "4 six days ahead", formatedDateStringStyle4, 6 * kDay, "星期日 17:00" },
-        { "4 a week ago", formatedDateStringStyle4, -7 * kDay, "2-23" },
-        { "4 a week ahead", formatedDateStringStyle4, 7 * kDay, "3-9" },
+        { "1 today", formatedDateStringStyle1, -kDisplayHour, "16:00" },
+        { "1 this year", formatedDateStringStyle1, -kDisplayDay, "3-1 17:00" },
+        { "1 last 31 December", formatedDateStringStyle1, -61 * kDisplayDay, "2025-12-31 17:00" },
+        { "default is style 1", formatedDateString, -kDisplayDay, "3-1 17:00" },
+        { "4 today", formatedDateStringStyle4, kDisplayHour, "18:00" },
+        { "4 six days ahead", formatedDateStringStyle4, 6 * kDisplayDay, "星期日 17:00" },
+        { "4 a week ago", formatedDateStringStyle4, -7 * kDisplayDay, "2-23" },
+        { "4 a week ahead", formatedDateStringStyle4, 7 * kDisplayDay, "3-9" },
         { "7 today", formatedDateStringStyle7, 0, "17:00" },
-        { "7 other day", formatedDateStringStyle7, -kDay, "3-1" },
-        { "11 as 7", formatedDateStringStyle11, -kDay, "3-1" },
-        { "10 today", formatedDateStringStyle10, -kHour, "今天16:00" },
-        { "10 other day", formatedDateStringStyle10, kDay, "3-3" },
-        { "12 afternoon", formatedDateStringStyle12, -kHour * 2, "下午 15:00" },
-        { "12 morning", formatedDateStringStyle12, -kHour * 8, "上午 09:00" },
-        { "12 yesterday", formatedDateStringStyle12, -kDay, "昨天 下午 17:00" },
-        { "12 day before", formatedDateStringStyle12, -2 * kDay, "前天 下午 17:00" },
-        { "12 earlier", formatedDateStringStyle12, -3 * kDay, "2-27 下午 17:00" },
-        { "search today", formatedDateStringStyleForSearch, -kHour, "16:00" },
-        { "search yesterday", formatedDateStringStyleForSearch, -kDay, "昨天" },
-        { "search this year", formatedDateStringStyleForSearch, -3 * kDay, "2-27" },
-        { "search last year", formatedDateStringStyleForSearch, -61 * kDay, "2025-12-31" },
-        { "chat list today", formatedChatListDateString, -kHour * 8, "上午 09:00" },
-        { "chat list yesterday", formatedChatListDateString, -kDay, "昨天" },
-        { "chat list day before", formatedChatListDateString, -2 * kDay, "前天" },
-        { "chat list earlier year", formatedChatListDateString, -400 * kDay, "1-26" },
+        { "7 other day", formatedDateStringStyle7, -kDisplayDay, "3-1" },
+        { "11 as 7", formatedDateStringStyle11, -kDisplayDay, "3-1" },
+        { "10 today", formatedDateStringStyle10, -kDisplayHour, "今天16:00" },
+        { "10 other day", formatedDateStringStyle10, kDisplayDay, "3-3" },
+        { "12 afternoon", formatedDateStringStyle12, -kDisplayHour * 2, "下午 15:00" },
+        { "12 morning", formatedDateStringStyle12, -kDisplayHour * 8, "上午 09:00" },
+        { "12 yesterday", formatedDateStringStyle12, -kDisplayDay, "昨天 下午 17:00" },
+        { "12 day before", formatedDateStringStyle12, -2 * kDisplayDay, "前天 下午 17:00" },
+        { "12 earlier", formatedDateStringStyle12, -3 * kDisplayDay, "2-27 下午 17:00" },
+        { "search today", formatedDateStringStyleForSearch, -kDisplayHour, "16:00" },
+        { "search yesterday", formatedDateStringStyleForSearch, -kDisplayDay, "昨天" },
+        { "search this year", formatedDateStringStyleForSearch, -3 * kDisplayDay, "2-27" },
+        { "search last year", formatedDateStringStyleForSearch, -61 * kDisplayDay, "2025-12-31" },
+        { "chat list today", formatedChatListDateString, -kDisplayHour * 8, "上午 09:00" },
+        { "chat list yesterday", formatedChatListDateString, -kDisplayDay, "昨天" },
+        { "chat list day before", formatedChatListDateString, -2 * kDisplayDay, "前天" },
+        { "chat list earlier year", formatedChatListDateString, -400 * kDisplayDay, "1-26" },
         { "console 30 s ago", formatedDateStringStyleForWorkConsole, -30, "1分钟前" },
         { "console now", formatedDateStringStyleForWorkConsole, 0, "0分钟前" },
         { "console 3539 s ago", formatedDateStringStyleForWorkConsole, -3539, "59分钟前" },
         { "console 3540 s ago", formatedDateStringStyleForWorkConsole, -3540, "今天 16:01" },
         { "console ten minutes ahead", formatedDateStringStyleForWorkConsole, 600, "今天 17:10" },
-        { "console yesterday", formatedDateStringStyleForWorkConsole, -kDay, "昨天" },
-        { "console this year", formatedDateStringStyleForWorkConsole, -3 * kDay, "2-27" },
-        { "console last year", formatedDateStringStyleForWorkConsole, -61 * kDay, "2025-12-31" },
+        { "console yesterday", formatedDateStringStyleForWorkConsole, -kDisplayDay, "昨天" },
+        { "console this year", formatedDateStringStyleForWorkConsole, -3 * kDisplayDay, "2-27" },
+        { "console last year", formatedDateStringStyleForWorkConsole, -61 * kDisplayDay, "2025-12-31" },
     };
     for (int round = 0; round < 2; ++round)  // the second round reuses every formatter
         for (const auto& c : cases)
@@ -90,9 +90,9 @@ TEST_F(StringDateDisplayTest, EachStyleWritesItsPattern)
 
 TEST_F(StringDateDisplayTest, JustAfterMidnightTwoMinutesEarlierIsYesterday)
 {
-    clock.advance(7 * kHour + 60);  // 00:01 on Tuesday
-    EXPECT_EQ(formatedDateStringStyleForSearch(at(7 * kHour - 60)), "昨天");
-    EXPECT_EQ(formatedDateStringStyleForWorkConsole(at(7 * kHour - 60)), "昨天");
+    clock.advance(7 * kDisplayHour + 60);  // 00:01 on Tuesday
+    EXPECT_EQ(formatedDateStringStyleForSearch(at(7 * kDisplayHour - 60)), "昨天");
+    EXPECT_EQ(formatedDateStringStyleForWorkConsole(at(7 * kDisplayHour - 60)), "昨天");
 }
 
 TEST_F(StringDateDisplayTest, MillisecondsAreCutAndCommasIgnored)

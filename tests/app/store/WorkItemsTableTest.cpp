@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kApprovals = "approval/inbox/uncomplete_workconsole";
 
-Json item(const std::string& id, const std::string& title)
+Json workItem(const std::string& id, const std::string& title)
 {
     return Json { { "id", id }, { "title", title } };
 }
@@ -82,16 +82,16 @@ TEST_F(WorkItemsTableTest, ListPagesKeepStoredOrderAndReplaceByTextId)
         { "stored again moves to the end",
             [&] {
                 store.insertMyListItems("feed/list", std::nullopt,
-                    Json::array({ item("a", "1"), item("b", "1"), item("c", "1") }));
-                store.insertMyListItems("feed/list", std::nullopt, Json::array({ item("b", "2") }));
+                    Json::array({ workItem("a", "1"), workItem("b", "1"), workItem("c", "1") }));
+                store.insertMyListItems("feed/list", std::nullopt, Json::array({ workItem("b", "2") }));
             },
             "feed/list", std::nullopt, 0, 25, { "a", "c", "b" } },
         { "no parameter and the empty one share a list",
-            [&] { store.insertMyListItems("feed/list", "", Json::array({ item("d", "1") })); }, "feed/list",
+            [&] { store.insertMyListItems("feed/list", "", Json::array({ workItem("d", "1") })); }, "feed/list",
             std::nullopt, 0, 25,
             { "a", "c", "b", "d" } },
         { "other parameters give other lists",
-            [&] { store.insertMyListItems("feed/list", R"({"type":1})", Json::array({ item("a", "x") })); },
+            [&] { store.insertMyListItems("feed/list", R"({"type":1})", Json::array({ workItem("a", "x") })); },
             "feed/list", R"({"type":1})", 0, 25, { "a" } },
         { "an id that is no text is never replaced",
             [&] {
@@ -102,7 +102,7 @@ TEST_F(WorkItemsTableTest, ListPagesKeepStoredOrderAndReplaceByTextId)
             kApprovals, std::nullopt, 0, 25, { "#", "#" } },
         { "update keeps the place and adds nothing",
             [&] {
-                store.updateMyListItems("feed/list", std::nullopt, Json::array({ item("a", "3"), item("z", "3") }));
+                store.updateMyListItems("feed/list", std::nullopt, Json::array({ workItem("a", "3"), workItem("z", "3") }));
             },
             "feed/list", std::nullopt, 0, 2, { "a", "c" } },
     };
@@ -111,8 +111,8 @@ TEST_F(WorkItemsTableTest, ListPagesKeepStoredOrderAndReplaceByTextId)
         EXPECT_EQ(idsOf(store.queryMyListItems(c.api, c.param, c.offset, c.limit)), c.expected) << c.name;
     }
     const auto page = store.queryMyListItems("feed/list", std::nullopt, 0, 25);
-    EXPECT_EQ(page[0], item("a", "3"));
-    EXPECT_EQ(page[2], item("b", "2"));
+    EXPECT_EQ(page[0], workItem("a", "3"));
+    EXPECT_EQ(page[2], workItem("b", "2"));
     EXPECT_EQ(LocalCache::getKeyForMyList(kApprovals, std::nullopt), std::string(kApprovals) + "/");
 }
 
@@ -120,9 +120,9 @@ TEST_F(WorkItemsTableTest, PagesAndRemovals)
 {
     Json items = Json::array();
     for (int i = 0; i < 30; ++i)
-        items.push_back(item("w" + std::to_string(i), "t"));
+        items.push_back(workItem("w" + std::to_string(i), "t"));
     store.insertMyListItems("report/list", std::nullopt, items);
-    store.insertMyListItems("outdoor/list", std::nullopt, Json::array({ item("w3", "t"), item("w4", "t") }));
+    store.insertMyListItems("outdoor/list", std::nullopt, Json::array({ workItem("w3", "t"), workItem("w4", "t") }));
 
     struct Page {
         int offset, limit;
@@ -161,11 +161,11 @@ TEST_F(WorkItemsTableTest, PagesAndRemovals)
 TEST_F(WorkItemsTableTest, ClosedDatabaseGivesEmptyResults)
 {
     store.insertWorkItems("{}", 1, "u1");
-    store.insertMyListItems("feed/list", std::nullopt, Json::array({ item("a", "1") }));
+    store.insertMyListItems("feed/list", std::nullopt, Json::array({ workItem("a", "1") }));
     store.closeDB();
 
     store.insertWorkItems("[]", 1, "u1");
-    store.insertMyListItems("feed/list", std::nullopt, Json::array({ item("b", "1") }));
+    store.insertMyListItems("feed/list", std::nullopt, Json::array({ workItem("b", "1") }));
     store.removeAllMyListItems();
     EXPECT_EQ(store.queryWorkItemsWithType(1, "u1"), std::nullopt);
     EXPECT_EQ(store.queryMyListItems("feed/list", std::nullopt, 0, 25), Json::array());
