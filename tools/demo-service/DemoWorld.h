@@ -17,7 +17,10 @@
 // reply envelope. Thread-safe: the REST workers and the push client's thread
 // share one world.
 //
-// Seed file (every id a text):
+// The seed is a folder of world files, one per subsystem (world/directory.json,
+// account.json, chat.json, ...), whose top-level keys make one object; a
+// single file or text with every key is the same seed. Its keys (every id a
+// text):
 //   {"organization": {"id", "fullname"},
 //    "departments": [{"id", "fullname", "parentId"?, "managerId"?, "userIds": [...]}],
 //    "users": [{"id", "fullname", "jobTitle"?, "mobile"?, "email"?}],
@@ -47,8 +50,9 @@ public:
         std::string payload;
     };
 
-    // The world of a seed file; nullptr and a message naming the file and
-    // the fault when it cannot be read or is not a valid seed.
+    // The world of a seed folder (or a single seed file); nullptr and a
+    // message naming the file and the fault when one cannot be read, two
+    // give the same key, or the whole is not a valid seed.
     static std::unique_ptr<DemoWorld> load(const std::string& path, std::string& error);
     // The same from the seed's text (`origin` names it in messages).
     static std::unique_ptr<DemoWorld> fromText(std::string_view text, std::string& error,
@@ -251,7 +255,7 @@ public:
     std::vector<std::string> userIds() const;
     std::size_t messageCount() const;
 
-    // The world's data, behind the lock (DemoWorld.cpp).
+    // The world's data, behind the lock (DemoWorldState.h).
     struct State;
 
 private:

@@ -1,0 +1,18 @@
+#include "DemoAccount.h"
+#include "DemoChat.h"
+#include "DemoDirectory.h"
+#include "DemoRoutes.h"
+
+// The one table of the demo service's subsystems. A new subsystem is a
+// DemoX.cpp/.h pair holding its state, its seed reader and its routes, its
+// world file under world/, and one line here. The directory comes first:
+// the others name its users.
+const std::vector<DemoSubsystem>& demoSubsystems()
+{
+    static const std::vector<DemoSubsystem> all = {
+        { "directory", readDirectorySeed, addDirectoryRoutes },
+        { "account", readAccountSeed, addAccountRoutes },
+        { "chat", readChatSeed, addChatRoutes },
+    };
+    return all;
+}
