@@ -1,6 +1,7 @@
 #include "DemoAccount.h"
 #include "DemoChat.h"
 #include "DemoDirectory.h"
+#include "DemoFeed.h"
 #include "DemoRoutes.h"
 
 // The one table of the demo service's subsystems. A new subsystem is a
@@ -13,6 +14,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
         { "directory", readDirectorySeed, addDirectoryRoutes },
         { "account", readAccountSeed, addAccountRoutes },
         { "chat", readChatSeed, addChatRoutes },
+        { "feed", readFeedSeed, addFeedRoutes },
     };
     return all;
 }

@@ -31,7 +31,13 @@
 //               "members": [...], "unread"?: {userId: count},
 //               "messages": [{"from", "minutesAgo", and "text" or one of "picture":
 //                             {"width", "height", "colour"?}, "voice": {"seconds"},
-//                             "file": {"name", "text"?}}]}]}
+//                             "file": {"name", "text"?}}]}],
+//    "posts"?, "announcements"?: [{"id", "from", "minutesAgo", "title"?, "content"?,
+//                                  "pictures"?: [{"width", "height", "colour"?}] (nine at most),
+//                                  "files"?: [{"name", "text"?}], "likes"?: [...], "unreadFor"?: [...],
+//                                  "atUsers"?: [...], "comments"?: [{"from", "minutesAgo", "text",
+//                                  "replyTo"? (index of an earlier comment)}]}],
+//    "reportStatistics"?: {"committed": [{"userId", "delayed"}], "uncommitted": [...]}}
 // An account's "sha256" is the lower-case hex SHA-256 of its salt followed by
 // the password (hashPassword); the password itself is never stored.
 class DemoWorld {
@@ -250,6 +256,22 @@ public:
     // each hit's text with the query marked "<em>" … "</em>".
     Json searchMessages(const std::string& userId, const std::string& targetId, const std::string& query, int offset,
                         int limit) const;
+
+    // --- Work feed ---
+    // A page of the share posts ("105") or announcements ("104") as the
+    // user sees them, newest first: {"items": [...]}. Pictures are named by
+    // their address under `fileBase`.
+    Json feedPage(const std::string& userId, const std::string& objectType, int offset, int limit,
+                  const std::string& fileBase) const;
+    // The comments of an object, oldest first.
+    Json comments(const std::string& objectType, const std::string& objectId, const std::string& fileBase) const;
+    // POST "comments": the stored comment as the list gives it; absent with
+    // the refusal's text when it names no object or says nothing.
+    std::optional<Json> addComment(const std::string& userId, const Json& body, const std::string& fileBase,
+                                   std::string& error);
+    // GET "reports/statistics/users": who has not submitted (commit 0:
+    // "uncommittedUsers") or has (1: "committedUsers" with "delayed").
+    Json reportStatisticsUsers(int commit) const;
 
     // --- Inspection ---
     std::vector<std::string> userIds() const;

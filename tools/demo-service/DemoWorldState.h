@@ -13,6 +13,7 @@
 #include "DemoAccount.h"
 #include "DemoChat.h"
 #include "DemoDirectory.h"
+#include "DemoFeed.h"
 #include "DemoWorld.h"
 
 namespace demoworld {
@@ -84,7 +85,7 @@ struct Seed {
 
 // Every subsystem's part, and what reads across them. A new subsystem's
 // state joins the list of bases.
-struct DemoWorld::State : DemoDirectoryState, DemoAccountState, DemoChatState {
+struct DemoWorld::State : DemoDirectoryState, DemoAccountState, DemoChatState, DemoFeedState {
     // The newest version given out: messages, conversations and the
     // directory share one sequence.
     std::int64_t lastVersion = 0;
