@@ -15,6 +15,7 @@
 #include "contacts/MLSCircleRemoteImageButtonContactBook.h"
 #include "media/MLSCircleRemoteImageButton.h"
 #include "platform/foundation/Screen.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "work/feed/QZWorkViewItem.h"
@@ -150,13 +151,33 @@ void QZWorkViewCell::layoutUser()
 
 double QZWorkViewCell::contentFittingHeight(const std::string& text) const
 {
+    const double width = contentLabel_->frame().size.width;
+    if (text.empty())
+        return 0;
+    if (text.find('[') == std::string::npos) {
+        // Without an emoji code the label's text is one font throughout
+        // (links and mentions only change colour), so it measures what the
+        // label would, without finding the links first: heights of a long
+        // feed are asked for on every refresh.
+        const platform::EdgeInsets insets = contentLabel_->textInsets();
+        // Without a line cap nothing is ever truncated, and a truncating
+        // mode wraps as word wrapping does: the quick measurer takes that.
+        platform::LineBreakMode mode = contentLabel_->lineBreakMode();
+        if (contentLabel_->numberOfLines() == 0 && mode != platform::LineBreakMode::CharWrap
+            && mode != platform::LineBreakMode::Clip)
+            mode = platform::LineBreakMode::WordWrap;
+        const platform::Size fit = platform::measureText(text, contentLabel_->font(), std::max(0.0, width),
+            contentLabel_->numberOfLines(), mode);
+        return std::ceil(fit.height) + insets.top + insets.bottom + 1;
+    }
     contentLabel_->setText(text);
-    return std::ceil(contentLabel_->sizeThatFits({ contentLabel_->frame().size.width, 1e6 }).height);
+    return std::ceil(contentLabel_->sizeThatFits({ width, 1e6 }).height);
 }
 
 void QZWorkViewCell::layoutContent()
 {
     const std::string text = item_->contentExplained();
+    contentLabel_->setText(text);
     platform::Rect frame = contentLabel_->frame();
     frame.size.height = std::min(contentFittingHeight(text), maximumContentLabelHeight());
     contentLabel_->setFrame(frame);

@@ -73,6 +73,9 @@ Json QZWorkViewItem::rawData() const
 
 std::optional<Json> QZWorkViewItem::praiseObjectByUser(const std::string& userId) const
 {
+    // An empty id names nobody: entries without "createdById" are no one's like.
+    if (userId.empty())
+        return std::nullopt;
     for (const auto& like : likeList_)
         if (jsonStringAtPath(like, "createdById") == userId)
             return like;
@@ -86,20 +89,23 @@ bool QZWorkViewItem::praisedByCurUser() const
 
 void QZWorkViewItem::insertPraisedByCurUser()
 {
-    if (praisedByCurUser())
+    const std::string me = currentUserId();
+    if (me.empty() || praisedByCurUser())
         return;
-    likeList_.push_back(Json { { "createdById", currentUserId() } });
+    likeList_.push_back(Json { { "createdById", me } });
     ++likeCount_;
 }
 
 void QZWorkViewItem::removePraisedByCurUser()
 {
-    const auto entry = praiseObjectByUser(currentUserId());
-    if (!entry)
+    const std::string me = currentUserId();
+    if (!praiseObjectByUser(me))
         return;
+    // Every entry of the user goes, copies that differ in other members
+    // too: after unliking the user has no like left to show.
     Json kept = Json::array();
     for (auto& like : likeList_)
-        if (like != *entry)
+        if (jsonStringAtPath(like, "createdById") != me)
             kept.push_back(std::move(like));
     likeList_ = std::move(kept);
     --likeCount_;

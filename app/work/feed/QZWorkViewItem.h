@@ -31,8 +31,8 @@ public:
     bool praisedByCurUser() const;
     // Adds the current user's like once; a second call changes nothing.
     void insertPraisedByCurUser();
-    // Removes every copy of the current user's like entry; the count drops
-    // by one when there was one.
+    // Removes every like entry of the current user; the count drops by one
+    // when there was one.
     void removePraisedByCurUser();
     void changedPraise(bool praised);
     void clickedPraise() { changedPraise(!praisedByCurUser()); }

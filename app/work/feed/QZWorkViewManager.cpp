@@ -132,7 +132,10 @@ void QZWorkViewManager::handleWithJsonString(const std::optional<Json>& items, b
             if (!self)
                 return;
             self->hasMoreData_ = more;
-            self->workArray_ = std::move(*built);
+            std::swap(self->workArray_, *built);
+            // The list replaced may hold a thousand items: they are let go
+            // off the main thread.
+            platform::DispatchQueue::global().async([old = std::move(built)] { old->clear(); });
             self->finishLoad(done);
         });
     });

@@ -66,14 +66,14 @@ double WorkAnnoucementViewCell::heightForItem(const QZWorkViewItem& item)
     const double fitting = prototype->contentFittingHeight(text);
     double height = 0;
     if (!text.empty()) {
-        height = prototype->contentLabel()->frame().origin.y + std::min(fitting, prototype->maximumContentLabelHeight());
+        height = prototype->contentLabel_->frame().origin.y + std::min(fitting, prototype->maximumContentLabelHeight());
     } else {
-        const platform::Rect name = prototype->nameLabel()->frame();
+        const platform::Rect name = prototype->nameLabel_->frame();
         height = name.origin.y + name.size.height;
     }
     height += kSpacing;
     if (item.attachments().is_array() && !item.attachments().empty())
-        height += prototype->imageCollectionView()->layout().imageSize().height + kSpacing;
+        height += prototype->imageCollectionView_->layout().imageSize().height + kSpacing;
     return height + kCardGap;
 }
 

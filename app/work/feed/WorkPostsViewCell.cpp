@@ -70,7 +70,7 @@ void WorkPostsViewCell::build()
     layoutSubviews();
 }
 
-std::shared_ptr<WorkPostsViewCell> WorkPostsViewCell::staticCell()
+const std::shared_ptr<WorkPostsViewCell>& WorkPostsViewCell::staticCell()
 {
     static const std::shared_ptr<WorkPostsViewCell> prototype = [] {
         auto cell = create();
@@ -83,7 +83,7 @@ std::shared_ptr<WorkPostsViewCell> WorkPostsViewCell::staticCell()
 
 double WorkPostsViewCell::contentHeightForItem(const QZWorkViewItem& item)
 {
-    auto cell = staticCell();
+    const auto& cell = staticCell();
     return std::min(cell->contentFittingHeight(item.contentExplained()), cell->maximumContentLabelHeight()) + kSpacing;
 }
 
@@ -92,8 +92,8 @@ double WorkPostsViewCell::imagesHeightForItem(const QZWorkViewItem& item)
     const std::size_t count = item.attachments().size();
     if (count == 0)
         return 0;
-    auto cell = staticCell();
-    const QZImageCollectionViewLayout& layout = count == 1 ? cell->singleImageLayout_ : cell->imageCollectionView()->layout();
+    const auto& cell = staticCell();
+    const QZImageCollectionViewLayout& layout = count == 1 ? cell->singleImageLayout_ : cell->imageCollectionView_->layout();
     return layoutHeight(layout, count) + kSpacing;
 }
 
@@ -106,10 +106,10 @@ double WorkPostsViewCell::fileHeightForItem(const QZWorkViewItem& item)
 
 double WorkPostsViewCell::heightForItem(const QZWorkViewItem& item)
 {
-    auto cell = staticCell();
-    const platform::Rect icon = cell->icon()->frame();
+    const auto& cell = staticCell();
+    const platform::Rect icon = cell->icon_->frame();
     return icon.origin.y + icon.size.height + kSpacing + contentHeightForItem(item) + imagesHeightForItem(item)
-        + fileHeightForItem(item) + kCardGap + cell->bottomBoard()->frame().size.height;
+        + fileHeightForItem(item) + kCardGap + cell->bottomBoard_->frame().size.height;
 }
 
 void WorkPostsViewCell::layoutTime()

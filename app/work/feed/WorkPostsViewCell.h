@@ -25,7 +25,7 @@ public:
     static double contentHeightForItem(const QZWorkViewItem& item);
     static double imagesHeightForItem(const QZWorkViewItem& item);
     static double fileHeightForItem(const QZWorkViewItem& item);
-    static std::shared_ptr<WorkPostsViewCell> staticCell();
+    static const std::shared_ptr<WorkPostsViewCell>& staticCell();
 
     std::shared_ptr<platform::ImageView> attachmentIcon() const { return attachmentIcon_; }
     std::shared_ptr<platform::Label> attachmentLabel() const { return attachmentLabel_; }

@@ -42,6 +42,9 @@ protected:
     }
     bool sendAndWait(std::size_t commentsBefore)
     {
+        // Sends of any editor closer than half a second are one: the user
+        // takes a moment between two.
+        clock.advance(1);
         if (!driver->tap("发送"))
             return false;
         clock.advance(0.2);

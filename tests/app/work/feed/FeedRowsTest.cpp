@@ -1,6 +1,7 @@
 #include "work/feed/WorkAnnoucementViewCell.h"
 #include "work/feed/WorkPostsViewCell.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -154,6 +155,22 @@ TEST_F(FeedRowsTest, CountsLikesTimeColourAndTheTextLimit)
     EXPECT_EQ(likes, 1);
     EXPECT_EQ(comments, 1);
     EXPECT_EQ(pictureTaps, 2);
+}
+
+// Row heights measure a text without emoji codes without laying the label
+// out; they must come to what the label itself answers.
+TEST_F(FeedRowsTest, MeasuredTextHeightsAreTheLabelsOwn)
+{
+    const char* texts[] = { "收到", "今天下午的客户演示很顺利，感谢 @李娜 的现场支持！",
+        "分享一篇文章 https://blog.qinghe.example/perf 很值得借鉴", kLongText, "多行\n文本\n\n第四行",
+        "带表情的[微笑]文字", "English words that wrap across the line at a space boundary, twice over here" };
+    auto cell = WorkPostsViewCell::create();
+    for (const char* text : texts) {
+        auto label = cell->contentLabel();
+        label->setText(std::string(text));
+        const double own = std::min(std::ceil(label->sizeThatFits({ label->frame().size.width, 1e6 }).height), 116.0);
+        EXPECT_NEAR(WorkPostsViewCell::contentHeightForItem(*post(text, 0, 0)), own + 14, 0.01) << text;
+    }
 }
 
 TEST_F(FeedRowsTest, AnnouncementRowsShowFourPicturesAndMeasureFromTheirNameLine)

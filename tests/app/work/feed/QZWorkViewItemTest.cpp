@@ -101,11 +101,18 @@ TEST_F(QZWorkViewItemTest, LikingTwiceAddsOnceAndADoubledEntryGoesWhole)
 
     const Json mine = { { "createdById", "me" } };
     QZWorkViewItem doubled(Json { { "id", "p" }, { "likeCount", "3" },
-        { "likeList", { mine, { { "createdById", "other" } }, mine } } });
+        { "likeList", { mine, { { "createdById", "other" } }, { { "createdById", "me" }, { "createdAt", "1" } } } } });
     doubled.changedPraise(false);
     EXPECT_EQ(doubled.likeCount(), 2);
     EXPECT_EQ(doubled.likeList(), Json::array({ { { "createdById", "other" } } }));
     EXPECT_EQ(doubled.praiseObjectByUser("other"), Json({ { "createdById", "other" } }));
+
+    // Without a signed-in user nobody likes anything, and nothing is added.
+    QZUser::currentUser().setUserId(std::nullopt);
+    QZWorkViewItem anonymous(Json { { "id", "p" }, { "likeList", { { { "x", "1" } } } } });
+    EXPECT_FALSE(anonymous.praisedByCurUser());
+    anonymous.insertPraisedByCurUser();
+    EXPECT_EQ(anonymous.likeCount(), 0);
 }
 
 TEST_F(QZWorkViewItemTest, TheShownTextFollowsTheKindAndTheAttachments)
