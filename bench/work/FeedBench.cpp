@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <time.h>
@@ -114,12 +113,11 @@ void storeLoad(QZWorkViewManager& loader, double& mainMs)
     mainMs += threadCpuMs() - start;
     auto& loop = platform::RunLoop::main();
     while (!done) {
-        // Only turns that ran something count; waiting is not work.
+        // The loop sleeps until the list comes; sleeping takes no CPU time,
+        // so the turns count only the main thread's own work.
         start = threadCpuMs();
-        if (loop.runOnce(0))
-            mainMs += threadCpuMs() - start;
-        else
-            std::this_thread::yield();
+        loop.runOnce(0.05);
+        mainMs += threadCpuMs() - start;
     }
 }
 

@@ -22,26 +22,50 @@ Json arrayOrEmpty(Json value)
     return value.is_array() ? std::move(value) : Json::array();
 }
 
+Json takeArray(Json& dict, const char* key)
+{
+    if (!dict.is_object())
+        return Json::array();
+    const auto it = dict.find(key);
+    if (it == dict.end() || !it->is_array())
+        return Json::array();
+    return std::move(*it);
+}
+
 } // namespace
 
 QZWorkViewItem::QZWorkViewItem(const Json& dict)
-    : itemId_(jsonStringAtPath(dict, "id"))
-    , createdAt_(jsonStringAtPath(dict, "createdAt"))
-    , title_(jsonStringAtPath(dict, "title"))
-    , content_(jsonStringAtPath(dict, "content"))
-    , commentCount_(leadingInteger(dict, "commentCount"))
-    , likeCount_(leadingInteger(dict, "likeCount"))
-    , likeList_(jsonArrayAtPath(dict, "likeList"))
-    , attachments_(jsonArrayAtPath(dict, "attachments"))
-    , files_(jsonArrayAtPath(dict, "newAttachments"))
-    , scopeInfo_(Contact::fromDicts(jsonObjectAtPath(dict, "scopeInfo", Json())))
-    , atScopeInfo_(Contact::fromDicts(jsonObjectAtPath(dict, "atScopeInfo", Json())))
-    , atUserInfo_(Contact::fromDicts(jsonObjectAtPath(dict, "atUserInfo", Json())))
-    , atGroupInfo_(Contact::fromDicts(jsonObjectAtPath(dict, "atGroupInfo", Json())))
-    , createdByIdInfo_(Contact::fromDict(jsonObjectAtPath(dict, "createdByIdInfo", Json())))
-    , unread_(leadingInteger(dict, "unread") == 1)
-    , objectType_(jsonStringAtPath(dict, "objectType"))
 {
+    read(dict);
+    likeList_ = jsonArrayAtPath(dict, "likeList");
+    attachments_ = jsonArrayAtPath(dict, "attachments");
+    files_ = jsonArrayAtPath(dict, "newAttachments");
+}
+
+QZWorkViewItem::QZWorkViewItem(Json&& dict)
+{
+    read(dict);
+    // The lists as the other constructor reads them, moved rather than copied.
+    likeList_ = takeArray(dict, "likeList");
+    attachments_ = takeArray(dict, "attachments");
+    files_ = takeArray(dict, "newAttachments");
+}
+
+void QZWorkViewItem::read(const Json& dict)
+{
+    itemId_ = jsonStringAtPath(dict, "id");
+    createdAt_ = jsonStringAtPath(dict, "createdAt");
+    title_ = jsonStringAtPath(dict, "title");
+    content_ = jsonStringAtPath(dict, "content");
+    commentCount_ = leadingInteger(dict, "commentCount");
+    likeCount_ = leadingInteger(dict, "likeCount");
+    scopeInfo_ = Contact::fromDicts(jsonObjectAtPath(dict, "scopeInfo", Json()));
+    atScopeInfo_ = Contact::fromDicts(jsonObjectAtPath(dict, "atScopeInfo", Json()));
+    atUserInfo_ = Contact::fromDicts(jsonObjectAtPath(dict, "atUserInfo", Json()));
+    atGroupInfo_ = Contact::fromDicts(jsonObjectAtPath(dict, "atGroupInfo", Json()));
+    createdByIdInfo_ = Contact::fromDict(jsonObjectAtPath(dict, "createdByIdInfo", Json()));
+    unread_ = leadingInteger(dict, "unread") == 1;
+    objectType_ = jsonStringAtPath(dict, "objectType");
 }
 
 void QZWorkViewItem::setLikeList(Json v) { likeList_ = arrayOrEmpty(std::move(v)); }

@@ -20,6 +20,9 @@ public:
     using ContactList = std::vector<std::shared_ptr<Contact>>;
 
     explicit QZWorkViewItem(const Json& dict);
+    // The same, taking the lists out of a dictionary that is not kept (a
+    // thousand stored rows build their items without copying them).
+    explicit QZWorkViewItem(Json&& dict);
 
     // The feed item JSON of the current fields; reading it back gives the
     // same fields. Members the item does not read are not in it.
@@ -77,6 +80,9 @@ public:
     void setObjectType(std::string v) { objectType_ = std::move(v); }
 
 private:
+    // Everything but the three plain lists.
+    void read(const Json& dict);
+
     std::string itemId_;
     std::string createdAt_;
     std::string title_;

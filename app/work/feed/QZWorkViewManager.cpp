@@ -122,11 +122,17 @@ void QZWorkViewManager::handleWithJsonString(const std::optional<Json>& items, b
             store.removeMyListItems(api, std::nullopt);
         if (items && isRemote)
             store.insertMyListItems(api, std::nullopt, *items);
-        const Json rows = store.queryMyListItems(api, std::nullopt, 0, static_cast<std::int32_t>(limit));
+        Json rows = store.queryMyListItems(api, std::nullopt, 0, static_cast<std::int32_t>(limit));
         const bool more = rows.is_array() && rows.size() >= limit;
-        auto built = std::make_shared<ItemList>(QZModel::objectsWithArrayOfDictionaries<QZWorkViewItem>(rows));
-        for (auto& item : *built)
-            item->setObjectType(type);
+        auto built = std::make_shared<ItemList>();
+        if (rows.is_array()) {
+            built->reserve(rows.size());
+            // The rows are read once: their lists move into the items.
+            for (auto& row : rows) {
+                built->push_back(std::make_shared<QZWorkViewItem>(std::move(row)));
+                built->back()->setObjectType(type);
+            }
+        }
         platform::DispatchQueue::main().async([weak, built, more, done] {
             auto self = weak.lock();
             if (!self)

@@ -69,6 +69,9 @@ TEST_F(QZWorkViewItemTest, RawDataReadsBackToTheSameFieldsAndDropsUnreadMembers)
     EXPECT_FALSE(raw.contains("somethingElse"));
     EXPECT_EQ(item.fileObjects().size(), 1u);
 
+    // A stored row read once builds the same item when its lists move out.
+    EXPECT_EQ(QZWorkViewItem(Json(received)).rawData(), raw);
+
     const QZWorkViewItem again(raw);
     EXPECT_EQ(again.rawData(), raw);
     EXPECT_EQ(again.itemId(), "42");
