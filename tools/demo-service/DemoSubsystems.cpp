@@ -6,8 +6,9 @@
 
 // The one table of the demo service's subsystems. A new subsystem is a
 // DemoX.cpp/.h pair holding its state, its seed reader and its routes, its
-// world file under world/, and one line here. The directory comes first:
-// the others name its users.
+// world file under world/ (every *.json there is read), one line here and
+// its state among the bases of DemoWorld::State (DemoWorldState.h). The
+// directory comes first: the others name its users.
 const std::vector<DemoSubsystem>& demoSubsystems()
 {
     static const std::vector<DemoSubsystem> all = {
