@@ -23,6 +23,7 @@
 #include "platform/foundation/Screen.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
@@ -65,6 +66,7 @@ QZGetTextAndFileAndPhotoViewController::~QZGetTextAndFileAndPhotoViewController(
     auto& loop = platform::RunLoop::main();
     loop.cancel(layoutKey(false));
     loop.cancel(layoutKey(true));
+    platform::NotificationCenter::defaultCenter().removeObserver(keyboardObserver());
 }
 
 std::shared_ptr<QZGetTextAndFileAndPhotoViewController> QZGetTextAndFileAndPhotoViewController::self()
@@ -144,6 +146,41 @@ void QZGetTextAndFileAndPhotoViewController::viewDidLoad()
     root->addSubview(inputAccessoryView_);
     root->bringSubviewToFront(inputAccessoryView_.get());
     _changeInputHeightIsNeedChangeOffset(false);
+}
+
+void QZGetTextAndFileAndPhotoViewController::viewWillAppear(bool animated)
+{
+    QZGetTextViewController::viewWillAppear(animated);
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(keyboardObserver());
+    std::weak_ptr<QZGetTextAndFileAndPhotoViewController> weak = self();
+    center.addObserver(keyboardObserver(), platform::kKeyboardWillShowNotification, [weak](const platform::Notification& notice) {
+        if (auto composer = weak.lock())
+            composer->keyboardWillShow(platform::Keyboard::endFrame(notice).size.height);
+    });
+    center.addObserver(keyboardObserver(), platform::kKeyboardWillHideNotification, [weak](const platform::Notification&) {
+        if (auto composer = weak.lock())
+            composer->keyboardWillHide();
+    });
+}
+
+void QZGetTextAndFileAndPhotoViewController::viewWillDisappear(bool animated)
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(keyboardObserver());
+    QZGetTextViewController::viewWillDisappear(animated);
+}
+
+void QZGetTextAndFileAndPhotoViewController::keyboardWillShow(double keyboardHeight)
+{
+    setCurrentkeyboardHeight(static_cast<float>(keyboardHeight));
+    if (auto scroll = scrollView())
+        scroll->setContentInset({ 0, 0, keyboardHeight, 0 });
+}
+
+void QZGetTextAndFileAndPhotoViewController::keyboardWillHide()
+{
+    if (auto scroll = scrollView())
+        scroll->setContentInset({ 0, 0, kToolbarHeight, 0 });
 }
 
 void QZGetTextAndFileAndPhotoViewController::viewDidLayoutSubviews()

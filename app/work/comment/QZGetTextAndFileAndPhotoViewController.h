@@ -98,6 +98,8 @@ public:
     void save() override;
     bool checkContent() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void textViewDidChange(platform::TextView& textView) override;
     void textViewDidChangeSelection(platform::TextView&) override { }
@@ -111,6 +113,11 @@ protected:
 private:
     std::shared_ptr<QZGetTextAndFileAndPhotoViewController> self();
     std::string layoutKey(bool scroll) const;
+    // The keyboard's notices for the scroll view's inset, registered apart
+    // from the editor's own.
+    const void* keyboardObserver() const { return &customIAVmodes_; }
+    void keyboardWillShow(double keyboardHeight);
+    void keyboardWillHide();
 
     std::vector<std::shared_ptr<platform::Image>> imageList_;
     std::vector<std::string> imageIDList_;

@@ -13,6 +13,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
 #include "work/comment/QRBCommentManager.h"
 
@@ -209,6 +210,22 @@ TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, ALayoutAskedForFromAnotherThr
     clock.advance(0.2);
     driver->settle();
     EXPECT_GT(composer->fileAndPhotoListView()->frame().size.height, 0);
+}
+
+TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, TheKeyboardMovesTheScrollViewsBottomEdge)
+{
+    // The editor opens with its field focused: the keyboard is up.
+    auto scroll = composer->scrollView();
+    ASSERT_TRUE(window->isKeyboardShown());
+    EXPECT_GT(composer->currentkeyboardHeight(), 47);
+    EXPECT_EQ(scroll->contentInset().bottom, composer->currentkeyboardHeight());
+    EXPECT_TRUE(composer->myTextView()->resignFirstResponder());
+    driver->settle();
+    EXPECT_FALSE(window->isKeyboardShown());
+    EXPECT_EQ(scroll->contentInset().bottom, 47);
+    ASSERT_TRUE(driver->typeInto(composer->myTextView(), "字"));
+    driver->settle();
+    EXPECT_EQ(scroll->contentInset().bottom, composer->currentkeyboardHeight());
 }
 
 TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, DrawsWithPicturesAndFiles)
