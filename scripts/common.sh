@@ -41,7 +41,7 @@ programs=${QUORBEL_RUN_BUILD_DIR:-$root/build/release}
 logs=${QUORBEL_RUN_BUILD_DIR:-$root/build}
 
 # The demo service's account that scripts/run and scripts/gallery sign in
-# with; tools/demo-service/world.json keeps only its salted digest.
+# with; tools/demo-service/world/account.json keeps only its salted digest.
 demo_login=13800138000
 demo_password=demo1234
 # Every account of the demo world that scripts/run names on the terminal:

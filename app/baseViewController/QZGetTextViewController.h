@@ -82,10 +82,11 @@ public:
     const std::string& hintText() const { return hintText_; }
     void setHintText(std::string hint) { hintText_ = std::move(hint); }
 
-    // The send button's action.
-    void save();
+    // The send button's action (composers with attachments check and upload
+    // them first).
+    virtual void save();
     // Whether the field's text may be sent; shows why not.
-    bool checkContent();
+    virtual bool checkContent();
     void setRightBarButtonItemEnabled();
     std::shared_ptr<platform::BarButtonItem> sendButton() const { return sendButton_; }
 

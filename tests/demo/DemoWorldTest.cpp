@@ -4,7 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <vector>
 
 #include "demo/DemoTestAccount.h"
 #include "support/TestHome.h"
@@ -39,8 +42,13 @@ TEST(DemoWorldTest, TheRepositorySeedLoadsAndSignsInTheDemoAccountOnly)
     EXPECT_EQ(world->signIn(std::string(" ") + kDemoLogin, kDemoPassword), std::nullopt);
     EXPECT_EQ(world->signIn(kDemoLogin, "demo12345"), std::nullopt);
     EXPECT_EQ(world->signIn(kDemoLogin, ""), std::nullopt);
-    // The seed keeps a salted digest, never the password.
-    EXPECT_EQ(testsupport::readFileBytes(QUORBEL_DEMO_WORLD).find(kDemoPassword), std::string::npos);
+    // The seed keeps a salted digest, never the password, in any of its files.
+    std::size_t worldFiles = 0;
+    for (const auto& file : std::filesystem::directory_iterator(QUORBEL_DEMO_WORLD)) {
+        ++worldFiles;
+        EXPECT_EQ(testsupport::readFileBytes(file.path().string()).find(kDemoPassword), std::string::npos) << file.path();
+    }
+    EXPECT_GE(worldFiles, 3u);
 
     // A session token is the same in every run with the same world, so an
     // app signed in during an earlier run stays signed in.
@@ -122,6 +130,56 @@ TEST(DemoWorldTest, BadSeedsAreRefusedWithTheirPlace)
     std::string error;
     EXPECT_FALSE(DemoWorld::fromText(seed.dump(), error));
     EXPECT_NE(error.find("at least one user"), std::string::npos) << error;
+}
+
+// The world comes as one file per subsystem in a folder: their keys make one
+// seed, a key given twice is refused, and a fault names the file its key is in.
+TEST(DemoWorldTest, AFolderOfWorldFilesIsOneSeed)
+{
+    const Json seed = smallSeed();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // name, text
+        const char* expected;  // empty: loads
+    };
+    const auto part = [&](std::initializer_list<const char*> keys) {
+        Json out = Json::object();
+        for (const char* key : keys)
+            out[key] = seed.at(key);
+        return out.dump();
+    };
+    const std::vector<Case> cases = {
+        { "split", { { "a.json", part({ "organization", "users", "departments" }) },
+                       { "b.json", part({ "accounts" }) }, { "c.json", part({ "chats" }) },
+                       { "notes.txt", "not read" } }, "" },
+        { "key twice", { { "a.json", part({ "organization", "users", "departments", "chats" }) },
+                           { "b.json", part({ "accounts", "chats" }) } },
+            "/b.json: \"chats\" is given in " },
+        { "fault named by its file", { { "a.json", part({ "organization", "users", "departments", "accounts" }) },
+                                         { "c.json", R"({"chats": [{"kind": "group"}]})" } },
+            "/c.json: chats[0]: " },
+        { "no JSON", { { "a.json", part({ "organization", "users", "departments", "accounts", "chats" }) },
+                         { "b.json", "{" } },
+            "/b.json: not a JSON text" },
+        { "no files", {}, "holds no world file" },
+    };
+    for (const auto& c : cases) {
+        testsupport::TempHome folder;
+        for (const auto& [name, text] : c.files) {
+            std::ofstream out(folder.path() + "/" + name);
+            out << text;
+        }
+        std::string error;
+        auto world = DemoWorld::load(folder.path(), error);
+        if (std::string(c.expected).empty()) {
+            ASSERT_TRUE(world) << c.name << ": " << error;
+            EXPECT_EQ(world->userIds().size(), seed["users"].size()) << c.name;
+            EXPECT_GT(world->messageCount(), 0u) << c.name;
+        } else {
+            EXPECT_FALSE(world) << c.name;
+            EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
+        }
+    }
 }
 
 TEST(DemoWorldTest, TextsThatAreNoSeedGiveAClearError)

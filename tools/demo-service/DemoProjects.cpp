@@ -1,8 +1,10 @@
 #include "DemoProjects.h"
 
+#include "DemoRoutes.h"
+#include "DemoWorldState.h"
+
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -194,9 +196,8 @@ struct DemoProjects::State {
 DemoProjects::DemoProjects(std::unique_ptr<State> state) : state_(std::move(state)) { }
 DemoProjects::~DemoProjects() = default;
 
-std::unique_ptr<DemoProjects> DemoProjects::fromText(std::string_view text, std::int64_t nowMs, std::string& error)
+std::unique_ptr<DemoProjects> DemoProjects::fromWorld(const Json& world, std::int64_t nowMs, std::string& error)
 {
-    const Json world = Json::parse(text, nullptr, false);
     if (!world.is_object() || !world.value("projects", Json()).is_array()) {
         error = "the projects world is no object with a \"projects\" list";
         return nullptr;
@@ -219,20 +220,6 @@ std::unique_ptr<DemoProjects> DemoProjects::fromText(std::string_view text, std:
         state->projects.push_back(std::move(p));
     }
     return std::unique_ptr<DemoProjects>(new DemoProjects(std::move(state)));
-}
-
-std::unique_ptr<DemoProjects> DemoProjects::load(const std::string& path, std::string& error)
-{
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
-        return nullptr;
-    }
-    std::stringstream content;
-    content << in.rdbuf();
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
-    return fromText(content.str(), now, error);
 }
 
 const std::vector<std::pair<const char*, const char*>>& DemoProjects::routes()
@@ -609,4 +596,41 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
         return answerOk();
     }
     return answerGone("路径");
+}
+
+// --- The subsystem ---
+
+void readProjectsSeed(demoworld::Seed& seed, DemoWorld::State& state)
+{
+    if (!seed.json.contains("projects"))
+        return;
+    std::string error;
+    state.projects = DemoProjects::fromWorld(seed.json, seed.startMs, error);
+    if (!state.projects)
+        demoworld::fail("projects", error);
+}
+
+void addProjectsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    for (const auto& [method, pattern] : DemoProjects::routes())
+        routes.add(method, pattern, [service](const DemoCall& c) {
+            const auto projects = service.world.projects();
+            if (!projects)
+                return demoRefused("404", "演示服务没有项目");
+            const auto answer = projects->answer(c.request.method, c.request.path.substr(1),
+                [&c](const char* key) {
+                    std::vector<std::string> values;
+                    for (const auto& [name, value] : c.request.queryPairs)
+                        if (name == key)
+                            values.push_back(value);
+                    return values;
+                },
+                c.body, c.userId);
+            return answer.status == "0" ? demoOk(answer.data) : demoRefused(answer.status, answer.message);
+        });
+}
+
+std::shared_ptr<DemoProjects> DemoWorld::projects() const
+{
+    return state_->withLock([](const State& s) { return s.projects; });
 }

@@ -26,8 +26,8 @@ public:
     using QueryAll = std::function<std::vector<std::string>(const char* key)>;
 
     // Due dates and times are counted from nowMs ("dueInDays", "hoursAgo").
-    static std::unique_ptr<DemoProjects> fromText(std::string_view text, std::int64_t nowMs, std::string& error);
-    static std::unique_ptr<DemoProjects> load(const std::string& path, std::string& error);
+    // From the world's merged seed: its "people", "team" and "projects".
+    static std::unique_ptr<DemoProjects> fromWorld(const Json& world, std::int64_t nowMs, std::string& error);
 
     // Method and path pattern ("*" one segment) of every served path, the
     // more specific first.
@@ -46,3 +46,21 @@ private:
 public:
     ~DemoProjects();
 };
+
+// The projects' part of the demo world (world/projects.json), and its place
+// in the subsystem table (DemoSubsystems.cpp).
+#include "DemoWorld.h"
+
+class DemoRouteTable;
+struct DemoServiceHooks;
+namespace demoworld {
+struct Seed;
+}
+
+struct DemoProjectsState {
+    // Null when the world has no "projects"; it keeps its own lock.
+    std::shared_ptr<DemoProjects> projects;
+};
+
+void readProjectsSeed(demoworld::Seed& seed, DemoWorld::State& state);
+void addProjectsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);

@@ -20,3 +20,14 @@ private:
     std::mutex lock_;
     std::set<std::string> reminded_;  // under lock_
 };
+
+// Its place in the subsystem table (DemoSubsystems.cpp): no seed, one route.
+#include "DemoWorld.h"
+
+class DemoRouteTable;
+struct DemoServiceHooks;
+namespace demoworld {
+struct Seed;
+}
+void readRemindSeed(demoworld::Seed& seed, DemoWorld::State& state);
+void addRemindRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);

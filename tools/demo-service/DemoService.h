@@ -13,8 +13,6 @@ struct FakeRestRequest;
 struct FakeRestReply;
 }
 class DemoPush;
-class DemoProjects;
-struct DemoCall;
 
 // The product's REST paths over a DemoWorld, on a free loopback port, with
 // the chat messages the app publishes taken from the broker and the server's
@@ -53,7 +51,6 @@ public:
 private:
     struct Routes;
     testsupport::FakeRestReply handle(const testsupport::FakeRestRequest& request);
-    testsupport::FakeRestReply answerProjects(const DemoCall& call);
     void receivePublished(const Json& payload);
     void log(const std::string& line);
     void tellConsole(const std::string& line);
@@ -65,7 +62,6 @@ private:
     platform::Guarded<DemoWorld::Endpoints> endpoints_;
     std::unique_ptr<Routes> routes_;
     std::unique_ptr<DemoPush> push_;
-    std::unique_ptr<DemoProjects> projects_;
     std::unique_ptr<testsupport::FakeRestService> service_;
     std::unique_ptr<std::thread> chatter_;
 };

@@ -17,7 +17,10 @@
 // reply envelope. Thread-safe: the REST workers and the push client's thread
 // share one world.
 //
-// Seed file (every id a text):
+// The seed is a folder of world files, one per subsystem (world/directory.json,
+// account.json, chat.json, ...), whose top-level keys make one object; a
+// single file or text with every key is the same seed. Its keys (every id a
+// text):
 //   {"organization": {"id", "fullname"},
 //    "departments": [{"id", "fullname", "parentId"?, "managerId"?, "userIds": [...]}],
 //    "users": [{"id", "fullname", "jobTitle"?, "mobile"?, "email"?}],
@@ -28,7 +31,13 @@
 //               "members": [...], "unread"?: {userId: count},
 //               "messages": [{"from", "minutesAgo", and "text" or one of "picture":
 //                             {"width", "height", "colour"?}, "voice": {"seconds"},
-//                             "file": {"name", "text"?}}]}]}
+//                             "file": {"name", "text"?}}]}],
+//    "posts"?, "announcements"?: [{"id", "from", "minutesAgo", "title"?, "content"?,
+//                                  "pictures"?: [{"width", "height", "colour"?}] (nine at most),
+//                                  "files"?: [{"name", "text"?}], "likes"?: [...], "unreadFor"?: [...],
+//                                  "atUsers"?: [...], "comments"?: [{"from", "minutesAgo", "text",
+//                                  "replyTo"? (index of an earlier comment)}]}],
+//    "reportStatistics"?: {"committed": [{"userId", "delayed"}], "uncommitted": [...]}}
 // An account's "sha256" is the lower-case hex SHA-256 of its salt followed by
 // the password (hashPassword); the password itself is never stored.
 class DemoWorld {
@@ -47,8 +56,9 @@ public:
         std::string payload;
     };
 
-    // The world of a seed file; nullptr and a message naming the file and
-    // the fault when it cannot be read or is not a valid seed.
+    // The world of a seed folder (or a single seed file); nullptr and a
+    // message naming the file and the fault when one cannot be read, two
+    // give the same key, or the whole is not a valid seed.
     static std::unique_ptr<DemoWorld> load(const std::string& path, std::string& error);
     // The same from the seed's text (`origin` names it in messages).
     static std::unique_ptr<DemoWorld> fromText(std::string_view text, std::string& error,
@@ -247,11 +257,31 @@ public:
     Json searchMessages(const std::string& userId, const std::string& targetId, const std::string& query, int offset,
                         int limit) const;
 
+    // --- Work feed ---
+    // A page of the share posts ("105") or announcements ("104") as the
+    // user sees them, newest first: {"items": [...]}. Pictures are named by
+    // their address under `fileBase`.
+    Json feedPage(const std::string& userId, const std::string& objectType, int offset, int limit,
+                  const std::string& fileBase) const;
+    // The comments of an object, oldest first.
+    Json comments(const std::string& objectType, const std::string& objectId, const std::string& fileBase) const;
+    // POST "comments": the stored comment as the list gives it; absent with
+    // the refusal's text when it names no object or says nothing.
+    std::optional<Json> addComment(const std::string& userId, const Json& body, const std::string& fileBase,
+                                   std::string& error);
+    // GET "reports/statistics/users": who has not submitted (commit 0:
+    // "uncommittedUsers") or has (1: "committedUsers" with "delayed").
+    Json reportStatisticsUsers(int commit) const;
+
+    // --- Projects ---
+    // The projects' own state (DemoProjects.h); null without any.
+    std::shared_ptr<class DemoProjects> projects() const;
+
     // --- Inspection ---
     std::vector<std::string> userIds() const;
     std::size_t messageCount() const;
 
-    // The world's data, behind the lock (DemoWorld.cpp).
+    // The world's data, behind the lock (DemoWorldState.h).
     struct State;
 
 private:

@@ -1,0 +1,90 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "SDK/NetClient/QZClient.h"
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/ServerEnvironment.h"
+#include "SDK/customViews/AlertBox.h"
+#include "app/AppTest.h"
+#include "app/FakeServer.h"
+#include "baseViewController/QZGetTextViewController.h"
+#include "contacts/QZContactDoc.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenDriver.h"
+#include "store/LocalCache.h"
+#include "support/FakeRestService.h"
+
+// u1 张三 signed in to org1 with 李四 (u2) and 王五 (u3) and the department
+// 研发部 (d1) in the directory, an open store, a fake service, and a window
+// whose navigation stack starts at an empty screen.
+class CommentFixture : public apptest::AppTest {
+protected:
+    void SetUp() override
+    {
+        ServerEnvironment::instance().setEnviroment(0);
+        QZUser::currentUser().setUserId(std::string("u1"));
+        QZUser::currentUser().setOrganizationId(std::string("org1"));
+        doc.hooks().isLoggedIn = [] { return false; };
+        doc.openContactDoc();
+        doc.waitForMerges();
+        doc.mergeContacts(Json::array({
+                              user("u1", "张三"), user("u2", "李四"), user("u3", "王五"),
+                              { { "id", "d1" }, { "type", "3" }, { "fullname", "研发部" }, { "parentId", "org1" },
+                                  { "userIds", { "u1", "u2" } } },
+                          }),
+            false);
+        doc.waitForMerges();
+        ASSERT_TRUE(LocalCache::instance().openCommonDB());
+        useFakeServer(service);
+        QZClient::instance().setAccessToken("T1");
+        QZGetTextViewController::resetForTesting();
+        navigation = platform::NavigationController::create(std::make_shared<platform::ViewController>());
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        driver = std::make_unique<platform::testing::ScreenDriver>(window);
+        driver->settle();
+    }
+    void TearDown() override
+    {
+        AlertBox::removeBoxes();
+        LocalCache::instance().closeDB();
+        doc.closeContactDoc();
+        doc.waitForMerges();
+        doc.hooks() = {};
+        QZClient::instance().setAccessToken("");
+    }
+
+    static Json user(const char* id, const char* name)
+    {
+        return { { "id", id }, { "type", "1" }, { "fullname", name }, { "status", "1" } };
+    }
+    // The requests to the path so far.
+    std::size_t requestsTo(const std::string& path) const
+    {
+        std::size_t n = 0;
+        for (const auto& request : service.requests())
+            n += request.path == path;
+        return n;
+    }
+    std::optional<Json> lastBodyTo(const std::string& path) const
+    {
+        std::optional<Json> body;
+        for (const auto& request : service.requests())
+            if (request.path == path)
+                body = request.json();
+        return body;
+    }
+
+    testsupport::VirtualClock clock;
+    testsupport::FakeRestService service;
+    QZContactDoc& doc = QZContactDoc::instance();
+    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
+    std::shared_ptr<platform::NavigationController> navigation;
+    std::unique_ptr<platform::testing::ScreenDriver> driver;
+};

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DemoWorld.h"
+
+class DemoRouteTable;
+struct DemoServiceHooks;
+namespace demoworld {
+struct Seed;
+}
+
+// The work feed: share posts and announcements with their pictures, files,
+// likes, unread marks and comments, the comments the app sends (kept until
+// the service stops), and the report statistics' people lists
+// (world/feed.json: "posts", "announcements", "reportStatistics").
+struct DemoFeedState {
+    struct Comment {
+        std::string id;
+        std::string from;
+        std::string content;
+        std::int64_t createdMs = 0;
+        std::string replyToUserId;  // empty: a comment on the object itself
+        std::vector<std::string> atUsers;
+        std::vector<std::string> atGroups;
+        std::vector<std::string> pictureIds;
+        Json files = Json::array();  // file dictionaries
+    };
+    struct Post {
+        std::string id;
+        std::string objectType;  // "105" share post, "104" announcement
+        std::string from;
+        std::string title;
+        std::string content;
+        std::int64_t createdMs = 0;
+        std::vector<std::string> pictureIds;
+        Json files = Json::array();
+        std::vector<std::string> likes;  // user ids, oldest first
+        std::set<std::string> unreadFor;
+        std::vector<std::string> atUsers;
+    };
+    std::vector<Post> posts;  // newest first within each objectType
+    // "<objectType>/<objectId>" -> its comments, oldest first.
+    std::map<std::string, std::vector<Comment>> comments;
+    std::int64_t lastCommentId = 0;
+    // "committed": [{"userId", "delayed"}], "uncommitted": [ids]: the same
+    // for every report type and date.
+    Json reportStatistics = Json::object();
+};
+
+void readFeedSeed(demoworld::Seed& seed, DemoWorld::State& state);
+void addFeedRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);

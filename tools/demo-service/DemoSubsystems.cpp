@@ -1,0 +1,25 @@
+#include "DemoAccount.h"
+#include "DemoChat.h"
+#include "DemoDirectory.h"
+#include "DemoFeed.h"
+#include "DemoProjects.h"
+#include "DemoRemind.h"
+#include "DemoRoutes.h"
+
+// The one table of the demo service's subsystems. A new subsystem is a
+// DemoX.cpp/.h pair holding its state, its seed reader and its routes, its
+// world file under world/ (every *.json there is read), one line here and
+// its state among the bases of DemoWorld::State (DemoWorldState.h). The
+// directory comes first: the others name its users.
+const std::vector<DemoSubsystem>& demoSubsystems()
+{
+    static const std::vector<DemoSubsystem> all = {
+        { "directory", readDirectorySeed, addDirectoryRoutes },
+        { "account", readAccountSeed, addAccountRoutes },
+        { "chat", readChatSeed, addChatRoutes },
+        { "feed", readFeedSeed, addFeedRoutes },
+        { "projects", readProjectsSeed, addProjectsRoutes },
+        { "remind", readRemindSeed, addRemindRoutes },
+    };
+    return all;
+}
