@@ -1,5 +1,6 @@
 #include "platform/ui/WebView.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MimeType.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -486,8 +487,10 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(std::string_view scr
         }
         *answer = std::move(text);
     });
-    if (!RunLoop::main().runUntil([&] { return answer->has_value(); }, kScriptAnswerSeconds))
+    if (!RunLoop::main().runUntil([&] { return answer->has_value(); }, kScriptAnswerSeconds)) {
+        Log::warning("WebView", "a page did not answer a script within {} s", kScriptAnswerSeconds);
         return {};
+    }
     return **answer;
 }
 

@@ -65,6 +65,8 @@ struct PageCore {
     WebKitUserContentManager* content = nullptr;
     std::set<std::string> handlers;
     bool alive = true;
+    // Scripts sent and not yet answered.
+    int unanswered = 0;
 };
 
 template <typename F>
@@ -111,6 +113,7 @@ public:
     void evaluate(const std::string& script, Evaluation done) override
     {
         auto* pending = new Pending<Evaluation> { core_, std::move(done) };
+        ++core_->unanswered;
         webkit_web_view_evaluate_javascript(core_->view, script.c_str(), gssize(script.size()), nullptr, nullptr,
             nullptr, &GtkPage::evaluated, pending);
     }
@@ -168,6 +171,7 @@ private:
     static GtkWidget* createRequested(WebKitWebView*, WebKitNavigationAction* action, gpointer data);
 
     void sendKey(guint keyval, bool press);
+    void deliver(GdkEvent* event);
     void focus();
 
     std::shared_ptr<PageCore> core_;
@@ -414,6 +418,10 @@ GtkPage::~GtkPage()
     g_signal_handlers_disconnect_by_data(core_->view, core_.get());
     g_signal_handlers_disconnect_by_data(core_->content, core_.get());
     g_signal_handlers_disconnect_by_data(core_->window, core_.get());
+    // A page still running a script that never answered keeps its process
+    // busy after the view has gone: it ends with the view.
+    if (core_->unanswered > 0)
+        webkit_web_view_terminate_web_process(core_->view);
     webkit_web_view_stop_loading(core_->view);
     for (const auto& name : core_->handlers)
         webkit_user_content_manager_unregister_script_message_handler(core_->content, name.c_str());
@@ -428,6 +436,8 @@ void GtkPage::evaluated(GObject* object, GAsyncResult* result, gpointer data)
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
     auto page = pending->page.lock();
+    if (page)
+        --page->unanswered;
     if (!page || !page->alive || !pending->done) {
         if (value)
             g_object_unref(value);
@@ -621,7 +631,24 @@ void GtkPage::focus()
     event->focus_change.send_event = TRUE;
     event->focus_change.in = TRUE;
     gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_send_focus_change(core_->window, event);
+    // To the view alone: the offscreen window has no place on the window
+    // system to take the focus of.
+    gtk_widget_send_focus_change(widget, event);
+    gdk_event_free(event);
+}
+
+void GtkPage::deliver(GdkEvent* event)
+{
+    // The window system is asked about the pointer over an offscreen window
+    // it does not know; the toolkit's answer without it is the right one, so
+    // the error is dropped rather than ending the process.
+    GdkDisplay* display = gdk_display_get_default();
+    const bool x11 = GDK_IS_X11_DISPLAY(display);
+    if (x11)
+        gdk_x11_display_error_trap_push(display);
+    gtk_widget_event(GTK_WIDGET(core_->view), event);
+    if (x11)
+        gdk_x11_display_error_trap_pop_ignored(display);
     gdk_event_free(event);
 }
 
@@ -658,8 +685,7 @@ void GtkPage::pointer(PointerPhase phase, double x, double y)
     gdk_event_set_device(event, device);
     pointerX_ = x;
     pointerY_ = y;
-    gtk_widget_event(widget, event);
-    gdk_event_free(event);
+    deliver(event);
 }
 
 void GtkPage::scroll(double x, double y, double dx, double dy)
@@ -678,8 +704,7 @@ void GtkPage::scroll(double x, double y, double dx, double dy)
     event->scroll.delta_y = dy / 40.0;
     event->scroll.time = GDK_CURRENT_TIME;
     gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(widget, event);
-    gdk_event_free(event);
+    deliver(event);
 }
 
 void GtkPage::sendKey(guint keyval, bool press)
@@ -704,8 +729,7 @@ void GtkPage::sendKey(guint keyval, bool press)
     event->key.string = g_strdup(utf8);
     event->key.length = gint(std::strlen(utf8));
     gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(widget, event);
-    gdk_event_free(event);
+    deliver(event);
 }
 
 void GtkPage::typeText(const std::string& utf8)
