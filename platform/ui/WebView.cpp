@@ -381,6 +381,8 @@ void WebView::loadData(std::string data, std::string mimeType, std::string encod
 {
     if (attachEngine()) {
         engineWillLoad();
+        loading_ = true;
+        pending_.request.url = baseURL.empty() ? "about:blank" : baseURL;
         if (mimeType.empty() || asciiLowercased(mimeType) == "text/html")
             enginePage()->loadHTML(data, baseURL);
         else

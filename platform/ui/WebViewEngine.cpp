@@ -64,6 +64,16 @@ WebError platformError(const web::LoadError& e)
     return error;
 }
 
+// The addresses the engine loads itself; the others are the app's.
+bool engineLoads(const std::string& url)
+{
+    auto colon = url.find(':');
+    std::string scheme = colon == std::string::npos ? std::string() : url.substr(0, colon);
+    for (auto& c : scheme)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "http" || scheme == "https" || scheme == "file" || url == "about:blank";
+}
+
 } // namespace
 
 struct WebView::EngineView final : web::PageClient {
@@ -83,13 +93,19 @@ struct WebView::EngineView final : web::PageClient {
         r.url = request.url;
         r.method = request.method == "POST" ? HttpMethod::post : HttpMethod::get;
         auto answered = std::make_shared<bool>(false);
+        std::weak_ptr<Responder> weak = view.weak_from_this();
         view.decidePolicyForNavigation(r, navigationTypeOf(request.kind), request.newWindow,
-            [answered, decide = std::move(decide)](bool allow) {
+            [answered, weak, loadable = engineLoads(request.url) && !request.newWindow, decide = std::move(decide)](bool allow) {
                 // A decision counts once, however often a delegate answers.
                 if (*answered)
                     return;
                 *answered = true;
                 decide(allow);
+                // A load the app asked for that the decision refused, or that
+                // the engine does not make, never started.
+                auto self = std::static_pointer_cast<WebView>(weak.lock());
+                if (!(allow && loadable) && self && self->engine_ && !self->engine_->page->isLoading())
+                    self->loading_ = false;
             });
     }
 
@@ -116,13 +132,28 @@ struct WebView::EngineView final : web::PageClient {
     void loadFinished() override
     {
         auto alive = keep();
-        view.loading_ = false;
         // The engine reports the end of a failed load too; it ended in the
         // failure.
-        if (failed)
+        if (failed) {
+            view.loading_ = false;
             return;
-        pageChanged();
-        view.loadDidFinish();
+        }
+        // The engine may tell the page's title after its end; the app reads
+        // it when told of the end, so it asks the page first.
+        std::weak_ptr<Responder> weak = view.weak_from_this();
+        page->evaluate("document.title", [weak](bool ok, std::string json, std::string) {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (!self || !self->engine_)
+                return;
+            self->engine_->pageChanged();
+            if (ok) {
+                auto title = Json::parse(json, nullptr, false);
+                if (title.is_string())
+                    self->title_ = title.get<std::string>();
+            }
+            self->loading_ = self->engine_->page->isLoading();
+            self->loadDidFinish();
+        });
     }
 
     void loadFailed(const web::LoadError& error) override
@@ -212,6 +243,8 @@ void WebView::engineLoad(const HttpRequest& request)
         return;
     }
     engineWillLoad();
+    loading_ = true;
+    pending_.request = request;
     engine_->page->loadURL(request.url);
 }
 
