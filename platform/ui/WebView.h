@@ -220,6 +220,7 @@ protected:
 private:
     // The engine's side of the calls above (WebViewEngine.cpp).
     void engineLoad(const HttpRequest& request);
+    void engineSettlePointer();
     web::Page* enginePage() const;
 
 private:

@@ -216,6 +216,7 @@ struct WebView::EngineView final : web::PageClient {
     bool committed = false;
     bool failed = false;
     bool pressed = false;
+    bool pointerUnsettled = false;
 };
 
 void WebView::EngineViewDeleter::operator()(EngineView* engine) const { delete engine; }
@@ -306,16 +307,37 @@ void WebView::setCustomUserAgent(std::string userAgent)
 
 std::shared_ptr<Image> WebView::pageImage() const { return engine_ ? engine_->frame : nullptr; }
 
+// The engine hands a page its pointer events one at a time, each after the
+// page took the one before, but its keys at once: keys typed right after a
+// tap would reach the field focused before it. A few round trips to the page
+// let the tap land first.
+void WebView::engineSettlePointer()
+{
+    if (!engine_ || !engine_->pointerUnsettled)
+        return;
+    engine_->pointerUnsettled = false;
+    for (int trip = 0; trip < 3; ++trip) {
+        auto answered = std::make_shared<bool>(false);
+        engine_->page->evaluate("0", [answered](bool, std::string, std::string) { *answered = true; });
+        if (!RunLoop::main().runUntil([&] { return *answered; }, kScriptAnswerSeconds))
+            return;
+    }
+}
+
 void WebView::typeText(const std::string& text)
 {
-    if (engine_)
-        engine_->page->typeText(text);
+    if (!engine_)
+        return;
+    engineSettlePointer();
+    engine_->page->typeText(text);
 }
 
 void WebView::pressKey(const std::string& keyName)
 {
-    if (engine_)
-        engine_->page->pressKey(keyName);
+    if (!engine_)
+        return;
+    engineSettlePointer();
+    engine_->page->pressKey(keyName);
 }
 
 std::shared_ptr<View> WebView::hitTest(Point point)
@@ -356,6 +378,7 @@ void WebView::touchesEnded(const std::vector<Touch>& touches)
     Point p = convertPointFromWindow(touches.front().windowLocation);
     engine_->pressed = false;
     engine_->page->pointer(web::PointerPhase::Up, p.x, p.y);
+    engine_->pointerUnsettled = true;
 }
 
 void WebView::touchesCancelled(const std::vector<Touch>& touches)

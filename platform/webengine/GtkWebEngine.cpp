@@ -735,11 +735,26 @@ void GtkPage::sendKey(guint keyval, bool press)
 void GtkPage::typeText(const std::string& utf8)
 {
     focus();
+    // Keys for what a keyboard has keys for; the rest (Chinese, say) is
+    // committed as an input method commits it.
+    std::string composed;
+    auto commit = [&] {
+        if (!composed.empty())
+            webkit_web_view_execute_editing_command_with_argument(core_->view, "InsertText", composed.c_str());
+        composed.clear();
+    };
     for (const char* p = utf8.c_str(); *p; p = g_utf8_next_char(p)) {
-        guint keyval = gdk_unicode_to_keyval(g_utf8_get_char(p));
-        sendKey(keyval, true);
-        sendKey(keyval, false);
+        const gunichar c = g_utf8_get_char(p);
+        if (c < 0x80) {
+            commit();
+            const guint keyval = gdk_unicode_to_keyval(c);
+            sendKey(keyval, true);
+            sendKey(keyval, false);
+        } else {
+            composed.append(p, std::size_t(g_utf8_next_char(p) - p));
+        }
     }
+    commit();
 }
 
 void GtkPage::pressKey(const std::string& name)

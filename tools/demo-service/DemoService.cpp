@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoPush.h"
+#include "DemoWebPages.h"
 #include "platform/foundation/JsonParse.h"
 #include "support/FakeRestService.h"
 
@@ -146,6 +147,11 @@ DemoService::DemoService(DemoWorld& world, Options options)
     auto add = [&](const char* method, const char* pattern, std::function<FakeRestReply(const DemoCall&)> answer) {
         r.push_back({ method, pattern, std::move(answer) });
     };
+    // The web pages come first: a browser's page wins over a route's text.
+    for (auto& page : demoWebPages(world_, [this](const std::string& line) { tellConsole(line); })) {
+        routes_->publicPatterns.insert(page.pattern);
+        add(page.method, page.pattern, [answer = std::move(page.answer)](const DemoCall& c) { return answer(c.request); });
+    }
     // Account.
     add("POST", kLoginPath, [this](const DemoCall& c) {
         const auto user = world_.signIn(textAt(c.body, "username"), textAt(c.body, "password"));
@@ -580,7 +586,8 @@ FakeRestReply DemoService::handle(const FakeRestRequest& request)
             call.userId = *user;
             who = " user " + *user;
         }
-        if (!request.body.empty())
+        // A browser's form is its page's to read.
+        if (!request.body.empty() && request.header("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
             call.body = platform::parseJson(request.body);
         if (call.body.is_discarded()) {
             reply = refused("400", "请求内容不是 JSON", 400);
