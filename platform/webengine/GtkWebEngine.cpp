@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace platform::web;
@@ -346,9 +348,14 @@ private:
 
 long GtkEngine::webProcessResidentKiB() const
 {
-    // The web processes are our children: sum what they hold resident.
-    long total = 0;
-    const std::string self = std::to_string(getpid());
+    // The web processes are ours: children, or grandchildren under the
+    // sandbox (bubblewrap between).
+    struct Process {
+        long parent = 0;
+        long residentKiB = 0;
+        bool web = false;
+    };
+    std::map<long, Process> processes;
     GDir* proc = g_dir_open("/proc", 0, nullptr);
     if (!proc)
         return 0;
@@ -356,26 +363,34 @@ long GtkEngine::webProcessResidentKiB() const
         if (!g_ascii_isdigit(entry[0]))
             continue;
         std::ifstream status(std::string("/proc/") + entry + "/status");
+        Process p;
         std::string line;
-        std::string name;
-        bool child = false;
-        long rss = 0;
         while (std::getline(status, line)) {
             if (line.rfind("Name:", 0) == 0)
-                name = line.substr(5);
+                p.web = line.find("WebKitWebProces") != std::string::npos;
             else if (line.rfind("PPid:", 0) == 0)
-                child = line.find(self) != std::string::npos && std::atol(line.c_str() + 5) == std::atol(self.c_str());
+                p.parent = std::atol(line.c_str() + 5);
             else if (line.rfind("VmRSS:", 0) == 0)
-                rss = std::atol(line.c_str() + 6);
+                p.residentKiB = std::atol(line.c_str() + 6);
         }
-        if (child && name.find("WebKitWebProces") != std::string::npos)
-            total += rss;
-        else if (name.find("WebKitWebProces") != std::string::npos) {
-            // Under the sandbox the web process is a grandchild (bwrap between).
-            total += rss;
-        }
+        processes[std::atol(entry)] = p;
     }
     g_dir_close(proc);
+    const long self = long(getpid());
+    long total = 0;
+    for (const auto& [pid, p] : processes) {
+        if (!p.web)
+            continue;
+        long up = p.parent;
+        for (int depth = 0; depth < 3 && up > 1; ++depth) {
+            if (up == self) {
+                total += p.residentKiB;
+                break;
+            }
+            auto it = processes.find(up);
+            up = it == processes.end() ? 0 : it->second.parent;
+        }
+    }
     return total;
 }
 
