@@ -178,6 +178,9 @@ public:
     // the page. Keys by name: "Return", "BackSpace", "Tab".
     void typeText(const std::string& text);
     void pressKey(const std::string& keyName);
+    // The wheel over the page at the point (in the view): dy > 0 shows what
+    // is further down.
+    void scrollPage(Point at, double dx, double dy);
     bool canBecomeFirstResponder() const override { return usesEngine(); }
     bool isTextInput() const override { return usesEngine(); }
     void insertText(std::string_view text) override { typeText(std::string(text)); }

@@ -340,6 +340,12 @@ void WebView::pressKey(const std::string& keyName)
     engine_->page->pressKey(keyName);
 }
 
+void WebView::scrollPage(Point at, double dx, double dy)
+{
+    if (engine_)
+        engine_->page->scroll(at.x, at.y, dx, dy);
+}
+
 std::shared_ptr<View> WebView::hitTest(Point point)
 {
     // The page takes its own touches: none goes to the scroll view inside.

@@ -578,7 +578,6 @@ gboolean GtkPage::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, W
         return TRUE;
     }
     g_object_ref(decision);
-    std::weak_ptr<PageCore> weak;
     core->client->decideNavigation(r, [decision, loads, newWindow = r.newWindow](bool allow) {
         // Other schemes are the app's to open; the engine loads none.
         if (allow && loads && !newWindow)

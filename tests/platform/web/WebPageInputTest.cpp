@@ -1,8 +1,11 @@
 #include "WebEngineFixture.h"
 
 #include "platform/ui/web/WebCookieStore.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/display/InputTranslator.h"
 #include "support/FakeRestService.h"
 
+#include <cstdlib>
 #include <fstream>
 
 using namespace platform;
@@ -172,4 +175,23 @@ TEST_F(WebPageInput, TheEngineLoadsOnlyTheNetworkTheSandboxsFilesAndTheBlankPage
         EXPECT_EQ(loads->asked.size() > askedBefore, c.asked) << c.url;
         EXPECT_EQ(view->title(), "沙盒内") << c.url;
     }
+}
+
+// The desktop window's wheel and a finger's drag both move a long page.
+TEST_F(WebPageInput, TheWheelAndADragScrollThePage)
+{
+    service.on("GET", "/long", FakeRestReply::text(page("长页", "<div style='height:4000px;background:linear-gradient(#fff,#36c)'>顶部</div>"),
+        200, "text/html; charset=utf-8"));
+    auto view = open(get(service.url("/long")));
+    ASSERT_TRUE(waitForPage(*view));
+    auto scrolled = [&] { return std::atof(view->stringByEvaluatingJavaScriptFromString("window.scrollY").c_str()); };
+    ASSERT_EQ(scrolled(), 0);
+
+    InputTranslator input([this] { return window; });
+    ASSERT_TRUE(input.wheel(view->convertPointToWindow({ 100, 300 }), 0, 3 * InputTranslator::kWheelStep));
+    ASSERT_TRUE(testsupport::runUntil([&] { return scrolled() > 0; }, testsupport::scaled(10)));
+    const double afterWheel = scrolled();
+
+    ASSERT_TRUE(driver.swipe(view, SwipeDirection::Up));
+    EXPECT_TRUE(testsupport::runUntil([&] { return scrolled() > afterWheel; }, testsupport::scaled(10))) << afterWheel;
 }
