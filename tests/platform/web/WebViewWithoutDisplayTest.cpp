@@ -13,6 +13,7 @@
 #include <cairo.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -44,8 +45,22 @@ bool drawnBlank(const View& view)
     return true;
 }
 
+// Whether a library of that name is mapped into this process.
+bool mapped(const std::string& library)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(library) != std::string::npos)
+            return true;
+    return false;
+}
+
 void checkWithoutDisplay()
 {
+    // A process that shows no page maps none of the engine's libraries.
+    for (const char* library : { "libwebkit2gtk", "libgtk-3", "libquorbel_webengine" })
+        EXPECT_FALSE(mapped(library)) << library;
     testsupport::TempHome home;
     Log::Capture log;
     web::setEngineEnabled(true);
@@ -65,6 +80,7 @@ void checkWithoutDisplay()
         EXPECT_TRUE(drawnBlank(*view));
         EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("1 + 1"), "");
     }
+    EXPECT_FALSE(mapped("libwebkit2gtk"));
     web::setEngineEnabled(false);
 }
 
