@@ -195,3 +195,52 @@ TEST_F(WebPageInput, TheWheelAndADragScrollThePage)
     ASSERT_TRUE(driver.swipe(view, SwipeDirection::Up));
     EXPECT_TRUE(testsupport::runUntil([&] { return scrolled() > afterWheel; }, testsupport::scaled(10))) << afterWheel;
 }
+
+// The history, reloads, the app's user agent, text shown as data, and a
+// reply the engine cannot show (a download) that only fails the load.
+TEST_F(WebPageInput, HistoryReloadUserAgentDataAndDownloadsThroughTheEngine)
+{
+    service.on("GET", "/a", FakeRestReply::text(page("甲", "<p>第一页</p>"), 200, "text/html; charset=utf-8"));
+    service.on("GET", "/b", FakeRestReply::text(page("乙", "<p>第二页</p>"), 200, "text/html; charset=utf-8"));
+    service.on("GET", "/report.zip", FakeRestReply::text(std::string(2048, 'z'), 200, "application/zip"));
+    auto view = showWebView();
+    view->setDelegate(loads);
+    view->setCustomUserAgent("Quorbel/1.0 (Phone)");
+    auto loadAndWait = [&](const std::function<void()>& action, const std::string& title) {
+        const int before = loads->finished;
+        action();
+        return testsupport::runUntil([&] { return loads->finished > before && view->title() == title; }, testsupport::scaled(10));
+    };
+    ASSERT_TRUE(loadAndWait([&] { view->loadRequest(get(service.url("/a"))); }, "甲"));
+    EXPECT_EQ(service.lastRequest()->header("User-Agent"), "Quorbel/1.0 (Phone)");
+    ASSERT_TRUE(loadAndWait([&] { view->loadRequest(get(service.url("/b"))); }, "乙"));
+    EXPECT_TRUE(view->canGoBack());
+    EXPECT_FALSE(view->canGoForward());
+
+    struct Step {
+        const char* what;
+        std::function<void()> action;
+        const char* title;
+        WebViewNavigationType kind;
+    };
+    const std::vector<Step> steps = {
+        { "back", [&] { view->goBack(); }, "甲", WebViewNavigationType::BackForward },
+        { "forward", [&] { view->goForward(); }, "乙", WebViewNavigationType::BackForward },
+        { "reload", [&] { view->reload(); }, "乙", WebViewNavigationType::Reload },
+    };
+    for (const auto& s : steps) {
+        ASSERT_TRUE(loadAndWait(s.action, s.title)) << s.what;
+        EXPECT_EQ(loads->asked.back().second, s.kind) << s.what;
+    }
+    EXPECT_EQ(view->estimatedProgress(), 1.0);
+
+    ASSERT_TRUE(loadAndWait([&] { view->loadData("纯文本的内容", "text/plain", "utf-8", service.url("/note.txt")); }, ""));
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "纯文本的内容");
+
+    // What the engine cannot show is not saved anywhere: the load fails.
+    loads->failures.clear();
+    view->loadRequest(get(service.url("/report.zip")));
+    ASSERT_TRUE(testsupport::runUntil([&] { return !loads->failures.empty(); }, testsupport::scaled(10)));
+    EXPECT_EQ(loads->failures.front().code, WebError::kFrameLoadInterrupted);
+    EXPECT_EQ(loads->asked.back().first, service.url("/report.zip"));
+}
