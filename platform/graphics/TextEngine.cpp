@@ -296,14 +296,9 @@ std::size_t TextEngine::utf16Length(std::string_view s)
 #if defined(__SANITIZE_ADDRESS__)
 // Fontconfig leaks a few bytes while parsing its configuration the first time
 // Pango starts it; nothing of ours is involved, so sanitized builds ignore it.
-// So do the toolkit and the web engine, which keep their start-up state to
-// the end of the process. Weak, so that another part of the program may
-// define the list instead.
+// Weak, so that another part of the program may define the list instead.
 extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n"
-           "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgtk-3.so\nleak:libgdk-3.so\n"
-           "leak:libjavascriptcoregtk-4.1.so\nleak:libwebkit2gtk-4.1.so\n"
-           "leak:_dl_resize_dtv\nleak:add_to_global_resize\n";
+    return "leak:libfontconfig.so\n";
 }
 #endif
