@@ -69,6 +69,7 @@ struct PageCore {
     bool alive = true;
     // Scripts sent and not yet answered.
     int unanswered = 0;
+    gint64 lastSnapshot = 0;
 };
 
 template <typename F>
@@ -151,9 +152,19 @@ public:
 
     void snapshot(Snapshot done) override
     {
+        // At most one picture a frame, however often the page changes.
+        const gint64 wait = core_->lastSnapshot + kFrameMicroseconds - g_get_monotonic_time();
+        if (wait <= 0) {
+            takeSnapshot(core_, std::move(done));
+            return;
+        }
         auto* pending = new Pending<Snapshot> { core_, std::move(done) };
-        webkit_web_view_get_snapshot(core_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-            &GtkPage::snapshotTaken, pending);
+        g_timeout_add(guint(wait / 1000 + 1), [](gpointer data) -> gboolean {
+            std::unique_ptr<Pending<Snapshot>> later(static_cast<Pending<Snapshot>*>(data));
+            if (auto page = later->page.lock(); page && page->alive)
+                takeSnapshot(page, std::move(later->done));
+            return G_SOURCE_REMOVE;
+        }, pending);
     }
 
     void pointer(PointerPhase phase, double x, double y) override;
@@ -164,6 +175,14 @@ public:
 private:
     static void evaluated(GObject* object, GAsyncResult* result, gpointer data);
     static void snapshotTaken(GObject* object, GAsyncResult* result, gpointer data);
+    static void takeSnapshot(const std::shared_ptr<PageCore>& core, Snapshot done)
+    {
+        core->lastSnapshot = g_get_monotonic_time();
+        auto* pending = new Pending<Snapshot> { core, std::move(done) };
+        webkit_web_view_get_snapshot(core->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+            &GtkPage::snapshotTaken, pending);
+    }
+    static constexpr gint64 kFrameMicroseconds = 1'000'000 / 60;
     static void messageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data);
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/web/WebCookieStore.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/MemoryWarning.h"
 #include "platform/ui/display/InputTranslator.h"
 #include "support/FakeRestService.h"
 
@@ -243,4 +244,25 @@ TEST_F(WebPageInput, HistoryReloadUserAgentDataAndDownloadsThroughTheEngine)
     ASSERT_TRUE(testsupport::runUntil([&] { return !loads->failures.empty(); }, testsupport::scaled(10)));
     EXPECT_EQ(loads->failures.front().code, WebError::kFrameLoadInterrupted);
     EXPECT_EQ(loads->asked.back().first, service.url("/report.zip"));
+
+    // A host that is not there: the start, then the failure, no finish.
+    loads->failures.clear();
+    const int started = loads->started;
+    const int finished = loads->finished;
+    std::string gone;
+    {
+        FakeRestService closed;
+        gone = closed.url("/nothing");
+    }
+    view->loadRequest(get(gone));
+    ASSERT_TRUE(testsupport::runUntil([&] { return !loads->failures.empty(); }, testsupport::scaled(10)));
+    EXPECT_EQ(loads->failures.front().code, WebError::kCannotConnectToHost);
+    EXPECT_EQ(loads->failures.front().failingURL, gone);
+    EXPECT_EQ(loads->started, started + 1);
+    EXPECT_EQ(loads->finished, finished);
+
+    // A memory warning lets the engine drop what it can make again; the page
+    // goes on.
+    MemoryWarning::simulate();
+    ASSERT_TRUE(loadAndWait([&] { view->loadRequest(get(service.url("/a"))); }, "甲"));
 }
