@@ -192,6 +192,7 @@ public:
 
 protected:
     void describe(std::string& line) const override;
+    void boundsSizeChanged(Size old) override;
 
     // The engine's moments. This engine tells its delegate; the newer engine
     // has a delegate of its own.

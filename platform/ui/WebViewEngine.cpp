@@ -340,6 +340,13 @@ void WebView::pressKey(const std::string& keyName)
     engine_->page->pressKey(keyName);
 }
 
+void WebView::boundsSizeChanged(Size)
+{
+    // The page is laid out again at the new size and drawn anew.
+    if (engine_)
+        engine_->frameChanged();
+}
+
 void WebView::scrollPage(Point at, double dx, double dy)
 {
     if (engine_)

@@ -19,3 +19,16 @@ TEST_F(WebPageDrawing, ALoadedPagesTextShowsInTheViewsPicture)
     EXPECT_EQ(view->currentURL(), "https://demo.quorbel.test/");
     ViewRenderer::writePng(*view, ::testing::TempDir() + "/web-page-drawing.png");
 }
+
+// A view made larger lays its page out again at the new size.
+TEST_F(WebPageDrawing, AResizedViewLaysThePageOutAtItsNewSize)
+{
+    auto view = showWebView();
+    view->loadHTMLString("<html><body style='margin:0'><div id='w' style='width:100%;height:10px'></div></body></html>");
+    ASSERT_TRUE(waitForPage(*view));
+    auto width = [&] { return view->stringByEvaluatingJavaScriptFromString("String(window.innerWidth)"); };
+    EXPECT_EQ(width(), std::to_string(int(view->bounds().width())));
+    view->setFrame(Rect(0, 0, 300, 400));
+    ASSERT_TRUE(testsupport::runUntil([&] { return width() == "300"; }, testsupport::scaled(10))) << width();
+    ASSERT_TRUE(testsupport::runUntil([&] { return view->pageImage() && view->pageImage()->size().width == 300; }, testsupport::scaled(10)));
+}
