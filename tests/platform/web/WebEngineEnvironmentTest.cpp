@@ -1,6 +1,7 @@
-// The engine on, but no display to draw on: web views stay blank, the log
-// says why once, and nothing crashes. Checked in a child process of this
-// program started with no display, as the engine is loaded once per process.
+// The engine where it cannot run as it should: with no display to draw on
+// web views stay blank, and without its sandbox pages still show; either
+// way the log says why once and nothing crashes. Checked in child processes
+// of this program, as the engine is loaded once per process.
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Log.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/web/WebEngineLoader.h"
 #include "support/TestHome.h"
+#include "support/VirtualDisplay.h"
 
 #include <cairo.h>
 
@@ -84,6 +86,56 @@ void checkWithoutDisplay()
     web::setEngineEnabled(false);
 }
 
+// The sandbox cannot start (here: no bubblewrap on the path): the log says
+// so once, and pages still show, in a web process without it.
+void checkWithoutSandbox()
+{
+    testsupport::TempHome home;
+    Log::Capture log;
+    web::setEngineEnabled(true);
+    auto view = std::make_shared<WebView>(Rect(0, 0, 200, 120));
+    view->loadHTMLString("<html><head><title>无沙盒</title></head><body><h1>页面</h1></body></html>");
+    ASSERT_TRUE(testsupport::runUntil([&] { return !view->isLoading() && view->pageImage() != nullptr; }, testsupport::scaled(20)));
+    EXPECT_EQ(view->title(), "无沙盒");
+    int warnings = 0;
+    for (const auto& e : log.entries())
+        warnings += e.category == "WebView" && e.message.find("sandbox") != std::string::npos;
+    EXPECT_EQ(warnings, 1) << log.text();
+    view.reset();
+    web::setEngineEnabled(false);
+}
+
+// Runs this program's test of that name again in a child process, with the
+// environment changed; its exit status, -1 when a signal ended it.
+int runInChild(const std::string& test, const std::vector<std::string>& dropped, const std::vector<std::string>& added)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool drop = false;
+        for (const auto& prefix : dropped)
+            drop = drop || entry.rfind(prefix + "=", 0) == 0;
+        if (!drop)
+            env.push_back(entry);
+    }
+    env.push_back(std::string(kChildMark) + "=1");
+    env.insert(env.end(), added.begin(), added.end());
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=" + test;
+    char* argv[] = { self.data(), filter.data(), nullptr };
+    pid_t pid = -1;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -2;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 } // namespace
 
 TEST(WebViewWithoutADisplay, StaysBlankSaysSoOnceAndNeverCrashes)
@@ -92,28 +144,21 @@ TEST(WebViewWithoutADisplay, StaysBlankSaysSoOnceAndNeverCrashes)
         checkWithoutDisplay();
         return;
     }
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 && entry.rfind("LSAN_OPTIONS=", 0) != 0)
-            env.push_back(entry);
-    }
-    env.push_back(std::string(kChildMark) + "=1");
     // The child loads no engine: its leak check reads thread-local storage
     // as usual.
     const char* leakOptions = std::getenv("LSAN_OPTIONS");
-    env.push_back(std::string("LSAN_OPTIONS=") + (leakOptions ? std::string(leakOptions) + ":" : std::string()) + "use_tls=1");
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=WebViewWithoutADisplay.*";
-    char* argv[] = { self.data(), filter.data(), nullptr };
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "the program without a display ended by a signal";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "its checks failed (output above)";
+    const std::string leakCheck = std::string("LSAN_OPTIONS=") + (leakOptions ? std::string(leakOptions) + ":" : std::string()) + "use_tls=1";
+    EXPECT_EQ(runInChild("WebViewWithoutADisplay.*", { "DISPLAY", "WAYLAND_DISPLAY", "LSAN_OPTIONS" }, { leakCheck }), 0)
+        << "its checks failed (output above)";
+}
+
+TEST(WebViewWithoutItsSandbox, SaysSoOnceAndStillShowsPages)
+{
+    if (std::getenv(kChildMark)) {
+        checkWithoutSandbox();
+        return;
+    }
+    if (testsupport::ensureDisplay().empty())
+        GTEST_SKIP() << "no display and no Xvfb to start (scripts/setup installs it)";
+    EXPECT_EQ(runInChild("WebViewWithoutItsSandbox.*", { "PATH" }, { "PATH=/nonexistent" }), 0) << "its checks failed (output above)";
 }
