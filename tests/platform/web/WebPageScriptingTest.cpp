@@ -157,7 +157,9 @@ TEST_F(WebPageScripting, TheOlderEngineAnswersAtOnceAndGivesUpOnAPageThatNeverAn
     bool ranMeanwhile = false;
     RunLoop::main().post([&] { ranMeanwhile = true; });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("while (true) {}"), "");
+    // Busy far past the bound, but not for ever: a test program killed
+    // meanwhile leaves no web process spinning behind.
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("var until = Date.now() + 15000; while (Date.now() < until) {}"), "");
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, WebView::kScriptAnswerSeconds);
     EXPECT_TRUE(ranMeanwhile) << "the loop turned while the page did not answer";
