@@ -22,6 +22,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/display/DisplayWindow.h"
 #include "platform/ui/display/LineReader.h"
+#include "platform/ui/web/WebEngineLoader.h"
 #include "platform/ui/testing/ConsoleDriver.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "store/LocalCache.h"
@@ -106,6 +107,8 @@ int main(int argc, char** argv)
     platform::PhotoLibrary::shared().addPicturesFromFolder(platform::Sandbox::home() + "/Media/DCIM");
     auto& loop = platform::RunLoop::main();
     loop.bindToCurrentThread();
+    // Web pages show through the real engine, started at the first one.
+    platform::web::setEngineEnabled(true);
     if (options->server)
         applyServerUrl(*options->server);
 

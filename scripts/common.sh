@@ -89,3 +89,32 @@ stop_demo() {
   wait "$demo_pid" 2>/dev/null || true
   demo_pid=
 }
+
+# Starts a virtual display (Xvfb) when none is set, so that web pages can be
+# drawn; sets DISPLAY and xvfb_pid (empty when it started none).
+#   ensure_display
+ensure_display() {
+  xvfb_pid=
+  [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || return 0
+  command -v Xvfb >/dev/null || return 0
+  local ready number=
+  ready=$(mktemp -u)
+  mkfifo "$ready"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  read -r -t 30 number <"$ready" || true
+  rm -f "$ready"
+  if [ -n "$number" ]; then
+    export DISPLAY=":$number"
+  else
+    stop_display
+  fi
+}
+
+# Stops the display ensure_display started, if any.   stop_display
+stop_display() {
+  [ -n "${xvfb_pid:-}" ] || return 0
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+}

@@ -66,6 +66,7 @@ struct RunLoop::State {
         bool firing = false;
     };
     std::map<SourceId, Source> sources;
+    std::map<SourceId, std::shared_ptr<PollSource>> outsideSources;
     SourceId nextSourceId = 1;
     std::map<ObserverId, std::shared_ptr<Task>> observers;
     ObserverId nextObserverId = 1;
@@ -90,11 +91,29 @@ struct RunLoop::State {
         }
     }
 
-    // Polls the sources that are not running (and, when it may wait, the
-    // wake-up descriptor) and runs the handlers of the readable ones. Called
-    // and returns with the lock held; unlocks while it polls and runs them.
+    // Polls the sources that are not running, the descriptors of the outside
+    // loops (and, when it may wait, the wake-up descriptor), and runs the
+    // handlers of the readable ones and the outside loops' work. Called and
+    // returns with the lock held; unlocks while it polls and runs them.
     bool pollSources(std::unique_lock<std::mutex>& lock, int timeoutMs)
     {
+        struct Outside {
+            std::shared_ptr<PollSource> source;
+            std::vector<PollDescriptor> fds;
+            std::size_t first = 0;
+        };
+        std::vector<Outside> outside;
+        for (auto& [id, source] : outsideSources)
+            outside.push_back({ source, {}, 0 });
+        if (!outside.empty()) {
+            lock.unlock();
+            for (auto& o : outside) {
+                const int wait = o.source->prepare(o.fds);
+                if (wait >= 0 && (timeoutMs < 0 || wait < timeoutMs))
+                    timeoutMs = wait;
+            }
+            lock.lock();
+        }
         std::vector<pollfd> fds;
         std::vector<SourceId> ids;
         for (auto& [id, source] : sources) {
@@ -103,23 +122,36 @@ struct RunLoop::State {
                 ids.push_back(id);
             }
         }
+        for (auto& o : outside) {
+            o.first = fds.size();
+            for (const auto& d : o.fds)
+                fds.push_back({ d.fd, d.events, 0 });
+        }
         const bool waiting = timeoutMs != 0 && wakeFd >= 0;
         if (waiting)
             fds.push_back({ wakeFd, POLLIN, 0 });
-        if (fds.empty())
+        if (fds.empty() && outside.empty())
             return false;
         polling = waiting;
         lock.unlock();
-        int n = ::poll(fds.data(), fds.size(), timeoutMs);
+        int n = fds.empty() ? 0 : ::poll(fds.data(), fds.size(), timeoutMs);
+        bool ran = false;
+        // Each prepare gets its dispatch, whatever the poll found.
+        for (auto& o : outside) {
+            for (std::size_t i = 0; i < o.fds.size(); ++i)
+                o.fds[i].revents = n > 0 ? fds[o.first + i].revents : 0;
+            ran = o.source->dispatch(o.fds) || ran;
+        }
         lock.lock();
         polling = false;
+        if (ran)
+            workSinceObservers = true;
         if (waiting && fds.back().revents) {
             std::uint64_t drained = 0;
             [[maybe_unused]] auto r = ::read(wakeFd, &drained, sizeof drained);
         }
         if (n <= 0)
-            return false;
-        bool ran = false;
+            return ran;
         for (std::size_t i = 0; i < ids.size(); ++i) {
             auto it = sources.find(ids[i]);
             if (!fds[i].revents || it == sources.end() || it->second.firing)
@@ -144,6 +176,20 @@ struct RunLoop::State {
             ran = true;
         }
         return ran;
+    }
+
+    bool hasSources() const { return !sources.empty() || !outsideSources.empty(); }
+
+    bool ensureWakeFdLocked()
+    {
+        if (wakeFd < 0) {
+            wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+            if (wakeFd < 0) {
+                Log::error("RunLoop", "no wake-up descriptor for sources: {}", std::strerror(errno));
+                return false;
+            }
+        }
+        return true;
     }
 
     double nowLocked() const { return virtualClock ? virtualNow : wallNow(); }
@@ -408,7 +454,7 @@ bool RunLoop::runOnce(double maxWaitSeconds)
         std::unique_lock lock(d_->m);
         if (ran)
             d_->workSinceObservers = true;
-        if (!d_->sources.empty() && d_->pollSources(lock, 0))
+        if (d_->hasSources() && d_->pollSources(lock, 0))
             ran = true;
     }
 
@@ -452,7 +498,7 @@ bool RunLoop::runOnce(double maxWaitSeconds)
             double wait = d_->timers.begin()->first.first - wallNow();
             until = std::min(until, after(std::max(0.0, wait)));
         }
-        if (!d_->sources.empty()) {
+        if (d_->hasSources()) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
             int timeoutMs = int(std::clamp<long long>(left, 0, 60'000));
             if (d_->pollSources(lock, timeoutMs))
@@ -555,15 +601,23 @@ RunLoop::SourceId RunLoop::addReadSource(int fd, SourceHandler onReadable)
     if (fd < 0 || !onReadable)
         return 0;
     std::lock_guard lock(d_->m);
-    if (d_->wakeFd < 0) {
-        d_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (d_->wakeFd < 0) {
-            Log::error("RunLoop", "no wake-up descriptor for sources: {}", std::strerror(errno));
-            return 0;
-        }
-    }
+    if (!d_->ensureWakeFdLocked())
+        return 0;
     SourceId id = d_->nextSourceId++;
     d_->sources.emplace(id, State::Source { fd, std::make_shared<SourceHandler>(std::move(onReadable)), false });
+    d_->notifyLocked();
+    return id;
+}
+
+RunLoop::SourceId RunLoop::addPollSource(PollSource source)
+{
+    if (!source.prepare || !source.dispatch)
+        return 0;
+    std::lock_guard lock(d_->m);
+    if (!d_->ensureWakeFdLocked())
+        return 0;
+    SourceId id = d_->nextSourceId++;
+    d_->outsideSources.emplace(id, std::make_shared<PollSource>(std::move(source)));
     d_->notifyLocked();
     return id;
 }
@@ -572,6 +626,7 @@ void RunLoop::removeSource(SourceId id)
 {
     std::lock_guard lock(d_->m);
     d_->sources.erase(id);
+    d_->outsideSources.erase(id);
 }
 
 RunLoop::ObserverId RunLoop::addBeforeWaitingObserver(Task observer)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -80,6 +81,24 @@ public:
     using SourceHandler = std::function<bool()>;
     SourceId addReadSource(int fd, SourceHandler onReadable);
     void removeSource(SourceId id);
+    // An outside event loop served by this one (a toolkit's main context):
+    // before each poll it names the descriptors it watches and the longest
+    // wait it allows; after the poll it is handed what poll() found and runs
+    // its own work. Every prepare is followed by exactly one dispatch. Unlike
+    // a read source it may be entered again from a loop its work turns (a
+    // bounded wait inside one of its callbacks), as such loops expect.
+    struct PollDescriptor {
+        int fd = -1;
+        short events = 0;
+        short revents = 0;
+    };
+    struct PollSource {
+        // Returns the longest wait in milliseconds, -1 for no limit.
+        std::function<int(std::vector<PollDescriptor>&)> prepare;
+        // Returns whether it ran anything.
+        std::function<bool(std::vector<PollDescriptor>&)> dispatch;
+    };
+    SourceId addPollSource(PollSource source);
     // Called when the loop is about to sleep after it ran a task, a timer or
     // a source that changed something: the place to draw what the work
     // changed, once per burst of work.

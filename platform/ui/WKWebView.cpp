@@ -1,6 +1,8 @@
 #include "platform/ui/WKWebView.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/web/WebEngine.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +39,14 @@ std::shared_ptr<WKScriptMessageHandler> WKUserContentController::handlerForName(
     return it == handlers_.end() ? nullptr : it->second;
 }
 
+std::vector<std::string> WKUserContentController::handlerNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& [name, handler] : handlers_)
+        names.push_back(name);
+    return names;
+}
+
 void WKWebViewConfiguration::setUserContentController(std::shared_ptr<WKUserContentController> controller)
 {
     if (controller)
@@ -61,6 +71,29 @@ void WKWebView::loadFileURL(const std::string& url, const std::string&)
 void WKWebView::evaluateJavaScript(std::string script, EvaluationCompletion completion)
 {
     std::weak_ptr<Responder> weak = weak_from_this();
+    if (usesEngine()) {
+        // A string comes back as its text, anything else as JSON; undefined
+        // as no result and no error.
+        evaluateInEngine(script, [weak, completion = std::move(completion)](bool ok, std::string json, std::string message) {
+            if (!completion)
+                return;
+            if (!ok) {
+                WebError error;
+                error.domain = "WKErrorDomain";
+                error.code = 4;  // a script raised an exception
+                error.message = std::move(message);
+                completion(std::nullopt, error);
+                return;
+            }
+            if (json.empty()) {
+                completion(std::nullopt, std::nullopt);
+                return;
+            }
+            auto value = Json::parse(json, nullptr, false);
+            completion(value.is_string() ? value.get<std::string>() : json, std::nullopt);
+        });
+        return;
+    }
     RunLoop::main().post([weak, script = std::move(script), completion = std::move(completion)] {
         auto self = std::static_pointer_cast<WKWebView>(weak.lock());
         std::optional<std::string> result;
@@ -76,6 +109,11 @@ bool WKWebView::postScriptMessage(const std::string& name, const Json& body)
     auto controller = configuration_->userContentController();
     if (!controller->handlerForName(name))
         return false;
+    if (usesEngine()) {
+        // Posted by the page itself, through the bridge the page sees.
+        evaluateInEngine("window.webkit.messageHandlers[" + Json(name).dump() + "].postMessage(" + body.dump() + ")", nullptr);
+        return true;
+    }
     std::weak_ptr<Responder> weak = weak_from_this();
     RunLoop::main().post([weak, controller, name, body] {
         // Removed meanwhile: the message goes nowhere, as on the phone.
@@ -163,8 +201,37 @@ void WKWebView::loadDidFail(const WebError& error, bool committed)
         d->didFailProvisionalNavigation(*this, error);
 }
 
+void WKWebView::engineWillLoad()
+{
+    // The engine puts the scripts into the documents itself and delivers the
+    // handlers' messages; it learns them before each load.
+    const auto& controller = configuration_->userContentController();
+    std::vector<web::UserScript> scripts;
+    for (const auto& s : controller->userScripts())
+        scripts.push_back({ s.source, s.injectionTime == WKUserScriptInjectionTime::AtDocumentStart, s.forMainFrameOnly });
+    configureEngine(scripts, controller->handlerNames());
+}
+
+void WKWebView::engineScriptMessage(const std::string& name, const std::string& json)
+{
+    auto controller = configuration_->userContentController();
+    // Removed meanwhile: the message goes nowhere, as on the phone.
+    auto handler = controller->handlerForName(name);
+    if (!handler)
+        return;
+    Json body = Json::parse(json, nullptr, false);
+    if (body.is_discarded()) {
+        Log::warning("WKWebView", "a page posted a message that is not JSON to {}; dropped", name);
+        return;
+    }
+    WKScriptMessage message { name, body, std::static_pointer_cast<WKWebView>(weak_from_this().lock()) };
+    handler->didReceiveScriptMessage(*controller, message);
+}
+
 void WKWebView::runUserScripts(WKUserScriptInjectionTime time)
 {
+    if (usesEngine())
+        return;
     // Copied: a script's answer may change the configuration.
     auto scripts = configuration_->userContentController()->userScripts();
     for (const auto& s : scripts)

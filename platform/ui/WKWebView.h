@@ -54,6 +54,7 @@ public:
     bool addScriptMessageHandler(std::shared_ptr<WKScriptMessageHandler> handler, const std::string& name);
     void removeScriptMessageHandlerForName(const std::string& name) { handlers_.erase(name); }
     std::shared_ptr<WKScriptMessageHandler> handlerForName(const std::string& name) const;
+    std::vector<std::string> handlerNames() const;
 
 private:
     std::vector<WKUserScript> scripts_;
@@ -127,10 +128,11 @@ public:
     }
 };
 
-// The newer engine: the same headless page machinery as WebView, with its own
-// delegates, user scripts run (through the script handler) at the start or
-// end of each document, script message handlers the page posts to, and
-// script results delivered through a completion on the main loop.
+// The newer engine: the same page machinery as WebView, with its own
+// delegates, user scripts run at the start or end of each document, script
+// message handlers the page posts to (window.webkit.messageHandlers.NAME
+// .postMessage(value)), and script results delivered through a completion on
+// the main loop. Without the web engine the scripts go to the script handler.
 class WKWebView : public WebView {
 public:
     using EvaluationCompletion = std::function<void(std::optional<std::string> result, std::optional<WebError> error)>;
@@ -162,6 +164,8 @@ protected:
     void loadDidCommit() override;
     void loadDidFinish() override;
     void loadDidFail(const WebError& error, bool committed) override;
+    void engineWillLoad() override;
+    void engineScriptMessage(const std::string& handler, const std::string& json) override;
 
 private:
     // The older engine's delegate and synchronous scripting are not part of

@@ -1,14 +1,17 @@
 #include "platform/ui/WebView.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MimeType.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextSupport.h"
+#include "platform/ui/web/WebEngine.h"
 
 #include <atomic>
 #include <cstdio>
@@ -17,6 +20,8 @@
 
 #include <unistd.h>
 #include <unicode/unistr.h>
+
+#include <nlohmann/json.hpp>
 
 namespace platform {
 
@@ -360,6 +365,10 @@ WebView::~WebView()
 
 void WebView::loadRequest(HttpRequest request)
 {
+    if (attachEngine()) {
+        engineLoad(request);
+        return;
+    }
     navigate(std::move(request), WebViewNavigationType::Other);
 }
 
@@ -370,6 +379,16 @@ void WebView::loadHTMLString(std::string html, std::string baseURL)
 
 void WebView::loadData(std::string data, std::string mimeType, std::string encoding, std::string baseURL)
 {
+    if (attachEngine()) {
+        engineWillLoad();
+        loading_ = true;
+        pending_.request.url = baseURL.empty() ? "about:blank" : baseURL;
+        if (mimeType.empty() || asciiLowercased(mimeType) == "text/html")
+            enginePage()->loadHTML(data, baseURL);
+        else
+            enginePage()->loadData(data, mimeType, encoding, baseURL);
+        return;
+    }
     Entry e;
     e.request.url = baseURL.empty() ? "about:blank" : std::move(baseURL);
     e.hasContent = true;
@@ -381,12 +400,21 @@ void WebView::loadData(std::string data, std::string mimeType, std::string encod
 
 void WebView::reload()
 {
+    if (auto* page = enginePage()) {
+        engineWillLoad();
+        page->reload();
+        return;
+    }
     if (index_ >= 0)
         go(history_[std::size_t(index_)], WebViewNavigationType::Reload, index_);
 }
 
 void WebView::stopLoading()
 {
+    if (auto* page = enginePage()) {
+        page->stop();
+        return;
+    }
     if (!loading_)
         return;
     bool started = startReported_;
@@ -408,25 +436,64 @@ void WebView::stopLoading()
     });
 }
 
-bool WebView::canGoBack() const { return index_ > 0; }
+bool WebView::canGoBack() const
+{
+    if (auto* page = enginePage())
+        return page->canGoBack();
+    return index_ > 0;
+}
 
-bool WebView::canGoForward() const { return index_ >= 0 && index_ + 1 < int(history_.size()); }
+bool WebView::canGoForward() const
+{
+    if (auto* page = enginePage())
+        return page->canGoForward();
+    return index_ >= 0 && index_ + 1 < int(history_.size());
+}
 
 void WebView::goBack()
 {
+    if (auto* page = enginePage()) {
+        page->goBack();
+        return;
+    }
     if (canGoBack())
         go(history_[std::size_t(index_ - 1)], WebViewNavigationType::BackForward, index_ - 1);
 }
 
 void WebView::goForward()
 {
+    if (auto* page = enginePage()) {
+        page->goForward();
+        return;
+    }
     if (canGoForward())
         go(history_[std::size_t(index_ + 1)], WebViewNavigationType::BackForward, index_ + 1);
 }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(std::string_view script)
 {
-    return evaluate(script);
+    if (!enginePage())
+        return evaluate(script);
+    // The page's value as text, as the older engine gives it: its string
+    // form, "" for undefined and null. The loop turns while the page answers,
+    // for at most the bound.
+    const std::string wrapped = "(function(){var v=eval(" + Json(std::string(script)).dump() +
+        ");return v===undefined||v===null?'':String(v);})()";
+    auto answer = std::make_shared<std::optional<std::string>>();
+    evaluateInEngine(wrapped, [answer](bool ok, std::string json, std::string) {
+        std::string text;
+        if (ok) {
+            auto value = Json::parse(json, nullptr, false);
+            if (value.is_string())
+                text = value.get<std::string>();
+        }
+        *answer = std::move(text);
+    });
+    if (!RunLoop::main().runUntil([&] { return answer->has_value(); }, kScriptAnswerSeconds)) {
+        Log::warning("WebView", "a page did not answer a script within {} s", kScriptAnswerSeconds);
+        return {};
+    }
+    return **answer;
 }
 
 std::string WebView::evaluate(std::string_view script)
@@ -455,6 +522,13 @@ std::string WebView::evaluate(std::string_view script)
 
 void WebView::followLink(std::string_view url)
 {
+    if (enginePage()) {
+        // A link the page itself activates, so the engine reports it as one.
+        evaluateInEngine("(function(){var a=document.createElement('a');a.href=" + Json(std::string(url)).dump() +
+                ";(document.body||document.documentElement).appendChild(a);a.click();a.remove();})()",
+            nullptr);
+        return;
+    }
     HttpRequest r;
     r.url = resolve(url);
     navigate(std::move(r), WebViewNavigationType::LinkClicked);
@@ -801,6 +875,14 @@ void WebView::loadDidFail(const WebError& error, bool)
 
 void WebView::drawContent(Canvas& canvas) const
 {
+    if (engine_ || blank_) {
+        // The page as the engine last drew it; white until it has.
+        Rect b = bounds();
+        canvas.fillRect(b, Color::whiteColor());
+        if (auto image = pageImage())
+            canvas.drawImage(*image, Rect(0, 0, image->size().width, image->size().height));
+        return;
+    }
     // No page is drawn: a panel that says which page it is.
     Rect b = bounds();
     canvas.fillRect(b, Color::white(0.96));

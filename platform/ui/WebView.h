@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/net/HttpRequest.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/View.h"
 
 #include <cstdint>
@@ -13,7 +14,13 @@
 
 namespace platform {
 
+namespace web {
+class Page;
+struct UserScript;
+}
+
 class HttpOperation;
+class Image;
 class ScrollView;
 class WebView;
 
@@ -69,9 +76,17 @@ public:
     virtual void didFailLoadWithError(WebView&, const WebError&) { }
 };
 
-// A web view with no web engine behind it: it fetches pages for real (http
-// and https through the process's HTTP client, file URLs from disk, HTML
-// given as text), keeps the history, the title and the loading state, and
+// A web view. With the web engine on (web::setEngineEnabled, the app turns
+// it on at launch) it shows pages through WebKit: pages drawn into the view,
+// scripts run, taps and typing reach the page, and every navigation the page
+// or the app starts goes to the delegate's decision. Only http, https, the
+// sandbox's own file URLs and about:blank are loaded by the engine; other
+// schemes reach the decision and are never loaded. With no display the view
+// stays blank.
+//
+// With the engine off it is a headless stand-in: it fetches pages for real
+// (http and https through the process's HTTP client, file URLs from disk,
+// HTML given as text), keeps the history, the title and the loading state, and
 // reports to its delegate as the platform does. Scripts are not run: the
 // page is played by a script handler (a test, or nothing), which answers
 // every script the app evaluates.
@@ -82,7 +97,7 @@ public:
 // types a phone cannot show (audio and video are handed to a plug-in,
 // kPlugInLoadHandled); links from a page of the network to a local file
 // (kCannotShowURL).
-class WebView : public View {
+class WebView : public View, public TextInput {
 public:
     using ScriptHandler = std::function<std::string(std::string_view script)>;
 
@@ -123,7 +138,17 @@ public:
     void goBack();
     void goForward();
 
+    // Between 0 and 1 while a page loads.
+    double estimatedProgress() const;
+    // The user agent pages see; empty for the engine's own.
+    void setCustomUserAgent(std::string userAgent);
+    const std::string& customUserAgent() const { return userAgent_; }
+
     // --- Scripting ---
+    // With the engine, the script's value as text ("" for undefined, null, an
+    // error, or a page that has not answered within kScriptAnswerSeconds;
+    // the loop keeps running meanwhile). Without it, a handler answers.
+    static constexpr double kScriptAnswerSeconds = 2;
     // Without a handler the view answers document.title and the body's text
     // itself and gives "" for anything else.
     void setScriptHandler(ScriptHandler handler) { scriptHandler_ = std::move(handler); }
@@ -139,9 +164,35 @@ public:
     const std::shared_ptr<ScrollView>& scrollView() const { return scrollView_; }
 
     void drawContent(Canvas& canvas) const override;
+    std::shared_ptr<View> hitTest(Point point) override;
+    void touchesBegan(const std::vector<Touch>& touches) override;
+    void touchesMoved(const std::vector<Touch>& touches) override;
+    void touchesEnded(const std::vector<Touch>& touches) override;
+    void touchesCancelled(const std::vector<Touch>& touches) override;
+
+    // --- The engine ---
+    // Whether this view shows its pages through the web engine.
+    bool usesEngine() const { return engine_ != nullptr; }
+    // Typing into the page's focused field (the engine only): a tap in the
+    // page makes the view the first responder, and the keyboard's keys go to
+    // the page. Keys by name: "Return", "BackSpace", "Tab".
+    void typeText(const std::string& text);
+    void pressKey(const std::string& keyName);
+    // The wheel over the page at the point (in the view): dy > 0 shows what
+    // is further down.
+    void scrollPage(Point at, double dx, double dy);
+    bool canBecomeFirstResponder() const override { return usesEngine(); }
+    bool isTextInput() const override { return usesEngine(); }
+    void insertText(std::string_view text) override { typeText(std::string(text)); }
+    void deleteBackward() override { pressKey("BackSpace"); }
+    void pressReturn() override { pressKey("Return"); }
+    bool hasText() const override { return usesEngine(); }
+    // The page's latest drawing, null before the first.
+    std::shared_ptr<Image> pageImage() const;
 
 protected:
     void describe(std::string& line) const override;
+    void boundsSizeChanged(Size old) override;
 
     // The engine's moments. This engine tells its delegate; the newer engine
     // has a delegate of its own.
@@ -160,6 +211,22 @@ protected:
     // Resolves an address of the page shown.
     std::string resolve(std::string_view url) const;
 
+    // The engine: a load is about to start (the place to hand it the
+    // scripts and handlers of the view); a page posted to a handler.
+    virtual void engineWillLoad() { }
+    virtual void engineScriptMessage(const std::string& /*handler*/, const std::string& /*json*/) { }
+    using EngineEvaluation = std::function<void(bool ok, std::string resultJson, std::string error)>;
+    void evaluateInEngine(const std::string& script, EngineEvaluation done);
+    void configureEngine(const std::vector<web::UserScript>& scripts, const std::vector<std::string>& handlers);
+    // Puts the engine behind the view when it is on; false when it is off.
+    bool attachEngine();
+
+private:
+    // The engine's side of the calls above (WebViewEngine.cpp).
+    void engineLoad(const HttpRequest& request);
+    void engineSettlePointer();
+    web::Page* enginePage() const;
+
 private:
     struct Entry {
         HttpRequest request;
@@ -173,6 +240,8 @@ private:
         bool fromRemotePage = false;
     };
     struct Document;
+    struct EngineView;
+    friend struct EngineView;
 
     void go(Entry entry, WebViewNavigationType type, int historyIndex);
     void begin(Entry entry, int historyIndex);
@@ -204,6 +273,13 @@ private:
     std::string documentPath_;
     std::optional<WebResponse> response_;
     bool scalesPageToFit_ = false;
+    std::string userAgent_;
+    struct EngineViewDeleter {
+        void operator()(EngineView* engine) const;
+    };
+    std::unique_ptr<EngineView, EngineViewDeleter> engine_;
+    // The engine is on but cannot run here: nothing is drawn.
+    bool blank_ = false;
 };
 
 } // namespace platform

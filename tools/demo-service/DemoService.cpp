@@ -151,7 +151,8 @@ FakeRestReply DemoService::handle(const FakeRestRequest& request)
             call.userId = *user;
             who = " user " + *user;
         }
-        if (!request.body.empty())
+        // A browser's form is its page's to read.
+        if (!request.body.empty() && request.header("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
             call.body = platform::parseJson(request.body);
         if (call.body.is_discarded()) {
             reply = demoRefused("400", "请求内容不是 JSON", 400);

@@ -5,15 +5,18 @@
 #include "DemoProjects.h"
 #include "DemoRemind.h"
 #include "DemoRoutes.h"
+#include "DemoWebPages.h"
 
 // The one table of the demo service's subsystems. A new subsystem is a
 // DemoX.cpp/.h pair holding its state, its seed reader and its routes, its
 // world file under world/ (every *.json there is read), one line here and
 // its state among the bases of DemoWorld::State (DemoWorldState.h). The
-// directory comes first: the others name its users.
+// directory's seed comes first: the others name its users. Routes are
+// matched in this order too: the web pages' before all others.
 const std::vector<DemoSubsystem>& demoSubsystems()
 {
     static const std::vector<DemoSubsystem> all = {
+        { "web pages", readWebPagesSeed, addWebPageRoutes },
         { "directory", readDirectorySeed, addDirectoryRoutes },
         { "account", readAccountSeed, addAccountRoutes },
         { "chat", readChatSeed, addChatRoutes },

@@ -5,6 +5,7 @@
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Window.h"
 
@@ -168,6 +169,11 @@ bool InputTranslator::wheel(Point p, double dx, double dy)
         return false;
     w->layoutIfNeeded();
     for (auto v = w->hitTest(inWindow(*w, p)); v; v = v->superview()) {
+        // A page in the web engine scrolls itself.
+        if (auto* page = dynamic_cast<WebView*>(v.get()); page && page->usesEngine()) {
+            page->scrollPage(page->convertPointFromWindow(inWindow(*w, p)), dx, dy);
+            return true;
+        }
         auto* scroll = dynamic_cast<ScrollView*>(v.get());
         if (!scroll || !canScroll(*scroll, dx, dy))
             continue;

@@ -6,6 +6,9 @@
 #include "support/TestHome.h"
 
 #include <chrono>
+#include <functional>
+#include <poll.h>
+#include <utility>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -121,4 +124,79 @@ TEST(RunLoopSourceTest, ObserversHearOfEachBurstOfWorkOnceBeforeTheLoopSleeps)
     loop.runOnce(0.01);
     loop.runOnce(0.01);
     EXPECT_EQ(observed, 2);
+}
+
+// An outside event loop (the web engine's toolkit) served by the main loop:
+// its descriptors wake the loop, the wait it asks for bounds the sleep, every
+// prepare gets its dispatch, and a wait inside its own work still serves it.
+TEST(RunLoopSourceTest, ServesAnOutsideLoopsDescriptorsTimeoutsAndNestedWaits)
+{
+    testsupport::TempHome home;
+    auto& loop = RunLoop::main();
+    SourcePipe pipe;
+    ASSERT_TRUE(pipe.ok);
+    int prepares = 0;
+    int dispatches = 0;
+    int readable = 0;
+    int askedWaitMs = -1;
+    int timersRun = 0;
+    std::function<void()> onReadable;
+    RunLoop::PollSource outside;
+    outside.prepare = [&](std::vector<RunLoop::PollDescriptor>& fds) {
+        ++prepares;
+        fds.push_back({ pipe.fds[0], POLLIN, 0 });
+        return askedWaitMs;
+    };
+    outside.dispatch = [&](std::vector<RunLoop::PollDescriptor>& fds) {
+        ++dispatches;
+        if (fds.size() != 1 || !(fds[0].revents & POLLIN)) {
+            // A timer of its own that fell due.
+            timersRun += askedWaitMs >= 0;
+            return askedWaitMs >= 0;
+        }
+        pipe.drain();
+        ++readable;
+        if (auto work = std::exchange(onReadable, nullptr))
+            work();
+        return true;
+    };
+    auto id = loop.addPollSource(std::move(outside));
+    ASSERT_NE(id, 0u);
+
+    // A byte from another thread wakes a long wait.
+    auto start = std::chrono::steady_clock::now();
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pipe.put();
+    });
+    while (readable == 0 && secondsSince(start) < 20)
+        loop.runOnce(20);
+    writer.join();
+    EXPECT_EQ(readable, 1);
+    EXPECT_LT(secondsSince(start), 10);
+
+    // Its own timeout ends a wait the loop would have made much longer.
+    askedWaitMs = 20;
+    start = std::chrono::steady_clock::now();
+    loop.runOnce(30);
+    EXPECT_LT(secondsSince(start), 15);
+    EXPECT_EQ(timersRun, 1);
+    askedWaitMs = -1;
+
+    // A bounded wait inside its work (a script's answer) is served by it too.
+    bool nestedArrived = false;
+    onReadable = [&] {
+        pipe.put();
+        nestedArrived = loop.runUntil([&] { return readable == 3; }, testsupport::scaled(5));
+    };
+    pipe.put();
+    ASSERT_TRUE(loop.runUntil([&] { return readable >= 2; }, testsupport::scaled(5)));
+    EXPECT_TRUE(nestedArrived);
+    EXPECT_EQ(prepares, dispatches);
+
+    loop.removeSource(id);
+    pipe.put();
+    const int before = dispatches;
+    loop.runOnce(0.01);
+    EXPECT_EQ(dispatches, before);
 }
