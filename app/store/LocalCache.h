@@ -30,6 +30,7 @@
 #include "platform/foundation/Json.h"
 
 class SqlDatabase;
+class SqlDatabaseKey;
 class SqlDatabaseQueue;
 
 // The local store: four SQLCipher databases for one server environment, one
@@ -244,12 +245,12 @@ private:
     void forgetSyncVersions(Database database, const std::string& doneKey = {});
     void checkIntegrityBehind(Database database, std::uint64_t generation,
         const std::shared_ptr<SqlDatabaseQueue>& queue, const std::shared_ptr<std::atomic<bool>>& wanted,
-        const std::string& key);
+        const std::shared_ptr<const SqlDatabaseKey>& key);
     void startAfresh(Database database, std::uint64_t generation);
     void reopenLater();
     std::string reopenKey() const;
     std::optional<bool> checkIntegrity(Database database, std::uint64_t generation, const std::string& path,
-        const std::string& key);
+        const SqlDatabaseKey& key);
     void interruptCheck(Database database);
     void storeText(const char* table, const std::optional<std::string>& value, const std::string& key);
     std::optional<std::string> readText(const char* table, const std::string& key);
