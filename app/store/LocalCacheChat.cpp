@@ -20,24 +20,30 @@ namespace {
 using ThreadPtr = LocalCacheChat::ThreadPtr;
 using ThreadMap = LocalCacheChat::ThreadMap;
 
-ThreadPtr threadFromRow(const Json& row)
+// The columns in the order threadFromRow reads them.
+constexpr const char* kSelectThreads = "select chatid,msgtype,fullname,logo,lastmsg,updateat,unread,pinned,status,"
+                                       "notify,msgdraft,version from msglist";
+
+// Straight from the row's columns: the list is read at every launch, before
+// the first frame, and a dictionary per row would cost more than the read.
+ThreadPtr threadFromRow(const SqlRow& row)
 {
     Thread::Fields f;
-    f.targetId = jsonStringAtPath(row, "chatid");
-    f.targetType = jsonStringAtPath(row, "msgtype");
-    f.title = jsonStringAtPath(row, "fullname");
-    f.logo = jsonStringAtPath(row, "logo");
-    f.lastMsg = jsonStringAtPath(row, "lastmsg");
+    f.targetId = row.text(0);
+    f.targetType = row.text(1);
+    f.title = row.text(2);
+    f.logo = row.text(3);
+    f.lastMsg = row.text(4);
     // Rounded, not cut: the seconds of a time with milliseconds are seldom
     // exact in binary.
-    const double seconds = jsonDoubleAtPath(row, "updateat", 0);
+    const double seconds = row.isNull(5) ? 0 : row.real(5);
     f.update = std::to_string(std::llround(seconds * 1000));
-    f.unread = jsonStringAtPath(row, "unread");
-    f.pinned = jsonStringAtPath(row, "pinned");
-    f.status = jsonStringAtPath(row, "status");
-    f.notify = jsonStringAtPath(row, "notify");
-    f.msgDraft = jsonStringAtPath(row, "msgdraft");
-    f.version = jsonStringAtPath(row, "version");
+    f.unread = row.text(6);
+    f.pinned = row.text(7);
+    f.status = row.text(8);
+    f.notify = row.text(9);
+    f.msgDraft = row.text(10);
+    f.version = row.text(11);
     return std::make_shared<Thread>(std::move(f));
 }
 
@@ -72,8 +78,8 @@ void LocalCacheChat::_loadAllThreadsFromDB()
     // so a write of the list in between cannot empty the table.
     ThreadMap loaded;
     storeOf(*this).inDatabase(LocalCache::Database::IM, [&](SqlDatabase& db) {
-        db.query("select * from msglist", {}, [&](const SqlRow& row) {
-            auto thread = threadFromRow(row.toJson());
+        db.query(kSelectThreads, {}, [&](const SqlRow& row) {
+            auto thread = threadFromRow(row);
             auto chatId = thread->targetId();
             if (!chatId.empty())
                 loaded[chatId] = std::move(thread);
