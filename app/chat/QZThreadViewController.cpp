@@ -28,6 +28,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/ImageOperations.h"
 #include "platform/net/QueryEncoding.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -143,6 +144,12 @@ std::shared_ptr<platform::Image> defaultIcon(const std::string& name)
         image = bundleImage("plus_icon_assistant");
     else
         image = bundleImage("man100");
+    // Resampled once to the pixels a row shows it at: drawn at its own size,
+    // the picture is copied, not filtered down again at every frame.
+    const int pixels = platform::bitmapPixels(ThreadCell::kAvatarSide, platform::MainScreen::scale());
+    if (image && (image->pixelWidth() != pixels || image->pixelHeight() != pixels))
+        if (auto fitted = platform::resizedImage(*image, pixels, pixels))
+            image = platform::imageAtScale(*fitted, platform::MainScreen::scale());
     return image;
 }
 

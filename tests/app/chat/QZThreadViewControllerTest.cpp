@@ -11,6 +11,7 @@
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
 #include "chat/ThreadCell.h"
+#include "media/MLSCircleRemoteImageButton.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -234,6 +235,14 @@ TEST_F(QZThreadViewControllerTest, AChangeMovesOneRowAndFillsAgainOnlyTheRowsItP
     // The same order as the list read whole from the store.
     screen->onChatsChanged();
     EXPECT_EQ(order(*screen), cases.back().order);
+    // Each row's picture is ready at the size it is shown, so that a frame
+    // copies it rather than resampling it.
+    for (const auto& cell : screen->tableView()->visibleCells()) {
+        auto picture = std::dynamic_pointer_cast<ThreadCell>(cell)->imageButton->button()->backgroundImage();
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->size().width, ThreadCell::kAvatarSide);
+        EXPECT_EQ(picture->size().height, ThreadCell::kAvatarSide);
+    }
 }
 
 TEST_F(QZThreadViewControllerTest, ARowShowsItsBadgeMarkerAndSendState)
