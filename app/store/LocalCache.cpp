@@ -525,7 +525,7 @@ void LocalCache::forgetSyncVersions(Database database, const std::string& doneKe
 
 // --- Opening and closing ---
 
-bool LocalCache::openDatabase(Database database)
+bool LocalCache::openDatabase(Database database, std::shared_future<void> keyAfter)
 {
     const auto& kind = kindOf(database);
     const auto path = pathOf(database);
@@ -564,7 +564,9 @@ bool LocalCache::openDatabase(Database database)
     // has nothing to lose); known once the open has run.
     auto checkWanted = std::make_shared<std::atomic<bool>>(false);
     auto queue = SqlDatabaseQueue::openBehind(path, kind.queueLabel,
-        [this, database, generation, path, passphrase, key, tables, checkWanted, guardKey, unavailableKey] {
+        [this, database, generation, path, passphrase, key, tables, checkWanted, guardKey, unavailableKey, keyAfter] {
+            if (keyAfter.valid())
+                keyAfter.wait();
             bool replaced = false;
             const bool existed = fs::exists(path);
             std::string unavailable;
@@ -810,13 +812,26 @@ bool LocalCache::openUserDatabases()
         std::lock_guard lock(userOpensLock_);
         ++userOpensRunning_;
     }
-    // Each returns once its queue exists; the IM open then waits for the
-    // Common and IM files to load the conversations, while the Contact and
-    // Notify files are keyed beside it.
+    // On a phone of two cores four derivations side by side would each take
+    // twice as long: the files the first frame shows go first.
+    std::promise<void> firstKeyed;
+    struct Release {
+        std::promise<void>& promise;
+        ~Release() { promise.set_value(); }
+    };
     bool opened = true;
-    for (auto database : { Database::Common, Database::Contact, Database::Notify, Database::IM })
-        opened = openDatabase(database) && opened;
-    for (auto database : { Database::Common, Database::Contact, Database::Notify, Database::IM })
+    {
+        // Set however the opens below end: the later files' queues wait on it.
+        Release release { firstKeyed };
+        const auto after = firstKeyed.get_future().share();
+        opened = openDatabase(Database::Common) && opened;
+        for (auto database : { Database::Contact, Database::Notify })
+            openDatabase(database, after);
+        // Returns once the Common and IM files are ready and the
+        // conversations loaded.
+        opened = openDatabase(Database::IM) && opened;
+    }
+    for (auto database : { Database::Common, Database::IM })
         opened = isOpen(database) && opened;
     {
         std::lock_guard lock(userOpensLock_);

@@ -121,6 +121,14 @@ int runDriver(const char* home, Clock::time_point mainStart)
     registerContactsScreens();
     registerAccountScreens();
     registerAccountSetupScreens();
+    // Login success calls it right after the store's opens have returned.
+    Clock::time_point opened;
+    auto& lifecycleHooks = AppLifecycleHooks::shared();
+    lifecycleHooks.openContactDoc = [&opened, openDoc = lifecycleHooks.openContactDoc] {
+        opened = Clock::now();
+        if (openDoc)
+            openDoc();
+    };
     auto delegate = OAAppDelegate::create();
     delegate->awakeFromNib();
     auto& application = platform::AppLifecycle::shared();
@@ -142,9 +150,11 @@ int runDriver(const char* home, Clock::time_point mainStart)
     const auto drawn = Clock::now();
     // The steps of one launch, for a look at where it goes.
     if (std::getenv("QUORBEL_LAUNCH_STEPS"))
-        std::fprintf(stderr, "launch driver: %.1f ms to the launch, %.1f launching, %.1f the chat tab laid out, %.1f drawn\n",
-            msBetween(mainStart, launchStart), msBetween(launchStart, launched), msBetween(launched, laidOut),
-            msBetween(laidOut, drawn));
+        std::fprintf(stderr,
+            "launch driver: %.1f ms to the launch, %.1f launching (the store open after %.1f), %.1f the chat tab laid "
+            "out, %.1f drawn\n",
+            msBetween(mainStart, launchStart), msBetween(launchStart, launched), msBetween(launchStart, opened),
+            msBetween(launched, laidOut), msBetween(laidOut, drawn));
     auto list = std::dynamic_pointer_cast<QZThreadViewController>(frame->chatController());
     const bool listed = list && !list->allThreads().empty() && !list->tableView()->visibleCells().empty();
     if (!listed)
