@@ -711,6 +711,8 @@ TEST_F(LocalCacheTest, TypedHelpersRoundTrip)
 TEST_F(LocalCacheTest, FirstRunTimeIsStoredOnceAndFixedForTheProcess)
 {
     testsupport::VirtualClock clock;
+    // Another test of the process may have fixed it already.
+    LocalCache::resetFirstRunTimeForTesting();
     ASSERT_TRUE(store.openCommonDB());
     const double first = LocalCache::getFirstRunTime();
     EXPECT_DOUBLE_EQ(first, testsupport::VirtualClock::kDefaultStart * 1000);
