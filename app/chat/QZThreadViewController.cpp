@@ -328,9 +328,11 @@ void QZThreadViewController::onChatChanged(const std::shared_ptr<Thread>& thread
     // nothing, comparing ids takes each conversation's lock.
     auto found = std::find(allThreads_.begin(), allThreads_.end(), thread);
     if (found == allThreads_.end()) {
+        // Else the last row of the same conversation.
         const std::string chatId = thread->targetId();
-        found = std::find_if(allThreads_.begin(), allThreads_.end(),
+        auto last = std::find_if(allThreads_.rbegin(), allThreads_.rend(),
             [&](const std::shared_ptr<Thread>& listed) { return listed && listed->targetId() == chatId; });
+        found = last == allThreads_.rend() ? allThreads_.end() : std::prev(last.base());
     }
     // A conversation new to the list changes the number of rows, and a row
     // swiped open, being reordered or edited keeps its place by index: the
