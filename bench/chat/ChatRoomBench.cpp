@@ -10,6 +10,7 @@
 #include "SDK/customViews/PullRefreshTableView.h"
 #include "chat/ChatCell.h"
 #include "chat/QZChatRoom.h"
+#include "chat/QZThreadViewController.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
 #include "platform/foundation/RunLoop.h"
@@ -156,12 +157,20 @@ void close(Screen& s)
     chatBenchSettle();
 }
 
-// The first open of the process is the first room of a session: its cells'
-// interface, fonts and first page are read for the first time. It is kept
-// beside the median of the opens after it.
+// The first open of the process is the first room of a session, after the
+// conversation list was drawn: the room's cells, pictures and first page are
+// made and read for the first time. It is kept beside the median of the
+// opens after it.
 void chatRoomOpen(benchmark::State& state)
 {
     auto& s = screen();
+    // As in the app, where the first room is opened from the conversation
+    // list the launch has drawn: the process has drawn a screen already.
+    QZThreadViewController::registerInterfaces();
+    s.stack->pushViewController(QZThreadViewController::create(), false);
+    s.window->layoutIfNeeded();
+    chatBenchDraw(s);
+    close(s);
     std::vector<double> runs;
     for (auto _ : state) {
         state.PauseTiming();

@@ -31,6 +31,7 @@
 #include "chat/ChatScreens.h"
 #include "chat/QZThreadViewController.h"
 #include "contacts/ContactsScreens.h"
+#include "contacts/QZContactDoc.h"
 #include "chat/Thread.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
@@ -168,6 +169,10 @@ int runDriver(const char* home, Clock::time_point mainStart)
     close(3);
     application.terminate();
     delegate->mqtt_disconnect();
+    // The directory's restore may still be reading: it ends before the store
+    // closes and the process exits.
+    QZContactDoc::instance().waitForMerges();
+    QZContactDoc::instance().closeContactDoc();
     LocalCache::instance().closeDB();
     LocalCache::instance().waitForIntegrityChecks();
     OAAppDelegate::waitForSettingsOnDisk();
