@@ -12,6 +12,7 @@
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/categories/StringToNumber.h"
 #include "SDK/customViews/AlertBox.h"
 #include "baseViewController/ContactPickerRequest.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
@@ -27,6 +28,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/ImageOperations.h"
 #include "platform/net/QueryEncoding.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -142,12 +144,42 @@ std::shared_ptr<platform::Image> defaultIcon(const std::string& name)
         image = bundleImage("plus_icon_assistant");
     else
         image = bundleImage("man100");
+    // Resampled once to the pixels a row shows it at: drawn at its own size,
+    // the picture is copied, not filtered down again at every frame.
+    const int pixels = platform::bitmapPixels(ThreadCell::kAvatarSide, platform::MainScreen::scale());
+    if (image && (image->pixelWidth() != pixels || image->pixelHeight() != pixels))
+        if (auto fitted = platform::resizedImage(*image, pixels, pixels))
+            image = platform::imageAtScale(*fitted, platform::MainScreen::scale());
     return image;
 }
 
 bool opensInRoom(const Thread& thread)
 {
     return thread.isUserType() || thread.isGroup() || thread.isSecretary();
+}
+
+// Where a conversation goes in a list kept in order (pinned first, then the
+// latest change first), found by halving. Among conversations of the same
+// rank it keeps the place it had (`was`, -1 for a new one: after them), as
+// sorting the whole list again would.
+int placeInOrder(const std::vector<std::shared_ptr<Thread>>& threads, Thread& thread, int was)
+{
+    using Rank = std::pair<bool, long long>;
+    auto rankOf = [](Thread& t) {
+        return t.withFields([](const Thread::Fields& f) { return Rank { f.pinned == "1", longLongValue(f.update) }; });
+    };
+    // A comes before B.
+    auto before = [](const Rank& a, const Rank& b) { return a.first != b.first ? a.first : a.second > b.second; };
+    const Rank rank = rankOf(thread);
+    // Nulls, which the store never lists, stay at the end as sorting left them.
+    auto end = std::find(threads.begin(), threads.end(), nullptr);
+    auto lo = std::lower_bound(threads.begin(), end, rank,
+        [&](const std::shared_ptr<Thread>& t, const Rank& r) { return before(rankOf(*t), r); });
+    auto hi = std::upper_bound(lo, end, rank,
+        [&](const Rank& r, const std::shared_ptr<Thread>& t) { return before(r, rankOf(*t)); });
+    const auto low = static_cast<int>(lo - threads.begin());
+    const auto high = static_cast<int>(hi - threads.begin());
+    return was < 0 ? high : std::clamp(was, low, high);
 }
 
 // The banner's view: the state's text and a control that closes it.
@@ -291,16 +323,47 @@ void QZThreadViewController::onChatChanged(const std::shared_ptr<Thread>& thread
 {
     if (!thread)
         return;
-    const std::string chatId = thread->targetId();
-    auto found = std::find_if(allThreads_.rbegin(), allThreads_.rend(),
-        [&](const std::shared_ptr<Thread>& listed) { return listed && listed->targetId() == chatId; });
-    if (found != allThreads_.rend())
-        *found = thread;
-    else
-        allThreads_.push_back(thread);
-    Thread::sortThreadByUpdate(allThreads_);
-    if (tableView_)
+    // The list's own object first (the store hands out the very objects the
+    // list holds): comparing pointers over tens of thousands of rows costs
+    // nothing, comparing ids takes each conversation's lock.
+    auto found = std::find(allThreads_.begin(), allThreads_.end(), thread);
+    if (found == allThreads_.end()) {
+        // Else the last row of the same conversation.
+        const std::string chatId = thread->targetId();
+        auto last = std::find_if(allThreads_.rbegin(), allThreads_.rend(),
+            [&](const std::shared_ptr<Thread>& listed) { return listed && listed->targetId() == chatId; });
+        found = last == allThreads_.rend() ? allThreads_.end() : std::prev(last.base());
+    }
+    // A conversation new to the list changes the number of rows, and a row
+    // swiped open, being reordered or edited keeps its place by index: the
+    // whole list is laid out again.
+    const bool wholeList = found == allThreads_.end() || !tableView_ || tableView_->isEditing()
+        || tableView_->swipedRow() || tableView_->isReordering();
+    const int from = found == allThreads_.end() ? -1 : static_cast<int>(found - allThreads_.begin());
+    if (from >= 0)
+        allThreads_.erase(found);
+    const int to = threadlist::placeInOrder(allThreads_, *thread, from);
+    allThreads_.insert(allThreads_.begin() + to, thread);
+    if (!tableView_)
+        return;
+    if (wholeList) {
         tableView_->reloadData();
+        return;
+    }
+    // Every row keeps its height: only the rows between the one the
+    // conversation left and the one it took show another conversation, and
+    // of those only the ones on screen have a cell to fill again. The rest
+    // are filled when they scroll in.
+    const int first = std::min(from, to);
+    const int last = std::max(from, to);
+    for (const auto& path : tableView_->indexPathsForVisibleRows()) {
+        if (path.section != 0 || path.row < first || path.row > last)
+            continue;
+        if (auto cell = std::dynamic_pointer_cast<ThreadCell>(tableView_->cellForRow(path))) {
+            configureCell(*cell, path);
+            cell->setNeedsLayout();
+        }
+    }
 }
 
 void QZThreadViewController::onPullStatusChange(unsigned status)

@@ -15,7 +15,7 @@
 
 namespace threadcell {
 
-constexpr double kAvatarSize = 45;
+constexpr double kAvatarSize = ThreadCell::kAvatarSide;
 constexpr double kTextLeft = 67;
 constexpr double kTitleTop = 13;
 constexpr double kPreviewTop = 38;

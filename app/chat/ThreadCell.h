@@ -21,6 +21,8 @@ class ThreadCell : public platform::TableViewCell {
 public:
     static constexpr const char* kNibName = "ThreadCell";
     static constexpr double kRowHeight = 69;
+    // The side of the conversation's picture.
+    static constexpr double kAvatarSide = 45;
     static constexpr double kStatusIconSize = 16;
     static constexpr const char* kMentionMarker = "[有人@我]";
     static constexpr const char* kDraftMarker = "[草稿]";

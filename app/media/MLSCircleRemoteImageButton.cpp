@@ -19,9 +19,9 @@
 
 namespace {
 
-using MaskColorKey = std::tuple<double, double, double, double>;
+using MaskColorKey = std::tuple<double, double, double, double, double, double>;
 
-// Drawn on the main thread only, once per colour, never emptied.
+// Drawn on the main thread only, once per colour and size, never emptied.
 std::map<MaskColorKey, std::shared_ptr<platform::Image>>& circleMaskCache()
 {
     static std::map<MaskColorKey, std::shared_ptr<platform::Image>> cache;
@@ -194,7 +194,7 @@ std::shared_ptr<platform::Image> MLSCircleRemoteImageButton::highlightImage(bool
         color = maskHighlightedColor_ ? *maskHighlightedColor_ : platform::Color::rgb(217, 217, 217);
     else
         color = maskNormalColor_ ? maskNormalColor_ : getRenderColorForMask();
-    return makeMaskImageWithBorderColor(color);
+    return makeMaskImageWithBorderColor(color, bounds().size);
 }
 
 std::optional<platform::Color> MLSCircleRemoteImageButton::getRenderColorForMask() const
@@ -229,16 +229,20 @@ platform::Path MLSCircleRemoteImageButton::makeMaskLayer(platform::Size size)
     return path;
 }
 
-std::shared_ptr<platform::Image> MLSCircleRemoteImageButton::makeMaskImageWithBorderColor(std::optional<platform::Color> color)
+std::shared_ptr<platform::Image> MLSCircleRemoteImageButton::makeMaskImageWithBorderColor(std::optional<platform::Color> color,
+    std::optional<platform::Size> size)
 {
     if (!color)
         return nullptr;
-    const MaskColorKey key { color->r, color->g, color->b, color->a };
+    const platform::Size side = size && size->width > 0 && size->height > 0
+        ? *size
+        : platform::Size { kCircleMaskSide, kCircleMaskSide };
+    const MaskColorKey key { color->r, color->g, color->b, color->a, side.width, side.height };
     auto& cache = circleMaskCache();
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
-    platform::Canvas canvas({ kCircleMaskSide, kCircleMaskSide }, platform::MainScreen::scale());
-    canvas.fillPath(makeMaskLayer({ kCircleMaskSide, kCircleMaskSide }), *color, true);
+    platform::Canvas canvas(side, platform::MainScreen::scale());
+    canvas.fillPath(makeMaskLayer(side), *color, true);
     auto image = canvas.makeImage();
     if (image)
         cache[key] = image;

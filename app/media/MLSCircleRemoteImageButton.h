@@ -53,8 +53,11 @@ public:
     std::shared_ptr<platform::Image> highlightImage(bool highlighted) const;
     // Everything outside the circle inscribed in the size (even-odd fill).
     static platform::Path makeMaskLayer(platform::Size size);
-    // One 100 x 100 point picture per colour, drawn once for the process.
-    static std::shared_ptr<platform::Image> makeMaskImageWithBorderColor(std::optional<platform::Color> color);
+    // One picture per colour and size, drawn once for the process, at the
+    // size it is shown at (a square of 100 points when none is given): a
+    // mask resampled at every frame would cost more than the rest of a row.
+    static std::shared_ptr<platform::Image> makeMaskImageWithBorderColor(std::optional<platform::Color> color,
+        std::optional<platform::Size> size = std::nullopt);
 
     // --- Taps ---
     // The target is held weakly; the action runs only while it lives.

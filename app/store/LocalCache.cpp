@@ -15,6 +15,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "store/ImageCache.h"
 #include "store/SqlDatabase.h"
+#include "store/SqlDatabaseKey.h"
 #include "store/SqlDatabaseQueue.h"
 
 #include <unicode/regex.h>
@@ -408,10 +409,12 @@ namespace {
 // at its very start) is moved aside and a new one made in its place
 // (`replaced` tells). Any other failure (a full disk, a read-only file
 // system, no permission) says nothing about the file: it is left where it
-// is, with its rows, and the reason given in `unavailable`.
+// is, with its rows, and the reason given in `unavailable`. The key the
+// passphrase gave for the file is kept in `derived` (optional) for the file's
+// other connections.
 std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCache::TableDefinitions& tables,
-    const std::string& key, bool& replaced, const std::function<void()>& onBusy = nullptr,
-    std::string* unavailable = nullptr)
+    const std::string& passphrase, bool& replaced, const std::function<void()>& onBusy = nullptr,
+    std::string* unavailable = nullptr, SqlDatabaseKey* derived = nullptr)
 {
     std::error_code ec;
     if (fs::is_directory(path, ec))
@@ -423,7 +426,14 @@ std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCac
         auto db = SqlDatabase::open(path, SqlDatabase::Mode::ReadWrite, &failure);
         if (!db)
             return nullptr;
-        if (!db->setKey(key) || !db->verifyKey()) {
+        // Derived from the salt of the file as it is now: a file moved aside
+        // and made again has another.
+        auto key = SqlDatabaseKey::forFile(path, passphrase);
+        if (key.isEmpty()) {
+            failure = "the database key could not be derived";
+            return nullptr;
+        }
+        if (!db->setKey(key.spec()) || !db->verifyKey()) {
             unreadable = db->lastErrorIsUnreadableFile();
             failure = db->lastErrorMessage();
             return nullptr;
@@ -439,6 +449,8 @@ std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCac
             failure = db->lastErrorMessage();
             return nullptr;
         }
+        if (derived)
+            *derived = std::move(key);
         return db;
     };
     auto db = openKeyed();
@@ -513,7 +525,7 @@ void LocalCache::forgetSyncVersions(Database database, const std::string& doneKe
 
 // --- Opening and closing ---
 
-bool LocalCache::openDatabase(Database database)
+bool LocalCache::openDatabase(Database database, std::shared_future<void> keyAfter)
 {
     const auto& kind = kindOf(database);
     const auto path = pathOf(database);
@@ -542,19 +554,24 @@ bool LocalCache::openDatabase(Database database)
     // file's own queue: the four files of a login derive side by side while
     // this thread goes on, and whatever uses a file waits in its queue until
     // the file is ready.
-    const auto key = databaseKey();
+    const auto passphrase = databaseKey();
+    // Derived once by the open, then taken by the integrity check's
+    // connection as well.
+    auto key = std::make_shared<SqlDatabaseKey>();
     const auto* tables = &tablesOf(database);
     const auto generation = ++openGenerations_[static_cast<int>(database)];
     // Whether the file to check is one that was there already (a new one
     // has nothing to lose); known once the open has run.
     auto checkWanted = std::make_shared<std::atomic<bool>>(false);
     auto queue = SqlDatabaseQueue::openBehind(path, kind.queueLabel,
-        [this, database, generation, path, key, tables, checkWanted, guardKey, unavailableKey] {
+        [this, database, generation, path, passphrase, key, tables, checkWanted, guardKey, unavailableKey, keyAfter] {
+            if (keyAfter.valid())
+                keyAfter.wait();
             bool replaced = false;
             const bool existed = fs::exists(path);
             std::string unavailable;
-            auto db = openChecked(path, *tables, key, replaced, [this, database] { interruptCheck(database); },
-                &unavailable);
+            auto db = openChecked(path, *tables, passphrase, replaced, [this, database] { interruptCheck(database); },
+                &unavailable, key.get());
             auto& defaults = platform::UserDefaults::standard();
             if (!db) {
                 // An open that failed has ended all the same: the next one
@@ -627,7 +644,7 @@ bool LocalCache::openDatabase(Database database)
 // on a file still in its rollback journal).
 void LocalCache::checkIntegrityBehind(Database database, std::uint64_t generation,
     const std::shared_ptr<SqlDatabaseQueue>& queue, const std::shared_ptr<std::atomic<bool>>& wanted,
-    const std::string& key)
+    const std::shared_ptr<const SqlDatabaseKey>& key)
 {
     std::vector<std::thread> finished;
     std::unique_lock threadsLock(checksLock_);
@@ -645,7 +662,7 @@ void LocalCache::checkIntegrityBehind(Database database, std::uint64_t generatio
             // One check at a time: each costs a key derivation and a read of
             // a whole file, beside the opens and first reads of a login.
             std::lock_guard turn(checkTurn_);
-            if (checkIntegrity(database, generation, path, key) == false)
+            if (checkIntegrity(database, generation, path, *key) == false)
                 platform::RunLoop::main().post([this, database, generation] { startAfresh(database, generation); });
         }
         std::lock_guard lock(checksLock_);
@@ -664,12 +681,12 @@ void LocalCache::checkIntegrityBehind(Database database, std::uint64_t generatio
 // check starts again once the writes pause. Nothing when no verdict could be
 // had.
 std::optional<bool> LocalCache::checkIntegrity(Database database, std::uint64_t generation, const std::string& path,
-    const std::string& key)
+    const SqlDatabaseKey& key)
 {
     const int index = static_cast<int>(database);
     // Never creates a file: the one checked may have been moved aside since.
     auto db = SqlDatabase::open(path, SqlDatabase::Mode::ReadOnly);
-    if (!db || !db->setKey(key))
+    if (!db || key.isEmpty() || !db->setKey(key.spec()))
         return std::nullopt;
     db->setBusyTimeout(kBusyTimeoutSeconds);
     std::optional<bool> verdict;
@@ -795,13 +812,26 @@ bool LocalCache::openUserDatabases()
         std::lock_guard lock(userOpensLock_);
         ++userOpensRunning_;
     }
-    // Each returns once its queue exists; the IM open then waits for the
-    // Common and IM files to load the conversations, while the Contact and
-    // Notify files are keyed beside it.
+    // On a phone of two cores four derivations side by side would each take
+    // twice as long: the files the first frame shows go first.
+    std::promise<void> firstKeyed;
+    struct Release {
+        std::promise<void>& promise;
+        ~Release() { promise.set_value(); }
+    };
     bool opened = true;
-    for (auto database : { Database::Common, Database::Contact, Database::Notify, Database::IM })
-        opened = openDatabase(database) && opened;
-    for (auto database : { Database::Common, Database::Contact, Database::Notify, Database::IM })
+    {
+        // Set however the opens below end: the later files' queues wait on it.
+        Release release { firstKeyed };
+        const auto after = firstKeyed.get_future().share();
+        opened = openDatabase(Database::Common) && opened;
+        for (auto database : { Database::Contact, Database::Notify })
+            openDatabase(database, after);
+        // Returns once the Common and IM files are ready and the
+        // conversations loaded.
+        opened = openDatabase(Database::IM) && opened;
+    }
+    for (auto database : { Database::Common, Database::IM })
         opened = isOpen(database) && opened;
     {
         std::lock_guard lock(userOpensLock_);

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,7 @@
 #include "platform/foundation/Json.h"
 
 class SqlDatabase;
+class SqlDatabaseKey;
 class SqlDatabaseQueue;
 
 // The local store: four SQLCipher databases for one server environment, one
@@ -107,13 +109,16 @@ public:
     bool openNotifyCenterDB();
     bool openContactDB();
     bool openIMDB();
-    // Login success's open of all four: each file is keyed on its own
-    // queue's thread, side by side, and the call returns once every one is
-    // ready and what the opens load into memory (the conversation list) is
-    // there. The work that follows the opens behind them (the notification
-    // list, the integrity checks) waits until then, so the four key
-    // derivations and the loads have the processor to themselves. False when
-    // a database could not be opened; the others stay open.
+    // Login success's open of all four, each file keyed on its own queue's
+    // thread. The first frame shows what the Common and IM files hold: they
+    // are keyed first, side by side, and the call returns once they are
+    // ready and the conversation list is loaded. The Contact and Notify
+    // files are keyed after them, behind the call (whatever uses them waits
+    // in their queues meanwhile). The work that follows the opens behind
+    // them (the notification list, the integrity checks) waits until all
+    // four are ready, so the key derivations and the loads have the
+    // processor to themselves. False when the Common or IM file could not be
+    // opened; the others stay open.
     bool openUserDatabases();
     // Closes all four and resets the per-login state.
     void closeDB();
@@ -238,18 +243,19 @@ private:
     struct Kind;
     static const Kind& kindOf(Database database);
     std::string pathOf(Database database) const;
-    bool openDatabase(Database database);
+    // The file is keyed once `keyAfter` (when given) is ready.
+    bool openDatabase(Database database, std::shared_future<void> keyAfter = {});
     // Once the versions are forgotten, the setting under `doneKey` (if any)
     // is removed.
     void forgetSyncVersions(Database database, const std::string& doneKey = {});
     void checkIntegrityBehind(Database database, std::uint64_t generation,
         const std::shared_ptr<SqlDatabaseQueue>& queue, const std::shared_ptr<std::atomic<bool>>& wanted,
-        const std::string& key);
+        const std::shared_ptr<const SqlDatabaseKey>& key);
     void startAfresh(Database database, std::uint64_t generation);
     void reopenLater();
     std::string reopenKey() const;
     std::optional<bool> checkIntegrity(Database database, std::uint64_t generation, const std::string& path,
-        const std::string& key);
+        const SqlDatabaseKey& key);
     void interruptCheck(Database database);
     void storeText(const char* table, const std::optional<std::string>& value, const std::string& key);
     std::optional<std::string> readText(const char* table, const std::string& key);

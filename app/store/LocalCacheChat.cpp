@@ -20,24 +20,30 @@ namespace {
 using ThreadPtr = LocalCacheChat::ThreadPtr;
 using ThreadMap = LocalCacheChat::ThreadMap;
 
-ThreadPtr threadFromRow(const Json& row)
+// The columns in the order threadFromRow reads them.
+constexpr const char* kSelectThreads = "select chatid,msgtype,fullname,logo,lastmsg,updateat,unread,pinned,status,"
+                                       "notify,msgdraft,version from msglist";
+
+// Straight from the row's columns: the list is read at every launch, before
+// the first frame, and a dictionary per row would cost more than the read.
+ThreadPtr threadFromRow(const SqlRow& row)
 {
     Thread::Fields f;
-    f.targetId = jsonStringAtPath(row, "chatid");
-    f.targetType = jsonStringAtPath(row, "msgtype");
-    f.title = jsonStringAtPath(row, "fullname");
-    f.logo = jsonStringAtPath(row, "logo");
-    f.lastMsg = jsonStringAtPath(row, "lastmsg");
+    f.targetId = row.text(0);
+    f.targetType = row.text(1);
+    f.title = row.text(2);
+    f.logo = row.text(3);
+    f.lastMsg = row.text(4);
     // Rounded, not cut: the seconds of a time with milliseconds are seldom
     // exact in binary.
-    const double seconds = jsonDoubleAtPath(row, "updateat", 0);
+    const double seconds = row.isNull(5) ? 0 : row.real(5);
     f.update = std::to_string(std::llround(seconds * 1000));
-    f.unread = jsonStringAtPath(row, "unread");
-    f.pinned = jsonStringAtPath(row, "pinned");
-    f.status = jsonStringAtPath(row, "status");
-    f.notify = jsonStringAtPath(row, "notify");
-    f.msgDraft = jsonStringAtPath(row, "msgdraft");
-    f.version = jsonStringAtPath(row, "version");
+    f.unread = row.text(6);
+    f.pinned = row.text(7);
+    f.status = row.text(8);
+    f.notify = row.text(9);
+    f.msgDraft = row.text(10);
+    f.version = row.text(11);
     return std::make_shared<Thread>(std::move(f));
 }
 
@@ -72,8 +78,8 @@ void LocalCacheChat::_loadAllThreadsFromDB()
     // so a write of the list in between cannot empty the table.
     ThreadMap loaded;
     storeOf(*this).inDatabase(LocalCache::Database::IM, [&](SqlDatabase& db) {
-        db.query("select * from msglist", {}, [&](const SqlRow& row) {
-            auto thread = threadFromRow(row.toJson());
+        db.query(kSelectThreads, {}, [&](const SqlRow& row) {
+            auto thread = threadFromRow(row);
             auto chatId = thread->targetId();
             if (!chatId.empty())
                 loaded[chatId] = std::move(thread);
@@ -411,43 +417,73 @@ void LocalCacheChat::_updateChatsLastMsg(const std::vector<ThreadPtr>& threads)
 {
     if (threads.empty())
         return;
-    auto& user = QZUser::currentUser();
-    const auto mention = "@" + user.fullname() + " ";
-
-    // One look-up of the newest message per conversation (the conversation
-    // index answers each at once), instead of grouping the whole table: a
-    // pushed message recomputes one conversation, not all of them.
-    struct Found {
-        StatusPtr last;
-        bool hasAtMe = false;
-    };
-    std::vector<Found> found(threads.size());
+    std::vector<Summary> found;
     // All look-ups in one read transaction: each statement on its own would
     // take the file lock and re-read the file header.
     auto queue = storeOf(*this).queueOf(LocalCache::Database::IM);
     const bool read = queue && queue->inDatabase([&](SqlDatabase& db) {
         const bool began = !db.inTransaction() && db.beginTransaction();
-        for (std::size_t i = 0; i < threads.size(); ++i) {
-            const auto& thread = threads[i];
-            if (!thread)
-                continue;
-            const auto f = thread->fields();
-            db.query("select * from message where targetid=? order by timeStamp desc, id desc limit 1", { f.targetId },
-                [&](const SqlRow& row) {
-                    found[i].last = toStatus(row.toJson());
-                    return false;
-                });
-            const bool group = f.targetType == "1" || f.targetType == "11";
-            if (f.unread != "0" && group)
-                found[i].hasAtMe = _queryHasString(db, f.targetId, intValue(f.unread), mention);
-        }
+        found = _readSummaries(db, threads);
         if (began)
             db.commit();
     });
-    if (!read)
-        return;
+    if (read)
+        applySummaries(threads, found);
+}
 
+std::vector<LocalCacheChat::Summary> LocalCacheChat::_readSummaries(SqlDatabase& db, const std::vector<ThreadPtr>& threads)
+{
+    const auto mention = "@" + QZUser::currentUser().fullname() + " ";
+    // One look-up of the newest message per conversation (the conversation
+    // index answers each at once), instead of grouping the whole table: a
+    // pushed message recomputes one conversation, not all of them.
+    std::vector<Summary> found(threads.size());
+    if (db.connectionId() != mentions_.connection) {
+        mentions_ = {};
+        mentions_.connection = db.connectionId();
+    }
+    const std::uint64_t otherWrites = db.rowWrites("message") - mentions_.pushedRows;
     for (std::size_t i = 0; i < threads.size(); ++i) {
+        const auto& thread = threads[i];
+        if (!thread)
+            continue;
+        const auto f = thread->fields();
+        // The message before the newest tells whether the newest is the only
+        // one added since the last look.
+        std::string previousId;
+        db.query("select * from message where targetid=? order by timeStamp desc, id desc limit 2", { f.targetId },
+            [&](const SqlRow& row) {
+                if (found[i].last) {
+                    previousId = row.text("msgid");
+                    return false;
+                }
+                found[i].last = toStatus(row.toJson());
+                return true;
+            });
+        const bool group = f.targetType == "1" || f.targetType == "11";
+        const int unread = intValue(f.unread);
+        if (!group || unread <= 0) {
+            mentions_.byChat.erase(f.targetId);
+            continue;
+        }
+        const auto& last = found[i].last;
+        auto& look = mentions_.byChat[f.targetId];
+        const bool onTop = last && look.otherWrites == otherWrites
+            && look.mention == mention && look.unread + 1 == unread && look.newestId == previousId
+            && last->statusId() != look.newestId;
+        if (onTop)
+            found[i].hasAtMe = look.found || (last->isText() && last->getText().find(mention) != std::string::npos);
+        else
+            found[i].hasAtMe = _queryHasString(db, f.targetId, unread, mention);
+        look = { otherWrites, mention, unread, last ? last->statusId() : std::string(),
+            found[i].hasAtMe };
+    }
+    return found;
+}
+
+void LocalCacheChat::applySummaries(const std::vector<ThreadPtr>& threads, const std::vector<Summary>& found)
+{
+    for (std::size_t i = 0; i < threads.size() && i < found.size(); ++i) {
         const auto& thread = threads[i];
         if (!thread)
             continue;
@@ -498,12 +534,24 @@ bool LocalCacheChat::_queryHasString(SqlDatabase& db, const std::string& chatId,
 {
     if (unread <= 0)
         return false;
+    // Only a text message can hold it, and only in its "text": a content
+    // that has neither the words nor any escape cannot, and is passed over
+    // without being read as JSON. (Words with characters that JSON must
+    // escape are looked for in every text message.)
+    const bool plain = std::none_of(text.begin(), text.end(),
+        [](unsigned char c) { return c == '"' || c == '\\' || c == '/' || c < 0x20; });
     bool found = false;
-    db.query("select * from message where targetid=? order by timeStamp desc, id desc limit ?", { chatId, unread },
-        [&](const SqlRow& row) {
-            auto msg = toStatus(row.toJson());
-            found = msg->isText() && msg->getText().find(text) != std::string::npos;
-            return !found;
-        });
+    auto holds = [&](const SqlRow& row) {
+        found = jsonStringAtPath(dictionaryWithJsonString(row.text(0)), "text").find(text) != std::string::npos;
+        return !found;
+    };
+    if (plain)
+        db.query("select content from (select contenttype, content from message where targetid=? order by timeStamp "
+                 "desc, id desc limit ?) where contenttype='0' and (instr(content, ?) > 0 or instr(content, '\\') > 0)",
+            { chatId, unread, text }, holds);
+    else
+        db.query("select content from (select contenttype, content from message where targetid=? order by timeStamp "
+                 "desc, id desc limit ?) where contenttype='0'",
+            { chatId, unread }, holds);
     return found;
 }

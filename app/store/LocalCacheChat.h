@@ -43,6 +43,9 @@ public:
     // One insert with the duplicate rules, inside a block of the IM queue;
     // updateAtMs is the message's creation time in milliseconds.
     bool insertMessage(SqlDatabase& db, const std::string& chatId, const StatusPtr& msg, double updateAtMs);
+    // The insert alone, for a caller that has just found neither the
+    // message's id nor its uuid stored.
+    bool _insertAbsentMessage(SqlDatabase& db, const std::string& chatId, const StatusPtr& msg);
     // Builds messages from a list of message objects and stores them.
     int insertRawMessage(const Json& items);
     // Rewrites the row with the message's id (after an upload).
@@ -117,6 +120,18 @@ public:
     void updateChatsLastMsg();
     void _updateChatsLastMsgsByMsgs(const std::vector<StatusPtr>& msgs);
     void _updateChatsLastMsg(const std::vector<ThreadPtr>& threads);
+    // What a summary is made of, read inside a block of the IM queue (with
+    // the write it follows, in one transaction), then put into the
+    // conversations outside it.
+    struct Summary {
+        StatusPtr last;
+        bool hasAtMe = false;
+    };
+    std::vector<Summary> _readSummaries(SqlDatabase& db, const std::vector<ThreadPtr>& threads);
+    void applySummaries(const std::vector<ThreadPtr>& threads, const std::vector<Summary>& found);
+    // Inside a block of the IM queue: the push has just inserted one new
+    // message (see _readSummaries).
+    void _countPushedRow() { ++mentions_.pushedRows; }
     // The newest message of every conversation.
     std::unordered_map<std::string, StatusPtr> getLastMessages(SqlDatabase& db);
     // Whether one of the `unread` newest messages is a text containing `text`.
@@ -153,4 +168,24 @@ private:
         std::uint64_t snapshotWritten = 0;
     };
     platform::Guarded<ThreadList> list_;
+
+    // What the last look for a mention among a conversation's unread
+    // messages found. A push adds one message on top and one to the unread
+    // count: the unread ones are then the new message and those looked at
+    // before, and only the new one is read. Any other write of the message
+    // table (a sync, an edit, a removal) sends every conversation back to the
+    // full look. Used only on the IM queue.
+    struct MentionLook {
+        std::uint64_t otherWrites = 0;
+        std::string mention;
+        int unread = 0;
+        std::string newestId;
+        bool found = false;
+    };
+    struct MentionLooks {
+        // The connection the counts are of: another open starts afresh.
+        std::uint64_t connection = 0;
+        std::uint64_t pushedRows = 0;
+        std::unordered_map<std::string, MentionLook> byChat;
+    } mentions_;
 };

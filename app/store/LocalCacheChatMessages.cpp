@@ -88,6 +88,13 @@ bool LocalCacheChat::insertMessage(SqlDatabase& db, const std::string& chatId, c
                 { msg->statusId(), updateAtMs / 1000.0, Status::kSyncSent, uuid });
         }
     }
+    return _insertAbsentMessage(db, chatId, msg);
+}
+
+bool LocalCacheChat::_insertAbsentMessage(SqlDatabase& db, const std::string& chatId, const StatusPtr& msg)
+{
+    if (!msg)
+        return false;
     msg->setBExistOnLocal(false);
     return db.execute(kInsertMessage,
         { chatId, msg->statusId(), msg->sourceId(), msg->sourceType(), msg->targetType(), msg->contentType(),

@@ -206,32 +206,49 @@ void LocalCacheChatSync::pushStatusMsgFromSvr(const StatusPtr& msg, const OpenDa
     const std::string uuid = msg->getUUID();
     const std::string chatId = msg->getChatId();
     std::int32_t exists = 0;
-    bool listed = false;
+    std::shared_ptr<Thread> listed;
+    std::vector<LocalCacheChat::Summary> summary;
     // Look-up, insert and the list's changes in one turn of the queue of the
     // database the message arrived for: nothing can come between the test and
     // the write, and an organisation switch, which waits for the turn, finds
-    // it done or refused.
+    // it done or refused. The conversation's new summary is read in the same
+    // transaction as the insert: one lock of the file and one commit for the
+    // whole message.
     const bool ran = im->inDatabase([&](SqlDatabase& db) {
+        const bool began = !db.inTransaction() && db.beginTransaction();
         exists = _isEitherMsgExist(db, msgId, uuid);
+        const bool absent = exists == 0;
         // An echo is the signed-in user's own message coming back into the
         // conversation it was sent to; anything else naming a stored id as
         // its uuid is a message of its own.
         if (exists == 2 && (msg->sourceId() != receivedFor.userId
                                || !self.isLocalCopyOf(db, uuid, chatId, receivedFor.userId)))
             exists = 0;
-        if (exists != 0)
-            return;
-        const double created = millisecondsOf(msg->created_at());
-        self.insertMessage(db, chatId, msg, created);
-        self.raiseLastUpdatedAt(created);
-        listed = self.isMsgListItemExist(chatId);
-        if (!listed)
-            return;
-        // An empty sender is never the user.
-        if (msg->sourceId().empty() || msg->sourceId() != receivedFor.userId)
-            self.increaseMsgListUnread(chatId);
-        self.makeChatVisible(chatId);
-        self.notifyAllMsgViewer(chatId, { msg });
+        if (exists == 0) {
+            const double created = millisecondsOf(msg->created_at());
+            // Neither its id nor its uuid is stored: the insert need not
+            // look for them again.
+            const bool inserted = absent ? self._insertAbsentMessage(db, chatId, msg)
+                                         : self.insertMessage(db, chatId, msg, created);
+            self.raiseLastUpdatedAt(created);
+            listed = self._getThreadSafelyWithChatId(chatId);
+            if (listed) {
+                // An empty sender is never the user.
+                if (msg->sourceId().empty() || msg->sourceId() != receivedFor.userId)
+                    self.increaseMsgListUnread(chatId);
+                self.makeChatVisible(chatId);
+                if (inserted) {
+                    // Its conversation's summary is read next: the mention
+                    // look may take the new row as the only one added.
+                    if (absent)
+                        self._countPushedRow();
+                    summary = self._readSummaries(db, { listed });
+                }
+                self.notifyAllMsgViewer(chatId, { msg });
+            }
+        }
+        if (began && !db.commit())
+            db.rollback();
     });
     if (!ran)
         return;
@@ -251,7 +268,10 @@ void LocalCacheChatSync::pushStatusMsgFromSvr(const StatusPtr& msg, const OpenDa
     if (exists != 0)
         return;
     if (listed) {
-        self.updateChatLastMsgById(chatId);
+        if (!summary.empty())
+            self.applySummaries({ listed }, summary);
+        else
+            self.updateChatLastMsgById(chatId);
         self.notifyChatChanged(chatId);
     }
     if (!isOpenNow(receivedFor))

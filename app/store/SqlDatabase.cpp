@@ -1,6 +1,7 @@
 #include "store/SqlDatabase.h"
 
 #include "platform/foundation/Sandbox.h"
+#include "store/SqlDatabaseKey.h"
 #include "store/SqlLogWriteVfs.h"
 
 #include <sqlite3.h>
@@ -196,6 +197,9 @@ SqlDatabase::~SqlDatabase()
 
 bool SqlDatabase::setKey(const std::string& key)
 {
+    // A passphrase is derived at the connection's first statement.
+    if (!SqlDatabaseKey::isRaw(key))
+        SqlDatabaseKey::countDerivation();
     return sqlite3_key(db_, key.data(), static_cast<int>(key.size())) == SQLITE_OK;
 }
 

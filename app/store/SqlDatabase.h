@@ -105,7 +105,8 @@ public:
     std::uint64_t connectionId() const { return connectionId_; }
 
     // Keys the connection; must come before any other statement. A key of the
-    // form x'<64 hex digits>' is used raw, skipping the passphrase derivation.
+    // form x'<64 hex digits>' (or x'<96 hex digits>', key then salt) is used
+    // raw, skipping the passphrase derivation (see SqlDatabaseKey).
     bool setKey(const std::string& key);
     // Reads the schema: false when the file is not a database under this key.
     bool verifyKey();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class NavigationController;
@@ -24,6 +25,17 @@ ChatBenchScreen makeChatBenchScreen();
 
 // Runs the main loop's due work until none is left.
 void chatBenchSettle();
+
+// Draws the window as the display would, without encoding an image: what
+// the user waits for is the drawn screen.
+void chatBenchDraw(const ChatBenchScreen& screen);
+
+// The middle of the runs: a few slow runs on a busy machine neither hide
+// nor make the figure.
+double chatBenchMedian(std::vector<double> runs);
+
+// The conversation list's figures, printed by the program's main.
+void reportThreadListFigures();
 
 using ChatBenchClock = std::chrono::steady_clock;
 

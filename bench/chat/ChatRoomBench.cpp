@@ -1,6 +1,7 @@
 // The chat room over a large store: opening a conversation of 100,000
 // messages (in a database of 1,000,000) until the first screen of rows is
-// laid out (goal under 30 ms), printed beside the store's read of the same
+// laid out and drawn, the first room of the process and the median of the
+// opens after it (goal under 30 ms), printed beside the store's read of the same
 // first page; and putting a page of 20 older messages in front of 1,000
 // listed ones, keeping the place (goal under 10 ms).
 #include "BenchGoal.h"
@@ -9,6 +10,7 @@
 #include "SDK/customViews/PullRefreshTableView.h"
 #include "chat/ChatCell.h"
 #include "chat/QZChatRoom.h"
+#include "chat/QZThreadViewController.h"
 #include "chat/Status.h"
 #include "chat/Thread.h"
 #include "platform/foundation/RunLoop.h"
@@ -38,6 +40,7 @@ constexpr int kListed = 1000;
 constexpr int kOlderPage = 20;
 
 struct Figures {
+    double firstOpenMs = 0;
     double openMs = 0;
     double pageReadMs = 0;
     double olderPageMs = 0;
@@ -154,10 +157,21 @@ void close(Screen& s)
     chatBenchSettle();
 }
 
+// The first open of the process is the first room of a session, after the
+// conversation list was drawn: the room's cells, pictures and first page are
+// made and read for the first time. It is kept beside the median of the
+// opens after it.
 void chatRoomOpen(benchmark::State& state)
 {
     auto& s = screen();
-    double total = 0;
+    // As in the app, where the first room is opened from the conversation
+    // list the launch has drawn: the process has drawn a screen already.
+    QZThreadViewController::registerInterfaces();
+    s.stack->pushViewController(QZThreadViewController::create(), false);
+    s.window->layoutIfNeeded();
+    chatBenchDraw(s);
+    close(s);
+    std::vector<double> runs;
     for (auto _ : state) {
         state.PauseTiming();
         // Every open measures its rows afresh.
@@ -165,12 +179,17 @@ void chatRoomOpen(benchmark::State& state)
         state.ResumeTiming();
         const auto start = ChatBenchClock::now();
         auto room = openBig(s);
-        total += chatBenchMsSince(start);
+        chatBenchDraw(s);
+        runs.push_back(chatBenchMsSince(start));
         state.PauseTiming();
         close(s);
         state.ResumeTiming();
     }
-    figures.openMs = state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
+    if (runs.empty())
+        return;
+    figures.firstOpenMs = runs.front();
+    runs.erase(runs.begin());
+    figures.openMs = chatBenchMedian(runs);
 }
 
 void storeFirstPage(benchmark::State& state)
@@ -227,8 +246,9 @@ void olderPageWithThousandListed(benchmark::State& state)
 
 } // namespace
 
+// The room's opens first: its first is the first room of the process.
+BENCHMARK(chatRoomOpen)->Unit(benchmark::kMillisecond)->Iterations(31);
 BENCHMARK(storeFirstPage)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(chatRoomOpen)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(olderPageWithThousandListed)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv)
@@ -239,8 +259,13 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::printf("the database of %d messages was built in %.1f s\n", kRows, figures.buildSeconds);
     std::printf("store's first page of %d (100,000-message conversation): %.2f ms\n", QZChatRoom::kPageSize, figures.pageReadMs);
-    reportGoal("chat room opened to its first screen of rows (100,000 in the conversation)", figures.openMs, 30, "ms");
+    reportGoal("first chat room of the process opened, first screen of rows laid out and drawn (100,000 in the "
+               "conversation)",
+        figures.firstOpenMs, 30, "ms");
+    reportGoal("chat room opened again, laid out and drawn, median (100,000 in the conversation)", figures.openMs, 30,
+        "ms");
     reportGoal("older page of 20 put in front of 1,000 listed", figures.olderPageMs, 10, "ms");
+    reportThreadListFigures();
     LocalCache::instance().closeDB();
     return 0;
 }

@@ -1,149 +1,287 @@
-// Launch to the main tab frame for a user whose store is warm: 50,000
-// directory entries and 1,000 conversations (goal under 150 ms), with the
-// share of that time spent deriving the databases' keys.
+// Launch to the first drawn frame of the chat tab for a signed-in user whose
+// store is warm (50,000 directory entries; 1,000 / 10,000 / 50,000
+// conversations): each launch is a fresh process (this program started again
+// as a driver), timed from before it is started until it has drawn its window
+// with the conversation list in it, the median of its runs (goal under 150 ms
+// at 1,000 conversations). The time before the driver's main and the key
+// derivations of the launch are printed beside it.
 #include "BenchGoal.h"
 
-#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "AppLifecycleHooks.h"
 #include "OAAppDelegate.h"
 #include "SDK/NetClient/QZUser.h"
+#include "account/AccountScreens.h"
+#include "account/AccountSetupScreens.h"
+#include "chat/ChatScreens.h"
+#include "chat/QZThreadViewController.h"
+#include "contacts/ContactsScreens.h"
+#include "contacts/QZContactDoc.h"
 #include "chat/Thread.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
+#include "shell/NavigatorController.h"
 #include "store/LocalCache.h"
-#include "store/SqlDatabase.h"
+#include "store/SqlDatabaseKey.h"
 #include "support/TestHome.h"
+
+extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr int kContacts = 50000;
-constexpr int kConversations = 1000;
+constexpr int kSizes[] = { 1000, 10000, 50000 };
+constexpr int kRuns = 9;
 constexpr double kLaunchGoalMs = 150;
+constexpr const char* kDriverFlag = "--launch-driver";
 
-struct LaunchFigures {
-    double launchMs = 0;
-    double opensDoneMs = 0;  // launch start to the four databases open
-    double derivationMs = 0;
-} launchFigures;
-
-double msSince(Clock::time_point start)
+double msBetween(Clock::time_point from, Clock::time_point to)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// The user's store as a long-used phone has it; then closed, as at a cold
-// start.
-void warmStore()
+double median(std::vector<double> v)
 {
-    auto user = QZUser::createWithData({ { "id", "1001" }, { "access_token", "bench-token" }, { "fullname", "张三" },
-        { "organization", { { "id", "2002" }, { "fullname", "演示公司" } } } });
-    user->save();
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The user's store as a long-used phone has it, grown to `conversations`;
+// then closed, as at a cold start.
+void warmStore(int conversations)
+{
+    static int listed = 0;
     auto& store = LocalCache::instance();
-    if (!store.openCommonDB() || !store.openContactDB() || !store.openNotifyCenterDB() || !store.openIMDB())
-        benchFailed("launch to tab frame", "the store did not open");
-    Json directory = Json::array();
-    for (int i = 0; i < kContacts; ++i) {
-        const std::string id = std::to_string(100000 + i);
-        directory.push_back({ { "id", id }, { "content", Json({ { "id", id }, { "fullname", "同事" + std::to_string(i) },
-                                                               { "status", "1" }, { "mobile", "138" + id } }).dump() } });
+    if (listed == 0) {
+        auto user = QZUser::createWithData({ { "id", "1001" }, { "access_token", "bench-token" },
+            { "fullname", "张三" }, { "organization", { { "id", "2002" }, { "fullname", "演示公司" } } } });
+        user->save();
     }
-    if (!store.insertContacts(directory))
-        benchFailed("launch to tab frame", "the directory was not stored");
+    if (!store.openCommonDB() || !store.openContactDB() || !store.openNotifyCenterDB() || !store.openIMDB())
+        benchFailed("launch to the drawn chat tab", "the store did not open");
+    if (listed == 0) {
+        Json directory = Json::array();
+        for (int i = 0; i < kContacts; ++i) {
+            const std::string id = std::to_string(100000 + i);
+            directory.push_back({ { "id", id }, { "content", Json({ { "id", id }, { "fullname", "同事" + std::to_string(i) },
+                                                                   { "status", "1" }, { "mobile", "138" + id } }).dump() } });
+        }
+        if (!store.insertContacts(directory))
+            benchFailed("launch to the drawn chat tab", "the directory was not stored");
+    }
     std::vector<std::shared_ptr<Thread>> threads;
-    for (int i = 0; i < kConversations; ++i)
+    for (int i = listed; i < conversations; ++i)
         threads.push_back(Thread::threadWithJsonDictionary({ { "targetId", "c" + std::to_string(i) },
-            { "targetType", i % 3 == 0 ? "1" : "2" }, { "name", "会话" + std::to_string(i) }, { "unread", "0" } }));
+            { "targetType", i % 3 == 0 ? "1" : "2" }, { "name", "会话" + std::to_string(i) }, { "unread", "0" },
+            { "updatedAt", std::to_string(1772452800000 + std::int64_t(i) * 1000) } }));
     store.saveThreadMsgList(threads);
+    listed = conversations;
     store.onEnterBackground();
     store.closeDB();
+    store.waitForIntegrityChecks();
 }
 
-void launchToTabFrame(benchmark::State& state)
+// --- The driver: one launch in a process of its own ---
+
+// Writes "<ms in main until drawn> <monotonic ns at main> <key derivations>"
+// to fd 3 once the first frame is drawn, then shuts down in order.
+int runDriver(const char* home, Clock::time_point mainStart)
 {
-    testsupport::TempHome home;
-    // Offline: the launch's requests answer at once and nothing waits on a
-    // server.
+    platform::Sandbox::setHome(home);
     platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
     auto& loop = platform::RunLoop::main();
     loop.bindToCurrentThread();
-    warmStore();
-    auto& store = LocalCache::instance();
-    double totalMs = 0, opensMs = 0;
-    Clock::time_point start;
-    // Called by login success right after the store's opens returned.
-    AppLifecycleHooks::shared().openContactDoc = [&] { opensMs += msSince(start); };
-    for (auto _ : state) {
-        auto delegate = OAAppDelegate::create();
-        delegate->awakeFromNib();
-        auto& application = platform::AppLifecycle::shared();
-        application.setDelegate(delegate);
-        start = Clock::now();
-        application.launch();
-        const double ms = msSince(start);
-        totalMs += ms;
-        if (delegate->window()->rootViewController() != delegate->rootNavigationController()
-            || !delegate->tabBarController() || !store.isMsgListItemExist("c999"))
-            benchFailed("launch to tab frame", "the launch did not show the tab frame with the conversations");
-
-        state.PauseTiming();
-        application.terminate();
-        delegate->mqtt_disconnect();
-        store.closeDB();
-        // A cold start has no check of an earlier open still reading files.
-        store.waitForIntegrityChecks();
-        OAAppDelegate::waitForSettingsOnDisk();
-        loop.runUntil([] { return false; }, 0.01);
-        delegate.reset();
-        state.ResumeTiming();
+    const auto derivationsBefore = SqlDatabaseKey::derivations();
+    // As the app's main does.
+    registerChatScreens();
+    registerContactsScreens();
+    registerAccountScreens();
+    registerAccountSetupScreens();
+    // Login success calls it right after the store's opens have returned.
+    Clock::time_point opened;
+    auto& lifecycleHooks = AppLifecycleHooks::shared();
+    lifecycleHooks.openContactDoc = [&opened, openDoc = lifecycleHooks.openContactDoc] {
+        opened = Clock::now();
+        if (openDoc)
+            openDoc();
+    };
+    auto delegate = OAAppDelegate::create();
+    delegate->awakeFromNib();
+    auto& application = platform::AppLifecycle::shared();
+    application.setDelegate(delegate);
+    const auto launchStart = Clock::now();
+    application.launch();
+    const auto launched = Clock::now();
+    auto frame = delegate->tabBarController();
+    if (!frame) {
+        std::fprintf(stderr, "launch driver: no tab frame in %s (signed in: %d)\n", home, QZUser::isLogin() ? 1 : 0);
+        return 2;
     }
-    launchFigures.launchMs = totalMs / static_cast<double>(state.iterations());
-    launchFigures.opensDoneMs = opensMs / static_cast<double>(state.iterations());
-    AppLifecycleHooks::shared().openContactDoc = nullptr;
-
-    // One keyed connection's first statement: what each database's open
-    // spends deriving its key.
-    store.openIMDB();
-    const auto path = store.getIMDbPath();
-    store.closeDB();
-    const auto derivationStart = Clock::now();
-    constexpr int kDerivations = 5;
-    for (int i = 0; i < kDerivations; ++i) {
-        auto db = SqlDatabase::open(path);
-        if (!db || !db->setKey(LocalCache::databaseKey()) || !db->verifyKey())
-            benchFailed("key derivation", "the file did not open with the key");
-    }
-    launchFigures.derivationMs = msSince(derivationStart) / kDerivations;
+    frame->setSelectedTab(NavigatorController::kChatTab);
+    auto window = delegate->window();
+    window->layoutIfNeeded();
+    const auto laidOut = Clock::now();
+    platform::Canvas canvas(window->bounds().size, 2);
+    platform::ViewRenderer::draw(*window, canvas);
+    const auto drawn = Clock::now();
+    // The steps of one launch, for a look at where it goes.
+    if (std::getenv("QUORBEL_LAUNCH_STEPS"))
+        std::fprintf(stderr,
+            "launch driver: %.1f ms to the launch, %.1f launching (the store open after %.1f), %.1f the chat tab laid "
+            "out, %.1f drawn\n",
+            msBetween(mainStart, launchStart), msBetween(launchStart, launched), msBetween(launchStart, opened),
+            msBetween(launched, laidOut), msBetween(laidOut, drawn));
+    auto list = std::dynamic_pointer_cast<QZThreadViewController>(frame->chatController());
+    const bool listed = list && !list->allThreads().empty() && !list->tableView()->visibleCells().empty();
+    if (!listed)
+        std::fprintf(stderr, "launch driver: the chat tab shows %s\n", list ? "an empty list" : "another screen");
+    char line[160];
+    std::snprintf(line, sizeof line, "%.3f %lld %llu %d\n", msBetween(mainStart, drawn),
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(mainStart.time_since_epoch()).count()),
+        static_cast<unsigned long long>(SqlDatabaseKey::derivations() - derivationsBefore), listed ? 1 : 0);
+    if (write(3, line, std::strlen(line)) < 0)
+        return 3;
+    close(3);
+    application.terminate();
+    delegate->mqtt_disconnect();
+    // The directory's restore may still be reading: it ends before the store
+    // closes and the process exits.
+    QZContactDoc::instance().waitForMerges();
+    QZContactDoc::instance().closeContactDoc();
+    LocalCache::instance().closeDB();
+    LocalCache::instance().waitForIntegrityChecks();
+    OAAppDelegate::waitForSettingsOnDisk();
+    return 0;
 }
-BENCHMARK(launchToTabFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+struct Launch {
+    double outsideMs = 0;   // before the start of the process until drawn
+    double beforeMainMs = 0;
+    double insideMs = 0;    // main until drawn
+    unsigned long long derivations = 0;
+};
+
+Launch launchOnce(const std::string& self, const std::string& home)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        benchFailed("launch to the drawn chat tab", "no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The read end first: it may itself be descriptor 3.
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    std::vector<char*> argv { const_cast<char*>(self.c_str()), const_cast<char*>(kDriverFlag),
+        const_cast<char*>(home.c_str()), nullptr };
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        benchFailed("launch to the drawn chat tab", "the driver did not start");
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string reply;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+        reply.append(buffer, static_cast<std::size_t>(n));
+        if (reply.find('\n') != std::string::npos)
+            break;
+    }
+    const auto drawn = Clock::now();
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Launch launch;
+    long long mainNs = 0;
+    int listed = 0;
+    if (std::sscanf(reply.c_str(), "%lf %lld %llu %d", &launch.insideMs, &mainNs, &launch.derivations, &listed) != 4
+        || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !listed)
+        benchFailed("launch to the drawn chat tab", "the driver did not draw the conversation list (status "
+            + std::to_string(status) + ": " + reply + ")");
+    launch.outsideMs = msBetween(start, drawn);
+    launch.beforeMainMs = msBetween(start, Clock::time_point(std::chrono::nanoseconds(mainNs)));
+    return launch;
+}
+
+struct Curve {
+    double outsideMs = 0, beforeMainMs = 0, insideMs = 0;
+    unsigned long long derivations = 0;
+};
+std::map<int, Curve> curve;
+
+void runLaunches(const std::string& self)
+{
+    testsupport::TempHome home;
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+    platform::RunLoop::main().bindToCurrentThread();
+    for (int size : kSizes) {
+        warmStore(size);
+        std::vector<double> outside, beforeMain, inside;
+        Curve c;
+        for (int run = 0; run < kRuns; ++run) {
+            const auto launch = launchOnce(self, home.path());
+            outside.push_back(launch.outsideMs);
+            beforeMain.push_back(launch.beforeMainMs);
+            inside.push_back(launch.insideMs);
+            c.derivations = launch.derivations;
+        }
+        c.outsideMs = median(outside);
+        c.beforeMainMs = median(beforeMain);
+        c.insideMs = median(inside);
+        curve[size] = c;
+        std::printf("launch to the drawn chat tab, %d conversations: %.1f ms from outside (%.1f before main, %.1f in "
+                    "main), %llu key derivations; runs:",
+            size, c.outsideMs, c.beforeMainMs, c.insideMs, c.derivations);
+        for (double ms : outside)
+            std::printf(" %.0f", ms);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (launchFigures.launchMs > 0) {
-        const double derivation = launchFigures.derivationMs;
-        std::printf("launch to tab frame: %.1f ms, of which %.1f ms until the four databases were open; one key "
-                    "derivation %.1f ms: %.0f%% of the launch side by side (%.0f%% if one after the other)\n",
-            launchFigures.launchMs, launchFigures.opensDoneMs, derivation, 100 * derivation / launchFigures.launchMs,
-            400 * derivation / launchFigures.launchMs);
-        reportGoal("launch to tab frame, 50,000 contacts and 1,000 conversations", launchFigures.launchMs, kLaunchGoalMs,
-            "ms");
-    }
+    const auto mainStart = Clock::now();
+    if (argc == 3 && std::strcmp(argv[1], kDriverFlag) == 0)
+        return runDriver(argv[2], mainStart);
+    char self[4096];
+    const auto n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        benchFailed("launch to the drawn chat tab", "the program cannot find itself");
+    self[n] = '\0';
+    runLaunches(self);
+    std::printf("launch to the drawn chat tab (median of %d fresh processes):", kRuns);
+    for (auto& [size, c] : curve)
+        std::printf("  %d: %.1f ms", size, c.outsideMs);
+    std::printf("\n");
+    if (curve.count(1000))
+        reportGoal("launch to the drawn chat tab, fresh process, 50,000 contacts and 1,000 conversations",
+            curve[1000].outsideMs, kLaunchGoalMs, "ms");
     return 0;
 }

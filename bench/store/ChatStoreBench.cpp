@@ -1,6 +1,7 @@
 // The chat store's main road: pushed messages stored per second through the
-// push path against bare single-row SQLCipher inserts into a message table of
-// the same definition (goal: ratio 0.5 or more); the newest page of 25 of a
+// push path into listed conversations (unread count, summary, viewers) against
+// bare single-row SQLCipher inserts into a message table of the same
+// definition (goal: ratio 0.5 or more); the newest page of 25 of a
 // conversation of 100,000 messages in a database of 1,000,000 (goal under
 // 2 ms); recomputing the conversation list's summaries of 1,000 conversations
 // (goal under 20 ms).
@@ -293,8 +294,14 @@ void reportChatFigures()
         std::printf("pushed messages stored per second: push path %.0f, raw SQLCipher single-row inserts %.0f; into a "
                     "listed conversation (unread, summary, viewers) %.0f\n",
             figures.pushesPerSecond, figures.rawInsertsPerSecond, figures.listedPushesPerSecond);
-        reportGoal("pushed messages stored, push path to raw SQLCipher inserts",
-            figures.pushesPerSecond / figures.rawInsertsPerSecond, 0.5, "", GoalKind::AtLeast);
+        // The conversation a message arrives in is nearly always listed: its
+        // unread count, summary and viewers are part of the path the user
+        // waits on.
+        if (figures.listedPushesPerSecond > 0)
+            reportGoal("pushed messages stored into listed conversations, push path to raw SQLCipher inserts",
+                figures.listedPushesPerSecond / figures.rawInsertsPerSecond, 0.5, "", GoalKind::AtLeast);
+        std::printf("unlisted conversations, push path to raw SQLCipher inserts: %.2f\n",
+            figures.pushesPerSecond / figures.rawInsertsPerSecond);
     }
     if (figures.pageMs > 0) {
         std::printf("the database of %d messages was built in %.1f s\n", kBigDatabase, figures.buildSeconds);

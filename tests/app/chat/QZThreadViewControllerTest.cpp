@@ -11,6 +11,7 @@
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
 #include "chat/ThreadCell.h"
+#include "media/MLSCircleRemoteImageButton.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -162,6 +163,86 @@ TEST_F(QZThreadViewControllerTest, PinnedComeFirstThenTheNewestAndAPushMovesItsR
     EXPECT_EQ(cell->detailLabel->text(), "新的消息");
     // One row per conversation, however it changed.
     EXPECT_EQ(screen->allThreads().size(), 5u);
+}
+
+// A change moves its one row to its place in the order and fills again only
+// the rows on screen that now show another conversation; the others keep
+// their cells untouched (a mark put in them stays).
+TEST_F(QZThreadViewControllerTest, AChangeMovesOneRowAndFillsAgainOnlyTheRowsItPassed)
+{
+    list({ Listed("3201").updateMs(kRoomFirstMs + 1500).pinned("1").lastMsg("m3201"),
+        Listed("3202").updateMs(kRoomFirstMs + 5000).lastMsg("m3202"),
+        Listed("3203").updateMs(kRoomFirstMs + 4000).lastMsg("m3203"),
+        Listed("3204").updateMs(kRoomFirstMs + 3000).lastMsg("m3204"),
+        Listed("3205").updateMs(kRoomFirstMs + 2000).lastMsg("m3205"),
+        Listed("3206").updateMs(kRoomFirstMs + 1000).lastMsg("m3206") });
+    auto screen = showList();
+    ASSERT_TRUE(screen);
+    constexpr const char* kMark = "未重填";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> order;
+        // The rows filled again; every other keeps the mark.
+        int first, last;
+        // The summary the moved row shows once the change is through.
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        { "a push into the oldest rises below the pinned",
+            [&] { push(roomServerMessage("q1", "3205", kRoomColleague, kRoomFirstMs + 60000, "q1")); },
+            { "3201", "3205", "3202", "3203", "3204", "3206" }, 1, 4, "q1" },
+        { "a push into the top unpinned row keeps its place",
+            [&] { push(roomServerMessage("q2", "3205", kRoomColleague, kRoomFirstMs + 70000, "q2")); },
+            { "3201", "3205", "3202", "3203", "3204", "3206" }, 1, 1, "q2" },
+        { "an unpinned conversation sinks to its time",
+            [&] {
+                store.queryMsgListItemByChatId("3201", false)->setPinned("0");
+                store.notifyChatChanged("3201");
+            },
+            { "3205", "3202", "3203", "3204", "3201", "3206" }, 0, 4, "m3201" },
+        { "a push into a middle row",
+            [&] { push(roomServerMessage("q3", "3203", kRoomColleague, kRoomFirstMs + 80000, "q3")); },
+            { "3203", "3205", "3202", "3204", "3201", "3206" }, 0, 2, "q3" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto table = screen->tableView();
+        ASSERT_EQ(table->indexPathsForVisibleRows().size(), 6u);
+        for (const auto& cell : table->visibleCells())
+            std::dynamic_pointer_cast<ThreadCell>(cell)->detailLabel->setText(kMark);
+        c.change();
+        auto moved = [&] {
+            const auto& ids = screen->allThreads();
+            auto at = std::find_if(ids.begin(), ids.end(), [&](const auto& t) { return t->lastMsg() == c.shown; });
+            auto cell = at == ids.end() ? nullptr
+                                        : std::dynamic_pointer_cast<ThreadCell>(table->cellForRow({ 0, int(at - ids.begin()) }));
+            return cell && cell->detailLabel->text() == c.shown;
+        };
+        ASSERT_TRUE(runUntil([&] { driver->settle(); return order(*screen) == c.order && moved(); }))
+            << testing::PrintToString(order(*screen));
+        EXPECT_EQ(table->numberOfRows(0), 6);
+        for (int i = 0; i < 6; ++i) {
+            auto cell = std::dynamic_pointer_cast<ThreadCell>(table->cellForRow({ 0, i }));
+            ASSERT_TRUE(cell);
+            const bool filled = i >= c.first && i <= c.last;
+            if (filled)
+                EXPECT_EQ(cell->detailLabel->text(), screen->allThreads()[std::size_t(i)]->lastMsg()) << "row " << i;
+            else
+                EXPECT_EQ(cell->detailLabel->text(), kMark) << "row " << i;
+        }
+    }
+    // The same order as the list read whole from the store.
+    screen->onChatsChanged();
+    EXPECT_EQ(order(*screen), cases.back().order);
+    // Each row's picture is ready at the size it is shown, so that a frame
+    // copies it rather than resampling it.
+    for (const auto& cell : screen->tableView()->visibleCells()) {
+        auto picture = std::dynamic_pointer_cast<ThreadCell>(cell)->imageButton->button()->backgroundImage();
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->size().width, ThreadCell::kAvatarSide);
+        EXPECT_EQ(picture->size().height, ThreadCell::kAvatarSide);
+    }
 }
 
 TEST_F(QZThreadViewControllerTest, ARowShowsItsBadgeMarkerAndSendState)

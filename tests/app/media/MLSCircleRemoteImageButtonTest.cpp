@@ -248,3 +248,22 @@ TEST_F(CircleButtonTest, TheMaskTakesTheColourBehindTheButton)
     EXPECT_EQ(MLSCircleRemoteImageButton::makeMaskImageWithBorderColor(red),
               MLSCircleRemoteImageButton::makeMaskImageWithBorderColor(red));
 }
+
+// The mask is drawn at the size the button shows it: resampling a larger one
+// at every frame cost more than the rest of a list's row.
+TEST_F(CircleButtonTest, TheMaskIsDrawnAtTheSizeItIsShown)
+{
+    root->view()->setBackgroundColor(Color::rgb(30, 200, 30));
+    for (const platform::Size side : { platform::Size { 45, 45 }, platform::Size { 100, 100 }, platform::Size { 30, 40 } }) {
+        SCOPED_TRACE(std::to_string(side.width) + " x " + std::to_string(side.height));
+        auto avatar = std::make_shared<MLSCircleRemoteImageButton>(Rect(10, 10, side.width, side.height));
+        root->view()->addSubview(avatar);
+        driver.settle();
+        auto mask = avatar->maskImageView() ? avatar->maskImageView()->image() : nullptr;
+        ASSERT_TRUE(mask);
+        EXPECT_EQ(mask->size().width, side.width);
+        EXPECT_EQ(mask->size().height, side.height);
+        EXPECT_EQ(mask->pixelWidth(), platform::bitmapPixels(side.width, mask->scale()));
+        avatar->removeFromSuperview();
+    }
+}

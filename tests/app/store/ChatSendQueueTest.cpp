@@ -257,6 +257,58 @@ TEST_F(ChatSendQueueTest, PushedMessageIsStoredOnceAndAnnouncedOnMain)
     EXPECT_EQ(rowsOf("g1").size(), 3u);
 }
 
+// A pushed message only adds itself to a listed group's unread ones, so the
+// mention flag is kept from the last look plus the new message; a write of
+// any other kind (here a sync putting an older message among the unread
+// ones) makes the next push look at all of them again.
+TEST_F(ChatSendQueueTest, MentionFlagFollowsPushesAndEveryOtherWriteOfTheConversation)
+{
+    QZUser::currentUser().setFullname(std::string("李四"));
+    list("g5", "0", "0");
+    auto text = [](const std::string& id, const std::string& sender, std::int64_t createdMs, const std::string& words) {
+        auto json = message(id, uuidOf(std::stoi(id.substr(1))), "g5", sender, createdMs);
+        json["content"] = Json { { "text", words } }.dump();
+        return json;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::string unread;
+        bool mentioned;
+    };
+    const std::vector<Step> steps = {
+        { "a plain message", [&] { store.pushMsgFromSvr(text("m1", kColleague, kNoon, "你好")); }, "1", false },
+        { "a mention", [&] { store.pushMsgFromSvr(text("m2", kColleague, kNoon + 1000, "@李四 看一下")); }, "2", true },
+        { "another after it", [&] { store.pushMsgFromSvr(text("m3", kColleague, kNoon + 2000, "好的")); }, "3", true },
+        { "read, then one more",
+            [&] {
+                store.clearMsgListUnread("g5");
+                store.pushMsgFromSvr(text("m4", kColleague, kNoon + 4000, "再来"));
+            },
+            "1", false },
+        { "one more again", [&] { store.pushMsgFromSvr(text("m5", kColleague, kNoon + 5000, "继续")); }, "2", false },
+        { "a synced older mention among the unread",
+            [&] {
+                ASSERT_EQ(store.insertStatusMsgs(
+                              { Status::statusWithJsonDictionary(text("m6", kColleague, kNoon + 4500, "@李四 补一条")) }),
+                    1);
+                store.pushMsgFromSvr(text("m7", kColleague, kNoon + 6000, "最新"));
+            },
+            "3", true },
+        { "my own message moves the unread ones along",
+            [&] { store.pushMsgFromSvr(text("m8", kMe, kNoon + 7000, "我说")); }, "3", false },
+    };
+    auto thread = store._getThreadSafelyWithChatId("g5");
+    ASSERT_TRUE(thread);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(thread->unread(), step.unread);
+        EXPECT_EQ(thread->bHasAtMe(), step.mentioned);
+    }
+    drainPushes();
+}
+
 TEST_F(ChatSendQueueTest, OwnMessageComingBackActsAsItsAcknowledgement)
 {
     testsupport::Broker broker;

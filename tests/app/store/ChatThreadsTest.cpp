@@ -287,6 +287,38 @@ TEST_F(ChatThreadsTest, MentionNeedsTheNameFollowedByASpaceAmongTheUnreadMessage
     }
 }
 
+// The mention is looked for in what a text message says, however its content
+// was written: escaped characters count, other fields and other kinds of
+// message do not.
+TEST_F(ChatThreadsTest, MentionIsReadFromTheTextHoweverTheContentSpellsIt)
+{
+    struct Case {
+        const char* name;
+        std::string contentType;
+        std::string content;
+        bool expected;
+    } cases[] = {
+        { "plain", "0", R"({"text":"@李四 看一下"})", true },
+        { "escaped characters", "0", R"({"text":"hi @\u674e\u56db look"})", true },
+        { "beside an escaped quote", "0", R"({"text":"\"@李四 \" 说"})", true },
+        { "only in another field", "0", R"({"at":"@李四 ","text":"hello"})", false },
+        { "a picture", "1", R"({"text":"@李四 ","url":"a.png"})", false },
+        { "not a dictionary", "0", R"(@李四 )", false },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto chatId = "spelt" + std::to_string(++n);
+        auto msg = message(chatId + "-0", chatId, kBase, kColleague, "");
+        msg->setContentType(c.contentType);
+        msg->setContent(c.content);
+        ASSERT_EQ(store.insertStatusMsgs({ msg }), 1);
+        auto thread = makeThread({ chatId, "1", "", "1" });
+        store.saveThreadMsgList({ thread });
+        store.updateChatLastMsgById(chatId);
+        EXPECT_EQ(thread->bHasAtMe(), c.expected) << c.name;
+    }
+}
+
 TEST_F(ChatThreadsTest, SummariesFollowTheConversationsOfStoredMessages)
 {
     auto a = makeThread({ "a" });

@@ -8,6 +8,7 @@
 #include "platform/foundation/Reachability.h"
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
+#include "store/SqlDatabaseKey.h"
 #include "store/SqlDatabaseQueue.h"
 #include "support/TestHome.h"
 #include "app/AppTest.h"
@@ -473,6 +474,32 @@ TEST_F(LocalCacheTest, OneOpenOfAllFourReturnsLoadedAndTheRestFollowsBehind)
     EXPECT_EQ(store.getAllLocalNotifyCenterItems().size(), static_cast<std::size_t>(kItems));
 }
 
+// The passphrase costs a slow derivation per connection; a login's open reads
+// each file on two (the store's and its integrity check's), which must share
+// one derivation, and files an earlier version keyed with the passphrase
+// itself must still open with their rows.
+TEST_F(LocalCacheTest, EachFileDerivesItsKeyOncePerOpenForTheStoreAndItsCheck)
+{
+    for (auto database : { Database::Common, Database::Notify, Database::Contact, Database::IM }) {
+        auto db = openRaw(pathOf(database));
+        ASSERT_TRUE(db->execute("CREATE TABLE earlier (a)"));
+        ASSERT_TRUE(db->execute("INSERT INTO earlier VALUES (?)", { "kept" }));
+    }
+    const auto before = SqlDatabaseKey::derivations();
+    ASSERT_TRUE(store.openUserDatabases());
+    store.waitForIntegrityChecks();
+    EXPECT_EQ(SqlDatabaseKey::derivations() - before, 4u);
+    for (auto database : { Database::Common, Database::Notify, Database::Contact, Database::IM }) {
+        EXPECT_EQ(count(database, "SELECT count(*) FROM earlier"), 1);
+        EXPECT_TRUE(fs::exists(pathOf(database)));
+    }
+    // No check found fault with a file (its verdict is queued on the main
+    // loop): none was moved aside.
+    while (platform::RunLoop::main().runOnce()) { }
+    for (auto& entry : fs::directory_iterator(LocalCache::localCacheDirectory()))
+        EXPECT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos) << entry.path();
+}
+
 TEST_F(LocalCacheTest, EachUserOrganisationAndEnvironmentKeepsItsOwnData)
 {
     struct Login {
@@ -685,6 +712,8 @@ TEST_F(LocalCacheTest, FirstRunTimeIsStoredOnceAndFixedForTheProcess)
 {
     LocalCache::resetFirstRunTimeForTesting();
     testsupport::VirtualClock clock;
+    // Another test of the process may have fixed it already.
+    LocalCache::resetFirstRunTimeForTesting();
     ASSERT_TRUE(store.openCommonDB());
     const double first = LocalCache::getFirstRunTime();
     EXPECT_DOUBLE_EQ(first, testsupport::VirtualClock::kDefaultStart * 1000);

@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The key of one database file, ready for every connection to it. A
+// passphrase costs a slow derivation (PBKDF2, 64,000 rounds) at the first use
+// of each connection that is given it; derived here once from the file's
+// salt, the store's connection and its integrity check then take the result
+// as a raw key and skip it. The derived key stays in this object's memory,
+// is wiped when the object goes, and never reaches a log.
+class SqlDatabaseKey {
+public:
+    // A key of the form x'<64 hex digits>' is raw already and taken as it is.
+    // Any other is derived with the salt in the file's first bytes; a file
+    // without one yet (new or empty) gets a fresh salt, which the first write
+    // puts in its header.
+    static SqlDatabaseKey forFile(const std::string& path, const std::string& passphrase);
+
+    SqlDatabaseKey() = default;
+    ~SqlDatabaseKey();
+    SqlDatabaseKey(const SqlDatabaseKey& other);
+    SqlDatabaseKey& operator=(const SqlDatabaseKey& other);
+    SqlDatabaseKey(SqlDatabaseKey&& other) noexcept;
+    SqlDatabaseKey& operator=(SqlDatabaseKey&& other) noexcept;
+
+    // What SqlDatabase::setKey takes; empty when the derivation failed.
+    const std::string& spec() const { return spec_; }
+    bool isEmpty() const { return spec_.empty(); }
+
+    // Passphrase derivations so far in this process, by this class or by a
+    // connection keyed with a passphrase.
+    static std::uint64_t derivations();
+    static void countDerivation();
+    // Whether the key is raw (x'<64 hex>' or x'<96 hex>', key and salt).
+    static bool isRaw(const std::string& key);
+
+private:
+    void wipe();
+    std::string spec_;
+};
