@@ -710,7 +710,6 @@ TEST_F(LocalCacheTest, TypedHelpersRoundTrip)
 
 TEST_F(LocalCacheTest, FirstRunTimeIsStoredOnceAndFixedForTheProcess)
 {
-    LocalCache::resetFirstRunTimeForTesting();
     testsupport::VirtualClock clock;
     // Another test of the process may have fixed it already.
     LocalCache::resetFirstRunTimeForTesting();
