@@ -15,6 +15,7 @@
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JsonParse.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -189,33 +190,40 @@ void QZContactDoc::restore(std::uint64_t generation)
 {
     if (generation != generation_.load())
         return;
-    // Rows in the order they were written, so that of an id stored twice the
-    // later row counts, as it did when it was merged.
-    const Json rows = LocalCache::instance().queryContacts();
-    std::vector<std::pair<std::int64_t, const Json*>> ordered;
-    ordered.reserve(rows.size());
-    for (const auto& [rowId, item] : rows.items())
-        ordered.emplace_back(std::atoll(rowId.c_str()), &item);
-    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Json items = Json::array();
-    for (const auto& entry : ordered)
-        items.push_back(*entry.second);
-
     bool merged = false;
     {
+        // Held through the reading: a closing waits for it, so the rows are
+        // never the next organisation's.
         std::lock_guard lock(condition_);
-        // The organisation was switched (or the directory closed) while the
-        // rows were read: they may be the next organisation's or stale.
         if (generation != generation_.load())
             return;
         data_.withLock([](Data& data) {
             data.defaults = { Contact::createWithSpecialGroup(Contact::kGroupDepartment, std::nullopt),
                 Contact::createWithSpecialGroup(Contact::kGroupThread, std::nullopt) };
         });
-        if (!items.empty()) {
-            mergeLocked(items, false, &mergedFromNet_);
+        // Rows come in the order they were written, so that of an id stored
+        // twice the later row counts, as it did when it was merged. They
+        // become records a batch at a time: the parsed items of a whole
+        // organisation are never in memory together.
+        Json batch = Json::array();
+        auto mergeBatch = [&] {
+            if (batch.empty())
+                return;
+            mergeLocked(batch, false, &mergedFromNet_);
             merged = true;
-        }
+            batch = Json::array();
+        };
+        LocalCache::instance().forEachContactContent([&](std::string_view content) {
+            // The directory writes only JSON here; anything else cannot be
+            // an item, and one bad row must not cost the others.
+            Json item = platform::parseJson(content);
+            if (!item.is_object())
+                return;
+            batch.push_back(std::move(item));
+            if (batch.size() >= kRestoreBatch)
+                mergeBatch();
+        });
+        mergeBatch();
     }
     if (merged)
         afterMerge();
@@ -229,24 +237,26 @@ bool QZContactDoc::mergeContacts(const Json& items, bool fromNet)
         return true;
     bool written = true;
     {
+        Json copy = items;
         std::lock_guard lock(condition_);
-        written = mergeLocked(items, fromNet, nullptr);
+        written = mergeLocked(copy, fromNet, nullptr);
     }
     afterMerge();
     return written;
 }
 
-bool QZContactDoc::mergeLocked(const Json& items, bool fromNet, const std::unordered_set<std::string>* skip)
+bool QZContactDoc::mergeLocked(Json& items, bool fromNet, const std::unordered_set<std::string>* skip)
 {
     bool written = true;
-    std::vector<Json> enriched;
-    _buildObjsFromRawData(_mergeRawObjs(items, fromNet, written, skip, enriched));
+    _buildObjsFromRawData(_mergeRawObjs(items, fromNet, written, skip));
     return written;
 }
 
 void QZContactDoc::afterMerge()
 {
     platform::RunLoop::main().post([this] { notifyAll(); });
+    if (data_.get(&Data::searched))
+        refreshQueue_->async([this] { searchIndex(); });
     refreshQueue_->async([] {
         auto& store = LocalCache::instance();
         store.updateChatsLastMsg();
@@ -255,9 +265,8 @@ void QZContactDoc::afterMerge()
     });
 }
 
-QZContactDoc::Changes QZContactDoc::_mergeRawObjs(const Json& items, bool fromNet, bool& written,
-                                                  const std::unordered_set<std::string>* skip,
-                                                  std::vector<Json>& enriched)
+QZContactDoc::Changes QZContactDoc::_mergeRawObjs(Json& items, bool fromNet, bool& written,
+                                                  const std::unordered_set<std::string>* skip)
 {
     // Of an id given twice, the last item is the one the server means: it is
     // the one memory, the table and the next restore keep.
@@ -279,47 +288,37 @@ QZContactDoc::Changes QZContactDoc::_mergeRawObjs(const Json& items, bool fromNe
     std::vector<char> known(items.size(), 0);
     data_.withLock([&](const Data& data) {
         for (const auto& [id, index] : lastIndex)
-            known[index] = data.rawObjs.count(id) ? 1 : 0;
+            known[index] = data.rawIds.count(id) ? 1 : 0;
     });
 
     Changes changed;
     changed.reserve(lastIndex.size());
-    if (fromNet)
-        enriched.reserve(lastIndex.size());
-    // Rows for the table: {"id", "content"} only, the content being the
-    // item with its pinyin as text.
-    Json updates = Json::array();
-    Json inserts = Json::array();
-    Json removes = Json::array();
-    std::vector<std::pair<std::string, const Json*>> rawChanges;
+    // Rows for the table: the item with its pinyin, as text.
+    LocalCache::ContactRows updates;
+    LocalCache::ContactRows inserts;
+    LocalCache::ContactRows removes;
+    std::vector<std::pair<std::size_t, bool>> rawChanges;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (ids[i].empty())
             continue;
         auto last = lastIndex.find(ids[i]);
         if (last == lastIndex.end() || last->second != i)
             continue;
-        const Json& item = items[i];
+        Json& item = items[i];
         const bool keep = keepsItem(jsonStringAtPath(item, "type"), jsonStringAtPath(item, "status"));
-        const Json* built = &item;
         if (fromNet) {
-            Json copy = item;
             const std::string name = jsonStringAtPath(item, "fullname");
-            copy["pinyinName"] = toPinyin(name, "");
-            copy["firstPinyin"] = toPinyinFirstChar(name);
-            Json row { { "id", ids[i] }, { "content", copy.dump() } };
+            item["pinyinName"] = toPinyin(name, "");
+            item["firstPinyin"] = toPinyinFirstChar(name);
             if (known[i])
-                (keep ? updates : removes).push_back(std::move(row));
+                (keep ? updates : removes).push_back({ ids[i], keep ? item.dump() : std::string() });
             else if (keep)
-                inserts.push_back(std::move(row));
+                inserts.push_back({ ids[i], item.dump() });
             mergedFromNet_.insert(ids[i]);
-            enriched.push_back(std::move(copy));
-            built = &enriched.back();
         }
-        if (known[i])
-            rawChanges.emplace_back(ids[i], keep ? &item : nullptr);
-        else if (keep)
-            rawChanges.emplace_back(ids[i], &item);
-        changed.emplace_back(ids[i], built);
+        if (known[i] || keep)
+            rawChanges.emplace_back(i, keep);
+        changed.emplace_back(ids[i], &item);
     }
 
     if (fromNet) {
@@ -335,11 +334,11 @@ QZContactDoc::Changes QZContactDoc::_mergeRawObjs(const Json& items, bool fromNe
     }
 
     data_.withLock([&](Data& data) {
-        for (const auto& [id, item] : rawChanges) {
-            if (item)
-                data.rawObjs[id] = *item;
+        for (const auto& [index, keep] : rawChanges) {
+            if (keep)
+                data.rawIds.insert(ids[index]);
             else
-                data.rawObjs.erase(id);
+                data.rawIds.erase(ids[index]);
         }
     });
     return changed;
@@ -598,13 +597,16 @@ std::vector<QZContactDoc::ThreadPtr> QZContactDoc::allChatGroup() const
 
 Json QZContactDoc::rawObjWithId(const std::string& id) const
 {
-    return data_.withLock([&](const Data& data) {
-        auto it = data.rawObjs.find(id);
-        return it == data.rawObjs.end() ? Json() : it->second;
-    });
+    if (!data_.withLock([&](const Data& data) { return data.rawIds.count(id) > 0; }))
+        return Json();
+    const auto content = LocalCache::instance().latestContactContent(id);
+    if (!content)
+        return Json();
+    Json item = platform::parseJson(*content);
+    return item.is_object() ? item : Json();
 }
 
 std::size_t QZContactDoc::rawObjCount() const
 {
-    return data_.withLock([](const Data& data) { return data.rawObjs.size(); });
+    return data_.withLock([](const Data& data) { return data.rawIds.size(); });
 }

@@ -128,7 +128,8 @@ public:
     std::vector<UserPtr> allEmployee() const;
     std::vector<DepartmentPtr> allDepartment() const;
     std::vector<ThreadPtr> allChatGroup() const;
-    // The last item known for the id; null when none.
+    // The last item stored for the id, read again from the contact table
+    // (memory keeps only the records); null when none.
     Json rawObjWithId(const std::string& id) const;
     std::size_t rawObjCount() const;
     const UserPtr& nullUser() const { return nullUser_; }
@@ -224,6 +225,9 @@ private:
     QZContactDoc();
     ~QZContactDoc();
 
+    // Rows the restore parses before it makes records of them.
+    static constexpr std::size_t kRestoreBatch = 1024;
+
     // One kind's collection in directory order. Removal leaves a hole that
     // a later compaction closes, so a merge of a few items into a large
     // directory costs only those items.
@@ -241,14 +245,16 @@ private:
         ContactPtr contact;
         std::size_t section = 0;
     };
-    struct SearchRow;
+    struct SearchIndex;
     struct Data {
         Ordered<UserPtr> employees;
         Ordered<DepartmentPtr> departments;
         Ordered<ThreadPtr> chatGroups;
         std::unordered_map<std::string, DirectoryObject> byId;
         std::unordered_map<std::string, ContactPtr> contactById;
-        std::unordered_map<std::string, Json> rawObjs;
+        // Ids of the server's items behind the records (an item of a kind
+        // the directory does not know too), which decide insert or update.
+        std::unordered_set<std::string> rawIds;
         // Indexes beside the collections.
         std::unordered_map<std::string, std::vector<std::string>> childrenByParent;
         std::unordered_map<std::string, std::vector<std::string>> departmentsByMember;
@@ -260,21 +266,23 @@ private:
         std::uint64_t changes = 0;
         std::shared_ptr<const std::vector<SortedUser>> sortedUsers;
         std::uint64_t sortedUsersAt = 0;
-        std::shared_ptr<const std::vector<SearchRow>> searchRows;
-        std::uint64_t searchRowsAt = 0;
+        std::shared_ptr<const SearchIndex> searchIndex;
+        std::uint64_t searchIndexAt = 0;
+        // Once the directory has been searched, each merge builds the index
+        // again behind it, so the next keystroke finds it ready.
+        bool searched = false;
     };
 
     // QZContactDoc.cpp
-    // The changed items by id, in order: the given items themselves, or
-    // from the server their copies with the pinyin, kept in `enriched`.
+    // The changed items by id, in order; from the server they have gained
+    // their pinyin.
     using Changes = std::vector<std::pair<std::string, const Json*>>;
-    Changes _mergeRawObjs(const Json& items, bool fromNet, bool& written, const std::unordered_set<std::string>* skip,
-                          std::vector<Json>& enriched);
+    Changes _mergeRawObjs(Json& items, bool fromNet, bool& written, const std::unordered_set<std::string>* skip);
     void _buildObjsFromRawData(const Changes& changed);
     static void _removeObj(Data& data, const std::string& id);
     static void _addObj(Data& data, const DirectoryObject& object);
     void restore(std::uint64_t generation);
-    bool mergeLocked(const Json& items, bool fromNet, const std::unordered_set<std::string>* skip);
+    bool mergeLocked(Json& items, bool fromNet, const std::unordered_set<std::string>* skip);
     void afterMerge();
     // A local change of the object under `id` (nothing when it is not in the
     // directory): its contact is built again and viewers hear of it when the
@@ -294,7 +302,7 @@ private:
     bool isVisibleUser(const std::string& id) const;
     // QZContactDocSections.cpp, QZContactDocSearch.cpp
     std::shared_ptr<const std::vector<SortedUser>> sortedUsers();
-    std::shared_ptr<const std::vector<SearchRow>> searchRows();
+    std::shared_ptr<const SearchIndex> searchIndex();
 
     std::recursive_mutex condition_;
     platform::Guarded<Data> data_;
