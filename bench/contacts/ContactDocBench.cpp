@@ -11,8 +11,10 @@
 //  (c) the contacts tab's pinyin-sorted section list, warm, against a plain
 //      sort of the 50,000 stored pinyin names (goal: 3x or less), and a
 //      whole-directory search under 5 ms a keystroke.
-// The restore of the whole directory at login is printed beside them.
+// The restore of the whole directory at login is printed beside them, then the
+// directory's curve over the organisation sizes (DirectoryScale.h).
 #include "BenchGoal.h"
+#include "DirectoryScale.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/StoredValues.h"
@@ -497,6 +499,9 @@ BENCHMARK(BM_SectionsAndSearch)->Iterations(5)->UseManualTime()->Unit(benchmark:
 
 void reportFigures()
 {
+    // A filter that left these benchmarks out leaves no figures to report.
+    if (figures.fullSyncMs == 0 || figures.mergeMs == 0 || figures.sectionsMs == 0)
+        return;
     std::printf("\ncontacts directory: %d users, %d departments, %d chat groups\n", kUsers, kDepartments, kGroups);
     std::printf("  reply parsed in %.1f ms; restore at login %.1f ms\n", figures.parseMs, figures.restoreMs);
     std::printf("  full sync %.1f ms, raw insert %.1f ms\n", figures.fullSyncMs, figures.rawInsertMs);
@@ -521,6 +526,9 @@ void reportFigures()
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == directoryscale::kDriverFlag)
+        return directoryscale::runDriver(argc, argv);
+    const auto sizes = directoryscale::takeSizes(argc, argv);
     platform::RunLoop::main().bindToCurrentThread();
     testsupport::TempHome home;
     QZContactDoc::instance().hooks().isLoggedIn = [] { return true; };
@@ -532,5 +540,6 @@ int main(int argc, char** argv)
     LocalCache::instance().closeDB();
     LocalCache::instance().waitForIntegrityChecks();
     reportFigures();
+    directoryscale::runCurve(sizes);
     return 0;
 }
