@@ -57,21 +57,26 @@ QPAddressBookUser::QPAddressBookUser(const Json& dict)
     f.thumbnail = textOnly(dict, "avatar");
     f.userID = getStringValueForKey(dict, "id", "");
     f.fullName = textOnly(dict, "fullname");
-    f.name = textOnly(dict, "name");
     f.jobTitle = textOnly(dict, "jobTitle");
     f.email = textOnly(dict, "email");
     f.mobile = textOnly(dict, "mobile");
-    f.phone = textOnly(dict, "phone");
     f.status = textOnly(dict, "status");
     if (f.status.empty())
         f.status = kStatusActivated;
-    f.introduction = textOnly(dict, "introduction");
-    f.sex = valueAsItComes(dict, "sex");
-    f.root = getStringValueForKey(dict, "root", "");
-    f.managerId = valueAsItComes(dict, "managerId");
-    f.qqId = textOnly(dict, "qq");
-    f.birthday = textOnly(dict, "birthday");
-    f.joinAt = textOnly(dict, "joinedAt");
+    RareFields rare;
+    rare.name = textOnly(dict, "name");
+    rare.phone = textOnly(dict, "phone");
+    rare.introduction = textOnly(dict, "introduction");
+    rare.sex = valueAsItComes(dict, "sex");
+    rare.root = getStringValueForKey(dict, "root", "");
+    rare.managerId = valueAsItComes(dict, "managerId");
+    rare.qqId = textOnly(dict, "qq");
+    rare.birthday = textOnly(dict, "birthday");
+    rare.joinAt = textOnly(dict, "joinedAt");
+    if (!rare.name.empty() || !rare.phone.empty() || !rare.introduction.empty() || !rare.sex.is_null()
+        || !rare.root.empty() || !rare.managerId.is_null() || !rare.qqId.empty() || !rare.birthday.empty()
+        || !rare.joinAt.empty())
+        f.rare.fields = std::make_unique<RareFields>(std::move(rare));
     f.roles = textList(dict, "roles");
     f.pinyinName = textOnly(dict, "pinyinName");
     f.firstPinyin = textOnly(dict, "firstPinyin");
@@ -98,6 +103,7 @@ Json QPAddressBookUser::proxyForJson() const
 {
     const std::string avatar = thumbnail();
     const Fields f = fields_.get();
+    const RareFields r = f.rare.fields ? *f.rare.fields : RareFields {};
     Json dict = Json::object();
     auto text = [&](const char* key, const std::string& value) {
         if (!value.empty())
@@ -107,24 +113,24 @@ Json QPAddressBookUser::proxyForJson() const
         if (isPresent(v))
             dict[key] = v;
     };
-    text("root", f.root);
-    text("name", f.name);
+    text("root", r.root);
+    text("name", r.name);
     text("jobTitle", f.jobTitle);
     text("email", f.email);
     text("mobile", f.mobile);
-    text("phone", f.phone);
-    text("introduction", f.introduction);
+    text("phone", r.phone);
+    text("introduction", r.introduction);
     text("avatar", avatar);
     text("fullname", f.fullName);
-    value("sex", f.sex);
+    value("sex", r.sex);
     text("id", f.userID);
     text("pinyinName", f.pinyinName);
     text("firstPinyin", f.firstPinyin);
-    value("managerId", f.managerId);
+    value("managerId", r.managerId);
     text("status", f.status);
-    text("qq", f.qqId);
-    text("birthday", f.birthday);
-    text("joinedAt", f.joinAt);
+    text("qq", r.qqId);
+    text("birthday", r.birthday);
+    text("joinedAt", r.joinAt);
     text("type", f.type);
     return dict;
 }
@@ -230,10 +236,12 @@ void QPAddressBookUser::deleteAccount(std::function<void(bool deleted)> completi
         });
 }
 
-Json QPAddressBookUser::sex() const { return fields_.get(&Fields::sex); }
+QPAddressBookUser::RareHolder::~RareHolder() = default;
 
-void QPAddressBookUser::setSex(Json v) { fields_.set(&Fields::sex, std::move(v)); }
+Json QPAddressBookUser::sex() const { return rare(&RareFields::sex); }
 
-Json QPAddressBookUser::managerId() const { return fields_.get(&Fields::managerId); }
+void QPAddressBookUser::setSex(Json v) { setRare(&RareFields::sex, std::move(v)); }
 
-void QPAddressBookUser::setManagerId(Json v) { fields_.set(&Fields::managerId, std::move(v)); }
+Json QPAddressBookUser::managerId() const { return rare(&RareFields::managerId); }
+
+void QPAddressBookUser::setManagerId(Json v) { setRare(&RareFields::managerId, std::move(v)); }

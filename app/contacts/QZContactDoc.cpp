@@ -171,6 +171,7 @@ void QZContactDoc::closeContactDoc()
         std::lock_guard lock(condition_);
         ++generation_;
         mergedFromNet_.clear();
+        restored_ = false;
         dropped = data_.exchange(Data {});
     }
     ContactLookup::uninstall();
@@ -224,6 +225,8 @@ void QZContactDoc::restore(std::uint64_t generation)
                 mergeBatch();
         });
         mergeBatch();
+        restored_ = true;
+        mergedFromNet_ = {};
     }
     if (merged)
         afterMerge();
@@ -235,11 +238,17 @@ bool QZContactDoc::mergeContacts(const Json& items, bool fromNet)
 {
     if (!items.is_array() || items.empty())
         return true;
+    return mergeContacts(Json(items), fromNet);
+}
+
+bool QZContactDoc::mergeContacts(Json&& items, bool fromNet)
+{
+    if (!items.is_array() || items.empty())
+        return true;
     bool written = true;
     {
-        Json copy = items;
         std::lock_guard lock(condition_);
-        written = mergeLocked(copy, fromNet, nullptr);
+        written = mergeLocked(items, fromNet, nullptr);
     }
     afterMerge();
     return written;
@@ -288,7 +297,7 @@ QZContactDoc::Changes QZContactDoc::_mergeRawObjs(Json& items, bool fromNet, boo
     std::vector<char> known(items.size(), 0);
     data_.withLock([&](const Data& data) {
         for (const auto& [id, index] : lastIndex)
-            known[index] = data.rawIds.count(id) ? 1 : 0;
+            known[index] = hasRawItem(data, id) ? 1 : 0;
     });
 
     Changes changed;
@@ -297,7 +306,6 @@ QZContactDoc::Changes QZContactDoc::_mergeRawObjs(Json& items, bool fromNet, boo
     LocalCache::ContactRows updates;
     LocalCache::ContactRows inserts;
     LocalCache::ContactRows removes;
-    std::vector<std::pair<std::size_t, bool>> rawChanges;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (ids[i].empty())
             continue;
@@ -314,10 +322,9 @@ QZContactDoc::Changes QZContactDoc::_mergeRawObjs(Json& items, bool fromNet, boo
                 (keep ? updates : removes).push_back({ ids[i], keep ? item.dump() : std::string() });
             else if (keep)
                 inserts.push_back({ ids[i], item.dump() });
-            mergedFromNet_.insert(ids[i]);
+            if (!restored_)
+                mergedFromNet_.insert(ids[i]);
         }
-        if (known[i] || keep)
-            rawChanges.emplace_back(i, keep);
         changed.emplace_back(ids[i], &item);
     }
 
@@ -333,14 +340,6 @@ QZContactDoc::Changes QZContactDoc::_mergeRawObjs(Json& items, bool fromNet, boo
             platform::Log::warning("directory", "the contact table missed some of {} changes", changed.size());
     }
 
-    data_.withLock([&](Data& data) {
-        for (const auto& [index, keep] : rawChanges) {
-            if (keep)
-                data.rawIds.insert(ids[index]);
-            else
-                data.rawIds.erase(ids[index]);
-        }
-    });
     return changed;
 }
 
@@ -349,18 +348,26 @@ void QZContactDoc::_buildObjsFromRawData(const Changes& changed)
     // Records are built before the collections' lock is taken: lookups wait
     // only for the objects to be put in place.
     std::vector<std::optional<DirectoryObject>> built;
+    std::vector<char> kept;
     built.reserve(changed.size());
+    kept.reserve(changed.size());
     for (const auto& [id, item] : changed) {
-        if (keepsItem(jsonStringAtPath(*item, "type"), jsonStringAtPath(*item, "status")))
+        kept.push_back(keepsItem(jsonStringAtPath(*item, "type"), jsonStringAtPath(*item, "status")));
+        if (kept.back())
             built.push_back(objectFromItem(*item));
         else
             built.emplace_back();
     }
     data_.withLock([&](Data& data) {
         for (std::size_t i = 0; i < changed.size(); ++i) {
-            _removeObj(data, changed[i].first);
-            if (built[i])
-                _addObj(data, *built[i]);
+            const std::string& id = changed[i].first;
+            _removeObj(data, id);
+            data.localIds.erase(id);
+            // An item kept without a record of its own is still the server's.
+            if (kept[i] && !(built[i] && _addObj(data, *built[i])))
+                data.otherRawIds.insert(id);
+            else
+                data.otherRawIds.erase(id);
         }
         ++data.changes;
     });
@@ -394,11 +401,16 @@ void QZContactDoc::_removeObj(Data& data, const std::string& id)
     }
 }
 
-void QZContactDoc::_addObj(Data& data, const DirectoryObject& object)
+bool QZContactDoc::hasRawItem(const Data& data, const std::string& id)
+{
+    return (data.byId.count(id) && !data.localIds.count(id)) || data.otherRawIds.count(id);
+}
+
+bool QZContactDoc::_addObj(Data& data, const DirectoryObject& object)
 {
     const std::string id = idOf(object);
     if (id.empty())
-        return;
+        return false;
     data.byId[id] = object;
     if (auto user = std::get_if<UserPtr>(&object)) {
         appendSlot(data.employees, id, *user);
@@ -419,6 +431,7 @@ void QZContactDoc::_addObj(Data& data, const DirectoryObject& object)
     } else {
         appendSlot(data.chatGroups, id, std::get<ThreadPtr>(object));
     }
+    return true;
 }
 
 void QZContactDoc::waitForMerges()
@@ -564,6 +577,7 @@ bool QZContactDoc::addNewObjTempory(const DirectoryObject& object)
             if (data.byId.count(id))
                 return;
             _addObj(data, object);
+            data.localIds.insert(id);
             ++data.changes;
             added = true;
         });
@@ -597,7 +611,7 @@ std::vector<QZContactDoc::ThreadPtr> QZContactDoc::allChatGroup() const
 
 Json QZContactDoc::rawObjWithId(const std::string& id) const
 {
-    if (!data_.withLock([&](const Data& data) { return data.rawIds.count(id) > 0; }))
+    if (!data_.withLock([&](const Data& data) { return hasRawItem(data, id); }))
         return Json();
     const auto content = LocalCache::instance().latestContactContent(id);
     if (!content)
@@ -608,5 +622,6 @@ Json QZContactDoc::rawObjWithId(const std::string& id) const
 
 std::size_t QZContactDoc::rawObjCount() const
 {
-    return data_.withLock([](const Data& data) { return data.rawIds.size(); });
+    return data_.withLock(
+        [](const Data& data) { return data.byId.size() - data.localIds.size() + data.otherRawIds.size(); });
 }

@@ -96,6 +96,9 @@ public:
     // all succeeded (true when there was nothing to write). Items that are no
     // objects are skipped; of an id given twice the last item counts.
     bool mergeContacts(const Json& items, bool fromNet);
+    // The same with items the caller gives up: from the server they gain
+    // their pinyin in place rather than in a copy.
+    bool mergeContacts(Json&& items, bool fromNet);
     // "ContactChangedNotify", then the own account's check when the own
     // record is not activated. On the caller's thread.
     void notifyAll();
@@ -252,9 +255,12 @@ private:
         Ordered<ThreadPtr> chatGroups;
         std::unordered_map<std::string, DirectoryObject> byId;
         std::unordered_map<std::string, ContactPtr> contactById;
-        // Ids of the server's items behind the records (an item of a kind
-        // the directory does not know too), which decide insert or update.
-        std::unordered_set<std::string> rawIds;
+        // The server's items are those behind the records less the objects
+        // added here (localIds), and the items that make no record (a kind
+        // the directory does not know): which ids they hold decides insert
+        // or update, without a second set of every id.
+        std::unordered_set<std::string> localIds;
+        std::unordered_set<std::string> otherRawIds;
         // Indexes beside the collections.
         std::unordered_map<std::string, std::vector<std::string>> childrenByParent;
         std::unordered_map<std::string, std::vector<std::string>> departmentsByMember;
@@ -280,7 +286,8 @@ private:
     Changes _mergeRawObjs(Json& items, bool fromNet, bool& written, const std::unordered_set<std::string>* skip);
     void _buildObjsFromRawData(const Changes& changed);
     static void _removeObj(Data& data, const std::string& id);
-    static void _addObj(Data& data, const DirectoryObject& object);
+    static bool _addObj(Data& data, const DirectoryObject& object);
+    static bool hasRawItem(const Data& data, const std::string& id);
     void restore(std::uint64_t generation);
     bool mergeLocked(Json& items, bool fromNet, const std::unordered_set<std::string>* skip);
     void afterMerge();
@@ -310,7 +317,9 @@ private:
     // earlier opening is dropped.
     std::atomic<std::uint64_t> generation_ { 0 };
     // Ids a server merge brought since the opening: the restore leaves them.
+    // Kept only until the restore is done (restored_).
     std::unordered_set<std::string> mergedFromNet_;
+    bool restored_ = false;
     std::shared_ptr<platform::DispatchQueue> queue_;
     std::shared_ptr<platform::DispatchQueue> refreshQueue_;
     // Main thread only.

@@ -109,6 +109,11 @@ void LocalCacheDirectory::forEachContactContent(const std::function<void(std::st
             each(r.bytes(0));
             return true;
         });
+        // The whole table has just passed through the page cache, which is
+        // sized to hold the file: kept, it would be a second copy of the
+        // directory beside the records made from it. A later merge reads
+        // again only the pages it touches.
+        db.execute("PRAGMA shrink_memory");
     });
 }
 

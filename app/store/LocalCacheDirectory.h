@@ -51,7 +51,7 @@ public:
     // The content text of every row, in the order the rows were written,
     // handed over one at a time without keeping the table in memory: the
     // directory's restore builds its records from them as they come. The
-    // text is valid only during the call.
+    // text is valid only during the call. The pages read are let go after.
     void forEachContactContent(const std::function<void(std::string_view content)>& each);
     // The content text of the last row written for the object id; nothing
     // when there is none.

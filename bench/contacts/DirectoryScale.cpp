@@ -185,9 +185,15 @@ void driveSync(const std::string& folder)
         [&](const auto&) { told = true; });
     const auto start = Clock::now();
     {
-        const Json reply = platform::parseJson(text);
-        text = {};
-        if (!doc.mergeContacts(reply["data"]["items"], true))
+        // As the synchronisation's reply: parsed, its items taken out, the
+        // rest let go before the merge.
+        Json items;
+        {
+            const Json reply = platform::parseJson(text);
+            text = {};
+            items = reply["data"]["items"];
+        }
+        if (!doc.mergeContacts(std::move(items), true))
             benchFailed("directory driver", "the contact table missed rows");
     }
     platform::RunLoop::main().runUntil([&] { return told; }, 120);
@@ -216,6 +222,8 @@ void driveRestore(const std::string& folder, int size)
         benchFailed("directory driver", "the directory came back incomplete");
     std::printf("restore_ms %.3f\nlive_bytes_per_user %.1f\n", restoreMs,
         static_cast<double>(after - std::min(after, before)) / size);
+    if (std::getenv("QUORBEL_DIRECTORY_RESTORE_ONLY"))
+        return;
 
     // The first keystroke finds no index yet; the others find it.
     auto started = Clock::now();
@@ -331,13 +339,15 @@ Point measure(int size)
 int runDriver(int argc, char** argv)
 {
     if (argc != 5)
-        benchFailed("directory driver", "usage: --directory-driver sync|restore SIZE FOLDER");
+        benchFailed("directory driver", "usage: --directory-driver sync|restore|reply SIZE FOLDER");
     const std::string mode = argv[2];
     const int size = std::atoi(argv[3]);
     if (mode == "sync")
         driveSync(argv[4]);
     else if (mode == "restore")
         driveRestore(argv[4], size);
+    else if (mode == "reply")
+        std::ofstream(std::string(argv[4]) + "/reply.json", std::ios::binary) << replyText(size);
     else
         benchFailed("directory driver", "unknown mode " + mode);
     std::fflush(stdout);

@@ -10,7 +10,8 @@
 
 namespace directoryscale {
 
-// The driver's flag: "<program> --directory-driver sync|restore SIZE FOLDER".
+// The driver's flag: "<program> --directory-driver sync|restore SIZE FOLDER";
+// "reply SIZE FOLDER" writes the reply the sync reads, for a run by hand.
 constexpr const char* kDriverFlag = "--directory-driver";
 
 // Runs as the driver and answers the process's exit status.
