@@ -381,21 +381,18 @@ void QZContactDoc::_removeObj(Data& data, const std::string& id)
         return;
     const DirectoryObject object = std::move(it->second);
     data.byId.erase(it);
-    if (auto user = std::get_if<UserPtr>(&object)) {
+    if (std::holds_alternative<UserPtr>(object)) {
         removeSlot(data.employees, id);
-        const std::string mobile = (*user)->mobile();
-        if (auto list = data.usersByMobile.find(mobile); list != data.usersByMobile.end()) {
-            eraseValue(list->second, id);
-            if (list->second.empty())
-                data.usersByMobile.erase(list);
-        }
     } else if (auto department = std::get_if<DepartmentPtr>(&object)) {
         removeSlot(data.departments, id);
         if (auto list = data.childrenByParent.find((*department)->parentId()); list != data.childrenByParent.end())
             eraseValue(list->second, id);
         for (const auto& member : (*department)->members())
-            if (auto list = data.departmentsByMember.find(member); list != data.departmentsByMember.end())
-                eraseValue(list->second, id);
+            if (auto list = data.departmentsByMember.find(member); list != data.departmentsByMember.end()) {
+                list->second.erase(id);
+                if (list->second.empty())
+                    data.departmentsByMember.erase(list);
+            }
     } else {
         removeSlot(data.chatGroups, id);
     }
@@ -414,9 +411,6 @@ bool QZContactDoc::_addObj(Data& data, const DirectoryObject& object)
     data.byId[id] = object;
     if (auto user = std::get_if<UserPtr>(&object)) {
         appendSlot(data.employees, id, *user);
-        const std::string mobile = (*user)->mobile();
-        if (!mobile.empty())
-            data.usersByMobile[mobile].push_back(id);
     } else if (auto department = std::get_if<DepartmentPtr>(&object)) {
         appendSlot(data.departments, id, *department);
         data.childrenByParent[(*department)->parentId()].push_back(id);
@@ -424,9 +418,8 @@ bool QZContactDoc::_addObj(Data& data, const DirectoryObject& object)
         // members' lists; a member named twice is listed once.
         for (const auto& member : (*department)->members()) {
             auto& list = data.departmentsByMember[member];
-            if (list.empty() || list.back() != id)
-                if (std::find(list.begin(), list.end(), id) == list.end())
-                    list.push_back(id);
+            if (!list.contains(id))
+                list.append(id);
         }
     } else {
         appendSlot(data.chatGroups, id, std::get<ThreadPtr>(object));
@@ -491,18 +484,17 @@ namespace contactdoc {
 
 // Puts the department into each member's list at its place in the
 // directory's order.
-void insertInDirectoryOrder(std::vector<std::string>& list, const std::string& departId,
+void insertInDirectoryOrder(PackedIds& list, const std::string& departId,
                             const std::unordered_map<std::string, std::size_t>& slotById)
 {
-    if (std::find(list.begin(), list.end(), departId) != list.end())
+    if (list.contains(departId))
         return;
-    const auto slotOf = [&](const std::string& id) {
-        auto it = slotById.find(id);
+    const auto slotOf = [&](std::string_view id) {
+        auto it = slotById.find(std::string(id));
         return it == slotById.end() ? std::size_t(-1) : it->second;
     };
     const std::size_t slot = slotOf(departId);
-    auto at = std::find_if(list.begin(), list.end(), [&](const std::string& other) { return slotOf(other) > slot; });
-    list.insert(at, departId);
+    list.insertBefore(departId, [&](std::string_view other) { return slotOf(other) > slot; });
 }
 
 // Edits the member list of a department or of a valid chat group; false
@@ -559,8 +551,11 @@ bool QZContactDoc::removeMember(const std::string& id, const std::vector<std::st
         }, isDepartment);
         if (isDepartment)
             for (const auto& member : members)
-                if (auto list = data.departmentsByMember.find(member); list != data.departmentsByMember.end())
-                    eraseValue(list->second, id);
+                if (auto list = data.departmentsByMember.find(member); list != data.departmentsByMember.end()) {
+                    list->second.erase(id);
+                    if (list->second.empty())
+                        data.departmentsByMember.erase(list);
+                }
         return changed;
     });
 }

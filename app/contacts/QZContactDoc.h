@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "contacts/Contact.h"
+#include "contacts/PackedIds.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Json.h"
 
@@ -263,8 +264,10 @@ private:
         std::unordered_set<std::string> otherRawIds;
         // Indexes beside the collections.
         std::unordered_map<std::string, std::vector<std::string>> childrenByParent;
-        std::unordered_map<std::string, std::vector<std::string>> departmentsByMember;
-        std::unordered_map<std::string, std::vector<std::string>> usersByMobile;
+        std::unordered_map<std::string, PackedIds> departmentsByMember;
+        // Users by mobile number, sorted when first asked after a change.
+        mutable std::shared_ptr<const std::vector<std::pair<std::string, UserPtr>>> usersByMobile;
+        mutable std::uint64_t usersByMobileAt = 0;
         Contact::List defaults;
         // Raised by every change, so a contact built outside the lock is
         // cached only when nothing changed meanwhile, and the views below
