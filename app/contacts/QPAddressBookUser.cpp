@@ -77,7 +77,8 @@ QPAddressBookUser::QPAddressBookUser(const Json& dict)
         || !rare.root.empty() || !rare.managerId.is_null() || !rare.qqId.empty() || !rare.birthday.empty()
         || !rare.joinAt.empty())
         f.rare.fields = std::make_unique<RareFields>(std::move(rare));
-    f.roles = textList(dict, "roles");
+    for (const auto& role : textList(dict, "roles"))
+        f.roles.append(role);
     f.pinyinName = textOnly(dict, "pinyinName");
     f.firstPinyin = textOnly(dict, "firstPinyin");
     f.type = getStringValueForKey(dict, "type", "");
@@ -146,7 +147,7 @@ bool QPAddressBookUser::isCurrentUser() const
 bool QPAddressBookUser::hasRole(const char* role) const
 {
     return fields_.withLock(
-        [role](const Fields& f) { return std::find(f.roles.begin(), f.roles.end(), role) != f.roles.end(); });
+        [role](const Fields& f) { return f.roles.contains(role); });
 }
 
 bool QPAddressBookUser::isAdmin() const { return hasRole(kRoleAdmin); }
@@ -179,7 +180,12 @@ std::vector<std::string> rolesWithAdmin(std::vector<std::string> roles, bool adm
 
 void QPAddressBookUser::SetAsAdmin(bool admin)
 {
-    fields_.withLock([admin](Fields& f) { f.roles = rolesWithAdmin(std::move(f.roles), admin); });
+    fields_.withLock([admin](Fields& f) {
+        PackedIds roles;
+        for (const auto& role : rolesWithAdmin(f.roles.toVector(), admin))
+            roles.append(role);
+        f.roles = std::move(roles);
+    });
 }
 
 std::string QPAddressBookUser::getStatusImagePath() const
@@ -237,6 +243,14 @@ void QPAddressBookUser::deleteAccount(std::function<void(bool deleted)> completi
 }
 
 QPAddressBookUser::RareHolder::~RareHolder() = default;
+
+void QPAddressBookUser::setRoles(const std::vector<std::string>& v)
+{
+    PackedIds roles;
+    for (const auto& role : v)
+        roles.append(role);
+    fields_.set(&Fields::roles, std::move(roles));
+}
 
 Json QPAddressBookUser::sex() const { return rare(&RareFields::sex); }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SDK/NetClient/QZModel.h"
+#include "contacts/PackedIds.h"
 #include "platform/foundation/Guarded.h"
 
 // One member of the organisation as the directory holds him: contact data,
@@ -111,8 +112,8 @@ public:
     void setBirthday(std::string v) { setRare(&RareFields::birthday, std::move(v)); }
     std::string joinAt() const { return rare(&RareFields::joinAt); }
     void setJoinAt(std::string v) { setRare(&RareFields::joinAt, std::move(v)); }
-    std::vector<std::string> roles() const { return fields_.get(&Fields::roles); }
-    void setRoles(std::vector<std::string> v) { fields_.set(&Fields::roles, std::move(v)); }
+    std::vector<std::string> roles() const { return fields_.withLock([](const Fields& f) { return f.roles.toVector(); }); }
+    void setRoles(const std::vector<std::string>& v);
     std::string pinyinName() const { return fields_.get(&Fields::pinyinName); }
     void setPinyinName(std::string v) { fields_.set(&Fields::pinyinName, std::move(v)); }
     std::string firstPinyin() const { return fields_.get(&Fields::firstPinyin); }
@@ -166,7 +167,7 @@ private:
         std::string email;
         std::string mobile;
         std::string status = kStatusActivated;
-        std::vector<std::string> roles;
+        PackedIds roles;
         std::string pinyinName;
         std::string firstPinyin;
         std::string type;

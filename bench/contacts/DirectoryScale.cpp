@@ -230,16 +230,20 @@ void driveRestore(const std::string& folder, int size)
     doc.queryAllContacts(kKeystrokes[0]);
     std::printf("first_keystroke_ms %.3f\n", msSince(started));
     double slowest = 0;
-    for (const char* text : kKeystrokes) {
+    std::size_t slowestText = 0;
+    for (std::size_t k = 0; k < std::size(kKeystrokes); ++k) {
         std::vector<double> times;
         for (int i = 0; i < kKeystrokeRepeats; ++i) {
             started = Clock::now();
-            const auto found = doc.queryAllContacts(text);
+            const auto found = doc.queryAllContacts(kKeystrokes[k]);
             times.push_back(msSince(started));
         }
-        slowest = std::max(slowest, median(times));
+        if (median(times) > slowest) {
+            slowest = median(times);
+            slowestText = k;
+        }
     }
-    std::printf("keystroke_ms %.3f\n", slowest);
+    std::printf("keystroke_ms %.3f\nslowest_keystroke %zu\n", slowest, slowestText);
 
     registerContactsScreens();
     auto window = std::make_shared<platform::Window>();
