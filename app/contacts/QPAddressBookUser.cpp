@@ -63,6 +63,7 @@ QPAddressBookUser::QPAddressBookUser(const Json& dict)
     f.status = textOnly(dict, "status");
     if (f.status.empty())
         f.status = kStatusActivated;
+    deleted_.store(f.status == kStatusDeleted, std::memory_order_relaxed);
     RareFields rare;
     rare.name = textOnly(dict, "name");
     rare.phone = textOnly(dict, "phone");

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,7 +47,9 @@ public:
     bool isUnActivated() const { return status() == kStatusUnActivated; }
     bool isActivated() const { return status() == kStatusActivated; }
     bool isBlocked() const { return status() == kStatusBlocked; }
-    bool isDeleted() const { return status() == kStatusDeleted; }
+    // Asked of every member at each listing and search: answered from a
+    // flag kept with the status, without the record's lock.
+    bool isDeleted() const { return deleted_.load(std::memory_order_relaxed); }
     // The one visibility rule of the directory: everybody but the deleted.
     bool isUserVisible() const { return !isDeleted(); }
     bool isAdmin() const;
@@ -95,7 +98,11 @@ public:
     std::string phone() const { return rare(&RareFields::phone); }
     void setPhone(std::string v) { setRare(&RareFields::phone, std::move(v)); }
     std::string status() const { return fields_.get(&Fields::status); }
-    void setStatus(std::string v) { fields_.set(&Fields::status, std::move(v)); }
+    void setStatus(std::string v)
+    {
+        deleted_.store(v == kStatusDeleted, std::memory_order_relaxed);
+        fields_.set(&Fields::status, std::move(v));
+    }
     std::string introduction() const { return rare(&RareFields::introduction); }
     void setIntroduction(std::string v) { setRare(&RareFields::introduction, std::move(v)); }
     // As the server sent it; null when absent.
@@ -188,4 +195,5 @@ private:
         });
     }
     platform::Guarded<Fields> fields_;
+    std::atomic<bool> deleted_ { false };
 };
