@@ -1,6 +1,8 @@
 #include "contacts/QZContactDoc.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <utility>
 
@@ -138,6 +140,7 @@ QZContactDoc& QZContactDoc::instance()
 QZContactDoc::QZContactDoc()
     : queue_(platform::DispatchQueue::createSerial("QZContactDoc"))
     , refreshQueue_(platform::DispatchQueue::createSerial("QZContactDoc.conversations"))
+    , readerQueue_(platform::DispatchQueue::createSerial("QZContactDoc.restore"))
 {
     nullUser_ = std::make_shared<QPAddressBookUser>(
         Json { { "id", "" }, { "name", "" }, { "fullname", "" }, { "groupID", "" }, { "avatar", "" } });
@@ -203,28 +206,57 @@ void QZContactDoc::restore(std::uint64_t generation)
                 Contact::createWithSpecialGroup(Contact::kGroupThread, std::nullopt) };
         });
         // Rows come in the order they were written, so that of an id stored
-        // twice the later row counts, as it did when it was merged. They
-        // become records a batch at a time: the parsed items of a whole
-        // organisation are never in memory together.
-        Json batch = Json::array();
-        auto mergeBatch = [&] {
-            if (batch.empty())
-                return;
+        // twice the later row counts, as it did when it was merged. A reader
+        // on another thread reads and parses them a batch at a time while
+        // this one makes records of the batch before: the parsed items of a
+        // whole organisation are never in memory together.
+        struct Handover {
+            std::mutex mutex;
+            std::condition_variable changed;
+            std::deque<Json> batches;
+            bool done = false;
+        };
+        auto handover = std::make_shared<Handover>();
+        readerQueue_->async([handover] {
+            Json batch = Json::array();
+            auto handOver = [&] {
+                std::unique_lock lock(handover->mutex);
+                // A few batches ahead at most, so memory stays bounded.
+                handover->changed.wait(lock, [&] { return handover->batches.size() < kRestoreBatchesAhead; });
+                handover->batches.push_back(std::move(batch));
+                handover->changed.notify_all();
+                batch = Json::array();
+            };
+            LocalCache::instance().forEachContactContent([&](std::string_view content) {
+                // The directory writes only JSON here; anything else cannot
+                // be an item, and one bad row must not cost the others.
+                Json item = platform::parseJson(content);
+                if (!item.is_object())
+                    return;
+                batch.push_back(std::move(item));
+                if (batch.size() >= kRestoreBatch)
+                    handOver();
+            });
+            if (!batch.empty())
+                handOver();
+            std::lock_guard lock(handover->mutex);
+            handover->done = true;
+            handover->changed.notify_all();
+        });
+        for (;;) {
+            Json batch;
+            {
+                std::unique_lock lock(handover->mutex);
+                handover->changed.wait(lock, [&] { return handover->done || !handover->batches.empty(); });
+                if (handover->batches.empty())
+                    break;
+                batch = std::move(handover->batches.front());
+                handover->batches.pop_front();
+                handover->changed.notify_all();
+            }
             mergeLocked(batch, false, &mergedFromNet_);
             merged = true;
-            batch = Json::array();
-        };
-        LocalCache::instance().forEachContactContent([&](std::string_view content) {
-            // The directory writes only JSON here; anything else cannot be
-            // an item, and one bad row must not cost the others.
-            Json item = platform::parseJson(content);
-            if (!item.is_object())
-                return;
-            batch.push_back(std::move(item));
-            if (batch.size() >= kRestoreBatch)
-                mergeBatch();
-        });
-        mergeBatch();
+        }
         restored_ = true;
         mergedFromNet_ = {};
     }

@@ -231,6 +231,7 @@ private:
 
     // Rows the restore parses before it makes records of them.
     static constexpr std::size_t kRestoreBatch = 1024;
+    static constexpr std::size_t kRestoreBatchesAhead = 4;
 
     // One kind's collection in directory order. Removal leaves a hole that
     // a later compaction closes, so a merge of a few items into a large
@@ -325,6 +326,9 @@ private:
     bool restored_ = false;
     std::shared_ptr<platform::DispatchQueue> queue_;
     std::shared_ptr<platform::DispatchQueue> refreshQueue_;
+    // Reads and parses the contact table's rows while the restore makes
+    // records of those read before; waits on nothing of the directory.
+    std::shared_ptr<platform::DispatchQueue> readerQueue_;
     // Main thread only.
     bool bSyncing_ = false;
     bool bNeedSyncAgain_ = false;
