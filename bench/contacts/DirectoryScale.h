@@ -11,7 +11,9 @@
 namespace directoryscale {
 
 // The driver's flag: "<program> --directory-driver sync|restore SIZE FOLDER";
-// "reply SIZE FOLDER" writes the reply the sync reads, for a run by hand.
+// "reply SIZE FOLDER" writes the reply the sync reads, for a run by hand, and
+// QUORBEL_DIRECTORY_RESTORE_ONLY=1 stops a restore driver after the restore
+// (for a profiler).
 constexpr const char* kDriverFlag = "--directory-driver";
 
 // Runs as the driver and answers the process's exit status.
