@@ -199,7 +199,7 @@ public:
         exec(("PRAGMA cache_size = -" + std::to_string(std::max<std::uintmax_t>(kib, 2048))).c_str());
     }
     // As the directory's restore leaves the store's connection: every row
-    // read once, so the table's pages are in the cache and its index's are not.
+    // read once, then the page cache let go (the records hold the directory).
     void readAll()
     {
         sqlite3_stmt* statement = nullptr;
@@ -213,6 +213,7 @@ public:
         if (rc != SQLITE_DONE)
             benchFailed("raw contacts", "read");
         benchmark::DoNotOptimize(bytes);
+        exec("PRAGMA shrink_memory");
     }
     // As the store's connection does: the log is never folded back into the
     // file inside a commit (its log hook replaces SQLite's), only by a
@@ -499,27 +500,33 @@ BENCHMARK(BM_SectionsAndSearch)->Iterations(5)->UseManualTime()->Unit(benchmark:
 
 void reportFigures()
 {
-    // A filter that left these benchmarks out leaves no figures to report.
-    if (figures.fullSyncMs == 0 || figures.mergeMs == 0 || figures.sectionsMs == 0)
-        return;
+    // A filter that left a benchmark out leaves no figures of it to report.
     std::printf("\ncontacts directory: %d users, %d departments, %d chat groups\n", kUsers, kDepartments, kGroups);
-    std::printf("  reply parsed in %.1f ms; restore at login %.1f ms\n", figures.parseMs, figures.restoreMs);
-    std::printf("  full sync %.1f ms, raw insert %.1f ms\n", figures.fullSyncMs, figures.rawInsertMs);
-    reportGoal("(a) full sync / raw insert of the same rows", figures.fullSyncMs / figures.rawInsertMs,
-        kFullSyncRatioGoal, "x");
-    reportGoal("(a) full sync with the reply's parsing", figures.parseMs + figures.fullSyncMs, kFullSyncGoalMs, "ms");
-    std::printf("  merge of %d: %.2f ms into %d, %.2f ms into %d; raw write %.2f ms into %d, %.2f ms into %d\n", kBatch,
-        figures.mergeMs, kUsers, figures.smallMergeMs, kSmallUsers, figures.rawMergeMs, kUsers,
-        figures.rawSmallMergeMs, kSmallUsers);
-    reportGoal("(b) merge of 500 / raw write of those rows", figures.mergeMs / figures.rawMergeMs, kMergeRatioGoal, "x");
-    reportGoal("(b) merge of 500 into 50,000 / into 1,000", figures.mergeMs / figures.smallMergeMs, kMergeScaleGoal, "x");
-    std::printf("  of which the directory's own (less the raw write): %.2f ms into %d, %.2f ms into %d\n",
-        figures.mergeMs - figures.rawMergeMs, kUsers, figures.smallMergeMs - figures.rawSmallMergeMs, kSmallUsers);
-    std::printf("  section list %.2f ms, plain sort %.2f ms\n", figures.sectionsMs, figures.plainSortMs);
-    reportGoal("(c) section list / plain sort of the pinyin names", figures.sectionsMs / figures.plainSortMs,
-        kSectionsRatioGoal, "x");
-    reportGoal("(c) slowest whole-directory search (\"" + figures.slowestSearch + "\")", figures.slowestSearchMs,
-        kSearchGoalMs, "ms");
+    if (figures.fullSyncMs > 0) {
+        std::printf("  reply parsed in %.1f ms; restore at login %.1f ms\n", figures.parseMs, figures.restoreMs);
+        std::printf("  full sync %.1f ms, raw insert %.1f ms\n", figures.fullSyncMs, figures.rawInsertMs);
+        reportGoal("(a) full sync / raw insert of the same rows", figures.fullSyncMs / figures.rawInsertMs,
+            kFullSyncRatioGoal, "x");
+        reportGoal("(a) full sync with the reply's parsing", figures.parseMs + figures.fullSyncMs, kFullSyncGoalMs, "ms");
+    }
+    if (figures.mergeMs > 0) {
+        std::printf("  merge of %d: %.2f ms into %d, %.2f ms into %d; raw write %.2f ms into %d, %.2f ms into %d\n",
+            kBatch, figures.mergeMs, kUsers, figures.smallMergeMs, kSmallUsers, figures.rawMergeMs, kUsers,
+            figures.rawSmallMergeMs, kSmallUsers);
+        reportGoal("(b) merge of 500 / raw write of those rows", figures.mergeMs / figures.rawMergeMs, kMergeRatioGoal,
+            "x");
+        reportGoal("(b) merge of 500 into 50,000 / into 1,000", figures.mergeMs / figures.smallMergeMs,
+            kMergeScaleGoal, "x");
+        std::printf("  of which the directory's own (less the raw write): %.2f ms into %d, %.2f ms into %d\n",
+            figures.mergeMs - figures.rawMergeMs, kUsers, figures.smallMergeMs - figures.rawSmallMergeMs, kSmallUsers);
+    }
+    if (figures.sectionsMs > 0) {
+        std::printf("  section list %.2f ms, plain sort %.2f ms\n", figures.sectionsMs, figures.plainSortMs);
+        reportGoal("(c) section list / plain sort of the pinyin names", figures.sectionsMs / figures.plainSortMs,
+            kSectionsRatioGoal, "x");
+        reportGoal("(c) slowest whole-directory search (\"" + figures.slowestSearch + "\")", figures.slowestSearchMs,
+            kSearchGoalMs, "ms");
+    }
 }
 
 } // namespace
