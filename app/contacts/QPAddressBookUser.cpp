@@ -57,22 +57,29 @@ QPAddressBookUser::QPAddressBookUser(const Json& dict)
     f.thumbnail = textOnly(dict, "avatar");
     f.userID = getStringValueForKey(dict, "id", "");
     f.fullName = textOnly(dict, "fullname");
-    f.name = textOnly(dict, "name");
     f.jobTitle = textOnly(dict, "jobTitle");
     f.email = textOnly(dict, "email");
     f.mobile = textOnly(dict, "mobile");
-    f.phone = textOnly(dict, "phone");
     f.status = textOnly(dict, "status");
     if (f.status.empty())
         f.status = kStatusActivated;
-    f.introduction = textOnly(dict, "introduction");
-    f.sex = valueAsItComes(dict, "sex");
-    f.root = getStringValueForKey(dict, "root", "");
-    f.managerId = valueAsItComes(dict, "managerId");
-    f.qqId = textOnly(dict, "qq");
-    f.birthday = textOnly(dict, "birthday");
-    f.joinAt = textOnly(dict, "joinedAt");
-    f.roles = textList(dict, "roles");
+    deleted_.store(f.status == kStatusDeleted, std::memory_order_relaxed);
+    RareFields rare;
+    rare.name = textOnly(dict, "name");
+    rare.phone = textOnly(dict, "phone");
+    rare.introduction = textOnly(dict, "introduction");
+    rare.sex = valueAsItComes(dict, "sex");
+    rare.root = getStringValueForKey(dict, "root", "");
+    rare.managerId = valueAsItComes(dict, "managerId");
+    rare.qqId = textOnly(dict, "qq");
+    rare.birthday = textOnly(dict, "birthday");
+    rare.joinAt = textOnly(dict, "joinedAt");
+    if (!rare.name.empty() || !rare.phone.empty() || !rare.introduction.empty() || !rare.sex.is_null()
+        || !rare.root.empty() || !rare.managerId.is_null() || !rare.qqId.empty() || !rare.birthday.empty()
+        || !rare.joinAt.empty())
+        f.rare.fields = std::make_unique<RareFields>(std::move(rare));
+    for (const auto& role : textList(dict, "roles"))
+        f.roles.append(role);
     f.pinyinName = textOnly(dict, "pinyinName");
     f.firstPinyin = textOnly(dict, "firstPinyin");
     f.type = getStringValueForKey(dict, "type", "");
@@ -98,6 +105,7 @@ Json QPAddressBookUser::proxyForJson() const
 {
     const std::string avatar = thumbnail();
     const Fields f = fields_.get();
+    const RareFields r = f.rare.fields ? *f.rare.fields : RareFields {};
     Json dict = Json::object();
     auto text = [&](const char* key, const std::string& value) {
         if (!value.empty())
@@ -107,24 +115,24 @@ Json QPAddressBookUser::proxyForJson() const
         if (isPresent(v))
             dict[key] = v;
     };
-    text("root", f.root);
-    text("name", f.name);
+    text("root", r.root);
+    text("name", r.name);
     text("jobTitle", f.jobTitle);
     text("email", f.email);
     text("mobile", f.mobile);
-    text("phone", f.phone);
-    text("introduction", f.introduction);
+    text("phone", r.phone);
+    text("introduction", r.introduction);
     text("avatar", avatar);
     text("fullname", f.fullName);
-    value("sex", f.sex);
+    value("sex", r.sex);
     text("id", f.userID);
     text("pinyinName", f.pinyinName);
     text("firstPinyin", f.firstPinyin);
-    value("managerId", f.managerId);
+    value("managerId", r.managerId);
     text("status", f.status);
-    text("qq", f.qqId);
-    text("birthday", f.birthday);
-    text("joinedAt", f.joinAt);
+    text("qq", r.qqId);
+    text("birthday", r.birthday);
+    text("joinedAt", r.joinAt);
     text("type", f.type);
     return dict;
 }
@@ -140,7 +148,7 @@ bool QPAddressBookUser::isCurrentUser() const
 bool QPAddressBookUser::hasRole(const char* role) const
 {
     return fields_.withLock(
-        [role](const Fields& f) { return std::find(f.roles.begin(), f.roles.end(), role) != f.roles.end(); });
+        [role](const Fields& f) { return f.roles.contains(role); });
 }
 
 bool QPAddressBookUser::isAdmin() const { return hasRole(kRoleAdmin); }
@@ -173,7 +181,12 @@ std::vector<std::string> rolesWithAdmin(std::vector<std::string> roles, bool adm
 
 void QPAddressBookUser::SetAsAdmin(bool admin)
 {
-    fields_.withLock([admin](Fields& f) { f.roles = rolesWithAdmin(std::move(f.roles), admin); });
+    fields_.withLock([admin](Fields& f) {
+        PackedIds roles;
+        for (const auto& role : rolesWithAdmin(f.roles.toVector(), admin))
+            roles.append(role);
+        f.roles = std::move(roles);
+    });
 }
 
 std::string QPAddressBookUser::getStatusImagePath() const
@@ -230,10 +243,20 @@ void QPAddressBookUser::deleteAccount(std::function<void(bool deleted)> completi
         });
 }
 
-Json QPAddressBookUser::sex() const { return fields_.get(&Fields::sex); }
+QPAddressBookUser::RareHolder::~RareHolder() = default;
 
-void QPAddressBookUser::setSex(Json v) { fields_.set(&Fields::sex, std::move(v)); }
+void QPAddressBookUser::setRoles(const std::vector<std::string>& v)
+{
+    PackedIds roles;
+    for (const auto& role : v)
+        roles.append(role);
+    fields_.set(&Fields::roles, std::move(roles));
+}
 
-Json QPAddressBookUser::managerId() const { return fields_.get(&Fields::managerId); }
+Json QPAddressBookUser::sex() const { return rare(&RareFields::sex); }
 
-void QPAddressBookUser::setManagerId(Json v) { fields_.set(&Fields::managerId, std::move(v)); }
+void QPAddressBookUser::setSex(Json v) { setRare(&RareFields::sex, std::move(v)); }
+
+Json QPAddressBookUser::managerId() const { return rare(&RareFields::managerId); }
+
+void QPAddressBookUser::setManagerId(Json v) { setRare(&RareFields::managerId, std::move(v)); }

@@ -1,10 +1,12 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "SDK/NetClient/QZModel.h"
+#include "contacts/PackedIds.h"
 #include "platform/foundation/Guarded.h"
 
 // One member of the organisation as the directory holds him: contact data,
@@ -45,7 +47,9 @@ public:
     bool isUnActivated() const { return status() == kStatusUnActivated; }
     bool isActivated() const { return status() == kStatusActivated; }
     bool isBlocked() const { return status() == kStatusBlocked; }
-    bool isDeleted() const { return status() == kStatusDeleted; }
+    // Asked of every member at each listing and search: answered from a
+    // flag kept with the status, without the record's lock.
+    bool isDeleted() const { return deleted_.load(std::memory_order_relaxed); }
     // The one visibility rule of the directory: everybody but the deleted.
     bool isUserVisible() const { return !isDeleted(); }
     bool isAdmin() const;
@@ -82,8 +86,8 @@ public:
     void setUserID(std::string v) { fields_.set(&Fields::userID, std::move(v)); }
     std::string fullName() const { return fields_.get(&Fields::fullName); }
     void setFullName(std::string v) { fields_.set(&Fields::fullName, std::move(v)); }
-    std::string name() const { return fields_.get(&Fields::name); }
-    void setName(std::string v) { fields_.set(&Fields::name, std::move(v)); }
+    std::string name() const { return rare(&RareFields::name); }
+    void setName(std::string v) { setRare(&RareFields::name, std::move(v)); }
     std::string jobTitle() const { return fields_.get(&Fields::jobTitle); }
     void setJobTitle(std::string v) { fields_.set(&Fields::jobTitle, std::move(v)); }
     std::string email() const { return fields_.get(&Fields::email); }
@@ -91,28 +95,32 @@ public:
     std::string mobile() const { return fields_.get(&Fields::mobile); }
     void setMobile(std::string v) { fields_.set(&Fields::mobile, std::move(v)); }
     // The landline number.
-    std::string phone() const { return fields_.get(&Fields::phone); }
-    void setPhone(std::string v) { fields_.set(&Fields::phone, std::move(v)); }
+    std::string phone() const { return rare(&RareFields::phone); }
+    void setPhone(std::string v) { setRare(&RareFields::phone, std::move(v)); }
     std::string status() const { return fields_.get(&Fields::status); }
-    void setStatus(std::string v) { fields_.set(&Fields::status, std::move(v)); }
-    std::string introduction() const { return fields_.get(&Fields::introduction); }
-    void setIntroduction(std::string v) { fields_.set(&Fields::introduction, std::move(v)); }
+    void setStatus(std::string v)
+    {
+        deleted_.store(v == kStatusDeleted, std::memory_order_relaxed);
+        fields_.set(&Fields::status, std::move(v));
+    }
+    std::string introduction() const { return rare(&RareFields::introduction); }
+    void setIntroduction(std::string v) { setRare(&RareFields::introduction, std::move(v)); }
     // As the server sent it; null when absent.
     Json sex() const;
     void setSex(Json v);
-    std::string root() const { return fields_.get(&Fields::root); }
-    void setRoot(std::string v) { fields_.set(&Fields::root, std::move(v)); }
+    std::string root() const { return rare(&RareFields::root); }
+    void setRoot(std::string v) { setRare(&RareFields::root, std::move(v)); }
     Json managerId() const;
     void setManagerId(Json v);
-    std::string qqId() const { return fields_.get(&Fields::qqId); }
-    void setQqId(std::string v) { fields_.set(&Fields::qqId, std::move(v)); }
+    std::string qqId() const { return rare(&RareFields::qqId); }
+    void setQqId(std::string v) { setRare(&RareFields::qqId, std::move(v)); }
     // Milliseconds since 1970 as decimal text.
-    std::string birthday() const { return fields_.get(&Fields::birthday); }
-    void setBirthday(std::string v) { fields_.set(&Fields::birthday, std::move(v)); }
-    std::string joinAt() const { return fields_.get(&Fields::joinAt); }
-    void setJoinAt(std::string v) { fields_.set(&Fields::joinAt, std::move(v)); }
-    std::vector<std::string> roles() const { return fields_.get(&Fields::roles); }
-    void setRoles(std::vector<std::string> v) { fields_.set(&Fields::roles, std::move(v)); }
+    std::string birthday() const { return rare(&RareFields::birthday); }
+    void setBirthday(std::string v) { setRare(&RareFields::birthday, std::move(v)); }
+    std::string joinAt() const { return rare(&RareFields::joinAt); }
+    void setJoinAt(std::string v) { setRare(&RareFields::joinAt, std::move(v)); }
+    std::vector<std::string> roles() const { return fields_.withLock([](const Fields& f) { return f.roles.toVector(); }); }
+    void setRoles(const std::vector<std::string>& v);
     std::string pinyinName() const { return fields_.get(&Fields::pinyinName); }
     void setPinyinName(std::string v) { fields_.set(&Fields::pinyinName, std::move(v)); }
     std::string firstPinyin() const { return fields_.get(&Fields::firstPinyin); }
@@ -131,16 +139,11 @@ public:
 private:
     bool hasRole(const char* role) const;
 
-    struct Fields {
-        std::string thumbnail;
-        std::string userID;
-        std::string fullName;
+    // What few members fill in: held apart, so the tens of thousands of
+    // records of a large organisation carry one pointer for them.
+    struct RareFields {
         std::string name;
-        std::string jobTitle;
-        std::string email;
-        std::string mobile;
         std::string phone;
-        std::string status = kStatusActivated;
         std::string introduction;
         Json sex;
         std::string root;
@@ -148,10 +151,49 @@ private:
         std::string qqId;
         std::string birthday;
         std::string joinAt;
-        std::vector<std::string> roles;
+    };
+    // Copied with the record's fields (a snapshot copies everything).
+    struct RareHolder {
+        std::unique_ptr<RareFields> fields;
+        RareHolder() = default;
+        RareHolder(const RareHolder& other) : fields(other.fields ? std::make_unique<RareFields>(*other.fields) : nullptr) { }
+        RareHolder& operator=(const RareHolder& other)
+        {
+            fields = other.fields ? std::make_unique<RareFields>(*other.fields) : nullptr;
+            return *this;
+        }
+        RareHolder(RareHolder&&) noexcept = default;
+        RareHolder& operator=(RareHolder&&) noexcept = default;
+        ~RareHolder();
+    };
+    struct Fields {
+        std::string thumbnail;
+        std::string userID;
+        std::string fullName;
+        std::string jobTitle;
+        std::string email;
+        std::string mobile;
+        std::string status = kStatusActivated;
+        PackedIds roles;
         std::string pinyinName;
         std::string firstPinyin;
         std::string type;
+        RareHolder rare;
     };
+    template <class T>
+    T rare(T RareFields::*member) const
+    {
+        return fields_.withLock([&](const Fields& f) { return f.rare.fields ? (*f.rare.fields).*member : T(); });
+    }
+    template <class T>
+    void setRare(T RareFields::*member, T value)
+    {
+        fields_.withLock([&](Fields& f) {
+            if (!f.rare.fields)
+                f.rare.fields = std::make_unique<RareFields>();
+            (*f.rare.fields).*member = std::move(value);
+        });
+    }
     platform::Guarded<Fields> fields_;
+    std::atomic<bool> deleted_ { false };
 };

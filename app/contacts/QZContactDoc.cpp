@@ -1,6 +1,8 @@
 #include "contacts/QZContactDoc.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <utility>
 
@@ -15,6 +17,7 @@
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JsonParse.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -137,6 +140,7 @@ QZContactDoc& QZContactDoc::instance()
 QZContactDoc::QZContactDoc()
     : queue_(platform::DispatchQueue::createSerial("QZContactDoc"))
     , refreshQueue_(platform::DispatchQueue::createSerial("QZContactDoc.conversations"))
+    , readerQueue_(platform::DispatchQueue::createSerial("QZContactDoc.restore"))
 {
     nullUser_ = std::make_shared<QPAddressBookUser>(
         Json { { "id", "" }, { "name", "" }, { "fullname", "" }, { "groupID", "" }, { "avatar", "" } });
@@ -170,6 +174,7 @@ void QZContactDoc::closeContactDoc()
         std::lock_guard lock(condition_);
         ++generation_;
         mergedFromNet_.clear();
+        restored_ = false;
         dropped = data_.exchange(Data {});
     }
     ContactLookup::uninstall();
@@ -189,33 +194,71 @@ void QZContactDoc::restore(std::uint64_t generation)
 {
     if (generation != generation_.load())
         return;
-    // Rows in the order they were written, so that of an id stored twice the
-    // later row counts, as it did when it was merged.
-    const Json rows = LocalCache::instance().queryContacts();
-    std::vector<std::pair<std::int64_t, const Json*>> ordered;
-    ordered.reserve(rows.size());
-    for (const auto& [rowId, item] : rows.items())
-        ordered.emplace_back(std::atoll(rowId.c_str()), &item);
-    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Json items = Json::array();
-    for (const auto& entry : ordered)
-        items.push_back(*entry.second);
-
     bool merged = false;
     {
+        // Held through the reading: a closing waits for it, so the rows are
+        // never the next organisation's.
         std::lock_guard lock(condition_);
-        // The organisation was switched (or the directory closed) while the
-        // rows were read: they may be the next organisation's or stale.
         if (generation != generation_.load())
             return;
         data_.withLock([](Data& data) {
             data.defaults = { Contact::createWithSpecialGroup(Contact::kGroupDepartment, std::nullopt),
                 Contact::createWithSpecialGroup(Contact::kGroupThread, std::nullopt) };
         });
-        if (!items.empty()) {
-            mergeLocked(items, false, &mergedFromNet_);
+        // Rows come in the order they were written, so that of an id stored
+        // twice the later row counts, as it did when it was merged. A reader
+        // on another thread reads and parses them a batch at a time while
+        // this one makes records of the batch before: the parsed items of a
+        // whole organisation are never in memory together.
+        struct Handover {
+            std::mutex mutex;
+            std::condition_variable changed;
+            std::deque<Json> batches;
+            bool done = false;
+        };
+        auto handover = std::make_shared<Handover>();
+        readerQueue_->async([handover] {
+            Json batch = Json::array();
+            auto handOver = [&] {
+                std::unique_lock lock(handover->mutex);
+                // A few batches ahead at most, so memory stays bounded.
+                handover->changed.wait(lock, [&] { return handover->batches.size() < kRestoreBatchesAhead; });
+                handover->batches.push_back(std::move(batch));
+                handover->changed.notify_all();
+                batch = Json::array();
+            };
+            LocalCache::instance().forEachContactContent([&](std::string_view content) {
+                // The directory writes only JSON here; anything else cannot
+                // be an item, and one bad row must not cost the others.
+                Json item = platform::parseJson(content);
+                if (!item.is_object())
+                    return;
+                batch.push_back(std::move(item));
+                if (batch.size() >= kRestoreBatch)
+                    handOver();
+            });
+            if (!batch.empty())
+                handOver();
+            std::lock_guard lock(handover->mutex);
+            handover->done = true;
+            handover->changed.notify_all();
+        });
+        for (;;) {
+            Json batch;
+            {
+                std::unique_lock lock(handover->mutex);
+                handover->changed.wait(lock, [&] { return handover->done || !handover->batches.empty(); });
+                if (handover->batches.empty())
+                    break;
+                batch = std::move(handover->batches.front());
+                handover->batches.pop_front();
+                handover->changed.notify_all();
+            }
+            mergeLocked(batch, false, &mergedFromNet_);
             merged = true;
         }
+        restored_ = true;
+        mergedFromNet_ = {};
     }
     if (merged)
         afterMerge();
@@ -224,6 +267,13 @@ void QZContactDoc::restore(std::uint64_t generation)
 // --- Merging ---
 
 bool QZContactDoc::mergeContacts(const Json& items, bool fromNet)
+{
+    if (!items.is_array() || items.empty())
+        return true;
+    return mergeContacts(Json(items), fromNet);
+}
+
+bool QZContactDoc::mergeContacts(Json&& items, bool fromNet)
 {
     if (!items.is_array() || items.empty())
         return true;
@@ -236,17 +286,18 @@ bool QZContactDoc::mergeContacts(const Json& items, bool fromNet)
     return written;
 }
 
-bool QZContactDoc::mergeLocked(const Json& items, bool fromNet, const std::unordered_set<std::string>* skip)
+bool QZContactDoc::mergeLocked(Json& items, bool fromNet, const std::unordered_set<std::string>* skip)
 {
     bool written = true;
-    std::vector<Json> enriched;
-    _buildObjsFromRawData(_mergeRawObjs(items, fromNet, written, skip, enriched));
+    _buildObjsFromRawData(_mergeRawObjs(items, fromNet, written, skip));
     return written;
 }
 
 void QZContactDoc::afterMerge()
 {
     platform::RunLoop::main().post([this] { notifyAll(); });
+    if (data_.get(&Data::searched))
+        refreshQueue_->async([this] { searchIndex(); });
     refreshQueue_->async([] {
         auto& store = LocalCache::instance();
         store.updateChatsLastMsg();
@@ -255,9 +306,8 @@ void QZContactDoc::afterMerge()
     });
 }
 
-QZContactDoc::Changes QZContactDoc::_mergeRawObjs(const Json& items, bool fromNet, bool& written,
-                                                  const std::unordered_set<std::string>* skip,
-                                                  std::vector<Json>& enriched)
+QZContactDoc::Changes QZContactDoc::_mergeRawObjs(Json& items, bool fromNet, bool& written,
+                                                  const std::unordered_set<std::string>* skip)
 {
     // Of an id given twice, the last item is the one the server means: it is
     // the one memory, the table and the next restore keep.
@@ -279,47 +329,35 @@ QZContactDoc::Changes QZContactDoc::_mergeRawObjs(const Json& items, bool fromNe
     std::vector<char> known(items.size(), 0);
     data_.withLock([&](const Data& data) {
         for (const auto& [id, index] : lastIndex)
-            known[index] = data.rawObjs.count(id) ? 1 : 0;
+            known[index] = hasRawItem(data, id) ? 1 : 0;
     });
 
     Changes changed;
     changed.reserve(lastIndex.size());
-    if (fromNet)
-        enriched.reserve(lastIndex.size());
-    // Rows for the table: {"id", "content"} only, the content being the
-    // item with its pinyin as text.
-    Json updates = Json::array();
-    Json inserts = Json::array();
-    Json removes = Json::array();
-    std::vector<std::pair<std::string, const Json*>> rawChanges;
+    // Rows for the table: the item with its pinyin, as text.
+    LocalCache::ContactRows updates;
+    LocalCache::ContactRows inserts;
+    LocalCache::ContactRows removes;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (ids[i].empty())
             continue;
         auto last = lastIndex.find(ids[i]);
         if (last == lastIndex.end() || last->second != i)
             continue;
-        const Json& item = items[i];
+        Json& item = items[i];
         const bool keep = keepsItem(jsonStringAtPath(item, "type"), jsonStringAtPath(item, "status"));
-        const Json* built = &item;
         if (fromNet) {
-            Json copy = item;
             const std::string name = jsonStringAtPath(item, "fullname");
-            copy["pinyinName"] = toPinyin(name, "");
-            copy["firstPinyin"] = toPinyinFirstChar(name);
-            Json row { { "id", ids[i] }, { "content", copy.dump() } };
+            item["pinyinName"] = toPinyin(name, "");
+            item["firstPinyin"] = toPinyinFirstChar(name);
             if (known[i])
-                (keep ? updates : removes).push_back(std::move(row));
+                (keep ? updates : removes).push_back({ ids[i], keep ? item.dump() : std::string() });
             else if (keep)
-                inserts.push_back(std::move(row));
-            mergedFromNet_.insert(ids[i]);
-            enriched.push_back(std::move(copy));
-            built = &enriched.back();
+                inserts.push_back({ ids[i], item.dump() });
+            if (!restored_)
+                mergedFromNet_.insert(ids[i]);
         }
-        if (known[i])
-            rawChanges.emplace_back(ids[i], keep ? &item : nullptr);
-        else if (keep)
-            rawChanges.emplace_back(ids[i], &item);
-        changed.emplace_back(ids[i], built);
+        changed.emplace_back(ids[i], &item);
     }
 
     if (fromNet) {
@@ -334,14 +372,6 @@ QZContactDoc::Changes QZContactDoc::_mergeRawObjs(const Json& items, bool fromNe
             platform::Log::warning("directory", "the contact table missed some of {} changes", changed.size());
     }
 
-    data_.withLock([&](Data& data) {
-        for (const auto& [id, item] : rawChanges) {
-            if (item)
-                data.rawObjs[id] = *item;
-            else
-                data.rawObjs.erase(id);
-        }
-    });
     return changed;
 }
 
@@ -350,18 +380,26 @@ void QZContactDoc::_buildObjsFromRawData(const Changes& changed)
     // Records are built before the collections' lock is taken: lookups wait
     // only for the objects to be put in place.
     std::vector<std::optional<DirectoryObject>> built;
+    std::vector<char> kept;
     built.reserve(changed.size());
+    kept.reserve(changed.size());
     for (const auto& [id, item] : changed) {
-        if (keepsItem(jsonStringAtPath(*item, "type"), jsonStringAtPath(*item, "status")))
+        kept.push_back(keepsItem(jsonStringAtPath(*item, "type"), jsonStringAtPath(*item, "status")));
+        if (kept.back())
             built.push_back(objectFromItem(*item));
         else
             built.emplace_back();
     }
     data_.withLock([&](Data& data) {
         for (std::size_t i = 0; i < changed.size(); ++i) {
-            _removeObj(data, changed[i].first);
-            if (built[i])
-                _addObj(data, *built[i]);
+            const std::string& id = changed[i].first;
+            _removeObj(data, id);
+            data.localIds.erase(id);
+            // An item kept without a record of its own is still the server's.
+            if (kept[i] && !(built[i] && _addObj(data, *built[i])))
+                data.otherRawIds.insert(id);
+            else
+                data.otherRawIds.erase(id);
         }
         ++data.changes;
     });
@@ -375,37 +413,36 @@ void QZContactDoc::_removeObj(Data& data, const std::string& id)
         return;
     const DirectoryObject object = std::move(it->second);
     data.byId.erase(it);
-    if (auto user = std::get_if<UserPtr>(&object)) {
+    if (std::holds_alternative<UserPtr>(object)) {
         removeSlot(data.employees, id);
-        const std::string mobile = (*user)->mobile();
-        if (auto list = data.usersByMobile.find(mobile); list != data.usersByMobile.end()) {
-            eraseValue(list->second, id);
-            if (list->second.empty())
-                data.usersByMobile.erase(list);
-        }
     } else if (auto department = std::get_if<DepartmentPtr>(&object)) {
         removeSlot(data.departments, id);
         if (auto list = data.childrenByParent.find((*department)->parentId()); list != data.childrenByParent.end())
             eraseValue(list->second, id);
         for (const auto& member : (*department)->members())
-            if (auto list = data.departmentsByMember.find(member); list != data.departmentsByMember.end())
-                eraseValue(list->second, id);
+            if (auto list = data.departmentsByMember.find(member); list != data.departmentsByMember.end()) {
+                list->second.erase(id);
+                if (list->second.empty())
+                    data.departmentsByMember.erase(list);
+            }
     } else {
         removeSlot(data.chatGroups, id);
     }
 }
 
-void QZContactDoc::_addObj(Data& data, const DirectoryObject& object)
+bool QZContactDoc::hasRawItem(const Data& data, const std::string& id)
+{
+    return (data.byId.count(id) && !data.localIds.count(id)) || data.otherRawIds.count(id);
+}
+
+bool QZContactDoc::_addObj(Data& data, const DirectoryObject& object)
 {
     const std::string id = idOf(object);
     if (id.empty())
-        return;
+        return false;
     data.byId[id] = object;
     if (auto user = std::get_if<UserPtr>(&object)) {
         appendSlot(data.employees, id, *user);
-        const std::string mobile = (*user)->mobile();
-        if (!mobile.empty())
-            data.usersByMobile[mobile].push_back(id);
     } else if (auto department = std::get_if<DepartmentPtr>(&object)) {
         appendSlot(data.departments, id, *department);
         data.childrenByParent[(*department)->parentId()].push_back(id);
@@ -413,13 +450,13 @@ void QZContactDoc::_addObj(Data& data, const DirectoryObject& object)
         // members' lists; a member named twice is listed once.
         for (const auto& member : (*department)->members()) {
             auto& list = data.departmentsByMember[member];
-            if (list.empty() || list.back() != id)
-                if (std::find(list.begin(), list.end(), id) == list.end())
-                    list.push_back(id);
+            if (!list.contains(id))
+                list.append(id);
         }
     } else {
         appendSlot(data.chatGroups, id, std::get<ThreadPtr>(object));
     }
+    return true;
 }
 
 void QZContactDoc::waitForMerges()
@@ -479,18 +516,17 @@ namespace contactdoc {
 
 // Puts the department into each member's list at its place in the
 // directory's order.
-void insertInDirectoryOrder(std::vector<std::string>& list, const std::string& departId,
+void insertInDirectoryOrder(PackedIds& list, const std::string& departId,
                             const std::unordered_map<std::string, std::size_t>& slotById)
 {
-    if (std::find(list.begin(), list.end(), departId) != list.end())
+    if (list.contains(departId))
         return;
-    const auto slotOf = [&](const std::string& id) {
-        auto it = slotById.find(id);
+    const auto slotOf = [&](std::string_view id) {
+        auto it = slotById.find(std::string(id));
         return it == slotById.end() ? std::size_t(-1) : it->second;
     };
     const std::size_t slot = slotOf(departId);
-    auto at = std::find_if(list.begin(), list.end(), [&](const std::string& other) { return slotOf(other) > slot; });
-    list.insert(at, departId);
+    list.insertBefore(departId, [&](std::string_view other) { return slotOf(other) > slot; });
 }
 
 // Edits the member list of a department or of a valid chat group; false
@@ -547,8 +583,11 @@ bool QZContactDoc::removeMember(const std::string& id, const std::vector<std::st
         }, isDepartment);
         if (isDepartment)
             for (const auto& member : members)
-                if (auto list = data.departmentsByMember.find(member); list != data.departmentsByMember.end())
-                    eraseValue(list->second, id);
+                if (auto list = data.departmentsByMember.find(member); list != data.departmentsByMember.end()) {
+                    list->second.erase(id);
+                    if (list->second.empty())
+                        data.departmentsByMember.erase(list);
+                }
         return changed;
     });
 }
@@ -565,6 +604,7 @@ bool QZContactDoc::addNewObjTempory(const DirectoryObject& object)
             if (data.byId.count(id))
                 return;
             _addObj(data, object);
+            data.localIds.insert(id);
             ++data.changes;
             added = true;
         });
@@ -598,13 +638,17 @@ std::vector<QZContactDoc::ThreadPtr> QZContactDoc::allChatGroup() const
 
 Json QZContactDoc::rawObjWithId(const std::string& id) const
 {
-    return data_.withLock([&](const Data& data) {
-        auto it = data.rawObjs.find(id);
-        return it == data.rawObjs.end() ? Json() : it->second;
-    });
+    if (!data_.withLock([&](const Data& data) { return hasRawItem(data, id); }))
+        return Json();
+    const auto content = LocalCache::instance().latestContactContent(id);
+    if (!content)
+        return Json();
+    Json item = platform::parseJson(*content);
+    return item.is_object() ? item : Json();
 }
 
 std::size_t QZContactDoc::rawObjCount() const
 {
-    return data_.withLock([](const Data& data) { return data.rawObjs.size(); });
+    return data_.withLock(
+        [](const Data& data) { return data.byId.size() - data.localIds.size() + data.otherRawIds.size(); });
 }

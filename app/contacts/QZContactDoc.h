@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "contacts/Contact.h"
+#include "contacts/PackedIds.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Json.h"
 
@@ -96,6 +97,9 @@ public:
     // all succeeded (true when there was nothing to write). Items that are no
     // objects are skipped; of an id given twice the last item counts.
     bool mergeContacts(const Json& items, bool fromNet);
+    // The same with items the caller gives up: from the server they gain
+    // their pinyin in place rather than in a copy.
+    bool mergeContacts(Json&& items, bool fromNet);
     // "ContactChangedNotify", then the own account's check when the own
     // record is not activated. On the caller's thread.
     void notifyAll();
@@ -128,7 +132,8 @@ public:
     std::vector<UserPtr> allEmployee() const;
     std::vector<DepartmentPtr> allDepartment() const;
     std::vector<ThreadPtr> allChatGroup() const;
-    // The last item known for the id; null when none.
+    // The last item stored for the id, read again from the contact table
+    // (memory keeps only the records); null when none.
     Json rawObjWithId(const std::string& id) const;
     std::size_t rawObjCount() const;
     const UserPtr& nullUser() const { return nullUser_; }
@@ -224,6 +229,10 @@ private:
     QZContactDoc();
     ~QZContactDoc();
 
+    // Rows the restore parses before it makes records of them.
+    static constexpr std::size_t kRestoreBatch = 1024;
+    static constexpr std::size_t kRestoreBatchesAhead = 4;
+
     // One kind's collection in directory order. Removal leaves a hole that
     // a later compaction closes, so a merge of a few items into a large
     // directory costs only those items.
@@ -241,18 +250,25 @@ private:
         ContactPtr contact;
         std::size_t section = 0;
     };
-    struct SearchRow;
+    struct SearchIndex;
     struct Data {
         Ordered<UserPtr> employees;
         Ordered<DepartmentPtr> departments;
         Ordered<ThreadPtr> chatGroups;
         std::unordered_map<std::string, DirectoryObject> byId;
         std::unordered_map<std::string, ContactPtr> contactById;
-        std::unordered_map<std::string, Json> rawObjs;
+        // The server's items are those behind the records less the objects
+        // added here (localIds), and the items that make no record (a kind
+        // the directory does not know): which ids they hold decides insert
+        // or update, without a second set of every id.
+        std::unordered_set<std::string> localIds;
+        std::unordered_set<std::string> otherRawIds;
         // Indexes beside the collections.
         std::unordered_map<std::string, std::vector<std::string>> childrenByParent;
-        std::unordered_map<std::string, std::vector<std::string>> departmentsByMember;
-        std::unordered_map<std::string, std::vector<std::string>> usersByMobile;
+        std::unordered_map<std::string, PackedIds> departmentsByMember;
+        // Users by mobile number, sorted when first asked after a change.
+        mutable std::shared_ptr<const std::vector<std::pair<std::string, UserPtr>>> usersByMobile;
+        mutable std::uint64_t usersByMobileAt = 0;
         Contact::List defaults;
         // Raised by every change, so a contact built outside the lock is
         // cached only when nothing changed meanwhile, and the views below
@@ -260,21 +276,24 @@ private:
         std::uint64_t changes = 0;
         std::shared_ptr<const std::vector<SortedUser>> sortedUsers;
         std::uint64_t sortedUsersAt = 0;
-        std::shared_ptr<const std::vector<SearchRow>> searchRows;
-        std::uint64_t searchRowsAt = 0;
+        std::shared_ptr<const SearchIndex> searchIndex;
+        std::uint64_t searchIndexAt = 0;
+        // Once the directory has been searched, each merge builds the index
+        // again behind it, so the next keystroke finds it ready.
+        bool searched = false;
     };
 
     // QZContactDoc.cpp
-    // The changed items by id, in order: the given items themselves, or
-    // from the server their copies with the pinyin, kept in `enriched`.
+    // The changed items by id, in order; from the server they have gained
+    // their pinyin.
     using Changes = std::vector<std::pair<std::string, const Json*>>;
-    Changes _mergeRawObjs(const Json& items, bool fromNet, bool& written, const std::unordered_set<std::string>* skip,
-                          std::vector<Json>& enriched);
+    Changes _mergeRawObjs(Json& items, bool fromNet, bool& written, const std::unordered_set<std::string>* skip);
     void _buildObjsFromRawData(const Changes& changed);
     static void _removeObj(Data& data, const std::string& id);
-    static void _addObj(Data& data, const DirectoryObject& object);
+    static bool _addObj(Data& data, const DirectoryObject& object);
+    static bool hasRawItem(const Data& data, const std::string& id);
     void restore(std::uint64_t generation);
-    bool mergeLocked(const Json& items, bool fromNet, const std::unordered_set<std::string>* skip);
+    bool mergeLocked(Json& items, bool fromNet, const std::unordered_set<std::string>* skip);
     void afterMerge();
     // A local change of the object under `id` (nothing when it is not in the
     // directory): its contact is built again and viewers hear of it when the
@@ -294,7 +313,7 @@ private:
     bool isVisibleUser(const std::string& id) const;
     // QZContactDocSections.cpp, QZContactDocSearch.cpp
     std::shared_ptr<const std::vector<SortedUser>> sortedUsers();
-    std::shared_ptr<const std::vector<SearchRow>> searchRows();
+    std::shared_ptr<const SearchIndex> searchIndex();
 
     std::recursive_mutex condition_;
     platform::Guarded<Data> data_;
@@ -302,9 +321,14 @@ private:
     // earlier opening is dropped.
     std::atomic<std::uint64_t> generation_ { 0 };
     // Ids a server merge brought since the opening: the restore leaves them.
+    // Kept only until the restore is done (restored_).
     std::unordered_set<std::string> mergedFromNet_;
+    bool restored_ = false;
     std::shared_ptr<platform::DispatchQueue> queue_;
     std::shared_ptr<platform::DispatchQueue> refreshQueue_;
+    // Reads and parses the contact table's rows while the restore makes
+    // records of those read before; waits on nothing of the directory.
+    std::shared_ptr<platform::DispatchQueue> readerQueue_;
     // Main thread only.
     bool bSyncing_ = false;
     bool bNeedSyncAgain_ = false;

@@ -152,10 +152,12 @@ std::vector<QZContactDoc::DepartmentPtr> QZContactDoc::getUserDepartmentsEntiry(
         auto list = data.departmentsByMember.find(userId);
         if (list == data.departmentsByMember.end())
             return departments;
-        for (const auto& id : list->second)
-            if (auto it = data.byId.find(id); it != data.byId.end())
+        list->second.forEach([&](std::string_view id) {
+            if (auto it = data.byId.find(std::string(id)); it != data.byId.end())
                 if (auto department = std::get_if<DepartmentPtr>(&it->second))
                     departments.push_back(*department);
+            return true;
+        });
         return departments;
     });
 }
@@ -164,7 +166,7 @@ std::vector<std::string> QZContactDoc::getUserDepartments(const std::string& use
 {
     return data_.withLock([&](const Data& data) {
         auto list = data.departmentsByMember.find(userId);
-        return list == data.departmentsByMember.end() ? std::vector<std::string>() : list->second;
+        return list == data.departmentsByMember.end() ? std::vector<std::string>() : list->second.toVector();
     });
 }
 
@@ -232,17 +234,29 @@ Contact::List QZContactDoc::getMembers(const std::string& id)
 
 QZContactDoc::UserPtr QZContactDoc::firstUserWithMobile(const std::string& mobile) const
 {
+    if (mobile.empty())
+        return nullptr;
     return data_.withLock([&](const Data& data) -> UserPtr {
-        auto list = data.usersByMobile.find(mobile);
-        if (mobile.empty() || list == data.usersByMobile.end() || list->second.empty())
-            return nullptr;
-        // Users are appended to the list as they are to the directory, so
-        // its first is the directory's first.
-        auto user = data.byId.find(list->second.front());
-        if (user == data.byId.end())
-            return nullptr;
-        auto found = std::get_if<UserPtr>(&user->second);
-        return found ? *found : nullptr;
+        // Asked for by the phone book's screens only: the numbers are
+        // sorted on the first asking after a change, not kept beside every
+        // record. Sorted stably from directory order, so the first of a
+        // number is the directory's first.
+        if (!data.usersByMobile || data.usersByMobileAt != data.changes) {
+            auto sorted = std::make_shared<std::vector<std::pair<std::string, UserPtr>>>();
+            sorted->reserve(data.employees.slots.size());
+            for (const auto& user : data.employees.slots)
+                if (user)
+                    if (std::string number = user->mobile(); !number.empty())
+                        sorted->emplace_back(std::move(number), user);
+            std::stable_sort(sorted->begin(), sorted->end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+            data.usersByMobile = std::move(sorted);
+            data.usersByMobileAt = data.changes;
+        }
+        const auto& sorted = *data.usersByMobile;
+        auto it = std::lower_bound(sorted.begin(), sorted.end(), mobile,
+            [](const auto& entry, const std::string& number) { return entry.first < number; });
+        return it != sorted.end() && it->first == mobile ? it->second : nullptr;
     });
 }
 

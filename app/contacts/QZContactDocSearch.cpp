@@ -1,6 +1,9 @@
 #include "contacts/QZContactDoc.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -90,65 +93,211 @@ bool QZContactDoc::isMatchContact(const Contact& contact, const std::string& key
     return containsIgnoringCase(contact.fullname(), key);
 }
 
-// One searchable item of the directory with its texts folded to lower case
-// once.
-struct QZContactDoc::SearchRow {
-    ContactPtr contact;
-    UserPtr user;      // for a user: asked whether he is visible
-    ThreadPtr group;   // for a chat group: asked whether I am a member
-    std::string firstPinyin;
-    std::string pinyinName;
-    std::string mobile;
-    std::string fullname;
-    std::uint64_t type = Contact::kTypeUnknown;
+// The whole-directory search's rows in pinyin order, and over their texts
+// (folded to lower case once) an index of every place a text can start to
+// match, bucketed by the two bytes found there: a keystroke reads only the
+// places that begin like the text typed, and finds them in row order.
+struct QZContactDoc::SearchIndex {
+    enum Field : std::uint8_t { kInitials = 1, kPinyin = 2, kMobile = 4, kName = 8 };
+    static constexpr std::uint8_t kLetterFields = kInitials | kPinyin | kName;
+    static constexpr std::uint8_t kDigitFields = kMobile | kName;
+    // A place is its text's number and its offset in one word.
+    static constexpr std::uint32_t kOffsetBits = 8;
+    static constexpr std::uint32_t kMaxOffset = (1u << kOffsetBits) - 1;
+    static constexpr std::size_t kMaxTexts = std::size_t(1) << (32 - kOffsetBits);
+
+    struct Row {
+        ContactPtr contact;
+        UserPtr user;      // for a user: asked whether he is visible
+        ThreadPtr group;   // for a chat group: asked whether I am a member
+        std::uint64_t type = Contact::kTypeUnknown;
+        std::uint32_t firstText = 0;
+        std::uint32_t textCount = 0;
+    };
+    struct Text {
+        std::uint32_t start = 0;
+        std::uint32_t length = 0;
+        std::uint32_t row = 0;
+        std::uint8_t field = 0;
+    };
+
+    std::vector<Row> rows;
+    std::string pool;
+    std::vector<Text> texts;
+    // Places of the bucket k are places[bucketStart[k] .. bucketStart[k + 1]).
+    std::vector<std::uint32_t> bucketStart;
+    std::vector<std::uint32_t> places;
+    // Texts longer than the offsets a place can hold: read whole each time.
+    std::vector<std::uint32_t> longTexts;
+    bool indexed = false;
+
+    std::string_view textOf(const Text& text) const { return std::string_view(pool).substr(text.start, text.length); }
+    static bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+    static std::uint32_t bucketOf(char a, char b)
+    {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 8 | static_cast<unsigned char>(b);
+    }
+
+    void addText(std::uint32_t row, std::uint8_t field, std::string_view text)
+    {
+        if (text.empty())
+            return;
+        texts.push_back({ static_cast<std::uint32_t>(pool.size()), static_cast<std::uint32_t>(text.size()), row, field });
+        pool.append(text);
+    }
+
+    // Every place where a text of two bytes or more can start: not inside a
+    // character, so a text typed (which starts with a character) is found
+    // wherever it is.
+    template <class Visit>
+    void forEachPlace(const Text& text, Visit&& visit) const
+    {
+        const std::string_view body = textOf(text);
+        const std::size_t last = std::min<std::size_t>(body.size() - 1, kMaxOffset + 1);
+        for (std::size_t offset = 0; offset < last; ++offset)
+            if (!isContinuationByte(body[offset]))
+                visit(static_cast<std::uint32_t>(offset), bucketOf(body[offset], body[offset + 1]));
+    }
+
+    void buildPlaces()
+    {
+        if (texts.size() >= kMaxTexts || pool.size() >= std::numeric_limits<std::uint32_t>::max())
+            return;
+        bucketStart.assign((1u << 16) + 1, 0);
+        for (const auto& text : texts)
+            forEachPlace(text, [&](std::uint32_t, std::uint32_t bucket) { ++bucketStart[bucket + 1]; });
+        for (std::size_t k = 1; k < bucketStart.size(); ++k)
+            bucketStart[k] += bucketStart[k - 1];
+        places.resize(bucketStart.back());
+        std::vector<std::uint32_t> next(bucketStart.begin(), bucketStart.end() - 1);
+        for (std::uint32_t t = 0; t < texts.size(); ++t) {
+            forEachPlace(texts[t], [&](std::uint32_t offset, std::uint32_t bucket) {
+                places[next[bucket]++] = t << kOffsetBits | offset;
+            });
+            if (texts[t].length > kMaxOffset + 2)
+                longTexts.push_back(t);
+        }
+        indexed = true;
+    }
+
+    // Rows (ascending, so in pinyin order) with a text of the fields that
+    // holds `lower`.
+    std::vector<std::uint32_t> matchingRows(std::string_view lower, std::uint8_t fields) const
+    {
+        std::vector<std::uint32_t> found;
+        if (lower.empty())
+            return found;
+        auto holds = [&](const Text& text) { return (text.field & fields) && textOf(text).find(lower) != std::string_view::npos; };
+        if (!indexed || lower.size() < 2 || isContinuationByte(lower[0])) {
+            // One byte matches too widely for the places to pay; a text that
+            // starts inside a character is no text typed. Read every row.
+            for (std::uint32_t r = 0; r < rows.size(); ++r)
+                for (std::uint32_t t = rows[r].firstText; t < rows[r].firstText + rows[r].textCount; ++t)
+                    if (holds(texts[t])) {
+                        found.push_back(r);
+                        break;
+                    }
+            return found;
+        }
+        const std::uint32_t bucket = bucketOf(lower[0], lower[1]);
+        const std::string_view rest = lower.substr(2);
+        for (std::uint32_t i = bucketStart[bucket]; i < bucketStart[bucket + 1]; ++i) {
+            const Text& text = texts[places[i] >> kOffsetBits];
+            if (!(text.field & fields) || (!found.empty() && found.back() == text.row))
+                continue;
+            const std::uint32_t offset = (places[i] & kMaxOffset) + 2;
+            if (text.length - offset < rest.size())
+                continue;
+            if (std::string_view(pool).substr(text.start + offset, rest.size()) == rest)
+                found.push_back(text.row);
+        }
+        bool more = false;
+        for (const auto t : longTexts)
+            if (holds(texts[t])) {
+                found.push_back(texts[t].row);
+                more = true;
+            }
+        if (more) {
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+        }
+        return found;
+    }
 };
 
-std::shared_ptr<const std::vector<QZContactDoc::SearchRow>> QZContactDoc::searchRows()
+std::shared_ptr<const QZContactDoc::SearchIndex> QZContactDoc::searchIndex()
 {
     std::uint64_t stamp = 0;
     std::vector<std::string> ids;
-    auto cached = data_.withLock([&](const Data& data) -> std::shared_ptr<const std::vector<SearchRow>> {
+    auto cached = data_.withLock([&](Data& data) -> std::shared_ptr<const SearchIndex> {
         stamp = data.changes;
-        if (data.searchRows && data.searchRowsAt == data.changes)
-            return data.searchRows;
-        ids.reserve(data.rawObjs.size());
-        for (const auto& [id, item] : data.rawObjs)
-            if (jsonStringAtPath(item, "status") != kItemStatusDeleted)
-                ids.push_back(id);
+        data.searched = true;
+        if (data.searchIndex && data.searchIndexAt == data.changes)
+            return data.searchIndex;
+        // In directory order, so rows of equal pinyin keep one order.
+        ids.reserve(data.byId.size());
+        for (const auto* kind : { &data.employees.slotById, &data.departments.slotById, &data.chatGroups.slotById }) {
+            std::vector<std::pair<std::size_t, const std::string*>> slots;
+            slots.reserve(kind->size());
+            for (const auto& [id, slot] : *kind)
+                slots.emplace_back(slot, &id);
+            std::sort(slots.begin(), slots.end());
+            for (const auto& slot : slots)
+                ids.push_back(*slot.second);
+        }
         return nullptr;
     });
     if (cached)
         return cached;
-    auto rows = std::make_shared<std::vector<SearchRow>>();
-    rows->reserve(ids.size());
+    struct Keyed {
+        std::string pinyin;
+        SearchIndex::Row row;
+        std::array<std::string, 4> texts;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(ids.size());
     for (auto& contact : contactsForIds(ids, false)) {
         if (!Contact::qrb_isValid(contact))
             continue;
-        SearchRow row;
-        row.type = contact->contactType();
-        if (row.type == Contact::kTypeUser)
-            row.user = getUserWithId(contact->cid());
-        else if (row.type == Contact::kTypeChatGroup)
-            row.group = getChatGroupWithId(contact->cid());
-        else if (row.type != Contact::kTypeDepartment)
+        Keyed entry;
+        entry.row.type = contact->contactType();
+        if (entry.row.type == Contact::kTypeUser)
+            entry.row.user = getUserWithId(contact->cid());
+        else if (entry.row.type == Contact::kTypeChatGroup)
+            entry.row.group = getChatGroupWithId(contact->cid());
+        else if (entry.row.type != Contact::kTypeDepartment)
             continue;
-        row.firstPinyin = lowered(contact->firstPinyin());
-        row.pinyinName = lowered(contact->pinyinName());
-        row.mobile = lowered(contact->mobile());
-        row.fullname = lowered(contact->fullname());
-        row.contact = std::move(contact);
-        rows->push_back(std::move(row));
+        entry.texts = { lowered(contact->firstPinyin()), lowered(contact->pinyinName()), lowered(contact->mobile()),
+            lowered(contact->fullname()) };
+        entry.pinyin = entry.texts[1];
+        entry.row.contact = std::move(contact);
+        keyed.push_back(std::move(entry));
     }
     // In pinyin order once, so the matches of a keystroke come out sorted.
-    std::stable_sort(rows->begin(), rows->end(),
-        [](const SearchRow& a, const SearchRow& b) { return a.pinyinName < b.pinyinName; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.pinyin < b.pinyin; });
+    auto index = std::make_shared<SearchIndex>();
+    index->rows.reserve(keyed.size());
+    index->texts.reserve(keyed.size() * 4);
+    constexpr std::uint8_t kFields[] = { SearchIndex::kInitials, SearchIndex::kPinyin, SearchIndex::kMobile,
+        SearchIndex::kName };
+    for (auto& entry : keyed) {
+        const auto row = static_cast<std::uint32_t>(index->rows.size());
+        entry.row.firstText = static_cast<std::uint32_t>(index->texts.size());
+        for (std::size_t f = 0; f < entry.texts.size(); ++f)
+            index->addText(row, kFields[f], entry.texts[f]);
+        entry.row.textCount = static_cast<std::uint32_t>(index->texts.size()) - entry.row.firstText;
+        index->rows.push_back(std::move(entry.row));
+    }
+    keyed = {};
+    index->pool.shrink_to_fit();
+    index->buildPlaces();
     data_.withLock([&](Data& data) {
         if (data.changes == stamp) {
-            data.searchRows = rows;
-            data.searchRowsAt = stamp;
+            data.searchIndex = index;
+            data.searchIndexAt = stamp;
         }
     });
-    return rows;
+    return index;
 }
 
 std::array<Contact::List, 3> QZContactDoc::queryAllContacts(const std::string& text)
@@ -158,27 +307,13 @@ std::array<Contact::List, 3> QZContactDoc::queryAllContacts(const std::string& t
         return found;
     const std::string lower = lowered(text);
     const bool digit = isAllDigits(text);
-    const auto rows = searchRows();
+    const auto index = searchIndex();
     const auto myDepartments = getUserDepartments(QZUser::currentUser().userId());
-    found[0].reserve(rows->size());
-    // The rule of isMatchContact, on texts folded once: a plain search.
-    auto holds = [&lower](const std::string& text) { return text.find(lower) != std::string::npos; };
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t i = 0; i < rows->size(); ++i) {
-        const SearchRow& row = (*rows)[i];
-        // A short text matches most of the directory, and each match takes
-        // a reference to its contact: ask for the contacts ahead early, so
-        // the memory they sit in is there when the loop comes to them.
-        if (i + kAhead < rows->size()) {
-            const SearchRow& ahead = (*rows)[i + kAhead];
-            __builtin_prefetch(reinterpret_cast<const char*>(ahead.contact.get()) - 16, 1);
-            if (ahead.user)
-                __builtin_prefetch(ahead.user.get(), 1);
-        }
-        const bool match = (digit ? holds(row.mobile) : holds(row.firstPinyin) || holds(row.pinyinName))
-            || holds(row.fullname);
-        if (!match)
-            continue;
+    // The rule of isMatchContact, on texts folded once.
+    const auto rows = index->matchingRows(lower, digit ? SearchIndex::kDigitFields : SearchIndex::kLetterFields);
+    found[0].reserve(rows.size());
+    for (const auto r : rows) {
+        const SearchIndex::Row& row = index->rows[r];
         if (row.type == Contact::kTypeUser) {
             if (row.user->isUserVisible())
                 found[0].push_back(row.contact);

@@ -62,7 +62,7 @@ void QZContactDoc::didReceiveSync(std::uint64_t ticket, std::uint64_t generation
         return;
     }
     const std::string version = jsonStringAtPath(data, "updatedAt");
-    queue_->async([this, ticket, generation, items = std::move(items), version] {
+    queue_->async([this, ticket, generation, items = std::move(items), version]() mutable {
         bool merged = false;
         {
             std::lock_guard lock(condition_);
@@ -78,6 +78,8 @@ void QZContactDoc::didReceiveSync(std::uint64_t ticket, std::uint64_t generation
                 _saveContactVersion(version);
             }
             merged = true;
+            // The records hold what the app reads; the reply's items are done.
+            items = Json();
         }
         if (merged)
             afterMerge();

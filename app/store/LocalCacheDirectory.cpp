@@ -21,23 +21,31 @@ bool LocalCacheDirectory::writeEach(Write write, const Json& items)
 {
     if (!items.is_array())
         return true;
+    ContactRows rows;
+    rows.reserve(items.size());
+    for (const auto& item : items)
+        rows.push_back({ member(item, "id"), member(item, "content") });
+    return writeRows(write, rows);
+}
+
+bool LocalCacheDirectory::writeRows(Write write, const ContactRows& rows)
+{
     auto queue = static_cast<LocalCache&>(*this).contactdbQueue();
     if (!queue)
         return false;
     bool everyRow = true;
     const bool committed = queue->inTransaction([&](SqlDatabase& db) {
-        for (const auto& item : items) {
-            const std::string id = member(item, "id");
+        for (const auto& row : rows) {
             bool done = false;
             switch (write) {
             case Write::Insert:
-                done = db.execute("INSERT INTO contact (objectId, content) VALUES (?,?)", { id, member(item, "content") });
+                done = db.execute("INSERT INTO contact (objectId, content) VALUES (?,?)", { row.objectId, row.content });
                 break;
             case Write::Update:
-                done = db.execute("UPDATE contact set content=? where objectId=?", { member(item, "content"), id });
+                done = db.execute("UPDATE contact set content=? where objectId=?", { row.content, row.objectId });
                 break;
             case Write::Remove:
-                done = db.execute("delete from contact where objectId=?", { id });
+                done = db.execute("delete from contact where objectId=?", { row.objectId });
                 break;
             }
             everyRow = everyRow && done;
@@ -47,6 +55,12 @@ bool LocalCacheDirectory::writeEach(Write write, const Json& items)
     });
     return committed && everyRow;
 }
+
+bool LocalCacheDirectory::insertContacts(const ContactRows& rows) { return writeRows(Write::Insert, rows); }
+
+bool LocalCacheDirectory::updateContacts(const ContactRows& rows) { return writeRows(Write::Update, rows); }
+
+bool LocalCacheDirectory::removeContacts(const ContactRows& rows) { return writeRows(Write::Remove, rows); }
 
 bool LocalCacheDirectory::insertContact(const Json& item) { return writeEach(Write::Insert, Json::array({ item })); }
 
@@ -86,4 +100,32 @@ Json LocalCacheDirectory::queryContacts()
         });
     });
     return items;
+}
+
+void LocalCacheDirectory::forEachContactContent(const std::function<void(std::string_view content)>& each)
+{
+    static_cast<LocalCache&>(*this).inDatabase(LocalCache::Database::Contact, [&](SqlDatabase& db) {
+        db.query("select content from contact order by id", {}, [&](const SqlRow& r) {
+            each(r.bytes(0));
+            return true;
+        });
+        // The whole table has just passed through the page cache, which is
+        // sized to hold the file: kept, it would be a second copy of the
+        // directory beside the records made from it. A later merge reads
+        // again only the pages it touches.
+        db.execute("PRAGMA shrink_memory");
+    });
+}
+
+std::optional<std::string> LocalCacheDirectory::latestContactContent(const std::string& objectId)
+{
+    std::optional<std::string> content;
+    static_cast<LocalCache&>(*this).inDatabase(LocalCache::Database::Contact, [&](SqlDatabase& db) {
+        db.query("select content from contact where objectId=? order by id desc limit 1", { objectId },
+            [&](const SqlRow& r) {
+                content = r.text(0);
+                return false;
+            });
+    });
+    return content;
 }

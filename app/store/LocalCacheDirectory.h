@@ -1,5 +1,9 @@
 #pragma once
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/foundation/Json.h"
 
@@ -18,6 +22,13 @@
 // synchronisation keeps its version until the rows it stands for are.
 class LocalCacheDirectory {
 public:
+    // One row as the directory writes it, without a dictionary around it.
+    struct ContactRow {
+        std::string objectId;
+        std::string content;
+    };
+    using ContactRows = std::vector<ContactRow>;
+
     bool insertContact(const Json& item);
     // Lists are arrays of items; anything else writes nothing.
     bool insertContacts(const Json& items);
@@ -27,12 +38,24 @@ public:
     // Removes every row with the item's object id.
     bool removeContact(const Json& item);
     bool removeContacts(const Json& items);
+    // The same writes from rows (a removal reads only the object id).
+    bool insertContacts(const ContactRows& rows);
+    bool updateContacts(const ContactRows& rows);
+    bool removeContacts(const ContactRows& rows);
     // The first row with the object id as {"id", "objectId", "content"} (the
     // content as stored text); {} when there is none.
     Json queryContact(const std::string& objectId);
     // Row number (as text) → the parsed item of every row. Rows whose content
     // is not a JSON object or array are left out.
     Json queryContacts();
+    // The content text of every row, in the order the rows were written,
+    // handed over one at a time without keeping the table in memory: the
+    // directory's restore builds its records from them as they come. The
+    // text is valid only during the call. The pages read are let go after.
+    void forEachContactContent(const std::function<void(std::string_view content)>& each);
+    // The content text of the last row written for the object id; nothing
+    // when there is none.
+    std::optional<std::string> latestContactContent(const std::string& objectId);
 
 protected:
     LocalCacheDirectory() = default;
@@ -42,4 +65,5 @@ private:
     enum class Write { Insert, Update, Remove };
     // One transaction running the statement for each item of the array.
     bool writeEach(Write write, const Json& items);
+    bool writeRows(Write write, const ContactRows& rows);
 };

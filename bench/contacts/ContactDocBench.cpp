@@ -11,8 +11,10 @@
 //  (c) the contacts tab's pinyin-sorted section list, warm, against a plain
 //      sort of the 50,000 stored pinyin names (goal: 3x or less), and a
 //      whole-directory search under 5 ms a keystroke.
-// The restore of the whole directory at login is printed beside them.
+// The restore of the whole directory at login is printed beside them, then the
+// directory's curve over the organisation sizes (DirectoryScale.h).
 #include "BenchGoal.h"
+#include "DirectoryScale.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/StoredValues.h"
@@ -197,7 +199,7 @@ public:
         exec(("PRAGMA cache_size = -" + std::to_string(std::max<std::uintmax_t>(kib, 2048))).c_str());
     }
     // As the directory's restore leaves the store's connection: every row
-    // read once, so the table's pages are in the cache and its index's are not.
+    // read once, then the page cache let go (the records hold the directory).
     void readAll()
     {
         sqlite3_stmt* statement = nullptr;
@@ -211,6 +213,7 @@ public:
         if (rc != SQLITE_DONE)
             benchFailed("raw contacts", "read");
         benchmark::DoNotOptimize(bytes);
+        exec("PRAGMA shrink_memory");
     }
     // As the store's connection does: the log is never folded back into the
     // file inside a commit (its log hook replaces SQLite's), only by a
@@ -497,30 +500,42 @@ BENCHMARK(BM_SectionsAndSearch)->Iterations(5)->UseManualTime()->Unit(benchmark:
 
 void reportFigures()
 {
+    // A filter that left a benchmark out leaves no figures of it to report.
     std::printf("\ncontacts directory: %d users, %d departments, %d chat groups\n", kUsers, kDepartments, kGroups);
-    std::printf("  reply parsed in %.1f ms; restore at login %.1f ms\n", figures.parseMs, figures.restoreMs);
-    std::printf("  full sync %.1f ms, raw insert %.1f ms\n", figures.fullSyncMs, figures.rawInsertMs);
-    reportGoal("(a) full sync / raw insert of the same rows", figures.fullSyncMs / figures.rawInsertMs,
-        kFullSyncRatioGoal, "x");
-    reportGoal("(a) full sync with the reply's parsing", figures.parseMs + figures.fullSyncMs, kFullSyncGoalMs, "ms");
-    std::printf("  merge of %d: %.2f ms into %d, %.2f ms into %d; raw write %.2f ms into %d, %.2f ms into %d\n", kBatch,
-        figures.mergeMs, kUsers, figures.smallMergeMs, kSmallUsers, figures.rawMergeMs, kUsers,
-        figures.rawSmallMergeMs, kSmallUsers);
-    reportGoal("(b) merge of 500 / raw write of those rows", figures.mergeMs / figures.rawMergeMs, kMergeRatioGoal, "x");
-    reportGoal("(b) merge of 500 into 50,000 / into 1,000", figures.mergeMs / figures.smallMergeMs, kMergeScaleGoal, "x");
-    std::printf("  of which the directory's own (less the raw write): %.2f ms into %d, %.2f ms into %d\n",
-        figures.mergeMs - figures.rawMergeMs, kUsers, figures.smallMergeMs - figures.rawSmallMergeMs, kSmallUsers);
-    std::printf("  section list %.2f ms, plain sort %.2f ms\n", figures.sectionsMs, figures.plainSortMs);
-    reportGoal("(c) section list / plain sort of the pinyin names", figures.sectionsMs / figures.plainSortMs,
-        kSectionsRatioGoal, "x");
-    reportGoal("(c) slowest whole-directory search (\"" + figures.slowestSearch + "\")", figures.slowestSearchMs,
-        kSearchGoalMs, "ms");
+    if (figures.fullSyncMs > 0) {
+        std::printf("  reply parsed in %.1f ms; restore at login %.1f ms\n", figures.parseMs, figures.restoreMs);
+        std::printf("  full sync %.1f ms, raw insert %.1f ms\n", figures.fullSyncMs, figures.rawInsertMs);
+        reportGoal("(a) full sync / raw insert of the same rows", figures.fullSyncMs / figures.rawInsertMs,
+            kFullSyncRatioGoal, "x");
+        reportGoal("(a) full sync with the reply's parsing", figures.parseMs + figures.fullSyncMs, kFullSyncGoalMs, "ms");
+    }
+    if (figures.mergeMs > 0) {
+        std::printf("  merge of %d: %.2f ms into %d, %.2f ms into %d; raw write %.2f ms into %d, %.2f ms into %d\n",
+            kBatch, figures.mergeMs, kUsers, figures.smallMergeMs, kSmallUsers, figures.rawMergeMs, kUsers,
+            figures.rawSmallMergeMs, kSmallUsers);
+        reportGoal("(b) merge of 500 / raw write of those rows", figures.mergeMs / figures.rawMergeMs, kMergeRatioGoal,
+            "x");
+        reportGoal("(b) merge of 500 into 50,000 / into 1,000", figures.mergeMs / figures.smallMergeMs,
+            kMergeScaleGoal, "x");
+        std::printf("  of which the directory's own (less the raw write): %.2f ms into %d, %.2f ms into %d\n",
+            figures.mergeMs - figures.rawMergeMs, kUsers, figures.smallMergeMs - figures.rawSmallMergeMs, kSmallUsers);
+    }
+    if (figures.sectionsMs > 0) {
+        std::printf("  section list %.2f ms, plain sort %.2f ms\n", figures.sectionsMs, figures.plainSortMs);
+        reportGoal("(c) section list / plain sort of the pinyin names", figures.sectionsMs / figures.plainSortMs,
+            kSectionsRatioGoal, "x");
+        reportGoal("(c) slowest whole-directory search (\"" + figures.slowestSearch + "\")", figures.slowestSearchMs,
+            kSearchGoalMs, "ms");
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == directoryscale::kDriverFlag)
+        return directoryscale::runDriver(argc, argv);
+    const auto sizes = directoryscale::takeSizes(argc, argv);
     platform::RunLoop::main().bindToCurrentThread();
     testsupport::TempHome home;
     QZContactDoc::instance().hooks().isLoggedIn = [] { return true; };
@@ -532,5 +547,6 @@ int main(int argc, char** argv)
     LocalCache::instance().closeDB();
     LocalCache::instance().waitForIntegrityChecks();
     reportFigures();
+    directoryscale::runCurve(sizes);
     return 0;
 }

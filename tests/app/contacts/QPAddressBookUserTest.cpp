@@ -74,6 +74,14 @@ TEST_F(QPAddressBookUserTest, StatusDefaultsToActivatedAndDrivesThePredicates)
         EXPECT_EQ(user.isBlocked(), c.blocked);
         EXPECT_EQ(user.isDeleted(), c.deleted);
         EXPECT_EQ(user.isUserVisible(), c.visible);
+        // A status set later (an administrator's deletion, an undo) drives
+        // them the same way, from either side.
+        for (const char* before : { "1", "3" }) {
+            QPAddressBookUser changed(Json { { "id", "u" }, { "status", before } });
+            changed.setStatus(user.status());
+            EXPECT_EQ(changed.isDeleted(), c.deleted) << "from " << before;
+            EXPECT_EQ(changed.isUserVisible(), c.visible) << "from " << before;
+        }
     }
 }
 

@@ -380,3 +380,62 @@ TEST_F(QZContactDocSyncTest, OneBrokenNameCostsOnlyItsCharactersNotTheReply)
 }
 
 } // namespace
+
+namespace {
+
+// Memory holds records, not the items: whether an id is the server's (so a
+// later item updates its row rather than adding a second) is told from the
+// records, the objects added here and the items that make no record. Each
+// item is merged twice, then the directory is opened again from the table.
+TEST_F(QZContactDocSyncTest, EveryServerItemKeepsOneRowThroughMergesAndAReopening)
+{
+    struct Case {
+        const char* name;
+        Json item;
+        bool raw;
+    } cases[] = {
+        { "user", userItem("u1", "王小明"), true },
+        { "blocked user", userItem("u2", "李娜", { { "status", "2" } }), true },
+        { "deleted user", userItem("u3", "赵敏", { { "status", "3" } }), true },
+        { "department", departmentItem("d1", "研发部", kOrg, { "u1" }), true },
+        { "chat group", groupItem("g1", "产品群", { kMe }), true },
+        { "a kind the directory does not know", Json { { "id", "x1" }, { "type", "9" }, { "fullname", "未知" } }, true },
+        { "deleted department", departmentItem("d2", "旧部门", kOrg, {}, { { "status", "3" } }), false },
+    };
+    open();
+    // An object added here before the server sends it: not the server's yet.
+    ASSERT_TRUE(doc.addNewObjTempory(std::make_shared<QZDepartment>(departmentItem("d1", "本地部门", kOrg, {}))));
+    EXPECT_TRUE(doc.rawObjWithId("d1").is_null());
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            Json item = c.item;
+            item["fullname"] = std::string(c.item["fullname"]) + std::to_string(round);
+            merge(Json::array({ item }));
+        }
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const auto rows = tableRows();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string id = c.item["id"];
+            EXPECT_EQ(rows.count(id), c.raw ? 1u : 0u);
+            const Json raw = doc.rawObjWithId(id);
+            EXPECT_EQ(raw.is_null(), !c.raw);
+            if (c.raw) {
+                EXPECT_EQ(raw.value("fullname", ""), std::string(c.item["fullname"]) + "1");
+            }
+        }
+        EXPECT_EQ(doc.rawObjCount(), 6u);
+    };
+    check("after the merges");
+    doc.closeContactDoc();
+    open();
+    check("after a reopening");
+    // A merge after the reopening still updates rather than adds.
+    merge(Json::array({ cases[5].item, cases[0].item }));
+    EXPECT_EQ(tableRows().count("x1"), 1u);
+    EXPECT_EQ(tableRows().count("u1"), 1u);
+    EXPECT_EQ(doc.getUserWithId("u1")->fullName(), "王小明");
+}
+
+} // namespace

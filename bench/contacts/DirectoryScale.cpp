@@ -1,0 +1,411 @@
+#include "DirectoryScale.h"
+
+#include "BenchGoal.h"
+
+#include "SDK/NetClient/QZUser.h"
+#include "contacts/ContactsScreens.h"
+#include "contacts/QZContactBookViewController.h"
+#include "contacts/QZContactDoc.h"
+#include "platform/foundation/JsonParse.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
+#include "store/LocalCache.h"
+#include "store/SqlDatabase.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <malloc.h>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace directoryscale {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kOrg = "2002";
+constexpr const char* kMe = "u0";
+constexpr int kRuns = 3;
+constexpr int kKeystrokeRepeats = 5;
+constexpr int kTabFrames = 15;
+constexpr const char* kSizesFlag = "--directory-sizes=";
+const std::vector<int> kDefaultSizes { 1000, 10000, 50000, 200000 };
+
+constexpr double kRestoreGoalMs = 300;
+constexpr double kSyncGoalMs = 1500;
+constexpr double kLiveBytesGoal = 1024;
+constexpr double kPeakGoalMb50k = 150;
+constexpr double kPeakGoalMb200k = 500;
+constexpr double kSearchGoalMs50k = 5;
+constexpr double kSearchGoalMs200k = 16;
+constexpr double kTabGoalMs = 50;
+
+// What a user types, letter by letter: names, pinyin, initials, numbers.
+const char* const kKeystrokes[] = { "z", "zh", "zha", "zhan", "zhang", "w", "wa", "wan", "wang", "1", "13", "138",
+    "1381", "王", "王伟", "欧阳", "bu", "部门1", "zw", "ly" };
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double peakRssMb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+// Every thread allocates from the one arena (set before any thread starts),
+// so the arena's figures are the process's.
+std::size_t liveHeapBytes()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// --- The organisation ---
+
+std::string nameOf(std::mt19937& random)
+{
+    static const char* const kSurnames[] = { "张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴", "徐", "孙",
+        "马", "朱", "胡", "郭", "何", "高", "林", "罗", "欧阳", "司马" };
+    static const char* const kGiven[] = { "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳",
+        "杰", "娟", "涛", "明", "超", "秀", "霞", "平", "刚", "桂", "英", "华", "建", "国", "文", "辉", "力", "新" };
+    std::string name = kSurnames[random() % std::size(kSurnames)];
+    for (int n = 1 + static_cast<int>(random() % 2); n > 0; --n)
+        name += kGiven[random() % std::size(kGiven)];
+    return name;
+}
+
+// The reply of a first "addressbook/sync" for an organisation of the size:
+// users in one to three departments, a department for every 25 users five
+// levels deep, a chat group of twenty for every 100; titles repeat as they do.
+std::string replyText(int users)
+{
+    static const char* const kTitles[] = { "工程师", "高级工程师", "产品经理", "销售代表", "会计", "行政专员",
+        "设计师", "测试工程师", "部门经理", "总监" };
+    static const char* const kPrefixes[] = { "130", "131", "135", "138", "139", "150", "158", "186", "189" };
+    const int departments = std::max(4, users / 25);
+    const int groups = std::max(2, users / 100);
+    std::mt19937 random(7);
+    Json items = Json::array();
+    std::vector<Json> members(static_cast<std::size_t>(departments), Json::array());
+    for (int i = 0; i < users; ++i) {
+        const std::string id = "u" + std::to_string(i);
+        items.push_back({ { "id", id }, { "type", "1" }, { "status", i % 97 == 0 ? "0" : "1" },
+            { "fullname", nameOf(random) },
+            { "mobile", kPrefixes[random() % std::size(kPrefixes)] + std::to_string(10000000 + random() % 90000000) },
+            { "email", id + "@example.com" }, { "jobTitle", kTitles[random() % std::size(kTitles)] },
+            { "avatar", "https://img.example.com/avatar/" + id + ".png" }, { "roles", Json::array({ "4" }) } });
+        for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n)
+            members[random() % members.size()].push_back(id);
+    }
+    for (int d = 0; d < departments; ++d)
+        items.push_back({ { "id", "d" + std::to_string(d) }, { "type", "3" }, { "status", "1" },
+            { "fullname", "部门" + std::to_string(d) },
+            { "parentId", d < 4 ? std::string(kOrg) : "d" + std::to_string(d / 5) },
+            { "userIds", members[static_cast<std::size_t>(d)] } });
+    for (int g = 0; g < groups; ++g) {
+        Json ids = Json::array({ kMe });
+        for (int n = 0; n < 19; ++n)
+            ids.push_back("u" + std::to_string((g * 37 + n * 101) % users));
+        items.push_back({ { "id", "g" + std::to_string(g) }, { "type", "4" }, { "status", "1" },
+            { "fullname", "讨论组" + std::to_string(g) }, { "userIds", ids } });
+    }
+    return Json { { "status", "0" }, { "data", { { "items", items }, { "updatedAt", "v1" } } } }.dump();
+}
+
+// --- The driver: one fresh process, one path ---
+
+void openStore(const std::string& folder)
+{
+    mallopt(M_ARENA_MAX, 1);
+    platform::RunLoop::main().bindToCurrentThread();
+    platform::Sandbox::setHome(folder);
+    auto& me = QZUser::currentUser();
+    me.setUserId(std::string(kMe));
+    me.setOrganizationId(std::string(kOrg));
+    QZContactDoc::instance().hooks().isLoggedIn = [] { return true; };
+    auto& store = LocalCache::instance();
+    if (!store.openCommonDB() || !store.openContactDB())
+        benchFailed("directory driver", "a database did not open");
+    store.waitForIntegrityChecks();
+}
+
+void drain()
+{
+    while (platform::RunLoop::main().runOnce()) { }
+}
+
+// A first sign-in: an empty table, the reply's text as the network gives it,
+// parsed and merged until "ContactChangedNotify".
+void driveSync(const std::string& folder)
+{
+    openStore(folder);
+    LocalCache::instance().inDatabase(LocalCache::Database::Contact,
+        [](SqlDatabase& db) { db.execute("DELETE FROM contact"); });
+    auto& doc = QZContactDoc::instance();
+    doc.openContactDoc();
+    doc.waitForMerges();
+    drain();
+    std::ifstream in(folder + "/reply.json", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bool told = false;
+    platform::NotificationCenter::defaultCenter().addObserver(&told, QZContactDoc::kContactChangedNotify,
+        [&](const auto&) { told = true; });
+    const auto start = Clock::now();
+    {
+        // As the synchronisation's reply: parsed, its items taken out, the
+        // rest let go before the merge.
+        Json items;
+        {
+            const Json reply = platform::parseJson(text);
+            text = {};
+            items = reply["data"]["items"];
+        }
+        if (!doc.mergeContacts(std::move(items), true))
+            benchFailed("directory driver", "the contact table missed rows");
+    }
+    platform::RunLoop::main().runUntil([&] { return told; }, 120);
+    const double ms = msSince(start);
+    if (!told)
+        benchFailed("directory driver", "no ContactChangedNotify after the sync");
+    doc.waitForMerges();
+    std::printf("sync_ms %.3f\npeak_mb %.1f\n", ms, peakRssMb());
+}
+
+// A later launch: the restore from the table, the heap it leaves, then the
+// user at work: keystrokes of the whole-directory search and the contacts
+// tab rebuilt and drawn.
+void driveRestore(const std::string& folder, int size)
+{
+    openStore(folder);
+    auto& doc = QZContactDoc::instance();
+    const std::size_t before = liveHeapBytes();
+    const auto start = Clock::now();
+    doc.openContactDoc();
+    doc.waitForMerges();
+    const double restoreMs = msSince(start);
+    drain();
+    const std::size_t after = liveHeapBytes();
+    if (doc.allEmployee().size() != static_cast<std::size_t>(size))
+        benchFailed("directory driver", "the directory came back incomplete");
+    std::printf("restore_ms %.3f\nlive_bytes_per_user %.1f\n", restoreMs,
+        static_cast<double>(after - std::min(after, before)) / size);
+    if (std::getenv("QUORBEL_DIRECTORY_RESTORE_ONLY"))
+        return;
+
+    // The first keystroke finds no index yet; the others find it.
+    auto started = Clock::now();
+    doc.queryAllContacts(kKeystrokes[0]);
+    std::printf("first_keystroke_ms %.3f\n", msSince(started));
+    double slowest = 0;
+    std::size_t slowestText = 0;
+    for (std::size_t k = 0; k < std::size(kKeystrokes); ++k) {
+        std::vector<double> times;
+        for (int i = 0; i < kKeystrokeRepeats; ++i) {
+            started = Clock::now();
+            const auto found = doc.queryAllContacts(kKeystrokes[k]);
+            times.push_back(msSince(started));
+        }
+        if (median(times) > slowest) {
+            slowest = median(times);
+            slowestText = k;
+        }
+    }
+    std::printf("keystroke_ms %.3f\nslowest_keystroke %zu\n", slowest, slowestText);
+
+    registerContactsScreens();
+    auto window = std::make_shared<platform::Window>();
+    auto tab = QZContactBookViewController::create();
+    window->setRootViewController(platform::NavigationController::create(tab));
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    drain();
+    std::vector<double> frames;
+    for (int i = 0; i <= kTabFrames; ++i) {
+        started = Clock::now();
+        platform::NotificationCenter::defaultCenter().post(QZContactDoc::kContactChangedNotify, nullptr);
+        window->layoutIfNeeded();
+        const auto image = platform::ViewRenderer::render(*window);
+        const double ms = msSince(started);
+        if (!image)
+            benchFailed("directory driver", "the contacts tab did not draw");
+        if (i > 0)
+            frames.push_back(ms);
+    }
+    if (tab->memberCount() != static_cast<std::size_t>(size))
+        benchFailed("directory driver", "the tab does not list every member");
+    std::printf("tab_ms %.3f\npeak_mb %.1f\n", median(frames), peakRssMb());
+    window->setRootViewController(nullptr);
+    doc.closeContactDoc();
+    doc.waitForMerges();
+}
+
+// --- The parent ---
+
+std::map<std::string, double> runDriverProcess(const std::string& mode, int size, const std::string& folder)
+{
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        benchFailed("directory curve", "cannot find this program");
+    const std::string command = "'" + std::string(self, static_cast<std::size_t>(n)) + "' " + kDriverFlag + " " + mode
+        + " " + std::to_string(size) + " '" + folder + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        benchFailed("directory curve", "cannot start the driver");
+    std::map<std::string, double> figures;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        char key[128];
+        double value = 0;
+        if (std::sscanf(line, "%127s %lf", key, &value) == 2)
+            figures[key] = value;
+    }
+    if (pclose(pipe) != 0)
+        benchFailed("directory curve", "the " + mode + " driver failed at " + std::to_string(size));
+    return figures;
+}
+
+struct Point {
+    int size = 0;
+    double syncMs = 0;
+    double restoreMs = 0;
+    double liveBytes = 0;
+    double peakMb = 0;
+    double firstKeystrokeMs = 0;
+    double keystrokeMs = 0;
+    double tabMs = 0;
+};
+
+Point measure(int size)
+{
+    const std::string folder = platform::Sandbox::home() + "/scale-" + std::to_string(size);
+    fs::create_directories(folder);
+    {
+        std::ofstream out(folder + "/reply.json", std::ios::binary);
+        out << replyText(size);
+    }
+    std::map<std::string, std::vector<double>> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        for (const auto& [key, value] : runDriverProcess("sync", size, folder))
+            runs[key == "peak_mb" ? "sync_peak_mb" : key].push_back(value);
+        for (const auto& [key, value] : runDriverProcess("restore", size, folder))
+            runs[key].push_back(value);
+    }
+    Point point;
+    point.size = size;
+    point.syncMs = median(runs["sync_ms"]);
+    point.restoreMs = median(runs["restore_ms"]);
+    point.liveBytes = median(runs["live_bytes_per_user"]);
+    for (const char* key : { "sync_peak_mb", "peak_mb" })
+        for (double mb : runs[key])
+            point.peakMb = std::max(point.peakMb, mb);
+    point.firstKeystrokeMs = median(runs["first_keystroke_ms"]);
+    point.keystrokeMs = median(runs["keystroke_ms"]);
+    point.tabMs = median(runs["tab_ms"]);
+    return point;
+}
+
+} // namespace
+
+int runDriver(int argc, char** argv)
+{
+    if (argc != 5)
+        benchFailed("directory driver", "usage: --directory-driver sync|restore|reply SIZE FOLDER");
+    const std::string mode = argv[2];
+    const int size = std::atoi(argv[3]);
+    if (mode == "sync")
+        driveSync(argv[4]);
+    else if (mode == "restore")
+        driveRestore(argv[4], size);
+    else if (mode == "reply")
+        std::ofstream(std::string(argv[4]) + "/reply.json", std::ios::binary) << replyText(size);
+    else
+        benchFailed("directory driver", "unknown mode " + mode);
+    std::fflush(stdout);
+    // The store's threads may still be finishing: the figures are out.
+    std::_Exit(0);
+}
+
+std::vector<int> takeSizes(int& argc, char** argv)
+{
+    std::vector<int> sizes = kDefaultSizes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kSizesFlag, std::strlen(kSizesFlag)) != 0)
+            continue;
+        sizes.clear();
+        std::stringstream list(argv[i] + std::strlen(kSizesFlag));
+        for (std::string item; std::getline(list, item, ',');)
+            if (const int size = std::atoi(item.c_str()); size > 0)
+                sizes.push_back(size);
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
+    return sizes;
+}
+
+void runCurve(const std::vector<int>& sizes)
+{
+    std::vector<Point> points;
+    std::printf("\ndirectory at scale (fresh processes, median of %d):\n", kRuns);
+    std::printf("  %8s %9s %11s %10s %9s %11s %10s %8s\n", "users", "sync ms", "restore ms", "live B/u", "peak MB",
+        "1st key ms", "key ms", "tab ms");
+    for (int size : sizes) {
+        const Point p = measure(size);
+        std::printf("  %8d %9.1f %11.1f %10.0f %9.1f %11.2f %10.2f %8.2f\n", p.size, p.syncMs, p.restoreMs, p.liveBytes,
+            p.peakMb, p.firstKeystrokeMs, p.keystrokeMs, p.tabMs);
+        std::fflush(stdout);
+        points.push_back(p);
+    }
+    for (const auto& p : points) {
+        const std::string at = " at " + std::to_string(p.size);
+        if (p.size == 50000) {
+            reportGoal("directory first full sync, fresh process, median" + at, p.syncMs, kSyncGoalMs, "ms");
+            reportGoal("directory restore, fresh process, median" + at, p.restoreMs, kRestoreGoalMs, "ms");
+            reportGoal("directory live heap after restore per user" + at, p.liveBytes, kLiveBytesGoal, "B");
+            reportGoal("directory peak RSS of sync and restore" + at, p.peakMb, kPeakGoalMb50k, "MB");
+            reportGoal("directory slowest search keystroke" + at, p.keystrokeMs, kSearchGoalMs50k, "ms");
+        }
+        if (p.size == 200000) {
+            reportGoal("directory peak RSS of sync and restore" + at, p.peakMb, kPeakGoalMb200k, "MB");
+            reportGoal("directory slowest search keystroke" + at, p.keystrokeMs, kSearchGoalMs200k, "ms");
+            reportGoal("contacts tab rebuild, drawn, median" + at, p.tabMs, kTabGoalMs, "ms");
+        }
+    }
+}
+
+} // namespace directoryscale
