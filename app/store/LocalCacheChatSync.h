@@ -137,13 +137,18 @@ public:
     static constexpr double kSendingTimeout = 300;
     static constexpr double kOwnEchoDelay = 0.01;
 
-    // The retry counts live as long as the process; a test starts with them
-    // as a fresh process has them.
-    void resetRetryCountsForTesting()
+    // The retry counts and the grants live as long as the process; a test
+    // starts with them as a fresh process has them.
+    void resetSyncCountsForTesting()
     {
         pullRetryCount_ = 0;
         afterMqttRetryCount_ = 0;
         subscribedFailures_ = 0;
+        grants_ = 0;
+        caughtUpGrant_ = 0;
+        pullsStarted_ = 0;
+        lastSucceededPull_ = 0;
+        normalPullAskedAt_ = 0;
     }
 
 protected:

@@ -96,7 +96,7 @@ class ChatSyncTest : public apptest::AppTest {
 protected:
     void SetUp() override
     {
-        store.resetRetryCountsForTesting();
+        store.resetSyncCountsForTesting();
         online(true);
         QZUser::saveMySetting({ { "api", { { "baseUri", service.url("/api/") } } },
             { "file", { { "baseUri", service.url("/files/") } } }, { "mqtt", { { "host", "127.0.0.1" } } } });
