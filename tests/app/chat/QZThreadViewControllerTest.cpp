@@ -12,6 +12,7 @@
 #include "contacts/QZDepartment.h"
 #include "chat/ThreadCell.h"
 #include "media/MLSCircleRemoteImageButton.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -131,12 +132,16 @@ protected:
         return out;
     }
     // Every request made so far has been answered: a marker goes last.
+    // Every request the screen has sent is answered and its answer handled.
+    // (A request sent after them could be answered first: they run side by
+    // side.)
     void flushRequests()
     {
-        bool answered = false;
-        apiRequest("marker", ApiRequestMethod::GET, Json::object(),
-            [&answered](const Json&, const std::optional<std::string>&, const std::optional<std::string>&) { answered = true; });
-        ASSERT_TRUE(runUntil([&] { driver->settle(); return answered; }));
+        ASSERT_TRUE(runUntil([&] {
+            driver->settle();
+            return platform::HttpClient::shared().unfinishedCount() == 0;
+        }));
+        driver->settle();
     }
 };
 
