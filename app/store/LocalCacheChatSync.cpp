@@ -251,6 +251,11 @@ void LocalCacheChatSync::makeRequest(Variant variant)
                 case Stored::NotForThese:
                     break;
                 }
+                // A normal pull asked for after the reply came but while it
+                // was being stored joined this one: its end is this one's.
+                if (normalPullWaiting_.exchange(false))
+                    platform::RunLoop::main().post(
+                        [] { platform::NotificationCenter::defaultCenter().post(kDidPullChatsAndMsgs); });
             });
         });
 }

@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpClient.h"
 #include "store/ChatStoreHook.h"
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
@@ -431,6 +432,34 @@ TEST_F(ChatSyncTest, ASubscriptionIsCaughtUpByOneSync)
     EXPECT_EQ(didPull, 3) << "the grant's own ask is answered too";
     hook.isMqttSubscribed = nullptr;
     hook.makeOtherMqttRelatedRequest = nullptr;
+}
+
+TEST_F(ChatSyncTest, APullAskedForWhileAReplyIsStoredEndsWithIt)
+{
+    // The reply of the running synchronisation has come and is being stored
+    // (its database queue is held here) when a normal pull's turn comes: that
+    // pull joins the running one, and whoever waits for it hears of the end.
+    testsupport::VirtualClock clock;
+    answerSync({ ok(syncReply(Json::array(), "", Json::array({ message("m1", "g1", kColleague, 1772442000000) }), "m1")) });
+    std::promise<void> release;
+    std::atomic<bool> holding = false;
+    std::thread holder([&] {
+        store.inDatabase(LocalCache::Database::IM, [&](SqlDatabase&) {
+            holding = true;
+            release.get_future().wait();
+        });
+    });
+    ASSERT_TRUE(runUntil([&] { return holding.load(); }));
+    store.pullChatsAndMsgsAfterMqtt();
+    ASSERT_TRUE(runUntil([&] { return bodies.size() == 1 && platform::HttpClient::shared().unfinishedCount() == 0; }));
+    ASSERT_EQ(store._nPullStatus(), 1) << "still storing";
+    store.pullChatsAndMsgs();
+    clock.advance(LocalCacheChatSync::kPullDelay);
+    EXPECT_EQ(didPull, 0);
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(runUntil([&] { return didPull == 1; }));
+    EXPECT_EQ(bodies.size(), 1u) << "no second request";
 }
 
 TEST_F(ChatSyncTest, WhileSubscribedAFailedSyncIsRetriedWithBackOffUntilItSucceeds)
