@@ -30,6 +30,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "baseViewController/SearchBarStyle.h"
+
 #include <algorithm>
 #include <charconv>
 #include <functional>
@@ -49,38 +51,6 @@ constexpr double kPullCloseSeconds = 0.3;
 
 // The lists' grey, the ground of the search bar and its board.
 platform::Color twoCardGround() { return platform::Color::rgb(244, 246, 248); }
-
-// The contact book's search bar: its own ground taken out for a flat colour,
-// "搜索" as the hint, the field with a light rounded edge.
-void styleTwoCardSearchBar(platform::SearchBar& bar, platform::Color color)
-{
-    std::function<bool(platform::View&)> removeGround = [&](platform::View& view) {
-        for (const auto& sub : view.subviews()) {
-            if (std::dynamic_pointer_cast<platform::SearchBarBackground>(sub)) {
-                sub->removeFromSuperview();
-                return true;
-            }
-            if (removeGround(*sub))
-                return true;
-        }
-        return false;
-    };
-    removeGround(bar);
-    bar.setBackgroundColor(color);
-    bar.setPlaceholder("搜索");
-    bar.setBorderColor(platform::Color::clear());
-    bar.setBorderWidth(1);
-    if (bar.subviews().empty())
-        return;
-    for (const auto& sub : bar.subviews().front()->subviews()) {
-        if (auto field = std::dynamic_pointer_cast<platform::TextField>(sub)) {
-            field->setBorderColor(platform::Color::rgb(219, 219, 221, 200.0 / 255));
-            field->setBorderWidth(1);
-            field->setCornerRadius(4);
-            break;
-        }
-    }
-}
 
 // A status text read as an integer the way the server's codes are compared:
 // leading digits, nothing when there are none.
@@ -247,7 +217,7 @@ void TwoCardTableViewController::viewDidLoad()
         navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>(rightButtonView));
     if (auto search = searchBar()) {
         search->setDelegate(std::static_pointer_cast<platform::SearchBarDelegate>(self));
-        styleTwoCardSearchBar(*search, twoCardGround());
+        styleFlatSearchBar(*search, twoCardGround());
     }
     removeNavigationBarBorder();
     emptyCell_ = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, "TwoCardEmptyCell");

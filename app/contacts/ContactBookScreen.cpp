@@ -1,5 +1,7 @@
 #include "contacts/ContactBookScreen.h"
 
+#include "baseViewController/SearchBarStyle.h"
+
 #include "SDK/NetClient/QRBSkinManager.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
@@ -288,34 +290,12 @@ void ContactBookScreen::searchBarCancelButtonClicked(platform::SearchBar& bar)
 
 void ContactBookScreen::removeUISearchBarBackgroundInViewHierarchy(platform::View& view)
 {
-    const auto subviews = view.subviews();
-    for (const auto& sub : subviews) {
-        const auto name = sub->className();
-        if (name == "UISearchBarBackground" || name == "SearchBarBackground") {
-            sub->removeFromSuperview();
-            return;
-        }
-        removeUISearchBarBackgroundInViewHierarchy(*sub);
-    }
+    removeSearchBarBackground(view);
 }
 
 void ContactBookScreen::setSearchBarColor(platform::SearchBar& bar, platform::Color color)
 {
-    removeUISearchBarBackgroundInViewHierarchy(bar);
-    bar.setBackgroundColor(color);
-    bar.setPlaceholder("搜索");
-    bar.setBorderColor(platform::Color::clear());
-    bar.setBorderWidth(1);
-    if (bar.subviews().empty())
-        return;
-    for (const auto& sub : bar.subviews().front()->subviews()) {
-        if (auto field = std::dynamic_pointer_cast<platform::TextField>(sub)) {
-            field->setBorderColor(platform::Color::rgb(219, 219, 221, 200.0 / 255));
-            field->setBorderWidth(1);
-            field->setCornerRadius(4);
-            break;
-        }
-    }
+    styleFlatSearchBar(bar, color);
 }
 
 // --- The administrator's menu on a member ---

@@ -1,6 +1,7 @@
 #include "DemoWebPages.h"
 
 #include "DemoRoutes.h"
+#include "platform/foundation/HexDigits.h"
 
 #include "DemoWorld.h"
 
@@ -51,17 +52,6 @@ std::string escaped(std::string_view text)
     return out;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // One field of a form posted as application/x-www-form-urlencoded.
 std::string formValue(std::string_view body, std::string_view key)
 {
@@ -78,8 +68,8 @@ std::string formValue(std::string_view body, std::string_view key)
             for (std::size_t i = 0; i < raw.size(); ++i) {
                 if (raw[i] == '+') {
                     value += ' ';
-                } else if (raw[i] == '%' && i + 2 < raw.size() + 0 && hexValue(raw[i + 1]) >= 0 && hexValue(raw[i + 2]) >= 0) {
-                    value += char(hexValue(raw[i + 1]) * 16 + hexValue(raw[i + 2]));
+                } else if (raw[i] == '%' && i + 2 < raw.size() + 0 && platform::hexDigitValue(raw[i + 1]) >= 0 && platform::hexDigitValue(raw[i + 2]) >= 0) {
+                    value += char(platform::hexDigitValue(raw[i + 1]) * 16 + platform::hexDigitValue(raw[i + 2]));
                     i += 2;
                 } else {
                     value += raw[i];
