@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/MainScreen.h"
@@ -157,7 +158,12 @@ TEST_F(CircleButtonTest, AFailedLoadWithoutPlaceholderRetriesOnTapAndOneWithPlac
             EXPECT_EQ(requestCount("/files/broken/small"), before + 1);
         }
         EXPECT_EQ(actions, 0);
-        ASSERT_TRUE(runUntil([&] { return button->status() == MLSCircleRemoteImageButton::kStatusFailed; }));
+        // The retry's own failure, not the one before the tap: a failure
+        // noted after the clock moves on would hold the next case's load.
+        ASSERT_TRUE(runUntil([&] {
+            return button->status() == MLSCircleRemoteImageButton::kStatusFailed
+                && platform::HttpClient::shared().unfinishedCount() == 0;
+        }));
     }
 }
 
