@@ -82,14 +82,7 @@ protected:
         driver->settle();
         EXPECT_TRUE(driver->tap("QZLoginAccountAndPasswordViewController.account"));
         driver->settle();
-        // Any later profile save empties the password field as well (another
-        // refresh may still be on its way on a slow machine): a user whose
-        // typing was wiped types it again.
-        for (int attempt = 0; attempt < 5 && requestsTo("/api/user/passwordauth") == 0; ++attempt) {
-            typeInto("QZPasswordVerifyViewController.password", "Old_pass1");
-            EXPECT_TRUE(driver->tap("QZPasswordVerifyViewController.next"));
-            testsupport::runUntil([&] { return requestsTo("/api/user/passwordauth") > 0; }, 5);
-        }
+        enterPasswordCheck("Old_pass1");
         EXPECT_TRUE(answered("/api/user/passwordauth", 1)) << "alert: " << alertText();
         return std::dynamic_pointer_cast<QZChangeLoginAccountViewController>(driver->topController());
     }

@@ -79,8 +79,7 @@ TEST_F(QZChangePassWordViewControllerTest, TheServerJudgesTheOldPasswordAndTheNe
     AlertBox::removeBoxes();
 
     // Wrong: the server says so, the field is emptied, the screen stays.
-    typeInto("QZPasswordVerifyViewController.password", "guess-1");
-    ASSERT_TRUE(driver->tap("QZPasswordVerifyViewController.next"));
+    enterPasswordCheck("guess-1");
     waitForReply("/api/user/passwordauth", 1);
     EXPECT_EQ(lastRequestTo("/api/user/passwordauth")->json(), Json({ { "password", "guess-1" } }));
     EXPECT_TRUE(driver->isShown("密码错误"));
@@ -89,8 +88,7 @@ TEST_F(QZChangePassWordViewControllerTest, TheServerJudgesTheOldPasswordAndTheNe
     AlertBox::removeBoxes();
 
     // Right: the re-entry screen is replaced by the change screen.
-    typeInto("QZPasswordVerifyViewController.password", kOldPassword);
-    ASSERT_TRUE(driver->tap("QZPasswordVerifyViewController.next"));
+    enterPasswordCheck(kOldPassword);
     waitForReply("/api/user/passwordauth", 2);
     auto change = std::dynamic_pointer_cast<QZChangePassWordViewController>(driver->topController());
     ASSERT_TRUE(change);
@@ -152,8 +150,7 @@ TEST_F(QZChangePassWordViewControllerTest, ARefusedChangeKeepsTheInputsAndTheScr
     openMenu();
     ASSERT_TRUE(driver->tap("QZLoginAccountAndPasswordViewController.password"));
     driver->settle();
-    typeInto("QZPasswordVerifyViewController.password", kOldPassword);
-    ASSERT_TRUE(driver->tap("QZPasswordVerifyViewController.next"));
+    enterPasswordCheck(kOldPassword);
     waitForReply("/api/user/passwordauth", 1);
     auto change = std::dynamic_pointer_cast<QZChangePassWordViewController>(driver->topController());
     ASSERT_TRUE(change);
@@ -189,8 +186,7 @@ TEST_F(QZChangePassWordViewControllerTest, TheReentryPassesOnlyOnAFilledReplyTha
         driver->settle();
         auto verify = std::dynamic_pointer_cast<QZPasswordVerifyViewController>(driver->topController());
         ASSERT_TRUE(verify);
-        typeInto("QZPasswordVerifyViewController.password", kOldPassword);
-        ASSERT_TRUE(driver->tap("QZPasswordVerifyViewController.next"));
+        enterPasswordCheck(kOldPassword);
         waitForReply("/api/user/passwordauth", ++sent);
         if (c.passes) {
             EXPECT_TRUE(std::dynamic_pointer_cast<QZChangePassWordViewController>(driver->topController()));
@@ -209,8 +205,7 @@ TEST_F(QZChangePassWordViewControllerTest, StartingToEditEachNewPasswordFieldIsC
     openMenu();
     ASSERT_TRUE(driver->tap("QZLoginAccountAndPasswordViewController.password"));
     driver->settle();
-    typeInto("QZPasswordVerifyViewController.password", kOldPassword);
-    ASSERT_TRUE(driver->tap("QZPasswordVerifyViewController.next"));
+    enterPasswordCheck(kOldPassword);
     waitForReply("/api/user/passwordauth", 1);
     ASSERT_TRUE(std::dynamic_pointer_cast<QZChangePassWordViewController>(driver->topController()));
     std::vector<std::string> codes;

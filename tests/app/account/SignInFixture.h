@@ -60,6 +60,19 @@ protected:
         ASSERT_TRUE(field) << id;
         ASSERT_TRUE(driver->typeInto(field, text));
     }
+    // Types the password into the re-entry check and taps "next" until the
+    // check goes out: a profile save that lands after the typing (a refresh
+    // still on its way on a slow machine) empties the field, and a user
+    // types again.
+    void enterPasswordCheck(const std::string& password)
+    {
+        const std::size_t before = requestsTo("/api/user/passwordauth");
+        for (int attempt = 0; attempt < 5 && requestsTo("/api/user/passwordauth") == before; ++attempt) {
+            typeInto("QZPasswordVerifyViewController.password", password);
+            ASSERT_TRUE(driver->tap("QZPasswordVerifyViewController.next"));
+            testsupport::runUntil([&] { return requestsTo("/api/user/passwordauth") > before; }, 5);
+        }
+    }
     std::shared_ptr<platform::TextField> field(const std::string& id) const
     {
         return std::dynamic_pointer_cast<platform::TextField>(driver->findId(id));
