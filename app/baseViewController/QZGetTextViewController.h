@@ -105,11 +105,17 @@ public:
     bool textViewShouldBeginEditing(platform::TextView& textView) override;
     void textViewDidBeginEditing(platform::TextView& textView) override;
 
+protected:
+    // The keyboard's notices: the base records the keyboard's height and fits
+    // the text view above it. Editors laid out otherwise replace these and
+    // call the base's to keep the height.
+    virtual void keyboardWillShow(const platform::Notification& notice);
+    virtual void keyboardWillHide(const platform::Notification& notice);
+    // Fits the text view between its top and the keyboard (up) or the bottom.
+    virtual void moveTextView(bool up);
+
 private:
-    void keyboardWillShow(const platform::Notification& notice);
-    void keyboardWillHide(const platform::Notification& notice);
     void getKeyboardHeight(const platform::Notification& notice);
-    void moveTextView(bool up);
     void limitTextView();
     void updateHint();
 

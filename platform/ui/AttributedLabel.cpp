@@ -73,8 +73,9 @@ void AttributedLabel::setTextApplyingLabelAttributes(AttributedString text)
     label.font = font();
     label.color = textColor();
     label.alignment = textAlignment();
+    label.lineSpacing = lineSpacing();
     if (lineHeightMultiple_ > 1 && std::isfinite(lineHeightMultiple_))
-        label.lineSpacing = (lineHeightMultiple_ - 1) * font().lineHeight();
+        label.lineSpacing = std::max(label.lineSpacing, (lineHeightMultiple_ - 1) * font().lineHeight());
     text.addAttributes(0, text.length(), [&label](TextAttributes& a) {
         a.font = label.font;
         a.color = label.color;

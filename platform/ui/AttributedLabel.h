@@ -68,8 +68,10 @@ public:
     void setText(std::string text);
     // Shown with the attributes it carries.
     void setAttributedText(std::optional<AttributedString> text);
-    // The label's font, colour, alignment and line-height multiple laid over
-    // every run first; placeholders keep their boxes.
+    // The label's font, colour, alignment and line spacing (the larger of
+    // lineSpacing() and what the line-height multiple adds) laid over every
+    // run first; placeholders keep their boxes. The spacing is taken here:
+    // set it before the text.
     void setTextApplyingLabelAttributes(AttributedString text);
 
     // --- Links ---

@@ -67,10 +67,28 @@ void Label::setMinimumScaleFactor(double factor)
     setNeedsDisplay();
 }
 
+void Label::setLineSpacing(double points)
+{
+    lineSpacing_ = std::isfinite(points) ? std::clamp(points, 0.0, 10000.0) : 0;
+    textChanged();
+    setNeedsDisplay();
+}
+
+AttributedString Label::spacedText(Color color) const
+{
+    TextAttributes attributes;
+    attributes.font = font_;
+    attributes.color = color;
+    attributes.lineSpacing = lineSpacing_;
+    attributes.alignment = alignment_;
+    return AttributedString(text_, attributes);
+}
+
 Font Label::drawnFont() const
 {
     const Rect b = bounds();
-    if (!adjustsFontSize_ || attributed_ || text_.empty() || b.width() <= 0)
+    // Shrinking to fit is for plain lines at the font's own leading.
+    if (!adjustsFontSize_ || attributed_ || lineSpacing_ > 0 || text_.empty() || b.width() <= 0)
         return font_;
     // The text fits when one line is no wider than the bounds, or when
     // several wrap within the allowed lines and the bounds' height. A text
@@ -117,8 +135,9 @@ Size Label::sizeThatFits(Size size) const
     double width = numberOfLines_ == 1 ? 0 : std::max(0.0, size.width);
     // With a line limit only the text that fits those lines matters.
     std::string_view text = numberOfLines_ > 1 ? uitext::visiblePrefix(text_, width, numberOfLines_, font_.pointSize()) : text_;
-    Size s = attributed_ ? measureAttributed(*attributed_, width, numberOfLines_, lineBreakMode_)
-                         : measureText(text, font_, width, numberOfLines_, lineBreakMode_);
+    Size s = attributed_      ? measureAttributed(*attributed_, width, numberOfLines_, lineBreakMode_)
+        : lineSpacing_ > 0 ? measureAttributed(spacedText(textColor_), width, numberOfLines_, lineBreakMode_)
+                           : measureText(text, font_, width, numberOfLines_, lineBreakMode_);
     return { std::ceil(s.width), std::ceil(s.height) };
 }
 
@@ -132,7 +151,7 @@ Rect Label::textRect() const
 {
     Rect b = bounds();
     Size s;
-    if (attributed_) {
+    if (attributed_ || lineSpacing_ > 0) {
         s = sizeThatFits({ b.width(), 0 });
     } else if (!text_.empty()) {
         // Only what can show in the bounds decides where the text sits.
@@ -158,14 +177,18 @@ void Label::drawContent(Canvas& canvas) const
         canvas.drawAttributed(*attributed_, r, lines, lineBreakMode_);
         return;
     }
+    Color color = highlighted_ ? highlightedTextColor_ : textColor_;
+    if (!enabled_)
+        color = color.withAlpha(color.a * 0.5);
+    if (lineSpacing_ > 0) {
+        canvas.drawAttributed(spacedText(color), r, lines, lineBreakMode_);
+        return;
+    }
     // Lines below the bounds never show; do not lay them out.
     const Font font = drawnFont();
     double lineHeight = std::max(1.0, font.lineHeight());
     int fit = int(std::floor(r.height() / lineHeight)) + 1;
     std::string_view text = uitext::visiblePrefix(text_, r.width(), lines > 0 ? std::min(lines, fit) : fit, font.pointSize());
-    Color color = highlighted_ ? highlightedTextColor_ : textColor_;
-    if (!enabled_)
-        color = color.withAlpha(color.a * 0.5);
     if (!textShadowColor_.isClear())
         canvas.drawText(text, r.offsetBy(0, -1), font, textShadowColor_, alignment_, lines, lineBreakMode_);
     canvas.drawText(text, r, font, color, alignment_, lines, lineBreakMode_);

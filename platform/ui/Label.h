@@ -48,6 +48,11 @@ public:
     void setMinimumScaleFactor(double factor);
     // The font the text is drawn in: the label's own, or the shrunken one.
     Font drawnFont() const;
+    // Extra points between the lines of a paragraph (0: the font's own
+    // leading). Plain text takes it at once; an attributed text carries its
+    // own, which AttributedLabel builds from this when given a text.
+    double lineSpacing() const { return lineSpacing_; }
+    void setLineSpacing(double points);
     Color shadowColor() const { return textShadowColor_; }
     void setTextShadowColor(Color color) { textShadowColor_ = color; }
 
@@ -64,6 +69,8 @@ protected:
 
 private:
     void textChanged();
+    // The plain text as drawn with the line spacing, in the given colour.
+    AttributedString spacedText(Color color) const;
 
     std::string text_;
     std::optional<AttributedString> attributed_;
@@ -79,6 +86,7 @@ private:
     bool enabled_ = true;
     bool adjustsFontSize_ = false;
     double minimumScaleFactor_ = 0;
+    double lineSpacing_ = 0;
 };
 
 } // namespace platform

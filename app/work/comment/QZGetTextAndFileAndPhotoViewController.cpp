@@ -23,7 +23,6 @@
 #include "platform/foundation/Screen.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/Image.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
@@ -66,7 +65,6 @@ QZGetTextAndFileAndPhotoViewController::~QZGetTextAndFileAndPhotoViewController(
     auto& loop = platform::RunLoop::main();
     loop.cancel(layoutKey(false));
     loop.cancel(layoutKey(true));
-    platform::NotificationCenter::defaultCenter().removeObserver(keyboardObserver());
 }
 
 std::shared_ptr<QZGetTextAndFileAndPhotoViewController> QZGetTextAndFileAndPhotoViewController::self()
@@ -148,37 +146,16 @@ void QZGetTextAndFileAndPhotoViewController::viewDidLoad()
     _changeInputHeightIsNeedChangeOffset(false);
 }
 
-void QZGetTextAndFileAndPhotoViewController::viewWillAppear(bool animated)
+void QZGetTextAndFileAndPhotoViewController::keyboardWillShow(const platform::Notification& notice)
 {
-    QZGetTextViewController::viewWillAppear(animated);
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.removeObserver(keyboardObserver());
-    std::weak_ptr<QZGetTextAndFileAndPhotoViewController> weak = self();
-    center.addObserver(keyboardObserver(), platform::kKeyboardWillShowNotification, [weak](const platform::Notification& notice) {
-        if (auto composer = weak.lock())
-            composer->keyboardWillShow(platform::Keyboard::endFrame(notice).size.height);
-    });
-    center.addObserver(keyboardObserver(), platform::kKeyboardWillHideNotification, [weak](const platform::Notification&) {
-        if (auto composer = weak.lock())
-            composer->keyboardWillHide();
-    });
-}
-
-void QZGetTextAndFileAndPhotoViewController::viewWillDisappear(bool animated)
-{
-    platform::NotificationCenter::defaultCenter().removeObserver(keyboardObserver());
-    QZGetTextViewController::viewWillDisappear(animated);
-}
-
-void QZGetTextAndFileAndPhotoViewController::keyboardWillShow(double keyboardHeight)
-{
-    setCurrentkeyboardHeight(static_cast<float>(keyboardHeight));
+    QZGetTextViewController::keyboardWillShow(notice);
     if (auto scroll = scrollView())
-        scroll->setContentInset({ 0, 0, keyboardHeight, 0 });
+        scroll->setContentInset({ 0, 0, currentkeyboardHeight(), 0 });
 }
 
-void QZGetTextAndFileAndPhotoViewController::keyboardWillHide()
+void QZGetTextAndFileAndPhotoViewController::keyboardWillHide(const platform::Notification& notice)
 {
+    QZGetTextViewController::keyboardWillHide(notice);
     if (auto scroll = scrollView())
         scroll->setContentInset({ 0, 0, kToolbarHeight, 0 });
 }

@@ -98,13 +98,15 @@ public:
     void save() override;
     bool checkContent() override;
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void textViewDidChange(platform::TextView& textView) override;
     void textViewDidChangeSelection(platform::TextView&) override { }
 
 protected:
+    // The scroll view makes room for the keyboard while it shows, and for the
+    // bottom toolbar otherwise.
+    void keyboardWillShow(const platform::Notification& notice) override;
+    void keyboardWillHide(const platform::Notification& notice) override;
     // Coalesced: a pending layout of the same kind is replaced by this one,
     // 0.1 s later.
     void changeInputHeightIsNeedChangeOffset(bool scroll);
@@ -113,11 +115,6 @@ protected:
 private:
     std::shared_ptr<QZGetTextAndFileAndPhotoViewController> self();
     std::string layoutKey(bool scroll) const;
-    // The keyboard's notices for the scroll view's inset, registered apart
-    // from the editor's own.
-    const void* keyboardObserver() const { return &customIAVmodes_; }
-    void keyboardWillShow(double keyboardHeight);
-    void keyboardWillHide();
 
     std::vector<std::shared_ptr<platform::Image>> imageList_;
     std::vector<std::string> imageIDList_;

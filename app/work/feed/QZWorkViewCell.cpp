@@ -72,6 +72,7 @@ void QZWorkViewCell::awakeFromNib()
     contentLabel_->setNumberOfLines(0);
     contentLabel_->setUserInteractionEnabled(false);
     contentLabel_->setTextColor(platform::Color::rgb(51, 51, 51));
+    contentLabel_->setLineSpacing(kContentLineSpacing);
 
     imageCollectionView_ = std::make_shared<QZImageCollectionView>(platform::Rect(kSpacing, 100, width - 2 * kSpacing, 0));
     imageCollectionView_->setUserInteractionEnabled(true);
@@ -91,6 +92,7 @@ void QZWorkViewCell::awakeFromNib()
     praiseButton_->setTitle("赞");
     praiseButton_->setImage(bundleImage("icon_praise"));
     commentButton_->setTitle("回复");
+    commentButton_->setImage(bundleImage("icon_comment"));
 
     for (const auto& view : std::vector<std::shared_ptr<platform::View>> { icon_, nameLabel_, titleLabel_, timeLabel_,
              contentLabel_, imageCollectionView_, bottomBoard_ })
@@ -166,9 +168,17 @@ double QZWorkViewCell::contentFittingHeight(const std::string& text) const
         if (contentLabel_->numberOfLines() == 0 && mode != platform::LineBreakMode::CharWrap
             && mode != platform::LineBreakMode::Clip)
             mode = platform::LineBreakMode::WordWrap;
-        const platform::Size fit = platform::measureText(text, contentLabel_->font(), std::max(0.0, width),
-            contentLabel_->numberOfLines(), mode);
-        return std::ceil(fit.height) + insets.top + insets.bottom + 1;
+        const platform::Font& font = contentLabel_->font();
+        const platform::Size fit = platform::measureText(text, font, std::max(0.0, width), contentLabel_->numberOfLines(), mode);
+        double height = fit.height;
+        // One font throughout lays every line out equally high, so the
+        // spacing comes once between each two of them.
+        if (const double spacing = contentLabel_->lineSpacing(); spacing > 0) {
+            const double line = platform::measureText("X", font, 0, 1).height;
+            if (line > 0)
+                height += std::max(0.0, std::round(fit.height / line) - 1) * spacing;
+        }
+        return std::ceil(height) + insets.top + insets.bottom + 1;
     }
     contentLabel_->setText(text);
     return std::ceil(contentLabel_->sizeThatFits({ width, 1e6 }).height);

@@ -6,6 +6,7 @@
 #include "platform/ui/ViewRenderer.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace platform;
 
@@ -134,6 +135,61 @@ TEST_F(AttributedLabelTest, SizesTextsOfOneFontAsTheirLayout)
                 EXPECT_EQ(fit.height, std::ceil(laid.height) + 8) << text << " at " << width;
             }
         }
+    }
+}
+
+// Rows from the first to the last that hold ink of a dark text.
+double inkSpan(const Label& label)
+{
+    auto image = ViewRenderer::render(label, 1);
+    int first = -1, last = -1;
+    for (int y = 0; y < image->pixelHeight(); ++y)
+        for (int x = 0; x < image->pixelWidth(); ++x)
+            if (image->colorAt(x, y).r < 0.5) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+    return first < 0 ? 0 : last - first;
+}
+
+// Line spacing opens the gap between lines, in what a label measures and in
+// what it draws, for plain labels and for labels of attributed text alike;
+// one line keeps its height.
+TEST(LabelLineSpacingTest, OpensTheGapBetweenLinesMeasuredAndDrawn)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<Label> label;
+        std::function<void(const char*)> setText;
+    };
+    auto plain = std::make_shared<Label>(Rect(0, 0, 120, 10));
+    auto attributed = std::make_shared<AttributedLabel>(Rect(0, 0, 120, 10));
+    for (const Case& c : { Case { "plain", plain, [&](const char* text) { plain->setText(text); } },
+             Case { "attributed", attributed, [&](const char* text) { attributed->setText(text); } } }) {
+        Label& label = *c.label;
+        label.setBackgroundColor(Color::whiteColor());
+        label.setFont(Font::systemFont(16));
+        label.setNumberOfLines(0);
+        auto measure = [&](const char* text, double spacing) {
+            label.setLineSpacing(spacing);
+            c.setText(text);
+            const Size fit = label.sizeThatFits({ 120, 0 });
+            label.setFrame({ 0, 0, 120, fit.height });
+            return std::pair { fit.height, inkSpan(label) };
+        };
+        const auto [oneLine, oneInk] = measure("一行", 0);
+        EXPECT_EQ(measure("一行", 4.5).first, oneLine) << c.name;
+        const auto [tight, tightInk] = measure("第一行\n第二行", 0);
+        const auto [spaced, spacedInk] = measure("第一行\n第二行", 4.5);
+        EXPECT_GT(spaced, tight) << c.name;
+        EXPECT_NEAR(spaced - tight, 4.5, 1) << c.name;
+        EXPECT_NEAR(spacedInk - tightInk, 4.5, 1) << c.name;
+        // Nonsense is no spacing.
+        label.setLineSpacing(-3);
+        EXPECT_EQ(label.lineSpacing(), 0) << c.name;
+        label.setLineSpacing(std::nan(""));
+        EXPECT_EQ(label.lineSpacing(), 0) << c.name;
     }
 }
 

@@ -228,6 +228,44 @@ TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, TheKeyboardMovesTheScrollView
     EXPECT_EQ(scroll->contentInset().bottom, composer->currentkeyboardHeight());
 }
 
+// A follow-up composer that lays its text view out itself: it replaces the
+// keyboard hooks, and the composer's own handling still reaches them.
+class FollowUpComposer : public QZGetTextAndFileAndPhotoViewController {
+public:
+    std::vector<bool> moves;
+    int shows = 0;
+
+protected:
+    void keyboardWillShow(const platform::Notification& notice) override
+    {
+        ++shows;
+        QZGetTextAndFileAndPhotoViewController::keyboardWillShow(notice);
+    }
+    void moveTextView(bool up) override { moves.push_back(up); }
+};
+
+TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, SubclassesReplaceTheKeyboardHooks)
+{
+    auto followUp = std::make_shared<FollowUpComposer>();
+    navigation->pushViewController(followUp, false);
+    driver->settle();
+    // It opens with its field focused, the keyboard up.
+    ASSERT_TRUE(window->isKeyboardShown());
+    EXPECT_EQ(followUp->scrollView()->contentInset().bottom, followUp->currentkeyboardHeight());
+    followUp->moves.clear();
+    followUp->shows = 0;
+    EXPECT_TRUE(followUp->myTextView()->resignFirstResponder());
+    driver->settle();
+    EXPECT_EQ(followUp->moves, std::vector<bool> { false });
+    EXPECT_EQ(followUp->scrollView()->contentInset().bottom, 47);
+    ASSERT_TRUE(followUp->myTextView()->becomeFirstResponder());
+    driver->settle();
+    EXPECT_EQ(followUp->shows, 1);
+    EXPECT_EQ(followUp->moves, (std::vector<bool> { false, true }));
+    EXPECT_GT(followUp->currentkeyboardHeight(), 47);
+    EXPECT_EQ(followUp->scrollView()->contentInset().bottom, followUp->currentkeyboardHeight());
+}
+
 TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, DrawsWithPicturesAndFiles)
 {
     composer->setImageList({ picture(600, 400), picture(400, 400, platform::Color::rgb(230, 160, 60)),

@@ -165,6 +165,7 @@ TEST_F(FeedRowsTest, MeasuredTextHeightsAreTheLabelsOwn)
         "分享一篇文章 https://blog.qinghe.example/perf 很值得借鉴", kLongText, "多行\n文本\n\n第四行",
         "带表情的[微笑]文字", "English words that wrap across the line at a space boundary, twice over here" };
     auto cell = WorkPostsViewCell::create();
+    ASSERT_EQ(cell->contentLabel()->lineSpacing(), 4.5);
     for (const char* text : texts) {
         auto label = cell->contentLabel();
         label->setText(std::string(text));
