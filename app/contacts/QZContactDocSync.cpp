@@ -127,7 +127,7 @@ void QZContactDoc::_checkUserStatus()
 {
     apiRequest("profile", ApiRequestMethod::GET, nullptr,
         [this](const Json& data, const std::optional<std::string>&, const std::optional<std::string>&) {
-            if (isAbsent(data))
+            if (!QZUser::isUserProfile(data))
                 return;
             auto& user = QZUser::currentUser();
             user.setData(data);

@@ -377,12 +377,17 @@ void QZUser::updateCurrentUser()
 {
     apiRequest("profile", ApiRequestMethod::GET, nullptr,
         [](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
-            if (message || isAbsent(data))
+            if (message || !isUserProfile(data))
                 return;
             QZUser& user = currentUser();
             user.setData(data);
             user.save();
         });
+}
+
+bool QZUser::isUserProfile(const Json& data)
+{
+    return data.is_object() && !jsonStringAtPath(data, "id").empty();
 }
 
 std::size_t QZUser::companyCount() const

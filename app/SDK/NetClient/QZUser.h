@@ -40,6 +40,10 @@ public:
     static void logout();
     // GET "profile"; a successful reply refills and saves the current user.
     static void updateCurrentUser();
+    // A profile reply that may replace the stored user: an object naming its
+    // user. A success without one (no "data", or an empty one) would wipe the
+    // signed-in user, token and password.
+    static bool isUserProfile(const Json& data);
 
     // The login reply's server setting, stored under "mySetting" (absent
     // stores an empty one); the environment is applied again.

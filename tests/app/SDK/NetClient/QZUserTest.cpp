@@ -8,6 +8,7 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpClient.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 #include "app/AppTest.h"
@@ -171,6 +172,29 @@ TEST_F(QZUserTest, ProfileRefreshReplacesTheTokenOnlyWhenTheReplyHasOne)
         EXPECT_EQ(QZUser::currentUser().accessToken(), c.token);
         EXPECT_EQ(QZClient::instance().accessToken(), c.token);
         EXPECT_EQ(QZUser::currentUser().fullname(), c.fullname);
+    }
+}
+
+TEST_F(QZUserTest, AProfileReplyWithoutAUserKeepsTheSignedInOne)
+{
+    testsupport::FakeRestService service;
+    useFakeServer(service);
+    auto stored = QZUser::createWithData(kLoginReply);
+    stored->setPassword("secret");
+    stored->save();
+    const std::string userId = QZUser::currentUser().userId();
+    ASSERT_FALSE(userId.empty());
+    for (const Json& reply : { Json { { "status", "0" } }, Json { { "status", "0" }, { "data", Json::object() } },
+             Json { { "status", "0" }, { "data", Json::array() } }, Json { { "status", "0" }, { "data", { { "id", "" } } } } }) {
+        service.on("GET", "/api/profile", FakeRestReply::json(reply));
+        const std::size_t before = service.requests().size();
+        QZUser::updateCurrentUser();
+        ASSERT_TRUE(testsupport::runUntil([&] {
+            return service.requests().size() > before && platform::HttpClient::shared().unfinishedCount() == 0;
+        }));
+        EXPECT_EQ(QZUser::currentUser().userId(), userId) << reply.dump();
+        EXPECT_EQ(QZUser::currentUser().password(), "secret") << reply.dump();
+        EXPECT_EQ(QZUser::currentUser().accessToken(), "TOKEN-1") << reply.dump();
     }
 }
 
