@@ -433,7 +433,7 @@ std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCac
             failure = "the database key could not be derived";
             return nullptr;
         }
-        if (!db->setKey(key.spec()) || !db->verifyKey()) {
+        if (!db->setKey(key.text()) || !db->verifyKey()) {
             unreadable = db->lastErrorIsUnreadableFile();
             failure = db->lastErrorMessage();
             return nullptr;
@@ -686,7 +686,7 @@ std::optional<bool> LocalCache::checkIntegrity(Database database, std::uint64_t 
     const int index = static_cast<int>(database);
     // Never creates a file: the one checked may have been moved aside since.
     auto db = SqlDatabase::open(path, SqlDatabase::Mode::ReadOnly);
-    if (!db || key.isEmpty() || !db->setKey(key.spec()))
+    if (!db || key.isEmpty() || !db->setKey(key.text()))
         return std::nullopt;
     db->setBusyTimeout(kBusyTimeoutSeconds);
     std::optional<bool> verdict;

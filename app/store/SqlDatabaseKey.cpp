@@ -55,7 +55,7 @@ SqlDatabaseKey SqlDatabaseKey::forFile(const std::string& path, const std::strin
 {
     SqlDatabaseKey key;
     if (isRaw(passphrase)) {
-        key.spec_ = passphrase;
+        key.text_ = passphrase;
         return key;
     }
     std::array<unsigned char, kSaltBytes> salt {};
@@ -71,11 +71,11 @@ SqlDatabaseKey SqlDatabaseKey::forFile(const std::string& path, const std::strin
         == 1) {
         // Reserved once: a growing string would leave copies of the key in
         // the blocks it let go.
-        key.spec_.reserve(3 + 2 * (kKeyBytes + kSaltBytes));
-        key.spec_ = "x'";
-        appendHex(key.spec_, derived.data(), kKeyBytes);
-        appendHex(key.spec_, salt.data(), kSaltBytes);
-        key.spec_.push_back('\'');
+        key.text_.reserve(3 + 2 * (kKeyBytes + kSaltBytes));
+        key.text_ = "x'";
+        appendHex(key.text_, derived.data(), kKeyBytes);
+        appendHex(key.text_, salt.data(), kSaltBytes);
+        key.text_.push_back('\'');
     }
     OPENSSL_cleanse(derived.data(), derived.size());
     return key;
@@ -85,27 +85,27 @@ SqlDatabaseKey::~SqlDatabaseKey() { wipe(); }
 
 SqlDatabaseKey::SqlDatabaseKey(const SqlDatabaseKey& other)
 {
-    spec_.reserve(other.spec_.size());
-    spec_ = other.spec_;
+    text_.reserve(other.text_.size());
+    text_ = other.text_;
 }
 
 SqlDatabaseKey& SqlDatabaseKey::operator=(const SqlDatabaseKey& other)
 {
     if (this != &other) {
         wipe();
-        spec_.reserve(other.spec_.size());
-        spec_ = other.spec_;
+        text_.reserve(other.text_.size());
+        text_ = other.text_;
     }
     return *this;
 }
 
-SqlDatabaseKey::SqlDatabaseKey(SqlDatabaseKey&& other) noexcept : spec_(std::move(other.spec_)) { other.wipe(); }
+SqlDatabaseKey::SqlDatabaseKey(SqlDatabaseKey&& other) noexcept : text_(std::move(other.text_)) { other.wipe(); }
 
 SqlDatabaseKey& SqlDatabaseKey::operator=(SqlDatabaseKey&& other) noexcept
 {
     if (this != &other) {
         wipe();
-        spec_ = std::move(other.spec_);
+        text_ = std::move(other.text_);
         other.wipe();
     }
     return *this;
@@ -113,7 +113,7 @@ SqlDatabaseKey& SqlDatabaseKey::operator=(SqlDatabaseKey&& other) noexcept
 
 void SqlDatabaseKey::wipe()
 {
-    if (!spec_.empty())
-        OPENSSL_cleanse(spec_.data(), spec_.size());
-    spec_.clear();
+    if (!text_.empty())
+        OPENSSL_cleanse(text_.data(), text_.size());
+    text_.clear();
 }

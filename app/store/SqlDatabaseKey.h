@@ -24,8 +24,8 @@ public:
     SqlDatabaseKey& operator=(SqlDatabaseKey&& other) noexcept;
 
     // What SqlDatabase::setKey takes; empty when the derivation failed.
-    const std::string& spec() const { return spec_; }
-    bool isEmpty() const { return spec_.empty(); }
+    const std::string& text() const { return text_; }
+    bool isEmpty() const { return text_.empty(); }
 
     // Passphrase derivations so far in this process, by this class or by a
     // connection keyed with a passphrase.
@@ -36,5 +36,5 @@ public:
 
 private:
     void wipe();
-    std::string spec_;
+    std::string text_;
 };
