@@ -1,5 +1,7 @@
 #include "tasks/KVDProjectActivity.h"
 
+#include "SDK/utils/SharedAttachmentsText.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -54,15 +56,7 @@ std::optional<std::string> KVDProjectActivity::contentExplained() const
 {
     if (!content_.empty())
         return std::nullopt;
-    const bool pictures = !attachments_.empty();
-    const bool files = !files_.empty();
-    if (pictures && files)
-        return "分享了图片和附件";
-    if (pictures)
-        return "分享了图片";
-    if (files)
-        return "分享了附件";
-    return std::nullopt;
+    return sharedAttachmentsText(!attachments_.empty(), !files_.empty());
 }
 
 bool KVDProjectActivity::praiseObjectByUser(const std::string& userId) const

@@ -72,18 +72,6 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string nameOf(std::mt19937& random)
-{
-    static const char* const kSurnames[] = { "张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴", "徐", "孙",
-        "马", "朱", "胡", "郭", "何", "高", "林", "罗", "欧阳", "司马" };
-    static const char* const kGiven[] = { "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳",
-        "杰", "娟", "涛", "明", "超", "秀", "霞", "平", "刚", "桂", "英", "华", "建", "国", "文", "辉", "力", "新" };
-    std::string name = kSurnames[random() % std::size(kSurnames)];
-    for (int n = 1 + static_cast<int>(random() % 2); n > 0; --n)
-        name += kGiven[random() % std::size(kGiven)];
-    return name;
-}
-
 // Numbers spread as real ones are: 13x, 15x, 18x and eight digits.
 std::string mobileOf(int user)
 {
@@ -103,7 +91,7 @@ Json organisation(int users, int departments, int groups)
     for (int i = 0; i < users; ++i) {
         const std::string id = "u" + std::to_string(i);
         items.push_back({ { "id", id }, { "type", "1" }, { "status", i % 97 == 0 ? "0" : "1" },
-            { "fullname", nameOf(random) }, { "mobile", mobileOf(i) },
+            { "fullname", directoryscale::nameOf(random) }, { "mobile", mobileOf(i) },
             { "email", id + "@example.com" }, { "jobTitle", "工程师" }, { "roles", Json::array({ "4" }) } });
         for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n)
             members[random() % members.size()].push_back(id);

@@ -95,18 +95,6 @@ std::size_t liveHeapBytes()
 
 // --- The organisation ---
 
-std::string nameOf(std::mt19937& random)
-{
-    static const char* const kSurnames[] = { "张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴", "徐", "孙",
-        "马", "朱", "胡", "郭", "何", "高", "林", "罗", "欧阳", "司马" };
-    static const char* const kGiven[] = { "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳",
-        "杰", "娟", "涛", "明", "超", "秀", "霞", "平", "刚", "桂", "英", "华", "建", "国", "文", "辉", "力", "新" };
-    std::string name = kSurnames[random() % std::size(kSurnames)];
-    for (int n = 1 + static_cast<int>(random() % 2); n > 0; --n)
-        name += kGiven[random() % std::size(kGiven)];
-    return name;
-}
-
 // The reply of a first "addressbook/sync" for an organisation of the size:
 // users in one to three departments, a department for every 25 users five
 // levels deep, a chat group of twenty for every 100; titles repeat as they do.
@@ -339,6 +327,18 @@ Point measure(int size)
 }
 
 } // namespace
+
+std::string nameOf(std::mt19937& random)
+{
+    static const char* const kSurnames[] = { "张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴", "徐", "孙",
+        "马", "朱", "胡", "郭", "何", "高", "林", "罗", "欧阳", "司马" };
+    static const char* const kGiven[] = { "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳",
+        "杰", "娟", "涛", "明", "超", "秀", "霞", "平", "刚", "桂", "英", "华", "建", "国", "文", "辉", "力", "新" };
+    std::string name = kSurnames[random() % std::size(kSurnames)];
+    for (int n = 1 + static_cast<int>(random() % 2); n > 0; --n)
+        name += kGiven[random() % std::size(kGiven)];
+    return name;
+}
 
 int runDriver(int argc, char** argv)
 {

@@ -4,6 +4,7 @@
 // leads back into the app.
 #include "DemoService.h"
 #include "DemoWorld.h"
+#include "demo/DemoTestAccount.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,7 @@ protected:
             GTEST_SKIP() << "no display and no Xvfb to start (scripts/setup installs it)";
         web::setEngineEnabled(true);
         Reachability::shared().setOverride(NetworkStatus::ReachableViaWiFi);
-        std::string error;
-        world = DemoWorld::load(QUORBEL_DEMO_WORLD, error);
-        ASSERT_TRUE(world) << error;
-        DemoService::Options options;
-        options.console = &console;
-        service = std::make_unique<DemoService>(*world, options);
-        ASSERT_TRUE(service->start(error)) << error;
+        ASSERT_NO_FATAL_FAILURE(demotest::startRepositoryWorld(world, service, console));
         window->makeKeyAndVisible();
     }
     void TearDown() override { web::setEngineEnabled(false); }

@@ -40,13 +40,7 @@ protected:
     void SetUp() override
     {
         platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
-        std::string error;
-        world = DemoWorld::load(QUORBEL_DEMO_WORLD, error);
-        ASSERT_TRUE(world) << error;
-        DemoService::Options options;
-        options.console = &console;
-        service = std::make_unique<DemoService>(*world, options);
-        ASSERT_TRUE(service->start(error)) << error;
+        ASSERT_NO_FATAL_FAILURE(demotest::startRepositoryWorld(world, service, console));
         // The token goes only to the API base the app was given.
         QZUser::saveMySetting({ { "api", { { "baseUri", service->baseUrl() } } },
             { "file", { { "baseUri", service->baseUrl() + "files/" } } }, { "mqtt", { { "host", "127.0.0.1" } } } });

@@ -31,13 +31,7 @@ protected:
         AppShellHook::shared().accessTokenChanged = [](const std::string& token) {
             QZClient::instance().setAccessToken(token);
         };
-        std::string error;
-        world = DemoWorld::load(QUORBEL_DEMO_WORLD, error);
-        ASSERT_TRUE(world) << error;
-        DemoService::Options options;
-        options.console = &console;
-        service = std::make_unique<DemoService>(*world, options);
-        ASSERT_TRUE(service->start(error)) << error;
+        ASSERT_NO_FATAL_FAILURE(demotest::startRepositoryWorld(world, service, console));
         const auto reply = call(service->baseUrl() + "profile/login", ApiRequestMethod::POST,
             { { "username", demotest::kDemoLogin }, { "password", demotest::kDemoPassword },
                 { "imei", "ABCDEF0123456789ABCDEF0" } });

@@ -35,13 +35,7 @@ protected:
     {
         platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
         AppShellHook::shared().accessTokenChanged = [](const std::string& token) { QZClient::instance().setAccessToken(token); };
-        std::string error;
-        world = DemoWorld::load(QUORBEL_DEMO_WORLD, error);
-        ASSERT_TRUE(world) << error;
-        DemoService::Options options;
-        options.console = &console;
-        service = std::make_unique<DemoService>(*world, options);
-        ASSERT_TRUE(service->start(error)) << error;
+        ASSERT_NO_FATAL_FAILURE(demotest::startRepositoryWorld(world, service, console));
         bool done = false;
         std::optional<std::string> failure;
         apiRequest(service->baseUrl() + "profile/login", ApiRequestMethod::POST,

@@ -2,6 +2,7 @@
 
 #include "SDK/NetClient/AppGlue.h"
 #include "SDK/NetClient/JsonAccess.h"
+#include "SDK/utils/SharedAttachmentsText.h"
 #include "SDK/categories/StringAdditions.h"
 #include "SDK/categories/StringToNumber.h"
 #include "contacts/Contact.h"
@@ -156,15 +157,7 @@ std::string QZWorkViewItem::contentExplainedForShare() const
 {
     if (!content_.empty())
         return content_;
-    const bool pictures = !attachments_.empty();
-    const bool files = !files_.empty();
-    if (pictures && files)
-        return "分享了图片和附件";
-    if (pictures)
-        return "分享了图片";
-    if (files)
-        return "分享了附件";
-    return "发布了分享";
+    return sharedAttachmentsText(!attachments_.empty(), !files_.empty()).value_or("发布了分享");
 }
 
 std::vector<std::shared_ptr<OAFileCenterFile>> QZWorkViewItem::fileObjects() const
