@@ -72,11 +72,16 @@ void checkWithoutDisplay()
         view->loadHTMLString("<html><body><h1>看不见</h1></body></html>");
         views.push_back(view);
     }
+    auto warnings = [&] {
+        int n = 0;
+        for (const auto& e : log.entries())
+            n += e.category == "WebView" && e.message.find("no display") != std::string::npos;
+        return n;
+    };
+    EXPECT_TRUE(testsupport::runUntil([&] { return warnings() > 0; })) << log.text();
+    // Once, however many views: a second would come with the second view.
     testsupport::runUntil([] { return false; }, 0.2);
-    int warnings = 0;
-    for (const auto& e : log.entries())
-        warnings += e.category == "WebView" && e.message.find("no display") != std::string::npos;
-    EXPECT_EQ(warnings, 1) << log.text();
+    EXPECT_EQ(warnings(), 1) << log.text();
     for (const auto& view : views) {
         EXPECT_FALSE(view->usesEngine());
         EXPECT_TRUE(drawnBlank(*view));
