@@ -13,9 +13,11 @@
 #include "OAAppDelegate.h"
 #include "chat/ChatScreens.h"
 #include "contacts/ContactsScreens.h"
+#include "contacts/QZContactDoc.h"
 #include "account/AccountScreens.h"
 #include "account/AccountSetupScreens.h"
 #include "platform/devices/PhotoLibrary.h"
+#include "platform/foundation/HeapTuning.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/AppLifecycle.h"
@@ -95,6 +97,7 @@ std::optional<Options> parseOptions(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    platform::tuneHeapForApp();
     std::signal(SIGPIPE, SIG_IGN);
     const auto options = parseOptions(argc, argv);
     if (!options) {
@@ -179,6 +182,12 @@ int main(int argc, char** argv)
     delegate->mqtt_disconnect();
     // The integrity checks behind the opens read the files with OpenSSL,
     // whose exit handlers run before the store is destroyed: they end first.
+    // The directory's restore and merges read and write the store from
+    // threads of their own: they are over before it closes and the process
+    // ends.
+    auto& directory = QZContactDoc::instance();
+    directory.closeContactDoc();
+    directory.waitForMerges();
     auto& store = LocalCache::instance();
     store.closeDB();
     store.waitForIntegrityChecks();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "SDK/NetClient/FlatJsonObject.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
@@ -16,29 +17,64 @@ namespace {
 constexpr const char* kSecretaryName = "Vessa";
 constexpr const char* kSecretaryType = "5";
 
-std::string textOnly(const Json& dict, const char* key)
-{
-    auto it = dict.find(key);
-    return it != dict.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+// The item as the server's tree.
+struct TreeSource {
+    const Json& dict;
 
-Json valueAsItComes(const Json& dict, const char* key)
-{
-    auto it = dict.find(key);
-    return it != dict.end() ? *it : Json();
-}
+    // Texts only: another kind of value reads as empty.
+    std::string text(const char* key) const
+    {
+        auto it = dict.find(key);
+        return it != dict.end() && it->is_string() ? it->get<std::string>() : std::string();
+    }
+    // Any value in its printed form.
+    std::string printed(const char* key) const { return getStringValueForKey(dict, key, ""); }
+    Json value(const char* key) const
+    {
+        auto it = dict.find(key);
+        return it != dict.end() ? *it : Json();
+    }
+    // The texts of an array.
+    template <class F>
+    void eachOf(const char* key, F&& take) const
+    {
+        auto it = dict.find(key);
+        if (it == dict.end() || !it->is_array())
+            return;
+        for (const auto& element : *it)
+            if (element.is_string())
+                take(element.get_ref<const std::string&>());
+    }
+};
 
-std::vector<std::string> textList(const Json& dict, const char* key)
-{
-    std::vector<std::string> list;
-    auto it = dict.find(key);
-    if (it == dict.end() || !it->is_array())
-        return list;
-    for (const auto& element : *it)
-        if (element.is_string())
-            list.push_back(element.get<std::string>());
-    return list;
-}
+// The item in the flat form; fromFlatItem() has refused arrays where a
+// printed form is asked.
+struct FlatSource {
+    const FlatJsonObject& item;
+
+    std::string text(const char* key) const { return std::string(item.text(key)); }
+    std::string printed(const char* key) const { return text(key); }
+    Json value(const char* key) const
+    {
+        const auto* found = item.find(key);
+        if (!found)
+            return Json();
+        if (!found->isArray)
+            return Json(std::string(found->text));
+        Json array = Json::array();
+        for (std::size_t i = 0; i < found->count; ++i)
+            array.push_back(std::string(item.element(*found, i)));
+        return array;
+    }
+    template <class F>
+    void eachOf(const char* key, F&& take) const
+    {
+        const auto* found = item.find(key);
+        if (found && found->isArray)
+            for (std::size_t i = 0; i < found->count; ++i)
+                take(item.element(*found, i));
+    }
+};
 
 bool isPresent(const Json& value)
 {
@@ -51,38 +87,52 @@ QPAddressBookUser::QPAddressBookUser() = default;
 
 QPAddressBookUser::QPAddressBookUser(const Json& dict)
 {
-    if (!dict.is_object())
-        return;
+    if (dict.is_object())
+        fill(TreeSource { dict });
+}
+
+std::shared_ptr<QPAddressBookUser> QPAddressBookUser::fromFlatItem(const FlatJsonObject& item)
+{
+    for (const char* key : { "id", "root", "type" })
+        if (const auto* value = item.find(key); value && value->isArray)
+            return nullptr;
+    auto user = std::make_shared<QPAddressBookUser>();
+    user->fill(FlatSource { item });
+    return user;
+}
+
+template <class Source>
+void QPAddressBookUser::fill(const Source& source)
+{
     Fields f;
-    f.thumbnail = textOnly(dict, "avatar");
-    f.userID = getStringValueForKey(dict, "id", "");
-    f.fullName = textOnly(dict, "fullname");
-    f.jobTitle = textOnly(dict, "jobTitle");
-    f.email = textOnly(dict, "email");
-    f.mobile = textOnly(dict, "mobile");
-    f.status = textOnly(dict, "status");
+    f.thumbnail = source.text("avatar");
+    f.userID = source.printed("id");
+    f.fullName = source.text("fullname");
+    f.jobTitle = source.text("jobTitle");
+    f.email = source.text("email");
+    f.mobile = source.text("mobile");
+    f.status = source.text("status");
     if (f.status.empty())
         f.status = kStatusActivated;
     deleted_.store(f.status == kStatusDeleted, std::memory_order_relaxed);
     RareFields rare;
-    rare.name = textOnly(dict, "name");
-    rare.phone = textOnly(dict, "phone");
-    rare.introduction = textOnly(dict, "introduction");
-    rare.sex = valueAsItComes(dict, "sex");
-    rare.root = getStringValueForKey(dict, "root", "");
-    rare.managerId = valueAsItComes(dict, "managerId");
-    rare.qqId = textOnly(dict, "qq");
-    rare.birthday = textOnly(dict, "birthday");
-    rare.joinAt = textOnly(dict, "joinedAt");
+    rare.name = source.text("name");
+    rare.phone = source.text("phone");
+    rare.introduction = source.text("introduction");
+    rare.sex = source.value("sex");
+    rare.root = source.printed("root");
+    rare.managerId = source.value("managerId");
+    rare.qqId = source.text("qq");
+    rare.birthday = source.text("birthday");
+    rare.joinAt = source.text("joinedAt");
     if (!rare.name.empty() || !rare.phone.empty() || !rare.introduction.empty() || !rare.sex.is_null()
         || !rare.root.empty() || !rare.managerId.is_null() || !rare.qqId.empty() || !rare.birthday.empty()
         || !rare.joinAt.empty())
         f.rare.fields = std::make_unique<RareFields>(std::move(rare));
-    for (const auto& role : textList(dict, "roles"))
-        f.roles.append(role);
-    f.pinyinName = textOnly(dict, "pinyinName");
-    f.firstPinyin = textOnly(dict, "firstPinyin");
-    f.type = getStringValueForKey(dict, "type", "");
+    source.eachOf("roles", [&](std::string_view role) { f.roles.append(std::string(role)); });
+    f.pinyinName = source.text("pinyinName");
+    f.firstPinyin = source.text("firstPinyin");
+    f.type = source.printed("type");
     fields_.set(std::move(f));
 }
 

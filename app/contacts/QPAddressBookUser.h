@@ -9,6 +9,8 @@
 #include "contacts/PackedIds.h"
 #include "platform/foundation/Guarded.h"
 
+class FlatJsonObject;
+
 // One member of the organisation as the directory holds him: contact data,
 // account status and roles, read from the address-book item the server sends.
 //
@@ -29,6 +31,10 @@ public:
     // take other values in their printed form. No status (or an empty one)
     // reads as "1".
     explicit QPAddressBookUser(const Json& dict);
+    // The same user from an item in the flat form (texts and arrays of texts),
+    // read without a tree; nothing when "id", "root" or "type" is an array,
+    // whose printed form only the general reader gives.
+    static std::shared_ptr<QPAddressBookUser> fromFlatItem(const FlatJsonObject& item);
     QPAddressBookUser(const QPAddressBookUser&) = delete;
     QPAddressBookUser& operator=(const QPAddressBookUser&) = delete;
 
@@ -137,6 +143,9 @@ public:
     static constexpr const char* kRoleAnnounceAdmin = "4";
 
 private:
+    // Builds the fields from a reader of either form.
+    template <class Source>
+    void fill(const Source& source);
     bool hasRole(const char* role) const;
 
     // What few members fill in: held apart, so the tens of thousands of

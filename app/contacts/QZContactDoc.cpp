@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "OAAppDelegate.h"
+#include "SDK/NetClient/FlatJsonObject.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/StringPinyin.h"
 #include "chat/Thread.h"
@@ -125,6 +126,45 @@ bool keepsItem(const std::string& type, const std::string& status)
     return type == QZContactDoc::kItemTypeUser || status != QZContactDoc::kItemStatusDeleted;
 }
 
+// A row of the contact table as the restore puts it in place.
+struct RestoredRow {
+    std::string id; // empty: the row is no item
+    bool kept = false;
+    std::optional<QZContactDoc::DirectoryObject> object;
+};
+
+RestoredRow restoredRow(std::string_view content)
+{
+    RestoredRow row;
+    // Most rows are members in the flat form: their records are made
+    // without a tree.
+    if (auto flat = FlatJsonObject::parse(content)) {
+        const auto* type = flat->find("type");
+        if (type && !type->isArray
+            && (type->text == QZContactDoc::kItemTypeUser || type->text == QZContactDoc::kItemTypeSecretary)) {
+            if (auto user = QPAddressBookUser::fromFlatItem(*flat)) {
+                row.id = user->userID();
+                row.kept = keepsItem(std::string(type->text), std::string(flat->text("status")));
+                if (row.kept)
+                    row.object = QZContactDoc::DirectoryObject(std::move(user));
+                return row;
+            }
+        }
+    }
+    // The directory writes only JSON here; anything else cannot be an
+    // item, and one bad row must not cost the others.
+    const Json item = platform::parseJson(content);
+    if (!item.is_object())
+        return row;
+    row.id = jsonStringAtPath(item, "id");
+    if (row.id.empty())
+        return row;
+    row.kept = keepsItem(jsonStringAtPath(item, "type"), jsonStringAtPath(item, "status"));
+    if (row.kept)
+        row.object = objectFromItem(item);
+    return row;
+}
+
 } // namespace contactdoc
 
 using namespace contactdoc;
@@ -207,33 +247,31 @@ void QZContactDoc::restore(std::uint64_t generation)
         });
         // Rows come in the order they were written, so that of an id stored
         // twice the later row counts, as it did when it was merged. A reader
-        // on another thread reads and parses them a batch at a time while
-        // this one makes records of the batch before: the parsed items of a
-        // whole organisation are never in memory together.
+        // on another thread reads the rows and makes records of them a batch
+        // at a time while this one puts the batch before in place: the items
+        // of a whole organisation are never in memory together.
         struct Handover {
             std::mutex mutex;
             std::condition_variable changed;
-            std::deque<Json> batches;
+            std::deque<std::vector<RestoredRow>> batches;
             bool done = false;
         };
         auto handover = std::make_shared<Handover>();
         readerQueue_->async([handover] {
-            Json batch = Json::array();
+            std::vector<RestoredRow> batch;
             auto handOver = [&] {
                 std::unique_lock lock(handover->mutex);
                 // A few batches ahead at most, so memory stays bounded.
                 handover->changed.wait(lock, [&] { return handover->batches.size() < kRestoreBatchesAhead; });
                 handover->batches.push_back(std::move(batch));
                 handover->changed.notify_all();
-                batch = Json::array();
+                batch = {};
             };
             LocalCache::instance().forEachContactContent([&](std::string_view content) {
-                // The directory writes only JSON here; anything else cannot
-                // be an item, and one bad row must not cost the others.
-                Json item = platform::parseJson(content);
-                if (!item.is_object())
+                RestoredRow row = restoredRow(content);
+                if (row.id.empty())
                     return;
-                batch.push_back(std::move(item));
+                batch.push_back(std::move(row));
                 if (batch.size() >= kRestoreBatch)
                     handOver();
             });
@@ -244,7 +282,7 @@ void QZContactDoc::restore(std::uint64_t generation)
             handover->changed.notify_all();
         });
         for (;;) {
-            Json batch;
+            std::vector<RestoredRow> batch;
             {
                 std::unique_lock lock(handover->mutex);
                 handover->changed.wait(lock, [&] { return handover->done || !handover->batches.empty(); });
@@ -254,7 +292,21 @@ void QZContactDoc::restore(std::uint64_t generation)
                 handover->batches.pop_front();
                 handover->changed.notify_all();
             }
-            mergeLocked(batch, false, &mergedFromNet_);
+            data_.withLock([&](Data& data) {
+                for (const auto& row : batch) {
+                    // What a server merge brought since the opening is newer.
+                    if (mergedFromNet_.count(row.id))
+                        continue;
+                    _removeObj(data, row.id);
+                    data.localIds.erase(row.id);
+                    // An item kept without a record of its own is still the server's.
+                    if (row.kept && !(row.object && _addObj(data, *row.object)))
+                        data.otherRawIds.insert(row.id);
+                    else
+                        data.otherRawIds.erase(row.id);
+                }
+                ++data.changes;
+            });
             merged = true;
         }
         restored_ = true;

@@ -6,6 +6,7 @@
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactBookViewController.h"
 #include "contacts/QZContactDoc.h"
+#include "platform/foundation/HeapTuning.h"
 #include "platform/foundation/JsonParse.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -137,7 +138,7 @@ std::string replyText(int users)
 
 void openStore(const std::string& folder)
 {
-    mallopt(M_ARENA_MAX, 1);
+    platform::tuneHeapForApp();
     platform::RunLoop::main().bindToCurrentThread();
     platform::Sandbox::setHome(folder);
     auto& me = QZUser::currentUser();

@@ -33,6 +33,7 @@
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
 #include "chat/Thread.h"
+#include "platform/foundation/HeapTuning.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -268,8 +269,11 @@ void runLaunches(const std::string& self)
 int main(int argc, char** argv)
 {
     const auto mainStart = Clock::now();
-    if (argc == 3 && std::strcmp(argv[1], kDriverFlag) == 0)
+    if (argc == 3 && std::strcmp(argv[1], kDriverFlag) == 0) {
+        // As the app's main does first.
+        platform::tuneHeapForApp();
         return runDriver(argv[2], mainStart);
+    }
     char self[4096];
     const auto n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)

@@ -6,6 +6,8 @@
 #include "chat/Thread.h"
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
+#include "SDK/NetClient/JsonAccess.h"
+#include "platform/foundation/JsonParse.h"
 #include "platform/foundation/UserDefaults.h"
 
 using namespace contactdoctest;
@@ -214,6 +216,64 @@ TEST_F(QZContactDocSyncTest, RestoreWritesNothingAndTellsOnce)
     open();
     EXPECT_EQ(changedNotes, 0);
     EXPECT_TRUE(doc.allEmployee().empty());
+}
+
+// Rows in every form a table can hold come back as the same records the
+// item's tree makes: the flat form read in place, the rest the general way,
+// rows that are no item passed over, and of an id stored twice the later row.
+TEST_F(QZContactDocSyncTest, RestoreMakesTheRecordsTheItemsMakeWhateverTheirForm)
+{
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        { "u1", R"({"avatar":"a.png","email":"u1@example.com","firstPinyin":"w","fullname":"王小明","id":"u1","jobTitle":"工程师","mobile":"139","pinyinName":"wangxiaoming","roles":["1","4"],"status":"0","type":"1"})" },
+        { "u2", R"({"id":"u2","fullname":"李\"娜\"","type":"1","status":"2"})" },
+        { "u3", R"({"id":"u3","fullname":"赵敏","type":"1","status":3,"sex":1,"managerId":"u1"})" },
+        { "u4", R"({"id":"u4","fullname":"孙","type":"1","sex":"1","managerId":["u1","u2"],"root":"1","roles":"1"})" },
+        { "u5", R"({"id":"u5","fullname":"周","type":"1","roles":["1",4,"4"],"birthday":"0","joinedAt":"1"})" },
+        { "u6", R"({"id":["u6"],"fullname":"数组","type":"1"})" },
+        { "a1", R"({"id":"a1","fullname":"小秘书","type":"5","status":"1"})" },
+        { "a2", R"({"id":"a2","fullname":"小秘书","type":"5","status":"3"})" },
+        { "u7", "{\"id\":\"u7\",\"fullname\":\"\xC0\x80\",\"type\":\"1\"}" },
+        { "u8", R"({"id":"u8","fullname":"旧名","type":"1"})" },
+        { "u8", R"({"id":"u8","fullname":"新名","type":"1"})" },
+        { "u9", R"({"id":"u9","fullname":"后缀","type":"1"} x)" },
+        { "", R"({"fullname":"无名","type":"1"})" },
+        { "d1", R"({"id":"d1","fullname":"研发部","type":"3","parentId":"2002","userIds":["u1","u2"]})" },
+    };
+    open();
+    LocalCache::ContactRows table;
+    for (const auto& [id, content] : rows)
+        table.push_back({ id, content });
+    ASSERT_TRUE(store.insertContacts(table));
+    doc.closeContactDoc();
+    open();
+
+    auto snapshot = [](const QPAddressBookUser& user) {
+        return Json { { "json", user.proxyForJson() }, { "roles", user.roles() }, { "pinyin", user.pinyinName() },
+            { "first", user.firstPinyin() }, { "type", user.type() }, { "status", user.status() },
+            { "deleted", user.isDeleted() }, { "root", user.root() }, { "sex", user.sex() },
+            { "manager", user.managerId() }, { "birthday", user.birthday() }, { "joined", user.joinAt() } };
+    };
+    for (const auto& [id, content] : rows) {
+        SCOPED_TRACE(content);
+        const Json item = platform::parseJson(content);
+        const std::string itemId = item.is_object() ? jsonStringAtPath(item, "id") : "";
+        if (itemId.empty() || jsonStringAtPath(item, "type") == "3")
+            continue;
+        if (id == "u8" && item["fullname"] == "旧名")
+            continue;
+        const auto restored = doc.getUserWithId(itemId);
+        if (itemId == "a2") {
+            EXPECT_TRUE(restored->userID().empty()) << "a deleted assistant is not kept";
+            continue;
+        }
+        ASSERT_EQ(restored->userID(), itemId);
+        EXPECT_EQ(snapshot(*restored), snapshot(QPAddressBookUser(item)));
+    }
+    EXPECT_EQ(doc.getUserWithId("u8")->fullName(), "新名");
+    EXPECT_FALSE(doc.getUserWithId("u7")->userID().empty()) << "a broken name costs only its characters";
+    EXPECT_TRUE(doc.getUserWithId("u9")->userID().empty()) << "text after the item is no item";
+    EXPECT_EQ(doc.getDepartWithId("d1")->members(), std::vector<std::string>({ "u1", "u2" }));
+    EXPECT_EQ(doc.allEmployee().size(), 9u);
 }
 
 // A restore that read the table before a server merge never puts back what

@@ -4,10 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SDK/NetClient/FlatJsonObject.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "contacts/Contact.h"
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
+#include "platform/foundation/JsonParse.h"
 
 namespace {
 
@@ -28,8 +30,28 @@ void readContacts(const Contact::List& contacts)
     Contact::splitContacts(contacts, [](const Contact::List&, const Contact::List&, const Contact::List&) { });
 }
 
+// A stored row read in place reads as its tree does.
+void readFlatRow(std::string_view data)
+{
+    const auto flat = FlatJsonObject::parse(data);
+    if (!flat)
+        return;
+    const Json tree = platform::parseJson(data);
+    fuzzCheck(tree.is_object() && tree.size() == flat->size(), "a row read in place is the same object");
+    const auto user = QPAddressBookUser::fromFlatItem(*flat);
+    if (!user)
+        return;
+    const QPAddressBookUser fromTree(tree);
+    fuzzCheck(user->proxyForJson() == fromTree.proxyForJson() && user->roles() == fromTree.roles()
+            && user->type() == fromTree.type() && user->status() == fromTree.status()
+            && user->pinyinName() == fromTree.pinyinName() && user->sex() == fromTree.sex()
+            && user->managerId() == fromTree.managerId() && user->root() == fromTree.root(),
+        "a member read in place is the member of its tree");
+}
+
 void fuzzContacts(std::string_view data)
 {
+    readFlatRow(data);
     const Json value = dictionaryWithJsonString(data);
     const Json items = value.is_array() ? value : Json::array({ value });
 
