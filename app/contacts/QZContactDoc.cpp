@@ -126,45 +126,6 @@ bool keepsItem(const std::string& type, const std::string& status)
     return type == QZContactDoc::kItemTypeUser || status != QZContactDoc::kItemStatusDeleted;
 }
 
-// A row of the contact table as the restore puts it in place.
-struct RestoredRow {
-    std::string id; // empty: the row is no item
-    bool kept = false;
-    std::optional<QZContactDoc::DirectoryObject> object;
-};
-
-RestoredRow restoredRow(std::string_view content)
-{
-    RestoredRow row;
-    // Most rows are members in the flat form: their records are made
-    // without a tree.
-    if (auto flat = FlatJsonObject::parse(content)) {
-        const auto* type = flat->find("type");
-        if (type && !type->isArray
-            && (type->text == QZContactDoc::kItemTypeUser || type->text == QZContactDoc::kItemTypeSecretary)) {
-            if (auto user = QPAddressBookUser::fromFlatItem(*flat)) {
-                row.id = user->userID();
-                row.kept = keepsItem(std::string(type->text), std::string(flat->text("status")));
-                if (row.kept)
-                    row.object = QZContactDoc::DirectoryObject(std::move(user));
-                return row;
-            }
-        }
-    }
-    // The directory writes only JSON here; anything else cannot be an
-    // item, and one bad row must not cost the others.
-    const Json item = platform::parseJson(content);
-    if (!item.is_object())
-        return row;
-    row.id = jsonStringAtPath(item, "id");
-    if (row.id.empty())
-        return row;
-    row.kept = keepsItem(jsonStringAtPath(item, "type"), jsonStringAtPath(item, "status"));
-    if (row.kept)
-        row.object = objectFromItem(item);
-    return row;
-}
-
 } // namespace contactdoc
 
 using namespace contactdoc;
@@ -253,12 +214,12 @@ void QZContactDoc::restore(std::uint64_t generation)
         struct Handover {
             std::mutex mutex;
             std::condition_variable changed;
-            std::deque<std::vector<RestoredRow>> batches;
+            std::deque<std::vector<PreparedItem>> batches;
             bool done = false;
         };
         auto handover = std::make_shared<Handover>();
         readerQueue_->async([handover] {
-            std::vector<RestoredRow> batch;
+            std::vector<PreparedItem> batch;
             auto handOver = [&] {
                 std::unique_lock lock(handover->mutex);
                 // A few batches ahead at most, so memory stays bounded.
@@ -268,7 +229,7 @@ void QZContactDoc::restore(std::uint64_t generation)
                 batch = {};
             };
             LocalCache::instance().forEachContactContent([&](std::string_view content) {
-                RestoredRow row = restoredRow(content);
+                PreparedItem row = restoredRow(content);
                 if (row.id.empty())
                     return;
                 batch.push_back(std::move(row));
@@ -282,7 +243,7 @@ void QZContactDoc::restore(std::uint64_t generation)
             handover->changed.notify_all();
         });
         for (;;) {
-            std::vector<RestoredRow> batch;
+            std::vector<PreparedItem> batch;
             {
                 std::unique_lock lock(handover->mutex);
                 handover->changed.wait(lock, [&] { return handover->done || !handover->batches.empty(); });
@@ -292,21 +253,8 @@ void QZContactDoc::restore(std::uint64_t generation)
                 handover->batches.pop_front();
                 handover->changed.notify_all();
             }
-            data_.withLock([&](Data& data) {
-                for (const auto& row : batch) {
-                    // What a server merge brought since the opening is newer.
-                    if (mergedFromNet_.count(row.id))
-                        continue;
-                    _removeObj(data, row.id);
-                    data.localIds.erase(row.id);
-                    // An item kept without a record of its own is still the server's.
-                    if (row.kept && !(row.object && _addObj(data, *row.object)))
-                        data.otherRawIds.insert(row.id);
-                    else
-                        data.otherRawIds.erase(row.id);
-                }
-                ++data.changes;
-            });
+            // What a server merge brought since the opening is newer.
+            mergeLocked(batch, false, &mergedFromNet_);
             merged = true;
         }
         restored_ = true;
@@ -317,6 +265,32 @@ void QZContactDoc::restore(std::uint64_t generation)
 }
 
 // --- Merging ---
+
+QZContactDoc::PreparedItem QZContactDoc::restoredRow(std::string_view content)
+{
+    PreparedItem row;
+    // Most rows are members in the flat form: their records are made
+    // without a tree.
+    if (auto flat = FlatJsonObject::parse(content)) {
+        const auto* type = flat->find("type");
+        if (type && !type->isArray
+            && (type->text == QZContactDoc::kItemTypeUser || type->text == QZContactDoc::kItemTypeSecretary)) {
+            if (auto user = QPAddressBookUser::fromFlatItem(*flat)) {
+                row.id = user->userID();
+                row.kept = keepsItem(std::string(type->text), std::string(flat->text("status")));
+                if (row.kept)
+                    row.object = QZContactDoc::DirectoryObject(std::move(user));
+                return row;
+            }
+        }
+    }
+    // The directory writes only JSON here; anything else cannot be an
+    // item, and one bad row must not cost the others.
+    Json item = platform::parseJson(content);
+    if (!item.is_object())
+        return row;
+    return prepareItem(item, false);
+}
 
 bool QZContactDoc::mergeContacts(const Json& items, bool fromNet)
 {
@@ -329,16 +303,42 @@ bool QZContactDoc::mergeContacts(Json&& items, bool fromNet)
 {
     if (!items.is_array() || items.empty())
         return true;
+    std::vector<PreparedItem> prepared;
+    prepared.reserve(items.size());
+    for (auto& item : items)
+        if (item.is_object())
+            if (auto ready = prepareItem(item, fromNet); !ready.id.empty())
+                prepared.push_back(std::move(ready));
     bool written = true;
     {
         std::lock_guard lock(condition_);
-        written = mergeLocked(items, fromNet, nullptr);
+        written = mergeLocked(prepared, fromNet, nullptr);
     }
     afterMerge();
     return written;
 }
 
-bool QZContactDoc::mergeLocked(Json& items, bool fromNet, const std::unordered_set<std::string>* skip)
+QZContactDoc::PreparedItem QZContactDoc::prepareItem(Json& item, bool fromNet)
+{
+    PreparedItem prepared;
+    prepared.id = jsonStringAtPath(item, "id");
+    if (prepared.id.empty())
+        return prepared;
+    prepared.kept = keepsItem(jsonStringAtPath(item, "type"), jsonStringAtPath(item, "status"));
+    if (fromNet) {
+        const std::string name = jsonStringAtPath(item, "fullname");
+        item["pinyinName"] = toPinyin(name, "");
+        item["firstPinyin"] = toPinyinFirstChar(name);
+        if (prepared.kept)
+            prepared.row = item.dump();
+    }
+    if (prepared.kept)
+        prepared.object = objectFromItem(item);
+    return prepared;
+}
+
+bool QZContactDoc::mergeLocked(std::vector<PreparedItem>& items, bool fromNet,
+                               const std::unordered_set<std::string>* skip)
 {
     bool written = true;
     _buildObjsFromRawData(_mergeRawObjs(items, fromNet, written, skip));
@@ -358,100 +358,73 @@ void QZContactDoc::afterMerge()
     });
 }
 
-QZContactDoc::Changes QZContactDoc::_mergeRawObjs(Json& items, bool fromNet, bool& written,
-                                                  const std::unordered_set<std::string>* skip)
+std::vector<QZContactDoc::PreparedItem*> QZContactDoc::_mergeRawObjs(std::vector<PreparedItem>& items, bool fromNet,
+                                                                     bool& written,
+                                                                     const std::unordered_set<std::string>* skip)
 {
     // Of an id given twice, the last item is the one the server means: it is
     // the one memory, the table and the next restore keep.
-    std::unordered_map<std::string, std::size_t> lastIndex;
-    std::vector<std::string> ids(items.size());
+    std::unordered_map<std::string_view, std::size_t> lastIndex;
+    lastIndex.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const Json& item = items[i];
-        if (!item.is_object())
+        if (items[i].id.empty() || (skip && skip->count(items[i].id)))
             continue;
-        ids[i] = jsonStringAtPath(item, "id");
-        if (ids[i].empty())
-            continue;
-        if (skip && skip->count(ids[i]))
-            continue;
-        lastIndex[ids[i]] = i;
+        lastIndex[items[i].id] = i;
     }
+    std::vector<PreparedItem*> changed;
+    changed.reserve(lastIndex.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        auto last = lastIndex.find(items[i].id);
+        if (last != lastIndex.end() && last->second == i)
+            changed.push_back(&items[i]);
+    }
+    if (!fromNet)
+        return changed;
 
     // Which ids the directory knows already decides update or insert.
-    std::vector<char> known(items.size(), 0);
+    std::vector<char> known(changed.size(), 0);
     data_.withLock([&](const Data& data) {
-        for (const auto& [id, index] : lastIndex)
-            known[index] = hasRawItem(data, id) ? 1 : 0;
+        for (std::size_t i = 0; i < changed.size(); ++i)
+            known[i] = hasRawItem(data, changed[i]->id) ? 1 : 0;
     });
-
-    Changes changed;
-    changed.reserve(lastIndex.size());
     // Rows for the table: the item with its pinyin, as text.
     LocalCache::ContactRows updates;
     LocalCache::ContactRows inserts;
     LocalCache::ContactRows removes;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (ids[i].empty())
-            continue;
-        auto last = lastIndex.find(ids[i]);
-        if (last == lastIndex.end() || last->second != i)
-            continue;
-        Json& item = items[i];
-        const bool keep = keepsItem(jsonStringAtPath(item, "type"), jsonStringAtPath(item, "status"));
-        if (fromNet) {
-            const std::string name = jsonStringAtPath(item, "fullname");
-            item["pinyinName"] = toPinyin(name, "");
-            item["firstPinyin"] = toPinyinFirstChar(name);
-            if (known[i])
-                (keep ? updates : removes).push_back({ ids[i], keep ? item.dump() : std::string() });
-            else if (keep)
-                inserts.push_back({ ids[i], item.dump() });
-            if (!restored_)
-                mergedFromNet_.insert(ids[i]);
-        }
-        changed.emplace_back(ids[i], &item);
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        PreparedItem& item = *changed[i];
+        if (known[i])
+            (item.kept ? updates : removes).push_back({ item.id, std::move(item.row) });
+        else if (item.kept)
+            inserts.push_back({ item.id, std::move(item.row) });
+        if (!restored_)
+            mergedFromNet_.insert(item.id);
     }
-
-    if (fromNet) {
-        if (hooks_.willWriteContactTable)
-            hooks_.willWriteContactTable();
-        auto& store = LocalCache::instance();
-        const bool updated = updates.empty() || store.updateContacts(updates);
-        const bool inserted = inserts.empty() || store.insertContacts(inserts);
-        const bool removed = removes.empty() || store.removeContacts(removes);
-        written = updated && inserted && removed;
-        if (!written)
-            platform::Log::warning("directory", "the contact table missed some of {} changes", changed.size());
-    }
-
+    if (hooks_.willWriteContactTable)
+        hooks_.willWriteContactTable();
+    auto& store = LocalCache::instance();
+    const bool updated = updates.empty() || store.updateContacts(updates);
+    const bool inserted = inserts.empty() || store.insertContacts(inserts);
+    const bool removed = removes.empty() || store.removeContacts(removes);
+    written = updated && inserted && removed;
+    if (!written)
+        platform::Log::warning("directory", "the contact table missed some of {} changes", changed.size());
     return changed;
 }
 
-void QZContactDoc::_buildObjsFromRawData(const Changes& changed)
+void QZContactDoc::_buildObjsFromRawData(const std::vector<PreparedItem*>& changed)
 {
-    // Records are built before the collections' lock is taken: lookups wait
-    // only for the objects to be put in place.
-    std::vector<std::optional<DirectoryObject>> built;
-    std::vector<char> kept;
-    built.reserve(changed.size());
-    kept.reserve(changed.size());
-    for (const auto& [id, item] : changed) {
-        kept.push_back(keepsItem(jsonStringAtPath(*item, "type"), jsonStringAtPath(*item, "status")));
-        if (kept.back())
-            built.push_back(objectFromItem(*item));
-        else
-            built.emplace_back();
-    }
+    // The records were made before the collections' lock is taken: lookups
+    // wait only for the objects to be put in place.
     data_.withLock([&](Data& data) {
-        for (std::size_t i = 0; i < changed.size(); ++i) {
-            const std::string& id = changed[i].first;
-            _removeObj(data, id);
-            data.localIds.erase(id);
+        for (const PreparedItem* item : changed) {
+            _removeObj(data, item->id);
+            data.localIds.erase(item->id);
             // An item kept without a record of its own is still the server's.
-            if (kept[i] && !(built[i] && _addObj(data, *built[i])))
-                data.otherRawIds.insert(id);
+            if (item->kept && !(item->object && _addObj(data, *item->object)))
+                data.otherRawIds.insert(item->id);
             else
-                data.otherRawIds.erase(id);
+                data.otherRawIds.erase(item->id);
         }
         ++data.changes;
     });

@@ -100,6 +100,16 @@ public:
     // The same with items the caller gives up: from the server they gain
     // their pinyin in place rather than in a copy.
     bool mergeContacts(Json&& items, bool fromNet);
+    // A synchronisation reply's text merged as it is read, an item at a
+    // time, so the reply's items are never held whole: from a reply that is
+    // whole JSON with status "0" and items. The version moves only once the
+    // table holds every row; viewers hear of it after. On the calling thread.
+    struct SyncMerge {
+        bool merged = false;  // the reply brought items
+        bool written = true;  // the table holds all their rows
+        std::string version;  // the reply's "updatedAt"
+    };
+    SyncMerge mergeSyncReply(std::string_view text);
     // "ContactChangedNotify", then the own account's check when the own
     // record is not activated. On the caller's thread.
     void notifyAll();
@@ -284,16 +294,33 @@ private:
     };
 
     // QZContactDoc.cpp
-    // The changed items by id, in order; from the server they have gained
-    // their pinyin.
-    using Changes = std::vector<std::pair<std::string, const Json*>>;
-    Changes _mergeRawObjs(Json& items, bool fromNet, bool& written, const std::unordered_set<std::string>* skip);
-    void _buildObjsFromRawData(const Changes& changed);
+    // An item made ready for the table and memory: its id, whether the
+    // directory keeps it, its row for the table (from the server: the item
+    // with its pinyin, as text; empty when not kept) and its record (none
+    // for a kind the directory does not know).
+    struct PreparedItem {
+        std::string id; // empty: no item
+        bool kept = false;
+        std::string row;
+        std::optional<DirectoryObject> object;
+    };
+    static PreparedItem prepareItem(Json& item, bool fromNet);
+    // A row of the contact table made ready to be put in place.
+    static PreparedItem restoredRow(std::string_view content);
+    // Of an id given twice the last item counts. From the server the rows
+    // are written to the table (`written`: all of them); answers the items
+    // to put in place, in order.
+    std::vector<PreparedItem*> _mergeRawObjs(std::vector<PreparedItem>& items, bool fromNet, bool& written,
+                                             const std::unordered_set<std::string>* skip);
+    void _buildObjsFromRawData(const std::vector<PreparedItem*>& changed);
     static void _removeObj(Data& data, const std::string& id);
     static bool _addObj(Data& data, const DirectoryObject& object);
     static bool hasRawItem(const Data& data, const std::string& id);
     void restore(std::uint64_t generation);
-    bool mergeLocked(Json& items, bool fromNet, const std::unordered_set<std::string>* skip);
+    bool mergeLocked(std::vector<PreparedItem>& items, bool fromNet, const std::unordered_set<std::string>* skip);
+    // The reply read and merged as mergeSyncReply() says, under the
+    // directory lock; `merged` when it brought items.
+    SyncMerge mergeSyncReplyLocked(std::string_view text);
     void afterMerge();
     // A local change of the object under `id` (nothing when it is not in the
     // directory): its contact is built again and viewers hear of it when the
@@ -302,7 +329,7 @@ private:
     bool isLoggedIn() const;
     // QZContactDocSync.cpp
     void __synchronizeContact();
-    void didReceiveSync(std::uint64_t ticket, std::uint64_t generation, const Json& data);
+    void didReceiveSync(std::uint64_t ticket, std::uint64_t generation, std::shared_ptr<std::string> text);
     void finishSync(std::uint64_t ticket);
     std::string _getContactVersion() const;
     void _saveContactVersion(const std::string& version);

@@ -4,6 +4,7 @@
 
 #include "OAAppDelegate.h"
 #include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/ServerEnvironment.h"
@@ -34,9 +35,11 @@ void QZContactDoc::__synchronizeContact()
     bSyncing_ = true;
     const std::uint64_t ticket = ++syncTicket_;
     const std::uint64_t generation = generation_.load();
-    apiRequest(kSyncPath, ApiRequestMethod::POST, Json { { "updatedAt", _getContactVersion() } },
-        [this, ticket, generation](const Json& data, const std::optional<std::string>&, const std::optional<std::string>&) {
-            didReceiveSync(ticket, generation, data);
+    // The reply of a first synchronisation holds the whole organisation:
+    // it is read on the directory's queue, an item at a time.
+    apiRequestText(kSyncPath, ApiRequestMethod::POST, Json { { "updatedAt", _getContactVersion() } },
+        [this, ticket, generation](std::shared_ptr<std::string> text) {
+            didReceiveSync(ticket, generation, std::move(text));
         });
 
     // The share extension posts to the same server as the app.
@@ -49,39 +52,27 @@ void QZContactDoc::__synchronizeContact()
     }
 }
 
-void QZContactDoc::didReceiveSync(std::uint64_t ticket, std::uint64_t generation, const Json& data)
+void QZContactDoc::didReceiveSync(std::uint64_t ticket, std::uint64_t generation, std::shared_ptr<std::string> text)
 {
     // A reply for a closed directory (logout, organisation switch) is
     // neither merged nor counted: the next opening asks again.
     if (ticket != syncTicket_)
         return;
     platform::NotificationCenter::defaultCenter().post(kDidSynchronizeContact);
-    Json items = jsonArrayAtPath(data, "items");
-    if (items.empty()) {
+    if (!text) {
         finishSync(ticket);
         return;
     }
-    const std::string version = jsonStringAtPath(data, "updatedAt");
-    queue_->async([this, ticket, generation, items = std::move(items), version]() mutable {
-        bool merged = false;
+    queue_->async([this, ticket, generation, text = std::move(text)]() mutable {
+        SyncMerge outcome;
         {
             std::lock_guard lock(condition_);
-            if (generation != generation_.load()) {
-                platform::RunLoop::main().post([this, ticket] { finishSync(ticket); });
-                return;
-            }
-            // The version stands for the rows of this batch: it moves only
-            // once they are in the table, so a failed write is fetched again.
-            if (mergeLocked(items, true, nullptr)) {
-                if (hooks_.didWriteContactTable)
-                    hooks_.didWriteContactTable();
-                _saveContactVersion(version);
-            }
-            merged = true;
-            // The records hold what the app reads; the reply's items are done.
-            items = Json();
+            if (generation == generation_.load())
+                outcome = mergeSyncReplyLocked(*text);
+            // The records hold what the app reads; the reply is done.
+            text.reset();
         }
-        if (merged)
+        if (outcome.merged)
             afterMerge();
         platform::RunLoop::main().post([this, ticket, generation] {
             if (generation == generation_.load())
@@ -89,6 +80,46 @@ void QZContactDoc::didReceiveSync(std::uint64_t ticket, std::uint64_t generation
             finishSync(ticket);
         });
     });
+}
+
+QZContactDoc::SyncMerge QZContactDoc::mergeSyncReply(std::string_view text)
+{
+    SyncMerge outcome;
+    {
+        std::lock_guard lock(condition_);
+        outcome = mergeSyncReplyLocked(text);
+    }
+    if (outcome.merged)
+        afterMerge();
+    return outcome;
+}
+
+QZContactDoc::SyncMerge QZContactDoc::mergeSyncReplyLocked(std::string_view text)
+{
+    SyncMerge outcome;
+    // Each item is made ready (its pinyin, its row, its record) as it is
+    // read and let go: the reply's items are never in memory as values
+    // together.
+    std::vector<PreparedItem> prepared;
+    const auto reply = QZClient::readReplyWithList(text, "items", [&](Json&& item) {
+        if (!item.is_object())
+            return;
+        if (auto ready = prepareItem(item, true); !ready.id.empty())
+            prepared.push_back(std::move(ready));
+    });
+    if (reply.status != "0" || prepared.empty())
+        return outcome;
+    outcome.merged = true;
+    outcome.version = jsonStringAtPath(reply.data, "updatedAt");
+    // The version stands for the rows of this reply: it moves only once
+    // they are in the table, so a failed write is fetched again.
+    outcome.written = mergeLocked(prepared, true, nullptr);
+    if (outcome.written) {
+        if (hooks_.didWriteContactTable)
+            hooks_.didWriteContactTable();
+        _saveContactVersion(outcome.version);
+    }
+    return outcome;
 }
 
 void QZContactDoc::finishSync(std::uint64_t ticket)

@@ -173,18 +173,11 @@ void driveSync(const std::string& folder)
     platform::NotificationCenter::defaultCenter().addObserver(&told, QZContactDoc::kContactChangedNotify,
         [&](const auto&) { told = true; });
     const auto start = Clock::now();
-    {
-        // As the synchronisation's reply: parsed, its items taken out, the
-        // rest let go before the merge.
-        Json items;
-        {
-            const Json reply = platform::parseJson(text);
-            text = {};
-            items = reply["data"]["items"];
-        }
-        if (!doc.mergeContacts(std::move(items), true))
-            benchFailed("directory driver", "the contact table missed rows");
-    }
+    // As the synchronisation's reply: its text read and merged an item at a
+    // time.
+    if (!doc.mergeSyncReply(text).written)
+        benchFailed("directory driver", "the contact table missed rows");
+    text = {};
     platform::RunLoop::main().runUntil([&] { return told; }, 120);
     const double ms = msSince(start);
     if (!told)

@@ -194,4 +194,162 @@ Json parseJson(std::string_view text)
     }
 }
 
+namespace {
+
+// Builds the value as the library's own builder does, but hands the elements
+// of the array at the path out as they complete.
+class ListStreamingBuilder {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    ListStreamingBuilder(const std::vector<std::string>& path, const std::function<void(Json&&)>& element)
+        : path_(path)
+        , element_(element)
+    {
+    }
+
+    Json take() { return std::move(root_); }
+
+    bool null() { return scalar(Json(nullptr)); }
+    bool boolean(bool value) { return scalar(Json(value)); }
+    bool number_integer(number_integer_t value) { return scalar(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) { return scalar(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) { return scalar(Json(value)); }
+    bool string(string_t& value) { return scalar(Json(std::move(value))); }
+    // JSON text has no binary values.
+    bool binary(binary_t&) { return false; }
+
+    bool key(string_t& key)
+    {
+        if (skipping_ > 0)
+            return true;
+        // A key given twice on the way to the list would let the value
+        // drop what went out already.
+        Json& object = *levels_.back().value;
+        if (levels_.back().onPath && object.contains(key))
+            return false;
+        member_ = &object[key];
+        key_ = std::move(key);
+        return true;
+    }
+
+    bool start_object(std::size_t) { return open(false); }
+    bool start_array(std::size_t) { return open(true); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    struct Level {
+        Json* value = nullptr;
+        bool onPath = false;  // an object along the path
+        bool list = false;    // the array at the path
+        bool element = false; // an element of that array, built on its own
+    };
+
+    bool insideList() const { return !levels_.empty() && levels_.back().list; }
+
+    // Where a new value goes: the outermost value, an element of the list,
+    // the next item of an array or the member whose key came last.
+    Json* place(Json&& value)
+    {
+        if (levels_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        if (insideList()) {
+            current_ = std::move(value);
+            return &current_;
+        }
+        Json& parent = *levels_.back().value;
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return &parent.back();
+        }
+        *member_ = std::move(value);
+        return member_;
+    }
+
+    bool scalar(Json&& value)
+    {
+        if (skipping_ > 0)
+            return true;
+        if (insideList()) {
+            if (element_)
+                element_(std::move(value));
+            return true;
+        }
+        place(std::move(value));
+        return true;
+    }
+
+    bool open(bool array)
+    {
+        if (skipping_ > 0 || (insideList() && !element_)) {
+            ++skipping_;
+            return true;
+        }
+        const std::size_t depth = levels_.size();
+        const bool matches = depth == 0
+            || (levels_.back().onPath && depth <= path_.size() && key_ == path_[depth - 1]);
+        Level level;
+        level.element = insideList();
+        level.onPath = matches && !array && depth < path_.size();
+        level.list = matches && array && depth == path_.size();
+        if (level.list && ++lists_ > 1)
+            return false;
+        level.value = place(array ? Json::array() : Json::object());
+        levels_.push_back(level);
+        return true;
+    }
+
+    bool close()
+    {
+        if (skipping_ > 0) {
+            --skipping_;
+            return true;
+        }
+        const Level level = levels_.back();
+        levels_.pop_back();
+        if (level.element && element_)
+            element_(std::move(current_));
+        return true;
+    }
+
+    const std::vector<std::string>& path_;
+    const std::function<void(Json&&)>& element_;
+    Json root_;
+    Json current_;
+    Json* member_ = nullptr;
+    std::string key_;
+    std::vector<Level> levels_;
+    std::size_t skipping_ = 0;
+    int lists_ = 0;
+};
+
+} // namespace
+
+Json parseJsonStreamingList(std::string_view text, const std::vector<std::string>& path,
+    const std::function<void(Json&&)>& element)
+{
+    if (!jsonNestsWithin(text))
+        return Json(Json::value_t::discarded);
+    try {
+        const auto mended = withReplacementCharacters(text);
+        const std::string_view input = mended ? std::string_view(*mended) : text;
+        ListStreamingBuilder builder(path, element);
+        if (!Json::sax_parse(input.begin(), input.end(), &builder))
+            return Json(Json::value_t::discarded);
+        return builder.take();
+    } catch (const std::exception&) {
+        // Only running out of memory gets here; the caller sees bad input.
+        return Json(Json::value_t::discarded);
+    }
+}
+
 } // namespace platform

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Json.h"
 
@@ -24,6 +27,20 @@ constexpr std::size_t kJsonMaxDepth = 256;
 // hundred rows must not cost the other ninety-nine. Every string of the value
 // is therefore valid UTF-8, and dumping it again never throws.
 Json parseJson(std::string_view text);
+
+// Reads the text as parseJson() does, except for the one array at `path` (the
+// keys of nested objects from the outermost value; an empty path is the
+// outermost value itself): each of its elements goes to `element` as soon as
+// it is read, in order, and the array stays empty in the value returned.
+// Without `element` the elements are only checked, never built. A text that
+// is not one JSON value, nests too deep, or repeats a key of an object on
+// the way to the array (so holds the array twice) gives a
+// discarded value — after the elements read before the fault went out, so a
+// caller that must not act on a broken text reads it once without `element`
+// first. For a reply whose one long list is worked through an element at a
+// time instead of held whole.
+Json parseJsonStreamingList(std::string_view text, const std::vector<std::string>& path,
+    const std::function<void(Json&&)>& element);
 
 // Whether no array or object in the text lies more than `limit` levels deep,
 // counting brackets outside strings (the outermost container is level 1).

@@ -15,6 +15,7 @@
 #include "SDK/categories/PerformBlockAfterDelay.h"
 #include "SDK/categories/StringAdditions.h"
 #include "files/UploadTask.h"
+#include "platform/foundation/JsonParse.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -180,19 +181,18 @@ QZClient::Operation QZClient::httpRequestWithURL(const std::string& api, ApiRequ
     return send(api, requestType, params, true, std::move(completion));
 }
 
-QZClient::Operation QZClient::send(const std::string& api, ApiRequestMethod requestType, const Json& params,
-                                   bool wholeEnvelope, ApiCompletion completion)
+bool QZClient::makeApiRequest(const std::string& api, ApiRequestMethod requestType, const Json& params,
+                              HttpRequest& request, std::string& url) const
 {
     const int code = static_cast<int>(requestType);
     if (code < 0 || code > 3)
-        return nullptr;
-    const std::string url = requestCompleteURLWithAPI(api);
+        return false;
+    url = requestCompleteURLWithAPI(api);
     if (url.empty())
-        return nullptr;
-    std::string token = accessToken_;
+        return false;
     const Json parameters = requestType == ApiRequestMethod::GET ? addEssentialParameters(params)
                                                                    : (params.is_object() ? params : Json());
-    HttpRequest request = HttpRequest::json(httpMethodOf(requestType), url, parameters);
+    request = HttpRequest::json(httpMethodOf(requestType), url, parameters);
     addDefaultHeaderField(request);
     // A reply that trickles in would hold its caller (a sync) for ever: the
     // no-data limit never fires while a byte comes now and then.
@@ -201,11 +201,85 @@ QZClient::Operation QZClient::send(const std::string& api, ApiRequestMethod requ
     // to plain http) would hand the request, a password among its fields,
     // to a host nobody chose, and take its reply for the service's.
     request.redirects = platform::HttpRedirects::sameOrigin;
+    return true;
+}
+
+QZClient::Operation QZClient::send(const std::string& api, ApiRequestMethod requestType, const Json& params,
+                                   bool wholeEnvelope, ApiCompletion completion)
+{
+    HttpRequest request;
+    std::string url;
+    if (!makeApiRequest(api, requestType, params, request, url))
+        return nullptr;
+    std::string token = accessToken_;
     return HttpClient::shared().send(std::move(request),
         [this, url, token = std::move(token), wholeEnvelope, completion = std::move(completion)](
             const HttpResponse& response) {
             parseHttpResult(bodyOf(response), url, token, &response, wholeEnvelope, completion);
         });
+}
+
+QZClient::Operation QZClient::requestTextWithAPI(const std::string& api, ApiRequestMethod requestType,
+                                                 const Json& params, TextCompletion completion)
+{
+    HttpRequest request;
+    std::string url;
+    if (!makeApiRequest(api, requestType, params, request, url))
+        return nullptr;
+    std::string token = accessToken_;
+    return HttpClient::shared().send(std::move(request),
+        [this, url, token = std::move(token), completion = std::move(completion)](const HttpResponse& response) {
+            if (!admitReply(&response, url) || !completion || (!isLoginUrl(url) && token != accessToken_))
+                return;
+            // What arrived before a transfer broke off is no reply.
+            completion(response.error ? nullptr : std::make_shared<std::string>(response.body));
+        });
+}
+
+namespace {
+
+// The envelope's status in its printed form; nothing when absent or null.
+std::optional<std::string> envelopeStatus(const Json& body)
+{
+    const Json& statusValue = body.contains("status") ? body["status"] : Json();
+    return statusValue.is_null() || isAbsent(statusValue) ? std::nullopt
+                                                          : std::optional<std::string>(jsonDescription(statusValue));
+}
+
+std::string envelopeMessage(const Json& body)
+{
+    std::string message = jsonStringAtPath(body, "message");
+    return message.empty() ? std::string(kUnknownErrorMessage) : message;
+}
+
+} // namespace
+
+QZClient::ReadReply QZClient::readReplyWithList(std::string_view text, const std::string& listKey,
+                                                const std::function<void(Json&&)>& element)
+{
+    const std::vector<std::string> path { "data", listKey };
+    ReadReply reply;
+    // Checked whole first: nothing goes out of a reply that is broken or
+    // says it failed.
+    Json envelope = platform::parseJsonStreamingList(text, path, nullptr);
+    if (!envelope.is_object()) {
+        reply.data = jsonAbsent();
+        reply.message = kNetworkUnavailableMessage;
+        reply.status = "1";
+        return reply;
+    }
+    reply.status = envelopeStatus(envelope);
+    if (reply.status != "0") {
+        reply.data = jsonAbsent();
+        reply.message = envelopeMessage(envelope);
+        return reply;
+    }
+    envelope = platform::parseJsonStreamingList(text, path, element);
+    Json data = envelope.contains("data") ? std::move(envelope["data"]) : jsonAbsent();
+    if (!data.is_object() && !data.is_array())
+        data = Json::object();
+    reply.data = std::move(data);
+    return reply;
 }
 
 std::string QZClient::requestCompleteURLWithAPI(const std::string& api) const
@@ -297,25 +371,14 @@ void QZClient::parseHttpResult(const Json& body, const std::string& url, const s
             return;
         completion(data, message, status);
     };
-
-    const int statusCode = response ? response->statusCode : 0;
-    if (statusCode == 401 && !login) {
-        if (auto& logout = AppShellHook::shared().logoutByServer)
-            logout();
+    if (!admitReply(response, url))
         return;
-    }
-    if (statusCode >= 200 && statusCode <= 299) {
-        if (auto& networkOK = AppShellHook::shared().onNetworkOK)
-            networkOK();
-    }
 
     if (!body.is_object()) {
         deliver(jsonAbsent(), kNetworkUnavailableMessage, "1");
         return;
     }
-    const Json& statusValue = body.contains("status") ? body["status"] : Json();
-    const std::optional<std::string> status = statusValue.is_null() || isAbsent(statusValue)
-        ? std::nullopt : std::optional<std::string>(jsonDescription(statusValue));
+    const std::optional<std::string> status = envelopeStatus(body);
     if (status == "0") {
         if (wholeEnvelope) {
             deliver(body, std::nullopt, status);
@@ -327,10 +390,22 @@ void QZClient::parseHttpResult(const Json& body, const std::string& url, const s
         deliver(data, std::nullopt, status);
         return;
     }
-    std::string message = jsonStringAtPath(body, "message");
-    if (message.empty())
-        message = kUnknownErrorMessage;
-    deliver(jsonAbsent(), message, status);
+    deliver(jsonAbsent(), envelopeMessage(body), status);
+}
+
+bool QZClient::admitReply(const HttpResponse* response, const std::string& url) const
+{
+    const int statusCode = response ? response->statusCode : 0;
+    if (statusCode == 401 && !isLoginUrl(url)) {
+        if (auto& logout = AppShellHook::shared().logoutByServer)
+            logout();
+        return false;
+    }
+    if (statusCode >= 200 && statusCode <= 299) {
+        if (auto& networkOK = AppShellHook::shared().onNetworkOK)
+            networkOK();
+    }
+    return true;
 }
 
 // --- Chunked upload ---

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SDK/NetClient/ApiTypes.h"
@@ -56,6 +57,29 @@ public:
     // As above, the completion getting the whole envelope on success.
     Operation httpRequestWithURL(const std::string& api, ApiRequestMethod requestType, const Json& params,
                                  ApiCompletion completion);
+
+    // A reply its caller reads itself (see readReplyWithList): the body's
+    // text for an answer of the current session, nothing (null) when no
+    // reply came. The rules of every reply hold: a 401 signs the user out and
+    // answers nobody, a reply of an earlier session answers nobody. For the
+    // few replies too large to build as one value on the main thread.
+    using TextCompletion = std::function<void(std::shared_ptr<std::string> body)>;
+    Operation requestTextWithAPI(const std::string& api, ApiRequestMethod requestType, const Json& params,
+                                 TextCompletion completion);
+    // The outcome of a reply's text, as the completions of requestWithAPI
+    // get it.
+    struct ReadReply {
+        Json data;
+        std::optional<std::string> message;
+        std::optional<std::string> status;
+    };
+    // Reads a reply's text as requestWithAPI does, except that the list
+    // "data"."<listKey>" goes to `element` an element at a time as it is
+    // read (and stays empty in `data`), never held whole. Elements go out
+    // only of a reply that is whole JSON with status "0"; a list given twice
+    // makes the reply unreadable.
+    static ReadReply readReplyWithList(std::string_view text, const std::string& listKey,
+                                       const std::function<void(Json&&)>& element);
 
     // The API base followed by the path and "?lang=utf8" (or "&lang=utf8"); a
     // URL with a scheme is used as it is.
@@ -144,6 +168,14 @@ private:
     QZClient() = default;
     Operation send(const std::string& api, ApiRequestMethod requestType, const Json& params, bool wholeEnvelope,
                    ApiCompletion completion);
+    // Makes the request as send() sends it; false (nothing made) for a
+    // method code outside 0-3 or no URL.
+    bool makeApiRequest(const std::string& api, ApiRequestMethod requestType, const Json& params,
+                        platform::HttpRequest& request, std::string& url) const;
+    // The rules every reply passes before it is read: a 401 (but to a login)
+    // signs the user out, a 2xx tells the shell the network works. Whether
+    // the reply may be read at all.
+    bool admitReply(const platform::HttpResponse* response, const std::string& url) const;
     void uploadPass(const std::shared_ptr<UploadJob>& job, const Json& callerFields, const UploadTask* carried);
     void uploadNextImage(const std::shared_ptr<ImagesJob>& job);
 

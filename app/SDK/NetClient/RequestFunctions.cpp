@@ -58,6 +58,28 @@ void apiRequest(std::string_view path, ApiRequestMethod requestType, const Json&
     });
 }
 
+void apiRequestText(std::string_view path, ApiRequestMethod requestType, const Json& params,
+                    std::function<void(std::shared_ptr<std::string> body)> completion)
+{
+    if (!completion)
+        completion = [](std::shared_ptr<std::string>) {};
+    std::string userId = callerUserId();
+    if (!isNetworkReachable() || path.empty()) {
+        performBlockOnMainThreadWaitUntilDone([userId = std::move(userId), completion = std::move(completion)] {
+            if (QZUser::isCurrentUser(userId))
+                completion(nullptr);
+        }, false);
+        return;
+    }
+    auto send = [path = std::string(path), requestType, params, completion = std::move(completion)] {
+        QZClient::instance().requestTextWithAPI(path, requestType, params, completion);
+    };
+    if (platform::RunLoop::isMainThread())
+        send();
+    else
+        platform::RunLoop::main().post(std::move(send));
+}
+
 void uploadJpegImage(const std::shared_ptr<platform::Image>& image, ApiCompletion completion)
 {
     completion = orNothing(std::move(completion));

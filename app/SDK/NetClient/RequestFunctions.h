@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ class Image;
 // Offline (or without a path): data absent, "您当前的网络状况不佳或者不可用",
 // no status.
 void apiRequest(std::string_view path, ApiRequestMethod requestType, const Json& params, ApiCompletion completion);
+// The same call for a reply its caller reads itself (QZClient::
+// readReplyWithList): the completion gets the body's text, or nothing
+// offline, without a path or when no reply came.
+void apiRequestText(std::string_view path, ApiRequestMethod requestType, const Json& params,
+                    std::function<void(std::shared_ptr<std::string> body)> completion);
 // One picture as JPEG (quality 0.6) to "files/uploader"; no network check.
 void uploadJpegImage(const std::shared_ptr<platform::Image>& image, ApiCompletion completion);
 // A chunked resumable upload to "files/uploader". Offline: "无法连接到网络".

@@ -168,6 +168,35 @@ TEST_F(QZContactDocSyncTest, RepeatedIdKeepsTheLastItemEverywhereAndOddItemsAreS
     EXPECT_EQ(doc.rawObjCount(), 2u);
 }
 
+// The reply is read an item at a time, but only a whole reply with status
+// "0" is merged: one that failed (its status after its items), broke off or
+// names its items twice leaves memory, the table and the version as they were.
+TEST_F(QZContactDocSyncTest, AReplyThatFailedOrBrokeOffMergesNothing)
+{
+    const std::string item = userItem("u1", "王小明").dump();
+    const std::string replies[] = {
+        R"({"data":{"updatedAt":"v2","items":[)" + item + R"(]},"status":"5","message":"稍后再试"})",
+        R"({"status":"0","data":{"updatedAt":"v2","items":[)" + item + R"(,{"id":"u2")",
+        R"({"status":"0","data":{"items":[)" + item + R"(],"items":[],"updatedAt":"v2"}})",
+        R"({"status":"0","data":{"updatedAt":"v2","items":[)" + item + R"(]}} trailing)",
+    };
+    open();
+    for (const auto& reply : replies) {
+        SCOPED_TRACE(reply);
+        service.on("POST", kSyncRoute, FakeRestReply::text(reply, 200, "application/json"));
+        synchronize();
+        EXPECT_TRUE(doc.getUserWithId("u1")->userID().empty());
+        EXPECT_TRUE(tableRows().empty());
+        EXPECT_EQ(storedVersion(), "");
+    }
+    service.on("POST", kSyncRoute,
+        FakeRestReply::text(R"({"data":{"items":[)" + item + R"(],"updatedAt":"v2"},"status":"0"})", 200,
+            "application/json"));
+    synchronize();
+    EXPECT_EQ(doc.getUserWithId("u1")->fullName(), "王小明");
+    EXPECT_EQ(storedVersion(), "v2");
+}
+
 TEST_F(QZContactDocSyncTest, VersionStaysWhenTheTableMissesRows)
 {
     open();

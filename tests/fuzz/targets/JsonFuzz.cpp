@@ -9,6 +9,7 @@
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZModel.h"
 #include "SDK/categories/DictionaryAdditions.h"
+#include "platform/foundation/JsonParse.h"
 #include "platform/net/HttpResponse.h"
 
 namespace {
@@ -49,8 +50,35 @@ void readMembers(const Json& dict)
     }
 }
 
+// A reply read with its list handed out element by element is the reply
+// read whole; nothing goes out of a reply that is not whole JSON with status
+// "0".
+void readStreamingList(std::string_view data)
+{
+    const std::vector<std::string> path { "data", "items" };
+    Json elements = Json::array();
+    const Json skeleton
+        = platform::parseJsonStreamingList(data, path, [&](Json&& element) { elements.push_back(std::move(element)); });
+    const Json checked = platform::parseJsonStreamingList(data, path, nullptr);
+    const Json whole = platform::parseJson(data);
+    if (!skeleton.is_discarded()) {
+        fuzzCheck(checked == skeleton, "checking the list builds what reading it does");
+        Json rebuilt = skeleton;
+        const bool listThere = rebuilt.is_object() && rebuilt.contains("data") && rebuilt["data"].is_object()
+            && rebuilt["data"].contains("items") && rebuilt["data"]["items"].is_array();
+        fuzzCheck(listThere || elements.empty(), "elements come only from the list the value holds");
+        if (listThere)
+            rebuilt["data"]["items"] = elements;
+        fuzzCheck(rebuilt == whole, "the list read element by element is the list read whole");
+    }
+    Json sent = Json::array();
+    const auto reply = QZClient::readReplyWithList(data, "items", [&](Json&& element) { sent.push_back(std::move(element)); });
+    fuzzCheck(sent.empty() || (reply.status == "0" && !checked.is_discarded()), "elements go out of whole replies only");
+}
+
 void fuzzJson(std::string_view data)
 {
+    readStreamingList(data);
     platform::HttpResponse response;
     response.statusCode = 200;
     response.body = std::string(data);

@@ -149,3 +149,57 @@ TEST_F(JsonParseTest, WhatIsNotJsonStaysRefused)
     for (const char* text : texts)
         EXPECT_TRUE(platform::parseJson(text).is_discarded()) << text;
 }
+
+// A list handed out element by element, against the same text read whole:
+// the elements in order, the rest of the value as the whole read gives it
+// with the list left empty; checked without a reader, nothing is built.
+TEST_F(JsonParseTest, AListReadElementByElementIsTheListReadWhole)
+{
+    const std::vector<std::string> path { "data", "items" };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool readable;
+        std::size_t elements;
+    } cases[] = {
+        { "objects, scalars and nested values",
+            R"({"status":"0","data":{"updatedAt":"v1","items":[{"id":"u1","ids":[1,2]},3,"x",null,[{"a":{}}]],"n":[1]}})",
+            true, 5 },
+        { "the list before the status", R"({"data":{"items":[{"id":"u1"}]},"status":"0"})", true, 1 },
+        { "an empty list", R"({"data":{"items":[]}})", true, 0 },
+        { "no list", R"({"data":{"other":[{"id":"u1"}]}})", true, 0 },
+        { "the list's key elsewhere", R"({"items":[1],"data":{"x":{"items":[2]}}})", true, 0 },
+        { "an object where the list goes", R"({"data":{"items":{"id":"u1"}}})", true, 0 },
+        { "a broken name mended", "{\"data\":{\"items\":[{\"name\":\"\xC3(\"}]}}", true, 1 },
+        { "the list twice", R"({"data":{"items":[1],"items":[2]}})", false, 1 },
+        { "the data twice", R"({"data":{"items":[1]},"data":{}})", false, 1 },
+        { "broken off", R"({"data":{"items":[{"id":"u1"},{"id")", false, 1 },
+        { "text after the value", R"({"data":{"items":[1]}} x)", false, 1 },
+        { "nested too deep", "{\"data\":{\"items\":[" + nested(300) + "]}}", false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json elements = Json::array();
+        const Json value = platform::parseJsonStreamingList(c.text, path, [&](Json&& e) { elements.push_back(std::move(e)); });
+        EXPECT_EQ(value.is_discarded(), !c.readable);
+        EXPECT_EQ(elements.size(), c.elements);
+        const Json checked = platform::parseJsonStreamingList(c.text, path, nullptr);
+        EXPECT_EQ(checked.is_discarded(), !c.readable);
+        if (!c.readable)
+            continue;
+        EXPECT_EQ(checked, value);
+        Json whole = platform::parseJson(c.text);
+        if (whole["data"].contains("items") && whole["data"]["items"].is_array()) {
+            EXPECT_EQ(elements, whole["data"]["items"]);
+            EXPECT_TRUE(value["data"]["items"].empty());
+            whole["data"]["items"] = Json::array();
+        }
+        EXPECT_EQ(value, whole);
+    }
+
+    // The outermost array itself, with the empty path.
+    std::vector<int> numbers;
+    const Json rest = platform::parseJsonStreamingList("[1,2,3]", {}, [&](Json&& e) { numbers.push_back(e.get<int>()); });
+    EXPECT_EQ(numbers, std::vector<int>({ 1, 2, 3 }));
+    EXPECT_EQ(rest, Json::array());
+}

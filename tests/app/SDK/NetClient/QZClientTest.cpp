@@ -312,6 +312,69 @@ TEST_F(QZClientTest, ReadsTheReplyEnvelope)
     }
 }
 
+// A reply read by its caller from the text, its list handed out element by
+// element, reads as the same reply read as a value: data (less the list),
+// message and status; the list's elements in order, and none from a reply
+// that failed. A 401 and a reply of an earlier session reach nobody.
+TEST_F(QZClientTest, AReplyReadFromItsTextReadsAsTheValueReply)
+{
+    const Json items = Json::array({ Json { { "id", "u1" } }, 2, "三" });
+    const std::vector<FakeRestReply> replies = {
+        FakeRestReply::json(envelope(Json { { "updatedAt", "v1" }, { "items", items } })),
+        FakeRestReply::text(R"({"data":{"items":[{"id":"u1"},2,"三"],"updatedAt":"v1"},"status":0})", 200,
+            "application/json"),
+        FakeRestReply::text(R"({"data":{"items":[{"id":"u1"}]},"status":"3","message":"没有权限"})", 200,
+            "application/json"),
+        FakeRestReply::json(envelope(Json::array({ 1 }))),
+        FakeRestReply::json(envelope(nullptr, "7", "已删除"), 404),
+        FakeRestReply::text("<html>oops</html>", 500, "text/html"),
+        FakeRestReply::text(R"({"status":"0","data":{"items":[1,2)", 200, "application/json"),
+        FakeRestReply::drop(),
+    };
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        SCOPED_TRACE(i);
+        service.on("GET", "/api/reply", replies[i]);
+        const Outcome value = request("reply");
+        std::shared_ptr<std::string> text;
+        int calls = 0;
+        auto operation = client.requestTextWithAPI("reply", ApiRequestMethod::GET, nullptr,
+            [&](std::shared_ptr<std::string> body) {
+                ++calls;
+                text = std::move(body);
+            });
+        ASSERT_TRUE(runUntil([&] { return calls == 1; }));
+        Json elements = Json::array();
+        const auto read = QZClient::readReplyWithList(text ? *text : std::string(), "items",
+            [&](Json&& element) { elements.push_back(std::move(element)); });
+        EXPECT_EQ(read.message, value.message);
+        EXPECT_EQ(read.status, value.status);
+        Json data = value.data;
+        if (data.is_object() && data.contains("items")) {
+            EXPECT_EQ(elements, data["items"]);
+            data["items"] = Json::array();
+        } else {
+            EXPECT_TRUE(elements.empty());
+        }
+        EXPECT_EQ(isAbsent(read.data), isAbsent(data));
+        if (!isAbsent(data)) {
+            EXPECT_EQ(read.data, data);
+        }
+    }
+
+    service.on("*", "/api/tasks", FakeRestReply::json(envelope(nullptr, "401", "token expired"), 401));
+    service.on("*", "/api/other", FakeRestReply::json(envelope(Json::object())));
+    int calls = 0;
+    auto unauthorized = client.requestTextWithAPI("tasks", ApiRequestMethod::GET, nullptr,
+        [&](std::shared_ptr<std::string>) { ++calls; });
+    client.setAccessToken("USER-A");
+    auto stale = client.requestTextWithAPI("other", ApiRequestMethod::GET, nullptr,
+        [&](std::shared_ptr<std::string>) { ++calls; });
+    client.setAccessToken("USER-B");
+    ASSERT_TRUE(runUntil([&] { return unauthorized->isFinished() && stale->isFinished(); }));
+    EXPECT_EQ(logouts, 1);
+    EXPECT_EQ(calls, 0);
+}
+
 // A request that cannot end well still ends, with the answer a network
 // failure gets, so whatever waits on it (a sync, a spinner) moves on.
 TEST_F(QZClientTest, RequestsThatNeverEndWellGetTheNetworkFailureAnswer)
