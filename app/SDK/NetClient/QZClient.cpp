@@ -204,17 +204,25 @@ bool QZClient::makeApiRequest(const std::string& api, ApiRequestMethod requestTy
     return true;
 }
 
-QZClient::Operation QZClient::send(const std::string& api, ApiRequestMethod requestType, const Json& params,
-                                   bool wholeEnvelope, ApiCompletion completion)
+QZClient::Operation QZClient::sendApiRequest(const std::string& api, ApiRequestMethod requestType, const Json& params,
+                                             ReplyReader reader)
 {
     HttpRequest request;
     std::string url;
     if (!makeApiRequest(api, requestType, params, request, url))
         return nullptr;
-    std::string token = accessToken_;
     return HttpClient::shared().send(std::move(request),
-        [this, url, token = std::move(token), wholeEnvelope, completion = std::move(completion)](
-            const HttpResponse& response) {
+        [url, token = accessToken_, reader = std::move(reader)](const HttpResponse& response) {
+            reader(response, url, token);
+        });
+}
+
+QZClient::Operation QZClient::send(const std::string& api, ApiRequestMethod requestType, const Json& params,
+                                   bool wholeEnvelope, ApiCompletion completion)
+{
+    return sendApiRequest(api, requestType, params,
+        [this, wholeEnvelope, completion = std::move(completion)](
+            const HttpResponse& response, const std::string& url, const std::string& token) {
             parseHttpResult(bodyOf(response), url, token, &response, wholeEnvelope, completion);
         });
 }
@@ -222,13 +230,9 @@ QZClient::Operation QZClient::send(const std::string& api, ApiRequestMethod requ
 QZClient::Operation QZClient::requestTextWithAPI(const std::string& api, ApiRequestMethod requestType,
                                                  const Json& params, TextCompletion completion)
 {
-    HttpRequest request;
-    std::string url;
-    if (!makeApiRequest(api, requestType, params, request, url))
-        return nullptr;
-    std::string token = accessToken_;
-    return HttpClient::shared().send(std::move(request),
-        [this, url, token = std::move(token), completion = std::move(completion)](const HttpResponse& response) {
+    return sendApiRequest(api, requestType, params,
+        [this, completion = std::move(completion)](
+            const HttpResponse& response, const std::string& url, const std::string& token) {
             if (!admitReply(&response, url) || !completion || (!isLoginUrl(url) && token != accessToken_))
                 return;
             // What arrived before a transfer broke off is no reply.

@@ -168,6 +168,12 @@ private:
     QZClient() = default;
     Operation send(const std::string& api, ApiRequestMethod requestType, const Json& params, bool wholeEnvelope,
                    ApiCompletion completion);
+    // Sends the API request; the reader gets the reply with the URL asked and
+    // the token of the session that asked.
+    using ReplyReader = std::function<void(const platform::HttpResponse& response, const std::string& url,
+                                           const std::string& token)>;
+    Operation sendApiRequest(const std::string& api, ApiRequestMethod requestType, const Json& params,
+                             ReplyReader reader);
     // Makes the request as send() sends it; false (nothing made) for a
     // method code outside 0-3 or no URL.
     bool makeApiRequest(const std::string& api, ApiRequestMethod requestType, const Json& params,
