@@ -20,7 +20,7 @@ namespace projectclienttest {
 // opener screen, a virtual clock in Shanghai's time, and a record of every
 // saved-task notice.
 class TaskScreenFixture : public ProjectClientTest {
-protected:
+public:
     static constexpr const char* kEditPath = "/api/projects/tasks/edit";
 
     void SetUp() override
