@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "SDK/customViews/AlertBox.h"
+#include "contacts/QZContactDoc.h"
 #include "app/tasks/ProjectClientFixture.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
@@ -27,6 +28,15 @@ public:
     {
         ProjectClientTest::SetUp();
         platform::TimeZone::setDefault("Asia/Shanghai");
+        doc.hooks().isLoggedIn = [] { return false; };
+        doc.openContactDoc();
+        doc.waitForMerges();
+        Json entries = Json::array({ { { "id", "d1" }, { "type", "3" }, { "fullname", "研发部" }, { "parentId", "3003" },
+            { "userIds", { kMe, kColleague } } } });
+        for (const char* id : { kMe, kColleague, "3005", "4004" })
+            entries.push_back({ { "id", id }, { "type", "1" }, { "fullname", std::string("同事") + id }, { "status", "1" } });
+        doc.mergeContacts(entries, false);
+        doc.waitForMerges();
         opener = std::make_shared<platform::ViewController>();
         navigation = platform::NavigationController::create(opener);
         window->setRootViewController(navigation);
@@ -43,6 +53,9 @@ public:
         driver.reset();
         window->setRootViewController(nullptr);
         platform::TimeZone::resetDefault();
+        doc.closeContactDoc();
+        doc.waitForMerges();
+        doc.hooks() = {};
         ProjectClientTest::TearDown();
     }
 
@@ -69,7 +82,7 @@ public:
     }
     static Json personJson(const std::string& id)
     {
-        return { { "id", id }, { "type", "1" }, { "fullname", "同事" + id } };
+        return { { "id", id }, { "type", "0" }, { "fullname", "同事" + id } };
     }
     static std::shared_ptr<QRBTask> taskOf(const Json& json) { return QRBModel::objectWithDictionary<QRBTask>(json); }
 
@@ -108,6 +121,7 @@ public:
     std::shared_ptr<platform::ViewController> top() const { return driver->topController(); }
 
     testsupport::VirtualClock clock;
+    QZContactDoc& doc = QZContactDoc::instance();
     std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
     std::shared_ptr<platform::ViewController> opener;
     std::shared_ptr<platform::NavigationController> navigation;
