@@ -15,6 +15,11 @@
 #include "tasks/KVDProjectTaskPrincipalViewController.h"
 #include "tasks/KVDProjectTaskScopeViewController.h"
 #include "tasks/TaskContactCell.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "crm/customers/CrmCustomer.h"
+#include "SDK/customViews/QRBCellLikeButton.h"
+#include "tasks/QRBTaskAssociateCustomerViewController.h"
+#include "tasks/TaskScreenRequests.h"
 
 namespace projectclienttest {
 
@@ -83,6 +88,23 @@ public:
         }
         ASSERT_TRUE(driver->tap(picker->okbtn()));
     }
+    // The customer picker's stand-in keeps what it was asked.
+    void SetUp() override
+    {
+        TaskScreenFixture::SetUp();
+        ScreenFactoryRegistry::registerFactory<CrmChooseCustomerRequest>(QRBTaskAssociateCustomerViewController::kCustomerPicker,
+            [this](const CrmChooseCustomerRequest& request) {
+                customerPicks.push_back(request);
+                return std::make_shared<platform::ViewController>();
+            });
+    }
+    void TearDown() override
+    {
+        ScreenFactoryRegistry::unregisterFactory(QRBTaskAssociateCustomerViewController::kCustomerPicker);
+        TaskScreenFixture::TearDown();
+    }
+    std::vector<CrmChooseCustomerRequest> customerPicks;
+
     bool checked(const KVDProjectTaskLevelViewController& screen, int index) const
     {
         auto mark = screen.selectImage(index);
@@ -147,6 +169,22 @@ TEST_F(TaskPropertyScreensTest, EachActionSavesTheTaskWithTheChangeOnly)
               t.template pick<QZContactBookViewController>({ person(kColleague), person("4004") });
           },
           { { "scope", Json::array({ "4004" }) }, { "atScope", Json::array({ "3005" }) } } },
+        { "customer linked", taskJson("t1", kMe),
+          [](auto& t, const auto& task) {
+              auto screen = t.template open<QRBTaskAssociateCustomerViewController>(task);
+              ASSERT_TRUE(t.driver->tap(screen->insertCustomerButton()));
+              ASSERT_EQ(t.customerPicks.size(), 1u);
+              EXPECT_EQ(t.customerPicks[0].searchMode, 1);
+              t.customerPicks[0].chosen({ std::make_shared<CrmCustomer>(Json { { "id", 55 }, { "name", "华为" } }) });
+          },
+          { { "customerId", 55 } } },
+        { "customer removed", taskJson("t1", kMe, {}, {}, { { "associateCustomer", { { "id", 55 }, { "name", "华为" } } } }),
+          [](auto& t, const auto& task) {
+              auto screen = t.template open<QRBTaskAssociateCustomerViewController>(task);
+              EXPECT_EQ(screen->customerNameLabel()->text(), "华为");
+              ASSERT_TRUE(t.driver->tap(screen->deleteCustomerButton()));
+          },
+          { { "customerId", nullptr } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -265,6 +303,26 @@ TEST_F(TaskPropertyScreensTest, EachScreenOffersChangesByTheUsersRights)
             driver->settle();
         }
     }
+    // Whoever may not change the customer is told so, and the screen closes
+    // a second later.
+    auto foreign = taskOf(taskJson("t3", kColleague, { "3005" }));
+    auto customer = open<QRBTaskAssociateCustomerViewController>(foreign);
+    EXPECT_TRUE(driver->isShown(QRBTaskAssociateCustomerViewController::kNoRight));
+    EXPECT_EQ(top(), customer);
+    clock.advance(1.1);
+    driver->settle();
+    EXPECT_EQ(top(), opener);
+    for (const auto& who : { people[0], people[1] }) {
+        SCOPED_TRACE(who.label);
+        auto mine = open<QRBTaskAssociateCustomerViewController>(taskOf(who.task));
+        clock.advance(1.1);
+        driver->settle();
+        EXPECT_EQ(top(), mine);
+        EXPECT_FALSE(mine->insertCustomerButton()->isHidden());
+        navigation->popToViewController(opener.get(), false);
+        driver->settle();
+    }
+
     // A project task's cc list takes no additions, even from its creator.
     auto projectTask = taskOf(taskJson("t2", kMe, {}, {}, { { "project", projectJson() }, { "projectId", "p1" } }));
     auto scope = open<KVDProjectTaskScopeViewController>(projectTask);
