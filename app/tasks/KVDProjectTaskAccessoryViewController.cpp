@@ -10,6 +10,7 @@
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/categories/ArrayAdditions.h"
+#include "SDK/categories/views/TableViewAdditions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/attachments/UIImagePost.h"
 #include "chat/NetDiskFilePickerRequest.h"
@@ -160,6 +161,7 @@ std::shared_ptr<platform::TableViewCell> KVDProjectTaskAccessoryViewController::
     auto file = fileAt(std::size_t(path.row));
     cell->setFile(file);
     cell->setCanDelete(canChange());
+    qrb_showSeparatorAtIndexPath(table, path, *cell, 60, 0);
     std::weak_ptr<platform::ViewController> weak = sharedFromThis();
     cell->block = [weak, file](int action) {
         if (auto self = std::dynamic_pointer_cast<KVDProjectTaskAccessoryViewController>(weak.lock()))
