@@ -1,5 +1,7 @@
 #include "tasks/QRBTaskCell.h"
 
+#include <cmath>
+
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/categories/StringDateDisplay.h"
 #include "SDK/customViews/QZLinearLayoutHelper.h"
@@ -55,6 +57,7 @@ QRBTaskCell::QRBTaskCell()
     taskContentLabel_->setFont(platform::Font::systemFont(kTitleFontSize));
     taskContentLabel_->setTextColor(platform::Color::rgb(51, 51, 51));
     taskContentLabel_->setNumberOfLines(0);
+    taskContentLabel_->setLineBreakMode(platform::LineBreakMode::WordWrap);
     content->addSubview(taskContentLabel_);
 
     otherInfoView_ = std::make_shared<platform::View>(platform::Rect(kSideMargin, 0, 200, kOtherInfoHeight));
@@ -125,33 +128,52 @@ void QRBTaskCell::setHighlighted(bool highlighted, bool animated)
     priorityBar_->setBackgroundColor(colorForPriority(task_ ? task_->priority() : kUnsetInteger));
 }
 
+platform::AttributedString QRBTaskCell::titleText(const QRBTask* task, unsigned styleOption, bool& decorated)
+{
+    const std::string text = task ? task->taskName() : std::string();
+    const bool struck = (styleOption & kStyleStrikeFinished) && task && task->status() == QRBTask::kStatusCompleted;
+    const bool marked = (styleOption & kStyleMarkProject) && task && isProjectTask(*task);
+    decorated = struck || marked;
+    platform::TextAttributes attributes;
+    attributes.font = platform::Font::systemFont(kTitleFontSize);
+    attributes.color = struck ? kFinishedGrey : platform::Color::rgb(51, 51, 51);
+    attributes.strikethrough = struck;
+    platform::AttributedString title;
+    if (marked) {
+        title.append(attributedStringWithImage(bundleImage("project_distinct_icon.png")));
+        title.append(" ", attributes);
+    }
+    title.append(text, attributes);
+    return title;
+}
+
+double QRBTaskCell::titleHeight(const QRBTask* task, unsigned styleOption, double width)
+{
+    const bool marked = (styleOption & kStyleMarkProject) && task && isProjectTask(*task);
+    if (marked) {
+        bool decorated = false;
+        return std::ceil(platform::measureAttributed(titleText(task, styleOption, decorated), width).height);
+    }
+    // Strike-through and colour take no room: the plain text measures the same.
+    const std::string& text = task ? task->taskName() : std::string();
+    if (text.empty())
+        return 0;
+    return std::ceil(platform::measureText(text, platform::Font::systemFont(kTitleFontSize), width, 0,
+                                           platform::LineBreakMode::WordWrap).height);
+}
+
 void QRBTaskCell::layoutContent()
 {
-    const std::string text = task_ ? task_->taskName() : std::string();
-    const bool struck = (styleOption_ & kStyleStrikeFinished) && task_ && task_->status() == QRBTask::kStatusCompleted;
-    const bool marked = (styleOption_ & kStyleMarkProject) && task_ && isProjectTask(*task_);
-    if (struck || marked) {
-        platform::TextAttributes attributes;
-        attributes.font = platform::Font::systemFont(kTitleFontSize);
-        attributes.color = struck ? kFinishedGrey : platform::Color::rgb(51, 51, 51);
-        attributes.strikethrough = struck;
-        platform::AttributedString title;
-        if (marked) {
-            auto mark = attributedStringWithImage(bundleImage("project_distinct_icon.png"));
-            title.append(mark);
-            title.append(" ", attributes);
-        }
-        title.append(text, attributes);
-        taskContentLabel_->setAttributedText(title);
+    bool decorated = false;
+    auto title = titleText(task_.get(), styleOption_, decorated);
+    if (decorated) {
+        taskContentLabel_->setAttributedText(std::move(title));
     } else {
         taskContentLabel_->setAttributedText(std::nullopt);
-        taskContentLabel_->setText(text);
+        taskContentLabel_->setText(task_ ? task_->taskName() : std::string());
     }
-    auto frame = taskContentLabel_->frame();
     const double width = std::max(0.0, bounds().width() - 2 * kSideMargin);
-    const auto fits = taskContentLabel_->sizeThatFits({ width, 1.0e6 });
-    taskContentLabel_->setFrame({ kSideMargin, kTitleTop, width, text.empty() && !marked ? 0 : fits.height });
-    (void)frame;
+    taskContentLabel_->setFrame({ kSideMargin, kTitleTop, width, titleHeight(task_.get(), styleOption_, width) });
 }
 
 void QRBTaskCell::layoutSubviews()
@@ -293,10 +315,8 @@ double QRBTaskCell::heightForTask(const std::shared_ptr<QRBTask>& task, double c
         cell.layoutIfNeeded();
         ++templateLayoutCount;
     }
-    cell.styleOption_ = styleOption;
-    cell.task_ = task;
-    cell.layoutContent();
-    const double h = cell.taskContentLabel_->frame().height();
+    // The title's height alone decides: the template's labels are not filled.
+    const double h = titleHeight(task.get(), styleOption, std::max(0.0, cell.bounds().width() - 2 * kSideMargin));
     if (shouldShowUserIcons(*task))
         return h + 10 + kAvatarRowHeight + 20;
     if (shouldShowOtherInfo(*task))

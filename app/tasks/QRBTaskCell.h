@@ -78,6 +78,10 @@ public:
 protected:
     // The title, sized to its text at its width.
     void layoutContent();
+    // The title as the row shows it; `decorated` when it is not plain text.
+    static platform::AttributedString titleText(const QRBTask* task, unsigned styleOption, bool& decorated);
+    // The title's height at the width, as the label measures it.
+    static double titleHeight(const QRBTask* task, unsigned styleOption, double width);
 
 private:
     void reset();

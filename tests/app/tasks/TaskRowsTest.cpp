@@ -34,6 +34,13 @@ TEST_F(TaskRowsTest, CardRowHeightsFollowTheTitleAndWhatTheRowShows)
     const double neither = QRBTaskCell::heightForTask(plain, width);
     const double title = neither - 32;
     EXPECT_GT(title, 10);
+    // The height is the one the filled row gives its title.
+    auto filled = std::make_shared<QRBTaskCell>();
+    filled->setFrame({ 0, 0, width, neither });
+    filled->setTask(plain);
+    filled->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(filled->taskContentLabel()->frame().height(), title);
+    EXPECT_DOUBLE_EQ(filled->taskContentLabel()->sizeThatFits({ width - 28, 1.0e6 }).height, title);
     struct Case {
         const char* label;
         Json more;
