@@ -1,6 +1,8 @@
 #include "TaskScreenFixture.h"
 
 #include "SDK/categories/CalendarAdditions.h"
+#include "SDK/customViews/KVDUI.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PickerView.h"
@@ -353,6 +355,30 @@ TEST_F(TaskPropertyScreensTest, ListScreensShowTheirEmptyStatesAndKeepTheirListA
     EXPECT_EQ(scope->tableView()->numberOfRows(0), 1);
     EXPECT_FALSE(scope->tableView()->isHidden());
     EXPECT_EQ(withCc->atScopeInfo().size(), 1u);
+}
+
+} // namespace projectclienttest
+
+namespace projectclienttest {
+
+TEST_F(TaskPropertyScreensTest, TheBarIsGreenForAProjectTaskAndBlueAgainOnLeaving)
+{
+    struct Case {
+        const char* label;
+        Json task;
+        platform::Color shown;
+    };
+    const Case cases[] = {
+        { "project task", taskJson("t1", kMe, {}, {}, { { "project", projectJson() }, { "projectId", "p1" } }), KVDGreen() },
+        { "other task", taskJson("t2", kMe), QRBBlue() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        open<KVDProjectTaskLevelViewController>(taskOf(c.task));
+        EXPECT_EQ(navigation->navigationBar()->tintColor(), c.shown);
+        ASSERT_TRUE(driver->goBack());
+        EXPECT_EQ(navigation->navigationBar()->tintColor(), QRBBlue());
+    }
 }
 
 } // namespace projectclienttest
