@@ -75,6 +75,20 @@ TEST_F(TaskDescriptionScreenTest, EditorMentionsComeFirstAndTheSavedTextShows)
     EXPECT_EQ(screen->taskDescriptionLabel()->text(), "新描述");
 }
 
+TEST_F(TaskDescriptionScreenTest, SavingAnEmptyDescriptionReturnsToTheOpener)
+{
+    auto task = taskJson("t1", kMe, {}, {}, { { "content", "旧描述" } });
+    answerEditWith(taskJson("t1", kMe));
+    auto screen = openTask(task);
+    ASSERT_TRUE(driver->tap(Description::kEditTitle));
+    screen->getTextVC()->setMyText("");
+    ASSERT_TRUE(driver->tap("完成"));
+    clock.advance(0.1);
+    ASSERT_TRUE(settleUntil([&] { return savedNotices == 1 && top() == opener; }));
+    EXPECT_EQ(editedTasks().back()["content"], "");
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
 TEST_F(TaskDescriptionScreenTest, AFailedSaveKeepsTheEditorOpenAndItsSendButtonOn)
 {
     failEdit();
