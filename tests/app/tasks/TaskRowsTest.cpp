@@ -3,7 +3,9 @@
 #include "media/MLSCircleRemoteImageButton.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/graphics/Image.h"
 #include "tasks/KVDProject.h"
+#include "tasks/QRBCenterAlignedTextAttachment.h"
 #include "tasks/QRBTaskCell.h"
 #include "tasks/QRBTaskCellStyle1.h"
 
@@ -158,6 +160,18 @@ TEST_F(TaskRowsTest, CompactRowsMoveDownWithoutADateOrProject)
     row->prepareForReuse();
     row->setTask(taskOf(taskJson("t3", kMe, {}, {}, { { "dueDate", kYesterday } })));
     EXPECT_EQ(row->taskInfoLabel()->attributedText()->attributesAt(0).color, platform::Color::rgb(250, 79, 79));
+}
+
+TEST_F(TaskRowsTest, InlinePicturesSitThreePointsBelowTheBaseline)
+{
+    auto mark = platform::Image::solid({ 14, 14 }, platform::Color::rgb(26, 179, 148));
+    QRBCenterAlignedTextAttachment attachment(mark);
+    EXPECT_EQ(attachment.attachmentBounds(), platform::Rect(0, -3, 14, 14));
+    const auto text = QRBTaskCell::attributedStringWithImage(mark);
+    ASSERT_EQ(text.runs().size(), 1u);
+    ASSERT_TRUE(text.runs()[0].placeholder);
+    EXPECT_EQ(text.runs()[0].placeholder->descent, 3);
+    EXPECT_EQ(text.runs()[0].placeholder->size, platform::Size(14, 14));
 }
 
 } // namespace projectclienttest
