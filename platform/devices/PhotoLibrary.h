@@ -29,6 +29,10 @@ public:
     PhotoLibrary& operator=(const PhotoLibrary&) = delete;
 
     static AuthorizationStatus authorizationStatus();
+    // Asks the user once, as the system does, while the status is not
+    // determined (an alert over the key window's top screen); the answer
+    // becomes the status. The handler gets the status on the main loop.
+    static void requestAuthorization(std::function<void(AuthorizationStatus)> handler);
 
     void registerChangeObserver(const std::shared_ptr<PhotoLibraryChangeObserver>& observer);
     void unregisterChangeObserver(const PhotoLibraryChangeObserver* observer);

@@ -361,6 +361,26 @@ void Canvas::drawImage(const Image& image, const Rect& rect)
     cairo_restore(cr_);
 }
 
+void Canvas::drawImageTinted(const Image& image, const Rect& rect, Color color)
+{
+    if (!drawable(rect) || image.pixelWidth() == 0 || image.pixelHeight() == 0)
+        return;
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(cr_);
+    cairo_translate(cr_, rect.x(), rect.y());
+    cairo_scale(cr_, rect.width() / image.pixelWidth(), rect.height() / image.pixelHeight());
+    cairo_set_source_rgba(cr_, color.r, color.g, color.b, color.a * alpha_);
+    cairo_pattern_t* mask = cairo_pattern_create_for_surface(image.cairoSurface());
+    // Padded as drawImage pads, so the shape's edges keep their full ink.
+    cairo_pattern_set_extend(mask, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(mask, CAIRO_FILTER_GOOD);
+    cairo_mask(cr_, mask);
+    cairo_pattern_destroy(mask);
+    cairo_restore(cr_);
+}
+
 void Canvas::drawText(std::string_view text, const Rect& rect, const Font& font, Color color,
     TextAlignment alignment, int maxLines, LineBreakMode mode)
 {

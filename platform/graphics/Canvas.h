@@ -85,6 +85,8 @@ public:
 
     // Images, scaled to fill the rect.
     void drawImage(const Image& image, const Rect& rect);
+    // The image's shape (its alpha) filled with the colour.
+    void drawImageTinted(const Image& image, const Rect& rect, Color color);
 
     // Text laid out in the rect's width from its top; lines below the rect's
     // height (when it is > 0) are not drawn, and truncation applies to the

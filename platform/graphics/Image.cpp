@@ -149,6 +149,17 @@ Image::Image(cairo_surface_t* surface, double scale) : surface_(surface), scale_
 
 Image::~Image() { cairo_surface_destroy(surface_); }
 
+std::shared_ptr<Image> Image::templateImage() const
+{
+    // The pixels never change once handed out, so both images share them.
+    auto shared = adoptSurface(cairo_surface_reference(surface_), scale_);
+    if (shared) {
+        shared->capInsets_ = capInsets_;
+        shared->template_ = true;
+    }
+    return shared;
+}
+
 std::shared_ptr<Image> Image::adoptSurface(cairo_surface_t* surface, double scale)
 {
     if (!surface)

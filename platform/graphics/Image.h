@@ -59,6 +59,11 @@ public:
     std::shared_ptr<Image> resizableImage(EdgeInsets capInsets) const;
     const EdgeInsets& capInsets() const { return capInsets_; }
 
+    // The same pixels drawn as a template: image views fill the picture's
+    // shape (its alpha) with their tint colour instead of its own colours.
+    std::shared_ptr<Image> templateImage() const;
+    bool isTemplate() const { return template_; }
+
     // Un-premultiplied colour of a pixel; clear outside the image.
     Color colorAt(int pixelX, int pixelY) const;
 
@@ -75,6 +80,7 @@ private:
     int pixelHeight_ = 0;
     double scale_ = 1;
     EdgeInsets capInsets_;
+    bool template_ = false;
 };
 
 } // namespace platform

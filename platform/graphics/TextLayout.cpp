@@ -121,6 +121,8 @@ PangoAttrList* attributesFor(const AttributedString& text, std::size_t windowSta
             insert(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(a.color.a))), start, stop);
         if (a.underline)
             insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, stop);
+        if (a.strikethrough)
+            insert(list, pango_attr_strikethrough_new(TRUE), start, stop);
         if (!a.background.isClear()) {
             const auto& b = a.background;
             insert(list, pango_attr_background_new(channel(b.r), channel(b.g), channel(b.b)), start, stop);

@@ -34,6 +34,7 @@ struct TextAttributes {
     Color background = Color::clear(); // drawn behind the glyphs of the run
     double lineSpacing = 0;            // extra points between lines of the paragraph
     TextAlignment alignment = TextAlignment::Natural;
+    bool strikethrough = false;        // one line through the middle of the glyphs
 
     bool operator==(const TextAttributes&) const = default;
 };

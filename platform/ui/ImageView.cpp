@@ -65,7 +65,11 @@ void ImageView::drawContent(Canvas& canvas) const
         return;
     canvas.save();
     canvas.clipRect(bounds());
-    canvas.drawImage(*img, placement(img->size(), Rect(0, 0, bounds().width(), bounds().height()), contentMode()));
+    const Rect place = placement(img->size(), Rect(0, 0, bounds().width(), bounds().height()), contentMode());
+    if (img->isTemplate())
+        canvas.drawImageTinted(*img, place, tintColor());
+    else
+        canvas.drawImage(*img, place);
     canvas.restore();
 }
 

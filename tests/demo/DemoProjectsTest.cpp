@@ -22,6 +22,7 @@
 #include "tasks/KVDProjectManager.h"
 #include "tasks/KVDProjectTeam.h"
 #include "tasks/QRBTask.h"
+#include "crm/customers/CrmCustomer.h"
 
 namespace demoprojectstest {
 
@@ -174,6 +175,55 @@ TEST_F(DemoProjectsTest, ChangesShowInTheNextRead)
         for (const auto& task : board->tasks())
             titles.insert(task->taskName());
     EXPECT_EQ(titles, (std::set<std::string> { "首页改版设计稿" }));
+}
+
+TEST_F(DemoProjectsTest, TaskEditsKeepPicturesFilesMentionsAndTheCustomer)
+{
+    // The world's pictures download from "files/".
+    std::shared_ptr<QRBTask> task;
+    std::optional<StatusKind> kind;
+    client.queryTaskWithTaskId("a03", [&](const auto& t, const auto&, StatusKind k) {
+        task = t;
+        kind = k;
+    });
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << console.str();
+    ASSERT_EQ(task->images().size(), 1u);
+    EXPECT_EQ(task->images()[0], service->baseUrl() + "files/demo-task-a03.jpg");
+    const auto picture = world->fileBytes("demo-task-a03.jpg");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->substr(1, 3), "PNG");
+
+    auto copy = task->copy();
+    Json images = copy->images();
+    images.push_back(service->baseUrl() + "files/F9");
+    copy->setImages(images);
+    auto mentioned = std::make_shared<Contact>();
+    mentioned->setCid("1007");
+    copy->setAtScopeInfo({ mentioned });
+    copy->setCustomer(std::make_shared<CrmCustomer>(Json { { "id", 77 }, { "name", "华东贸易" } }));
+    copy->setAccessorys(QRBTask::Files {});
+    kind.reset();
+    client.editTask(copy, [&](const auto&, const auto&, StatusKind k) { kind = k; });
+    ASSERT_TRUE(runUntil([&] { return kind.has_value(); }));
+    ASSERT_EQ(kind, kStatusKindSuccess) << console.str();
+    EXPECT_EQ(copy->images(), Json::array({ service->baseUrl() + "files/demo-task-a03.jpg", service->baseUrl() + "files/F9" }));
+    ASSERT_EQ(copy->atScopeInfo().size(), 1u);
+    EXPECT_EQ(copy->atScopeInfo()[0]->cid(), "1007");
+    ASSERT_TRUE(copy->customer());
+    EXPECT_EQ(copy->customer()->customerId(), 77);
+
+    // Left out, the customer is unlinked; a file goes into a net-disk folder.
+    copy->setCustomer(nullptr);
+    kind.reset();
+    client.editTask(copy, [&](const auto&, const auto&, StatusKind k) { kind = k; });
+    ASSERT_TRUE(runUntil([&] { return kind.has_value(); }));
+    EXPECT_FALSE(copy->customer());
+    std::optional<std::optional<std::string>> saved;
+    apiRequest("onlinedisk/upload", ApiRequestMethod::POST, { { "folderId", "d1" }, { "fileList", Json::array({ "fa04" }) } },
+        [&](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) { saved = message; });
+    ASSERT_TRUE(runUntil([&] { return saved.has_value(); }));
+    EXPECT_FALSE(*saved) << **saved;
+    EXPECT_NE(console.str().find("saved into folder d1"), std::string::npos);
 }
 
 } // namespace demoprojectstest

@@ -47,6 +47,8 @@ void demoPngChunk(std::string& out, const char* type, const std::string& data)
     demoPutBig32(out, demoCrc32(out, start));
 }
 
+} // namespace
+
 std::string demoSolidPng(int width, int height, unsigned rgb)
 {
     std::string raw;
@@ -90,8 +92,6 @@ std::string demoSolidPng(int width, int height, unsigned rgb)
 // A seeded message's content: "text", or one of "picture": {"width",
 // "height", "colour" ("#rrggbb")}, "voice": {"seconds"}, "file": {"name",
 // "text"}. Pictures and files are kept among the world's files.
-
-} // namespace
 
 namespace demoworld {
 

@@ -138,8 +138,12 @@ struct DemoProjects::State {
                    { "status", t.value("status", 0) }, { "commentCount", 0 }, { "unread", 0 },
                    { "attachments", Json::array() }, { "newAttachments", t.value("files", Json::array()) },
                    { "likeList", Json::array() } };
+        // Pictures are files of the world: the routes make the paths whole.
         for (const auto& picture : t.value("pictures", Json::array()))
-            out["attachments"].push_back("demo-images/" + picture.get<std::string>());
+            out["attachments"].push_back("files/" + picture.get<std::string>());
+        out["atScopeInfo"] = contacts(t.value("mentioned", Json::array()));
+        if (t.contains("customer"))
+            out["associateCustomer"] = t["customer"];
         for (const auto& liker : idsOf(t.value("likedBy", Json::array())))
             out["likeList"].push_back({ { "createdById", liker }, { "createdByIdInfo", contact(liker) } });
         Json children = Json::array();
@@ -186,7 +190,7 @@ struct DemoProjects::State {
                    { "newAttachments", a.value("files", Json::array()) }, { "commentCount", 0 }, { "unread", 0 },
                    { "likeList", Json::array() } };
         for (const auto& picture : a.value("pictures", Json::array()))
-            out["attachments"].push_back("demo-images/" + picture.get<std::string>());
+            out["attachments"].push_back("files/" + picture.get<std::string>());
         for (const auto& liker : idsOf(a.value("likedBy", Json::array())))
             out["likeList"].push_back({ { "createdById", liker } });
         return out;
@@ -451,8 +455,29 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
         for (const char* key : { "title", "content", "priority", "status" })
             if (edit.contains(key))
                 (*t)[key] = edit[key];
-        if (edit.contains("principalIds"))
+        if (edit.contains("principalIds")) {
             (*t)["principals"] = idsOf(edit["principalIds"]);
+            // Whoever is no longer a principal has no completed part either.
+            Json completed = Json::array();
+            for (const auto& c : idsOf(t->value("completed", Json::array())))
+                if (holds(idsOf((*t)["principals"]), c))
+                    completed.push_back(c);
+            (*t)["completed"] = completed;
+        }
+        // Pictures arrive as file ids, files as net-disk entries, the
+        // mentioned as ids; the customer is linked by id or, left out, unlinked.
+        if (edit.contains("attachments"))
+            (*t)["pictures"] = edit["attachments"].is_array() ? edit["attachments"] : Json::array();
+        if (edit.contains("newAttachments"))
+            (*t)["files"] = edit["newAttachments"].is_array() ? edit["newAttachments"] : Json::array();
+        if (edit.contains("atScope"))
+            (*t)["mentioned"] = idsOf(edit["atScope"]);
+        if (const std::string customer = projectText(edit, "customerId"); !customer.empty()) {
+            if (projectText(t->value("customer", Json::object()), "id") != customer)
+                (*t)["customer"] = { { "id", std::stoll(customer) }, { "name", "客户" + customer } };
+        } else {
+            t->erase("customer");
+        }
         if (edit.contains("scope"))
             (*t)["cc"] = idsOf(edit["scope"]);
         if (edit.contains("dueDate")) {
@@ -608,7 +633,49 @@ void readProjectsSeed(demoworld::Seed& seed, DemoWorld::State& state)
     state.projects = DemoProjects::fromWorld(seed.json, seed.startMs, error);
     if (!state.projects)
         demoworld::fail("projects", error);
+    // The pictures and files of tasks and activities download from
+    // "files/": a picture of its own colour each, a file a line of text.
+    for (const auto& p : seed.json["projects"]) {
+        for (const char* kind : { "tasks", "activities" }) {
+            for (const auto& item : p.value(kind, Json::array())) {
+                for (const auto& picture : item.value("pictures", Json::array())) {
+                    const std::string name = picture.is_string() ? picture.get<std::string>() : std::string();
+                    if (!name.empty() && !state.files.count(name))
+                        state.files[name] = demoSolidPng(320, 240, 0x3a6ea5u ^ unsigned(std::hash<std::string>()(name) & 0x7f7f7fu));
+                }
+                for (const auto& file : item.value("files", Json::array())) {
+                    const std::string id = projectText(file, "id");
+                    if (!id.empty() && !state.files.count(id))
+                        state.files[id] = "演示文件：" + projectText(file, "name") + "\n";
+                }
+            }
+        }
+    }
 }
+
+namespace {
+
+// "files/…" pictures of tasks and activities, anywhere in an answer, made
+// into addresses the app can download.
+void wholePicturePaths(Json& data, const std::string& apiBase)
+{
+    if (data.is_object()) {
+        for (auto& [key, value] : data.items()) {
+            if (key == "attachments" && value.is_array()) {
+                for (auto& picture : value)
+                    if (picture.is_string() && picture.get<std::string>().rfind("files/", 0) == 0)
+                        picture = apiBase + picture.get<std::string>();
+            } else {
+                wholePicturePaths(value, apiBase);
+            }
+        }
+    } else if (data.is_array()) {
+        for (auto& value : data)
+            wholePicturePaths(value, apiBase);
+    }
+}
+
+} // namespace
 
 void addProjectsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 {
@@ -626,8 +693,22 @@ void addProjectsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
                     return values;
                 },
                 c.body, c.userId);
-            return answer.status == "0" ? demoOk(answer.data) : demoRefused(answer.status, answer.message);
+            if (answer.status != "0")
+                return demoRefused(answer.status, answer.message);
+            Json data = answer.data;
+            wholePicturePaths(data, service.endpoints().apiBase);
+            return demoOk(data);
         });
+    // Saving a task's file into a net-disk folder, registered until the net
+    // disk lands.
+    routes.add("POST", "onlinedisk/upload", [service](const DemoCall& c) {
+        const std::string folder = projectText(c.body, "folderId");
+        const Json files = c.body.value("fileList", Json::array());
+        if (folder.empty() || !files.is_array() || files.empty())
+            return demoRefused("40000", "请选择文件夹和文件");
+        service.tellConsole("net disk: " + files.dump() + " saved into folder " + folder);
+        return demoOk(Json::object());
+    });
 }
 
 std::shared_ptr<DemoProjects> DemoWorld::projects() const

@@ -17,6 +17,9 @@
 #include "DemoProjects.h"
 #include "DemoWorld.h"
 
+// A picture of one colour (0xRRGGBB) as PNG bytes, for the seeded pictures.
+std::string demoSolidPng(int width, int height, unsigned rgb);
+
 namespace demoworld {
 
 // The broker's topic the app publishes chat messages to, and each user's own.

@@ -12,6 +12,7 @@
 #include "tasks/KVDProjectManager.h"
 #include "tasks/KVDProjectTeam.h"
 #include "tasks/QRBTask.h"
+#include "tasks/TaskEditing.h"
 #include "tasks/TaskRules.h"
 
 namespace {
@@ -32,6 +33,15 @@ void fuzzTasks(std::string_view data)
         canDelete(*task, "1");
         isPropertyAllHaveValue(*task);
         overDue(*task, 0);
+        // What the property screens read of a task and of upload answers.
+        if (const auto moment = taskediting::momentOfDueDate(task->dueDate()))
+            taskediting::dueDateValue(*moment);
+        const auto summary = taskediting::summaryOfSubtasks(*task);
+        fuzzCheck(summary.completed <= summary.count && summary.progress >= 0 && summary.progress <= 1,
+            "a sub-task summary counts no more done than there are");
+        const auto uploads = taskediting::appendUploadedPictures(task->images(), jsonArrayAtPath(value, "uploads"), 1);
+        fuzzCheck(uploads.images.size() >= task->images().size() && uploads.failed >= 1, "uploads only add pictures");
+        taskediting::mentionsFirst(task->atScopeInfo(), task->scopeInfo());
     }
 
     auto project = QRBModel::objectWithDictionary<KVDProject>(jsonDictionaryAtPath(value, "project"));

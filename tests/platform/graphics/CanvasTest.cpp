@@ -250,3 +250,41 @@ TEST(CanvasTest, DegenerateInputDrawsNothingAndNeverFails)
     EXPECT_EQ(at(canvas, 5, 5), kBlue) << "the canvas still draws after bad calls";
     EXPECT_TRUE(canvas.writePng(home.path() + "/ok.png"));
 }
+
+TEST(CanvasTest, TemplateImagesTakeTheTintAndStrikethroughCrossesTheText)
+{
+    // The picture's shape in the colour: opaque red becomes green, the clear
+    // half stays clear.
+    Canvas source({ 20, 20 });
+    source.fillRect({ 0, 0, 10, 20 }, kRed);
+    auto image = source.makeImage();
+    auto shape = image->templateImage();
+    EXPECT_FALSE(image->isTemplate());
+    ASSERT_TRUE(shape && shape->isTemplate());
+    EXPECT_EQ(shape->colorAt(0, 0), kRed);
+    const Color green = Color::rgb(0, 255, 0);
+    Canvas canvas({ 20, 20 });
+    canvas.drawImageTinted(*shape, { 0, 0, 20, 20 }, green);
+    EXPECT_EQ(at(canvas, 5, 10), green);
+    EXPECT_EQ(at(canvas, 15, 10), Color::clear());
+
+    // Ink across the middle of a blank run shows the line.
+    auto inkInMiddleRow = [](bool struck) {
+        TextAttributes attributes;
+        attributes.font = Font::systemFont(17);
+        attributes.color = Color::black();
+        attributes.strikethrough = struck;
+        Canvas text({ 100, 30 });
+        text.drawAttributed(AttributedString("一  二", attributes), { 0, 0, 100, 30 }, 1, LineBreakMode::Clip, {});
+        auto drawn = text.makeImage();
+        int most = 0;
+        for (int y = 0; y < drawn->pixelHeight(); ++y) {
+            int row = 0;
+            for (int x = 0; x < drawn->pixelWidth(); ++x)
+                row += drawn->colorAt(x, y).a > 0.5;
+            most = std::max(most, row);
+        }
+        return most;
+    };
+    EXPECT_GT(inkInMiddleRow(true), inkInMiddleRow(false) + 10);
+}
