@@ -47,6 +47,7 @@ bool OAEventInMemDB::saveEvent(const std::shared_ptr<OAEvent>& event, int /*span
         return true;
     std::lock_guard guard(lock_);
     eventsDict_[event->eventIdentifier()] = event;
+    ++writes_;
     return true;
 }
 
@@ -61,6 +62,7 @@ bool OAEventInMemDB::removeEventByID(const std::string& eventId, int /*span*/)
         return true;
     std::lock_guard guard(lock_);
     eventsDict_.erase(eventId);
+    ++writes_;
     return true;
 }
 
@@ -68,6 +70,7 @@ bool OAEventInMemDB::removeAllEvents()
 {
     std::lock_guard guard(lock_);
     eventsDict_.clear();
+    ++writes_;
     return true;
 }
 
@@ -110,6 +113,21 @@ OAEventInMemDB::EventList OAEventInMemDB::eventsInRange(const OATimeRange& range
     std::lock_guard guard(lock_);
     auto group = std::lower_bound(eventsLookupTable_.begin(), eventsLookupTable_.end(), first,
         [](const LookupGroup& g, std::int64_t index) { return g.index < index; });
+    const bool oneBucket = first == last;
+    if (writes_ == indexedWrites_) {
+        // Nothing written since the rebuild: the index holds the stored events
+        // themselves. An event spans buckets, so a range over several needs
+        // its copies told apart.
+        std::unordered_set<const OAEvent*> seen;
+        for (; group != eventsLookupTable_.end() && group->index <= last; ++group) {
+            for (const auto& event : group->events) {
+                if (!event->validInTime(range) || (!oneBucket && !seen.insert(event.get()).second))
+                    continue;
+                found.push_back(event->copy());
+            }
+        }
+        return found;
+    }
     std::unordered_set<std::string> seen;
     for (; group != eventsLookupTable_.end() && group->index <= last; ++group) {
         for (const auto& id : group->IDs) {
@@ -158,23 +176,26 @@ OAEventInMemDB::EventList OAEventInMemDB::sortEventsInRangeByAlarmDate(const OAT
 void OAEventInMemDB::setupLookupTable()
 {
     std::lock_guard guard(lock_);
-    std::vector<std::pair<std::int64_t, const std::string*>> elements;
+    using Stored = std::pair<const std::string, std::shared_ptr<OAEvent>>;
+    std::vector<std::pair<std::int64_t, const Stored*>> elements;
     elements.reserve(eventsDict_.size());
-    for (const auto& [id, event] : eventsDict_) {
-        const auto first = groupIndexOf(event->timeRange().startTime());
-        const auto last = groupIndexOf(event->timeRange().endTime());
+    for (const auto& stored : eventsDict_) {
+        const auto first = groupIndexOf(stored.second->timeRange().startTime());
+        const auto last = groupIndexOf(stored.second->timeRange().endTime());
         for (auto index = first; index <= last; ++index)
-            elements.emplace_back(index, &id);
+            elements.emplace_back(index, &stored);
     }
     std::stable_sort(elements.begin(), elements.end(),
         [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<LookupGroup> table;
-    for (const auto& [index, id] : elements) {
+    for (const auto& [index, stored] : elements) {
         if (table.empty() || table.back().index != index)
-            table.push_back(LookupGroup { index, {} });
-        table.back().IDs.push_back(*id);
+            table.push_back(LookupGroup { index, {}, {} });
+        table.back().IDs.push_back(stored->first);
+        table.back().events.push_back(stored->second);
     }
     eventsLookupTable_ = std::move(table);
+    indexedWrites_ = writes_;
 }
 
 void OAEventInMemDB::recalulateAlarmList()

@@ -29,6 +29,8 @@ public:
     struct LookupGroup {
         std::int64_t index = 0;
         std::vector<std::string> IDs;
+        // The events of those ids as the rebuild saw them, in the same order.
+        std::vector<std::shared_ptr<OAEvent>> events;
     };
     using EventList = std::vector<std::shared_ptr<OAEvent>>;
 
@@ -90,6 +92,10 @@ private:
     EventList alarmList_;
     std::unordered_map<std::string, std::shared_ptr<OAEvent>> eventsDict_;
     std::vector<LookupGroup> eventsLookupTable_;
+    // Counts the writes; the index remembers the count it was built at, so a
+    // query of an unchanged store takes the events straight from it.
+    std::uint64_t writes_ = 0;
+    std::uint64_t indexedWrites_ = 0;
 
     mutable std::mutex rebuildLock_;
     bool rebuildRunning_ = false;

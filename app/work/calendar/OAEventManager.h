@@ -83,6 +83,10 @@ public:
     // Processed on the serial queue. Nothing for an empty list.
     void getRemoteEventsWithEventIDs(const std::vector<std::string>& eventIds, ApiCompletion completion);
 
+    // What a range or full fetch does with its reply's data, on the calling
+    // thread: the queue runs it for the fetches, benchmarks measure it.
+    void storeFetchedEvents(const Json& data, bool replaceAll);
+
     // --- Local reloads and comments ---
     // true: the store is filled from the events table on the serial queue;
     // false: a full fetch 0.5 s later, bursts making one.

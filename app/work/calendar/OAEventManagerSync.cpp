@@ -325,6 +325,11 @@ void OAEventManager::getRemoteEventsFrom(std::optional<double> start, std::optio
         });
 }
 
+void OAEventManager::storeFetchedEvents(const Json& data, bool replaceAll)
+{
+    processRangeReply(data, replaceAll, {}, generation_.load());
+}
+
 void OAEventManager::processRangeReply(const Json& data, bool replaceAll,
     const std::vector<std::string>& idsInRange, std::uint64_t generation)
 {
@@ -339,15 +344,17 @@ void OAEventManager::processRangeReply(const Json& data, bool replaceAll,
         if (!replied.count(id))
             missing.push_back(id);
     }
-    if (replaceAll)
-        LocalCache::instance().removeAllEvents();
-    LocalCache::instance().insertEvents(events);
+    // The store first: its index rebuilds on its own thread while the rows
+    // are written.
     eventStore().applyIf([&] { return isCurrentSession(generation); }, [&](OAEventInMemDB& store) {
         if (replaceAll)
             store.removeAllEvents();
         store.saveEvents(events);
     });
     eventStore().rebuildCache();
+    if (replaceAll)
+        LocalCache::instance().removeAllEvents();
+    LocalCache::instance().insertEvents(events);
     if (!missing.empty())
         getRemoteEventsWithEventIDs(missing, nullptr);
 }
