@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -254,11 +255,12 @@ TEST_F(OAEventInMemDBTest, TheAlarmNoticeComesWithTheStoreFreeForOtherThreads)
     // An observer that waits for another thread which reads the store: with
     // the store's lock still held by the posting thread, that reader would
     // never get in.
-    std::optional<bool> readerGotIn;
+    // Set on the rebuild's thread: 0 not yet, 1 the reader got in, 2 it did not.
+    std::atomic<int> readerGotIn = 0;
     auto& center = platform::NotificationCenter::defaultCenter();
     const auto token = center.addObserver(this, OAEventInMemDB::kEventStoreDidChangeAlarmListNotification,
         [&](const platform::Notification&) {
-            if (readerGotIn)
+            if (readerGotIn.load())
                 return;
             auto read = std::make_shared<std::promise<void>>();
             auto readDone = read->get_future();
@@ -266,11 +268,11 @@ TEST_F(OAEventInMemDBTest, TheAlarmNoticeComesWithTheStoreFreeForOtherThreads)
                 db->eventCount();
                 read->set_value();
             }).detach();
-            readerGotIn = readDone.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+            readerGotIn = readDone.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? 1 : 2;
         });
     store.rebuildCache();
-    ASSERT_TRUE(runUntil([&] { return readerGotIn.has_value() && !store.isRebuilding(); }, 20));
-    EXPECT_TRUE(*readerGotIn);
+    ASSERT_TRUE(runUntil([&] { return readerGotIn.load() != 0 && !store.isRebuilding(); }, 20));
+    EXPECT_EQ(readerGotIn.load(), 1);
     center.removeObserver(token);
 }
 
