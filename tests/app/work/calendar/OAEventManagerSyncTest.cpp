@@ -189,6 +189,24 @@ TEST_F(OAEventManagerSyncTest, EachOperationSendsItsRequestAndChangesTheLocalCop
               EXPECT_EQ(body["associateCustomer"], Json::object());
           },
           { "n1" } },
+        { "draft create", [&](bool& done) {
+              OAEvent draft;
+              draft.setTitle("草稿二");
+              draft.setImages({ "http://img.example/pic/p1" });
+              manager.createEventDraft(draft, [&](const Json&, const auto&, const auto&) { done = true; });
+          },
+          ok(Json::object()), "POST", "/api/draftBox/create",
+          [](const Json& body) {
+              EXPECT_EQ(body["workType"], "107");
+              EXPECT_EQ(body["attachments"], Json({ "http://img.example/pic/p1" })) << "a draft keeps its pictures as held";
+          },
+          { "n1" } },
+        { "draft delete", [&](bool& done) {
+              OAEvent draft;
+              draft.setEventIdentifier("d 8");
+              manager.deleteDraftEvent(draft, 0, [&](const Json&, const auto&, const auto&) { done = true; });
+          },
+          ok(Json::object()), "DELETE", "/api/draftBox/delete/d%208", nullptr, { "n1" } },
         { "delete", [&](bool& done) {
               auto event = OAEvent::eventWithDictionary(serverEvent("n1", start));
               manager.deleteEvent(*event, 0, [&](const Json&, const auto&, const auto&) { done = true; });
@@ -257,6 +275,43 @@ TEST_F(OAEventManagerSyncTest, OnlyTheServicesNoLongerExistsRemovesAFetchedEvent
     manager.getEventWithID("", [&](const std::shared_ptr<OAEvent>&, bool fromCache, bool) { answered = fromCache; });
     EXPECT_TRUE(answered);
     EXPECT_EQ(service.requestCount(), sent);
+}
+
+TEST_F(OAEventManagerSyncTest, CommentsComeFromTheCacheThenTheService)
+{
+    const std::string id = "e/7 x";
+    manager.saveComments(Json::array({ { { "id", "c0" } } }), id);
+    struct Case {
+        const char* name;
+        Json reply;
+        std::optional<Json> answered;
+        std::optional<Json> cachedAfter;
+    } cases[] = {
+        { "a list", ok(Json::array({ { { "id", "c1" } }, { { "id", "c2" } } })),
+            Json::array({ { { "id", "c1" } }, { { "id", "c2" } } }), Json::array({ { { "id", "c1" } }, { { "id", "c2" } } }) },
+        { "not a list", ok(Json::object()), std::nullopt, std::nullopt },
+        { "a failure", { { "status", "1" }, { "message", "评论加载失败" } }, std::nullopt, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        service.on("GET", "/api/comments/list/withLog", FakeRestReply::json(c.reply));
+        std::vector<std::pair<std::optional<Json>, bool>> calls;
+        manager.getCommentsOfEvent(id, [&](const std::optional<Json>& comments, bool fromCache) {
+            calls.emplace_back(comments, fromCache);
+        });
+        ASSERT_TRUE(runUntil([&] { return calls.size() == 2; })) << c.name;
+        EXPECT_TRUE(calls[0].second) << c.name;
+        EXPECT_FALSE(calls[1].second) << c.name;
+        EXPECT_EQ(calls[1].first, c.answered) << c.name;
+        EXPECT_EQ(manager.getCommentsOfEventWithID(id), c.cachedAfter) << c.name;
+        const auto request = *service.lastRequest();
+        EXPECT_EQ(request.queryValue("objectType"), "107");
+        EXPECT_EQ(request.queryValue("objectId"), id) << "the id travels encoded as one value";
+    }
+    const auto sent = service.requestCount();
+    bool fromCache = false;
+    manager.getCommentsOfEvent("", [&](const std::optional<Json>&, bool cached) { fromCache = cached; });
+    EXPECT_TRUE(fromCache);
+    EXPECT_EQ(service.requestCount(), sent) << "an empty id sends nothing";
 }
 
 TEST_F(OAEventManagerSyncTest, TheWholeSetReplacesAndAChangeSinceMerges)
