@@ -12,6 +12,7 @@
 #include "platform/devices/AudioFilePlayer.h"
 #include "platform/devices/MusicPlayer.h"
 #include "platform/devices/SystemSound.h"
+#include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/ui/AlertController.h"
@@ -55,6 +56,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(platform::TimeZone::setDefault("Asia/Shanghai"));
+        // A resume asks the service for the events: here it finds no network.
+        platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
         QZUser::currentUser().setUserId("1001");
         QZUser::currentUser().setOrganizationId("2001");
         ASSERT_TRUE(cache.openCommonDB());
@@ -77,6 +80,7 @@ protected:
         window->setRootViewController(nullptr);
         cache.closeDB();
         platform::TimeZone::resetDefault();
+        platform::Reachability::shared().setOverride(std::nullopt);
     }
     static void standInsAtRest()
     {
@@ -250,7 +254,7 @@ TEST_F(OAEventManagerRemindersTest, MissedRemindersRingOnceInTheirOrderWithinThe
     while (driver.answerAlert("我知道了"))
         driver.settle();
     manager.handleAppDidResume();
-    clock.advance(0.4);
+    clock.advance(1);
     driver.settle();
     EXPECT_TRUE(openAlerts().empty()) << "each stay away is caught up once";
 }
