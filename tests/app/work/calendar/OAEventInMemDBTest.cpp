@@ -23,8 +23,8 @@ namespace {
 constexpr double kDay = 86400;
 constexpr double kBucket = OAEventInMemDB::kBucketSeconds;
 
-struct EventSpec {
-    EventSpec(std::string id, double start, double end, int inviteStatus = 1, std::string creator = "1001",
+struct EventSeed {
+    EventSeed(std::string id, double start, double end, int inviteStatus = 1, std::string creator = "1001",
         std::optional<double> alarmOffset = std::nullopt)
         : id(std::move(id)), start(start), end(end), inviteStatus(inviteStatus), creator(std::move(creator)),
           alarmOffset(alarmOffset) { }
@@ -36,15 +36,15 @@ struct EventSpec {
     std::optional<double> alarmOffset;  // seconds before the start, none: no reminder
 };
 
-std::shared_ptr<OAEvent> makeEvent(const EventSpec& spec)
+std::shared_ptr<OAEvent> makeEvent(const EventSeed& seed)
 {
-    Json dict = { { "id", spec.id }, { "content", "事件" + spec.id },
-        { "startAt", static_cast<std::int64_t>(spec.start * 1000) },
-        { "endAt", static_cast<std::int64_t>(spec.end * 1000) }, { "inviteStatus", spec.inviteStatus },
-        { "createdByIdInfo", { { "id", spec.creator }, { "fullname", "某人" }, { "type", "0" } } } };
-    if (spec.alarmOffset) {
+    Json dict = { { "id", seed.id }, { "content", "事件" + seed.id },
+        { "startAt", static_cast<std::int64_t>(seed.start * 1000) },
+        { "endAt", static_cast<std::int64_t>(seed.end * 1000) }, { "inviteStatus", seed.inviteStatus },
+        { "createdByIdInfo", { { "id", seed.creator }, { "fullname", "某人" }, { "type", "0" } } } };
+    if (seed.alarmOffset) {
         dict["alert"] = true;
-        dict["alertTime"] = static_cast<std::int64_t>(-*spec.alarmOffset * 1000);
+        dict["alertTime"] = static_cast<std::int64_t>(-*seed.alarmOffset * 1000);
     }
     return OAEvent::eventWithDictionary(dict);
 }
@@ -79,10 +79,10 @@ protected:
         store.setupLookupTable();
         store.recalulateAlarmList();
     }
-    void fill(const std::vector<EventSpec>& specs)
+    void fill(const std::vector<EventSeed>& seeds)
     {
-        for (const auto& spec : specs)
-            store.saveEvent(makeEvent(spec));
+        for (const auto& seed : seeds)
+            store.saveEvent(makeEvent(seed));
         store.setupLookupTable();
     }
 
@@ -147,13 +147,13 @@ TEST_F(OAEventInMemDBTest, QueriesGiveCopiesOnceEachAndSeeTheLastRebuild)
     EXPECT_EQ(store.eventWithIdentifier("long")->title(), std::optional<std::string>("事件long"));
 
     // Saved again under the same id: one event, the later one.
-    auto later = makeEvent(EventSpec { "long", base + kDay, base + 2 * kDay });
+    auto later = makeEvent(EventSeed { "long", base + kDay, base + 2 * kDay });
     store.saveEvent(later);
     EXPECT_EQ(store.eventCount(), 1u);
     EXPECT_EQ(store.eventWithIdentifier("long"), later);
 
     // Saved since the rebuild: the index does not know it yet.
-    store.saveEvent(makeEvent(EventSpec { "new", base, base + 60 }));
+    store.saveEvent(makeEvent(EventSeed { "new", base, base + 60 }));
     EXPECT_EQ(idsOf(store.eventsInRange(OATimeRange(base, base + 60))), std::vector<std::string> {});
     store.setupLookupTable();
     EXPECT_EQ(idsOf(store.eventsInRange(OATimeRange(base, base + 60))), std::vector<std::string> { "new" });
@@ -176,7 +176,7 @@ TEST_F(OAEventInMemDBTest, KeepsOnlyTheRefusalsOfTheUsersOwnEvents)
     EXPECT_EQ(idsOf(store.eventsInRange(OATimeRange(base, base + kDay))),
         (std::vector<std::string> { "mine-refused", "theirs-open" }));
     // A refusal that comes later leaves the earlier copy in place.
-    store.saveEvent(makeEvent(EventSpec { "theirs-open", base, base + 60, 2, "2002" }));
+    store.saveEvent(makeEvent(EventSeed { "theirs-open", base, base + 60, 2, "2002" }));
     EXPECT_EQ(store.eventWithIdentifier("theirs-open")->inviteStatus(), 0);
 }
 
@@ -237,7 +237,7 @@ TEST_F(OAEventInMemDBTest, ABurstOfRebuildsEndsInOneNoticeOnTheMainThread)
         });
     const double base = 20000 * kDay;
     for (int i = 0; i < 10; ++i) {
-        store.saveEvent(makeEvent(EventSpec { "e" + std::to_string(i), base, base + 60 }));
+        store.saveEvent(makeEvent(EventSeed { "e" + std::to_string(i), base, base + 60 }));
         store.rebuildCache();
     }
     ASSERT_TRUE(runUntil([&] { return !store.isRebuilding(); }));
