@@ -21,6 +21,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/AppLifecycle.h"
+#include "platform/ui/LocalNotifications.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/display/DisplayWindow.h"
 #include "platform/ui/display/LineReader.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/testing/ConsoleDriver.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "store/LocalCache.h"
+#include "work/calendar/OAEventManager.h"
 
 #include <csignal>
 #include <cstring>
@@ -119,6 +121,11 @@ int main(int argc, char** argv)
     registerContactsScreens();
     registerAccountScreens();
     registerAccountSetupScreens();
+    OAEventManager::installShellHooks();
+    // A notification the phone would show while the app is away is printed.
+    platform::LocalNotifications::shared().onDeliver = [](const platform::LocalNotification& notification) {
+        std::cout << "notification: " << notification.alertBody << "\n" << std::flush;
+    };
 
     // What the main interface file does: the delegate with its window.
     auto delegate = OAAppDelegate::create();

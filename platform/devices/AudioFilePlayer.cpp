@@ -47,14 +47,20 @@ bool AudioFilePlayer::play()
         return true;
     prepared_ = true;
     playing_ = true;
-    startedAt_ = RunLoop::main().now();
+    loopsPlayed_ = 0;
     ++gAudioFilePlayerStarts;
+    scheduleEnd();
+    return true;
+}
+
+void AudioFilePlayer::scheduleEnd()
+{
+    startedAt_ = RunLoop::main().now();
     std::weak_ptr<AudioFilePlayer> weak = weak_from_this();
     endTimer_ = RunLoop::main().schedule(duration_, [weak] {
         if (auto player = weak.lock())
             player->finished();
     });
-    return true;
 }
 
 void AudioFilePlayer::stop()
@@ -75,6 +81,13 @@ void AudioFilePlayer::finished()
     endTimer_ = 0;
     if (!playing_)
         return;
+    if (numberOfLoops_ < 0 || loopsPlayed_ < numberOfLoops_) {
+        ++loopsPlayed_;
+        // A sound of no length loops without end on no clock: it just plays.
+        if (duration_ > 0)
+            scheduleEnd();
+        return;
+    }
     playing_ = false;
     // The delegate may drop the player; keep it until the call returns.
     auto keep = shared_from_this();

@@ -37,6 +37,10 @@ public:
     // Seconds since play() while playing, else 0.
     double currentTime() const;
     void setDelegate(std::weak_ptr<AudioFilePlayerDelegate> delegate) { delegate_ = std::move(delegate); }
+    // How often the sound starts again after its end: 0 plays it once, a
+    // negative number until stop(). The delegate hears only of the last end.
+    int numberOfLoops() const { return numberOfLoops_; }
+    void setNumberOfLoops(int loops) { numberOfLoops_ = loops; }
 
     // --- Test hooks ---
     // How many playbacks were started in this process.
@@ -45,11 +49,14 @@ public:
 private:
     AudioFilePlayer(std::string path, double duration);
     void finished();
+    void scheduleEnd();
 
     std::string path_;
     double duration_ = 0;
     bool prepared_ = false;
     bool playing_ = false;
+    int numberOfLoops_ = 0;
+    int loopsPlayed_ = 0;
     double startedAt_ = 0;
     RunLoop::TimerId endTimer_ = 0;
     std::weak_ptr<AudioFilePlayerDelegate> delegate_;

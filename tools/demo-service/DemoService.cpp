@@ -114,6 +114,11 @@ void DemoService::chatterLoop()
         for (const auto& push : *pushes)
             push_->publish(push.topic, push.payload);
         log(timestamp() + " chatter: " + std::to_string(pushes->size()) + " pushes");
+        // Now and then a colleague moves an event of the calendar.
+        if (step % 3 == 2)
+            if (const auto moved = world_.calendarChange(step / 3))
+                for (const auto& push : *moved)
+                    push_->publish(push.topic, push.payload);
     }
 }
 

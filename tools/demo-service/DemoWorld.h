@@ -277,6 +277,13 @@ public:
     // The projects' own state (DemoProjects.h); null without any.
     std::shared_ptr<class DemoProjects> projects() const;
 
+    // --- Calendar ---
+    // The calendar's own state (DemoCalendar.h); null without any.
+    std::shared_ptr<class DemoCalendar> calendar() const;
+    // A colleague moves one of his events (step n picks which): the
+    // "schedule"/"update" pushes to everyone in it. Absent without events.
+    std::optional<std::vector<Push>> calendarChange(std::size_t step);
+
     // --- Inspection ---
     std::vector<std::string> userIds() const;
     std::size_t messageCount() const;

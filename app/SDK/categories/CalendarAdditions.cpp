@@ -182,3 +182,76 @@ int Calendar::compareDate(double a, double b, CalendarUnit unit) const
     int yb = components(b).year;
     return ya == yb ? 0 : (ya < yb ? -1 : 1);
 }
+
+namespace {
+
+double addCalendarField(icu::Calendar& calendar, bool followsDefault, double date, UCalendarDateFields field,
+    int amount)
+{
+    if (amount < -kMostDays || amount > kMostDays)
+        return date;
+    syncZone(calendar, followsDefault);
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(toUDate(date), status);
+    calendar.add(field, amount, status);
+    const UDate ms = calendar.getTime(status);
+    return U_FAILURE(status) ? date : ms / 1000.0;
+}
+
+} // namespace
+
+double Calendar::dateByAddingDays(double date, int days) const
+{
+    return engine_.withLock([&](const std::unique_ptr<Engine>& engine) {
+        return addCalendarField(*engine->calendar, timeZoneId_.empty(), date, UCAL_DATE, days);
+    });
+}
+
+double Calendar::dateByAddingWeeks(double date, int weeks) const
+{
+    if (weeks < -kMostDays / 7 || weeks > kMostDays / 7)
+        return date;
+    return dateByAddingDays(date, weeks * 7);
+}
+
+double Calendar::dateByAddingMonths(double date, int months) const
+{
+    return engine_.withLock([&](const std::unique_ptr<Engine>& engine) {
+        return addCalendarField(*engine->calendar, timeZoneId_.empty(), date, UCAL_MONTH, months);
+    });
+}
+
+double Calendar::startOfDay(double date) const
+{
+    const auto day = components(date);
+    return dateFromComponents(day.year, day.month, day.day);
+}
+
+int Calendar::weekOfMonth(double date) const
+{
+    return engine_.withLock([&](const std::unique_ptr<Engine>& engine) {
+        auto& calendar = *engine->calendar;
+        syncZone(calendar, timeZoneId_.empty());
+        UErrorCode status = U_ZERO_ERROR;
+        calendar.setTime(toUDate(date), status);
+        const int week = calendar.get(UCAL_WEEK_OF_MONTH, status);
+        return U_FAILURE(status) ? 0 : week;
+    });
+}
+
+int Calendar::weeksInMonth(double date) const
+{
+    return engine_.withLock([&](const std::unique_ptr<Engine>& engine) {
+        auto& calendar = *engine->calendar;
+        syncZone(calendar, timeZoneId_.empty());
+        UErrorCode status = U_ZERO_ERROR;
+        calendar.setTime(toUDate(date), status);
+        const int weeks = calendar.getActualMaximum(UCAL_WEEK_OF_MONTH, status);
+        return U_FAILURE(status) ? 0 : weeks;
+    });
+}
+
+Calendar Calendar::withFirstWeekday(int firstWeekday) const
+{
+    return Calendar(timeZoneId_, localeId_, firstWeekday, minimumDaysInFirstWeek_);
+}

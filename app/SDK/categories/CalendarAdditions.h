@@ -65,6 +65,25 @@ public:
     // every other unit gives 0.
     int compareDate(double a, double b, CalendarUnit unit) const;
 
+    // --- Arithmetic of the calendar widget ---
+    // The same local time so many days, weeks or months on; months carry
+    // into years, and a day past the end of the month it lands in becomes
+    // that month's last (31 January plus one month is 28 or 29 February).
+    // Counts past what the calendar reckons (see dateFromComponents) give
+    // the date unchanged.
+    double dateByAddingDays(double date, int days) const;
+    double dateByAddingWeeks(double date, int weeks) const;
+    double dateByAddingMonths(double date, int months) const;
+    // The local midnight that starts the date's day.
+    double startOfDay(double date) const;
+    // The week of its month the date lies in (1 for the first, which may be
+    // short), and how many such weeks its month spans, by the first weekday.
+    int weekOfMonth(double date) const;
+    int weeksInMonth(double date) const;
+    // A copy reckoning weeks from another first weekday (1 Sunday to 7
+    // Saturday), in the same zone and locale.
+    Calendar withFirstWeekday(int firstWeekday) const;
+
 private:
     struct Engine;
     std::string timeZoneId_;

@@ -75,6 +75,31 @@ TEST_F(AudioFilePlayerTest, ThePlaybackEndsAfterTheFilesDurationOnTheLoopsClock)
     EXPECT_EQ(ends->finished, 2);
 }
 
+TEST_F(AudioFilePlayerTest, LoopsStartTheSoundAgainAndTheDelegateHearsOnlyTheLastEnd)
+{
+    auto player = AudioFilePlayer::createWithContentsOfFile(writeSeconds("one.wav", 1));
+    ASSERT_TRUE(player);
+    auto ends = std::make_shared<FilePlayerEnds>();
+    player->setDelegate(ends);
+    player->setNumberOfLoops(2);
+    player->play();
+    clock.advance(2.5);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_NEAR(player->currentTime(), 0.5, 1e-3) << "each loop starts from the beginning";
+    clock.advance(0.6);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(ends->finished, 1);
+
+    // Endless until stopped, without a word to the delegate.
+    player->setNumberOfLoops(-1);
+    player->play();
+    clock.advance(100.5);
+    EXPECT_TRUE(player->isPlaying());
+    player->stop();
+    clock.advance(5);
+    EXPECT_EQ(ends->finished, 1);
+}
+
 TEST_F(AudioFilePlayerTest, WhatIsNotSoundOpensNoPlayer)
 {
     const std::string text = home.path() + "/note.mp3";

@@ -196,3 +196,69 @@ TEST_F(CalendarTest, DateDictionarySplitsInTheProcessZone)
                          { "dayOfWeek", "0" } }));
     EXPECT_EQ(dateDictionary(local(2026, 3, 7, 12)).at("dayOfWeek"), "6");
 }
+
+TEST_F(CalendarTest, AddsDaysWeeksAndMonthsWithCarry)
+{
+    struct Case {
+        const char* name;
+        double from;
+        int days, weeks, months;
+        double to;
+    } cases[] = {
+        { "a day into the next month", local(2026, 1, 31, 9, 30), 1, 0, 0, local(2026, 2, 1, 9, 30) },
+        { "a day back into the last year", local(2026, 1, 1, 8), -1, 0, 0, local(2025, 12, 31, 8) },
+        { "a week across the year", local(2025, 12, 29, 7), 0, 1, 0, local(2026, 1, 5, 7) },
+        { "a month into the next year", local(2025, 12, 15, 10), 0, 0, 1, local(2026, 1, 15, 10) },
+        { "a month from the 31st keeps to February's end", local(2026, 1, 31, 10), 0, 0, 1, local(2026, 2, 28, 10) },
+        { "a leap February", local(2024, 1, 31), 0, 0, 1, local(2024, 2, 29) },
+        { "thirteen months back", local(2026, 3, 2, 12), 0, 0, -13, local(2025, 2, 2, 12) },
+    };
+    for (const auto& c : cases) {
+        double got = c.from;
+        if (c.days)
+            got = calendar.dateByAddingDays(got, c.days);
+        if (c.weeks)
+            got = calendar.dateByAddingWeeks(got, c.weeks);
+        if (c.months)
+            got = calendar.dateByAddingMonths(got, c.months);
+        EXPECT_EQ(got, c.to) << c.name;
+    }
+    EXPECT_EQ(calendar.dateByAddingDays(local(2026, 3, 2), std::numeric_limits<int>::max()), local(2026, 3, 2));
+}
+
+TEST_F(CalendarTest, DaysKeepTheirWallClockAcrossASwitchAndStartAtLocalMidnight)
+{
+    ASSERT_TRUE(platform::TimeZone::setDefault("Europe/Berlin"));
+    const double before = local(2026, 3, 28, 12);
+    EXPECT_EQ(calendar.dateByAddingDays(before, 1) - before, 23 * 3600) << "the spring day is 23 hours";
+    EXPECT_EQ(calendar.startOfDay(local(2026, 10, 25, 23, 59)), local(2026, 10, 25));
+    EXPECT_EQ(calendar.startOfDay(local(2026, 10, 26, 0, 30)) - calendar.startOfDay(local(2026, 10, 25, 12)), 25 * 3600);
+}
+
+TEST_F(CalendarTest, WeeksOfAMonthFollowTheFirstWeekday)
+{
+    const Calendar sundays = calendar.withFirstWeekday(1);
+    EXPECT_EQ(sundays.firstWeekday(), 1);
+    EXPECT_EQ(sundays.timeZoneId(), calendar.timeZoneId());
+    struct Case {
+        int y, m, d;
+        int weekFromMonday, weekFromSunday;
+        int weeksFromMonday, weeksFromSunday;
+    } cases[] = {
+        // March 2026 starts on a Sunday and has 31 days.
+        { 2026, 3, 1, 1, 1, 6, 5 },
+        { 2026, 3, 2, 2, 1, 6, 5 },
+        { 2026, 3, 31, 6, 5, 6, 5 },
+        // February 2026 starts on a Sunday and has 28 days.
+        { 2026, 2, 28, 5, 4, 5, 4 },
+        // February 2021 starts on a Monday: four whole weeks from Monday.
+        { 2021, 2, 14, 2, 3, 4, 5 },
+    };
+    for (const auto& c : cases) {
+        const double date = local(c.y, c.m, c.d, 12);
+        EXPECT_EQ(calendar.weekOfMonth(date), c.weekFromMonday) << c.y << "-" << c.m << "-" << c.d;
+        EXPECT_EQ(sundays.weekOfMonth(date), c.weekFromSunday) << c.y << "-" << c.m << "-" << c.d;
+        EXPECT_EQ(calendar.weeksInMonth(date), c.weeksFromMonday) << c.y << "-" << c.m;
+        EXPECT_EQ(sundays.weeksInMonth(date), c.weeksFromSunday) << c.y << "-" << c.m;
+    }
+}

@@ -1,0 +1,280 @@
+#include "work/calendar/OAEventInMemDB.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/categories/CalendarAdditions.h"
+#include "contacts/Contact.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "work/calendar/OAEvent.h"
+#include "work/calendar/OATimeRange.h"
+
+namespace {
+
+constexpr const char* kLookupNotificationTimerKey = "OAEventInMemDB.lookupCacheDidSetup";
+
+bool isRefusedByAnother(const OAEvent& event)
+{
+    if (event.inviteStatus() != 2)
+        return false;
+    const auto& creator = event.creatorIdInfo();
+    return !creator || creator->cid() != QZUser::currentUser().userId();
+}
+
+} // namespace
+
+OAEventInMemDB& OAEventInMemDB::sharedInstance()
+{
+    static OAEventInMemDB store;
+    return store;
+}
+
+bool OAEventInMemDB::saveEvents(const EventList& events)
+{
+    std::lock_guard guard(lock_);
+    for (const auto& event : events)
+        saveEvent(event, 0);
+    return true;
+}
+
+bool OAEventInMemDB::saveEvent(const std::shared_ptr<OAEvent>& event, int /*span*/)
+{
+    if (!event || event->eventIdentifier().empty() || isRefusedByAnother(*event))
+        return true;
+    std::lock_guard guard(lock_);
+    eventsDict_[event->eventIdentifier()] = event;
+    ++writes_;
+    return true;
+}
+
+bool OAEventInMemDB::removeEvent(const std::shared_ptr<OAEvent>& event, int span)
+{
+    return event ? removeEventByID(event->eventIdentifier(), span) : true;
+}
+
+bool OAEventInMemDB::removeEventByID(const std::string& eventId, int /*span*/)
+{
+    if (eventId.empty())
+        return true;
+    std::lock_guard guard(lock_);
+    eventsDict_.erase(eventId);
+    ++writes_;
+    return true;
+}
+
+bool OAEventInMemDB::removeAllEvents()
+{
+    std::lock_guard guard(lock_);
+    eventsDict_.clear();
+    ++writes_;
+    return true;
+}
+
+bool OAEventInMemDB::applyIf(const std::function<bool()>& stillCurrent,
+    const std::function<void(OAEventInMemDB&)>& change)
+{
+    std::lock_guard guard(lock_);
+    if (!stillCurrent())
+        return false;
+    change(*this);
+    return true;
+}
+
+std::shared_ptr<OAEvent> OAEventInMemDB::eventWithIdentifier(const std::string& eventId) const
+{
+    if (eventId.empty())
+        return nullptr;
+    std::lock_guard guard(lock_);
+    const auto it = eventsDict_.find(eventId);
+    return it == eventsDict_.end() ? nullptr : it->second;
+}
+
+std::int64_t OAEventInMemDB::groupIndexOf(std::optional<double> date)
+{
+    const double t = date.value_or(0);
+    if (t < 0)
+        return kBeforeEpochBucket;
+    if (t > kLastBucketMoment)
+        return kBeyondBucket;
+    return static_cast<std::int64_t>(std::floor(t / kBucketSeconds));
+}
+
+OAEventInMemDB::EventList OAEventInMemDB::eventsInRange(const OATimeRange& range) const
+{
+    EventList found;
+    if (!range.startTime() || !range.endTime() || *range.startTime() > *range.endTime())
+        return found;
+    const auto first = groupIndexOf(range.startTime());
+    const auto last = groupIndexOf(range.endTime());
+    std::lock_guard guard(lock_);
+    auto group = std::lower_bound(eventsLookupTable_.begin(), eventsLookupTable_.end(), first,
+        [](const LookupGroup& g, std::int64_t index) { return g.index < index; });
+    const bool oneBucket = first == last;
+    if (writes_ == indexedWrites_) {
+        // Nothing written since the rebuild: the index holds the stored events
+        // themselves. An event spans buckets, so a range over several needs
+        // its copies told apart.
+        std::unordered_set<const OAEvent*> seen;
+        for (; group != eventsLookupTable_.end() && group->index <= last; ++group) {
+            for (const auto& event : group->events) {
+                if (!event->validInTime(range) || (!oneBucket && !seen.insert(event.get()).second))
+                    continue;
+                found.push_back(event->copy());
+            }
+        }
+        return found;
+    }
+    std::unordered_set<std::string> seen;
+    for (; group != eventsLookupTable_.end() && group->index <= last; ++group) {
+        for (const auto& id : group->IDs) {
+            if (!seen.insert(id).second)
+                continue;
+            const auto it = eventsDict_.find(id);
+            if (it != eventsDict_.end() && it->second->validInTime(range))
+                found.push_back(it->second->copy());
+        }
+    }
+    return found;
+}
+
+OAEventInMemDB::EventList OAEventInMemDB::eventsInDay(std::optional<double> date) const
+{
+    if (!date)
+        return {};
+    // A day is not always 86,400 s: the next midnight is reckoned in the
+    // calendar, so the day of a daylight-saving switch keeps its last hour.
+    const auto& calendar = Calendar::defaultCalendar();
+    const auto day = calendar.components(*date);
+    const double midnight = calendar.dateFromComponents(day.year, day.month, day.day);
+    const double nextMidnight = calendar.dateFromComponents(day.year, day.month, day.day + 1);
+    return eventsInRange(OATimeRange(midnight, nextMidnight));
+}
+
+OAEventInMemDB::EventList OAEventInMemDB::sortEventsInRangeByAlarmDate(const OATimeRange& range) const
+{
+    EventList found;
+    if (!range.startTime() || !range.endTime())
+        return found;
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& [id, event] : eventsDict_) {
+            const double alarm = event->abusoluteAlarmDate();
+            if (alarm > *range.startTime() && alarm < *range.endTime())
+                found.push_back(event);
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a->abusoluteAlarmDate() < b->abusoluteAlarmDate();
+    });
+    return found;
+}
+
+void OAEventInMemDB::setupLookupTable()
+{
+    std::lock_guard guard(lock_);
+    using Stored = std::pair<const std::string, std::shared_ptr<OAEvent>>;
+    std::vector<std::pair<std::int64_t, const Stored*>> elements;
+    elements.reserve(eventsDict_.size());
+    for (const auto& stored : eventsDict_) {
+        const auto first = groupIndexOf(stored.second->timeRange().startTime());
+        const auto last = groupIndexOf(stored.second->timeRange().endTime());
+        for (auto index = first; index <= last; ++index)
+            elements.emplace_back(index, &stored);
+    }
+    std::stable_sort(elements.begin(), elements.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<LookupGroup> table;
+    for (const auto& [index, stored] : elements) {
+        if (table.empty() || table.back().index != index)
+            table.push_back(LookupGroup { index, {}, {} });
+        table.back().IDs.push_back(stored->first);
+        table.back().events.push_back(stored->second);
+    }
+    eventsLookupTable_ = std::move(table);
+    indexedWrites_ = writes_;
+}
+
+void OAEventInMemDB::recalulateAlarmList()
+{
+    {
+        std::lock_guard guard(lock_);
+        const double now = platform::RunLoop::main().now();
+        alarmList_ = sortEventsInRangeByAlarmDate(OATimeRange(now, OAEvent::kDistantFuture));
+    }
+    // Posted with the lock let go: an observer that waits for a thread which
+    // needs the store would otherwise hold every reader up.
+    platform::NotificationCenter::defaultCenter().post(kEventStoreDidChangeAlarmListNotification);
+}
+
+void OAEventInMemDB::rebuildCache()
+{
+    {
+        std::lock_guard guard(rebuildLock_);
+        if (rebuildRunning_) {
+            rebuildPending_ = true;
+            return;
+        }
+        rebuildRunning_ = true;
+    }
+    platform::startBackgroundThread([this] { runRebuilds(); });
+}
+
+void OAEventInMemDB::runRebuilds()
+{
+    for (;;) {
+        setupLookupTable();
+        recalulateAlarmList();
+        std::lock_guard guard(rebuildLock_);
+        if (!rebuildPending_)
+            break;
+        rebuildPending_ = false;
+    }
+    // The timer is armed on the main thread, and only then is the rebuild
+    // over for those who wait on it: a burst of rebuilds ends in one notice.
+    platform::RunLoop::main().post([this] {
+        platform::RunLoop::main().schedule(kLookupNotificationTimerKey, kLookupNotificationDelay, [] {
+            platform::NotificationCenter::defaultCenter().post(kEventStoreLookupCacheDidSetupNotification);
+        });
+        std::lock_guard guard(rebuildLock_);
+        if (rebuildPending_) {
+            rebuildPending_ = false;
+            platform::startBackgroundThread([this] { runRebuilds(); });
+        } else {
+            rebuildRunning_ = false;
+        }
+    });
+}
+
+bool OAEventInMemDB::isRebuilding() const
+{
+    std::lock_guard guard(rebuildLock_);
+    return rebuildRunning_;
+}
+
+OAEventInMemDB::EventList OAEventInMemDB::alarmList() const
+{
+    std::lock_guard guard(lock_);
+    return alarmList_;
+}
+
+std::unordered_map<std::string, std::shared_ptr<OAEvent>> OAEventInMemDB::eventsDict() const
+{
+    std::lock_guard guard(lock_);
+    return eventsDict_;
+}
+
+std::vector<OAEventInMemDB::LookupGroup> OAEventInMemDB::eventsLookupTable() const
+{
+    std::lock_guard guard(lock_);
+    return eventsLookupTable_;
+}
+
+std::size_t OAEventInMemDB::eventCount() const
+{
+    std::lock_guard guard(lock_);
+    return eventsDict_.size();
+}

@@ -1,0 +1,279 @@
+#include "work/calendar/OAEventInMemDB.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/categories/CalendarAdditions.h"
+#include "app/AppTest.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimeZone.h"
+#include "work/calendar/OAEvent.h"
+
+using testsupport::runUntil;
+
+namespace {
+
+constexpr double kDay = 86400;
+constexpr double kBucket = OAEventInMemDB::kBucketSeconds;
+
+struct EventSeed {
+    EventSeed(std::string id, double start, double end, int inviteStatus = 1, std::string creator = "1001",
+        std::optional<double> alarmOffset = std::nullopt)
+        : id(std::move(id)), start(start), end(end), inviteStatus(inviteStatus), creator(std::move(creator)),
+          alarmOffset(alarmOffset) { }
+    std::string id;
+    double start = 0;
+    double end = 0;
+    int inviteStatus = 1;
+    std::string creator;
+    std::optional<double> alarmOffset;  // seconds before the start, none: no reminder
+};
+
+std::shared_ptr<OAEvent> makeEvent(const EventSeed& seed)
+{
+    Json dict = { { "id", seed.id }, { "content", "事件" + seed.id },
+        { "startAt", static_cast<std::int64_t>(seed.start * 1000) },
+        { "endAt", static_cast<std::int64_t>(seed.end * 1000) }, { "inviteStatus", seed.inviteStatus },
+        { "createdByIdInfo", { { "id", seed.creator }, { "fullname", "某人" }, { "type", "0" } } } };
+    if (seed.alarmOffset) {
+        dict["alert"] = true;
+        dict["alertTime"] = static_cast<std::int64_t>(-*seed.alarmOffset * 1000);
+    }
+    return OAEvent::eventWithDictionary(dict);
+}
+
+std::vector<std::string> idsOf(const OAEventInMemDB::EventList& events)
+{
+    std::vector<std::string> ids;
+    for (const auto& event : events)
+        ids.push_back(event->eventIdentifier());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// The one process-wide store, emptied and rebuilt before and after each
+// case, with the signed-in user 1001 and a virtual clock.
+class OAEventInMemDBTest : public apptest::AppTest {
+protected:
+    void SetUp() override
+    {
+        QZUser::currentUser().setUserId("1001");
+        empty();
+    }
+    void TearDown() override
+    {
+        empty();
+        platform::TimeZone::resetDefault();
+    }
+    void empty()
+    {
+        ASSERT_TRUE(runUntil([&] { return !store.isRebuilding(); }));
+        store.removeAllEvents();
+        store.setupLookupTable();
+        store.recalulateAlarmList();
+    }
+    void fill(const std::vector<EventSeed>& seeds)
+    {
+        for (const auto& seed : seeds)
+            store.saveEvent(makeEvent(seed));
+        store.setupLookupTable();
+    }
+
+    testsupport::VirtualClock clock;
+    OAEventInMemDB& store = OAEventInMemDB::sharedInstance();
+};
+
+TEST_F(OAEventInMemDBTest, BucketsOfThirtyDaysWithTheirEdges)
+{
+    struct Case {
+        std::optional<double> t;
+        std::int64_t bucket;
+    } cases[] = {
+        { -1, -1 }, { -1e12, -1 }, { 0, 0 }, { std::nullopt, 0 }, { 2591999, 0 }, { 2592000, 1 },
+        { 2592000.5, 1 }, { 3151871999, 1215 }, { 3151872000, 1216 }, { 3151872001, 1217 }, { 1e15, 1217 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OAEventInMemDB::groupIndexOf(c.t), c.bucket) << c.t.value_or(-999);
+}
+
+TEST_F(OAEventInMemDBTest, RangeQueriesFindWhatTheBucketsHold)
+{
+    const double base = 20000 * kDay;  // 2024-10-04 00:00 UTC, in bucket 666
+    fill({
+        { "short", base + 10 * kDay, base + 10 * kDay + 3600 },
+        { "month", base - 5 * kDay, base + 40 * kDay },           // three buckets
+        { "forever", -10 * kDay, 3151872000 + 10 * kDay },          // every bucket
+        { "backwards", base + 3 * kDay, base + 2 * kDay },          // ends before it starts
+        { "later", base + 100 * kDay, base + 100 * kDay + 60 },
+        { "touch", base + 20 * kDay - 3600, base + 20 * kDay },     // ends at a midnight
+    });
+    const auto table = store.eventsLookupTable();
+    EXPECT_EQ(table.size(), 1219u) << "an event from before 1970 to after 2069 is in every bucket";
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.index < b.index; }));
+
+    struct Case {
+        const char* name;
+        double start, end;
+        std::vector<std::string> ids;
+    } cases[] = {
+        { "the short one's day", base + 10 * kDay, base + 11 * kDay, { "forever", "month", "short" } },
+        { "a day the short one misses", base + 12 * kDay, base + 13 * kDay, { "forever", "month" } },
+        { "the day that ends at the midnight", base + 19 * kDay, base + 20 * kDay, { "forever", "month", "touch" } },
+        { "the day after it (ranges touch)", base + 20 * kDay, base + 21 * kDay, { "forever", "month", "touch" } },
+        { "an empty start bucket before later events", base + 90 * kDay, base + 200 * kDay, { "forever", "later" } },
+        { "before 1970", -5 * kDay, -4 * kDay, { "forever" } },
+        { "after 2069", 3151872000 + kDay, 3151872000 + 2 * kDay, { "forever" } },
+        { "start after end", base + 11 * kDay, base + 10 * kDay, {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(idsOf(store.eventsInRange(OATimeRange(c.start, c.end))), c.ids) << c.name;
+}
+
+TEST_F(OAEventInMemDBTest, QueriesGiveCopiesOnceEachAndSeeTheLastRebuild)
+{
+    const double base = 20000 * kDay;
+    fill({ { "long", base, base + 3 * kBucket } });
+    // A query across every bucket of the event gives it once.
+    auto found = store.eventsInRange(OATimeRange(base, base + 3 * kBucket));
+    ASSERT_EQ(idsOf(found), std::vector<std::string> { "long" });
+    found.front()->setTitle("changed by a screen");
+    EXPECT_EQ(store.eventWithIdentifier("long")->title(), std::optional<std::string>("事件long"));
+
+    // Saved again under the same id: one event, the later one.
+    auto later = makeEvent(EventSeed { "long", base + kDay, base + 2 * kDay });
+    store.saveEvent(later);
+    EXPECT_EQ(store.eventCount(), 1u);
+    EXPECT_EQ(store.eventWithIdentifier("long"), later);
+
+    // Saved since the rebuild: the index does not know it yet.
+    store.saveEvent(makeEvent(EventSeed { "new", base, base + 60 }));
+    EXPECT_EQ(idsOf(store.eventsInRange(OATimeRange(base, base + 60))), std::vector<std::string> {});
+    store.setupLookupTable();
+    EXPECT_EQ(idsOf(store.eventsInRange(OATimeRange(base, base + 60))), std::vector<std::string> { "new" });
+
+    // Removed: gone from queries at once.
+    store.removeAllEvents();
+    EXPECT_TRUE(store.eventsInRange(OATimeRange(base, base + kDay)).empty());
+    EXPECT_EQ(store.eventWithIdentifier(""), nullptr);
+}
+
+TEST_F(OAEventInMemDBTest, KeepsOnlyTheRefusalsOfTheUsersOwnEvents)
+{
+    const double base = 20000 * kDay;
+    fill({
+        { "", base, base + 60 },
+        { "mine-refused", base, base + 60, 2, "1001" },
+        { "theirs-refused", base, base + 60, 2, "2002" },
+        { "theirs-open", base, base + 60, 0, "2002" },
+    });
+    EXPECT_EQ(idsOf(store.eventsInRange(OATimeRange(base, base + kDay))),
+        (std::vector<std::string> { "mine-refused", "theirs-open" }));
+    // A refusal that comes later leaves the earlier copy in place.
+    store.saveEvent(makeEvent(EventSeed { "theirs-open", base, base + 60, 2, "2002" }));
+    EXPECT_EQ(store.eventWithIdentifier("theirs-open")->inviteStatus(), 0);
+}
+
+TEST_F(OAEventInMemDBTest, ADayEndsAtTheNextLocalMidnightOnSwitchDays)
+{
+    ASSERT_TRUE(platform::TimeZone::setDefault("Europe/Berlin"));
+    const auto& calendar = Calendar::defaultCalendar();
+    struct Case {
+        const char* name;
+        int month, day;
+        double hours;  // length of the day
+    } cases[] = {
+        { "spring forward", 3, 29, 23 },
+        { "fall back", 10, 25, 25 },
+        { "a plain day", 7, 1, 24 },
+    };
+    for (const auto& c : cases) {
+        empty();
+        const double midnight = calendar.dateFromComponents(2026, c.month, c.day);
+        const double next = calendar.dateFromComponents(2026, c.month, c.day + 1);
+        ASSERT_EQ(next - midnight, c.hours * 3600) << c.name;
+        fill({
+            { "last-half-hour", next - 1800, next - 1200 },
+            { "next-day", next + 60, next + 120 },
+            { "day-before", midnight - 120, midnight - 60 },
+        });
+        EXPECT_EQ(idsOf(store.eventsInDay(midnight + 3600)), std::vector<std::string> { "last-half-hour" }) << c.name;
+    }
+    EXPECT_TRUE(store.eventsInDay(std::nullopt).empty());
+}
+
+TEST_F(OAEventInMemDBTest, AlarmListHoldsComingRemindersEarliestFirst)
+{
+    const double now = clock.now();
+    fill({
+        { "due-now", now + 600, now + 900, 1, "1001", 600 },
+        { "in-an-hour", now + 3600 + 300, now + 7200, 1, "1001", 300 },
+        { "in-a-minute", now + 60 + 900, now + 7200, 1, "1001", 900 },
+        { "passed", now - 60, now, 1, "1001", 0 },
+        { "no-reminder", now + 60, now + 120 },
+    });
+    store.recalulateAlarmList();
+    std::vector<std::string> order;
+    for (const auto& event : store.alarmList())
+        order.push_back(event->eventIdentifier());
+    EXPECT_EQ(order, (std::vector<std::string> { "in-a-minute", "in-an-hour" }));
+}
+
+TEST_F(OAEventInMemDBTest, ABurstOfRebuildsEndsInOneNoticeOnTheMainThread)
+{
+    int lookups = 0;
+    bool onMain = true;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(this, OAEventInMemDB::kEventStoreLookupCacheDidSetupNotification,
+        [&](const platform::Notification&) {
+            ++lookups;
+            onMain = onMain && platform::RunLoop::isMainThread();
+        });
+    const double base = 20000 * kDay;
+    for (int i = 0; i < 10; ++i) {
+        store.saveEvent(makeEvent(EventSeed { "e" + std::to_string(i), base, base + 60 }));
+        store.rebuildCache();
+    }
+    ASSERT_TRUE(runUntil([&] { return !store.isRebuilding(); }));
+    EXPECT_EQ(idsOf(store.eventsInRange(OATimeRange(base, base + kDay))).size(), 10u)
+        << "the last rebuild saw the last event";
+    EXPECT_EQ(lookups, 0) << "the screens hear of it 0.2 s later";
+    clock.advance(OAEventInMemDB::kLookupNotificationDelay);
+    EXPECT_EQ(lookups, 1);
+    EXPECT_TRUE(onMain);
+    center.removeObserver(token);
+}
+
+TEST_F(OAEventInMemDBTest, TheAlarmNoticeComesWithTheStoreFreeForOtherThreads)
+{
+    // An observer that waits for another thread which reads the store: with
+    // the store's lock still held by the posting thread, that reader would
+    // never get in.
+    // Set on the rebuild's thread: 0 not yet, 1 the reader got in, 2 it did not.
+    std::atomic<int> readerGotIn = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(this, OAEventInMemDB::kEventStoreDidChangeAlarmListNotification,
+        [&](const platform::Notification&) {
+            if (readerGotIn.load())
+                return;
+            auto read = std::make_shared<std::promise<void>>();
+            auto readDone = read->get_future();
+            std::thread([read, db = &store] {
+                db->eventCount();
+                read->set_value();
+            }).detach();
+            readerGotIn = readDone.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? 1 : 2;
+        });
+    store.rebuildCache();
+    ASSERT_TRUE(runUntil([&] { return readerGotIn.load() != 0 && !store.isRebuilding(); }, 20));
+    EXPECT_EQ(readerGotIn.load(), 1);
+    center.removeObserver(token);
+}
+
+} // namespace

@@ -1,0 +1,425 @@
+#include "DemoCalendar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "DemoRoutes.h"
+#include "DemoWorldState.h"
+
+namespace {
+
+constexpr std::int64_t kCalendarMinuteMs = 60 * 1000;
+constexpr const char* kCalendarGoneStatus = "40012";
+
+// The local time of a day so many days from the moment, at an hour (which
+// may carry minutes as a fraction), in the service's zone.
+std::int64_t calendarLocalMomentMs(std::int64_t fromMs, int daysFromNow, double hour)
+{
+    const std::time_t from = static_cast<std::time_t>(fromMs / 1000);
+    std::tm day {};
+    localtime_r(&from, &day);
+    day.tm_mday += daysFromNow;
+    day.tm_hour = static_cast<int>(std::floor(hour));
+    day.tm_min = static_cast<int>(std::lround((hour - std::floor(hour)) * 60));
+    day.tm_sec = 0;
+    day.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&day)) * 1000;
+}
+
+std::optional<std::int64_t> calendarMsOf(const Json& body, const char* key)
+{
+    const auto it = body.find(key);
+    if (it == body.end())
+        return std::nullopt;
+    if (it->is_number())
+        return it->get<std::int64_t>();
+    if (it->is_string())
+        if (const auto n = demoworld::numberOf(it->get<std::string>()); n > 0)
+            return n;
+    return std::nullopt;
+}
+
+std::vector<std::string> calendarIdsOf(const Json& list)
+{
+    std::vector<std::string> ids;
+    if (!list.is_array())
+        return ids;
+    for (const auto& item : list) {
+        if (item.is_string() && !item.get<std::string>().empty())
+            ids.push_back(item.get<std::string>());
+        else if (item.is_number_integer())
+            ids.push_back(item.dump());
+    }
+    return ids;
+}
+
+DemoCalendar::Answer calendarGone() { return { kCalendarGoneStatus, "该日程已被删除", nullptr }; }
+
+} // namespace
+
+std::unique_ptr<DemoCalendar> DemoCalendar::fromSeed(const Json& seed, std::int64_t startMs, NameOf nameOf,
+    std::string& error)
+{
+    auto calendar = std::unique_ptr<DemoCalendar>(new DemoCalendar());
+    calendar->nameOf_ = std::move(nameOf);
+    if (!seed.is_object() || !seed.contains("events") || !seed["events"].is_array()) {
+        error = "needs a list \"events\"";
+        return nullptr;
+    }
+    std::set<std::string> ids;
+    const Json& events = seed["events"];
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const std::string where = "calendar.events[" + std::to_string(i) + "]";
+        const Json& item = events[i];
+        Event event;
+        event.id = demoworld::textOf(item, "id");
+        event.title = demoworld::textOf(item, "title");
+        event.creator = demoworld::textOf(item, "creator");
+        if (event.id.empty() || event.title.empty() || event.creator.empty()) {
+            error = where + ": needs an \"id\", a \"title\" and a \"creator\"";
+            return nullptr;
+        }
+        if (!ids.insert(event.id).second) {
+            error = where + ": the id \"" + event.id + "\" is used twice";
+            return nullptr;
+        }
+        const std::int64_t minutes = item.value("minutes", 60);
+        if (minutes < 0) {
+            error = where + ": \"minutes\" is negative";
+            return nullptr;
+        }
+        event.durationMs = minutes * kCalendarMinuteMs;
+        if (item.contains("minutesAfterSignIn")) {
+            event.afterSignInMs = item.value("minutesAfterSignIn", 0) * kCalendarMinuteMs;
+        } else if (item.value("allDay", false)) {
+            event.startMs = calendarLocalMomentMs(startMs, item.value("daysFromNow", 0), 0);
+            event.endMs = calendarLocalMomentMs(startMs, item.value("daysFromNow", 0) + 1, 0) - 1000;
+        } else {
+            event.startMs = calendarLocalMomentMs(startMs, item.value("daysFromNow", 0), item.value("startHour", 9.0));
+            event.endMs = event.startMs + event.durationMs;
+        }
+        if (item.contains("reminder"))
+            event.reminderMs = item.value("reminder", 0) * kCalendarMinuteMs;
+        event.location = demoworld::textOf(item, "location");
+        event.note = demoworld::textOf(item, "note");
+        event.invitees = calendarIdsOf(item.value("invitees", Json::array()));
+        if (item.contains("answers") && item["answers"].is_object())
+            for (const auto& [user, answer] : item["answers"].items())
+                if (answer.is_number_integer())
+                    event.answers[user] = answer.get<int>();
+        event.createdMs = event.updatedMs = startMs - item.value("createdMinutesAgo", 60 * 24) * kCalendarMinuteMs;
+        calendar->events_.push_back(std::move(event));
+    }
+    calendar->nextId_ = static_cast<int>(calendar->events_.size()) + 1;
+    calendar->lastChangeMs_ = startMs;
+    return calendar;
+}
+
+bool DemoCalendar::sees(const Event& event, const std::string& userId) const
+{
+    return event.creator == userId
+        || std::find(event.invitees.begin(), event.invitees.end(), userId) != event.invitees.end();
+}
+
+std::int64_t DemoCalendar::nextChange()
+{
+    lastChangeMs_ = std::max(lastChangeMs_ + 1, demoworld::nowMs());
+    return lastChangeMs_;
+}
+
+void DemoCalendar::placeForUser(const std::string& userId)
+{
+    if (!signedIn_.insert(userId).second)
+        return;
+    // Events that follow the sign-in (its first fetch): a reminder due a
+    // minute after it.
+    const auto now = demoworld::nowMs();
+    for (auto& event : events_) {
+        if (event.afterSignInMs && sees(event, userId) && event.startMs == 0) {
+            event.startMs = now + *event.afterSignInMs;
+            event.endMs = event.startMs + event.durationMs;
+            event.updatedMs = nextChange();
+        }
+    }
+}
+
+Json DemoCalendar::eventJson(const Event& event, const std::string& userId) const
+{
+    const auto person = [&](const std::string& id) {
+        return Json { { "id", id }, { "fullname", nameOf_ ? nameOf_(id) : id }, { "type", "0" } };
+    };
+    int accepted = 1, refused = 0;
+    Json infos = Json::array();
+    for (const auto& id : event.invitees) {
+        const auto it = event.answers.find(id);
+        const int answer = it == event.answers.end() ? 0 : it->second;
+        accepted += answer == 1;
+        refused += answer == 2;
+        infos.push_back(person(id));
+    }
+    int inviteStatus = 1;
+    if (event.creator != userId) {
+        const auto it = event.answers.find(userId);
+        inviteStatus = it == event.answers.end() ? 0 : it->second;
+    }
+    Json json = { { "id", event.id }, { "content", event.title }, { "startAt", event.startMs }, { "endAt", event.endMs },
+        { "createdAt", event.createdMs }, { "updatedAt", event.updatedMs }, { "createdById", event.creator },
+        { "createdByIdInfo", person(event.creator) }, { "inviteStatus", inviteStatus },
+        { "isInvited", event.creator != userId }, { "alert", event.reminderMs.has_value() },
+        { "alertTime", event.reminderMs ? -*event.reminderMs : 0 }, { "commentCount", 0 },
+        { "invited", { { "accepted", accepted }, { "refused", refused },
+                         { "total", static_cast<int>(event.invitees.size()) + 1 },
+                         { "singleInviteItems", event.invitees }, { "singleInviteItemsInfo", infos } } } };
+    if (!event.location.empty())
+        json["loc"] = event.location;
+    if (!event.note.empty())
+        json["note"] = event.note;
+    return json;
+}
+
+DemoCalendar::Answer DemoCalendar::list(const std::string& userId, std::optional<std::int64_t> startAt,
+    std::optional<std::int64_t> endAt, std::optional<std::int64_t> updatedAt)
+{
+    std::lock_guard guard(lock_);
+    placeForUser(userId);
+    Json items = Json::array();
+    for (const auto& event : events_) {
+        if (!sees(event, userId) || event.startMs == 0)
+            continue;
+        if ((startAt && event.endMs < *startAt) || (endAt && event.startMs > *endAt))
+            continue;
+        if (updatedAt && event.updatedMs <= *updatedAt)
+            continue;
+        items.push_back(eventJson(event, userId));
+    }
+    return { "0", "", { { "items", items } } };
+}
+
+DemoCalendar::Answer DemoCalendar::byIds(const std::string& userId, const Json& body)
+{
+    std::lock_guard guard(lock_);
+    const auto asked = calendarIdsOf(body.is_object() ? body.value("items", Json::array()) : Json());
+    Json items = Json::array();
+    for (const auto& event : events_)
+        if (sees(event, userId) && std::find(asked.begin(), asked.end(), event.id) != asked.end())
+            items.push_back(eventJson(event, userId));
+    return { "0", "", { { "items", items } } };
+}
+
+DemoCalendar::Answer DemoCalendar::get(const std::string& userId, const std::string& eventId)
+{
+    std::lock_guard guard(lock_);
+    for (const auto& event : events_)
+        if (event.id == eventId && sees(event, userId))
+            return { "0", "", eventJson(event, userId) };
+    return calendarGone();
+}
+
+void DemoCalendar::readBody(Event& event, const Json& body)
+{
+    if (const auto title = demoworld::textOf(body, "content"); !title.empty())
+        event.title = title;
+    if (const auto start = calendarMsOf(body, "startAt"))
+        event.startMs = *start;
+    if (const auto end = calendarMsOf(body, "endAt"))
+        event.endMs = *end;
+    event.location = demoworld::textOf(body, "loc");
+    event.note = demoworld::textOf(body, "note");
+    const bool alert = body.value("alert", Json(0)) == Json(1) || body.value("alert", Json(false)) == Json(true);
+    event.reminderMs.reset();
+    if (alert) {
+        const auto offset = body.value("alertTime", Json(0));
+        event.reminderMs = offset.is_number() ? -offset.get<std::int64_t>() : 0;
+    }
+    if (body.contains("invited") && body["invited"].is_object())
+        event.invitees = calendarIdsOf(body["invited"].value("singleInviteItems", Json::array()));
+}
+
+DemoCalendar::Answer DemoCalendar::create(const std::string& userId, const Json& body)
+{
+    if (!body.is_object() || demoworld::textOf(body, "content").empty() || !calendarMsOf(body, "startAt")
+        || !calendarMsOf(body, "endAt"))
+        return { "1", "日程内容和时间不能为空", nullptr };
+    std::lock_guard guard(lock_);
+    Event event;
+    event.id = "ev" + std::to_string(nextId_++);
+    event.creator = userId;
+    readBody(event, body);
+    event.invitees.erase(std::remove(event.invitees.begin(), event.invitees.end(), userId), event.invitees.end());
+    event.createdMs = event.updatedMs = nextChange();
+    events_.push_back(event);
+    return { "0", "", eventJson(event, userId) };
+}
+
+DemoCalendar::Answer DemoCalendar::update(const std::string& userId, const std::string& eventId, const Json& body)
+{
+    std::lock_guard guard(lock_);
+    for (auto& event : events_) {
+        if (event.id != eventId || !sees(event, userId))
+            continue;
+        if (event.creator != userId)
+            return { "1", "只有创建人可以修改日程", nullptr };
+        readBody(event, body.is_object() ? body : Json::object());
+        event.updatedMs = nextChange();
+        return { "0", "", eventJson(event, userId) };
+    }
+    return calendarGone();
+}
+
+DemoCalendar::Answer DemoCalendar::remove(const std::string& userId, const std::string& eventId)
+{
+    std::lock_guard guard(lock_);
+    const auto it = std::find_if(events_.begin(), events_.end(),
+        [&](const Event& event) { return event.id == eventId && sees(event, userId); });
+    if (it == events_.end())
+        return calendarGone();
+    if (it->creator != userId)
+        return { "1", "只有创建人可以删除日程", nullptr };
+    deleted_.insert(it->id);
+    events_.erase(it);
+    return { "0", "", Json::object() };
+}
+
+DemoCalendar::Answer DemoCalendar::answerInvitation(const std::string& userId, const std::string& eventId, bool accept)
+{
+    std::lock_guard guard(lock_);
+    for (auto& event : events_) {
+        if (event.id != eventId || !sees(event, userId))
+            continue;
+        if (event.creator == userId)
+            return { "1", "不能回复自己的日程", nullptr };
+        event.answers[userId] = accept ? 1 : 2;
+        event.updatedMs = nextChange();
+        return { "0", "", eventJson(event, userId) };
+    }
+    return calendarGone();
+}
+
+std::optional<DemoCalendar::Change> DemoCalendar::colleagueChange(std::size_t step)
+{
+    std::lock_guard guard(lock_);
+    std::vector<Event*> movable;
+    for (auto& event : events_)
+        if (!event.invitees.empty() && event.startMs != 0 && !event.afterSignInMs)
+            movable.push_back(&event);
+    if (movable.empty())
+        return std::nullopt;
+    Event& event = *movable[step % movable.size()];
+    // Half an hour later, then back again, so the calendar stays as seeded.
+    const std::int64_t shift = (step / movable.size()) % 2 == 0 ? 30 * kCalendarMinuteMs : -30 * kCalendarMinuteMs;
+    event.startMs += shift;
+    event.endMs += shift;
+    event.updatedMs = nextChange();
+    Change change;
+    change.eventId = event.id;
+    change.userIds = event.invitees;
+    change.userIds.push_back(event.creator);
+    return change;
+}
+
+std::size_t DemoCalendar::eventCount()
+{
+    std::lock_guard guard(lock_);
+    return events_.size();
+}
+
+// --- The world's part ---------------------------------------------------------
+
+void readCalendarSeed(demoworld::Seed& seed, DemoWorld::State& state)
+{
+    if (!seed.json.contains("calendar"))
+        return;
+    std::string error;
+    std::map<std::string, std::string> names;
+    for (const auto& user : state.users)
+        names[user.id] = user.fullname;
+    auto calendar = DemoCalendar::fromSeed(seed.json["calendar"], seed.startMs,
+        [names](const std::string& id) {
+            const auto it = names.find(id);
+            return it == names.end() ? id : it->second;
+        },
+        error);
+    if (!calendar)
+        demoworld::fail("calendar", error);
+    for (const auto& item : seed.json["calendar"]["events"]) {
+        state.knownUsers({ demoworld::textOf(item, "creator") }, "calendar");
+        state.knownUsers(calendarIdsOf(item.value("invitees", Json::array())), "calendar");
+    }
+    state.calendar = std::move(calendar);
+}
+
+std::shared_ptr<DemoCalendar> DemoWorld::calendar() const
+{
+    return state_->withLock([](const State& s) { return s.calendar; });
+}
+
+std::optional<std::vector<DemoWorld::Push>> DemoWorld::calendarChange(std::size_t step)
+{
+    const auto calendar = this->calendar();
+    if (!calendar)
+        return std::nullopt;
+    const auto change = calendar->colleagueChange(step);
+    if (!change)
+        return std::nullopt;
+    std::vector<Push> pushes;
+    const std::string payload = Json { { "action", "schedule/update" }, { "content", { { "content", change->eventId } } } }.dump();
+    for (const auto& user : change->userIds)
+        pushes.push_back({ demoworld::kUserTopicPrefix + user, payload });
+    return pushes;
+}
+
+namespace {
+
+using CalendarCall = std::function<DemoCalendar::Answer(DemoCalendar&, const DemoCall&)>;
+
+DemoAnswer calendarRoute(const DemoServiceHooks& service, CalendarCall call)
+{
+    return [service, call](const DemoCall& c) {
+        const auto calendar = service.world.calendar();
+        if (!calendar)
+            return demoRefused("404", "演示服务没有日程");
+        const auto answer = call(*calendar, c);
+        return answer.status == "0" ? demoOk(answer.data) : demoRefused(answer.status, answer.message);
+    };
+}
+
+std::optional<std::int64_t> calendarQueryMs(const DemoCall& c, const char* key)
+{
+    const auto text = c.request.queryValue(key);
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    return end && *end == '\0' ? std::optional<std::int64_t>(value) : std::nullopt;
+}
+
+} // namespace
+
+void addCalendarRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    routes.add("GET", "schedule", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
+        return calendar.list(c.userId, calendarQueryMs(c, "startAt"), calendarQueryMs(c, "endAt"), calendarQueryMs(c, "updatedAt"));
+    }));
+    routes.add("POST", "schedule/list", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
+        return calendar.byIds(c.userId, c.body);
+    }));
+    routes.add("POST", "schedule", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
+        return calendar.create(c.userId, c.body);
+    }));
+    routes.add("PUT", "schedule/*/invite/accept", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
+        return calendar.answerInvitation(c.userId, c.segments[0], true);
+    }));
+    routes.add("PUT", "schedule/*/invite/refuse", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
+        return calendar.answerInvitation(c.userId, c.segments[0], false);
+    }));
+    routes.add("GET", "schedule/*", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
+        return calendar.get(c.userId, c.segments[0]);
+    }));
+    routes.add("PUT", "schedule/*", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
+        return calendar.update(c.userId, c.segments[0], c.body);
+    }));
+    routes.add("DELETE", "schedule/*", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
+        return calendar.remove(c.userId, c.segments[0]);
+    }));
+}
