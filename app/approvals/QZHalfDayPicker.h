@@ -37,6 +37,8 @@ public:
     // After each choice of the user: the new date and whether it is a morning.
     std::function<void(double date, bool morning)> dateChangedBlock;
 
+    using PickerView::numberOfComponents;
+    using PickerView::numberOfRows;
     int numberOfComponents(platform::PickerView&) override { return 2; }
     int numberOfRows(platform::PickerView&, int component) override;
     std::string titleForRow(platform::PickerView&, int row, int component) override;

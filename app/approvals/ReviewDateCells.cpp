@@ -22,10 +22,10 @@ constexpr double kHalfDayCellSpan = static_cast<double>(kHalfDayPickerSpanDays) 
 KRDateFormatter& sharedFormatter(const char* pattern)
 {
     // One per pattern, made once: the zone and locale of the app calendar.
-    static std::map<std::string, KRDateFormatter*> formatters;
+    static auto& formatters = *new std::map<std::string, std::unique_ptr<KRDateFormatter>>();
     auto& formatter = formatters[pattern];
     if (!formatter) {
-        formatter = new KRDateFormatter();
+        formatter = std::make_unique<KRDateFormatter>();
         formatter->setDateFormat(pattern);
     }
     return *formatter;
