@@ -44,7 +44,9 @@ std::shared_ptr<platform::TableViewCell> makeMessageCell(const std::string& text
 {
     auto cell = std::make_shared<platform::TableViewCell>();
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
-    auto label = cell->textLabel();
+    auto label = std::make_shared<platform::Label>(cell->contentView()->bounds());
+    label->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    cell->contentView()->addSubview(label);
     label->setText(text);
     label->setTextAlignment(platform::TextAlignment::Center);
     label->setTextColor(platform::Color::rgb(153, 153, 153));
@@ -270,6 +272,10 @@ void NormalReviewCreateViewController::updateUIWith(const Json& form, bool)
             made.push_back(scopeListCell_);
     }
     cells_ = std::move(made);
+    // A caller that gave no title (the developers' test screen) gets the
+    // form's own name.
+    if (longNavigationTitle(*this).empty() && !jsonStringAtPath(*data_, "name").empty())
+        setLongNavigationTitle(*this, jsonStringAtPath(*data_, "name"));
     if (tableView_)
         tableView_->reloadData();
     dataHasBeenChanged_ = false;
@@ -322,8 +328,12 @@ void NormalReviewCreateViewController::focusChanged(ReviewTableViewCell& focused
     reloadTableView();
     if (!tableView_)
         return;
-    const auto rect = focused.convertRect(focused.visibleRect(), tableView_.get());
-    if (rect.origin.y + rect.size.height > tableView_->contentOffset().y + tableView_->bounds().size.height)
+    // The row grows to its new height only with the coming height refresh:
+    // what it will need counts, not what it has.
+    auto rect = focused.convertRect(focused.visibleRect(), tableView_.get());
+    const double top = focused.convertRect(focused.bounds(), tableView_.get()).origin.y;
+    const double bottom = std::max(rect.origin.y + rect.size.height, top + focused.contentHeight());
+    if (bottom > tableView_->contentOffset().y + tableView_->bounds().size.height)
         scrollToFirstResponderCellIfNeeded();
 }
 

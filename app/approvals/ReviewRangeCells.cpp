@@ -229,8 +229,12 @@ void ReviewTableViewCell_timeRange::layoutSubviews()
         summaryTitleLabel_->setFrame({ leftGap(), 0, 100, kSummaryHeight });
         const double right = canEdit() ? 48 : leftGap();
         summaryLabel_->setFrame({ leftGap() + 100, 0, width - right - leftGap() - 100, kSummaryHeight });
-        if (deleteButton_)
+        if (deleteButton_) {
             deleteButton_->setFrame({ width - 34, 13, 20, 20 });
+            // Only a range of a period can be removed: a lone range shows no
+            // button that would do nothing.
+            deleteButton_->setHidden(!deleteBlock);
+        }
     }
 }
 
@@ -266,7 +270,6 @@ void ReviewTableViewCell_period::resetContentView()
 
     headerView_ = std::make_shared<platform::View>(platform::Rect { 0, 0, cellWidth(), kHeaderHeight });
     headerViewBKImageView_ = std::make_shared<platform::ImageView>();
-    headerViewBKImageView_->setImage(bundleImage("review_header_background"));
     headerViewBKImageView_->setBackgroundColor(platform::Color::rgb(40, 136, 229));
     headerView_->addSubview(headerViewBKImageView_);
     totalTitleLabel_ = std::make_shared<platform::Label>();
