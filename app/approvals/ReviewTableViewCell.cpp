@@ -31,7 +31,7 @@ std::shared_ptr<OASeparatorView> makeSeparator()
 
 ReviewTableViewCell::ReviewTableViewCell()
     : TableViewCell(platform::TableViewCellStyle::Default, "ReviewTableViewCell")
-    , dict_(Json::object())
+    , dict_(std::make_unique<Json>(Json::object()))
 {
 }
 
@@ -120,30 +120,30 @@ void ReviewTableViewCell::setCanEdit(bool canEdit)
 
 const Json& ReviewTableViewCell::dict() const
 {
-    return dict_;
+    return *dict_;
 }
 
 void ReviewTableViewCell::setDict(const Json& field)
 {
-    dict_ = field.is_object() ? field : Json::object();
-    if (!dict_.contains("properties") || !dict_["properties"].is_object())
-        dict_["properties"] = Json::object();
+    *dict_ = field.is_object() ? field : Json::object();
+    if (!dict_->contains("properties") || !(*dict_)["properties"].is_object())
+        (*dict_)["properties"] = Json::object();
     renderUI();
 }
 
 Json ReviewTableViewCell::propertiesDict() const
 {
-    return reviewProperties(dict_);
+    return reviewProperties(*dict_);
 }
 
 std::string ReviewTableViewCell::typeID() const
 {
-    return jsonStringAtPath(dict_, "id");
+    return jsonStringAtPath(*dict_, "id");
 }
 
 bool ReviewTableViewCell::isRequired() const
 {
-    return reviewIsRequired(dict_);
+    return reviewIsRequired(*dict_);
 }
 
 std::string ReviewTableViewCell::title() const
@@ -155,8 +155,8 @@ void ReviewTableViewCell::renderUI()
 {
     if (!titleLabel_)
         return;
-    titleLabel_->setText(reviewTitle(dict_));
-    const std::string value = reviewValueText(dict_);
+    titleLabel_->setText(reviewTitle(*dict_));
+    const std::string value = reviewValueText(*dict_);
     const bool multiLine = showMultipleLineText();
     textView_->setHidden(!multiLine);
     textField_->setHidden(multiLine);
@@ -164,7 +164,7 @@ void ReviewTableViewCell::renderUI()
         textView_->setText(value);
     else
         textField_->setText(value);
-    std::string placeholder = jsonStringAtPath(dict_, "properties/placeholder");
+    std::string placeholder = jsonStringAtPath(*dict_, "properties/placeholder");
     if (!isRequired())
         placeholder += kReviewOptionalSuffix;
     defaultValueLabel_->setText(placeholder);
@@ -258,7 +258,7 @@ void ReviewTableViewCell::layoutSubviews()
     defaultValueLabel_->setFrame({ g, 40, w - g, getDefautLabelHeight() });
     accessoryIconView_->setFrame({ w - 20, 45, 20, 20 });
     accessoryIconView_->setHidden(!showAccessoryIcon());
-    if (reviewIsInFormula(dict_)) {
+    if (reviewIsInFormula(*dict_)) {
         if (!formulaSign_) {
             formulaSign_ = std::make_shared<platform::ImageView>();
             formulaSign_->setImage(bundleImage("review_formula_sign"));
@@ -296,7 +296,7 @@ void ReviewTableViewCell::layoutFixedBottomSeperator()
 void ReviewTableViewCell::prepareForReuse()
 {
     cellType_ = ReviewFieldType::Unknown;
-    dict_ = Json::object();
+    *dict_ = Json::object();
     if (textField_)
         textField_->setPlaceholder({});
 }

@@ -118,7 +118,8 @@ protected:
     double cellWidth() const;
 
 private:
-    Json dict_;
+    // Behind a pointer: the header stays free of the JSON library.
+    std::unique_ptr<Json> dict_;
     ReviewFieldType cellType_ = ReviewFieldType::Unknown;
     bool canEdit_ = false;
     bool setUpDone_ = false;
