@@ -288,6 +288,20 @@ TEST_F(ComposerTest, TimeRangesSummariseTheirLength)
     }
 }
 
+TEST_F(ComposerTest, ARangeWhoseRowsCannotBeMadeIsAnErrorNotAnEmptyRow)
+{
+    // A half-day row that the factory makes as something else (a later
+    // registration gone wrong) leaves the range without rows.
+    ReviewTableViewCell::registerCellClass("halfDay", [] { return makeReviewCell<ReviewTableViewCell_text>(); });
+    auto cell = std::dynamic_pointer_cast<ReviewTableViewCell_timeRange>(
+        ReviewTableViewCell::cellWithDict(rangeField("r", "timeRange", "day", Json(Json::value_t::discarded)), true));
+    ReviewTableViewCell::registerCellClass("halfDay", [] { return makeReviewCell<ReviewTableViewCell_halfDay>(); });
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->startTimeView());
+    EXPECT_TRUE(isAbsent(cell->getCellInput()));
+    EXPECT_EQ(cell->validateCell(), "时间区间有误");
+}
+
 TEST_F(ComposerTest, APeriodSumsItsRangesAndRemovingOneCountsAsAChange)
 {
     Json items = Json::array({
