@@ -78,6 +78,7 @@ std::shared_ptr<NormalReviewCreateViewController> NormalReviewCreateViewControll
 NormalReviewCreateViewController::NormalReviewCreateViewController()
     : data_(std::make_unique<Json>(Json::object()))
     , dataForCells_(std::make_unique<Json>(Json::array()))
+    , shownFields_(std::make_unique<Json>(Json::array()))
     , scopeIDList_(std::make_unique<Json>(Json::array()))
 {
 }
@@ -123,6 +124,9 @@ void NormalReviewCreateViewController::viewDidLoad()
     tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     tableView_->setCornerRadius(8);
+    // Rows are measured as they come into view: a long form measures only
+    // what shows.
+    tableView_->setEstimatedRowHeight(ReviewTableViewCell::kCellHeight);
     tableView_->setClipsToBounds(true);
     tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
     tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
@@ -255,23 +259,27 @@ void NormalReviewCreateViewController::updateUIWith(const Json& form, bool)
         return reviewIntegerValue(jsonObjectAtPath(a, "weight")) < reviewIntegerValue(jsonObjectAtPath(b, "weight"));
     });
     for (const auto& cell : cells_)
-        cell->removeFromSuperview();
-    std::vector<std::shared_ptr<ReviewTableViewCell>> made;
+        if (cell)
+            cell->removeFromSuperview();
+    // The fields to show; their cells are made as the table first shows them
+    // (or a send needs them all), so a long form opens at the cost of what
+    // shows.
+    Json shown = Json::array();
     bool hasScopeList = false;
     for (const auto& field : *dataForCells_) {
-        auto cell = cellWithDictionary(field);
-        if (!cell)
+        if (isSubformMode() && !canEdit_ && reviewValueText(field).empty())
             continue;
-        hasScopeList = hasScopeList || cell->cellType() == ReviewFieldType::ScopeList;
-        made.push_back(cell);
+        hasScopeList = hasScopeList || stringToEnum(cellTypeValueFromDict(field, canEdit_)) == ReviewFieldType::ScopeList;
+        shown.push_back(field);
     }
+    scopeIndex_.reset();
+    if (!shown.empty() && !isSubformMode() && !hasScopeList && !scopeIDList_->empty()) {
+        scopeIndex_ = shown.size();
+        shown.push_back(scopeListCellDict());
+    }
+    *shownFields_ = std::move(shown);
+    cells_.assign(shownFields_->size(), nullptr);
     scopeListCell_ = nullptr;
-    if (!made.empty() && !isSubformMode() && !hasScopeList && !scopeIDList_->empty()) {
-        scopeListCell_ = cellWithDictionary(scopeListCellDict());
-        if (scopeListCell_)
-            made.push_back(scopeListCell_);
-    }
-    cells_ = std::move(made);
     // A caller that gave no title (the developers' test screen) gets the
     // form's own name.
     if (longNavigationTitle(*this).empty() && !jsonStringAtPath(*data_, "name").empty())
@@ -280,6 +288,30 @@ void NormalReviewCreateViewController::updateUIWith(const Json& form, bool)
         tableView_->reloadData();
     dataHasBeenChanged_ = false;
     setRightEnabled(true);
+}
+
+std::shared_ptr<ReviewTableViewCell> NormalReviewCreateViewController::cellAt(std::size_t index)
+{
+    if (index >= cells_.size())
+        return nullptr;
+    if (!cells_[index]) {
+        cells_[index] = cellWithDictionary((*shownFields_)[index]);
+        if (scopeIndex_ == index)
+            scopeListCell_ = cells_[index];
+    }
+    return cells_[index];
+}
+
+const std::vector<std::shared_ptr<ReviewTableViewCell>>& NormalReviewCreateViewController::cells()
+{
+    for (std::size_t i = 0; i < cells_.size(); ++i)
+        cellAt(i);
+    return cells_;
+}
+
+std::shared_ptr<ReviewTableViewCell> NormalReviewCreateViewController::scopeListCell()
+{
+    return scopeIndex_ ? cellAt(*scopeIndex_) : nullptr;
 }
 
 Json NormalReviewCreateViewController::scopeListCellDict() const
@@ -293,8 +325,6 @@ Json NormalReviewCreateViewController::scopeListCellDict() const
 
 std::shared_ptr<ReviewTableViewCell> NormalReviewCreateViewController::cellWithDictionary(const Json& field)
 {
-    if (isSubformMode() && !canEdit_ && reviewValueText(field).empty())
-        return nullptr;
     auto cell = ReviewTableViewCell::cellWithDict(field, canEdit_);
     std::weak_ptr<NormalReviewCreateViewController> weak
         = std::static_pointer_cast<NormalReviewCreateViewController>(sharedFromThis());
@@ -317,6 +347,8 @@ void NormalReviewCreateViewController::focusChanged(ReviewTableViewCell& focused
 {
     std::shared_ptr<ReviewTableViewCell> kept;
     for (const auto& cell : cells_) {
+        if (!cell)
+            continue;
         if (cell.get() == &focused)
             kept = cell;
         else if (cell->answersSetExpanded())
@@ -389,7 +421,7 @@ std::shared_ptr<platform::TableViewCell> NormalReviewCreateViewController::cellF
         auto empty = emptyCell_.lock();
         return empty ? empty : noContentCell_;
     }
-    return cells_.at(static_cast<std::size_t>(indexPath.section));
+    return cellAt(static_cast<std::size_t>(indexPath.section));
 }
 
 std::optional<double> NormalReviewCreateViewController::heightForRow(platform::TableView& table,
@@ -397,21 +429,21 @@ std::optional<double> NormalReviewCreateViewController::heightForRow(platform::T
 {
     if (cells_.empty())
         return std::max(44.0, table.bounds().size.height - 1);
-    return cells_.at(static_cast<std::size_t>(indexPath.section))->contentHeight();
+    return cellAt(static_cast<std::size_t>(indexPath.section))->contentHeight();
 }
 
 bool NormalReviewCreateViewController::shouldHighlightRow(platform::TableView&, const platform::IndexPath& indexPath)
 {
     if (cells_.empty())
         return false;
-    return cells_.at(static_cast<std::size_t>(indexPath.section))->answersSetExpanded();
+    return cellAt(static_cast<std::size_t>(indexPath.section))->answersSetExpanded();
 }
 
 // --- Leaving ---
 
 bool NormalReviewCreateViewController::checkInputValueEmpty()
 {
-    for (const auto& cell : cells_)
+    for (const auto& cell : cells())
         if (isPresentValue(cell->getCellInput()))
             return false;
     return true;
@@ -492,7 +524,7 @@ void NormalReviewCreateViewController::testApprovalExist()
 
 std::string NormalReviewCreateViewController::validateInput()
 {
-    for (const auto& cell : cells_) {
+    for (const auto& cell : cells()) {
         std::string message = cell->validateCell();
         if (!message.empty())
             return message;
@@ -517,7 +549,7 @@ void NormalReviewCreateViewController::send(bool save)
     auto self = std::static_pointer_cast<NormalReviewCreateViewController>(sharedFromThis());
     platform::DispatchQueue::main().asyncAfter(0.2, [self, save, wasCreate] {
         std::weak_ptr<NormalReviewCreateViewController> weak = self;
-        self->batchUploadCellsImages([weak, save, wasCreate](bool success, const Json& body) {
+        self->batchUploadCellsImages([weak, save, wasCreate](bool success, Json body) {
             auto screen = weak.lock();
             if (!screen || screen->isGone())
                 return;
@@ -533,7 +565,7 @@ void NormalReviewCreateViewController::send(bool save)
                 screen->dismissViewController();
                 return;
             }
-            screen->sendBody(save, wasCreate, body);
+            screen->sendBody(save, wasCreate, std::move(body));
         });
     });
 }
@@ -545,29 +577,34 @@ void NormalReviewCreateViewController::sendFinished()
     hideHudInView(view());
 }
 
-void NormalReviewCreateViewController::batchUploadCellsImages(std::function<void(bool, const Json&)> completion)
+void NormalReviewCreateViewController::batchUploadCellsImages(std::function<void(bool, Json)> completion)
 {
     std::vector<std::shared_ptr<ReviewTableViewCell>> list;
-    for (const auto& cell : cells_)
-        if (cell != scopeListCell_)
+    const auto scope = scopeListCell();
+    for (const auto& cell : cells())
+        if (cell != scope)
             list.push_back(cell);
-    auto body = std::make_shared<Json>(Json { { "properties", Json::object() }, { "children", Json::array() } });
-    uploadCellImages(std::move(list), 0, body, std::move(completion));
+    // Made afresh for every attempt: a retry after a failure starts from
+    // nothing.
+    uploadCellImages(std::move(list), 0, std::make_shared<ReviewFormPacker>(), std::move(completion));
 }
 
 void NormalReviewCreateViewController::uploadCellImages(std::vector<std::shared_ptr<ReviewTableViewCell>> remaining,
-    std::size_t next, std::shared_ptr<Json> body, std::function<void(bool, const Json&)> completion)
+    std::size_t next, std::shared_ptr<ReviewFormPacker> packer, std::function<void(bool, Json)> completion)
 {
+    // Cells with nothing to upload are packed at once, in order, up to the
+    // next one that uploads.
+    while (next < remaining.size() && remaining[next]->uploadDataSync())
+        packCell(*remaining[next++], *packer);
     if (next >= remaining.size()) {
-        (*body)["id"] = categoryID_;
-        completion(true, *body);
+        completion(true, packer->takeBody(categoryID_));
         return;
     }
     auto cell = remaining[next];
     std::weak_ptr<NormalReviewCreateViewController> weak
         = std::static_pointer_cast<NormalReviewCreateViewController>(sharedFromThis());
     auto called = std::make_shared<bool>(false);
-    cell->uploadDataAsync([weak, remaining = std::move(remaining), next, body, completion, cell, called](bool success) mutable {
+    cell->uploadDataAsync([weak, remaining = std::move(remaining), next, packer, completion, cell, called](bool success) mutable {
         // A cell that reports twice is heard once.
         if (*called)
             return;
@@ -576,31 +613,27 @@ void NormalReviewCreateViewController::uploadCellImages(std::vector<std::shared_
         if (!screen)
             return;
         if (!success) {
-            completion(false, *body);
+            completion(false, packer->body(screen->categoryID_));
             return;
         }
-        screen->packCell(*cell, *body);
-        screen->uploadCellImages(std::move(remaining), next + 1, body, std::move(completion));
+        packCell(*cell, *packer);
+        screen->uploadCellImages(std::move(remaining), next + 1, std::move(packer), std::move(completion));
     });
 }
 
-void NormalReviewCreateViewController::packCell(ReviewTableViewCell& cell, Json& body)
+void NormalReviewCreateViewController::packCell(ReviewTableViewCell& cell, ReviewFormPacker& packer)
 {
-    ReviewFormPacker packer;
     const Json value = cell.getCellInput();
-    if (auto* period = dynamic_cast<ReviewTableViewCell_period*>(&cell))
+    auto* period = cell.cellType() == ReviewFieldType::Period ? dynamic_cast<ReviewTableViewCell_period*>(&cell) : nullptr;
+    if (period)
         packer.packPeriod(cell.typeID(), value, period->totalCount(), period->hourMode());
     else
         packer.pack(cell.typeID(), cell.cellType(), value);
-    for (const auto& [key, packed] : packer.properties().items())
-        body["properties"][key] = packed;
-    for (const auto& child : packer.children())
-        body["children"].push_back(child);
 }
 
 void NormalReviewCreateViewController::sendBody(bool save, bool wasCreate, Json body)
 {
-    if (scopeListCell_) {
+    if (scopeListCell()) {
         // Until the scope field's own cell is there, the scope handed over
         // is sent as it came.
         Json scope = scopeListCell_->cellType() == ReviewFieldType::ScopeList ? scopeListCell_->getCellInput() : *scopeIDList_;

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace platform {
 class BarButtonItem;
 class TableViewCell;
 }
+class ReviewFormPacker;
 class ReviewTableViewCell;
 
 // The approval composer: a server-defined form shown as a table of field
@@ -70,8 +72,12 @@ public:
     bool isFirstTimeRunning() const { return isFirstTimeRunning_; }
     bool dataHasBeenChanged() const { return dataHasBeenChanged_; }
     bool isSending() const { return sending_; }
-    const std::vector<std::shared_ptr<ReviewTableViewCell>>& cells() const { return cells_; }
-    std::shared_ptr<ReviewTableViewCell> scopeListCell() const { return scopeListCell_; }
+    // Every shown field's cell, made now if the table has not shown it yet.
+    const std::vector<std::shared_ptr<ReviewTableViewCell>>& cells();
+    std::size_t cellCount() const { return cells_.size(); }
+    // The cell of the index'th shown field, made on first need.
+    std::shared_ptr<ReviewTableViewCell> cellAt(std::size_t index);
+    std::shared_ptr<ReviewTableViewCell> scopeListCell();
     std::shared_ptr<platform::TableView> tableView() const { return tableView_; }
     std::shared_ptr<platform::TableViewCell> emptyCell() const { return emptyCell_.lock(); }
     std::shared_ptr<platform::BarButtonItem> rightButton() const { return rightButton_; }
@@ -95,7 +101,7 @@ public:
     void saveReview() { send(true); }
     void send(bool save);
     std::string validateInput();
-    void batchUploadCellsImages(std::function<void(bool success, const Json& body)> completion);
+    void batchUploadCellsImages(std::function<void(bool success, Json body)> completion);
     void deleteReview();
     void dismissViewController();
     void hideKeyboard();
@@ -116,8 +122,8 @@ private:
     void reloadTableView();
     void scrollToFirstResponderCellIfNeeded();
     void uploadCellImages(std::vector<std::shared_ptr<ReviewTableViewCell>> remaining, std::size_t next,
-        std::shared_ptr<Json> body, std::function<void(bool, const Json&)> completion);
-    void packCell(ReviewTableViewCell& cell, Json& body);
+        std::shared_ptr<ReviewFormPacker> packer, std::function<void(bool, Json)> completion);
+    static void packCell(ReviewTableViewCell& cell, ReviewFormPacker& packer);
     void sendBody(bool save, bool wasCreate, Json body);
     void sendFinished();
     Json scopeListCellDict() const;
@@ -130,6 +136,8 @@ private:
     // Behind pointers: the header stays free of the JSON library.
     std::unique_ptr<Json> data_;
     std::unique_ptr<Json> dataForCells_;
+    std::unique_ptr<Json> shownFields_;
+    std::optional<std::size_t> scopeIndex_;
     std::vector<std::shared_ptr<ReviewTableViewCell>> cells_;
     std::string categoryID_;
     std::string categoryType_;

@@ -69,6 +69,7 @@ void ReviewTableViewCell_date::setUp()
     });
     contentView()->addSubview(clickArea_);
     setAccessoryImage("list_arrow_bottom");
+    date_ = currentTimeSeconds();
 }
 
 KRDateFormatter& ReviewTableViewCell_date::dateFormatter() const
@@ -92,8 +93,9 @@ std::shared_ptr<platform::DatePicker> ReviewTableViewCell_date::datePicker()
         datePicker_ = std::make_shared<platform::DatePicker>(platform::Rect { 0, kCellHeight, cellWidth(), kPickerHeight });
         datePicker_->setLocale("zh_CN");
         datePicker_->setBackgroundColor(platform::Color::whiteColor());
-        datePicker_->setDate(currentTimeSeconds());
         datePicker_->setMode(pickerMode());
+        datePicker_->setMinuteInterval(minuteInterval_);
+        datePicker_->setDate(date_);
         datePicker_->setHidden(!expanded_);
         std::weak_ptr<ReviewTableViewCell_date> weak
             = std::static_pointer_cast<ReviewTableViewCell_date>(sharedFromThis());
@@ -114,18 +116,22 @@ void ReviewTableViewCell_date::setDict(const Json& field)
     if (interval.empty())
         return;
     const int n = static_cast<int>(reviewIntegerValue(Json(interval)));
-    auto picker = datePicker();
-    picker->setMinuteInterval(n);
-    double date = roundDownToMinuteInterval(picker->date(), n, Calendar::defaultCalendar());
-    picker->setDate(date);
-    updateUIWithDate(date);
+    minuteInterval_ = n;
+    date_ = roundDownToMinuteInterval(date_, n, Calendar::defaultCalendar());
+    if (datePicker_) {
+        datePicker_->setMinuteInterval(n);
+        datePicker_->setDate(date_);
+    }
+    updateUIWithDate(date_);
 }
 
 void ReviewTableViewCell_date::renderUI()
 {
     ReviewTableViewCell::renderUI();
     if (auto moment = momentOfValueText(textField()->text())) {
-        datePicker()->setDate(*moment);
+        date_ = *moment;
+        if (datePicker_)
+            datePicker_->setDate(*moment);
         updateUIWithDate(*moment);
     }
 }
@@ -139,14 +145,16 @@ void ReviewTableViewCell_date::updateUIWithDate(double date)
 
 void ReviewTableViewCell_date::datePickerValueChanged()
 {
-    updateUIWithDate(datePicker()->date());
+    if (datePicker_)
+        date_ = datePicker_->date();
+    updateUIWithDate(date_);
 }
 
 Json ReviewTableViewCell_date::getCellInput()
 {
     if (textField()->text().empty())
         return jsonAbsent();
-    return static_cast<std::int64_t>(std::floor(datePicker()->date())) * 1000;
+    return static_cast<std::int64_t>(std::floor(date_)) * 1000;
 }
 
 void ReviewTableViewCell_date::didSelect()
@@ -207,6 +215,10 @@ std::shared_ptr<QZHalfDayPicker> ReviewTableViewCell_halfDay::datePicker()
         datePicker_ = QZHalfDayPicker::create({ 0, kCellHeight, cellWidth(), kPickerHeight });
         datePicker_->setBackgroundColor(platform::Color::whiteColor());
         datePicker_->setHidden(!expanded_);
+        datePicker_->setDate(date_);
+        datePicker_->setMaximumDate(date_ + kHalfDayCellSpan);
+        datePicker_->setMinimumDate(date_ - kHalfDayCellSpan);
+        datePicker_->resetContent();
         std::weak_ptr<ReviewTableViewCell_halfDay> weak
             = std::static_pointer_cast<ReviewTableViewCell_halfDay>(sharedFromThis());
         datePicker_->dateChangedBlock = [weak](double, bool) {
@@ -222,15 +234,15 @@ void ReviewTableViewCell_halfDay::renderUI()
 {
     ReviewTableViewCell::renderUI();
     textField()->setUserInteractionEnabled(false);
-    auto picker = datePicker();
     const auto moment = momentOfValueText(textField()->text());
-    const double around = moment ? *moment : currentTimeSeconds();
-    picker->setDate(around);
-    picker->setMaximumDate(around + kHalfDayCellSpan);
-    picker->setMinimumDate(around - kHalfDayCellSpan);
-    picker->resetContent();
+    // The value (or now) as the picker would hold it: its half day.
+    date_ = halfDayMoment(moment ? *moment : currentTimeSeconds(), Calendar::defaultCalendar());
+    if (datePicker_) {
+        datePicker_->removeFromSuperview();
+        datePicker_ = nullptr;
+    }
     if (moment)
-        updateUIWithDate(picker->date());
+        updateUIWithDate(date_);
 }
 
 void ReviewTableViewCell_halfDay::updateUIWithDate(double date)
@@ -248,14 +260,16 @@ void ReviewTableViewCell_halfDay::updateUIWithDate(double date)
 
 void ReviewTableViewCell_halfDay::datePickerValueChanged()
 {
-    updateUIWithDate(datePicker()->date());
+    if (datePicker_)
+        date_ = datePicker_->date();
+    updateUIWithDate(date_);
 }
 
 Json ReviewTableViewCell_halfDay::getCellInput()
 {
     if (textField()->text().empty())
         return jsonAbsent();
-    return static_cast<std::int64_t>(std::floor(datePicker()->date())) * 1000;
+    return static_cast<std::int64_t>(std::floor(date_)) * 1000;
 }
 
 void ReviewTableViewCell_halfDay::didSelect()
@@ -274,7 +288,8 @@ void ReviewTableViewCell_halfDay::setExpanded(bool expanded)
     expanded_ = expanded;
     styleExpanded(*this, *textField(), expanded);
     setAccessoryImage(expanded ? "list_arrow_top" : "list_arrow_bottom");
-    datePicker()->setHidden(!expanded);
+    if (expanded || datePicker_)
+        datePicker()->setHidden(!expanded);
     setNeedsLayout();
 }
 

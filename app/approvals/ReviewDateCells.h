@@ -35,8 +35,12 @@ protected:
     virtual KRDateFormatter& dateFormatter() const;
 
 private:
+    // The picker is made when it first opens: a form of many dates makes
+    // none until then. Its moment lives here meanwhile.
     std::shared_ptr<platform::DatePicker> datePicker_;
     std::shared_ptr<platform::Button> clickArea_;
+    double date_ = 0;
+    int minuteInterval_ = 1;
     bool expanded_ = false;
 };
 
@@ -75,7 +79,9 @@ protected:
     void setUp() override;
 
 private:
+    // Made when it first opens; the chosen half day lives here meanwhile.
     std::shared_ptr<QZHalfDayPicker> datePicker_;
     std::shared_ptr<platform::Button> clickArea_;
+    double date_ = 0;
     bool expanded_ = false;
 };

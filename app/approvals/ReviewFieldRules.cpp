@@ -92,12 +92,13 @@ std::string reviewTitle(const Json& field)
 
 bool reviewIsRequired(const Json& field)
 {
-    return reviewBoolValue(jsonObjectAtPath(reviewProperties(field), "required"));
+    // Read in place: every check of a long form asks it of every field.
+    return reviewBoolValue(jsonObjectAtPath(field, "properties/required"));
 }
 
 bool reviewIsInFormula(const Json& field)
 {
-    return reviewBoolValue(jsonObjectAtPath(reviewProperties(field), "inFormula"));
+    return reviewBoolValue(jsonObjectAtPath(field, "properties/inFormula"));
 }
 
 std::string reviewPlaceholder(const Json& field)

@@ -87,3 +87,14 @@ Json ReviewFormPacker::body(const std::string& formId) const
 {
     return { { "id", formId }, { "properties", properties_ }, { "children", children_ } };
 }
+
+Json ReviewFormPacker::takeBody(const std::string& formId)
+{
+    Json made = Json::object();
+    made["id"] = formId;
+    made["properties"] = std::move(properties_);
+    made["children"] = std::move(children_);
+    properties_ = Json::object();
+    children_ = Json::array();
+    return made;
+}

@@ -34,6 +34,8 @@ public:
     const Json& children() const { return children_; }
     // The finished body with the form id.
     Json body(const std::string& formId) const;
+    // The same, taking the packed values out (the packer is empty after).
+    Json takeBody(const std::string& formId);
 
     // Whether this kind's text value is JSON by design.
     static bool holdsJsonText(ReviewFieldType type);

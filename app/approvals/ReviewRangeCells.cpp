@@ -120,7 +120,7 @@ void ReviewTableViewCell_timeRange::setDict(const Json& field)
     deleteButton_ = nullptr;
     if (canEdit()) {
         deleteButton_ = std::make_shared<platform::Button>();
-        deleteButton_->setBackgroundImage(bundleImage("delete.png"));
+        deleteButton_->setBackgroundImage(reviewBundleImage("delete.png"));
         deleteButton_->setAccessibilityLabel("删除时间段");
         deleteButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
             if (auto self = weak.lock())

@@ -2,6 +2,7 @@
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "approvals/ReviewTableViewCell.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
@@ -28,9 +29,9 @@ void ReviewSelectionTableViewCell::redraw()
     if (isCellSelected_ || !isSingleSelectionMode_) {
         checkBoxImageView_->setHidden(false);
         if (isCellSelected_)
-            checkBoxImageView_->setImage(bundleImage("checkBox.png"));
+            checkBoxImageView_->setImage(reviewBundleImage("checkBox.png"));
         else
-            checkBoxImageView_->setImage(canEdit_ ? bundleImage("uncheckBox.png") : nullptr);
+            checkBoxImageView_->setImage(canEdit_ ? reviewBundleImage("uncheckBox.png") : nullptr);
     } else {
         checkBoxImageView_->setHidden(true);
     }

@@ -1,6 +1,7 @@
 #include "approvals/ReviewTableViewCell.h"
 
 #include <algorithm>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,18 @@ std::shared_ptr<OASeparatorView> makeSeparator()
 }
 
 } // namespace
+
+std::shared_ptr<platform::Image> reviewBundleImage(const std::string& name)
+{
+    // Main thread only, as every cell.
+    static auto& images = *new std::map<std::string, std::shared_ptr<platform::Image>>();
+    auto found = images.find(name);
+    if (found != images.end())
+        return found->second;
+    auto image = bundleImage(name);
+    images.emplace(name, image);
+    return image;
+}
 
 ReviewTableViewCell::ReviewTableViewCell()
     : TableViewCell(platform::TableViewCellStyle::Default, "ReviewTableViewCell")
@@ -83,7 +96,7 @@ void ReviewTableViewCell::setUp()
     content->addSubview(defaultValueLabel_);
 
     accessoryIconView_ = std::make_shared<platform::ImageView>();
-    accessoryIconView_->setImage(bundleImage("list_arrow_right"));
+    accessoryIconView_->setImage(reviewBundleImage("list_arrow_right"));
     accessoryIconView_->setHidden(true);
     content->addSubview(accessoryIconView_);
 
@@ -128,6 +141,8 @@ void ReviewTableViewCell::setDict(const Json& field)
     *dict_ = field.is_object() ? field : Json::object();
     if (!dict_->contains("properties") || !(*dict_)["properties"].is_object())
         (*dict_)["properties"] = Json::object();
+    typeID_ = jsonStringAtPath(*dict_, "id");
+    required_ = reviewIsRequired(*dict_);
     renderUI();
 }
 
@@ -136,14 +151,9 @@ Json ReviewTableViewCell::propertiesDict() const
     return reviewProperties(*dict_);
 }
 
-std::string ReviewTableViewCell::typeID() const
-{
-    return jsonStringAtPath(*dict_, "id");
-}
-
 bool ReviewTableViewCell::isRequired() const
 {
-    return reviewIsRequired(*dict_);
+    return required_;
 }
 
 std::string ReviewTableViewCell::title() const
@@ -196,12 +206,12 @@ std::string ReviewTableViewCell::validateCell()
 {
     if (!isRequired())
         return {};
-    std::string shown;
+    bool empty = true;
     if (textField_ && !textField_->isHidden())
-        shown = textField_->text();
+        empty = textField_->text().empty();
     else if (textView_ && !textView_->isHidden())
-        shown = textView_->text();
-    return shown.empty() ? reviewRequiredMessage(title()) : std::string();
+        empty = textView_->text().empty();
+    return empty ? reviewRequiredMessage(title()) : std::string();
 }
 
 Json ReviewTableViewCell::getCellInput()
@@ -240,7 +250,7 @@ void ReviewTableViewCell::setLeftGap(double gap)
 void ReviewTableViewCell::setAccessoryImage(const std::string& name)
 {
     if (accessoryIconView_)
-        accessoryIconView_->setImage(bundleImage(name));
+        accessoryIconView_->setImage(reviewBundleImage(name));
 }
 
 void ReviewTableViewCell::layoutSubviews()
@@ -261,7 +271,7 @@ void ReviewTableViewCell::layoutSubviews()
     if (reviewIsInFormula(*dict_)) {
         if (!formulaSign_) {
             formulaSign_ = std::make_shared<platform::ImageView>();
-            formulaSign_->setImage(bundleImage("review_formula_sign"));
+            formulaSign_->setImage(reviewBundleImage("review_formula_sign"));
             formulaSign_->setContentMode(platform::ContentMode::Right);
             contentView()->addSubview(formulaSign_);
         }
@@ -297,6 +307,8 @@ void ReviewTableViewCell::prepareForReuse()
 {
     cellType_ = ReviewFieldType::Unknown;
     *dict_ = Json::object();
+    typeID_.clear();
+    required_ = false;
     if (textField_)
         textField_->setPlaceholder({});
 }

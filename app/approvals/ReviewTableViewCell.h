@@ -10,6 +10,7 @@
 #include "platform/ui/TextView.h"
 
 namespace platform {
+class Image;
 class ImageView;
 class Label;
 }
@@ -56,7 +57,7 @@ public:
     const Json& dict() const;
     virtual void setDict(const Json& field);
     Json propertiesDict() const;
-    std::string typeID() const;
+    const std::string& typeID() const { return typeID_; }
     virtual bool isRequired() const;
     std::string title() const;
 
@@ -68,7 +69,10 @@ public:
     virtual Json getCellInput();
     virtual double contentHeight();
     virtual platform::Rect visibleRect();
-    // Readies the value for sending; the completion runs exactly once.
+    // Readies the value for sending; the completion runs exactly once. A
+    // cell with nothing to upload answers uploadDataSync true and is packed
+    // without being asked.
+    virtual bool uploadDataSync() const { return true; }
     virtual void uploadDataAsync(std::function<void(bool success)> completion);
     virtual bool showMultipleLineText() const { return false; }
     virtual bool showAccessoryIcon() const { return false; }
@@ -120,6 +124,9 @@ protected:
 private:
     // Behind a pointer: the header stays free of the JSON library.
     std::unique_ptr<Json> dict_;
+    // Read once per field: a send asks them of every cell.
+    std::string typeID_;
+    bool required_ = false;
     ReviewFieldType cellType_ = ReviewFieldType::Unknown;
     bool canEdit_ = false;
     bool setUpDone_ = false;
@@ -135,6 +142,10 @@ private:
     std::shared_ptr<OASeparatorView> bottomSeperator_;
     std::shared_ptr<OASeparatorView> fixedBottomSeperator_;
 };
+
+// A picture of the bundle for the form's rows, read from disk once: a form
+// of many rows shows the same arrows on each.
+std::shared_ptr<platform::Image> reviewBundleImage(const std::string& name);
 
 // Makes a cell of a class and runs its one-time set-up.
 template<class Cell>

@@ -63,7 +63,9 @@ void ReviewTableViewCell_textarea::renderUI()
     ReviewTableViewCell::renderUI();
     textField()->setHidden(true);
     textView()->setHidden(false);
-    layoutIfNeeded();
+    // Laid out when the table shows the row: a long form measures only the
+    // text areas it shows.
+    setNeedsLayout();
 }
 
 double ReviewTableViewCell_textarea::neededTextHeight() const
@@ -136,7 +138,7 @@ void ReviewTableViewCell_reasonHidden::setUp()
 {
     ReviewTableViewCell_textarea::setUp();
     auto lock = std::make_shared<platform::ImageView>();
-    lock->setImage(bundleImage("sp_approval_lock@2x.png"));
+    lock->setImage(reviewBundleImage("sp_approval_lock@2x.png"));
     lock->setFrame({ 4, 10, 16, 16 });
     textView()->addSubview(lock);
 }

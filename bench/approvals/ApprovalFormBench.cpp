@@ -135,7 +135,7 @@ void BM_ValidateAndPack(benchmark::State& state)
         Json body;
         auto start = Clock::now();
         const std::string message = screen.composer->validateInput();
-        screen.composer->batchUploadCellsImages([&](bool, const Json& made) { body = made; });
+        screen.composer->batchUploadCellsImages([&](bool, Json made) { body = std::move(made); });
         const double pack = msSince(start);
         if (!message.empty())
             benchFailed("validating 300 fields", message);

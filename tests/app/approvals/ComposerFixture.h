@@ -89,7 +89,7 @@ protected:
         return screen;
     }
     // The cell of the field id on the screen.
-    static std::shared_ptr<ReviewTableViewCell> cellOf(const NormalReviewCreateViewController& screen,
+    static std::shared_ptr<ReviewTableViewCell> cellOf(NormalReviewCreateViewController& screen,
         const std::string& id)
     {
         for (const auto& cell : screen.cells())

@@ -61,6 +61,7 @@ TEST_F(ComposerTest, ARequiredFieldLeftEmptyIsNamed)
 class FailingUploadCell : public ReviewTableViewCell {
 public:
     static inline int asked = 0;
+    bool uploadDataSync() const override { return false; }
     void uploadDataAsync(std::function<void(bool)> completion) override
     {
         ++asked;
