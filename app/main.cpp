@@ -16,6 +16,7 @@
 #include "contacts/QZContactDoc.h"
 #include "account/AccountScreens.h"
 #include "account/AccountSetupScreens.h"
+#include "approvals/ApprovalScreens.h"
 #include "platform/devices/PhotoLibrary.h"
 #include "platform/foundation/HeapTuning.h"
 #include "platform/foundation/RunLoop.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
     platform::LocalNotifications::shared().onDeliver = [](const platform::LocalNotification& notification) {
         std::cout << "notification: " << notification.alertBody << "\n" << std::flush;
     };
+    registerApprovalScreens();
 
     // What the main interface file does: the delegate with its window.
     auto delegate = OAAppDelegate::create();

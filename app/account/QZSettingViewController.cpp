@@ -14,6 +14,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MainScreen.h"
@@ -125,8 +126,18 @@ void QZSettingViewController::viewDidLoad()
     setTitle("设置");
     versionShort_ = settingscreen::bundleText("CFBundleShortVersionString");
     version_ = settingscreen::bundleText("CFBundleVersion");
-    if (versionLabel_)
+    if (versionLabel_) {
         versionLabel_->setText("当前版本：V" + versionShort_);
+        // The developers' test screen: a long press on the version.
+        std::weak_ptr<QZSettingViewController> weak = std::static_pointer_cast<QZSettingViewController>(sharedFromThis());
+        versionLabel_->setUserInteractionEnabled(true);
+        versionLabel_->addGestureRecognizer(std::make_shared<platform::LongPressGestureRecognizer>(
+            [weak](platform::GestureRecognizer& press) {
+                auto screen = weak.lock();
+                if (screen && press.state() == platform::GestureState::Began)
+                    screen->test();
+            }));
+    }
     if (auto table = tableView()) {
         auto self = std::static_pointer_cast<QZSettingViewController>(sharedFromThis());
         table->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));

@@ -10,6 +10,7 @@
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/mqtt/MosquittoClient.h"
 #include "platform/graphics/Font.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/Label.h"
@@ -83,6 +84,7 @@ void TestVC::registerInterface()
             { "选择文件夹", &TestVC::onSelectModeNetDisk },
             { "选择文件", &TestVC::onSelectFiles },
             { "同名文件", &TestVC::onTestSameNameFile },
+            { "审批表单", &TestVC::onApprovalForms },
             { "内存泄漏", &TestVC::onTestMemoryLeak },
             { "收起", &TestVC::hiddenTestView },
         };
@@ -193,6 +195,25 @@ void TestVC::onSelectFiles()
     request.selectFilesDone = [backHere](const Json&) { backHere(); };
     request.cancelBlock = backHere;
     openScreen(QZPlaceholderViewController::screenOrPlaceholder(kNetDiskRootVC, request, "网盘"));
+}
+
+void TestVC::onApprovalForms()
+{
+    std::weak_ptr<TestVC> weak = std::static_pointer_cast<TestVC>(shared_from_this());
+    auto sheet = platform::AlertController::create("审批表单", {}, platform::AlertControllerStyle::ActionSheet);
+    for (const auto& [title, formId] : { std::pair { "请假单", "vacate" }, std::pair { "全部字段示例", "allkinds" },
+             std::pair { "空白表单", "blank" }, std::pair { "新版表单", "newkind" } }) {
+        std::string id = formId;
+        std::string name = title;
+        sheet->addAction(platform::AlertAction::create(title, platform::AlertActionStyle::Default,
+            [weak, id, name](platform::AlertAction&) {
+                if (auto self = weak.lock())
+                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(
+                        kNormalReviewCreateViewController, id, name));
+            }));
+    }
+    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
+    presentViewController(sheet, true);
 }
 
 void TestVC::onTestSameNameFile()

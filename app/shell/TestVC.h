@@ -34,6 +34,9 @@ public:
     void onSelectModeNetDisk();
     void onSelectFiles();
     void onTestSameNameFile();
+    // The demo service's approval forms (until the approval types screen
+    // lists them), each opening the composer.
+    void onApprovalForms();
     // Nothing to try yet (the platform sends no memory warnings).
     void onTestMemoryLeak() { }
     void testKaoqin() { }
@@ -54,6 +57,7 @@ public:
     static constexpr const char* kNetDiskRootVC = "NetDiskRootVC";
     static constexpr const char* kNetDiskVC = "NetDiskVC";
     static constexpr const char* kNetDiskCopyPromptVC = "NetDiskCopyPromptVC";
+    static constexpr const char* kNormalReviewCreateViewController = "NormalReviewCreateViewController";
     static constexpr int kMaxSelectedFiles = 8;
     static constexpr double kStatusHeight = 40;
     static constexpr const char* kInterfaceName = "TestVC";

@@ -1,5 +1,6 @@
 #include "DemoAccount.h"
 #include "DemoCalendar.h"
+#include "DemoApprovals.h"
 #include "DemoChat.h"
 #include "DemoDirectory.h"
 #include "DemoFeed.h"
@@ -25,6 +26,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
         { "projects", readProjectsSeed, addProjectsRoutes },
         { "remind", readRemindSeed, addRemindRoutes },
         { "calendar", readCalendarSeed, addCalendarRoutes },
+        { "approvals", readApprovalsSeed, addApprovalsRoutes },
     };
     return all;
 }

@@ -276,6 +276,8 @@ public:
     // --- Projects ---
     // The projects' own state (DemoProjects.h); null without any.
     std::shared_ptr<class DemoProjects> projects() const;
+    // The approval forms and records (DemoApprovals.h); null without forms.
+    std::shared_ptr<class DemoApprovals> approvals() const;
 
     // --- Calendar ---
     // The calendar's own state (DemoCalendar.h); null without any.

@@ -12,6 +12,7 @@
 
 #include "DemoAccount.h"
 #include "DemoCalendar.h"
+#include "DemoApprovals.h"
 #include "DemoChat.h"
 #include "DemoDirectory.h"
 #include "DemoFeed.h"
@@ -91,7 +92,7 @@ struct Seed {
 // Every subsystem's part, and what reads across them. A new subsystem's
 // state joins the list of bases.
 struct DemoWorld::State : DemoDirectoryState, DemoAccountState, DemoChatState, DemoFeedState, DemoProjectsState,
-                          DemoCalendarState {
+                          DemoCalendarState, DemoApprovalsState {
     // The newest version given out: messages, conversations and the
     // directory share one sequence.
     std::int64_t lastVersion = 0;

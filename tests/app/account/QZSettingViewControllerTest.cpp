@@ -19,6 +19,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
+#include "shell/TestVC.h"
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
 
@@ -68,6 +69,14 @@ TEST_F(QZSettingViewControllerTest, ListsTheRowsOfTheInHouseEditionForASignedInU
     ASSERT_TRUE(driver->tap("QZSettingViewController.about"));
     driver->settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<QRBAboutViewController>(driver->topController()));
+}
+
+TEST_F(QZSettingViewControllerTest, ALongPressOnTheVersionOpensTheTestScreen)
+{
+    openSettings();
+    ASSERT_TRUE(driver->longPress(driver->findId("QZSettingViewController.version")));
+    driver->settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<TestVC>(driver->topController()));
 }
 
 TEST_F(QZSettingViewControllerTest, ClearingRemovesOnlyTheSignedInUsersCaches)

@@ -255,6 +255,23 @@ TEST_F(DeveloperToolsTest, TestScreenShowsTheConnectionAsItWasWhenOpened)
     EXPECT_EQ(navigation->topViewController(), screen);
     ScreenFactoryRegistry::unregisterFactory(TestVC::kNetDiskRootVC);
 
+    // The demo approval forms open the composer (a stand-in until it is
+    // registered) on the form chosen.
+    std::optional<std::string> formId;
+    ScreenFactoryRegistry::registerFactory<std::string>(TestVC::kNormalReviewCreateViewController,
+        [&](const std::string& id) {
+            formId = id;
+            return std::make_shared<platform::ViewController>();
+        });
+    ASSERT_TRUE(driver.tap("审批表单"));
+    ASSERT_TRUE(driver.answerAlert("请假单"));
+    driver.settle();
+    EXPECT_EQ(formId, "vacate");
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    ScreenFactoryRegistry::unregisterFactory(TestVC::kNormalReviewCreateViewController);
+    driver.goBack();
+    driver.settle();
+
     ASSERT_TRUE(driver.tap("收起"));
     EXPECT_TRUE(driver.isShown("更多测试"));
     EXPECT_FALSE(driver.isShown("选择文件夹"));

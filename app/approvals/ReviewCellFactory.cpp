@@ -1,0 +1,72 @@
+// The cell of each field type, by type name: the registry behind
+// ReviewTableViewCell::cellWithDict.
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "SDK/NetClient/JsonAccess.h"
+#include "approvals/ReviewChoiceCells.h"
+#include "approvals/ReviewDateCells.h"
+#include "approvals/ReviewFieldRules.h"
+#include "approvals/ReviewRangeCells.h"
+#include "approvals/ReviewTableViewCell.h"
+#include "approvals/ReviewTextCells.h"
+
+namespace {
+
+std::map<std::string, ReviewTableViewCell::Maker>& cellClasses()
+{
+    static std::map<std::string, ReviewTableViewCell::Maker> classes = [] {
+        std::map<std::string, ReviewTableViewCell::Maker> built;
+        built["text"] = [] { return makeReviewCell<ReviewTableViewCell_text>(); };
+        built["textView"] = [] { return makeReviewCell<ReviewTableViewCell_textView>(); };
+        built["string"] = [] { return makeReviewCell<ReviewTableViewCell_string>(); };
+        built["number"] = [] { return makeReviewCell<ReviewTableViewCell_number>(); };
+        built["date"] = [] { return makeReviewCell<ReviewTableViewCell_date>(); };
+        built["time"] = [] { return makeReviewCell<ReviewTableViewCell_time>(); };
+        built["datetime"] = [] { return makeReviewCell<ReviewTableViewCell_datetime>(); };
+        built["halfDay"] = [] { return makeReviewCell<ReviewTableViewCell_halfDay>(); };
+        built["timeRange"] = [] { return makeReviewCell<ReviewTableViewCell_timeRange>(); };
+        built["period"] = [] { return makeReviewCell<ReviewTableViewCell_period>(); };
+        built["textarea"] = [] { return makeReviewCell<ReviewTableViewCell_textarea>(); };
+        built["reasonHidden"] = [] { return makeReviewCell<ReviewTableViewCell_reasonHidden>(); };
+        built["select"] = [] { return makeReviewCell<ReviewTableViewCell_select>(); };
+        built["list"] = [] { return makeReviewCell<ReviewTableViewCell_list>(); };
+        built["checkbox"] = [] { return makeReviewCell<ReviewTableViewCell_checkbox>(); };
+        built["radio"] = [] { return makeReviewCell<ReviewTableViewCell_radio>(); };
+        built["amount"] = [] { return makeReviewCell<ReviewTableViewCell_amount>(); };
+        built["url"] = [] { return makeReviewCell<ReviewTableViewCell_url>(); };
+        return built;
+    }();
+    return classes;
+}
+
+} // namespace
+
+void ReviewTableViewCell::registerCellClass(const std::string& typeName, Maker maker)
+{
+    if (maker)
+        cellClasses()[typeName] = std::move(maker);
+    else
+        cellClasses().erase(typeName);
+}
+
+std::shared_ptr<ReviewTableViewCell> ReviewTableViewCell::cellWithDict(const Json& field, bool editable)
+{
+    const std::string typeName = cellTypeValueFromDict(field, editable);
+    const auto& classes = cellClasses();
+    auto found = classes.find(typeName);
+    if (found == classes.end()) {
+        auto cell = makeReviewCell<ReviewTableViewCell>();
+        cell->setCellType(ReviewFieldType::Unknown);
+        cell->setCanEdit(editable);
+        cell->setDict(Json::object());
+        return cell;
+    }
+    auto cell = found->second();
+    cell->setReuseIdentifier(cellIdentifierForData(field));
+    cell->setCellType(stringToEnum(typeName));
+    cell->setCanEdit(editable);
+    cell->setDict(field);
+    return cell;
+}

@@ -1,0 +1,155 @@
+#include "DemoApprovals.h"
+
+#include "DemoRoutes.h"
+#include "DemoWorldState.h"
+
+#include <nlohmann/json.hpp>
+
+#include "support/FakeRestService.h"
+
+namespace {
+
+bool isFormType(const std::string& type)
+{
+    if (type.empty())
+        return false;
+    for (char c : type)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<DemoApprovals> DemoApprovals::fromWorld(const Json& world, std::string& error)
+{
+    auto approvals = std::make_shared<DemoApprovals>();
+    const auto forms = world.find("approvalForms");
+    if (forms == world.end() || !forms->is_array()) {
+        error = "\"approvalForms\" is no list";
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < forms->size(); ++i) {
+        const Json& form = (*forms)[i];
+        const std::string where = "approvalForms[" + std::to_string(i) + "]";
+        const std::string id = demoTextAt(form, "id");
+        const std::string type = demoTextAt(form, "type");
+        if (id.empty() || !isFormType(type) || !form.contains("children") || !form["children"].is_array()) {
+            error = where + ": a form needs an id, a type of letters, digits, _ and -, and children";
+            return nullptr;
+        }
+        if (!approvals->forms_.emplace(id, form).second || !approvals->typeForms_.emplace(type, id).second) {
+            error = where + ": the id or type \"" + id + "\" is used twice";
+            return nullptr;
+        }
+    }
+    return approvals;
+}
+
+std::vector<std::string> DemoApprovals::formTypes() const
+{
+    std::vector<std::string> types;
+    for (const auto& [type, id] : typeForms_)
+        types.push_back(type);
+    return types;
+}
+
+testsupport::FakeRestReply DemoApprovals::form(const std::string& formId, int depth) const
+{
+    const auto found = forms_.find(formId);
+    if (found == forms_.end())
+        return demoRefused("30510", "该审批单已被删除");
+    // A form this client is too old for, to show the upgrade notice.
+    if (found->second.value("onlyNewerClients", false))
+        return demoRefused("30621", "当前版本过低，请升级");
+    if (depth <= 1)
+        return demoOk({ { "id", formId }, { "type", found->second.value("type", "") },
+            { "name", found->second.value("name", "") } });
+    return demoOk(found->second);
+}
+
+Json DemoApprovals::recordJson(const std::string& id, const std::string& type, const Json& body,
+    const std::string& userId) const
+{
+    Json record { { "id", id }, { "type", type }, { "creatorId", userId }, { "status", "0" } };
+    const auto formId = typeForms_.find(type);
+    Json form = formId == typeForms_.end() ? Json::object() : forms_.at(formId->second);
+    // The record carries its form filled with what was sent, as the detail
+    // and the composer's edit mode read it.
+    const Json properties = body.is_object() && body.contains("properties") ? body["properties"] : Json::object();
+    if (form.contains("children") && form["children"].is_array())
+        for (auto& field : form["children"]) {
+            const std::string key = demoTextAt(field, "id");
+            if (properties.is_object() && properties.contains(key))
+                field["value"] = properties[key].is_string() ? properties[key] : Json(properties[key].dump());
+        }
+    record["title"] = form.value("name", "");
+    record["categories"] = Json::array({ form });
+    record["properties"] = properties;
+    record["children"] = body.is_object() && body.contains("children") ? body["children"] : Json::array();
+    if (body.is_object() && body.contains("scopeList"))
+        record["scopeList"] = body["scopeList"];
+    return record;
+}
+
+testsupport::FakeRestReply DemoApprovals::create(const std::string& type, const Json& body, const std::string& userId)
+{
+    if (typeForms_.count(type) == 0)
+        return demoRefused("30510", "该审批单已被删除");
+    std::lock_guard guard(lock_);
+    const std::string id = std::to_string(nextRecord_++);
+    records_[id] = recordJson(id, type, body, userId);
+    return demoOk(records_[id]);
+}
+
+testsupport::FakeRestReply DemoApprovals::update(const std::string& type, const std::string& recordId,
+    const Json& body, const std::string& userId)
+{
+    std::lock_guard guard(lock_);
+    const auto found = records_.find(recordId);
+    if (found == records_.end() || found->second.value("type", "") != type)
+        return demoRefused("40012", "审批单不存在");
+    found->second = recordJson(recordId, type, body, userId);
+    return demoOk(found->second);
+}
+
+testsupport::FakeRestReply DemoApprovals::remove(const std::string& recordId)
+{
+    std::lock_guard guard(lock_);
+    if (records_.erase(recordId) == 0)
+        return demoRefused("40012", "审批单不存在");
+    return demoOk(Json::object());
+}
+
+void readApprovalsSeed(demoworld::Seed& seed, DemoWorld::State& state)
+{
+    if (!seed.json.contains("approvalForms"))
+        return;
+    std::string error;
+    state.approvals = DemoApprovals::fromWorld(seed.json, error);
+    if (!state.approvals)
+        demoworld::fail("approvalForms", error);
+}
+
+void addApprovalsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    const auto approvals = service.world.approvals();
+    if (!approvals)
+        return;
+    routes.add("GET", "options/*", [approvals](const DemoCall& c) {
+        return approvals->form(c.segments[0], c.queryNumber("depth", 1));
+    });
+    routes.add("DELETE", "approval/*", [approvals](const DemoCall& c) { return approvals->remove(c.segments[0]); });
+    for (const auto& type : approvals->formTypes()) {
+        routes.add("POST", type.c_str(),
+            [approvals, type](const DemoCall& c) { return approvals->create(type, c.body, c.userId); });
+        routes.add("PUT", (type + "/*").c_str(), [approvals, type](const DemoCall& c) {
+            return approvals->update(type, c.segments[0], c.body, c.userId);
+        });
+    }
+}
+
+std::shared_ptr<DemoApprovals> DemoWorld::approvals() const
+{
+    return state_->withLock([](const State& s) { return s.approvals; });
+}
