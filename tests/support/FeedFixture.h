@@ -13,12 +13,18 @@
 #include "SDK/customViews/AlertBox.h"
 #include "app/AppTest.h"
 #include "app/FakeServer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenDriver.h"
 #include "store/LocalCache.h"
 #include "support/FakeRestService.h"
 
 // The work feed's tests: u1 张三 signed in to org1 with an open Common store,
-// the fake service standing for the server and the main loop on the virtual
-// clock. Requests are read back from the service's record by path.
+// the fake service standing for the server, the main loop on the virtual
+// clock, and a key window whose navigation stack starts at an empty screen.
+// Requests are read back from the service's record by path.
 class FeedFixture : public apptest::AppTest {
 protected:
     void SetUp() override
@@ -27,6 +33,11 @@ protected:
         signIn("u1", "org1");
         useFakeServer(service);
         QZClient::instance().setAccessToken("T1");
+        navigation = platform::NavigationController::create(std::make_shared<platform::ViewController>());
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        driver = std::make_unique<platform::testing::ScreenDriver>(window);
+        driver->settle();
     }
     void TearDown() override
     {
@@ -63,6 +74,16 @@ protected:
         return testsupport::FakeRestReply::json({ { "status", status }, { "message", message } });
     }
 
+    // The text of the message box shown now; "" without one.
+    std::string boxText() const
+    {
+        auto box = driver->find<AlertBox>();
+        return box ? box->textView()->text() : std::string();
+    }
+
     testsupport::VirtualClock clock;
     testsupport::FakeRestService service;
+    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
+    std::shared_ptr<platform::NavigationController> navigation;
+    std::unique_ptr<platform::testing::ScreenDriver> driver;
 };
