@@ -23,6 +23,7 @@
 #include "platform/net/QueryEncoding.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -108,6 +109,7 @@ void QZComposeBaseViewController::viewDidLoad()
     titleTextLabel_->setDelegate(std::static_pointer_cast<platform::TextFieldDelegate>(self()));
     composeTextView_ = std::make_shared<platform::TextView>(platform::Rect(kComposeMargin, kTitleHeight, bounds.size.width - 2 * kComposeMargin, kBodyMinHeight));
     composeTextView_->setAccessibilityIdentifier("QZCompose.body");
+    composeTextView_->setFont(platform::Font::systemFont(16));
     composeTextView_->setDelegate(std::static_pointer_cast<platform::TextViewDelegate>(self()));
     fileAndPhotoListView_ = FileAndPhotoListView::create(platform::Rect(kComposeMargin, kTitleHeight + kBodyMinHeight + 12, bounds.size.width - 2 * kComposeMargin, 0));
     fileAndPhotoListView_->setDataSource(std::static_pointer_cast<FileAndPhotoListViewDataSource>(self()));
@@ -119,8 +121,15 @@ void QZComposeBaseViewController::viewDidLoad()
     addReviewsLabel_ = std::make_shared<platform::Label>(platform::Rect(kComposeMargin, 0, bounds.size.width - 2 * kComposeMargin, 40));
     addViewerLabel_ = std::make_shared<platform::Label>(platform::Rect(kComposeMargin, 0, bounds.size.width - 2 * kComposeMargin, 40));
     addViewerLabel_->setAccessibilityIdentifier("QZCompose.viewers");
+    addViewerLabel_->setBackgroundColor(platform::Color::whiteColor());
+    addReviewsLabel_->setBackgroundColor(platform::Color::whiteColor());
     scrollView_->addSubview(addReviewsLabel_);
     scrollView_->addSubview(addViewerLabel_);
+    addViewerLabel_->setUserInteractionEnabled(true);
+    addViewerLabel_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto screen = weak.lock())
+            screen->addViewer();
+    }));
 
     customInputAccessoryView_ = CustomInputAccessoryView::customInputAccessoryViewWithMode(inputMode_,
         std::static_pointer_cast<CustomInputAccessoryViewDelegate>(self()));
@@ -194,11 +203,14 @@ void QZComposeBaseViewController::changeInputHeightIsNeedChangeOffset(bool scrol
             auto content = screen->contentView_->frame();
             content.size.height = std::max(screen->defaultContentHeight_, grid.size.height > 0 ? grid.maxY() : body.maxY());
             screen->contentView_->setFrame(content);
+            // An empty recipient row takes no room.
             auto reviewers = screen->addReviewsLabel_->frame();
             reviewers.origin.y = content.maxY() + 10;
+            reviewers.size.height = screen->addReviewsLabel_->text().empty() ? 0 : 40;
             screen->addReviewsLabel_->setFrame(reviewers);
             auto viewers = screen->addViewerLabel_->frame();
-            viewers.origin.y = reviewers.maxY();
+            viewers.origin.y = reviewers.maxY() + (reviewers.size.height > 0 ? 1 : 0);
+            viewers.size.height = screen->statusTitle_.empty() && screen->addViewerLabel_->text().empty() ? 0 : 40;
             screen->addViewerLabel_->setFrame(viewers);
             screen->scrollView_->setContentSize({ content.size.width, std::max(viewers.maxY(), screen->scrollView_->frame().size.height + 1) });
         });
@@ -218,6 +230,9 @@ void QZComposeBaseViewController::layoutViewer()
     shown.insert(shown.end(), userScopeContacts_.begin(), userScopeContacts_.end());
     if (addViewerLabel_)
         addViewerLabel_->setText(shown.empty() ? "" : statusTitle_ + " " + namesOfContacts(shown));
+    // Without a scope the row still offers the choice, under its title.
+    if (addViewerLabel_ && shown.empty() && !statusTitle_.empty())
+        addViewerLabel_->setText(statusTitle_ + " >");
 }
 
 // --- Text ---
@@ -348,6 +363,29 @@ void QZComposeBaseViewController::atMember()
         screen->addAtMembers(ContactBook::fromIds(users), ContactBook::fromIds(departments), ContactBook::fromIds(groups));
     };
     auto picker = QZPlaceholderViewController::screenOrPlaceholder(OAAppDelegate::kContactBookViewController, request, "@范围");
+    if (auto nav = navigationController())
+        nav->pushViewController(picker, true);
+}
+
+void QZComposeBaseViewController::addViewer()
+{
+    std::weak_ptr<QZComposeBaseViewController> weak = self();
+    ContactPickerRequest request;
+    request.title = statusTitle_;
+    request.needFavorite = true;
+    ContactList selected = userScopeContacts_;
+    selected.insert(selected.end(), groupAndDepartListContacts_.begin(), groupAndDepartListContacts_.end());
+    request.selectedContacts = selected;
+    request.completion = [weak](const std::vector<std::string>& users, const std::vector<std::string>& departments,
+                             const std::vector<std::string>& groups) {
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        if (auto nav = screen->navigationController())
+            nav->popToViewController(screen.get(), true);
+        screen->setScope(ContactBook::fromIds(users), ContactBook::fromIds(departments), ContactBook::fromIds(groups));
+    };
+    auto picker = QZPlaceholderViewController::screenOrPlaceholder(OAAppDelegate::kContactBookViewController, request, statusTitle_);
     if (auto nav = navigationController())
         nav->pushViewController(picker, true);
 }

@@ -91,6 +91,8 @@ public:
     // A mention choice; the names go in at the cursor.
     void addAtMembers(const ContactList& users, const ContactList& departments, const ContactList& groups);
     void componentComposeTextByFullname(const std::string& fullname);
+    // The visible-scope picker, titled statusTitle.
+    void addViewer();
     void layoutUI();
     void changeInputHeightIsNeedChangeOffset(bool scroll);
 

@@ -151,6 +151,7 @@ void QZWorkStatusDetailViewController::viewDidLoad()
     onTopDateLabel_ = detailLabel(14, platform::Color::rgb(102, 102, 102));
     moreButton_ = std::make_shared<platform::Button>(platform::Rect(width - kDetailMargin - 40, 0, 40, 18));
     moreButton_->setTitle("更多");
+    moreButton_->setTitleColor(platform::Color::rgb(40, 136, 229));
     moreButton_->setAccessibilityIdentifier("QZWorkStatusDetail.more");
     reportContentLabel_ = std::make_shared<OAWorkCopyableLabel>(platform::Rect(kDetailMargin, 0, width - 2 * kDetailMargin, 20));
     reportContentLabel_->setFont(platform::Font::systemFont(16));
