@@ -582,12 +582,14 @@ void QZWorkStatusDetailViewController::setCommentData(const Json& comments)
 
 bool QZWorkStatusDetailViewController::isNeedShowMoreCell() const
 {
-    return foldWorkComments(allCommentsList_, isShowAllComments_).needShowMoreCell;
+    return folding_.needShowMoreCell;
 }
 
 void QZWorkStatusDetailViewController::updateShowComments()
 {
-    const auto folding = foldWorkComments(allCommentsList_, isShowAllComments_);
+    // Kept for the table, which asks for every row.
+    folding_ = foldWorkComments(allCommentsList_, isShowAllComments_);
+    const auto& folding = folding_;
     commentsList_ = Json::array();
     for (std::size_t i = folding.firstShown; i < folding.total; ++i)
         commentsList_.push_back(allCommentsList_[i]);
@@ -1006,14 +1008,23 @@ std::optional<double> QZWorkStatusDetailViewController::heightForRow(platform::T
         break;
     }
     if (path.section == 5 && isNeedShowMoreCell())
-        return foldWorkComments(allCommentsList_, false).unread == 0 ? kMoreCommentRowHeight : kMoreCommentRowHeightWithUnread;
+        return folding_.unread == 0 ? kMoreCommentRowHeight : kMoreCommentRowHeightWithUnread;
     (void)table;
-    auto comment = commentAt(std::size_t(path.row));
-    if (!comment)
+    const auto row = std::size_t(path.row);
+    if (row >= commentsList_.size())
         return 44.0;
-    if (comment->isSystemComment())
-        return SystemCommentTableViewCell::heightWithComment(comment);
-    return QZCommentTableViewCell::cellSizeWithComment(comment).height;
+    // A comment keeps its height while its text stays: a new comment or a
+    // refold measures only what it has not measured before.
+    const Json& dict = commentsList_[row];
+    const std::string key = objectType_ + "\n" + jsonDescription(jsonObjectAtPath(dict, "id")) + "\n"
+        + jsonStringAtPath(dict, "content") + "\n" + jsonDescription(jsonObjectAtPath(dict, "validAtInfo"));
+    if (auto found = commentHeights_.find(key); found != commentHeights_.end())
+        return found->second;
+    auto comment = commentAt(row);
+    const double height = comment->isSystemComment() ? SystemCommentTableViewCell::heightWithComment(comment)
+                                                     : QZCommentTableViewCell::cellSizeWithComment(comment).height;
+    commentHeights_[key] = height;
+    return height;
 }
 
 void QZWorkStatusDetailViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)

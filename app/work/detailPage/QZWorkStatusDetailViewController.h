@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "SDK/customViews/imageCollectionView/QZImageCollectionViewDataSource.h"
@@ -12,6 +13,7 @@
 #include "baseViewController/QZViewController.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
+#include "work/detailPage/WorkDetailRules.h"
 
 class Contact;
 class OAWorkCopyableLabel;
@@ -217,6 +219,8 @@ private:
     bool deleteRequesting_ = false;
     bool isWillDissmiss_ = false;
     std::string lastInfoId_;
+    std::unordered_map<std::string, double> commentHeights_;
+    WorkCommentFolding folding_;
     QZImageCollectionViewLayout singleImageLayout_;
 
     std::shared_ptr<platform::TableView> myTableView_;
