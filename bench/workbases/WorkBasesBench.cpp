@@ -107,23 +107,15 @@ Stage& stage()
     return *s;
 }
 
-// As the table does on a reload: every row sized, the rows on screen made
-// and laid out.
+// The table's own reload: every row sized, the rows on screen made (reused
+// where it can) and laid out.
 void layOutEveryRow(QZWorkStatusDetailViewController& detail)
 {
     auto& table = *detail.myTableView();
-    const int sections = detail.numberOfSections(table);
-    double top = 0;
-    const double screen = platform::Screen::main().height();
-    for (int section = 0; section < sections; ++section)
-        for (int row = 0; row < detail.numberOfRows(table, section); ++row) {
-            const auto path = platform::IndexPath::forRow(row, section);
-            const double height = detail.heightForRow(table, path).value_or(44);
-            if (top < screen)
-                if (auto cell = detail.cellForRow(table, path))
-                    cell->layoutIfNeeded();
-            top += height;
-        }
+    table.reloadData();
+    table.layoutIfNeeded();
+    if (auto window = table.window())
+        window->layoutIfNeeded();
 }
 
 void DetailCommentsRefolded(benchmark::State& state)
