@@ -54,3 +54,17 @@ void TreasureStore::treasureImageByCurrentUserWithUrl(const std::string& url, Ap
                       { "msgObject", { { "url", url } } } };
     apiRequest("favorites", ApiRequestMethod::POST, body, std::move(handler));
 }
+
+void TreasureStore::treasureWorkItemWithItemId(const std::string& itemId, const std::string& creatorId,
+                                               const std::string& type, const Json& payload)
+{
+    if (itemId.empty() || type.empty()) {
+        if (defaultComposeDoneBlock)
+            defaultComposeDoneBlock(nullptr, std::string(kFailedText), std::nullopt);
+        return;
+    }
+    const Json body { { "favoriteObjectType", type }, { "favoriteObjectId", itemId },
+                      { "objectCreatedById", creatorId },
+                      { "msgObject", payload.is_object() ? payload : Json::object() } };
+    apiRequest("favorites", ApiRequestMethod::POST, body, defaultComposeDoneBlock);
+}

@@ -21,6 +21,11 @@ public:
     void treasureImageByCurrentUserWithUrl(const std::string& url);
     void treasureImageByCurrentUserWithUrl(const std::string& url, ApiCompletion handler);
 
+    // POST "favorites" with a work object (post, report, announcement...):
+    // its kind, id, author and the payload to show; the default handler
+    // reports the outcome. Without an id or a kind nothing is sent.
+    void treasureWorkItemWithItemId(const std::string& itemId, const std::string& creatorId,
+                                    const std::string& type, const Json& payload);
     // The message for 1 s in the message box, or " 已收藏 " over the key
     // window for 1 s on success.
     ApiCompletion defaultComposeDoneBlock;

@@ -54,6 +54,32 @@ Json commentJson(const State& s, const DemoFeedState::Comment& c, const std::str
     return out;
 }
 
+// Who read a report or an announcement that asks for receipts, or who not yet.
+Json readReceipts(const DemoFeedState::Post& p, bool read)
+{
+    Json out = Json::array();
+    std::vector<std::string> asked = p.reportTo;
+    asked.insert(asked.end(), p.copiedTo.begin(), p.copiedTo.end());
+    asked.insert(asked.end(), p.userScope.begin(), p.userScope.end());
+    for (const auto& id : asked)
+        if ((std::find(p.readBy.begin(), p.readBy.end(), id) != p.readBy.end()) == read)
+            out.push_back(id);
+    return out;
+}
+
+// Those a post went to: copied users, the scope's users and departments.
+Json scopeJson(const State& s, const DemoFeedState::Post& p)
+{
+    Json out = contactsJson(s, p.copiedTo);
+    for (const auto& c : contactsJson(s, p.userScope))
+        out.push_back(c);
+    for (const auto& id : p.groupScope)
+        for (const auto& d : s.departments)
+            if (d.id == id)
+                out.push_back({ { "id", d.id }, { "fullname", d.fullname }, { "type", "1" } });
+    return out;
+}
+
 Json postJson(const State& s, const DemoFeedState::Post& p, const std::string& viewerId, const std::string& fileBase)
 {
     Json likes = Json::array();
@@ -67,7 +93,10 @@ Json postJson(const State& s, const DemoFeedState::Post& p, const std::string& v
         { "attachments", pictureUrls(p.pictureIds, fileBase) }, { "newAttachments", p.files },
         { "scopeInfo", Json::array() }, { "atScopeInfo", Json::array() },
         { "atUserInfo", contactsJson(s, p.atUsers) }, { "atGroupInfo", Json::array() },
-        { "createdByIdInfo", contactJson(s, p.from) }, { "unread", p.unreadFor.count(viewerId) ? "1" : "0" } };
+        { "createdByIdInfo", contactJson(s, p.from) }, { "unread", p.unreadFor.count(viewerId) ? "1" : "0" },
+        { "receiptRequired", p.receiptRequired ? "1" : "0" }, { "readReceipt", readReceipts(p, true) },
+        { "unreadReceipt", readReceipts(p, false) }, { "reportToIdsInfo", contactsJson(s, p.reportTo) },
+        { "type", p.reportType }, { "scopeInfo", scopeJson(s, p) } };
 }
 
 // A seeded post's "pictures" and "files", given as the chats give them.
@@ -172,10 +201,68 @@ std::vector<std::string> textsOf(const Json& list)
 
 } // namespace
 
+// "reports": [{"id", "from", "type" (1 day, 2 week, 3 month), "title",
+// "content", "minutesAgo", "to", "cc", "readBy"}]; "drafts": records as the
+// app saves them, with "id", "from" and "minutesAgo".
+void readReports(Seed& seed, State& state)
+{
+    if (!seed.json.contains("reports"))
+        return;
+    const Json& list = requiredArray(seed.json, "reports", "seed");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = "reports[" + std::to_string(i) + "]";
+        const Json& item = list[i];
+        if (!item.is_object())
+            fail(where, "must be an object");
+        DemoFeedState::Post report;
+        report.objectType = "101";
+        report.id = requiredText(item, "id", where);
+        seed.claim(report.id, where);
+        report.from = requiredText(item, "from", where);
+        report.reportType = requiredText(item, "type", where);
+        report.title = optionalText(item, "title", where);
+        report.content = optionalText(item, "content", where);
+        report.createdMs = seed.startMs - minutesAgoMs(item, where);
+        report.reportTo = idList(item, "to", where);
+        if (item.contains("cc"))
+            report.copiedTo = idList(item, "cc", where);
+        if (item.contains("readBy"))
+            report.readBy = idList(item, "readBy", where);
+        report.receiptRequired = true;
+        state.knownUsers({ report.from }, where);
+        state.knownUsers(report.reportTo, where);
+        state.knownUsers(report.copiedTo, where);
+        state.posts.push_back(std::move(report));
+    }
+}
+
+void readDrafts(Seed& seed, State& state)
+{
+    if (!seed.json.contains("drafts"))
+        return;
+    const Json& list = requiredArray(seed.json, "drafts", "seed");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = "drafts[" + std::to_string(i) + "]";
+        if (!list[i].is_object())
+            fail(where, "must be an object");
+        Json record = list[i];
+        seed.claim(requiredText(record, "id", where), where);
+        const std::string from = requiredText(record, "from", where);
+        state.knownUsers({ from }, where);
+        record["createdById"] = from;
+        record["updatedAt"] = std::to_string(seed.startMs - minutesAgoMs(record, where));
+        record.erase("from");
+        record.erase("minutesAgo");
+        state.drafts.push_back(std::move(record));
+    }
+}
+
 void readFeedSeed(Seed& seed, State& state)
 {
     readPosts(seed, state, "posts", "105");
     readPosts(seed, state, "announcements", "104");
+    readReports(seed, state);
+    readDrafts(seed, state);
     if (const auto stats = seed.json.find("reportStatistics"); stats != seed.json.end()) {
         if (!stats->is_object())
             fail("reportStatistics", "must be an object");
@@ -271,6 +358,200 @@ Json DemoWorld::reportStatisticsUsers(int commit) const
     });
 }
 
+// --- The feed bases ---
+
+namespace {
+
+DemoFeedState::Post* findWork(State& s, const std::string& objectType, const std::string& id)
+{
+    for (auto& post : s.posts)
+        if (post.objectType == objectType && post.id == id)
+            return &post;
+    return nullptr;
+}
+
+bool canSee(const DemoFeedState::Post& p, const std::string& userId)
+{
+    if (p.objectType != "101")
+        return true;
+    for (const auto* ids : { &p.reportTo, &p.copiedTo })
+        if (std::find(ids->begin(), ids->end(), userId) != ids->end())
+            return true;
+    return p.from == userId;
+}
+
+} // namespace
+
+std::optional<Json> DemoWorld::workDetail(const std::string& userId, const std::string& objectType,
+                                          const std::string& id, const std::string& fileBase, std::string& error) const
+{
+    return state_->withLock([&](State& s) -> std::optional<Json> {
+        auto* post = findWork(s, objectType, id);
+        if (!post) {
+            error = "该内容已被删除";
+            return std::nullopt;
+        }
+        if (!canSee(*post, userId)) {
+            error = "没有权限查看";
+            return std::nullopt;
+        }
+        // Opening it is reading it.
+        if (std::find(post->readBy.begin(), post->readBy.end(), userId) == post->readBy.end())
+            post->readBy.push_back(userId);
+        post->unreadFor.erase(userId);
+        return postJson(s, *post, userId, fileBase);
+    });
+}
+
+bool DemoWorld::deleteWork(const std::string& userId, const std::string& objectType, const std::string& id,
+                           std::string& error)
+{
+    return state_->withLock([&](State& s) {
+        auto found = std::find_if(s.posts.begin(), s.posts.end(),
+            [&](const auto& p) { return p.objectType == objectType && p.id == id; });
+        if (found == s.posts.end()) {
+            error = "该内容已被删除";
+            return false;
+        }
+        if (found->from != userId) {
+            error = "只有发布者可以删除";
+            return false;
+        }
+        s.comments.erase(commentKey(objectType, id));
+        s.posts.erase(found);
+        return true;
+    });
+}
+
+std::optional<Json> DemoWorld::addAnnouncement(const std::string& userId, const Json& body, std::string& error)
+{
+    DemoFeedState::Post post;
+    post.objectType = "104";
+    post.from = userId;
+    post.title = textOf(body, "title");
+    post.content = textOf(body, "content");
+    post.pictureIds = textsOf(body.value("attachments", Json()));
+    post.userScope = textsOf(body.value("userScope", Json()));
+    post.groupScope = textsOf(body.value("groupScope", Json()));
+    post.atUsers = textsOf(body.value("atUser", Json()));
+    post.receiptRequired = textOf(body, "receiptRequired") == "1";
+    if (post.title.empty()) {
+        error = "公告标题不能为空";
+        return std::nullopt;
+    }
+    if (post.userScope.empty() && post.groupScope.empty()) {
+        error = "缺少可见范围";
+        return std::nullopt;
+    }
+    return state_->withLock([&](State& s) -> std::optional<Json> {
+        for (const auto& id : post.pictureIds)
+            if (!s.files.count(id)) {
+                error = "图片不存在";
+                return std::nullopt;
+            }
+        for (const auto& file : body.value("newAttachments", Json::array()))
+            if (!textOf(file, "id").empty())
+                post.files.push_back(file);
+        post.id = "w" + std::to_string(++s.lastWorkId);
+        post.createdMs = nowMs();
+        s.posts.insert(s.posts.begin(), post);
+        return Json { { "id", post.id } };
+    });
+}
+
+std::optional<Json> DemoWorld::toggleWorkLike(const std::string& userId, const Json& body, std::string& error)
+{
+    return state_->withLock([&](State& s) -> std::optional<Json> {
+        auto* post = findWork(s, textOf(body, "objectType"), textOf(body, "objectId"));
+        if (!post) {
+            error = "该内容已被删除";
+            return std::nullopt;
+        }
+        auto mine = std::find(post->likes.begin(), post->likes.end(), userId);
+        if (mine == post->likes.end())
+            post->likes.push_back(userId);
+        else
+            post->likes.erase(mine);
+        return Json::object();
+    });
+}
+
+bool DemoWorld::deleteComment(const std::string& userId, const std::string& commentId, std::string& error)
+{
+    return state_->withLock([&](State& s) {
+        for (auto& [key, list] : s.comments) {
+            auto found = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.id == commentId; });
+            if (found == list.end())
+                continue;
+            if (found->from != userId) {
+                error = "只能删除自己的回复";
+                return false;
+            }
+            list.erase(found);
+            return true;
+        }
+        error = "回复不存在";
+        return false;
+    });
+}
+
+std::optional<Json> DemoWorld::saveDraft(const std::string& userId, const Json& body, bool update, std::string& error)
+{
+    if (!body.is_object() || textOf(body, "workType").empty()) {
+        error = "草稿类型不能为空";
+        return std::nullopt;
+    }
+    return state_->withLock([&](State& s) -> std::optional<Json> {
+        Json record = body;
+        record["createdById"] = userId;
+        record["updatedAt"] = std::to_string(nowMs());
+        if (update) {
+            const std::string id = textOf(body, "id");
+            for (auto& stored : s.drafts)
+                if (textOf(stored, "id") == id && textOf(stored, "createdById") == userId) {
+                    stored = record;
+                    return Json { { "id", id } };
+                }
+            error = "草稿不存在";
+            return std::nullopt;
+        }
+        record["id"] = "dr" + std::to_string(++s.lastWorkId + 100);
+        s.drafts.insert(s.drafts.begin(), record);
+        return Json { { "id", record["id"] } };
+    });
+}
+
+std::optional<Json> DemoWorld::draft(const std::string& userId, const std::string& id) const
+{
+    return state_->withLock([&](const State& s) -> std::optional<Json> {
+        for (const auto& stored : s.drafts)
+            if (textOf(stored, "id") == id && textOf(stored, "createdById") == userId) {
+                Json record = stored;
+                Json users = Json::array();
+                for (const auto& u : textsOf(stored.value("userScope", Json())))
+                    users.push_back(contactJson(s, u));
+                Json groups = Json::array();
+                for (const auto& g : textsOf(stored.value("groupScope", Json())))
+                    for (const auto& d : s.departments)
+                        if (d.id == g)
+                            groups.push_back({ { "id", d.id }, { "fullname", d.fullname }, { "type", "1" } });
+                record["userScopeInfo"] = users;
+                record["groupScopeInfo"] = groups;
+                return record;
+            }
+        return std::nullopt;
+    });
+}
+
+bool DemoWorld::deleteDraft(const std::string& userId, const std::string& id)
+{
+    return state_->withLock([&](State& s) {
+        const auto before = s.drafts.size();
+        std::erase_if(s.drafts, [&](const Json& d) { return textOf(d, "id") == id && textOf(d, "createdById") == userId; });
+        return s.drafts.size() != before;
+    });
+}
+
 // --- Routes ---
 
 void addFeedRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
@@ -291,6 +572,49 @@ void addFeedRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
         std::string error;
         const auto comment = service.world.addComment(c.userId, c.body, service.endpoints().apiBase + "files/", error);
         return comment ? demoOk(*comment) : demoRefused("1", error);
+    });
+    for (const auto& [path, objectType] : { std::pair { "reports/*", "101" }, std::pair { "announcements/*", "104" },
+             std::pair { "posts/*", "105" } }) {
+        const std::string type = objectType;
+        routes.add("GET", path, [service, type](const DemoCall& c) {
+            std::string error;
+            const auto detail = service.world.workDetail(c.userId, type, c.segments[0], service.endpoints().apiBase + "files/", error);
+            return detail ? demoOk(*detail) : demoRefused("40012", error);
+        });
+        routes.add("DELETE", path, [service, type](const DemoCall& c) {
+            std::string error;
+            return service.world.deleteWork(c.userId, type, c.segments[0], error) ? demoOk(Json::object())
+                                                                                 : demoRefused("1", error);
+        });
+    }
+    routes.add("POST", "announcements", [service](const DemoCall& c) {
+        std::string error;
+        const auto sent = service.world.addAnnouncement(c.userId, c.body, error);
+        return sent ? demoOk(*sent) : demoRefused("1", error);
+    });
+    routes.add("POST", "likes", [service](const DemoCall& c) {
+        std::string error;
+        const auto liked = service.world.toggleWorkLike(c.userId, c.body, error);
+        return liked ? demoOk(*liked) : demoRefused("1", error);
+    });
+    routes.add("DELETE", "comments/*", [service](const DemoCall& c) {
+        std::string error;
+        return service.world.deleteComment(c.userId, c.segments[0], error) ? demoOk(Json::object()) : demoRefused("1", error);
+    });
+    for (const auto& [path, update] : { std::pair { "draftBox/create", false }, std::pair { "draftBox/update", true } }) {
+        const bool isUpdate = update;
+        routes.add(isUpdate ? "PUT" : "POST", path, [service, isUpdate](const DemoCall& c) {
+            std::string error;
+            const auto saved = service.world.saveDraft(c.userId, c.body, isUpdate, error);
+            return saved ? demoOk(*saved) : demoRefused("1", error);
+        });
+    }
+    routes.add("GET", "draftBox/get/*", [service](const DemoCall& c) {
+        const auto record = service.world.draft(c.userId, c.segments[0]);
+        return record ? demoOk(*record) : demoRefused("1", "草稿不存在");
+    });
+    routes.add("DELETE", "draftBox/delete/*", [service](const DemoCall& c) {
+        return service.world.deleteDraft(c.userId, c.segments[0]) ? demoOk(Json::object()) : demoRefused("1", "草稿不存在");
     });
     routes.add("GET", "reports/statistics/users", [service](const DemoCall& c) {
         return demoOk(service.world.reportStatisticsUsers(c.queryNumber("commit", 0)));

@@ -41,6 +41,15 @@ struct DemoFeedState {
         std::vector<std::string> likes;  // user ids, oldest first
         std::set<std::string> unreadFor;
         std::vector<std::string> atUsers;
+        // Reports ("101"): the kind (1 day, 2 week, 3 month), to whom, copied
+        // to whom and who read it; sent announcements: their scope.
+        std::string reportType;
+        std::vector<std::string> reportTo;
+        std::vector<std::string> copiedTo;
+        std::vector<std::string> readBy;
+        std::vector<std::string> userScope;
+        std::vector<std::string> groupScope;
+        bool receiptRequired = false;
     };
     std::vector<Post> posts;  // newest first within each objectType
     // "<objectType>/<objectId>" -> its comments, oldest first.
@@ -49,6 +58,10 @@ struct DemoFeedState {
     // "committed": [{"userId", "delayed"}], "uncommitted": [ids]: the same
     // for every report type and date.
     Json reportStatistics = Json::object();
+    // The draft box: the records as saved, with "id", "createdById" and
+    // "updatedAt" (world/feedbases.json: "reports", "drafts").
+    std::vector<Json> drafts;
+    std::int64_t lastWorkId = 0;
 };
 
 void readFeedSeed(demoworld::Seed& seed, DemoWorld::State& state);

@@ -272,6 +272,19 @@ public:
     // GET "reports/statistics/users": who has not submitted (commit 0:
     // "uncommittedUsers") or has (1: "committedUsers" with "delayed").
     Json reportStatisticsUsers(int commit) const;
+    // The feed bases: one object's detail ("101" report, "104", "105"), its
+    // deletion by its author, a sent announcement, a like toggled, a comment
+    // deleted by its author, and the user's drafts. Absent (or false) with
+    // the refusal's text in `error`.
+    std::optional<Json> workDetail(const std::string& userId, const std::string& objectType, const std::string& id,
+                                   const std::string& fileBase, std::string& error) const;
+    bool deleteWork(const std::string& userId, const std::string& objectType, const std::string& id, std::string& error);
+    std::optional<Json> addAnnouncement(const std::string& userId, const Json& body, std::string& error);
+    std::optional<Json> toggleWorkLike(const std::string& userId, const Json& body, std::string& error);
+    bool deleteComment(const std::string& userId, const std::string& commentId, std::string& error);
+    std::optional<Json> saveDraft(const std::string& userId, const Json& body, bool update, std::string& error);
+    std::optional<Json> draft(const std::string& userId, const std::string& id) const;
+    bool deleteDraft(const std::string& userId, const std::string& id);
 
     // --- Projects ---
     // The projects' own state (DemoProjects.h); null without any.

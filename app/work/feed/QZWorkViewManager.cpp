@@ -202,3 +202,22 @@ void QZWorkViewManager::removeItemAt(std::size_t index, bool syncToCache)
         LocalCache::instance().removeMyListItemByWorkId(workArray_[index]->itemId(), *dataListApi_, std::nullopt);
     workArray_.erase(workArray_.begin() + static_cast<std::ptrdiff_t>(index));
 }
+
+std::optional<std::size_t> QZWorkViewManager::indexOfItemWithId(const std::string& itemId) const
+{
+    if (itemId.empty())
+        return std::nullopt;
+    for (std::size_t i = 0; i < workArray_.size(); ++i)
+        if (workArray_[i]->itemId() == itemId)
+            return i;
+    return std::nullopt;
+}
+
+bool QZWorkViewManager::removeItemWithId(const std::string& itemId, bool syncToCache)
+{
+    const auto index = indexOfItemWithId(itemId);
+    if (!index)
+        return false;
+    removeItemAt(*index, syncToCache);
+    return true;
+}

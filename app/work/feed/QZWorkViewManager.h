@@ -50,6 +50,10 @@ public:
     // Item dictionaries; anything else in the list is skipped.
     void syncItemsToCache(const Json& dictionaries);
     void removeItemAt(std::size_t index, bool syncToCache);
+    // By id, wherever the item stands now: a refresh between a detail's
+    // deletion and the row's removal moves the rows. False when no item has it.
+    bool removeItemWithId(const std::string& itemId, bool syncToCache);
+    std::optional<std::size_t> indexOfItemWithId(const std::string& itemId) const;
 
     const std::string& activityType() const { return activityType_; }
     const std::optional<std::string>& dataListApi() const { return dataListApi_; }

@@ -1,0 +1,87 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "baseViewController/QZViewController.h"
+#include "platform/ui/TableView.h"
+
+class QZWorkStatusDetailViewController;
+class QZWorkViewItem;
+class QZWorkViewManager;
+
+// The base of the work-feed lists: the items of one kind from the store and
+// then the server in pages of 25, a like and a comment button on every row,
+// pictures opening in the viewer, a compose button and a search entry. The
+// subclasses name the kind, the row class, the compose screen and the detail
+// screen through the hooks below. Main thread.
+class QZWorkViewController : public QZViewController,
+                             public platform::TableViewDataSource,
+                             public platform::TableViewDelegate {
+public:
+    static constexpr double kRemoveDeletedRowDelay = 0.6;
+    static constexpr double kPullRefreshDelay = 0.2;
+    static constexpr double kLoadMoreRowHeight = 1;
+
+    QZWorkViewController();
+    ~QZWorkViewController() override;
+
+    // --- Hooks ---
+    virtual std::string activityType() const { return ""; }
+    virtual std::string cellClass() const { return ""; }
+    virtual double heightForItem(const QZWorkViewItem&) { return 0; }
+    virtual std::shared_ptr<platform::ViewController> composeViewController() { return nullptr; }
+    virtual std::shared_ptr<QZWorkStatusDetailViewController> detailPageAtIndexPath(const platform::IndexPath&)
+    {
+        return nullptr;
+    }
+    virtual void configDetailPage(const std::shared_ptr<QZWorkStatusDetailViewController>& detail,
+                                  const platform::IndexPath& indexPath);
+    virtual void presentCommentPageAtIndexPath(const platform::IndexPath& indexPath);
+    virtual void afterViewFirstTimePresent();
+    virtual void afterViewNotFirstTimePresent();
+    virtual void afterComposeNewItem();
+    // Removes the item of the id 0.6 s later, wherever its row stands then.
+    virtual void afterDeleteItemOfId(const std::string& objectId, const platform::IndexPath& indexPath);
+    virtual void afterPullFooterToRefresh();
+    virtual void afterViewDisappear() { }
+    virtual void searchClick();
+
+    // --- Actions ---
+    void composeItem();
+    void likeInCellClick(const std::shared_ptr<QZWorkViewItem>& item);
+    void imageInCellClick(const std::shared_ptr<QZWorkViewItem>& item, int index);
+    // Ignored within 0.3 s of the last detail opened from any feed list.
+    void presentDetailPageAtIndexPath(const platform::IndexPath& indexPath);
+    void reloadTableViewData();
+
+    // --- The screen ---
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+
+    // --- Table ---
+    int numberOfRows(platform::TableView&, int section) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, const platform::IndexPath&) override;
+    std::optional<double> heightForRow(platform::TableView&, const platform::IndexPath&) override;
+    void willDisplayCell(platform::TableView&, platform::TableViewCell&, const platform::IndexPath&) override;
+    void didSelectRow(platform::TableView&, const platform::IndexPath&) override;
+
+    std::shared_ptr<QZWorkViewManager> dataManager();
+    std::shared_ptr<platform::TableView> tableView() const { return tableView_; }
+    bool firstTimePresent() const { return firstTimePresent_; }
+    void setFirstTimePresent(bool first) { firstTimePresent_ = first; }
+    // The item at a row, nothing out of range.
+    std::shared_ptr<QZWorkViewItem> itemAt(const platform::IndexPath& indexPath);
+
+private:
+    std::shared_ptr<QZWorkViewController> self();
+
+    std::shared_ptr<QZWorkViewManager> dataManager_;
+    std::shared_ptr<platform::TableView> tableView_;
+    std::shared_ptr<platform::TableViewCell> emptyCell_;
+    bool firstTimePresent_ = true;
+    bool loadingMore_ = false;
+    std::uint64_t networkObserver_ = 0;
+};
