@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "SDK/NetClient/StoredValues.h"
-#include "support/FeedFixture.h"
+#include "app/work/FeedFixture.h"
 #include "work/QRBWork.h"
 
 using testsupport::FakeRestGate;

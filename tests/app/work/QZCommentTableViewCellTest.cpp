@@ -6,7 +6,7 @@
 #include "SDK/customViews/attachments/FileAndSmallPhotoListView.h"
 #include "platform/foundation/Pasteboard.h"
 #include "platform/ui/MenuController.h"
-#include "support/FeedFixture.h"
+#include "app/work/FeedFixture.h"
 #include "work/comment/QZComments.h"
 
 using testsupport::FakeRestReply;

@@ -11,7 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
-#include "support/FeedFixture.h"
+#include "app/work/FeedFixture.h"
 
 using testsupport::FakeRestReply;
 using testsupport::FakeRestRequest;

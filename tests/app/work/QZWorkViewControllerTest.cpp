@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/FeedFixture.h"
+#include "app/work/FeedFixture.h"
 #include "work/QZWorkFeedShared.h"
 #include "work/detailPage/QZWorkStatusDetailViewController.h"
 #include "work/feed/QZWorkViewItem.h"

@@ -1,7 +1,7 @@
 #include "work/WorkWebLinks.h"
 
 #include "SDK/customViews/MZEmojiLabel/MZEmojiLabelDelegate.h"
-#include "support/FeedFixture.h"
+#include "app/work/FeedFixture.h"
 
 class WorkWebLinksTest : public FeedFixture { };
 

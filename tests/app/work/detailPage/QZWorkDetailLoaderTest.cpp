@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "support/FeedFixture.h"
+#include "app/work/FeedFixture.h"
 #include "work/comment/QRBCommentManager.h"
 
 using testsupport::FakeRestGate;

@@ -6,7 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
-#include "support/FeedFixture.h"
+#include "app/work/FeedFixture.h"
 #include "work/detailPage/QZWorkDetailLoader.h"
 
 using testsupport::FakeRestGate;
