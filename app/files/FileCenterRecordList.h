@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "files/OAMyFileCenterTimeLine.h"
+
+class OAFileCenterRecord;
+
+// The records the document centre has loaded, newest first, and their split
+// under the five time headings. Pages may overlap or come twice: a record is
+// kept once, as its latest copy.
+class FileCenterRecordList {
+public:
+    using Record = std::shared_ptr<OAFileCenterRecord>;
+
+    // Merges the records in by id (a new copy replaces the old one), orders
+    // the whole list by creation time and then id, both newest first, and
+    // splits it under the headings of the day of `now`.
+    void addRecords(const std::vector<Record>& records, double now);
+    // Drops everything (a fresh first page replaces what was loaded).
+    void clear();
+    // Splits the list again when `now` falls on another day than the last
+    // split: "今天" becomes "昨天" at midnight.
+    bool regroupIfDayChanged(double now);
+
+    const std::vector<Record>& records() const { return records_; }
+    const std::vector<OAMyFileCenterTimeLine>& timeLines() const { return timeLines_; }
+    // One group per heading, possibly empty; empty before the first split.
+    const std::vector<std::vector<Record>>& groups() const { return groups_; }
+    // The id the next page starts after: the lowest id loaded, -1 with none.
+    std::int64_t nextPageId() const;
+
+    // One pull-up at a time: false while one is under way.
+    bool beginPullUp();
+    void endPullUp() { pullingUp_ = false; }
+    bool isPullingUp() const { return pullingUp_; }
+
+private:
+    void regroup(double now);
+
+    std::vector<Record> records_;
+    std::vector<OAMyFileCenterTimeLine> timeLines_;
+    std::vector<std::vector<Record>> groups_;
+    double groupedMidnight_ = 0;
+    bool pullingUp_ = false;
+};
