@@ -15,6 +15,7 @@
 #include "contacts/ContactsScreens.h"
 #include "account/AccountScreens.h"
 #include "account/AccountSetupScreens.h"
+#include "files/FilesScreens.h"
 #include "platform/devices/PhotoLibrary.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -116,6 +117,7 @@ int main(int argc, char** argv)
     registerContactsScreens();
     registerAccountScreens();
     registerAccountSetupScreens();
+    registerFilesScreens();
 
     // What the main interface file does: the delegate with its window.
     auto delegate = OAAppDelegate::create();

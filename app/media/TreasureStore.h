@@ -3,6 +3,8 @@
 
 #include "SDK/NetClient/ApiTypes.h"
 
+class WorkFile;
+
 // The favourites store, as far as the picture viewer uses it: a picture
 // added as a favourite of the signed-in user. The outcome is shown by the
 // store's default handler.
@@ -20,6 +22,12 @@ public:
     // user, the handler hears "收藏失败" at once and nothing is sent.
     void treasureImageByCurrentUserWithUrl(const std::string& url);
     void treasureImageByCurrentUserWithUrl(const std::string& url, ApiCompletion handler);
+
+    // A file (id, name, length, address) as a favourite of type 111
+    // (TreasureStoreFile.cpp); refused as a picture is.
+    static constexpr const char* kFileObjectType = "111";
+    void treasureFileByCurrentUser(const WorkFile& file);
+    void treasureFileByCurrentUser(const WorkFile& file, ApiCompletion handler);
 
     // The message for 1 s in the message box, or " 已收藏 " over the key
     // window for 1 s on success.
