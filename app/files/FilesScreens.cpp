@@ -3,6 +3,7 @@
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "files/FileDisplayViewController.h"
 #include "files/NetDiskInstance.h"
+#include "files/OAMyFileCenterController.h"
 #include "files/WorkFile.h"
 
 void registerFilesScreens()
@@ -17,6 +18,15 @@ void registerFilesScreens()
                 return nullptr;
             auto screen = FileDisplayViewController::initWithOption(FileDisplayViewController::kAllActions);
             screen->setWorkFile(file);
+            return screen;
+        });
+    // The group chat settings' "群文档".
+    ScreenFactoryRegistry::registerFactory<std::string>(ThreadFileVC::kClassName,
+        [](const std::string& groupId) -> std::shared_ptr<platform::ViewController> {
+            if (groupId.empty())
+                return nullptr;
+            auto screen = std::make_shared<ThreadFileVC>();
+            screen->setThreadTargetId(groupId);
             return screen;
         });
 }
