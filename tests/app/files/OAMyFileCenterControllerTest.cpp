@@ -139,7 +139,8 @@ TEST_F(DocumentCentreTest, ShowsTheStoredFirstPageThenPagesOf20ByIdWithoutDuplic
     show(screen);
     EXPECT_EQ(rowCount(*screen), 20u) << "the stored page shows before any reply";
 
-    ASSERT_TRUE(runUntil([&] { return !requestsTo("/api/documents/list").empty() && rowCount(*screen) == 20; }));
+    ASSERT_TRUE(runUntil([&] { return screen->list().records().front()->Id() == 45; }));
+    EXPECT_EQ(rowCount(*screen), 20u);
     EXPECT_EQ(requestsTo("/api/documents/list")[0].queryValue("id"), "-1");
     EXPECT_EQ(requestsTo("/api/documents/list")[0].queryValue("count"), "20");
     EXPECT_TRUE(screen->hasMoreData());
