@@ -2,6 +2,7 @@
 #include "DemoChat.h"
 #include "DemoDirectory.h"
 #include "DemoFeed.h"
+#include "DemoFiles.h"
 #include "DemoProjects.h"
 #include "DemoRemind.h"
 #include "DemoRoutes.h"
@@ -23,6 +24,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
         { "feed", readFeedSeed, addFeedRoutes },
         { "projects", readProjectsSeed, addProjectsRoutes },
         { "remind", readRemindSeed, addRemindRoutes },
+        { "files", readFilesSeed, addFilesRoutes },
     };
     return all;
 }

@@ -277,6 +277,12 @@ public:
     // The projects' own state (DemoProjects.h); null without any.
     std::shared_ptr<class DemoProjects> projects() const;
 
+    // --- Net disk and documents (DemoFiles.cpp) ---
+    std::shared_ptr<class DemoNetDisk> netDisk() const;
+    // A chunk after the first of an upload: appended to the file it names;
+    // false when there is no such file.
+    bool appendFile(const std::string& fileId, const std::string& bytes);
+
     // --- Inspection ---
     std::vector<std::string> userIds() const;
     std::size_t messageCount() const;

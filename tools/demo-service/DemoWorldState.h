@@ -14,6 +14,7 @@
 #include "DemoChat.h"
 #include "DemoDirectory.h"
 #include "DemoFeed.h"
+#include "DemoFiles.h"
 #include "DemoProjects.h"
 #include "DemoWorld.h"
 
@@ -86,7 +87,8 @@ struct Seed {
 
 // Every subsystem's part, and what reads across them. A new subsystem's
 // state joins the list of bases.
-struct DemoWorld::State : DemoDirectoryState, DemoAccountState, DemoChatState, DemoFeedState, DemoProjectsState {
+struct DemoWorld::State : DemoDirectoryState, DemoAccountState, DemoChatState, DemoFeedState, DemoProjectsState,
+                          DemoFilesState {
     // The newest version given out: messages, conversations and the
     // directory share one sequence.
     std::int64_t lastVersion = 0;
