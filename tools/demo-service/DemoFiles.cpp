@@ -4,6 +4,7 @@
 #include "DemoWorldState.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "support/FakeRestService.h"
@@ -346,7 +347,7 @@ Answer DemoNetDisk::copyOrMove(const std::string& userId, const Json& body, bool
     for (const Item& item : work) {
         const Item* existing = nullptr;
         for (const auto& other : items_)
-            if (other.parent == to && other.name == item.name && other.folder == item.folder && other.id != item.id)
+            if (other.parent == to && other.name == item.name && other.folder == item.folder && (!move || other.id != item.id))
                 existing = &other;
         if (existing && !option) {
             const char* time = item.folder ? "createdOrUpdatedAt" : "createdAt";
@@ -500,6 +501,63 @@ std::string seedFileBytes(const Json& entry, const std::string& at, DemoWorld::S
     return bytes;
 }
 
+// A one-page PDF of a title and a line of text, so that a seeded ".pdf"
+// is one the preview can show: Chinese through the PDF's standard Song
+// font, which viewers bring themselves.
+std::string ucs2Hex(const std::string& utf8)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string hex;
+    for (std::size_t i = 0; i < utf8.size();) {
+        unsigned c = static_cast<unsigned char>(utf8[i]);
+        unsigned code = c;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        code = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
+        for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+        i += static_cast<std::size_t>(extra) + 1;
+        if (code > 0xFFFF)
+            code = 0x3F;
+        for (int shift = 12; shift >= 0; shift -= 4)
+            hex += digits[(code >> shift) & 0xF];
+    }
+    return hex;
+}
+
+std::string demoPdf(const std::string& title, const std::string& text)
+{
+    const std::string content = "0.157 0.533 0.898 rg 0 770 595 72 re f\n"
+        "BT 1 1 1 rg /F1 26 Tf 48 795 Td <" + ucs2Hex(title) + "> Tj ET\n"
+        "BT 0.2 0.2 0.2 rg /F1 16 Tf 48 720 Td <" + ucs2Hex(text) + "> Tj ET\n";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H /DescendantFonts [6 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1)"
+        " /Supplement 2 >> /FontDescriptor 7 0 R /DW 1000 >>",
+        "<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [-25 -254 1000 880] /ItalicAngle 0"
+        " /Ascent 880 /Descent -120 /CapHeight 880 /StemV 93 >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 } // namespace
 
 void readFilesSeed(demoworld::Seed& seed, DemoWorld::State& state)
@@ -556,11 +614,22 @@ void readFilesSeed(demoworld::Seed& seed, DemoWorld::State& state)
             demoworld::fail("netDisk", "\"" + item.name + "\" lies in the unknown folder \"" + item.parent + "\"");
 
     // The documents: every file shared in a chat or a post, oldest first.
+    // A seeded ".pdf" becomes a PDF of its text.
     std::vector<DemoNetDisk::Document> documents;
-    for (const auto& chat : state.chats)
-        for (const auto& message : chat.messages) {
+    for (auto& chat : state.chats)
+        for (auto& message : chat.messages) {
             if (message.contentType != "4")
                 continue;
+            Json content = Json::parse(message.content, nullptr, false);
+            const std::string name = content.is_object() ? demoTextAt(content, "name") : std::string();
+            const std::string fileId = content.is_object() ? demoTextAt(content, "id") : std::string();
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0 && state.files.count(fileId)) {
+                std::string& bytes = state.files[fileId];
+                if (bytes.rfind("%PDF", 0) != 0)
+                    bytes = demoPdf(name.substr(0, name.size() - 4), bytes);
+                content["length"] = std::to_string(bytes.size());
+                message.content = content.dump();
+            }
             DemoNetDisk::Document d;
             d.carrierId = chat.group ? chat.id : message.id;
             d.carrierType = 0;
