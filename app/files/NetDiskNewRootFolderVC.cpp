@@ -51,6 +51,9 @@ void NetDiskNewRootFolderVC::viewDidLoad()
 
     nameField = std::make_shared<platform::TextField>(platform::Rect { { 0, 20 }, { width, 44 } });
     nameField->setBackgroundColor(platform::Color::white(1));
+    // The text starts off the screen's edge.
+    nameField->setLeftView(std::make_shared<platform::View>(platform::Rect { { 0, 0 }, { 15, 44 } }));
+    nameField->setLeftViewMode(platform::TextFieldViewMode::Always);
     nameField->setPlaceholder("请输入文件夹名称");
     nameField->setAccessibilityIdentifier("NetDiskNewRootFolderVC.name");
     root->addSubview(nameField);

@@ -25,6 +25,9 @@ void NetDiskRenameVC::viewDidLoad()
         platform::Rect { { 0, 20 }, { root->bounds().size.width, 44 } });
     nameField->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
     nameField->setBackgroundColor(platform::Color::white(1));
+    // The text starts off the screen's edge.
+    nameField->setLeftView(std::make_shared<platform::View>(platform::Rect { { 0, 0 }, { 15, 44 } }));
+    nameField->setLeftViewMode(platform::TextFieldViewMode::Always);
     nameField->setPlaceholder(hintText);
     nameField->setAccessibilityIdentifier("NetDiskRenameVC.name");
     if (!oldFileName.empty())

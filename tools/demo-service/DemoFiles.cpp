@@ -132,7 +132,8 @@ Json DemoNetDisk::itemJson(const Item& item, const std::string& userId) const
     } else {
         json["length"] = std::to_string(item.length);
         json["createdAt"] = std::to_string(item.createdMs);
-        json["downloadTimes"] = std::to_string(item.downloads);
+        if (item.downloads > 0)
+            json["downloadTimes"] = std::to_string(item.downloads);
         json["version"] = "1";
     }
     return json;
