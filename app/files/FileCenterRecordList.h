@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "files/OAMyFileCenterTimeLine.h"
@@ -9,13 +11,14 @@ class OAFileCenterRecord;
 
 // The records the document centre has loaded, newest first, and their split
 // under the five time headings. Pages may overlap or come twice: a record is
-// kept once, as its latest copy.
+// kept once, as its latest copy. A page costs about what sorting it costs:
+// the list stays ordered and the headings are ranges of it.
 class FileCenterRecordList {
 public:
     using Record = std::shared_ptr<OAFileCenterRecord>;
 
-    // Merges the records in by id (a new copy replaces the old one), orders
-    // the whole list by creation time and then id, both newest first, and
+    // Merges the records in by id (a new copy replaces the old one), keeping
+    // the list ordered by creation time and then id, both newest first, and
     // splits it under the headings of the day of `now`.
     void addRecords(const std::vector<Record>& records, double now);
     // Drops everything (a fresh first page replaces what was loaded).
@@ -26,8 +29,9 @@ public:
 
     const std::vector<Record>& records() const { return records_; }
     const std::vector<OAMyFileCenterTimeLine>& timeLines() const { return timeLines_; }
-    // One group per heading, possibly empty; empty before the first split.
-    const std::vector<std::vector<Record>>& groups() const { return groups_; }
+    // One group per heading, possibly empty; none before the first split.
+    std::size_t groupCount() const { return timeLines_.size(); }
+    std::span<const Record> group(std::size_t heading) const;
     // The id the next page starts after: the lowest id loaded, -1 with none.
     std::int64_t nextPageId() const;
 
@@ -37,11 +41,15 @@ public:
     bool isPullingUp() const { return pullingUp_; }
 
 private:
-    void regroup(double now);
+    void setDay(double now);
+    void split();
 
     std::vector<Record> records_;
+    std::unordered_map<std::int64_t, Record> byId_;
     std::vector<OAMyFileCenterTimeLine> timeLines_;
-    std::vector<std::vector<Record>> groups_;
+    // Where each heading's records end in records_.
+    std::vector<std::size_t> groupEnds_;
     double groupedMidnight_ = 0;
+    std::int64_t lowestId_ = 0;
     bool pullingUp_ = false;
 };

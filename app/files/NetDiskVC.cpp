@@ -204,15 +204,20 @@ void NetDiskVC::requestFiles(bool indicator)
                 screen->showMessage(*message);
                 return;
             }
-            screen->data_ = data.is_object() ? data : Json::object();
-            screen->allItems_ = OAFileCenterFile::instancesFromNetDiskFolders(jsonArrayAtPath(screen->data_, "children"));
-            for (auto& file : OAFileCenterFile::instancesFromNetDiskFiles(jsonArrayAtPath(screen->data_, "fileMetaDataDTOs")))
-                screen->allItems_.push_back(file);
-            screen->tableview->reloadData();
-            if (screen->sortButton)
-                screen->sortButton->setHidden(screen->allItems_.empty());
-            screen->blankView->setHidden(!screen->allItems_.empty());
+            screen->showListing(data);
         });
+}
+
+void NetDiskVC::showListing(const Json& data)
+{
+    data_ = data.is_object() ? data : Json::object();
+    allItems_ = OAFileCenterFile::instancesFromNetDiskFolders(jsonArrayAtPath(data_, "children"));
+    for (auto& file : OAFileCenterFile::instancesFromNetDiskFiles(jsonArrayAtPath(data_, "fileMetaDataDTOs")))
+        allItems_.push_back(file);
+    tableview->reloadData();
+    if (sortButton)
+        sortButton->setHidden(allItems_.empty());
+    blankView->setHidden(!allItems_.empty());
 }
 
 void NetDiskVC::setSortType(const std::string& code)

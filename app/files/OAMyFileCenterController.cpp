@@ -245,24 +245,24 @@ void OAMyFileCenterController::reload()
 
 int OAMyFileCenterController::numberOfSections(platform::TableView&)
 {
-    return list_.records().empty() ? 1 : static_cast<int>(list_.groups().size());
+    return list_.records().empty() ? 1 : static_cast<int>(list_.groupCount());
 }
 
 int OAMyFileCenterController::numberOfRows(platform::TableView&, int section)
 {
     if (list_.records().empty())
         return isFirstTimeRunning_ ? 0 : 1;
-    int rows = static_cast<int>(list_.groups().at(static_cast<std::size_t>(section)).size());
-    if (hasMoreData_ && section + 1 == static_cast<int>(list_.groups().size()))
+    int rows = static_cast<int>(list_.group(static_cast<std::size_t>(section)).size());
+    if (hasMoreData_ && section + 1 == static_cast<int>(list_.groupCount()))
         ++rows;
     return rows;
 }
 
 bool OAMyFileCenterController::isLoadMoreRow(const platform::IndexPath& indexPath) const
 {
-    if (list_.records().empty() || !hasMoreData_ || indexPath.section + 1 != static_cast<int>(list_.groups().size()))
+    if (list_.records().empty() || !hasMoreData_ || indexPath.section + 1 != static_cast<int>(list_.groupCount()))
         return false;
-    return indexPath.row == static_cast<int>(list_.groups().back().size());
+    return indexPath.row == static_cast<int>(list_.group(list_.groupCount() - 1).size());
 }
 
 std::shared_ptr<platform::TableViewCell> OAMyFileCenterController::cellForRow(platform::TableView& table,
@@ -288,8 +288,8 @@ std::shared_ptr<platform::TableViewCell> OAMyFileCenterController::cellForRow(pl
     auto cell = std::dynamic_pointer_cast<OAFileCenterRecordCell>(table.dequeueReusableCell(OAFileCenterRecordCell::kReuseIdentifier));
     if (!cell)
         cell = std::make_shared<OAFileCenterRecordCell>();
-    const auto& group = list_.groups().at(static_cast<std::size_t>(indexPath.section));
-    const Record& record = group.at(static_cast<std::size_t>(indexPath.row));
+    const auto group = list_.group(static_cast<std::size_t>(indexPath.section));
+    const Record& record = group[static_cast<std::size_t>(indexPath.row)];
     cell->setRecord(record);
     cell->setShowSeperator(indexPath.row + 1 < static_cast<int>(group.size()));
     cell->setMode(selectMode, !selectMode);
@@ -318,12 +318,12 @@ std::optional<double> OAMyFileCenterController::heightForHeader(platform::TableV
 {
     if (list_.records().empty())
         return 0;
-    return list_.groups().at(static_cast<std::size_t>(section)).empty() ? 0 : OAFileCenterTimeLineCell::kHeight;
+    return list_.group(static_cast<std::size_t>(section)).empty() ? 0 : OAFileCenterTimeLineCell::kHeight;
 }
 
 std::shared_ptr<platform::View> OAMyFileCenterController::viewForHeader(platform::TableView& table, int section)
 {
-    if (list_.records().empty() || list_.groups().at(static_cast<std::size_t>(section)).empty())
+    if (list_.records().empty() || list_.group(static_cast<std::size_t>(section)).empty())
         return std::make_shared<platform::View>();
     auto header = std::make_shared<OAFileCenterTimeLineCell>(
         platform::Rect { { 0, 0 }, { table.bounds().size.width, OAFileCenterTimeLineCell::kHeight } });
@@ -353,7 +353,10 @@ void OAMyFileCenterController::didSelectRow(platform::TableView& table, const pl
     table.deselectRow(indexPath, true);
     if (list_.records().empty() || isLoadMoreRow(indexPath))
         return;
-    const Record& record = list_.groups().at(static_cast<std::size_t>(indexPath.section)).at(static_cast<std::size_t>(indexPath.row));
+    const auto group = list_.group(static_cast<std::size_t>(indexPath.section));
+    if (static_cast<std::size_t>(indexPath.row) >= group.size())
+        return;
+    const Record& record = group[static_cast<std::size_t>(indexPath.row)];
     if (record->file())
         FileDisplayViewController::presentViewControllerWithItem(record->file()->getWorkFile());
 }

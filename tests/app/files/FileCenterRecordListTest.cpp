@@ -71,8 +71,8 @@ TEST_F(FileCenterRecordListTest, HeadingsFollowTheDayAcrossMidnight)
     list.addRecords(records, beforeMidnight);
     ASSERT_EQ(list.timeLines().at(0).title(), "今天");
     auto headingOf = [&](std::int64_t recordId) {
-        for (std::size_t g = 0; g < list.groups().size(); ++g)
-            for (const auto& r : list.groups()[g])
+        for (std::size_t g = 0; g < list.groupCount(); ++g)
+            for (const auto& r : list.group(g))
                 if (r->Id() == recordId)
                     return g;
         return std::size_t(99);
@@ -84,7 +84,7 @@ TEST_F(FileCenterRecordListTest, HeadingsFollowTheDayAcrossMidnight)
     EXPECT_TRUE(list.regroupIfDayChanged(beforeMidnight + 120)) << "the day changed at midnight";
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(headingOf(100 - std::int64_t(i)), cases[i].headingNextDay) << i;
-    EXPECT_EQ(list.groups().size(), 5u);
+    EXPECT_EQ(list.groupCount(), 5u);
 }
 
 TEST_F(FileCenterRecordListTest, OnePullUpAtATime)

@@ -193,7 +193,7 @@ TEST_F(DocumentCentreTest, HeadingsMoveOnAtMidnight)
     ASSERT_TRUE(runUntil([&] { return rowCount(*screen) == 2; }));
     driver.settle();
     EXPECT_TRUE(driver.isShown("今天"));
-    EXPECT_EQ(screen->list().groups()[0].size(), 1u);
+    EXPECT_EQ(screen->list().group(0).size(), 1u);
 
     // Seven hours later it is the next day in Shanghai; the screen comes
     // back from another one.
@@ -202,9 +202,9 @@ TEST_F(DocumentCentreTest, HeadingsMoveOnAtMidnight)
     clock.advance(7 * 3600 + 60);
     navigation->popViewController(false);
     driver.settle();
-    EXPECT_TRUE(screen->list().groups()[0].empty());
-    EXPECT_EQ(screen->list().groups()[1].size(), 1u) << "today's record is yesterday's now";
-    EXPECT_EQ(screen->list().groups()[2].size(), 1u);
+    EXPECT_TRUE(screen->list().group(0).empty());
+    EXPECT_EQ(screen->list().group(1).size(), 1u) << "today's record is yesterday's now";
+    EXPECT_EQ(screen->list().group(2).size(), 1u);
     EXPECT_FALSE(driver.isShown("今天"));
 }
 
