@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "files/OAMyFileCenterTimeLine.h"
@@ -42,14 +41,18 @@ public:
 
 private:
     void setDay(double now);
-    void split();
+    void split(std::size_t unchangedBefore);
 
     std::vector<Record> records_;
-    std::unordered_map<std::int64_t, Record> byId_;
+    // The ids of records_, highest first.
+    std::vector<std::int64_t> ids_;
     std::vector<OAMyFileCenterTimeLine> timeLines_;
     // Where each heading's records end in records_.
     std::vector<std::size_t> groupEnds_;
     double groupedMidnight_ = 0;
-    std::int64_t lowestId_ = 0;
+    // What addRecords works in (a page's records, the ids it repeats), kept
+    // so that their room is reused.
+    std::vector<Record> page_;
+    std::vector<std::int64_t> shown_;
     bool pullingUp_ = false;
 };

@@ -208,12 +208,18 @@ void NetDiskVC::requestFiles(bool indicator)
         });
 }
 
-void NetDiskVC::showListing(const Json& data)
+void NetDiskVC::showListing(Json data)
 {
-    data_ = data.is_object() ? data : Json::object();
-    allItems_ = OAFileCenterFile::instancesFromNetDiskFolders(jsonArrayAtPath(data_, "children"));
-    for (auto& file : OAFileCenterFile::instancesFromNetDiskFiles(jsonArrayAtPath(data_, "fileMetaDataDTOs")))
-        allItems_.push_back(file);
+    data_ = data.is_object() ? std::move(data) : Json::object();
+    // Read in place: a folder's listing can be thousands of files long.
+    static const Json none = Json::array();
+    auto member = [this](const char* key) -> const Json& {
+        const auto it = data_.find(key);
+        return it == data_.end() ? none : *it;
+    };
+    allItems_ = OAFileCenterFile::instancesFromNetDiskFolders(member("children"));
+    auto files = OAFileCenterFile::instancesFromNetDiskFiles(member("fileMetaDataDTOs"));
+    allItems_.insert(allItems_.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
     tableview->reloadData();
     if (sortButton)
         sortButton->setHidden(allItems_.empty());

@@ -79,7 +79,7 @@ public:
     // --- Listing ---
     void requestFiles(bool indicator);
     // A listing reply shown: the items rebuilt and the list reloaded.
-    void showListing(const Json& data);
+    void showListing(Json data);
     void setSortType(const std::string& code);
     const std::string& sortType() const { return sortType_; }
     const Json& data() const { return data_; }
