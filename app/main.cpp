@@ -17,6 +17,7 @@
 #include "account/AccountScreens.h"
 #include "account/AccountSetupScreens.h"
 #include "approvals/ApprovalScreens.h"
+#include "files/FilesScreens.h"
 #include "platform/devices/PhotoLibrary.h"
 #include "platform/foundation/HeapTuning.h"
 #include "platform/foundation/RunLoop.h"
@@ -128,6 +129,7 @@ int main(int argc, char** argv)
         std::cout << "notification: " << notification.alertBody << "\n" << std::flush;
     };
     registerApprovalScreens();
+    registerFilesScreens();
 
     // What the main interface file does: the delegate with its window.
     auto delegate = OAAppDelegate::create();

@@ -33,7 +33,7 @@ UploadTask UploadTask::UploadTaskWithDic(const Json& dict)
     task.chunkSize_ = longLongValue(jsonStringAtPath(dict, "chunkSize"));
     task.fileSize_ = longLongValue(jsonStringAtPath(dict, "fileSize"));
     task.fileModifiedTime_ = longLongValue(jsonStringAtPath(dict, "fileModifiedAt"));
-    task.isFinished_ = jsonIntegerAtPath(dict, "isFinished", 1) != 0;
+    task.isFinished_ = jsonIntegerAtPath(dict, "isFinished", 0) != 0;
     task.isRun_ = jsonIntegerAtPath(dict, "isRun", 0) != 0;
     task.isPause_ = jsonIntegerAtPath(dict, "isPause", 1) != 0;
     task.uploadDate_ = secondsFromMillisecondsText(jsonStringAtPath(dict, "uploadDate"));

@@ -14,8 +14,9 @@ public:
     // A new record is empty: numbers 0, texts "", flags off, dates absent.
 
     // A record from its stored dictionary. Missing texts read as "", missing
-    // flags as finished and paused, not running; a value that is no dictionary
-    // reads like an empty one.
+    // flags as paused, not running and not finished (a state that claimed to
+    // be finished would end its upload without an answer); a value that is
+    // no dictionary reads like an empty one.
     static UploadTask UploadTaskWithDic(const Json& dict);
     // The stored dictionary; absent texts and dates are left out.
     static Json DicFromUploadTask(const UploadTask& task);

@@ -3,6 +3,8 @@
 
 #include "SDK/NetClient/ApiTypes.h"
 
+class WorkFile;
+
 // The favourites store, as far as the picture viewer uses it: a picture
 // added as a favourite of the signed-in user. The outcome is shown by the
 // store's default handler.
@@ -26,6 +28,13 @@ public:
     // reports the outcome. Without an id or a kind nothing is sent.
     void treasureWorkItemWithItemId(const std::string& itemId, const std::string& creatorId,
                                     const std::string& type, const Json& payload);
+
+    // A file (id, name, length, address) as a favourite of type 111
+    // (TreasureStoreFile.cpp); refused as a picture is.
+    static constexpr const char* kFileObjectType = "111";
+    void treasureFileByCurrentUser(const WorkFile& file);
+    void treasureFileByCurrentUser(const WorkFile& file, ApiCompletion handler);
+
     // The message for 1 s in the message box, or " 已收藏 " over the key
     // window for 1 s on success.
     ApiCompletion defaultComposeDoneBlock;

@@ -746,10 +746,16 @@ void addAccountRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
                 picture = &part;
         if (!picture || picture->content.empty())
             return demoRefused("1", "没有收到文件");
-        const std::size_t length = picture->content.size();
-        const std::string id = service.world.storeFile(picture->content);
+        // The core's chunks: a chunk after the first names the file it
+        // continues; the last one is answered with the whole file's length.
+        std::string id = c.request.part("id") ? c.request.part("id")->content : std::string();
+        if (id.empty() || !service.world.appendFile(id, picture->content))
+            id = service.world.storeFile(picture->content);
+        const bool last = !c.request.part("lastChunk") || c.request.part("lastChunk")->content != "false";
+        const std::size_t length = last ? service.world.fileBytes(id).value_or("").size() : picture->content.size();
         const std::string url = service.endpoints().apiBase + "files/" + id;
-        return demoOk({ { "id", id }, { "url", url }, { "imageUrl", url }, { "length", std::to_string(length) } });
+        return demoOk({ { "id", id }, { "url", url }, { "imageUrl", url }, { "length", std::to_string(length) },
+            { "createdAt", std::to_string(demoworld::nowMs()) } });
     });
     auto servedFile = [service](const DemoCall& c) {
         // Every size variant is the picture itself.

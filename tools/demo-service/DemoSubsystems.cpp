@@ -4,6 +4,7 @@
 #include "DemoChat.h"
 #include "DemoDirectory.h"
 #include "DemoFeed.h"
+#include "DemoFiles.h"
 #include "DemoProjects.h"
 #include "DemoRemind.h"
 #include "DemoRoutes.h"
@@ -27,6 +28,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
         { "remind", readRemindSeed, addRemindRoutes },
         { "calendar", readCalendarSeed, addCalendarRoutes },
         { "approvals", readApprovalsSeed, addApprovalsRoutes },
+        { "files", readFilesSeed, addFilesRoutes },
     };
     return all;
 }

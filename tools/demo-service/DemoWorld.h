@@ -299,6 +299,12 @@ public:
     // "schedule"/"update" pushes to everyone in it. Absent without events.
     std::optional<std::vector<Push>> calendarChange(std::size_t step);
 
+    // --- Net disk and documents (DemoFiles.cpp) ---
+    std::shared_ptr<class DemoNetDisk> netDisk() const;
+    // A chunk after the first of an upload: appended to the file it names;
+    // false when there is no such file.
+    bool appendFile(const std::string& fileId, const std::string& bytes);
+
     // --- Inspection ---
     std::vector<std::string> userIds() const;
     std::size_t messageCount() const;

@@ -16,6 +16,7 @@
 #include "DemoChat.h"
 #include "DemoDirectory.h"
 #include "DemoFeed.h"
+#include "DemoFiles.h"
 #include "DemoProjects.h"
 #include "DemoWorld.h"
 
@@ -92,7 +93,7 @@ struct Seed {
 // Every subsystem's part, and what reads across them. A new subsystem's
 // state joins the list of bases.
 struct DemoWorld::State : DemoDirectoryState, DemoAccountState, DemoChatState, DemoFeedState, DemoProjectsState,
-                          DemoCalendarState, DemoApprovalsState {
+                          DemoCalendarState, DemoApprovalsState, DemoFilesState {
     // The newest version given out: messages, conversations and the
     // directory share one sequence.
     std::int64_t lastVersion = 0;

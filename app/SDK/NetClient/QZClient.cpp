@@ -461,7 +461,9 @@ void QZClient::uploadPass(const std::shared_ptr<UploadJob>& job, const Json& cal
     std::optional<UploadTask> known = carried ? std::optional<UploadTask>(*carried)
                                               : (source ? source->getUploadStatus(job->name) : std::nullopt);
     UploadTask task;
-    if (known && known->fileSize() == fileSize && known->fileModifiedTime() == stamp) {
+    // A stored state that says finished is left over (a finished upload
+    // removes its state): trusting it would end this one without an answer.
+    if (known && !known->isFinished() && known->fileSize() == fileSize && known->fileModifiedTime() == stamp) {
         task = *known;
     } else {
         if (known && source)
@@ -478,8 +480,12 @@ void QZClient::uploadPass(const std::shared_ptr<UploadJob>& job, const Json& cal
     task.setChunkSize(platform::Reachability::shared().isReachableViaWiFi() ? kWiFiChunkSize : kMobileChunkSize);
 
     auto& manager = QZUploadManager::instance();
-    if (task.isFinished() || manager.isUploadCanceled(job->name))
+    // A cancel between two chunks ends the upload as a cancelled chunk does:
+    // with an answer, so a queue waiting on it moves on.
+    if (manager.isUploadCanceled(job->name)) {
+        job->completion(jsonAbsent(), kNetworkUnavailableMessage, "1");
         return;
+    }
 
     const std::int64_t remaining = std::max<std::int64_t>(0, fileSize - task.sentCount());
     const std::int64_t chunkLength = std::min(task.chunkSize(), remaining);

@@ -5,10 +5,10 @@
 
 namespace {
 
-TEST(UploadTaskTest, MissingFlagsReadAsFinishedPausedAndNotRunning)
+TEST(UploadTaskTest, MissingFlagsReadAsUnfinishedPausedAndNotRunning)
 {
     const UploadTask task = UploadTask::UploadTaskWithDic(Json::object());
-    EXPECT_TRUE(task.isFinished());
+    EXPECT_FALSE(task.isFinished()) << "a state read as finished would end its upload silently";
     EXPECT_TRUE(task.isPause());
     EXPECT_FALSE(task.isRun());
     EXPECT_EQ(task.fileId(), "");
@@ -16,7 +16,7 @@ TEST(UploadTaskTest, MissingFlagsReadAsFinishedPausedAndNotRunning)
     EXPECT_EQ(task.uploadDate(), 0.0);
 
     const UploadTask fromNothing = UploadTask::UploadTaskWithDic(nullptr);
-    EXPECT_TRUE(fromNothing.isFinished());
+    EXPECT_FALSE(fromNothing.isFinished());
 
     const UploadTask fresh;
     EXPECT_FALSE(fresh.isFinished()) << "a new record has not been sent yet";

@@ -5,10 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <set>
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/JsonAccess.h"
+#include "files/FileCenterRecordList.h"
 #include "files/FileItems.h"
+#include "files/FilePreviewRules.h"
+#include "files/NetDiskAccess.h"
 #include "files/NetDiskModel.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
@@ -80,6 +84,41 @@ void fuzzFiles(std::string_view data)
         }
     }
     OAFileCenterFile::toDicts(entries);
+
+    // The document centre's list: each record once, newest first.
+    FileCenterRecordList list;
+    for (int page = 0; page < 2; ++page)
+        list.addRecords(OAFileCenterRecord::instancesFromArray(items).value_or(
+                            std::vector<std::shared_ptr<OAFileCenterRecord>> {}),
+            1772442000);
+    std::set<std::int64_t> ids;
+    std::size_t grouped = 0;
+    for (const auto& record : list.records())
+        fuzzCheck(ids.insert(record->Id()).second, "a document is listed once");
+    for (std::size_t g = 0; g < list.groupCount(); ++g)
+        grouped += list.group(g).size();
+    fuzzCheck(grouped == list.records().size(), "every document is under one heading");
+
+    // A listing's rights and ids: an id stays one segment of its path, and a
+    // local address names only files the app wrote.
+    const Json listing = value.is_object() ? value : Json::object();
+    for (const auto& item : items) {
+        const std::string id = jsonStringAtPath(item, "id");
+        const Json access = netdiskaccess::AccessForItem(listing, id);
+        for (int right = 0; right < 10; ++right)
+            netdiskaccess::accessAryHasRight(access, right);
+        netdiskaccess::GetMetaData(listing, id, true);
+        netdiskaccess::isUsableName(jsonStringAtPath(item, "name"));
+        const std::string path = netdiskaccess::listingPath(id, jsonStringAtPath(item, "sortType"));
+        const auto query = path.find('?');
+        fuzzCheck(query != std::string::npos && path.find('/', std::string("onlinedisk/show/").size()) > query
+                && path.find('?', query + 1) == std::string::npos,
+            "a folder id stays one segment of its listing path");
+        if (const auto local = filepreview::acceptedLocalFile(jsonStringAtPath(item, "url")))
+            fuzzCheck(local->rfind(std::filesystem::weakly_canonical(fileCacheDirectory()).string(), 0) == 0
+                    || local->rfind(std::filesystem::weakly_canonical(chatImageCacheDirectory()).string(), 0) == 0,
+                "only the app's own files are shown from the device");
+    }
 }
 
 [[maybe_unused]] const bool registeredFiles = registerFuzzTarget("files", fuzzFiles);

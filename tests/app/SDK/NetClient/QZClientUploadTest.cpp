@@ -312,7 +312,51 @@ TEST_F(QZClientUploadTest, CancelJustAfterAnAcceptedChunkSendsNoMore)
                           });
     ASSERT_TRUE(runUntil([&] { return pinged; }));
     EXPECT_EQ(chunks().size(), 1u);
-    EXPECT_EQ(outcome.calls, 0);
+    // It still answers, as a cancel in flight does: a queue waits on it.
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.message, kNetworkUnavailableMessage);
+    EXPECT_EQ(outcome.status, "1");
+    EXPECT_EQ(store->getUploadStatus("stop.bin").value().sentCount(), 10240);
+}
+
+TEST_F(QZClientUploadTest, AStoredStateWithoutOrWithAFinishedFlagNeverEndsTheUploadSilently)
+{
+    // A state kept without "isFinished" (as older rows are) resumes; one that
+    // claims to be finished is stale and the upload starts over. Either way
+    // the upload answers.
+    struct Case {
+        const char* name;
+        Json finished;  // null: the key is left out
+        const char* firstResentIndex;
+    };
+    const Case cases[] = { { "nokey.bin", nullptr, "1" }, { "done.bin", 1, "0" } };
+    for (const Case& c : cases) {
+        platform::Reachability::shared().setOverride(NetworkStatus::ReachableViaWWAN);
+        const std::string bytes = bytesOf(25000);
+        const std::string path = writeFile(c.name, bytes);
+        service.on("POST", "/api/files/uploader", [](const FakeRestRequest& request) {
+            return field(request, "index") == "0" ? acknowledge(request) : FakeRestReply::never();
+        });
+        const auto before = chunks().size();
+        Outcome cancelled;
+        client.httpUploadFileWithURL("files/uploader", Json::object(), path, "application/octet-stream",
+                                     cancelled.completion(), nullptr);
+        ASSERT_TRUE(runUntil([&] { return chunks().size() == before + 2; })) << c.name;
+        QZUploadManager::instance().cancelUpload(c.name);
+        ASSERT_TRUE(runUntil([&] { return cancelled.calls > 0; })) << c.name;
+        Json& stored = store->stored.at(c.name);
+        if (c.finished.is_null())
+            stored.erase("isFinished");
+        else
+            stored["isFinished"] = c.finished;
+
+        service.on("POST", "/api/files/uploader", acknowledge);
+        const Outcome resumed = upload(path);
+        EXPECT_EQ(resumed.status, "0") << c.name;
+        const auto sent = chunks();
+        ASSERT_GT(sent.size(), before + 2) << c.name;
+        EXPECT_EQ(field(sent[before + 2], "index"), c.firstResentIndex) << c.name;
+    }
 }
 
 TEST_F(QZClientUploadTest, DropsUploadAnswersAfterTheTokenChanged)

@@ -1,0 +1,141 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "baseViewController/QZViewController.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/TableView.h"
+
+class OAFileCenterFile;
+class NetDiskCopyPromptVC;
+
+namespace platform {
+class Button;
+class Label;
+}
+
+// One folder of the company's net disk: its sub-folders and files with the
+// rights the server grants on each, sorted by name or time. Browse mode
+// opens folders, previews files and runs the item commands; file-selection
+// mode ticks files up to a maximum; folder-selection mode (the folder
+// picker) lets the user enter folders they may write into and choose the
+// one on screen. The server decides every right; the screen only leaves out
+// what it would refuse. Main thread.
+class NetDiskVC : public QZViewController,
+                  public platform::TableViewDataSource,
+                  public platform::TableViewDelegate {
+public:
+    using File = std::shared_ptr<OAFileCenterFile>;
+
+    static constexpr const char* kClassName = "NetDiskVC";
+    static constexpr const char* kRootName = "网盘";
+    static constexpr const char* kSortByName = "按名称排序";
+    static constexpr const char* kSortByTime = "按时间排序";
+    static constexpr const char* kNoRight = "无权进行此操作，请查看是否具有相关权限";
+    static constexpr const char* kFolderChanged = "NetDiskFolderChanged";
+    static constexpr const char* kChooseTitle = "选择此文件夹";
+    static constexpr const char* kNewFolderTitle = "新建文件夹";
+    static constexpr const char* kPickerTitle = "选择目标目录";
+    static constexpr const char* kMenuFolderSettings = "设置文件夹";
+    static constexpr const char* kMenuSend = "发送给联系人";
+    static constexpr const char* kMenuRename = "重命名";
+    static constexpr const char* kMenuCopy = "复制";
+    static constexpr const char* kMenuMove = "移动";
+    static constexpr const char* kMenuDelete = "删除";
+
+    // A browser choosing a target folder; the caller sets cancelBlock, shows
+    // it and closes it after the block.
+    static std::shared_ptr<NetDiskVC> netDiskFolderPicker(std::function<void(const Json& folder)> block);
+
+    NetDiskVC();
+    ~NetDiskVC() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // --- Set by the creator before the view loads ---
+    bool selectMode = false;
+    bool bSelectFolderMode = false;
+    bool hideTableView = false;
+    std::int64_t maxSelectedCount = 0;
+    std::string parentFolderId;
+    std::string parentFolderName;
+    std::string doneBtnText = "确定";
+    std::function<void(const std::vector<File>&)> selectFilesDone;
+    std::function<void(const Json& folder)> selectFolderBlock;
+    std::function<void()> cancelBlock;
+    std::function<void(const std::vector<File>&)> selectFilesChanged;
+    // Folders the picker never offers: a folder being moved or copied (its
+    // descendants are reached only through it).
+    std::set<std::string> excludedFolderIds;
+
+    // --- Listing ---
+    void requestFiles(bool indicator);
+    // A listing reply shown: the items rebuilt and the list reloaded.
+    void showListing(Json data);
+    void setSortType(const std::string& code);
+    const std::string& sortType() const { return sortType_; }
+    const Json& data() const { return data_; }
+    const std::vector<File>& allItems() const { return allItems_; }
+    bool isRootFolder() const { return parentFolderId.empty(); }
+    bool CurrentHasRightsFor(int right) const;
+
+    // --- Selection ---
+    void setSelectedFiles(const std::vector<File>& files);
+    void changeSelectFile(const File& file);
+    const std::map<std::string, File>& selectFiles() const { return selectFiles_; }
+    void doneSelect();
+    void onSelectFolder();
+    void cancelSelect();
+    void showSortMenu();
+
+    // --- Item commands (NetDiskVCCommands.cpp) ---
+    void processAction(const File& item);
+    void handleActionCmd(const std::string& title);
+    void showUpload();
+    void onNewFolder();
+
+    std::shared_ptr<platform::TableView> tableview;
+    std::shared_ptr<platform::View> blankView;
+    std::shared_ptr<platform::Button> sortButton;
+    std::shared_ptr<platform::View> folderBar;
+    std::shared_ptr<NetDiskCopyPromptVC> copyPrompt() const { return copyPrompt_; }
+
+    // --- Table ---
+    int numberOfRows(platform::TableView&, int section) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, const platform::IndexPath&) override;
+    std::optional<double> heightForRow(platform::TableView&, const platform::IndexPath&) override;
+    void didSelectRow(platform::TableView&, const platform::IndexPath&) override;
+
+private:
+    friend struct NetDiskCommands;
+    std::shared_ptr<NetDiskVC> self();
+    void goIntoFolder(const File& folder);
+    bool isGrey(const File& item) const;
+    void handleDelete();
+    void handleRename();
+    void rename(const std::string& name, const std::shared_ptr<platform::ViewController>& form);
+    void handleCopyOrMoveTo(bool isCopy);
+    void copyOrMoveTo(const Json& folder, bool isCopy, const std::shared_ptr<NetDiskVC>& picker);
+    void processDuplicate(const Json& reply, bool isCopy);
+    void handleFolderSetting();
+    void handleSendTo();
+    void createFolder();
+    void folderCreated(const std::shared_ptr<platform::ViewController>& form);
+    void showMessage(const std::string& text);
+
+    std::string sortType_ = "0";
+    Json data_ = Json::object();
+    std::vector<File> allItems_;
+    std::map<std::string, File> selectFiles_;
+    File curSelFile_;
+    std::shared_ptr<NetDiskCopyPromptVC> copyPrompt_;
+    std::vector<platform::NotificationCenter::Token> observers_;
+};

@@ -1,0 +1,241 @@
+// Files and the net disk, each figure against a limit measured in the same
+// run:
+//  (a) a net-disk folder of 5,000 files: its listing reply to the first
+//      screen laid out, against parsing the reply alone (goal: 3x or less);
+//  (b) a 20 MiB file previewed from the fake service (the download into the
+//      cache and the screen's decision), against downloading it with the bare
+//      client (goal: 1.2x or less);
+//  (c) 100 pages of 20 documents merged into the document centre's list,
+//      per page against sorting that page alone (goal: 2x or less).
+#include "BenchGoal.h"
+
+#include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/QZClient.h"
+#include "SDK/NetClient/QZUser.h"
+#include "files/FileCenterRecordList.h"
+#include "files/FileDisplayViewController.h"
+#include "files/NetDiskVC.h"
+#include "files/OAFileCenterRecord.h"
+#include "files/WorkFile.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "support/FakeRestService.h"
+#include "support/TestHome.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testsupport::FakeRestReply;
+constexpr int kFolderFiles = 5000;
+constexpr double kOpenGoalRatio = 3;
+constexpr std::size_t kPreviewBytes = 20u << 20;
+constexpr double kPreviewGoalRatio = 1.2;
+constexpr int kPages = 100;
+constexpr int kPageSize = 20;
+constexpr double kMergeGoalRatio = 2;
+constexpr double kNow = 1772442000;
+
+testsupport::FakeRestService* service = nullptr;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string folderText()
+{
+    static const char* const kWords[] = { "需求", "排期", "周报", "设计稿", "合同", "报价", "纪要", "手册" };
+    static const char* const kKinds[] = { "txt", "docx", "xls", "pdf", "png", "zip" };
+    Json files = Json::array();
+    for (int i = 0; i < kFolderFiles; ++i)
+        files.push_back({ { "id", "NF" + std::to_string(i) },
+            { "name", std::string(kWords[i % 8]) + " " + std::to_string(i) + "." + kKinds[i % 6] },
+            { "access", Json::array({ "1", "1", "0", "1", "0", "1", "1", "0", "1" }) },
+            { "length", std::to_string(1000 + i * 37) }, { "createdAt", std::to_string(1772442000000LL - i * 60000LL) },
+            { "creatorId", std::to_string(1001 + i % 8) }, { "downloadTimes", std::to_string(i % 13) }, { "version", "1" } });
+    Json listing = { { "id", "ND2" }, { "access", Json::array({ "1", "1", "0", "1", "0", "1", "1", "0", "1" }) },
+        { "children", Json::array() }, { "fileMetaDataDTOs", files } };
+    return Json { { "status", "0" }, { "message", "" }, { "data", listing } }.dump();
+}
+
+void BM_OpenFolderOf5000Files(benchmark::State& state)
+{
+    const std::string text = folderText();
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    double best = 0, bestParse = 0;
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        auto browser = std::make_shared<NetDiskVC>();
+        browser->parentFolderId = "ND2";
+        window->setRootViewController(platform::NavigationController::create(browser));
+        window->layoutIfNeeded();
+
+        auto start = Clock::now();
+        const Json parsed = dictionaryWithJsonString(text);
+        const double parse = msSince(start);
+        benchmark::DoNotOptimize(parsed.size());
+
+        start = Clock::now();
+        Json reply = dictionaryWithJsonString(text);
+        browser->showListing(std::move(reply["data"]));
+        browser->view()->layoutIfNeeded();
+        browser->tableview->layoutIfNeeded();
+        const double open = msSince(start);
+        shown = browser->allItems().size();
+        best = best == 0 ? open : std::min(best, open);
+        bestParse = bestParse == 0 ? parse : std::min(bestParse, parse);
+        state.SetIterationTime(open / 1000);
+    }
+    if (shown != std::size_t(kFolderFiles))
+        benchFailed("folder of 5,000 files", "not every file was listed");
+    std::printf("folder of %d files: reply to first screen %.1f ms, the reply parsed in %.1f ms\n", kFolderFiles, best,
+        bestParse);
+    reportGoal("folder of 5,000 files opened, as a multiple of parsing its reply", best / bestParse, kOpenGoalRatio, "x");
+}
+BENCHMARK(BM_OpenFolderOf5000Files)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Preview20MiB(benchmark::State& state)
+{
+    auto window = std::make_shared<platform::Window>();
+    auto navigation = platform::NavigationController::create(std::make_shared<platform::ViewController>());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto file = std::make_shared<WorkFile>();
+    file->setFileId("BIG");
+    file->setName("素材.bin");
+    file->setLength(kPreviewBytes);
+    file->setUrlStr(service->url("/files/BIG"));
+    const std::string barePath = platform::Sandbox::caches() + "/bare.bin";
+    double best = 0, bestBare = 0;
+    for (auto _ : state) {
+        std::error_code error;
+        std::filesystem::remove(file->cachePath(), error);
+        auto start = Clock::now();
+        std::optional<bool> bare;
+        QZClient::instance().downloadFileWithOption(nullptr, file->urlStr(), barePath, [&](bool ok) { bare = ok; }, nullptr);
+        platform::RunLoop::main().runUntil([&] { return bare.has_value(); }, 60);
+        const double plain = msSince(start);
+        if (!bare.value_or(false))
+            benchFailed("20 MiB preview", "the bare download failed");
+
+        start = Clock::now();
+        auto screen = FileDisplayViewController::initWithOption(FileDisplayViewController::kAllActions);
+        screen->setWorkFile(file);
+        navigation->pushViewController(screen, false);
+        platform::RunLoop::main().runUntil([&] { return screen->isViewLoaded() && !screen->isLoading(); }, 60);
+        const double preview = msSince(start);
+        if (screen->isLoading())
+            benchFailed("20 MiB preview", "the preview never finished its download");
+        navigation->popViewController(false);
+        best = best == 0 ? preview : std::min(best, preview);
+        bestBare = bestBare == 0 ? plain : std::min(bestBare, plain);
+        state.SetIterationTime(preview / 1000);
+    }
+    std::printf("20 MiB file: previewed in %.1f ms, downloaded by the bare client in %.1f ms\n", best, bestBare);
+    reportGoal("20 MiB file previewed, as a multiple of the bare download", best / bestBare, kPreviewGoalRatio, "x");
+}
+BENCHMARK(BM_Preview20MiB)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::vector<std::vector<FileCenterRecordList::Record>> documentPages()
+{
+    std::mt19937 random(7);
+    std::vector<std::vector<FileCenterRecordList::Record>> pages;
+    std::int64_t id = kPages * kPageSize + 10;
+    double time = kNow;
+    for (int p = 0; p < kPages; ++p) {
+        std::vector<FileCenterRecordList::Record> page;
+        // Each page repeats the last two records of the one before, as a
+        // server does whose list moved meanwhile; in a page the server's
+        // order is by id, not quite by time.
+        const std::int64_t first = p == 0 ? id : id + 2;
+        for (std::int64_t i = 0; i < kPageSize; ++i) {
+            auto record = std::make_shared<OAFileCenterRecord>();
+            record->setId(first - i);
+            record->setCreatedTime(time - double(kPages * kPageSize - (first - i)) * 3600 + double(random() % 600));
+            page.push_back(record);
+        }
+        std::shuffle(page.begin(), page.end(), random);
+        id = first - kPageSize;
+        pages.push_back(std::move(page));
+        (void)time;
+    }
+    return pages;
+}
+
+void BM_MergeDocumentPages(benchmark::State& state)
+{
+    const auto pages = documentPages();
+    double bestPerPage = 0, bestSortPerPage = 0;
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        double sorting = 0;
+        for (const auto& page : pages) {
+            auto copy = page;
+            const auto start = Clock::now();
+            std::sort(copy.begin(), copy.end(), [](const auto& a, const auto& b) {
+                const double ta = a->createdTime().value_or(-std::numeric_limits<double>::infinity());
+                const double tb = b->createdTime().value_or(-std::numeric_limits<double>::infinity());
+                return ta != tb ? ta > tb : a->Id() > b->Id();
+            });
+            sorting += msSince(start);
+            benchmark::DoNotOptimize(copy.data());
+        }
+        FileCenterRecordList list;
+        list.addRecords({}, kNow);
+        const auto start = Clock::now();
+        for (const auto& page : pages)
+            list.addRecords(page, kNow);
+        const double merging = msSince(start);
+        kept = list.records().size();
+        const double perPage = merging / kPages;
+        const double sortPerPage = sorting / kPages;
+        bestPerPage = bestPerPage == 0 ? perPage : std::min(bestPerPage, perPage);
+        bestSortPerPage = bestSortPerPage == 0 ? sortPerPage : std::min(bestSortPerPage, sortPerPage);
+        state.SetIterationTime(merging / 1000);
+    }
+    if (kept != std::size_t(kPages * kPageSize - 2 * (kPages - 1)))
+        benchFailed("document pages merged", "the merged list lost or doubled records");
+    std::printf("%d document pages of %d: %.4f ms a page merged, %.4f ms a page sorted alone\n", kPages, kPageSize,
+        bestPerPage, bestSortPerPage);
+    reportGoal("a document page merged, as a multiple of sorting it alone", bestPerPage / bestSortPerPage,
+        kMergeGoalRatio, "x");
+}
+BENCHMARK(BM_MergeDocumentPages)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    platform::RunLoop::main().bindToCurrentThread();
+    testsupport::TempHome home;
+    testsupport::FakeRestService fake;
+    service = &fake;
+    fake.on("GET", "/files/BIG", FakeRestReply::text(std::string(kPreviewBytes, 'q'), 200, "application/octet-stream"));
+    // The listing screen asks the service on appearing: offline it is
+    // answered at once and shows nothing.
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+    QZUser::saveMySetting({ { "api", { { "baseUri", fake.url("/api/") } } }, { "file", { { "baseUri", fake.url("/files/") } } } });
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
