@@ -101,16 +101,20 @@ QZContactDoc::SyncMerge QZContactDoc::mergeSyncReplyLocked(std::string_view text
     // read and let go: the reply's items are never in memory as values
     // together.
     std::vector<PreparedItem> prepared;
-    const auto reply = QZClient::readReplyWithList(text, "items", [&](Json&& item) {
-        if (!item.is_object())
-            return;
-        if (auto ready = prepareItem(item, true); !ready.id.empty())
-            prepared.push_back(std::move(ready));
-    });
+    Json data;
+    const auto reply = QZClient::readReplyWithList(
+        text, "items",
+        [&](Json&& item) {
+            if (!item.is_object())
+                return;
+            if (auto ready = prepareItem(item, true); !ready.id.empty())
+                prepared.push_back(std::move(ready));
+        },
+        data);
     if (reply.status != "0" || prepared.empty())
         return outcome;
     outcome.merged = true;
-    outcome.version = jsonStringAtPath(reply.data, "updatedAt");
+    outcome.version = jsonStringAtPath(data, "updatedAt");
     // The version stands for the rows of this reply: it moves only once
     // they are in the table, so a failed write is fetched again.
     outcome.written = mergeLocked(prepared, true, nullptr);

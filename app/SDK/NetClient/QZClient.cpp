@@ -259,30 +259,28 @@ std::string envelopeMessage(const Json& body)
 } // namespace
 
 QZClient::ReadReply QZClient::readReplyWithList(std::string_view text, const std::string& listKey,
-                                                const std::function<void(Json&&)>& element)
+                                                const std::function<void(Json&&)>& element, Json& data)
 {
     const std::vector<std::string> path { "data", listKey };
     ReadReply reply;
     // Checked whole first: nothing goes out of a reply that is broken or
     // says it failed.
     Json envelope = platform::parseJsonStreamingList(text, path, nullptr);
+    data = jsonAbsent();
     if (!envelope.is_object()) {
-        reply.data = jsonAbsent();
         reply.message = kNetworkUnavailableMessage;
         reply.status = "1";
         return reply;
     }
     reply.status = envelopeStatus(envelope);
     if (reply.status != "0") {
-        reply.data = jsonAbsent();
         reply.message = envelopeMessage(envelope);
         return reply;
     }
     envelope = platform::parseJsonStreamingList(text, path, element);
-    Json data = envelope.contains("data") ? std::move(envelope["data"]) : jsonAbsent();
+    data = envelope.contains("data") ? std::move(envelope["data"]) : jsonAbsent();
     if (!data.is_object() && !data.is_array())
         data = Json::object();
-    reply.data = std::move(data);
     return reply;
 }
 

@@ -66,20 +66,19 @@ public:
     using TextCompletion = std::function<void(std::shared_ptr<std::string> body)>;
     Operation requestTextWithAPI(const std::string& api, ApiRequestMethod requestType, const Json& params,
                                  TextCompletion completion);
-    // The outcome of a reply's text, as the completions of requestWithAPI
-    // get it.
+    // The message and status of a reply's text, as the completions of
+    // requestWithAPI get them.
     struct ReadReply {
-        Json data;
         std::optional<std::string> message;
         std::optional<std::string> status;
     };
-    // Reads a reply's text as requestWithAPI does, except that the list
-    // "data"."<listKey>" goes to `element` an element at a time as it is
-    // read (and stays empty in `data`), never held whole. Elements go out
-    // only of a reply that is whole JSON with status "0"; a list given twice
-    // makes the reply unreadable.
+    // Reads a reply's text as requestWithAPI does, the reply's "data" into
+    // `data`, except that the list "data"."<listKey>" goes to `element` an
+    // element at a time as it is read (and stays empty in `data`), never held
+    // whole. Elements go out only of a reply that is whole JSON with status
+    // "0"; a list given twice makes the reply unreadable.
     static ReadReply readReplyWithList(std::string_view text, const std::string& listKey,
-                                       const std::function<void(Json&&)>& element);
+                                       const std::function<void(Json&&)>& element, Json& data);
 
     // The API base followed by the path and "?lang=utf8" (or "&lang=utf8"); a
     // URL with a scheme is used as it is.

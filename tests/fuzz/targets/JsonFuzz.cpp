@@ -72,7 +72,9 @@ void readStreamingList(std::string_view data)
         fuzzCheck(rebuilt == whole, "the list read element by element is the list read whole");
     }
     Json sent = Json::array();
-    const auto reply = QZClient::readReplyWithList(data, "items", [&](Json&& element) { sent.push_back(std::move(element)); });
+    Json replyData;
+    const auto reply = QZClient::readReplyWithList(
+        data, "items", [&](Json&& element) { sent.push_back(std::move(element)); }, replyData);
     fuzzCheck(sent.empty() || (reply.status == "0" && !checked.is_discarded()), "elements go out of whole replies only");
 }
 

@@ -344,8 +344,9 @@ TEST_F(QZClientTest, AReplyReadFromItsTextReadsAsTheValueReply)
             });
         ASSERT_TRUE(runUntil([&] { return calls == 1; }));
         Json elements = Json::array();
+        Json readData;
         const auto read = QZClient::readReplyWithList(text ? *text : std::string(), "items",
-            [&](Json&& element) { elements.push_back(std::move(element)); });
+            [&](Json&& element) { elements.push_back(std::move(element)); }, readData);
         EXPECT_EQ(read.message, value.message);
         EXPECT_EQ(read.status, value.status);
         Json data = value.data;
@@ -355,9 +356,9 @@ TEST_F(QZClientTest, AReplyReadFromItsTextReadsAsTheValueReply)
         } else {
             EXPECT_TRUE(elements.empty());
         }
-        EXPECT_EQ(isAbsent(read.data), isAbsent(data));
+        EXPECT_EQ(isAbsent(readData), isAbsent(data));
         if (!isAbsent(data)) {
-            EXPECT_EQ(read.data, data);
+            EXPECT_EQ(readData, data);
         }
     }
 
