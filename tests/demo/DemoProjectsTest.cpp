@@ -212,18 +212,12 @@ TEST_F(DemoProjectsTest, TaskEditsKeepPicturesFilesMentionsAndTheCustomer)
     ASSERT_TRUE(copy->customer());
     EXPECT_EQ(copy->customer()->customerId(), 77);
 
-    // Left out, the customer is unlinked; a file goes into a net-disk folder.
+    // Left out, the customer is unlinked.
     copy->setCustomer(nullptr);
     kind.reset();
     client.editTask(copy, [&](const auto&, const auto&, StatusKind k) { kind = k; });
     ASSERT_TRUE(runUntil([&] { return kind.has_value(); }));
     EXPECT_FALSE(copy->customer());
-    std::optional<std::optional<std::string>> saved;
-    apiRequest("onlinedisk/upload", ApiRequestMethod::POST, { { "folderId", "d1" }, { "fileList", Json::array({ "fa04" }) } },
-        [&](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) { saved = message; });
-    ASSERT_TRUE(runUntil([&] { return saved.has_value(); }));
-    EXPECT_FALSE(*saved) << **saved;
-    EXPECT_NE(console.str().find("saved into folder d1"), std::string::npos);
 }
 
 } // namespace demoprojectstest

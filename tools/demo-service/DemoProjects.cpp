@@ -699,16 +699,6 @@ void addProjectsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
             wholePicturePaths(data, service.endpoints().apiBase);
             return demoOk(data);
         });
-    // Saving a task's file into a net-disk folder, registered until the net
-    // disk lands.
-    routes.add("POST", "onlinedisk/upload", [service](const DemoCall& c) {
-        const std::string folder = projectText(c.body, "folderId");
-        const Json files = c.body.value("fileList", Json::array());
-        if (folder.empty() || !files.is_array() || files.empty())
-            return demoRefused("40000", "请选择文件夹和文件");
-        service.tellConsole("net disk: " + files.dump() + " saved into folder " + folder);
-        return demoOk(Json::object());
-    });
 }
 
 std::shared_ptr<DemoProjects> DemoWorld::projects() const
