@@ -284,6 +284,22 @@ Json QZClient::addEssentialParameters(const Json& params)
     return result;
 }
 
+void QZClient::addSeparateSessionPath(const std::string& path)
+{
+    if (!path.empty() && std::find(separateSessionPaths_.begin(), separateSessionPaths_.end(), path)
+            == separateSessionPaths_.end())
+        separateSessionPaths_.push_back(path);
+}
+
+bool QZClient::hasSeparateSession(const std::string& url) const
+{
+    const std::string base = getServerUrl();
+    for (const auto& path : separateSessionPaths_)
+        if (url.compare(0, base.size() + path.size(), base + path) == 0)
+            return true;
+    return false;
+}
+
 void QZClient::parseHttpResult(const Json& body, const std::string& url, const std::string& userToken,
                                const HttpResponse* response, bool wholeEnvelope,
                                const ApiCompletion& completion) const
@@ -299,6 +315,11 @@ void QZClient::parseHttpResult(const Json& body, const std::string& url, const s
     };
 
     const int statusCode = response ? response->statusCode : 0;
+    if (statusCode == 401 && !login && hasSeparateSession(url)) {
+        std::string message = body.is_object() ? jsonStringAtPath(body, "message") : std::string();
+        deliver(jsonAbsent(), message.empty() ? std::string(kUnknownErrorMessage) : message, "401");
+        return;
+    }
     if (statusCode == 401 && !login) {
         if (auto& logout = AppShellHook::shared().logoutByServer)
             logout();
