@@ -86,6 +86,11 @@ void CLLocationManager::deliverCurrent(bool first)
         }
         return;
     }
+    if (auto failure = services.failure()) {
+        if (didFailWithError)
+            didFailWithError(*failure);
+        return;
+    }
     auto fix = services.currentFix();
     if (!fix)
         return;

@@ -13,13 +13,14 @@ LocationServices& LocationServices::shared()
     return *services;
 }
 
-void LocationServices::setPosition(double latitude, double longitude, double horizontalAccuracy)
+void LocationServices::setPosition(double latitude, double longitude, double horizontalAccuracy, double ageSeconds)
 {
     CLLocation fix;
     fix.coordinate = { latitude, longitude };
-    fix.horizontalAccuracy = std::isfinite(horizontalAccuracy) && horizontalAccuracy > 0 ? horizontalAccuracy : 5;
-    fix.verticalAccuracy = fix.horizontalAccuracy;
+    fix.horizontalAccuracy = horizontalAccuracy;
+    fix.verticalAccuracy = horizontalAccuracy;
     position_ = fix;
+    age_ = ageSeconds;
     notify();
 }
 
@@ -34,7 +35,7 @@ std::optional<CLLocation> LocationServices::currentFix() const
     if (!position_)
         return std::nullopt;
     CLLocation fix = *position_;
-    fix.timestamp = RunLoop::main().now();
+    fix.timestamp = RunLoop::main().now() - age_;
     return fix;
 }
 
@@ -48,6 +49,12 @@ LocationServices::ObserverId LocationServices::addObserver(std::function<void()>
 void LocationServices::removeObserver(ObserverId id)
 {
     observers_.erase(id);
+}
+
+void LocationServices::setFailure(std::optional<int> errorCode)
+{
+    failure_ = errorCode;
+    notify();
 }
 
 void LocationServices::setLocationServicesEnabled(bool enabled)
@@ -82,6 +89,8 @@ void LocationServices::answerAuthorizationRequest(CLAuthorizationStatus status)
 void LocationServices::resetForTesting()
 {
     position_.reset();
+    age_ = 0;
+    failure_.reset();
     servicesEnabled_ = true;
     status_ = CLAuthorizationStatus::AuthorizedWhenInUse;
     pendingRequest_ = false;

@@ -33,8 +33,9 @@ public:
     LocationServices& operator=(const LocationServices&) = delete;
 
     // --- The simulated position (WGS-84) ---
-    // A non-positive or non-finite accuracy is stored as 5 m.
-    void setPosition(double latitude, double longitude, double horizontalAccuracy = 5);
+    // The accuracy as the system would give it (negative: a fix without a
+    // usable position). A fix `ageSeconds` old is one the system had cached.
+    void setPosition(double latitude, double longitude, double horizontalAccuracy = 5, double ageSeconds = 0);
     void turnOff();
     // The fix as the device reads it now (timestamp: the main loop's clock);
     // nothing while off.
@@ -44,6 +45,11 @@ public:
     using ObserverId = std::uint64_t;
     ObserverId addObserver(std::function<void()> observer);
     void removeObserver(ObserverId id);
+
+    // While set, the system cannot fix the position and says why (an error
+    // code of the location domain, kCLErrorLocationUnknown for example).
+    void setFailure(std::optional<int> errorCode);
+    std::optional<int> failure() const { return failure_; }
 
     // --- Switch and authorisation ---
     bool locationServicesEnabled() const { return servicesEnabled_; }
@@ -67,6 +73,8 @@ private:
     void notify();
 
     std::optional<CLLocation> position_;
+    double age_ = 0;
+    std::optional<int> failure_;
     bool servicesEnabled_ = true;
     CLAuthorizationStatus status_ = CLAuthorizationStatus::AuthorizedWhenInUse;
     bool pendingRequest_ = false;

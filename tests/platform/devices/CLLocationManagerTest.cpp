@@ -1,4 +1,5 @@
 #include "platform/devices/CLLocationManager.h"
+#include "platform/devices/CLGeocoder.h"
 
 #include <gtest/gtest.h>
 
@@ -132,4 +133,27 @@ TEST(PlatformLocation, DistanceAndValidity)
     EXPECT_FALSE(platform::CLLocationCoordinate2DIsValid({ std::nan(""), 0 }));
     EXPECT_FALSE(platform::CLLocationCoordinate2DIsValid({ 90.5, 0 }));
     EXPECT_TRUE(platform::CLLocationCoordinate2DIsValid({ -90, 180 }));
+}
+
+TEST_F(CLLocationManagerTest, ReverseGeocodingNamesTheNearestPlaceWithinReach)
+{
+    platform::CLPlacemark office { "国贸大厦", "建国门外大街1号", "北京市", "北京市", "朝阳区", {} };
+    office.location.coordinate = { 39.909, 116.46 };
+    platform::CLGeocoder::addPlace(office);
+    struct Case {
+        platform::CLLocationCoordinate2D at;
+        const char* name;
+    };
+    const Case cases[] = { { { 39.91, 116.461 }, "国贸大厦" }, { { 39.95, 116.46 }, "" } };
+    for (const auto& c : cases) {
+        std::string found = "-";
+        CLLocation where;
+        where.coordinate = c.at;
+        platform::CLGeocoder().reverseGeocodeLocation(where,
+            [&](const std::vector<platform::CLPlacemark>& places, int) { found = places.empty() ? "" : places[0].name; });
+        EXPECT_EQ(found, "-");
+        turn();
+        EXPECT_EQ(found, c.name);
+    }
+    platform::CLGeocoder::removeAllPlaces();
 }
