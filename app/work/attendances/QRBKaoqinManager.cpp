@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,12 @@ std::optional<std::int64_t> statusNumber(const std::optional<std::string>& statu
     if (!status)
         return std::nullopt;
     return longLongValue(*status);
+}
+
+// The request limit runs in real time, whatever clock the loop keeps.
+double realSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::string upperCased(std::string text)
@@ -103,10 +110,15 @@ void QRBKaoqinManager::renewTokenAndTimeThenDo(RenewCompletion completion)
             completion(std::string(kNetworkFailedMessage));
         return;
     }
-    // Whoever asks while a token request is under way waits for that one.
+    // Whoever asks while a token request is under way waits for that one,
+    // unless it was made for a user who has since gone: its reply never
+    // comes, and neither do the calls that waited for it.
+    if (!renewWaiters_.empty() && renewingForToken_ != userToken)
+        renewWaiters_.clear();
     renewWaiters_.push_back(std::move(completion));
     if (renewWaiters_.size() > 1)
         return;
+    renewingForToken_ = userToken;
     std::weak_ptr<QRBKaoqinManager> weak = weak_from_this();
     QZClient::instance().requestWithAPI(kTokenApi, ApiRequestMethod::GET, Json { { "access_token", userToken } },
         [weak](const Json& data, const std::optional<std::string>&, const std::optional<std::string>&) {
@@ -213,12 +225,15 @@ void QRBKaoqinManager::sendRequest(const std::string& api, ApiRequestMethod type
 void QRBKaoqinManager::requestCurrentCheckinThenDo(DayCompletion completion)
 {
     std::weak_ptr<QRBKaoqinManager> weak = weak_from_this();
+    ++loadsInFlight_;
+    lastLoadStart_ = realSeconds();
     requestWithApi("interval/now", ApiRequestMethod::GET, Json::object(),
         [weak, completion = std::move(completion)](const Json& data, const std::optional<std::string>& message,
                                                    const std::optional<std::string>& status) {
             auto self = weak.lock();
             if (!self)
                 return;
+            --self->loadsInFlight_;
             self->checkinList_ = QRBKaoqinCheckin::fromDict(data);
             self->location_ = self->checkinList_ ? self->checkinList_->location() : nullptr;
             if (data.is_object())
@@ -245,6 +260,10 @@ bool QRBKaoqinManager::dayNeedsReload() const
 {
     const auto now = kaoqinCurrentDate();
     if (!now || !loadedAt_)
+        return false;
+    // A load under way brings the new day; one that never answered (its
+    // reply dropped) stops holding the next back after the request limit.
+    if (loadsInFlight_ > 0 && realSeconds() - lastLoadStart_ < kLoadPatienceSeconds)
         return false;
     if (!Calendar::defaultCalendar().isDateInSameDayAsDate(loadedAt_, now))
         return true;

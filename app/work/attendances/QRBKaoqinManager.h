@@ -108,6 +108,7 @@ public:
     static constexpr const char* kApiPrefix = "kaoqin/api/";
     static constexpr const char* kTokenApi = "kaoqin/api/portal/qrb_app";
     static constexpr const char* kNetworkFailedMessage = "网络请求失败";
+    static constexpr double kLoadPatienceSeconds = 90;
 
 private:
     explicit QRBKaoqinManager(std::weak_ptr<QRBKaoqinLocationSource> source);
@@ -127,6 +128,12 @@ private:
     double monotonicAtReply_ = 0;
     // Callers waiting for the token request under way.
     std::vector<RenewCompletion> renewWaiters_;
-    // The service's time when the day was last loaded.
+    // The user's token that request was made with: the client drops a reply
+    // to an earlier user, so a request for another token is never waited on.
+    std::string renewingForToken_;
+    // The service's time when the day was last loaded, and the loads under
+    // way (a day is not out of date while its reload is coming).
     std::optional<double> loadedAt_;
+    int loadsInFlight_ = 0;
+    double lastLoadStart_ = 0;
 };
