@@ -46,10 +46,16 @@ void CLLocationManager::requestWhenInUseAuthorization()
 
 void CLLocationManager::startUpdatingLocation()
 {
-    if (updating_)
-        return;
-    updating_ = true;
     std::weak_ptr<CLLocationManager> weak = weak_from_this();
+    if (updating_) {
+        // Asked again while running: the system reports the fix it has.
+        RunLoop::main().post([weak] {
+            if (auto manager = weak.lock(); manager && manager->updating_)
+                manager->deliverCurrent(false);
+        });
+        return;
+    }
+    updating_ = true;
     observer_ = LocationServices::shared().addObserver([weak] {
         auto self = weak.lock();
         if (!self)

@@ -19,6 +19,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableViewCell.h"
+#include "work/attendances/QRBAttendanceH5WebViewController.h"
 #include "work/attendances/QRBKaoqinCheckinListCell.h"
 #include "work/attendances/QRBKaoqinDateFormats.h"
 #include "work/attendances/QRBKaoqinManager.h"
@@ -474,7 +475,9 @@ void QRBKaoqinViewController::presentH5PageWithURL(const std::string& format, co
         AlertBox::showMessageWithIcon("页面参数出错，请退出重试", bundleImage("kq_checkin_alert"), 2);
         return;
     }
-    auto page = std::make_shared<QRBH5WebViewController>();
+    // The attendance pages ask the bridge for the position: their own
+    // container answers it.
+    auto page = std::make_shared<QRBAttendanceH5WebViewController>();
     page->setUrl(summaryPageBase()
                  + fill(format.c_str(), platform::percentEncode(token), platform::percentEncode(companyId)));
     page->setTrustedPageBase(summaryPageBase());

@@ -254,9 +254,10 @@ void QRBMapView::startLocation(int selector)
 bool QRBMapView::throttle(int source)
 {
     const double now = RunLoop::main().now();
-    const double last = lastAccepted_[source];
+    if (now - lastAccepted_[source] < kThrottleSeconds)
+        return true;
     lastAccepted_[source] = now;
-    return now - last < kThrottleSeconds;
+    return false;
 }
 
 void QRBMapView::setCurrentGaodeLocation(const CLLocation& location)
