@@ -15,6 +15,9 @@
 #include "contacts/ContactsScreens.h"
 #include "account/AccountScreens.h"
 #include "account/AccountSetupScreens.h"
+#include "work/attendances/AttendanceScreens.h"
+#include "platform/devices/LocateCommand.h"
+#include "platform/devices/LocationServices.h"
 #include "platform/devices/PhotoLibrary.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -116,6 +119,9 @@ int main(int argc, char** argv)
     registerContactsScreens();
     registerAccountScreens();
     registerAccountSetupScreens();
+    registerAttendanceScreens();
+    // The simulated phone stands somewhere from the start ("locate" moves it).
+    platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
 
     // What the main interface file does: the delegate with its window.
     auto delegate = OAAppDelegate::create();

@@ -59,6 +59,10 @@ std::shared_ptr<platform::ViewController> NavigatorController::viewControllerFor
         if (index == kWorkbenchTab && std::dynamic_pointer_cast<QZPlaceholderViewController>(screen))
             screen->navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>("我", platform::BarButtonItemStyle::Plain,
                 [](platform::BarButtonItem&) { presentOnTopAnimated(wrapInNavigationController(QZPlaceholderViewController::screenOrPlaceholder("QZMeViewController", std::monostate {}, "我")), true); }));
+        // ... and opens the punch clock as its app grid would.
+        if (index == kWorkbenchTab && std::dynamic_pointer_cast<QZPlaceholderViewController>(screen))
+            screen->navigationItem().setLeftBarButtonItem(std::make_shared<platform::BarButtonItem>("考勤", platform::BarButtonItemStyle::Plain,
+                [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("QRBKaoqinViewController", std::monostate {}, "考勤")); }));
     }
     return screen;
 }

@@ -1,4 +1,5 @@
 #include "DemoAccount.h"
+#include "DemoAttendance.h"
 #include "DemoChat.h"
 #include "DemoDirectory.h"
 #include "DemoFeed.h"
@@ -23,6 +24,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
         { "feed", readFeedSeed, addFeedRoutes },
         { "projects", readProjectsSeed, addProjectsRoutes },
         { "remind", readRemindSeed, addRemindRoutes },
+        { "attendance", readAttendanceSeed, addAttendanceRoutes },
     };
     return all;
 }

@@ -276,6 +276,8 @@ public:
     // --- Projects ---
     // The projects' own state (DemoProjects.h); null without any.
     std::shared_ptr<class DemoProjects> projects() const;
+    // The attendance service's own state (DemoAttendance.h); null without it.
+    std::shared_ptr<class DemoAttendance> attendance() const;
 
     // --- Inspection ---
     std::vector<std::string> userIds() const;

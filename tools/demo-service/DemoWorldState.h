@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoAccount.h"
+#include "DemoAttendance.h"
 #include "DemoChat.h"
 #include "DemoDirectory.h"
 #include "DemoFeed.h"
@@ -86,7 +87,8 @@ struct Seed {
 
 // Every subsystem's part, and what reads across them. A new subsystem's
 // state joins the list of bases.
-struct DemoWorld::State : DemoDirectoryState, DemoAccountState, DemoChatState, DemoFeedState, DemoProjectsState {
+struct DemoWorld::State : DemoDirectoryState, DemoAccountState, DemoChatState, DemoFeedState, DemoProjectsState,
+                          DemoAttendanceState {
     // The newest version given out: messages, conversations and the
     // directory share one sequence.
     std::int64_t lastVersion = 0;

@@ -1,5 +1,10 @@
 #include "platform/devices/CLLocationManager.h"
 #include "platform/devices/CLGeocoder.h"
+#include "platform/devices/LocateCommand.h"
+#include "platform/ui/testing/ConsoleDriver.h"
+#include "platform/ui/testing/ScreenDriver.h"
+
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -156,4 +161,37 @@ TEST_F(CLLocationManagerTest, ReverseGeocodingNamesTheNearestPlaceWithinReach)
         EXPECT_EQ(found, c.name);
     }
     platform::CLGeocoder::removeAllPlaces();
+}
+
+TEST_F(CLLocationManagerTest, TheConsoleMovesThePositionOrSwitchesItOff)
+{
+    platform::registerLocateCommand();
+    platform::testing::ScreenDriver driver;
+    platform::testing::ConsoleDriver console(driver);
+    struct Case {
+        const char* line;
+        bool fix;
+        double latitude;
+        double accuracy;
+    };
+    const Case cases[] = {
+        { "locate 39.9 116.4", true, 39.9, 5 },
+        { "locate 31.2 121.5 65", true, 31.2, 65 },
+        { "locate off", false, 0, 0 },
+        { "locate 95 10", false, 0, 0 },       // refused: keeps the last state
+        { "locate 1 2 3 4", false, 0, 0 },
+        { "locate north", false, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        console.execute(c.line, out);
+        const auto fix = LocationServices::shared().currentFix();
+        EXPECT_EQ(fix.has_value(), c.fix) << c.line;
+        if (fix) {
+            EXPECT_EQ(fix->coordinate.latitude, c.latitude);
+            EXPECT_EQ(fix->horizontalAccuracy, c.accuracy);
+        } else if (std::string(c.line) != "locate off") {
+            EXPECT_NE(out.str().find("error: locate takes"), std::string::npos) << c.line;
+        }
+    }
 }
