@@ -9,6 +9,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/UrlOrigin.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WKWebView.h"
 
@@ -115,6 +117,17 @@ void QRBH5WebViewController::viewDidLoad()
         std::static_pointer_cast<QRBH5WebViewController>(shared_from_this()));
     webView_->setNavigationDelegate(navigationDelegate_);
     view()->addSubview(webView_);
+    if (shouldHideNavigationBar_) {
+        auto back = std::make_shared<platform::Button>(platform::Rect { 8, 8, 36, 36 });
+        back->setAccessibilityIdentifier(kBackButtonId);
+        back->setAccessibilityLabel("返回");
+        back->setTitle("‹");
+        back->setTitleColor(platform::Color::rgb(255, 255, 255));
+        back->setBackgroundColor(platform::Color::rgb(0, 0, 0, 0.25));
+        back->setCornerRadius(18);
+        back->addTarget(platform::ControlEvent::TouchUpInside, [](platform::Control&) { popOrDismissTop(true); });
+        view()->addSubview(back);
+    }
     if (!url_.empty()) {
         platform::HttpRequest request;
         request.url = url_;

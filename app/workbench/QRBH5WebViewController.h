@@ -48,6 +48,9 @@ public:
     std::string trustedPageBase() const;
 
     std::shared_ptr<platform::WKWebView> webView() const { return webView_; }
+    // With the bar hidden the page is never a dead end: a back button of the
+    // container's own floats at its top left.
+    static constexpr const char* kBackButtonId = "QRBH5WebViewController.back";
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

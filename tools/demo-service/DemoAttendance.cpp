@@ -173,7 +173,7 @@ FakeRestReply DemoAttendance::summaryPage(const FakeRestRequest& request) const
 <title>)" + title + R"(</title>
 <style>
 body { font-family: "WenQuanYi Micro Hei", sans-serif; margin: 0; background: #f5f5f5; color: #333; }
-header { background: #6ace81; color: #fff; padding: 18px 16px; font-size: 20px; }
+header { background: #6ace81; color: #fff; padding: 18px 16px 18px 56px; font-size: 20px; }
 .card { background: #fff; margin: 12px; border-radius: 8px; padding: 14px 16px; }
 .label { color: #888; font-size: 13px; }
 .value { font-size: 18px; margin-top: 4px; }

@@ -317,8 +317,10 @@ void QRBMapView::resetConfiguration()
 
 void QRBMapView::updateMapRegion()
 {
+    // The screen's card covers the map's upper part: the user's position
+    // shows below the middle, between the card and the punch button.
     if (currentGaodeLocation_)
-        resetMapRegion(currentGaodeLocation_->coordinate, 500, 0.3);
+        resetMapRegion(currentGaodeLocation_->coordinate, 500, kUserOffset);
 }
 
 void QRBMapView::resetMapRegion(CLLocationCoordinate2D centre, double metres, double offset)

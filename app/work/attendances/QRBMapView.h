@@ -61,6 +61,9 @@ public:
     void layoutSubviews() override;
 
     static constexpr double kThrottleSeconds = 1.0;
+    // Of the visible height, how far the user's position sits from the
+    // middle (negative: below it).
+    static constexpr double kUserOffset = -0.15;
     static constexpr double kFailureAlertSpacing = 0.5;
 
 private:

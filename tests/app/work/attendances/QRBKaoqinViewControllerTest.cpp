@@ -193,6 +193,10 @@ TEST_F(QRBKaoqinViewControllerTest, SummaryPagesNeedTheSessionAndCarryIt)
     EXPECT_EQ(page->url(), QRBKaoqinViewController::summaryPageBase()
                                + "summary.html?currentTab=abnormal&access_token=" + attendance.lastIssuedToken() + "&company_id=c1");
     EXPECT_TRUE(page->shouldHideNavigationBar());
+    // Without the bar the page is no dead end: its own back button leaves.
+    ASSERT_TRUE(driver->tap(QRBH5WebViewController::kBackButtonId));
+    driver->settle();
+    EXPECT_EQ(navigation->topViewController(), screen);
 }
 
 TEST_F(QRBKaoqinViewControllerTest, MapSwitchClosesAndOpensTheMap)
