@@ -11,6 +11,7 @@
 #include "platform/net/UrlOrigin.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WKWebView.h"
 
@@ -122,6 +123,7 @@ void QRBH5WebViewController::viewDidLoad()
         back->setAccessibilityIdentifier(kBackButtonId);
         back->setAccessibilityLabel("返回");
         back->setTitle("‹");
+        back->titleLabel()->setFont(platform::Font::boldSystemFont(26));
         back->setTitleColor(platform::Color::rgb(255, 255, 255));
         back->setBackgroundColor(platform::Color::rgb(0, 0, 0, 0.25));
         back->setCornerRadius(18);
