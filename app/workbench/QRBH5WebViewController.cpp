@@ -67,13 +67,13 @@ std::string scriptString(const std::string& text)
     return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void callBack(const QRBH5WebViewController::H5Info& info, const std::string& arguments)
+void callBack(const QRBH5WebViewController::H5Info& info, unsigned long status, const std::string& result,
+              const std::string& message)
 {
-    const std::string& callback = info.callbackFunction;
     auto webView = info.webView.lock();
-    if (!webView || !QRBH5WebViewController::isValidCallbackName(callback))
-        return;
-    webView->evaluateJavaScript(callback + "(" + arguments + ")", nullptr);
+    const auto script = QRBH5WebViewController::callbackScript(info.callbackFunction, status, result, message);
+    if (webView && script)
+        webView->evaluateJavaScript(*script, nullptr);
 }
 
 } // namespace
@@ -162,8 +162,7 @@ bool QRBH5WebViewController::isTrustedPage(const std::string& url) const
 
 bool QRBH5WebViewController::handleBridgeURL(const std::string& url)
 {
-    const std::string prefix = kBridgePrefix;
-    if (url.compare(0, prefix.size(), prefix) != 0)
+    if (url.compare(0, std::string(kBridgePrefix).size(), kBridgePrefix) != 0)
         return false;
     // A page of another origin (a link the trusted page showed, an ad in a
     // frame) never reaches the app's calls.
@@ -171,15 +170,12 @@ bool QRBH5WebViewController::handleBridgeURL(const std::string& url)
         platform::Log::warning("workbench", "A bridge call from an untrusted page was ignored");
         return true;
     }
-    const Json call = dictionaryWithJsonString(percentDecoded(std::string_view(url).substr(prefix.size())));
-    if (!call.is_object())
+    const auto call = decodeBridgeCall(url);
+    if (!call)
         return true;
-    const Json args = call.contains("args") ? argsObject(call["args"]) : Json::object();
-    H5Info info { args.dump(-1, ' ', false, Json::error_handler_t::replace), jsonStringAtPath(args, "callbackFunction"),
-                  webView_, platform::RunLoop::main().now() };
-    const std::string name = jsonStringAtPath(call, "functionname");
+    H5Info info { call->args, call->callbackFunction, webView_, platform::RunLoop::main().now() };
     const auto methods = bridgeMethods();
-    const auto method = methods.find(name);
+    const auto method = methods.find(call->functionName);
     if (method == methods.end() || !method->second) {
         returnH5Error(kUnknownCallMessage, 1, info);
         return true;
@@ -188,14 +184,36 @@ bool QRBH5WebViewController::handleBridgeURL(const std::string& url)
     return true;
 }
 
+std::optional<QRBH5WebViewController::BridgeCall> QRBH5WebViewController::decodeBridgeCall(const std::string& url)
+{
+    const std::string prefix = kBridgePrefix;
+    if (url.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    const Json call = dictionaryWithJsonString(percentDecoded(std::string_view(url).substr(prefix.size())));
+    if (!call.is_object())
+        return std::nullopt;
+    const Json args = call.contains("args") ? argsObject(call["args"]) : Json::object();
+    return BridgeCall { jsonStringAtPath(call, "functionname"),
+                        args.dump(-1, ' ', false, Json::error_handler_t::replace),
+                        jsonStringAtPath(args, "callbackFunction") };
+}
+
+std::optional<std::string> QRBH5WebViewController::callbackScript(const std::string& callback, unsigned long status,
+                                                                  const std::string& result, const std::string& message)
+{
+    if (!isValidCallbackName(callback))
+        return std::nullopt;
+    return callback + "(" + std::to_string(status) + "," + scriptString(result) + "," + scriptString(message) + ",0)";
+}
+
 void QRBH5WebViewController::returnH5Result(const std::string& result, const H5Info& info)
 {
-    callBack(info, "0," + scriptString(result) + ",\"\",0");
+    callBack(info, 0, result, "");
 }
 
 void QRBH5WebViewController::returnH5Error(const std::string& message, unsigned long status, const H5Info& info)
 {
-    callBack(info, std::to_string(status) + ",\"\"," + scriptString(message) + ",0");
+    callBack(info, status, "", message);
 }
 
 bool QRBH5WebViewController::isValidCallbackName(const std::string& name)

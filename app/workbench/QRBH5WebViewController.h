@@ -2,6 +2,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "baseViewController/QZViewController.h"
@@ -55,6 +56,21 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+
+    // A bridge address read: the function's name, the "args" as JSON text
+    // and the callback named in them; nothing for another address or one
+    // that holds no JSON object.
+    struct BridgeCall {
+        std::string functionName;
+        std::string args;
+        std::string callbackFunction;
+    };
+    static std::optional<BridgeCall> decodeBridgeCall(const std::string& url);
+    // The script that answers a page: the callback with the status, the
+    // result and the message as script strings; nothing for a callback name
+    // the page may not give.
+    static std::optional<std::string> callbackScript(const std::string& callback, unsigned long status,
+                                                     const std::string& result, const std::string& message);
 
     // The bridge: true when the address was a bridge call (handled or not).
     bool handleBridgeURL(const std::string& url);
