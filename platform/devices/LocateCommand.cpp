@@ -16,6 +16,11 @@ void registerLocateCommand()
             LocationServices::shared().turnOff();
             return true;
         }
+        if (argument == "denied" || argument == "allowed") {
+            LocationServices::shared().setAuthorizationStatus(argument == "denied"
+                    ? CLAuthorizationStatus::Denied : CLAuthorizationStatus::AuthorizedWhenInUse);
+            return true;
+        }
         std::istringstream in(argument);
         double latitude = NAN;
         double longitude = NAN;
@@ -26,7 +31,7 @@ void registerLocateCommand()
         std::string rest;
         const bool tidy = !in.fail() && !(in >> rest);
         if (!tidy || !CLLocationCoordinate2DIsValid({ latitude, longitude }) || !std::isfinite(accuracy)) {
-            error = "locate takes LAT LON [ACCURACY] in degrees and metres, or off";
+            error = "locate takes LAT LON [ACCURACY] in degrees and metres, off, denied or allowed";
             return false;
         }
         LocationServices::shared().setPosition(latitude, longitude, accuracy);

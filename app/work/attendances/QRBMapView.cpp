@@ -1,11 +1,13 @@
 #include "work/attendances/QRBMapView.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/QRBSkinManager.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlOpener.h"
@@ -397,8 +399,13 @@ void QRBMapView::showLocationAuthorizeWarning()
     std::snprintf(message, sizeof message,
                   "获取你的位置失败，请确保已经在\"系统设置->隐私->定位服务->%s\"中允许%s使用位置服务，并且你处于良好的网络环境下。",
                   app.c_str(), app.c_str());
-    presentAlert(kWarningTitle, message,
-                 { { "取消", nullptr }, { "去设置", [] { UrlOpener::shared().openURL("app-settings:"); } } });
+    // Systems up to 7.0 have no settings page an app can open.
+    const double version = std::atof(Device::current().systemVersion().c_str());
+    if (version <= 7.0)
+        presentAlert(kWarningTitle, message, { { "确定", nullptr } });
+    else
+        presentAlert(kWarningTitle, message,
+                     { { "取消", nullptr }, { "去设置", [] { UrlOpener::shared().openURL("app-settings:"); } } });
 }
 
 void QRBMapView::showWaiting(const std::string& text)

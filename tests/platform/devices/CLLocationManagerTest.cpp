@@ -194,4 +194,9 @@ TEST_F(CLLocationManagerTest, TheConsoleMovesThePositionOrSwitchesItOff)
             EXPECT_NE(out.str().find("error: locate takes"), std::string::npos) << c.line;
         }
     }
+    std::ostringstream out;
+    console.execute("locate denied", out);
+    EXPECT_EQ(CLLocationManager::authorizationStatus(), CLAuthorizationStatus::Denied);
+    console.execute("locate allowed", out);
+    EXPECT_EQ(CLLocationManager::authorizationStatus(), CLAuthorizationStatus::AuthorizedWhenInUse);
 }

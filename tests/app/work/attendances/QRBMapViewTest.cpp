@@ -1,6 +1,8 @@
 #include "AttendanceScreenFixture.h"
 
+#include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
 #include "work/attendances/QRBMapAnnotationView.h"
 
 class QRBMapViewTest : public AttendanceScreenFixture {
@@ -154,4 +156,28 @@ TEST_F(QRBMapViewTest, WorkPlaceMarkerShowsItsBubbleWhileSelected)
     EXPECT_FALSE(marker.pointInside(inBubble));
     marker.setSelected(true, false);
     EXPECT_EQ(marker.calloutView(), bubble);
+}
+
+TEST_F(QRBMapViewTest, PermissionWarningOffersTheSettingsFromSystem8On)
+{
+    struct Case {
+        const char* version;
+        std::vector<std::string> buttons;
+    };
+    const Case cases[] = { { "7.0", { "确定" } }, { "7.1", { "取消", "去设置" } }, { "10.3.3", { "取消", "去设置" } } };
+    for (const auto& c : cases) {
+        platform::Device::current().setSystemVersion(c.version);
+        QRBMapView::showLocationAuthorizeWarning();
+        driver->settle();
+        auto alert = driver->visibleAlert();
+        ASSERT_TRUE(alert) << c.version;
+        EXPECT_NE(alert->message().find("系统设置->隐私->定位服务->"), std::string::npos);
+        std::vector<std::string> titles;
+        for (const auto& action : alert->actions())
+            titles.push_back(action->title());
+        EXPECT_EQ(titles, c.buttons) << c.version;
+        driver->answerAlert(c.buttons.front());
+        driver->settle();
+    }
+    platform::Device::current().setSystemVersion("10.3.3");
 }
