@@ -12,6 +12,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "work/attendances/LocationConvert.h"
 #include "work/attendances/QRBMapAnnotationView.h"
@@ -53,13 +55,146 @@ void presentAlert(const std::string& title, const std::string& message,
 
 std::shared_ptr<QRBMapView> QRBMapView::create(Rect frame)
 {
-    return std::shared_ptr<QRBMapView>(new QRBMapView(frame));
+    auto map = std::shared_ptr<QRBMapView>(new QRBMapView(frame));
+    std::weak_ptr<QRBMapView> weak = map;
+    map->mapSwitchButton_->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
+        if (auto self = weak.lock())
+            self->showSwitchMap();
+    });
+    map->faqButton_->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
+        if (auto self = weak.lock())
+            self->showFAQ();
+    });
+    return map;
 }
 
 QRBMapView::QRBMapView(Rect frame)
     : View(frame)
 {
     setBackgroundColor(Color::rgb(240, 237, 229));
+    mapSwitchButton_ = std::make_shared<Button>();
+    mapSwitchButton_->setAccessibilityIdentifier("QRBMapView.switch");
+    mapSwitchButton_->setAccessibilityLabel("切换地图");
+    mapSwitchButton_->setBackgroundColor(Color::rgb(255, 255, 255));
+    mapSwitchButton_->setCornerRadius(18);
+    faqButton_ = std::make_shared<Button>();
+    faqButton_->setAccessibilityIdentifier("QRBMapView.faq");
+    faqButton_->setAccessibilityLabel("定位帮助");
+    faqButton_->setTitle("?");
+    faqButton_->setTitleColor(Color::rgb(102, 102, 102));
+    faqButton_->setBackgroundColor(Color::rgb(255, 255, 255));
+    faqButton_->setCornerRadius(18);
+    addSubview(mapSwitchButton_);
+    addSubview(faqButton_);
+    setMapSelector(0);
+}
+
+std::shared_ptr<Button> QRBMapView::choiceButton(int selector) const
+{
+    return selector >= 0 && selector <= 2 ? choiceButtons_[selector] : nullptr;
+}
+
+namespace {
+
+// A panel over the owning screen, its background darkening in 0.25 s.
+std::shared_ptr<View> panelOver(View& map)
+{
+    auto owner = viewControllerOfView(map);
+    auto host = owner ? owner->view() : map.sharedFromThis();
+    auto panel = std::make_shared<Button>(host->bounds());
+    panel->setBackgroundColor({ 0, 0, 0, 0 });
+    host->addSubview(panel);
+    View::animate(0.25, [panel] { panel->setBackgroundColor(Color::rgb(0, 0, 0, 0.44)); });
+    return panel;
+}
+
+} // namespace
+
+void QRBMapView::showSwitchMap()
+{
+    dismissMapSwictchView();
+    mapSwitchView_ = panelOver(*this);
+    std::weak_ptr<QRBMapView> weak = std::static_pointer_cast<QRBMapView>(sharedFromThis());
+    std::static_pointer_cast<Button>(mapSwitchView_)->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
+        if (auto self = weak.lock())
+            self->dismissMapSwictchView();
+    });
+    const Size size = mapSwitchView_->bounds().size;
+    auto card = std::make_shared<View>(Rect { 30, size.height / 2 - 90, size.width - 60, 180 });
+    card->setBackgroundColor(Color::rgb(255, 255, 255));
+    card->setCornerRadius(8);
+    auto title = std::make_shared<Label>(Rect { 0, 12, card->bounds().size.width, 22 });
+    title->setText("选择定位方式");
+    title->setTextAlignment(TextAlignment::Center);
+    card->addSubview(title);
+    static constexpr const char* kNames[3] = { "百度地图", "高德地图", "苹果地图" };
+    const double each = (card->bounds().size.width - 40) / 3;
+    for (int i = 0; i < 3; ++i) {
+        auto choice = std::make_shared<Button>(Rect { 20 + each * i + 6, 60, each - 12, 90 });
+        choice->setTitle(kNames[i]);
+        choice->setTitleColor(Color::rgb(51, 51, 51));
+        choice->addTarget(ControlEvent::TouchUpInside, [weak, i](Control&) {
+            if (auto self = weak.lock())
+                self->didSwitch2Map(i);
+        });
+        choiceButtons_[i] = choice;
+        card->addSubview(choice);
+    }
+    mapSwitchView_->addSubview(card);
+    updateMapSwitchButton();
+}
+
+void QRBMapView::showFAQ()
+{
+    dismissFAQView();
+    faqView_ = panelOver(*this);
+    std::weak_ptr<QRBMapView> weak = std::static_pointer_cast<QRBMapView>(sharedFromThis());
+    std::static_pointer_cast<Button>(faqView_)->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
+        if (auto self = weak.lock())
+            self->dismissFAQView();
+    });
+    const Size size = faqView_->bounds().size;
+    auto card = std::make_shared<Label>(Rect { 30, size.height / 2 - 110, size.width - 60, 220 });
+    card->setBackgroundColor(Color::rgb(255, 255, 255));
+    card->setCornerRadius(8);
+    card->setNumberOfLines(0);
+    card->setFont(Font::systemFont(14));
+    card->setText("定位不准？\n\n1. 请在系统设置里允许定位服务，并打开 Wi-Fi。\n2. 在室内时可走到窗边或室外再试。\n"
+                  "3. 点右下角的地图图标，可换用百度、高德或苹果的定位。");
+    faqView_->addSubview(card);
+}
+
+void QRBMapView::dismissMapSwictchView()
+{
+    if (mapSwitchView_)
+        mapSwitchView_->removeFromSuperview();
+    mapSwitchView_.reset();
+    for (auto& button : choiceButtons_)
+        button.reset();
+}
+
+void QRBMapView::dismissFAQView()
+{
+    if (faqView_)
+        faqView_->removeFromSuperview();
+    faqView_.reset();
+}
+
+void QRBMapView::updateMapSwitchButton()
+{
+    for (int i = 0; i < 3; ++i) {
+        auto& button = choiceButtons_[i];
+        if (!button)
+            continue;
+        if (i == mapSelector_) {
+            button->setBorderColor({ 0, 0.502, 1.0, 1.0 });
+            button->setBorderWidth(1.5);
+            button->setCornerRadius(5);
+        } else {
+            button->setCornerRadius(0);
+            button->setBorderWidth(0);
+        }
+    }
 }
 
 QRBMapView::~QRBMapView()
@@ -137,6 +272,12 @@ void QRBMapView::commonInit()
 void QRBMapView::setMapSelector(int selector)
 {
     mapSelector_ = selector;
+    static constexpr const char* kIcons[3][2] = { { "baidu_switch_icon", "baidu_switch_icon_selected" },
+        { "amap_switch_icon", "amap_switch_icon_selected" }, { "iOS_switch_icon", "iOS_switch_icon_selected" } };
+    const bool known = selector >= 0 && selector <= 2;
+    mapSwitchButton_->setImage(known ? bundleImage(kIcons[selector][0]) : nullptr);
+    mapSwitchButton_->setImage(known ? bundleImage(kIcons[selector][1]) : nullptr, ControlState::Highlighted);
+    updateMapSwitchButton();
 }
 
 void QRBMapView::didSwitch2Map(int selector)
@@ -144,6 +285,7 @@ void QRBMapView::didSwitch2Map(int selector)
     const int code = selector == 1 || selector == 2 ? selector : 0;
     setMapSelector(code);
     handleSwitchMapWithSel(code);
+    dismissMapSwictchView();
 }
 
 void QRBMapView::handleSwitchMapWithSel(int selector)
@@ -370,6 +512,11 @@ void QRBMapView::layoutSubviews()
     const Size logo = map->logoSize();
     map->logoCenter = { map->bounds().size.width - logo.width / 2, map->bounds().size.height - logo.height / 2 };
     map->showsCompass = false;
+    const Size size = bounds().size;
+    mapSwitchButton_->setFrame({ size.width - 52, size.height - 109, 36, 36 });
+    faqButton_->setFrame({ size.width - 52, size.height - 153, 36, 36 });
+    bringSubviewToFront(faqButton_.get());
+    bringSubviewToFront(mapSwitchButton_.get());
 }
 
 bool QRBMapView::checkNetworkIfAvailable()

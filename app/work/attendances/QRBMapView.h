@@ -12,6 +12,9 @@
 #include "platform/ui/View.h"
 
 class QRBMapAnnotationView;
+namespace platform {
+class Button;
+}
 class QRBPointAnnotation;
 
 // The map behind the punch clock: always an AMap map, fed by one of three
@@ -39,6 +42,19 @@ public:
 
     static void showLocationAuthorizeWarning();
     static constexpr const char* kWarningTitle = "定位失败";
+
+    // The switch panel (three choice buttons) and the help panel, shown over
+    // the owning screen; the icon button shows the current source.
+    void showSwitchMap();
+    void showFAQ();
+    void dismissMapSwictchView();
+    void dismissFAQView();
+    void updateMapSwitchButton();
+    std::shared_ptr<platform::Button> mapSwitchButton() const { return mapSwitchButton_; }
+    std::shared_ptr<platform::View> mapSwitchView() const { return mapSwitchView_; }
+    std::shared_ptr<platform::View> faqView() const { return faqView_; }
+    // The choice buttons by source code (0 Baidu, 1 AMap, 2 system).
+    std::shared_ptr<platform::Button> choiceButton(int selector) const;
 
     // Source switching (the switch panel's buttons call didSwitch2Map).
     void didSwitch2Map(int selector);
@@ -92,6 +108,11 @@ private:
     std::shared_ptr<QRBMapAnnotationView> circleOverlayAnnotationView_;
     std::shared_ptr<platform::MapPointAnnotation> userLocationAnnotation_;
     std::optional<platform::NotificationCenter::Token> reachabilityObserver_;
+    std::shared_ptr<platform::Button> mapSwitchButton_;
+    std::shared_ptr<platform::Button> faqButton_;
+    std::shared_ptr<platform::View> mapSwitchView_;
+    std::shared_ptr<platform::View> faqView_;
+    std::shared_ptr<platform::Button> choiceButtons_[3];
     double lastAccepted_[3] = { -1e9, -1e9, -1e9 };
     std::optional<double> lastFailureAlert_;
     bool switchedBefore_ = false;

@@ -181,3 +181,33 @@ TEST_F(QRBMapViewTest, PermissionWarningOffersTheSettingsFromSystem8On)
     }
     platform::Device::current().setSystemVersion("10.3.3");
 }
+
+TEST_F(QRBMapViewTest, TheSwitchPanelChangesTheSourceAndMarksTheChosenOne)
+{
+    attendance.setDay(dayOpenedAgo(600));
+    open();
+    auto map = screen->mapView();
+    ASSERT_TRUE(driver->tap("QRBMapView.switch"));
+    driver->settle();
+    ASSERT_TRUE(map->mapSwitchView());
+    EXPECT_EQ(map->choiceButton(0)->borderWidth(), 1.5);
+    EXPECT_EQ(map->choiceButton(1)->borderWidth(), 0);
+    ASSERT_TRUE(driver->tap("高德地图"));
+    driver->settle();
+    EXPECT_FALSE(map->mapSwitchView());
+    EXPECT_EQ(map->mapSelector(), 1);
+    EXPECT_EQ(map->waitingText(), "高德地图正在获取附近信息");
+    clock.advance(1.1);
+    driver->settle();
+    EXPECT_EQ(screen->currentMapType(), LocationSourceGaode);
+    // The punch then sends the AMap position in Baidu's datum, and it lies
+    // inside the area.
+    tapPunch();
+    EXPECT_EQ(attendance.requestsTo("punch/do"), 1);
+
+    ASSERT_TRUE(driver->tap("QRBMapView.faq"));
+    driver->settle();
+    ASSERT_TRUE(map->faqView());
+    map->dismissFAQView();
+    EXPECT_FALSE(map->faqView());
+}
