@@ -114,6 +114,7 @@ void QRBMapView::showSwitchMap()
 {
     dismissMapSwictchView();
     mapSwitchView_ = panelOver(*this);
+    mapSwitchView_->setAccessibilityIdentifier("QRBMapView.switchPanel");
     std::weak_ptr<QRBMapView> weak = std::static_pointer_cast<QRBMapView>(sharedFromThis());
     std::static_pointer_cast<Button>(mapSwitchView_)->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
         if (auto self = weak.lock())
@@ -148,6 +149,7 @@ void QRBMapView::showFAQ()
 {
     dismissFAQView();
     faqView_ = panelOver(*this);
+    faqView_->setAccessibilityIdentifier("QRBMapView.faqPanel");
     std::weak_ptr<QRBMapView> weak = std::static_pointer_cast<QRBMapView>(sharedFromThis());
     std::static_pointer_cast<Button>(faqView_)->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
         if (auto self = weak.lock())
