@@ -156,13 +156,16 @@ void QRBMapView::showFAQ()
             self->dismissFAQView();
     });
     const Size size = faqView_->bounds().size;
-    auto card = std::make_shared<Label>(Rect { 30, size.height / 2 - 110, size.width - 60, 220 });
+    auto card = std::make_shared<View>(Rect { 30, size.height / 2 - 100, size.width - 60, 200 });
     card->setBackgroundColor(Color::rgb(255, 255, 255));
     card->setCornerRadius(8);
-    card->setNumberOfLines(0);
-    card->setFont(Font::systemFont(14));
-    card->setText("定位不准？\n\n1. 请在系统设置里允许定位服务，并打开 Wi-Fi。\n2. 在室内时可走到窗边或室外再试。\n"
+    auto text = std::make_shared<Label>(Rect { 18, 16, card->bounds().size.width - 36, 168 });
+    text->setNumberOfLines(0);
+    text->setFont(Font::systemFont(14));
+    text->setTextColor(Color::rgb(51, 51, 51));
+    text->setText("定位不准？\n\n1. 请在系统设置里允许定位服务，并打开 Wi-Fi。\n2. 在室内时可走到窗边或室外再试。\n"
                   "3. 点右下角的地图图标，可换用百度、高德或苹果的定位。");
+    card->addSubview(text);
     faqView_->addSubview(card);
 }
 
