@@ -18,6 +18,9 @@
 #include "account/AccountSetupScreens.h"
 #include "approvals/ApprovalScreens.h"
 #include "files/FilesScreens.h"
+#include "work/attendances/AttendanceScreens.h"
+#include "platform/devices/LocateCommand.h"
+#include "platform/devices/LocationServices.h"
 #include "platform/devices/PhotoLibrary.h"
 #include "platform/foundation/HeapTuning.h"
 #include "platform/foundation/RunLoop.h"
@@ -130,6 +133,9 @@ int main(int argc, char** argv)
     };
     registerApprovalScreens();
     registerFilesScreens();
+    registerAttendanceScreens();
+    // The simulated phone stands somewhere from the start ("locate" moves it).
+    platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
 
     // What the main interface file does: the delegate with its window.
     auto delegate = OAAppDelegate::create();

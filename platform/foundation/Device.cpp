@@ -38,6 +38,12 @@ std::string Device::hardwareModel() const
     return hardwareModel_;
 }
 
+std::optional<std::string> Device::identifierForVendor() const
+{
+    std::lock_guard lock(m_);
+    return identifierForVendor_;
+}
+
 void Device::setModel(std::string model)
 {
     std::lock_guard lock(m_);
@@ -66,6 +72,12 @@ void Device::setHardwareModel(std::string model)
 {
     std::lock_guard lock(m_);
     hardwareModel_ = std::move(model);
+}
+
+void Device::setIdentifierForVendor(std::optional<std::string> identifier)
+{
+    std::lock_guard lock(m_);
+    identifierForVendor_ = std::move(identifier);
 }
 
 } // namespace platform

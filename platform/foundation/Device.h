@@ -1,5 +1,6 @@
 #pragma once
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -19,12 +20,16 @@ public:
     std::string systemVersion() const;  // "10.3.3"
     std::string name() const;           // the owner's name for the device
     std::string hardwareModel() const;  // "iPhone9,1"
+    // The identifier this vendor's apps share on the device (a UUID text as
+    // the system gives it); nothing when the system has none yet.
+    std::optional<std::string> identifierForVendor() const;
 
     void setModel(std::string model);
     void setSystemName(std::string name);
     void setSystemVersion(std::string version);
     void setName(std::string name);
     void setHardwareModel(std::string model);
+    void setIdentifierForVendor(std::optional<std::string> identifier);
 
 private:
     Device() = default;
@@ -35,6 +40,7 @@ private:
     std::string systemVersion_ = "10.3.3";
     std::string name_ = "iPhone";
     std::string hardwareModel_ = "iPhone9,1";
+    std::optional<std::string> identifierForVendor_ = "5c1f3e2a-8b4d-4f6e-9a7c-0d2b4e6f8a1c";
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "DemoAccount.h"
 #include "DemoCalendar.h"
 #include "DemoApprovals.h"
+#include "DemoAttendance.h"
 #include "DemoChat.h"
 #include "DemoDirectory.h"
 #include "DemoFeed.h"
@@ -29,6 +30,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
         { "calendar", readCalendarSeed, addCalendarRoutes },
         { "approvals", readApprovalsSeed, addApprovalsRoutes },
         { "files", readFilesSeed, addFilesRoutes },
+        { "attendance", readAttendanceSeed, addAttendanceRoutes },
     };
     return all;
 }

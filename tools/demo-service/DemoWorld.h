@@ -304,6 +304,8 @@ public:
     // A chunk after the first of an upload: appended to the file it names;
     // false when there is no such file.
     bool appendFile(const std::string& fileId, const std::string& bytes);
+    // The attendance service's own state (DemoAttendance.h); null without it.
+    std::shared_ptr<class DemoAttendance> attendance() const;
 
     // --- Inspection ---
     std::vector<std::string> userIds() const;

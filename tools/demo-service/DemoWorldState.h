@@ -13,6 +13,7 @@
 #include "DemoAccount.h"
 #include "DemoCalendar.h"
 #include "DemoApprovals.h"
+#include "DemoAttendance.h"
 #include "DemoChat.h"
 #include "DemoDirectory.h"
 #include "DemoFeed.h"
@@ -93,7 +94,7 @@ struct Seed {
 // Every subsystem's part, and what reads across them. A new subsystem's
 // state joins the list of bases.
 struct DemoWorld::State : DemoDirectoryState, DemoAccountState, DemoChatState, DemoFeedState, DemoProjectsState,
-                          DemoCalendarState, DemoApprovalsState, DemoFilesState {
+                          DemoCalendarState, DemoApprovalsState, DemoFilesState, DemoAttendanceState {
     // The newest version given out: messages, conversations and the
     // directory share one sequence.
     std::int64_t lastVersion = 0;

@@ -360,6 +360,22 @@ Json QZClient::addEssentialParameters(const Json& params)
     return result;
 }
 
+void QZClient::addSeparateSessionPath(const std::string& path)
+{
+    if (!path.empty() && std::find(separateSessionPaths_.begin(), separateSessionPaths_.end(), path)
+            == separateSessionPaths_.end())
+        separateSessionPaths_.push_back(path);
+}
+
+bool QZClient::hasSeparateSession(const std::string& url) const
+{
+    const std::string base = getServerUrl();
+    for (const auto& path : separateSessionPaths_)
+        if (url.compare(0, base.size() + path.size(), base + path) == 0)
+            return true;
+    return false;
+}
+
 void QZClient::parseHttpResult(const Json& body, const std::string& url, const std::string& userToken,
                                const HttpResponse* response, bool wholeEnvelope,
                                const ApiCompletion& completion) const
@@ -373,6 +389,14 @@ void QZClient::parseHttpResult(const Json& body, const std::string& url, const s
             return;
         completion(data, message, status);
     };
+    // A service with a session of its own renews it itself: its 401 is
+    // its caller's to handle, not the app's sign-out.
+    const int statusCode = response ? response->statusCode : 0;
+    if (statusCode == 401 && !login && hasSeparateSession(url)) {
+        std::string message = body.is_object() ? jsonStringAtPath(body, "message") : std::string();
+        deliver(jsonAbsent(), message.empty() ? std::string(kUnknownErrorMessage) : message, "401");
+        return;
+    }
     if (!admitReply(response, url))
         return;
 
@@ -399,7 +423,7 @@ bool QZClient::admitReply(const HttpResponse* response, const std::string& url) 
 {
     const int statusCode = response ? response->statusCode : 0;
     if (statusCode == 401 && !isLoginUrl(url)) {
-        if (auto& logout = AppShellHook::shared().logoutByServer)
+        if (auto& logout = AppShellHook::shared().logoutByServer; logout && !hasSeparateSession(url))
             logout();
         return false;
     }

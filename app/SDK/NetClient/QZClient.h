@@ -138,6 +138,11 @@ public:
     std::shared_ptr<DBDataSource> dbDataSource() const { return dbDataSource_.lock(); }
     void setDbDataSource(const std::shared_ptr<DBDataSource>& source) { dbDataSource_ = source; }
 
+    // A service under this path (relative to the API base) keeps a session
+    // of its own: its HTTP 401 refuses that session, not the user's, so it
+    // reaches the caller as status "401" and the user stays signed in.
+    void addSeparateSessionPath(const std::string& path);
+
     // --- Utilities ---
     static bool isValidString(const Json& value);
     static bool isValidDictionary(const Json& value);
@@ -183,6 +188,7 @@ private:
     bool admitReply(const platform::HttpResponse* response, const std::string& url) const;
     void uploadPass(const std::shared_ptr<UploadJob>& job, const Json& callerFields, const UploadTask* carried);
     void uploadNextImage(const std::shared_ptr<ImagesJob>& job);
+    bool hasSeparateSession(const std::string& url) const;
 
     // The origins of the service's two bases, read again only when a base
     // changes: every request is judged against them.
@@ -200,6 +206,7 @@ private:
     std::string agentString_;
     std::string accessToken_;
     std::weak_ptr<DBDataSource> dbDataSource_;
+    std::vector<std::string> separateSessionPaths_;
     mutable TrustedOrigins trustedOrigins_;
     double requestTimeoutSeconds_ = kRequestTimeoutSeconds;
 };

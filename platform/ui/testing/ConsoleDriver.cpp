@@ -1,5 +1,7 @@
 #include "platform/ui/testing/ConsoleDriver.h"
 
+#include <map>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/ui/MemoryWarning.h"
@@ -73,6 +75,21 @@ bool ConsoleDriver::showsWithin(const std::string& text, double seconds)
         loop.advance(0.1);
     }
     return true;
+}
+
+namespace {
+
+std::map<std::string, ConsoleDriver::Command>& addedCommands()
+{
+    static auto* commands = new std::map<std::string, ConsoleDriver::Command>();
+    return *commands;
+}
+
+} // namespace
+
+void ConsoleDriver::addCommand(const std::string& name, Command command)
+{
+    addedCommands()[name] = std::move(command);
 }
 
 ConsoleDriver::ConsoleDriver(ScreenDriver& driver)
@@ -194,6 +211,8 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
             error = "wait takes a number of seconds (0 to 3600)";
     } else if (command == "memory-warning") {
         MemoryWarning::simulate();
+    } else if (auto added = addedCommands().find(command); added != addedCommands().end()) {
+        ok = added->second(arg, error);
     } else if (command == "until") {
         ok = !arg.empty() && showsWithin(arg, kUntilLimitSeconds);
         if (!ok)

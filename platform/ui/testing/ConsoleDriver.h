@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -30,6 +31,11 @@ public:
     bool execute(const std::string& line, std::ostream& out);
 
     static constexpr double kUntilLimitSeconds = 60;
+
+    // A command a layer above adds (the devices' "locate"): it gets the rest
+    // of the line and answers true, or false with the error to print.
+    using Command = std::function<bool(const std::string& argument, std::string& error)>;
+    static void addCommand(const std::string& name, Command command);
 
 private:
     bool showsWithin(const std::string& text, double seconds);

@@ -503,6 +503,24 @@ TEST_F(QZClientTest, UnauthorizedLogsOutExceptOnTheLoginPath)
     EXPECT_EQ(other.calls, 0);
 }
 
+TEST_F(QZClientTest, UnauthorizedFromAServiceWithItsOwnSessionReachesTheCallerInstead)
+{
+    client.addSeparateSessionPath("own/api/");
+    service.on("*", "/api/own/api/day", FakeRestReply::json(envelope(nullptr, "401", "会话过期"), 401));
+    service.on("*", "/api/own/apix", FakeRestReply::json(envelope(nullptr, "401", "token expired"), 401));
+
+    const Outcome own = request("own/api/day", ApiRequestMethod::GET, nullptr);
+    EXPECT_EQ(own.message, "会话过期");
+    EXPECT_EQ(own.status, "401");
+    EXPECT_EQ(logouts, 0);
+
+    Outcome beside;
+    auto operation = client.requestWithAPI("own/apix", ApiRequestMethod::GET, nullptr, beside.completion());
+    ASSERT_TRUE(runUntil([&] { return operation->isFinished(); }));
+    EXPECT_EQ(logouts, 1);
+    EXPECT_EQ(beside.calls, 0);
+}
+
 TEST_F(QZClientTest, DropsRepliesThatArriveAfterTheTokenChanged)
 {
     service.on("*", "/api/tasks", FakeRestReply::json(envelope(Json::object())));

@@ -1,0 +1,115 @@
+#include "AttendanceScreenFixture.h"
+
+#include <cstdio>
+
+#include "platform/net/QueryEncoding.h"
+#include "platform/ui/WKWebView.h"
+#include "work/attendances/QRBAttendanceH5WebViewController.h"
+
+namespace {
+
+std::string bridgeCall(const std::string& function, const std::string& callback)
+{
+    const Json call { { "functionname", function }, { "args", Json { { "callbackFunction", callback } }.dump() } };
+    return std::string(QRBH5WebViewController::kBridgePrefix) + platform::percentEncode(call.dump());
+}
+
+} // namespace
+
+class QRBAttendanceH5WebViewControllerTest : public AttendanceScreenFixture {
+protected:
+    void SetUp() override
+    {
+        AttendanceScreenFixture::SetUp();
+        service.on("GET", "/api/kaoqin/summary.html",
+                   testsupport::FakeRestReply::text("<html><body>summary</body></html>", 200, "text/html"));
+        service.on("GET", "/elsewhere/page.html",
+                   testsupport::FakeRestReply::text("<html><body>other</body></html>", 200, "text/html"));
+    }
+    // Opens the page and records every script the container evaluates.
+    void openPage(const std::string& path)
+    {
+        page = std::make_shared<QRBAttendanceH5WebViewController>();
+        page->setUrl(service.url(path));
+        page->setTrustedPageBase(QRBKaoqinViewController::summaryPageBase());
+        navigation->pushViewController(page, false);
+        driver->settle();
+        page->webView()->setScriptHandler([this](std::string_view script) {
+            scripts.emplace_back(script);
+            return std::string();
+        });
+        settleUntil([&] { return !page->webView()->isLoading() && !page->webView()->currentURL().empty(); });
+    }
+    void call(const std::string& function, const std::string& callback)
+    {
+        const auto before = scripts.size();
+        page->webView()->followLink(bridgeCall(function, callback));
+        // The answer comes on a later turn: give it a few.
+        for (int i = 0; i < 5 && scripts.size() == before; ++i)
+            clock.advance(0.01);
+    }
+
+    std::shared_ptr<QRBAttendanceH5WebViewController> page;
+    std::vector<std::string> scripts;
+};
+
+TEST_F(QRBAttendanceH5WebViewControllerTest, AnswersThePositionOnceLocated)
+{
+    openPage("/api/kaoqin/summary.html");
+    call("getLocation", "onLocation");
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0], "onLocation(1,\"\",\"正在获取地理位置，请稍后\",0)");
+
+    clock.advance(QRBAttendanceH5WebViewController::kLocatingInterval + 0.1);
+    ASSERT_TRUE(page->hasLocationInfo());
+    call("getLocation", "app.cb_1$");
+    ASSERT_EQ(scripts.size(), 2u);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "app.cb_1$(0,\"%f;%f\",\"\",0)", page->latitude(), page->longitude());
+    EXPECT_EQ(scripts[1], expected);
+    // In Baidu's datum: the office as the service names it.
+    EXPECT_NEAR(page->latitude(), kOfficeLat, 1e-4);
+    EXPECT_NEAR(page->longitude(), kOfficeLon, 1e-4);
+
+    // Off screen, the position is no longer sought.
+    navigation->popViewController(false);
+    driver->settle();
+    EXPECT_FALSE(page->isLocating());
+}
+
+TEST_F(QRBAttendanceH5WebViewControllerTest, OnlyListedCallsWithPlainCallbacksFromTheTrustedOrigin)
+{
+    openPage("/api/kaoqin/summary.html");
+    struct Case {
+        const char* function;
+        const char* callback;
+        const char* script;  // "" for none
+    };
+    const Case cases[] = {
+        { "logout", "cb", "cb(1,\"\",\"操作失败\",0)" },
+        { "getLocation:", "cb", "cb(1,\"\",\"操作失败\",0)" },
+        { "getLocation", "alert(1);cb", "" },
+        { "getLocation", "1cb", "" },
+        { "getLocation", "", "" },
+    };
+    for (const auto& c : cases) {
+        scripts.clear();
+        call(c.function, c.callback);
+        if (*c.script) {
+            ASSERT_EQ(scripts.size(), 1u) << c.function << " " << c.callback;
+            EXPECT_EQ(scripts[0], c.script);
+        } else {
+            EXPECT_TRUE(scripts.empty()) << c.function << " " << c.callback;
+        }
+    }
+}
+
+TEST_F(QRBAttendanceH5WebViewControllerTest, APageOfAnotherOriginIsNotAnswered)
+{
+    openPage("/elsewhere/page.html");
+    // Same host and port, other path: the origin is the same, so compare a
+    // host that is not the service's.
+    page->setTrustedPageBase("http://attendance.example/kaoqin/");
+    call("getLocation", "cb");
+    EXPECT_TRUE(scripts.empty());
+}

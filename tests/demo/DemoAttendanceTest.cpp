@@ -1,0 +1,163 @@
+#include "DemoAttendance.h"
+#include "DemoService.h"
+#include "DemoWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "SDK/NetClient/AppShellHook.h"
+#include "SDK/NetClient/QZClient.h"
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/RequestFunctions.h"
+#include "app/AppTest.h"
+#include "demo/DemoTestAccount.h"
+#include "platform/devices/LocateCommand.h"
+#include "platform/devices/LocationServices.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+#include "support/TestHome.h"
+#include "work/attendances/LocationConvert.h"
+#include "work/attendances/QRBCoordinate2D.h"
+#include "work/attendances/QRBKaoqinManager.h"
+
+namespace demoattendancetest {
+
+using testsupport::runUntil;
+
+struct Source : QRBKaoqinLocationSource {
+    platform::CLLocationCoordinate2D coordinate {};
+    int type = LocationSourceIOS;
+    platform::CLLocationCoordinate2D currentLocation() const override { return coordinate; }
+    int currentMapType() const override { return type; }
+};
+
+// The demo service over the repository's world, signed in as the demo
+// account (王小明, 1001), standing at the app's starting fix.
+class DemoAttendanceTest : public apptest::AppTest {
+protected:
+    void SetUp() override
+    {
+        platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
+        platform::LocationServices::shared().resetForTesting();
+        AppShellHook::shared().accessTokenChanged = [](const std::string& token) { QZClient::instance().setAccessToken(token); };
+        ASSERT_NO_FATAL_FAILURE(demotest::startRepositoryWorld(world, service, console));
+        bool done = false;
+        std::optional<std::string> failure;
+        apiRequest(service->baseUrl() + "profile/login", ApiRequestMethod::POST,
+            { { "username", demotest::kDemoLogin }, { "password", demotest::kDemoPassword }, { "imei", "ABCDEF0123456789ABCDEF0" } },
+            [&](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
+                done = true;
+                failure = message;
+                if (message)
+                    return;
+                QZUser::saveMySetting(data["settings"]);
+                auto user = QZUser::createWithData(data);
+                user->setPassword(demotest::kDemoPassword);
+                user->save();
+            });
+        ASSERT_TRUE(runUntil([&] { return done; }));
+        ASSERT_FALSE(failure) << *failure;
+        source->coordinate = { platform::kStartingFixLatitude, platform::kStartingFixLongitude };
+        manager = QRBKaoqinManager::managerWithLocationSource(source);
+    }
+    void TearDown() override
+    {
+        QZUser::logout();
+        QZClient::instance().setAccessToken("");
+        AppShellHook::shared().accessTokenChanged = nullptr;
+    }
+    struct Outcome {
+        bool done = false;
+        std::optional<std::string> message;
+        std::optional<std::string> status;
+    };
+    Outcome load()
+    {
+        Outcome out;
+        manager->requestCurrentCheckinThenDo([&](const auto&, const auto&, const auto& message, const auto& status) {
+            out = { true, message, status };
+        });
+        EXPECT_TRUE(runUntil([&] { return out.done; })) << console.str();
+        return out;
+    }
+    Outcome punch()
+    {
+        Outcome out;
+        manager->checkinForCheckIn(manager->checkinList(), [&](const auto&, const auto& message, const auto& status) {
+            out = { true, message, status };
+        });
+        EXPECT_TRUE(runUntil([&] { return out.done; })) << console.str();
+        return out;
+    }
+
+    std::unique_ptr<DemoWorld> world;
+    std::ostringstream console;
+    std::unique_ptr<DemoService> service;
+    std::shared_ptr<Source> source = std::make_shared<Source>();
+    std::shared_ptr<QRBKaoqinManager> manager;
+};
+
+TEST_F(DemoAttendanceTest, TheWorldsPlaceLiesNearTheStartingFixAndItsWindowIsOpen)
+{
+    ASSERT_EQ(load().status, "0");
+    auto place = manager->location();
+    ASSERT_TRUE(QRBKaoqinLocation::qrb_isValid(place));
+    const double distance = QRBCoordinate2D::distanceBetweenCoordinate(source->coordinate, LocationSourceIOS,
+                                                                       place->location(), LocationSourceBaidu);
+    EXPECT_LT(distance, place->allowedRadius());
+    EXPECT_GT(distance, 50);
+    EXPECT_EQ(manager->checkinStatus(), QRBKaoqinManager::kInStartWindow);
+    EXPECT_EQ(manager->role(), 0u);
+
+    const auto punched = punch();
+    EXPECT_EQ(punched.message, std::nullopt);
+    EXPECT_TRUE(manager->checkinList()->startChecked());
+    EXPECT_EQ(punch().message, "你已经打过上班卡了");
+}
+
+TEST_F(DemoAttendanceTest, TheServiceJudgesThePositionItself)
+{
+    ASSERT_EQ(load().status, "0");
+    // A punch that skips the app's own judgement, sent from far away.
+    Outcome out;
+    source->coordinate = { platform::kStartingFixLatitude + 0.05, platform::kStartingFixLongitude };
+    manager->requestWithApi("punch/do", ApiRequestMethod::GET, manager->currentReachabilityInfo(),
+        [&](const Json&, const std::optional<std::string>& message, const std::optional<std::string>& status) {
+            out = { true, message, status };
+        });
+    ASSERT_TRUE(runUntil([&] { return out.done; }));
+    EXPECT_EQ(out.message, "未在考勤区域，暂时不能打卡");
+    EXPECT_NE(out.status, "0");
+}
+
+TEST_F(DemoAttendanceTest, SummaryPagesAskTheBridgeForThePositionAndNeedASession)
+{
+    ASSERT_EQ(load().status, "0");
+    struct Case {
+        std::string token;
+        int status;
+    };
+    for (const auto& c : { Case { manager->access_token(), 200 }, Case { "forged", 403 } }) {
+        bool done = false;
+        int status = 0;
+        std::string body;
+        platform::HttpRequest request;
+        request.url = service->baseUrl() + "kaoqin/summary.html?identity=mine&access_token=" + c.token + "&company_id="
+            + manager->company_id();
+        platform::HttpClient::shared().send(std::move(request), [&](const platform::HttpResponse& response) {
+            status = response.statusCode;
+            body = response.body;
+            done = true;
+        });
+        ASSERT_TRUE(runUntil([&] { return done; }));
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(body.find("getLocation") != std::string::npos, c.status == 200);
+    }
+}
+
+} // namespace demoattendancetest

@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoWorld.h"
+
+namespace testsupport {
+struct FakeRestReply;
+struct FakeRestRequest;
+}
+
+// The attendance service under "kaoqin/api/": a session per token request,
+// today's windows around the service's start, one place (BD-09) with its
+// radius, one administrator, rest days for some users, and punches the
+// service judges itself (inside a window and within the radius). Also the
+// summary pages, whose script asks the app's bridge for the position.
+class DemoAttendance {
+public:
+    // Nothing (and the reason) for a seed it cannot use.
+    static std::shared_ptr<DemoAttendance> fromWorld(const Json& world, std::int64_t startMs, std::string& error);
+
+    testsupport::FakeRestReply token(const std::string& userId);
+    testsupport::FakeRestReply day(const std::string& userId, const testsupport::FakeRestRequest& request);
+    testsupport::FakeRestReply punch(const std::string& userId, const testsupport::FakeRestRequest& request,
+                                     bool failReport);
+    testsupport::FakeRestReply summaryPage(const testsupport::FakeRestRequest& request) const;
+
+private:
+    struct Session {
+        std::string userId;
+    };
+    struct Punches {
+        std::int64_t startMs = 0;
+        std::int64_t stopMs = 0;
+    };
+    // The user of a session token, when the company matches.
+    const Session* session(const testsupport::FakeRestRequest& request) const;
+    Json dayJson(const std::string& userId) const;
+
+    std::string companyId_;
+    std::set<std::string> administrators_;
+    std::set<std::string> restDayUsers_;
+    double latitude_ = 0;
+    double longitude_ = 0;
+    double radius_ = 300;
+    std::int64_t windows_[6] = {};  // milliseconds: startBegin, start, startEnd, stopBegin, stop, stopEnd
+
+    mutable std::mutex lock_;
+    std::map<std::string, Session> sessions_;   // under lock_
+    std::map<std::string, Punches> punches_;    // under lock_
+    int issued_ = 0;                            // under lock_
+};
+
+struct DemoAttendanceState {
+    // Null when the world has no "attendance".
+    std::shared_ptr<DemoAttendance> attendance;
+};
+
+class DemoRouteTable;
+struct DemoServiceHooks;
+namespace demoworld {
+struct Seed;
+}
+void readAttendanceSeed(demoworld::Seed& seed, DemoWorld::State& state);
+void addAttendanceRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);
