@@ -24,9 +24,18 @@ FakeRestReply envelope(const std::string& status, const Json& data, const std::s
 AttendanceService::AttendanceService(FakeRestService& service, std::string userToken)
     : service_(service), userToken_(std::move(userToken))
 {
-    service_.on("*", std::string(kPrefix) + "*", [this](const FakeRestRequest& request) {
+    service_.on("*", std::string(kPrefix) + "*", [this, gate = gate_](const FakeRestRequest& request) {
+        std::lock_guard lock(gate->m);
+        if (!gate->open)
+            return FakeRestReply::drop();
         return answer(request.path.substr(std::string(kPrefix).size()), request);
     });
+}
+
+AttendanceService::~AttendanceService()
+{
+    std::lock_guard lock(gate_->m);
+    gate_->open = false;
 }
 
 void AttendanceService::setLead(double seconds)

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ namespace testsupport {
 class AttendanceService {
 public:
     explicit AttendanceService(FakeRestService& service, std::string userToken = "T1");
+    // Waits for a call being answered; later calls are dropped (the fake
+    // service may outlive this one).
+    ~AttendanceService();
     AttendanceService(const AttendanceService&) = delete;
     AttendanceService& operator=(const AttendanceService&) = delete;
 
@@ -58,7 +62,15 @@ public:
 private:
     FakeRestReply answer(const std::string& call, const FakeRestRequest& request);
 
+    // Whether calls are still answered: the service's thread holds it while
+    // it answers one.
+    struct Gate {
+        std::mutex m;
+        bool open = true;
+    };
+
     FakeRestService& service_;
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
     std::string userToken_;
     mutable std::mutex m_;
     double lead_ = 0;
