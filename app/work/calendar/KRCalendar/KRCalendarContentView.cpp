@@ -7,6 +7,7 @@
 #include "SDK/categories/CalendarAdditions.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "work/calendar/KRCalendar/KRCalendar.h"
+#include "work/calendar/KRCalendar/KRCalendarHorizontalPanGate.h"
 #include "work/calendar/KRCalendar/KRCalendarMonthView.h"
 
 namespace {
@@ -57,6 +58,8 @@ void KRCalendarContentView::setUp()
         monthsViews_.push_back(page);
     }
     setPagingEnabled(true);
+    panGate_ = std::make_shared<KRCalendarHorizontalPanGate>();
+    panGestureRecognizer()->setDelegate(panGate_);
     setShowsHorizontalScrollIndicator(false);
     setShowsVerticalScrollIndicator(false);
     std::weak_ptr<KRCalendarContentView> weak = std::static_pointer_cast<KRCalendarContentView>(shared_from_this());

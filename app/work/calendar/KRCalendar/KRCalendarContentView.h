@@ -8,6 +8,7 @@
 #include "work/calendar/KRCalendar/KRCalendarPagingView.h"
 
 class Calendar;
+class KRCalendarHorizontalPanGate;
 class KRCalendarMonthView;
 
 // The month grid: a horizontally paging scroll view of three month pages
@@ -56,4 +57,5 @@ private:
     std::vector<std::shared_ptr<KRCalendarMonthView>> monthsViews_;
     std::shared_ptr<KRCalendar> calendarManager_;
     double currentDate_ = 0;
+    std::shared_ptr<KRCalendarHorizontalPanGate> panGate_;
 };

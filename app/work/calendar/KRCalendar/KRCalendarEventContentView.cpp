@@ -2,6 +2,7 @@
 
 #include "SDK/categories/CalendarAdditions.h"
 #include "work/calendar/KRCalendar/KRCalendar.h"
+#include "work/calendar/KRCalendar/KRCalendarHorizontalPanGate.h"
 #include "work/calendar/KRCalendar/KRCalendarEventListView.h"
 
 std::shared_ptr<KRCalendarEventContentView> KRCalendarEventContentView::create(platform::Rect frame)
@@ -24,6 +25,8 @@ void KRCalendarEventContentView::setUp()
     setShowsHorizontalScrollIndicator(false);
     setShowsVerticalScrollIndicator(false);
     setPagingEnabled(true);
+    panGate_ = std::make_shared<KRCalendarHorizontalPanGate>();
+    panGestureRecognizer()->setDelegate(panGate_);
     for (int i = 0; i < 3; ++i) {
         auto page = KRCalendarEventListView::create(bounds());
         addSubview(page);

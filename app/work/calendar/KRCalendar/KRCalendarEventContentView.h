@@ -6,6 +6,7 @@
 #include "work/calendar/KRCalendar/KRCalendarPagingView.h"
 
 class KRCalendarEventListView;
+class KRCalendarHorizontalPanGate;
 
 // The day pager below the grid: the day before, the selected day and the
 // day after, each a list of its events. Main thread.
@@ -31,4 +32,5 @@ private:
     std::vector<std::shared_ptr<KRCalendarEventListView>> pages_;
     std::weak_ptr<KRCalendar> calendarManager_;
     double currentDate_ = 0;
+    std::shared_ptr<KRCalendarHorizontalPanGate> panGate_;
 };
