@@ -108,7 +108,10 @@ void KRCalendar::setCurrentDate(double date)
         return;
     }
     if (calendarAppearance_.isWeekMode) {
-        if (!calendar.isDateInSameWeekAsDate(date, currentDateSelected_))
+        // The week number alone repeats every year: the week's year counts too.
+        const auto page = calendar.components(date);
+        const auto selected = currentDateSelected_ ? std::optional(calendar.components(*currentDateSelected_)) : std::nullopt;
+        if (!selected || selected->weekOfYear != page.weekOfYear || selected->yearForWeekOfYear != page.yearForWeekOfYear)
             setCurrentDateSelected(date);
     } else {
         const auto month = calendar.components(date);

@@ -20,7 +20,8 @@ std::string utf8(const icu::UnicodeString& s)
     return out;
 }
 
-std::vector<std::string> symbols(const icu::SimpleDateFormat& format, bool weekdays)
+std::vector<std::string> symbols(const icu::SimpleDateFormat& format, bool weekdays,
+    icu::DateFormatSymbols::DtWidthType width = icu::DateFormatSymbols::WIDE)
 {
     std::vector<std::string> out;
     const icu::DateFormatSymbols* table = format.getDateFormatSymbols();
@@ -28,7 +29,7 @@ std::vector<std::string> symbols(const icu::SimpleDateFormat& format, bool weekd
         return out;
     int32_t count = 0;
     const icu::UnicodeString* names = weekdays
-        ? table->getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE)
+        ? table->getWeekdays(count, icu::DateFormatSymbols::STANDALONE, width)
         : table->getMonths(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
     // The weekday table starts with an empty slot so that UCAL_SUNDAY (1)
     // indexes Sunday.
@@ -107,4 +108,14 @@ std::vector<std::string> KRDateFormatter::standaloneWeekdaySymbols() const
 std::vector<std::string> KRDateFormatter::standaloneMonthSymbols() const
 {
     return symbols(*d_->format, false);
+}
+
+std::vector<std::string> KRDateFormatter::standaloneShortWeekdaySymbols() const
+{
+    return symbols(*d_->format, true, icu::DateFormatSymbols::ABBREVIATED);
+}
+
+std::vector<std::string> KRDateFormatter::standaloneVeryShortWeekdaySymbols() const
+{
+    return symbols(*d_->format, true, icu::DateFormatSymbols::NARROW);
 }

@@ -31,6 +31,9 @@ public:
 
     // Sunday first, as the locale names them standing alone (星期日 ...).
     std::vector<std::string> standaloneWeekdaySymbols() const;
+    // The same, abbreviated (周日 ...) and in one character (日 ...).
+    std::vector<std::string> standaloneShortWeekdaySymbols() const;
+    std::vector<std::string> standaloneVeryShortWeekdaySymbols() const;
     // January first (一月 ...).
     std::vector<std::string> standaloneMonthSymbols() const;
 

@@ -173,6 +173,17 @@ TEST_F(KRCalendarTest, WeekAndYearModesPageTheirOwnUnits)
     EXPECT_EQ(year->scroll->contentOffset().x, kPageWidth);
 }
 
+TEST_F(KRCalendarTest, WeekModeTellsTheSameWeekNumberOfAnotherYearApart)
+{
+    // Week 10 of 2026 (selected) and week 10 of 2025 share their number only.
+    calendar->setCurrentDate(at(2026, 3, 2, 17));
+    calendar->calendarAppearance().isWeekMode = true;
+    calendar->setCurrentDate(at(2025, 3, 3, 9));
+    EXPECT_EQ(calendar->currentDateSelected(), at(2025, 3, 3, 9)) << "a week of another year selects the new date";
+    calendar->setCurrentDate(at(2025, 3, 5, 9));
+    EXPECT_EQ(calendar->currentDateSelected(), at(2025, 3, 3, 9)) << "within the same week the selection stays";
+}
+
 TEST_F(KRCalendarTest, DayPagesMoveTheSelectionNotTheCurrentDate)
 {
     calendar->setCurrentDate(clock.now());

@@ -1,0 +1,169 @@
+#include "work/calendar/KRCalendar/KRCalendarEventCell.h"
+
+#include <algorithm>
+
+#include "SDK/categories/CalendarAdditions.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/Label.h"
+#include "work/calendar/KRCalendar/KRCalendar.h"
+#include "work/calendar/KRCalendar/KRDateFormatter.h"
+#include "work/calendar/OAEvent.h"
+
+namespace {
+
+const platform::Color kEventBarBlue = platform::Color::rgb(47, 138, 226);
+const platform::Color kNotAcceptedRed = platform::Color::rgb(244, 67, 54);
+const platform::Color kAcceptedBlue = platform::Color::rgb(40, 136, 229);
+const platform::Color kCountGrey = platform::Color::rgb(155, 155, 155);
+
+// "H:mm" from one formatter all rows share, kept in the zone the row asks
+// for (the device may change zone while a list shows).
+std::string eventCellTimeText(const std::string& zone, double date)
+{
+    static std::unique_ptr<KRDateFormatter> formatter;
+    static std::string formatterZone;
+    if (!formatter) {
+        formatter = std::make_unique<KRDateFormatter>();
+        formatter->setDateFormat("H:mm");
+    }
+    if (!zone.empty() && zone != formatterZone) {
+        formatter->setTimeZone(zone);
+        formatterZone = zone;
+    }
+    return formatter->stringFromDate(date);
+}
+
+std::shared_ptr<platform::Label> eventCellLabel(double size, platform::Color color)
+{
+    auto label = std::make_shared<platform::Label>();
+    label->setFont(platform::Font::systemFont(size));
+    label->setTextColor(color);
+    return label;
+}
+
+} // namespace
+
+std::shared_ptr<KRCalendarEventCell> KRCalendarEventCell::create()
+{
+    return std::shared_ptr<KRCalendarEventCell>(new KRCalendarEventCell());
+}
+
+KRCalendarEventCell::KRCalendarEventCell()
+    : TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier)
+{
+    setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+    label1_ = eventCellLabel(13, platform::Color::rgb(51, 51, 51));
+    label2_ = eventCellLabel(12, kCountGrey);
+    eventTitleLabel_ = eventCellLabel(15, platform::Color::rgb(51, 51, 51));
+    eventLocationLabel_ = eventCellLabel(12, kCountGrey);
+    statusLabel_ = eventCellLabel(13, kCountGrey);
+    statusLabel_->setTextAlignment(platform::TextAlignment::Right);
+    leftVerticalBarView_ = std::make_shared<platform::View>();
+    leftVerticalBarView_->setBackgroundColor(kEventBarBlue);
+    bottomSeparatorView_ = std::make_shared<platform::View>();
+    bottomSeparatorView_->setBackgroundColor(platform::Color::rgb(224, 224, 224));
+    for (const auto& view : std::initializer_list<std::shared_ptr<platform::View>> { leftVerticalBarView_, label1_, label2_,
+             eventTitleLabel_, eventLocationLabel_, statusLabel_, bottomSeparatorView_ })
+        contentView()->addSubview(view);
+}
+
+KRCalendarEventCell::~KRCalendarEventCell() = default;
+
+const Calendar& KRCalendarEventCell::cellCalendar() const
+{
+    auto calendar = calendarManager_.lock();
+    return calendar ? calendar->calendarAppearance().calendar() : Calendar::defaultCalendar();
+}
+
+void KRCalendarEventCell::setShouldHideBottomSeparator(bool hide)
+{
+    shouldHideBottomSeparator_ = hide;
+    bottomSeparatorView_->setHidden(hide);
+}
+
+std::pair<double, double> KRCalendarEventCell::dayBounds(double date) const
+{
+    const auto& calendar = cellCalendar();
+    const double start = calendar.startOfDay(date);
+    // The next local midnight, not 86,400 s on: the days the clocks change
+    // last 23 or 25 hours.
+    return { start, calendar.dateByAddingDays(start, 1) };
+}
+
+void KRCalendarEventCell::reloadData()
+{
+    std::string first, second;
+    if (event_ && date_ && event_->timeRange().startTime() && event_->timeRange().endTime()) {
+        const auto [dayStart, nextDay] = dayBounds(*date_);
+        // The day's last second: an event ending at 23:59:59 covers its day.
+        const double dayEnd = nextDay - 1;
+        const double start = *event_->timeRange().startTime();
+        const double end = *event_->timeRange().endTime();
+        const std::string zone = cellCalendar().timeZoneId();
+        const bool startedBefore = start <= dayStart;
+        const bool endsAfter = end >= dayEnd;
+        first = startedBefore ? (endsAfter ? "全天" : "结束") : eventCellTimeText(zone, start);
+        second = endsAfter ? std::string() : eventCellTimeText(zone, end);
+    }
+    label1_->setText(first);
+    label2_->setText(second);
+    eventTitleLabel_->setText(event_ ? event_->title().value_or("") : "");
+    const std::string location = event_ ? event_->location().value_or("") : "";
+    eventLocationLabel_->setText(location);
+    eventLocationLabel_->setHidden(location.empty());
+    updateStatusLabel();
+    setNeedsLayout();
+}
+
+void KRCalendarEventCell::updateStatusLabel()
+{
+    const auto font = platform::Font::systemFont(13);
+    platform::TextAttributes base;
+    base.font = font;
+    base.alignment = platform::TextAlignment::Right;
+    const int status = event_ ? event_->inviteStatus() : -1;
+    if (status == 0) {
+        base.color = kNotAcceptedRed;
+        statusLabel_->setAttributedText(platform::AttributedString("未接受", base));
+        statusLabel_->setNumberOfLines(1);
+    } else if (status == 1) {
+        statusLabel_->setNumberOfLines(2);
+        if (event_->personCount() == 1) {
+            statusLabel_->setAttributedText(platform::AttributedString());
+        } else {
+            // The creator is counted in both; the row shows the others.
+            platform::TextAttributes accepted = base;
+            accepted.color = kAcceptedBlue;
+            platform::TextAttributes rest = base;
+            rest.color = kCountGrey;
+            platform::AttributedString text(std::to_string(event_->acceptedCount() - 1), accepted);
+            text.append("/" + std::to_string(event_->personCount() - 1) + "\n接受", rest);
+            statusLabel_->setAttributedText(text);
+        }
+    } else {
+        statusLabel_->setAttributedText(std::nullopt);
+        statusLabel_->setText("");
+        statusLabel_->setNumberOfLines(0);
+    }
+}
+
+void KRCalendarEventCell::layoutSubviews()
+{
+    TableViewCell::layoutSubviews();
+    const double width = contentView()->bounds().size.width;
+    const double height = contentView()->bounds().size.height;
+    leftVerticalBarView_->setFrame({ 0, 6, 3, height - 12 });
+    label1_->setFrame({ 12, 5, 44, 17 });
+    label2_->setFrame({ 12, 23, 44, 16 });
+    const double textLeft = 64;
+    const double statusWidth = 70;
+    const double textWidth = std::max(0.0, width - textLeft - statusWidth - 12);
+    if (eventLocationLabel_->isHidden()) {
+        eventTitleLabel_->setFrame({ textLeft, 0, textWidth, height });
+    } else {
+        eventTitleLabel_->setFrame({ textLeft, 4, textWidth, 19 });
+        eventLocationLabel_->setFrame({ textLeft, 24, textWidth, 16 });
+    }
+    statusLabel_->setFrame({ width - statusWidth - 12, 0, statusWidth, height });
+    bottomSeparatorView_->setFrame({ textLeft, height - 0.5, width - textLeft, 0.5 });
+}
