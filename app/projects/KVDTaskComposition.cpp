@@ -1,5 +1,7 @@
 #include "projects/KVDTaskComposition.h"
 
+#include "projects/KVDKanbanBoardRules.h"
+
 #include "tasks/KVDProjectManager.h"
 #include "tasks/QRBTask.h"
 #include "tasks/TaskEditing.h"
@@ -11,40 +13,10 @@ KVDTaskComposition::KVDTaskComposition() : task_(std::make_shared<QRBTask>())
 
 std::optional<std::string> KVDTaskComposition::titleToSend(const std::string& fieldText)
 {
-    // Blanks of the phone's keyboards: space, tab, line breaks and the
-    // ideographic space of Chinese input.
-    static const std::string kIdeographicSpace = "\u3000";
-    std::size_t begin = 0;
-    std::size_t end = fieldText.size();
-    auto blankAt = [&](std::size_t i) -> std::size_t {
-        char c = fieldText[i];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-            return 1;
-        if (fieldText.compare(i, kIdeographicSpace.size(), kIdeographicSpace) == 0)
-            return kIdeographicSpace.size();
-        return 0;
-    };
-    while (begin < end) {
-        std::size_t n = blankAt(begin);
-        if (!n)
-            break;
-        begin += n;
-    }
-    while (end > begin) {
-        if (end - begin >= kIdeographicSpace.size() && blankAt(end - kIdeographicSpace.size()) == kIdeographicSpace.size()) {
-            end -= kIdeographicSpace.size();
-            continue;
-        }
-        char c = fieldText[end - 1];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            --end;
-            continue;
-        }
-        break;
-    }
-    if (begin >= end)
+    std::string title = kvd_trimmedText(fieldText);
+    if (title.empty())
         return std::nullopt;
-    return fieldText.substr(begin, end - begin);
+    return title;
 }
 
 std::string KVDTaskComposition::dueDateFieldText(double secondsSince1970)
