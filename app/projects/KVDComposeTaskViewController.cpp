@@ -142,6 +142,7 @@ void KVDComposeTaskViewController::viewDidLoad()
     for (std::size_t code = 0; code < priorityButtons_.size(); ++code) {
         auto b = std::make_shared<platform::Button>(platform::Rect(82 + double(code) * (buttonWidth + 8), 172, buttonWidth, 28));
         b->setTitle(kPriorityTitles[code]);
+        b->titleLabel()->setFont(platform::Font::systemFont(13));
         b->setTitleColor(kComposeHintColor);
         b->setTitleColor(platform::Color::whiteColor(), platform::ControlState::Selected);
         b->setCornerRadius(14);
