@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "platform/foundation/RunLoop.h"
@@ -67,7 +68,7 @@ private:
     std::weak_ptr<platform::ScrollView> scrollView_;
     std::weak_ptr<platform::View> draggingView_;
     unsigned scrollAxis_ = kAxisHorizontal | kAxisVertical;
-    platform::Point speedLimit_ { 3.402823466e+38, 3.402823466e+38 };
+    platform::Point speedLimit_ { std::numeric_limits<float>::max(), std::numeric_limits<float>::max() };
     platform::Point distanceToScroll_;
     platform::RunLoop::TimerId timer_ = 0;
     DidScroll didScrollBlock_;

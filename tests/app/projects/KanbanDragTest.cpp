@@ -67,7 +67,7 @@ TEST(KanbanDragTest, TablesShowTheBoardAsItWillBeAfterTheDrop)
 
 TEST(KanbanDragTest, StalePlacesGiveNoCardNeverAPlacePastTheEnd)
 {
-    const Lists before { { "a0", "a1", "a2" }, { "b0", "b1" } };
+    // a2 of A ({a0, a1, a2}) shown second in B ({b0, b1}).
     KVDKanbanDrag drag(Path::forCard(2, 0));
     drag.setShown(Path::forCard(1, 1));
     // The source list lost two cards under the drag (a reload).
@@ -85,7 +85,6 @@ TEST(KanbanDragTest, StalePlacesGiveNoCardNeverAPlacePastTheEnd)
     EXPECT_FALSE(drag.adaptedIndexPath(Path::forTable(0, 0), count).isCard());
     // Without a drag a stale path is checked the same way.
     EXPECT_FALSE(KVDKanbanDrag().adaptedIndexPath(Path::forCard(5, 0), count).isCard());
-    (void)before;
 }
 
 TEST(KanbanDragTest, OnlyMovesTheDataStillHoldsAreReported)
