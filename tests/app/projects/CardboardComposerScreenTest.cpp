@@ -89,7 +89,8 @@ TEST_F(CardboardComposerScreenTest, WritesASubtaskAndGoesAway)
 
 TEST_F(CardboardComposerScreenTest, ABlankTitleOrAFailureKeepsTheComposerOpen)
 {
-    routes.reply("POST", "/api/tasks", ProjectRoutes::failure("50001", "创建失败"));
+    // The failure is held until the test has looked at the button.
+    auto gate = routes.hold("POST", "/api/tasks", ProjectRoutes::failure("50001", "创建失败"));
     auto composer = openComposer();
     ASSERT_TRUE(composer);
     ASSERT_TRUE(driver->type("   "));
@@ -103,7 +104,10 @@ TEST_F(CardboardComposerScreenTest, ABlankTitleOrAFailureKeepsTheComposerOpen)
     ASSERT_TRUE(driver->type("写完"));
     ASSERT_TRUE(driver->tap(KVDCardboardComposer::kOkTitle));
     EXPECT_FALSE(composer->okButton()->isEnabled()) << "no second send while the first is out";
+    ASSERT_TRUE(driver->tap(KVDCardboardComposer::kOkTitle));
+    gate->release();
     ASSERT_TRUE(waitForText("创建失败"));
+    EXPECT_EQ(posts("/api/tasks"), 1u);
     EXPECT_TRUE(composer->okButton()->isEnabled());
     EXPECT_EQ(driver->presentedController(), composer);
     EXPECT_EQ(composer->taskComposer()->titleField()->text(), "   写完");
