@@ -15,6 +15,7 @@
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
 #include "account/AccountScreens.h"
+#include "projects/ProjectScreens.h"
 #include "account/AccountSetupScreens.h"
 #include "approvals/ApprovalScreens.h"
 #include "files/FilesScreens.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv)
     registerFilesScreens();
     registerAttendanceScreens();
     registerCalendarScreens();
+    registerProjectScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
 

@@ -78,7 +78,8 @@ TEST_F(DemoProjectsTest, TheClientsReadsGetTheWorldsProjects)
         kind = k;
     });
     ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << console.str();
-    ASSERT_EQ(personal.size(), 1u);
+    // The site's redesign and the large board for dragging.
+    ASSERT_EQ(personal.size(), 2u);
     EXPECT_EQ(personal[0]->projectName(), "官网改版");
     EXPECT_TRUE(personal[0]->starred());
     EXPECT_TRUE(personal[0]->isMyLeader("1001"));
@@ -175,6 +176,50 @@ TEST_F(DemoProjectsTest, ChangesShowInTheNextRead)
         for (const auto& task : board->tasks())
             titles.insert(task->taskName());
     EXPECT_EQ(titles, (std::set<std::string> { "首页改版设计稿" }));
+}
+
+// Boards to drag on: a list without tasks, and 30 lists of 20 cards each
+// whose moves the world keeps.
+TEST_F(DemoProjectsTest, BoardsForDraggingHaveAnEmptyListAndSixHundredCards)
+{
+    struct Case {
+        const char* id;
+        std::size_t lists, tasks, emptyLists;
+    };
+    for (const Case c : { Case { "5002", 4, 24, 1 }, Case { "5003", 30, 600, 0 } }) {
+        SCOPED_TRACE(c.id);
+        auto project = QRBModel::objectWithDictionary<KVDProject>({ { "id", c.id } });
+        std::optional<StatusKind> kind;
+        client.queryProjectInfoAndTaskBoardsForPreloadedProject(project, [&](const auto& p, const auto&, StatusKind k) {
+            if (p)
+                project = p;
+            kind = k;
+        });
+        ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << console.str();
+        ASSERT_EQ(project->taskBoards().size(), c.lists);
+        std::size_t tasks = 0, empty = 0;
+        for (const auto& board : project->taskBoards()) {
+            tasks += board->count();
+            empty += board->empty();
+        }
+        EXPECT_EQ(tasks, c.tasks);
+        EXPECT_EQ(empty, c.emptyLists);
+    }
+    auto board = QRBModel::objectWithDictionary<KVDProject>({ { "id", "5003" } });
+    std::optional<StatusKind> kind;
+    client.queryProjectInfoAndTaskBoardsForPreloadedProject(board, [&](const auto& p, const auto&, StatusKind k) {
+        if (p)
+            board = p;
+        kind = k;
+    });
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    const auto moved = board->taskBoards()[0]->tasks()[3];
+    kind.reset();
+    client.moveTaskFromWhichBoard(0, 3, 9, 0, board, [&](const auto&, const auto&, StatusKind k) { kind = k; });
+    ASSERT_TRUE(runUntil([&] { return kind.has_value(); }));
+    EXPECT_EQ(kind, kStatusKindSuccess) << console.str();
+    EXPECT_EQ(board->taskBoards()[9]->tasks()[0]->objectId(), moved->objectId());
+    EXPECT_EQ(board->taskBoards()[0]->count(), 19u);
 }
 
 TEST_F(DemoProjectsTest, TaskEditsKeepPicturesFilesMentionsAndTheCustomer)

@@ -197,6 +197,45 @@ struct DemoProjects::State {
     }
 };
 
+namespace {
+
+// A large board is written in the world as its size ("generate": {"lists",
+// "tasksPerList"}) and made here: lists after the written ones, each full of
+// tasks of the project's first leader in turning priorities and due dates.
+bool generateBoard(Json& p, std::string& error)
+{
+    const Json size = p.value("generate", Json());
+    if (size.is_null())
+        return true;
+    p.erase("generate");
+    const auto number = [&](const char* key) -> long {
+        const Json value = size.is_object() ? size.value(key, Json()) : Json();
+        return value.is_number_integer() ? value.get<long>() : -1;
+    };
+    const long lists = number("lists");
+    const long perList = number("tasksPerList");
+    // Bounded, so a mistyped world cannot make the service run out of memory.
+    if (lists < 0 || perList < 0 || lists > 1000 || perList > 1000) {
+        error = "a project's \"generate\" needs \"lists\" and \"tasksPerList\" from 0 to 1000";
+        return false;
+    }
+    const Json& leaders = p["leaders"];
+    const std::string leader = !leaders.empty() && leaders[0].is_string() ? leaders[0].get<std::string>() : std::string("1001");
+    long sequence = static_cast<long>(p["lists"].size());
+    for (long i = 0; i < lists; ++i) {
+        const std::string listId = "g" + projectText(p, "id") + "-" + std::to_string(i + 1);
+        p["lists"].push_back({ { "id", listId }, { "title", "列表 " + std::to_string(i + 1) }, { "sequence", ++sequence } });
+        for (long j = 0; j < perList; ++j)
+            p["tasks"].push_back({ { "id", listId + "-" + std::to_string(j + 1) },
+                                   { "title", "任务 " + std::to_string(i + 1) + "-" + std::to_string(j + 1) },
+                                   { "list", listId }, { "createdBy", leader }, { "principals", Json::array({ leader }) },
+                                   { "priority", (i + j) % 3 }, { "createdDaysAgo", 1 + j % 7 }, { "dueInDays", j % 10 - 3 } });
+    }
+    return true;
+}
+
+} // namespace
+
 DemoProjects::DemoProjects(std::unique_ptr<State> state) : state_(std::move(state)) { }
 DemoProjects::~DemoProjects() = default;
 
@@ -221,6 +260,8 @@ std::unique_ptr<DemoProjects> DemoProjects::fromWorld(const Json& world, std::in
         for (const char* key : { "lists", "tasks", "activities", "leaders", "participators", "starredBy" })
             if (!p.value(key, Json()).is_array())
                 p[key] = Json::array();
+        if (!generateBoard(p, error))
+            return nullptr;
         state->projects.push_back(std::move(p));
     }
     return std::unique_ptr<DemoProjects>(new DemoProjects(std::move(state)));

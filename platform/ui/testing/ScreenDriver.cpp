@@ -253,6 +253,32 @@ bool ScreenDriver::longPress(const std::shared_ptr<View>& v, double seconds)
     return true;
 }
 
+bool ScreenDriver::longPressAndMove(Point from, const std::vector<Point>& path, const PressAndMove& how)
+{
+    auto w = windowAt(from);
+    if (!w)
+        return false;
+    settle();
+    w->sendTouch(Touch::Phase::Began, from);
+    wait(how.hold);
+    Point at = from;
+    const int steps = std::max(1, how.stepsPerLeg);
+    for (const Point& to : path) {
+        const Point legStart = at;
+        for (int i = 1; i <= steps; ++i) {
+            double k = double(i) / steps;
+            at = { legStart.x + (to.x - legStart.x) * k, legStart.y + (to.y - legStart.y) * k };
+            w->sendTouch(Touch::Phase::Moved, at);
+            wait(how.stepSeconds);
+        }
+    }
+    if (how.restSeconds > 0)
+        wait(how.restSeconds);
+    w->sendTouch(how.cancel ? Touch::Phase::Cancelled : Touch::Phase::Ended, at);
+    settle();
+    return true;
+}
+
 void ScreenDriver::drag(Point from, Point to, int steps)
 {
     auto w = windowAt(from);

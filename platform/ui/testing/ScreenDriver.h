@@ -66,6 +66,20 @@ public:
     bool swipe(const std::shared_ptr<View>& view, unsigned direction, double distance = 200);
     // Drags from one window point to another in steps.
     void drag(Point from, Point to, int steps = 10);
+    // A finger that presses at a window point and stays down for `hold`
+    // seconds (a long press begins), then moves through `path` in
+    // `stepsPerLeg` steps per leg with the clock running `stepSeconds` after
+    // each step (timers such as edge auto-scroll tick on the way), rests
+    // `restSeconds` at the last point, and lifts, or ends cancelled.
+    struct PressAndMove {
+        double hold = 1.0;
+        int stepsPerLeg = 5;
+        double stepSeconds = 1.0 / 60;
+        double restSeconds = 0;
+        bool cancel = false;
+    };
+    bool longPressAndMove(Point from, const std::vector<Point>& path, const PressAndMove& how);
+    bool longPressAndMove(Point from, const std::vector<Point>& path) { return longPressAndMove(from, path, PressAndMove {}); }
     // Two fingers 100 points apart across the view's centre (or a window
     // point) move in steps until their distance has changed by `scale`.
     bool pinch(const std::shared_ptr<View>& view, double scale, int steps = 10);

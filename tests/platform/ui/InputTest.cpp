@@ -167,3 +167,50 @@ TEST_F(Input, ButtonEventsFollowTheFinger)
     EXPECT_EQ(events, (std::vector<std::string> { "down", "up inside", "down", "up outside" }));
     EXPECT_EQ(backgroundTaps, 0);
 }
+
+// A finger that stays down past the press, then moves with the clock running
+// (timers fire between moves), and ends lifted or cancelled.
+TEST_F(Input, LongPressThenMoveDrivesTheRecogniserWithTheClockRunning)
+{
+    auto target = std::make_shared<View>(Rect(50, 100, 200, 80));
+    root->view()->addSubview(target);
+    struct Seen {
+        GestureState state;
+        Point at;
+        double time;
+    };
+    std::vector<Seen> seen;
+    auto press = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& g) {
+        seen.push_back({ g.state(), g.locationInView(root->view().get()), clock.now() });
+    });
+    target->addGestureRecognizer(press);
+    int ticks = 0;
+    auto tick = RunLoop::main().scheduleRepeating(1.0 / 60, [&] { ++ticks; });
+
+    struct Case {
+        bool cancel;
+        GestureState last;
+    };
+    for (const Case c : { Case { false, GestureState::Ended }, Case { true, GestureState::Cancelled } }) {
+        SCOPED_TRACE(c.cancel);
+        seen.clear();
+        ticks = 0;
+        platform::testing::ScreenDriver::PressAndMove how;
+        how.stepsPerLeg = 4;
+        how.restSeconds = 0.5;
+        how.cancel = c.cancel;
+        ASSERT_TRUE(driver.longPressAndMove({ 100, 140 }, { { 200, 140 }, { 200, 300 } }, how));
+        ASSERT_GE(seen.size(), 10u);
+        EXPECT_EQ(seen.front().state, GestureState::Began);
+        EXPECT_EQ(seen.front().at, (Point { 100, 140 }));
+        EXPECT_EQ(seen[1].state, GestureState::Changed);
+        EXPECT_EQ(seen[1].at, (Point { 125, 140 }));
+        // Each move comes a tick after the one before.
+        EXPECT_GT(seen[2].time, seen[1].time);
+        EXPECT_EQ(seen.back().state, c.last);
+        EXPECT_EQ(seen.back().at, (Point { 200, 300 }));
+        // Eight steps of 1/60 s and half a second of rest: the timer ran.
+        EXPECT_GE(ticks, 35);
+    }
+    RunLoop::main().cancel(tick);
+}

@@ -1,0 +1,8 @@
+#include "projects/ProjectScreens.h"
+
+#include "projects/KVDCardboardComposer.h"
+
+void registerProjectScreens()
+{
+    KVDCardboardComposer::registerScreen();
+}
