@@ -306,7 +306,10 @@ TEST_F(NavigatorControllerTest, BarItemsOfTheShownTabAreCopiedIntoTheFrame)
     showFrame();
     auto add = barButtonWithTitle("新建", [](platform::BarButtonItem&) { });
     auto back = barButtonWithTitle("返回", [](platform::BarButtonItem&) { });
+    auto files = barButtonWithTitle("网盘", [](platform::BarButtonItem&) { });
+    auto punch = barButtonWithTitle("考勤", [](platform::BarButtonItem&) { });
     workbench->navigationItem().setRightBarButtonItems(std::vector<std::shared_ptr<platform::BarButtonItem>> { add });
+    workbench->navigationItem().setLeftBarButtonItems({ files, punch });
     workbench->navigationItem().setBackBarButtonItem(back);
     workbench->setTitle("我的工作台");
     refreshNavigationBar();
@@ -314,10 +317,13 @@ TEST_F(NavigatorControllerTest, BarItemsOfTheShownTabAreCopiedIntoTheFrame)
     EXPECT_EQ(frame->navigationItem().backBarButtonItem(), back);
     EXPECT_EQ(frame->navigationItem().title(), "我的工作台");
     EXPECT_TRUE(driver.isShown("新建"));
+    EXPECT_EQ(frame->navigationItem().leftBarButtonItems(), std::vector<std::shared_ptr<platform::BarButtonItem>>({ files, punch }));
+    EXPECT_TRUE(driver.isShown("网盘") && driver.isShown("考勤")) << "every item on the left, not the first alone";
 
     // Another tab brings its own (here: none).
     ASSERT_TRUE(driver.tap("企信"));
     EXPECT_TRUE(frame->navigationItem().rightBarButtonItems().empty());
+    EXPECT_TRUE(frame->navigationItem().leftBarButtonItems().empty());
     EXPECT_EQ(frame->navigationItem().title(), "企信");
 }
 
