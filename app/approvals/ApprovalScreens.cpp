@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "approvals/NormalReviewCreateViewController.h"
+#include "approvals/QZMyAllReviewViewController.h"
 #include "approvals/ReviewDetailVC.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/ui/ViewController.h"
@@ -29,5 +30,12 @@ void registerApprovalScreens()
             detail->setObjType(ref.type);
             detail->setObjId(ref.id);
             return detail;
+        });
+    // The pending list; true starts on "待我审批", as the workbench card asks.
+    ScreenFactoryRegistry::registerFactory<bool>(QZMyAllReviewViewController::kClassName,
+        [](const bool& showMyApprovePage) -> std::shared_ptr<platform::ViewController> {
+            auto list = QZMyAllReviewViewController::create(false);
+            list->setShowMyApprovePage(showMyApprovePage);
+            return list;
         });
 }

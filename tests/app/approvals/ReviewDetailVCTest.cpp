@@ -2,7 +2,10 @@
 #include <vector>
 
 #include "approvals/ApproveWithCommentVC.h"
+#include "approvals/ApprovalScreens.h"
+#include "approvals/QZMyAllReviewViewController.h"
 #include "approvals/ReviewDetailVC.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 #include "baseViewController/ApprovalReturnTarget.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -317,6 +320,31 @@ TEST_F(ReviewDetailTest, ShowsAClaimsItemsWithTheirAmountTexts)
     EXPECT_TRUE(driver->isShown("180.01"));
     EXPECT_TRUE(driver->isShown("已付款")) << "the paid mark";
     EXPECT_TRUE(detail->actionBar() == nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ApprovalScreensTest, TheRegistryMakesTheDetailInBothModesAndTheList)
+{
+    registerApprovalScreens();
+    auto confirm = std::dynamic_pointer_cast<ReviewDetailVC>(
+        ScreenFactoryRegistry::make(ReviewDetailVC::kClassName, Json { { "id", "r1" }, { "type", "vacate" } }));
+    ASSERT_TRUE(confirm);
+    EXPECT_TRUE(confirm->isConfirmation());
+    auto record = std::dynamic_pointer_cast<ReviewDetailVC>(
+        ScreenFactoryRegistry::make(ReviewDetailVC::kClassName, ReviewRecordRef { "reimburse", "c9" }));
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->isConfirmation());
+    EXPECT_EQ(record->objType(), "reimburse");
+    EXPECT_EQ(record->objId(), "c9");
+    auto list = std::dynamic_pointer_cast<QZMyAllReviewViewController>(
+        ScreenFactoryRegistry::make(QZMyAllReviewViewController::kClassName, true));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->showMyApprovePage());
+    for (const char* name : { ReviewDetailVC::kClassName, QZMyAllReviewViewController::kClassName, kNormalReviewCreateViewController })
+        ScreenFactoryRegistry::unregisterFactory(name);
 }
 
 } // namespace
