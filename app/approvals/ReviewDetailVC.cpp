@@ -692,9 +692,12 @@ void ReviewDetailVC::depute()
                 auto screen = weak.lock();
                 if (!screen || screen->acting_)
                     return;
-                Json argument = { { "mode", mode }, { "type", screen->objType_ }, { "id", screen->objId_ },
-                    { "owner", jsonStringAtPath(*screen->dict_, "owner") } };
-                auto depute = QZPlaceholderViewController::screenOrPlaceholder(kDeputeScreen, argument, mode == 0 ? kDeputeOther : kApproveAndAdd);
+                auto owner = jsonStringAtPath(*screen->dict_, "owner");
+                auto depute = mode == 0
+                    ? ReviewDeputeVC::initDeputeModeWithReviewType(screen->objType_, screen->objId_, owner)
+                    : ReviewDeputeVC::initApproveAndDeputeModeWithReviewType(screen->objType_, screen->objId_, owner);
+                depute->delegate = std::static_pointer_cast<ReviewDeputeVCDelegate>(screen);
+                setLongNavigationTitle(*depute, longNavigationTitle(*screen));
                 openViewController(depute);
             }));
     }
@@ -702,9 +705,10 @@ void ReviewDetailVC::depute()
     presentViewController(sheet, true);
 }
 
-void ReviewDetailVC::deputeSucceeded()
+void ReviewDetailVC::deputeVC(ReviewDeputeVC&, unsigned)
 {
-    dismiss();
+    if (!isGone())
+        dismiss();
 }
 
 // --- Delete and edit ---

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "approvals/ReviewActionRules.h"
+#include "approvals/ReviewDeputeVC.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -30,7 +31,8 @@ class QZSingleReimItem;
 // after the screen left changes nothing on it.
 class ReviewDetailVC : public platform::ViewController,
                        public platform::TableViewDataSource,
-                       public platform::TableViewDelegate {
+                       public platform::TableViewDelegate,
+                       public ReviewDeputeVCDelegate {
 public:
     static constexpr const char* kClassName = "ReviewDetailVC";
     static constexpr const char* kRecordTitle = "审批详情";
@@ -53,7 +55,6 @@ public:
     // Screens opened through the registry, placeholders until they land.
     static constexpr const char* kClaimComposer = "QZComposeAccountViewController";  // std::string: the claim id
     static constexpr const char* kFlowChooser = "ApprovalBPMTableView";               // std::shared_ptr<ReviewDetailVC>
-    static constexpr const char* kDeputeScreen = "ReviewDeputeVC";                    // Json {"mode","type","id","owner"}
     static constexpr const char* kHistoryScreen = "ReviewHistoryViewController";      // Json: the record
     static constexpr const char* kContactList = "ReviewContactListVC";                // Json: "scopeListInfo"
     static constexpr double kFooterHeight = 50;
@@ -110,6 +111,9 @@ public:
     // notification centre or the tab frame below, else closes the top screen.
     void dismiss();
 
+    // The delegation screen's success: leave as after an action.
+    void deputeVC(ReviewDeputeVC& screen, unsigned mode) override;
+
     // --- Screen ---
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -143,7 +147,6 @@ private:
     void openReason(bool reject);
     void sendDecision(bool reject, const std::string& reason, std::weak_ptr<ApproveWithCommentVC> reasonScreen);
     void sendProcess(bool save);
-    void deputeSucceeded();
     bool beginAction();
     void endAction();
     void setRightEnabled(bool enabled);

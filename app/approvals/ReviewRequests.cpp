@@ -160,11 +160,10 @@ void approve(std::string_view type, std::string_view reviewId, bool agree, std::
 void depute(std::string_view type, std::string_view reviewId, int mode, std::string_view approverId,
     std::string_view cause, ApiCompletion completion)
 {
-    Json params = { { "type", mode } };
+    // An empty explanation is sent as the empty text.
+    Json params = { { "type", mode }, { "cause", std::string(cause) } };
     if (!approverId.empty())
         params["approverId"] = std::string(approverId);
-    if (!cause.empty())
-        params["cause"] = std::string(cause);
     send(reviewpaths::recordActionPath(type, reviewId, "depute"), ApiRequestMethod::POST, params,
         std::move(completion));
 }

@@ -55,7 +55,7 @@ void loadRecord(std::string_view type, std::string_view reviewId, ApiCompletion 
 void approve(std::string_view type, std::string_view reviewId, bool agree, std::string_view cause,
     ApiCompletion completion);
 // POST ".../depute" with {"type": 0 delegate or 1 approve and name the next
-// approver (a number), "approverId", "cause"}; empty values are left out.
+// approver (a number), "approverId" (left out when empty), "cause"}.
 void depute(std::string_view type, std::string_view reviewId, int mode, std::string_view approverId,
     std::string_view cause, ApiCompletion completion);
 // PUT ".../process" with {"processId", "status": "0" submit or "1" save}.

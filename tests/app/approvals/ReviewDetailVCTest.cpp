@@ -199,6 +199,44 @@ TEST_F(ReviewDetailTest, TheEnablingAnswerReachesOnlyTheScreenThatSent)
     EXPECT_FALSE(reason->isWaiting());
 }
 
+TEST_F(ReviewDetailTest, DelegationRefusesTheFilerAndSendsTheModeAsANumber)
+{
+    struct Case {
+        const char* choice;
+        int mode;
+        const char* button;
+    };
+    std::size_t count = 0;
+    for (const auto& c : { Case { ReviewDetailVC::kDeputeOther, 0, "委托该审批" },
+             Case { ReviewDetailVC::kApproveAndAdd, 1, "通过该审批" } }) {
+        openRecord(detailRecord("vacate", "u2", "2", "1001"));
+        ASSERT_TRUE(driver->tap(ReviewDetailVC::kDeputeTitle));
+        ASSERT_TRUE(testsupport::runUntil([&] { return driver->visibleAlert() != nullptr; }));
+        ASSERT_TRUE(driver->answerAlert(c.choice));
+        ASSERT_TRUE(testsupport::runUntil([&] {
+            return std::dynamic_pointer_cast<ReviewDeputeVC>(navigation->topViewController()) != nullptr;
+        }));
+        driver->settle();
+        auto depute = std::dynamic_pointer_cast<ReviewDeputeVC>(navigation->topViewController());
+        EXPECT_EQ(depute->confirmButton()->currentTitle(), c.button);
+        EXPECT_FALSE(depute->confirmButton()->isEnabled());
+        EXPECT_FALSE(depute->didPickContact("u2")) << "the filer";
+        EXPECT_EQ(driver->toastText(), kReviewDeputeSelfRefused);
+        EXPECT_FALSE(depute->confirmButton()->isEnabled());
+        EXPECT_TRUE(depute->didPickContact("u9"));
+        ASSERT_TRUE(depute->confirmButton()->isEnabled());
+        ASSERT_TRUE(driver->tap(c.button));
+        ASSERT_TRUE(waitForSent(++count));
+        ASSERT_TRUE(backAtList()) << c.choice;
+        auto sent = routes.sent().back();
+        EXPECT_EQ(sent.path, "vacate/r7/depute");
+        EXPECT_EQ(sent.body(), (Json { { "type", c.mode }, { "approverId", "u9" }, { "cause", "" } }));
+        EXPECT_TRUE(sent.body()["type"].is_number());
+        navigation->pushViewController(between, false);
+        driver->settle();
+    }
+}
+
 TEST_F(ReviewDetailTest, DeleteUsesTheApprovalPathForClaimsToo)
 {
     std::size_t count = 0;

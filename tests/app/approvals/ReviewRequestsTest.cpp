@@ -181,7 +181,7 @@ TEST_F(ReviewRequestsTest, SendsTheActionsOfAFiledRecord)
     const std::vector<Expected> expected = {
         { "POST", "vacate/r7/approval", { { "agree", "true" }, { "cause", "同意" } } },
         { "POST", "vacate/r7/approval", { { "agree", "false" }, { "cause", "" } } },
-        { "POST", "vacate/r7/depute", { { "type", 1 }, { "approverId", "u9" } } },
+        { "POST", "vacate/r7/depute", { { "type", 1 }, { "approverId", "u9" }, { "cause", "" } } },
         { "PUT", "vacate/r7/process", { { "processId", "sys" }, { "status", "0" } } },
         { "PUT", "vacate/r7/process", { { "processId", "sys" }, { "status", "1" } } },
         { "POST", "vacate/reviews", { { "process", { "u2", "u3" } } } },
