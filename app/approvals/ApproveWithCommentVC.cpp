@@ -44,6 +44,7 @@ void ApproveWithCommentVC::viewDidLoad()
     ViewController::viewDidLoad();
     std::weak_ptr<ApproveWithCommentVC> weak = std::static_pointer_cast<ApproveWithCommentVC>(sharedFromThis());
     view()->setBackgroundColor(platform::Color::rgb(242, 242, 242));
+    setEdgesForExtendedLayout(platform::RectEdge::None);
     navigationItem().setLeftBarButtonItem(barButtonWithTitle(kCancelTitle, [weak](platform::BarButtonItem&) {
         if (auto screen = weak.lock())
             popOrDismissTop(true);

@@ -55,6 +55,7 @@ void ReviewDeputeVC::viewDidLoad()
     ViewController::viewDidLoad();
     std::weak_ptr<ReviewDeputeVC> weak = std::static_pointer_cast<ReviewDeputeVC>(sharedFromThis());
     view()->setBackgroundColor(platform::Color::rgb(242, 242, 242));
+    setEdgesForExtendedLayout(platform::RectEdge::None);
     navigationItem().setLeftBarButtonItem(barButtonWithTitle(kCancelTitle, [](platform::BarButtonItem&) {
         popOrDismissTop(true);
     }));

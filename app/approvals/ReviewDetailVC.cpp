@@ -135,6 +135,7 @@ void ReviewDetailVC::viewDidLoad()
 {
     ViewController::viewDidLoad();
     attachBackButton(*this);
+    setEdgesForExtendedLayout(platform::RectEdge::None);
     view()->setBackgroundColor(detailBackground());
     auto me = self();
     auto bounds = view()->bounds();

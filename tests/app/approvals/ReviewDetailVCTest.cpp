@@ -225,6 +225,7 @@ TEST_F(ReviewDetailTest, DelegationRefusesTheFilerAndSendsTheModeAsANumber)
         EXPECT_FALSE(depute->confirmButton()->isEnabled());
         EXPECT_TRUE(depute->didPickContact("u9"));
         ASSERT_TRUE(depute->confirmButton()->isEnabled());
+        driver->wait(2.5); // the message over the button goes
         ASSERT_TRUE(driver->tap(c.button));
         ASSERT_TRUE(waitForSent(++count));
         ASSERT_TRUE(backAtList()) << c.choice;
