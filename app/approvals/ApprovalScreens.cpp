@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "approvals/NormalReviewCreateViewController.h"
+#include "approvals/QZMyAllReviewViewController.h"
+#include "approvals/ReviewDetailVC.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/ui/ViewController.h"
 
@@ -11,5 +15,27 @@ void registerApprovalScreens()
     ScreenFactoryRegistry::registerFactory<std::string>(kNormalReviewCreateViewController,
         [](const std::string& formId) -> std::shared_ptr<platform::ViewController> {
             return NormalReviewCreateViewController::initWithReviewAPI(formId);
+        });
+    // The composer's "下一步" opens the saved record for confirmation.
+    ScreenFactoryRegistry::registerFactory<Json>(ReviewDetailVC::kClassName,
+        [](const Json& record) -> std::shared_ptr<platform::ViewController> {
+            auto detail = std::make_shared<ReviewDetailVC>();
+            detail->setDict(record);
+            return detail;
+        });
+    // The notification centre and search open a record by kind and id.
+    ScreenFactoryRegistry::registerFactory<ReviewRecordRef>(ReviewDetailVC::kClassName,
+        [](const ReviewRecordRef& ref) -> std::shared_ptr<platform::ViewController> {
+            auto detail = std::make_shared<ReviewDetailVC>();
+            detail->setObjType(ref.type);
+            detail->setObjId(ref.id);
+            return detail;
+        });
+    // The pending list; true starts on "待我审批", as the workbench card asks.
+    ScreenFactoryRegistry::registerFactory<bool>(QZMyAllReviewViewController::kClassName,
+        [](const bool& showMyApprovePage) -> std::shared_ptr<platform::ViewController> {
+            auto list = QZMyAllReviewViewController::create(false);
+            list->setShowMyApprovePage(showMyApprovePage);
+            return list;
         });
 }

@@ -62,6 +62,44 @@ std::optional<std::string> deletePath(std::string_view reviewId)
     return "approval/" + *id;
 }
 
+std::optional<std::string> recordPath(std::string_view type, std::string_view reviewId)
+{
+    return updatePath(type, reviewId);
+}
+
+std::optional<std::string> recordActionPath(std::string_view type, std::string_view reviewId, std::string_view action)
+{
+    auto base = recordPath(type, reviewId);
+    if (!base)
+        return std::nullopt;
+    return *base + "/" + std::string(action);
+}
+
+std::optional<std::string> flowsPath(std::string_view type, std::string_view id)
+{
+    auto base = newFlowPath(type);
+    auto segmentId = segment(id);
+    if (!base || !segmentId)
+        return std::nullopt;
+    return *base + "/" + *segmentId;
+}
+
+std::optional<std::string> newFlowPath(std::string_view type)
+{
+    auto base = createPath(type);
+    if (!base)
+        return std::nullopt;
+    return *base + "/reviews";
+}
+
+std::optional<std::string> customFlowEnabledPath(std::string_view type)
+{
+    auto base = createPath(type);
+    if (!base)
+        return std::nullopt;
+    return *base + "/enabled";
+}
+
 } // namespace reviewpaths
 
 namespace reviewrequests {
@@ -103,6 +141,60 @@ void deleteReview(std::string_view reviewId, ApiCompletion completion)
 {
     send(reviewpaths::deletePath(reviewId), ApiRequestMethod::DELETE, { { "id", std::string(reviewId) } },
         std::move(completion));
+}
+
+void loadRecord(std::string_view type, std::string_view reviewId, ApiCompletion completion)
+{
+    send(reviewpaths::recordPath(type, reviewId), ApiRequestMethod::GET, Json::object(), std::move(completion));
+}
+
+void approve(std::string_view type, std::string_view reviewId, bool agree, std::string_view cause,
+    ApiCompletion completion)
+{
+    // The server reads "agree" as a text.
+    Json params = { { "agree", agree ? "true" : "false" }, { "cause", std::string(cause) } };
+    send(reviewpaths::recordActionPath(type, reviewId, "approval"), ApiRequestMethod::POST, params,
+        std::move(completion));
+}
+
+void depute(std::string_view type, std::string_view reviewId, int mode, std::string_view approverId,
+    std::string_view cause, ApiCompletion completion)
+{
+    // An empty explanation is sent as the empty text.
+    Json params = { { "type", mode }, { "cause", std::string(cause) } };
+    if (!approverId.empty())
+        params["approverId"] = std::string(approverId);
+    send(reviewpaths::recordActionPath(type, reviewId, "depute"), ApiRequestMethod::POST, params,
+        std::move(completion));
+}
+
+void submitProcess(std::string_view type, std::string_view reviewId, std::string_view processId, bool save,
+    ApiCompletion completion)
+{
+    Json params = { { "processId", std::string(processId) }, { "status", save ? "1" : "0" } };
+    send(reviewpaths::recordActionPath(type, reviewId, "process"), ApiRequestMethod::PUT, params,
+        std::move(completion));
+}
+
+void loadFlows(std::string_view type, std::string_view reviewId, ApiCompletion completion)
+{
+    send(reviewpaths::flowsPath(type, reviewId), ApiRequestMethod::GET, Json::object(), std::move(completion));
+}
+
+void deleteFlow(std::string_view type, std::string_view flowId, ApiCompletion completion)
+{
+    send(reviewpaths::flowsPath(type, flowId), ApiRequestMethod::DELETE, Json::object(), std::move(completion));
+}
+
+void createFlow(std::string_view type, const std::vector<std::string>& approverIds, ApiCompletion completion)
+{
+    send(reviewpaths::newFlowPath(type), ApiRequestMethod::POST, { { "process", approverIds } },
+        std::move(completion));
+}
+
+void loadCustomFlowEnabled(std::string_view type, ApiCompletion completion)
+{
+    send(reviewpaths::customFlowEnabledPath(type), ApiRequestMethod::GET, Json::object(), std::move(completion));
 }
 
 } // namespace reviewrequests

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "SDK/NetClient/ApiTypes.h"
 
@@ -27,6 +28,15 @@ std::optional<std::string> createPath(std::string_view type);
 std::optional<std::string> updatePath(std::string_view type, std::string_view reviewId);
 // "approval/{reviewId}".
 std::optional<std::string> deletePath(std::string_view reviewId);
+// A filed record's paths, by its "type" and "id": "{type}/{id}" (the record),
+// "{type}/{id}/approval", "{type}/{id}/process", "{type}/{id}/depute".
+std::optional<std::string> recordPath(std::string_view type, std::string_view reviewId);
+std::optional<std::string> recordActionPath(std::string_view type, std::string_view reviewId, std::string_view action);
+// The flows: "{type}/reviews/{id}" (the record's flows, or one flow to
+// delete), "{type}/reviews" (a new flow), "{type}/enabled".
+std::optional<std::string> flowsPath(std::string_view type, std::string_view id);
+std::optional<std::string> newFlowPath(std::string_view type);
+std::optional<std::string> customFlowEnabledPath(std::string_view type);
 } // namespace reviewpaths
 
 namespace reviewrequests {
@@ -38,4 +48,24 @@ void createReview(std::string_view type, const Json& body, ApiCompletion complet
 void updateReview(std::string_view type, std::string_view reviewId, const Json& body, ApiCompletion completion);
 // DELETE "approval/{id}" with {"id"}.
 void deleteReview(std::string_view reviewId, ApiCompletion completion);
+
+// --- A filed record ---
+void loadRecord(std::string_view type, std::string_view reviewId, ApiCompletion completion);
+// POST ".../approval" with {"agree": "true" or "false", "cause"}: texts both.
+void approve(std::string_view type, std::string_view reviewId, bool agree, std::string_view cause,
+    ApiCompletion completion);
+// POST ".../depute" with {"type": 0 delegate or 1 approve and name the next
+// approver (a number), "approverId" (left out when empty), "cause"}.
+void depute(std::string_view type, std::string_view reviewId, int mode, std::string_view approverId,
+    std::string_view cause, ApiCompletion completion);
+// PUT ".../process" with {"processId", "status": "0" submit or "1" save}.
+void submitProcess(std::string_view type, std::string_view reviewId, std::string_view processId, bool save,
+    ApiCompletion completion);
+
+// --- Flows ---
+void loadFlows(std::string_view type, std::string_view reviewId, ApiCompletion completion);
+void deleteFlow(std::string_view type, std::string_view flowId, ApiCompletion completion);
+// POST "{type}/reviews" with {"process": [approver ids]}.
+void createFlow(std::string_view type, const std::vector<std::string>& approverIds, ApiCompletion completion);
+void loadCustomFlowEnabled(std::string_view type, ApiCompletion completion);
 } // namespace reviewrequests

@@ -7,11 +7,15 @@ namespace testsupport {
 struct ApprovalRoutes::Table {
     std::mutex mutex;
     std::map<std::string, Json> forms;
+    std::map<std::string, Json> filed;   // "{type}/{id}"
+    std::map<std::string, Json> flows;     // by type
+    std::map<std::string, bool> flowsEnabled;
     std::map<std::pair<std::string, std::string>, FakeRestReply> once;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<FakeRestGate>> gates;
     std::vector<Sent> sent;
     std::optional<std::string> nextId;
     int records = 0;
+    int flowCount = 0;
 };
 
 namespace {
@@ -21,6 +25,53 @@ constexpr std::string_view kApiPrefix = "/api/";
 std::string belowApi(const std::string& path)
 {
     return path.rfind(kApiPrefix, 0) == 0 ? path.substr(kApiPrefix.size()) : path;
+}
+
+std::vector<std::string> approvalPathSegments(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+// The answer of a filed record's routes, when the path is one of them.
+std::optional<FakeRestReply> approvalRecordAnswer(const std::map<std::string, Json>& records,
+    const std::map<std::string, Json>& flows, const std::map<std::string, bool>& enabled,
+    const std::string& method, const std::vector<std::string>& parts, int& flowCount)
+{
+    auto success = ApprovalRoutes::success;
+    if (parts.size() == 2 && parts[1] == "enabled" && method == "GET") {
+        auto it = enabled.find(parts[0]);
+        return success(Json { { "enabled", it == enabled.end() || it->second ? "1" : "0" } });
+    }
+    if (parts.size() >= 2 && parts[1] == "reviews") {
+        if (parts.size() == 3 && method == "GET") {
+            auto it = flows.find(parts[0]);
+            return success(Json { { "items", it == flows.end() ? Json::array() : it->second } });
+        }
+        if (parts.size() == 3 && method == "DELETE")
+            return success(Json::object());
+        if (parts.size() == 2 && method == "POST")
+            return success(Json { { "id", "flow" + std::to_string(++flowCount) }, { "title", "自定义审批流" },
+                { "type", "1" } });
+    }
+    if (parts.size() < 2)
+        return std::nullopt;
+    auto record = records.find(parts[0] + "/" + parts[1]);
+    if (record == records.end())
+        return std::nullopt;
+    if (parts.size() == 2 && method == "GET")
+        return success(record->second);
+    if (parts.size() == 3)
+        return success(record->second);
+    return std::nullopt;
 }
 
 } // namespace
@@ -53,6 +104,9 @@ ApprovalRoutes::ApprovalRoutes(FakeRestService& service)
                 reply = form == table->forms.end() ? failure("30510", "表单不存在")
                     : request.queryValue("depth") == "1" ? success(Json { { "id", form->first } })
                                                           : success(form->second);
+            } else if (auto filed = approvalRecordAnswer(table->filed, table->flows, table->flowsEnabled,
+                           request.method, approvalPathSegments(path), table->flowCount)) {
+                reply = std::move(*filed);
             } else if (request.method == "DELETE") {
                 reply = success(Json::object());
             } else {
@@ -88,6 +142,34 @@ void ApprovalRoutes::addForm(const Json& form)
         service_.on("*", "/api/" + type, answer_);
         service_.on("*", "/api/" + type + "/*", answer_);
     }
+}
+
+void ApprovalRoutes::addRecord(const Json& record)
+{
+    std::string type = record.value("type", std::string());
+    {
+        std::lock_guard lock(table_->mutex);
+        table_->filed[type + "/" + record.value("id", std::string())] = record;
+    }
+    service_.on("*", "/api/" + type + "/*", answer_);
+}
+
+void ApprovalRoutes::setFlows(const std::string& type, const Json& items)
+{
+    {
+        std::lock_guard lock(table_->mutex);
+        table_->flows[type] = items;
+    }
+    service_.on("*", "/api/" + type + "/*", answer_);
+}
+
+void ApprovalRoutes::setCustomFlowsEnabled(const std::string& type, bool enabled)
+{
+    {
+        std::lock_guard lock(table_->mutex);
+        table_->flowsEnabled[type] = enabled;
+    }
+    service_.on("*", "/api/" + type + "/*", answer_);
 }
 
 void ApprovalRoutes::setNextRecordId(std::string id)

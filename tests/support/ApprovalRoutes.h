@@ -18,12 +18,22 @@ namespace testsupport {
 // and delete (DELETE "approval/{id}"). Creates and updates answer with the
 // record: the body sent, with the record's id. Any route's next reply can be
 // set to a failure or held until the test releases it.
+//
+// Filed records (addRecord) answer GET "{type}/{id}"; their actions
+// (".../approval", ".../depute", ".../process") answer success with the
+// record; the flows of a type answer GET "{type}/reviews/{id}" with
+// {"items"}, POST "{type}/reviews" with a new custom flow and GET
+// "{type}/enabled" with {"enabled": "1" or "0"}.
 class ApprovalRoutes {
 public:
     explicit ApprovalRoutes(FakeRestService& service);
 
     // The form's definition; its "type" routes its creates and updates.
     void addForm(const Json& form);
+    // A filed record, kept by its "type" and "id".
+    void addRecord(const Json& record);
+    void setFlows(const std::string& type, const Json& items);
+    void setCustomFlowsEnabled(const std::string& type, bool enabled);
     // The id the next create gives its record ("r1", "r2" ... otherwise).
     void setNextRecordId(std::string id);
 

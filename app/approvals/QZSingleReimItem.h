@@ -1,0 +1,57 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+
+// One expense item: a big expense category node carrying the item's amount and
+// its one small category with the filled fields. Built once from a dictionary
+// ("items" stands in for an empty "children" at both levels), then read; a
+// changed item is replaced, never edited.
+class QZSingleReimItem {
+public:
+    explicit QZSingleReimItem(const Json& dict);
+    ~QZSingleReimItem();
+    QZSingleReimItem(const QZSingleReimItem& other);
+    QZSingleReimItem& operator=(const QZSingleReimItem& other);
+
+    // One item per small category entry of a stored claim's big category
+    // entry, each with the small entry's own amount (the big entry's when it
+    // has none).
+    static std::vector<std::shared_ptr<QZSingleReimItem>> instancesFromMultiItemsDictionary(const Json& entry);
+
+    const Json& dict() const { return *dict_; }
+    void setDict(const Json& dict);
+
+    std::string category0ID() const;
+    std::string category0Name() const;
+    // "amount" as a number, 0 when it is none. Screens show amountText().
+    double amount() const;
+    // "amount" as the server wrote it ("120.00", "12.5"); "0" when missing.
+    std::string amountText() const;
+    // The small category node, absent when there is none.
+    Json category1Dict() const;
+    std::string category1ID() const;
+    std::string category1Name() const;
+    // The first field of type "attachment" ("images") holds a value.
+    bool hasAttachments() const;
+    bool hasImages() const;
+    // The value of the first field named "报销说明".
+    std::string desc() const;
+    // The value of the first "date", "time" or "datetime" field (ms since 1970).
+    std::string dateText() const;
+
+private:
+    std::unique_ptr<Json> dict_;
+};
+
+// --- Amount texts ---
+// The claim row's amount: a trailing ".00", else a trailing ".0", removed
+// ("120.00" → "120", "120.50" stays). Works on the text alone.
+std::string claimAmountText(std::string_view amount);
+// The amount with exactly two decimals, rounded half up on its digits
+// ("12.5" → "12.50", "0.125" → "0.13", "-3" → "-3.00"); a text that is no
+// plain decimal number reads as "0.00". Never goes through a float.
+std::string amountTextWithTwoDecimals(std::string_view amount);
