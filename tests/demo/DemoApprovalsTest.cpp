@@ -16,7 +16,7 @@
 #include "app/AppTest.h"
 #include "approvals/ReviewFieldType.h"
 #include "approvals/ReviewRequests.h"
-#include "demo/DemoTestAccount.h"
+#include "demo/DemoSignedInTest.h"
 #include "platform/foundation/Reachability.h"
 #include "support/TestHome.h"
 
@@ -32,36 +32,17 @@ struct Reply {
 
 // The demo service over the repository's world, signed in as the demo
 // account, no broker.
-class DemoApprovalsTest : public apptest::AppTest {
+class DemoApprovalsTest : public demotest::SignedInDemoTest {
 protected:
     void SetUp() override
     {
-        platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
-        AppShellHook::shared().accessTokenChanged = [](const std::string& token) { QZClient::instance().setAccessToken(token); };
-        ASSERT_NO_FATAL_FAILURE(demotest::startRepositoryWorld(world, service, console));
-        bool done = false;
-        std::optional<std::string> failure;
-        apiRequest(service->baseUrl() + "profile/login", ApiRequestMethod::POST,
-            { { "username", demotest::kDemoLogin }, { "password", demotest::kDemoPassword }, { "imei", "ABCDEF0123456789ABCDEF0" } },
-            [&](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
-                done = true;
-                failure = message;
-                if (message)
-                    return;
-                QZUser::saveMySetting(data["settings"]);
-                auto user = QZUser::createWithData(data);
-                user->setPassword(demotest::kDemoPassword);
-                user->save();
-            });
-        ASSERT_TRUE(runUntil([&] { return done; }));
-        ASSERT_FALSE(failure) << *failure;
+        demotest::SignedInDemoTest::SetUp();
+        if (HasFatalFailure())
+            return;
     }
     void TearDown() override
     {
-        QZUser::logout();
-        QZClient::instance().setAccessToken("");
-        AppShellHook::shared().accessTokenChanged = nullptr;
-        platform::Reachability::shared().setOverride(std::nullopt);
+        demotest::SignedInDemoTest::TearDown();
     }
 
     // Runs one request to its reply.
@@ -75,9 +56,6 @@ protected:
         return reply.value_or(Reply {});
     }
 
-    std::unique_ptr<DemoWorld> world;
-    std::ostringstream console;
-    std::unique_ptr<DemoService> service;
 };
 
 TEST_F(DemoApprovalsTest, TheFormsAreTheLeaveFormAndOneOfEveryKind)

@@ -13,7 +13,7 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "app/AppTest.h"
-#include "demo/DemoTestAccount.h"
+#include "demo/DemoSignedInTest.h"
 #include "platform/devices/LocateCommand.h"
 #include "platform/devices/LocationServices.h"
 #include "platform/foundation/Reachability.h"
@@ -38,39 +38,18 @@ struct Source : QRBKaoqinLocationSource {
 
 // The demo service over the repository's world, signed in as the demo
 // account (王小明, 1001), standing at the app's starting fix.
-class DemoAttendanceTest : public apptest::AppTest {
+class DemoAttendanceTest : public demotest::SignedInDemoTest {
 protected:
     void SetUp() override
     {
-        platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
         platform::LocationServices::shared().resetForTesting();
-        AppShellHook::shared().accessTokenChanged = [](const std::string& token) { QZClient::instance().setAccessToken(token); };
-        ASSERT_NO_FATAL_FAILURE(demotest::startRepositoryWorld(world, service, console));
-        bool done = false;
-        std::optional<std::string> failure;
-        apiRequest(service->baseUrl() + "profile/login", ApiRequestMethod::POST,
-            { { "username", demotest::kDemoLogin }, { "password", demotest::kDemoPassword }, { "imei", "ABCDEF0123456789ABCDEF0" } },
-            [&](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
-                done = true;
-                failure = message;
-                if (message)
-                    return;
-                QZUser::saveMySetting(data["settings"]);
-                auto user = QZUser::createWithData(data);
-                user->setPassword(demotest::kDemoPassword);
-                user->save();
-            });
-        ASSERT_TRUE(runUntil([&] { return done; }));
-        ASSERT_FALSE(failure) << *failure;
+        demotest::SignedInDemoTest::SetUp();
+        if (HasFatalFailure())
+            return;
         source->coordinate = { platform::kStartingFixLatitude, platform::kStartingFixLongitude };
         manager = QRBKaoqinManager::managerWithLocationSource(source);
     }
-    void TearDown() override
-    {
-        QZUser::logout();
-        QZClient::instance().setAccessToken("");
-        AppShellHook::shared().accessTokenChanged = nullptr;
-    }
+    void TearDown() override { demotest::SignedInDemoTest::TearDown(); }
     struct Outcome {
         bool done = false;
         std::optional<std::string> message;
@@ -95,9 +74,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<DemoWorld> world;
-    std::ostringstream console;
-    std::unique_ptr<DemoService> service;
     std::shared_ptr<Source> source = std::make_shared<Source>();
     std::shared_ptr<QRBKaoqinManager> manager;
 };

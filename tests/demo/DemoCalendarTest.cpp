@@ -16,7 +16,7 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "app/AppTest.h"
-#include "demo/DemoTestAccount.h"
+#include "demo/DemoSignedInTest.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "store/LocalCache.h"
@@ -37,29 +37,13 @@ std::int64_t wallNowMs()
 
 // The calendar manager against the demo service over the repository's
 // world, signed in as the demo account (王小明, 1001), no broker.
-class DemoCalendarTest : public apptest::AppTest {
+class DemoCalendarTest : public demotest::SignedInDemoTest {
 protected:
     void SetUp() override
     {
-        platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
-        AppShellHook::shared().accessTokenChanged = [](const std::string& token) { QZClient::instance().setAccessToken(token); };
-        ASSERT_NO_FATAL_FAILURE(demotest::startRepositoryWorld(world, service, console));
-        bool done = false;
-        std::optional<std::string> failure;
-        apiRequest(service->baseUrl() + "profile/login", ApiRequestMethod::POST,
-            { { "username", demotest::kDemoLogin }, { "password", demotest::kDemoPassword }, { "imei", "ABCDEF0123456789ABCDEF0" } },
-            [&](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
-                done = true;
-                failure = message;
-                if (message)
-                    return;
-                QZUser::saveMySetting(data["settings"]);
-                auto user = QZUser::createWithData(data);
-                user->setPassword(demotest::kDemoPassword);
-                user->save();
-            });
-        ASSERT_TRUE(runUntil([&] { return done; }));
-        ASSERT_FALSE(failure) << *failure;
+        demotest::SignedInDemoTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(cache.openCommonDB());
         manager.reset();
         settle();
@@ -69,9 +53,7 @@ protected:
         manager.reset();
         settle();
         cache.closeDB();
-        QZUser::logout();
-        QZClient::instance().setAccessToken("");
-        AppShellHook::shared().accessTokenChanged = nullptr;
+        demotest::SignedInDemoTest::TearDown();
     }
     void settle()
     {
@@ -86,9 +68,6 @@ protected:
         settle();
     }
 
-    std::unique_ptr<DemoWorld> world;
-    std::ostringstream console;
-    std::unique_ptr<DemoService> service;
     LocalCache& cache = LocalCache::instance();
     OAEventManager& manager = OAEventManager::sharedInstance();
     OAEventInMemDB& store = OAEventInMemDB::sharedInstance();

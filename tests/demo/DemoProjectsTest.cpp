@@ -14,7 +14,7 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "app/AppTest.h"
-#include "demo/DemoTestAccount.h"
+#include "demo/DemoSignedInTest.h"
 #include "platform/foundation/Reachability.h"
 #include "support/TestHome.h"
 #include "tasks/KVDProject.h"
@@ -30,40 +30,8 @@ using testsupport::runUntil;
 
 // The demo service over the repository's world, signed in as the demo
 // account (王小明, 1001), no broker.
-class DemoProjectsTest : public apptest::AppTest {
+class DemoProjectsTest : public demotest::SignedInDemoTest {
 protected:
-    void SetUp() override
-    {
-        platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
-        AppShellHook::shared().accessTokenChanged = [](const std::string& token) { QZClient::instance().setAccessToken(token); };
-        ASSERT_NO_FATAL_FAILURE(demotest::startRepositoryWorld(world, service, console));
-        bool done = false;
-        std::optional<std::string> failure;
-        apiRequest(service->baseUrl() + "profile/login", ApiRequestMethod::POST,
-            { { "username", demotest::kDemoLogin }, { "password", demotest::kDemoPassword }, { "imei", "ABCDEF0123456789ABCDEF0" } },
-            [&](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
-                done = true;
-                failure = message;
-                if (message)
-                    return;
-                QZUser::saveMySetting(data["settings"]);
-                auto user = QZUser::createWithData(data);
-                user->setPassword(demotest::kDemoPassword);
-                user->save();
-            });
-        ASSERT_TRUE(runUntil([&] { return done; }));
-        ASSERT_FALSE(failure) << *failure;
-    }
-    void TearDown() override
-    {
-        QZUser::logout();
-        QZClient::instance().setAccessToken("");
-        AppShellHook::shared().accessTokenChanged = nullptr;
-    }
-
-    std::unique_ptr<DemoWorld> world;
-    std::ostringstream console;
-    std::unique_ptr<DemoService> service;
     KVDProjectManager& client = KVDProjectManager::sharedManager();
 };
 
