@@ -1,8 +1,7 @@
 #include "work/attendances/QRBAttendanceH5WebViewController.h"
 
-#include <cstdio>
-
 #include "platform/kits/KitLocationServices.h"
+#include "work/attendances/OutdoorMapVendor.h"
 
 QRBAttendanceH5WebViewController::QRBAttendanceH5WebViewController() = default;
 
@@ -73,8 +72,8 @@ void QRBAttendanceH5WebViewController::getLocation(const H5Info& info)
             returnH5Error(kNoPositionYet, 1, info);
             return;
         }
-        char text[64];
-        std::snprintf(text, sizeof text, "%f;%f", self->latitude_, self->longitude_);
-        returnH5Result(text, info);
+        // The pages split the answer at ";" and read each half with a point,
+        // so the phone's own number format must not leak in.
+        returnH5Result(formatDegrees(self->latitude_) + ";" + formatDegrees(self->longitude_), info);
     });
 }
