@@ -7,6 +7,7 @@
 
 #include "platform/net/QueryEncoding.h"
 #include "platform/ui/WKWebView.h"
+#include "work/attendances/LocationMapViewController.h"
 #include "work/attendances/OutdoorMapVendor.h"
 #include "work/attendances/QRBAttendanceH5WebViewController.h"
 
@@ -125,6 +126,34 @@ TEST_F(QRBAttendanceH5WebViewControllerTest, AnswersThePositionWithADecimalPoint
     call("getLocation", "cb");
     ASSERT_EQ(scripts.size(), 1u);
     EXPECT_EQ(scripts[0], "cb(0,\"" + formatDegrees(page->latitude()) + ";" + formatDegrees(page->longitude()) + "\",\"\",0)");
+}
+
+TEST_F(QRBAttendanceH5WebViewControllerTest, OnePickerLocatesQuietlyForTheWholeStay)
+{
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+    const int requestsBefore = platform::LocationServices::shared().authorizationRequestCount();
+    openPage("/api/kaoqin/summary.html");
+    clock.advance(QRBAttendanceH5WebViewController::kLocatingInterval + 0.1);
+    auto locator = page->locator();
+    ASSERT_TRUE(locator);
+    EXPECT_TRUE(locator->isHeadless());
+
+    // The phone moves: later ticks find it with the same picker.
+    const auto moved = bd09ToWgs84({ kOfficeLat + 0.01, kOfficeLon });
+    platform::LocationServices::shared().setPosition(moved.latitude, moved.longitude, 10);
+    for (int tick = 0; tick < 4; ++tick) {
+        clock.advance(QRBAttendanceH5WebViewController::kLocatingInterval);
+        driver->settle();
+        EXPECT_EQ(page->locator(), locator) << tick;
+    }
+    EXPECT_NEAR(page->latitude(), kOfficeLat + 0.01, 1e-4);
+    EXPECT_FALSE(driver->visibleAlert());
+    EXPECT_EQ(platform::LocationServices::shared().authorizationRequestCount(), requestsBefore);
+
+    navigation->popViewController(false);
+    driver->settle();
+    EXPECT_FALSE(page->locator());
+    platform::Reachability::shared().setOverride(std::nullopt);
 }
 
 TEST_F(QRBAttendanceH5WebViewControllerTest, OnlyListedCallsWithPlainCallbacksFromTheTrustedOrigin)
