@@ -22,6 +22,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "work/attendances/OutdoorMapVendor.h"
 #include "work/attendances/QRBPOITableViewCell.h"
+#include "work/attendances/QZComposeAttendancesViewController.h"
 #include "work/attendances/SwitchMapViewController.h"
 
 using namespace platform;
@@ -859,8 +860,15 @@ void LocationMapViewController::ok()
         popOrDismissTop(true);
         return;
     }
-    if (composerOpener)
-        composerOpener(*this, poi);
+    auto composer = QZComposeAttendancesViewController::create(poi);
+    std::weak_ptr<LocationMapViewController> weak = self();
+    composer->OnRefresh = [weak] {
+        auto self = weak.lock();
+        if (self && self->OnRefresh)
+            self->OnRefresh();
+    };
+    if (auto navigation = navigationController())
+        navigation->pushViewController(composer, true);
 }
 
 // --- Lists ---

@@ -60,9 +60,6 @@ public:
     std::function<void()> OnRefresh;
     std::function<void(const MapCommonPOI&)> getLocationBlock;
     std::function<void(platform::CLLocationCoordinate2D)> BaiduLocationBlock;
-    // Opens the composer on a chosen place when no getLocationBlock is set;
-    // filled by whoever can build the composer.
-    static inline std::function<void(LocationMapViewController&, const MapCommonPOI&)> composerOpener;
 
     // The source last chosen in the switch menu, shared by every picker.
     static int lastChosenSource();

@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "work/attendances/LocationConvert.h"
 #include "work/attendances/QRBCoordinate2D.h"
+#include "work/attendances/QZComposeAttendancesViewController.h"
 
 using platform::CLLocationCoordinate2D;
 
@@ -257,4 +258,22 @@ TEST_F(LocationPickerFixture, KeywordSearchKeepsInsideTheCircleAndTheNewestKeywo
     EXPECT_TRUE(picker->searchPoiList().empty());
     ASSERT_TRUE(picker->noResultImageView());
     EXPECT_FALSE(picker->noResultImageView()->isHidden());
+}
+
+TEST_F(LocationPickerFixture, NextOpensTheComposerOnTheChosenPlace)
+{
+    addPlace("望京SOHO", 60, 0);
+    int refreshed = 0;
+    present([&](LocationMapViewController& p) { p.OnRefresh = [&] { ++refreshed; }; });
+    settleFix();
+    ASSERT_TRUE(driver->tap("望京SOHO"));
+    ASSERT_TRUE(driver->tap("下一步"));
+    driver->settle();
+    auto composer = std::dynamic_pointer_cast<QZComposeAttendancesViewController>(
+        picker->navigationController()->topViewController());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->mapPOI().poiTitle, "望京SOHO");
+    EXPECT_EQ(composer->mapPOI().mapServiceVendor, 1);
+    composer->OnRefresh();
+    EXPECT_EQ(refreshed, 1);
 }

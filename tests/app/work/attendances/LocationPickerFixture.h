@@ -38,7 +38,6 @@ protected:
     void TearDown() override
     {
         SwitchMapViewController::instance()->dismissMaskView();
-        LocationMapViewController::composerOpener = nullptr;
         AlertBox::removeBoxes();
         picker.reset();
         platform::AMapSearchAPI::resetForTesting();
