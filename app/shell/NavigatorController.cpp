@@ -60,13 +60,15 @@ std::shared_ptr<platform::ViewController> NavigatorController::viewControllerFor
             screen->navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>("我", platform::BarButtonItemStyle::Plain,
                 [](platform::BarButtonItem&) { presentOnTopAnimated(wrapInNavigationController(QZPlaceholderViewController::screenOrPlaceholder("QZMeViewController", std::monostate {}, "我")), true); }));
         // Its list of apps so far: the net disk's browser at the disk's root
-        // and the punch clock, as its app grid would open them.
+        // the punch clock and field work, as its app grid would open them.
         if (index == kWorkbenchTab && std::dynamic_pointer_cast<QZPlaceholderViewController>(screen))
             screen->navigationItem().setLeftBarButtonItems({
                 std::make_shared<platform::BarButtonItem>("网盘", platform::BarButtonItemStyle::Plain,
                     [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("NetDiskVC", std::string(), "网盘")); }),
                 std::make_shared<platform::BarButtonItem>("考勤", platform::BarButtonItemStyle::Plain,
                     [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("QRBKaoqinViewController", std::monostate {}, "考勤")); }),
+                std::make_shared<platform::BarButtonItem>("外勤", platform::BarButtonItemStyle::Plain,
+                    [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("QZMyAttendanceViewController", std::monostate {}, "外勤")); }),
             });
     }
     return screen;
