@@ -87,6 +87,11 @@ int LocationMapViewController::lastChosenSource()
     return sharedLastChosenSource();
 }
 
+void LocationMapViewController::resetStopwatchForTesting()
+{
+    pickerLastReading() = -1e9;
+}
+
 void LocationMapViewController::viewDidLoad()
 {
     QZViewController::viewDidLoad();

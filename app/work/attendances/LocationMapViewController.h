@@ -63,6 +63,9 @@ public:
 
     // The source last chosen in the switch menu, shared by every picker.
     static int lastChosenSource();
+    // Forgets the process-wide reading that spaces AMap and system fixes
+    // (tests start their clocks afresh).
+    static void resetStopwatchForTesting();
 
     bool isHeadless() const { return static_cast<bool>(BaiduLocationBlock); }
 

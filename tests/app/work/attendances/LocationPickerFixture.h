@@ -28,6 +28,7 @@ protected:
     {
         platform::LocationServices::shared().resetForTesting();
         platform::AMapSearchAPI::resetForTesting();
+        LocationMapViewController::resetStopwatchForTesting();
         platform::LocationServices::shared().setPosition(kHereWgs.latitude, kHereWgs.longitude, 10);
         navigation = platform::NavigationController::create(std::make_shared<platform::ViewController>());
         window->setRootViewController(navigation);
