@@ -480,6 +480,15 @@ void TwoCardTableViewController::refreshTab(int tab) { requestTableViewDataSourc
 
 void TwoCardTableViewController::loadMoreData(int tab) { requestTableViewDataSource(tab, 1); }
 
+bool TwoCardTableViewController::removeActivityAt(int tab, int row)
+{
+    auto& items = tabs_[tabIndex(tab)].items;
+    if (row < 0 || row >= static_cast<int>(items.size()))
+        return false;
+    items.erase(items.begin() + row);
+    return true;
+}
+
 std::optional<std::string> TwoCardTableViewController::cacheParam(int tab) const
 {
     const Json param = requestParam(tab);

@@ -110,6 +110,9 @@ public:
     void setIsHistory(bool history) { isHistory_ = history; }
     bool isShowingLowVersion() const { return lowVersionView_ != nullptr; }
     const std::shared_ptr<QRBLowVersionView>& lowVersionView() const { return lowVersionView_; }
+    // Takes the row's item out of the tab's list; false (and nothing changed)
+    // for a row outside it. The table is the caller's to update.
+    bool removeActivityAt(int tab, int row);
     // The key of the mark that the tab's server list was fetched once.
     static std::string alreadyFetchedKey(const std::string& api) { return api + "_alread_fetched"; }
 

@@ -60,7 +60,8 @@ std::shared_ptr<platform::ViewController> NavigatorController::viewControllerFor
             screen->navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>("我", platform::BarButtonItemStyle::Plain,
                 [](platform::BarButtonItem&) { presentOnTopAnimated(wrapInNavigationController(QZPlaceholderViewController::screenOrPlaceholder("QZMeViewController", std::monostate {}, "我")), true); }));
         // Its list of apps so far: the net disk's browser at the disk's root,
-        // the punch clock and the calendar, as its app grid would open them.
+        // the punch clock, the calendar and field work, as its app grid would
+        // open them.
         if (index == kWorkbenchTab && std::dynamic_pointer_cast<QZPlaceholderViewController>(screen))
             screen->navigationItem().setLeftBarButtonItems({
                 std::make_shared<platform::BarButtonItem>("网盘", platform::BarButtonItemStyle::Plain,
@@ -69,6 +70,8 @@ std::shared_ptr<platform::ViewController> NavigatorController::viewControllerFor
                     [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("QRBKaoqinViewController", std::monostate {}, "考勤")); }),
                 std::make_shared<platform::BarButtonItem>("日程", platform::BarButtonItemStyle::Plain,
                     [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("OACalendarViewController", std::monostate {}, "日程")); }),
+                std::make_shared<platform::BarButtonItem>("外勤", platform::BarButtonItemStyle::Plain,
+                    [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("QZMyAttendanceViewController", std::monostate {}, "外勤")); }),
             });
     }
     return screen;

@@ -1,8 +1,7 @@
 #include "work/attendances/QRBAttendanceH5WebViewController.h"
 
-#include <cstdio>
-
-#include "platform/kits/KitLocationServices.h"
+#include "work/attendances/LocationMapViewController.h"
+#include "work/attendances/OutdoorMapVendor.h"
 
 QRBAttendanceH5WebViewController::QRBAttendanceH5WebViewController() = default;
 
@@ -41,24 +40,30 @@ void QRBAttendanceH5WebViewController::viewWillDisappear(bool animated)
     if (locationTime_)
         platform::RunLoop::main().cancel(locationTime_);
     locationTime_ = 0;
+    locator_.reset();
 }
 
 void QRBAttendanceH5WebViewController::runTimer()
 {
-    // Each tick locates afresh, in Baidu's datum as the pages expect.
-    locationManager_ = std::make_unique<platform::BMKLocationService>();
-    auto* service = locationManager_.get();
+    // One picker for the page's whole stay: each new one would reset the
+    // user's chosen source, ask for permission again and could raise its
+    // alerts again. A tick only starts its Baidu service once more.
+    if (locator_) {
+        locator_->startLocation(LocationSourceBaidu);
+        return;
+    }
     std::weak_ptr<QRBAttendanceH5WebViewController> weak =
         std::static_pointer_cast<QRBAttendanceH5WebViewController>(shared_from_this());
-    service->didUpdateBMKUserLocation = [weak, service] {
+    locator_ = LocationMapViewController::create();
+    locator_->BaiduLocationBlock = [weak](platform::CLLocationCoordinate2D coordinate) {
         auto self = weak.lock();
-        if (!self || self->locationManager_.get() != service || !service->userLocation())
+        if (!self)
             return;
         self->hasLocationInfo_ = true;
-        self->latitude_ = service->userLocation()->coordinate.latitude;
-        self->longitude_ = service->userLocation()->coordinate.longitude;
+        self->latitude_ = coordinate.latitude;
+        self->longitude_ = coordinate.longitude;
     };
-    service->startUserLocationService();
+    locator_->loadViewIfNeeded();
 }
 
 void QRBAttendanceH5WebViewController::getLocation(const H5Info& info)
@@ -73,8 +78,8 @@ void QRBAttendanceH5WebViewController::getLocation(const H5Info& info)
             returnH5Error(kNoPositionYet, 1, info);
             return;
         }
-        char text[64];
-        std::snprintf(text, sizeof text, "%f;%f", self->latitude_, self->longitude_);
-        returnH5Result(text, info);
+        // The pages split the answer at ";" and read each half with a point,
+        // so the phone's own number format must not leak in.
+        returnH5Result(formatDegrees(self->latitude_) + ";" + formatDegrees(self->longitude_), info);
     });
 }

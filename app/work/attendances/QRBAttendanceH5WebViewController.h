@@ -4,13 +4,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "workbench/QRBH5WebViewController.h"
 
-namespace platform {
-class BMKLocationService;
-}
+class LocationMapViewController;
 
 // The attendance web pages' container: besides the web app's bridge it
 // answers the page's "getLocation" with the device's position in Baidu's
-// datum ("lat;lon", six decimals), located afresh every 3 s while shown.
+// datum ("lat;lon", six decimals), located afresh every 3 s while shown by
+// one headless location picker kept for as long as the page is shown.
 class QRBAttendanceH5WebViewController : public QRBH5WebViewController {
 public:
     static constexpr const char* kNoPositionYet = "正在获取地理位置，请稍后";
@@ -23,6 +22,7 @@ public:
     double latitude() const { return latitude_; }
     double longitude() const { return longitude_; }
     bool isLocating() const { return locationTime_ != 0; }
+    const std::shared_ptr<LocationMapViewController>& locator() const { return locator_; }
 
     void getLocation(const H5Info& info);
     void runTimer();
@@ -37,6 +37,6 @@ private:
     bool hasLocationInfo_ = false;
     double latitude_ = 0;
     double longitude_ = 0;
-    std::unique_ptr<platform::BMKLocationService> locationManager_;
+    std::shared_ptr<LocationMapViewController> locator_;
     platform::RunLoop::TimerId locationTime_ = 0;
 };

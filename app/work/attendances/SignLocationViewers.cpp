@@ -4,6 +4,7 @@
 
 #include "baseViewController/NavigationAddition.h"
 #include "platform/foundation/Screen.h"
+#include "work/attendances/OutdoorMapVendor.h"
 #include "platform/kits/SimulatedMapView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -157,18 +158,17 @@ std::shared_ptr<SignLocationViewer> openSignLocationViewer(int mapServiceVendor,
     const std::string& poiTitle, const std::string& poiAddress, const std::shared_ptr<NavigationController>& navigation)
 {
     std::shared_ptr<SignLocationViewer> viewer;
-    switch (mapServiceVendor) {
-    case 1:
+    switch (signLocationViewerKindForVendor(mapServiceVendor)) {
+    case SignLocationViewerKind::Baidu:
         viewer = std::make_shared<ViewGeoViewController>();
         break;
-    case 2:
-    case 4:
+    case SignLocationViewerKind::Gaode:
         viewer = std::make_shared<ViewGaodeViewController>();
         break;
-    case 3:
+    case SignLocationViewerKind::System:
         viewer = std::make_shared<ViewMKMapViewController>();
         break;
-    default:
+    case SignLocationViewerKind::None:
         return nullptr;
     }
     viewer->location = location;

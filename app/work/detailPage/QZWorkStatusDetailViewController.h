@@ -7,6 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
+// The detail keeps reply values as members, so the whole JSON type is needed
+// wherever the class is.
+#include <nlohmann/json.hpp>
+
 #include "SDK/customViews/imageCollectionView/QZImageCollectionViewDataSource.h"
 #include "SDK/customViews/imageCollectionView/QZImageCollectionViewDelegate.h"
 #include "SDK/customViews/imageCollectionView/QZImageCollectionViewLayout.h"

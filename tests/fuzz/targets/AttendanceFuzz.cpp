@@ -1,6 +1,7 @@
 // What the attendance service and its web pages hand the app: a day of the
 // punch clock with its place, read as the punch clock reads it, and a page's
-// bridge address, read as the web-app container reads it.
+// bridge address, read as the web-app container reads it; a field-work
+// record's coordinate and list item, read as the detail and the list read them.
 #include "FuzzTarget.h"
 
 #include <cmath>
@@ -8,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "work/attendances/OutdoorMapVendor.h"
 #include "work/attendances/QRBKaoqinCheckin.h"
+#include "work/attendances/QZAttendance.h"
 #include "workbench/QRBH5WebViewController.h"
 
 namespace {
@@ -36,6 +39,17 @@ void fuzzAttendance(std::string_view data)
         if (script)
             fuzzCheck(script->find('\n') == std::string::npos, "values reach the script escaped");
     }
+
+    if (auto coordinate = parseCoordinateText(data)) {
+        fuzzCheck(std::fabs(coordinate->latitude) <= 90 && std::fabs(coordinate->longitude) <= 180,
+            "a read coordinate lies on the globe");
+        auto again = parseCoordinateText(coordinateText(*coordinate));
+        fuzzCheck(again && std::fabs(again->latitude - coordinate->latitude) < 1e-6
+                && std::fabs(again->longitude - coordinate->longitude) < 1e-6,
+            "a written coordinate reads back");
+    }
+    QZAttendance record(value);
+    fuzzCheck(record.createdByUser() != nullptr, "a record always has an author");
 }
 
 [[maybe_unused]] const bool registeredAttendance = registerFuzzTarget("attendance", fuzzAttendance);

@@ -1,9 +1,14 @@
 #include "AttendanceScreenFixture.h"
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/net/QueryEncoding.h"
 #include "platform/ui/WKWebView.h"
+#include "work/attendances/LocationMapViewController.h"
+#include "work/attendances/OutdoorMapVendor.h"
 #include "work/attendances/QRBAttendanceH5WebViewController.h"
 
 namespace {
@@ -13,6 +18,35 @@ std::string bridgeCall(const std::string& function, const std::string& callback)
     const Json call { { "functionname", function }, { "args", Json { { "callbackFunction", callback } }.dump() } };
     return std::string(QRBH5WebViewController::kBridgePrefix) + platform::percentEncode(call.dump());
 }
+
+// Switches the C library's numbers to a locale that writes a decimal comma,
+// built for the test with localedef (the machine ships none); false when it
+// cannot be built here. The destructor puts the "C" numbers back.
+class CommaDecimalLocale {
+public:
+    CommaDecimalLocale()
+    {
+        const auto folder = std::filesystem::path(::testing::TempDir()) / "quorbel-comma-locale";
+        std::filesystem::create_directories(folder);
+        const auto locale = folder / "de_DE.UTF-8";
+        if (!std::filesystem::exists(locale)) {
+            const auto command = "localedef -i de_DE -f UTF-8 '" + locale.string() + "' >/dev/null 2>&1";
+            if (std::system(command.c_str()) != 0 && !std::filesystem::exists(locale))
+                return;
+        }
+        ::setenv("LOCPATH", folder.c_str(), 1);
+        active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    }
+    ~CommaDecimalLocale()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        ::unsetenv("LOCPATH");
+    }
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
 
 } // namespace
 
@@ -75,6 +109,51 @@ TEST_F(QRBAttendanceH5WebViewControllerTest, AnswersThePositionOnceLocated)
     navigation->popViewController(false);
     driver->settle();
     EXPECT_FALSE(page->isLocating());
+}
+
+TEST_F(QRBAttendanceH5WebViewControllerTest, AnswersThePositionWithADecimalPointWhateverTheLocale)
+{
+    openPage("/api/kaoqin/summary.html");
+    clock.advance(QRBAttendanceH5WebViewController::kLocatingInterval + 0.1);
+    ASSERT_TRUE(page->hasLocationInfo());
+    CommaDecimalLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no locale with a decimal comma can be built here";
+    char written[32];
+    std::snprintf(written, sizeof written, "%.1f", 0.5);
+    ASSERT_STREQ(written, "0,5") << "the locale writes a comma";
+
+    call("getLocation", "cb");
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0], "cb(0,\"" + formatDegrees(page->latitude()) + ";" + formatDegrees(page->longitude()) + "\",\"\",0)");
+}
+
+TEST_F(QRBAttendanceH5WebViewControllerTest, OnePickerLocatesQuietlyForTheWholeStay)
+{
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+    const int requestsBefore = platform::LocationServices::shared().authorizationRequestCount();
+    openPage("/api/kaoqin/summary.html");
+    clock.advance(QRBAttendanceH5WebViewController::kLocatingInterval + 0.1);
+    auto locator = page->locator();
+    ASSERT_TRUE(locator);
+    EXPECT_TRUE(locator->isHeadless());
+
+    // The phone moves: later ticks find it with the same picker.
+    const auto moved = bd09ToWgs84({ kOfficeLat + 0.01, kOfficeLon });
+    platform::LocationServices::shared().setPosition(moved.latitude, moved.longitude, 10);
+    for (int tick = 0; tick < 4; ++tick) {
+        clock.advance(QRBAttendanceH5WebViewController::kLocatingInterval);
+        driver->settle();
+        EXPECT_EQ(page->locator(), locator) << tick;
+    }
+    EXPECT_NEAR(page->latitude(), kOfficeLat + 0.01, 1e-4);
+    EXPECT_FALSE(driver->visibleAlert());
+    EXPECT_EQ(platform::LocationServices::shared().authorizationRequestCount(), requestsBefore);
+
+    navigation->popViewController(false);
+    driver->settle();
+    EXPECT_FALSE(page->locator());
+    platform::Reachability::shared().setOverride(std::nullopt);
 }
 
 TEST_F(QRBAttendanceH5WebViewControllerTest, OnlyListedCallsWithPlainCallbacksFromTheTrustedOrigin)

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "app/FakeServer.h"
+#include "app/store/SignedInStoreTest.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenDriver.h"
+#include "support/FakeRestService.h"
+#include "work/attendances/QZMyAttendanceViewController.h"
+#include "work/attendances/QZReceiveAttendanceTableViewCell.h"
+
+using platform::IndexPath;
+using testsupport::FakeRestReply;
+using testsupport::FakeRestRequest;
+using testsupport::runUntil;
+
+namespace {
+
+Json outdoorRecords(const std::string& type, int count)
+{
+    Json items = Json::array();
+    for (int i = 1; i <= count; ++i)
+        items.push_back({ { "id", "o" + type + "-" + std::to_string(i) },
+                          { "type", type },
+                          { "title", "客户" + std::to_string(i) },
+                          { "place", "北京市朝阳区阜通东大街" + std::to_string(i) + "号" },
+                          { "createdAt", "1772442000000" },
+                          { "createdByIdInfo", { { "id", "1002" }, { "fullname", "李娜" } } } });
+    return items;
+}
+
+class QZMyAttendanceViewControllerTest : public SignedInStoreTest {
+protected:
+    void SetUp() override
+    {
+        SignedInStoreTest::SetUp();
+        ASSERT_TRUE(store.openCommonDB());
+        useFakeServer(service);
+        service.on("GET", "/api/outdoor/my", [this](const FakeRestRequest& request) {
+            const auto type = request.queryValue("type");
+            types.push_back(type);
+            const int count = type == "0" ? 3 : type == "1" ? 2 : 1;
+            const Json items = std::stoi(request.queryValue("offset")) == 0 ? outdoorRecords(type, count) : Json::array();
+            return FakeRestReply::json({ { "status", "0" }, { "data", { { "items", items } } } });
+        });
+        list = QZMyAttendanceViewController::create();
+        window->setRootViewController(wrapInNavigationController(list));
+        window->makeKeyAndVisible();
+        driver = std::make_unique<platform::testing::ScreenDriver>(window);
+        driver->settle();
+        clock.advance(0.2);
+        ASSERT_TRUE(waitForRows(3));
+    }
+    void TearDown() override
+    {
+        ScreenFactoryRegistry::registerFactory<std::string>(QZMyAttendanceViewController::kDetailScreen, nullptr);
+        list.reset();
+        window.reset();
+        SignedInStoreTest::TearDown();
+    }
+    bool waitForRows(int rows)
+    {
+        return runUntil([&] {
+            driver->settle();
+            return !list->isLoading(0) && static_cast<int>(list->activities(0).size()) == rows;
+        });
+    }
+    std::vector<std::string> ids() const
+    {
+        std::vector<std::string> result;
+        for (const auto& item : list->activities(0))
+            result.push_back(item.value("id", ""));
+        return result;
+    }
+
+    testsupport::FakeRestService service;
+    testsupport::VirtualClock clock;
+    std::vector<std::string> types;
+    std::shared_ptr<QZMyAttendanceViewController> list;
+    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
+    std::unique_ptr<platform::testing::ScreenDriver> driver;
+};
+
+} // namespace
+
+TEST_F(QZMyAttendanceViewControllerTest, EachFilterSendsItsOwnType)
+{
+    EXPECT_EQ(list->title(), "我的外勤");
+    EXPECT_EQ(types.front(), "0");
+    struct Case {
+        const char* name;
+        const char* type;
+        int place;
+        int rows;
+    };
+    const Case cases[] = {
+        { "我发出的", "1", 1, 2 },
+        { "我接收的", "2", 2, 1 },
+        { "抄送我的", "4", 3, 1 },
+        { "全部外勤", "0", 0, 3 },
+    };
+    for (const auto& c : cases) {
+        types.clear();
+        list->onTapButton(c.name);
+        clock.advance(TwoCardTableViewController::kPullToRefreshDelay);
+        ASSERT_TRUE(waitForRows(c.rows)) << c.name;
+        ASSERT_FALSE(types.empty()) << c.name;
+        EXPECT_EQ(types.back(), c.type) << c.name;
+        EXPECT_EQ(list->type(), c.place) << c.name;
+    }
+}
+
+TEST_F(QZMyAttendanceViewControllerTest, RowsAre104PointsAndShowTheRecord)
+{
+    auto table = list->firstTableView();
+    EXPECT_EQ(table->rectForRow(IndexPath { 0, 0 }).size.height, 104);
+    auto cell = std::dynamic_pointer_cast<QZReceiveAttendanceTableViewCell>(table->cellForRow(IndexPath { 0, 0 }));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->customerNameLabel->text(), "客户1");
+    EXPECT_EQ(cell->placeLabel->text(), "北京市朝阳区阜通东大街1号");
+    EXPECT_EQ(cell->fromUserNameLabel->text(), "李娜");
+    EXPECT_FALSE(cell->timeLabel->text().empty());
+}
+
+TEST_F(QZMyAttendanceViewControllerTest, ARowOutsideTheListDeletesNothing)
+{
+    for (int row : { -1, 3, 40 })
+        list->deleteCell(IndexPath { 0, row });
+    EXPECT_EQ(ids(), (std::vector<std::string> { "o0-1", "o0-2", "o0-3" }));
+    list->deleteCell(IndexPath { 0, 1 });
+    EXPECT_EQ(ids(), (std::vector<std::string> { "o0-1", "o0-3" }));
+    EXPECT_EQ(list->firstTableView()->numberOfRows(0), 2);
+}
+
+TEST_F(QZMyAttendanceViewControllerTest, ARecordDeletedInItsDetailLeavesTheListAndItsStoredCopyOnce)
+{
+    std::vector<std::string> opened;
+    ScreenFactoryRegistry::registerFactory<std::string>(QZMyAttendanceViewController::kDetailScreen,
+        [&](const std::string& id) {
+            opened.push_back(id);
+            return std::make_shared<platform::ViewController>();
+        });
+    ASSERT_TRUE(driver->tap("客户2"));
+    EXPECT_EQ(opened, std::vector<std::string> { "o0-2" });
+    ASSERT_FALSE(store.queryMyListItems("outdoor/my", Json { { "type", "0" } }.dump(), 0, 100).empty());
+
+    // The detail reports the deletion twice (a repeated notice): one row goes.
+    list->onRecordDeleted("o0-2");
+    list->onRecordDeleted("o0-2");
+    EXPECT_TRUE(store.queryMyListItems("outdoor/my", Json { { "type", "0" } }.dump(), 0, 100).empty());
+    EXPECT_EQ(ids().size(), 3u) << "the row stays for a moment";
+    clock.advance(QZMyAttendanceViewController::kDeleteDelay + 0.01);
+    EXPECT_EQ(ids(), (std::vector<std::string> { "o0-1", "o0-3" }));
+    EXPECT_EQ(list->deleteObjectId, "o0-2");
+
+    // Deleting the last ones leaves the empty list.
+    list->onRecordDeleted("o0-1");
+    list->onRecordDeleted("o0-3");
+    clock.advance(QZMyAttendanceViewController::kDeleteDelay + 0.01);
+    EXPECT_TRUE(ids().empty());
+    EXPECT_TRUE(list->shouldShowEmptyCellInTableView(*list->firstTableView()));
+}
