@@ -19,6 +19,7 @@
 #include "approvals/ApprovalScreens.h"
 #include "files/FilesScreens.h"
 #include "work/attendances/AttendanceScreens.h"
+#include "work/detailPage/WorkDetailScreens.h"
 #include "platform/devices/LocateCommand.h"
 #include "platform/devices/LocationServices.h"
 #include "platform/devices/PhotoLibrary.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv)
     registerApprovalScreens();
     registerFilesScreens();
     registerAttendanceScreens();
+    registerWorkDetailScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
 

@@ -391,7 +391,7 @@ void QZWorkStatusDetailViewController::updateContentView()
     const std::string scope = joinedContactNames(scopeArray_);
     reportToLabel_->setText(reportTo.empty() ? "" : "汇报给: " + reportTo);
     fitLabelHeight(*reportToLabel_, width);
-    viewerToLabel_->setText(scope.empty() ? "" : "可见范围: " + scope);
+    viewerToLabel_->setText(scope.empty() ? "" : scopeCaption_ + ": " + scope);
     layoutViewerStuff();
     timeLabel_->setText(formatedDateStringStyle01(createdAt_));
     const std::string sender = createdByIdInfo_ ? createdByIdInfo_->fullname() : std::string();
@@ -399,9 +399,27 @@ void QZWorkStatusDetailViewController::updateContentView()
         senderLabel_->setText(sender);
     else
         senderLabel_->setText(sender + (reportTo.empty() && scope.empty() ? "" : " 发给 " + (reportTo.empty() ? scope : reportTo)));
-    onTopDateLabel_->setText(publicPeriodUntil_.empty() ? "" : "置顶至: " + formatedDateStringStyle0(publicPeriodUntil_));
+    // On top through the whole of its last day.
+    onTopDateLabel_->setText(publicPeriodUntil_.empty() ? "" : "置顶至: " + publicPeriodUntil_ + " 23:59");
     if (!poiAddress_.empty())
         signLabel_->setText(poiTitle_.empty() ? poiAddress_ : poiTitle_ + "\n" + poiAddress_);
+}
+
+void QZWorkStatusDetailViewController::setScopeCaption(std::string caption)
+{
+    scopeCaption_ = std::move(caption);
+}
+
+void QZWorkStatusDetailViewController::setCommentEntranceHint(const std::string& hint)
+{
+    if (commentInputView_)
+        commentInputView_->setTitle(hint);
+}
+
+void QZWorkStatusDetailViewController::setNoCommentText(const std::string& text)
+{
+    if (noCommentCell_)
+        noCommentCell_->textLabel()->setText(text);
 }
 
 void QZWorkStatusDetailViewController::layoutViewerStuff()

@@ -1,6 +1,7 @@
 #include "work/QZComposeAnnouncementViewController.h"
 
 #include <atomic>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -126,7 +127,9 @@ TEST_F(QZComposeAnnouncementViewControllerTest, SendsOnceAfterUploadingItsPictur
     screen->setMetaImages({ picture(10), picture(200) });
     screen->setScope({ scopeContact("u2", "李四", 0) }, { scopeContact("d1", "研发部", 1) }, { scopeContact("g1", "项目群", 2) });
     screen->receiptButtonClick(true);
-    screen->setPeriod(true, clock.now() + 0.75);
+    // The uploads may move the clock on: the day is the one chosen now.
+    const double period = clock.now() + 0.75;
+    screen->setPeriod(true, period);
 
     screen->tapSend();
     screen->tapSend();
@@ -137,7 +140,7 @@ TEST_F(QZComposeAnnouncementViewControllerTest, SendsOnceAfterUploadingItsPictur
     EXPECT_EQ(body["content"], "明天放假");
     EXPECT_EQ(body["attachments"], Json::array({ "i1", "i2" }));
     EXPECT_EQ(body["receiptRequired"], "1");
-    EXPECT_EQ(body["publicPeriodUntil"], std::to_string(std::int64_t(clock.now()) * 1000));
+    EXPECT_EQ(body["publicPeriodUntil"], std::to_string(std::int64_t(std::floor(period)) * 1000));
     EXPECT_EQ(body["userScope"], Json::array({ "u2" }));
     EXPECT_EQ(body["groupScope"], Json::array({ "d1", "g1" }));
     EXPECT_EQ(body["atUser"], Json::array());
