@@ -167,3 +167,29 @@ TEST_F(WorkDetailScreensTest, AReportWithoutCommentsSaysNobodyRepliedAndListsIts
     screen->setInfoFullShow(true);
     EXPECT_TRUE(shows("抄送: 王五"));
 }
+
+TEST_F(WorkDetailScreensTest, TwoScreensOnOneObjectShareTheLoadsOnTheirWay)
+{
+    auto gate = FakeRestGate::create();
+    service.on("GET", "/api/projects/posts/*", FakeRestReply::heldBy(gate, ok(workPostDict("u2", { { "content", "同一条分享" } }))));
+    service.on("GET", "/api/comments/list/withLog",
+        FakeRestReply::heldBy(gate, ok(Json::array({ { { "id", "c1" }, { "content", "好" } } }))));
+    auto first = openByRouter("105", "s1");
+    first->view();
+    auto second = openByRouter("105", "s1");
+    second->view();
+    ASSERT_TRUE(testsupport::runUntil([&] { return service.requestCount() >= 2; }));
+    gate->release();
+    // The covered screen is on its way out as far as the detail goes; the
+    // comments reach both.
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        return second->requestData().is_object() && first->allCommentsList().size() == 1
+            && second->allCommentsList().size() == 1;
+    }));
+    EXPECT_EQ(requestsTo("GET", "/api/projects/posts/s1").size(), 1u);
+    EXPECT_EQ(requestsTo("GET", "/api/comments/list/withLog").size(), 1u);
+
+    // Once answered, a new opening asks again.
+    auto third = openByRouter("105", "s1");
+    ASSERT_TRUE(testsupport::runUntil([&] { return requestsTo("GET", "/api/projects/posts/s1").size() == 2; }));
+}
