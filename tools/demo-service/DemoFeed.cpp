@@ -587,6 +587,12 @@ void addFeedRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
                                                                                  : demoRefused("1", error);
         });
     }
+    // The share detail reads its post through the projects' path, project or not.
+    routes.add("GET", "projects/posts/*", [service](const DemoCall& c) {
+        std::string error;
+        const auto detail = service.world.workDetail(c.userId, "105", c.segments[0], service.endpoints().apiBase + "files/", error);
+        return detail ? demoOk(*detail) : demoRefused("40012", error);
+    });
     routes.add("POST", "announcements", [service](const DemoCall& c) {
         std::string error;
         const auto sent = service.world.addAnnouncement(c.userId, c.body, error);
