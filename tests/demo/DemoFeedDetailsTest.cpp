@@ -27,6 +27,22 @@ TEST(DemoFeedDetailsTest, EachDetailPathAnswersForTheWorldsObjects)
         EXPECT_TRUE(testsupport::runUntil([&] { return response.has_value(); })) << path;
         return response.value_or(platform::HttpResponse {}).json().value_or(Json());
     };
+    // 李娜's recent work on her member page: each report and share post it
+    // lists opens.
+    const Json recent = get("activities/1002?type=0&offset=0&limit=20");
+    ASSERT_EQ(recent.value("status", ""), "0") << recent.dump();
+    int opened = 0;
+    for (const auto& item : recent["data"]["items"]) {
+        const int type = item.value("objectType", 0);
+        const std::string id = item.value("objectId", "");
+        if (type != 101 && type != 105)
+            continue;
+        const Json detail = get((type == 101 ? "reports/" : "projects/posts/") + id);
+        EXPECT_EQ(detail.value("status", ""), "0") << id;
+        ++opened;
+    }
+    EXPECT_GE(opened, 4) << "her reports and share posts";
+
     struct Case {
         const char* path;
         const char* status;

@@ -552,6 +552,21 @@ bool DemoWorld::deleteDraft(const std::string& userId, const std::string& id)
     });
 }
 
+Json demoMemberWork(const DemoFeedState& feed, const std::string& memberId)
+{
+    std::vector<const DemoFeedState::Post*> work;
+    for (const auto& post : feed.posts)
+        if (post.from == memberId && (post.objectType == "101" || post.objectType == "105"))
+            work.push_back(&post);
+    std::stable_sort(work.begin(), work.end(), [](const auto* a, const auto* b) { return a->createdMs > b->createdMs; });
+    Json items = Json::array();
+    for (const auto* post : work)
+        items.push_back({ { "id", post->objectType + "-" + post->id }, { "objectId", post->id },
+            { "objectType", std::stoi(post->objectType) }, { "title", post->title }, { "content", post->content },
+            { "createdAt", post->createdMs }, { "attachTotal", post->pictureIds.size() + post->files.size() } });
+    return items;
+}
+
 // --- Routes ---
 
 void addFeedRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
