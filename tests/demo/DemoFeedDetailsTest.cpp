@@ -42,6 +42,11 @@ TEST(DemoFeedDetailsTest, EachDetailPathAnswersForTheWorldsObjects)
         ++opened;
     }
     EXPECT_GE(opened, 4) << "her reports and share posts";
+    // Her weekly report is discussed.
+    const Json comments = get("comments/list/withLog?objectType=101&objectId=r8");
+    ASSERT_EQ(comments.value("status", ""), "0");
+    EXPECT_EQ(comments["data"].size(), 8u);
+    EXPECT_EQ(comments["data"][1]["replyToIdInfo"]["id"], "1001");
 
     struct Case {
         const char* path;
