@@ -33,6 +33,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -164,10 +165,12 @@ void QZWorkStatusDetailViewController::viewDidLoad()
     detailBottomCell_ = std::make_shared<platform::TableViewCell>();
     detailBottomCell_->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     receiptLabel_ = detailLabel(13, platform::Color::rgb(102, 102, 102));
-    receiptLabel_->setUserInteractionEnabled(false);
+    // The whole line opens the receipt sheet, as the like count opens the likers'.
+    receiptLabel_->setUserInteractionEnabled(true);
     likeButton_ = std::make_shared<platform::Button>(platform::Rect(kDetailMargin, 0, 30, 30));
     likeButton_->setAccessibilityIdentifier("QZWorkStatusDetail.like");
     likeCountLabel_ = detailLabel(13, platform::Color::rgb(102, 102, 102));
+    likeCountLabel_->setUserInteractionEnabled(true);
 
     customerCell_ = std::make_shared<platform::TableViewCell>();
     customerCell_->setSeparatorInset({ 0, 2000, 0, 0 });
@@ -205,6 +208,14 @@ void QZWorkStatusDetailViewController::viewDidLoad()
         if (auto screen = weak.lock())
             screen->like();
     });
+    likeCountLabel_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto screen = weak.lock())
+            screen->likeButtonClick();
+    }));
+    receiptLabel_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto screen = weak.lock())
+            screen->receiptButtonClick();
+    }));
     commentInputView_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto screen = weak.lock())
             screen->comment();
@@ -671,6 +682,32 @@ bool QZWorkStatusDetailViewController::isPraisedByMe() const
         return false;
     const std::string me = QZUser::currentUser().userId();
     return !me.empty() && std::find(likeList_.begin(), likeList_.end(), me) != likeList_.end();
+}
+
+namespace {
+
+QZProfileIconListViewController::Section workPeopleSheetSection(const std::string& title, const std::vector<std::string>& ids)
+{
+    std::vector<QZProfileIconListViewController::UserRef> users(ids.begin(), ids.end());
+    return { { title, users } };
+}
+
+} // namespace
+
+void QZWorkStatusDetailViewController::likeButtonClick()
+{
+    if (likeList_.empty())
+        return;
+    QZProfileIconListViewController::showWithMasterViewController(self(), { workPeopleSheetSection("", likeList_) },
+        std::to_string(likeList_.size()) + "人赞过");
+}
+
+void QZWorkStatusDetailViewController::receiptButtonClick()
+{
+    std::vector<QZProfileIconListViewController::Section> sections;
+    for (const auto& section : workReceiptSheetSections(unreadReceipts_, readReceipts_))
+        sections.push_back(workPeopleSheetSection(section.title, section.userIds));
+    QZProfileIconListViewController::showWithMasterViewController(self(), sections, "回执");
 }
 
 void QZWorkStatusDetailViewController::updatePraiseBtn()

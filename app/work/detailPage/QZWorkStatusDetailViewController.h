@@ -115,6 +115,9 @@ public:
     void deleteCommentFromLocal(const std::string& commentId);
     void like();
     bool isPraisedByMe() const;
+    // The sheets of who liked it ("N人赞过") and who has read it ("回执").
+    void likeButtonClick();
+    void receiptButtonClick();
     void updatePraiseBtn();
     void toggleShowAllComments();
     bool isNeedShowMoreCell() const;

@@ -3,9 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/work/FeedFixture.h"
+#include "SDK/customViews/QZProfileIconListViewController.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "shell/ObjectTypeRouter.h"
 #include "work/detailPage/PublishDetailVC.h"
@@ -192,4 +194,34 @@ TEST_F(WorkDetailScreensTest, TwoScreensOnOneObjectShareTheLoadsOnTheirWay)
     // Once answered, a new opening asks again.
     auto third = openByRouter("105", "s1");
     ASSERT_TRUE(testsupport::runUntil([&] { return requestsTo("GET", "/api/projects/posts/s1").size() == 2; }));
+}
+
+TEST_F(WorkDetailScreensTest, TheLikersAndReceiptSheetsListWhoLikedAndWhoRead)
+{
+    service.on("GET", "/api/comments/list/withLog", ok(Json::array()));
+    Json likes = Json::array();
+    for (const char* id : { "u2", "u3", "u4" })
+        likes.push_back({ { "createdById", id } });
+    service.on("GET", "/api/reports/*", ok(workPostDict("u2", { { "likeList", likes }, { "receiptRequired", "1" },
+        { "readReceipt", Json::array({ "u3" }) }, { "unreadReceipt", Json::array({ "u4", "u5" }) } })));
+    auto screen = openByRouter("101", "r1");
+    ASSERT_TRUE(testsupport::runUntil([&] { return screen->likeList().size() == 3; }));
+    const auto sheet = [&] {
+        std::shared_ptr<QZProfileIconListViewController> found;
+        for (const auto& child : screen->childViewControllers())
+            if (auto list = std::dynamic_pointer_cast<QZProfileIconListViewController>(child))
+                found = list;
+        return found;
+    };
+    screen->likeButtonClick();
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->titleLabel()->text(), "3人赞过");
+    EXPECT_EQ(sheet()->userIdsForSection(0).size(), 3u);
+
+    // The newest sheet is the receipts'.
+    screen->receiptButtonClick();
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->titleLabel()->text(), "回执");
+    EXPECT_EQ(sheet()->titleForSection(0), "未读2");
+    EXPECT_EQ(sheet()->titleForSection(1), "已读1");
 }
