@@ -264,6 +264,16 @@ void QZWorkStatusDetailViewController::viewDidDisappear(bool animated)
 void QZWorkStatusDetailViewController::viewDidLayoutSubviews()
 {
     QZViewController::viewDidLayoutSubviews();
+    // The view loads at the window's size and shrinks under the navigation
+    // bar once shown: the comment bar follows its foot, or nobody can reply.
+    const auto bounds = view()->bounds();
+    const double width = bounds.size.width, height = bounds.size.height;
+    if (myTableView_)
+        myTableView_->setFrame({ 0, 0, width, height - kCommentBarHeight });
+    if (commentInputView_)
+        commentInputView_->setFrame({ 0, height - kCommentBarHeight, width, kCommentBarHeight });
+    if (fileTipButton_)
+        fileTipButton_->setFrame({ width - 54, height - kCommentBarHeight - 54, 40, 40 });
     refreshFileTip();
 }
 

@@ -225,3 +225,19 @@ TEST_F(WorkDetailScreensTest, TheLikersAndReceiptSheetsListWhoLikedAndWhoRead)
     EXPECT_EQ(sheet()->titleForSection(0), "未读2");
     EXPECT_EQ(sheet()->titleForSection(1), "已读1");
 }
+
+TEST_F(WorkDetailScreensTest, TheCommentBarStaysAtTheFootOfTheScreenItIsShownIn)
+{
+    service.on("GET", "/api/comments/list/withLog", ok(Json::array()));
+    service.on("GET", "/api/projects/posts/*", ok(workPostDict("u2")));
+    auto screen = openByRouter("105", "s1");
+    ASSERT_TRUE(testsupport::runUntil([&] { return screen->requestData().is_object(); }));
+    driver->settle();
+    const auto bounds = screen->view()->bounds();
+    const auto bar = screen->commentInputView()->frame();
+    EXPECT_FALSE(screen->commentInputView()->isHidden());
+    EXPECT_DOUBLE_EQ(bar.maxY(), bounds.size.height);
+    EXPECT_DOUBLE_EQ(bar.size.width, bounds.size.width);
+    EXPECT_DOUBLE_EQ(screen->myTableView()->frame().maxY(), bar.origin.y);
+    EXPECT_EQ(screen->commentInputView()->title(), "请输入评论内容...");
+}
