@@ -189,6 +189,8 @@ void QZWorkStatusDetailViewController::viewDidLoad()
     commentInputView_->setTitle("回复");
     commentInputView_->setAccessibilityIdentifier("QZWorkStatusDetail.comment");
     commentInputView_->setBackgroundColor(platform::Color::rgb(244, 246, 248));
+    // A hint on the light bar: grey, not the buttons' white.
+    commentInputView_->setTitleColor(platform::Color::rgb(153, 153, 153));
     commentInputView_->setHidden(true);
     view()->addSubview(commentInputView_);
 

@@ -240,4 +240,5 @@ TEST_F(WorkDetailScreensTest, TheCommentBarStaysAtTheFootOfTheScreenItIsShownIn)
     EXPECT_DOUBLE_EQ(bar.size.width, bounds.size.width);
     EXPECT_DOUBLE_EQ(screen->myTableView()->frame().maxY(), bar.origin.y);
     EXPECT_EQ(screen->commentInputView()->title(), "请输入评论内容...");
+    EXPECT_EQ(screen->commentInputView()->titleColor(), platform::Color::rgb(153, 153, 153)) << "readable on the bar";
 }
