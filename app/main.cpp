@@ -21,6 +21,7 @@
 #include "files/FilesScreens.h"
 #include "work/attendances/AttendanceScreens.h"
 #include "work/calendar/CalendarScreens.h"
+#include "work/detailPage/WorkDetailScreens.h"
 #include "platform/devices/LocateCommand.h"
 #include "platform/devices/LocationServices.h"
 #include "platform/devices/PhotoLibrary.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv)
     registerAttendanceScreens();
     registerCalendarScreens();
     registerProjectScreens();
+    registerWorkDetailScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
 

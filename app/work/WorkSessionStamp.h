@@ -10,6 +10,8 @@ public:
     static WorkSessionStamp current();
     bool isCurrent() const { return *this == current(); }
     bool operator==(const WorkSessionStamp& other) const = default;
+    // The three as one text, for keys.
+    std::string text() const { return userId_ + '\n' + organizationId_ + '\n' + apiBase_; }
 
 private:
     std::string userId_;

@@ -13,7 +13,9 @@ std::unique_ptr<DemoWorld> memberWorld()
       "organization": {"id": "9", "fullname": "测试公司"},
       "users": [{"id": "1", "fullname": "甲"}, {"id": "2", "fullname": "乙"}, {"id": "3", "fullname": "丙"}],
       "departments": [{"id": "30", "fullname": "一部", "managerId": "1", "userIds": ["1", "2"]}],
-      "accounts": [], "chats": []})", error);
+      "accounts": [], "chats": [],
+      "reports": [{"id": "r1", "from": "2", "type": "1", "to": ["1"], "minutesAgo": 30}],
+      "posts": [{"id": "p1", "from": "2", "minutesAgo": 60, "content": "分享"}]})", error);
     EXPECT_TRUE(world) << error;
     return world;
 }
@@ -94,6 +96,11 @@ TEST(DemoMemberAdministrationTest, WorkPagesAndJoinRequests)
     EXPECT_EQ(all.at("total"), 3);
     EXPECT_EQ(world->memberActivities("2", 0, 2, 20).at("items").size(), 1u);
     EXPECT_EQ(world->memberActivities("2", 103, 0, 20).at("items").size(), 1u);
+    // The report and the share post are the world's own, newest first.
+    EXPECT_EQ(all.at("items")[0].at("objectId"), "r1");
+    EXPECT_EQ(all.at("items")[0].at("objectType"), 101);
+    EXPECT_EQ(all.at("items")[1].at("objectId"), "p1");
+    EXPECT_EQ(all.at("items")[1].at("objectType"), 105);
 
     EXPECT_EQ(world->invitationSettings("1").at("approvalData").at("pendingCount"), "2");
     auto reviewed = world->reviewJoinRequest("j1", true, "1");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DemoFeed.h"
 #include "DemoRoutes.h"
 #include "DemoWorldState.h"
 
@@ -157,18 +158,16 @@ bool DemoWorld::isAdministrator(const std::string& userId) const
 
 Json DemoWorld::memberActivities(const std::string& memberId, int type, int offset, int limit) const
 {
-    // Three pieces of work for every member, one day apart, newest first.
-    static constexpr int kinds[] = { 101, 103, 105 };
-    static constexpr const char* titles[] = { "本周工作汇报", "整理季度需求", "" };
-    static constexpr const char* contents[] = { "完成了接口联调和测试用例。", "和产品组确认下季度的需求清单。", "分享一篇关于团队协作的好文章" };
+    // The member's real reports and share posts, newest first, then a task.
+    const Json work = state_->withLock([&](const State& s) { return demoMemberWork(s, memberId); });
     Json all = Json::array();
-    for (int i = 0; i < 3; ++i) {
-        if (type != 0 && type != kinds[i])
-            continue;
-        all.push_back({ { "id", memberId + "-a" + std::to_string(i) }, { "objectId", memberId + "-o" + std::to_string(i) },
-            { "objectType", kinds[i] }, { "title", titles[i] }, { "content", contents[i] },
-            { "createdAt", 1765500000000LL - i * 86400000LL }, { "attachTotal", i == 0 ? 1 : 0 } });
-    }
+    for (const auto& item : work)
+        if (type == 0 || item.at("objectType") == type)
+            all.push_back(item);
+    if (type == 0 || type == 103)
+        all.push_back({ { "id", memberId + "-a1" }, { "objectId", memberId + "-o1" }, { "objectType", 103 },
+            { "title", "整理季度需求" }, { "content", "和产品组确认下季度的需求清单。" },
+            { "createdAt", 1765500000000LL - 86400000LL }, { "attachTotal", 0 } });
     Json page = Json::array();
     for (int i = std::max(0, offset); i < int(all.size()) && int(page.size()) < limit; ++i)
         page.push_back(all[std::size_t(i)]);

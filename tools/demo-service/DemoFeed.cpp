@@ -126,6 +126,34 @@ void readAttachments(const Json& item, const std::string& at, State& state, Demo
     }
 }
 
+// "comments": [{"from", "text", "minutesAgo", "replyTo" (index of an
+// earlier comment)}] of a post or a report, oldest first.
+void readSeedComments(Seed& seed, State& state, const Json& item, const std::string& where, const std::string& key)
+{
+    if (!item.contains("comments"))
+        return;
+    const Json& comments = requiredArray(item, "comments", where);
+    auto& stored = state.comments[key];
+    for (std::size_t c = 0; c < comments.size(); ++c) {
+        const std::string at = where + ".comments[" + std::to_string(c) + "]";
+        if (!comments[c].is_object())
+            fail(at, "must be an object");
+        DemoFeedState::Comment comment;
+        comment.id = std::to_string(++state.lastCommentId);
+        comment.from = requiredText(comments[c], "from", at);
+        state.knownUsers({ comment.from }, at);
+        comment.content = requiredText(comments[c], "text", at);
+        comment.createdMs = seed.startMs - minutesAgoMs(comments[c], at);
+        if (const auto reply = comments[c].find("replyTo"); reply != comments[c].end()) {
+            // The index of an earlier comment of the same object.
+            if (!reply->is_number_unsigned() || reply->get<std::size_t>() >= c)
+                fail(at, "\"replyTo\" must be the index of an earlier comment");
+            comment.replyToUserId = stored[reply->get<std::size_t>()].from;
+        }
+        stored.push_back(std::move(comment));
+    }
+}
+
 void readPosts(Seed& seed, State& state, const char* key, const char* objectType)
 {
     if (!seed.json.contains(key))
@@ -159,28 +187,7 @@ void readPosts(Seed& seed, State& state, const char* key, const char* objectType
             else
                 post.unreadFor.insert(list.begin(), list.end());
         }
-        if (item.contains("comments")) {
-            const Json& comments = requiredArray(item, "comments", where);
-            auto& stored = state.comments[commentKey(objectType, post.id)];
-            for (std::size_t c = 0; c < comments.size(); ++c) {
-                const std::string at = where + ".comments[" + std::to_string(c) + "]";
-                if (!comments[c].is_object())
-                    fail(at, "must be an object");
-                DemoFeedState::Comment comment;
-                comment.id = std::to_string(++state.lastCommentId);
-                comment.from = requiredText(comments[c], "from", at);
-                state.knownUsers({ comment.from }, at);
-                comment.content = requiredText(comments[c], "text", at);
-                comment.createdMs = seed.startMs - minutesAgoMs(comments[c], at);
-                if (const auto reply = comments[c].find("replyTo"); reply != comments[c].end()) {
-                    // The index of an earlier comment of the same post.
-                    if (!reply->is_number_unsigned() || reply->get<std::size_t>() >= c)
-                        fail(at, "\"replyTo\" must be the index of an earlier comment");
-                    comment.replyToUserId = stored[reply->get<std::size_t>()].from;
-                }
-                stored.push_back(std::move(comment));
-            }
-        }
+        readSeedComments(seed, state, item, where, commentKey(objectType, post.id));
         posts.push_back(std::move(post));
     }
     std::stable_sort(posts.begin(), posts.end(),
@@ -202,7 +209,7 @@ std::vector<std::string> textsOf(const Json& list)
 } // namespace
 
 // "reports": [{"id", "from", "type" (1 day, 2 week, 3 month), "title",
-// "content", "minutesAgo", "to", "cc", "readBy"}]; "drafts": records as the
+// "content", "minutesAgo", "to", "cc", "readBy", "comments"}]; "drafts": records as the
 // app saves them, with "id", "from" and "minutesAgo".
 void readReports(Seed& seed, State& state)
 {
@@ -229,6 +236,7 @@ void readReports(Seed& seed, State& state)
         if (item.contains("readBy"))
             report.readBy = idList(item, "readBy", where);
         report.receiptRequired = true;
+        readSeedComments(seed, state, item, where, commentKey("101", report.id));
         state.knownUsers({ report.from }, where);
         state.knownUsers(report.reportTo, where);
         state.knownUsers(report.copiedTo, where);
@@ -552,6 +560,21 @@ bool DemoWorld::deleteDraft(const std::string& userId, const std::string& id)
     });
 }
 
+Json demoMemberWork(const DemoFeedState& feed, const std::string& memberId)
+{
+    std::vector<const DemoFeedState::Post*> work;
+    for (const auto& post : feed.posts)
+        if (post.from == memberId && (post.objectType == "101" || post.objectType == "105"))
+            work.push_back(&post);
+    std::stable_sort(work.begin(), work.end(), [](const auto* a, const auto* b) { return a->createdMs > b->createdMs; });
+    Json items = Json::array();
+    for (const auto* post : work)
+        items.push_back({ { "id", post->objectType + "-" + post->id }, { "objectId", post->id },
+            { "objectType", std::stoi(post->objectType) }, { "title", post->title }, { "content", post->content },
+            { "createdAt", post->createdMs }, { "attachTotal", post->pictureIds.size() + post->files.size() } });
+    return items;
+}
+
 // --- Routes ---
 
 void addFeedRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
@@ -587,6 +610,12 @@ void addFeedRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
                                                                                  : demoRefused("1", error);
         });
     }
+    // The share detail reads its post through the projects' path, project or not.
+    routes.add("GET", "projects/posts/*", [service](const DemoCall& c) {
+        std::string error;
+        const auto detail = service.world.workDetail(c.userId, "105", c.segments[0], service.endpoints().apiBase + "files/", error);
+        return detail ? demoOk(*detail) : demoRefused("40012", error);
+    });
     routes.add("POST", "announcements", [service](const DemoCall& c) {
         std::string error;
         const auto sent = service.world.addAnnouncement(c.userId, c.body, error);

@@ -66,3 +66,7 @@ struct DemoFeedState {
 
 void readFeedSeed(demoworld::Seed& seed, DemoWorld::State& state);
 void addFeedRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);
+// The member's reports and share posts, newest first, as a member page's
+// recent work lists them ("objectId", "objectType" as a number, "title",
+// "content", "createdAt", "attachTotal").
+Json demoMemberWork(const DemoFeedState& feed, const std::string& memberId);

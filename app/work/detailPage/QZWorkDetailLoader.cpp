@@ -1,5 +1,10 @@
 #include "work/detailPage/QZWorkDetailLoader.h"
 
+#include <initializer_list>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
@@ -13,6 +18,33 @@
 namespace {
 
 constexpr const char* kDetailCacheType = "detail";
+
+// Loads on their way, by what they ask and for whom, with every screen
+// waiting for each.
+std::unordered_map<std::string, std::vector<QZWorkDetailLoader::DetailCallbacks>>& detailFlights()
+{
+    static std::unordered_map<std::string, std::vector<QZWorkDetailLoader::DetailCallbacks>> flights;
+    return flights;
+}
+
+std::unordered_map<std::string, std::vector<QZWorkDetailLoader::CommentCallbacks>>& commentFlights()
+{
+    static std::unordered_map<std::string, std::vector<QZWorkDetailLoader::CommentCallbacks>> flights;
+    return flights;
+}
+
+// Parts joined with a byte no path, code or id carries, so no two different
+// requests share a key; the session is part of it, so a load started before
+// a sign-out is never joined after.
+std::string loaderFlightKey(const WorkSessionStamp& stamp, std::initializer_list<std::string_view> parts)
+{
+    std::string key = stamp.text();
+    for (const auto part : parts) {
+        key += '\0';
+        key += part;
+    }
+    return key;
+}
 
 } // namespace
 
@@ -58,37 +90,59 @@ bool QZWorkDetailLoader::requestDetail(const std::string& objectType, const std:
     if (cached && callbacks.deliver)
         platform::DispatchQueue::main().async([deliver = callbacks.deliver, detail = *cached] { deliver(detail); });
     const auto stamp = WorkSessionStamp::current();
+    // A second screen on the same object while the first load runs (a double
+    // tap that got through, two lists opening one post) shares its reply.
+    const std::string key = loaderFlightKey(stamp, { path, objectType, objectId });
+    auto& flights = detailFlights();
+    if (auto joined = flights.find(key); joined != flights.end()) {
+        joined->second.push_back(std::move(callbacks));
+        return bool(cached);
+    }
+    flights[key].push_back(std::move(callbacks));
     apiRequest(path + "/" + platform::percentEncode(objectId), ApiRequestMethod::GET, Json::object(),
-        [objectType, objectId, stamp, callbacks = std::move(callbacks)](const Json& data,
+        [objectType, objectId, stamp, key](const Json& data,
             const std::optional<std::string>& message, const std::optional<std::string>& status) {
-            if (callbacks.completed)
-                callbacks.completed();
+            auto& flights = detailFlights();
+            auto found = flights.find(key);
+            if (found == flights.end())
+                return;
+            const std::vector<DetailCallbacks> waiting = std::move(found->second);
+            flights.erase(found);
+            for (const auto& callbacks : waiting)
+                if (callbacks.completed)
+                    callbacks.completed();
             if (!stamp.isCurrent())
                 return;
-            const bool dismissing = callbacks.isDismissing && callbacks.isDismissing();
-            switch (workDetailOutcome(status, data)) {
+            const auto outcome = workDetailOutcome(status, data);
+            switch (outcome) {
             case WorkDetailOutcome::deleted:
-            case WorkDetailOutcome::outOfReach: {
+            case WorkDetailOutcome::outOfReach:
                 removeLocalDetailInfo(objectType, objectId);
-                if (callbacks.close)
-                    callbacks.close(workDetailOutcome(status, data), message.value_or(""));
+                for (const auto& callbacks : waiting)
+                    if (callbacks.close)
+                        callbacks.close(outcome, message.value_or(""));
                 return;
-            }
             case WorkDetailOutcome::fresh:
                 // Anything but a dictionary would replace a sound copy with
                 // one no screen can show.
                 if (!data.is_object())
                     return;
                 saveLocalDetailInfo(objectType, objectId, data);
-                if (!dismissing && callbacks.deliver)
-                    callbacks.deliver(data);
+                for (const auto& callbacks : waiting)
+                    if (!(callbacks.isDismissing && callbacks.isDismissing()) && callbacks.deliver)
+                        callbacks.deliver(data);
                 return;
-            case WorkDetailOutcome::failed:
-                if (callbacks.failed)
-                    callbacks.failed(message.value_or(kNetworkUnavailableMessage));
-                if (auto again = loadLocalDetailInfo(objectType, objectId); again && !dismissing && callbacks.deliver)
-                    callbacks.deliver(*again);
+            case WorkDetailOutcome::failed: {
+                const auto again = loadLocalDetailInfo(objectType, objectId);
+                for (const auto& callbacks : waiting) {
+                    const bool dismissing = callbacks.isDismissing && callbacks.isDismissing();
+                    if (callbacks.failed)
+                        callbacks.failed(message.value_or(kNetworkUnavailableMessage));
+                    if (again && !dismissing && callbacks.deliver)
+                        callbacks.deliver(*again);
+                }
                 return;
+            }
             }
         });
     return bool(cached);
@@ -100,11 +154,25 @@ void QZWorkDetailLoader::requestComments(const std::string& objectType, const st
     if (objectId.empty() || path.empty())
         return;
     const auto stamp = WorkSessionStamp::current();
+    const std::string key = loaderFlightKey(stamp, { path, objectType, objectId });
+    auto& flights = commentFlights();
+    if (auto joined = flights.find(key); joined != flights.end()) {
+        joined->second.push_back(std::move(callbacks));
+        return;
+    }
+    flights[key].push_back(std::move(callbacks));
     apiRequest(path, ApiRequestMethod::GET, { { "objectType", objectType }, { "objectId", objectId } },
-        [objectType, objectId, stamp, callbacks = std::move(callbacks)](const Json& data,
+        [objectType, objectId, stamp, key](const Json& data,
             const std::optional<std::string>& message, const std::optional<std::string>&) {
-            if (callbacks.completed)
-                callbacks.completed();
+            auto& flights = commentFlights();
+            auto found = flights.find(key);
+            if (found == flights.end())
+                return;
+            const std::vector<CommentCallbacks> waiting = std::move(found->second);
+            flights.erase(found);
+            for (const auto& callbacks : waiting)
+                if (callbacks.completed)
+                    callbacks.completed();
             if (!stamp.isCurrent())
                 return;
             if (!message && data.is_array()) {
@@ -114,13 +182,17 @@ void QZWorkDetailLoader::requestComments(const std::string& objectType, const st
                     if (element.is_object())
                         comments.push_back(element);
                 QRBCommentManager::saveLocalCommentInfo(objectId, objectType, jsonStringFromObject(comments));
-                if (callbacks.deliver)
-                    callbacks.deliver(comments);
+                for (const auto& callbacks : waiting)
+                    if (callbacks.deliver)
+                        callbacks.deliver(comments);
                 return;
             }
-            if (callbacks.failed)
-                callbacks.failed(message.value_or(kNetworkUnavailableMessage));
-            if (auto cached = QRBCommentManager::loadLocalCommentInfo(objectId, objectType); cached && callbacks.deliver)
-                callbacks.deliver(*cached);
+            const auto cached = QRBCommentManager::loadLocalCommentInfo(objectId, objectType);
+            for (const auto& callbacks : waiting) {
+                if (callbacks.failed)
+                    callbacks.failed(message.value_or(kNetworkUnavailableMessage));
+                if (cached && callbacks.deliver)
+                    callbacks.deliver(*cached);
+            }
         });
 }

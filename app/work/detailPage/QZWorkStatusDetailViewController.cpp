@@ -34,6 +34,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -166,10 +167,12 @@ void QZWorkStatusDetailViewController::viewDidLoad()
     detailBottomCell_ = std::make_shared<platform::TableViewCell>();
     detailBottomCell_->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     receiptLabel_ = detailLabel(13, platform::Color::rgb(102, 102, 102));
-    receiptLabel_->setUserInteractionEnabled(false);
+    // The whole line opens the receipt sheet, as the like count opens the likers'.
+    receiptLabel_->setUserInteractionEnabled(true);
     likeButton_ = std::make_shared<platform::Button>(platform::Rect(kDetailMargin, 0, 30, 30));
     likeButton_->setAccessibilityIdentifier("QZWorkStatusDetail.like");
     likeCountLabel_ = detailLabel(13, platform::Color::rgb(102, 102, 102));
+    likeCountLabel_->setUserInteractionEnabled(true);
 
     customerCell_ = std::make_shared<platform::TableViewCell>();
     customerCell_->setSeparatorInset({ 0, 2000, 0, 0 });
@@ -188,6 +191,8 @@ void QZWorkStatusDetailViewController::viewDidLoad()
     commentInputView_->setTitle("回复");
     commentInputView_->setAccessibilityIdentifier("QZWorkStatusDetail.comment");
     commentInputView_->setBackgroundColor(platform::Color::rgb(244, 246, 248));
+    // A hint on the light bar: grey, not the buttons' white.
+    commentInputView_->setTitleColor(platform::Color::rgb(153, 153, 153));
     commentInputView_->setHidden(true);
     view()->addSubview(commentInputView_);
 
@@ -207,6 +212,14 @@ void QZWorkStatusDetailViewController::viewDidLoad()
         if (auto screen = weak.lock())
             screen->like();
     });
+    likeCountLabel_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto screen = weak.lock())
+            screen->likeButtonClick();
+    }));
+    receiptLabel_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto screen = weak.lock())
+            screen->receiptButtonClick();
+    }));
     commentInputView_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto screen = weak.lock())
             screen->comment();
@@ -255,6 +268,16 @@ void QZWorkStatusDetailViewController::viewDidDisappear(bool animated)
 void QZWorkStatusDetailViewController::viewDidLayoutSubviews()
 {
     QZViewController::viewDidLayoutSubviews();
+    // The view loads at the window's size and shrinks under the navigation
+    // bar once shown: the comment bar follows its foot, or nobody can reply.
+    const auto bounds = view()->bounds();
+    const double width = bounds.size.width, height = bounds.size.height;
+    if (myTableView_)
+        myTableView_->setFrame({ 0, 0, width, height - kCommentBarHeight });
+    if (commentInputView_)
+        commentInputView_->setFrame({ 0, height - kCommentBarHeight, width, kCommentBarHeight });
+    if (fileTipButton_)
+        fileTipButton_->setFrame({ width - 54, height - kCommentBarHeight - 54, 40, 40 });
     refreshFileTip();
 }
 
@@ -393,7 +416,7 @@ void QZWorkStatusDetailViewController::updateContentView()
     const std::string scope = joinedContactNames(scopeArray_);
     reportToLabel_->setText(reportTo.empty() ? "" : "汇报给: " + reportTo);
     fitLabelHeight(*reportToLabel_, width);
-    viewerToLabel_->setText(scope.empty() ? "" : "可见范围: " + scope);
+    viewerToLabel_->setText(scope.empty() ? "" : scopeCaption_ + ": " + scope);
     layoutViewerStuff();
     timeLabel_->setText(formatedDateStringStyle01(createdAt_));
     const std::string sender = createdByIdInfo_ ? createdByIdInfo_->fullname() : std::string();
@@ -401,9 +424,27 @@ void QZWorkStatusDetailViewController::updateContentView()
         senderLabel_->setText(sender);
     else
         senderLabel_->setText(sender + (reportTo.empty() && scope.empty() ? "" : " 发给 " + (reportTo.empty() ? scope : reportTo)));
-    onTopDateLabel_->setText(publicPeriodUntil_.empty() ? "" : "置顶至: " + formatedDateStringStyle0(publicPeriodUntil_));
+    // On top through the whole of its last day.
+    onTopDateLabel_->setText(publicPeriodUntil_.empty() ? "" : "置顶至: " + publicPeriodUntil_ + " 23:59");
     if (!poiAddress_.empty())
         signLabel_->setText(poiTitle_.empty() ? poiAddress_ : poiTitle_ + "\n" + poiAddress_);
+}
+
+void QZWorkStatusDetailViewController::setScopeCaption(std::string caption)
+{
+    scopeCaption_ = std::move(caption);
+}
+
+void QZWorkStatusDetailViewController::setCommentEntranceHint(const std::string& hint)
+{
+    if (commentInputView_)
+        commentInputView_->setTitle(hint);
+}
+
+void QZWorkStatusDetailViewController::setNoCommentText(const std::string& text)
+{
+    if (noCommentCell_)
+        noCommentCell_->textLabel()->setText(text);
 }
 
 void QZWorkStatusDetailViewController::layoutViewerStuff()
@@ -655,6 +696,32 @@ bool QZWorkStatusDetailViewController::isPraisedByMe() const
         return false;
     const std::string me = QZUser::currentUser().userId();
     return !me.empty() && std::find(likeList_.begin(), likeList_.end(), me) != likeList_.end();
+}
+
+namespace {
+
+QZProfileIconListViewController::Section workPeopleSheetSection(const std::string& title, const std::vector<std::string>& ids)
+{
+    std::vector<QZProfileIconListViewController::UserRef> users(ids.begin(), ids.end());
+    return { { title, users } };
+}
+
+} // namespace
+
+void QZWorkStatusDetailViewController::likeButtonClick()
+{
+    if (likeList_.empty())
+        return;
+    QZProfileIconListViewController::showWithMasterViewController(self(), { workPeopleSheetSection("", likeList_) },
+        std::to_string(likeList_.size()) + "人赞过");
+}
+
+void QZWorkStatusDetailViewController::receiptButtonClick()
+{
+    std::vector<QZProfileIconListViewController::Section> sections;
+    for (const auto& section : workReceiptSheetSections(unreadReceipts_, readReceipts_))
+        sections.push_back(workPeopleSheetSection(section.title, section.userIds));
+    QZProfileIconListViewController::showWithMasterViewController(self(), sections, "回执");
 }
 
 void QZWorkStatusDetailViewController::updatePraiseBtn()

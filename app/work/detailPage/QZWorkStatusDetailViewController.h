@@ -119,6 +119,9 @@ public:
     void deleteCommentFromLocal(const std::string& commentId);
     void like();
     bool isPraisedByMe() const;
+    // The sheets of who liked it ("N人赞过") and who has read it ("回执").
+    void likeButtonClick();
+    void receiptButtonClick();
     void updatePraiseBtn();
     void toggleShowAllComments();
     bool isNeedShowMoreCell() const;
@@ -172,12 +175,21 @@ public:
     std::shared_ptr<platform::Button> fileTipButton() const { return fileTipButton_; }
     std::shared_ptr<platform::Label> moreCommentLabel() const { return moreCommentLabel_; }
     std::shared_ptr<platform::Label> receiptLabel() const { return receiptLabel_; }
+    std::shared_ptr<platform::Label> viewerToLabel() const { return viewerToLabel_; }
+    std::shared_ptr<platform::Label> onTopDateLabel() const { return onTopDateLabel_; }
+    std::shared_ptr<platform::Button> commentInputView() const { return commentInputView_; }
+    std::shared_ptr<platform::TableViewCell> noCommentCell() const { return noCommentCell_; }
     std::shared_ptr<OAWorkCopyableLabel> reportContentLabel() const { return reportContentLabel_; }
 
 protected:
     void setTitleForType(std::string word) { titleForType_ = std::move(word); }
     void setDeleteApi(std::string api) { deleteApi_ = std::move(api); }
     void setNeedTreasure(bool need) { needTreasure_ = need; }
+    // What the kinds word differently: the recipients line's caption, the
+    // comment bar's hint and the row shown while nobody has commented.
+    void setScopeCaption(std::string caption);
+    void setCommentEntranceHint(const std::string& hint);
+    void setNoCommentText(const std::string& text);
     void addDetailRow(const std::shared_ptr<platform::View>& row);
 
     std::shared_ptr<Contact> createdByIdInfo_;
@@ -186,7 +198,9 @@ protected:
     std::vector<std::shared_ptr<Contact>> reportToArray_;
     std::vector<std::shared_ptr<Contact>> atUserInfo_;
     std::vector<std::shared_ptr<Contact>> atGroupInfo_;
+    // The day ("yyyy-M-d") an announcement stays on top until; empty for none.
     std::string publicPeriodUntil_;
+    std::string scopeCaption_ = "可见范围";
     std::string createdAt_, reportType_, reportTitle_, reportcontent_, commentCount_, likeCount_;
     std::vector<std::string> readReceipts_, unreadReceipts_;
     std::vector<VoteModel> voteList_;

@@ -59,6 +59,16 @@ std::string workReceiptLineText(std::size_t unread, std::size_t read)
     return "全部已读（" + std::to_string(total) + "人）";
 }
 
+std::vector<WorkPeopleSection> workReceiptSheetSections(const std::vector<std::string>& unread,
+                                                        const std::vector<std::string>& read)
+{
+    if (!unread.empty() && !read.empty())
+        return { { "未读" + std::to_string(unread.size()), unread }, { "已读" + std::to_string(read.size()), read } };
+    if (!unread.empty())
+        return { { "全部未读  (共" + std::to_string(unread.size()) + "人)", unread } };
+    return { { "全部已读  (共" + std::to_string(read.size()) + "人)", read } };
+}
+
 bool workReceiptRequired(const Json& detail, bool previous)
 {
     const std::string value = jsonStringAtPath(detail, "receiptRequired");

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Json.h"
 
@@ -53,6 +54,16 @@ enum class WorkDetailOutcome {
     failed,      // no data: the message, then the stored copy again
 };
 WorkDetailOutcome workDetailOutcome(const std::optional<std::string>& status, const Json& data);
+
+// --- The people sheets ---
+struct WorkPeopleSection {
+    std::string title;
+    std::vector<std::string> userIds;
+};
+// The read-receipt sheet: unread then read when both are there; else one
+// section saying all are unread, or all read (with nobody, "共0人").
+std::vector<WorkPeopleSection> workReceiptSheetSections(const std::vector<std::string>& unread,
+                                                        const std::vector<std::string>& read);
 
 // --- A sign-in position on a map ---
 // "mapservicevendor" 1 Baidu, 2 or 4 AMap, 3 the system map: the map

@@ -102,3 +102,23 @@ TEST(WorkDetailRulesTest, DecidesFromTheDetailsData)
     for (const auto& s : statuses)
         EXPECT_EQ(workDetailOutcome(s.status, s.data), s.outcome) << s.status.value_or("none");
 }
+
+TEST(WorkDetailRulesTest, SplitsTheReceiptSheetByWhoHasRead)
+{
+    using Ids = std::vector<std::string>;
+    struct Case {
+        Ids unread, read;
+        std::vector<std::pair<std::string, Ids>> sections;
+    } cases[] = {
+        { { "u2", "u3" }, { "u4" }, { { "未读2", { "u2", "u3" } }, { "已读1", { "u4" } } } },
+        { { "u2" }, {}, { { "全部未读  (共1人)", { "u2" } } } },
+        { {}, { "u4", "u5" }, { { "全部已读  (共2人)", { "u4", "u5" } } } },
+        { {}, {}, { { "全部已读  (共0人)", {} } } },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, Ids>> got;
+        for (const auto& section : workReceiptSheetSections(c.unread, c.read))
+            got.emplace_back(section.title, section.userIds);
+        EXPECT_EQ(got, c.sections);
+    }
+}
