@@ -95,7 +95,8 @@ std::string NetDiskInstance::stagingDirectory()
 void NetDiskInstance::initUploadingAndloadedList()
 {
     auto& store = LocalCache::instance();
-    observers_.clear();
+    // Observers stay: a transfer list left open over an organisation switch
+    // goes on hearing the new organisation's transfers.
     uploadingList_ = store.queryNetDiskModelStatus(false, false);
     uploadedList_ = store.queryNetDiskModelStatus(true, true);
     // What was under way when the app stopped is not lost: a transfer without
@@ -119,6 +120,7 @@ void NetDiskInstance::initUploadingAndloadedList()
         for (const auto& model : *list)
             fileNameList_.push_back(numberingBase(model->fileName()));
     is4GStop_ = false;
+    notifyObserversOfReload();
     uploadFileStart(0);
 }
 
@@ -139,6 +141,7 @@ void NetDiskInstance::clearUploadList()
     sending_.clear();
     is4GStop_ = false;
     asking_ = false;
+    notifyObserversOfReload();
 }
 
 // --- Queueing ---
@@ -309,18 +312,14 @@ void NetDiskInstance::send(const Model& model)
         [this, model, current](float percent, float speed) {
             if (!current())
                 return;
-            bool stored = false;
-            for (auto& weak : observers_) {
-                auto observer = weak.lock();
-                if (!observer)
-                    continue;
-                model->setPercent(percent);
-                model->setUploadSpeed(speed);
-                if (!stored)
-                    LocalCache::instance().updateNetDiskModel(*model);
-                stored = true;
-                observer->onNetDiskModelReady(model);
-            }
+            // Stored whether or not a list is open: a restart resumes from
+            // what was written here, not from what someone happened to watch.
+            model->setPercent(percent);
+            model->setUploadSpeed(speed);
+            LocalCache::instance().updateNetDiskModel(*model);
+            for (auto& weak : std::vector(observers_))
+                if (auto observer = weak.lock())
+                    observer->onNetDiskModelReady(model);
         });
 }
 
@@ -479,6 +478,13 @@ bool NetDiskInstance::isQueued(const Model& model) const
 {
     return std::any_of(uploadingList_.begin(), uploadingList_.end(),
         [&](const Model& queued) { return *queued == *model; });
+}
+
+void NetDiskInstance::notifyObserversOfReload()
+{
+    for (auto& weak : std::vector(observers_))
+        if (auto observer = weak.lock())
+            observer->onNetDiskmodelChange();
 }
 
 void NetDiskInstance::postListChange()

@@ -18,7 +18,8 @@ public:
     virtual ~NetDiskModelUploadedDelegate() = default;
     // The progress of the record changed.
     virtual void onNetDiskModelReady(const std::shared_ptr<NetDiskModel>&) { }
-    // A transfer moved from the queue to the finished list.
+    // A transfer moved from the queue to the finished list, or the lists
+    // were reloaded or emptied.
     virtual void onNetDiskmodelChange() { }
 };
 
@@ -100,6 +101,8 @@ private:
     void createUpdateFile(const Model& model);
     void forgetStagedFile(const NetDiskModel& model);
     void postListChange();
+    // The lists were replaced under the observers (a reload or a clear).
+    void notifyObserversOfReload();
     bool isQueued(const Model& model) const;
     void removeFromQueue(const Model& model);
     std::string unusedBaseName(const std::string& base, const std::string& extension) const;

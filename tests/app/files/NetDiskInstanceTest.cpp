@@ -359,3 +359,39 @@ TEST_F(NetDiskInstanceTest, ClosingTheStoreEmptiesTheQueueAndItsStagedFiles)
 }
 
 } // namespace
+
+TEST_F(NetDiskInstanceTest, ProgressIsStoredWhetherOrNotATransferListListens)
+{
+    for (bool listening : { true, false }) {
+        auto observer = std::make_shared<ProgressObserver>();
+        if (listening)
+            manager.RegisterContactView(observer);
+        auto model = stage(listening ? "IMG_L" : "IMG_Q", netDiskBytes(3 * 51200, 5));
+        routes.failChunk(routes.chunkCount() + 1);
+        manager.uploadFileStart(0);
+        ASSERT_TRUE(runUntil([&] { return !model->isUploading() && model->percent() > 0; })) << listening;
+        auto row = storedRow(model->recodeId());
+        ASSERT_TRUE(row) << listening;
+        EXPECT_TRUE(row->isUpload()) << "a restart resumes the transfer; listening " << listening;
+        EXPECT_GT(row->percent(), 0.f) << listening;
+        EXPECT_EQ(observer->percents.empty(), !listening);
+        manager.UnRegisterContactView(observer);
+        manager.clearUploadList();
+    }
+}
+
+TEST_F(NetDiskInstanceTest, AnOpenTransferListHearsTheQueueAfterAnOrganisationSwitch)
+{
+    auto observer = std::make_shared<ProgressObserver>();
+    manager.RegisterContactView(observer);
+    // The store closes and opens again around the switch.
+    manager.clearUploadList();
+    manager.initUploadingAndloadedList();
+    EXPECT_GE(observer->changes, 2) << "the list reloads after the clear and after the reload";
+
+    stage("IMG_0501", netDiskBytes(2 * 51200, 7));
+    manager.uploadFileStart(0);
+    ASSERT_TRUE(finished(1));
+    EXPECT_FALSE(observer->percents.empty()) << "progress reaches the list that stayed open";
+    manager.UnRegisterContactView(observer);
+}
