@@ -165,10 +165,45 @@ void NetDiskVC::viewDidLoad()
 
     auto& center = platform::NotificationCenter::defaultCenter();
     for (const char* name : { kFolderChanged, NetDiskInstance::kFolderChange })
-        observers_.push_back(center.addObserver(this, name, [weak](const platform::Notification&) {
-            if (auto screen = weak.lock())
+        observers_.push_back(center.addObserver(this, name, [weak](const platform::Notification& notification) {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            screen->forgetRemovedItems(notification.userInfo);
+            // The browser that made the change reloads itself with its
+            // indicator.
+            if (notification.object != screen.get())
                 screen->requestFiles(false);
         }));
+}
+
+void NetDiskVC::forgetRemovedItems(const Json& userInfo)
+{
+    if (!userInfo.is_object())
+        return;
+    auto removed = userInfo.find(kRemovedIds);
+    if (removed == userInfo.end() || !removed->is_array())
+        return;
+    bool changed = false;
+    for (const auto& id : *removed)
+        if (id.is_string())
+            changed |= std::erase_if(selectFiles_, [&](const auto& entry) {
+                return entry.second && entry.second->fileID() == id.get<std::string>();
+            }) > 0;
+    if (!changed)
+        return;
+    platform::NotificationCenter::defaultCenter().post("netdisk_noti_searchfilelist_change");
+    if (tableview)
+        tableview->reloadData();
+}
+
+void NetDiskVC::changedOnServer(const std::string& removedId, bool indicator)
+{
+    Json userInfo = nullptr;
+    if (!removedId.empty())
+        userInfo = { { kRemovedIds, Json::array({ removedId }) } };
+    platform::NotificationCenter::defaultCenter().post(kFolderChanged, this, userInfo);
+    requestFiles(indicator);
 }
 
 void NetDiskVC::viewWillAppear(bool animated)

@@ -39,6 +39,9 @@ public:
     static constexpr const char* kSortByTime = "按时间排序";
     static constexpr const char* kNoRight = "无权进行此操作，请查看是否具有相关权限";
     static constexpr const char* kFolderChanged = "NetDiskFolderChanged";
+    // userInfo of kFolderChanged: the ids of items deleted or moved away,
+    // which every open picker drops from its selection.
+    static constexpr const char* kRemovedIds = "removedIds";
     static constexpr const char* kChooseTitle = "选择此文件夹";
     static constexpr const char* kNewFolderTitle = "新建文件夹";
     static constexpr const char* kPickerTitle = "选择目标目录";
@@ -130,6 +133,10 @@ private:
     void createFolder();
     void folderCreated(const std::shared_ptr<platform::ViewController>& form);
     void showMessage(const std::string& text);
+    // After a change the server accepted: every open browser reloads, and an
+    // item deleted or moved away (its id) leaves every selection.
+    void changedOnServer(const std::string& removedId = {}, bool indicator = true);
+    void forgetRemovedItems(const Json& userInfo);
 
     std::string sortType_ = "0";
     Json data_ = Json::object();

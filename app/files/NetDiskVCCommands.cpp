@@ -96,18 +96,19 @@ void NetDiskVC::handleActionCmd(const std::string& title)
 void NetDiskVC::handleDelete()
 {
     const bool folder = curSelFile_->isFolder();
+    const std::string removedId = curSelFile_->fileID();
     Json params = { { "parentId", jsonStringAtPath(data_, "id") } };
     params[folder ? "folderIds" : "files"] = Json::array({ curSelFile_->fileID() });
     showHudInView(view());
     auto screen = self();
     apiRequest("onlinedisk/delete", ApiRequestMethod::DELETE, params,
-        [screen](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
+        [screen, removedId](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
             hideHudInView(screen->view());
             if (message) {
                 screen->showMessage(*message);
                 return;
             }
-            screen->requestFiles(true);
+            screen->changedOnServer(removedId);
         });
 }
 
@@ -156,7 +157,7 @@ void NetDiskVC::rename(const std::string& name, const std::shared_ptr<platform::
                 return;
             }
             screen->showMessage("重命名成功");
-            screen->requestFiles(true);
+            screen->changedOnServer();
             popOrDismissTop(true);
         });
 }
@@ -190,8 +191,9 @@ void NetDiskVC::copyOrMoveTo(const Json& folder, bool isCopy, const std::shared_
     auto hudView = picker ? picker->view() : view();
     showHudInView(hudView);
     auto screen = self();
+    const std::string movedId = isCopy ? std::string() : curSelFile_->fileID();
     apiRequest(isCopy ? "onlinedisk/copy" : "onlinedisk/move", ApiRequestMethod::POST, params,
-        [screen, isCopy, hudView](const Json& data, const std::optional<std::string>& message,
+        [screen, isCopy, hudView, movedId](const Json& data, const std::optional<std::string>& message,
             const std::optional<std::string>&) {
             hideHudInView(hudView);
             if (message) {
@@ -204,7 +206,7 @@ void NetDiskVC::copyOrMoveTo(const Json& folder, bool isCopy, const std::shared_
                 screen->processDuplicate(data, isCopy);
                 return;
             }
-            screen->requestFiles(true);
+            screen->changedOnServer(movedId);
             screen->showMessage(isCopy ? "复制成功" : "移动成功");
         });
 }
@@ -215,9 +217,11 @@ void NetDiskVC::processDuplicate(const Json& reply, bool isCopy)
     copyPrompt_->bMoving = !isCopy;
     copyPrompt_->setDuplicateDict(reply);
     std::weak_ptr<NetDiskVC> weak = self();
-    copyPrompt_->onSuccess = [weak] {
+    // A move the prompt settles takes the item away as well.
+    const std::string movedId = isCopy ? std::string() : curSelFile_->fileID();
+    copyPrompt_->onSuccess = [weak, movedId] {
         if (auto screen = weak.lock())
-            screen->requestFiles(false);
+            screen->changedOnServer(movedId, false);
     };
     showCenteredOnDimmer(copyPrompt_->view());
 }
@@ -248,7 +252,7 @@ void NetDiskVC::handleFolderSetting()
                     return;
                 }
                 browser->showMessage("操作成功");
-                browser->requestFiles(true);
+                browser->changedOnServer();
                 popOrDismissTop(true);
             });
     };
@@ -340,6 +344,6 @@ void NetDiskVC::folderCreated(const std::shared_ptr<platform::ViewController>&)
     if (selectMode)
         platform::NotificationCenter::defaultCenter().post(kFolderChanged);
     else
-        requestFiles(true);
+        changedOnServer();
     popOrDismissTop(true);
 }
