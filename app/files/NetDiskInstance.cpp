@@ -11,6 +11,7 @@
 #include "platform/devices/ImageManager.h"
 #include "platform/devices/PhotoAsset.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
@@ -146,25 +147,51 @@ void NetDiskInstance::clearUploadList()
 
 // --- Queueing ---
 
-void NetDiskInstance::fileDidSelectAssets(const std::vector<std::shared_ptr<platform::PhotoAsset>>& assets)
+void NetDiskInstance::fileDidSelectAssets(const std::vector<std::shared_ptr<platform::PhotoAsset>>& assets,
+    std::function<void()> staged)
 {
     while (uploadedList_.size() > kKeptFinished) {
         LocalCache::instance().deleteNetDiskModel(uploadedList_.front()->recodeId());
         uploadedList_.erase(uploadedList_.begin());
     }
-    platform::ImageRequestOptions options;
-    options.synchronous = true;
-    for (const auto& asset : assets) {
-        if (!asset)
-            continue;
-        std::optional<std::string> bytes;
-        platform::ImageManager::defaultManager().requestImageDataForAsset(asset, &options,
-            [&bytes](std::optional<std::string> data, std::string) { bytes = std::move(data); });
-        if (!bytes || bytes->empty())
-            continue;
-        const bool video = asset->mediaType() == platform::AssetMediaType::Video;
-        stageFile(baseNameOfAsset(*asset), "jpg", *bytes, video ? "video" : "photo");
-    }
+    // Reading a library's pictures takes long enough to freeze the screen:
+    // the bytes are fetched on a worker and staged back on the main thread,
+    // unless the queue was emptied meanwhile (logout, organisation switch).
+    std::weak_ptr<bool> alive = alive_;
+    const int generation = generation_;
+    const std::string folderId = folderId_;
+    platform::DispatchQueue::global().async([this, alive, generation, folderId, assets, staged = std::move(staged)] {
+        struct Picked {
+            std::string base;
+            std::string bytes;
+            bool video = false;
+        };
+        auto picked = std::make_shared<std::vector<Picked>>();
+        platform::ImageRequestOptions options;
+        options.synchronous = true;
+        for (const auto& asset : assets) {
+            if (!asset)
+                continue;
+            std::optional<std::string> bytes;
+            platform::ImageManager::defaultManager().requestImageDataForAsset(asset, &options,
+                [&bytes](std::optional<std::string> data, std::string) { bytes = std::move(data); });
+            if (!bytes || bytes->empty())
+                continue;
+            picked->push_back({ baseNameOfAsset(*asset), std::move(*bytes),
+                asset->mediaType() == platform::AssetMediaType::Video });
+        }
+        platform::DispatchQueue::main().async([this, alive, generation, folderId, picked, staged] {
+            if (alive.expired() || generation != generation_)
+                return;
+            const std::string current = folderId_;
+            folderId_ = folderId;
+            for (const auto& item : *picked)
+                stageFile(item.base, "jpg", item.bytes, item.video ? "video" : "photo");
+            folderId_ = current;
+            if (staged)
+                staged();
+        });
+    });
 }
 
 NetDiskInstance::Model NetDiskInstance::stageFile(const std::string& baseName, const std::string& extension,

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,8 +50,11 @@ public:
     void clearUploadList();
 
     // --- Queueing ---
-    // Stages the assets' pictures for folderId() and queues them.
-    void fileDidSelectAssets(const std::vector<std::shared_ptr<platform::PhotoAsset>>& assets);
+    // Stages the assets' pictures for folderId() (as it is now) and queues
+    // them; the bytes are read off the main thread, so they are queued later,
+    // and `staged` runs on the main thread once they are (not after a clear).
+    void fileDidSelectAssets(const std::vector<std::shared_ptr<platform::PhotoAsset>>& assets,
+        std::function<void()> staged = nullptr);
     // Stages the bytes under a name of the base and extension that no staged
     // transfer uses, and queues them for folderId(); nullptr when the file
     // cannot be written.
