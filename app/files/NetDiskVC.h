@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "baseViewController/QZViewController.h"
+#include "files/FileItems.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
@@ -32,6 +33,9 @@ class NetDiskVC : public QZViewController,
                   public platform::TableViewDelegate {
 public:
     using File = std::shared_ptr<OAFileCenterFile>;
+    // Picks: net-disk files, and in the root's picker also the recent page's
+    // records, keyed by recordIdOfFileItem.
+    using Items = std::vector<FileItem>;
 
     static constexpr const char* kClassName = "NetDiskVC";
     static constexpr const char* kRootName = "网盘";
@@ -71,10 +75,10 @@ public:
     std::string parentFolderId;
     std::string parentFolderName;
     std::string doneBtnText = "确定";
-    std::function<void(const std::vector<File>&)> selectFilesDone;
+    std::function<void(const Items&)> selectFilesDone;
     std::function<void(const Json& folder)> selectFolderBlock;
     std::function<void()> cancelBlock;
-    std::function<void(const std::vector<File>&)> selectFilesChanged;
+    std::function<void(const Items&)> selectFilesChanged;
     // Folders the picker never offers: a folder being moved or copied (its
     // descendants are reached only through it).
     std::set<std::string> excludedFolderIds;
@@ -91,9 +95,10 @@ public:
     bool CurrentHasRightsFor(int right) const;
 
     // --- Selection ---
-    void setSelectedFiles(const std::vector<File>& files);
+    void setSelectedFiles(const Items& items);
+    Items selectedItems() const;
     void changeSelectFile(const File& file);
-    const std::map<std::string, File>& selectFiles() const { return selectFiles_; }
+    const std::map<std::string, FileItem>& selectFiles() const { return selectFiles_; }
     void doneSelect();
     void onSelectFolder();
     void cancelSelect();
@@ -141,7 +146,7 @@ private:
     std::string sortType_ = "0";
     Json data_ = Json::object();
     std::vector<File> allItems_;
-    std::map<std::string, File> selectFiles_;
+    std::map<std::string, FileItem> selectFiles_;
     File curSelFile_;
     std::shared_ptr<NetDiskCopyPromptVC> copyPrompt_;
     std::vector<platform::NotificationCenter::Token> observers_;

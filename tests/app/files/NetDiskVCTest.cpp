@@ -4,6 +4,7 @@
 #include "app/AppTest.h"
 #include "app/FakeServer.h"
 #include "files/FileDisplayViewController.h"
+#include "files/FileItems.h"
 #include "files/NetDiskCopyPromptVC.h"
 #include "files/NetDiskRenameVC.h"
 #include "files/NetDiskVC.h"
@@ -209,9 +210,9 @@ TEST_F(NetDiskBrowserTest, FileSelectionTicksUpToTheMaximumAndHandsFilesOverByNa
     browser->selectMode = true;
     browser->maxSelectedCount = 1;
     std::vector<std::string> handed;
-    browser->selectFilesDone = [&](const std::vector<NetDiskVC::File>& files) {
-        for (const auto& f : files)
-            handed.push_back(f->fileName());
+    browser->selectFilesDone = [&](const NetDiskVC::Items& items) {
+        for (const auto& item : items)
+            handed.push_back(fileOfFileItem(item)->fileName());
     };
     showBrowser(browser);
     browser->changeSelectFile(item(*browser, "F1"));

@@ -6,6 +6,7 @@
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
 #include "files/OAFileCenterRecordCell.h"
+#include "files/FileItems.h"
 #include "files/OAMyFileCenterController.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/ui/NavigationController.h"
@@ -247,9 +248,9 @@ TEST_F(DocumentCentreTest, SelectionStopsAtTheMaximumAndHandsRecordsOverByName)
     screen->selectMode = true;
     screen->maxSelectedCount = 2;
     std::vector<std::string> handed;
-    screen->selectFilesDone = [&](const OAMyFileCenterController::Records& records) {
-        for (const auto& r : records)
-            handed.push_back(r->file()->fileName());
+    screen->selectFilesDone = [&](const OAMyFileCenterController::Items& items) {
+        for (const auto& item : items)
+            handed.push_back(fileOfFileItem(item)->fileName());
     };
     show(screen);
     ASSERT_TRUE(runUntil([&] { return rowCount(*screen) == 3; }));
