@@ -1,5 +1,6 @@
 #include "files/FilesScreens.h"
 
+#include "AppLifecycleHooks.h"
 #include "OAAppDelegate.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "chat/NetDiskFilePickerRequest.h"
@@ -35,6 +36,12 @@ NetDiskFilePickerRequest::Item pickOfFileItem(const FileItem& item)
 void registerFilesScreens()
 {
     NetDiskInstance::installHooks();
+    // The chat's file rows open the preview as every other screen does,
+    // asking before a large download over the mobile network.
+    AppLifecycleHooks::shared().presentFilePreview = [](const std::shared_ptr<WorkFile>& file) {
+        if (file)
+            FileDisplayViewController::presentViewControllerWithItem(file);
+    };
 
     // The chat's file rows and the feed's attachments open the preview with
     // every action.

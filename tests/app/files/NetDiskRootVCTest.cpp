@@ -1,3 +1,4 @@
+#include "AppLifecycleHooks.h"
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/StoredValues.h"
@@ -77,6 +78,10 @@ protected:
         AlertBox::removeBoxes();
         store.removeAllFileRecords();
         store.closeDB();
+        // What registerFilesScreens filled.
+        store.hooks().didOpenCommonDB = nullptr;
+        store.hooks().clearUploadList = nullptr;
+        AppLifecycleHooks::shared() = AppLifecycleHooks();
         platform::TimeZone::resetDefault();
     }
 
