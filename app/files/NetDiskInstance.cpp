@@ -188,6 +188,7 @@ void NetDiskInstance::fileDidSelectAssets(const std::vector<std::shared_ptr<plat
             for (const auto& item : *picked)
                 stageFile(item.base, "jpg", item.bytes, item.video ? "video" : "photo");
             folderId_ = current;
+            notifyObserversOfReload();
             if (staged)
                 staged();
         });

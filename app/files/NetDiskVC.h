@@ -9,6 +9,7 @@
 
 #include "baseViewController/QZViewController.h"
 #include "files/FileItems.h"
+#include "media/picker/PVImagePickerControllerDelegate.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
@@ -29,6 +30,7 @@ class Label;
 // one on screen. The server decides every right; the screen only leaves out
 // what it would refuse. Main thread.
 class NetDiskVC : public QZViewController,
+                  public PVImagePickerControllerDelegate,
                   public platform::TableViewDataSource,
                   public platform::TableViewDelegate {
 public:
@@ -55,6 +57,8 @@ public:
     static constexpr const char* kMenuCopy = "复制";
     static constexpr const char* kMenuMove = "移动";
     static constexpr const char* kMenuDelete = "删除";
+    static constexpr const char* kUploadTitle = "上传图片和视频";
+    static constexpr const char* kTransferTitle = "传输列表";
 
     // A browser choosing a target folder; the caller sets cancelBlock, shows
     // it and closes it after the block.
@@ -109,6 +113,12 @@ public:
     void handleActionCmd(const std::string& title);
     void showUpload();
     void onNewFolder();
+    // Pictures and videos of the photo library into the listed folder.
+    void onUploadFile();
+    void onTransferView();
+    void pv_imagePickerControllerDidCancel(PVImagePickerController& picker) override;
+    void pv_imagePickerControllerDidFinishPickingAssets(PVImagePickerController& picker,
+        const std::vector<PVPickedAsset>& assets) override;
 
     std::shared_ptr<platform::TableView> tableview;
     std::shared_ptr<platform::View> blankView;

@@ -13,8 +13,12 @@
 #include "files/NetDiskAccess.h"
 #include "files/NetDiskCopyPromptVC.h"
 #include "files/NetDiskNewRootFolderVC.h"
+#include "files/NetDiskInstance.h"
 #include "files/NetDiskRenameVC.h"
+#include "files/NetDiskUploadFileList.h"
 #include "files/OAFileCenterFile.h"
+#include "media/picker/PVImagePickerController.h"
+#include "platform/devices/PhotoAsset.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
@@ -281,13 +285,62 @@ void NetDiskVC::showUpload()
     }
     auto sheet = platform::AlertController::create("", "", platform::AlertControllerStyle::ActionSheet);
     std::weak_ptr<NetDiskVC> weak = self();
-    sheet->addAction(platform::AlertAction::create(kNewFolderTitle, platform::AlertActionStyle::Default,
-        [weak](platform::AlertAction&) {
-            if (auto screen = weak.lock())
-                screen->onNewFolder();
-        }));
+    const std::pair<const char*, void (NetDiskVC::*)()> commands[] = {
+        { kNewFolderTitle, &NetDiskVC::onNewFolder },
+        { kUploadTitle, &NetDiskVC::onUploadFile },
+        { kTransferTitle, &NetDiskVC::onTransferView },
+    };
+    for (const auto& [title, command] : commands)
+        sheet->addAction(platform::AlertAction::create(title, platform::AlertActionStyle::Default,
+            [weak, command = command](platform::AlertAction&) {
+                if (auto screen = weak.lock())
+                    ((*screen).*command)();
+            }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);
+}
+
+void NetDiskVC::onUploadFile()
+{
+    if (!CurrentHasRightsFor(netdiskaccess::kUpload)) {
+        showMessage(kNoRight);
+        return;
+    }
+    auto picker = PVImagePickerController::create();
+    picker->setFilterType(PickerFilterTypeAll);
+    picker->setDelegate(std::static_pointer_cast<PVImagePickerControllerDelegate>(self()));
+    picker->setAllowsMultipleSelection(true);
+    picker->setMaximumNumberOfSelection(2147483647);
+    presentViewController(picker, true);
+}
+
+void NetDiskVC::onTransferView()
+{
+    auto list = std::make_shared<NetDiskUploadFileList>();
+    list->isCreatePage = true;
+    openViewController(list);
+}
+
+void NetDiskVC::pv_imagePickerControllerDidCancel(PVImagePickerController&)
+{
+    popOrDismissTop(true);
+}
+
+void NetDiskVC::pv_imagePickerControllerDidFinishPickingAssets(PVImagePickerController&,
+    const std::vector<PVPickedAsset>& assets)
+{
+    std::vector<std::shared_ptr<platform::PhotoAsset>> photos;
+    for (const auto& asset : assets)
+        if (auto* photo = std::get_if<std::shared_ptr<platform::PhotoAsset>>(&asset); photo && *photo)
+            photos.push_back(*photo);
+    auto& manager = NetDiskInstance::instance();
+    manager.setFolderId(jsonStringAtPath(data_, "id"));
+    // The list opens at once and fills as the pictures are staged; the queue
+    // starts once they are.
+    manager.fileDidSelectAssets(photos, [] { NetDiskInstance::instance().uploadFileStart(0); });
+    auto list = std::make_shared<NetDiskUploadFileList>();
+    list->isCreatePage = true;
+    dismissViewController(false, [list] { openViewControllerAnimated(list, true); });
 }
 
 void NetDiskVC::onNewFolder()

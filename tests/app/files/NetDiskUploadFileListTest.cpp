@@ -7,7 +7,10 @@
 #include "files/NetDiskInstance.h"
 #include "files/NetDiskModel.h"
 #include "files/NetDiskUploadFileList.h"
+#include "files/NetDiskVC.h"
 #include "files/OAFileCenterRecordCell.h"
+#include "media/picker/PVImagePickerController.h"
+#include "platform/devices/PhotoAsset.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
@@ -210,6 +213,61 @@ TEST_F(TransferListTest, ACancelAsksThenDeletesTheStagedFileOrSaysItFinished)
     ASSERT_TRUE(driver.answerAlert("确定"));
     EXPECT_EQ(manager.uploadedList().size(), 1u) << "nothing of the finished transfer is removed";
     EXPECT_TRUE(head->fileId().size() > 0);
+}
+
+TEST_F(TransferListTest, TheBrowsersUploadCommandQueuesPickedPicturesIntoItsFolder)
+{
+    service.on("GET", "/api/onlinedisk/show/*", [](const testsupport::FakeRestRequest& request) {
+        const std::string id = request.path.substr(std::string("/api/onlinedisk/show/").size());
+        // D5 grants every right; D6 everything but uploading (right 0).
+        const Json access = id == "D5" ? Json::array({ "1", "1", "1", "1", "1", "1", "1", "1", "1" })
+                                       : Json::array({ "0", "1", "1", "1", "1", "1", "1", "1", "1" });
+        return testsupport::FakeRestReply::json({ { "status", "0" },
+            { "data", { { "id", id }, { "access", access }, { "children", Json::array() },
+                          { "fileMetaDataDTOs", Json::array() } } } });
+    });
+    auto open = [&](const std::string& folderId) {
+        auto browser = std::make_shared<NetDiskVC>();
+        browser->parentFolderId = folderId;
+        navigation->pushViewController(browser, false);
+        driver.settle();
+        EXPECT_TRUE(runUntil([&] { return !browser->data().empty(); }));
+        browser->showUpload();
+        driver.settle();
+        EXPECT_TRUE(driver.answerAlert(NetDiskVC::kUploadTitle));
+        driver.settle();
+        return browser;
+    };
+
+    auto refused = open("D6");
+    EXPECT_TRUE(driver.isShown(NetDiskVC::kNoRight));
+    EXPECT_FALSE(refused->presentedViewController()) << "no picker without the right to upload";
+    AlertBox::removeBoxes();
+
+    auto browser = open("D5");
+    auto picker = std::dynamic_pointer_cast<PVImagePickerController>(browser->presentedViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->allowsMultipleSelection());
+    std::vector<PVPickedAsset> picked;
+    for (int i = 0; i < 3; ++i) {
+        platform::PhotoAsset::Seed seed;
+        seed.jpegData = "\xFF\xD8" + transferBytes(4000, static_cast<char>(i));
+        picked.emplace_back(std::make_shared<platform::PhotoAsset>("IMG_07" + std::to_string(i) + "/L0/001", seed));
+    }
+    browser->pv_imagePickerControllerDidFinishPickingAssets(*picker, picked);
+    driver.settle();
+    EXPECT_FALSE(browser->presentedViewController()) << "the picker goes";
+    ASSERT_TRUE(runUntil([&] {
+        driver.settle();
+        return std::dynamic_pointer_cast<NetDiskUploadFileList>(navigation->topViewController()) != nullptr;
+    }));
+    ASSERT_TRUE(runUntil([&] { return manager.uploadedList().size() == 3; }));
+    ASSERT_TRUE(runUntil([&] { return routes.registrations().size() == 3; }));
+    for (const auto& registration : routes.registrations())
+        EXPECT_EQ(registration["folderId"], "D5");
+    auto list = std::dynamic_pointer_cast<NetDiskUploadFileList>(navigation->topViewController());
+    driver.settle();
+    EXPECT_EQ(list->tableview->numberOfRows(1), 3);
 }
 
 } // namespace
