@@ -2,8 +2,15 @@
 #include "SDK/NetClient/QZUser.h"
 #include "app/AppTest.h"
 #include "app/FakeServer.h"
+#include "SDK/customViews/AlertBox.h"
+#include "files/FileItems.h"
 #include "files/NetDiskSearch.h"
+#include "files/NetDiskSearchViewController.h"
 #include "files/OAFileCenterFile.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenDriver.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 
@@ -134,6 +141,54 @@ TEST_F(NetDiskSearchTest, AnEmptyKeywordSendsNothingAndPickingLeavesFoldersOut)
     EXPECT_EQ(names(NetDiskSearch::resultsFromReply(data, true)), (std::vector<std::string> { "A.doc", "b.doc" }));
     EXPECT_TRUE(NetDiskSearch::resultsFromReply(Json("junk"), false).empty());
     EXPECT_EQ(NetDiskSearch::noResultText("周报"), "没有找到与周报相关的文件");
+}
+
+TEST_F(NetDiskSearchTest, TheScreenShowsTheLatestKeywordsHitsAndPicksUnderThePickersMaximum)
+{
+    auto window = std::make_shared<platform::Window>();
+    auto navigation = platform::NavigationController::create(std::make_shared<platform::ViewController>());
+    platform::testing::ScreenDriver driver { window };
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto screen = std::make_shared<NetDiskSearchViewController>();
+    screen->selectMode = true;
+    screen->maxSelectedCount = 3;
+    navigation->pushViewController(screen, false);
+    driver.settle();
+
+    // Each keystroke changes the search bar's text.
+    auto typeKeyword = [&](const std::string& text) { screen->searchBar->setText(text); };
+    auto slow = hold("周");
+    typeKeyword("周");
+    typeKeyword("周报");
+    ASSERT_TRUE(runUntil([&] { return screen->searchResults().size() == 2; }));
+    slow->release();
+    ASSERT_TRUE(runUntil([&] { return service.requests().size() == 2; }));
+    const std::size_t before = service.requests().size();
+    typeKeyword("周报");  // a later reply settles what shows, after the slow one came back
+    ASSERT_TRUE(runUntil([&] { return service.requests().size() == before + 1; }));
+    driver.settle();
+    ASSERT_EQ(screen->searchResults().size(), 2u) << "files only when picking";
+    EXPECT_EQ(screen->searchResults()[1]->fileName(), "周报.docx");
+    EXPECT_EQ(screen->searchText->text(), "没有找到与周报相关的文件");
+
+    // The picker's maximum, not a fixed eight.
+    screen->selectFiles = { { "X1", OAFileCenterFile::initFromNetDiskFiles(searchHit("X1", "a.txt")) },
+        { "X2", OAFileCenterFile::initFromNetDiskFiles(searchHit("X2", "b.txt")) } };
+    std::size_t reported = 0;
+    screen->selectFilesChanged = [&](const std::map<std::string, FileItem>& picks) { reported = picks.size(); };
+    screen->changeSelectFile(screen->searchResults()[0]);
+    EXPECT_EQ(reported, 3u);
+    screen->changeSelectFile(screen->searchResults()[1]);
+    driver.settle();
+    EXPECT_TRUE(driver.isShown("最多添加3个文档!"));
+    EXPECT_EQ(screen->selectFiles.size(), 3u);
+
+    screen->searchBar->setText("");
+    screen->requestSearch();
+    driver.settle();
+    EXPECT_TRUE(driver.isShown(NetDiskSearch::kEmptyKeyword));
+    AlertBox::removeBoxes();
 }
 
 } // namespace
