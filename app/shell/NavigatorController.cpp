@@ -150,7 +150,7 @@ void NavigatorController::updateNaviBar()
     if (auto screen = currentViewController()) {
         auto& from = screen->navigationItem();
         auto& to = navigationItem();
-        to.setLeftBarButtonItem(from.leftBarButtonItem());
+        to.setLeftBarButtonItems(from.leftBarButtonItems());
         to.setRightBarButtonItems(from.rightBarButtonItems());
         to.setTitleView(from.titleView());
         to.setBackBarButtonItem(from.backBarButtonItem());

@@ -306,11 +306,16 @@ TEST_F(NavigatorControllerTest, BarItemsOfTheShownTabAreCopiedIntoTheFrame)
     showFrame();
     auto add = barButtonWithTitle("新建", [](platform::BarButtonItem&) { });
     auto back = barButtonWithTitle("返回", [](platform::BarButtonItem&) { });
+    // Every left item comes along, not only the first.
+    const std::vector<std::shared_ptr<platform::BarButtonItem>> left { barButtonWithTitle("左一", [](platform::BarButtonItem&) { }),
+        barButtonWithTitle("左二", [](platform::BarButtonItem&) { }) };
+    workbench->navigationItem().setLeftBarButtonItems(left);
     workbench->navigationItem().setRightBarButtonItems(std::vector<std::shared_ptr<platform::BarButtonItem>> { add });
     workbench->navigationItem().setBackBarButtonItem(back);
     workbench->setTitle("我的工作台");
     refreshNavigationBar();
     EXPECT_EQ(frame->navigationItem().rightBarButtonItems(), std::vector<std::shared_ptr<platform::BarButtonItem>> { add });
+    EXPECT_EQ(frame->navigationItem().leftBarButtonItems(), left);
     EXPECT_EQ(frame->navigationItem().backBarButtonItem(), back);
     EXPECT_EQ(frame->navigationItem().title(), "我的工作台");
     EXPECT_TRUE(driver.isShown("新建"));
