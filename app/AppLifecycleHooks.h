@@ -1,9 +1,12 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/foundation/Json.h"
+
+class WorkFile;
 
 namespace platform {
 class ViewController;
@@ -54,6 +57,9 @@ public:
 
     // --- Net disk, contact directory, chat room, CRM ---
     std::function<void(int index)> netDiskUploadFileStart;
+    // Opens the file preview with every action, asking first before a large
+    // download over the mobile network.
+    std::function<void(const std::shared_ptr<WorkFile>& file)> presentFilePreview;
     std::function<void()> openContactDoc;
     std::function<void()> closeContactDoc;
     std::function<void()> chatRoomOnEnterBackground;

@@ -74,6 +74,10 @@ void registerChatScreens()
     ChatMessageActions::presentFile = [](const std::shared_ptr<WorkFile>& file) {
         if (!file)
             return;
+        if (auto& preview = AppLifecycleHooks::shared().presentFilePreview) {
+            preview(file);
+            return;
+        }
         openViewController(QZPlaceholderViewController::screenOrPlaceholder(ChatMessageActions::kFileDisplayViewController, file, file->name()));
     };
 

@@ -1,18 +1,47 @@
 #include "files/FilesScreens.h"
 
+#include "AppLifecycleHooks.h"
 #include "OAAppDelegate.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "chat/NetDiskFilePickerRequest.h"
 #include "files/NetDiskCopyPromptVC.h"
+#include "files/NetDiskRootVC.h"
 #include "files/NetDiskVC.h"
 #include "files/FileDisplayViewController.h"
 #include "files/NetDiskInstance.h"
 #include "files/OAMyFileCenterController.h"
+#include "files/OAFileCenterFile.h"
+#include "files/OAFileCenterRecord.h"
 #include "files/WorkFile.h"
 #include "shell/TestVC.h"
+
+namespace {
+
+FileItem fileItemOfPick(const NetDiskFilePickerRequest::Item& pick)
+{
+    if (auto* record = std::get_if<std::shared_ptr<OAFileCenterRecord>>(&pick))
+        return *record;
+    return std::get<std::shared_ptr<OAFileCenterFile>>(pick);
+}
+
+NetDiskFilePickerRequest::Item pickOfFileItem(const FileItem& item)
+{
+    if (auto* record = std::get_if<std::shared_ptr<OAFileCenterRecord>>(&item))
+        return *record;
+    return std::get<std::shared_ptr<OAFileCenterFile>>(item);
+}
+
+} // namespace
 
 void registerFilesScreens()
 {
     NetDiskInstance::installHooks();
+    // The chat's file rows open the preview as every other screen does,
+    // asking before a large download over the mobile network.
+    AppLifecycleHooks::shared().presentFilePreview = [](const std::shared_ptr<WorkFile>& file) {
+        if (file)
+            FileDisplayViewController::presentViewControllerWithItem(file);
+    };
 
     // The chat's file rows and the feed's attachments open the preview with
     // every action.
@@ -61,4 +90,43 @@ void registerFilesScreens()
     // The developer screen's look at the name-conflict prompt.
     ScreenFactoryRegistry::registerFactory<int>(TestVC::kNetDiskCopyPromptVC,
         [](const int&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<NetDiskCopyPromptVC>(); });
+
+    // The file picker of the chat room, the composers and the task and
+    // approval attachments: both pages, one selection.
+    ScreenFactoryRegistry::registerFactory<NetDiskFilePickerRequest>("netDiskFilePicker",
+        [](const NetDiskFilePickerRequest& request) -> std::shared_ptr<platform::ViewController> {
+            NetDiskRootVC::Items selected;
+            for (const auto& pick : request.selected)
+                selected.push_back(fileItemOfPick(pick));
+            auto done = request.done;
+            auto picker = NetDiskRootVC::netDiskFilePicker(static_cast<std::int64_t>(request.maximum), selected,
+                [done](const NetDiskRootVC::Items& items) {
+                    if (!done)
+                        return;
+                    std::vector<NetDiskFilePickerRequest::Item> picks;
+                    for (const auto& item : items)
+                        picks.push_back(pickOfFileItem(item));
+                    done(picks);
+                },
+                request.cancel);
+            if (!request.doneBtnText.empty())
+                picker->setDoneBtnText(request.doneBtnText);
+            return picker;
+        });
+    // The workbench's "网盘" and the developer screen's picker.
+    ScreenFactoryRegistry::registerFactory<TestVC::NetDiskRootRequest>(NetDiskRootVC::kClassName,
+        [](const TestVC::NetDiskRootRequest& request) -> std::shared_ptr<platform::ViewController> {
+            auto root = std::make_shared<NetDiskRootVC>();
+            if (!request.selectMode)
+                return root;
+            root->setSelectMode(true);
+            root->setMaxSelectedCount(request.maxSelectedCount);
+            auto done = request.selectFilesDone;
+            root->setSelectFilesDone([done](const NetDiskRootVC::Items& items) {
+                if (done)
+                    done(NetDiskRootVC::kvd_serializeSelectedFiles(items));
+            });
+            root->setCancelBlock(request.cancelBlock);
+            return root;
+        });
 }

@@ -11,6 +11,7 @@
 #include "platform/devices/ImageManager.h"
 #include "platform/devices/PhotoAsset.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
@@ -95,7 +96,8 @@ std::string NetDiskInstance::stagingDirectory()
 void NetDiskInstance::initUploadingAndloadedList()
 {
     auto& store = LocalCache::instance();
-    observers_.clear();
+    // Observers stay: a transfer list left open over an organisation switch
+    // goes on hearing the new organisation's transfers.
     uploadingList_ = store.queryNetDiskModelStatus(false, false);
     uploadedList_ = store.queryNetDiskModelStatus(true, true);
     // What was under way when the app stopped is not lost: a transfer without
@@ -119,6 +121,7 @@ void NetDiskInstance::initUploadingAndloadedList()
         for (const auto& model : *list)
             fileNameList_.push_back(numberingBase(model->fileName()));
     is4GStop_ = false;
+    notifyObserversOfReload();
     uploadFileStart(0);
 }
 
@@ -139,29 +142,57 @@ void NetDiskInstance::clearUploadList()
     sending_.clear();
     is4GStop_ = false;
     asking_ = false;
+    notifyObserversOfReload();
 }
 
 // --- Queueing ---
 
-void NetDiskInstance::fileDidSelectAssets(const std::vector<std::shared_ptr<platform::PhotoAsset>>& assets)
+void NetDiskInstance::fileDidSelectAssets(const std::vector<std::shared_ptr<platform::PhotoAsset>>& assets,
+    std::function<void()> staged)
 {
     while (uploadedList_.size() > kKeptFinished) {
         LocalCache::instance().deleteNetDiskModel(uploadedList_.front()->recodeId());
         uploadedList_.erase(uploadedList_.begin());
     }
-    platform::ImageRequestOptions options;
-    options.synchronous = true;
-    for (const auto& asset : assets) {
-        if (!asset)
-            continue;
-        std::optional<std::string> bytes;
-        platform::ImageManager::defaultManager().requestImageDataForAsset(asset, &options,
-            [&bytes](std::optional<std::string> data, std::string) { bytes = std::move(data); });
-        if (!bytes || bytes->empty())
-            continue;
-        const bool video = asset->mediaType() == platform::AssetMediaType::Video;
-        stageFile(baseNameOfAsset(*asset), "jpg", *bytes, video ? "video" : "photo");
-    }
+    // Reading a library's pictures takes long enough to freeze the screen:
+    // the bytes are fetched on a worker and staged back on the main thread,
+    // unless the queue was emptied meanwhile (logout, organisation switch).
+    std::weak_ptr<bool> alive = alive_;
+    const int generation = generation_;
+    const std::string folderId = folderId_;
+    platform::DispatchQueue::global().async([this, alive, generation, folderId, assets, staged = std::move(staged)] {
+        struct Picked {
+            std::string base;
+            std::string bytes;
+            bool video = false;
+        };
+        auto picked = std::make_shared<std::vector<Picked>>();
+        platform::ImageRequestOptions options;
+        options.synchronous = true;
+        for (const auto& asset : assets) {
+            if (!asset)
+                continue;
+            std::optional<std::string> bytes;
+            platform::ImageManager::defaultManager().requestImageDataForAsset(asset, &options,
+                [&bytes](std::optional<std::string> data, std::string) { bytes = std::move(data); });
+            if (!bytes || bytes->empty())
+                continue;
+            picked->push_back({ baseNameOfAsset(*asset), std::move(*bytes),
+                asset->mediaType() == platform::AssetMediaType::Video });
+        }
+        platform::DispatchQueue::main().async([this, alive, generation, folderId, picked, staged] {
+            if (alive.expired() || generation != generation_)
+                return;
+            const std::string current = folderId_;
+            folderId_ = folderId;
+            for (const auto& item : *picked)
+                stageFile(item.base, "jpg", item.bytes, item.video ? "video" : "photo");
+            folderId_ = current;
+            notifyObserversOfReload();
+            if (staged)
+                staged();
+        });
+    });
 }
 
 NetDiskInstance::Model NetDiskInstance::stageFile(const std::string& baseName, const std::string& extension,
@@ -309,18 +340,14 @@ void NetDiskInstance::send(const Model& model)
         [this, model, current](float percent, float speed) {
             if (!current())
                 return;
-            bool stored = false;
-            for (auto& weak : observers_) {
-                auto observer = weak.lock();
-                if (!observer)
-                    continue;
-                model->setPercent(percent);
-                model->setUploadSpeed(speed);
-                if (!stored)
-                    LocalCache::instance().updateNetDiskModel(*model);
-                stored = true;
-                observer->onNetDiskModelReady(model);
-            }
+            // Stored whether or not a list is open: a restart resumes from
+            // what was written here, not from what someone happened to watch.
+            model->setPercent(percent);
+            model->setUploadSpeed(speed);
+            LocalCache::instance().updateNetDiskModel(*model);
+            for (auto& weak : std::vector(observers_))
+                if (auto observer = weak.lock())
+                    observer->onNetDiskModelReady(model);
         });
 }
 
@@ -479,6 +506,13 @@ bool NetDiskInstance::isQueued(const Model& model) const
 {
     return std::any_of(uploadingList_.begin(), uploadingList_.end(),
         [&](const Model& queued) { return *queued == *model; });
+}
+
+void NetDiskInstance::notifyObserversOfReload()
+{
+    for (auto& weak : std::vector(observers_))
+        if (auto observer = weak.lock())
+            observer->onNetDiskmodelChange();
 }
 
 void NetDiskInstance::postListChange()

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,7 +19,8 @@ public:
     virtual ~NetDiskModelUploadedDelegate() = default;
     // The progress of the record changed.
     virtual void onNetDiskModelReady(const std::shared_ptr<NetDiskModel>&) { }
-    // A transfer moved from the queue to the finished list.
+    // A transfer moved from the queue to the finished list, or the lists
+    // were reloaded or emptied.
     virtual void onNetDiskmodelChange() { }
 };
 
@@ -48,8 +50,11 @@ public:
     void clearUploadList();
 
     // --- Queueing ---
-    // Stages the assets' pictures for folderId() and queues them.
-    void fileDidSelectAssets(const std::vector<std::shared_ptr<platform::PhotoAsset>>& assets);
+    // Stages the assets' pictures for folderId() (as it is now) and queues
+    // them; the bytes are read off the main thread, so they are queued later,
+    // and `staged` runs on the main thread once they are (not after a clear).
+    void fileDidSelectAssets(const std::vector<std::shared_ptr<platform::PhotoAsset>>& assets,
+        std::function<void()> staged = nullptr);
     // Stages the bytes under a name of the base and extension that no staged
     // transfer uses, and queues them for folderId(); nullptr when the file
     // cannot be written.
@@ -100,6 +105,8 @@ private:
     void createUpdateFile(const Model& model);
     void forgetStagedFile(const NetDiskModel& model);
     void postListChange();
+    // The lists were replaced under the observers (a reload or a clear).
+    void notifyObserversOfReload();
     bool isQueued(const Model& model) const;
     void removeFromQueue(const Model& model);
     std::string unusedBaseName(const std::string& base, const std::string& extension) const;

@@ -165,10 +165,46 @@ void NetDiskVC::viewDidLoad()
 
     auto& center = platform::NotificationCenter::defaultCenter();
     for (const char* name : { kFolderChanged, NetDiskInstance::kFolderChange })
-        observers_.push_back(center.addObserver(this, name, [weak](const platform::Notification&) {
-            if (auto screen = weak.lock())
+        observers_.push_back(center.addObserver(this, name, [weak](const platform::Notification& notification) {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            screen->forgetRemovedItems(notification.userInfo);
+            // The browser that made the change reloads itself with its
+            // indicator.
+            if (notification.object != screen.get())
                 screen->requestFiles(false);
         }));
+}
+
+void NetDiskVC::forgetRemovedItems(const Json& userInfo)
+{
+    if (!userInfo.is_object())
+        return;
+    auto removed = userInfo.find(kRemovedIds);
+    if (removed == userInfo.end() || !removed->is_array())
+        return;
+    bool changed = false;
+    for (const auto& id : *removed)
+        if (id.is_string())
+            changed |= std::erase_if(selectFiles_, [&](const auto& entry) {
+                auto* file = std::get_if<File>(&entry.second);
+                return file && *file && (*file)->fileID() == id.get<std::string>();
+            }) > 0;
+    if (!changed)
+        return;
+    platform::NotificationCenter::defaultCenter().post("netdisk_noti_searchfilelist_change");
+    if (tableview)
+        tableview->reloadData();
+}
+
+void NetDiskVC::changedOnServer(const std::string& removedId, bool indicator)
+{
+    Json userInfo = nullptr;
+    if (!removedId.empty())
+        userInfo = { { kRemovedIds, Json::array({ removedId }) } };
+    platform::NotificationCenter::defaultCenter().post(kFolderChanged, this, userInfo);
+    requestFiles(indicator);
 }
 
 void NetDiskVC::viewWillAppear(bool animated)
@@ -180,12 +216,8 @@ void NetDiskVC::viewWillAppear(bool animated)
 void NetDiskVC::viewWillDisappear(bool animated)
 {
     QZViewController::viewWillDisappear(animated);
-    if (selectFilesChanged) {
-        std::vector<File> selected;
-        for (const auto& [key, file] : selectFiles_)
-            selected.push_back(file);
-        selectFilesChanged(selected);
-    }
+    if (selectFilesChanged)
+        selectFilesChanged(selectedItems());
 }
 
 // --- Listing ---
@@ -334,14 +366,11 @@ void NetDiskVC::goIntoFolder(const File& folder)
     next->selectFilesDone = selectFilesDone;
     next->cancelBlock = cancelBlock;
     next->excludedFolderIds = excludedFolderIds;
-    std::vector<File> selected;
-    for (const auto& [key, file] : selectFiles_)
-        selected.push_back(file);
-    next->setSelectedFiles(selected);
+    next->setSelectedFiles(selectedItems());
     std::weak_ptr<NetDiskVC> weak = self();
-    next->selectFilesChanged = [weak](const std::vector<File>& files) {
+    next->selectFilesChanged = [weak](const Items& items) {
         if (auto screen = weak.lock())
-            screen->setSelectedFiles(files);
+            screen->setSelectedFiles(items);
     };
     if (auto navigation = navigationController())
         navigation->pushViewController(next, true);
@@ -351,14 +380,22 @@ void NetDiskVC::goIntoFolder(const File& folder)
 
 // --- Selection ---
 
-void NetDiskVC::setSelectedFiles(const std::vector<File>& files)
+void NetDiskVC::setSelectedFiles(const Items& items)
 {
     selectFiles_.clear();
-    for (const auto& file : files)
-        if (file)
-            selectFiles_[recordIdOfFileItem(file)] = file;
+    for (const auto& item : items)
+        if (const std::string key = recordIdOfFileItem(item); !key.empty())
+            selectFiles_[key] = item;
     if (tableview)
         tableview->reloadData();
+}
+
+NetDiskVC::Items NetDiskVC::selectedItems() const
+{
+    Items items;
+    for (const auto& [key, item] : selectFiles_)
+        items.push_back(item);
+    return items;
 }
 
 void NetDiskVC::changeSelectFile(const File& file)
@@ -381,14 +418,7 @@ void NetDiskVC::doneSelect()
 {
     if (!selectFilesDone)
         return;
-    std::vector<FileItem> items;
-    for (const auto& [key, file] : selectFiles_)
-        items.emplace_back(file);
-    std::vector<File> sorted;
-    for (const auto& item : sortFileItemsByName(items))
-        if (auto* file = std::get_if<std::shared_ptr<OAFileCenterFile>>(&item))
-            sorted.push_back(*file);
-    selectFilesDone(sorted);
+    selectFilesDone(sortFileItemsByName(selectedItems()));
 }
 
 void NetDiskVC::onSelectFolder()

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "baseViewController/QZViewController.h"
+#include "files/FileItems.h"
+#include "media/picker/PVImagePickerControllerDelegate.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
@@ -28,10 +30,14 @@ class Label;
 // one on screen. The server decides every right; the screen only leaves out
 // what it would refuse. Main thread.
 class NetDiskVC : public QZViewController,
+                  public PVImagePickerControllerDelegate,
                   public platform::TableViewDataSource,
                   public platform::TableViewDelegate {
 public:
     using File = std::shared_ptr<OAFileCenterFile>;
+    // Picks: net-disk files, and in the root's picker also the recent page's
+    // records, keyed by recordIdOfFileItem.
+    using Items = std::vector<FileItem>;
 
     static constexpr const char* kClassName = "NetDiskVC";
     static constexpr const char* kRootName = "网盘";
@@ -39,6 +45,9 @@ public:
     static constexpr const char* kSortByTime = "按时间排序";
     static constexpr const char* kNoRight = "无权进行此操作，请查看是否具有相关权限";
     static constexpr const char* kFolderChanged = "NetDiskFolderChanged";
+    // userInfo of kFolderChanged: the ids of items deleted or moved away,
+    // which every open picker drops from its selection.
+    static constexpr const char* kRemovedIds = "removedIds";
     static constexpr const char* kChooseTitle = "选择此文件夹";
     static constexpr const char* kNewFolderTitle = "新建文件夹";
     static constexpr const char* kPickerTitle = "选择目标目录";
@@ -48,6 +57,8 @@ public:
     static constexpr const char* kMenuCopy = "复制";
     static constexpr const char* kMenuMove = "移动";
     static constexpr const char* kMenuDelete = "删除";
+    static constexpr const char* kUploadTitle = "上传图片和视频";
+    static constexpr const char* kTransferTitle = "传输列表";
 
     // A browser choosing a target folder; the caller sets cancelBlock, shows
     // it and closes it after the block.
@@ -68,10 +79,10 @@ public:
     std::string parentFolderId;
     std::string parentFolderName;
     std::string doneBtnText = "确定";
-    std::function<void(const std::vector<File>&)> selectFilesDone;
+    std::function<void(const Items&)> selectFilesDone;
     std::function<void(const Json& folder)> selectFolderBlock;
     std::function<void()> cancelBlock;
-    std::function<void(const std::vector<File>&)> selectFilesChanged;
+    std::function<void(const Items&)> selectFilesChanged;
     // Folders the picker never offers: a folder being moved or copied (its
     // descendants are reached only through it).
     std::set<std::string> excludedFolderIds;
@@ -88,9 +99,10 @@ public:
     bool CurrentHasRightsFor(int right) const;
 
     // --- Selection ---
-    void setSelectedFiles(const std::vector<File>& files);
+    void setSelectedFiles(const Items& items);
+    Items selectedItems() const;
     void changeSelectFile(const File& file);
-    const std::map<std::string, File>& selectFiles() const { return selectFiles_; }
+    const std::map<std::string, FileItem>& selectFiles() const { return selectFiles_; }
     void doneSelect();
     void onSelectFolder();
     void cancelSelect();
@@ -101,6 +113,12 @@ public:
     void handleActionCmd(const std::string& title);
     void showUpload();
     void onNewFolder();
+    // Pictures and videos of the photo library into the listed folder.
+    void onUploadFile();
+    void onTransferView();
+    void pv_imagePickerControllerDidCancel(PVImagePickerController& picker) override;
+    void pv_imagePickerControllerDidFinishPickingAssets(PVImagePickerController& picker,
+        const std::vector<PVPickedAsset>& assets) override;
 
     std::shared_ptr<platform::TableView> tableview;
     std::shared_ptr<platform::View> blankView;
@@ -130,11 +148,15 @@ private:
     void createFolder();
     void folderCreated(const std::shared_ptr<platform::ViewController>& form);
     void showMessage(const std::string& text);
+    // After a change the server accepted: every open browser reloads, and an
+    // item deleted or moved away (its id) leaves every selection.
+    void changedOnServer(const std::string& removedId = {}, bool indicator = true);
+    void forgetRemovedItems(const Json& userInfo);
 
     std::string sortType_ = "0";
     Json data_ = Json::object();
     std::vector<File> allItems_;
-    std::map<std::string, File> selectFiles_;
+    std::map<std::string, FileItem> selectFiles_;
     File curSelFile_;
     std::shared_ptr<NetDiskCopyPromptVC> copyPrompt_;
     std::vector<platform::NotificationCenter::Token> observers_;

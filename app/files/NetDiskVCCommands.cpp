@@ -13,8 +13,12 @@
 #include "files/NetDiskAccess.h"
 #include "files/NetDiskCopyPromptVC.h"
 #include "files/NetDiskNewRootFolderVC.h"
+#include "files/NetDiskInstance.h"
 #include "files/NetDiskRenameVC.h"
+#include "files/NetDiskUploadFileList.h"
 #include "files/OAFileCenterFile.h"
+#include "media/picker/PVImagePickerController.h"
+#include "platform/devices/PhotoAsset.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
@@ -96,18 +100,19 @@ void NetDiskVC::handleActionCmd(const std::string& title)
 void NetDiskVC::handleDelete()
 {
     const bool folder = curSelFile_->isFolder();
+    const std::string removedId = curSelFile_->fileID();
     Json params = { { "parentId", jsonStringAtPath(data_, "id") } };
     params[folder ? "folderIds" : "files"] = Json::array({ curSelFile_->fileID() });
     showHudInView(view());
     auto screen = self();
     apiRequest("onlinedisk/delete", ApiRequestMethod::DELETE, params,
-        [screen](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
+        [screen, removedId](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
             hideHudInView(screen->view());
             if (message) {
                 screen->showMessage(*message);
                 return;
             }
-            screen->requestFiles(true);
+            screen->changedOnServer(removedId);
         });
 }
 
@@ -156,7 +161,7 @@ void NetDiskVC::rename(const std::string& name, const std::shared_ptr<platform::
                 return;
             }
             screen->showMessage("重命名成功");
-            screen->requestFiles(true);
+            screen->changedOnServer();
             popOrDismissTop(true);
         });
 }
@@ -190,8 +195,9 @@ void NetDiskVC::copyOrMoveTo(const Json& folder, bool isCopy, const std::shared_
     auto hudView = picker ? picker->view() : view();
     showHudInView(hudView);
     auto screen = self();
+    const std::string movedId = isCopy ? std::string() : curSelFile_->fileID();
     apiRequest(isCopy ? "onlinedisk/copy" : "onlinedisk/move", ApiRequestMethod::POST, params,
-        [screen, isCopy, hudView](const Json& data, const std::optional<std::string>& message,
+        [screen, isCopy, hudView, movedId](const Json& data, const std::optional<std::string>& message,
             const std::optional<std::string>&) {
             hideHudInView(hudView);
             if (message) {
@@ -204,7 +210,7 @@ void NetDiskVC::copyOrMoveTo(const Json& folder, bool isCopy, const std::shared_
                 screen->processDuplicate(data, isCopy);
                 return;
             }
-            screen->requestFiles(true);
+            screen->changedOnServer(movedId);
             screen->showMessage(isCopy ? "复制成功" : "移动成功");
         });
 }
@@ -215,9 +221,11 @@ void NetDiskVC::processDuplicate(const Json& reply, bool isCopy)
     copyPrompt_->bMoving = !isCopy;
     copyPrompt_->setDuplicateDict(reply);
     std::weak_ptr<NetDiskVC> weak = self();
-    copyPrompt_->onSuccess = [weak] {
+    // A move the prompt settles takes the item away as well.
+    const std::string movedId = isCopy ? std::string() : curSelFile_->fileID();
+    copyPrompt_->onSuccess = [weak, movedId] {
         if (auto screen = weak.lock())
-            screen->requestFiles(false);
+            screen->changedOnServer(movedId, false);
     };
     showCenteredOnDimmer(copyPrompt_->view());
 }
@@ -248,7 +256,7 @@ void NetDiskVC::handleFolderSetting()
                     return;
                 }
                 browser->showMessage("操作成功");
-                browser->requestFiles(true);
+                browser->changedOnServer();
                 popOrDismissTop(true);
             });
     };
@@ -277,13 +285,62 @@ void NetDiskVC::showUpload()
     }
     auto sheet = platform::AlertController::create("", "", platform::AlertControllerStyle::ActionSheet);
     std::weak_ptr<NetDiskVC> weak = self();
-    sheet->addAction(platform::AlertAction::create(kNewFolderTitle, platform::AlertActionStyle::Default,
-        [weak](platform::AlertAction&) {
-            if (auto screen = weak.lock())
-                screen->onNewFolder();
-        }));
+    const std::pair<const char*, void (NetDiskVC::*)()> commands[] = {
+        { kNewFolderTitle, &NetDiskVC::onNewFolder },
+        { kUploadTitle, &NetDiskVC::onUploadFile },
+        { kTransferTitle, &NetDiskVC::onTransferView },
+    };
+    for (const auto& [title, command] : commands)
+        sheet->addAction(platform::AlertAction::create(title, platform::AlertActionStyle::Default,
+            [weak, command = command](platform::AlertAction&) {
+                if (auto screen = weak.lock())
+                    ((*screen).*command)();
+            }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);
+}
+
+void NetDiskVC::onUploadFile()
+{
+    if (!CurrentHasRightsFor(netdiskaccess::kUpload)) {
+        showMessage(kNoRight);
+        return;
+    }
+    auto picker = PVImagePickerController::create();
+    picker->setFilterType(PickerFilterTypeAll);
+    picker->setDelegate(std::static_pointer_cast<PVImagePickerControllerDelegate>(self()));
+    picker->setAllowsMultipleSelection(true);
+    picker->setMaximumNumberOfSelection(2147483647);
+    presentViewController(picker, true);
+}
+
+void NetDiskVC::onTransferView()
+{
+    auto list = std::make_shared<NetDiskUploadFileList>();
+    list->isCreatePage = true;
+    openViewController(list);
+}
+
+void NetDiskVC::pv_imagePickerControllerDidCancel(PVImagePickerController&)
+{
+    popOrDismissTop(true);
+}
+
+void NetDiskVC::pv_imagePickerControllerDidFinishPickingAssets(PVImagePickerController&,
+    const std::vector<PVPickedAsset>& assets)
+{
+    std::vector<std::shared_ptr<platform::PhotoAsset>> photos;
+    for (const auto& asset : assets)
+        if (auto* photo = std::get_if<std::shared_ptr<platform::PhotoAsset>>(&asset); photo && *photo)
+            photos.push_back(*photo);
+    auto& manager = NetDiskInstance::instance();
+    manager.setFolderId(jsonStringAtPath(data_, "id"));
+    // The list opens at once and fills as the pictures are staged; the queue
+    // starts once they are.
+    manager.fileDidSelectAssets(photos, [] { NetDiskInstance::instance().uploadFileStart(0); });
+    auto list = std::make_shared<NetDiskUploadFileList>();
+    list->isCreatePage = true;
+    dismissViewController(false, [list] { openViewControllerAnimated(list, true); });
 }
 
 void NetDiskVC::onNewFolder()
@@ -340,6 +397,6 @@ void NetDiskVC::folderCreated(const std::shared_ptr<platform::ViewController>&)
     if (selectMode)
         platform::NotificationCenter::defaultCenter().post(kFolderChanged);
     else
-        requestFiles(true);
+        changedOnServer();
     popOrDismissTop(true);
 }

@@ -128,12 +128,8 @@ void OAMyFileCenterController::viewWillAppear(bool animated)
 void OAMyFileCenterController::viewWillDisappear(bool animated)
 {
     QZViewController::viewWillDisappear(animated);
-    if (selectFilesChanged) {
-        Records selected;
-        for (const auto& [key, record] : selectedRecords_)
-            selected.push_back(record);
-        selectFilesChanged(selected);
-    }
+    if (selectFilesChanged)
+        selectFilesChanged(selectedItems());
 }
 
 // --- Requests ---
@@ -228,7 +224,7 @@ void OAMyFileCenterController::addNewFileRecordsToUI(const Records& records)
     list_.addRecords(records, platform::RunLoop::main().now());
     for (const auto& record : list_.records()) {
         auto key = recordIdOfFileItem(record);
-        if (auto it = selectedRecords_.find(key); it != selectedRecords_.end())
+        if (auto it = selectedRecords_.find(key); it != selectedRecords_.end() && std::holds_alternative<Record>(it->second))
             it->second = record;
     }
     updateActionBar();
@@ -363,14 +359,22 @@ void OAMyFileCenterController::didSelectRow(platform::TableView& table, const pl
 
 // --- Selection ---
 
-void OAMyFileCenterController::setSelectedFileRecords(const Records& records)
+void OAMyFileCenterController::setSelectedFileRecords(const Items& items)
 {
     selectedRecords_.clear();
-    for (const auto& record : records)
-        if (record)
-            selectedRecords_[recordIdOfFileItem(record)] = record;
+    for (const auto& item : items)
+        if (const std::string key = recordIdOfFileItem(item); !key.empty())
+            selectedRecords_[key] = item;
     updateActionBar();
     reload();
+}
+
+OAMyFileCenterController::Items OAMyFileCenterController::selectedItems() const
+{
+    Items items;
+    for (const auto& [key, item] : selectedRecords_)
+        items.push_back(item);
+    return items;
 }
 
 void OAMyFileCenterController::changeSelectFile(const Record& record)
@@ -403,14 +407,7 @@ void OAMyFileCenterController::done()
 {
     if (!selectFilesDone)
         return;
-    std::vector<FileItem> items;
-    for (const auto& [key, record] : selectedRecords_)
-        items.emplace_back(record);
-    Records sorted;
-    for (const auto& item : sortFileItemsByName(items))
-        if (auto* record = std::get_if<std::shared_ptr<OAFileCenterRecord>>(&item))
-            sorted.push_back(*record);
-    selectFilesDone(sorted);
+    selectFilesDone(sortFileItemsByName(selectedItems()));
 }
 
 void OAMyFileCenterController::cancelSelect()

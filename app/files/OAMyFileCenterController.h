@@ -8,6 +8,7 @@
 
 #include "baseViewController/QZViewController.h"
 #include "files/FileCenterRecordList.h"
+#include "files/FileItems.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
 
@@ -29,6 +30,7 @@ class OAMyFileCenterController : public QZViewController,
 public:
     using Record = std::shared_ptr<OAFileCenterRecord>;
     using Records = std::vector<Record>;
+    using Items = std::vector<FileItem>;
 
     static constexpr int kPageCount = 20;
     static constexpr const char* kTitle = "文档中心";
@@ -48,10 +50,11 @@ public:
     // --- Set by the embedding screen before the view loads ---
     bool selectMode = false;
     std::int64_t maxSelectedCount = 0;
-    std::function<void(const Records&)> selectFilesDone;
+    // The picks: records, and in the root's picker also net-disk files.
+    std::function<void(const Items&)> selectFilesDone;
     std::string doneBtnText = "确定";
     std::function<void()> cancelBlock;
-    std::function<void(const Records&)> selectFilesChanged;
+    std::function<void(const Items&)> selectFilesChanged;
 
     // --- Loading ---
     void pullDownToRefresh();
@@ -59,7 +62,8 @@ public:
     void addNewFileRecordsToUI(const Records& records);
 
     // --- Selection and actions ---
-    void setSelectedFileRecords(const Records& records);
+    void setSelectedFileRecords(const Items& items);
+    Items selectedItems() const;
     void changeSelectFile(const Record& record);
     void processAction(const Record& record);
     void done();
@@ -68,7 +72,7 @@ public:
 
     const FileCenterRecordList& list() const { return list_; }
     bool hasMoreData() const { return hasMoreData_; }
-    const std::map<std::string, Record>& selectedRecords() const { return selectedRecords_; }
+    const std::map<std::string, FileItem>& selectedRecords() const { return selectedRecords_; }
     std::shared_ptr<platform::TableView> tableView;
 
     // --- Table ---
@@ -105,7 +109,7 @@ private:
     FileCenterRecordList list_;
     bool hasMoreData_ = true;
     bool isFirstTimeRunning_ = false;
-    std::map<std::string, Record> selectedRecords_;
+    std::map<std::string, FileItem> selectedRecords_;
     std::shared_ptr<OAFileCenterFile> curSelFile_;
     std::shared_ptr<platform::View> actionBarView_;
     std::shared_ptr<platform::Button> actionBarButton_;

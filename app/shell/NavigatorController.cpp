@@ -13,6 +13,7 @@
 #include "platform/ui/View.h"
 #include "shell/NavigatorTabBar.h"
 #include "shell/QZPlaceholderViewController.h"
+#include "shell/TestVC.h"
 
 #include <nlohmann/json.hpp>
 
@@ -65,7 +66,7 @@ std::shared_ptr<platform::ViewController> NavigatorController::viewControllerFor
         if (index == kWorkbenchTab && std::dynamic_pointer_cast<QZPlaceholderViewController>(screen))
             screen->navigationItem().setLeftBarButtonItems({
                 std::make_shared<platform::BarButtonItem>("网盘", platform::BarButtonItemStyle::Plain,
-                    [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("NetDiskVC", std::string(), "网盘")); }),
+                    [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder(TestVC::kNetDiskRootVC, TestVC::NetDiskRootRequest {}, "网盘")); }),
                 std::make_shared<platform::BarButtonItem>("考勤", platform::BarButtonItemStyle::Plain,
                     [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("QRBKaoqinViewController", std::monostate {}, "考勤")); }),
                 std::make_shared<platform::BarButtonItem>("日程", platform::BarButtonItemStyle::Plain,

@@ -161,6 +161,29 @@ TEST_F(DemoFilesTest, ACopyOntoAnExistingNameAsksAndTheAnswerDecides)
     EXPECT_TRUE(intoItself.message) << "a folder never goes below itself";
 }
 
+TEST_F(DemoFilesTest, SearchFindsNamesInAFolderOrOnTheWholeDiskAsTheAccountSeesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(signIn(demotest::kDemoLogin, demotest::kDemoPassword));
+    const Reply all = call("onlinedisk/queryKeyword", ApiRequestMethod::GET, { { "keyword", "周报" } });
+    ASSERT_FALSE(all.message) << *all.message;
+    const auto files = namesOf(all.data["fileMetaDataDTOs"]);
+    EXPECT_GT(files.size(), 100u) << "the weekly reports of every department";
+    EXPECT_EQ(namesOf(all.data["folders"]), (std::vector<std::string> { "周报汇总" }));
+    for (const auto& name : files)
+        EXPECT_NE(name.find("周报"), std::string::npos) << name;
+
+    // Within one quarter's folder, its sub-folders included.
+    const Reply quarter = call("onlinedisk/queryKeyword", ApiRequestMethod::GET,
+        { { "keyword", "第20周" }, { "folderId", "ND242" } });
+    ASSERT_FALSE(quarter.message) << *quarter.message;
+    EXPECT_EQ(quarter.data["fileMetaDataDTOs"].size(), 5u);
+
+    const Reply none = call("onlinedisk/queryKeyword", ApiRequestMethod::GET, { { "keyword", "不存在的名字" } });
+    ASSERT_FALSE(none.message);
+    EXPECT_TRUE(none.data["fileMetaDataDTOs"].empty());
+    EXPECT_TRUE(call("onlinedisk/queryKeyword", ApiRequestMethod::GET, { { "keyword", "" } }).message);
+}
+
 TEST_F(DemoFilesTest, AChunkedUploadIsRegisteredWithIdenticalBytes)
 {
     ASSERT_NO_FATAL_FAILURE(signIn(demotest::kDemoLogin, demotest::kDemoPassword));

@@ -166,6 +166,33 @@ Answer DemoNetDisk::listing(const std::string& userId, const std::string& folder
     return done(data);
 }
 
+Answer DemoNetDisk::search(const std::string& userId, const std::string& keyword, const std::string& folderId) const
+{
+    std::lock_guard guard(lock_);
+    if (keyword.empty())
+        return refusedBecause("请输入搜索内容", "400");
+    const std::string within = folderId.empty() ? std::string(kRootId) : folderId;
+    const Item* folder = find(within);
+    if (!folder || !folder->folder || (within != kRootId && !visible(*folder, userId)))
+        return refusedBecause("文件夹不存在", "404");
+    // Seen only when every folder above it is seen too.
+    auto reachable = [&](const Item& item) {
+        for (const Item* at = &item; at && at->id != kRootId; at = find(at->parent))
+            if (!visible(*at, userId) || at->parent == at->id)
+                return false;
+        return true;
+    };
+    Json data = { { "folders", Json::array() }, { "fileMetaDataDTOs", Json::array() } };
+    for (const auto& item : items_) {
+        if (item.id == kRootId || item.id == within || item.name.find(keyword) == std::string::npos)
+            continue;
+        if (!isInside(item.id, within) || !reachable(item))
+            continue;
+        data[item.folder ? "folders" : "fileMetaDataDTOs"].push_back(itemJson(item, userId));
+    }
+    return done(data);
+}
+
 std::string DemoNetDisk::newId()
 {
     return "ND" + std::to_string(++nextId_);
@@ -680,6 +707,9 @@ void addFilesRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     }));
     routes.add("GET", "onlinedisk/show/*", withDisk([](DemoNetDisk& d, const DemoCall& c) {
         return d.listing(c.userId, c.segments[0], c.request.queryValue("sortType"));
+    }));
+    routes.add("GET", "onlinedisk/queryKeyword", withDisk([](DemoNetDisk& d, const DemoCall& c) {
+        return d.search(c.userId, c.request.queryValue("keyword"), c.request.queryValue("folderId"));
     }));
     routes.add("POST", "onlinedisk/create", withDisk([](DemoNetDisk& d, const DemoCall& c) { return d.create(c.userId, c.body); }));
     routes.add("PUT", "onlinedisk/file/rename", withDisk([](DemoNetDisk& d, const DemoCall& c) { return d.renameFile(c.userId, c.body); }));

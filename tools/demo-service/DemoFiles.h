@@ -70,6 +70,9 @@ public:
     Answer registerFiles(const std::string& userId, const Json& body, const Blobs& blobs);
     Answer countDownload(const std::string& fileId);
     Answer documents(const std::string& userId, std::int64_t below, int count, const std::string& groupChat) const;
+    // Folders and files whose names hold the keyword, below the folder (the
+    // whole disk when it is empty), as far as the user sees them.
+    Answer search(const std::string& userId, const std::string& keyword, const std::string& folderId) const;
 
     // For tests: a copy of the item.
     std::optional<Item> item(const std::string& id) const;

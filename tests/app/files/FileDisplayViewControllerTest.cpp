@@ -4,7 +4,9 @@
 #include "SDK/customViews/AlertBox.h"
 #include "app/AppTest.h"
 #include "app/FakeServer.h"
+#include "AppLifecycleHooks.h"
 #include "files/FileDisplayViewController.h"
+#include "files/FilesScreens.h"
 #include "files/FilePreviewRules.h"
 #include "files/WorkFile.h"
 #include "platform/foundation/AtomicFile.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
+#include "store/LocalCache.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 
@@ -151,6 +154,31 @@ TEST_F(FileDisplayTest, AsksBeforeALargeDownloadOnlyOnTheMobileNetwork)
         screen->backButtonPressed();
         driver.settle();
     }
+}
+
+TEST_F(FileDisplayTest, TheChatsFileRowsOpenThroughTheAskingOpener)
+{
+    service.on("GET", "/files/big", FakeRestReply::never());
+    registerFilesScreens();
+    auto& preview = AppLifecycleHooks::shared().presentFilePreview;
+    ASSERT_TRUE(preview);
+    platform::Reachability::shared().setOverride(NetworkStatus::ReachableViaWWAN);
+    auto file = shownFile("B9", "大.pdf", 3 << 20, service.url("/files/big"));
+    preview(file);
+    driver.settle();
+    auto alert = driver.visibleAlert();
+    ASSERT_TRUE(alert) << "a large download on the mobile network asks first";
+    EXPECT_EQ(alert->message(), filepreview::kMobileQuestion);
+    ASSERT_TRUE(driver.answerAlert("确定"));
+    driver.settle();
+    auto screen = shown();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->workFile(), file);
+    screen->backButtonPressed();
+    driver.settle();
+    AppLifecycleHooks::shared() = AppLifecycleHooks();
+    LocalCache::instance().hooks().didOpenCommonDB = nullptr;
+    LocalCache::instance().hooks().clearUploadList = nullptr;
 }
 
 TEST_F(FileDisplayTest, ShowsProgressThenTheFileAndReportsAFailedDownload)

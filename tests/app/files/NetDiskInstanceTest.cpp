@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 using testsupport::runUntil;
 
@@ -359,3 +360,77 @@ TEST_F(NetDiskInstanceTest, ClosingTheStoreEmptiesTheQueueAndItsStagedFiles)
 }
 
 } // namespace
+
+TEST_F(NetDiskInstanceTest, ProgressIsStoredWhetherOrNotATransferListListens)
+{
+    for (bool listening : { true, false }) {
+        auto observer = std::make_shared<ProgressObserver>();
+        if (listening)
+            manager.RegisterContactView(observer);
+        auto model = stage(listening ? "IMG_L" : "IMG_Q", netDiskBytes(3 * 51200, 5));
+        routes.failChunk(routes.chunkCount() + 1);
+        manager.uploadFileStart(0);
+        ASSERT_TRUE(runUntil([&] { return !model->isUploading() && model->percent() > 0; })) << listening;
+        auto row = storedRow(model->recodeId());
+        ASSERT_TRUE(row) << listening;
+        EXPECT_TRUE(row->isUpload()) << "a restart resumes the transfer; listening " << listening;
+        EXPECT_GT(row->percent(), 0.f) << listening;
+        EXPECT_EQ(observer->percents.empty(), !listening);
+        manager.UnRegisterContactView(observer);
+        manager.clearUploadList();
+    }
+}
+
+TEST_F(NetDiskInstanceTest, AnOpenTransferListHearsTheQueueAfterAnOrganisationSwitch)
+{
+    auto observer = std::make_shared<ProgressObserver>();
+    manager.RegisterContactView(observer);
+    // The store closes and opens again around the switch.
+    manager.clearUploadList();
+    manager.initUploadingAndloadedList();
+    EXPECT_GE(observer->changes, 2) << "the list reloads after the clear and after the reload";
+
+    stage("IMG_0501", netDiskBytes(2 * 51200, 7));
+    manager.uploadFileStart(0);
+    ASSERT_TRUE(finished(1));
+    EXPECT_FALSE(observer->percents.empty()) << "progress reaches the list that stayed open";
+    manager.UnRegisterContactView(observer);
+}
+
+TEST_F(NetDiskInstanceTest, PickedAssetsAreReadOffTheMainThreadAndQueuedUnderPlainNames)
+{
+    auto asset = [](const std::string& id, platform::AssetMediaType type, char salt) {
+        platform::PhotoAsset::Seed seed;
+        seed.mediaType = type;
+        seed.jpegData = "\xFF\xD8" + netDiskBytes(300, salt);
+        return std::make_shared<platform::PhotoAsset>(id, seed);
+    };
+    const std::vector<std::shared_ptr<platform::PhotoAsset>> picked {
+        asset("IMG_0001/L0/001", platform::AssetMediaType::Image, 1),
+        asset("../../etc/passwd", platform::AssetMediaType::Image, 2),
+        asset("IMG_0001/L0/002", platform::AssetMediaType::Image, 3),
+    };
+    bool staged = false;
+    manager.fileDidSelectAssets(picked, [&] { staged = true; });
+    EXPECT_TRUE(manager.uploadingList().empty()) << "nothing is read on the main thread";
+    manager.setFolderId("D7");  // the browser moved on meanwhile
+    ASSERT_TRUE(runUntil([&] { return staged; }));
+    ASSERT_EQ(manager.uploadingList().size(), 3u);
+    std::set<std::string> names;
+    for (const auto& model : manager.uploadingList()) {
+        names.insert(model->fileName());
+        EXPECT_EQ(model->folderId(), "D2") << "the folder the assets were picked for";
+        EXPECT_EQ(std::filesystem::path(model->fileUrl()).parent_path(), std::filesystem::path(NetDiskInstance::stagingDirectory()));
+    }
+    EXPECT_EQ(names, (std::set<std::string> { "IMG_0001.jpg", "IMG_0001(1).jpg", "IMG.jpg" }));
+
+    // A clear while the bytes are read drops them.
+    staged = false;
+    manager.fileDidSelectAssets(picked, [&] { staged = true; });
+    manager.clearUploadList();
+    bool after = false;
+    manager.fileDidSelectAssets({}, [&] { after = true; });
+    ASSERT_TRUE(runUntil([&] { return after; }));
+    EXPECT_FALSE(staged);
+    EXPECT_TRUE(manager.uploadingList().empty());
+}

@@ -4,6 +4,7 @@
 #include "app/AppTest.h"
 #include "app/FakeServer.h"
 #include "files/FileDisplayViewController.h"
+#include "files/FileItems.h"
 #include "files/NetDiskCopyPromptVC.h"
 #include "files/NetDiskRenameVC.h"
 #include "files/NetDiskVC.h"
@@ -209,9 +210,9 @@ TEST_F(NetDiskBrowserTest, FileSelectionTicksUpToTheMaximumAndHandsFilesOverByNa
     browser->selectMode = true;
     browser->maxSelectedCount = 1;
     std::vector<std::string> handed;
-    browser->selectFilesDone = [&](const std::vector<NetDiskVC::File>& files) {
-        for (const auto& f : files)
-            handed.push_back(f->fileName());
+    browser->selectFilesDone = [&](const NetDiskVC::Items& items) {
+        for (const auto& item : items)
+            handed.push_back(fileOfFileItem(item)->fileName());
     };
     showBrowser(browser);
     browser->changeSelectFile(item(*browser, "F1"));
@@ -334,6 +335,68 @@ TEST_F(NetDiskBrowserTest, NamesOfBlanksAreRefusedAndFilesKeepTheirExtension)
     EXPECT_EQ(body["newFileName"], "budget.docx");
     EXPECT_EQ(body["fileId"], "F1");
     EXPECT_EQ(body["folderId"], "D1");
+}
+
+TEST_F(NetDiskBrowserTest, DeleteAsksByKindSendsItsBodyAndTheItemLeavesEveryPickersSelection)
+{
+    std::string refusal;
+    service.on("DELETE", "/api/onlinedisk/delete", [&](const FakeRestRequest&) {
+        std::lock_guard lock(mutex);
+        if (!refusal.empty())
+            return FakeRestReply::json({ { "status", "40300" }, { "message", refusal } });
+        return FakeRestReply::json({ { "status", "0" }, { "data", Json::object() } });
+    });
+    struct Case {
+        const char* id;
+        const char* title;
+        const char* message;
+        const char* listKey;
+        const char* refusal;  // the server's answer; "" accepts
+    };
+    const Case cases[] = {
+        { "F1", "删除此文件?", "该文件将从网盘彻底删除", "files", "" },
+        { "D11", "删除此文件夹?", "该文件夹将从网盘彻底删除", "folderIds", "" },
+        { "F2", "删除此文件?", "该文件将从网盘彻底删除", "files", "文件被锁定，无法删除" },
+    };
+    auto browser = browserAt("D1");
+    // A picker open elsewhere holds the item among its picks.
+    auto picker = std::make_shared<NetDiskVC>();
+    picker->selectMode = true;
+    picker->maxSelectedCount = 8;
+    picker->parentFolderId = "D1";
+    picker->view();
+    for (const Case& c : cases) {
+        {
+            std::lock_guard lock(mutex);
+            refusal = c.refusal;
+        }
+        picker->setSelectedFiles({ item(*browser, c.id) });
+        const std::size_t deletes = requestsTo("/api/onlinedisk/delete").size();
+        const std::size_t listings = requestsTo("/api/onlinedisk/show/D1").size();
+        browser->processAction(item(*browser, c.id));
+        driver.settle();
+        ASSERT_TRUE(driver.answerAlert("删除")) << c.id;
+        driver.settle();
+        auto alert = driver.visibleAlert();
+        ASSERT_TRUE(alert) << c.id;
+        EXPECT_EQ(alert->title(), c.title);
+        EXPECT_EQ(alert->message(), c.message);
+        ASSERT_TRUE(driver.answerAlert("确定"));
+        ASSERT_TRUE(runUntil([&] { return requestsTo("/api/onlinedisk/delete").size() == deletes + 1; })) << c.id;
+        const Json body = requestsTo("/api/onlinedisk/delete").back().json().value_or(Json());
+        EXPECT_EQ(body["parentId"], "D1") << "the body travels with the DELETE";
+        EXPECT_EQ(body[c.listKey], Json::array({ c.id }));
+        if (*c.refusal) {
+            ASSERT_TRUE(runUntil([&] { driver.settle(); return driver.isShown(c.refusal); })) << "the server's own text";
+            EXPECT_EQ(picker->selectFiles().size(), 1u) << "a refused delete keeps the pick";
+            EXPECT_EQ(requestsTo("/api/onlinedisk/show/D1").size(), listings) << "nothing reloads after a refusal";
+        } else {
+            ASSERT_TRUE(runUntil([&] { return picker->selectFiles().empty(); })) << "a deleted item leaves the picks";
+            ASSERT_TRUE(runUntil([&] { return requestsTo("/api/onlinedisk/show/D1").size() >= listings + 2; }))
+                << "the browser and the picker both reload";
+        }
+        AlertBox::removeBoxes();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
 #include "files/OAFileCenterRecordCell.h"
+#include "files/FileItems.h"
 #include "files/OAMyFileCenterController.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/ui/NavigationController.h"
@@ -51,8 +52,15 @@ public:
             Json items = Json::array();
             for (std::int64_t id = cursor < 0 ? top_ : cursor - 1 + overlap_; id >= 1 && std::int64_t(items.size()) < count; --id)
                 items.push_back(centreItem(id, kCentreNow - 3600.0 * double(top_ - id + 1), "文档" + std::to_string(id) + ".txt"));
-            return FakeRestReply::json({ { "status", "0" }, { "data", { { "items", items } } } });
+            auto reply = FakeRestReply::json({ { "status", "0" }, { "data", { { "items", items } } } });
+            return gate_ ? FakeRestReply::heldBy(gate_, std::move(reply)) : reply;
         });
+    }
+    // The replies wait for the gate: a test looks at the screen before any.
+    void holdReplies(std::shared_ptr<testsupport::FakeRestGate> gate)
+    {
+        std::lock_guard lock(mutex_);
+        gate_ = std::move(gate);
     }
     // Pages start this many records before the cursor (a server that repeats).
     void setOverlap(std::int64_t overlap)
@@ -65,6 +73,7 @@ private:
     std::mutex mutex_;
     std::int64_t top_;
     std::int64_t overlap_ = 0;
+    std::shared_ptr<testsupport::FakeRestGate> gate_;
 };
 
 class DocumentCentreTest : public apptest::AppTest {
@@ -214,11 +223,14 @@ TEST_F(DocumentCentreTest, TheGroupsDocumentsComeFromTheServerOnly)
         centreItem(99, kCentreNow, "别处.txt")) };
     store.insertFileRecords(stored);
     DocumentsService documents(service, "/api/documents/list/chat", 3);
+    auto gate = testsupport::FakeRestGate::create();
+    documents.holdReplies(gate);
     auto screen = std::make_shared<ThreadFileVC>();
     screen->setThreadTargetId("G 7/x");
     show(screen);
     EXPECT_EQ(screen->title(), "群文档");
     EXPECT_EQ(rowCount(*screen), 0u);
+    gate->release();
     ASSERT_TRUE(runUntil([&] { return rowCount(*screen) == 3; }));
     const auto request = requestsTo("/api/documents/list/chat").at(0);
     EXPECT_EQ(request.queryValue("groupChat"), "G 7/x");
@@ -236,9 +248,9 @@ TEST_F(DocumentCentreTest, SelectionStopsAtTheMaximumAndHandsRecordsOverByName)
     screen->selectMode = true;
     screen->maxSelectedCount = 2;
     std::vector<std::string> handed;
-    screen->selectFilesDone = [&](const OAMyFileCenterController::Records& records) {
-        for (const auto& r : records)
-            handed.push_back(r->file()->fileName());
+    screen->selectFilesDone = [&](const OAMyFileCenterController::Items& items) {
+        for (const auto& item : items)
+            handed.push_back(fileOfFileItem(item)->fileName());
     };
     show(screen);
     ASSERT_TRUE(runUntil([&] { return rowCount(*screen) == 3; }));

@@ -14,6 +14,7 @@
 #include "files/FilePreviewRules.h"
 #include "files/NetDiskAccess.h"
 #include "files/NetDiskModel.h"
+#include "files/NetDiskSearch.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
 #include "files/OAFileCenterRecordScope.h"
@@ -54,6 +55,10 @@ void fuzzFiles(std::string_view data)
     for (const auto& file : OAFileCenterFile::instancesFromNetDiskFolders(items))
         entries.emplace_back(file);
     OAFileCenterRecordScope::instancesFromArray(items);
+    // A search reply, picking or not: every hit is a whole file or folder.
+    for (const bool filesOnly : { false, true })
+        for (const auto& hit : NetDiskSearch::resultsFromReply(value, filesOnly))
+            fuzzCheck(hit != nullptr && (!filesOnly || !hit->isFolder()), "a search hit came back empty or a folder");
 
     for (const auto& item : items) {
         const NetDiskModel model(item);
