@@ -82,22 +82,22 @@ void NetDiskCopyPromptVC::viewDidLoad()
         root->addSubview(v);
 
     std::weak_ptr<NetDiskCopyPromptVC> weak = std::static_pointer_cast<NetDiskCopyPromptVC>(sharedFromThis());
-    struct ButtonSpec {
+    struct PromptButton {
         const char* title;
         double y;
         void (NetDiskCopyPromptVC::*action)();
     };
-    const ButtonSpec buttons[] = { { kReplaceTitle, 192, &NetDiskCopyPromptVC::onReplace },
+    const PromptButton buttons[] = { { kReplaceTitle, 192, &NetDiskCopyPromptVC::onReplace },
         { kKeepTitle, 222, &NetDiskCopyPromptVC::onKeep }, { kCancelTitle, 252, &NetDiskCopyPromptVC::onCancel } };
-    for (const ButtonSpec& spec : buttons) {
-        auto button = std::make_shared<platform::Button>(platform::Rect { { 15, spec.y }, { kPromptWidth - 30, 28 } });
-        button->setTitle(spec.title);
-        button->setTitleColor(spec.action == &NetDiskCopyPromptVC::onCancel ? dark : platform::Color::white(1));
-        button->setBackgroundColor(spec.action == &NetDiskCopyPromptVC::onCancel ? platform::Color::rgb(236, 238, 240)
+    for (const PromptButton& entry : buttons) {
+        auto button = std::make_shared<platform::Button>(platform::Rect { { 15, entry.y }, { kPromptWidth - 30, 28 } });
+        button->setTitle(entry.title);
+        button->setTitleColor(entry.action == &NetDiskCopyPromptVC::onCancel ? dark : platform::Color::white(1));
+        button->setBackgroundColor(entry.action == &NetDiskCopyPromptVC::onCancel ? platform::Color::rgb(236, 238, 240)
                                                                                  : platform::Color::rgb(0, 145, 234));
         button->setCornerRadius(8);
         button->setClipsToBounds(true);
-        button->addTarget(platform::ControlEvent::TouchUpInside, [weak, action = spec.action](platform::Control&) {
+        button->addTarget(platform::ControlEvent::TouchUpInside, [weak, action = entry.action](platform::Control&) {
             if (auto prompt = weak.lock())
                 ((*prompt).*action)();
         });

@@ -147,14 +147,14 @@ void NetDiskVC::viewDidLoad()
         } else {
             buttons.push_back({ doneBtnText, width / 2, [](NetDiskVC& s) { s.doneSelect(); } });
         }
-        for (auto& spec : buttons) {
-            auto button = std::make_shared<platform::Button>(platform::Rect { { spec.x + 10, 7 }, { width / 2 - 20, 36 } });
-            button->setTitle(spec.title);
+        for (auto& entry : buttons) {
+            auto button = std::make_shared<platform::Button>(platform::Rect { { entry.x + 10, 7 }, { width / 2 - 20, 36 } });
+            button->setTitle(entry.title);
             button->setTitleColor(platform::Color::white(1));
             button->setBackgroundColor(platform::Color::rgb(0, 145, 234));
             button->setCornerRadius(6);
             button->setClipsToBounds(true);
-            button->addTarget(platform::ControlEvent::TouchUpInside, [weak, action = spec.action](platform::Control&) {
+            button->addTarget(platform::ControlEvent::TouchUpInside, [weak, action = entry.action](platform::Control&) {
                 if (auto screen = weak.lock())
                     action(*screen);
             });
