@@ -57,18 +57,74 @@ void styleExpanded(ReviewTableViewCell& cell, OATextFiled& field, bool expanded)
 
 // --- Date, date and time, time ---
 
-void ReviewTableViewCell_date::setUp()
+void ReviewMomentCell::setUp()
 {
     ReviewTableViewCell::setUp();
     useFixedBottomSeperator();
     textField()->setUserInteractionEnabled(false);
-    std::weak_ptr<ReviewTableViewCell_date> weak = std::static_pointer_cast<ReviewTableViewCell_date>(sharedFromThis());
+    std::weak_ptr<ReviewMomentCell> weak = std::static_pointer_cast<ReviewMomentCell>(sharedFromThis());
     clickArea_ = makeDateClickArea([weak] {
         if (auto cell = weak.lock())
             cell->didSelect();
     });
     contentView()->addSubview(clickArea_);
     setAccessoryImage("list_arrow_bottom");
+}
+
+void ReviewMomentCell::datePickerValueChanged()
+{
+    if (madePicker())
+        date_ = pickerMoment();
+    updateUIWithDate(date_);
+}
+
+Json ReviewMomentCell::getCellInput()
+{
+    if (textField()->text().empty())
+        return jsonAbsent();
+    return static_cast<std::int64_t>(std::floor(date_)) * 1000;
+}
+
+void ReviewMomentCell::didSelect()
+{
+    if (!canEdit())
+        return;
+    auto keep = sharedFromThis();
+    setExpanded(!expanded_);
+    if (expanded_ && textField()->text().empty())
+        datePickerValueChanged();
+    notifyFocus();
+}
+
+void ReviewMomentCell::setExpanded(bool expanded)
+{
+    expanded_ = expanded;
+    styleExpanded(*this, *textField(), expanded);
+    setAccessoryImage(expanded ? "list_arrow_top" : "list_arrow_bottom");
+    if (expanded || madePicker())
+        picker().setHidden(!expanded);
+    setNeedsLayout();
+}
+
+double ReviewMomentCell::contentHeight()
+{
+    return expanded_ ? kCellHeight + kPickerHeight : kCellHeight;
+}
+
+void ReviewMomentCell::layoutSubviews()
+{
+    ReviewTableViewCell::layoutSubviews();
+    clickArea_->setFrame({ 0, 0, bounds().size.width, kCellHeight });
+    contentView()->bringSubviewToFront(clickArea_.get());
+    if (auto* made = madePicker())
+        made->setFrame({ 0, kCellHeight, bounds().size.width, kPickerHeight });
+}
+
+// --- Date, date and time, time ---
+
+void ReviewTableViewCell_date::setUp()
+{
+    ReviewMomentCell::setUp();
     date_ = currentTimeSeconds();
 }
 
@@ -143,71 +199,7 @@ void ReviewTableViewCell_date::updateUIWithDate(double date)
     notifyChange(static_cast<std::int64_t>(date * 1000));
 }
 
-void ReviewTableViewCell_date::datePickerValueChanged()
-{
-    if (datePicker_)
-        date_ = datePicker_->date();
-    updateUIWithDate(date_);
-}
-
-Json ReviewTableViewCell_date::getCellInput()
-{
-    if (textField()->text().empty())
-        return jsonAbsent();
-    return static_cast<std::int64_t>(std::floor(date_)) * 1000;
-}
-
-void ReviewTableViewCell_date::didSelect()
-{
-    if (!canEdit())
-        return;
-    auto keep = sharedFromThis();
-    setExpanded(!expanded_);
-    if (expanded_ && textField()->text().empty())
-        datePickerValueChanged();
-    notifyFocus();
-}
-
-void ReviewTableViewCell_date::setExpanded(bool expanded)
-{
-    expanded_ = expanded;
-    styleExpanded(*this, *textField(), expanded);
-    setAccessoryImage(expanded ? "list_arrow_top" : "list_arrow_bottom");
-    if (expanded || datePicker_)
-        datePicker()->setHidden(!expanded);
-    setNeedsLayout();
-}
-
-double ReviewTableViewCell_date::contentHeight()
-{
-    return expanded_ ? kCellHeight + kPickerHeight : kCellHeight;
-}
-
-void ReviewTableViewCell_date::layoutSubviews()
-{
-    ReviewTableViewCell::layoutSubviews();
-    clickArea_->setFrame({ 0, 0, bounds().size.width, kCellHeight });
-    contentView()->bringSubviewToFront(clickArea_.get());
-    if (datePicker_)
-        datePicker_->setFrame({ 0, kCellHeight, bounds().size.width, kPickerHeight });
-}
-
 // --- Half day ---
-
-void ReviewTableViewCell_halfDay::setUp()
-{
-    ReviewTableViewCell::setUp();
-    useFixedBottomSeperator();
-    textField()->setUserInteractionEnabled(false);
-    std::weak_ptr<ReviewTableViewCell_halfDay> weak
-        = std::static_pointer_cast<ReviewTableViewCell_halfDay>(sharedFromThis());
-    clickArea_ = makeDateClickArea([weak] {
-        if (auto cell = weak.lock())
-            cell->didSelect();
-    });
-    contentView()->addSubview(clickArea_);
-    setAccessoryImage("list_arrow_bottom");
-}
 
 std::shared_ptr<QZHalfDayPicker> ReviewTableViewCell_halfDay::datePicker()
 {
@@ -258,51 +250,3 @@ void ReviewTableViewCell_halfDay::updateUIWithDate(double date)
     notifyChange(static_cast<std::int64_t>(date * 1000));
 }
 
-void ReviewTableViewCell_halfDay::datePickerValueChanged()
-{
-    if (datePicker_)
-        date_ = datePicker_->date();
-    updateUIWithDate(date_);
-}
-
-Json ReviewTableViewCell_halfDay::getCellInput()
-{
-    if (textField()->text().empty())
-        return jsonAbsent();
-    return static_cast<std::int64_t>(std::floor(date_)) * 1000;
-}
-
-void ReviewTableViewCell_halfDay::didSelect()
-{
-    if (!canEdit())
-        return;
-    auto keep = sharedFromThis();
-    setExpanded(!expanded_);
-    if (expanded_ && textField()->text().empty())
-        datePickerValueChanged();
-    notifyFocus();
-}
-
-void ReviewTableViewCell_halfDay::setExpanded(bool expanded)
-{
-    expanded_ = expanded;
-    styleExpanded(*this, *textField(), expanded);
-    setAccessoryImage(expanded ? "list_arrow_top" : "list_arrow_bottom");
-    if (expanded || datePicker_)
-        datePicker()->setHidden(!expanded);
-    setNeedsLayout();
-}
-
-double ReviewTableViewCell_halfDay::contentHeight()
-{
-    return expanded_ ? kCellHeight + kPickerHeight : kCellHeight;
-}
-
-void ReviewTableViewCell_halfDay::layoutSubviews()
-{
-    ReviewTableViewCell::layoutSubviews();
-    clickArea_->setFrame({ 0, 0, bounds().size.width, kCellHeight });
-    contentView()->bringSubviewToFront(clickArea_.get());
-    if (datePicker_)
-        datePicker_->setFrame({ 0, kCellHeight, bounds().size.width, kPickerHeight });
-}

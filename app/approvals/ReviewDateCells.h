@@ -8,12 +8,12 @@ class Button;
 }
 class KRDateFormatter;
 
-// The moment fields: a row showing the moment and, tapped in an editable
-// form, a picker opening under it. Values are milliseconds since 1970.
-class ReviewTableViewCell_date : public ReviewTableViewCell {
+// A row showing a moment and, tapped in an editable form, a picker opening
+// under it. Values are milliseconds since 1970. The picker is made when it
+// first opens: a form of many dates makes none until then; its moment lives
+// in the row meanwhile.
+class ReviewMomentCell : public ReviewTableViewCell {
 public:
-    void setDict(const Json& field) override;
-    void renderUI() override;
     Json getCellInput() override;
     double contentHeight() override;
     void layoutSubviews() override;
@@ -25,23 +25,43 @@ public:
 
     void didSelect();
     void datePickerValueChanged();
-    void updateUIWithDate(double date);
-    std::shared_ptr<platform::DatePicker> datePicker();
+    virtual void updateUIWithDate(double date) = 0;
     std::shared_ptr<platform::Button> clickArea() const { return clickArea_; }
+
+protected:
+    void setUp() override;
+    // The picker once made, else nothing; and the picker, made if need be.
+    virtual platform::View* madePicker() const = 0;
+    virtual platform::View& picker() = 0;
+    // The moment the made picker holds.
+    virtual double pickerMoment() const = 0;
+
+    double date_ = 0;
+    bool expanded_ = false;
+
+private:
+    std::shared_ptr<platform::Button> clickArea_;
+};
+
+// The date, date-and-time and time fields.
+class ReviewTableViewCell_date : public ReviewMomentCell {
+public:
+    void setDict(const Json& field) override;
+    void renderUI() override;
+    void updateUIWithDate(double date) override;
+    std::shared_ptr<platform::DatePicker> datePicker();
 
 protected:
     void setUp() override;
     virtual platform::DatePickerMode pickerMode() const { return platform::DatePickerMode::Date; }
     virtual KRDateFormatter& dateFormatter() const;
+    platform::View* madePicker() const override { return datePicker_.get(); }
+    platform::View& picker() override { return *datePicker(); }
+    double pickerMoment() const override { return datePicker_->date(); }
 
 private:
-    // The picker is made when it first opens: a form of many dates makes
-    // none until then. Its moment lives here meanwhile.
     std::shared_ptr<platform::DatePicker> datePicker_;
-    std::shared_ptr<platform::Button> clickArea_;
-    double date_ = 0;
     int minuteInterval_ = 1;
-    bool expanded_ = false;
 };
 
 class ReviewTableViewCell_datetime : public ReviewTableViewCell_date {
@@ -57,31 +77,17 @@ protected:
 };
 
 // A morning or afternoon of a day.
-class ReviewTableViewCell_halfDay : public ReviewTableViewCell {
+class ReviewTableViewCell_halfDay : public ReviewMomentCell {
 public:
     void renderUI() override;
-    Json getCellInput() override;
-    double contentHeight() override;
-    void layoutSubviews() override;
-    bool showAccessoryIcon() const override { return canEdit(); }
-    void textFieldDidChanged() override { }
-    bool answersSetExpanded() const override { return true; }
-    void setExpanded(bool expanded) override;
-    bool expanded() const override { return expanded_; }
-
-    void didSelect();
-    void datePickerValueChanged();
-    void updateUIWithDate(double date);
+    void updateUIWithDate(double date) override;
     std::shared_ptr<QZHalfDayPicker> datePicker();
-    std::shared_ptr<platform::Button> clickArea() const { return clickArea_; }
 
 protected:
-    void setUp() override;
+    platform::View* madePicker() const override { return datePicker_.get(); }
+    platform::View& picker() override { return *datePicker(); }
+    double pickerMoment() const override { return datePicker_->date(); }
 
 private:
-    // Made when it first opens; the chosen half day lives here meanwhile.
     std::shared_ptr<QZHalfDayPicker> datePicker_;
-    std::shared_ptr<platform::Button> clickArea_;
-    double date_ = 0;
-    bool expanded_ = false;
 };
