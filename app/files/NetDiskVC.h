@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "SDK/NetClient/ApiTypes.h"
 #include "baseViewController/QZViewController.h"
 #include "files/FileItems.h"
 #include "media/picker/PVImagePickerControllerDelegate.h"
@@ -148,6 +149,10 @@ private:
     void createFolder();
     void folderCreated(const std::shared_ptr<platform::ViewController>& form);
     void showMessage(const std::string& text);
+    // The answer to a form's request: a refusal is shown and the form may
+    // send again; a success is said, the browser reloads and the form goes.
+    static ApiCompletion formAnswer(std::weak_ptr<NetDiskVC> weak, std::weak_ptr<platform::ViewController> weakForm,
+                                    std::string success);
     // After a change the server accepted: every open browser reloads, and an
     // item deleted or moved away (its id) leaves every selection.
     void changedOnServer(const std::string& removedId = {}, bool indicator = true);

@@ -150,20 +150,30 @@ void NetDiskVC::rename(const std::string& name, const std::shared_ptr<platform::
     std::weak_ptr<NetDiskVC> weak = self();
     std::weak_ptr<platform::ViewController> weakForm = form;
     apiRequest(path, ApiRequestMethod::PUT, params,
-        [weak, weakForm](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
+        [answer = formAnswer(weak, weakForm, "重命名成功")](const Json& data, const std::optional<std::string>& message,
+            const std::optional<std::string>& status) {
             hideGlobalLoading();
-            auto screen = weak.lock();
-            if (!screen)
-                return;
-            if (message) {
-                screen->showMessage(*message);
-                enableForm(weakForm.lock());
-                return;
-            }
-            screen->showMessage("重命名成功");
-            screen->changedOnServer();
-            popOrDismissTop(true);
+            answer(data, message, status);
         });
+}
+
+ApiCompletion NetDiskVC::formAnswer(std::weak_ptr<NetDiskVC> weak, std::weak_ptr<platform::ViewController> weakForm,
+                                    std::string success)
+{
+    return [weak, weakForm, success](const Json&, const std::optional<std::string>& message,
+               const std::optional<std::string>&) {
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        if (message) {
+            screen->showMessage(*message);
+            enableForm(weakForm.lock());
+            return;
+        }
+        screen->showMessage(success);
+        screen->changedOnServer();
+        popOrDismissTop(true);
+    };
 }
 
 void NetDiskVC::handleCopyOrMoveTo(bool isCopy)
@@ -246,19 +256,7 @@ void NetDiskVC::handleFolderSetting()
             return;
         apiRequest("onlinedisk/" + netdiskaccess::escaped(folderId) + "/update", ApiRequestMethod::PUT,
             { { "name", name }, { "viewableScope", scope }, { "type", type } },
-            [weak, weakForm](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
-                auto browser = weak.lock();
-                if (!browser)
-                    return;
-                if (message) {
-                    browser->showMessage(*message);
-                    enableForm(weakForm.lock());
-                    return;
-                }
-                browser->showMessage("操作成功");
-                browser->changedOnServer();
-                popOrDismissTop(true);
-            });
+            formAnswer(weak, weakForm, "操作成功"));
     };
     openViewController(form);
 }
