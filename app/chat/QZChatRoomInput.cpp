@@ -28,6 +28,7 @@
 #include "contacts/QPAddressBookUser.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
+#include "media/picker/PickedAssetPicture.h"
 #include "media/picker/PVImagePickerController.h"
 #include "media/picker/PVImagePickerControllerDelegate.h"
 #include "media/recording/XWMp3RecordingClient.h"
@@ -96,31 +97,6 @@ std::shared_ptr<platform::Label> chatIndicatorText(const char* text, double y)
     return label;
 }
 
-// The picture of a picked asset, read in full; nullptr for a video or data
-// that do not decode.
-std::shared_ptr<platform::Image> chatPictureOfAsset(const PVPickedAsset& asset)
-{
-    if (const auto* photo = std::get_if<std::shared_ptr<platform::PhotoAsset>>(&asset)) {
-        if (!*photo || (*photo)->mediaType() != platform::AssetMediaType::Image)
-            return nullptr;
-        std::shared_ptr<platform::Image> picture;
-        platform::ImageRequestOptions options;
-        options.synchronous = true;
-        platform::ImageManager::defaultManager().requestImageDataForAsset(*photo, &options,
-            [&picture](std::optional<std::string> data, std::string) {
-                if (data)
-                    picture = platform::Image::fromData(*data);
-            });
-        return picture;
-    }
-    if (const auto* old = std::get_if<std::shared_ptr<platform::AssetsLibraryAsset>>(&asset)) {
-        if (!*old || (*old)->type() != platform::AssetsLibraryAssetType::Photo)
-            return nullptr;
-        return (*old)->defaultRepresentation().fullScreenImage();
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // The room's side of the text view, the emoji keyboard, the pickers and the
@@ -171,7 +147,7 @@ public:
         platform::startBackgroundThread([weak, assets] {
             std::vector<std::shared_ptr<platform::Image>> pictures;
             for (const auto& asset : assets)
-                if (auto picture = chatPictureOfAsset(asset))
+                if (auto picture = pictureOfPickedAsset(asset))
                     pictures.push_back(std::move(picture));
             platform::RunLoop::main().post([weak, pictures = std::move(pictures)] {
                 if (auto room = weak.lock())

@@ -17,6 +17,7 @@
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
 #include "media/preview/OAPreviewImagesManager.h"
+#include "media/picker/PickedAssetPicture.h"
 #include "media/picker/PVImagePickerController.h"
 #include "platform/devices/AlbumWriter.h"
 #include "platform/devices/ImageManager.h"
@@ -37,29 +38,6 @@ namespace {
 constexpr const char* kNoAccessoryTitle = "暂无附件";
 constexpr const char* kNoAccessoryContent = "可添加图片和企业网盘文件";
 constexpr const char* kNoAccessoryImage = "project_task_no_accessory.png";
-
-std::shared_ptr<platform::Image> pictureOfAsset(const PVPickedAsset& asset)
-{
-    if (const auto* photo = std::get_if<std::shared_ptr<platform::PhotoAsset>>(&asset)) {
-        if (!*photo || (*photo)->mediaType() != platform::AssetMediaType::Image)
-            return nullptr;
-        std::shared_ptr<platform::Image> picture;
-        platform::ImageRequestOptions options;
-        options.synchronous = true;
-        platform::ImageManager::defaultManager().requestImageDataForAsset(*photo, &options,
-            [&picture](std::optional<std::string> data, std::string) {
-                if (data)
-                    picture = platform::Image::fromData(*data);
-            });
-        return picture;
-    }
-    if (const auto* old = std::get_if<std::shared_ptr<platform::AssetsLibraryAsset>>(&asset)) {
-        if (!*old || (*old)->type() != platform::AssetsLibraryAssetType::Photo)
-            return nullptr;
-        return (*old)->defaultRepresentation().fullScreenImage();
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -337,7 +315,7 @@ void KVDProjectTaskAccessoryViewController::pv_imagePickerControllerDidFinishPic
 {
     std::vector<std::shared_ptr<platform::Image>> pictures;
     for (const auto& asset : assets)
-        if (auto picture = pictureOfAsset(asset))
+        if (auto picture = pictureOfPickedAsset(asset))
             pictures.push_back(std::move(picture));
     dismissImagePickerController();
     applyStatusBarStyle();
