@@ -19,6 +19,7 @@
 #include "work/calendar/KRCalendar/KRCalendarEventContentView.h"
 #include "work/calendar/KRCalendar/KRCalendarMenuView.h"
 #include "work/calendar/KRCalendar/KRCalendarMonthView.h"
+#include "work/calendar/KRCalendar/KRCalendarYearContentView.h"
 #include "work/calendar/OAEvent.h"
 #include "work/calendar/OAEventInMemDB.h"
 #include "work/calendar/OAEventManager.h"
@@ -167,19 +168,47 @@ void OACalendarViewController::initNonYearModeResource()
     calendar_->setCurrentDate(calendarScreenNow());
 }
 
+void OACalendarViewController::initYearModeResource()
+{
+    if (calendarYearContentView_)
+        return;
+    calendarYearContentView_ = KRCalendarYearContentView::create(view()->bounds());
+    calendarYearContentView_->setClipsToBounds(true);
+    calendarYearContentView_->setBackgroundColor(platform::Color::whiteColor());
+    view()->addSubview(calendarYearContentView_);
+    view()->bringSubviewToFront(gotoTodayActionArea_.get());
+    initCalendar();
+    calendar_->setYearContentView(calendarYearContentView_);
+    calendar_->setCurrentDate(calendarScreenNow());
+    popWaitsForPanOf(calendarYearContentView_);
+}
+
+void OACalendarViewController::popWaitsForPanOf(const std::shared_ptr<platform::ScrollView>& scroll)
+{
+    auto navigation = popWaitsFor_.lock();
+    auto pop = navigation ? navigation->interactivePopGestureRecognizer() : nullptr;
+    if (auto pan = scroll && pop ? scroll->panGestureRecognizer() : nullptr)
+        pop->requireGestureRecognizerToFail(pan);
+}
+
 void OACalendarViewController::showYearModeView(bool yearMode)
 {
-    // Year pages come with their own views; until then the month title stays
-    // in month mode.
+    if (yearMode)
+        initYearModeResource();
+    else
+        initNonYearModeResource();
+    for (const auto& monthPart : std::initializer_list<std::shared_ptr<platform::View>> {
+             calendarMenuView_, calendarContentView_, calendarEventContentView_ }) {
+        if (monthPart)
+            monthPart->setHidden(yearMode);
+    }
+    if (calendarYearContentView_)
+        calendarYearContentView_->setHidden(!yearMode);
+    auto& appearance = calendar_->calendarAppearance();
+    appearance.isYearMode = yearMode;
+    appearance.isWeekMode = false;
     if (yearMode)
         return;
-    initNonYearModeResource();
-    calendarMenuView_->setHidden(false);
-    calendarContentView_->setHidden(false);
-    calendarEventContentView_->setHidden(false);
-    auto& appearance = calendar_->calendarAppearance();
-    appearance.isYearMode = false;
-    appearance.isWeekMode = false;
     appearance.enableWeekToMonthSwitch = true;
     relayoutCalendarContentView();
 }
@@ -253,6 +282,8 @@ void OACalendarViewController::relayoutKRCalendarFrame()
     if (!calendarMenuView_)
         return;
     const auto bounds = view()->bounds();
+    if (calendarYearContentView_)
+        calendarYearContentView_->setFrame(bounds);
     calendarMenuView_->setFrame({ bounds.x(), bounds.y(), bounds.width(), kMenuHeight });
     calendarContentView_->setFrame(
         { 0, calendarMenuView_->frame().maxY(), bounds.width(), 6 * monthViewWeekRowHeight() + 25 });
@@ -294,13 +325,9 @@ void OACalendarViewController::viewWillAppear(bool animated)
     auto navigation = navigationController();
     if (navigation && navigation.get() != popWaitsFor_.lock().get()) {
         popWaitsFor_ = navigation;
-        if (auto pop = navigation->interactivePopGestureRecognizer()) {
-            for (const auto& scroll : std::initializer_list<std::shared_ptr<platform::ScrollView>> {
-                     calendarMenuView_, calendarContentView_, calendarEventContentView_ }) {
-                if (auto pan = scroll ? scroll->panGestureRecognizer() : nullptr)
-                    pop->requireGestureRecognizerToFail(pan);
-            }
-        }
+        for (const auto& scroll : std::initializer_list<std::shared_ptr<platform::ScrollView>> {
+                 calendarMenuView_, calendarContentView_, calendarEventContentView_, calendarYearContentView_ })
+            popWaitsForPanOf(scroll);
     }
     if (!observingStore_) {
         observingStore_ = true;
@@ -346,12 +373,8 @@ void OACalendarViewController::calendarDidSelected(KRCalendar&, const std::share
 
 void OACalendarViewController::calendarMenuDidDateSelected(KRCalendar&, double date)
 {
-    // Year mode: the year pages take the month grid's place.
-    if (!calendar_->calendarAppearance().isYearMode && calendarMenuView_) {
-        showYearModeView(true);
-        if (calendar_->calendarAppearance().isYearMode)
-            calendar_->setCurrentDate(date);
-    }
+    showYearModeView(true);
+    calendar_->setCurrentDate(date);
 }
 
 void OACalendarViewController::calendarDidDateSelectedMonthOfYear(KRCalendar&, long month, long year)

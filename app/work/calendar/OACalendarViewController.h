@@ -10,11 +10,13 @@ namespace platform {
 class Label;
 class NavigationController;
 class PanGestureRecognizer;
+class ScrollView;
 }
 class KRCalendar;
 class KRCalendarContentView;
 class KRCalendarEventContentView;
 class KRCalendarMenuView;
+class KRCalendarYearContentView;
 
 // "我的日程": the month title, the month grid (collapsible to the selected
 // week by a vertical drag) and the selected day's events below. It answers
@@ -65,6 +67,8 @@ public:
     const std::shared_ptr<KRCalendarMenuView>& calendarMenuView() const { return calendarMenuView_; }
     const std::shared_ptr<KRCalendarContentView>& calendarContentView() const { return calendarContentView_; }
     const std::shared_ptr<KRCalendarEventContentView>& calendarEventContentView() const { return calendarEventContentView_; }
+    // Made on the first entry to year mode.
+    const std::shared_ptr<KRCalendarYearContentView>& calendarYearContentView() const { return calendarYearContentView_; }
     const std::shared_ptr<platform::PanGestureRecognizer>& panGesture() const { return panGesture_; }
     std::shared_ptr<platform::View> gotoTodayActionArea() const { return gotoTodayActionArea_; }
 
@@ -77,12 +81,15 @@ public:
 private:
     void initCalendar();
     void initNonYearModeResource();
+    void initYearModeResource();
     void showYearModeView(bool yearMode);
+    void popWaitsForPanOf(const std::shared_ptr<platform::ScrollView>& scroll);
     void selectedDateChanged();
 
     std::shared_ptr<KRCalendarMenuView> calendarMenuView_;
     std::shared_ptr<KRCalendarContentView> calendarContentView_;
     std::shared_ptr<KRCalendarEventContentView> calendarEventContentView_;
+    std::shared_ptr<KRCalendarYearContentView> calendarYearContentView_;
     std::shared_ptr<KRCalendar> calendar_;
     std::shared_ptr<platform::PanGestureRecognizer> panGesture_;
     std::shared_ptr<platform::View> gotoTodayLabelView_;

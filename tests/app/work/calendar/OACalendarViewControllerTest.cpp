@@ -20,7 +20,10 @@
 #include "work/calendar/KRCalendar/KRCalendarContentView.h"
 #include "work/calendar/KRCalendar/KRCalendarEventContentView.h"
 #include "work/calendar/KRCalendar/KRCalendarEventListView.h"
+#include "work/calendar/KRCalendar/KRCalendarMenuView.h"
 #include "work/calendar/KRCalendar/KRCalendarMonthView.h"
+#include "work/calendar/KRCalendar/KRCalendarYearContentView.h"
+#include "work/calendar/KRCalendar/KRCalendarYearView.h"
 #include "work/calendar/OAEvent.h"
 #include "work/calendar/OAEventInMemDB.h"
 #include "work/calendar/OAEventManager.h"
@@ -246,6 +249,67 @@ TEST_F(OACalendarViewControllerTest, ADragPastHalfTheMonthCollapsesToTheWeek)
         const double listTop = screen->calendarEventContentView()->frame().y();
         EXPECT_NEAR(listTop, c.weekMode ? 40 + row + 35 : 40 + 5 * row + 25 + 10, 1e-9) << c.name;
     }
+}
+
+TEST_F(OACalendarViewControllerTest, TheTitleOpensYearModeAndATileReturnsToItsMonthOnDayOne)
+{
+    show();
+    EXPECT_FALSE(screen->calendarYearContentView()) << "made on the first entry";
+    ASSERT_TRUE(driver.tap("2026年3月"));
+    driver.settle();
+    auto year = screen->calendarYearContentView();
+    ASSERT_TRUE(year);
+    auto& appearance = screen->calendar()->calendarAppearance();
+    EXPECT_TRUE(appearance.isYearMode);
+    EXPECT_TRUE(driver.isVisible(*year));
+    EXPECT_FALSE(driver.isVisible(*screen->calendarContentView()));
+    EXPECT_FALSE(driver.isVisible(*screen->calendarMenuView()));
+    EXPECT_FALSE(driver.isVisible(*screen->calendarEventContentView()));
+    EXPECT_EQ(year->frame(), screen->view()->bounds());
+    EXPECT_TRUE(driver.isShown("2026年"));
+    EXPECT_TRUE(screen->gotoTodayActionArea()->isHidden()) << "this year: no way back needed";
+    platform::Touch touch;
+    EXPECT_FALSE(screen->gestureRecognizerShouldReceiveTouch(*screen->panGesture(), touch)) << "no collapse drag";
+    // A drag from the left edge pages to the year before; the back swipe
+    // waits for the year pages.
+    driver.drag({ 2, 300 }, { 300, 300 }, 20);
+    driver.settle();
+    clock.advance(1);
+    driver.settle();
+    EXPECT_EQ(navigation->topViewController(), screen);
+    EXPECT_EQ(year->yearViews()[1]->yearLabel()->text(), "2025年");
+    ASSERT_TRUE(driver.swipe(year, platform::SwipeDirection::Left));
+    driver.settle();
+    EXPECT_EQ(year->yearViews()[1]->yearLabel()->text(), "2026年");
+
+    // Another year: the badge offers the way back.
+    ASSERT_TRUE(driver.swipe(year, platform::SwipeDirection::Left));
+    driver.settle();
+    EXPECT_EQ(year->yearViews()[1]->yearLabel()->text(), "2027年");
+    EXPECT_FALSE(screen->gotoTodayActionArea()->isHidden());
+
+    ASSERT_TRUE(driver.tap("5月"));
+    driver.settle();
+    EXPECT_FALSE(appearance.isYearMode);
+    EXPECT_FALSE(appearance.isWeekMode);
+    EXPECT_TRUE(appearance.enableWeekToMonthSwitch);
+    EXPECT_FALSE(driver.isVisible(*year));
+    EXPECT_TRUE(driver.isVisible(*screen->calendarContentView()));
+    EXPECT_TRUE(driver.isShown("2027年5月"));
+    EXPECT_EQ(screen->calendar()->currentDateSelected(), at(2027, 5, 1));
+    EXPECT_TRUE(screen->gestureRecognizerShouldReceiveTouch(*screen->panGesture(), touch));
+
+    // Year mode again, then the badge: today in month mode.
+    ASSERT_TRUE(driver.tap("2027年5月"));
+    driver.settle();
+    EXPECT_EQ(year->yearViews()[1]->yearLabel()->text(), "2027年");
+    ASSERT_TRUE(driver.tap(screen->gotoTodayActionArea()));
+    driver.settle();
+    EXPECT_EQ(year->yearViews()[1]->yearLabel()->text(), "2026年");
+    EXPECT_TRUE(Calendar::defaultCalendar().isDateInSameDayAsDate(screen->calendar()->currentDateSelected(), clock.now()));
+    screen->resetContent();
+    EXPECT_FALSE(appearance.isYearMode) << "the card's road always lands in month mode";
+    EXPECT_TRUE(driver.isShown("2026年3月"));
 }
 
 } // namespace
