@@ -144,4 +144,36 @@ TEST_F(DemoCalendarTest, AColleaguesChangeIsPushedToEveryoneInTheEvent)
     EXPECT_EQ(changed.data["items"][0]["id"], id);
 }
 
+TEST_F(DemoCalendarTest, AYearOfEventsMarksMonthsWithABusyDayAndAWholeDay)
+{
+    fullFetch();
+    const auto& calendar = Calendar::defaultCalendar();
+    const double now = static_cast<double>(wallNowMs()) / 1000;
+    // Spread over the year behind and the year ahead.
+    const auto all = world->calendar()->list("1001", std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_GE(all.data["items"].size(), 280u) << "the demo user sees nearly all of the world's 300";
+    std::set<int> monthsWithEvents;
+    for (int m = -12; m <= 12; ++m) {
+        const double month = calendar.dateByAddingMonths(now, m);
+        const auto parts = calendar.components(month);
+        for (int day = 1; day <= 28; ++day)
+            if (!store.eventsInDay(calendar.dateFromComponents(parts.year, parts.month, day, 12)).empty())
+                monthsWithEvents.insert(m);
+    }
+    EXPECT_GE(monthsWithEvents.size(), 24u);
+    // Tomorrow is the busy day.
+    EXPECT_EQ(store.eventsInDay(calendar.dateByAddingDays(now, 1)).size(), 12u);
+    // The day after: a whole-day event beside the night shift that ends there.
+    const auto dayAfter = store.eventsInDay(calendar.dateByAddingDays(now, 2));
+    const double dayStart = calendar.startOfDay(calendar.dateByAddingDays(now, 2));
+    bool whole = false, endsThere = false;
+    for (const auto& event : dayAfter) {
+        const double start = *event->timeRange().startTime(), end = *event->timeRange().endTime();
+        whole = whole || (start <= dayStart && end >= calendar.dateByAddingDays(dayStart, 1) - 1);
+        endsThere = endsThere || (start < dayStart && end < calendar.dateByAddingDays(dayStart, 1) - 1);
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_TRUE(endsThere);
+}
+
 } // namespace democalendartest
