@@ -1,14 +1,24 @@
 #include "work/calendar/KRCalendar/KRCalendarEventListTableView.h"
 
+#include <cmath>
+
 #include "platform/ui/GestureRecognizer.h"
 #include "work/calendar/KRCalendar/KRCalendar.h"
 
 struct KRCalendarEventListTableView::PanGate : platform::GestureRecognizerDelegate {
     std::weak_ptr<platform::Responder> table;
-    bool gestureRecognizerShouldBegin(platform::GestureRecognizer&) override
+    bool gestureRecognizerShouldBegin(platform::GestureRecognizer& recognizer) override
     {
         auto self = std::static_pointer_cast<KRCalendarEventListTableView>(table.lock());
-        return self && self->panMayBegin();
+        if (!self || !self->panMayBegin())
+            return false;
+        // Up and down only: a sideways drag belongs to the day pager around
+        // the list.
+        auto* pan = dynamic_cast<platform::PanGestureRecognizer*>(&recognizer);
+        if (!pan)
+            return true;
+        const auto moved = pan->translationInView(nullptr);
+        return std::fabs(moved.y) > std::fabs(moved.x);
     }
 };
 

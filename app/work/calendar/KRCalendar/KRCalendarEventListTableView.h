@@ -6,7 +6,8 @@
 class KRCalendar;
 
 // The day list's table: it scrolls, and so can be pulled to reload, only in
-// week mode; in month mode the calendar screen's pan has the finger.
+// week mode and only up and down; in month mode the calendar screen's pan
+// has the finger, and a sideways drag goes to the day pager.
 class KRCalendarEventListTableView : public PullRefreshTableView {
 public:
     static std::shared_ptr<KRCalendarEventListTableView> create(platform::Rect frame = {});

@@ -312,4 +312,55 @@ TEST_F(OACalendarViewControllerTest, TheTitleOpensYearModeAndATileReturnsToItsMo
     EXPECT_TRUE(driver.isShown("2026年3月"));
 }
 
+TEST_F(OACalendarViewControllerTest, DayListsPageSidewaysInWeekModeOnly)
+{
+    show();
+    clock.advance(OACalendarViewController::kRelayoutDelay);
+    auto list = screen->calendarEventContentView();
+    const auto swipeList = [&] {
+        const double y = list->frame().y() + 150;
+        driver.drag({ 340, y }, { 30, y }, 20);
+        clock.advance(1);
+        driver.settle();
+    };
+    swipeList();
+    EXPECT_TRUE(Calendar::defaultCalendar().isDateInSameDayAsDate(screen->calendar()->currentDateSelected(), clock.now()))
+        << "month mode: the day stays";
+    // Up to the week, then sideways: the next day.
+    auto grid = screen->calendarContentView();
+    const platform::Point start { 200, grid->frame().y() + 130 };
+    driver.drag(start, { start.x, start.y - 200 }, 20);
+    clock.advance(KRCalendarMonthView::kPhasesDuration + 0.05);
+    driver.settle();
+    ASSERT_TRUE(screen->calendar()->calendarAppearance().isWeekMode);
+    swipeList();
+    EXPECT_TRUE(Calendar::defaultCalendar().isDateInSameDayAsDate(screen->calendar()->currentDateSelected(), at(2026, 3, 3)));
+}
+
+TEST_F(OACalendarViewControllerTest, SidewaysDragsOnTheGridPageAMonthOrAWeek)
+{
+    show();
+    clock.advance(OACalendarViewController::kRelayoutDelay);
+    auto grid = screen->calendarContentView();
+    const auto swipeGrid = [&](double from, double to) {
+        const double y = grid->frame().y() + 120;
+        driver.drag({ from, y }, { to, y }, 20);
+        clock.advance(1);
+        driver.settle();
+    };
+    swipeGrid(340, 30);
+    EXPECT_TRUE(driver.isShown("2026年4月"));
+    EXPECT_EQ(screen->calendar()->currentDateSelected(), at(2026, 4, 1));
+    swipeGrid(30, 340);
+    EXPECT_TRUE(driver.isShown("2026年3月"));
+    const platform::Point start { 200, grid->frame().y() + 130 };
+    driver.drag(start, { start.x, start.y - 200 }, 20);
+    clock.advance(KRCalendarMonthView::kPhasesDuration + 0.05);
+    driver.settle();
+    ASSERT_TRUE(screen->calendar()->calendarAppearance().isWeekMode);
+    const double before = *screen->calendar()->currentDateSelected();
+    swipeGrid(340, 30);
+    EXPECT_EQ(*screen->calendar()->currentDateSelected(), Calendar::defaultCalendar().dateByAddingDays(before, 7));
+}
+
 } // namespace
