@@ -19,6 +19,7 @@
 #include "demo/DemoSignedInTest.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimeZone.h"
 #include "store/LocalCache.h"
 #include "support/TestHome.h"
 #include "work/calendar/OAEvent.h"
@@ -41,6 +42,8 @@ class DemoCalendarTest : public demotest::SignedInDemoTest {
 protected:
     void SetUp() override
     {
+        // Beijing time, as the app always shows.
+        ASSERT_TRUE(platform::TimeZone::setDefault("Asia/Shanghai"));
         demotest::SignedInDemoTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -54,6 +57,7 @@ protected:
         settle();
         cache.closeDB();
         demotest::SignedInDemoTest::TearDown();
+        platform::TimeZone::resetDefault();
     }
     void settle()
     {

@@ -12,19 +12,22 @@ namespace {
 constexpr std::int64_t kCalendarMinuteMs = 60 * 1000;
 constexpr const char* kCalendarGoneStatus = "40012";
 
-// The local time of a day so many days from the moment, at an hour (which
-// may carry minutes as a fraction), in the service's zone.
+// The app shows every time in Beijing time (UTC+8, no daylight saving),
+// whatever the machine's zone: the world's hours are Beijing hours.
+constexpr std::int64_t kCalendarWorldOffsetS = 8 * 3600;
+
+// The Beijing time of a day so many days from the moment, at an hour (which
+// may carry minutes as a fraction).
 std::int64_t calendarLocalMomentMs(std::int64_t fromMs, int daysFromNow, double hour)
 {
-    const std::time_t from = static_cast<std::time_t>(fromMs / 1000);
+    const std::time_t from = static_cast<std::time_t>(fromMs / 1000 + kCalendarWorldOffsetS);
     std::tm day {};
-    localtime_r(&from, &day);
+    gmtime_r(&from, &day);
     day.tm_mday += daysFromNow;
     day.tm_hour = static_cast<int>(std::floor(hour));
     day.tm_min = static_cast<int>(std::lround((hour - std::floor(hour)) * 60));
     day.tm_sec = 0;
-    day.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&day)) * 1000;
+    return (static_cast<std::int64_t>(timegm(&day)) - kCalendarWorldOffsetS) * 1000;
 }
 
 std::optional<std::int64_t> calendarMsOf(const Json& body, const char* key)
