@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <istream>
 #include <ostream>
 
@@ -38,6 +39,7 @@ constexpr const char* kHelp =
     "  clear           empty the focused field\n"
     "  key NAME        press a key: Return, Backspace or Escape (back, or close the screen on top)\n"
     "  back            go back\n"
+    "  drag X1 Y1 X2 Y2  drag one finger between two window points\n"
     "  wait SECONDS    let the app run\n"
     "  until TEXT      let the app run until TEXT shows where a tap reaches it\n"
     "  memory-warning  the system runs short of memory: the notice, then every screen on display is told\n"
@@ -195,6 +197,16 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
         ok = driver_.goBack();
         if (!ok)
             error = "nothing to go back from";
+    } else if (command == "drag") {
+        std::istringstream in(arg);
+        Point from, to;
+        std::string rest;
+        ok = static_cast<bool>(in >> from.x >> from.y >> to.x >> to.y) && !(in >> rest) && std::isfinite(from.x)
+            && std::isfinite(from.y) && std::isfinite(to.x) && std::isfinite(to.y);
+        if (ok)
+            driver_.drag(from, to, 20);
+        else
+            error = "drag takes X1 Y1 X2 Y2 in window points";
     } else if (command == "shot") {
         ok = !arg.empty() && driver_.screenshot(arg);
         if (!ok)
@@ -219,7 +231,7 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
             error = "nothing showed \"" + arg + "\" within " + std::to_string(int(kUntilLimitSeconds)) + " seconds";
     } else {
         ok = false;
-        error = "unknown command \"" + command + "\" (dump, tap, press, type, clear, key, back, shot, wait, until, memory-warning, help, quit)";
+        error = "unknown command \"" + command + "\" (dump, tap, press, type, clear, key, back, drag, shot, wait, until, memory-warning, help, quit)";
     }
     if (!ok)
         out << "error: " << error << "\n";

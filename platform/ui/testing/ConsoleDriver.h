@@ -10,7 +10,7 @@ class ScreenDriver;
 // Drives the screen from text commands, one per line, and prints the screen
 // dump after each:
 //   dump | tap TEXT | press TEXT | type TEXT | clear | key NAME | back
-//   | shot FILE.png | wait SECONDS | until TEXT | help | quit
+//   | drag X1 Y1 X2 Y2 | shot FILE.png | wait SECONDS | until TEXT | help | quit
 // TEXT is the rest of the line (a label, a button title, a placeholder, an
 // accessibility label or identifier for tap). `clear` empties the focused
 // field; `key` presses Return, Backspace or Escape (back, or close the

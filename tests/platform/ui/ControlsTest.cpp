@@ -191,6 +191,21 @@ TEST_F(Controls, ConsoleCommandsActAndPrintTheScreen)
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
+TEST_F(Controls, ConsoleDragsAFingerBetweenTwoPoints)
+{
+    auto scroll = std::make_shared<ScrollView>(Rect(0, 100, 320, 200));
+    scroll->setContentSize({ 320, 1000 });
+    root->view()->addSubview(scroll);
+    driver.settle();
+    std::istringstream in("drag 160 280 160 130\ndrag 1 2 3\ndrag a b c d\n");
+    std::ostringstream out;
+    platform::testing::ConsoleDriver(driver).run(in, out);
+    EXPECT_GT(scroll->contentOffset().y, 100) << "the content followed the finger up";
+    const std::string text = out.str();
+    EXPECT_NE(text.find("> drag 1 2 3\nerror: drag takes X1 Y1 X2 Y2"), std::string::npos) << text;
+    EXPECT_NE(text.find("> drag a b c d\nerror: drag takes X1 Y1 X2 Y2"), std::string::npos) << text;
+}
+
 namespace {
 struct ReturnCounter : platform::TextFieldDelegate {
     int returns = 0;
