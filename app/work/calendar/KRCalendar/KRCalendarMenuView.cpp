@@ -88,6 +88,9 @@ void KRCalendarMenuView::setUp()
         addSubview(title);
         monthsViews_.push_back(title);
     }
+    // The shown title is always the middle one: scripts reach it by name
+    // whatever month it shows.
+    monthsViews_[1]->textLabel()->setAccessibilityIdentifier("KRCalendarMenuView.title");
     setPagingEnabled(true);
     setShowsHorizontalScrollIndicator(false);
     setShowsVerticalScrollIndicator(false);
