@@ -84,10 +84,15 @@ void KRCalendarEventCell::setShouldHideBottomSeparator(bool hide)
 std::pair<double, double> KRCalendarEventCell::dayBounds(double date) const
 {
     const auto& calendar = cellCalendar();
+    auto zone = calendar.timeZoneId();
+    if (dayBoundsMemo_ && dayBoundsMemo_->date == date && dayBoundsMemo_->zone == zone)
+        return dayBoundsMemo_->bounds;
     const double start = calendar.startOfDay(date);
     // The next local midnight, not 86,400 s on: the days the clocks change
     // last 23 or 25 hours.
-    return { start, calendar.dateByAddingDays(start, 1) };
+    const std::pair<double, double> bounds { start, calendar.dateByAddingDays(start, 1) };
+    dayBoundsMemo_ = DayBoundsMemo { date, std::move(zone), bounds };
+    return bounds;
 }
 
 void KRCalendarEventCell::reloadData()
@@ -102,8 +107,17 @@ void KRCalendarEventCell::reloadData()
         const std::string zone = cellCalendar().timeZoneId();
         const bool startedBefore = start <= dayStart;
         const bool endsAfter = end >= dayEnd;
-        first = startedBefore ? (endsAfter ? "全天" : "结束") : eventCellTimeText(zone, start);
-        second = endsAfter ? std::string() : eventCellTimeText(zone, end);
+        // On a day of exactly 24 hours the clock reads the time since its
+        // midnight; a day the clocks change on asks the formatter.
+        const auto timeText = [&](double moment) {
+            if (nextDay - dayStart != 86400 || moment < dayStart || moment >= nextDay)
+                return eventCellTimeText(zone, moment);
+            const long minutes = static_cast<long>((moment - dayStart) / 60);
+            const long minute = minutes % 60;
+            return std::to_string(minutes / 60) + (minute < 10 ? ":0" : ":") + std::to_string(minute);
+        };
+        first = startedBefore ? (endsAfter ? "全天" : "结束") : timeText(start);
+        second = endsAfter ? std::string() : timeText(end);
     }
     label1_->setText(first);
     label2_->setText(second);

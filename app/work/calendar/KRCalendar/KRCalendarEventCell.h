@@ -56,6 +56,13 @@ private:
     std::weak_ptr<KRCalendar> calendarManager_;
     std::shared_ptr<OAEvent> event_;
     std::optional<double> date_;
+    // The last day's bounds, which every row of one list shares.
+    struct DayBoundsMemo {
+        double date = 0;
+        std::string zone;
+        std::pair<double, double> bounds;
+    };
+    mutable std::optional<DayBoundsMemo> dayBoundsMemo_;
     std::shared_ptr<platform::Label> label1_;
     std::shared_ptr<platform::Label> label2_;
     std::shared_ptr<platform::Label> statusLabel_;

@@ -145,6 +145,9 @@ TEST_F(KRCalendarEventListViewTest, RowTimesAreWholeLocalDaysEvenWhenTheClocksCh
         { "a whole 23-hour day", at(2026, 3, 29), at(2026, 3, 29), at(2026, 3, 30), "全天", "" },
         { "most of a 25-hour day", at(2026, 10, 25), at(2026, 10, 25), at(2026, 10, 25, 23, 30), "结束", "23:30" },
         { "a whole 25-hour day", at(2026, 10, 25), at(2026, 10, 24, 20), at(2026, 10, 26), "全天", "" },
+        { "after the spring change", at(2026, 3, 29), at(2026, 3, 29, 3, 30), at(2026, 3, 29, 5, 5), "3:30", "5:05" },
+        { "after the autumn change", at(2026, 10, 25), at(2026, 10, 25, 4), at(2026, 10, 25, 6, 45), "4:00", "6:45" },
+        { "minutes under ten", at(2026, 5, 6), at(2026, 5, 6, 9, 5), at(2026, 5, 6, 9, 9), "9:05", "9:09" },
     };
     auto cell = KRCalendarEventCell::create();
     cell->setCalendarManager(calendar);
@@ -155,6 +158,14 @@ TEST_F(KRCalendarEventListViewTest, RowTimesAreWholeLocalDaysEvenWhenTheClocksCh
         EXPECT_EQ(cell->label1()->text(), c.first) << c.name;
         EXPECT_EQ(cell->label2()->text(), c.second) << c.name;
     }
+    // The same day, now read in another zone: the row's day is Shanghai's.
+    cell->setEvent(dayListEvent("1", at(2026, 5, 6, 10), at(2026, 5, 6, 11, 30)));
+    cell->setDate(at(2026, 5, 6, 12));
+    ASSERT_TRUE(platform::TimeZone::setDefault("Asia/Shanghai"));
+    cell->reloadData();
+    EXPECT_EQ(cell->label1()->text(), "16:00");
+    EXPECT_EQ(cell->label2()->text(), "17:30");
+    ASSERT_TRUE(platform::TimeZone::setDefault("Europe/Berlin"));
     // The workbench card's rows have no widget and read the app calendar.
     auto card = KRCalendarEventCell::create();
     card->setEvent(dayListEvent("2", at(2026, 5, 6, 10), at(2026, 5, 6, 11)));
