@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
 #include <variant>
 
 #include "SDK/NetClient/QZUser.h"
@@ -18,10 +19,12 @@
 #include "store/LocalCache.h"
 #include "work/calendar/KRCalendar/KRCalendar.h"
 #include "work/calendar/KRCalendar/KRCalendarContentView.h"
+#include "work/calendar/KRCalendar/KRCalendarDayView.h"
 #include "work/calendar/KRCalendar/KRCalendarEventContentView.h"
 #include "work/calendar/KRCalendar/KRCalendarEventListView.h"
 #include "work/calendar/KRCalendar/KRCalendarMenuView.h"
 #include "work/calendar/KRCalendar/KRCalendarMonthView.h"
+#include "work/calendar/KRCalendar/KRCalendarWeekView.h"
 #include "work/calendar/KRCalendar/KRCalendarYearContentView.h"
 #include "work/calendar/KRCalendar/KRCalendarYearView.h"
 #include "work/calendar/OAEvent.h"
@@ -361,6 +364,32 @@ TEST_F(OACalendarViewControllerTest, SidewaysDragsOnTheGridPageAMonthOrAWeek)
     const double before = *screen->calendar()->currentDateSelected();
     swipeGrid(340, 30);
     EXPECT_EQ(*screen->calendar()->currentDateSelected(), Calendar::defaultCalendar().dateByAddingDays(before, 7));
+}
+
+TEST_F(OACalendarViewControllerTest, TheSameLocalDaysAreMarkedInEveryZone)
+{
+    for (const char* zone : { "Asia/Shanghai", "America/Los_Angeles" }) {
+        ASSERT_TRUE(platform::TimeZone::setDefault(zone));
+        store.removeAllEvents();
+        keep("late", at(2026, 3, 2, 23, 30));  // on until 00:30 the next day
+        keep("early", at(2026, 3, 10, 0, 30));
+        keep("last", at(2026, 3, 31, 22));
+        keep("next month", at(2026, 4, 1, 0, 15));
+        auto calendarScreen = OACalendarViewController::create();
+        navigation->pushViewController(calendarScreen, false);
+        driver.settle();
+        clock.advance(KRCalendar::kReloadDelay + OACalendarViewController::kRelayoutDelay);
+        driver.settle();
+        ASSERT_TRUE(driver.isShown("2026年3月")) << zone;
+        std::set<int> marked;
+        for (const auto& week : calendarScreen->calendarContentView()->monthsViews()[1]->weeksViews())
+            for (const auto& day : week->daysViews())
+                if (!week->isHidden() && !day->isHidden() && day->isDotShown() && day->date())
+                    marked.insert(Calendar::defaultCalendar().components(*day->date()).day);
+        EXPECT_EQ(marked, (std::set<int> { 2, 3, 10, 31 })) << zone;
+        navigation->popViewController(false);
+        driver.settle();
+    }
 }
 
 } // namespace
