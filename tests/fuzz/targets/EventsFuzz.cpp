@@ -6,6 +6,7 @@
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "work/calendar/OAEvent.h"
+#include "work/calendar/OASuggestedTime.h"
 
 namespace {
 
@@ -32,6 +33,15 @@ void fuzzEvents(std::string_view data)
             fuzzCheck(reread->eventIdentifier() == event->eventIdentifier(), "a written event reads back its id");
     }
     OAEvent::sortedEventsByDefault(events);
+
+    // The invitees' busy quarters of "schedule/sug".
+    for (const auto& day : OASuggestedTime::instancesFromDictionary(value)) {
+        for (long long q = -1; q <= OASuggestedTime::kQuartersPerDay; ++q) {
+            const Json& busy = day->busyListInQuarter(q);
+            fuzzCheck(busy.is_array(), "a quarter's busy items are a list");
+            fuzzCheck(busy.empty() || (q >= 0 && q < OASuggestedTime::kQuartersPerDay), "only quarters of the day are busy");
+        }
+    }
 }
 
 [[maybe_unused]] const bool registeredEvents = registerFuzzTarget("events", fuzzEvents);
