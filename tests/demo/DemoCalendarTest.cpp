@@ -25,6 +25,9 @@
 #include "work/calendar/OAEvent.h"
 #include "work/calendar/OAEventInMemDB.h"
 #include "work/calendar/OAEventManager.h"
+#include "work/calendar/OASuggestedTime.h"
+#include "work/calendar/OASuggestedTimeDataSource.h"
+#include "contacts/Contact.h"
 
 namespace democalendartest {
 
@@ -178,6 +181,35 @@ TEST_F(DemoCalendarTest, AYearOfEventsMarksMonthsWithABusyDayAndAWholeDay)
     }
     EXPECT_TRUE(whole);
     EXPECT_TRUE(endsThere);
+}
+
+TEST_F(DemoCalendarTest, SuggestedTimesShowTheQuartersOfTheAskedPeoplesEvents)
+{
+    const auto& calendar = Calendar::defaultCalendar();
+    const double today = calendar.startOfDay(static_cast<double>(wallNowMs()) / 1000);
+    // 周一例会 of 王小明 at 9:00 for an hour, today; 1002 accepted it too.
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<Contact>> users, departs;
+        bool busy;
+    };
+    const auto person = [](const char* id) { return Contact::fromDict({ { "id", id }, { "type", "0" } }); };
+    const Case cases[] = {
+        { "the demo user", { person("1001") }, {}, true },
+        { "his department", {}, { Contact::fromDict({ { "id", "3001" }, { "type", "1" } }) }, true },
+        { "a department he is not in", {}, { Contact::fromDict({ { "id", "3003" }, { "type", "1" } }) }, false },
+    };
+    for (const auto& c : cases) {
+        auto source = OASuggestedTimeDataSource::initWithUsersDepartmentsQuns(c.users, c.departs, {});
+        std::optional<std::optional<std::string>> message;
+        source->getRemoteSuggestedTimeIn(OASuggestedTimeDataSource::wholeDaysAround(today, 1, 1),
+            [&](const Json&, const std::optional<std::string>& m, const auto&) { message = m; });
+        ASSERT_TRUE(runUntil([&] { return message.has_value(); })) << c.name;
+        EXPECT_FALSE(*message) << c.name;
+        const auto day = source->getLocalSuggestedTimeInDay(today);
+        const bool busy = day && day->isBusyInQuarter(36) && day->isBusyInQuarter(39);
+        EXPECT_EQ(busy, c.busy) << c.name;
+    }
 }
 
 } // namespace democalendartest

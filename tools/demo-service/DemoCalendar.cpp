@@ -321,6 +321,45 @@ std::optional<DemoCalendar::Change> DemoCalendar::colleagueChange(std::size_t st
     return change;
 }
 
+DemoCalendar::Answer DemoCalendar::busyQuarters(const std::vector<std::string>& userIds, std::int64_t startMs,
+    std::int64_t endMs)
+{
+    constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
+    constexpr std::int64_t kQuarterMs = 15 * kCalendarMinuteMs;
+    // Two months at most: enough for the 30 days the app asks for.
+    if (endMs <= startMs || endMs - startMs > 62 * kDayMs)
+        return { "1", "时间范围不正确", nullptr };
+    const auto beijingMidnight = [](std::int64_t ms) {
+        const std::int64_t local = ms + kCalendarWorldOffsetS * 1000;
+        const std::int64_t day = local >= 0 ? local / kDayMs : -((-local + kDayMs - 1) / kDayMs);
+        return day * kDayMs - kCalendarWorldOffsetS * 1000;
+    };
+    std::lock_guard guard(lock_);
+    Json map = Json::object();
+    for (const auto& event : events_) {
+        if (event.startMs == 0 || event.endMs <= startMs || event.startMs >= endMs)
+            continue;
+        for (const auto& user : userIds) {
+            const bool takesPart = event.creator == user
+                || (std::find(event.invitees.begin(), event.invitees.end(), user) != event.invitees.end()
+                    && (!event.answers.count(user) || event.answers.at(user) != 2));
+            if (!takesPart)
+                continue;
+            const std::int64_t from = std::max(event.startMs, startMs);
+            const std::int64_t to = std::min(event.endMs, endMs);
+            for (std::int64_t quarter = from - (from - beijingMidnight(from)) % kQuarterMs; quarter < to; quarter += kQuarterMs) {
+                const std::int64_t day = beijingMidnight(quarter);
+                Json& list = map[std::to_string(day)][std::to_string((quarter - day) / kQuarterMs)];
+                if (list.is_null())
+                    list = Json::array();
+                if (std::find(list.begin(), list.end(), Json(user)) == list.end())
+                    list.push_back(user);
+            }
+        }
+    }
+    return { "0", "", Json { { "busyQuarterMap", map } } };
+}
+
 std::size_t DemoCalendar::eventCount()
 {
     std::lock_guard guard(lock_);
@@ -410,6 +449,24 @@ void addCalendarRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     routes.add("POST", "schedule", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
         return calendar.create(c.userId, c.body);
     }));
+    routes.add("POST", "schedule/sug", [service](const DemoCall& c) {
+        const auto calendar = service.world.calendar();
+        if (!calendar)
+            return demoRefused("404", "演示服务没有日程");
+        // The users asked for, then the members of the departments asked
+        // for; a chat group's members are not known here.
+        std::vector<std::string> users = calendarIdsOf(c.body.value("refUsers", Json::array()));
+        for (const auto& group : calendarIdsOf(c.body.value("refGroups", Json::array())))
+            if (const auto detail = service.world.departmentDetail(group))
+                for (const auto& member : detail->value("contacts", Json::array()))
+                    if (member.is_object())
+                        users.push_back(demoworld::textOf(member, "id"));
+        std::sort(users.begin(), users.end());
+        users.erase(std::unique(users.begin(), users.end()), users.end());
+        const auto answer = calendar->busyQuarters(users, calendarMsOf(c.body, "startDate").value_or(0),
+            calendarMsOf(c.body, "endDate").value_or(0));
+        return answer.status == "0" ? demoOk(answer.data) : demoRefused(answer.status, answer.message);
+    });
     routes.add("PUT", "schedule/*/invite/accept", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
         return calendar.answerInvitation(c.userId, c.segments[0], true);
     }));

@@ -45,6 +45,10 @@ public:
     // A colleague moves one of his events by half an hour (step n picks
     // which); everyone in it is to be told.
     std::optional<Change> colleagueChange(std::size_t step);
+    // POST "schedule/sug": for each Beijing day of [startMs, endMs) on which
+    // one of the users has an event he has not refused, the quarter hours it
+    // covers, each with the ids of who is busy then ("busyQuarterMap").
+    Answer busyQuarters(const std::vector<std::string>& userIds, std::int64_t startMs, std::int64_t endMs);
 
     std::size_t eventCount();
 
