@@ -216,7 +216,13 @@ void KVDKanbanBoard::setNeedEmptyBoardIndicator(bool on)
 
 void KVDKanbanBoard::setBoardWidth(double width)
 {
+    if (boardWidth_ == width)
+        return;
     boardWidth_ = width;
+    // The table has its width before its cards are measured.
+    const platform::Rect f = frame();
+    setFrame({ f.x(), f.y(), width, f.height() });
+    tableView_->setFrame({ 0, 0, width, tableView_->frame().height() });
     setNeedsUpdateConstraints();
 }
 

@@ -53,7 +53,15 @@ KVDKanbanView::~KVDKanbanView()
 
 void KVDKanbanView::setUp()
 {
-    contentView_ = std::make_shared<platform::View>();
+    // A column that changes its state asks its superview to lay out again:
+    // the board places the columns then.
+    auto content = std::make_shared<platform::LayoutNotifyingView>();
+    std::weak_ptr<platform::Responder> weak = weak_from_this();
+    content->onLayout = [weak] {
+        if (auto self = std::static_pointer_cast<KVDKanbanView>(weak.lock()))
+            self->layoutBoards();
+    };
+    contentView_ = content;
     contentView_->setAccessibilityIdentifier("KVDKanbanViewContent");
     addSubview(contentView_);
     emptyCell_ = plainCell();
@@ -199,8 +207,18 @@ void KVDKanbanView::layoutBoards()
         contentView_->setCenter({ content.width * scale / 2, content.height * scale / 2 });
     }
     const platform::Size scaled { content.width * scale, content.height * scale };
-    if (contentSize().width != scaled.width || contentSize().height != scaled.height)
+    if (contentSize().width != scaled.width || contentSize().height != scaled.height) {
         setContentSize(scaled);
+        // Content that shrank (zoomed back in, fewer lists) keeps no offset
+        // past its end.
+        const platform::Point offset = contentOffset();
+        const platform::Point most = maximumContentOffset();
+        const platform::Point least = minimumContentOffset();
+        const platform::Point kept { std::clamp(offset.x, least.x, std::max(least.x, most.x)),
+                                     std::clamp(offset.y, least.y, std::max(least.y, most.y)) };
+        if (!(kept == offset))
+            setContentOffset(kept);
+    }
 }
 
 // --- Lookups ---

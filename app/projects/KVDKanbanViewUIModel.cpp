@@ -213,6 +213,13 @@ void KVDKanbanViewUIModel::kanbanBoardDidComposeNewTask(KVDKanbanBoard& board, c
     if (board.projectBoard())
         data_.addTask(task, *board.projectBoard());
     reloadData();
+    // The column tells before it leaves its composing state, and a busy
+    // board is not reloaded: the new card shows once the column is idle.
+    std::weak_ptr<KVDKanbanViewUIModel> weak = weak_from_this();
+    platform::RunLoop::main().schedule(0, [weak] {
+        if (auto self = weak.lock())
+            self->reloadKanbanViewSafely();
+    });
     if (kanbanView_)
         kanbanView_->setScrollEnabled(true);
 }

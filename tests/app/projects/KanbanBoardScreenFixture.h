@@ -142,6 +142,7 @@ public:
     void TearDown() override
     {
         board.reset();
+        screen.reset();
         model.reset();
         recorder.reset();
         TaskScreenFixture::TearDown();
@@ -174,12 +175,20 @@ public:
         push(screen);
         const platform::Rect bounds = screen->view()->bounds();
         const double top = platform::MainScreen::kStatusBarHeight + platform::MainScreen::kNavigationBarHeight;
-        board = KVDKanbanView::create({ 0, top, bounds.width(), bounds.height() - top });
+        // A page is a column and a gap; the neighbours show at both sides.
+        board = KVDKanbanView::create({ kSideMargin, top, bounds.width() - 2 * kSideMargin, bounds.height() - top });
+        board->setClipsToBounds(false);
         board->setActionDelegate(recorder);
         model->attachKanbanView(board);
         screen->view()->addSubview(board);
         model->setUiProject(project);
         model->reloadData();
+        driver->settle();
+    }
+    static constexpr double kSideMargin = 15;
+    void showColumn(std::size_t i)
+    {
+        KVDKanbanViewUIModel::makeScrollViewSnapToPage(*board, long(i), false);
         driver->settle();
     }
     // Both first columns in sight: the board zoomed out by its double tap.
