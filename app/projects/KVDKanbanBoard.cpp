@@ -92,6 +92,7 @@ void KVDKanbanBoard::awakeFromNib()
     tableView_->setBackgroundColor(platform::Color::clear());
     tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     tableView_->setShowsVerticalScrollIndicator(false);
+    tableView_->setEstimatedRowHeight(kEstimatedCardHeight);
     contentView_->addSubview(tableView_);
     emptyBoardWarningLabel_ = std::make_shared<platform::Label>();
     emptyBoardWarningLabel_->setText(kEmptyBoardText);
@@ -279,6 +280,15 @@ void KVDKanbanBoard::updateAppearance()
         part->setUserInteractionEnabled(part->alpha() > 0);
 }
 
+void KVDKanbanBoard::setContentShown(bool shown)
+{
+    if (contentShown_ == shown)
+        return;
+    contentShown_ = shown;
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
 double KVDKanbanBoard::preferredHeight(double room) const
 {
     room = std::max(0.0, room);
@@ -328,7 +338,7 @@ void KVDKanbanBoard::layoutSubviews()
     emptyBoardWarningLabel_->setFrame({ 0, kTopBarHeight, w, std::min(kEmptyLabelHeight, contentHeight) });
     const bool tableShown = state_ == KVDKanbanBoardStateList && !a.emptyLabelInsteadOfTable;
     tableView_->setHidden(!tableShown);
-    tableView_->setFrame({ 0, 0, w, contentHeight });
+    tableView_->setFrame({ 0, 0, w, contentShown_ ? contentHeight : 0 });
     if (taskComposer_ && taskComposer_->isViewLoaded())
         taskComposer_->view()->setFrame({ 0, composerTop_, w, contentHeight });
 

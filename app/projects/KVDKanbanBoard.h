@@ -64,6 +64,9 @@ public:
     static constexpr double kCreateFieldHeight = 54;
     static constexpr double kEmptyLabelHeight = 80;
     static constexpr double kShadowHeight = 10;
+    // Cards are measured as they come into sight; until then they count as
+    // this tall.
+    static constexpr double kEstimatedCardHeight = 80;
     static constexpr double kAnimationSeconds = 0.25;
     static constexpr const char* kAddTaskTitle = "添加任务";
     static constexpr const char* kOkTitle = "确定";
@@ -95,6 +98,10 @@ public:
 
     // The column's height in its state with `room` points at most.
     double preferredHeight(double room) const;
+    // A column far from sight keeps its table empty of cards (none made,
+    // none measured) until the board brings it near.
+    bool isContentShown() const { return contentShown_; }
+    void setContentShown(bool shown);
 
     // --- Actions ---
     void composeTaskButtonClicked();
@@ -149,6 +156,7 @@ private:
     bool needComposeTaskButton_ = true;
     bool needEmptyBoardIndicator_ = false;
     double boardWidth_ = 0;
+    bool contentShown_ = true;
     std::weak_ptr<KVDKanbanBoardDataSource> dataSource_;
     std::weak_ptr<KVDKanbanBoardActionDelegate> actionDelegate_;
     KVDKanbanBoardRules::Appearance appearance_;

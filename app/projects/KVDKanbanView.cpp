@@ -200,6 +200,7 @@ void KVDKanbanView::layoutBoards()
     Chain chain = chainFrames(sizes, boardInset_, boardSpacing_, visibleHeight);
     for (std::size_t i = 0; i < visibleBoards_.size(); ++i)
         visibleBoards_[i]->setFrame(chain.frames[i]);
+    updateShownColumns();
     const platform::Size content = chain.contentSize;
     platform::Rect b = contentView_->bounds();
     if (b.size.width != content.width || b.size.height != content.height) {
@@ -218,6 +219,24 @@ void KVDKanbanView::layoutBoards()
                                      std::clamp(offset.y, least.y, std::max(least.y, most.y)) };
         if (!(kept == offset))
             setContentOffset(kept);
+    }
+}
+
+void KVDKanbanView::didScroll()
+{
+    platform::ScrollView::didScroll();
+    updateShownColumns();
+}
+
+void KVDKanbanView::updateShownColumns()
+{
+    const double scale = zoomScale() > 0 ? zoomScale() : 1;
+    const double page = bounds().width() / scale;
+    const double left = contentOffset().x / scale - page;
+    const double right = contentOffset().x / scale + 2 * page;
+    for (const auto& board : visibleBoards_) {
+        const platform::Rect f = board->frame();
+        board->setContentShown(f.maxX() >= left && f.minX() <= right);
     }
 }
 

@@ -155,7 +155,12 @@ public:
 
     void layoutSubviews() override;
 
+protected:
+    void didScroll() override;
+
 private:
+    // Columns within a page of sight show their cards; the others wait.
+    void updateShownColumns();
     void setUp();
     void layoutBoards();
     // The data column a shown column stands for (they differ while a column

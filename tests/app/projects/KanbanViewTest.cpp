@@ -54,7 +54,13 @@ TEST_F(KanbanViewTest, ColumnsAreKeptAndReusedByPosition)
         EXPECT_EQ(board->boardsBuffer()[i], first[i]);
     EXPECT_EQ(column(1)->state(), KVDKanbanBoardStateList);
     EXPECT_EQ(column(1)->projectBoard()->objectId(), "l1");
-    EXPECT_EQ(shownCards(), (std::vector<std::vector<std::string>> { { "a0" }, { "b0" }, { "c0" }, { "d0" }, {} }));
+    EXPECT_EQ(column(3)->projectBoard()->objectId(), "l3");
+    // Only the columns within a page of sight make and measure their cards
+    // ("?": counted, not made).
+    EXPECT_EQ(shownCards(), (std::vector<std::vector<std::string>> { { "a0" }, { "b0" }, { "?" }, { "?" }, {} }));
+    EXPECT_FALSE(column(3)->isContentShown());
+    showColumn(3);
+    EXPECT_EQ(shownCards(), (std::vector<std::vector<std::string>> { { "?" }, { "?" }, { "c0" }, { "d0" }, {} }));
 
     // Short of memory, only what shows stays (and a spare create-list column).
     model->setUiProject(projectWith({}));
