@@ -1,22 +1,32 @@
-// The board's own work on a board of 5,000 cards in 50 lists, each figure
-// against a limit:
+// The board on screen with 5,000 cards in 50 lists, each figure against a
+// limit:
 //  (a) a confirmed move's reload: the server's project replaces the shown
-//      copy and every card's height is asked again, with the heights kept
-//      from the reload before (goal: under 16 ms, one frame). The first,
-//      cold reload that measures every title with the text engine is printed
+//      copy, the board reloads with the heights kept from the reload before,
+//      lays out and draws the next frame (goal: under 16 ms, one frame). The
+//      data's share alone (every card's height asked again) is printed
 //      beside it.
-//  (c) one finger move or auto-scroll tick of a card dragged across 10
-//      columns of 200 cards: the auto-scroll step, the switch's move of the
-//      shown place, and every card place of the columns translated back to
-//      the data for its height (goal: under 16 ms).
-// Both stop short of the drawn frame: the board view that lays out and draws
-// them comes with the board screens.
+//  (b) opening the board from the cached lists to its first drawn frame,
+//      against measuring the titles of the cards on screen alone with the
+//      text engine in the same run (goal: 2x or less).
+//  (c) a card dragged across 10 columns of 200 cards with edge auto-scroll:
+//      each finger move and each 1/60 s tick (hit test, switch, batch update
+//      of the tables, layout; goal: under 16 ms each).
 #include "BenchGoal.h"
 
-#include "projects/KVDAutoScrollController.h"
-#include "projects/KVDKanbanBoardData.h"
-#include "projects/KVDKanbanDrag.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
+#include "projects/KVDKanbanBoard.h"
+#include "projects/KVDKanbanView.h"
+#include "projects/KVDKanbanViewUIModel.h"
+#include "projects/KVDTaskCardCell.h"
+#include "support/TestHome.h"
 #include "tasks/KVDProject.h"
+#include "tasks/KVDProjectBoard.h"
 #include "tasks/QRBTask.h"
 #include "tasks/QRBTaskCell.h"
 
@@ -25,12 +35,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
 
 using BoardClock = std::chrono::steady_clock;
 constexpr double kFrameMs = 16;
+constexpr double kOpenGoalRatio = 2;
 constexpr double kCardWidth = 335;
 
 double boardMsSince(BoardClock::time_point start)
@@ -38,7 +51,8 @@ double boardMsSince(BoardClock::time_point start)
     return std::chrono::duration<double, std::milli>(BoardClock::now() - start).count();
 }
 
-std::shared_ptr<KVDProject> benchBoard(int lists, int perList)
+// `salt` makes every title new to the text engine's caches.
+std::shared_ptr<KVDProject> benchBoard(int lists, int perList, const std::string& salt = {})
 {
     static const char* const kWords[] = { "首页", "改版", "接口", "联调", "测试", "发布", "设计", "评审", "文案", "优化", "Review", "API" };
     auto project = QRBModel::objectWithDictionary<KVDProject>({ { "id", "5003" },
@@ -52,7 +66,7 @@ std::shared_ptr<KVDProject> benchBoard(int lists, int perList)
             std::string title;
             for (int w = 0; w <= n % 9; ++w)
                 title += kWords[(n * 7 + w) % 12];
-            board["tasks"].push_back({ { "id", std::to_string(100000 + n) }, { "title", title + " " + std::to_string(n) },
+            board["tasks"].push_back({ { "id", std::to_string(100000 + n) }, { "title", title + " " + std::to_string(n) + salt },
                                        { "priority", n % 3 } });
         }
         boards.push_back(board);
@@ -61,88 +75,163 @@ std::shared_ptr<KVDProject> benchBoard(int lists, int perList)
     return project;
 }
 
-double askEveryHeight(KVDKanbanBoardData& data)
-{
-    auto measure = [](const QRBTask& task, double width) {
-        return QRBTaskCell::heightForTask(std::make_shared<QRBTask>(task), width);
-    };
-    double sum = 0;
-    data.beginReload();
-    for (std::size_t b = 0; b < data.numberOfLists(); ++b)
-        for (std::size_t s = 0; s < data.numberOfSections(b); ++s)
-            sum += data.heightForCard(KVDKanbanIndexPath::forCard(s, b), kCardWidth, measure);
-    return sum;
-}
+// The board screen's part: a window, the board below the bar with its
+// neighbours in sight, and its data source.
+struct BoardScreen {
+    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
+    std::shared_ptr<platform::ViewController> screen = std::make_shared<platform::ViewController>();
+    std::shared_ptr<KVDKanbanView> board;
+    std::shared_ptr<KVDKanbanViewUIModel> model = std::make_shared<KVDKanbanViewUIModel>();
+
+    explicit BoardScreen(const std::shared_ptr<KVDProject>& project)
+    {
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        const platform::Rect bounds = screen->view()->bounds();
+        board = KVDKanbanView::create({ 15, 64, bounds.width() - 30, bounds.height() - 64 });
+        board->setClipsToBounds(false);
+        screen->view()->setBackgroundColor(platform::Color::rgb(0x2F, 0x4F, 0x4F));
+        model->setCurrentUserId("1001");
+        model->attachKanbanView(board);
+        screen->view()->addSubview(board);
+        model->setUiProject(project);
+        model->reloadData();
+    }
+    ~BoardScreen() { window->setRootViewController(nullptr); }
+    // Layout and the drawn frame.
+    void frame()
+    {
+        screen->view()->layoutIfNeeded();
+        benchmark::DoNotOptimize(platform::ViewRenderer::render(*screen->view()));
+    }
+    std::size_t cardsOnScreen() const
+    {
+        std::size_t n = 0;
+        const platform::Rect shown = screen->view()->bounds();
+        for (const auto& table : board->visibleTables())
+            for (const auto& cell : table->visibleCells())
+                n += shown.intersects(cell->convertRect(cell->bounds(), screen->view().get()));
+        return n;
+    }
+};
 
 void BM_ConfirmedMoveReload(benchmark::State& state)
 {
     auto confirmed = benchBoard(50, 100);
-    KVDKanbanBoardData data;
-    data.setCurrentUserId("1001");
-    data.setUiProject(confirmed);
-    auto start = BoardClock::now();
-    benchmark::DoNotOptimize(askEveryHeight(data));
-    const double cold = boardMsSince(start);
-    double best = 0;
+    BoardScreen screen(confirmed);
+    screen.frame();
+    double best = 0, bestData = 0;
     for (auto _ : state) {
         // The server confirms a move: its project replaces the shown copy.
         auto answered = confirmed->copy();
         answered->moveTaskFromWhichBoard(3, 10, 40, 0);
+        auto start = BoardClock::now();
+        screen.model->setUiProject(answered);
+        screen.model->data().beginReload();
+        for (std::size_t b = 0; b < screen.model->data().numberOfLists(); ++b)
+            for (std::size_t s = 0; s < screen.model->data().numberOfSections(b); ++s)
+                benchmark::DoNotOptimize(screen.model->data().heightForCard(KVDKanbanIndexPath::forCard(s, b), kCardWidth,
+                    [](const QRBTask& task, double width) { return KVDTaskCardCell::heightForTask(std::make_shared<QRBTask>(task), width); }));
+        const double data = boardMsSince(start);
         start = BoardClock::now();
-        data.setUiProject(answered);
-        const double sum = askEveryHeight(data);
+        screen.model->setUiProject(answered);
+        screen.model->reloadData();
+        screen.frame();
         const double ms = boardMsSince(start);
-        benchmark::DoNotOptimize(sum);
         best = best == 0 ? ms : std::min(best, ms);
+        bestData = bestData == 0 ? data : std::min(bestData, data);
         state.SetIterationTime(ms / 1000);
     }
-    std::printf("5,000 cards: first reload measuring every title %.1f ms, a confirmed move's reload %.2f ms\n", cold, best);
-    reportGoal("a confirmed move's reload of 5,000 cards with heights kept (board data, before layout)", best, kFrameMs, "ms");
+    std::printf("5,000 cards: a confirmed move's reload to the drawn frame %.2f ms (the data's heights alone %.2f ms)\n", best, bestData);
+    reportGoal("a confirmed move's reload of 5,000 cards to the next drawn frame, heights kept", best, kFrameMs, "ms");
 }
 BENCHMARK(BM_ConfirmedMoveReload)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_OpenBoard(benchmark::State& state)
+{
+    double best = 0, bestLaidOut = 0, bestTitles = 0;
+    std::size_t onScreen = 0;
+    int run = 0;
+    for (auto _ : state) {
+        // Titles the text engine has not seen, for the opening and for the
+        // measure alike; the lists as the local cache gives them back.
+        const auto cached = benchBoard(50, 100, " #" + std::to_string(run++));
+        const auto titles = benchBoard(50, 100, " #" + std::to_string(run++));
+        auto start = BoardClock::now();
+        {
+            BoardScreen screen(cached);
+            screen.screen->view()->layoutIfNeeded();
+            const double laidOut = boardMsSince(start);
+            screen.frame();
+            const double ms = boardMsSince(start);
+            best = best == 0 ? ms : std::min(best, ms);
+            bestLaidOut = bestLaidOut == 0 ? laidOut : std::min(bestLaidOut, laidOut);
+            state.SetIterationTime(ms / 1000);
+            onScreen = screen.cardsOnScreen();
+        }
+        // The least any opening does: the titles of the cards it shows,
+        // measured at the card's text width.
+        const platform::Font font = platform::Font::systemFont(15);
+        start = BoardClock::now();
+        std::size_t n = 0;
+        for (const auto& list : titles->taskBoards()) {
+            for (std::size_t t = 0; t < list->count() && n < onScreen; ++t, ++n)
+                benchmark::DoNotOptimize(platform::measureText(list->getTaskSafelyForWhichTask(t)->taskName(), font, kCardWidth - 28));
+            if (n >= onScreen)
+                break;
+        }
+        const double measured = boardMsSince(start);
+        bestTitles = bestTitles == 0 ? measured : std::min(bestTitles, measured);
+    }
+    std::printf("opening 5,000 cards in 50 lists: laid out %.2f ms, first drawn frame %.2f ms; measuring the %zu titles on screen %.3f ms\n",
+                bestLaidOut, best, onScreen, bestTitles);
+    if (bestTitles <= 0)
+        benchFailed("opening the board", "measuring the titles on screen took no time");
+    reportGoal("opening 5,000 cards from the cached lists to the first frame, as a multiple of measuring the titles on screen",
+               best / bestTitles, kOpenGoalRatio, "");
+}
+BENCHMARK(BM_OpenBoard)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_DragTick(benchmark::State& state)
 {
-    auto project = benchBoard(10, 200);
-    KVDKanbanBoardData data;
-    data.setCurrentUserId("1001");
-    data.setUiProject(project);
-    auto measure = [](const QRBTask& task, double width) {
-        return QRBTaskCell::heightForTask(std::make_shared<QRBTask>(task), width);
-    };
-    askEveryHeight(data);
-    auto count = [&](std::size_t b) { return data.numberOfSections(b); };
-    KVDKanbanDrag drag(KVDKanbanIndexPath::forCard(50, 0));
-    double worst = 0;
-    std::size_t step = 0;
+    testsupport::VirtualClock clock;
+    BoardScreen screen(benchBoard(10, 200));
+    screen.frame();
+    auto cell = screen.board->cellForIndexPath(KVDKanbanIndexPath::forCard(2, 0));
+    const platform::Point start = cell->convertPointToWindow({ cell->bounds().width() / 2, cell->bounds().height() / 2 });
+    screen.window->sendTouch(platform::Touch::Phase::Began, start);
+    clock.advance(1);
+    screen.screen->view()->layoutIfNeeded();
+    // Near the right edge the board slides on by itself, 8 points a tick.
+    const double edge = screen.board->frame().maxX() - 4;
+    double worstMove = 0, worstTick = 0;
+    int step = 0;
     for (auto _ : state) {
-        const auto start = BoardClock::now();
-        // The step, the switch one place on, and every shown card asked again.
-        const auto offset = KVDAutoScrollController::steppedOffset({ double(step) * 8, 0 },
-            KVDAutoScrollController::distanceForFrames({ 340, 100, 275, 80 }, { 0, 0, 375, 667 }, { 8, 8 }),
-            KVDAutoScrollController::kAxisHorizontal, { 10 * 345.0, 667 }, { 375, 667 });
-        benchmark::DoNotOptimize(offset);
-        const std::size_t column = std::min<std::size_t>(9, step / 20);
-        drag.setShown(KVDKanbanIndexPath::forCard(step % 200, column));
-        double sum = 0;
-        for (std::size_t b = 0; b < 10; ++b)
-            for (std::size_t s = 0; s < drag.shownCount(b, data.numberOfSections(b)); ++s) {
-                const auto shownPath = KVDKanbanIndexPath::forCard(s, b);
-                if (drag.isPlaceholder(shownPath))
-                    continue;
-                sum += data.heightForCard(drag.adaptedIndexPath(shownPath, count), kCardWidth, measure);
-            }
-        benchmark::DoNotOptimize(sum);
-        const double ms = boardMsSince(start);
-        worst = std::max(worst, ms);
-        state.SetIterationTime(ms / 1000);
+        const double x = std::min(edge, start.x + 10 * (step + 1));
+        const double y = start.y + 40 * std::sin(step / 7.0);
+        auto begin = BoardClock::now();
+        screen.window->sendTouch(platform::Touch::Phase::Moved, { x, y });
+        screen.screen->view()->layoutIfNeeded();
+        const double move = boardMsSince(begin);
+        begin = BoardClock::now();
+        clock.advance(1.0 / 60);
+        screen.screen->view()->layoutIfNeeded();
+        const double tick = boardMsSince(begin);
+        worstMove = std::max(worstMove, move);
+        worstTick = std::max(worstTick, tick);
+        state.SetIterationTime((move + tick) / 1000);
         ++step;
     }
-    std::printf("a card dragged across 10 columns of 200: slowest move or tick %.3f ms\n", worst);
-    reportGoal("one move or tick of a card dragged across 10 columns of 200 (translation and heights, before layout)", worst,
+    const auto shown = screen.board->movingIndexPath();
+    std::printf("a card dragged across 10 columns of 200: slowest move %.3f ms, slowest tick %.3f ms, now over column %zu\n",
+                worstMove, worstTick, shown ? shown->whichBoard() : std::size_t(0));
+    screen.window->sendTouch(platform::Touch::Phase::Ended, { edge, start.y });
+    clock.advance(1);
+    reportGoal("one finger move of a card dragged across 10 columns of 200 (hit test, switch, batch update, layout)", worstMove,
                kFrameMs, "ms");
+    reportGoal("one 1/60 s auto-scroll tick of the same drag", worstTick, kFrameMs, "ms");
 }
-BENCHMARK(BM_DragTick)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragTick)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -108,6 +108,10 @@ void ScrollView::didScroll()
     auto keep = shared_from_this();
     if (auto d = scrollDelegate_.lock())
         d->scrollViewDidScroll(*this);
+    if (offsetObserver_) {
+        auto observer = offsetObserver_;
+        observer();
+    }
 }
 
 void ScrollView::scrollRectToVisible(Rect r, bool animated)

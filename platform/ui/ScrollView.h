@@ -82,6 +82,10 @@ public:
     void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { scrollDelegate_ = std::move(delegate); }
     std::shared_ptr<ScrollViewDelegate> scrollDelegate() const { return scrollDelegate_.lock(); }
     std::shared_ptr<PanGestureRecognizer> panGestureRecognizer();
+    // Runs after every change of the content offset, however it came about
+    // (the delegate hears it too); one observer per scroll view.
+    void setContentOffsetObserver(std::function<void()> observer) { offsetObserver_ = std::move(observer); }
+    const std::function<void()>& contentOffsetObserver() const { return offsetObserver_; }
 
     // --- Zooming ---
     static constexpr double kZoomAnimationDuration = 0.3;
@@ -125,6 +129,7 @@ private:
     EdgeInsets contentInset_;
     EdgeInsets indicatorInsets_;
     std::weak_ptr<ScrollViewDelegate> scrollDelegate_;
+    std::function<void()> offsetObserver_;
     std::shared_ptr<PanGestureRecognizer> pan_;
     Point dragStart_;
     std::uint64_t settleGeneration_ = 0;

@@ -17,7 +17,13 @@
 #include "demo/DemoSignedInTest.h"
 #include "platform/foundation/Reachability.h"
 #include "support/TestHome.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenDriver.h"
+#include "projects/KVDKanbanStandInViewController.h"
+#include "projects/KVDKanbanViewUIModel.h"
 #include "tasks/KVDProject.h"
+#include "tasks/KVDProjectBoard.h"
 #include "tasks/KVDProjectActivity.h"
 #include "tasks/KVDProjectManager.h"
 #include "tasks/KVDProjectTeam.h"
@@ -231,6 +237,56 @@ TEST_F(DemoProjectsTest, TaskEditsKeepPicturesFilesMentionsAndTheCustomer)
     client.editTask(copy, [&](const auto&, const auto&, StatusKind k) { kind = k; });
     ASSERT_TRUE(runUntil([&] { return kind.has_value(); }));
     EXPECT_FALSE(copy->customer());
+}
+
+
+// By hand: the workbench stand-in's "项目" lists the projects, a tapped one
+// shows its board, and a card dragged to the next list stays there once the
+// server answers.
+TEST_F(DemoProjectsTest, TheStandInOpensABoardWhoseDropsTheServerKeeps)
+{
+    testsupport::VirtualClock clock;
+    auto window = std::make_shared<platform::Window>();
+    auto screen = std::make_shared<KVDKanbanStandInViewController>();
+    window->setRootViewController(platform::NavigationController::create(screen));
+    window->makeKeyAndVisible();
+    platform::testing::ScreenDriver driver(window);
+    auto settleUntil = [&](const std::function<bool()>& done) {
+        return runUntil([&] {
+            driver.settle();
+            return done();
+        });
+    };
+    ASSERT_TRUE(settleUntil([&] { return driver.isShown("官网改版"); })) << console.str();
+    ASSERT_TRUE(driver.tap("官网改版"));
+    ASSERT_TRUE(settleUntil([&] { return screen->kanbanView() && !screen->kanbanView()->visibleBoards().empty(); }));
+    auto board = screen->kanbanView();
+    const auto lists = screen->model()->uiProject()->taskBoards();
+    ASSERT_GE(lists.size(), 2u);
+    EXPECT_EQ(board->visibleBoards().size(), lists.size() + 1) << "the demo user leads it";
+    ASSERT_GT(lists[0]->count(), 0u);
+    const std::string moved = lists[0]->getTaskSafelyForWhichTask(0)->objectId();
+    screen->model()->kanbanViewDoubleTapped();
+    driver.settle();
+    auto centre = [&](std::size_t list) {
+        auto cell = board->cellForIndexPath(KVDKanbanIndexPath::forCard(0, list));
+        return cell ? cell->convertPointToWindow({ cell->bounds().width() / 2, cell->bounds().height() / 4 }) : platform::Point {};
+    };
+    ASSERT_TRUE(driver.longPressAndMove(centre(0), { centre(1) }));
+    ASSERT_TRUE(settleUntil([&] {
+        auto shown = screen->project()->taskBoards();
+        return shown.size() > 1 && shown[1]->count() > 0 && shown[1]->getTaskSafelyForWhichTask(0)->objectId() == moved;
+    })) << console.str();
+    auto fresh = QRBModel::objectWithDictionary<KVDProject>({ { "id", screen->project()->objectId() } });
+    std::optional<StatusKind> kind;
+    client.queryProjectInfoAndTaskBoardsForPreloadedProject(fresh, [&](const auto& p, const auto&, StatusKind k) {
+        if (p)
+            fresh = p;
+        kind = k;
+    });
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    EXPECT_EQ(fresh->taskBoards()[1]->getTaskSafelyForWhichTask(0)->objectId(), moved);
+    window->setRootViewController(nullptr);
 }
 
 } // namespace demoprojectstest
