@@ -157,6 +157,7 @@ void QZWorkConsoleViewController::viewDidLoad()
     leftButtonView_ = std::make_shared<platform::View>(platform::Rect(0, 0, 34, 34));
     btnHeaderImage_ = std::make_shared<MLSCircleRemoteImageButton>(platform::Rect(0, 0, 34, 34));
     btnHeaderImage_->setAccessibilityIdentifier("workbench.avatar");
+    btnHeaderImage_->setAccessibilityLabel("我");
     btnHeaderImage_->tapBlock = [screen] {
         if (auto s = screen())
             s->showMe();
@@ -478,6 +479,16 @@ std::shared_ptr<platform::View> QZWorkConsoleViewController::viewForHeader(platf
         header->addSubview(label);
     }
     return header;
+}
+
+void QZWorkConsoleViewController::scrollToSection(int sectionNumber)
+{
+    int target = -1;
+    for (std::size_t i = 0; i < visibleSections_.size(); ++i)
+        if (sectionNumberForCell(*visibleSections_[i].front()) <= sectionNumber)
+            target = int(i);
+    if (target >= 0 && tableView_)
+        tableView_->scrollToRow(platform::IndexPath::forRow(0, target), platform::TableViewScrollPosition::Top, false);
 }
 
 void QZWorkConsoleViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)

@@ -43,6 +43,10 @@ public:
     static const std::vector<std::vector<std::string>>& sectionCardNames();
     static const std::vector<std::string>& sectionTitles();
     static int cellTag(int section, int row) { return 1001 + 1000 * section + row; }
+    static constexpr int kAppsSection = 2;
+    // Scrolls the table to the visible section holding the cards of that
+    // section number (its nearest shown neighbour above when it is hidden).
+    void scrollToSection(int sectionNumber);
 
     QZWorkConsoleViewController();
     ~QZWorkConsoleViewController() override;
