@@ -105,6 +105,8 @@ std::shared_ptr<platform::TableViewCell> QZWorkConsoleCell_review::cellForRow(pl
     if (path.row >= 0 && std::size_t(path.row) < reviewList_.size()) {
         cell->setShouldHideStatus(true);
         cell->setReviewObj(reviewList_[std::size_t(path.row)]);
+        if (cell->departmentLabel)
+            cell->departmentLabel->setHidden(true);
     }
     return cell;
 }
@@ -272,6 +274,7 @@ std::shared_ptr<platform::TableViewCell> QZWorkConsoleCell_calendar::cellForRow(
         cell->textLabel()->setText(event->title().value_or(""));
         cell->textLabel()->setFont(platform::Font::systemFont(15));
         const auto start = event->timeRange().startTime();
+        cell->detailTextLabel()->setFont(platform::Font::systemFont(13));
         cell->detailTextLabel()->setText(start ? formatedDateStringStyleForWorkConsole(std::to_string(std::int64_t(*start * 1000))) : "");
     }
     return cell;

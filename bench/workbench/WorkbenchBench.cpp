@@ -90,6 +90,8 @@ Stage& stage()
 void drawList(NotifyCenterVC& list)
 {
     list.view()->layoutIfNeeded();
+    if (auto window = list.view()->window())
+        window->layoutIfNeeded();
     auto image = platform::ViewRenderer::render(*list.view(), 1);
     benchmark::DoNotOptimize(image);
 }

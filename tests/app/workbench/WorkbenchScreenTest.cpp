@@ -245,3 +245,16 @@ TEST_F(WorkbenchScreenTest, ASubjectPushedOverTheBrokerRedrawsTheCardAndTheBadge
     driver->settle();
     EXPECT_TRUE(driver->isShown("审批通知"));
 }
+
+TEST_F(WorkbenchScreenTest, TheNotificationHeaderOpensTheReadSubjects)
+{
+    seed({ subject("a", "101", 0, 900), subject("b", "103", 2, 800) });
+    open();
+    ASSERT_TRUE(driver->tap("通知中心"));
+    driver->settle();
+    auto list = std::dynamic_pointer_cast<NotifyCenterVC>(driver->topController());
+    ASSERT_TRUE(list) << driver->dump();
+    EXPECT_TRUE(list->model().filter().hideUnreadItems);
+    ASSERT_EQ(list->model().allData().size(), 1u);
+    EXPECT_EQ(list->model().allData()[0]->notifyId(), "a");
+}
