@@ -38,6 +38,7 @@
 #include "platform/ui/testing/ScreenDriver.h"
 #include "store/LocalCache.h"
 #include "work/calendar/OAEventManager.h"
+#include "workbench/WorkbenchScreens.h"
 
 #include <csignal>
 #include <cstring>
@@ -140,6 +141,7 @@ int main(int argc, char** argv)
     registerCalendarScreens();
     registerProjectScreens();
     registerWorkDetailScreens();
+    registerWorkbenchScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
 

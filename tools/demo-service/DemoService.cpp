@@ -119,6 +119,9 @@ void DemoService::chatterLoop()
             if (const auto moved = world_.calendarChange(step / 3))
                 for (const auto& push : *moved)
                     push_->publish(push.topic, push.payload);
+        if (const auto changed = world_.workbenchChange(step))
+            for (const auto& push : *changed)
+                push_->publish(push.topic, push.payload);
     }
 }
 

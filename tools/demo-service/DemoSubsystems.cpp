@@ -10,6 +10,7 @@
 #include "DemoRemind.h"
 #include "DemoRoutes.h"
 #include "DemoWebPages.h"
+#include "DemoWorkbench.h"
 
 // The one table of the demo service's subsystems. A new subsystem is a
 // DemoX.cpp/.h pair holding its state, its seed reader and its routes, its
@@ -22,6 +23,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
     static const std::vector<DemoSubsystem> all = {
         { "web pages", readWebPagesSeed, addWebPageRoutes },
         { "directory", readDirectorySeed, addDirectoryRoutes },
+        { "workbench", readWorkbenchSeed, addWorkbenchRoutes },
         { "account", readAccountSeed, addAccountRoutes },
         { "chat", readChatSeed, addChatRoutes },
         { "feed", readFeedSeed, addFeedRoutes },

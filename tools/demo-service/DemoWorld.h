@@ -299,6 +299,11 @@ public:
     // "schedule"/"update" pushes to everyone in it. Absent without events.
     std::optional<std::vector<Push>> calendarChange(std::size_t step);
 
+    // --- Workbench (DemoWorkbench.cpp) ---
+    std::shared_ptr<class DemoWorkbench> workbench() const;
+    // A colleague's action on one subject, at most once a minute.
+    std::optional<std::vector<Push>> workbenchChange(std::size_t step);
+
     // --- Net disk and documents (DemoFiles.cpp) ---
     std::shared_ptr<class DemoNetDisk> netDisk() const;
     // A chunk after the first of an upload: appended to the file it names;

@@ -19,6 +19,7 @@
 #include "DemoFeed.h"
 #include "DemoFiles.h"
 #include "DemoProjects.h"
+#include "DemoWorkbench.h"
 #include "DemoWorld.h"
 
 // A picture of one colour (0xRRGGBB) as PNG bytes, for the seeded pictures.
@@ -94,7 +95,7 @@ struct Seed {
 // Every subsystem's part, and what reads across them. A new subsystem's
 // state joins the list of bases.
 struct DemoWorld::State : DemoDirectoryState, DemoAccountState, DemoChatState, DemoFeedState, DemoProjectsState,
-                          DemoCalendarState, DemoApprovalsState, DemoFilesState, DemoAttendanceState {
+                          DemoCalendarState, DemoApprovalsState, DemoFilesState, DemoAttendanceState, DemoWorkbenchState {
     // The newest version given out: messages, conversations and the
     // directory share one sequence.
     std::int64_t lastVersion = 0;

@@ -1,0 +1,155 @@
+#include "workbench/NotifyCenterOpener.h"
+
+#include <charconv>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/RequestFunctions.h"
+#include "SDK/NetClient/screen/ProgressFunctions.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/customViews/AlertBox.h"
+#include "approvals/ApprovalScreens.h"
+#include "shell/ObjectTypeRouter.h"
+#include "shell/QZPlaceholderViewController.h"
+#include "store/LocalCache.h"
+#include "workbench/NotifyCenterItem.h"
+
+namespace NotifyCenterOpener {
+
+namespace {
+
+double lastHandledTap = -1e9;
+
+bool isReviewCode(const std::string& code)
+{
+    if (code == "218" || code == "219" || code == "221")
+        return true;
+    return code.size() == 3 && code >= "211" && code <= "217";
+}
+
+// GET the CRM record, then open its screen with it; the loading indicator
+// covers the request, a failure shows its message for 2 seconds.
+void fetchCrmRecord(const std::string& path, const char* screen, const char* title, bool needsOpportunityAccess)
+{
+    showGlobalLoading();
+    apiRequest(path, ApiRequestMethod::GET, Json::object(),
+        [screen, title, needsOpportunityAccess](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
+            hideGlobalLoading();
+            if (message || !data.is_object()) {
+                AlertBox::showMessage(message.value_or("请求失败"), 2);
+                return;
+            }
+            if (needsOpportunityAccess) {
+                const Json operations = jsonArrayAtPath(data, "operations");
+                bool allowed = false;
+                for (const auto& operation : operations)
+                    allowed = allowed || (operation.is_string() && operation.get<std::string>() == kOpportunityAccess);
+                if (!allowed) {
+                    AlertBox::showMessage(kNoOpportunityAccess, 2);
+                    return;
+                }
+            }
+            openViewController(QZPlaceholderViewController::screenOrPlaceholder(screen, data, title));
+        });
+}
+
+} // namespace
+
+Kind kindForObjectType(const std::string& code)
+{
+    if (code == "302")
+        return Kind::Praise;
+    if (routeForObjectType(code))
+        return Kind::ObjectRoute;
+    if (isReviewCode(code))
+        return Kind::Review;
+    if (code == "405")
+        return Kind::CrmCustomer;
+    if (code == "406")
+        return Kind::CrmOpportunity;
+    if (code == "407")
+        return Kind::CrmComment;
+    if (code == "600")
+        return Kind::Project;
+    if (code == "601")
+        return Kind::ProjectTeam;
+    return Kind::None;
+}
+
+std::optional<std::int64_t> crmObjectId(const std::string& text)
+{
+    std::int64_t value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (text.empty() || *begin == '+' || *begin == '-')
+        return std::nullopt;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+Kind openDetailViewController(const std::shared_ptr<NotifyCenterItem>& item)
+{
+    if (!item)
+        return Kind::None;
+    if (item->unread() > 0)
+        LocalCache::instance().clearNotifyCenterItemUnread(item->notifyId());
+    const std::string objectId = item->objectId();
+    const Kind kind = kindForObjectType(item->objectType());
+    switch (kind) {
+    case Kind::None:
+        break;
+    case Kind::ObjectRoute:
+        showDetailForObjectType(item->objectType(), objectId);
+        break;
+    case Kind::Review:
+        openViewController(QZPlaceholderViewController::screenOrPlaceholder(
+            kReviewScreen, ReviewRecordRef { item->subType(), objectId }, "审批详情"));
+        break;
+    case Kind::Praise:
+        openViewController(QZPlaceholderViewController::screenOrPlaceholder(kPraiseScreen, std::monostate {}, "赞"));
+        break;
+    case Kind::CrmCustomer:
+    case Kind::CrmOpportunity:
+    case Kind::CrmComment: {
+        // The CRM paths take the id as a number: an id that is none would
+        // ask for some other record, or for nothing the server knows.
+        const auto id = crmObjectId(objectId);
+        if (!id)
+            return Kind::None;
+        const std::string number = std::to_string(*id);
+        if (kind == Kind::CrmCustomer)
+            fetchCrmRecord("customer/object/" + number, kCrmCustomerScreen, "客户详情", false);
+        else if (kind == Kind::CrmOpportunity)
+            fetchCrmRecord("opportunity/" + number + "/objectId", kCrmOpportunityScreen, "商机详情", true);
+        else
+            fetchCrmRecord("followup/" + number, kCrmCommentScreen, "跟进详情", false);
+        break;
+    }
+    case Kind::Project:
+        openViewController(QZPlaceholderViewController::screenOrPlaceholder(kProjectScreen, objectId, "项目"));
+        break;
+    case Kind::ProjectTeam:
+        openViewController(QZPlaceholderViewController::screenOrPlaceholder(kTeamScreen, objectId, "团队"));
+        break;
+    }
+    return kind;
+}
+
+bool acceptTap(double nowSeconds)
+{
+    if (nowSeconds - lastHandledTap < kTapDebounceSeconds)
+        return false;
+    lastHandledTap = nowSeconds;
+    return true;
+}
+
+void resetTapGateForTesting()
+{
+    lastHandledTap = -1e9;
+}
+
+} // namespace NotifyCenterOpener

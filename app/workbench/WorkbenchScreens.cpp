@@ -1,0 +1,55 @@
+#include "workbench/WorkbenchScreens.h"
+
+#include <variant>
+
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/testing/ConsoleDriver.h"
+#include "workbench/NotifyCenterVC.h"
+#include "workbench/NotifyPraiseVC.h"
+#include "workbench/QZWorkConsoleViewController.h"
+
+namespace {
+
+// The shown workbench, wherever the tab frame holds it.
+std::shared_ptr<QZWorkConsoleViewController> shownWorkbench(const std::shared_ptr<platform::ViewController>& from)
+{
+    if (!from)
+        return nullptr;
+    if (auto workbench = std::dynamic_pointer_cast<QZWorkConsoleViewController>(from))
+        return workbench;
+    if (auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(from))
+        return shownWorkbench(navigation->topViewController());
+    for (const auto& child : from->childViewControllers())
+        if (auto workbench = shownWorkbench(child); workbench && workbench->isViewLoaded() && workbench->view()->window())
+            return workbench;
+    return nullptr;
+}
+
+} // namespace
+
+void registerWorkbenchScreens()
+{
+    ScreenFactoryRegistry::registerFactory<std::monostate>(QZWorkConsoleViewController::kClassName,
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<QZWorkConsoleViewController>(); });
+    ScreenFactoryRegistry::registerFactory<std::monostate>(NotifyCenterVC::kClassName,
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return NotifyCenterVC::create(); });
+    ScreenFactoryRegistry::registerFactory<std::monostate>(NotifyPraiseVC::kClassName,
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<NotifyPraiseVC>(); });
+    // The console's way down the card table: "workbench apps" brings the
+    // office apps into view, "workbench top" goes back up.
+    platform::testing::ConsoleDriver::addCommand("workbench", [](const std::string& argument, std::string& error) {
+        auto workbench = shownWorkbench(topMostViewController());
+        if (!workbench || !workbench->tableView()) {
+            error = "the workbench is not shown";
+            return false;
+        }
+        if (argument != "apps" && argument != "top") {
+            error = "workbench takes apps or top";
+            return false;
+        }
+        workbench->scrollToSection(argument == "apps" ? QZWorkConsoleViewController::kAppsSection : 0);
+        return true;
+    });
+}

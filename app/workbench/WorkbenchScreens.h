@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the workbench tab, the notification list and the likes page by
+// class name, so the tab frame and the lists of other subsystems open them.
+void registerWorkbenchScreens();

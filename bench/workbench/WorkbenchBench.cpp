@@ -1,0 +1,213 @@
+// The workbench's notification centre with a store of 20,000 subjects in 12
+// kinds, 1,000 of them unread. (a) One subject's unread change from the store
+// to the card regrouped, the tab badge set and the open list rebuilt and
+// drawn, against copying the store's list and sorting it once in the same run
+// (goal at most 3x, and under 16 ms). The card's 0.01 s coalescing wait runs
+// on the virtual clock: it is a pause, not work. (b) The notification list
+// opened cold to its first frame, against reading the subjects from the store
+// alone (goal at most 2x).
+#include "BenchGoal.h"
+
+#include "SDK/NetClient/AppGlue.h"
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/ServerEnvironment.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
+#include "store/LocalCache.h"
+#include "support/TestHome.h"
+#include "workbench/NotifyCenterItem.h"
+#include "workbench/NotifyCenterVC.h"
+#include "workbench/QZWorkConsoleCell_notifyCenter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSubjects = 20'000;
+constexpr int kUnread = 1'000;
+constexpr std::array<const char*, 12> kKinds = { "101", "102", "103", "104", "105", "106", "107", "213", "221", "405", "600", "601" };
+
+Json subject(int n, unsigned unread)
+{
+    return { { "id", "n" + std::to_string(n) }, { "objectId", std::to_string(10'000 + n) }, { "objectType", kKinds[std::size_t(n) % kKinds.size()] },
+        { "subType", "leave" }, { "title", "通知 " + std::to_string(n) }, { "status", 1 }, { "unread", unread }, { "version", "1" },
+        { "lastSubjectMessage", { { "createdById", "1002" }, { "operation", "评论了" }, { "createdAt", 1'772'442'000'000LL - n * 1000LL } } } };
+}
+
+struct Stage {
+    testsupport::TempHome home;
+    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
+    std::shared_ptr<platform::NavigationController> navigation;
+    std::shared_ptr<QZWorkConsoleCell_notifyCenter> card;
+    int flips = 0;
+};
+
+Stage& stage()
+{
+    static Stage* s = [] {
+        auto* made = new Stage();
+        auto& loop = platform::RunLoop::main();
+        loop.useVirtualClock(1'772'442'000);
+        platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+        ServerEnvironment::instance().setEnviroment(0);
+        QZUser::currentUser().setUserId(std::string("1001"));
+        QZUser::currentUser().setOrganizationId(std::string("2001"));
+        auto& store = LocalCache::instance();
+        if (!store.openCommonDB() || !store.openNotifyCenterDB())
+            benchFailed("workbench", "the store did not open");
+        if (!loop.runUntil([&] { return store.isNotifyCenterItemsLoadedFromDB(); }, 30))
+            benchFailed("workbench", "the notification centre did not load");
+        Json all = Json::array();
+        for (int i = 0; i < kSubjects; ++i)
+            all.push_back(subject(i, i % (kSubjects / kUnread) == 0 ? 3 : 0));
+        store.mergeNotifyCenterItems(all);
+        if (store.getAllLocalNotifyCenterItems().size() != std::size_t(kSubjects))
+            benchFailed("workbench", "the subjects were not stored");
+        made->navigation = platform::NavigationController::create(std::make_shared<platform::ViewController>());
+        made->window->setRootViewController(made->navigation);
+        made->window->makeKeyAndVisible();
+        made->card = QZWorkConsoleBaseCell::create<QZWorkConsoleCell_notifyCenter>();
+        made->card->recount();
+        loop.runUntil([] { return false; }, 0.05);
+        return made;
+    }();
+    return *s;
+}
+
+void drawList(NotifyCenterVC& list)
+{
+    list.view()->layoutIfNeeded();
+    if (auto window = list.view()->window())
+        window->layoutIfNeeded();
+    auto image = platform::ViewRenderer::render(*list.view(), 1);
+    benchmark::DoNotOptimize(image);
+}
+
+void OneUnreadChangeThroughCardBadgeAndList(benchmark::State& state)
+{
+    auto& s = stage();
+    auto& loop = platform::RunLoop::main();
+    auto list = NotifyCenterVC::create();
+    s.navigation->pushViewController(list, false);
+    loop.runUntil([] { return false; }, 0.02);
+    drawList(*list);
+    for (auto _ : state) {
+        const int recounts = s.card->recounts();
+        const int rebuilds = list->rebuilds();
+        const int n = (++s.flips % kUnread) * (kSubjects / kUnread);
+        Json change = subject(n, s.flips % 2 ? 5 : 3);
+        change["status"] = 4;
+        const auto start = Clock::now();
+        LocalCache::instance().mergeNotifyCenterItems(Json::array({ change }));
+        while (list->rebuilds() == rebuilds || s.card->recounts() == recounts) {
+            loop.runOnce(0);
+            loop.advance(QZWorkConsoleCell_notifyCenter::kRecountDelay);
+        }
+        drawList(*list);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        benchmark::DoNotOptimize(tabBadgeCount(0));
+    }
+    s.navigation->popViewController(false);
+    loop.runUntil([] { return false; }, 0.02);
+}
+BENCHMARK(OneUnreadChangeThroughCardBadgeAndList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+void CopyAndSortTheStoreList(benchmark::State& state)
+{
+    stage();
+    for (auto _ : state) {
+        auto items = LocalCache::instance().getAllLocalNotifyCenterItems();
+        std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a->tmUpdated() > b->tmUpdated(); });
+        benchmark::DoNotOptimize(items);
+    }
+}
+BENCHMARK(CopyAndSortTheStoreList)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void NotifyListOpenedColdToFirstFrame(benchmark::State& state)
+{
+    auto& s = stage();
+    auto& loop = platform::RunLoop::main();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto list = NotifyCenterVC::create();
+        s.navigation->pushViewController(list, false);
+        drawList(*list);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.PauseTiming();
+        s.navigation->popViewController(false);
+        loop.runUntil([] { return false; }, 0.01);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(NotifyListOpenedColdToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void ReadTheSubjectsFromTheStore(benchmark::State& state)
+{
+    stage();
+    for (auto _ : state) {
+        auto items = LocalCache::instance().getAllLocalNotifyCenterItems();
+        benchmark::DoNotOptimize(items);
+    }
+}
+BENCHMARK(ReadTheSubjectsFromTheStore)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+class GoalReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            const std::string name = run.benchmark_name();
+            const double ms = run.GetAdjustedRealTime();
+            if (name.rfind("OneUnreadChange", 0) == 0)
+                changeMs = ms;
+            else if (name.rfind("CopyAndSort", 0) == 0)
+                sortMs = ms;
+            else if (name.rfind("NotifyListOpened", 0) == 0)
+                openMs = ms;
+            else if (name.rfind("ReadTheSubjects", 0) == 0)
+                readMs = ms;
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        if (changeMs > 0 && sortMs > 0)
+            reportGoal("workbench: one unread change to card, badge and list drawn / copying and sorting the store's list", changeMs / sortMs, 3, "x");
+        if (changeMs > 0)
+            reportGoal("workbench: one unread change to card, badge and list drawn", changeMs, 16, "ms");
+        if (openMs > 0 && readMs > 0)
+            reportGoal("workbench: notification list opened cold to its first frame / reading the subjects alone", openMs / readMs, 2, "x");
+    }
+
+private:
+    double changeMs = 0;
+    double sortMs = 0;
+    double openMs = 0;
+    double readMs = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    LocalCache::instance().closeDB();
+    return 0;
+}

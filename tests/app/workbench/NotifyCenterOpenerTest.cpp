@@ -1,0 +1,137 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/customViews/AlertBox.h"
+#include "WorkbenchFixture.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenDriver.h"
+#include "shell/QZPlaceholderViewController.h"
+#include "workbench/NotifyCenterOpener.h"
+
+namespace {
+
+using wbtest::subject;
+using Kind = NotifyCenterOpener::Kind;
+
+class NotifyCenterOpenerTest : public wbtest::WorkbenchStoreTest {
+protected:
+    void SetUp() override
+    {
+        WorkbenchStoreTest::SetUp();
+        window = std::make_shared<platform::Window>();
+        window->makeKeyAndVisible();
+        root = std::make_shared<platform::ViewController>();
+        nav = wrapInNavigationController(root);
+        window->setRootViewController(nav);
+        driver = std::make_unique<platform::testing::ScreenDriver>(window);
+        driver->settle();
+    }
+    void TearDown() override
+    {
+        AlertBox::removeBoxes();
+        driver.reset();
+        nav.reset();
+        window.reset();
+        WorkbenchStoreTest::TearDown();
+    }
+    // The screen now on top: its missing class for a placeholder.
+    std::string openedScreen()
+    {
+        driver->settle();
+        auto top = nav->topViewController();
+        if (top == root)
+            return "";
+        auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(top);
+        return placeholder ? placeholder->missingScreen() : "?";
+    }
+
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::ViewController> root;
+    std::shared_ptr<platform::NavigationController> nav;
+    std::unique_ptr<platform::testing::ScreenDriver> driver;
+};
+
+} // namespace
+
+TEST_F(NotifyCenterOpenerTest, EachCodeOpensItsScreenAndMarksTheSubjectRead)
+{
+    service.on("GET", "/api/customer/object/*", testsupport::FakeRestReply::json({ { "status", "0" }, { "data", { { "id", 1 } } } }));
+    service.on("GET", "/api/opportunity/*", testsupport::FakeRestReply::json(
+        { { "status", "0" }, { "data", { { "id", 2 }, { "operations", { "OPPORTUNITY_ACCESS" } } } } }));
+    service.on("GET", "/api/followup/*", testsupport::FakeRestReply::json({ { "status", "0" }, { "data", { { "id", 3 } } } }));
+    struct Case {
+        const char* code;
+        const char* subType;
+        Kind kind;
+        const char* screen;
+    };
+    std::vector<Case> cases = {
+        { "101", "", Kind::ObjectRoute, "QZReportDetailViewController" },
+        { "102", "", Kind::ObjectRoute, "AttendanceDetailViewController" },
+        { "103", "", Kind::ObjectRoute, "QZTaskDetailViewController2" },
+        { "104", "", Kind::ObjectRoute, "PublishDetailVC" },
+        { "105", "", Kind::ObjectRoute, "ShareDetailVC" },
+        { "106", "", Kind::ObjectRoute, "OutDoorDetailVC" },
+        { "107", "", Kind::ObjectRoute, "OAEventViewController" },
+        { "302", "", Kind::Praise, "NotifyPraiseVC" },
+        { "405", "", Kind::CrmCustomer, "CrmCustomerDetailController" },
+        { "406", "", Kind::CrmOpportunity, "CrmOpportunityDetailController" },
+        { "407", "", Kind::CrmComment, "CrmCommentDetailController" },
+        { "600", "", Kind::Project, "KVDKanbanViewController" },
+        { "601", "", Kind::ProjectTeam, "KVDGroupDetailViewController" },
+        { "108", "", Kind::None, "" },
+    };
+    for (const char* code : { "211", "212", "213", "214", "215", "216", "217", "218", "219", "221" })
+        cases.push_back({ code, "leave", Kind::Review, "ReviewDetailVC" });
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string id = "s" + std::to_string(++n);
+        store.mergeNotifyCenterItems(Json::array({ subject(id, c.code, 2, 1000 + n, c.subType) }));
+        auto item = store.getLocalNotifyCenterItemsWithIDs({ id }).at(0);
+        EXPECT_EQ(NotifyCenterOpener::openDetailViewController(item), c.kind) << c.code;
+        EXPECT_TRUE(testsupport::runUntil([&] { return openedScreen() == c.screen; })) << c.code << " opened " << openedScreen();
+        EXPECT_TRUE(testsupport::runUntil([&] { return !requestsTo("/api/subject/chats/" + id).empty(); })) << c.code;
+        nav->popToRootViewController(false);
+        driver->settle();
+    }
+}
+
+TEST_F(NotifyCenterOpenerTest, ACrmIdThatIsNoWholeNumberOpensAndAsksNothing)
+{
+    for (const char* id : { "12a", "1.5", "", " 7", "-3", "99999999999999999999" })
+        EXPECT_FALSE(NotifyCenterOpener::crmObjectId(id)) << id;
+    EXPECT_EQ(NotifyCenterOpener::crmObjectId("405"), 405);
+
+    Json bad = subject("c1", "405", 0, 1000);
+    bad["objectId"] = "12a";
+    store.mergeNotifyCenterItems(Json::array({ bad }));
+    EXPECT_EQ(NotifyCenterOpener::openDetailViewController(store.getLocalNotifyCenterItemsWithIDs({ "c1" }).at(0)), Kind::None);
+    driver->wait(0.2);
+    EXPECT_TRUE(requestsTo("/api/customer").empty());
+    EXPECT_EQ(openedScreen(), "");
+}
+
+TEST_F(NotifyCenterOpenerTest, AnOpportunityWithoutAccessIsRefused)
+{
+    service.on("GET", "/api/opportunity/*", testsupport::FakeRestReply::json(
+        { { "status", "0" }, { "data", { { "id", 2 }, { "operations", { "OPPORTUNITY_EDIT" } } } } }));
+    store.mergeNotifyCenterItems(Json::array({ subject("o1", "406", 0, 1000) }));
+    NotifyCenterOpener::openDetailViewController(store.getLocalNotifyCenterItemsWithIDs({ "o1" }).at(0));
+    ASSERT_TRUE(testsupport::runUntil([&] { return driver->find<AlertBox>() != nullptr; }));
+    EXPECT_EQ(driver->find<AlertBox>()->textView()->text(), "无权查看该信息");
+    EXPECT_EQ(requestsTo("/api/opportunity/")[0].path, "/api/opportunity/" + store.getLocalNotifyCenterItemsWithIDs({ "o1" })[0]->objectId() + "/objectId");
+    EXPECT_EQ(openedScreen(), "");
+}
+
+TEST(NotifyCenterTapGateTest, ASecondTapWithinHalfASecondOpensNothing)
+{
+    NotifyCenterOpener::resetTapGateForTesting();
+    EXPECT_TRUE(NotifyCenterOpener::acceptTap(100.0));
+    EXPECT_FALSE(NotifyCenterOpener::acceptTap(100.49));
+    EXPECT_TRUE(NotifyCenterOpener::acceptTap(100.5));
+    NotifyCenterOpener::resetTapGateForTesting();
+}

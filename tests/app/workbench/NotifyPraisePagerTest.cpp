@@ -1,0 +1,118 @@
+#include <string>
+#include <vector>
+
+#include "WorkbenchFixture.h"
+#include "workbench/NotifyPraisePager.h"
+
+namespace {
+
+// A likes server: `total` likes, pages cut by the request's offset and limit,
+// each like's content telling its place; held while `gate` is closed.
+class NotifyPraisePagerTest : public wbtest::WorkbenchStoreTest {
+protected:
+    void serve(int total, std::shared_ptr<testsupport::FakeRestGate> gate = nullptr, std::string prefix = "赞")
+    {
+        service.on("GET", "/api/notifications/subject/like", [total, gate, prefix](const testsupport::FakeRestRequest& request) {
+            const int offset = std::stoi(request.queryValue("offset"));
+            const int limit = std::stoi(request.queryValue("limit"));
+            Json items = Json::array();
+            for (int i = offset; i < total && i < offset + limit; ++i)
+                items.push_back({ { "sourceId", "1002" }, { "content", prefix + std::to_string(i) }, { "objectType", "101" }, { "objectId", "7" } });
+            auto reply = testsupport::FakeRestReply::json({ { "status", "0" }, { "data", { { "items", items } } } });
+            return gate ? testsupport::FakeRestReply::heldBy(gate, reply) : reply;
+        });
+    }
+    std::vector<std::string> offsets() const
+    {
+        std::vector<std::string> found;
+        for (const auto& request : requestsTo("/api/notifications/subject/like"))
+            found.push_back(request.queryValue("offset"));
+        return found;
+    }
+    void load(NotifyPraisePager& pager)
+    {
+        const int before = ended;
+        pager.requestComments();
+        ASSERT_TRUE(testsupport::runUntil([&] { return ended > before; }));
+    }
+    std::shared_ptr<NotifyPraisePager> makePager()
+    {
+        auto pager = NotifyPraisePager::create();
+        pager->onEnded = [this] { ++ended; };
+        return pager;
+    }
+    int ended = 0;
+};
+
+} // namespace
+
+TEST_F(NotifyPraisePagerTest, PagesOf25WithALoadMoreRowWhileFull)
+{
+    serve(60);
+    auto pager = makePager();
+    load(*pager);
+    EXPECT_EQ(pager->allData().size(), 25u);
+    EXPECT_TRUE(pager->hasMoreData());
+    load(*pager);
+    load(*pager);
+    EXPECT_EQ(pager->allData().size(), 60u);
+    EXPECT_FALSE(pager->hasMoreData()) << "10 likes on the last page";
+    EXPECT_EQ(offsets(), (std::vector<std::string> { "0", "25", "50" }));
+    EXPECT_EQ(requestsTo("/api/notifications/subject/like")[0].queryValue("limit"), "25");
+}
+
+TEST_F(NotifyPraisePagerTest, TheLoadMoreRowShownAgainWhileItsPageComesAsksOnceAndAddsOnce)
+{
+    serve(60);
+    auto pager = makePager();
+    load(*pager);
+    auto gate = testsupport::FakeRestGate::create();
+    serve(60, gate);
+    pager->requestComments();
+    pager->requestComments();  // the row displayed again before the page came
+    pager->requestComments();
+    EXPECT_TRUE(pager->isInFlight(25));
+    gate->release();
+    ASSERT_TRUE(testsupport::runUntil([&] { return !pager->isInFlight(25); }));
+    EXPECT_EQ(offsets(), (std::vector<std::string> { "0", "25" }));
+    ASSERT_EQ(pager->allData().size(), 50u);
+    EXPECT_EQ(pager->allData()[49]["content"], "赞49");
+}
+
+TEST_F(NotifyPraisePagerTest, ARefreshAfterThreePagesAsksTheFirstAndReplacesTheRows)
+{
+    serve(100);
+    auto pager = makePager();
+    load(*pager);
+    load(*pager);
+    load(*pager);
+    ASSERT_EQ(pager->allData().size(), 75u);
+    // A load-more still on its way when the user pulls to refresh is dropped.
+    auto gate = testsupport::FakeRestGate::create();
+    serve(100, gate);
+    pager->requestComments();
+    ASSERT_TRUE(testsupport::runUntil([&] { return offsets().size() == 4; }));
+    serve(30, nullptr, "新");
+    pager->refresh();
+    pager->requestComments();
+    ASSERT_TRUE(testsupport::runUntil([&] { return pager->page() == 1; }));
+    EXPECT_EQ(offsets().back(), "0");
+    EXPECT_EQ(pager->allData().size(), 25u);
+    EXPECT_EQ(pager->allData()[0]["content"], "新0");
+    const int before = ended;
+    gate->release();
+    ASSERT_TRUE(testsupport::runUntil([&] { return ended > before; }));
+    EXPECT_EQ(pager->allData().size(), 25u) << "the page asked before the refresh";
+    EXPECT_EQ(pager->page(), 1);
+}
+
+TEST_F(NotifyPraisePagerTest, AFailureKeepsTheRowsAndEndsTheLoad)
+{
+    serve(30);
+    auto pager = makePager();
+    load(*pager);
+    service.on("GET", "/api/notifications/subject/like", testsupport::FakeRestReply::json({ { "status", "1" }, { "message", "失败" } }, 500));
+    load(*pager);
+    EXPECT_EQ(pager->allData().size(), 25u);
+    EXPECT_EQ(pager->page(), 1);
+}

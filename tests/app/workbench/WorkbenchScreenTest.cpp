@@ -1,0 +1,260 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OAAppDelegate.h"
+#include "PushDispatchTable.h"
+#include "SDK/NetClient/AppGlue.h"
+#include "SDK/NetClient/AppShellHook.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/mqtt/MQTTMessage.h"
+#include "WorkbenchFixture.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenDriver.h"
+#include "shell/QZPlaceholderViewController.h"
+#include "store/ImageCache.h"
+#include "support/Broker.h"
+#include "support/BrokerClient.h"
+#include "workbench/NotifyCenterVC.h"
+#include "workbench/QZWorkConsoleCell_announcement.h"
+#include "workbench/QZWorkConsoleCell_notifyCenter.h"
+#include "workbench/QZWorkConsoleTodoCells.h"
+#include "workbench/QZWorkConsoleViewController.h"
+#include "SDK/customViews/TextScrolling/TextScrollingViewDelegator.h"
+
+namespace {
+
+using wbtest::subject;
+using testsupport::FakeRestReply;
+
+Json approvals(int count)
+{
+    Json items = Json::array();
+    for (int i = 0; i < count; ++i)
+        items.push_back({ { "id", "r" + std::to_string(i) }, { "type", "vacate" }, { "status", "1" },
+            { "meta", { { "title", "请假单" + std::to_string(i) } } }, { "ownerInfo", { { "id", "1002" }, { "fullname", "张三" } } },
+            { "lastUpdateTime", "1790856000000" } });
+    return items;
+}
+
+Json announcements(int count)
+{
+    Json items = Json::array();
+    for (int i = 1; i <= count; ++i)
+        items.push_back({ { "id", 500 + i }, { "title", "公告" + std::to_string(i) } });
+    return items;
+}
+
+class WorkbenchScreenTest : public wbtest::WorkbenchStoreTest {
+protected:
+    void SetUp() override
+    {
+        WorkbenchStoreTest::SetUp();
+        ImageCache::setSharedCache(std::make_shared<ImageCache>());
+        serveApprovals(0);
+        serveAnnouncements(0);
+        service.on("GET", "/api/projects/user/tasks", FakeRestReply::json({ { "status", "0" }, { "data", { { "items", Json::array() } } } }));
+        service.on("GET", "/api/notifications/unreadcount", FakeRestReply::json({ { "status", "0" }, { "data", { { "draftBoxUnread", 0 } } } }));
+        window = std::make_shared<platform::Window>();
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        driver.reset();
+        screen.reset();
+        window.reset();
+        WorkbenchStoreTest::TearDown();
+    }
+    void serveApprovals(int count)
+    {
+        service.on("GET", "/api/approval/inbox/uncomplete", FakeRestReply::json({ { "status", "0" }, { "data", { { "items", approvals(count) } } } }));
+    }
+    void serveAnnouncements(int count)
+    {
+        service.on("GET", "/api/announcements/public", FakeRestReply::json({ { "status", "0" }, { "data", { { "items", announcements(count) } } } }));
+    }
+    void open()
+    {
+        screen = std::make_shared<QZWorkConsoleViewController>();
+        window->setRootViewController(wrapInNavigationController(screen));
+        driver = std::make_unique<platform::testing::ScreenDriver>(window);
+        driver->settle();
+        settle();
+    }
+    // Lets the cards' requests and delayed loads finish.
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            clock.advance(0.2);
+            testsupport::runUntil([] { return false; }, 0.05);
+        }
+        driver->settle();
+    }
+    std::vector<std::string> sectionTitles() const { return screen->visibleSectionsTitle(); }
+
+    testsupport::VirtualClock clock;
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<QZWorkConsoleViewController> screen;
+    std::unique_ptr<platform::testing::ScreenDriver> driver;
+};
+
+} // namespace
+
+TEST_F(WorkbenchScreenTest, SectionsComeAndGoAsTheCardsReport)
+{
+    open();
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "", "办公应用" })) << "no to-do card has rows";
+    auto notify = screen->card<QZWorkConsoleCell_notifyCenter>();
+    ASSERT_TRUE(notify->isInitialized());
+    EXPECT_EQ(notify->cellHeight(), 44) << "the notification card shows as its header alone";
+
+    serveApprovals(6);
+    platform::NotificationCenter::defaultCenter().post(kReviewBackLogRefreshKey);
+    settle();
+    ASSERT_EQ(sectionTitles(), (std::vector<std::string> { "", "待办事项", "办公应用" }));
+    auto review = screen->card<QZWorkConsoleCell_review>();
+    EXPECT_EQ(review->reviewList().size(), 5u) << "6 asked, 5 shown";
+    EXPECT_FALSE(review->rightHeaderLabel()->isHidden()) << "查看全部 with the sixth";
+    EXPECT_TRUE(driver->isShown("待办事项"));
+
+    // The calendar card shows first; the approvals then go before it.
+    auto calendar = screen->card<QZWorkConsoleCell_calendar>();
+    screen->removeCellFromVisibleCells(review);
+    screen->addCellIntoVisibleCells(calendar);
+    screen->addCellIntoVisibleCells(review);
+    ASSERT_EQ(screen->visibleSections()[1].size(), 2u);
+    EXPECT_EQ(screen->visibleSections()[1][0], review);
+    EXPECT_EQ(screen->visibleSections()[1][1], calendar);
+    screen->removeCellFromVisibleCells(calendar);
+    screen->tableView()->reloadData();
+
+    serveApprovals(5);
+    platform::NotificationCenter::defaultCenter().post(kReviewBackLogRefreshKey);
+    settle();
+    EXPECT_TRUE(review->rightHeaderLabel()->isHidden()) << "five came back: no 查看全部";
+
+    serveApprovals(0);
+    platform::NotificationCenter::defaultCenter().post(kReviewBackLogRefreshKey);
+    settle();
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "", "办公应用" })) << "the last to-do card takes its section away";
+    EXPECT_TRUE(store.queryMyListItems(QZWorkConsoleCell_review::kCacheKey, std::nullopt, 0, 6).empty());
+}
+
+TEST_F(WorkbenchScreenTest, TheTabBadgeCountsUnreadMessagesButLikes)
+{
+    seed({ subject("p", "302", 4, 1), subject("a", "101", 2, 900), subject("b", "103", 5, 800), subject("c", "107", 1, 700) });
+    open();
+    EXPECT_EQ(tabBadgeCount(0), 8);
+    auto notify = screen->card<QZWorkConsoleCell_notifyCenter>();
+    ASSERT_EQ(notify->refinedNotifyItems().size(), 4u);
+    EXPECT_EQ(notify->refinedNotifyItems()[0].type(), "302") << "likes lead";
+    EXPECT_TRUE(driver->isShown("4人赞了我"));
+    EXPECT_TRUE(driver->isShown("汇报通知"));
+
+    store.mergeNotifyCenterItems(Json::array({ subject("a", "101", 0, 900, "", 4), subject("b", "103", 0, 800, "", 4),
+        subject("c", "107", 0, 700, "", 4) }));
+    settle();
+    EXPECT_EQ(tabBadgeCount(0), 0) << "0 clears the badge";
+}
+
+TEST_F(WorkbenchScreenTest, ABurstOfStoreChangesIsOneRecount)
+{
+    open();
+    auto notify = screen->card<QZWorkConsoleCell_notifyCenter>();
+    const int before = notify->recounts();
+    for (int i = 0; i < 10; ++i)
+        store.mergeNotifyCenterItems(Json::array({ subject("x" + std::to_string(i), "101", 1, 1000 + i) }));
+    settle();
+    EXPECT_EQ(notify->recounts(), before + 1);
+    EXPECT_EQ(tabBadgeCount(0), 10);
+}
+
+TEST_F(WorkbenchScreenTest, AnnouncementsRotateEveryThreeSecondsAndATapOutsideTheListOpensNothing)
+{
+    serveAnnouncements(5);
+    open();
+    auto card = screen->card<QZWorkConsoleCell_announcement>();
+    ASSERT_EQ(card->rawAnnouncements().size(), 5u);
+    EXPECT_EQ(card->cellHeight(), 44);
+    EXPECT_EQ(card->countLabel()->text(), "/5");
+    std::vector<std::int64_t> seen;
+    for (int i = 0; i < 6; ++i) {
+        seen.push_back(card->scrollingDelegator()->currentIndex());
+        clock.advance(TextScrollingViewDelegator::kStepDelaySeconds + 1);
+        driver->settle();
+    }
+    EXPECT_EQ(seen, (std::vector<std::int64_t> { 0, 1, 2, 3, 4, 0 }));
+
+    // The same list again changes nothing.
+    const auto index = card->scrollingDelegator()->currentIndex();
+    card->didReceiveAnnouncements(announcements(5));
+    EXPECT_EQ(card->scrollingDelegator()->currentIndex(), index);
+    // All withdrawn: the line last shown now lies outside the list, and a tap on it opens nothing.
+    card->didReceiveAnnouncements(Json::array());
+    EXPECT_EQ(card->cellHeight(), 0);
+    card->cellTapped();
+    driver->settle();
+    EXPECT_FALSE(std::dynamic_pointer_cast<QZPlaceholderViewController>(driver->topController()));
+    card->didReceiveAnnouncements(announcements(2));
+    card->cellTapped();
+    driver->settle();
+    auto opened = std::dynamic_pointer_cast<QZPlaceholderViewController>(driver->topController());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->missingScreen(), "PublishDetailVC");
+    popOrDismissTop(false);
+    driver->settle();
+
+    platform::NotificationCenter::defaultCenter().post("kComposedAnnoucementNotification");
+    const int afterPost = card->loads();
+    clock.advance(0.4);
+    EXPECT_EQ(card->loads(), afterPost);
+    clock.advance(0.2);
+    EXPECT_EQ(card->loads(), afterPost + 1) << "reloaded half a second after an announcement was sent";
+}
+
+TEST_F(WorkbenchScreenTest, ASubjectPushedOverTheBrokerRedrawsTheCardAndTheBadge)
+{
+    testsupport::Broker broker;
+    ASSERT_TRUE(broker.isRunning()) << broker.error();
+    open();
+    ASSERT_EQ(tabBadgeCount(0), 0);
+    auto delegate = OAAppDelegate::create();
+    std::string error;
+    testsupport::BrokerClient app("app");
+    ASSERT_TRUE(app.start(broker.host(), broker.port(), { "u/1001" }, [delegate](const std::string&, const std::string& payload) {
+        platform::RunLoop::main().post([delegate, payload] {
+            if (auto message = MQTTMessage::fromPayload(payload))
+                PushDispatchTable::shared().dispatch(*delegate, Json::parse(payload), message->mainKey(), message->subKey());
+        });
+    }, error)) << error;
+    testsupport::BrokerClient server("server");
+    ASSERT_TRUE(server.start(broker.host(), broker.port(), {}, nullptr, error)) << error;
+
+    service.on("GET", "/api/subject/chats/sync", FakeRestReply::json({ { "status", "0" },
+        { "data", { { "version", "2" }, { "changes", Json::array({ subject("s1", "213", 3, 5000, "leave") }) } } } }));
+    ASSERT_TRUE(server.publish("u/1001", MQTTMessage::payloadWithAction("subject/chats/update", Json::object())));
+    auto notify = screen->card<QZWorkConsoleCell_notifyCenter>();
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        clock.advance(0.02);
+        return !notify->refinedNotifyItems().empty();
+    }));
+    EXPECT_EQ(tabBadgeCount(0), 3);
+    driver->settle();
+    EXPECT_TRUE(driver->isShown("审批通知"));
+}
+
+TEST_F(WorkbenchScreenTest, TheNotificationHeaderOpensTheReadSubjects)
+{
+    seed({ subject("a", "101", 0, 900), subject("b", "103", 2, 800) });
+    open();
+    ASSERT_TRUE(driver->tap("通知中心"));
+    driver->settle();
+    auto list = std::dynamic_pointer_cast<NotifyCenterVC>(driver->topController());
+    ASSERT_TRUE(list) << driver->dump();
+    EXPECT_TRUE(list->model().filter().hideUnreadItems);
+    ASSERT_EQ(list->model().allData().size(), 1u);
+    EXPECT_EQ(list->model().allData()[0]->notifyId(), "a");
+}

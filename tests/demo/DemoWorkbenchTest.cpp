@@ -1,0 +1,82 @@
+#include "DemoService.h"
+#include "DemoWorkbench.h"
+#include "DemoWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "SDK/NetClient/RequestFunctions.h"
+#include "demo/DemoSignedInTest.h"
+#include "support/TestHome.h"
+
+namespace demoworkbenchtest {
+
+// The workbench's routes over the repository's world, as 王小明 (1001).
+class DemoWorkbenchTest : public demotest::SignedInDemoTest {
+protected:
+    Json call(const std::string& path, ApiRequestMethod method = ApiRequestMethod::GET, const Json& params = Json::object())
+    {
+        bool done = false;
+        Json reply;
+        apiRequest(path, method, params, [&](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
+            done = true;
+            reply = message ? Json() : data;
+        });
+        EXPECT_TRUE(testsupport::runUntil([&] { return done; }));
+        return reply;
+    }
+};
+
+TEST_F(DemoWorkbenchTest, SubjectsSyncByVersionAndChangeWhenReadOrDeleted)
+{
+    const Json first = call("subject/chats/sync", ApiRequestMethod::GET, { { "version", "0" } });
+    ASSERT_TRUE(first.is_object());
+    std::vector<std::string> kinds;
+    for (const auto& subject : first["changes"])
+        kinds.push_back(subject["objectType"].get<std::string>());
+    for (const char* kind : { "101", "103", "213", "221", "302", "600", "601" })
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << kind;
+    const std::string version = first["version"];
+    EXPECT_TRUE(call("subject/chats/sync", ApiRequestMethod::GET, { { "version", version } })["changes"].empty());
+
+    call("subject/chats/s1", ApiRequestMethod::PUT, { { "id", "s1" }, { "status", "4" } });
+    call("subject/chats/s2", ApiRequestMethod::PUT, { { "id", "s2" }, { "status", "3" } });
+    const Json after = call("subject/chats/sync", ApiRequestMethod::GET, { { "version", version } });
+    ASSERT_EQ(after["changes"].size(), 2u);
+    for (const auto& subject : after["changes"]) {
+        if (subject["id"] == "s1")
+            EXPECT_EQ(subject["unread"], 0);
+        else
+            EXPECT_EQ(subject["status"], 3);
+    }
+}
+
+TEST_F(DemoWorkbenchTest, LikesAnnouncementsApprovalsTasksAndDrafts)
+{
+    EXPECT_EQ(call("notifications/subject/like", ApiRequestMethod::GET, { { "offset", "0" }, { "limit", "25" } })["items"].size(), 25u);
+    EXPECT_EQ(call("notifications/subject/like", ApiRequestMethod::GET, { { "offset", "25" }, { "limit", "25" } })["items"].size(), 5u);
+    EXPECT_EQ(call("announcements/public", ApiRequestMethod::GET, { { "offset", 0 }, { "limit", 5 } })["items"].size(), 3u);
+    EXPECT_EQ(call("approval/inbox/uncomplete", ApiRequestMethod::GET, { { "offset", "0" }, { "limit", "6" } })["items"].size(), 6u);
+    EXPECT_EQ(call("projects/user/tasks", ApiRequestMethod::GET, { { "offset", 0 }, { "limit", 6 } })["items"].size(), 3u);
+    EXPECT_EQ(call("notifications/unreadcount")["draftBoxUnread"], "1");
+}
+
+TEST(DemoWorkbenchChangeTest, AColleagueChangesOneSubjectAMinute)
+{
+    std::string error;
+    auto workbench = DemoWorkbench::fromSeed({ { "subjects", Json::array({ { { "id", "a" }, { "user", "1001" }, { "objectType", "101" }, { "unread", 0 } } }) } },
+        1'000, error);
+    ASSERT_TRUE(workbench) << error;
+    const auto push = workbench->colleagueChange(0);
+    ASSERT_TRUE(push);
+    EXPECT_EQ(push->topic, "u/1001");
+    EXPECT_NE(push->payload.find("subject/chats/update"), std::string::npos);
+    EXPECT_FALSE(workbench->colleagueChange(1)) << "not twice within a minute";
+    EXPECT_EQ(workbench->sync("1001", "0")["changes"][0]["unread"], 1);
+}
+
+} // namespace demoworkbenchtest
