@@ -12,7 +12,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/ui/AlertController.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "work/attendances/LocationConvert.h"
@@ -241,6 +243,13 @@ std::shared_ptr<MAMapView> QRBMapView::mapView()
             auto self = weak.lock();
             return self && overlay == self->circleOverlay_ ? self->circleOverlayRender_ : nullptr;
         };
+        // The punch clock shows no vendor logo: the kit's first picture is it.
+        for (const auto& view : mapView_->subviews()) {
+            if (std::dynamic_pointer_cast<ImageView>(view)) {
+                view->removeFromSuperview();
+                break;
+            }
+        }
         insertSubview(mapView_, 0);
     }
     return mapView_;
@@ -509,13 +518,29 @@ void QRBMapView::addOverlayWithLocation(CLLocationCoordinate2D coordinate, int m
     map->addOverlay(circleOverlay_);
 }
 
+std::shared_ptr<MapPointAnnotation> QRBMapView::addPointAnnotation(const AMapPOI& place)
+{
+    auto marker = std::make_shared<MapPointAnnotation>();
+    marker->coordinate = { place.location.latitude, place.location.longitude };
+    marker->title = place.name;
+    marker->subtitle = place.address;
+    // Search replies may come while the map is being set up: the marker
+    // joins it on the next turn of the main loop.
+    std::weak_ptr<QRBMapView> weak = std::static_pointer_cast<QRBMapView>(sharedFromThis());
+    DispatchQueue::main().async([weak, marker] {
+        if (auto self = weak.lock())
+            self->mapView()->addAnnotation(marker);
+    });
+    return marker;
+}
+
 void QRBMapView::layoutSubviews()
 {
     View::layoutSubviews();
     auto map = mapView();
     map->setFrame(bounds());
     const Size logo = map->logoSize();
-    map->logoCenter = { map->bounds().size.width - logo.width / 2, map->bounds().size.height - logo.height / 2 };
+    map->setLogoCenter({ map->bounds().size.width - logo.width / 2, map->bounds().size.height - logo.height / 2 });
     map->showsCompass = false;
     const Size size = bounds().size;
     mapSwitchButton_->setFrame({ size.width - 52, size.height - 109, 36, 36 });

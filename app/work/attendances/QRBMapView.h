@@ -7,6 +7,7 @@
 #include "platform/devices/CLLocationManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Color.h"
+#include "platform/kits/AMapSearchAPI.h"
 #include "platform/kits/KitLocationServices.h"
 #include "platform/kits/SimulatedMapView.h"
 #include "platform/ui/View.h"
@@ -39,6 +40,9 @@ public:
     void addOverlayWithLocation(platform::CLLocationCoordinate2D coordinate, int mapType, platform::Color strokeColor,
                                 platform::Color fillColor, double radius, std::shared_ptr<platform::Image> icon);
     std::shared_ptr<platform::MAMapView> mapView();
+    // A marker for a place the search found (its name over its address),
+    // added on the main loop's next turn; the marker is returned at once.
+    std::shared_ptr<platform::MapPointAnnotation> addPointAnnotation(const platform::AMapPOI& place);
 
     static void showLocationAuthorizeWarning();
     static constexpr const char* kWarningTitle = "定位失败";
