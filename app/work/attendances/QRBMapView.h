@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/devices/CLLocationManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -80,6 +81,12 @@ public:
 
     void layoutSubviews() override;
 
+    // What the view changed since the last call, in window coordinates,
+    // once laid out: where the "当前位置" marker was and is. True when it
+    // changed more than that (panels, the indicator, the region, the work
+    // place), so that all of it must be drawn again.
+    bool takeChangedRegions(std::vector<platform::Rect>& regions);
+
     static constexpr double kThrottleSeconds = 1.0;
     // Of the visible height, how far the user's position sits from the
     // middle (negative: below it).
@@ -120,6 +127,10 @@ private:
     double lastAccepted_[3] = { -1e9, -1e9, -1e9 };
     std::optional<double> lastFailureAlert_;
     bool switchedBefore_ = false;
+    bool changedWhole_ = true;
+    std::vector<platform::Rect> changedRects_;
+    platform::Size laidOutSize_ {};
+    int seenRegionChanges_ = -1;
     bool waiting_ = false;
     std::string waitingText_;
 };
