@@ -1,11 +1,14 @@
 #include "../FeedFixture.h"
 
+#include "SDK/categories/StringDateDisplay.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "shell/ObjectTypeRouter.h"
 #include "work/attendances/AttendanceDetailViewController.h"
 #include "work/attendances/AttendanceScreens.h"
 #include "work/attendances/OutDoorDetailVC.h"
+#include "work/attendances/QZAttendance.h"
 #include "work/attendances/QZPoiTableViewCell.h"
+#include "work/attendances/QZSendAttendanceTableViewCell.h"
 #include "work/attendances/SignLocationViewers.h"
 
 using testsupport::runUntil;
@@ -163,4 +166,25 @@ TEST(QZPoiTableViewCellTest, ShowsTitleDetailAndTheCheckMarkOnlyWhenChecked)
         EXPECT_EQ(cell.checkImageView()->isHidden(), !checked);
     }
     EXPECT_TRUE(cell.checkImageView()->image());
+}
+
+TEST(QZSendAttendanceTableViewCellTest, ShowsWhenTheCustomerAndThePlaceOnceAndHandsTheRecordOn)
+{
+    const Json item { { "id", "5001" }, { "title", "华贸中心 周总" }, { "place", "北京市朝阳区建国路79号" },
+                      { "createdAt", "1772442000000" } };
+    auto record = std::make_shared<QZAttendance>(item);
+    auto cell = std::make_shared<QZSendAttendanceTableViewCell>();
+    cell->setAttendance(record);
+    EXPECT_EQ(cell->customerLabel->text(), "华贸中心 周总");
+    EXPECT_EQ(cell->placeLabel->text(), "北京市朝阳区建国路79号");
+    EXPECT_EQ(cell->timeLabel->text(), formatedDateStringStyle7("1772442000000"));
+    EXPECT_FALSE(cell->timeLabel->text().empty());
+    // The same record again leaves the row as it is.
+    cell->placeLabel->setText("");
+    cell->setAttendance(record);
+    EXPECT_EQ(cell->placeLabel->text(), "");
+    std::shared_ptr<QZAttendance> handed;
+    cell->iconClick = [&](const std::shared_ptr<QZAttendance>& r) { handed = r; };
+    cell->iconButtonClick();
+    EXPECT_EQ(handed, record);
 }
