@@ -6,6 +6,7 @@
 
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/devices/LocateCommand.h"
+#include "platform/kits/StartingPlaces.h"
 #include "work/attendances/AttendanceDetailViewController.h"
 #include "work/attendances/OutDoorDetailVC.h"
 #include "work/attendances/QRBKaoqinViewController.h"
@@ -45,4 +46,9 @@ void registerAttendanceScreens()
             });
     }
     platform::registerLocateCommand();
+}
+
+void addAttendanceStartingPlaces()
+{
+    platform::addStartingPlaces();
 }
