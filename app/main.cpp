@@ -144,6 +144,7 @@ int main(int argc, char** argv)
     registerWorkbenchScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
+    addAttendanceStartingPlaces();
 
     // What the main interface file does: the delegate with its window.
     auto delegate = OAAppDelegate::create();

@@ -57,6 +57,9 @@ constexpr IndexDefinition kIndexes[] = {
     { "message", "CREATE INDEX IF NOT EXISTS message_syncstatus ON message (syncstatus)" },
     // The directory merge replaces and removes its items by object id.
     { "contact", "CREATE INDEX IF NOT EXISTS contact_objectId ON contact (objectId)" },
+    // A list's stored page replaces each of its items by list and id: without
+    // this each item read the whole table (5,000 field-work records: 0.9 s).
+    { "mylist", "CREATE INDEX IF NOT EXISTS mylist_api_workid ON mylist (api, workid)" },
 };
 
 // The statements of one key/value table.

@@ -1,10 +1,13 @@
 // The punch clock on the user's path. (a) One second of the clock with a
 // new fix: the timer's tick (clock and date labels), the fix reaching the
-// map's marker and the screen, the judgement of the day, and drawing the
-// screen again; goal under 4 ms. (b) The first drawn frame once the session
+// map's marker and the screen, the judgement of the day, and drawing again
+// what the second changed (the screen names it) into the kept picture of
+// the window; goal under 4 ms. Drawing the whole window instead is shown
+// beside it. (b) The first drawn frame once the session
 // and the day have come back: the screen's refresh (area, rows, clock,
 // toolbars, windows label), its layout and its drawing; goal under 50 ms.
 #include "BenchGoal.h"
+#include "FieldWorkBench.h"
 
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
@@ -13,6 +16,7 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RegionRenderer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
@@ -29,6 +33,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <memory>
 
@@ -90,32 +95,68 @@ PunchClock& punchClock()
 }
 
 double secondMs = 0;
+double wholeSecondMs = 0;
+int wholeRedraws = 0;
 double frameMs = 0;
 
 void ClockSecondWithFix(benchmark::State& state)
 {
     auto& p = punchClock();
     const auto wgs = bd09ToWgs84({ kOfficeLat, kOfficeLon });
+    platform::RegionRenderer renderer;
+    p.window->layoutIfNeeded();
+    p.screen->takeChangedRegions();
+    renderer.drawAll(*p.window);
     int n = 0;
+    int whole = 0;
     double total = 0;
     unsigned statuses = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         // The phone moves a little; a second passes: the tick, the fix, the
-        // judgement and the redraw.
+        // judgement and the redraw of what changed.
         platform::LocationServices::shared().setPosition(wgs.latitude + (n % 2 ? 0.0001 : 0), wgs.longitude, 10);
         p.clock.advance(1.0);
         statuses |= p.screen->kaoqinManager()->checkinStatus();
+        p.window->layoutIfNeeded();
+        const auto changed = p.screen->takeChangedRegions();
+        if (changed.whole) {
+            renderer.drawAll(*p.window);
+            ++whole;
+        } else {
+            renderer.drawRegions(*p.window, changed.rects);
+        }
+        benchmark::DoNotOptimize(renderer);
+        total += msSince(start);
+        ++n;
+    }
+    benchmark::DoNotOptimize(statuses);
+    wholeRedraws = whole;
+    secondMs = n ? total / n : 0;
+}
+BENCHMARK(ClockSecondWithFix)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The same second drawing the whole window, as a frame without the
+// screen's knowledge of what changed would.
+void ClockSecondWholeWindow(benchmark::State& state)
+{
+    auto& p = punchClock();
+    const auto wgs = bd09ToWgs84({ kOfficeLat, kOfficeLon });
+    int n = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        platform::LocationServices::shared().setPosition(wgs.latitude + (n % 2 ? 0.0001 : 0), wgs.longitude, 10);
+        p.clock.advance(1.0);
         p.window->layoutIfNeeded();
         auto image = platform::ViewRenderer::render(*p.window);
         benchmark::DoNotOptimize(image);
         total += msSince(start);
         ++n;
     }
-    benchmark::DoNotOptimize(statuses);
-    secondMs = n ? total / n : 0;
+    wholeSecondMs = n ? total / n : 0;
 }
-BENCHMARK(ClockSecondWithFix)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(ClockSecondWholeWindow)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void FirstFrameAfterReplies(benchmark::State& state)
 {
@@ -145,6 +186,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     reportGoal("punch clock: one second with a fix (tick, marker, judgement, redraw)", secondMs, 4, "ms");
+    std::printf("punch clock: the same second drawing the whole window: %.2f ms; seconds that drew it all: %d of 50\n",
+                wholeSecondMs, wholeRedraws);
     reportGoal("punch clock: first drawn frame after the session and the day", frameMs, 50, "ms");
+    reportFieldWorkGoals();
     return 0;
 }

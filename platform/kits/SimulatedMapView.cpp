@@ -6,12 +6,30 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
 
 namespace platform {
 
 namespace {
 
 constexpr double kMetresPerDegree = 111194.9;
+
+// The vendor's name where the kits draw their logo picture.
+class MapLogoView : public ImageView {
+public:
+    explicit MapLogoView(std::string name)
+        : ImageView(Rect { 0, 0, 60, 20 }), name_(std::move(name))
+    {
+        setBackgroundColor({ 0, 0, 0, 0 });
+    }
+    void drawContent(Canvas& canvas) const override
+    {
+        canvas.drawText(name_, bounds(), Font::systemFont(11), Color::rgb(120, 120, 120), TextAlignment::Center);
+    }
+
+private:
+    std::string name_;
+};
 
 double metresPerDegreeOfLongitude(double latitude)
 {
@@ -70,6 +88,20 @@ SimulatedMapView::SimulatedMapView(Rect frame, std::string vendorName)
 {
     setBackgroundColor(Color::rgb(240, 237, 229));
     setClipsToBounds(true);
+    logoView_ = std::make_shared<MapLogoView>(vendorName_);
+    addSubview(logoView_);
+}
+
+Point SimulatedMapView::logoCenter() const
+{
+    const Size logo = logoSize();
+    return logoCenter_.value_or(Point { logo.width / 2, bounds().size.height - logo.height / 2 });
+}
+
+void SimulatedMapView::setLogoCenter(Point center)
+{
+    logoCenter_ = center;
+    setNeedsLayout();
 }
 
 void SimulatedMapView::addAnnotation(const std::shared_ptr<MapPointAnnotation>& annotation)
@@ -183,6 +215,9 @@ Point SimulatedMapView::pointForCoordinate(CLLocationCoordinate2D coordinate) co
 void SimulatedMapView::layoutSubviews()
 {
     View::layoutSubviews();
+    const Size logo = logoSize();
+    const Point logoAt = logoCenter();
+    logoView_->setFrame({ logoAt.x - logo.width / 2, logoAt.y - logo.height / 2, logo.width, logo.height });
     for (auto& [annotation, view] : views_) {
         (void)annotation;
         auto marked = view->annotation();
@@ -218,8 +253,6 @@ void SimulatedMapView::drawContent(Canvas& canvas) const
         canvas.fillPath(circle, renderer.fillColor);
         canvas.strokePath(circle, renderer.strokeColor, renderer.lineWidth);
     }
-    canvas.drawText(vendorName_, { logoCenter.x - 30, logoCenter.y - 10, 60, 20 }, Font::systemFont(11),
-                    Color::rgb(120, 120, 120), TextAlignment::Center);
 }
 
 } // namespace platform

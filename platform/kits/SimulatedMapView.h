@@ -2,6 +2,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,11 @@ public:
     bool showsCompass = true;
     int userTrackingMode = 0;
     Size logoSize() const { return { 60, 20 }; }
-    Point logoCenter {};
+    // The vendor's logo is the map's own image view, as in the kits; an app
+    // that removes it removes the logo. Until a centre is set it sits at the
+    // bottom-left corner.
+    Point logoCenter() const;
+    void setLogoCenter(Point center);
     const std::string& vendorName() const { return vendorName_; }
 
     // Where a coordinate lies in the view, by the current region.
@@ -133,6 +138,8 @@ public:
 
 private:
     std::string vendorName_;
+    std::shared_ptr<View> logoView_;
+    std::optional<Point> logoCenter_;
     std::vector<std::shared_ptr<MapPointAnnotation>> annotations_;
     std::map<const MapPointAnnotation*, std::shared_ptr<MapAnnotationView>> views_;
     std::map<std::string, std::vector<std::shared_ptr<MapAnnotationView>>> reusable_;

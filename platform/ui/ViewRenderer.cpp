@@ -4,13 +4,31 @@
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/View.h"
 
+#include <optional>
+
 namespace platform {
 
 namespace {
 
-void drawTree(const View& v, Canvas& canvas, bool isRoot)
+// Whether a subview can be left out of a region's drawing: it and all it
+// draws lie inside its frame (no shadow, no scale, its subviews clipped or
+// none), and the frame, with a margin for smoothed edges, misses the region.
+bool outsideRegion(const View& v, const Rect& region)
+{
+    if (v.shadowOpacity() > 0 || !v.transform().isIdentity())
+        return false;
+    if (!v.subviews().empty() && !v.clipsToBounds())
+        return false;
+    return !v.frame().insetBy(-2, -2).intersects(region);
+}
+
+// `region` (when given) is in the coordinates the view's frame is in: only
+// what meets it is drawn.
+void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = nullptr)
 {
     if (v.isHidden() || v.alpha() <= 0.001)
+        return;
+    if (region && !isRoot && outsideRegion(v, *region))
         return;
     Rect f = v.frame();
     Rect b(0, 0, f.width(), f.height());
@@ -49,8 +67,12 @@ void drawTree(const View& v, Canvas& canvas, bool isRoot)
     v.drawContent(canvas);
     Rect bounds = v.bounds();
     canvas.translate(-bounds.x(), -bounds.y());
+    // The region in the subviews' coordinates; none once a scale is involved.
+    std::optional<Rect> inner;
+    if (region && t.isIdentity())
+        inner = region->offsetBy(isRoot ? bounds.x() : bounds.x() - f.x(), isRoot ? bounds.y() : bounds.y() - f.y());
     for (auto& sub : v.subviews())
-        drawTree(*sub, canvas, false);
+        drawTree(*sub, canvas, false, inner ? &*inner : nullptr);
     canvas.restore();
     if (v.borderWidth() > 0 && !v.borderColor().isClear()) {
         double w = v.borderWidth();
@@ -68,6 +90,15 @@ void drawTree(const View& v, Canvas& canvas, bool isRoot)
 void ViewRenderer::draw(const View& view, Canvas& canvas)
 {
     drawTree(view, canvas, true);
+}
+
+void ViewRenderer::drawRegion(const View& view, Canvas& canvas, const Rect& region)
+{
+    canvas.save();
+    canvas.clipRect(region);
+    canvas.clear();
+    drawTree(view, canvas, true, &region);
+    canvas.restore();
 }
 
 std::shared_ptr<Image> ViewRenderer::render(const View& view, double scale)

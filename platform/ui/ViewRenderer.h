@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 
 #include <memory>
@@ -18,6 +19,10 @@ public:
     static std::shared_ptr<Image> render(const View& view, double scale = 0);
     static bool writePng(const View& view, const std::string& path, double scale = 0);
     static void draw(const View& view, Canvas& canvas);
+    // Draws again only what lies in `region` (the view's own coordinates,
+    // whole device pixels): the region is cleared and the subtrees that
+    // cannot reach it are left out.
+    static void drawRegion(const View& view, Canvas& canvas, const Rect& region);
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -60,6 +61,32 @@ private:
 struct DemoAttendanceState {
     // Null when the world has no "attendance".
     std::shared_ptr<DemoAttendance> attendance;
+
+    // Field work (outdoor check-ins, DemoAttendanceOutdoor.cpp): each record
+    // with its author, the people it reports to and those copied, and the
+    // place in the datum its vendor code names.
+    struct OutdoorRecord {
+        std::string id;
+        std::string authorId;
+        std::string title;  // the customer
+        std::string poi;
+        std::string place;
+        std::string content;
+        std::string province, city, district;
+        std::string vendor;      // "1" Baidu, "2" AMap, "3" the system, "4" old AMap
+        std::string coordinate;  // as the app sent it
+        bool receiptRequired = false;
+        std::vector<std::string> reportTo;
+        std::vector<std::string> cc;
+        std::vector<std::string> pictureIds;
+        std::int64_t createdMs = 0;
+    };
+    std::vector<OutdoorRecord> outdoorRecords;
+    // Location sign-ins, read by id (object type 102).
+    std::vector<OutdoorRecord> signins;
+    // Organisations whose field work takes photos from the camera only.
+    std::set<std::string> cameraOnlyOrganizations;
+    int nextOutdoorId = 0;
 };
 
 class DemoRouteTable;

@@ -2,6 +2,7 @@
 #include "DemoCalendar.h"
 #include "DemoApprovals.h"
 #include "DemoAttendance.h"
+#include "DemoAttendanceOutdoor.h"
 #include "DemoChat.h"
 #include "DemoDirectory.h"
 #include "DemoFeed.h"
@@ -33,6 +34,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
         { "approvals", readApprovalsSeed, addApprovalsRoutes },
         { "files", readFilesSeed, addFilesRoutes },
         { "attendance", readAttendanceSeed, addAttendanceRoutes },
+        { "field work", readAttendanceOutdoorSeed, addAttendanceOutdoorRoutes },
     };
     return all;
 }

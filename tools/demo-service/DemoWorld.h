@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -318,6 +319,9 @@ public:
 
     // The world's data, behind the lock (DemoWorldState.h).
     struct State;
+    // Field work and sign-ins (DemoAttendanceOutdoor.cpp): the work runs on
+    // the world's state under its lock.
+    void withOutdoorState(const std::function<void(State&)>& work);
 
 private:
     explicit DemoWorld(std::unique_ptr<platform::Guarded<State>> state);

@@ -6,6 +6,8 @@
 
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/devices/LocateCommand.h"
+#include "platform/kits/StartingPlaces.h"
+#include "work/attendances/AttendanceDetailViewController.h"
 #include "work/attendances/OutDoorDetailVC.h"
 #include "work/attendances/QRBKaoqinViewController.h"
 #include "work/attendances/QZMyAttendanceViewController.h"
@@ -24,6 +26,10 @@ void registerAttendanceScreens()
     // The object-type router and the field-work list open a record by its id.
     ScreenFactoryRegistry::registerFactory<std::string>(QZMyAttendanceViewController::kDetailScreen,
         [](const std::string& id) -> std::shared_ptr<platform::ViewController> { return OutDoorDetailVC::create(id); });
+    ScreenFactoryRegistry::registerFactory<std::string>("AttendanceDetailViewController",
+        [](const std::string& id) -> std::shared_ptr<platform::ViewController> {
+            return AttendanceDetailViewController::create(id);
+        });
     // The work details open a recorded place on its vendor's map.
     struct Viewer {
         const char* name;
@@ -40,4 +46,9 @@ void registerAttendanceScreens()
             });
     }
     platform::registerLocateCommand();
+}
+
+void addAttendanceStartingPlaces()
+{
+    platform::addStartingPlaces();
 }

@@ -101,6 +101,18 @@ void LocationMapViewController::viewDidLoad()
 
     mapView_ = std::make_shared<MAMapView>();
     mapView_->setAccessibilityIdentifier("LocationMap.map");
+    // The chosen place shows as a plain pin, without a bubble.
+    mapView_->viewForAnnotation = [](SimulatedMapView& map, const std::shared_ptr<MapPointAnnotation>& annotation)
+        -> std::shared_ptr<MapAnnotationView> {
+        auto pin = map.dequeueReusableAnnotationView(kMarkerReuseIdentifier);
+        if (!pin)
+            pin = std::make_shared<MapAnnotationView>(annotation, kMarkerReuseIdentifier);
+        pin->canShowCallout = false;
+        pin->draggable = false;
+        pin->animatesDrop = false;
+        pin->enabled = true;
+        return pin;
+    };
     if (!isHeadless())
         view()->addSubview(mapView_);
     else
@@ -823,6 +835,14 @@ void LocationMapViewController::SelectPoi(int index)
         marker_->title = place.name;
         marker_->subtitle = place.address;
         mapView_->addAnnotation(marker_);
+        std::weak_ptr<SimulatedMapView> map = mapView_;
+        std::weak_ptr<MapPointAnnotation> marker = marker_;
+        RunLoop::main().schedule(kMarkerSelectDelay, [map, marker] {
+            auto shown = map.lock();
+            auto chosen = marker.lock();
+            if (shown && chosen)
+                shown->selectAnnotation(chosen, true);
+        });
         mapView_->setCenterCoordinate(marker_->coordinate, true);
     }
     if (tableView_) {

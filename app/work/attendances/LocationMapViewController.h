@@ -55,6 +55,8 @@ public:
     static constexpr double kAlertRetry = 0.3;
 
     static std::shared_ptr<LocationMapViewController> create();
+    static constexpr const char* kMarkerReuseIdentifier = "customReuseIndetifier";
+    static constexpr double kMarkerSelectDelay = 0.5;
     ~LocationMapViewController() override;
 
     std::function<void()> OnRefresh;
@@ -88,6 +90,7 @@ public:
     int mapSelector() const { return mapSelector_; }
     const QRBCoordinate2D& currentLocationCoorinate2D() const { return currentLocationCoorinate2D_; }
     const std::vector<platform::AMapPOI>& gaodePoiList() const { return gaodePoiList_; }
+    std::shared_ptr<platform::MapPointAnnotation> marker() const { return marker_; }
     const std::vector<platform::AMapPOI>& searchPoiList() const { return searchPoiList_; }
     int selectedRow() const { return selectedRow_; }
     bool isFAQShown() const;

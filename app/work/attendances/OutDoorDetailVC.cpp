@@ -38,6 +38,8 @@ void OutDoorDetailVC::viewDidLoad()
     QZWorkStatusDetailViewController::viewDidLoad();
     setObjectType(kOutdoorObjectType);
     setTitle(kTitle);
+    setNoCommentText(kNoCommentText);
+    setScopeCaption("抄送");
 }
 
 void OutDoorDetailVC::requestAll()

@@ -218,6 +218,11 @@ void QRBKaoqinViewController::viewDidLayoutSubviews()
     const Size size = view()->bounds().size;
     const double w = size.width;
     const double h = size.height;
+    if (!(size == laidOutSize_) || tableViewHeight_ != laidOutTableHeight_) {
+        laidOutSize_ = size;
+        laidOutTableHeight_ = tableViewHeight_;
+        changedWhole_ = true;
+    }
     mapView()->setFrame(view()->bounds());
     mapMaskView->setFrame(view()->bounds());
     const double cardHeight = 112 + tableViewHeight_ + 8;
@@ -243,6 +248,7 @@ void QRBKaoqinViewController::viewDidLayoutSubviews()
 
 void QRBKaoqinViewController::viewWillAppear(bool animated)
 {
+    changedWhole_ = true;
     QZViewController::viewWillAppear(animated);
     qrb_colorize(*this, kAttendanceGreen);
     refreshUI();
@@ -258,6 +264,7 @@ void QRBKaoqinViewController::viewWillDisappear(bool animated)
 
 void QRBKaoqinViewController::reloadAllDataForcely()
 {
+    changedWhole_ = true;
     checkinButton->setEnabled(false);
     mapView()->reset();
     reloadDataFromServer();
@@ -274,6 +281,7 @@ void QRBKaoqinViewController::reloadDataFromServer()
         auto screen = weak.lock();
         if (!screen)
             return;
+        screen->changedWhole_ = true;
         const long long code = status ? longLongValue(*status) : 0;
         if (code == 30621) {
             QRBLowVersionView::showInView(screen->view());
@@ -289,6 +297,7 @@ void QRBKaoqinViewController::reloadDataFromServer()
 
 void QRBKaoqinViewController::refreshUI()
 {
+    changedWhole_ = true;
     auto manager = kaoqinManager();
     if (auto place = manager->location(); place && QRBKaoqinLocation::qrb_isValid(place)) {
         mapView()->addOverlayWithLocation(place->location(), 0, *colorFromHexString("F44236F0"),
@@ -334,8 +343,15 @@ void QRBKaoqinViewController::repeatedTimerLoop()
 {
     auto manager = kaoqinManager();
     const auto now = manager->kaoqinCurrentDate();
-    realTimeLabel->setText(formatedDateWithShortStyle1(now));
-    checkinListLabel->setText(now ? formatedDateWithFullStyle(now) : "--:--");
+    // A second of the clock changes two labels: only they are drawn again.
+    for (const auto& [label, text] : { std::pair { realTimeLabel, formatedDateWithShortStyle1(now) },
+             std::pair { checkinListLabel, now ? formatedDateWithFullStyle(now) : std::string("--:--") } }) {
+        if (label->text() == text)
+            continue;
+        label->setText(text);
+        if (label->window())
+            changedRects_.push_back(label->convertRect(label->bounds(), nullptr));
+    }
     // A screen left open past the day's last window or past midnight would
     // judge against a day gone by: the day is loaded again then, once.
     if (manager->dayNeedsReload())
@@ -388,6 +404,7 @@ void QRBKaoqinViewController::checkInButtonPressed()
 
 void QRBKaoqinViewController::checkin()
 {
+    changedWhole_ = true;
     showHudInView(view(), "正在打卡");
     checkinTitleLabel->setText("打卡中");
     checkinButton->setEnabled(false);
@@ -398,6 +415,7 @@ void QRBKaoqinViewController::checkin()
             auto screen = weak.lock();
             if (!screen)
                 return;
+            screen->changedWhole_ = true;
             hideHudInView(screen->view());
             screen->checkinButton->setEnabled(true);
             screen->checkinTitleLabel->setText("打卡");
@@ -415,6 +433,7 @@ void QRBKaoqinViewController::checkin()
 
 void QRBKaoqinViewController::showMapIfNeeded()
 {
+    changedWhole_ = true;
     const bool closing = mapMaskView->isHidden();
     mapMaskView->setHidden(!closing);
     if (closing) {
@@ -432,6 +451,7 @@ void QRBKaoqinViewController::showTap2RefreshView()
 {
     if (!tap2RefreshView->isHidden())
         return;
+    changedWhole_ = true;
     tap2RefreshView->setAlpha(0);
     tap2RefreshView->setHidden(false);
     view()->bringSubviewToFront(tap2RefreshView.get());
@@ -442,6 +462,7 @@ void QRBKaoqinViewController::hideTap2RefreshView()
 {
     if (tap2RefreshView->isHidden())
         return;
+    changedWhole_ = true;
     tap2RefreshView->setHidden(true);
 }
 
@@ -483,4 +504,15 @@ void QRBKaoqinViewController::presentH5PageWithURL(const std::string& format, co
     page->setTrustedPageBase(summaryPageBase());
     page->setShouldHideNavigationBar(true);
     openViewController(page);
+}
+
+QRBKaoqinViewController::ChangedRegions QRBKaoqinViewController::takeChangedRegions()
+{
+    ChangedRegions changed;
+    changed.whole = changedWhole_;
+    changedWhole_ = false;
+    changed.rects.swap(changedRects_);
+    if (mapView_ && mapView_->takeChangedRegions(changed.rects))
+        changed.whole = true;
+    return changed;
 }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "baseViewController/QZViewController.h"
 #include "platform/foundation/RunLoop.h"
@@ -54,6 +55,16 @@ public:
     // Where the summary pages live: the API base's "kaoqin/".
     static std::string summaryPageBase();
 
+    // What the screen changed since the last call, in window coordinates,
+    // once laid out: on a second of the clock its two clock labels and the
+    // map's marker. `whole` after anything else (a reload, a punch, the map
+    // or the cover shown or hidden, a new layout): then all of it is drawn.
+    struct ChangedRegions {
+        bool whole = true;
+        std::vector<platform::Rect> rects;
+    };
+    ChangedRegions takeChangedRegions();
+
     // --- Outlets (read by tests and the gallery) ---
     std::shared_ptr<QRBKaoqinManager> kaoqinManager();
     std::shared_ptr<QRBMapView> mapView();
@@ -95,4 +106,8 @@ private:
     double tableViewHeight_ = 0;
     std::shared_ptr<platform::View> cardView_;
     platform::CLLocationCoordinate2D currenctLocation_ = platform::kCLLocationCoordinate2DInvalid;
+    bool changedWhole_ = true;
+    std::vector<platform::Rect> changedRects_;
+    platform::Size laidOutSize_ {};
+    double laidOutTableHeight_ = -1;
 };

@@ -12,7 +12,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/ui/AlertController.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "work/attendances/LocationConvert.h"
@@ -112,6 +114,7 @@ std::shared_ptr<View> panelOver(View& map)
 
 void QRBMapView::showSwitchMap()
 {
+    changedWhole_ = true;
     dismissMapSwictchView();
     mapSwitchView_ = panelOver(*this);
     mapSwitchView_->setAccessibilityIdentifier("QRBMapView.switchPanel");
@@ -147,6 +150,7 @@ void QRBMapView::showSwitchMap()
 
 void QRBMapView::showFAQ()
 {
+    changedWhole_ = true;
     dismissFAQView();
     faqView_ = panelOver(*this);
     faqView_->setAccessibilityIdentifier("QRBMapView.faqPanel");
@@ -171,6 +175,7 @@ void QRBMapView::showFAQ()
 
 void QRBMapView::dismissMapSwictchView()
 {
+    changedWhole_ = true;
     if (mapSwitchView_)
         mapSwitchView_->removeFromSuperview();
     mapSwitchView_.reset();
@@ -180,6 +185,7 @@ void QRBMapView::dismissMapSwictchView()
 
 void QRBMapView::dismissFAQView()
 {
+    changedWhole_ = true;
     if (faqView_)
         faqView_->removeFromSuperview();
     faqView_.reset();
@@ -241,6 +247,13 @@ std::shared_ptr<MAMapView> QRBMapView::mapView()
             auto self = weak.lock();
             return self && overlay == self->circleOverlay_ ? self->circleOverlayRender_ : nullptr;
         };
+        // The punch clock shows no vendor logo: the kit's first picture is it.
+        for (const auto& view : mapView_->subviews()) {
+            if (std::dynamic_pointer_cast<ImageView>(view)) {
+                view->removeFromSuperview();
+                break;
+            }
+        }
         insertSubview(mapView_, 0);
     }
     return mapView_;
@@ -276,6 +289,7 @@ void QRBMapView::commonInit()
 
 void QRBMapView::setMapSelector(int selector)
 {
+    changedWhole_ = true;
     mapSelector_ = selector;
     static constexpr const char* kIcons[3][2] = { { "baidu_switch_icon", "baidu_switch_icon_selected" },
         { "amap_switch_icon", "amap_switch_icon_selected" }, { "iOS_switch_icon", "iOS_switch_icon_selected" } };
@@ -440,8 +454,12 @@ void QRBMapView::setCurrentGaodeLocation(const CLLocation& location)
 void QRBMapView::updateUserLocation()
 {
     auto map = mapView();
-    if (userLocationAnnotation_)
+    if (userLocationAnnotation_) {
+        // Where the marker was must be drawn again, without it.
+        if (auto shown = map->viewForAnnotationOf(userLocationAnnotation_); shown && shown->window())
+            changedRects_.push_back(shown->convertRect(shown->bounds(), nullptr));
         map->removeAnnotation(userLocationAnnotation_);
+    }
     userLocationAnnotation_ = std::make_shared<MapPointAnnotation>();
     userLocationAnnotation_->coordinate = currentGaodeLocation_ ? currentGaodeLocation_->coordinate
                                                                 : CLLocationCoordinate2D { 0, 0 };
@@ -451,6 +469,7 @@ void QRBMapView::updateUserLocation()
 
 void QRBMapView::resetConfiguration()
 {
+    changedWhole_ = true;
     auto map = mapView();
     std::vector<std::shared_ptr<MapPointAnnotation>> markers;
     for (const auto& annotation : map->annotations())
@@ -474,6 +493,7 @@ void QRBMapView::updateMapRegion()
 
 void QRBMapView::resetMapRegion(CLLocationCoordinate2D centre, double metres, double offset)
 {
+    changedWhole_ = true;
     auto region = mapRegionMakeWithDistance(centre, metres, metres);
     centre.latitude -= offset * region.span.latitudeDelta;
     mapView()->setRegion(mapRegionMakeWithDistance(centre, metres, metres), true);
@@ -482,6 +502,7 @@ void QRBMapView::resetMapRegion(CLLocationCoordinate2D centre, double metres, do
 void QRBMapView::addOverlayWithLocation(CLLocationCoordinate2D coordinate, int mapType, Color strokeColor,
                                        Color fillColor, double radius, std::shared_ptr<Image> icon)
 {
+    changedWhole_ = true;
     auto map = mapView();
     if (circleOverlayAnnotation_)
         map->removeAnnotation(circleOverlayAnnotation_);
@@ -509,13 +530,33 @@ void QRBMapView::addOverlayWithLocation(CLLocationCoordinate2D coordinate, int m
     map->addOverlay(circleOverlay_);
 }
 
+std::shared_ptr<MapPointAnnotation> QRBMapView::addPointAnnotation(const AMapPOI& place)
+{
+    auto marker = std::make_shared<MapPointAnnotation>();
+    marker->coordinate = { place.location.latitude, place.location.longitude };
+    marker->title = place.name;
+    marker->subtitle = place.address;
+    // Search replies may come while the map is being set up: the marker
+    // joins it on the next turn of the main loop.
+    std::weak_ptr<QRBMapView> weak = std::static_pointer_cast<QRBMapView>(sharedFromThis());
+    DispatchQueue::main().async([weak, marker] {
+        if (auto self = weak.lock())
+            self->mapView()->addAnnotation(marker);
+    });
+    return marker;
+}
+
 void QRBMapView::layoutSubviews()
 {
     View::layoutSubviews();
+    if (!(bounds().size == laidOutSize_)) {
+        laidOutSize_ = bounds().size;
+        changedWhole_ = true;
+    }
     auto map = mapView();
     map->setFrame(bounds());
     const Size logo = map->logoSize();
-    map->logoCenter = { map->bounds().size.width - logo.width / 2, map->bounds().size.height - logo.height / 2 };
+    map->setLogoCenter({ map->bounds().size.width - logo.width / 2, map->bounds().size.height - logo.height / 2 });
     map->showsCompass = false;
     const Size size = bounds().size;
     mapSwitchButton_->setFrame({ size.width - 52, size.height - 109, 36, 36 });
@@ -562,6 +603,7 @@ void QRBMapView::showLocationAuthorizeWarning()
 
 void QRBMapView::showWaiting(const std::string& text)
 {
+    changedWhole_ = true;
     waiting_ = true;
     waitingText_ = text;
     hideHudInView(sharedFromThis());
@@ -572,6 +614,26 @@ void QRBMapView::hideWaiting()
 {
     if (!waiting_)
         return;
+    changedWhole_ = true;
     waiting_ = false;
     hideHudInView(sharedFromThis());
+}
+
+bool QRBMapView::takeChangedRegions(std::vector<Rect>& regions)
+{
+    bool whole = changedWhole_;
+    changedWhole_ = false;
+    regions.insert(regions.end(), changedRects_.begin(), changedRects_.end());
+    changedRects_.clear();
+    if (userLocationAnnotation_ && mapView_) {
+        auto shown = mapView_->viewForAnnotationOf(userLocationAnnotation_);
+        if (shown && shown->window())
+            regions.push_back(shown->convertRect(shown->bounds(), nullptr));
+    }
+    // A map that has moved shows every street anew.
+    if (mapView_ && mapView_->regionChanges() != seenRegionChanges_) {
+        seenRegionChanges_ = mapView_->regionChanges();
+        whole = true;
+    }
+    return whole;
 }

@@ -3,10 +3,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/devices/CLLocationManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Color.h"
+#include "platform/kits/AMapSearchAPI.h"
 #include "platform/kits/KitLocationServices.h"
 #include "platform/kits/SimulatedMapView.h"
 #include "platform/ui/View.h"
@@ -39,6 +41,9 @@ public:
     void addOverlayWithLocation(platform::CLLocationCoordinate2D coordinate, int mapType, platform::Color strokeColor,
                                 platform::Color fillColor, double radius, std::shared_ptr<platform::Image> icon);
     std::shared_ptr<platform::MAMapView> mapView();
+    // A marker for a place the search found (its name over its address),
+    // added on the main loop's next turn; the marker is returned at once.
+    std::shared_ptr<platform::MapPointAnnotation> addPointAnnotation(const platform::AMapPOI& place);
 
     static void showLocationAuthorizeWarning();
     static constexpr const char* kWarningTitle = "定位失败";
@@ -75,6 +80,12 @@ public:
     const std::string& waitingText() const { return waitingText_; }
 
     void layoutSubviews() override;
+
+    // What the view changed since the last call, in window coordinates,
+    // once laid out: where the "当前位置" marker was and is. True when it
+    // changed more than that (panels, the indicator, the region, the work
+    // place), so that all of it must be drawn again.
+    bool takeChangedRegions(std::vector<platform::Rect>& regions);
 
     static constexpr double kThrottleSeconds = 1.0;
     // Of the visible height, how far the user's position sits from the
@@ -116,6 +127,10 @@ private:
     double lastAccepted_[3] = { -1e9, -1e9, -1e9 };
     std::optional<double> lastFailureAlert_;
     bool switchedBefore_ = false;
+    bool changedWhole_ = true;
+    std::vector<platform::Rect> changedRects_;
+    platform::Size laidOutSize_ {};
+    int seenRegionChanges_ = -1;
     bool waiting_ = false;
     std::string waitingText_;
 };

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/NetClient/screen/OncePrompts.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "contacts/Contact.h"
@@ -16,6 +18,7 @@
 #include "work/attendances/OutdoorRequests.h"
 #include "work/attendances/QZAttendance.h"
 #include "work/attendances/QZReceiveAttendanceTableViewCell.h"
+#include "work/detailPage/QZWorkStatusDetailViewController.h"
 
 using namespace platform;
 
@@ -69,6 +72,8 @@ int QZMyAttendanceViewController::type() const
 void QZMyAttendanceViewController::viewDidAppear(bool animated)
 {
     TwoCardTableViewController::viewDidAppear(animated);
+    showFeatureCard("外勤", "showOutsideFeatureCard", bundleImage("page_outdoor"), "外勤工作轻松记录\n你的努力老板看得到",
+                    "我知道了", nullptr);
 }
 
 Json QZMyAttendanceViewController::firstRequestParam() const
@@ -118,6 +123,14 @@ void QZMyAttendanceViewController::didTapCellForObject(const Json& item)
     auto detail = ScreenFactoryRegistry::make<std::string>(kDetailScreen, *record.attendanceId());
     if (!detail)
         return;
+    // A record deleted in its detail leaves this list too.
+    if (auto workDetail = std::dynamic_pointer_cast<QZWorkStatusDetailViewController>(detail)) {
+        std::weak_ptr<QZMyAttendanceViewController> weak = self();
+        workDetail->onDelete = [weak](const std::string& deletedId) {
+            if (auto list = weak.lock())
+                list->onRecordDeleted(deletedId);
+        };
+    }
     if (auto navigation = navigationController())
         navigation->pushViewController(detail, true);
 }

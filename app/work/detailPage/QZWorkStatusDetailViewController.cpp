@@ -220,6 +220,13 @@ void QZWorkStatusDetailViewController::viewDidLoad()
         if (auto screen = weak.lock())
             screen->receiptButtonClick();
     }));
+    // A recorded place opens on the map of the vendor that recorded it.
+    signLabel_->setUserInteractionEnabled(true);
+    signLabel_->setAccessibilityIdentifier("QZWorkStatusDetail.place");
+    signLabel_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto screen = weak.lock())
+            screen->onClickSign();
+    }));
     commentInputView_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto screen = weak.lock())
             screen->comment();

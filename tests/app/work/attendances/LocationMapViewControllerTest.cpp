@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/kits/SimulatedMapView.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
@@ -276,4 +277,20 @@ TEST_F(LocationPickerFixture, NextOpensTheComposerOnTheChosenPlace)
     EXPECT_EQ(composer->mapPOI().mapServiceVendor, 1);
     composer->OnRefresh();
     EXPECT_EQ(refreshed, 1);
+}
+
+TEST_F(LocationPickerFixture, TheChosenPlaceShowsAsAPinSelectedHalfASecondLater)
+{
+    addPlace("望京SOHO", 60, 0);
+    present();
+    settleFix();
+    auto marker = picker->marker();
+    ASSERT_TRUE(marker);
+    auto pin = picker->mapView()->viewForAnnotationOf(marker);
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->reuseIdentifier(), LocationMapViewController::kMarkerReuseIdentifier);
+    EXPECT_FALSE(pin->canShowCallout);
+    EXPECT_FALSE(pin->draggable);
+    clock.advance(LocationMapViewController::kMarkerSelectDelay + 0.01);
+    EXPECT_TRUE(pin->isSelected());
 }

@@ -23,7 +23,8 @@ protected:
                  { "place", "北京市朝阳区阜通东大街6号" },
                  { "content", "拜访" },
                  { "createdAt", "1772442000000" },
-                 { "createdByIdInfo", { { "id", "u2" }, { "fullname", "李娜" } } } };
+                 { "createdByIdInfo", { { "id", "u2" }, { "fullname", "李娜" } } },
+                 { "scopeInfo", Json::array({ { { "id", "u3" }, { "fullname", "王芳" }, { "type", "1" } } }) } };
         if (!vendor.is_null())
             r["mapServiceVendor"] = vendor;
         if (!coordinate.is_null())
@@ -49,6 +50,9 @@ TEST_F(OutDoorDetailVCTest, ShowsTheRecordAndAsksForItsComments)
 {
     auto detail = open(record("2", "['39.9','116.4']"));
     EXPECT_EQ(detail->title(), "外勤详情");
+    // Nobody has commented yet; the people copied are named as such.
+    EXPECT_EQ(detail->noCommentCell()->textLabel()->text(), "还没有人回复");
+    EXPECT_EQ(detail->viewerToLabel()->text(), "抄送: 王芳");
     EXPECT_EQ(detail->objectType(), "106");
     EXPECT_EQ(detail->deleteApi(), "outdoor");
     EXPECT_EQ(detail->outdoorTitle(), "华北客户");

@@ -2,6 +2,8 @@
 
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/RegionRenderer.h"
+#include "platform/ui/ViewRenderer.h"
 #include "work/attendances/QRBAttendanceH5WebViewController.h"
 #include "workbench/QRBH5WebViewController.h"
 
@@ -209,4 +211,38 @@ TEST_F(QRBKaoqinViewControllerTest, MapSwitchClosesAndOpensTheMap)
     EXPECT_EQ(screen->switchLabel->text(), "查看地图");
     ASSERT_TRUE(driver->tap(screen->switchButton));
     EXPECT_EQ(screen->switchLabel->text(), "关闭地图");
+}
+
+TEST_F(QRBKaoqinViewControllerTest, AClockSecondRedrawsOnlyWhatChangedAndLooksAsAWholeDrawing)
+{
+    attendance.setDay(dayOpenedAgo(600));
+    open();
+    const auto wgs = bd09ToWgs84({ kOfficeLat, kOfficeLon });
+    platform::RegionRenderer renderer(2);
+    window->layoutIfNeeded();
+    screen->takeChangedRegions();
+    renderer.drawAll(*window);
+    const double windowArea = window->bounds().width() * window->bounds().height();
+    int markerMoves = 0;
+    for (int second = 1; second <= 6; ++second) {
+        SCOPED_TRACE(second);
+        // The phone moves a little every other second.
+        platform::LocationServices::shared().setPosition(wgs.latitude + (second % 2 ? 0.0002 : 0), wgs.longitude, 10);
+        clock.advance(1.0);
+        window->layoutIfNeeded();
+        const auto changed = screen->takeChangedRegions();
+        ASSERT_FALSE(changed.whole);
+        double area = 0;
+        for (const auto& rect : changed.rects)
+            area += rect.width() * rect.height();
+        EXPECT_LT(area, windowArea / 10);
+        markerMoves += changed.rects.empty() ? 0 : 1;
+        renderer.drawRegions(*window, changed.rects);
+        EXPECT_EQ(renderer.image()->pngData(), platform::ViewRenderer::render(*window, 2)->pngData());
+    }
+    EXPECT_GT(markerMoves, 0);
+    // Anything else draws all of it again.
+    screen->showMapIfNeeded();
+    window->layoutIfNeeded();
+    EXPECT_TRUE(screen->takeChangedRegions().whole);
 }

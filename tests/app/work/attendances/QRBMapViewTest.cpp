@@ -1,8 +1,11 @@
 #include "AttendanceScreenFixture.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/ImageView.h"
 #include "work/attendances/QRBMapAnnotationView.h"
 
 class QRBMapViewTest : public AttendanceScreenFixture {
@@ -210,4 +213,40 @@ TEST_F(QRBMapViewTest, TheSwitchPanelChangesTheSourceAndMarksTheChosenOne)
     ASSERT_TRUE(map->faqView());
     map->dismissFAQView();
     EXPECT_FALSE(map->faqView());
+}
+
+TEST_F(QRBMapViewTest, ShowsNoVendorLogoAndMarksFoundPlacesOnTheNextTurn)
+{
+    const auto imageViewsOf = [](platform::View& view) {
+        int count = 0;
+        for (const auto& child : view.subviews())
+            count += std::dynamic_pointer_cast<platform::ImageView>(child) != nullptr;
+        return count;
+    };
+    // The kit's map carries its logo as a picture; the punch clock's has none.
+    platform::MAMapView plain({ 0, 0, 320, 400 });
+    EXPECT_EQ(imageViewsOf(plain), 1);
+    auto map = makeMap();
+    map->reset();
+    clock.advance(0.01);
+    EXPECT_EQ(imageViewsOf(*map->mapView()), 0);
+
+    platform::AMapPOI place;
+    place.name = "望京SOHO";
+    place.address = "阜通东大街6号";
+    place.location = { 39.9960, 116.4810 };
+    auto marker = map->addPointAnnotation(place);
+    ASSERT_TRUE(marker);
+    const auto& shown = map->mapView()->annotations();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), marker), 0);
+    clock.advance(0.01);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), marker), 1);
+    EXPECT_EQ(marker->title, "望京SOHO");
+    EXPECT_EQ(marker->subtitle, "阜通东大街6号");
+    EXPECT_DOUBLE_EQ(marker->coordinate.latitude, 39.9960);
+    EXPECT_DOUBLE_EQ(marker->coordinate.longitude, 116.4810);
+    auto view = map->mapView()->viewForAnnotationOf(marker);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->reuseIdentifier(), "MAAnnotationView");
+    EXPECT_TRUE(view->canShowCallout);
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/FakeRestService.h"
+#include "work/attendances/OutDoorDetailVC.h"
 #include "work/attendances/QZMyAttendanceViewController.h"
 #include "work/attendances/QZReceiveAttendanceTableViewCell.h"
 
@@ -54,7 +55,15 @@ protected:
         driver->settle();
         clock.advance(0.2);
         ASSERT_TRUE(waitForRows(3));
+        // The first visit shows the feature card over the list; it goes
+        // with its button, as a user closes it.
+        cardAtFirstVisit = driver->findTextContaining("外勤工作轻松记录") != nullptr;
+        if (driver->isShown("我知道了")) {
+            driver->tap("我知道了");
+            driver->settle();
+        }
     }
+    bool cardAtFirstVisit = false;
     void TearDown() override
     {
         ScreenFactoryRegistry::registerFactory<std::string>(QZMyAttendanceViewController::kDetailScreen, nullptr);
@@ -163,4 +172,33 @@ TEST_F(QZMyAttendanceViewControllerTest, ARecordDeletedInItsDetailLeavesTheListA
     clock.advance(QZMyAttendanceViewController::kDeleteDelay + 0.01);
     EXPECT_TRUE(ids().empty());
     EXPECT_TRUE(list->shouldShowEmptyCellInTableView(*list->firstTableView()));
+}
+
+TEST_F(QZMyAttendanceViewControllerTest, TheDetailOpenedFromARowReportsItsDeletionToTheList)
+{
+    std::shared_ptr<OutDoorDetailVC> opened;
+    ScreenFactoryRegistry::registerFactory<std::string>(QZMyAttendanceViewController::kDetailScreen,
+        [&](const std::string& id) {
+            opened = OutDoorDetailVC::create(id);
+            return opened;
+        });
+    ASSERT_TRUE(driver->tap("客户2"));
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened->onDelete);
+    // What the detail does once the service has deleted the record.
+    opened->onDelete("o0-2");
+    clock.advance(QZMyAttendanceViewController::kDeleteDelay + 0.01);
+    EXPECT_EQ(ids(), (std::vector<std::string> { "o0-1", "o0-3" }));
+}
+
+TEST_F(QZMyAttendanceViewControllerTest, TheFeatureCardShowsOnceOnTheFirstVisit)
+{
+    EXPECT_TRUE(cardAtFirstVisit);
+    EXPECT_FALSE(driver->isShown("我知道了"));
+    auto again = QZMyAttendanceViewController::create();
+    list->navigationController()->pushViewController(again, false);
+    driver->settle();
+    clock.advance(1);
+    driver->settle();
+    EXPECT_FALSE(driver->isShown("我知道了"));
 }
