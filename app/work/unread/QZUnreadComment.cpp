@@ -89,9 +89,6 @@ QZUnreadComment::QZUnreadComment(const Json& dict)
     postOwnerId_ = noticeText(d, "postCreatorId", "");
     targetReply_ = noticeText(d, "commentToContent", "");
     targetId_ = noticeText(d, "commentToUserId", "");
-    commenterUser_ = noticeContact(d, "sourceIdInfo");
-    postUser_ = noticeContact(d, "postCreatorIdInfo");
-    targetUser_ = noticeContact(d, "commentToUserIdInfo");
     unread_ = noticeUnread(d);
     objectType_ = noticeText(d, "objectType", "");
     // Present with an empty text still answers a comment.
@@ -102,14 +99,36 @@ QZUnreadComment::QZUnreadComment(const Json& dict)
     postFiles_ = noticeFiles(d, "postNewAttachments");
     targetImages_ = noticeTexts(d, "commentToAttachments");
     targetFiles_ = noticeFiles(d, "commentToNewAttachments");
-    const std::string createdAt = noticeText(d, "createdAt", "");
-    formattedData_ = createdAt.empty() ? std::string() : formatedDateStringStyleForSearch(createdAt);
-    const auto contacts = [&d](const char* key) {
-        const auto found = d.find(key);
-        return found != d.end() ? Contact::fromDicts(*found) : Contacts {};
-    };
-    commenterAtUser_ = contacts("commentAtUserInfo");
-    commenterAtGroup_ = contacts("commentAtGroupInfo");
-    targetAtUser_ = contacts("commentToAtUserInfo");
-    targetAtGroup_ = contacts("commentToAtGroupInfo");
+    createdAt_ = noticeText(d, "createdAt", "");
+}
+
+const std::shared_ptr<Contact>& QZUnreadComment::contactAt(std::shared_ptr<Contact>& slot, const char* key) const
+{
+    if (!slot)
+        slot = noticeContact(dict_, key);
+    return slot;
+}
+
+const QZUnreadComment::Contacts& QZUnreadComment::contactsAt(std::optional<Contacts>& slot, const char* key) const
+{
+    if (!slot) {
+        const auto found = dict_.find(key);
+        slot = found != dict_.end() ? Contact::fromDicts(*found) : Contacts {};
+    }
+    return *slot;
+}
+
+const std::shared_ptr<Contact>& QZUnreadComment::commenterUser() const { return contactAt(commenterUser_, "sourceIdInfo"); }
+const std::shared_ptr<Contact>& QZUnreadComment::postUser() const { return contactAt(postUser_, "postCreatorIdInfo"); }
+const std::shared_ptr<Contact>& QZUnreadComment::targetUser() const { return contactAt(targetUser_, "commentToUserIdInfo"); }
+const QZUnreadComment::Contacts& QZUnreadComment::commenterAtUser() const { return contactsAt(commenterAtUser_, "commentAtUserInfo"); }
+const QZUnreadComment::Contacts& QZUnreadComment::commenterAtGroup() const { return contactsAt(commenterAtGroup_, "commentAtGroupInfo"); }
+const QZUnreadComment::Contacts& QZUnreadComment::targetAtUser() const { return contactsAt(targetAtUser_, "commentToAtUserInfo"); }
+const QZUnreadComment::Contacts& QZUnreadComment::targetAtGroup() const { return contactsAt(targetAtGroup_, "commentToAtGroupInfo"); }
+
+const std::string& QZUnreadComment::formattedData() const
+{
+    if (!formattedData_)
+        formattedData_ = createdAt_.empty() ? std::string() : formatedDateStringStyleForSearch(createdAt_);
+    return *formattedData_;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,10 @@ public:
     const std::string& postOwnerId() const { return postOwnerId_; }
     const std::string& targetReply() const { return targetReply_; }
     const std::string& targetId() const { return targetId_; }
-    const std::shared_ptr<Contact>& commenterUser() const { return commenterUser_; }
-    const std::shared_ptr<Contact>& postUser() const { return postUser_; }
-    const std::shared_ptr<Contact>& targetUser() const { return targetUser_; }
+    // People are read on first use: measuring a row asks for few of them.
+    const std::shared_ptr<Contact>& commenterUser() const;
+    const std::shared_ptr<Contact>& postUser() const;
+    const std::shared_ptr<Contact>& targetUser() const;
     bool unread() const { return unread_; }
     const std::string& objectType() const { return objectType_; }
     bool hasTargetReply() const { return hasTargetReply_; }
@@ -40,20 +42,26 @@ public:
     const Files& postFiles() const { return postFiles_; }
     const std::vector<std::string>& targetImages() const { return targetImages_; }
     const Files& targetFiles() const { return targetFiles_; }
-    const std::string& formattedData() const { return formattedData_; }
-    const Contacts& commenterAtUser() const { return commenterAtUser_; }
-    const Contacts& commenterAtGroup() const { return commenterAtGroup_; }
-    const Contacts& targetAtUser() const { return targetAtUser_; }
-    const Contacts& targetAtGroup() const { return targetAtGroup_; }
+    // "HH:mm" today, "昨天", "M-d" this year, else "yyyy-M-d"; worked out on
+    // first use, since measuring a row needs no date.
+    const std::string& formattedData() const;
+    const Contacts& commenterAtUser() const;
+    const Contacts& commenterAtGroup() const;
+    const Contacts& targetAtUser() const;
+    const Contacts& targetAtGroup() const;
 
 private:
     Json dict_;
     std::string commenterReply_, commenterOwnerId_, commenterId_, postTitle_, postId_, postOwnerId_;
-    std::string targetReply_, targetId_, objectType_, formattedData_;
-    std::shared_ptr<Contact> commenterUser_, postUser_, targetUser_;
+    std::string targetReply_, targetId_, objectType_, createdAt_;
+    mutable std::optional<std::string> formattedData_;
+    const std::shared_ptr<Contact>& contactAt(std::shared_ptr<Contact>& slot, const char* key) const;
+    const Contacts& contactsAt(std::optional<Contacts>& slot, const char* key) const;
+
+    mutable std::shared_ptr<Contact> commenterUser_, postUser_, targetUser_;
     bool unread_ = false;
     bool hasTargetReply_ = false;
     std::vector<std::string> commenterImages_, postImages_, targetImages_;
     Files commenterFiles_, postFiles_, targetFiles_;
-    Contacts commenterAtUser_, commenterAtGroup_, targetAtUser_, targetAtGroup_;
+    mutable std::optional<Contacts> commenterAtUser_, commenterAtGroup_, targetAtUser_, targetAtGroup_;
 };

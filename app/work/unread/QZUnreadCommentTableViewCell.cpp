@@ -183,23 +183,47 @@ void QZUnreadCommentTableViewCell::setComment(std::shared_ptr<QZUnreadComment> c
     hasTargetAttachenmentView_ = c.hasTargetReply() && !c.targetFiles().empty();
     hasTargetImageView_ = c.hasTargetReply() && !c.targetImages().empty();
 
-    if (!isPrototype_)
+    if (isPrototype_) {
+        // Measuring only: what has no say in the height is left out.
+        measureTexts();
+    } else {
         qrb::qrb_setContact(*iconRemoteImageButton_, c.commenterUser());
-    nameTextLabel_->setText(fullnameOf(c.commenterUser()));
-    dateTextLabel_->setText(c.formattedData());
-    dateTextLabel_->setTextColor(c.unread() ? kUnreadDateColor : kReadDateColor);
-
-    fillTexts();
-    commentAttachmentLabel_->setText(std::to_string(c.commenterFiles().size()) + "个附件");
-    fillPost();
+        nameTextLabel_->setText(fullnameOf(c.commenterUser()));
+        dateTextLabel_->setText(c.formattedData());
+        dateTextLabel_->setTextColor(c.unread() ? kUnreadDateColor : kReadDateColor);
+        fillTexts();
+        commentAttachmentLabel_->setText(std::to_string(c.commenterFiles().size()) + "个附件");
+        fillPost();
+    }
 
     commentImageContainer_->reloadData();
+    auto frame = this->frame();
+    if (isPrototype_) {
+        // The stack's height without moving its views.
+        frame.size.height = stackedHeight();
+        setFrame(frame);
+        return;
+    }
     targetImageContainer_->reloadData();
     placeViews();
-    auto frame = this->frame();
     frame.size.height = linearScrollView_->contentHeight();
     setFrame(frame);
     linearScrollView_->layoutIfNeeded();
+}
+
+double QZUnreadCommentTableViewCell::stackedHeight() const
+{
+    double height = kTopGap + headerContainer_->frame().size.height;
+    const auto add = [&height](bool has, const std::shared_ptr<platform::View>& view) {
+        if (has)
+            height += kPartGap + view->frame().size.height;
+    };
+    add(hasCommentLabel_, commentReplyContentLabel_);
+    add(hasCommentAttachenmentView_, commentAttachmentContainer_);
+    add(hasCommentImageView_, commentImageContainer_);
+    add(hasPostView_, postContainer_);
+    add(hasTargetLabel_, targetReplyContentLabel_);
+    return height + kPartGap;
 }
 
 void QZUnreadCommentTableViewCell::fillTexts()
@@ -238,6 +262,31 @@ void QZUnreadCommentTableViewCell::fillTexts()
         sizeToLines(*commentReplyContentLabel_);
     if (hasTargetLabel_)
         sizeToLines(*targetReplyContentLabel_);
+}
+
+void QZUnreadCommentTableViewCell::measureTexts()
+{
+    // The comment's text is the one part whose height follows its content:
+    // the quote keeps to one line and the post's band has a fixed height.
+    const auto& c = *comment_;
+    std::string text;
+    if (c.hasTargetReply())
+        text = "回复" + fullnameOf(c.targetUser()) + "：";
+    text += c.commenterReply();
+    if (hasCommentLabel_ || c.hasTargetReply()) {
+        commentReplyContentLabel_->setText(text);
+        sizeToLines(*commentReplyContentLabel_);
+    }
+    if (hasTargetLabel_) {
+        static const double oneLine = [this] {
+            targetReplyContentLabel_->setText("：");
+            sizeToLines(*targetReplyContentLabel_);
+            return targetReplyContentLabel_->frame().size.height;
+        }();
+        auto frame = targetReplyContentLabel_->frame();
+        frame.size.height = oneLine;
+        targetReplyContentLabel_->setFrame(frame);
+    }
 }
 
 std::string QZUnreadCommentTableViewCell::makeTitleString(const std::string& title, bool hasImages, bool hasFiles,
@@ -334,6 +383,8 @@ std::int64_t QZUnreadCommentTableViewCell::getHeightByContent(const std::shared_
     static const auto prototype = [] {
         auto cell = create();
         cell->isPrototype_ = true;
+        // Links take the text's own metrics: finding them changes no height.
+        cell->commentReplyContentLabel_->setDisableThreeCommon(true);
         return cell;
     }();
     prototype->setComment(comment);

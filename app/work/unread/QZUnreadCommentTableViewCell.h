@@ -80,8 +80,10 @@ public:
 private:
     void awakeFromNib();
     void fillTexts();
+    void measureTexts();
     void fillPost();
     void placeViews();
+    double stackedHeight() const;
 
     std::shared_ptr<QZUnreadComment> comment_;
     bool isPrototype_ = false;

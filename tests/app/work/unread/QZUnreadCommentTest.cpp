@@ -216,6 +216,28 @@ TEST_F(QZUnreadCommentRowTest, TheDateColourTheSixLineCutAndTheQuoteLinesHeight)
     EXPECT_EQ(replied, "c1");
 }
 
+TEST_F(QZUnreadCommentRowTest, TheMeasuringRowGivesTheHeightOfTheRowShown)
+{
+    std::string longText;
+    for (int i = 0; i < 20; ++i)
+        longText += "很长的评论 https://wiki.qinghe.example/review/2612 电话 13800138000 ";
+    const Json cases[] = {
+        notice(1),
+        notice(2, { { "commentContent", longText } }),
+        notice(3, { { "commentContent", "[微笑][微笑] 好的 @李四 " }, { "commentAtUserInfo", { person("u2", "李四") } } }),
+        notice(4, { { "commentToContent", "原评论" }, { "commentToUserIdInfo", person("u3", "王五") },
+                      { "commentAttachments", { "http://h/a", "http://h/b", "http://h/c", "http://h/d" } } }),
+        notice(5, { { "commentContent", "" }, { "commentNewAttachments", files(2) }, { "postAttachments", { "http://h/p" } } }),
+        notice(6, { { "commentContent", nullptr }, { "commentToContent", longText } }),
+    };
+    for (const auto& dict : cases) {
+        SCOPED_TRACE(dict.dump());
+        const auto shown = rowFor(dict);
+        EXPECT_EQ(QZUnreadCommentTableViewCell::getHeightByContent(std::make_shared<QZUnreadComment>(dict)),
+            std::int64_t(shown->frame().size.height));
+    }
+}
+
 // --- The list ---
 
 class QZUnreadCommentViewControllerTest : public FeedFixture {
