@@ -177,14 +177,21 @@ TEST_F(WorkDetailScreensTest, OpenedToItsCommentsTheShareScrollsThemUnderTheTopE
         comments.push_back({ { "id", "c" + std::to_string(i) }, { "content", "评论" + std::to_string(i) }, { "unread", "0" },
             { "createdByIdInfo", { { "id", "u2" }, { "fullname", "李四" } } } });
     service.on("GET", "/api/comments/list/withLog", ok(comments));
-    service.on("GET", "/api/projects/posts/*", ok(workPostDict("u2", { { "content", std::string(600, 'x') } })));
+    // The post's text comes after the comments and pushes them down.
     for (bool scroll : { false, true }) {
         SCOPED_TRACE(scroll);
-        auto screen = std::dynamic_pointer_cast<ShareDetailVC>(detailControllerForObjectType("105", "s1"));
+        auto gate = FakeRestGate::create();
+        service.on("GET", "/api/projects/posts/*",
+            FakeRestReply::heldBy(gate, ok(workPostDict("u2", { { "content", std::string(600, 'x') } }))));
+        auto screen = std::dynamic_pointer_cast<ShareDetailVC>(detailControllerForObjectType("105", "s" + std::to_string(scroll)));
         ASSERT_TRUE(screen);
         screen->needScrollToComment = scroll;
         navigation->pushViewController(screen, false);
         ASSERT_TRUE(testsupport::runUntil([&] { return screen->allCommentsList().size() == 12; }));
+        clock.advance(1);
+        driver->settle();
+        gate->release();
+        ASSERT_TRUE(testsupport::runUntil([&] { return screen->requestData().is_object(); }));
         clock.advance(1);
         driver->settle();
         auto& table = *screen->myTableView();
