@@ -68,4 +68,57 @@ TEST(DemoFeedDetailsTest, EachDetailPathAnswersForTheWorldsObjects)
     }
 }
 
+// 提醒's notices: colleagues' comments on the user's posts and reports and
+// their replies to the user, ten a page, newest first.
+TEST(DemoFeedDetailsTest, CommentNoticesPageNewestFirstWithRepliesAndUnreadOnes)
+{
+    std::string error;
+    auto world = DemoWorld::load(QUORBEL_DEMO_WORLD, error);
+    ASSERT_TRUE(world) << error;
+    DemoService service(*world, {});
+    const std::string token = world->tokenFor("1001");
+    auto get = [&](const std::string& path) {
+        auto request = platform::HttpRequest::json(platform::HttpMethod::get, service.baseUrl() + path, Json::object());
+        request.setHeader("Authorization", "Bearer " + token);
+        std::optional<platform::HttpResponse> response;
+        platform::HttpClient::shared().send(std::move(request), [&](const platform::HttpResponse& r) { response = r; });
+        EXPECT_TRUE(testsupport::runUntil([&] { return response.has_value(); })) << path;
+        return response.value_or(platform::HttpResponse {}).json().value_or(Json());
+    };
+    Json all = Json::array();
+    for (int offset = 0;; offset += 10) {
+        const Json reply = get("notifications/unreadlist?type=1&limit=10&offset=" + std::to_string(offset));
+        ASSERT_EQ(reply.value("status", ""), "0") << reply.dump();
+        const Json& items = reply["data"]["items"];
+        for (const auto& item : items)
+            all.push_back(item);
+        if (items.size() < 10)
+            break;
+        ASSERT_LT(offset, 100);
+    }
+    ASSERT_GE(all.size(), 12u) << "a dozen colleagues' comments";
+    int unread = 0, replies = 0, onReports = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Json& item = all[i];
+        EXPECT_NE(item["sourceId"], "1001") << "the user's own comments are no notices";
+        if (i > 0) {
+            EXPECT_GE(std::stoll(all[i - 1]["createdAt"].get<std::string>()), std::stoll(item["createdAt"].get<std::string>()));
+        }
+        unread += item["unread"] == "1";
+        replies += item.contains("commentToContent");
+        onReports += item["objectType"] == "101";
+        EXPECT_FALSE(item["sourceIdInfo"]["fullname"].get<std::string>().empty());
+    }
+    EXPECT_GT(unread, 2);
+    EXPECT_LT(unread, int(all.size()));
+    EXPECT_GT(replies, 2);
+    EXPECT_GT(onReports, 5);
+    // Each notice's object opens.
+    for (const auto& item : all) {
+        const std::string type = item["objectType"];
+        const std::string path = type == "101" ? "reports/" : type == "104" ? "announcements/" : "projects/posts/";
+        EXPECT_EQ(get(path + item["objectId"].get<std::string>()).value("status", ""), "0");
+    }
+}
+
 } // namespace demofeeddetails

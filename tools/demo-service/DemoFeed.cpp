@@ -149,6 +149,12 @@ void readSeedComments(Seed& seed, State& state, const Json& item, const std::str
             if (!reply->is_number_unsigned() || reply->get<std::size_t>() >= c)
                 fail(at, "\"replyTo\" must be the index of an earlier comment");
             comment.replyToUserId = stored[reply->get<std::size_t>()].from;
+            comment.replyToCommentId = stored[reply->get<std::size_t>()].id;
+        }
+        if (const auto unread = comments[c].find("unread"); unread != comments[c].end()) {
+            if (!unread->is_boolean())
+                fail(at, "\"unread\" must be true or false");
+            comment.unreadNotice = unread->get<bool>();
         }
         stored.push_back(std::move(comment));
     }
@@ -310,6 +316,59 @@ Json DemoWorld::comments(const std::string& objectType, const std::string& objec
             for (const auto& c : it->second)
                 list.push_back(commentJson(s, c, fileBase));
         return list;
+    });
+}
+
+Json DemoWorld::commentNotices(const std::string& userId, int offset, int limit, const std::string& fileBase) const
+{
+    return state_->withLock([&](const State& s) {
+        struct Notice {
+            const DemoFeedState::Post* post;
+            const DemoFeedState::Comment* comment;
+            const DemoFeedState::Comment* answered;
+        };
+        std::vector<Notice> notices;
+        for (const auto& post : s.posts) {
+            const auto it = s.comments.find(commentKey(post.objectType, post.id));
+            if (it == s.comments.end())
+                continue;
+            for (const auto& c : it->second) {
+                if (c.from == userId || (post.from != userId && c.replyToUserId != userId))
+                    continue;
+                const DemoFeedState::Comment* answered = nullptr;
+                for (const auto& earlier : it->second)
+                    if (!c.replyToCommentId.empty() && earlier.id == c.replyToCommentId)
+                        answered = &earlier;
+                notices.push_back({ &post, &c, answered });
+            }
+        }
+        std::stable_sort(notices.begin(), notices.end(),
+            [](const Notice& a, const Notice& b) { return a.comment->createdMs > b.comment->createdMs; });
+        Json items = Json::array();
+        for (int i = std::max(0, offset); i < int(notices.size()) && int(items.size()) < std::min(limit, kMaxFeedPage); ++i) {
+            const auto& [post, c, answered] = notices[std::size_t(i)];
+            // About thirty characters of the text, cut between characters.
+            std::size_t cut = std::min<std::size_t>(post->content.size(), 90);
+            while (cut < post->content.size() && cut > 0 && (static_cast<unsigned char>(post->content[cut]) & 0xC0) == 0x80)
+                --cut;
+            const std::string shortCut = post->title.empty() ? post->content.substr(0, cut) : post->title;
+            Json item { { "commentId", c->id }, { "objectId", post->id }, { "objectType", post->objectType },
+                { "sourceId", c->from }, { "sourceIdInfo", contactJson(s, c->from) }, { "commentContent", c->content },
+                { "commentAttachments", pictureUrls(c->pictureIds, fileBase) }, { "commentNewAttachments", c->files },
+                { "commentAtUserInfo", contactsJson(s, c->atUsers) }, { "commentAtGroupInfo", Json::array() },
+                { "postShortCut", shortCut }, { "postCreatorId", post->from }, { "postCreatorIdInfo", contactJson(s, post->from) },
+                { "postAttachments", pictureUrls(post->pictureIds, fileBase) }, { "postNewAttachments", post->files },
+                { "unread", c->unreadNotice ? "1" : "0" }, { "createdAt", std::to_string(c->createdMs) } };
+            if (answered) {
+                item["commentToContent"] = answered->content;
+                item["commentToUserId"] = answered->from;
+                item["commentToUserIdInfo"] = contactJson(s, answered->from);
+                item["commentToAttachments"] = pictureUrls(answered->pictureIds, fileBase);
+                item["commentToNewAttachments"] = answered->files;
+            }
+            items.push_back(std::move(item));
+        }
+        return Json { { "items", items } };
     });
 }
 
@@ -589,6 +648,10 @@ void addFeedRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     }
     routes.add("GET", "comments/list/withLog", [service](const DemoCall& c) {
         return demoOk(service.world.comments(c.request.queryValue("objectType"), c.request.queryValue("objectId"),
+            service.endpoints().apiBase + "files/"));
+    });
+    routes.add("GET", "notifications/unreadlist", [service](const DemoCall& c) {
+        return demoOk(service.world.commentNotices(c.userId, c.queryNumber("offset", 0), c.queryNumber("limit", 10),
             service.endpoints().apiBase + "files/"));
     });
     routes.add("POST", "comments", [service](const DemoCall& c) {

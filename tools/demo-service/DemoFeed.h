@@ -24,6 +24,9 @@ struct DemoFeedState {
         std::string content;
         std::int64_t createdMs = 0;
         std::string replyToUserId;  // empty: a comment on the object itself
+        std::string replyToCommentId;
+        // Still unread in its author's notices (world: "unread": true).
+        bool unreadNotice = false;
         std::vector<std::string> atUsers;
         std::vector<std::string> atGroups;
         std::vector<std::string> pictureIds;

@@ -266,6 +266,9 @@ public:
                   const std::string& fileBase) const;
     // The comments of an object, oldest first.
     Json comments(const std::string& objectType, const std::string& objectId, const std::string& fileBase) const;
+    // GET "notifications/unreadlist": colleagues' comments on the user's
+    // posts and reports and their replies to the user, newest first.
+    Json commentNotices(const std::string& userId, int offset, int limit, const std::string& fileBase) const;
     // POST "comments": the stored comment as the list gives it; absent with
     // the refusal's text when it names no object or says nothing.
     std::optional<Json> addComment(const std::string& userId, const Json& body, const std::string& fileBase,

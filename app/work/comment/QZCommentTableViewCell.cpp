@@ -1,5 +1,7 @@
 #include "work/comment/QZCommentTableViewCell.h"
 
+#include <unordered_map>
+
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -199,7 +201,7 @@ void QZCommentTableViewCell::setComment(std::shared_ptr<QZComments> comment)
 
     auto contentFrame = contentRTLabel_->frame();
     contentFrame.size.width = width - kContentWidthInset;
-    contentFrame.size.height = contentRTLabel_->sizeThatFits({ contentFrame.size.width, 1e9 }).height;
+    contentFrame.size.height = measuredContentHeight(*comment_, contentFrame.size.width);
     contentRTLabel_->setFrame(contentFrame);
 
     auto scopeFrame = addScopeView_->frame();
@@ -239,6 +241,29 @@ void QZCommentTableViewCell::layoutFileAndPhotoListView()
         grid.origin.y = content.maxY() + 6;
     grid.size.height = height;
     fileAndSmallPhotoListView_->setFrame(grid);
+}
+
+double QZCommentTableViewCell::measuredContentHeight(const QZComments& comment, double width)
+{
+    // A comment's text is laid out once for a width: a refold, a reload or a
+    // new comment above it measures only what it has not measured before.
+    // Keyed by the text too, so an edited comment is measured again.
+    static std::unordered_map<std::string, double> heights;
+    constexpr std::size_t kMaxRemembered = 4000;
+    std::string key = comment.commentId();
+    key += '\n';
+    key += std::to_string(width);
+    key += '\n';
+    key += comment.content();
+    if (const auto found = heights.find(key); found != heights.end())
+        return found->second;
+    const double height = contentRTLabel_->sizeThatFits({ width, 1e9 }).height;
+    if (heights.size() >= kMaxRemembered)
+        heights.clear();
+    // Comments without an id (not sent yet) are measured every time.
+    if (!comment.commentId().empty())
+        heights.emplace(std::move(key), height);
+    return height;
 }
 
 platform::Size QZCommentTableViewCell::cellSizeWithComment(const std::shared_ptr<QZComments>& comment)

@@ -94,6 +94,7 @@ public:
 private:
     void awakeFromNib();
     void layoutFileAndPhotoListView();
+    double measuredContentHeight(const QZComments& comment, double width);
 
     std::shared_ptr<QZComments> comment_;
     std::shared_ptr<MLSCircleRemoteImageButton> iconRemoteImageButton_;

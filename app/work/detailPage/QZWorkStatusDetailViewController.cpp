@@ -1085,15 +1085,15 @@ std::optional<double> QZWorkStatusDetailViewController::heightForRow(platform::T
     }
     if (path.section == 5 && isNeedShowMoreCell())
         return folding_.unread == 0 ? kMoreCommentRowHeight : kMoreCommentRowHeightWithUnread;
-    (void)table;
     const auto row = std::size_t(path.row);
     if (row >= commentsList_.size())
         return 44.0;
     // A comment keeps its height while its text stays: a new comment or a
     // refold measures only what it has not measured before.
     const Json& dict = commentsList_[row];
-    const std::string key = objectType_ + "\n" + jsonDescription(jsonObjectAtPath(dict, "id")) + "\n"
-        + jsonStringAtPath(dict, "content") + "\n" + jsonDescription(jsonObjectAtPath(dict, "validAtInfo"));
+    const std::string key = objectType_ + "\n" + std::to_string(table.bounds().size.width) + "\n"
+        + jsonDescription(jsonObjectAtPath(dict, "id")) + "\n" + jsonStringAtPath(dict, "content") + "\n"
+        + jsonDescription(jsonObjectAtPath(dict, "validAtInfo"));
     if (auto found = commentHeights_.find(key); found != commentHeights_.end())
         return found->second;
     auto comment = commentAt(row);

@@ -87,6 +87,7 @@ void ShareDetailVC::onRequestInfo(const Json& detail)
     onRequestDetail(detail);
     configRightBarButton();
     refreshProjectRelatedStuff();
+    scrollToCommentsOnce();
 }
 
 bool ShareDetailVC::isForProject() const
@@ -119,8 +120,19 @@ void ShareDetailVC::requestComments()
 
 void ShareDetailVC::didPopulateComment()
 {
-    if (!needScrollToComment || !myTableView())
+    scrollToCommentsOnce();
+}
+
+void ShareDetailVC::scrollToCommentsOnce()
+{
+    // Comments that come before the post's text would be pushed down by it
+    // again: the scroll waits until both are shown, and happens once, so a
+    // later copy never pulls the reader back.
+    if (!needScrollToComment || scrolledToComments_ || !myTableView() || !requestData().is_object()
+        || allCommentsList().empty())
         return;
+    scrolledToComments_ = true;
+    myTableView()->layoutIfNeeded();
     // The block just above the comments goes to the top, so the comments
     // fill the screen below it.
     myTableView()->scrollToRow(platform::IndexPath::forRow(0, commentSectionNumber()),

@@ -40,8 +40,11 @@ public:
     bool isProjectLook() const { return projectLook_; }
 
 private:
+    void scrollToCommentsOnce();
+
     std::string shareId_;
     bool projectLook_ = false;
+    bool scrolledToComments_ = false;
     std::shared_ptr<platform::Label> shareNameLabel_;
     std::shared_ptr<platform::Label> shareDateLabel_;
 };

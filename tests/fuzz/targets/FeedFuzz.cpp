@@ -1,5 +1,6 @@
 // Work feed items and comments as the feed lists, the stored list rows and
-// the comment lists give them, and the feed items written back into the store.
+// the comment lists give them, the feed items written back into the store, and
+// the comment notices of 提醒.
 #include "FuzzTarget.h"
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,8 @@
 #include "SDK/NetClient/JsonAccess.h"
 #include "work/comment/QZComments.h"
 #include "work/feed/QZWorkViewItem.h"
+#include "work/unread/QZUnreadComment.h"
+#include "work/unread/QZUnreadCommentTableViewCell.h"
 
 namespace {
 
@@ -39,6 +42,13 @@ void fuzzFeed(std::string_view data)
         const QZComments comment(dict);
         comment.content();
         comment.systemType();
+
+        // A comment notice gives its row texts and arrays, whatever came.
+        const QZUnreadComment notice(dict);
+        fuzzCheck(notice.dict().is_object(), "a notice keeps a dictionary");
+        fuzzCheck(notice.commenterUser() && notice.postUser() && notice.targetUser(), "a notice's people are never absent");
+        QZUnreadCommentTableViewCell::makeTitleString(notice.postTitle(), !notice.postImages().empty(),
+            !notice.postFiles().empty(), notice.postUser()->fullname());
     }
 }
 

@@ -170,6 +170,41 @@ TEST_F(WorkDetailScreensTest, AReportWithoutCommentsSaysNobodyRepliedAndListsIts
     EXPECT_TRUE(shows("抄送: 王五"));
 }
 
+TEST_F(WorkDetailScreensTest, OpenedToItsCommentsTheShareScrollsThemUnderTheTopEdge)
+{
+    Json comments = Json::array();
+    for (int i = 0; i < 12; ++i)
+        comments.push_back({ { "id", "c" + std::to_string(i) }, { "content", "评论" + std::to_string(i) }, { "unread", "0" },
+            { "createdByIdInfo", { { "id", "u2" }, { "fullname", "李四" } } } });
+    service.on("GET", "/api/comments/list/withLog", ok(comments));
+    // The post's text comes after the comments and pushes them down.
+    for (bool scroll : { false, true }) {
+        SCOPED_TRACE(scroll);
+        auto gate = FakeRestGate::create();
+        service.on("GET", "/api/projects/posts/*",
+            FakeRestReply::heldBy(gate, ok(workPostDict("u2", { { "content", std::string(600, 'x') } }))));
+        auto screen = std::dynamic_pointer_cast<ShareDetailVC>(detailControllerForObjectType("105", "s" + std::to_string(scroll)));
+        ASSERT_TRUE(screen);
+        screen->needScrollToComment = scroll;
+        navigation->pushViewController(screen, false);
+        ASSERT_TRUE(testsupport::runUntil([&] { return screen->allCommentsList().size() == 12; }));
+        clock.advance(1);
+        driver->settle();
+        gate->release();
+        ASSERT_TRUE(testsupport::runUntil([&] { return screen->requestData().is_object(); }));
+        clock.advance(1);
+        driver->settle();
+        auto& table = *screen->myTableView();
+        // The history row (three comments show) is the block above the comments.
+        ASSERT_TRUE(screen->isNeedShowMoreCell());
+        const double top = table.rectForRow(platform::IndexPath::forRow(0, screen->commentSectionNumber())).origin.y;
+        const double maxOffset = std::max(0.0, table.contentSize().height - table.bounds().size.height + table.contentInset().bottom);
+        EXPECT_DOUBLE_EQ(table.contentOffset().y, scroll ? std::min(top - table.contentInset().top, maxOffset) : -table.contentInset().top);
+        navigation->popViewController(false);
+        driver->settle();
+    }
+}
+
 TEST_F(WorkDetailScreensTest, TwoScreensOnOneObjectShareTheLoadsOnTheirWay)
 {
     auto gate = FakeRestGate::create();
