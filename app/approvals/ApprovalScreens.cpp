@@ -6,7 +6,11 @@
 
 #include "approvals/NormalReviewCreateViewController.h"
 #include "approvals/QZMyAllReviewViewController.h"
+#include "approvals/ReviewContactListVC.h"
 #include "approvals/ReviewDetailVC.h"
+#include "approvals/ReviewHistoryViewController.h"
+#include "contacts/Contact.h"
+#include "SDK/NetClient/JsonAccess.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/ui/ViewController.h"
 
@@ -36,6 +40,22 @@ void registerApprovalScreens()
         [](const bool& showMyApprovePage) -> std::shared_ptr<platform::ViewController> {
             auto list = QZMyAllReviewViewController::create(false);
             list->setShowMyApprovePage(showMyApprovePage);
+            return list;
+        });
+    // The detail's flow row opens the record's history.
+    ScreenFactoryRegistry::registerFactory<Json>(ReviewHistoryViewController::kClassName,
+        [](const Json& record) -> std::shared_ptr<platform::ViewController> {
+            auto history = std::make_shared<ReviewHistoryViewController>();
+            history->setData(jsonObjectAtPath(record, "reviews"), jsonObjectAtPath(record, "process"),
+                jsonObjectAtPath(record, "approverInfo"));
+            return history;
+        });
+    // The notified parties ("scopeListInfo"), titled "通知对象".
+    ScreenFactoryRegistry::registerFactory<Json>(ReviewContactListVC::kClassName,
+        [](const Json& scope) -> std::shared_ptr<platform::ViewController> {
+            auto list = std::make_shared<ReviewContactListVC>();
+            list->setContactList(Contact::fromDicts(scope));
+            list->setTitle(ReviewDetailVC::kScopeTitle);
             return list;
         });
 }
