@@ -6,6 +6,7 @@
 
 #include "approvals/NormalReviewCreateViewController.h"
 #include "approvals/QZMyAllReviewViewController.h"
+#include "approvals/ApprovalBPMTableView.h"
 #include "approvals/ReviewContactListVC.h"
 #include "approvals/ReviewDetailVC.h"
 #include "approvals/ReviewHistoryViewController.h"
@@ -57,5 +58,22 @@ void registerApprovalScreens()
             list->setContactList(Contact::fromDicts(scope));
             list->setTitle(ReviewDetailVC::kScopeTitle);
             return list;
+        });
+    // The confirmation's flow row opens the chooser for the detail's record.
+    ScreenFactoryRegistry::registerFactory<std::shared_ptr<ReviewDetailVC>>(ApprovalBPMTableView::kClassName,
+        [](const std::shared_ptr<ReviewDetailVC>& detail) -> std::shared_ptr<platform::ViewController> {
+            auto chooser = std::make_shared<ApprovalBPMTableView>();
+            if (!detail)
+                return chooser;
+            chooser->setReviewVC(detail);
+            chooser->setType(detail->typeValue());
+            chooser->setProcessId(detail->processId());
+            chooser->setApprovalId(detail->approvalId());
+            std::weak_ptr<ReviewDetailVC> weak = detail;
+            chooser->setRefreshTitle([weak](const Json& flow) {
+                if (auto screen = weak.lock())
+                    screen->pickFlow(flow);
+            });
+            return chooser;
         });
 }
