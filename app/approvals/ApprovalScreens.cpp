@@ -10,6 +10,7 @@
 #include "approvals/ReviewContactListVC.h"
 #include "approvals/ReviewDetailVC.h"
 #include "approvals/ReviewHistoryViewController.h"
+#include "approvals/ReviewTypeSelectionViewController.h"
 #include "contacts/Contact.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
@@ -75,5 +76,10 @@ void registerApprovalScreens()
                     screen->pickFlow(flow);
             });
             return chooser;
+        });
+    // "发审批", opened by the lists and the feed's compose menu.
+    ScreenFactoryRegistry::registerFactory<std::string>(ReviewTypeSelectionViewController::kClassName,
+        [](const std::string&) -> std::shared_ptr<platform::ViewController> {
+            return std::make_shared<ReviewTypeSelectionViewController>();
         });
 }

@@ -60,7 +60,7 @@ protected:
         auto chooser = std::dynamic_pointer_cast<ApprovalBPMTableView>(navigation->topViewController());
         EXPECT_TRUE(chooser);
         if (chooser) {
-            EXPECT_TRUE(testsupport::runUntil([&] { return chooser->total() > 0 || flowsAnswered(); }));
+            EXPECT_TRUE(testsupport::runUntil([&] { return chooser->total() > 0; }));
             driver->settle();
         }
         return chooser;
@@ -122,10 +122,9 @@ TEST_F(ApprovalFlowScreensTest, LeavingWithoutATapHandsBackTheMarkedFlowOrNone)
     ASSERT_TRUE(driver->tap(detail->cellFor(ReviewDetailVC::Row::Flow)));
     auto empty = std::dynamic_pointer_cast<ApprovalBPMTableView>(navigation->topViewController());
     ASSERT_TRUE(empty);
-    ASSERT_TRUE(testsupport::runUntil([&] { return flowsAnswered(); }));
+    ASSERT_TRUE(testsupport::runUntil([&] { return flowsAnswered() && !empty->manageButton()->isEnabled(); }));
     driver->settle();
     EXPECT_EQ(empty->tableView()->numberOfRows(0), 1) << "only the create row";
-    EXPECT_FALSE(empty->manageButton()->isEnabled());
     ASSERT_TRUE(driver->goBack());
     driver->settle();
     EXPECT_EQ(shownFlowText(), ReimReviewSimpleCell::kNoFlow);
