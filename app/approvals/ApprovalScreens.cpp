@@ -11,6 +11,7 @@
 #include "approvals/ReviewDetailVC.h"
 #include "approvals/ReviewHistoryViewController.h"
 #include "approvals/ReviewTypeSelectionViewController.h"
+#include "approvals/addReviewsTableView.h"
 #include "contacts/Contact.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
@@ -81,5 +82,12 @@ void registerApprovalScreens()
     ScreenFactoryRegistry::registerFactory<std::string>(ReviewTypeSelectionViewController::kClassName,
         [](const std::string&) -> std::shared_ptr<platform::ViewController> {
             return std::make_shared<ReviewTypeSelectionViewController>();
+        });
+    // The flow editor for a record's type; the chooser opens it itself.
+    ScreenFactoryRegistry::registerFactory<std::string>(addReviewsTableView::kClassName,
+        [](const std::string& type) -> std::shared_ptr<platform::ViewController> {
+            auto editor = std::make_shared<addReviewsTableView>();
+            editor->setType(type);
+            return editor;
         });
 }

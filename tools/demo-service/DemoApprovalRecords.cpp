@@ -20,10 +20,19 @@ bool isOpenStatus(const std::string& status)
     return status == "0" || status == "2" || status == "7" || status == "8";
 }
 
-// Every "valueDaysAgo" in the tree becomes the "value" of that moment.
+// Every "valueDaysAgo" in the tree becomes the "value" of that moment, and
+// every "valueRangeDaysFromNow" [a, b] a range's {"start", "end"}.
 void fillItemDates(Json& node, std::int64_t startMs)
 {
     if (node.is_object()) {
+        if (auto range = node.find("valueRangeDaysFromNow"); range != node.end() && range->is_array() && range->size() == 2
+            && (*range)[0].is_number_integer() && (*range)[1].is_number_integer()) {
+            const auto day = 24 * kHourMs;
+            const auto today = startMs - startMs % day;
+            node["value"] = { { "start", today + (*range)[0].get<std::int64_t>() * day },
+                { "end", today + (*range)[1].get<std::int64_t>() * day } };
+            node.erase("valueRangeDaysFromNow");
+        }
         if (node.contains("valueDaysAgo") && node["valueDaysAgo"].is_number_integer()) {
             node["value"] = std::to_string(startMs - node["valueDaysAgo"].get<std::int64_t>() * 24 * kHourMs);
             node.erase("valueDaysAgo");

@@ -40,9 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : { ReviewDetailVC::kClassName, ApprovalBPMTableView::kClassName, "ReviewHistoryViewController",
-                 "ReviewContactListVC", kNormalReviewCreateViewController, "QZMyAllReviewViewController" })
-            ScreenFactoryRegistry::unregisterFactory(name);
+        composertest::unregisterApprovalScreens();
         ComposerTest::TearDown();
     }
     // The confirmation of the record with its flows loaded, then its flow

@@ -215,9 +215,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : { ReviewDetailVC::kClassName, ReviewHistoryViewController::kClassName,
-                 ReviewContactListVC::kClassName, kNormalReviewCreateViewController, "QZMyAllReviewViewController" })
-            ScreenFactoryRegistry::unregisterFactory(name);
+        composertest::unregisterApprovalScreens();
         ComposerTest::TearDown();
     }
     std::shared_ptr<ReviewDetailVC> openFiled(Json record)
@@ -281,6 +279,22 @@ TEST_F(ReviewHistoryScreensTest, TheNotifiedPartiesAreListedReadOnly)
     ASSERT_TRUE(driver->tap(row));
     driver->settle();
     EXPECT_EQ(navigation->topViewController(), list);
+}
+
+TEST_F(ReviewHistoryScreensTest, TheRegistryMakesEveryScreenTheDetailAndListsOpen)
+{
+    const Json record = filedRecord();
+    auto history = std::dynamic_pointer_cast<ReviewHistoryViewController>(
+        ScreenFactoryRegistry::make(ReviewHistoryViewController::kClassName, record));
+    ASSERT_TRUE(history);
+    auto contacts = std::dynamic_pointer_cast<ReviewContactListVC>(
+        ScreenFactoryRegistry::make(ReviewContactListVC::kClassName, record["scopeListInfo"]));
+    ASSERT_TRUE(contacts);
+    EXPECT_EQ(contacts->contactList().size(), 2u);
+    for (const char* name : { "ApprovalBPMTableView", "addReviewsTableView", "ReviewTypeSelectionViewController" })
+        EXPECT_TRUE(ScreenFactoryRegistry::hasFactory(name)) << name;
+    auto selection = ScreenFactoryRegistry::make("ReviewTypeSelectionViewController", std::string());
+    EXPECT_TRUE(selection);
 }
 
 } // namespace
