@@ -6,7 +6,14 @@
 
 #include "approvals/NormalReviewCreateViewController.h"
 #include "approvals/QZMyAllReviewViewController.h"
+#include "approvals/ApprovalBPMTableView.h"
+#include "approvals/ReviewContactListVC.h"
 #include "approvals/ReviewDetailVC.h"
+#include "approvals/ReviewHistoryViewController.h"
+#include "approvals/ReviewTypeSelectionViewController.h"
+#include "approvals/addReviewsTableView.h"
+#include "contacts/Contact.h"
+#include "SDK/NetClient/JsonAccess.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/ui/ViewController.h"
 
@@ -37,5 +44,50 @@ void registerApprovalScreens()
             auto list = QZMyAllReviewViewController::create(false);
             list->setShowMyApprovePage(showMyApprovePage);
             return list;
+        });
+    // The detail's flow row opens the record's history.
+    ScreenFactoryRegistry::registerFactory<Json>(ReviewHistoryViewController::kClassName,
+        [](const Json& record) -> std::shared_ptr<platform::ViewController> {
+            auto history = std::make_shared<ReviewHistoryViewController>();
+            history->setData(jsonObjectAtPath(record, "reviews"), jsonObjectAtPath(record, "process"),
+                jsonObjectAtPath(record, "approverInfo"));
+            return history;
+        });
+    // The notified parties ("scopeListInfo"), titled "通知对象".
+    ScreenFactoryRegistry::registerFactory<Json>(ReviewContactListVC::kClassName,
+        [](const Json& scope) -> std::shared_ptr<platform::ViewController> {
+            auto list = std::make_shared<ReviewContactListVC>();
+            list->setContactList(Contact::fromDicts(scope));
+            list->setTitle(ReviewDetailVC::kScopeTitle);
+            return list;
+        });
+    // The confirmation's flow row opens the chooser for the detail's record.
+    ScreenFactoryRegistry::registerFactory<std::shared_ptr<ReviewDetailVC>>(ApprovalBPMTableView::kClassName,
+        [](const std::shared_ptr<ReviewDetailVC>& detail) -> std::shared_ptr<platform::ViewController> {
+            auto chooser = std::make_shared<ApprovalBPMTableView>();
+            if (!detail)
+                return chooser;
+            chooser->setReviewVC(detail);
+            chooser->setType(detail->typeValue());
+            chooser->setProcessId(detail->processId());
+            chooser->setApprovalId(detail->approvalId());
+            std::weak_ptr<ReviewDetailVC> weak = detail;
+            chooser->setRefreshTitle([weak](const Json& flow) {
+                if (auto screen = weak.lock())
+                    screen->pickFlow(flow);
+            });
+            return chooser;
+        });
+    // "发审批", opened by the lists and the feed's compose menu.
+    ScreenFactoryRegistry::registerFactory<std::string>(ReviewTypeSelectionViewController::kClassName,
+        [](const std::string&) -> std::shared_ptr<platform::ViewController> {
+            return std::make_shared<ReviewTypeSelectionViewController>();
+        });
+    // The flow editor for a record's type; the chooser opens it itself.
+    ScreenFactoryRegistry::registerFactory<std::string>(addReviewsTableView::kClassName,
+        [](const std::string& type) -> std::shared_ptr<platform::ViewController> {
+            auto editor = std::make_shared<addReviewsTableView>();
+            editor->setType(type);
+            return editor;
         });
 }

@@ -16,6 +16,8 @@
 #include "approvals/NormalReviewCreateViewController.h"
 #include "approvals/QZAllReviewModel.h"
 #include "approvals/QZSingleReimItem.h"
+#include "approvals/ReimClaimCells.h"
+#include "approvals/ReimReviewSimpleCell.h"
 #include "approvals/ReviewFieldRules.h"
 #include "approvals/ReviewRequests.h"
 #include "approvals/ReviewTableViewCell.h"
@@ -45,13 +47,8 @@ constexpr double kNumberRowHeight = 44;
 constexpr double kFilerRowHeight = 72;
 constexpr double kFlowRowHeight = 56;
 constexpr double kScopeRowHeight = 56;
-constexpr double kBigCategoryHeight = 44;
-constexpr double kItemRowHeight = 60;
 
 platform::Color detailBackground() { return platform::Color::rgb(242, 242, 242); }
-platform::Color detailBlue() { return platform::Color::rgb(40, 136, 229); }
-platform::Color detailRed() { return platform::Color::rgb(255, 68, 40); }
-platform::Color detailDeepBlue() { return platform::Color::rgb(25, 147, 231); }
 
 std::shared_ptr<platform::TableViewCell> detailValueCell(const std::string& title)
 {
@@ -60,24 +57,6 @@ std::shared_ptr<platform::TableViewCell> detailValueCell(const std::string& titl
     cell->textLabel()->setFont(platform::Font::systemFont(15));
     cell->detailTextLabel()->setFont(platform::Font::systemFont(15));
     return cell;
-}
-
-// The record-mode text of the flow status row and its colour, if it has one.
-std::pair<std::string, std::optional<platform::Color>> flowStateText(const Json& record, bool filerIsMe)
-{
-    auto status = jsonStringAtPath(record, "status");
-    auto name = approvalStatusName(status);
-    auto approver = jsonStringAtPath(record, "approverInfo/fullname");
-    auto withApprover = approver.empty() ? name : name + "-" + approver;
-    if (status == "2")
-        return { withApprover, detailBlue() };
-    if (status == "3" || status == "5" || status == "6")
-        return { filerIsMe && status != "6" ? "被驳回" : name, detailRed() };
-    if (status == "4" || status == "1")
-        return { name, detailDeepBlue() };
-    if (status == "9")
-        return { "审批通过", detailDeepBlue() };
-    return { withApprover, std::nullopt };
 }
 
 } // namespace
@@ -174,9 +153,10 @@ void ReviewDetailVC::viewDidLoad()
     paidMark_->setHidden(true);
     numberCell_->contentView()->addSubview(paidMark_);
 
-    filerCell_ = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Subtitle);
-    flowCell_ = detailValueCell(confirmation_ ? "选择审批流程" : "审批状态");
-    flowCell_->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
+    filerCell_ = std::make_shared<ReimCreatorCell>();
+    filerCell_->setVcController(me);
+    flowCell_ = std::make_shared<ReimReviewSimpleCell>();
+    flowCell_->textLabel()->setText(confirmation_ ? ReimReviewSimpleCell::kConfirmTitle : ReimReviewSimpleCell::kRecordTitle);
     scopeCell_ = detailValueCell(kScopeTitle);
     scopeCell_->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
 
@@ -325,12 +305,7 @@ void ReviewDetailVC::buildSection0()
     paidMark_->setHidden(jsonStringAtPath(*dict_, "status") != "9");
 
     rows_.push_back(Row::Filer);
-    filerCell_->textLabel()->setText(jsonStringAtPath(*dict_, "ownerInfo/fullname"));
-    filerCell_->detailTextLabel()->setText(isReimburse()
-            ? "￥" + amountTextWithTwoDecimals(jsonStringAtPath(jsonObjectAtPath(*dict_, "categories/0"), "amount").empty()
-                      ? std::string("0.00")
-                      : jsonStringAtPath(*dict_, "categories/0/amount"))
-            : jsonStringAtPath(*dict_, "meta/subtitle"));
+    filerCell_->setData(*dict_);
 
     auto status = jsonObjectAtPath(*dict_, "status");
     bool statusZero = status.is_string() && !status.get_ref<const std::string&>().empty()
@@ -375,19 +350,22 @@ void ReviewDetailVC::buildSection1()
         if (isReimburse()) {
             auto big = std::make_shared<FormRow>();
             big->bigCategory = true;
-            big->cell = detailValueCell(jsonStringAtPath(child, "name"));
-            big->cell->detailTextLabel()->setText("￥" + amountTextWithTwoDecimals(jsonStringAtPath(child, "amount")));
-            big->height = kBigCategoryHeight;
+            auto bigCell = std::make_shared<reimBigItemTableViewCell>();
+            bigCell->bigClassNameLabel()->setText(jsonStringAtPath(child, "name"));
+            bigCell->sumLabel()->setText("￥" + amountTextWithTwoDecimals(jsonStringAtPath(child, "amount")));
+            big->cell = bigCell;
+            big->height = bigCell->contentHeight();
             formCells_.push_back(big);
             for (auto& item : QZSingleReimItem::instancesFromMultiItemsDictionary(child)) {
                 auto row = std::make_shared<FormRow>();
-                row->cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Value1);
-                row->cell->textLabel()->setText(item->category1Name());
-                // The amount as the server wrote it: a float would print 119.99 for "120".
-                row->cell->detailTextLabel()->setText(amountTextWithTwoDecimals(item->amountText()));
-                row->cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
+                auto itemCell = std::make_shared<ReimSmallItemCell>();
+                itemCell->setFrame({ { 0, 0 }, { view()->bounds().width(), itemCell->frame().height() } });
+                itemCell->setSingleItem(item);
+                itemCell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
+                row->cell = itemCell;
                 row->item = std::move(item);
-                row->height = kItemRowHeight;
+                // Measured once, when the row is made.
+                row->height = itemCell->contentHeight();
                 formCells_.push_back(row);
             }
             continue;
@@ -423,15 +401,13 @@ void ReviewDetailVC::configureFlowCell()
         auto id = jsonObjectAtPath(flow, "id");
         if (id.is_string())
             processId_ = id.get<std::string>();
-        auto title = jsonStringAtPath(flow, "title");
-        flowCell_->detailTextLabel()->setText(isBlankString(title) ? "请您选择审批流" : title);
-        flowCell_->detailTextLabel()->setTextColor(detailBlue());
+        flowCell_->setData(Json::array(), Json(), nullptr, nullptr, "", true, jsonStringAtPath(flow, "title"),
+            jsonStringAtPath(flow, "type") != "1");
         return;
     }
-    auto [text, colour] = flowStateText(*dict_, QZUser::isCurrentUser(jsonStringAtPath(*dict_, "owner")));
-    flowCell_->detailTextLabel()->setText(text);
-    if (colour)
-        flowCell_->detailTextLabel()->setTextColor(*colour);
+    flowCell_->setData(jsonObjectAtPath(*dict_, "reviews"), jsonObjectAtPath(*dict_, "process"),
+        Contact::fromDict(jsonObjectAtPath(*dict_, "approverInfo")), Contact::fromDict(jsonObjectAtPath(*dict_, "ownerInfo")),
+        jsonStringAtPath(*dict_, "status"));
 }
 
 Json ReviewDetailVC::shownFlow() const

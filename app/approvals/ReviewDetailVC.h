@@ -20,6 +20,8 @@ class View;
 class ApproveWithCommentVC;
 class OAActionButtonView;
 class QZSingleReimItem;
+class ReimCreatorCell;
+class ReimReviewSimpleCell;
 
 // One filed approval or expense claim. Record mode (setObjId, setObjType)
 // loads the record and offers the actions its state allows the signed-in
@@ -175,8 +177,8 @@ private:
     std::shared_ptr<platform::View> bottomSpacer_;
     std::shared_ptr<platform::TableViewCell> numberCell_;
     std::shared_ptr<platform::Label> paidMark_;
-    std::shared_ptr<platform::TableViewCell> filerCell_;
-    std::shared_ptr<platform::TableViewCell> flowCell_;
+    std::shared_ptr<ReimCreatorCell> filerCell_;
+    std::shared_ptr<ReimReviewSimpleCell> flowCell_;
     std::shared_ptr<platform::TableViewCell> scopeCell_;
     std::shared_ptr<OAActionButtonView> reviewerBar_;
     std::shared_ptr<OAActionButtonView> filerBar_;

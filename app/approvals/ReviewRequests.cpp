@@ -127,6 +127,11 @@ void loadForm(std::string_view formId, int depth, ApiCompletion completion)
         std::move(completion));
 }
 
+void loadFormGroups(ApiCompletion completion)
+{
+    send(std::string("options/general/withClassification"), ApiRequestMethod::GET, Json::object(), std::move(completion));
+}
+
 void createReview(std::string_view type, const Json& body, ApiCompletion completion)
 {
     send(reviewpaths::createPath(type), ApiRequestMethod::POST, body, std::move(completion));

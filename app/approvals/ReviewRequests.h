@@ -43,6 +43,8 @@ namespace reviewrequests {
 // GET the form definition with "depth" (3 to fill a new form, 1 to check that
 // an edited approval's form still exists).
 void loadForm(std::string_view formId, int depth, ApiCompletion completion);
+// GET "options/general/withClassification": the forms grouped for "发审批".
+void loadFormGroups(ApiCompletion completion);
 // POST the body to the form's type; PUT it to "{type}/{id}".
 void createReview(std::string_view type, const Json& body, ApiCompletion completion);
 void updateReview(std::string_view type, std::string_view reviewId, const Json& body, ApiCompletion completion);

@@ -13,6 +13,7 @@
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
+#include "SDK/NetClient/ApiTypes.h"
 #include "app/AppTest.h"
 #include "approvals/ReviewFieldType.h"
 #include "approvals/ReviewRequests.h"
@@ -103,6 +104,122 @@ TEST_F(DemoApprovalsTest, CreateUpdateAndDeleteAnswerWithTheRecord)
     EXPECT_FALSE(ask([&](ApiCompletion done) { reviewrequests::deleteReview(id, std::move(done)); }).message);
     auto again = ask([&](ApiCompletion done) { reviewrequests::deleteReview(id, std::move(done)); });
     EXPECT_EQ(again.status, "40012");
+}
+
+// The ids of a list's items.
+std::vector<std::string> listedIds(const Json& data)
+{
+    std::vector<std::string> ids;
+    for (const auto& item : jsonArrayAtPath(data, "items"))
+        ids.push_back(jsonStringAtPath(item, "id"));
+    return ids;
+}
+
+TEST_F(DemoApprovalsTest, TheListsHoldTheDemoUsersRecordsInEveryState)
+{
+    auto list = [&](const std::string& path, int offset = 0, int limit = 25) {
+        return ask([&](ApiCompletion done) {
+            apiRequest(path, ApiRequestMethod::GET,
+                { { "limit", std::to_string(limit) }, { "offset", std::to_string(offset) } }, std::move(done));
+        });
+    };
+    std::set<std::string> statuses;
+    for (const char* path : { "approval/outbox/uncomplete", "approval/outbox/complete" })
+        for (const auto& item : jsonArrayAtPath(list(path).data, "items")) {
+            EXPECT_EQ(jsonStringAtPath(item, "owner"), "1001");
+            statuses.insert(jsonStringAtPath(item, "status"));
+        }
+    EXPECT_EQ(statuses.size(), 11u) << "every status 0 to 10";
+
+    auto waiting = list("approval/inbox/uncomplete");
+    ASSERT_FALSE(listedIds(waiting.data).empty());
+    for (const auto& item : jsonArrayAtPath(waiting.data, "items")) {
+        EXPECT_EQ(jsonStringAtPath(item, "status"), "2");
+        EXPECT_EQ(jsonStringAtPath(item, "approver"), "1001");
+    }
+    auto claims = 0;
+    for (const auto& item : jsonArrayAtPath(waiting.data, "items"))
+        claims += jsonStringAtPath(item, "type") == "reimburse";
+    EXPECT_GE(claims, 1);
+
+    auto all = list("approval/complete", 0, 10);
+    auto second = list("approval/complete", 10, 10);
+    ASSERT_EQ(listedIds(all.data).size(), 10u);
+    ASSERT_FALSE(listedIds(second.data).empty()) << "the next page";
+    EXPECT_NE(listedIds(all.data).front(), listedIds(second.data).front());
+}
+
+TEST_F(DemoApprovalsTest, ARecordsActionsAreRefusedWhereItsStateForbidsThem)
+{
+    auto record = ask([](ApiCompletion done) { reviewrequests::loadRecord("vacate", "ap0014", std::move(done)); });
+    ASSERT_FALSE(record.message) << *record.message;
+    EXPECT_EQ(jsonStringAtPath(record.data, "approver"), "1001");
+
+    auto asBoolean = ask([](ApiCompletion done) {
+        apiRequest("vacate/ap0014/approval", ApiRequestMethod::POST, { { "agree", true }, { "cause", "" } }, std::move(done));
+    });
+    EXPECT_EQ(asBoolean.status, "40001") << "agree goes as text";
+
+    auto approved = ask([](ApiCompletion done) { reviewrequests::approve("vacate", "ap0014", true, "同意", std::move(done)); });
+    ASSERT_FALSE(approved.message) << *approved.message;
+    EXPECT_EQ(jsonStringAtPath(approved.data, "status"), "2");
+    EXPECT_EQ(jsonStringAtPath(approved.data, "approver"), "1006") << "on to the next step";
+    auto again = ask([](ApiCompletion done) { reviewrequests::approve("vacate", "ap0014", false, "", std::move(done)); });
+    EXPECT_EQ(again.status, "30100") << "no longer the demo user's turn";
+
+    auto toFiler = ask([](ApiCompletion done) { reviewrequests::depute("reimburse", "ap0035", 0, "1004", "", std::move(done)); });
+    EXPECT_EQ(toFiler.message, "不能将审批发起者设置为委托人");
+    auto handedOn = ask([](ApiCompletion done) { reviewrequests::depute("reimburse", "ap0035", 0, "1003", "出差", std::move(done)); });
+    ASSERT_FALSE(handedOn.message) << *handedOn.message;
+    EXPECT_EQ(jsonStringAtPath(handedOn.data, "approver"), "1003");
+
+    auto rejectOwn = ask([](ApiCompletion done) { reviewrequests::approve("vacate", "ap0023", false, "", std::move(done)); });
+    EXPECT_FALSE(rejectOwn.message) << "filer and approver in 2 may decide";
+    EXPECT_EQ(jsonStringAtPath(rejectOwn.data, "status"), "3");
+
+    auto deleteRunning = ask([](ApiCompletion done) { reviewrequests::deleteReview("ap0003", std::move(done)); });
+    EXPECT_EQ(deleteRunning.status, "30100");
+    auto deleteOthers = ask([](ApiCompletion done) { reviewrequests::deleteReview("ap0012", std::move(done)); });
+    EXPECT_EQ(deleteOthers.status, "30100");
+    EXPECT_FALSE(ask([](ApiCompletion done) { reviewrequests::deleteReview("ap0024", std::move(done)); }).message)
+        << "a claim of the user's own, not submitted";
+}
+
+TEST_F(DemoApprovalsTest, FlowsSubmitAndSave)
+{
+    auto flows = ask([](ApiCompletion done) { reviewrequests::loadFlows("vacate", "ap0001", std::move(done)); });
+    ASSERT_GE(jsonArrayAtPath(flows.data, "items").size(), 2u);
+    EXPECT_EQ(jsonStringAtPath(flows.data, "items/0/type"), "0") << "the system flow first";
+    EXPECT_EQ(jsonStringAtPath(flows.data, "items/1/type"), "1");
+
+    auto unknown = ask([](ApiCompletion done) { reviewrequests::submitProcess("vacate", "ap0001", "nope", false, std::move(done)); });
+    EXPECT_EQ(unknown.message, "请选择审批流");
+    auto saved = ask([](ApiCompletion done) { reviewrequests::submitProcess("vacate", "ap0001", "cf-v2", true, std::move(done)); });
+    EXPECT_EQ(jsonStringAtPath(saved.data, "status"), "0");
+    auto submitted = ask([](ApiCompletion done) { reviewrequests::submitProcess("vacate", "ap0001", "cf-v2", false, std::move(done)); });
+    EXPECT_EQ(jsonStringAtPath(submitted.data, "status"), "2");
+    EXPECT_EQ(jsonStringAtPath(submitted.data, "approver"), "1003");
+    auto twice = ask([](ApiCompletion done) { reviewrequests::submitProcess("vacate", "ap0001", "cf-v2", false, std::move(done)); });
+    EXPECT_EQ(twice.status, "30100");
+
+    auto created = ask([](ApiCompletion done) { reviewrequests::createFlow("vacate", { "1002", "1005" }, std::move(done)); });
+    EXPECT_EQ(jsonStringAtPath(created.data, "title"), "李娜→陈静");
+    const auto id = jsonStringAtPath(created.data, "id");
+    EXPECT_FALSE(ask([&](ApiCompletion done) { reviewrequests::deleteFlow("vacate", id, std::move(done)); }).message);
+    EXPECT_EQ(ask([](ApiCompletion done) { reviewrequests::deleteFlow("vacate", "sys-vacate", std::move(done)); }).message,
+        "系统审批流不可删除");
+    EXPECT_EQ(jsonStringAtPath(
+                  ask([](ApiCompletion done) { reviewrequests::loadCustomFlowEnabled("allkinds", std::move(done)); }).data,
+                  "enabled"),
+        "0");
+
+    auto groups = ask([](ApiCompletion done) { reviewrequests::loadFormGroups(std::move(done)); });
+    std::set<std::string> forms;
+    for (const auto& group : jsonArrayAtPath(groups.data, "children"))
+        for (const auto& form : jsonArrayAtPath(group, "children"))
+            forms.insert(jsonStringAtPath(form, "id"));
+    EXPECT_TRUE(forms.count("allkinds"));
+    EXPECT_TRUE(forms.count("blank"));
 }
 
 } // namespace demoapprovalstest

@@ -3,6 +3,8 @@
 #include "DemoRoutes.h"
 #include "DemoWorldState.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "support/FakeRestService.h"
@@ -71,7 +73,10 @@ testsupport::FakeRestReply DemoApprovals::form(const std::string& formId, int de
 Json DemoApprovals::recordJson(const std::string& id, const std::string& type, const Json& body,
     const std::string& userId) const
 {
-    Json record { { "id", id }, { "type", type }, { "creatorId", userId }, { "status", "0" } };
+    Json record { { "id", id }, { "type", type }, { "creatorId", userId }, { "owner", userId },
+        { "ownerInfo", personJson(userId) }, { "status", "0" }, { "processId", "" }, { "number", "SP" + id },
+        { "reviews", Json::array() }, { "startTime", std::to_string(nowMs()) },
+        { "lastUpdateTime", std::to_string(nowMs()) } };
     const auto formId = typeForms_.find(type);
     Json form = formId == typeForms_.end() ? Json::object() : forms_.at(formId->second);
     // The record carries its form filled with what was sent, as the detail
@@ -84,6 +89,7 @@ Json DemoApprovals::recordJson(const std::string& id, const std::string& type, c
                 field["value"] = properties[key].is_string() ? properties[key] : Json(properties[key].dump());
         }
     record["title"] = form.value("name", "");
+    record["meta"] = { { "title", form.value("name", "") }, { "subtitle", "" } };
     record["categories"] = Json::array({ form });
     record["properties"] = properties;
     record["children"] = body.is_object() && body.contains("children") ? body["children"] : Json::array();
@@ -113,11 +119,18 @@ testsupport::FakeRestReply DemoApprovals::update(const std::string& type, const 
     return demoOk(found->second);
 }
 
-testsupport::FakeRestReply DemoApprovals::remove(const std::string& recordId)
+testsupport::FakeRestReply DemoApprovals::remove(const std::string& recordId, const std::string& userId)
 {
     std::lock_guard guard(lock_);
-    if (records_.erase(recordId) == 0)
+    const auto found = records_.find(recordId);
+    if (found == records_.end())
         return demoRefused("40012", "审批单不存在");
+    // Only the filer, and only while the record is not under way or done.
+    const auto status = demoTextAt(found->second, "status");
+    if (demoTextAt(found->second, "owner") != userId
+        || !(status == "0" || status == "1" || status == "3" || status == "5" || status == "10"))
+        return demoRefused("30100", "审批单状态已变更，不能删除");
+    records_.erase(found);
     return demoOk(Json::object());
 }
 
@@ -129,6 +142,8 @@ void readApprovalsSeed(demoworld::Seed& seed, DemoWorld::State& state)
     state.approvals = DemoApprovals::fromWorld(seed.json, error);
     if (!state.approvals)
         demoworld::fail("approvalForms", error);
+    if (!state.approvals->readRecords(seed.json, seed.startMs, error))
+        demoworld::fail("approvalRecords", error);
 }
 
 void addApprovalsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
@@ -136,10 +151,49 @@ void addApprovalsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     const auto approvals = service.world.approvals();
     if (!approvals)
         return;
+    routes.add("GET", "options/general/withClassification",
+        [approvals](const DemoCall&) { return approvals->classifications(); });
     routes.add("GET", "options/*", [approvals](const DemoCall& c) {
         return approvals->form(c.segments[0], c.queryNumber("depth", 1));
     });
-    routes.add("DELETE", "approval/*", [approvals](const DemoCall& c) { return approvals->remove(c.segments[0]); });
+    routes.add("DELETE", "approval/*",
+        [approvals](const DemoCall& c) { return approvals->remove(c.segments[0], c.userId); });
+    for (const char* state : { "uncomplete", "complete" }) {
+        routes.add("GET", (std::string("approval/") + state).c_str(), [approvals, state](const DemoCall& c) {
+            return approvals->list("", state, c.userId, c.queryNumber("offset", 0), c.queryNumber("limit", 25));
+        });
+        for (const char* box : { "outbox", "inbox" })
+            routes.add("GET", (std::string("approval/") + box + "/" + state).c_str(),
+                [approvals, state, box](const DemoCall& c) {
+                    return approvals->list(box, state, c.userId, c.queryNumber("offset", 0), c.queryNumber("limit", 25));
+                });
+    }
+    auto types = approvals->formTypes();
+    for (const auto& type : approvals->recordTypes())
+        if (std::find(types.begin(), types.end(), type) == types.end())
+            types.push_back(type);
+    for (const auto& type : types) {
+        routes.add("GET", (type + "/enabled").c_str(),
+            [approvals, type](const DemoCall&) { return approvals->customFlowsEnabled(type); });
+        routes.add("GET", (type + "/reviews/*").c_str(),
+            [approvals, type](const DemoCall& c) { return approvals->flows(type, c.userId); });
+        routes.add("DELETE", (type + "/reviews/*").c_str(), [approvals, type](const DemoCall& c) {
+            return approvals->deleteFlow(type, c.segments[0], c.userId);
+        });
+        routes.add("POST", (type + "/reviews").c_str(),
+            [approvals, type](const DemoCall& c) { return approvals->createFlow(type, c.body, c.userId); });
+        routes.add("GET", (type + "/*").c_str(),
+            [approvals, type](const DemoCall& c) { return approvals->record(type, c.segments[0]); });
+        routes.add("POST", (type + "/*/approval").c_str(), [approvals, type](const DemoCall& c) {
+            return approvals->approve(type, c.segments[0], c.body, c.userId);
+        });
+        routes.add("POST", (type + "/*/depute").c_str(), [approvals, type](const DemoCall& c) {
+            return approvals->depute(type, c.segments[0], c.body, c.userId);
+        });
+        routes.add("PUT", (type + "/*/process").c_str(), [approvals, type](const DemoCall& c) {
+            return approvals->process(type, c.segments[0], c.body, c.userId);
+        });
+    }
     for (const auto& type : approvals->formTypes()) {
         routes.add("POST", type.c_str(),
             [approvals, type](const DemoCall& c) { return approvals->create(type, c.body, c.userId); });

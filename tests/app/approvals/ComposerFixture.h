@@ -13,6 +13,7 @@
 #include "approvals/NormalReviewCreateViewController.h"
 #include "approvals/ReviewRequests.h"
 #include "approvals/ReviewTableViewCell.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/TimeZone.h"
@@ -24,6 +25,16 @@
 #include "support/FakeRestService.h"
 
 namespace composertest {
+
+// Takes every screen registerApprovalScreens adds out of the registry again,
+// so no test finds another's factories.
+inline void unregisterApprovalScreens()
+{
+    for (const char* name : { "NormalReviewCreateViewController", "ReviewDetailVC", "QZMyAllReviewViewController",
+             "ReviewHistoryViewController", "ReviewContactListVC", "ApprovalBPMTableView", "addReviewsTableView",
+             "ReviewTypeSelectionViewController" })
+        ScreenFactoryRegistry::unregisterFactory(name);
+}
 
 inline Json field(const std::string& id, const std::string& type, const std::string& name, int weight,
     Json properties = Json::object())

@@ -382,8 +382,7 @@ TEST(ApprovalScreensTest, TheRegistryMakesTheDetailInBothModesAndTheList)
         ScreenFactoryRegistry::make(QZMyAllReviewViewController::kClassName, true));
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->showMyApprovePage());
-    for (const char* name : { ReviewDetailVC::kClassName, QZMyAllReviewViewController::kClassName, kNormalReviewCreateViewController })
-        ScreenFactoryRegistry::unregisterFactory(name);
+    composertest::unregisterApprovalScreens();
 }
 
 } // namespace
