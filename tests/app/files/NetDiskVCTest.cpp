@@ -129,10 +129,12 @@ protected:
         return nullptr;
     }
 
-    testsupport::VirtualClock clock;
-    testsupport::FakeRestService service;
+    // The listings outlive the service: a request still in flight at the
+    // end is answered from them until the service has stopped.
     std::mutex mutex;
     std::map<std::string, Json> listings;
+    testsupport::VirtualClock clock;
+    testsupport::FakeRestService service;
     std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
     std::shared_ptr<platform::NavigationController> navigation =
         platform::NavigationController::create(std::make_shared<platform::ViewController>());
