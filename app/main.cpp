@@ -25,6 +25,7 @@
 #include "platform/devices/LocateCommand.h"
 #include "platform/devices/LocationServices.h"
 #include "platform/devices/PhotoLibrary.h"
+#include "platform/devices/VideoFiles.h"
 #include "platform/foundation/HeapTuning.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -119,6 +120,8 @@ int main(int argc, char** argv)
     // The stand-in phone's own pictures for the photo pickers (a first run
     // makes a few).
     platform::PhotoLibrary::shared().addPicturesFromFolder(platform::Sandbox::home() + "/Media/DCIM");
+    // And a short video, for the uploads that take videos.
+    platform::addSampleVideo(platform::PhotoLibrary::shared());
     auto& loop = platform::RunLoop::main();
     loop.bindToCurrentThread();
     // Web pages show through the real engine, started at the first one.

@@ -4,6 +4,8 @@
 #include "OAAppDelegate.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "chat/NetDiskFilePickerRequest.h"
+#include "files/AddFileCollectionViewCell.h"
+#include "files/SearchResultFileTableViewCell.h"
 #include "files/NetDiskCopyPromptVC.h"
 #include "files/NetDiskRootVC.h"
 #include "files/NetDiskVC.h"
@@ -36,6 +38,10 @@ NetDiskFilePickerRequest::Item pickOfFileItem(const FileItem& item)
 void registerFilesScreens()
 {
     NetDiskInstance::installHooks();
+    // The attachment grids' file tiles.
+    AddFileCollectionViewCell::registerInterface();
+    // The search screens' document rows.
+    SearchResultFileTableViewCell::registerInterface();
     // The chat's file rows open the preview as every other screen does,
     // asking before a large download over the mobile network.
     AppLifecycleHooks::shared().presentFilePreview = [](const std::shared_ptr<WorkFile>& file) {

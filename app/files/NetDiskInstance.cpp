@@ -10,6 +10,7 @@
 #include "files/NetDiskModel.h"
 #include "platform/devices/ImageManager.h"
 #include "platform/devices/PhotoAsset.h"
+#include "platform/devices/VideoFiles.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
@@ -172,13 +173,19 @@ void NetDiskInstance::fileDidSelectAssets(const std::vector<std::shared_ptr<plat
         for (const auto& asset : assets) {
             if (!asset)
                 continue;
+            const bool video = asset->mediaType() == platform::AssetMediaType::Video;
             std::optional<std::string> bytes;
-            platform::ImageManager::defaultManager().requestImageDataForAsset(asset, &options,
-                [&bytes](std::optional<std::string> data, std::string) { bytes = std::move(data); });
+            if (video) {
+                // A video comes as its movie file, not as its poster frame.
+                if (auto path = platform::videoFileForAsset(*asset))
+                    bytes = platform::AtomicFile::read(*path);
+            } else {
+                platform::ImageManager::defaultManager().requestImageDataForAsset(asset, &options,
+                    [&bytes](std::optional<std::string> data, std::string) { bytes = std::move(data); });
+            }
             if (!bytes || bytes->empty())
                 continue;
-            picked->push_back({ baseNameOfAsset(*asset), std::move(*bytes),
-                asset->mediaType() == platform::AssetMediaType::Video });
+            picked->push_back({ baseNameOfAsset(*asset), std::move(*bytes), video });
         }
         platform::DispatchQueue::main().async([this, alive, generation, folderId, picked, staged] {
             if (alive.expired() || generation != generation_)
@@ -186,7 +193,7 @@ void NetDiskInstance::fileDidSelectAssets(const std::vector<std::shared_ptr<plat
             const std::string current = folderId_;
             folderId_ = folderId;
             for (const auto& item : *picked)
-                stageFile(item.base, "jpg", item.bytes, item.video ? "video" : "photo");
+                stageFile(item.base, item.video ? "mov" : "jpg", item.bytes, item.video ? "video" : "photo");
             folderId_ = current;
             notifyObserversOfReload();
             if (staged)

@@ -4,10 +4,13 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "files/FileDisplayViewController.h"
+#include "files/FilesActionBarView.h"
 #include "files/NetDiskVC.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecordCell.h"
 #include "platform/graphics/Font.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
@@ -17,6 +20,12 @@ constexpr double kSearchMessageSeconds = 2;
 constexpr double kSearchBarHeight = 44;
 
 } // namespace
+
+NetDiskSearchViewController::~NetDiskSearchViewController()
+{
+    for (auto token : observers_)
+        platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
 
 std::shared_ptr<NetDiskSearchViewController> NetDiskSearchViewController::self()
 {
@@ -55,6 +64,50 @@ void NetDiskSearchViewController::viewDidLoad()
     blankView->setHidden(true);
     root->addSubview(blankView);
 
+    if (isFileActionBar) {
+        auto frame = searchResultTable->frame();
+        frame.size.height -= FilesActionBarView::kHeight;
+        searchResultTable->setFrame(frame);
+        fileActionBar = std::make_shared<FilesActionBarView>(
+            platform::Rect { { 0, bounds.size.height - FilesActionBarView::kHeight }, { bounds.size.width, FilesActionBarView::kHeight } });
+        fileActionBar->setLable();
+        fileActionBar->setDoneText(doneBtnText);
+        fileActionBar->setMaxSelectedCount(maxSelectedCount);
+        fileActionBar->updateStatusBar(selectFiles);
+        std::weak_ptr<NetDiskSearchViewController> weak = self();
+        fileActionBar->selectDoneBlock = [weak] {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            auto done = screen->doneBlock;
+            popOrDismissTop(false);
+            if (done)
+                done();
+        };
+        // A toggle in the bar's list is this screen's toggle.
+        fileActionBar->selectFilesChanged = [weak](const FilesActionBarView::Selection& files) {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            screen->selectFiles = files;
+            if (screen->selectFilesChanged)
+                screen->selectFilesChanged(screen->selectFiles);
+            screen->showSelection();
+        };
+        root->addSubview(fileActionBar);
+        auto& center = platform::NotificationCenter::defaultCenter();
+        auto follow = [weak](double height) {
+            if (auto screen = weak.lock()) {
+                screen->fileActionBar->setKeyboardHeight(static_cast<std::int32_t>(height));
+                screen->placeActionBar();
+            }
+        };
+        observers_.push_back(center.addObserver(this, platform::kKeyboardWillShowNotification,
+            [follow](const platform::Notification& n) { follow(platform::Keyboard::endFrame(n).height()); }));
+        observers_.push_back(center.addObserver(this, platform::kKeyboardWillHideNotification,
+            [follow](const platform::Notification&) { follow(0); }));
+    }
+
     // Setting the text searches, as typing does.
     if (!searchWords.empty())
         searchBar->setText(searchWords);
@@ -70,6 +123,29 @@ void NetDiskSearchViewController::viewWillAppear(bool animated)
         openFile_ = false;
         requestSearch();
     }
+}
+
+void NetDiskSearchViewController::viewDidLayoutSubviews()
+{
+    QZViewController::viewDidLayoutSubviews();
+    placeActionBar();
+}
+
+void NetDiskSearchViewController::placeActionBar()
+{
+    if (!fileActionBar)
+        return;
+    const auto size = view()->bounds().size;
+    fileActionBar->setFrame({ { 0, size.height - FilesActionBarView::kHeight - fileActionBar->keyboardHeight() },
+        { size.width, FilesActionBarView::kHeight } });
+    // The results end where the bar begins.
+    searchResultTable->setFrame({ { 0, 0 }, { size.width, fileActionBar->frame().origin.y } });
+}
+
+void NetDiskSearchViewController::scrollViewWillBeginDragging(platform::ScrollView&)
+{
+    if (searchBar)
+        searchBar->resignFirstResponder();
 }
 
 void NetDiskSearchViewController::searchBarTextDidChange(platform::SearchBar&, const std::string& text)
@@ -133,12 +209,26 @@ void NetDiskSearchViewController::changeSelectFile(const File& file)
     }
     if (selectFilesChanged)
         selectFilesChanged(selectFiles);
-    searchResultTable->reloadData();
+    showSelection();
+}
+
+void NetDiskSearchViewController::showSelection()
+{
+    if (fileActionBar)
+        fileActionBar->updateStatusBar(selectFiles);
+    if (searchResultTable)
+        searchResultTable->reloadData();
 }
 
 std::shared_ptr<platform::TableViewCell> NetDiskSearchViewController::cellForRow(platform::TableView& table,
     const platform::IndexPath& indexPath)
 {
+    return configureDocCellForIndex(indexPath.row, table);
+}
+
+std::shared_ptr<platform::TableViewCell> NetDiskSearchViewController::configureDocCellForIndex(int row, platform::TableView& table)
+{
+    const platform::IndexPath indexPath { 0, row };
     auto cell = std::dynamic_pointer_cast<OAFileCenterRecordCell>(table.dequeueReusableCell(OAFileCenterRecordCell::kReuseIdentifier));
     if (!cell)
         cell = std::make_shared<OAFileCenterRecordCell>();

@@ -12,6 +12,7 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 
+class FilesActionBarView;
 class OAFileCenterFile;
 
 namespace platform {
@@ -35,6 +36,11 @@ public:
     bool selectMode = false;
     bool bSelectFolderMode = false;
     bool needShowKeyBoard = false;
+    // A selection bar at the bottom (above the keyboard while it shows).
+    bool isFileActionBar = false;
+    std::string doneBtnText = "确定";
+    // Run after the bar's done has closed this screen.
+    std::function<void()> doneBlock;
     std::string parentFolderId;
     std::string searchWords;
     std::int64_t maxSelectedCount = 0;
@@ -43,18 +49,23 @@ public:
     std::map<std::string, FileItem> selectFiles;
     std::function<void(const std::map<std::string, FileItem>&)> selectFilesChanged;
 
+    ~NetDiskSearchViewController() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
 
     void requestSearch();
     // Ticks or unticks a file; refused with the limit message at the maximum.
-    void changeSelectFile(const File& file);
+    virtual void changeSelectFile(const File& file);
+    // The picks shown anew: the bar's count and the ticks.
+    void showSelection();
     const std::vector<File>& searchResults() const { return searchResults_; }
 
     std::shared_ptr<platform::SearchBar> searchBar;
     std::shared_ptr<platform::TableView> searchResultTable;
     std::shared_ptr<platform::View> blankView;
     std::shared_ptr<platform::Label> searchText;
+    std::shared_ptr<FilesActionBarView> fileActionBar;
 
     // --- Search bar ---
     void searchBarTextDidChange(platform::SearchBar&, const std::string& text) override;
@@ -64,13 +75,20 @@ public:
     // --- Table ---
     int numberOfRows(platform::TableView&, int) override { return static_cast<int>(searchResults_.size()); }
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, const platform::IndexPath&) override;
+    void scrollViewWillBeginDragging(platform::ScrollView&) override;
     std::optional<double> heightForRow(platform::TableView&, const platform::IndexPath&) override { return 80; }
     void didSelectRow(platform::TableView&, const platform::IndexPath&) override;
 
-private:
+protected:
+    // The row of one result; the picking search ticks its own way.
+    virtual std::shared_ptr<platform::TableViewCell> configureDocCellForIndex(int row, platform::TableView& table);
     std::shared_ptr<NetDiskSearchViewController> self();
+
+private:
+    void placeActionBar();
 
     NetDiskSearch search_;
     std::vector<File> searchResults_;
     bool openFile_ = false;
+    std::vector<std::uint64_t> observers_;
 };

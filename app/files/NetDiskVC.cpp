@@ -8,9 +8,11 @@
 #include "SDK/customViews/AlertBox.h"
 #include "files/FileDisplayViewController.h"
 #include "files/FileItems.h"
+#include "files/FilesActionBarView.h"
 #include "files/NetDiskAccess.h"
 #include "files/NetDiskCopyPromptVC.h"
 #include "files/NetDiskInstance.h"
+#include "files/NetDiskSelectSearchViewController.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecordCell.h"
 #include "platform/graphics/Font.h"
@@ -103,7 +105,19 @@ void NetDiskVC::viewDidLoad()
     tableview->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self()));
     tableview->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self()));
     if (!hideTableView) {
-        sortButton = std::make_shared<platform::Button>(platform::Rect { { 0, 0 }, { width, 40 } });
+        headerBar = std::make_shared<platform::View>(platform::Rect { { 0, 0 }, { width, 84 } });
+        headerBar->setBackgroundColor(platform::Color::rgb(244, 246, 248));
+        searchButton = std::make_shared<platform::Button>(platform::Rect { { 10, 7 }, { width - 20, 30 } });
+        searchButton->setTitle("搜索");
+        searchButton->setTitleColor(platform::Color::rgb(153, 153, 153));
+        searchButton->setBackgroundColor(platform::Color::white(1));
+        searchButton->setCornerRadius(4);
+        searchButton->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+            if (auto screen = weak.lock())
+                screen->searchClick();
+        });
+        headerBar->addSubview(searchButton);
+        sortButton = std::make_shared<platform::Button>(platform::Rect { { 0, 44 }, { width, 40 } });
         sortButton->setTitle(kSortByName);
         sortButton->setTitleColor(platform::Color::rgb(102, 102, 102));
         sortButton->setBackgroundColor(platform::Color::rgb(244, 246, 248));
@@ -111,7 +125,8 @@ void NetDiskVC::viewDidLoad()
             if (auto screen = weak.lock())
                 screen->showSortMenu();
         });
-        tableview->setTableHeaderView(sortButton);
+        headerBar->addSubview(sortButton);
+        tableview->setTableHeaderView(headerBar);
     }
     tableview->setTableFooterView(std::make_shared<platform::View>());
     root->addSubview(tableview);
@@ -131,7 +146,28 @@ void NetDiskVC::viewDidLoad()
     blankView->setUserInteractionEnabled(false);
     root->addSubview(blankView);
 
-    if (selectMode) {
+    if (selectMode && !bSelectFolderMode) {
+        selectionBar = std::make_shared<FilesActionBarView>(platform::Rect { { 0, bounds.size.height }, { width, kBarHeight } });
+        selectionBar->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleTopMargin);
+        selectionBar->setLable();
+        selectionBar->setDoneText(doneBtnText);
+        selectionBar->setMaxSelectedCount(maxSelectedCount);
+        selectionBar->updateStatusBar(selectFiles_);
+        selectionBar->selectDoneBlock = [weak] {
+            if (auto screen = weak.lock())
+                screen->doneSelect();
+        };
+        // A toggle in the list of picks is this browser's toggle.
+        selectionBar->selectFilesChanged = [weak](const FilesActionBarView::Selection& files) {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            screen->selectFiles_ = files;
+            platform::NotificationCenter::defaultCenter().post("netdisk_noti_searchfilelist_change");
+            screen->tableview->reloadData();
+        };
+        root->addSubview(selectionBar);
+    } else if (selectMode) {
         folderBar = std::make_shared<platform::View>(platform::Rect { { 0, bounds.size.height }, { width, kBarHeight } });
         folderBar->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleTopMargin);
         folderBar->setBackgroundColor(platform::Color::white(1));
@@ -141,12 +177,8 @@ void NetDiskVC::viewDidLoad()
             std::function<void(NetDiskVC&)> action;
         };
         std::vector<BarButton> buttons;
-        if (bSelectFolderMode) {
-            buttons.push_back({ kNewFolderTitle, 0, [](NetDiskVC& s) { s.onNewFolder(); } });
-            buttons.push_back({ kChooseTitle, width / 2, [](NetDiskVC& s) { s.onSelectFolder(); } });
-        } else {
-            buttons.push_back({ doneBtnText, width / 2, [](NetDiskVC& s) { s.doneSelect(); } });
-        }
+        buttons.push_back({ kNewFolderTitle, 0, [](NetDiskVC& s) { s.onNewFolder(); } });
+        buttons.push_back({ kChooseTitle, width / 2, [](NetDiskVC& s) { s.onSelectFolder(); } });
         for (auto& entry : buttons) {
             auto button = std::make_shared<platform::Button>(platform::Rect { { entry.x + 10, 7 }, { width / 2 - 20, 36 } });
             button->setTitle(entry.title);
@@ -194,6 +226,8 @@ void NetDiskVC::forgetRemovedItems(const Json& userInfo)
     if (!changed)
         return;
     platform::NotificationCenter::defaultCenter().post("netdisk_noti_searchfilelist_change");
+    if (selectionBar)
+        selectionBar->updateStatusBar(selectFiles_);
     if (tableview)
         tableview->reloadData();
 }
@@ -253,8 +287,8 @@ void NetDiskVC::showListing(Json data)
     auto files = OAFileCenterFile::instancesFromNetDiskFiles(member("fileMetaDataDTOs"));
     allItems_.insert(allItems_.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
     tableview->reloadData();
-    if (sortButton)
-        sortButton->setHidden(allItems_.empty());
+    if (headerBar)
+        headerBar->setHidden(allItems_.empty());
     blankView->setHidden(!allItems_.empty());
 }
 
@@ -386,6 +420,8 @@ void NetDiskVC::setSelectedFiles(const Items& items)
     for (const auto& item : items)
         if (const std::string key = recordIdOfFileItem(item); !key.empty())
             selectFiles_[key] = item;
+    if (selectionBar)
+        selectionBar->updateStatusBar(selectFiles_);
     if (tableview)
         tableview->reloadData();
 }
@@ -411,7 +447,45 @@ void NetDiskVC::changeSelectFile(const File& file)
         selectFiles_[key] = file;
     }
     platform::NotificationCenter::defaultCenter().post("netdisk_noti_searchfilelist_change");
+    if (selectionBar)
+        selectionBar->updateStatusBar(selectFiles_);
     tableview->reloadData();
+}
+
+void NetDiskVC::searchClick()
+{
+    std::shared_ptr<NetDiskSearchViewController> search;
+    if (selectFilesDone) {
+        std::set<std::string> picked;
+        for (const auto& [key, item] : selectFiles_)
+            picked.insert(key);
+        auto picking = std::make_shared<NetDiskSelectSearchViewController>(picked, maxSelectedCount, std::set<std::string> {});
+        std::weak_ptr<NetDiskVC> weak = self();
+        picking->selectFilesChanged = [weak](const std::map<std::string, FileItem>& files) {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            screen->selectFiles_ = files;
+            if (screen->selectionBar)
+                screen->selectionBar->updateStatusBar(files);
+            screen->tableview->reloadData();
+        };
+        picking->doneBlock = [weak] {
+            if (auto screen = weak.lock())
+                screen->doneSelect();
+        };
+        picking->selectFiles = selectFiles_;
+        search = picking;
+    } else {
+        search = std::make_shared<NetDiskSearchViewController>();
+        search->selectMode = selectMode;
+    }
+    search->needShowKeyBoard = true;
+    search->doneBtnText = doneBtnText;
+    search->maxSelectedCount = maxSelectedCount;
+    search->bSelectFolderMode = bSelectFolderMode;
+    search->parentFolderId = parentFolderId;
+    openViewControllerAnimated(search, true);
 }
 
 void NetDiskVC::doneSelect()

@@ -15,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
 
+class FilesActionBarView;
 class OAFileCenterFile;
 class NetDiskCopyPromptVC;
 
@@ -108,6 +109,8 @@ public:
     void onSelectFolder();
     void cancelSelect();
     void showSortMenu();
+    // The search of the header: in the picker it ticks into this selection.
+    void searchClick();
 
     // --- Item commands (NetDiskVCCommands.cpp) ---
     void processAction(const File& item);
@@ -124,6 +127,10 @@ public:
     std::shared_ptr<platform::TableView> tableview;
     std::shared_ptr<platform::View> blankView;
     std::shared_ptr<platform::Button> sortButton;
+    std::shared_ptr<platform::Button> searchButton;
+    std::shared_ptr<platform::View> headerBar;
+    // The picker's bar: the count, the picks' list and done.
+    std::shared_ptr<FilesActionBarView> selectionBar;
     std::shared_ptr<platform::View> folderBar;
     std::shared_ptr<NetDiskCopyPromptVC> copyPrompt() const { return copyPrompt_; }
 

@@ -6,6 +6,8 @@
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
+#include "SDK/customViews/PullRefreshTableView.h"
+#include "SDK/customViews/RefreshTableHeaderView.h"
 #include "files/FileDisplayViewController.h"
 #include "files/FileItems.h"
 #include "files/NetDiskAccess.h"
@@ -35,6 +37,14 @@ constexpr double kLoadMoreHeight = 44;
 constexpr double kActionBarHeight = 50;
 constexpr const char* kLoadMoreIdentifier = "LoadMoreCell";
 constexpr const char* kEmptyIdentifier = "OAMyFileCenterEmptyCell";
+// The refresh header opens this far while a page loads; a list pulled
+// further than kPullDownTrigger asks for the first page again.
+constexpr double kPullHeaderInset = 60;
+constexpr double kPullDownTrigger = -65;
+constexpr double kPullBottomInset = 52;
+constexpr double kPullFooterHeight = 57;
+constexpr double kPullUpDelay = 0.3;
+constexpr double kGotoTopSide = 44;
 
 std::string limitText(std::int64_t maximum)
 {
@@ -70,9 +80,12 @@ void OAMyFileCenterController::viewDidLoad()
     auto bounds = root->bounds();
     if (selectMode)
         bounds.size.height -= kActionBarHeight;
-    tableView = std::make_shared<platform::TableView>(bounds);
+    tableView = std::make_shared<PullRefreshTableView>(bounds);
     tableView->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     tableView->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
+    tableView->setContentInset({ 0, 0, kPullBottomInset, 0 });
+    // A short list is pulled like a long one.
+    tableView->setAlwaysBounceVertical(true);
     tableView->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self()));
     tableView->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self()));
     auto searchButton = std::make_shared<platform::Button>(platform::Rect { { 0, 0 }, { bounds.size.width, 44 } });
@@ -86,6 +99,18 @@ void OAMyFileCenterController::viewDidLoad()
     tableView->setTableHeaderView(searchButton);
     tableView->setTableFooterView(std::make_shared<platform::View>());
     root->addSubview(tableView);
+
+    gotoTopButton = std::make_shared<platform::Button>(platform::Rect {
+        { bounds.size.width - kGotoTopSide - 12, bounds.size.height - kGotoTopSide - 12 }, { kGotoTopSide, kGotoTopSide } });
+    gotoTopButton->setAutoresizingMask(platform::Autoresizing::FlexibleLeftMargin | platform::Autoresizing::FlexibleTopMargin);
+    gotoTopButton->setImage(bundleImage("filecenter_gototop"));
+    gotoTopButton->setAccessibilityLabel("回到顶部");
+    gotoTopButton->setHidden(true);
+    gotoTopButton->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        if (auto screen = weak.lock())
+            screen->gotoTop();
+    });
+    root->addSubview(gotoTopButton);
 
     if (selectMode) {
         actionBarView_ = std::make_shared<platform::View>(
@@ -196,12 +221,18 @@ void OAMyFileCenterController::pullDownToRefresh()
         }
         screen->reload();
         hideHudInView(screen->view());
+        screen->doneLoadingTableViewData();
     });
 }
 
 void OAMyFileCenterController::pullUpToRefresh()
 {
-    if (list_.records().empty() || !list_.beginPullUp())
+    if (list_.records().empty()) {
+        doneLoadingTableViewData();
+        return;
+    }
+    // The page already asked for answers this pull too.
+    if (!list_.beginPullUp())
         return;
     std::weak_ptr<OAMyFileCenterController> weak = self();
     requestDataFromServer(list_.nextPageId(), [weak](const Json& data, const std::optional<std::string>& message) {
@@ -216,7 +247,95 @@ void OAMyFileCenterController::pullUpToRefresh()
         } else {
             screen->reload();
         }
+        screen->doneLoadingTableViewData();
     });
+}
+
+PullRefreshTableView& OAMyFileCenterController::pullTable() const
+{
+    return static_cast<PullRefreshTableView&>(*tableView);
+}
+
+void OAMyFileCenterController::doneLoadingTableViewData()
+{
+    if (!tableView)
+        return;
+    auto table = std::static_pointer_cast<PullRefreshTableView>(tableView);
+    platform::View::animate(0.3, [table] { table->setContentInset({ 0, 0, kPullBottomInset, 0 }); });
+    if (auto header = table->refreshHeaderView())
+        header->setCurrentDate();
+    if (auto footer = table->refreshFooterView()) {
+        footer->removeFromSuperview();
+        table->setRefreshFooterView(nullptr);
+    }
+}
+
+void OAMyFileCenterController::scrollViewDidScroll(platform::ScrollView& scrollView)
+{
+    if (&scrollView != tableView.get())
+        return;
+    gotoTopButton->setHidden(true);
+    if (!scrollView.isDragging())
+        return;
+    auto& table = pullTable();
+    const double y = scrollView.contentOffset().y;
+    auto header = table.refreshHeaderView();
+    if (header && header->state() == RefreshTableHeaderView::Loading) {
+        if (y < 0 && -y <= scrollView.contentInset().top)
+            scrollView.setContentInset({ std::min(-y, kPullHeaderInset), 0, 0, 0 });
+        else if (y >= 0)
+            scrollView.setContentInset({ 0, 0, kPullBottomInset, 0 });
+    }
+    const double contentHeight = scrollView.contentSize().height;
+    const double tableHeight = scrollView.bounds().size.height;
+    if (y > contentHeight - std::min(tableHeight, contentHeight) && !list_.records().empty() && !table.refreshFooterView()) {
+        auto footer = std::make_shared<RefreshTableHeaderView>(platform::Rect {
+            { 0, std::max(contentHeight, tableHeight) }, { scrollView.bounds().size.width, kPullFooterHeight } });
+        footer->setBackgroundColor(platform::Color::clear());
+        table.setRefreshFooterView(footer);
+        table.addSubview(footer);
+        std::weak_ptr<OAMyFileCenterController> weak = self();
+        platform::RunLoop::main().schedule(kPullUpDelay, [weak] {
+            if (auto screen = weak.lock())
+                screen->pullUpToRefresh();
+        });
+    }
+}
+
+void OAMyFileCenterController::scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate)
+{
+    if (&scrollView != tableView.get())
+        return;
+    if (scrollView.contentOffset().y <= kPullDownTrigger) {
+        pullDownToRefresh();
+        auto table = tableView;
+        platform::View::animate(0.2, [table] { table->setContentInset({ kPullHeaderInset, 0, kPullBottomInset, 0 }); });
+        return;
+    }
+    if (!willDecelerate)
+        offerGotoTop();
+}
+
+void OAMyFileCenterController::scrollViewDidEndDecelerating(platform::ScrollView& scrollView)
+{
+    if (&scrollView == tableView.get())
+        offerGotoTop();
+}
+
+void OAMyFileCenterController::offerGotoTop()
+{
+    // A list come to rest more than a screen down offers the way back.
+    gotoTopButton->setHidden(tableView->contentOffset().y <= tableView->bounds().size.height);
+}
+
+void OAMyFileCenterController::gotoTop()
+{
+    for (int section = 0; section < static_cast<int>(list_.groupCount()); ++section)
+        if (!list_.group(static_cast<std::size_t>(section)).empty()) {
+            tableView->scrollToRow({ section, 0 }, platform::TableViewScrollPosition::Top, true);
+            break;
+        }
+    gotoTopButton->setHidden(true);
 }
 
 void OAMyFileCenterController::addNewFileRecordsToUI(const Records& records)

@@ -14,6 +14,8 @@
 
 class OAFileCenterFile;
 class OAFileCenterRecord;
+class PullRefreshTableView;
+class RefreshTableHeaderView;
 
 namespace platform {
 class Button;
@@ -60,6 +62,10 @@ public:
     void pullDownToRefresh();
     void pullUpToRefresh();
     void addNewFileRecordsToUI(const Records& records);
+    // Closes the refresh header and takes the pull-up footer away.
+    void doneLoadingTableViewData();
+    // Back to the first record, the button going with it.
+    void gotoTop();
 
     // --- Selection and actions ---
     void setSelectedFileRecords(const Items& items);
@@ -74,6 +80,8 @@ public:
     bool hasMoreData() const { return hasMoreData_; }
     const std::map<std::string, FileItem>& selectedRecords() const { return selectedRecords_; }
     std::shared_ptr<platform::TableView> tableView;
+    std::shared_ptr<platform::Button> gotoTopButton;
+    PullRefreshTableView& pullTable() const;
 
     // --- Table ---
     int numberOfSections(platform::TableView&) override;
@@ -85,6 +93,11 @@ public:
     bool shouldHighlightRow(platform::TableView&, const platform::IndexPath&) override;
     void willDisplayCell(platform::TableView&, platform::TableViewCell&, const platform::IndexPath&) override;
     void didSelectRow(platform::TableView&, const platform::IndexPath&) override;
+
+    // --- Pulling down for the first page, up for the next ---
+    void scrollViewDidScroll(platform::ScrollView&) override;
+    void scrollViewDidEndDragging(platform::ScrollView&, bool willDecelerate) override;
+    void scrollViewDidEndDecelerating(platform::ScrollView&) override;
 
 protected:
     // The steps the group chat's list replaces.
@@ -104,6 +117,7 @@ private:
     void handleSaveToNetDisk();
     void saveTo(const std::string& folderId);
     void popBack();
+    void offerGotoTop();
     std::shared_ptr<OAMyFileCenterController> self();
 
     FileCenterRecordList list_;

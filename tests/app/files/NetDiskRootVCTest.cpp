@@ -8,6 +8,9 @@
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "chat/NetDiskFilePickerRequest.h"
 #include "files/FileItems.h"
+#include "files/FileSelectListVC.h"
+#include "files/FilesActionBarView.h"
+#include "files/NetDiskSelectSearchViewController.h"
 #include "files/FilesScreens.h"
 #include "files/NetDiskRootVC.h"
 #include "files/NetDiskVC.h"
@@ -16,6 +19,9 @@
 #include "files/OAMyFileCenterController.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
@@ -200,6 +206,70 @@ TEST_F(NetDiskRootTest, SerialisingPicksKeepsFilesAndRecordsOnly)
     ASSERT_EQ(dicts.size(), 2u);
     EXPECT_EQ(dicts[0]["id"], "F1");
     EXPECT_EQ(dicts[1]["id"], "R7");
+}
+
+TEST_F(NetDiskRootTest, TheBrowsersBarItsListAndItsSearchKeepOnePickersSelection)
+{
+    service.on("GET", "/api/onlinedisk/queryKeyword",
+        FakeRestReply::json({ { "status", "0" }, { "data", { { "folders", Json::array() },
+            { "fileMetaDataDTOs", Json::array({ rootDiskFile("F2", "A预算.xls"), rootDiskFile("F3", "B预算.xls"), rootDiskFile("F4", "C预算.xls") }) } } } }));
+    std::optional<NetDiskRootVC::Items> handed;
+    auto root = NetDiskRootVC::netDiskFilePicker(3, {}, [&](const NetDiskRootVC::Items& items) { handed = items; },
+        [] {});
+    show(root);
+    auto browser = root->netDiskVC();
+    auto bar = browser->selectionBar;
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(driver.tap("查看已选的0个文件"));
+    EXPECT_TRUE(driver.isShown(FilesActionBarView::kNothingSelected));
+    AlertBox::removeBoxes();
+
+    browser->changeSelectFile(diskFile(*root, "F1"));
+    driver.settle();
+    EXPECT_TRUE(driver.isShown("确定(1)"));
+    ASSERT_TRUE(driver.tap("查看已选的1个文件"));
+    auto list = bar->selectListVC();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(driver.isShown("已选1个文件"));
+    EXPECT_TRUE(driver.isVisible(*list->view())) << "slid up into sight";
+    // Unticked in the list, the entry stays listed and leaves the picks.
+    list->changeSelectFile(diskFile(*root, "F1"));
+    driver.settle();
+    EXPECT_TRUE(driver.isShown("已选0个文件"));
+    EXPECT_EQ(list->allFiles().size(), 1u);
+    EXPECT_TRUE(browser->selectFiles().empty());
+    EXPECT_TRUE(driver.isShown("确定(0)"));
+    list->changeSelectFile(diskFile(*root, "F1"));
+    EXPECT_EQ(browser->selectFiles().size(), 1u);
+    ASSERT_TRUE(driver.tap("关闭"));
+    EXPECT_FALSE(list->view()->superview());
+
+    // The search picks into the same selection, under the same maximum.
+    browser->searchClick();
+    driver.settle();
+    auto search = std::dynamic_pointer_cast<NetDiskSelectSearchViewController>(navigation->topViewController());
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(search->fileActionBar);
+    search->searchBar->setText("预算");
+    ASSERT_TRUE(runUntil([&] { return search->searchResults().size() == 3; }));
+    driver.settle();
+    EXPECT_TRUE(driver.isShown("确定(1)")) << "the bar shows the browser's picks above the keyboard";
+    search->changeSelectFile(search->searchResults()[0]);
+    search->changeSelectFile(search->searchResults()[1]);
+    driver.settle();
+    EXPECT_TRUE(driver.isShown("确定(3)"));
+    EXPECT_EQ(browser->selectFiles().size(), 3u) << "the browser's picks are the search's";
+    search->changeSelectFile(search->searchResults()[2]);
+    driver.settle();
+    EXPECT_TRUE(driver.isShown("最多添加3个文档!")) << "the picker's maximum, not eight";
+    EXPECT_EQ(search->selectFiles.size(), 3u);
+    AlertBox::removeBoxes();
+
+    ASSERT_TRUE(driver.tap("确定(3)"));
+    driver.settle();
+    EXPECT_EQ(navigation->topViewController(), root) << "done closes the search";
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(names(*handed), (std::vector<std::string> { "A预算.xls", "B预算.xls", "c周报.docx" }));
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 #include "files/OAFileCenterRecordCell.h"
 #include "media/picker/PVImagePickerController.h"
 #include "platform/devices/PhotoAsset.h"
+#include "platform/devices/PhotoLibrary.h"
+#include "platform/devices/VideoFiles.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
@@ -27,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 
 using testsupport::runUntil;
@@ -254,6 +258,9 @@ TEST_F(TransferListTest, TheBrowsersUploadCommandQueuesPickedPicturesIntoItsFold
         seed.jpegData = "\xFF\xD8" + transferBytes(4000, static_cast<char>(i));
         picked.emplace_back(std::make_shared<platform::PhotoAsset>("IMG_07" + std::to_string(i) + "/L0/001", seed));
     }
+    // A video goes up as its movie, not as its poster frame.
+    auto video = std::make_shared<platform::PhotoAsset>("VID_0001/L0/001", platform::PhotoLibrary::videoSeed(3, 0, std::nullopt));
+    picked.emplace_back(video);
     browser->pv_imagePickerControllerDidFinishPickingAssets(*picker, picked);
     driver.settle();
     EXPECT_FALSE(browser->presentedViewController()) << "the picker goes";
@@ -261,13 +268,23 @@ TEST_F(TransferListTest, TheBrowsersUploadCommandQueuesPickedPicturesIntoItsFold
         driver.settle();
         return std::dynamic_pointer_cast<NetDiskUploadFileList>(navigation->topViewController()) != nullptr;
     }));
-    ASSERT_TRUE(runUntil([&] { return manager.uploadedList().size() == 3; }));
-    ASSERT_TRUE(runUntil([&] { return routes.registrations().size() == 3; }));
+    ASSERT_TRUE(runUntil([&] { return manager.uploadedList().size() == 4; }));
+    ASSERT_TRUE(runUntil([&] { return routes.registrations().size() == 4; }));
     for (const auto& registration : routes.registrations())
         EXPECT_EQ(registration["folderId"], "D5");
     auto list = std::dynamic_pointer_cast<NetDiskUploadFileList>(navigation->topViewController());
     driver.settle();
-    EXPECT_EQ(list->tableview->numberOfRows(1), 3);
+    EXPECT_EQ(list->tableview->numberOfRows(1), 4);
+    const auto movie = platform::videoFileForAsset(*video);
+    ASSERT_TRUE(movie);
+    const auto movieBytes = platform::AtomicFile::read(*movie);
+    ASSERT_TRUE(movieBytes);
+    EXPECT_GT(movieBytes->size(), 51200u) << "more than one chunk";
+    EXPECT_EQ(movieBytes->substr(4, 8), "ftypqt  ");
+    EXPECT_EQ(routes.bytesOf("VID_0001.mov"), *movieBytes);
+    const auto videos = std::count_if(manager.uploadedList().begin(), manager.uploadedList().end(),
+        [](const auto& model) { return model->fileType() == "video" && model->fileName() == "VID_0001.mov"; });
+    EXPECT_EQ(videos, 1);
 }
 
 } // namespace

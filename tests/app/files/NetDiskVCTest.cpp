@@ -9,6 +9,7 @@
 #include "files/NetDiskRenameVC.h"
 #include "files/NetDiskVC.h"
 #include "files/OAFileCenterFile.h"
+#include "media/picker/PVImagePickerController.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -128,43 +129,75 @@ protected:
         return nullptr;
     }
 
-    testsupport::VirtualClock clock;
-    testsupport::FakeRestService service;
+    // The listings outlive the service: a request still in flight at the
+    // end is answered from them until the service has stopped.
     std::mutex mutex;
     std::map<std::string, Json> listings;
+    testsupport::VirtualClock clock;
+    testsupport::FakeRestService service;
     std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
     std::shared_ptr<platform::NavigationController> navigation =
         platform::NavigationController::create(std::make_shared<platform::ViewController>());
     platform::testing::ScreenDriver driver { window };
 };
 
-TEST_F(NetDiskBrowserTest, TheItemMenuFollowsTheRightsOfTheItem)
+TEST_F(NetDiskBrowserTest, TheItemMenuAndTheFolderCommandsFollowTheRights)
 {
+    // The item's own rights give its menu (move 3, rename 5, delete 6,
+    // settings 7 on a root folder); the listed folder's rights give the
+    // "+" commands (upload 0, new folder 1). Right 8 is the folder picker's
+    // (TheFolderPickerEntersAndChoosesOnlyFoldersItMayWriteInto).
+    const Json none = Json::array();
+    const Json uploadOnly = Json::array({ "1", "0" });
+    const Json createOnly = Json::array({ "0", "1" });
     struct Case {
         const char* where;  // "tenant": the root
         bool folder;
         Json access;
         std::vector<std::string> menu;
+        Json listingAccess;
+        bool mayCreate;
+        bool mayUpload;
     };
     const Case cases[] = {
-        { "tenant", true, kAllRights, { "设置文件夹", "复制", "移动", "删除", "取消" } },
-        { "tenant", true, Json::array({ "1", "1", "1" }), { "复制", "取消" } },
-        { "D1", true, kAllRights, { "重命名", "复制", "移动", "删除", "取消" } },
-        { "D1", false, kAllRights, { "发送给联系人", "重命名", "复制", "移动", "删除", "取消" } },
-        { "D1", false, Json::array({ "0", "0", "0", "1", "0", "0", "1" }), { "发送给联系人", "复制", "移动", "删除", "取消" } },
-        { "D1", false, Json::array({ "0", "0", "0", "0", "0", "1" }), { "发送给联系人", "重命名", "复制", "取消" } },
-        { "D1", false, nullptr, { "发送给联系人", "复制", "取消" } },
+        { "tenant", true, kAllRights, { "设置文件夹", "复制", "移动", "删除", "取消" }, kAllRights, true, true },
+        { "tenant", true, Json::array({ "1", "1", "1" }), { "复制", "取消" }, createOnly, true, false },
+        { "tenant", true, Json::array({ "0", "0", "0", "0", "0", "0", "0", "1" }), { "设置文件夹", "复制", "取消" }, none, false, false },
+        { "D1", true, kAllRights, { "重命名", "复制", "移动", "删除", "取消" }, uploadOnly, false, true },
+        { "D1", true, Json::array({ "0", "0", "0", "0", "0", "0", "0", "1" }), { "复制", "取消" }, kAllRights, true, true },
+        { "D1", false, kAllRights, { "发送给联系人", "重命名", "复制", "移动", "删除", "取消" }, createOnly, true, false },
+        { "D1", false, Json::array({ "0", "0", "0", "1", "0", "0", "1" }), { "发送给联系人", "复制", "移动", "删除", "取消" }, none, false, false },
+        { "D1", false, Json::array({ "0", "0", "0", "0", "0", "1" }), { "发送给联系人", "重命名", "复制", "取消" }, kAllRights, true, true },
+        { "D1", false, nullptr, { "发送给联系人", "复制", "取消" }, Json::array({ "1", "1", "1" }), true, true },
     };
     for (const Case& c : cases) {
+        const std::string label = std::string(c.where) + (c.folder ? " folder " : " file ") + c.access.dump() + " in " + c.listingAccess.dump();
         const Json entry = c.folder ? diskFolder("X", "项目", c.access) : diskFile("X", "项目.txt", c.access);
-        setListing(c.where, { { "id", c.where }, { "access", kAllRights },
+        setListing(c.where, { { "id", c.where }, { "access", c.listingAccess },
             { "children", c.folder ? Json::array({ entry }) : Json::array() },
             { "fileMetaDataDTOs", c.folder ? Json::array() : Json::array({ entry }) } });
         auto browser = browserAt(std::string(c.where) == "tenant" ? "" : c.where);
         browser->processAction(item(*browser, "X"));
         driver.settle();
-        EXPECT_EQ(sheetTitles(), c.menu) << c.where << " " << c.access;
+        EXPECT_EQ(sheetTitles(), c.menu) << label;
         ASSERT_TRUE(driver.answerAlert("取消"));
+
+        browser->onNewFolder();
+        driver.settle();
+        EXPECT_EQ(driver.isShown(NetDiskVC::kNoRight), !c.mayCreate) << label;
+        EXPECT_EQ(navigation->topViewController() != browser, c.mayCreate) << label << ": the new-folder form";
+        AlertBox::removeBoxes();
+        navigation->popToViewController(browser.get(), false);
+        driver.settle();
+
+        browser->onUploadFile();
+        driver.settle();
+        EXPECT_EQ(driver.isShown(NetDiskVC::kNoRight), !c.mayUpload) << label;
+        EXPECT_EQ(std::dynamic_pointer_cast<PVImagePickerController>(browser->presentedViewController()) != nullptr, c.mayUpload)
+            << label << ": the photo picker";
+        AlertBox::removeBoxes();
+        if (browser->presentedViewController())
+            browser->dismissViewController(false);
         navigation->popViewController(false);
         driver.settle();
     }

@@ -1,6 +1,8 @@
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/customViews/AlertBox.h"
+#include "SDK/customViews/PullRefreshTableView.h"
+#include "SDK/customViews/RefreshTableHeaderView.h"
 #include "app/AppTest.h"
 #include "app/FakeServer.h"
 #include "files/OAFileCenterFile.h"
@@ -9,6 +11,8 @@
 #include "files/FileItems.h"
 #include "files/OAMyFileCenterController.h"
 #include "platform/foundation/TimeZone.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -302,6 +306,51 @@ TEST(OAFileCenterRecordCellTest, ShowsNetDiskFilesAndFoldersAndHonoursItsModes)
         EXPECT_EQ(cell.contentView()->bounds().size.width - (size.origin.x + size.size.width), showAction ? 40 : 10);
         EXPECT_EQ(cell.actionButton->isHidden(), !showAction);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentCentreTest, PullingDownReloadsPullingPastTheEndLoadsOnAndTheTopIsOneTapAway)
+{
+    // 19 records: no load-more row, so only the footer asks for more.
+    DocumentsService documents(service, "/api/documents/list", 19);
+    auto screen = show(std::make_shared<OAMyFileCenterController>());
+    ASSERT_TRUE(runUntil([&] { return rowCount(*screen) == 19; }));
+    ASSERT_FALSE(screen->hasMoreData());
+    auto table = std::static_pointer_cast<PullRefreshTableView>(screen->tableView);
+    const auto frame = table->convertRect(table->bounds(), nullptr);
+    const platform::Point middle { frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 };
+
+    // A short pull does nothing; one past the trigger asks for the first
+    // page again and the header closes when it is there.
+    driver.drag(middle, { middle.x, middle.y + 60 });
+    driver.settle();
+    EXPECT_EQ(requestsTo("/api/documents/list").size(), 1u);
+    driver.drag(middle, { middle.x, middle.y + 200 });
+    ASSERT_TRUE(runUntil([&] { return requestsTo("/api/documents/list").size() == 2; }));
+    EXPECT_EQ(requestsTo("/api/documents/list").back().queryValue("id"), "-1");
+    ASSERT_TRUE(runUntil([&] { return table->contentInset() == platform::EdgeInsets { 0, 0, 52, 0 }; }));
+    EXPECT_TRUE(table->refreshHeaderView()->lastUpdatedLabel()->text().starts_with("上次更新时间"));
+
+    // Dragged past the end: a footer shows and 0.3 s later the next page
+    // is asked for after the last record; the footer goes with the reply.
+    table->layoutIfNeeded();
+    const double end = table->contentSize().height + table->contentInset().bottom - table->bounds().size.height;
+    table->setContentOffset({ 0, end });
+    driver.drag(middle, { middle.x, middle.y - 120 });
+    EXPECT_TRUE(table->refreshFooterView());
+    ASSERT_TRUE(runUntil([&] { return requestsTo("/api/documents/list").size() == 3; }));
+    EXPECT_EQ(requestsTo("/api/documents/list").back().queryValue("id"), "1");
+    ASSERT_TRUE(runUntil([&] { return !table->refreshFooterView(); }));
+
+    // Resting far down offers the way back to the first record.
+    driver.settle();
+    EXPECT_TRUE(driver.isVisible(*screen->gotoTopButton));
+    ASSERT_TRUE(driver.tap("回到顶部"));
+    EXPECT_EQ(table->contentOffset().y, 44 + 30) << "the first record's row at the top: above it the search and its heading";
+    EXPECT_FALSE(driver.isVisible(*screen->gotoTopButton));
 }
 
 } // namespace
