@@ -473,9 +473,15 @@ void BM_SectionsAndSearch(benchmark::State& state)
         double best = 0;
         for (int i = 0; i < 3; ++i) {
             const auto start = Clock::now();
-            const auto found = doc.queryAllContacts(text);
+            {
+                // Up to the first rows a screen draws; the result let go
+                // as the next keystroke's replaces it.
+                const auto found = doc.queryAllContacts(text);
+                for (const auto& list : found)
+                    for (std::size_t r = 0; r < list.size() && r < 12; ++r)
+                        benchmark::DoNotOptimize(list[r]->fullname());
+            }
             const double ms = msSince(start);
-            benchmark::DoNotOptimize(found.data());
             best = best == 0 ? ms : std::min(best, ms);
         }
         if (best > figures.slowestSearchMs) {
