@@ -202,20 +202,39 @@ bool ContactBookScreen::isSearchTable(const platform::TableView& table) const
     return results && results.get() == &table;
 }
 
-const ContactBookScreen::Sections& ContactBookScreen::sectionsOf(const platform::TableView& table) const
+namespace {
+
+template <class Lists>
+std::size_t rowCountIn(const Lists& sections, int section)
 {
-    return isSearchTable(table) ? filteredListContent_ : listContent_;
+    if (section < 0 || std::size_t(section) >= sections.size())
+        return 0;
+    return sections[std::size_t(section)].size();
+}
+
+template <class Lists>
+std::shared_ptr<Contact> contactIn(const Lists& sections, const platform::IndexPath& indexPath)
+{
+    if (indexPath.row < 0 || std::size_t(indexPath.row) >= rowCountIn(sections, indexPath.section))
+        return nullptr;
+    return sections[std::size_t(indexPath.section)][std::size_t(indexPath.row)];
+}
+
+} // namespace
+
+std::size_t ContactBookScreen::sectionCount(const platform::TableView& table) const
+{
+    return isSearchTable(table) ? filteredListContent_.size() : listContent_.size();
+}
+
+std::size_t ContactBookScreen::rowCount(const platform::TableView& table, int section) const
+{
+    return isSearchTable(table) ? rowCountIn(filteredListContent_, section) : rowCountIn(listContent_, section);
 }
 
 std::shared_ptr<Contact> ContactBookScreen::contactAt(const platform::TableView& table, const platform::IndexPath& indexPath) const
 {
-    const auto& sections = sectionsOf(table);
-    if (indexPath.section < 0 || std::size_t(indexPath.section) >= sections.size())
-        return nullptr;
-    const auto& section = sections[std::size_t(indexPath.section)];
-    if (indexPath.row < 0 || std::size_t(indexPath.row) >= section.size())
-        return nullptr;
-    return section[std::size_t(indexPath.row)];
+    return isSearchTable(table) ? contactIn(filteredListContent_, indexPath) : contactIn(listContent_, indexPath);
 }
 
 std::shared_ptr<platform::View> ContactBookScreen::sectionHeaderView(platform::TableView& table, const std::string& title, double height,

@@ -7,6 +7,7 @@
 #include "baseViewController/QZViewController.h"
 #include "contacts/Contact.h"
 #include "contacts/QZContactDoc.h"
+#include "contacts/SharedContactList.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
@@ -32,6 +33,9 @@ class ContactBookScreen : public QZViewController,
                           public platform::SearchDisplayDelegate {
 public:
     using Sections = QZContactDoc::Sections;
+    // The search's results: the whole-directory search shares the
+    // directory's rows, a search within the list copies its own.
+    using SearchSections = std::vector<SharedContactList>;
     using IdsBlock = std::function<void(const std::vector<std::string>& users, const std::vector<std::string>& departments,
                                         const std::vector<std::string>& groups)>;
     using MetaBlock = std::function<void(const Contact::List& users, const Contact::List& departments, const Contact::List& groups)>;
@@ -44,7 +48,7 @@ public:
 
     // --- Reading ---
     const Sections& listContent() const { return listContent_; }
-    const Sections& filteredListContent() const { return filteredListContent_; }
+    const SearchSections& filteredListContent() const { return filteredListContent_; }
     const std::vector<std::string>& sectionTitles() const { return sectionTitles_; }
     const Contact::List& selNoChanged() const { return selNoChanged_; }
     const std::shared_ptr<Contact>& curMenuContact() const { return curMenuContact_; }
@@ -136,7 +140,8 @@ protected:
     void sendSelection(const Contact::List& selection) const;
 
     bool isSearchTable(const platform::TableView& table) const;
-    const Sections& sectionsOf(const platform::TableView& table) const;
+    std::size_t sectionCount(const platform::TableView& table) const;
+    std::size_t rowCount(const platform::TableView& table, int section) const;
     std::shared_ptr<Contact> contactAt(const platform::TableView& table, const platform::IndexPath& indexPath) const;
     // A header of the list with the section's title, if any.
     static std::shared_ptr<platform::View> sectionHeaderView(platform::TableView& table, const std::string& title, double height,
@@ -165,7 +170,7 @@ protected:
     std::weak_ptr<ContactBookScreen> weakScreen();
 
     Sections listContent_;
-    Sections filteredListContent_;
+    SearchSections filteredListContent_;
     std::vector<std::string> sectionTitles_;
     Contact::List selection_;
     Contact::List selNoChanged_;

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -106,9 +107,14 @@ public:
     std::string status() const { return fields_.get(&Fields::status); }
     void setStatus(std::string v)
     {
-        deleted_.store(v == kStatusDeleted, std::memory_order_relaxed);
+        const bool deleted = v == kStatusDeleted;
         fields_.set(&Fields::status, std::move(v));
+        if (deleted_.exchange(deleted, std::memory_order_relaxed) != deleted)
+            visibilityChanges_.fetch_add(1, std::memory_order_acq_rel);
     }
+    // Raised whenever a record's deleted flag turns, after the flag has: a
+    // list that left deleted members out is current while this stands.
+    static std::uint64_t visibilityChanges() { return visibilityChanges_.load(std::memory_order_acquire); }
     std::string introduction() const { return rare(&RareFields::introduction); }
     void setIntroduction(std::string v) { setRare(&RareFields::introduction, std::move(v)); }
     // As the server sent it; null when absent.
@@ -205,4 +211,5 @@ private:
     }
     platform::Guarded<Fields> fields_;
     std::atomic<bool> deleted_ { false };
+    static inline std::atomic<std::uint64_t> visibilityChanges_ { 0 };
 };

@@ -271,6 +271,14 @@ QZContactDoc::Sections QZContactBookViewController::removeSecretaryIfNeeded(QZCo
     return sections;
 }
 
+void QZContactBookViewController::removeSecretaryIfNeeded(SearchSections& sections) const
+{
+    if (selectMode_ == kSelectModeBrowsing)
+        return;
+    for (auto& section : sections)
+        section.eraseIf([](const auto& c) { return c && c->fullname() == kSecretaryName; });
+}
+
 // --- The list ---
 
 void QZContactBookViewController::onUserRoleChanged()
@@ -371,10 +379,7 @@ int QZContactBookViewController::numberOfRows(platform::TableView& table, int se
         if (total == 0)
             return section == 0 ? 1 : 0;  // one empty row
     }
-    const auto& sections = isSearchTable(table) ? filteredListContent_ : listContent_;
-    if (section < 0 || std::size_t(section) >= sections.size())
-        return 0;
-    return int(sections[std::size_t(section)].size());
+    return int(rowCount(table, section));
 }
 
 std::shared_ptr<platform::TableViewCell> QZContactBookViewController::cellForRow(platform::TableView& table,
@@ -528,7 +533,7 @@ void QZContactBookViewController::runSearch(const std::string& text, bool full)
         for (auto& list : found)
             filteredListContent_.push_back(std::move(list));
         if (full)
-            filteredListContent_ = removeSecretaryIfNeeded(std::move(filteredListContent_));
+            removeSecretaryIfNeeded(filteredListContent_);
         const bool nothing = std::all_of(filteredListContent_.begin(), filteredListContent_.end(), [](const auto& l) { return l.empty(); });
         if (full && !text.empty() && nothing) {
             if (!emptySearchView_) {
@@ -545,9 +550,12 @@ void QZContactBookViewController::runSearch(const std::string& text, bool full)
             view()->bringSubviewToFront(emptySearchView_.get());
         }
     } else {
-        QZContactDoc::filterContentBySection(listContent_, filteredListContent_, text, true);
+        Sections found;
+        QZContactDoc::filterContentBySection(listContent_, found, text, true);
         if (full)
-            filteredListContent_ = removeSecretaryIfNeeded(std::move(filteredListContent_));
+            found = removeSecretaryIfNeeded(std::move(found));
+        for (auto& list : found)
+            filteredListContent_.emplace_back(std::move(list));
     }
 }
 

@@ -103,6 +103,7 @@ public:
     void onCreateDepartment();
     // The system assistant out of every list of the sections (not browsing).
     QZContactDoc::Sections removeSecretaryIfNeeded(QZContactDoc::Sections sections) const;
+    void removeSecretaryIfNeeded(SearchSections& sections) const;
 
     // --- View controller ---
     void viewDidLoad() override;

@@ -14,6 +14,7 @@
 
 #include "contacts/Contact.h"
 #include "contacts/PackedIds.h"
+#include "contacts/SharedContactList.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Json.h"
 
@@ -218,8 +219,10 @@ public:
     // In the lists a screen shows: result = one list of what matches.
     static void filterContentBySection(const Sections& sections, Sections& result, const std::string& text,
                                        bool mobile);
-    // Over the whole directory: users, departments, chat groups.
-    std::array<Contact::List, 3> queryAllContacts(const std::string& text);
+    // Over the whole directory: users, departments, chat groups. The lists
+    // share the directory's search rows rather than copy a pointer per
+    // contact, so a keystroke that matches everyone stays cheap.
+    std::array<SharedContactList, 3> queryAllContacts(const std::string& text);
     static bool isMatchContact(const Contact& contact, const std::string& key, const std::string& lower, bool digit,
                                bool alpha);
 

@@ -106,13 +106,14 @@ struct QZContactDoc::SearchIndex {
     static constexpr std::uint32_t kMaxOffset = (1u << kOffsetBits) - 1;
     static constexpr std::size_t kMaxTexts = std::size_t(1) << (32 - kOffsetBits);
 
+    enum class Kind : std::uint8_t { User, Department, ChatGroup };
+    // A row's contact is contacts[row]; a chat group's record (asked whether
+    // I am a member) is groups[group].
     struct Row {
-        ContactPtr contact;
-        UserPtr user;      // for a user: asked whether he is visible
-        ThreadPtr group;   // for a chat group: asked whether I am a member
-        std::uint64_t type = Contact::kTypeUnknown;
         std::uint32_t firstText = 0;
         std::uint32_t textCount = 0;
+        std::uint32_t group = 0;
+        Kind kind = Kind::User;
     };
     struct Text {
         std::uint32_t start = 0;
@@ -122,6 +123,11 @@ struct QZContactDoc::SearchIndex {
     };
 
     std::vector<Row> rows;
+    Contact::List contacts;
+    std::vector<ThreadPtr> groups;
+    // The members' deleted flags as they were when the rows were chosen:
+    // deleted members have no row, so a keystroke asks no record.
+    std::uint64_t visibilityAt = 0;
     std::string pool;
     std::vector<Text> texts;
     // Places of the bucket k are places[bucketStart[k] .. bucketStart[k + 1]).
@@ -228,11 +234,14 @@ struct QZContactDoc::SearchIndex {
 std::shared_ptr<const QZContactDoc::SearchIndex> QZContactDoc::searchIndex()
 {
     std::uint64_t stamp = 0;
+    // Read before any flag is, so a deletion while the rows are chosen makes
+    // the next keystroke choose them again.
+    const std::uint64_t visibility = QPAddressBookUser::visibilityChanges();
     std::vector<std::string> ids;
     auto cached = data_.withLock([&](Data& data) -> std::shared_ptr<const SearchIndex> {
         stamp = data.changes;
         data.searched = true;
-        if (data.searchIndex && data.searchIndexAt == data.changes)
+        if (data.searchIndex && data.searchIndexAt == data.changes && data.searchIndex->visibilityAt == visibility)
             return data.searchIndex;
         // In directory order, so rows of equal pinyin keep one order.
         ids.reserve(data.byId.size());
@@ -251,7 +260,9 @@ std::shared_ptr<const QZContactDoc::SearchIndex> QZContactDoc::searchIndex()
         return cached;
     struct Keyed {
         std::string pinyin;
-        SearchIndex::Row row;
+        SearchIndex::Kind kind = SearchIndex::Kind::User;
+        ContactPtr contact;
+        ThreadPtr group;
         std::array<std::string, 4> texts;
     };
     std::vector<Keyed> keyed;
@@ -260,33 +271,48 @@ std::shared_ptr<const QZContactDoc::SearchIndex> QZContactDoc::searchIndex()
         if (!Contact::qrb_isValid(contact))
             continue;
         Keyed entry;
-        entry.row.type = contact->contactType();
-        if (entry.row.type == Contact::kTypeUser)
-            entry.row.user = getUserWithId(contact->cid());
-        else if (entry.row.type == Contact::kTypeChatGroup)
-            entry.row.group = getChatGroupWithId(contact->cid());
-        else if (entry.row.type != Contact::kTypeDepartment)
+        const auto type = contact->contactType();
+        if (type == Contact::kTypeUser) {
+            if (!getUserWithId(contact->cid())->isUserVisible())
+                continue;
+            entry.kind = SearchIndex::Kind::User;
+        } else if (type == Contact::kTypeChatGroup) {
+            entry.kind = SearchIndex::Kind::ChatGroup;
+            entry.group = getChatGroupWithId(contact->cid());
+        } else if (type == Contact::kTypeDepartment) {
+            entry.kind = SearchIndex::Kind::Department;
+        } else {
             continue;
+        }
         entry.texts = { lowered(contact->firstPinyin()), lowered(contact->pinyinName()), lowered(contact->mobile()),
             lowered(contact->fullname()) };
         entry.pinyin = entry.texts[1];
-        entry.row.contact = std::move(contact);
+        entry.contact = std::move(contact);
         keyed.push_back(std::move(entry));
     }
     // In pinyin order once, so the matches of a keystroke come out sorted.
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.pinyin < b.pinyin; });
     auto index = std::make_shared<SearchIndex>();
+    index->visibilityAt = visibility;
     index->rows.reserve(keyed.size());
+    index->contacts.reserve(keyed.size());
     index->texts.reserve(keyed.size() * 4);
     constexpr std::uint8_t kFields[] = { SearchIndex::kInitials, SearchIndex::kPinyin, SearchIndex::kMobile,
         SearchIndex::kName };
     for (auto& entry : keyed) {
         const auto row = static_cast<std::uint32_t>(index->rows.size());
-        entry.row.firstText = static_cast<std::uint32_t>(index->texts.size());
+        SearchIndex::Row indexed;
+        indexed.kind = entry.kind;
+        if (entry.kind == SearchIndex::Kind::ChatGroup) {
+            indexed.group = static_cast<std::uint32_t>(index->groups.size());
+            index->groups.push_back(std::move(entry.group));
+        }
+        indexed.firstText = static_cast<std::uint32_t>(index->texts.size());
         for (std::size_t f = 0; f < entry.texts.size(); ++f)
             index->addText(row, kFields[f], entry.texts[f]);
-        entry.row.textCount = static_cast<std::uint32_t>(index->texts.size()) - entry.row.firstText;
-        index->rows.push_back(std::move(entry.row));
+        indexed.textCount = static_cast<std::uint32_t>(index->texts.size()) - indexed.firstText;
+        index->rows.push_back(indexed);
+        index->contacts.push_back(std::move(entry.contact));
     }
     keyed = {};
     index->pool.shrink_to_fit();
@@ -300,30 +326,45 @@ std::shared_ptr<const QZContactDoc::SearchIndex> QZContactDoc::searchIndex()
     return index;
 }
 
-std::array<Contact::List, 3> QZContactDoc::queryAllContacts(const std::string& text)
+std::array<SharedContactList, 3> QZContactDoc::queryAllContacts(const std::string& text)
 {
-    std::array<Contact::List, 3> found;
+    std::array<SharedContactList, 3> found;
     if (text.empty())
         return found;
     const std::string lower = lowered(text);
     const bool digit = isAllDigits(text);
     const auto index = searchIndex();
     const auto myDepartments = getUserDepartments(QZUser::currentUser().userId());
-    // The rule of isMatchContact, on texts folded once.
-    const auto rows = index->matchingRows(lower, digit ? SearchIndex::kDigitFields : SearchIndex::kLetterFields);
-    found[0].reserve(rows.size());
+    // The rule of isMatchContact, on texts folded once. People and
+    // departments are handed out as rows of the index; chat groups are few,
+    // and department chats are made here.
+    auto rows = index->matchingRows(lower, digit ? SearchIndex::kDigitFields : SearchIndex::kLetterFields);
+    std::vector<std::uint32_t> departments;
+    Contact::List groups;
+    std::size_t users = 0;
     for (const auto r : rows) {
         const SearchIndex::Row& row = index->rows[r];
-        if (row.type == Contact::kTypeUser) {
-            if (row.user->isUserVisible())
-                found[0].push_back(row.contact);
-        } else if (row.type == Contact::kTypeDepartment) {
-            found[1].push_back(row.contact);
-            if (std::find(myDepartments.begin(), myDepartments.end(), row.contact->cid()) != myDepartments.end())
-                found[2].push_back(std::make_shared<Contact>(*getChatGroupWithId(row.contact->cid())));
-        } else if (row.group->isOwned()) {
-            found[2].push_back(row.contact);
+        switch (row.kind) {
+        case SearchIndex::Kind::User:
+            rows[users++] = r;
+            break;
+        case SearchIndex::Kind::Department: {
+            departments.push_back(r);
+            const std::string id = index->contacts[r]->cid();
+            if (std::find(myDepartments.begin(), myDepartments.end(), id) != myDepartments.end())
+                groups.push_back(std::make_shared<Contact>(*getChatGroupWithId(id)));
+            break;
+        }
+        case SearchIndex::Kind::ChatGroup:
+            if (index->groups[row.group]->isOwned())
+                groups.push_back(index->contacts[r]);
+            break;
         }
     }
+    rows.resize(users);
+    const std::shared_ptr<const Contact::List> contacts(index, &index->contacts);
+    found[0] = SharedContactList(contacts, std::move(rows));
+    found[1] = SharedContactList(contacts, std::move(departments));
+    found[2] = SharedContactList(std::move(groups));
     return found;
 }

@@ -498,7 +498,7 @@ std::string QZGroupContactBookViewController::titleForSearchSection(bool globalS
     return "联系人";
 }
 
-double QZGroupContactBookViewController::heightForSearchHeader(const Sections& result, int section)
+double QZGroupContactBookViewController::heightForSearchHeader(const SearchSections& result, int section)
 {
     if (result.size() == 3 && section >= 0 && section < 3 && !result[std::size_t(section)].empty())
         return kHeaderHeight;
@@ -603,15 +603,12 @@ void QZGroupContactBookViewController::viewWillDisappear(bool animated)
 
 int QZGroupContactBookViewController::numberOfSections(platform::TableView& table)
 {
-    return int(sectionsOf(table).size());
+    return int(sectionCount(table));
 }
 
 int QZGroupContactBookViewController::numberOfRows(platform::TableView& table, int section)
 {
-    const auto& sections = sectionsOf(table);
-    if (section < 0 || std::size_t(section) >= sections.size())
-        return 0;
-    return int(sections[std::size_t(section)].size());
+    return int(rowCount(table, section));
 }
 
 std::shared_ptr<platform::TableViewCell> QZGroupContactBookViewController::cellForRow(platform::TableView& table,
@@ -831,12 +828,15 @@ void QZGroupContactBookViewController::filterSearch(const std::string& text)
     if (isGlobalSearch()) {
         auto found = QZContactDoc::instance().queryAllContacts(text);
         for (auto& list : found) {
-            std::erase_if(list, [](const auto& c) { return c && c->contactType() == Contact::kTypeSecretary; });
+            list.eraseIf([](const auto& c) { return c && c->contactType() == Contact::kTypeSecretary; });
             filteredListContent_.push_back(std::move(list));
         }
         return;
     }
-    QZContactDoc::filterContentBySection(listContent_, filteredListContent_, text, isSystemContact_);
+    Sections found;
+    QZContactDoc::filterContentBySection(listContent_, found, text, isSystemContact_);
+    for (auto& list : found)
+        filteredListContent_.emplace_back(std::move(list));
 }
 
 bool QZGroupContactBookViewController::shouldReloadTableForSearchString(platform::SearchDisplayController&, const std::string& text)

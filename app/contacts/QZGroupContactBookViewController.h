@@ -100,7 +100,7 @@ public:
     static void buildSectionTitles(Sections& sections, std::vector<std::string>& titles);
     static int FindSectionIndexByTitle(const Sections& sections, const std::string& title);
     static std::string titleForSearchSection(bool globalSearch, int section);
-    static double heightForSearchHeader(const Sections& result, int section);
+    static double heightForSearchHeader(const SearchSections& result, int section);
     static std::shared_ptr<QZContactTableViewCell> BuildContactCell(platform::TableView& table, const Contact& contact);
     static void addCellMiddleLine(platform::TableView& table, platform::TableViewCell& row, const platform::IndexPath& indexPath);
     // Opens the chat group's conversation, or says it is gone.

@@ -205,8 +205,22 @@ public:
     }
     // As the store's connection does: the log is never folded back into the
     // file inside a commit (its log hook replaces SQLite's), only by a
-    // checkpoint asked for after it.
-    void checkpointOutsideCommits() { exec("PRAGMA wal_autocheckpoint=0"); }
+    // checkpoint asked for after it. The hook also counts the pages each
+    // commit put into the log: the file's own share of a write's cost.
+    void checkpointOutsideCommits()
+    {
+        exec("PRAGMA wal_autocheckpoint=0");
+        sqlite3_wal_hook(
+            db_,
+            [](void* self, sqlite3*, const char*, int pages) {
+                static_cast<RawContacts*>(self)->loggedPages_ = pages;
+                return SQLITE_OK;
+            },
+            this);
+    }
+    // Pages in the log after the last commit: after a checkpoint, those of
+    // that commit alone.
+    int loggedPages() const { return loggedPages_; }
     void checkpoint()
     {
         if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
@@ -239,6 +253,7 @@ private:
     }
 
     sqlite3* db_ = nullptr;
+    int loggedPages_ = 0;
 };
 
 // A user's store in a folder of its own, signed in as u0 of 2002.
@@ -303,6 +318,8 @@ struct Figures {
     double rawMergeMs = 0;
     double smallMergeMs = 0;
     double rawSmallMergeMs = 0;
+    int loggedPages = 0;
+    int smallLoggedPages = 0;
     double sectionsMs = 0;
     double plainSortMs = 0;
     double slowestSearchMs = 0;
@@ -317,6 +334,7 @@ struct MergeInto {
     double& mergeMs;
     double& rawMs;
     bool filled = false;
+    int loggedPages = 0;
 };
 
 // The store and the bare file as a full synchronisation leaves them. The
@@ -369,6 +387,7 @@ double mergeBatchesInto(MergeInto& size, int session)
         raw.update(rows);
         const double rawMs = msSince(start);
         size.rawMs = size.rawMs == 0 ? rawMs : std::min(size.rawMs, rawMs);
+        size.loggedPages = std::max(size.loggedPages, raw.loggedPages());
         raw.checkpoint();
     }
     size.mergeMs = size.mergeMs == 0 ? best : std::min(size.mergeMs, best);
@@ -388,6 +407,8 @@ void BM_MergeOf500(benchmark::State& state)
         const double ms = mergeBatchesInto(large, session);
         mergeBatchesInto(small, session);
         ++session;
+        figures.loggedPages = large.loggedPages;
+        figures.smallLoggedPages = small.loggedPages;
         state.SetIterationTime(ms / 1000);
     }
 }
@@ -473,9 +494,15 @@ void BM_SectionsAndSearch(benchmark::State& state)
         double best = 0;
         for (int i = 0; i < 3; ++i) {
             const auto start = Clock::now();
-            const auto found = doc.queryAllContacts(text);
+            {
+                // Up to the first rows a screen draws; the result let go
+                // as the next keystroke's replaces it.
+                const auto found = doc.queryAllContacts(text);
+                for (const auto& list : found)
+                    for (std::size_t r = 0; r < list.size() && r < 12; ++r)
+                        benchmark::DoNotOptimize(list[r]->fullname());
+            }
             const double ms = msSince(start);
-            benchmark::DoNotOptimize(found.data());
             best = best == 0 ? ms : std::min(best, ms);
         }
         if (best > figures.slowestSearchMs) {
@@ -507,6 +534,12 @@ void reportFigures()
             kMergeScaleGoal, "x");
         std::printf("  of which the directory's own (less the raw write): %.2f ms into %d, %.2f ms into %d\n",
             figures.mergeMs - figures.rawMergeMs, kUsers, figures.smallMergeMs - figures.rawSmallMergeMs, kSmallUsers);
+        // Each page a commit changes is encrypted, authenticated and logged:
+        // 500 rows spread over a large table change about one page each,
+        // over 1,000 rows they share pages. The raw ratio follows this.
+        std::printf("  pages the raw write logs per batch: %d into %d, %d into %d (raw ratio %.2f x)\n",
+            figures.loggedPages, kUsers, figures.smallLoggedPages, kSmallUsers,
+            figures.rawMergeMs / figures.rawSmallMergeMs);
     }
     if (figures.sectionsMs > 0) {
         std::printf("  section list %.2f ms, plain sort %.2f ms\n", figures.sectionsMs, figures.plainSortMs);

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,21 @@ constexpr double kTabGoalMs = 50;
 // What a user types, letter by letter: names, pinyin, initials, numbers.
 const char* const kKeystrokes[] = { "z", "zh", "zha", "zhan", "zhang", "w", "wa", "wan", "wang", "1", "13", "138",
     "1381", "王", "王伟", "欧阳", "bu", "部门1", "zw", "ly" };
+
+// What the search table reads of a keystroke's result to draw it: the
+// counts of its three sections and the contacts of the rows on the screen.
+std::size_t readShownRows(const std::array<SharedContactList, 3>& found)
+{
+    constexpr std::size_t kRowsOnScreen = 12;
+    std::size_t bytes = 0;
+    std::size_t shown = 0;
+    for (const auto& list : found) {
+        bytes += list.size();
+        for (std::size_t i = 0; i < list.size() && shown < kRowsOnScreen; ++i, ++shown)
+            bytes += list[i]->fullname().size() + list[i]->cid().size();
+    }
+    return bytes;
+}
 
 double msSince(Clock::time_point start)
 {
@@ -207,9 +223,11 @@ void driveRestore(const std::string& folder, int size)
     if (std::getenv("QUORBEL_DIRECTORY_RESTORE_ONLY"))
         return;
 
-    // The first keystroke finds no index yet; the others find it.
+    // The first keystroke finds no index yet; the others find it. Each is
+    // timed up to the rows its screen draws having been read.
+    std::size_t read = 0;
     auto started = Clock::now();
-    doc.queryAllContacts(kKeystrokes[0]);
+    read += readShownRows(doc.queryAllContacts(kKeystrokes[0]));
     std::printf("first_keystroke_ms %.3f\n", msSince(started));
     double slowest = 0;
     std::size_t slowestText = 0;
@@ -217,7 +235,10 @@ void driveRestore(const std::string& folder, int size)
         std::vector<double> times;
         for (int i = 0; i < kKeystrokeRepeats; ++i) {
             started = Clock::now();
-            const auto found = doc.queryAllContacts(kKeystrokes[k]);
+            {
+                const auto found = doc.queryAllContacts(kKeystrokes[k]);
+                read += readShownRows(found);
+            }
             times.push_back(msSince(started));
         }
         if (median(times) > slowest) {
@@ -225,7 +246,7 @@ void driveRestore(const std::string& folder, int size)
             slowestText = k;
         }
     }
-    std::printf("keystroke_ms %.3f\nslowest_keystroke %zu\n", slowest, slowestText);
+    std::printf("keystroke_ms %.3f\nslowest_keystroke %zu\nrows_read %zu\n", slowest, slowestText, read);
 
     registerContactsScreens();
     auto window = std::make_shared<platform::Window>();

@@ -90,7 +90,8 @@ protected:
                 ids.insert(contact->cid());
         return ids;
     }
-    static std::vector<std::string> idsOf(const Contact::List& list)
+    template <class List>
+    static std::vector<std::string> idsOf(const List& list)
     {
         std::vector<std::string> ids;
         for (const auto& contact : list)

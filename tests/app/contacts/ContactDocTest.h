@@ -26,7 +26,8 @@ constexpr const char* kSyncRoute = "/api/addressbook/sync";
 
 using CidList = std::vector<std::string>;
 
-inline CidList cidsOf(const Contact::List& contacts)
+template <class List>
+CidList cidsOf(const List& contacts)
 {
     CidList ids;
     for (const auto& contact : contacts)

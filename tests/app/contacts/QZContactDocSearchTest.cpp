@@ -182,4 +182,46 @@ TEST_F(QZContactDocSearchTest, FindsWhatThePlainSearchFindsThroughMerges)
     expectSameAsPlainSearch(80);
 }
 
+// The search leaves deleted members out of its rows once, when it builds
+// them; an administrator's deletion or restoration marks the record alone,
+// and the next keystroke must see it all the same.
+TEST_F(QZContactDocSearchTest, FollowsStatusesMarkedOnRecordsBetweenKeystrokes)
+{
+    open();
+    merge(Json::array({ userItem("u1", "张三", { { "mobile", "13900000001" } }),
+        userItem("u2", "张四", { { "mobile", "13900000002" } }) }));
+    EXPECT_EQ(cidsOf(doc.queryAllContacts("张")[0]), CidList({ "u1", "u2" }));
+    struct Case {
+        const char* id;
+        const char* status;
+        CidList found;
+    } cases[] = {
+        { "u2", QPAddressBookUser::kStatusDeleted, { "u1" } },
+        { "u1", QPAddressBookUser::kStatusDeleted, {} },
+        { "u2", "1", { "u2" } },
+        { "u1", "2", { "u1", "u2" } },
+        { "u1", QPAddressBookUser::kStatusDeleted, { "u2" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.id << " marked " << c.status);
+        doc.getUserWithId(c.id)->setStatus(c.status);
+        EXPECT_EQ(cidsOf(doc.queryAllContacts("张")[0]), c.found);
+        EXPECT_EQ(cidsOf(doc.queryAllContacts("1390000000")[0]), c.found);
+    }
+}
+
+// A result outlives the rows it was read from: a merge after the keystroke
+// builds new rows, and the screen still draws the old result whole.
+TEST_F(QZContactDocSearchTest, ResultStaysWholeAfterTheDirectoryChanges)
+{
+    open();
+    merge(Json::array({ userItem("u1", "张三"), userItem("u2", "张四"), departmentItem("d1", "张家部", kOrg, { "u1" }) }));
+    const auto found = doc.queryAllContacts("张");
+    merge(Json::array({ userItem("u1", "李三"), userItem("u2", "李四", { { "status", "3" } }),
+        departmentItem("d1", "李家部", kOrg, { "u1" }) }));
+    EXPECT_TRUE(doc.queryAllContacts("张")[0].empty());
+    EXPECT_EQ(fullnamesOf(found[0].toList()), CidList({ "张三", "张四" }));
+    EXPECT_EQ(fullnamesOf(found[1].toList()), CidList({ "张家部" }));
+}
+
 } // namespace
