@@ -28,6 +28,7 @@ const std::vector<QZWorkConsoleCell_apps::App>& QZWorkConsoleCell_apps::apps()
         { "外勤", [] { openByName("QZMyAttendanceViewController", "外勤"); } },
         { "日程", [] { openByName("OACalendarViewController", "日程"); } },
         { "网盘", [] { openViewController(QZPlaceholderViewController::screenOrPlaceholder(TestVC::kNetDiskRootVC, TestVC::NetDiskRootRequest {}, "网盘")); } },
+        { "项目", [] { openByName("KVDKanbanStandInViewController", "项目"); } },
     };
     return all;
 }

@@ -335,7 +335,14 @@ TEST_F(DemoServiceTest, DirectoryAndNotificationCentreRepliesReadAsTheAppReadsTh
         [&](const platform::Notification&) { ++loaded; });
     ASSERT_TRUE(runUntil([&] { return loaded >= 1; }));
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    EXPECT_EQ(store.getValueForKey(kNotifyCenterLastestVersionKey), "0");
+    // The version kept is the one the service reached, and asking again from
+    // it brings no change.
+    const DemoReply subjects = call("subject/chats/sync", ApiRequestMethod::GET, { { "version", "0" } });
+    ASSERT_FALSE(subjects.message);
+    EXPECT_FALSE(subjects.data["changes"].empty());
+    EXPECT_EQ(store.getValueForKey(kNotifyCenterLastestVersionKey), subjects.data["version"].get<std::string>());
+    const DemoReply after = call("subject/chats/sync", ApiRequestMethod::GET, { { "version", subjects.data["version"] } });
+    EXPECT_TRUE(after.data["changes"].empty());
     EXPECT_EQ(console.str(), "");
 }
 

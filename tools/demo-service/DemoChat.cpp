@@ -724,12 +724,6 @@ void addChatRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
         return demoOk(service.world.history(c.userId, c.segments[0], c.request.queryValue("endMessageId"),
             limit.empty() ? 20 : std::atoi(limit.c_str())));
     });
-    routes.add("GET", "subject/chats/sync", [](const DemoCall& c) {
-        // No notification-centre items yet: nothing changes after any version.
-        const std::string version = c.request.queryValue("version");
-        return demoOk({ { "changes", Json::array() }, { "version", version.empty() ? "0" : version } });
-    });
-    routes.add("PUT", "subject/chats/*", [](const DemoCall&) { return demoOk(Json::object()); });
 
     // Chat send pipeline and badges: a conversation read on the device (the
     // version sent along is not kept).

@@ -63,7 +63,6 @@ std::unique_ptr<DemoWorkbench> DemoWorkbench::fromSeed(const Json& seed, std::in
     for (std::size_t i = 0; i < workbench->likes_.size(); ++i)
         workbench->likes_[i]["createdAt"] = std::to_string(startMs - std::int64_t(i + 1) * 3'600'000);
     workbench->announcements_ = seed.value("announcements", Json::array());
-    workbench->approvals_ = seed.value("pendingApprovals", Json::object());
     workbench->tasks_ = seed.value("openTasks", Json::object());
     workbench->draftBoxUnread_ = seed.value("draftBoxUnread", 0);
     return workbench;
@@ -117,11 +116,6 @@ void DemoWorkbench::markAllRead(const std::string& userId)
 Json DemoWorkbench::likes(const std::string&, std::int64_t offset, std::int64_t limit) const
 {
     return page(likes_, offset, limit);
-}
-
-Json DemoWorkbench::pendingApprovals(const std::string& userId, std::int64_t offset, std::int64_t limit) const
-{
-    return page(approvals_.value(userId, Json::array()), offset, limit);
 }
 
 Json DemoWorkbench::openTasks(const std::string& userId, std::int64_t offset, std::int64_t limit) const
@@ -216,9 +210,6 @@ void addWorkbenchRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     }));
     routes.add("GET", "announcements/public", with([](DemoWorkbench& w, const DemoCall& c) {
         return demoOk({ { "items", page(w.announcements(), queryNumber(c, "offset", 0), queryNumber(c, "limit", 5)) } });
-    }));
-    routes.add("GET", "approval/inbox/uncomplete", with([](DemoWorkbench& w, const DemoCall& c) {
-        return demoOk({ { "items", w.pendingApprovals(c.userId, queryNumber(c, "offset", 0), queryNumber(c, "limit", 25)) } });
     }));
     routes.add("GET", "projects/user/tasks", with([](DemoWorkbench& w, const DemoCall& c) {
         return demoOk({ { "items", w.openTasks(c.userId, queryNumber(c, "offset", 0), queryNumber(c, "limit", 6)) } });

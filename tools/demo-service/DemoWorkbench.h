@@ -13,7 +13,7 @@
 // The workbench's world: the notification-centre subjects of each user with
 // their versions (synchronised by "subject/chats/sync", read and deleted by
 // PUT "subject/chats/…"), the likes of their posts, the public
-// announcements, the approvals waiting for them, their open tasks and their
+// announcements, their open tasks and their
 // draft count. Now and then a colleague's action changes a subject, which is
 // pushed to its user. It keeps its own lock.
 class DemoWorkbench {
@@ -29,7 +29,6 @@ public:
     Json likes(const std::string& userId, std::int64_t offset, std::int64_t limit) const;
     const Json& announcements() const { return announcements_; }
     // Per user: {"<user id>": [...]} in the seed.
-    Json pendingApprovals(const std::string& userId, std::int64_t offset, std::int64_t limit) const;
     Json openTasks(const std::string& userId, std::int64_t offset, std::int64_t limit) const;
     int draftBoxUnread() const { return draftBoxUnread_; }
 
@@ -50,7 +49,6 @@ private:
     std::int64_t lastPushMs_ = 0;    // under lock_
     Json likes_ = Json::array();
     Json announcements_ = Json::array();
-    Json approvals_ = Json::object();
     Json tasks_ = Json::object();
     int draftBoxUnread_ = 0;
 };

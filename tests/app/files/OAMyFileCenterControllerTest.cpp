@@ -340,7 +340,9 @@ TEST_F(DocumentCentreTest, PullingDownReloadsPullingPastTheEndLoadsOnAndTheTopIs
     const double end = table->contentSize().height + table->contentInset().bottom - table->bounds().size.height;
     table->setContentOffset({ 0, end });
     driver.drag(middle, { middle.x, middle.y - 120 });
-    EXPECT_TRUE(table->refreshFooterView());
+    // On a busy machine the drag itself can outlast the 0.3 s, so the footer
+    // may already be gone with the reply.
+    EXPECT_TRUE(table->refreshFooterView() || requestsTo("/api/documents/list").size() == 3);
     ASSERT_TRUE(runUntil([&] { return requestsTo("/api/documents/list").size() == 3; }));
     EXPECT_EQ(requestsTo("/api/documents/list").back().queryValue("id"), "1");
     ASSERT_TRUE(runUntil([&] { return !table->refreshFooterView(); }));

@@ -62,7 +62,7 @@ bool inStack(const QZUnreadCommentTableViewCell& cell, const std::shared_ptr<pla
     return std::find(views.begin(), views.end(), part) != views.end();
 }
 
-Json files(int n)
+Json noticeFiles(int n)
 {
     Json list = Json::array();
     for (int i = 0; i < n; ++i)
@@ -137,14 +137,14 @@ TEST_F(QZUnreadCommentRowTest, TextsReadTheReplyTheQuoteAndThePostPreview)
     EXPECT_FALSE(inStack(*row, row->targetReplyContentLabel()));
 
     // No text, two files: no text line, the file count.
-    row = rowFor(notice(1, { { "commentContent", "" }, { "commentNewAttachments", files(2) } }));
+    row = rowFor(notice(1, { { "commentContent", "" }, { "commentNewAttachments", noticeFiles(2) } }));
     EXPECT_FALSE(inStack(*row, row->commentReplyContentLabel()));
     EXPECT_TRUE(inStack(*row, row->commentAttachmentContainer()));
     EXPECT_EQ(row->commentAttachmentLabel()->text(), "2个附件");
 
     // A quote with pictures and files, on one line; a missing author reads "".
     row = rowFor(notice(1, { { "commentToContent", "看图" }, { "commentToUserIdInfo", person("u3", "王五") },
-                              { "commentToAttachments", { "http://h/i1" } }, { "commentToNewAttachments", files(1) } }));
+                              { "commentToAttachments", { "http://h/i1" } }, { "commentToNewAttachments", noticeFiles(1) } }));
     EXPECT_EQ(row->targetReplyContentLabel()->text(), "王五：[图片] [附件] 看图");
     row = rowFor(notice(1, { { "commentToContent", "x" } }));
     EXPECT_EQ(row->targetReplyContentLabel()->text(), "：x");
@@ -157,14 +157,14 @@ TEST_F(QZUnreadCommentRowTest, TextsReadTheReplyTheQuoteAndThePostPreview)
         std::string thumbnail;
     } posts[] = {
         { "no title, pictures and files", { { "postShortCut", "" }, { "postAttachments", { "http://h/p1", "http://h/p2" } },
-                                              { "postNewAttachments", files(1) } },
+                                              { "postNewAttachments", noticeFiles(1) } },
             "张三：[附件] 分享了图片和附件", "http://h/p1/mini" },
-        { "title and files only", { { "postNewAttachments", files(2) } }, "张三：帖子1", "attachment_dark_icon.png" },
+        { "title and files only", { { "postNewAttachments", noticeFiles(2) } }, "张三：帖子1", "attachment_dark_icon.png" },
         { "pictures only", { { "postShortCut", "" }, { "postAttachments", { "http://h/p1" } } }, "张三：分享了图片", "http://h/p1/mini" },
-        { "files only", { { "postShortCut", "" }, { "postNewAttachments", files(1) } }, "张三：分享了附件", "attachment_dark_icon.png" },
+        { "files only", { { "postShortCut", "" }, { "postNewAttachments", noticeFiles(1) } }, "张三：分享了附件", "attachment_dark_icon.png" },
         { "nothing", { { "postShortCut", "" } }, "张三：发布了分享", "" },
         { "author without a name", { { "postCreatorIdInfo", person("u1", "") } }, "帖子1", "" },
-        { "title given with both", { { "postAttachments", { "http://h/p1" } }, { "postNewAttachments", files(1) } },
+        { "title given with both", { { "postAttachments", { "http://h/p1" } }, { "postNewAttachments", noticeFiles(1) } },
             "张三：[附件] 帖子1", "http://h/p1/mini" },
     };
     for (const auto& c : posts) {
@@ -227,7 +227,7 @@ TEST_F(QZUnreadCommentRowTest, TheMeasuringRowGivesTheHeightOfTheRowShown)
         notice(3, { { "commentContent", "[微笑][微笑] 好的 @李四 " }, { "commentAtUserInfo", { person("u2", "李四") } } }),
         notice(4, { { "commentToContent", "原评论" }, { "commentToUserIdInfo", person("u3", "王五") },
                       { "commentAttachments", { "http://h/a", "http://h/b", "http://h/c", "http://h/d" } } }),
-        notice(5, { { "commentContent", "" }, { "commentNewAttachments", files(2) }, { "postAttachments", { "http://h/p" } } }),
+        notice(5, { { "commentContent", "" }, { "commentNewAttachments", noticeFiles(2) }, { "postAttachments", { "http://h/p" } } }),
         notice(6, { { "commentContent", nullptr }, { "commentToContent", longText } }),
     };
     for (const auto& dict : cases) {
