@@ -28,7 +28,9 @@ protected:
         clock.advance(OAAppDelegate::kMqttConnectDelay);
         ASSERT_TRUE(testsupport::runUntil([&] { return delegate->isMqttSubscribed(); }));
         ASSERT_TRUE(testsupport::runUntil([&] { return lastRequestTo("/api/profile").has_value(); }));
-        ASSERT_EQ(QZUser::currentUser().createdById(), inviter);
+        // The request is out; its reply lands on a later turn of the loop.
+        ASSERT_TRUE(testsupport::runUntil([&] { return QZUser::currentUser().createdById() == inviter; }))
+            << QZUser::currentUser().createdById();
 
         auto screen = std::make_shared<ContactInitVC>();
         presentOnTop(screen);

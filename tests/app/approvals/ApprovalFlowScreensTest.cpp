@@ -118,8 +118,9 @@ TEST_F(ApprovalFlowScreensTest, LeavingWithoutATapHandsBackTheMarkedFlowOrNone)
     driver->settle();
     EXPECT_EQ(shownFlowText(), ReimReviewSimpleCell::kNoFlow);
     ASSERT_TRUE(driver->tap(detail->cellFor(ReviewDetailVC::Row::Flow)));
+    ASSERT_TRUE(testsupport::runUntil(
+        [&] { return std::dynamic_pointer_cast<ApprovalBPMTableView>(navigation->topViewController()) != nullptr; }));
     auto empty = std::dynamic_pointer_cast<ApprovalBPMTableView>(navigation->topViewController());
-    ASSERT_TRUE(empty);
     ASSERT_TRUE(testsupport::runUntil([&] { return flowsAnswered() && !empty->manageButton()->isEnabled(); }));
     driver->settle();
     EXPECT_EQ(empty->tableView()->numberOfRows(0), 1) << "only the create row";
