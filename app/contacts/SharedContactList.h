@@ -64,8 +64,6 @@ public:
     std::size_t size() const { return shared_ ? places_.size() : own_.size(); }
     bool empty() const { return size() == 0; }
     const value_type& operator[](std::size_t i) const { return shared_ ? (*shared_)[places_[i]] : own_[i]; }
-    const value_type& front() const { return (*this)[0]; }
-    const value_type& back() const { return (*this)[size() - 1]; }
     const_iterator begin() const { return { this, 0 }; }
     const_iterator end() const { return { this, size() }; }
 

@@ -222,6 +222,12 @@ TEST_F(QZContactDocSearchTest, ResultStaysWholeAfterTheDirectoryChanges)
     EXPECT_TRUE(doc.queryAllContacts("张")[0].empty());
     EXPECT_EQ(fullnamesOf(found[0].toList()), CidList({ "张三", "张四" }));
     EXPECT_EQ(fullnamesOf(found[1].toList()), CidList({ "张家部" }));
+
+    // A screen that drops some of the rows drops them from its copy alone.
+    auto shown = found[0];
+    shown.eraseIf([](const auto& contact) { return contact->cid() == "u1"; });
+    EXPECT_EQ(cidsOf(shown), CidList({ "u2" }));
+    EXPECT_EQ(cidsOf(found[0]), CidList({ "u1", "u2" }));
 }
 
 } // namespace
