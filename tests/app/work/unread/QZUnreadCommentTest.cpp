@@ -314,6 +314,7 @@ TEST_F(QZUnreadCommentViewControllerTest, PagesOfTenAskTheNextOnceWhileTheLastRo
     service.on("GET", "/api/notifications/unreadlist", FakeRestReply::heldBy(gate, ok(page(10, 10))));
     for (int row : { 4, 5, 7, 9, 10 })
         screen->cellForRow(table, { 0, row });
+    ASSERT_TRUE(runUntil([&] { return offsets().size() >= 2; }));
     EXPECT_EQ(offsets(), (std::vector<std::string> { "0", "10" }));
     EXPECT_TRUE(std::dynamic_pointer_cast<LoadMoreCell>(screen->cellForRow(table, { 0, 10 })));
     EXPECT_EQ(screen->heightForRow({ 0, 10 }), 44);
