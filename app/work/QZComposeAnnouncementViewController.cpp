@@ -35,6 +35,7 @@ QZComposeAnnouncementViewController::QZComposeAnnouncementViewController()
 {
     isNeedAT_ = true;
     isNeedReceipt_ = true;
+    isNeedVote_ = switchOpenVote();
     // The announcement title has no limit of its own.
     limitsTitle_ = false;
 }

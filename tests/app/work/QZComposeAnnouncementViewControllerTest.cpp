@@ -288,3 +288,27 @@ TEST_F(QZComposeAnnouncementViewControllerTest, RestoresADraftAndSwallowsTheMent
     plain->componentComposeTextByFullname("李四");
     EXPECT_EQ(plain->composeTextView()->text(), "好的 @李四 ");
 }
+
+TEST_F(QZComposeAnnouncementViewControllerTest, TheVoteIsOfferedWhileTheVoteAppIsOnTheWorkbench)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> layout;
+        bool vote;
+    } cases[] = {
+        { "never saved", std::nullopt, true },
+        { "the default", std::string("default"), true },
+        { "on the main page", std::string(R"({"mainComponentIdList":[3,10],"moreComponentIdList":[]})"), true },
+        { "among the more apps", std::string(R"({"mainComponentIdList":[3],"moreComponentIdList":[7,10]})"), true },
+        { "taken off", std::string(R"({"mainComponentIdList":[3],"moreComponentIdList":[7]})"), false },
+        { "as a text", std::string(R"({"mainComponentIdList":["10"]})"), false },
+        { "unreadable", std::string("{not json"), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.layout)
+            LocalCache::instance().storeValueForKey(*c.layout, "AppsView");
+        EXPECT_EQ(QZComposeBaseViewController::switchOpenVote(), c.vote);
+        EXPECT_EQ(std::make_shared<QZComposeAnnouncementViewController>()->isNeedVote(), c.vote);
+    }
+}
