@@ -13,6 +13,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "app/work/FeedFixture.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 
 using testsupport::FakeRestReply;
 using testsupport::FakeRestRequest;
@@ -311,4 +312,22 @@ TEST_F(QZComposeAnnouncementViewControllerTest, TheVoteIsOfferedWhileTheVoteAppI
         EXPECT_EQ(QZComposeBaseViewController::switchOpenVote(), c.vote);
         EXPECT_EQ(std::make_shared<QZComposeAnnouncementViewController>()->isNeedVote(), c.vote);
     }
+}
+
+TEST_F(QZComposeAnnouncementViewControllerTest, SearchOpensTheAnnouncementSearch)
+{
+    Json given;
+    ScreenFactoryRegistry::registerFactory<Json>("SubSearchViewController",
+        [&given](const Json& arguments) -> std::shared_ptr<platform::ViewController> {
+            given = arguments;
+            auto stand = std::make_shared<platform::ViewController>();
+            stand->setTitle("搜索");
+            return stand;
+        });
+    auto screen = openComposer();
+    screen->searchClick();
+    driver->settle();
+    ScreenFactoryRegistry::unregisterFactory("SubSearchViewController");
+    EXPECT_EQ(given.value("type", 0), 4);
+    EXPECT_EQ(driver->topController()->title(), "搜索");
 }
