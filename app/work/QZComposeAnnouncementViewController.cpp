@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "contacts/Contact.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "shell/QZPlaceholderViewController.h"
 #include "work/ComposeBody.h"
 
 namespace {
@@ -35,8 +37,16 @@ QZComposeAnnouncementViewController::QZComposeAnnouncementViewController()
 {
     isNeedAT_ = true;
     isNeedReceipt_ = true;
+    isNeedVote_ = switchOpenVote();
     // The announcement title has no limit of its own.
     limitsTitle_ = false;
+}
+
+void QZComposeAnnouncementViewController::searchClick()
+{
+    const Json arguments { { "type", 4 } };
+    openViewControllerAnimated(
+        QZPlaceholderViewController::screenOrPlaceholder(std::string("SubSearchViewController"), arguments, "搜索"), true);
 }
 
 bool QZComposeAnnouncementViewController::annoucementOnTopDateIsValid(double secondsSince1970)

@@ -27,6 +27,8 @@ public:
 
     // The publicity period: on with a date, or off.
     void setPeriod(bool on, std::optional<double> date = std::nullopt);
+    // The search of announcements (type 4), pushed animated.
+    void searchClick();
     bool periodOn() const { return periodOn_; }
     const std::optional<double>& periodDate() const { return periodDate_; }
     std::shared_ptr<platform::Label> dateLabel() const { return dateLabel_; }

@@ -17,6 +17,7 @@
 #include "media/QRBMetaImage.h"
 #include "media/QRBMetaImageConvenience.h"
 #include "media/QRBMetaImageUpload.h"
+#include "platform/foundation/JsonParse.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf16.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "shell/QZPlaceholderViewController.h"
+#include "store/LocalCache.h"
 #include "work/ComposeBody.h"
 #include "work/WorkWebLinks.h"
 #include "work/comment/QZGetTextAndFileAndPhotoViewController.h"
@@ -64,6 +66,23 @@ double& lastComposeSendTap()
 QZComposeBaseViewController::QZComposeBaseViewController()
     : QZViewController("QZComposeBaseViewController")
 {
+}
+
+bool QZComposeBaseViewController::switchOpenVote()
+{
+    constexpr std::int64_t kVoteAppId = 10;
+    const std::string layout = LocalCache::instance().getValueForKey("AppsView", std::string("default")).value_or("default");
+    if (layout == "default")
+        return true;
+    const Json apps = platform::parseJson(layout);
+    for (const char* list : { "mainComponentIdList", "moreComponentIdList" }) {
+        const Json ids = jsonArrayAtPath(apps, list);
+        for (const auto& id : ids)
+            if ((id.is_number_integer() && id.get<std::int64_t>() == kVoteAppId)
+                || (id.is_number_float() && id.get<double>() == double(kVoteAppId)))
+                return true;
+    }
+    return false;
 }
 
 QZComposeBaseViewController::~QZComposeBaseViewController()

@@ -51,6 +51,11 @@ public:
     QZComposeBaseViewController();
     ~QZComposeBaseViewController() override;
 
+    // Whether the vote app is on the workbench: a layout never saved is the
+    // default one, which has it; a saved one names it (10) in either list.
+    static bool switchOpenVote();
+    bool isNeedVote() const { return isNeedVote_; }
+
     // --- Hooks ---
     virtual std::optional<std::string> checkContent() { return std::nullopt; }
     virtual std::optional<std::string> getPostApi() { return std::nullopt; }

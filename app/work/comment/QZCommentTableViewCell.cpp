@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "OAAppDelegate.h"
@@ -252,7 +254,7 @@ double QZCommentTableViewCell::measuredContentHeight(const QZComments& comment, 
     constexpr std::size_t kMaxRemembered = 4000;
     std::string key = comment.commentId();
     key += '\n';
-    key += std::to_string(width);
+    key += std::to_string(std::lround(width));
     key += '\n';
     key += comment.content();
     if (const auto found = heights.find(key); found != heights.end())

@@ -1,5 +1,7 @@
 #include "work/comment/QZCommentTableViewController.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/FilesOnDisk.h"
@@ -355,7 +357,7 @@ std::optional<double> QZCommentTableViewController::heightForRow(platform::Table
     if (index >= visibleComments_.size())
         return 0.0;
     const Json& dict = visibleComments_[index];
-    const std::string key = std::to_string(table.bounds().size.width) + "\n" + jsonDescription(jsonObjectAtPath(dict, "id"))
+    const std::string key = std::to_string(std::lround(table.bounds().size.width)) + "\n" + jsonDescription(jsonObjectAtPath(dict, "id"))
         + "\n" + jsonStringAtPath(dict, "content") + "\n" + jsonDescription(jsonObjectAtPath(dict, "validAtInfo")) + "\n"
         + std::to_string(jsonArrayAtPath(dict, "attachments").size()) + "/"
         + std::to_string(jsonArrayAtPath(dict, "newAttachments").size());

@@ -1,6 +1,7 @@
 #include "work/detailPage/QZWorkStatusDetailViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -624,10 +625,33 @@ void QZWorkStatusDetailViewController::dismissSafely()
 
 void QZWorkStatusDetailViewController::setCommentData(const Json& comments)
 {
-    allCommentsList_ = processCommentData(comments.is_array() ? comments : Json::array());
+    // One copy of the list: the screen keeps what it was given.
+    static const Json none = Json::array();
+    allCommentsList_ = processCommentData(comments.is_array() ? comments : none);
     commentsLoaded_ = true;
     updateShowComments();
     didPopulateComment();
+}
+
+const Json& QZWorkStatusDetailViewController::commentsList() const
+{
+    if (commentsListStale_) {
+        commentsList_ = Json::array();
+        for (std::size_t i = 0; i < shownCommentCount(); ++i)
+            commentsList_.push_back(shownComment(i));
+        commentsListStale_ = false;
+    }
+    return commentsList_;
+}
+
+std::size_t QZWorkStatusDetailViewController::shownCommentCount() const
+{
+    return allCommentsList_.is_array() && folding_.total <= allCommentsList_.size() ? folding_.shownCount() : 0;
+}
+
+const Json& QZWorkStatusDetailViewController::shownComment(std::size_t row) const
+{
+    return allCommentsList_[folding_.firstShown + row];
 }
 
 bool QZWorkStatusDetailViewController::isNeedShowMoreCell() const
@@ -640,9 +664,9 @@ void QZWorkStatusDetailViewController::updateShowComments()
     // Kept for the table, which asks for every row.
     folding_ = foldWorkComments(allCommentsList_, isShowAllComments_);
     const auto& folding = folding_;
-    commentsList_ = Json::array();
-    for (std::size_t i = folding.firstShown; i < folding.total; ++i)
-        commentsList_.push_back(allCommentsList_[i]);
+    // The rows read the shown comments in place; the copy is made only for
+    // whoever asks for the list itself.
+    commentsListStale_ = true;
     if (moreCommentLabel_)
         moreCommentLabel_->setText(workShowMoreCommentsText(folding, isShowAllComments_));
     if (myTableView_)
@@ -985,14 +1009,14 @@ int QZWorkStatusDetailViewController::numberOfRows(platform::TableView&, int sec
     }
     if (section == 5 && isNeedShowMoreCell())
         return 1;
-    return commentsList_.empty() ? 1 : int(commentsList_.size());
+    return shownCommentCount() == 0 ? 1 : int(shownCommentCount());
 }
 
 std::shared_ptr<QZComments> QZWorkStatusDetailViewController::commentAt(std::size_t row) const
 {
-    if (row >= commentsList_.size())
+    if (row >= shownCommentCount())
         return nullptr;
-    auto comment = std::make_shared<QZComments>(commentsList_[row]);
+    auto comment = std::make_shared<QZComments>(shownComment(row));
     if (objectType_ == "104" && !comment->isSystemComment())
         comment->setIsAnnoucement(true);
     return comment;
@@ -1086,12 +1110,12 @@ std::optional<double> QZWorkStatusDetailViewController::heightForRow(platform::T
     if (path.section == 5 && isNeedShowMoreCell())
         return folding_.unread == 0 ? kMoreCommentRowHeight : kMoreCommentRowHeightWithUnread;
     const auto row = std::size_t(path.row);
-    if (row >= commentsList_.size())
+    if (row >= shownCommentCount())
         return 44.0;
     // A comment keeps its height while its text stays: a new comment or a
     // refold measures only what it has not measured before.
-    const Json& dict = commentsList_[row];
-    const std::string key = objectType_ + "\n" + std::to_string(table.bounds().size.width) + "\n"
+    const Json& dict = shownComment(row);
+    const std::string key = objectType_ + "\n" + std::to_string(std::lround(table.bounds().size.width)) + "\n"
         + jsonDescription(jsonObjectAtPath(dict, "id")) + "\n" + jsonStringAtPath(dict, "content") + "\n"
         + jsonDescription(jsonObjectAtPath(dict, "validAtInfo"));
     if (auto found = commentHeights_.find(key); found != commentHeights_.end())

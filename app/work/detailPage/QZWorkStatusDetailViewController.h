@@ -160,7 +160,8 @@ public:
     // --- What the screen holds (read by subclasses and tests) ---
     const Json& requestData() const { return requestData_; }
     const Json& allCommentsList() const { return allCommentsList_; }
-    const Json& commentsList() const { return commentsList_; }
+    // The comments shown (the unfolded part).
+    const Json& commentsList() const;
     const std::vector<std::string>& likeList() const { return likeList_; }
     const std::vector<std::shared_ptr<WorkFile>>& files() const { return files_; }
     const std::string& titleForType() const { return titleForType_; }
@@ -216,6 +217,8 @@ private:
     void refreshFileTip();
     void updateShowComments();
     std::shared_ptr<QZComments> commentAt(std::size_t row) const;
+    std::size_t shownCommentCount() const;
+    const Json& shownComment(std::size_t row) const;
 
     std::string reportId_;
     std::string objectId_;
@@ -225,7 +228,8 @@ private:
     bool needTreasure_ = false;
     Json requestData_;
     Json allCommentsList_ = Json::array();
-    Json commentsList_ = Json::array();
+    mutable Json commentsList_ = Json::array();
+    mutable bool commentsListStale_ = false;
     bool commentsLoaded_ = false;
     std::vector<std::string> likeList_;
     bool likeListKnown_ = false;

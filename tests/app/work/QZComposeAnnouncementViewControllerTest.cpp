@@ -13,6 +13,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "app/work/FeedFixture.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 
 using testsupport::FakeRestReply;
 using testsupport::FakeRestRequest;
@@ -287,4 +288,46 @@ TEST_F(QZComposeAnnouncementViewControllerTest, RestoresADraftAndSwallowsTheMent
     plain->composeTextView()->setSelectedRange({ 2, 0 });
     plain->componentComposeTextByFullname("李四");
     EXPECT_EQ(plain->composeTextView()->text(), "好的 @李四 ");
+}
+
+TEST_F(QZComposeAnnouncementViewControllerTest, TheVoteIsOfferedWhileTheVoteAppIsOnTheWorkbench)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> layout;
+        bool vote;
+    } cases[] = {
+        { "never saved", std::nullopt, true },
+        { "the default", std::string("default"), true },
+        { "on the main page", std::string(R"({"mainComponentIdList":[3,10],"moreComponentIdList":[]})"), true },
+        { "among the more apps", std::string(R"({"mainComponentIdList":[3],"moreComponentIdList":[7,10]})"), true },
+        { "taken off", std::string(R"({"mainComponentIdList":[3],"moreComponentIdList":[7]})"), false },
+        { "as a text", std::string(R"({"mainComponentIdList":["10"]})"), false },
+        { "unreadable", std::string("{not json"), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.layout)
+            LocalCache::instance().storeValueForKey(*c.layout, "AppsView");
+        EXPECT_EQ(QZComposeBaseViewController::switchOpenVote(), c.vote);
+        EXPECT_EQ(std::make_shared<QZComposeAnnouncementViewController>()->isNeedVote(), c.vote);
+    }
+}
+
+TEST_F(QZComposeAnnouncementViewControllerTest, SearchOpensTheAnnouncementSearch)
+{
+    Json given;
+    ScreenFactoryRegistry::registerFactory<Json>("SubSearchViewController",
+        [&given](const Json& arguments) -> std::shared_ptr<platform::ViewController> {
+            given = arguments;
+            auto stand = std::make_shared<platform::ViewController>();
+            stand->setTitle("搜索");
+            return stand;
+        });
+    auto screen = openComposer();
+    screen->searchClick();
+    driver->settle();
+    ScreenFactoryRegistry::unregisterFactory("SubSearchViewController");
+    EXPECT_EQ(given.value("type", 0), 4);
+    EXPECT_EQ(driver->topController()->title(), "搜索");
 }
