@@ -7,6 +7,7 @@
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "shell/ObjectTypeRouter.h"
