@@ -31,7 +31,8 @@ std::shared_ptr<OASuggestedTime> OASuggestedTime::initWithDateQuarterMap(double 
 {
     auto time = std::make_shared<OASuggestedTime>();
     time->date_ = date;
-    time->quarterList_.assign(kQuartersPerDay, Json::array());
+    // Free quarters stay null until asked for: most of a day is free.
+    time->quarterList_.resize(kQuartersPerDay);
     if (!quarterMap.is_object())
         return time;
     for (const auto& [key, value] : quarterMap.items()) {
@@ -64,5 +65,6 @@ const Json& OASuggestedTime::busyListInQuarter(long long quarter) const
 {
     if (quarter < 0 || quarter >= static_cast<long long>(quarterList_.size()))
         return suggestedTimeEmptyList();
-    return quarterList_[static_cast<std::size_t>(quarter)];
+    const Json& list = quarterList_[static_cast<std::size_t>(quarter)];
+    return list.is_array() ? list : suggestedTimeEmptyList();
 }

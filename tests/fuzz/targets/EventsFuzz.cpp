@@ -6,6 +6,7 @@
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "work/calendar/OAEvent.h"
+#include "work/calendar/OAEventInvitees.h"
 #include "work/calendar/OASuggestedTime.h"
 
 namespace {
@@ -33,6 +34,17 @@ void fuzzEvents(std::string_view data)
             fuzzCheck(reread->eventIdentifier() == event->eventIdentifier(), "a written event reads back its id");
     }
     OAEvent::sortedEventsByDefault(events);
+
+    // The invitees by answer of "schedule/<id>/invite".
+    const auto invitees = OAEventInvitees::fromReply(value, "1001");
+    std::size_t listed = 0;
+    for (const auto& section : invitees.sections()) {
+        listed += section.userIds.size();
+        for (const auto& id : section.userIds)
+            fuzzCheck(!id.empty() && id != "1001", "no empty id and never the creator");
+    }
+    fuzzCheck(listed == invitees.accepted.size() + invitees.refused.size() + invitees.unknownStatus.size(),
+        "every grouped invitee is in one section");
 
     // The invitees' busy quarters of "schedule/sug".
     for (const auto& day : OASuggestedTime::instancesFromDictionary(value)) {

@@ -1,0 +1,36 @@
+#pragma once
+#include <memory>
+
+#include "platform/ui/TableViewCell.h"
+
+class OAEventTableViewCell;
+
+// What an event form cell tells the event screen. Main thread.
+class OAEventCellDelegate {
+public:
+    virtual ~OAEventCellDelegate() = default;
+    // The user changed a value in the cell.
+    virtual void eventCellDidChangeValue(OAEventTableViewCell&) { }
+    // The cell's text field or text view is about to take the keyboard.
+    virtual void cellDidBecomeFirstResponder(OAEventTableViewCell&, bool) { }
+};
+
+// The base of the event screen's cells: a row height and a delegate that
+// hears of edits. Main thread.
+class OAEventTableViewCell : public platform::TableViewCell {
+public:
+    static const platform::Color kShrinkSeperatorLineColor;
+    static const platform::Color kNonShrinkSeperatorLineColor;
+
+    explicit OAEventTableViewCell(const std::string& reuseIdentifier);
+
+    std::shared_ptr<OAEventCellDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<OAEventCellDelegate> delegate) { delegate_ = std::move(delegate); }
+    virtual double eventCellHeight() const { return 44; }
+
+protected:
+    void tellValueChanged();
+
+private:
+    std::weak_ptr<OAEventCellDelegate> delegate_;
+};
