@@ -335,7 +335,11 @@ TEST_F(DemoServiceTest, DirectoryAndNotificationCentreRepliesReadAsTheAppReadsTh
         [&](const platform::Notification&) { ++loaded; });
     ASSERT_TRUE(runUntil([&] { return loaded >= 1; }));
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    EXPECT_EQ(store.getValueForKey(kNotifyCenterLastestVersionKey), "0");
+    // The world's subjects of the demo user arrived with the server's version.
+    const auto version = store.getValueForKey(kNotifyCenterLastestVersionKey);
+    ASSERT_TRUE(version);
+    EXPECT_NE(*version, "0");
+    EXPECT_FALSE(store.getLocalNotifyCenterItemsWithIDs({ "s1" }).empty());
     EXPECT_EQ(console.str(), "");
 }
 
