@@ -343,6 +343,7 @@ TEST_F(DemoServiceTest, DirectoryAndNotificationCentreRepliesReadAsTheAppReadsTh
     EXPECT_EQ(store.getValueForKey(kNotifyCenterLastestVersionKey), subjects.data["version"].get<std::string>());
     const DemoReply after = call("subject/chats/sync", ApiRequestMethod::GET, { { "version", subjects.data["version"] } });
     EXPECT_TRUE(after.data["changes"].empty());
+    EXPECT_FALSE(store.getLocalNotifyCenterItemsWithIDs({ "s1" }).empty());
     EXPECT_EQ(console.str(), "");
 }
 

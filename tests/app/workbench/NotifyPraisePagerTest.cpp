@@ -1,7 +1,13 @@
 #include <string>
 #include <vector>
 
+#include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "WorkbenchFixture.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenDriver.h"
+#include "store/ImageCache.h"
+#include "SDK/customViews/PullRefreshTableView.h"
+#include "workbench/NotifyPraiseVC.h"
 #include "workbench/NotifyPraisePager.h"
 
 namespace {
@@ -115,4 +121,26 @@ TEST_F(NotifyPraisePagerTest, AFailureKeepsTheRowsAndEndsTheLoad)
     load(*pager);
     EXPECT_EQ(pager->allData().size(), 25u);
     EXPECT_EQ(pager->page(), 1);
+}
+
+TEST_F(NotifyPraisePagerTest, ThePageRefreshesWhenLetGoPulledDown65Points)
+{
+    serve(60);
+    ImageCache::setSharedCache(std::make_shared<ImageCache>());
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    auto page = std::make_shared<NotifyPraiseVC>();
+    window->setRootViewController(wrapInNavigationController(page));
+    platform::testing::ScreenDriver driver(window);
+    driver.settle();
+    ASSERT_TRUE(testsupport::runUntil([&] { return page->pager()->page() == 1; }));
+    EXPECT_EQ(page->title(), "赞");
+    EXPECT_EQ(page->tableView()->numberOfRows(0), 26) << "25 likes and the load-more row";
+    const auto before = offsets().size();
+    page->didReleasePull(-64);
+    driver.settle();
+    EXPECT_EQ(offsets().size(), before);
+    page->didReleasePull(-65);
+    ASSERT_TRUE(testsupport::runUntil([&] { return offsets().size() == before + 1; }));
+    EXPECT_EQ(offsets().back(), "0");
 }
