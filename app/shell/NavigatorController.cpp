@@ -61,7 +61,7 @@ std::shared_ptr<platform::ViewController> NavigatorController::viewControllerFor
             screen->navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>("我", platform::BarButtonItemStyle::Plain,
                 [](platform::BarButtonItem&) { presentOnTopAnimated(wrapInNavigationController(QZPlaceholderViewController::screenOrPlaceholder("QZMeViewController", std::monostate {}, "我")), true); }));
         // Its list of apps so far: the net disk's browser at the disk's root,
-        // the punch clock, the calendar, field work, the projects and approvals, as its app grid would
+        // the punch clock, the calendar and field work, as its app grid would
         // open them.
         if (index == kWorkbenchTab && std::dynamic_pointer_cast<QZPlaceholderViewController>(screen))
             screen->navigationItem().setLeftBarButtonItems({
@@ -73,11 +73,6 @@ std::shared_ptr<platform::ViewController> NavigatorController::viewControllerFor
                     [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("OACalendarViewController", std::monostate {}, "日程")); }),
                 std::make_shared<platform::BarButtonItem>("外勤", platform::BarButtonItemStyle::Plain,
                     [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("QZMyAttendanceViewController", std::monostate {}, "外勤")); }),
-                std::make_shared<platform::BarButtonItem>("项目", platform::BarButtonItemStyle::Plain,
-                    [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("KVDKanbanStandInViewController", std::monostate {}, "项目")); }),
-                // The approvals card opens the pending list on "待我审批".
-                std::make_shared<platform::BarButtonItem>("审批", platform::BarButtonItemStyle::Plain,
-                    [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("QZMyAllReviewViewController", true, "审批")); }),
             });
     }
     return screen;

@@ -85,6 +85,7 @@ void TestVC::registerInterface()
             { "选择文件", &TestVC::onSelectFiles },
             { "同名文件", &TestVC::onTestSameNameFile },
             { "审批表单", &TestVC::onApprovalForms },
+            { "项目看板", &TestVC::onProjectBoards },
             { "内存泄漏", &TestVC::onTestMemoryLeak },
             { "收起", &TestVC::hiddenTestView },
         };
@@ -195,6 +196,11 @@ void TestVC::onSelectFiles()
     request.selectFilesDone = [backHere](const Json&) { backHere(); };
     request.cancelBlock = backHere;
     openScreen(QZPlaceholderViewController::screenOrPlaceholder(kNetDiskRootVC, request, "网盘"));
+}
+
+void TestVC::onProjectBoards()
+{
+    openScreen(QZPlaceholderViewController::screenOrPlaceholder("KVDKanbanStandInViewController", std::monostate {}, "项目"));
 }
 
 void TestVC::onApprovalForms()

@@ -37,6 +37,8 @@ public:
     // The demo service's approval forms (until the approval types screen
     // lists them), each opening the composer.
     void onApprovalForms();
+    // The user's projects and their boards, until the workbench offers them.
+    void onProjectBoards();
     // Nothing to try yet (the platform sends no memory warnings).
     void onTestMemoryLeak() { }
     void testKaoqin() { }

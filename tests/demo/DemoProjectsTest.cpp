@@ -240,7 +240,7 @@ TEST_F(DemoProjectsTest, TaskEditsKeepPicturesFilesMentionsAndTheCustomer)
 }
 
 
-// By hand: the workbench stand-in's "项目" lists the projects, a tapped one
+// By hand: the developer page's 项目看板 lists the projects, a tapped one
 // shows its board, and a card dragged to the next list stays there once the
 // server answers.
 TEST_F(DemoProjectsTest, TheStandInOpensABoardWhoseDropsTheServerKeeps)
