@@ -129,6 +129,9 @@ TEST_F(OAShowEventSuggestedTimeControllerTest, TheHeaderFollowsTheDayAtTheTopAnd
 {
     service.on("POST", "/api/schedule/sug", FakeRestReply::json(busyReply(at(2026, 3, 5), {})));
     auto screen = open(at(2026, 3, 5, 9, 0));
+    // The loading indicator covers the day buttons until the reply is in.
+    ASSERT_TRUE(runUntil([&] { return !screen->dataSource()->needToLoadRemoteSuggestedTimeInDay(at(2026, 3, 5)); }));
+    driver.settle();
     auto& table = *screen->timeListContainer();
     const double day = OAShowEventSuggestedTimeController::kDayHeight;
     struct Case {
