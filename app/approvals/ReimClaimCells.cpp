@@ -206,11 +206,15 @@ void ReimSmallItemCell::placeLabels()
 {
     // The interface file's frames, across this row's width.
     const double width = std::max(frame().width(), 320.0);
-    nameLabel_->setFrame({ { 64, 12 }, { width - 64 - 150, 20 } });
-    moneyLabel_->setFrame({ { width - 145, 12 }, { 110, 20 } });
+    // The day and month stay inside the shortest row (name bottom + 15);
+    // the amount and the clip leave room for the row's arrow.
+    dayLabel_->setFrame({ { 15, 6 }, { 36, 22 } });
+    monthLabel_->setFrame({ { 12, 29 }, { 42, 14 } });
+    nameLabel_->setFrame({ { 64, 12 }, { width - 64 - 180, 20 } });
+    moneyLabel_->setFrame({ { width - 175, 12 }, { 110, 20 } });
     moneyLabel_->setTextAlignment(platform::TextAlignment::Right);
-    descriptionLabel_->setFrame({ { 64, 36 }, { width - 64 - 150, 18 } });
-    attachmentIconView_->setFrame({ { width - 30, 14 }, { 16, 16 } });
+    descriptionLabel_->setFrame({ { 64, 36 }, { width - 64 - 180, 18 } });
+    attachmentIconView_->setFrame({ { width - 60, 14 }, { 16, 16 } });
 }
 
 // --- Filer ---

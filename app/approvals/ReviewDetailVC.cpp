@@ -100,7 +100,8 @@ void ReviewDetailVC::setDict(const Json& record)
 
 bool ReviewDetailVC::isReimburse() const
 {
-    return isReimburseType(objType_);
+    // A saved record for confirmation comes without objType: its own "type" says.
+    return isReimburseType(objType_.empty() ? jsonStringAtPath(*dict_, "type") : objType_);
 }
 
 bool ReviewDetailVC::isGone() const

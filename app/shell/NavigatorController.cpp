@@ -74,6 +74,12 @@ std::shared_ptr<platform::ViewController> NavigatorController::viewControllerFor
                 std::make_shared<platform::BarButtonItem>("外勤", platform::BarButtonItemStyle::Plain,
                     [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("QZMyAttendanceViewController", std::monostate {}, "外勤")); }),
             });
+        // The approvals card opens the pending list on "待我审批"; on the
+        // right, beside "我", so the bar's middle stays free.
+        if (index == kWorkbenchTab && std::dynamic_pointer_cast<QZPlaceholderViewController>(screen))
+            screen->navigationItem().setRightBarButtonItems({ screen->navigationItem().rightBarButtonItem(),
+                std::make_shared<platform::BarButtonItem>("审批", platform::BarButtonItemStyle::Plain,
+                    [](platform::BarButtonItem&) { openViewController(QZPlaceholderViewController::screenOrPlaceholder("QZMyAllReviewViewController", true, "审批")); }) });
     }
     return screen;
 }

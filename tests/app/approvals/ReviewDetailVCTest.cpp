@@ -361,6 +361,19 @@ TEST_F(ReviewDetailTest, ShowsAClaimsItemsWithTheirAmountTexts)
     EXPECT_TRUE(detail->actionBar() == nullptr);
 }
 
+TEST_F(ReviewDetailTest, ASavedClaimConfirmsWithItsItems)
+{
+    auto record = detailRecord("reimburse", "1001", "0", "");
+    record["categories"][0]["amount"] = "120.00";
+    record["categories"][0]["children"] = Json::array({ { { "id", "b1" }, { "name", "差旅" }, { "amount", "120.00" },
+        { "children", Json::array({ { { "id", "s1" }, { "name", "交通费" }, { "amount", "120.00" } } }) } } });
+    auto detail = openConfirmation(record);
+    driver->settle();
+    ASSERT_EQ(detail->formRowCount(), 2u) << "the big category and its item";
+    EXPECT_TRUE(detail->itemAt(1));
+    EXPECT_TRUE(driver->isShown("￥120.00"));
+}
+
 } // namespace
 
 namespace {
