@@ -449,7 +449,21 @@ void NetDiskVC::changeSelectFile(const File& file)
     platform::NotificationCenter::defaultCenter().post("netdisk_noti_searchfilelist_change");
     if (selectionBar)
         selectionBar->updateStatusBar(selectFiles_);
-    tableview->reloadData();
+    refreshTicks();
+}
+
+void NetDiskVC::refreshTicks()
+{
+    // Only the rows on screen show ticks; a folder of thousands is not laid
+    // out again for one.
+    for (const auto& path : tableview->indexPathsForVisibleRows()) {
+        auto cell = std::dynamic_pointer_cast<OAFileCenterRecordCell>(tableview->cellForRow(path));
+        if (!cell || static_cast<std::size_t>(path.row) >= allItems_.size())
+            continue;
+        const File& item = allItems_[static_cast<std::size_t>(path.row)];
+        if (selectMode && !bSelectFolderMode && !item->isFolder())
+            cell->setIsRecordSelected(selectFiles_.count(recordIdOfFileItem(item)) > 0);
+    }
 }
 
 void NetDiskVC::searchClick()

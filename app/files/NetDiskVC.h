@@ -164,6 +164,7 @@ private:
     // item deleted or moved away (its id) leaves every selection.
     void changedOnServer(const std::string& removedId = {}, bool indicator = true);
     void forgetRemovedItems(const Json& userInfo);
+    void refreshTicks();
 
     std::string sortType_ = "0";
     Json data_ = Json::object();
