@@ -339,9 +339,13 @@ TEST_F(DocumentCentreTest, PullingDownReloadsPullingPastTheEndLoadsOnAndTheTopIs
     table->layoutIfNeeded();
     const double end = table->contentSize().height + table->contentInset().bottom - table->bounds().size.height;
     table->setContentOffset({ 0, end });
+    auto gate = testsupport::FakeRestGate::create();
+    documents.holdReplies(gate);
     driver.drag(middle, { middle.x, middle.y - 120 });
     EXPECT_TRUE(table->refreshFooterView());
     ASSERT_TRUE(runUntil([&] { return requestsTo("/api/documents/list").size() == 3; }));
+    EXPECT_TRUE(table->refreshFooterView()) << "until the page is there";
+    gate->release();
     EXPECT_EQ(requestsTo("/api/documents/list").back().queryValue("id"), "1");
     ASSERT_TRUE(runUntil([&] { return !table->refreshFooterView(); }));
 
