@@ -12,6 +12,7 @@
 #include "files/NetDiskAccess.h"
 #include "files/NetDiskCopyPromptVC.h"
 #include "files/NetDiskInstance.h"
+#include "files/NetDiskRootVC.h"
 #include "files/NetDiskSelectSearchViewController.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecordCell.h"
@@ -239,6 +240,17 @@ void NetDiskVC::changedOnServer(const std::string& removedId, bool indicator)
         userInfo = { { kRemovedIds, Json::array({ removedId }) } };
     platform::NotificationCenter::defaultCenter().post(kFolderChanged, this, userInfo);
     requestFiles(indicator);
+}
+
+std::string NetDiskVC::getPageCode() const
+{
+    auto navigation = navigationController();
+    auto top = navigation ? navigation->topViewController() : nullptr;
+    if (std::dynamic_pointer_cast<NetDiskRootVC>(top))
+        return "M00030";
+    if (std::dynamic_pointer_cast<NetDiskVC>(top))
+        return "M00068";
+    return {};
 }
 
 void NetDiskVC::viewWillAppear(bool animated)

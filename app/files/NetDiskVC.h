@@ -72,6 +72,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // "M00030" inside the root screen, "M00068" for a browser on its own.
+    std::string getPageCode() const override;
 
     // --- Set by the creator before the view loads ---
     bool selectMode = false;
