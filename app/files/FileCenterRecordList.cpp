@@ -6,43 +6,30 @@
 #include <functional>
 #include <limits>
 
-namespace {
-
-double createdOrOldest(const OAFileCenterRecord& record)
+FileCenterRecordList::Key FileCenterRecordList::keyOf(const OAFileCenterRecord& record)
 {
-    return record.createdTime().value_or(-std::numeric_limits<double>::infinity());
+    return { record.createdTime().value_or(-std::numeric_limits<double>::infinity()), record.Id() };
 }
-
-// Newest first: by time, then by id.
-bool newerThan(const FileCenterRecordList::Record& a, const FileCenterRecordList::Record& b)
-{
-    const double ta = createdOrOldest(*a);
-    const double tb = createdOrOldest(*b);
-    if (ta != tb)
-        return ta > tb;
-    return a->Id() > b->Id();
-}
-
-} // namespace
 
 void FileCenterRecordList::addRecords(const std::vector<Record>& records, double now)
 {
     // Scratch lists kept between pages: a page allocates nothing of its own.
+    // The page is ordered by its keys, read once, not through the records.
     auto& page = page_;
     auto& shown = shown_;
     page.clear();
     shown.clear();
     for (const auto& record : records)
         if (record)
-            page.push_back(record);
+            page.push_back({ keyOf(*record), &record });
     // Ordered by time as well as id: the headings split the list by time, so
     // an older record with a higher id must not land under a newer heading.
-    std::sort(page.begin(), page.end(), newerThan);
+    std::sort(page.begin(), page.end(), [](const PageEntry& a, const PageEntry& b) { return a.key < b.key; });
 
     // Pages come by id, highest first: the ids are kept that way, so a new
     // page's ids usually go on the end.
-    for (const auto& record : page) {
-        const std::int64_t id = record->Id();
+    for (const auto& entry : page) {
+        const std::int64_t id = entry.key.id;
         if (!ids_.empty() && id < ids_.back()) {
             ids_.push_back(id);
             continue;
@@ -60,34 +47,39 @@ void FileCenterRecordList::addRecords(const std::vector<Record>& records, double
     for (const std::int64_t id : shown) {
         // An overlapping page repeats the end of the one before: look there
         // first.
-        const auto old = std::find_if(records_.rbegin(), records_.rend(), [id](const Record& r) { return r->Id() == id; });
-        if (old != records_.rend()) {
-            const auto at = std::next(old).base();
-            firstChanged = std::min(firstChanged, static_cast<std::size_t>(at - records_.begin()));
-            records_.erase(at);
+        const auto old = std::find_if(keys_.rbegin(), keys_.rend(), [id](const Key& k) { return k.id == id; });
+        if (old != keys_.rend()) {
+            const auto at = static_cast<std::size_t>(std::next(old).base() - keys_.begin());
+            firstChanged = std::min(firstChanged, at);
+            records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(at));
+            keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(at));
         } else
             twiceInPage = true;
     }
     if (twiceInPage) {
-        std::vector<Record> kept;
+        // The last copy of each id in the page, in the page's order.
+        std::vector<PageEntry> kept;
         for (auto it = page.rbegin(); it != page.rend(); ++it)
-            if (std::none_of(kept.begin(), kept.end(), [&](const Record& r) { return r->Id() == (*it)->Id(); }))
+            if (std::none_of(kept.begin(), kept.end(), [&](const PageEntry& e) { return e.key.id == it->key.id; }))
                 kept.push_back(*it);
         page.assign(kept.rbegin(), kept.rend());
     }
     // The next page is older than all there is: it goes on the end.
     firstChanged = std::min(firstChanged, records_.size());
-    if (!page.empty() && (records_.empty() || newerThan(records_.back(), page.front()))) {
-        records_.insert(records_.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
-        page.clear();
-    } else {
-        for (auto& record : page) {
-            const auto at = std::upper_bound(records_.begin(), records_.end(), record, newerThan);
-            firstChanged = std::min(firstChanged, static_cast<std::size_t>(at - records_.begin()));
-            records_.insert(at, std::move(record));
+    if (!page.empty() && (keys_.empty() || keys_.back() < page.front().key)) {
+        for (const auto& entry : page) {
+            records_.push_back(*entry.record);
+            keys_.push_back(entry.key);
         }
-        page.clear();
+    } else {
+        for (const auto& entry : page) {
+            const auto at = static_cast<std::size_t>(std::upper_bound(keys_.begin(), keys_.end(), entry.key) - keys_.begin());
+            firstChanged = std::min(firstChanged, at);
+            records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at), *entry.record);
+            keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(at), entry.key);
+        }
     }
+    page.clear();
     const bool sameDay = !timeLines_.empty() && groupEnds_.size() == timeLines_.size() && now >= groupedMidnight_
         && now < groupedMidnight_ + OAMyFileCenterTimeLine::kDaySeconds;
     setDay(now);
@@ -97,6 +89,7 @@ void FileCenterRecordList::addRecords(const std::vector<Record>& records, double
 void FileCenterRecordList::clear()
 {
     records_.clear();
+    keys_.clear();
     ids_.clear();
     groupEnds_.assign(timeLines_.size(), 0);
 }
@@ -135,9 +128,9 @@ void FileCenterRecordList::split(std::size_t unchangedBefore)
             continue;
         }
         const double end = timeLines_[line].endTime();
-        const auto at = std::partition_point(records_.begin() + static_cast<std::ptrdiff_t>(from), records_.end(),
-            [end](const Record& r) { return createdOrOldest(*r) >= end; });
-        from = static_cast<std::size_t>(at - records_.begin());
+        const auto at = std::partition_point(keys_.begin() + static_cast<std::ptrdiff_t>(from), keys_.end(),
+            [end](const Key& k) { return k.time >= end; });
+        from = static_cast<std::size_t>(at - keys_.begin());
         groupEnds_[line] = from;
     }
     if (lines)

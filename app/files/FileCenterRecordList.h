@@ -43,7 +43,18 @@ private:
     void setDay(double now);
     void split(std::size_t unchangedBefore);
 
+    // The order of the list: newest first, by creation time and then id.
+    struct Key {
+        double time = 0;
+        std::int64_t id = 0;
+        bool operator<(const Key& other) const { return time != other.time ? time > other.time : id > other.id; }
+    };
+    static Key keyOf(const OAFileCenterRecord& record);
+
     std::vector<Record> records_;
+    // The key of each of records_, beside it: ordering and splitting read
+    // these instead of the records.
+    std::vector<Key> keys_;
     // The ids of records_, highest first.
     std::vector<std::int64_t> ids_;
     std::vector<OAMyFileCenterTimeLine> timeLines_;
@@ -52,7 +63,11 @@ private:
     double groupedMidnight_ = 0;
     // What addRecords works in (a page's records, the ids it repeats), kept
     // so that their room is reused.
-    std::vector<Record> page_;
+    struct PageEntry {
+        Key key;
+        const Record* record = nullptr;
+    };
+    std::vector<PageEntry> page_;
     std::vector<std::int64_t> shown_;
     bool pullingUp_ = false;
 };

@@ -345,17 +345,23 @@ void NetDiskInstance::send(const Model& model)
                 addNetDiskModelUploadinglist(model, data);
         },
         [this, model, current](float percent, float speed) {
-            if (!current())
-                return;
-            // Stored whether or not a list is open: a restart resumes from
-            // what was written here, not from what someone happened to watch.
-            model->setPercent(percent);
-            model->setUploadSpeed(speed);
-            LocalCache::instance().updateNetDiskModel(*model);
-            for (auto& weak : std::vector(observers_))
-                if (auto observer = weak.lock())
-                    observer->onNetDiskModelReady(model);
+            if (current())
+                uploadProgressed(model, percent, speed);
         });
+}
+
+void NetDiskInstance::uploadProgressed(const Model& model, float percent, float speed)
+{
+    if (!model)
+        return;
+    // Stored whether or not a list is open: a restart resumes from what was
+    // written here, not from what someone happened to watch.
+    model->setPercent(percent);
+    model->setUploadSpeed(speed);
+    LocalCache::instance().updateNetDiskModel(*model);
+    for (auto& weak : std::vector(observers_))
+        if (auto observer = weak.lock())
+            observer->onNetDiskModelReady(model);
 }
 
 void NetDiskInstance::uploadFailed(const Model& model, const std::string& message)

@@ -62,6 +62,9 @@ public:
         const std::string& fileType);
     // Starts the record at the index of the queue (every caller passes 0).
     void uploadFileStart(int index);
+    // A chunk's progress of the running upload: stored, then told to the
+    // observers.
+    void uploadProgressed(const Model& model, float percent, float speed);
 
     // --- The transfer list's commands ---
     // Stops the transfer's upload and keeps it in the queue, paused.

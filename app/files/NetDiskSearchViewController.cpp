@@ -18,6 +18,7 @@ namespace {
 
 constexpr double kSearchMessageSeconds = 2;
 constexpr double kSearchBarHeight = 44;
+constexpr double kStatusBarHeight = 20;
 
 } // namespace
 
@@ -49,11 +50,15 @@ void NetDiskSearchViewController::viewDidLoad()
     searchResultTable->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self()));
     searchResultTable->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self()));
     searchResultTable->setTableHeaderView(searchBar);
+    // Without a navigation bar the status bar lies over the top.
+    searchResultTable->setContentInset({ kStatusBarHeight, 0, 0, 0 });
+    searchResultTable->setContentOffset({ 0, -kStatusBarHeight });
     searchResultTable->setTableFooterView(std::make_shared<platform::View>());
     root->addSubview(searchResultTable);
 
     blankView = std::make_shared<platform::View>(
-        platform::Rect { { 0, kSearchBarHeight }, { bounds.size.width, bounds.size.height - kSearchBarHeight } });
+        platform::Rect { { 0, kStatusBarHeight + kSearchBarHeight },
+            { bounds.size.width, bounds.size.height - kStatusBarHeight - kSearchBarHeight } });
     blankView->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     searchText = std::make_shared<platform::Label>(platform::Rect { { 20, 120 }, { bounds.size.width - 40, 40 } });
     searchText->setFont(platform::Font::systemFont(15));
@@ -115,9 +120,21 @@ void NetDiskSearchViewController::viewDidLoad()
         searchBar->becomeFirstResponder();
 }
 
+void NetDiskSearchViewController::viewWillDisappear(bool animated)
+{
+    QZViewController::viewWillDisappear(animated);
+    if (searchBar)
+        searchBar->resignFirstResponder();
+    if (auto navigation = navigationController())
+        navigation->setNavigationBarHidden(false, animated);
+}
+
 void NetDiskSearchViewController::viewWillAppear(bool animated)
 {
     QZViewController::viewWillAppear(animated);
+    // The search bar with its cancel button is the screen's head.
+    if (auto navigation = navigationController())
+        navigation->setNavigationBarHidden(true, animated);
     // Back from a preview: the file may have changed meanwhile.
     if (openFile_) {
         openFile_ = false;
@@ -154,7 +171,17 @@ void NetDiskSearchViewController::searchBarTextDidChange(platform::SearchBar&, c
         blankView->setHidden(true);
         return;
     }
-    searchText->setText(NetDiskSearch::noResultText(text));
+    // The keyword stands out in the sentence.
+    platform::TextAttributes plain;
+    plain.font = platform::Font::systemFont(15);
+    plain.color = platform::Color::rgb(153, 153, 153);
+    plain.alignment = platform::TextAlignment::Center;
+    platform::TextAttributes keyword = plain;
+    keyword.color = platform::Color::rgb(40, 136, 229);
+    platform::AttributedString sentence("没有找到与", plain);
+    sentence.append(text, keyword);
+    sentence.append("相关的文件", plain);
+    searchText->setAttributedText(sentence);
     requestSearch();
 }
 

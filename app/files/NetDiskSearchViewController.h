@@ -52,6 +52,7 @@ public:
     ~NetDiskSearchViewController() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     void requestSearch();

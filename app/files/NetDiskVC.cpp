@@ -12,6 +12,7 @@
 #include "files/NetDiskAccess.h"
 #include "files/NetDiskCopyPromptVC.h"
 #include "files/NetDiskInstance.h"
+#include "files/NetDiskRootVC.h"
 #include "files/NetDiskSelectSearchViewController.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecordCell.h"
@@ -241,6 +242,17 @@ void NetDiskVC::changedOnServer(const std::string& removedId, bool indicator)
     requestFiles(indicator);
 }
 
+std::string NetDiskVC::getPageCode() const
+{
+    auto navigation = navigationController();
+    auto top = navigation ? navigation->topViewController() : nullptr;
+    if (std::dynamic_pointer_cast<NetDiskRootVC>(top))
+        return "M00030";
+    if (std::dynamic_pointer_cast<NetDiskVC>(top))
+        return "M00068";
+    return {};
+}
+
 void NetDiskVC::viewWillAppear(bool animated)
 {
     QZViewController::viewWillAppear(animated);
@@ -449,7 +461,21 @@ void NetDiskVC::changeSelectFile(const File& file)
     platform::NotificationCenter::defaultCenter().post("netdisk_noti_searchfilelist_change");
     if (selectionBar)
         selectionBar->updateStatusBar(selectFiles_);
-    tableview->reloadData();
+    refreshTicks();
+}
+
+void NetDiskVC::refreshTicks()
+{
+    // Only the rows on screen show ticks; a folder of thousands is not laid
+    // out again for one.
+    for (const auto& path : tableview->indexPathsForVisibleRows()) {
+        auto cell = std::dynamic_pointer_cast<OAFileCenterRecordCell>(tableview->cellForRow(path));
+        if (!cell || static_cast<std::size_t>(path.row) >= allItems_.size())
+            continue;
+        const File& item = allItems_[static_cast<std::size_t>(path.row)];
+        if (selectMode && !bSelectFolderMode && !item->isFolder())
+            cell->setIsRecordSelected(selectFiles_.count(recordIdOfFileItem(item)) > 0);
+    }
 }
 
 void NetDiskVC::searchClick()

@@ -72,6 +72,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // "M00030" inside the root screen, "M00068" for a browser on its own.
+    std::string getPageCode() const override;
 
     // --- Set by the creator before the view loads ---
     bool selectMode = false;
@@ -164,6 +166,7 @@ private:
     // item deleted or moved away (its id) leaves every selection.
     void changedOnServer(const std::string& removedId = {}, bool indicator = true);
     void forgetRemovedItems(const Json& userInfo);
+    void refreshTicks();
 
     std::string sortType_ = "0";
     Json data_ = Json::object();

@@ -102,6 +102,8 @@ void OAFileCenterRecordCell::setRecord(const Item& item)
     }
     fileTypeImageView->setImage(bundleImage(file->getIconImageName()));
     fileNameLabel->setText(file->fileName());
+    // Read out, and found by the console, by the file it ticks.
+    checkBox->setAccessibilityLabel("选择" + file->fileName());
     fileSizeLabel->setText(file->isFolder() ? std::string() : fileSizeText(file->fileSize()));
 }
 

@@ -10,6 +10,7 @@
 #include "SDK/customViews/RefreshTableHeaderView.h"
 #include "files/FileDisplayViewController.h"
 #include "files/FileItems.h"
+#include "files/FilesActionBarView.h"
 #include "files/NetDiskAccess.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
@@ -113,22 +114,26 @@ void OAMyFileCenterController::viewDidLoad()
     root->addSubview(gotoTopButton);
 
     if (selectMode) {
-        actionBarView_ = std::make_shared<platform::View>(
+        actionBarView = std::make_shared<FilesActionBarView>(
             platform::Rect { { 0, bounds.size.height }, { bounds.size.width, kActionBarHeight } });
-        actionBarView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleTopMargin);
-        actionBarView_->setBackgroundColor(platform::Color::white(1));
-        actionBarButton_ = std::make_shared<platform::Button>(
-            platform::Rect { { bounds.size.width - 110, 7 }, { 100, 36 } });
-        actionBarButton_->setBackgroundColor(platform::Color::rgb(0, 145, 234));
-        actionBarButton_->setTitleColor(platform::Color::white(1));
-        actionBarButton_->setCornerRadius(6);
-        actionBarButton_->setClipsToBounds(true);
-        actionBarButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        actionBarView->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleTopMargin);
+        actionBarView->setLable();
+        actionBarView->setDoneText(doneBtnText);
+        actionBarView->setMaxSelectedCount(maxSelectedCount);
+        actionBarView->selectDoneBlock = [weak] {
             if (auto screen = weak.lock())
                 screen->done();
-        });
-        actionBarView_->addSubview(actionBarButton_);
-        root->addSubview(actionBarView_);
+        };
+        // A toggle in the list of picks is this screen's toggle.
+        actionBarView->selectFilesChanged = [weak](const std::map<std::string, FileItem>& files) {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            screen->selectedRecords_ = files;
+            platform::NotificationCenter::defaultCenter().post(kSelectionChange);
+            screen->reload();
+        };
+        root->addSubview(actionBarView);
     }
 
     hasMoreData_ = true;
@@ -516,15 +521,14 @@ void OAMyFileCenterController::changeSelectFile(const Record& record)
 
 void OAMyFileCenterController::updateActionBar()
 {
-    if (!actionBarButton_)
-        return;
-    actionBarButton_->setEnabled(!selectedRecords_.empty());
-    actionBarButton_->setTitle(doneBtnText + "(" + std::to_string(selectedRecords_.size()) + ")");
+    if (actionBarView)
+        actionBarView->updateStatusBar(selectedRecords_);
 }
 
 void OAMyFileCenterController::done()
 {
-    if (!selectFilesDone)
+    // Nothing picked, nothing to hand over.
+    if (!selectFilesDone || selectedRecords_.empty())
         return;
     selectFilesDone(sortFileItemsByName(selectedItems()));
 }

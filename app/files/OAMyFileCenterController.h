@@ -12,6 +12,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
 
+class FilesActionBarView;
 class OAFileCenterFile;
 class OAFileCenterRecord;
 class PullRefreshTableView;
@@ -81,6 +82,8 @@ public:
     const std::map<std::string, FileItem>& selectedRecords() const { return selectedRecords_; }
     std::shared_ptr<platform::TableView> tableView;
     std::shared_ptr<platform::Button> gotoTopButton;
+    // In select mode: the count, the list of the picks and done.
+    std::shared_ptr<FilesActionBarView> actionBarView;
     PullRefreshTableView& pullTable() const;
 
     // --- Table ---
@@ -125,8 +128,6 @@ private:
     bool isFirstTimeRunning_ = false;
     std::map<std::string, FileItem> selectedRecords_;
     std::shared_ptr<OAFileCenterFile> curSelFile_;
-    std::shared_ptr<platform::View> actionBarView_;
-    std::shared_ptr<platform::Button> actionBarButton_;
 };
 
 // The documents of one group chat ("群文档"), fetched from the server only.

@@ -6,7 +6,14 @@
 //      cache and the screen's decision), against downloading it with the bare
 //      client (goal: 1.2x or less);
 //  (c) 100 pages of 20 documents merged into the document centre's list,
-//      per page against sorting that page alone (goal: 2x or less).
+//      per page against sorting that page alone (goal: 2x or less);
+//  (d) a net-disk search with 2,000 hits from the fake service to the list
+//      laid out, against parsing the reply alone (goal: 3x or less);
+//  (e) ticking and unticking files in a folder of 5,000 with the selection
+//      bar updated (goal: under 2 ms a tap);
+//  (f) the transfer list with 200 transfers, the first progressing: each
+//      progress update on the main thread, stored and shown (goal: under
+//      1 ms).
 #include "BenchGoal.h"
 
 #include "SDK/NetClient/FilesOnDisk.h"
@@ -15,16 +22,26 @@
 #include "SDK/NetClient/QZUser.h"
 #include "files/FileCenterRecordList.h"
 #include "files/FileDisplayViewController.h"
+#include "files/FilesActionBarView.h"
+#include "files/NetDiskInstance.h"
+#include "files/NetDiskModel.h"
+#include "files/NetDiskSearchViewController.h"
+#include "files/NetDiskUploadFileList.h"
 #include "files/NetDiskVC.h"
+#include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
 #include "files/WorkFile.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "support/FakeRestService.h"
+#include "store/LocalCache.h"
 #include "support/TestHome.h"
 
 #include <benchmark/benchmark.h>
@@ -50,6 +67,11 @@ constexpr int kPages = 100;
 constexpr int kPageSize = 20;
 constexpr double kMergeGoalRatio = 2;
 constexpr double kNow = 1772442000;
+constexpr int kSearchHits = 2000;
+constexpr double kSearchGoalRatio = 3;
+constexpr double kTapGoalMs = 2;
+constexpr int kTransfers = 200;
+constexpr double kProgressGoalMs = 1;
 
 testsupport::FakeRestService* service = nullptr;
 
@@ -218,6 +240,158 @@ void BM_MergeDocumentPages(benchmark::State& state)
         kMergeGoalRatio, "x");
 }
 BENCHMARK(BM_MergeDocumentPages)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::string searchText()
+{
+    static const char* const kKinds[] = { "txt", "docx", "xls", "pdf" };
+    Json files = Json::array();
+    for (int i = 0; i < kSearchHits; ++i)
+        files.push_back({ { "id", "SF" + std::to_string(i) },
+            { "name", "第" + std::to_string(i / 5 + 1) + "周周报-" + std::to_string(i % 5) + "." + kKinds[i % 4] },
+            { "length", std::to_string(2000 + i * 13) }, { "createdAt", std::to_string(1772442000000LL - i * 60000LL) },
+            { "creatorId", std::to_string(1001 + i % 8) }, { "downloadTimes", std::to_string(i % 9) }, { "version", "1" } });
+    return Json { { "status", "0" }, { "message", "" },
+        { "data", { { "folders", Json::array() }, { "fileMetaDataDTOs", files } } } }.dump();
+}
+
+// The hits of the search ask the fake service, so the device is online
+// while it runs; the other benchmarks want it offline.
+struct OnlineWhile {
+    OnlineWhile() { platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi); }
+    ~OnlineWhile() { platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable); }
+};
+
+void BM_SearchWith2000Hits(benchmark::State& state)
+{
+    const std::string text = searchText();
+    service->on("GET", "/api/onlinedisk/queryKeyword", FakeRestReply::text(text, 200, "application/json"));
+    OnlineWhile online;
+    // Pointed at the fake service: a setting counts only whole, with the
+    // push channel's host.
+    QZUser::saveMySetting({ { "api", { { "baseUri", service->url("/api/") } } },
+        { "file", { { "baseUri", service->url("/files/") } } }, { "mqtt", { { "host", "127.0.0.1" } } } });
+    QZClient::instance().setAccessToken("T1");
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    double best = 0, bestParse = 0;
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        auto search = std::make_shared<NetDiskSearchViewController>();
+        window->setRootViewController(platform::NavigationController::create(search));
+        window->layoutIfNeeded();
+
+        auto start = Clock::now();
+        const Json parsed = dictionaryWithJsonString(text);
+        const double parse = msSince(start);
+        benchmark::DoNotOptimize(parsed.size());
+
+        start = Clock::now();
+        search->searchBar->setText("周报");
+        platform::RunLoop::main().runUntil([&] { return search->searchResults().size() == std::size_t(kSearchHits); }, 30);
+        search->view()->layoutIfNeeded();
+        search->searchResultTable->layoutIfNeeded();
+        const double found = msSince(start);
+        shown = search->searchResults().size();
+        best = best == 0 ? found : std::min(best, found);
+        bestParse = bestParse == 0 ? parse : std::min(bestParse, parse);
+        state.SetIterationTime(found / 1000);
+    }
+    if (shown != std::size_t(kSearchHits)) {
+        std::printf("listed %zu hits after %zu requests\n", shown, service->requestCount());
+        benchFailed("search with 2,000 hits", "not every hit was listed");
+    }
+    std::printf("search with %d hits: keyword to the list laid out %.1f ms, the reply parsed in %.1f ms\n", kSearchHits,
+        best, bestParse);
+    reportGoal("search with 2,000 hits shown, as a multiple of parsing its reply", best / bestParse, kSearchGoalRatio, "x");
+}
+BENCHMARK(BM_SearchWith2000Hits)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TickInFolderOf5000(benchmark::State& state)
+{
+    const std::string text = folderText();
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    auto picker = std::make_shared<NetDiskVC>();
+    picker->parentFolderId = "ND2";
+    picker->selectMode = true;
+    picker->maxSelectedCount = 8;
+    picker->selectFilesDone = [](const NetDiskVC::Items&) { };
+    window->setRootViewController(platform::NavigationController::create(picker));
+    window->layoutIfNeeded();
+    picker->showListing(dictionaryWithJsonString(text)["data"]);
+    picker->view()->layoutIfNeeded();
+    const auto& files = picker->allItems();
+    if (files.size() != std::size_t(kFolderFiles))
+        benchFailed("ticking in a folder of 5,000 files", "not every file was listed");
+    constexpr int kTaps = 200;
+    double worst = 0, total = 0;
+    int taps = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kTaps; ++i) {
+            // Up to the maximum and back: ticks, unticks and refusals.
+            const auto& file = files[static_cast<std::size_t>((i * 37) % 12)];
+            const auto start = Clock::now();
+            picker->changeSelectFile(file);
+            picker->view()->layoutIfNeeded();
+            picker->tableview->layoutIfNeeded();
+            const double tap = msSince(start);
+            worst = std::max(worst, tap);
+            total += tap;
+            ++taps;
+            state.SetIterationTime(tap / 1000);
+        }
+    }
+    if (picker->selectionBar->viewSelectsBtn->title() != "查看已选的" + std::to_string(picker->selectFiles().size()) + "个文件")
+        benchFailed("ticking in a folder of 5,000 files", "the bar does not show the count");
+    std::printf("tick in a folder of %d files: %.3f ms a tap on average, %.3f ms at worst\n", kFolderFiles, total / taps,
+        worst);
+    reportGoal("a tick in a folder of 5,000 files with the bar updated, on average", total / taps, kTapGoalMs, "ms");
+}
+BENCHMARK(BM_TickInFolderOf5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TransferListProgress(benchmark::State& state)
+{
+    auto& store = LocalCache::instance();
+    QZUser::currentUser().setUserId(std::string("1001"));
+    QZUser::currentUser().setOrganizationId(std::string("3003"));
+    if (!store.openCommonDB())
+        benchFailed("transfer list with 200 transfers", "the common database did not open");
+    auto& manager = NetDiskInstance::instance();
+    manager.clearUploadList();
+    manager.setFolderId("ND2");
+    std::vector<NetDiskInstance::Model> transfers;
+    for (int i = 0; i < kTransfers; ++i)
+        transfers.push_back(manager.stageFile("IMG_" + std::to_string(i), "jpg", std::string(2048, char('a' + i % 26)), "photo"));
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    auto list = std::make_shared<NetDiskUploadFileList>();
+    window->setRootViewController(platform::NavigationController::create(list));
+    window->layoutIfNeeded();
+    if (list->tableview->numberOfRows(0) != kTransfers)
+        benchFailed("transfer list with 200 transfers", "the list does not show every transfer");
+    const auto& head = manager.uploadingList().front();
+    constexpr int kUpdates = 100;
+    double worst = 0, total = 0;
+    int updates = 0;
+    for (auto _ : state) {
+        for (int i = 1; i <= kUpdates; ++i) {
+            const auto start = Clock::now();
+            manager.uploadProgressed(head, float(i) / kUpdates, 51200.0f * float(i));
+            list->view()->layoutIfNeeded();
+            const double update = msSince(start);
+            worst = std::max(worst, update);
+            total += update;
+            ++updates;
+            state.SetIterationTime(update / 1000);
+        }
+    }
+    manager.clearUploadList();
+    store.closeDB();
+    std::printf("transfer list of %d: %.3f ms a progress update on average, %.3f ms at worst\n", kTransfers,
+        total / updates, worst);
+    reportGoal("a progress update of the transfer list of 200, on average", total / updates, kProgressGoalMs, "ms");
+}
+BENCHMARK(BM_TransferListProgress)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

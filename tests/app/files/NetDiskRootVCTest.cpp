@@ -183,6 +183,14 @@ TEST_F(NetDiskRootTest, ThePickerTakesItsRequestFromTheRegistry)
     EXPECT_EQ(std::get<std::shared_ptr<OAFileCenterFile>>(handed->at(0))->fileID(), "F1");
     EXPECT_EQ(std::get<std::shared_ptr<OAFileCenterFile>>(handed->at(1))->fileID(), "F9");
 
+    EXPECT_EQ(root->netDiskVC()->getPageCode(), "M00030") << "the page inside the root";
+    auto alone = std::make_shared<NetDiskVC>();
+    navigation->pushViewController(alone, false);
+    driver.settle();
+    EXPECT_EQ(alone->getPageCode(), "M00068") << "a browser on its own";
+    navigation->popViewController(false);
+    driver.settle();
+
     auto cancel = root->navigationItem().rightBarButtonItem();
     ASSERT_TRUE(cancel);
     EXPECT_EQ(cancel->title(), "取消");

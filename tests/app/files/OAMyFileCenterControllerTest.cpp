@@ -9,6 +9,8 @@
 #include "files/OAFileCenterRecord.h"
 #include "files/OAFileCenterRecordCell.h"
 #include "files/FileItems.h"
+#include "files/FileSelectListVC.h"
+#include "files/FilesActionBarView.h"
 #include "files/OAMyFileCenterController.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/ui/Button.h"
@@ -339,11 +341,15 @@ TEST_F(DocumentCentreTest, PullingDownReloadsPullingPastTheEndLoadsOnAndTheTopIs
     table->layoutIfNeeded();
     const double end = table->contentSize().height + table->contentInset().bottom - table->bounds().size.height;
     table->setContentOffset({ 0, end });
+    auto gate = testsupport::FakeRestGate::create();
+    documents.holdReplies(gate);
     driver.drag(middle, { middle.x, middle.y - 120 });
     // On a busy machine the drag itself can outlast the 0.3 s, so the footer
     // may already be gone with the reply.
     EXPECT_TRUE(table->refreshFooterView() || requestsTo("/api/documents/list").size() == 3);
     ASSERT_TRUE(runUntil([&] { return requestsTo("/api/documents/list").size() == 3; }));
+    EXPECT_TRUE(table->refreshFooterView()) << "until the page is there";
+    gate->release();
     EXPECT_EQ(requestsTo("/api/documents/list").back().queryValue("id"), "1");
     ASSERT_TRUE(runUntil([&] { return !table->refreshFooterView(); }));
 
@@ -353,6 +359,46 @@ TEST_F(DocumentCentreTest, PullingDownReloadsPullingPastTheEndLoadsOnAndTheTopIs
     ASSERT_TRUE(driver.tap("回到顶部"));
     EXPECT_EQ(table->contentOffset().y, 44 + 30) << "the first record's row at the top: above it the search and its heading";
     EXPECT_FALSE(driver.isVisible(*screen->gotoTopButton));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentCentreTest, ThePicksBarListsThePicksWhichUntickAndTickAgain)
+{
+    service.on("GET", "/api/documents/list", FakeRestReply::json({ { "status", "0" }, { "data", { { "items",
+        Json::array({ centreItem(4, kCentreNow - 60, "c.doc"), centreItem(3, kCentreNow - 120, "B.doc") }) } } } }));
+    auto screen = std::make_shared<OAMyFileCenterController>();
+    screen->selectMode = true;
+    screen->maxSelectedCount = 8;
+    screen->doneBtnText = "发送";
+    int dones = 0;
+    screen->selectFilesDone = [&](const OAMyFileCenterController::Items&) { ++dones; };
+    show(screen);
+    ASSERT_TRUE(runUntil([&] { return rowCount(*screen) == 2; }));
+    ASSERT_TRUE(screen->actionBarView);
+    EXPECT_TRUE(driver.isShown("发送(0)"));
+    ASSERT_TRUE(driver.tap("发送(0)"));
+    EXPECT_EQ(dones, 0) << "nothing picked, nothing handed over";
+
+    screen->changeSelectFile(screen->list().records()[0]);
+    driver.settle();
+    EXPECT_TRUE(driver.isShown("发送(1)"));
+    ASSERT_TRUE(driver.tap("查看已选的1个文件"));
+    auto list = screen->actionBarView->selectListVC();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(driver.isShown("已选1个文件"));
+    list->changeSelectFile(screen->list().records()[0]);
+    driver.settle();
+    EXPECT_TRUE(screen->selectedRecords().empty());
+    EXPECT_TRUE(driver.isShown("发送(0)"));
+    EXPECT_EQ(list->allFiles().size(), 1u) << "the unticked pick stays listed";
+    list->changeSelectFile(screen->list().records()[0]);
+    EXPECT_EQ(screen->selectedRecords().size(), 1u);
+    ASSERT_TRUE(driver.tap("关闭"));
+    ASSERT_TRUE(driver.tap("发送(1)"));
+    EXPECT_EQ(dones, 1);
 }
 
 } // namespace
