@@ -6,6 +6,7 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "work/QZComposeViewController.h"
+#include "work/draft/QZDraftViewController.h"
 
 void registerWorkFeedScreens()
 {
@@ -14,5 +15,9 @@ void registerWorkFeedScreens()
     ScreenFactoryRegistry::registerFactory<std::monostate>("QZComposeViewController",
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
             return wrapInNavigationController(std::make_shared<QZComposeViewController>());
+        });
+    ScreenFactoryRegistry::registerFactory<std::monostate>("QZDraftViewController",
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
+            return std::make_shared<QZDraftViewController>();
         });
 }
