@@ -21,6 +21,7 @@
 #include "files/FilesScreens.h"
 #include "work/attendances/AttendanceScreens.h"
 #include "work/calendar/CalendarScreens.h"
+#include "work/WorkFeedScreens.h"
 #include "work/detailPage/WorkDetailScreens.h"
 #include "platform/devices/LocateCommand.h"
 #include "platform/devices/LocationServices.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv)
     registerCalendarScreens();
     registerProjectScreens();
     registerWorkDetailScreens();
+    registerWorkFeedScreens();
     registerWorkbenchScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);

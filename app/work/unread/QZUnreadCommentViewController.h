@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "baseViewController/QZViewController.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"

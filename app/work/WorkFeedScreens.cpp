@@ -1,0 +1,23 @@
+#include "work/WorkFeedScreens.h"
+
+#include <memory>
+#include <variant>
+
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "work/QZComposeViewController.h"
+#include "work/draft/QZDraftViewController.h"
+
+void registerWorkFeedScreens()
+{
+    // Opened by name as a screen of its own: a general report in its own
+    // navigation bar, so it can be cancelled.
+    ScreenFactoryRegistry::registerFactory<std::monostate>("QZComposeViewController",
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
+            return wrapInNavigationController(std::make_shared<QZComposeViewController>());
+        });
+    ScreenFactoryRegistry::registerFactory<std::monostate>("QZDraftViewController",
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
+            return std::make_shared<QZDraftViewController>();
+        });
+}
