@@ -2,16 +2,22 @@
 
 #include <limits>
 
+#include "SDK/categories/CalendarAdditions.h"
 #include "app/AppTest.h"
+#include "platform/foundation/TimeZone.h"
+#include "platform/ui/TextView.h"
 #include "contacts/Contact.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TextField.h"
+#include "work/calendar/OAEventContentCell.h"
 #include "work/calendar/OAEventInviteeCell.h"
 #include "work/calendar/OAEventLocationCell.h"
 #include "work/calendar/OAEventRemindCell.h"
+#include "work/calendar/OAEvent.h"
+#include "work/calendar/OAEventTimeSummaryCell.h"
 
 namespace {
 
@@ -171,6 +177,63 @@ TEST_F(OAEventLocationCellTest, TheViewLayoutGrowsWithItsText)
     EXPECT_EQ(cell->location(), std::string(300, 'w')) << "shown whole";
     listener->mode = 1;
     EXPECT_EQ(cell->eventCellHeight(), 44);
+}
+
+} // namespace
+
+namespace {
+
+using OAEventContentCellTest = apptest::AppTest;
+
+TEST_F(OAEventContentCellTest, ThePlaceholderShowsOnlyWhileEmptyAndEachEditIsTold)
+{
+    auto cell = OAEventContentCell::create();
+    auto listener = std::make_shared<FormCellListener>();
+    cell->setDelegate(listener);
+    cell->setFrame({ 0, 0, 375, 100 });
+    EXPECT_FALSE(cell->hintTextLabel()->isHidden());
+    cell->contentTextView()->insertText(std::string(5000, 'x'));
+    EXPECT_TRUE(cell->hintTextLabel()->isHidden());
+    EXPECT_EQ(cell->content().size(), 5000u) << "no length limit";
+    EXPECT_EQ(listener->changes, 1);
+    cell->setContent("");
+    EXPECT_FALSE(cell->hintTextLabel()->isHidden());
+    EXPECT_EQ(cell->eventCellHeight(), OAEventContentCell::kFormHeight);
+    listener->mode = 0;
+    cell->setContent("评审会");
+    const double short_ = cell->eventCellHeight();
+    cell->setContent(std::string(600, 'w'));
+    EXPECT_GT(cell->eventCellHeight(), short_) << "view mode: as tall as the text";
+}
+
+class OAEventTimeSummaryCellTest : public apptest::AppTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(platform::TimeZone::setDefault("Asia/Shanghai")); }
+    void TearDown() override { platform::TimeZone::resetDefault(); }
+};
+
+TEST_F(OAEventTimeSummaryCellTest, OneLineWithinADayElseTwo)
+{
+    const auto& calendar = Calendar::defaultCalendar();
+    const double start = calendar.dateFromComponents(2016, 3, 2, 9, 0);
+    auto event = std::make_shared<OAEvent>();
+    event->setTimeRange(OATimeRange(start, start + 3600));
+    auto cell = OAEventTimeSummaryCell::create();
+    cell->setEvent(event);
+    EXPECT_EQ(cell->firstLineLabel()->text(), "2016-3-2 星期三 09:00 - 10:00");
+    EXPECT_TRUE(cell->secondLineLabel()->isHidden());
+    EXPECT_EQ(cell->eventCellHeight(), 37);
+
+    auto longer = std::make_shared<OAEvent>();
+    longer->setTimeRange(OATimeRange(start, start + 86400));
+    cell->setEvent(longer);
+    EXPECT_EQ(cell->firstLineLabel()->text(), "2016-3-2 星期三 09:00");
+    EXPECT_EQ(cell->secondLineLabel()->text(), "2016-3-3 星期四 09:00");
+    EXPECT_FALSE(cell->secondLineLabel()->isHidden());
+    EXPECT_EQ(cell->eventCellHeight(), 60);
+
+    cell->setEvent(nullptr);
+    EXPECT_EQ(cell->firstLineLabel()->text(), "");
 }
 
 } // namespace
