@@ -299,6 +299,25 @@ DemoCalendar::Answer DemoCalendar::answerInvitation(const std::string& userId, c
     return calendarGone();
 }
 
+DemoCalendar::Answer DemoCalendar::invitees(const std::string& userId, const std::string& eventId)
+{
+    std::lock_guard guard(lock_);
+    for (const auto& event : events_) {
+        if (event.id != eventId || !sees(event, userId))
+            continue;
+        Json list = Json::array();
+        list.push_back({ { "userId", event.creator }, { "inviteStatus", 1 } });
+        for (const auto& invitee : event.invitees) {
+            if (invitee == event.creator)
+                continue;
+            const auto answer = event.answers.find(invitee);
+            list.push_back({ { "userId", invitee }, { "inviteStatus", answer == event.answers.end() ? 0 : answer->second } });
+        }
+        return { "0", "", Json { { "singleInvited", std::move(list) } } };
+    }
+    return calendarGone();
+}
+
 std::optional<DemoCalendar::Change> DemoCalendar::colleagueChange(std::size_t step)
 {
     std::lock_guard guard(lock_);
@@ -472,6 +491,9 @@ void addCalendarRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     }));
     routes.add("PUT", "schedule/*/invite/refuse", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
         return calendar.answerInvitation(c.userId, c.segments[0], false);
+    }));
+    routes.add("GET", "schedule/*/invite", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
+        return calendar.invitees(c.userId, c.segments[0]);
     }));
     routes.add("GET", "schedule/*", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
         return calendar.get(c.userId, c.segments[0]);

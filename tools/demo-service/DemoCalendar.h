@@ -42,6 +42,9 @@ public:
     Answer update(const std::string& userId, const std::string& eventId, const Json& body);
     Answer remove(const std::string& userId, const std::string& eventId);
     Answer answerInvitation(const std::string& userId, const std::string& eventId, bool accept);
+    // GET "schedule/<id>/invite": everyone in the event with his answer
+    // ("singleInvited"; the creator accepted, 0 for no answer yet).
+    Answer invitees(const std::string& userId, const std::string& eventId);
     // A colleague moves one of his events by half an hour (step n picks
     // which); everyone in it is to be told.
     std::optional<Change> colleagueChange(std::size_t step);
