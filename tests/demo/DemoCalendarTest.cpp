@@ -17,6 +17,8 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "app/AppTest.h"
+#include "crm/customers/CrmCustomer.h"
+#include "crm/customers/CrmCustomerDic.h"
 #include "demo/DemoSignedInTest.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
@@ -246,6 +248,27 @@ TEST_F(DemoCalendarTest, AnInvitationsPeopleAreGroupedByTheirAnswers)
     const auto after = OAEventInvitees::fromReply(*ask("cal-4"), "1006");
     EXPECT_NE(std::find(after.accepted.begin(), after.accepted.end(), "1001"), after.accepted.end());
     EXPECT_FALSE(ask("no-such-event")) << "an unknown event is refused";
+}
+
+} // namespace democalendartest
+
+namespace democalendartest {
+
+TEST_F(DemoCalendarTest, TheCustomersEventsLinkToAreRead)
+{
+    struct Case {
+        std::string id;
+        std::string name; // empty: refused
+    } cases[] = { { "7001", "华东精密制造有限公司" }, { "7002", "北辰物流集团" }, { "7999", "" } };
+    for (const auto& c : cases) {
+        std::optional<std::string> name, error;
+        ASSERT_TRUE(CrmCustomerDic::customerForDetailViewWithCustomerIdFromRemote(
+            c.id, [&](const CrmCustomer& customer) { name = customer.name(); },
+            [&](const std::string& message) { error = message; }));
+        ASSERT_TRUE(runUntil([&] { return name || error; })) << console.str();
+        EXPECT_EQ(name.value_or(""), c.name) << c.id;
+        EXPECT_EQ(error.has_value(), c.name.empty()) << c.id;
+    }
 }
 
 } // namespace democalendartest

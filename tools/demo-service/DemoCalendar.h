@@ -53,6 +53,10 @@ public:
     // covers, each with the ids of who is busy then ("busyQuarterMap").
     Answer busyQuarters(const std::vector<std::string>& userIds, std::int64_t startMs, std::int64_t endMs);
 
+    // GET "customer/<id>": one of the customers that events link to
+    // ("customers" of the calendar's seed).
+    Answer customer(const std::string& customerId);
+
     std::size_t eventCount();
 
     struct Event {
@@ -84,6 +88,7 @@ private:
     NameOf nameOf_;
     std::vector<Event> events_;
     std::set<std::string> deleted_;
+    std::map<std::string, Json> customers_;
     std::set<std::string> signedIn_;
     int nextId_ = 1;
     std::int64_t lastChangeMs_ = 0;
