@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <sstream>
@@ -16,6 +17,8 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "app/AppTest.h"
+#include "crm/customers/CrmCustomer.h"
+#include "crm/customers/CrmCustomerDic.h"
 #include "demo/DemoSignedInTest.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
@@ -24,6 +27,7 @@
 #include "support/TestHome.h"
 #include "work/calendar/OAEvent.h"
 #include "work/calendar/OAEventInMemDB.h"
+#include "work/calendar/OAEventInvitees.h"
 #include "work/calendar/OAEventManager.h"
 #include "work/calendar/OASuggestedTime.h"
 #include "work/calendar/OASuggestedTimeDataSource.h"
@@ -209,6 +213,61 @@ TEST_F(DemoCalendarTest, SuggestedTimesShowTheQuartersOfTheAskedPeoplesEvents)
         const auto day = source->getLocalSuggestedTimeInDay(today);
         const bool busy = day && day->isBusyInQuarter(36) && day->isBusyInQuarter(39);
         EXPECT_EQ(busy, c.busy) << c.name;
+    }
+}
+
+} // namespace democalendartest
+
+namespace democalendartest {
+
+TEST_F(DemoCalendarTest, AnInvitationsPeopleAreGroupedByTheirAnswers)
+{
+    const auto ask = [&](const std::string& id) {
+        std::optional<Json> data;
+        std::optional<std::string> failure;
+        EXPECT_TRUE(OAEventInvitees::requestInvitees(
+            id, [&](const Json& d, const std::optional<std::string>& message, const std::optional<std::string>&) {
+                if (message)
+                    failure = *message;
+                data = d;
+            }));
+        EXPECT_TRUE(runUntil([&] { return data.has_value(); })) << console.str();
+        return failure ? std::optional<Json>() : data;
+    };
+    const auto before = ask("cal-4");
+    ASSERT_TRUE(before);
+    const auto pending = OAEventInvitees::fromReply(*before, "1006");
+    EXPECT_NE(std::find(pending.unknownStatus.begin(), pending.unknownStatus.end(), "1001"), pending.unknownStatus.end())
+        << before->dump();
+    EXPECT_TRUE(std::find(pending.accepted.begin(), pending.accepted.end(), "1006") == pending.accepted.end())
+        << "the creator is left out";
+
+    std::optional<bool> accepted;
+    manager.accept(true, "cal-4", [&](bool ok) { accepted = ok; });
+    ASSERT_TRUE(runUntil([&] { return accepted.has_value(); }));
+    const auto after = OAEventInvitees::fromReply(*ask("cal-4"), "1006");
+    EXPECT_NE(std::find(after.accepted.begin(), after.accepted.end(), "1001"), after.accepted.end());
+    EXPECT_FALSE(ask("no-such-event")) << "an unknown event is refused";
+}
+
+} // namespace democalendartest
+
+namespace democalendartest {
+
+TEST_F(DemoCalendarTest, TheCustomersEventsLinkToAreRead)
+{
+    struct Case {
+        std::string id;
+        std::string name; // empty: refused
+    } cases[] = { { "7001", "华东精密制造有限公司" }, { "7002", "北辰物流集团" }, { "7999", "" } };
+    for (const auto& c : cases) {
+        std::optional<std::string> name, error;
+        ASSERT_TRUE(CrmCustomerDic::customerForDetailViewWithCustomerIdFromRemote(
+            c.id, [&](const CrmCustomer& customer) { name = customer.name(); },
+            [&](const std::string& message) { error = message; }));
+        ASSERT_TRUE(runUntil([&] { return name || error; })) << console.str();
+        EXPECT_EQ(name.value_or(""), c.name) << c.id;
+        EXPECT_EQ(error.has_value(), c.name.empty()) << c.id;
     }
 }
 

@@ -70,6 +70,14 @@ std::unique_ptr<DemoCalendar> DemoCalendar::fromSeed(const Json& seed, std::int6
         error = "needs a list \"events\"";
         return nullptr;
     }
+    for (const auto& customer : seed.value("customers", Json::array())) {
+        const std::string id = demoworld::textOf(customer, "id");
+        if (id.empty() || demoworld::textOf(customer, "name").empty()) {
+            error = "calendar.customers: each needs an \"id\" and a \"name\"";
+            return nullptr;
+        }
+        calendar->customers_[id] = customer;
+    }
     std::set<std::string> ids;
     const Json& events = seed["events"];
     for (std::size_t i = 0; i < events.size(); ++i) {
@@ -299,6 +307,34 @@ DemoCalendar::Answer DemoCalendar::answerInvitation(const std::string& userId, c
     return calendarGone();
 }
 
+DemoCalendar::Answer DemoCalendar::customer(const std::string& customerId)
+{
+    std::lock_guard guard(lock_);
+    const auto found = customers_.find(customerId);
+    if (found == customers_.end())
+        return { "40012", "客户不存在", nullptr };
+    return { "0", "", found->second };
+}
+
+DemoCalendar::Answer DemoCalendar::invitees(const std::string& userId, const std::string& eventId)
+{
+    std::lock_guard guard(lock_);
+    for (const auto& event : events_) {
+        if (event.id != eventId || !sees(event, userId))
+            continue;
+        Json list = Json::array();
+        list.push_back({ { "userId", event.creator }, { "inviteStatus", 1 } });
+        for (const auto& invitee : event.invitees) {
+            if (invitee == event.creator)
+                continue;
+            const auto answer = event.answers.find(invitee);
+            list.push_back({ { "userId", invitee }, { "inviteStatus", answer == event.answers.end() ? 0 : answer->second } });
+        }
+        return { "0", "", Json { { "singleInvited", std::move(list) } } };
+    }
+    return calendarGone();
+}
+
 std::optional<DemoCalendar::Change> DemoCalendar::colleagueChange(std::size_t step)
 {
     std::lock_guard guard(lock_);
@@ -472,6 +508,12 @@ void addCalendarRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     }));
     routes.add("PUT", "schedule/*/invite/refuse", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
         return calendar.answerInvitation(c.userId, c.segments[0], false);
+    }));
+    routes.add("GET", "customer/*", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
+        return calendar.customer(c.segments[0]);
+    }));
+    routes.add("GET", "schedule/*/invite", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
+        return calendar.invitees(c.userId, c.segments[0]);
     }));
     routes.add("GET", "schedule/*", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
         return calendar.get(c.userId, c.segments[0]);

@@ -42,6 +42,9 @@ public:
     Answer update(const std::string& userId, const std::string& eventId, const Json& body);
     Answer remove(const std::string& userId, const std::string& eventId);
     Answer answerInvitation(const std::string& userId, const std::string& eventId, bool accept);
+    // GET "schedule/<id>/invite": everyone in the event with his answer
+    // ("singleInvited"; the creator accepted, 0 for no answer yet).
+    Answer invitees(const std::string& userId, const std::string& eventId);
     // A colleague moves one of his events by half an hour (step n picks
     // which); everyone in it is to be told.
     std::optional<Change> colleagueChange(std::size_t step);
@@ -49,6 +52,10 @@ public:
     // one of the users has an event he has not refused, the quarter hours it
     // covers, each with the ids of who is busy then ("busyQuarterMap").
     Answer busyQuarters(const std::vector<std::string>& userIds, std::int64_t startMs, std::int64_t endMs);
+
+    // GET "customer/<id>": one of the customers that events link to
+    // ("customers" of the calendar's seed).
+    Answer customer(const std::string& customerId);
 
     std::size_t eventCount();
 
@@ -81,6 +88,7 @@ private:
     NameOf nameOf_;
     std::vector<Event> events_;
     std::set<std::string> deleted_;
+    std::map<std::string, Json> customers_;
     std::set<std::string> signedIn_;
     int nextId_ = 1;
     std::int64_t lastChangeMs_ = 0;

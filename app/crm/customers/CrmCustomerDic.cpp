@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "crm/customers/CrmCustomer.h"
+#include "platform/net/QueryEncoding.h"
 #include "SDK/NetClient/RequestFunctions.h"
 
 void CrmCustomerDic::orgsAndUsersByLoginerWithSuccessBlock(std::function<void(const Json& grants)> successBlock)
@@ -18,4 +20,23 @@ void CrmCustomerDic::orgsAndUsersByLoginerWithSuccessBlock(std::function<void(co
             successBlock(Json { { "orgs", jsonArrayAtPath(data, "departmentIdFeed/items") },
                                 { "users", jsonArrayAtPath(data, "employeeIdFeed/items") } });
         });
+}
+
+bool CrmCustomerDic::customerForDetailViewWithCustomerIdFromRemote(const std::string& customerId,
+    std::function<void(const CrmCustomer& customer)> success, std::function<void(const std::string& message)> error)
+{
+    if (customerId.empty())
+        return false;
+    apiRequest("customer/" + platform::percentEncode(customerId), ApiRequestMethod::GET, Json::object(),
+        [success = std::move(success), error = std::move(error)](const Json& data,
+            const std::optional<std::string>& message, const std::optional<std::string>&) {
+            if (!message && isDictionary(data)) {
+                if (success)
+                    success(CrmCustomer(data));
+                return;
+            }
+            if (error)
+                error(message && !message->empty() ? *message : std::string("客户信息读取失败"));
+        });
+    return true;
 }

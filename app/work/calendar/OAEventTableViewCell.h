@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 
 #include "platform/ui/TableViewCell.h"
 
@@ -13,6 +14,9 @@ public:
     virtual void eventCellDidChangeValue(OAEventTableViewCell&) { }
     // The cell's text field or text view is about to take the keyboard.
     virtual void cellDidBecomeFirstResponder(OAEventTableViewCell&, bool) { }
+    // The event screen's mode (0 view, 1 create, 2 edit) for the cells whose
+    // layout follows it; any other delegate has none.
+    virtual std::optional<int> eventDisplayMode() const { return std::nullopt; }
 };
 
 // The base of the event screen's cells: a row height and a delegate that

@@ -1,8 +1,10 @@
 #include "work/calendar/OAEventTimeCell.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "SDK/categories/CalendarAdditions.h"
+#include "SDK/customViews/OASeparatorView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PickerView.h"
@@ -41,6 +43,31 @@ OAEventTimeCell::OAEventTimeCell()
     timeLabel_->setTextAlignment(platform::TextAlignment::Right);
     contentView()->addSubview(titleLabel_);
     contentView()->addSubview(timeLabel_);
+    topSeperator_ = std::make_shared<OASeparatorView>();
+    bottomSperator_ = std::make_shared<OASeparatorView>();
+    bottomSperator1_ = std::make_shared<OASeparatorView>();
+    bottomSperator1_->setSeperatorColor(kNonShrinkSeperatorLineColor);
+    for (const auto& line : { topSeperator_, bottomSperator_, bottomSperator1_ })
+        addSubview(line);
+    setIsStartTimeCell(false);
+}
+
+void OAEventTimeCell::setIsStartTimeCell(bool start)
+{
+    isStartTimeCell_ = start;
+    topSeperator_->setHidden(!start);
+    // The end row has a full line of its own; the inset one is the start's.
+    bottomSperator_->setHidden(!start && bottomSperator1_);
+    bottomSperator1_->setHidden(start);
+    bottomSeperatorLeftGap_ = start ? 15 : 0;
+    bottomSeperatorAlignGap_ = start ? 0 : 100;
+    if (start) {
+        topSeperator_->setSeperatorColor(kNonShrinkSeperatorLineColor);
+        bottomSperator_->setSeperatorColor(kShrinkSeperatorLineColor);
+    } else {
+        bottomSperator_->setSeperatorColor(kNonShrinkSeperatorLineColor);
+    }
+    setNeedsLayout();
 }
 
 double OAEventTimeCell::roundedToQuarter(double date)
@@ -79,7 +106,8 @@ void OAEventTimeCell::setExpanded(bool expanded)
         if (auto self = weak.lock())
             self->datePickerValueChanged();
     };
-    addSubview(datePicker_);
+    // Under the row's lines.
+    insertSubviewBelow(datePicker_, topSeperator_.get());
 }
 
 void OAEventTimeCell::datePickerValueChanged()
@@ -96,4 +124,11 @@ void OAEventTimeCell::layoutSubviews()
     timeLabel_->setFrame({ 95, 0, width - 110, 44 });
     if (datePicker_)
         datePicker_->setFrame({ 0, 44, width, kPickerHeight });
+    // The lines stay at the row's edges, expanded or not (the picker lies
+    // below a collapsed row).
+    const double bottom = eventCellHeight() - 0.5;
+    topSeperator_->setFrame({ 0, 0, width, 0.5 });
+    const double inset = bottomSeperatorLeftGap_ + bottomSeperatorAlignGap_;
+    bottomSperator_->setFrame({ inset, bottom, std::max(0.0, width - inset), 0.5 });
+    bottomSperator1_->setFrame({ 0, bottom, width, 0.5 });
 }

@@ -5,6 +5,8 @@
 
 #include "work/calendar/OAEventTableViewCell.h"
 
+class OASeparatorView;
+
 namespace platform {
 class DatePicker;
 class Label;
@@ -29,7 +31,9 @@ public:
     // The moment setDate keeps for a date.
     static double roundedToQuarter(double date);
     bool isStartTimeCell() const { return isStartTimeCell_; }
-    void setIsStartTimeCell(bool start) { isStartTimeCell_ = start; }
+    // The start row opens the pair with a full line above and an inset one
+    // below; the end row closes it with a full line below.
+    void setIsStartTimeCell(bool start);
     void setTitle(const std::string& title);
     bool expanded() const { return expanded_; }
     // The first call makes the picker, below the row.
@@ -39,6 +43,9 @@ public:
     const std::shared_ptr<platform::Label>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<platform::Label>& timeLabel() const { return timeLabel_; }
     const std::shared_ptr<platform::DatePicker>& datePicker() const { return datePicker_; }
+    const std::shared_ptr<OASeparatorView>& topSeperator() const { return topSeperator_; }
+    const std::shared_ptr<OASeparatorView>& bottomSperator() const { return bottomSperator_; }
+    const std::shared_ptr<OASeparatorView>& bottomSperator1() const { return bottomSperator1_; }
     void layoutSubviews() override;
 
 private:
@@ -51,4 +58,9 @@ private:
     std::shared_ptr<platform::Label> titleLabel_;
     std::shared_ptr<platform::Label> timeLabel_;
     std::shared_ptr<platform::DatePicker> datePicker_;
+    std::shared_ptr<OASeparatorView> topSeperator_;
+    std::shared_ptr<OASeparatorView> bottomSperator_;
+    std::shared_ptr<OASeparatorView> bottomSperator1_;
+    double bottomSeperatorLeftGap_ = 15;
+    double bottomSeperatorAlignGap_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -19,27 +20,37 @@ long long suggestedTimeKeyNumber(const std::string& key)
     return errno == ERANGE || end == key.c_str() ? 0 : value;
 }
 
-const Json& suggestedTimeEmptyList()
-{
-    static const Json empty = Json::array();
-    return empty;
-}
-
 } // namespace
 
 std::shared_ptr<OASuggestedTime> OASuggestedTime::initWithDateQuarterMap(double date, const Json& quarterMap)
 {
     auto time = std::make_shared<OASuggestedTime>();
     time->date_ = date;
-    // Free quarters stay null until asked for: most of a day is free.
-    time->quarterList_.resize(kQuartersPerDay);
+    time->quarterStart_.assign(kQuartersPerDay + 1, 0);
     if (!quarterMap.is_object())
         return time;
+    // The map's keys come in text order ("0", "1", "10", ...): find each
+    // quarter's list first, then copy them in quarter order.
+    std::array<const Json*, kQuartersPerDay> lists {};
+    std::size_t total = 0;
     for (const auto& [key, value] : quarterMap.items()) {
         const long long quarter = suggestedTimeKeyNumber(key);
         if (quarter < 0 || quarter >= kQuartersPerDay || !value.is_array() || value.empty())
             continue;
-        time->quarterList_[static_cast<std::size_t>(quarter)] = value;
+        auto& slot = lists[static_cast<std::size_t>(quarter)];
+        // "7" and "07" name one quarter; the later one wins, as a map would.
+        if (slot)
+            total -= slot->size();
+        slot = &value;
+        total += value.size();
+    }
+    time->items_.reserve(total);
+    for (std::size_t q = 0; q < lists.size(); ++q) {
+        if (lists[q]) {
+            for (const auto& item : *lists[q])
+                time->items_.push_back(item.is_string() ? item.get_ref<const std::string&>() : item.dump());
+        }
+        time->quarterStart_[q + 1] = static_cast<std::uint32_t>(time->items_.size());
     }
     return time;
 }
@@ -56,15 +67,16 @@ std::vector<std::shared_ptr<OASuggestedTime>> OASuggestedTime::instancesFromDict
     for (const auto& [key, quarters] : map->items()) {
         // Milliseconds, truncated to whole seconds.
         const double date = std::trunc(static_cast<double>(suggestedTimeKeyNumber(key)) / 1000);
-        days.push_back(initWithDateQuarterMap(date, quarters.is_object() ? quarters : Json::object()));
+        // A day that is no object reads as all free, without a copy of it.
+        days.push_back(initWithDateQuarterMap(date, quarters));
     }
     return days;
 }
 
-const Json& OASuggestedTime::busyListInQuarter(long long quarter) const
+std::span<const std::string> OASuggestedTime::busyListInQuarter(long long quarter) const
 {
-    if (quarter < 0 || quarter >= static_cast<long long>(quarterList_.size()))
-        return suggestedTimeEmptyList();
-    const Json& list = quarterList_[static_cast<std::size_t>(quarter)];
-    return list.is_array() ? list : suggestedTimeEmptyList();
+    if (quarter < 0 || quarter >= kQuartersPerDay || quarterStart_.size() != kQuartersPerDay + 1)
+        return {};
+    const auto q = static_cast<std::size_t>(quarter);
+    return std::span<const std::string>(items_).subspan(quarterStart_[q], quarterStart_[q + 1] - quarterStart_[q]);
 }

@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/Json.h"
@@ -20,11 +23,16 @@ public:
     static std::vector<std::shared_ptr<OASuggestedTime>> instancesFromDictionary(const Json& data);
 
     double date() const { return date_; }
-    // The quarter's busy items; an empty list outside 0 to 95.
-    const Json& busyListInQuarter(long long quarter) const;
+    // The quarter's busy items, each as its text (a text item as it is, any
+    // other item as its JSON); none outside 0 to 95.
+    std::span<const std::string> busyListInQuarter(long long quarter) const;
     bool isBusyInQuarter(long long quarter) const { return !busyListInQuarter(quarter).empty(); }
 
 private:
     double date_ = 0;
-    std::vector<Json> quarterList_;
+    // A busy map is read thousands of quarters at a time: the day's items sit
+    // in one list, quarter q owning [quarterStart_[q], quarterStart_[q + 1]),
+    // so a day costs two allocations however many people are busy.
+    std::vector<std::string> items_;
+    std::vector<std::uint32_t> quarterStart_;
 };

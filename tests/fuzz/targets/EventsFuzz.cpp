@@ -49,8 +49,7 @@ void fuzzEvents(std::string_view data)
     // The invitees' busy quarters of "schedule/sug".
     for (const auto& day : OASuggestedTime::instancesFromDictionary(value)) {
         for (long long q = -1; q <= OASuggestedTime::kQuartersPerDay; ++q) {
-            const Json& busy = day->busyListInQuarter(q);
-            fuzzCheck(busy.is_array(), "a quarter's busy items are a list");
+            const auto busy = day->busyListInQuarter(q);
             fuzzCheck(busy.empty() || (q >= 0 && q < OASuggestedTime::kQuartersPerDay), "only quarters of the day are busy");
         }
     }

@@ -5,6 +5,8 @@
 #include "platform/foundation/TimeZone.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PickerView.h"
+#include "SDK/customViews/OASeparatorView.h"
+
 
 namespace {
 
@@ -71,6 +73,42 @@ TEST_F(OAEventTimeCellTest, ThePickerComesWithTheFirstExpansionAndReportsPicks)
     cell->setExpanded(false);
     EXPECT_EQ(cell->eventCellHeight(), 44);
     EXPECT_EQ(cell->timeLabel()->textColor(), platform::Color::black());
+}
+
+} // namespace
+
+namespace {
+
+TEST(OAEventTimeCellSeparatorTest, TheStartRowOpensThePairAndTheEndRowClosesIt)
+{
+    struct Case {
+        bool start;
+        bool top, bottom, bottom1;
+        double bottomX;
+    } cases[] = {
+        { true, true, true, false, 15 },
+        { false, false, false, true, 100 },
+    };
+    for (const auto& c : cases) {
+        auto cell = OAEventTimeCell::create();
+        cell->setIsStartTimeCell(c.start);
+        cell->setFrame({ 0, 0, 375, 44 });
+        cell->layoutIfNeeded();
+        EXPECT_EQ(!cell->topSeperator()->isHidden(), c.top) << c.start;
+        EXPECT_EQ(!cell->bottomSperator()->isHidden(), c.bottom) << c.start;
+        EXPECT_EQ(!cell->bottomSperator1()->isHidden(), c.bottom1) << c.start;
+        EXPECT_EQ(cell->bottomSperator()->frame().x(), c.bottomX) << c.start;
+        EXPECT_EQ(cell->bottomSperator()->frame().maxY(), 44) << "at the row's bottom edge";
+        EXPECT_EQ(cell->bottomSperator()->seperatorColor(),
+            c.start ? OAEventTableViewCell::kShrinkSeperatorLineColor : OAEventTableViewCell::kNonShrinkSeperatorLineColor);
+        if (c.start) {
+            EXPECT_EQ(cell->topSeperator()->seperatorColor(), OAEventTableViewCell::kNonShrinkSeperatorLineColor);
+        }
+        cell->setExpanded(true);
+        cell->setFrame({ 0, 0, 375, cell->eventCellHeight() });
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->bottomSperator1()->frame().maxY(), OAEventTimeCell::kExpandedHeight) << "below the picker";
+    }
 }
 
 } // namespace

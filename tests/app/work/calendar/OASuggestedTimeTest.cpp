@@ -32,7 +32,12 @@ TEST(OASuggestedTimeModelTest, OnlyQuartersOfTheDayWithBusyItemsAreBusy)
         if (day->isBusyInQuarter(q))
             busy.push_back(q);
     EXPECT_EQ(busy, (std::vector<long long> { 0, 7, 95 })) << "96 and -1 ignored, an empty list and a text free, 7x is 7";
-    EXPECT_EQ(day->busyListInQuarter(95).size(), 2u);
+    const auto last = day->busyListInQuarter(95);
+    EXPECT_EQ(std::vector<std::string>(last.begin(), last.end()), (std::vector<std::string> { "b", "c" }));
+    const auto mixed = OASuggestedTime::initWithDateQuarterMap(0, { { "3", { 1002, "1003", { { "id", 1 } } } } });
+    const auto items = mixed->busyListInQuarter(3);
+    EXPECT_EQ(std::vector<std::string>(items.begin(), items.end()), (std::vector<std::string> { "1002", "1003", "{\"id\":1}" }))
+        << "items that are no text keep their JSON";
     EXPECT_TRUE(day->busyListInQuarter(96).empty());
 
     const Json reply = { { "busyQuarterMap",

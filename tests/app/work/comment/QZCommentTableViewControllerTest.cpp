@@ -1,3 +1,6 @@
+// The screen's header keeps comment lists by value: the full Json type first.
+#include <nlohmann/json.hpp>
+
 #include "work/comment/QZCommentTableViewController.h"
 
 #include "CommentFixture.h"
