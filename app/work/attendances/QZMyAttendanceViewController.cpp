@@ -57,8 +57,22 @@ void QZMyAttendanceViewController::viewDidLoad()
     if (!isHistory() && rightButtonView)
         navigationItem().setRightBarButtonItem(std::make_shared<BarButtonItem>(rightButtonView));
     prepareTopCenterDropList();
+    setBlankPage("blank_task_business");
     if (auto table = firstTableView())
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+}
+
+void QZMyAttendanceViewController::viewDidLayoutSubviews()
+{
+    TwoCardTableViewController::viewDidLayoutSubviews();
+    if (auto second = secondCardView())
+        second->setHidden(true);
+    if (auto header = firstButton())
+        header->setHidden(true);
+    auto card = firstCardView();
+    auto table = firstTableView();
+    if (card && table)
+        table->setFrame(platform::Rect(0, 0, card->bounds().width(), card->bounds().height()));
 }
 
 int QZMyAttendanceViewController::type() const

@@ -43,6 +43,9 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    // One list without card headers: the base's "进行中 / 已结束" cards mean
+    // nothing for field work; the list starts under the search bar.
+    void viewDidLayoutSubviews() override;
 
 protected:
     QZMyAttendanceViewController();
