@@ -1,5 +1,7 @@
 #include "work/attendances/QZMyAttendanceViewController.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/FilesOnDisk.h"
@@ -65,14 +67,32 @@ void QZMyAttendanceViewController::viewDidLoad()
 void QZMyAttendanceViewController::viewDidLayoutSubviews()
 {
     TwoCardTableViewController::viewDidLayoutSubviews();
+    showOneList();
+}
+
+void QZMyAttendanceViewController::viewWillAppear(bool animated)
+{
+    TwoCardTableViewController::viewWillAppear(animated);
+    showOneList();
+}
+
+void QZMyAttendanceViewController::showOneList()
+{
     if (auto second = secondCardView())
         second->setHidden(true);
-    if (auto header = firstButton())
-        header->setHidden(true);
     auto card = firstCardView();
     auto table = firstTableView();
-    if (card && table)
-        table->setFrame(platform::Rect(0, 0, card->bounds().width(), card->bounds().height()));
+    if (!card || !table)
+        return;
+    // The card's header and the line under it go; the list takes the card,
+    // down to the bottom of the screen.
+    for (const auto& subview : card->subviews())
+        if (subview != table)
+            subview->setHidden(true);
+    const platform::Rect box = view()->bounds();
+    const double top = card->frame().y();
+    card->setFrame(platform::Rect(0, top, box.width(), std::max(0.0, box.height() - top)));
+    table->setFrame(platform::Rect(0, 0, card->bounds().width(), card->bounds().height()));
 }
 
 int QZMyAttendanceViewController::type() const

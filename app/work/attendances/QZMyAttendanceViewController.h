@@ -46,10 +46,12 @@ public:
     // One list without card headers: the base's "进行中 / 已结束" cards mean
     // nothing for field work; the list starts under the search bar.
     void viewDidLayoutSubviews() override;
+    void viewWillAppear(bool animated) override;
 
 protected:
     QZMyAttendanceViewController();
 
 private:
     std::shared_ptr<QZMyAttendanceViewController> self();
+    void showOneList();
 };

@@ -141,6 +141,10 @@ TEST_F(QZMyAttendanceViewControllerTest, RowsAre104PointsAndShowTheRecord)
     }
     EXPECT_EQ(table->frame().y(), 0);
     EXPECT_EQ(table->frame().height(), list->firstCardView()->bounds().height());
+    EXPECT_EQ(list->firstCardView()->frame().y() + list->firstCardView()->frame().height(),
+              list->view()->bounds().height());
+    for (const auto& subview : list->firstCardView()->subviews())
+        EXPECT_TRUE(subview == table || subview->isHidden());
 }
 
 TEST_F(QZMyAttendanceViewControllerTest, ARowOutsideTheListDeletesNothing)
