@@ -10,6 +10,7 @@
 // standard input (dump, tap TEXT, shot FILE.png, quit ...); without a window
 // the app ends with its input.
 #include "LaunchOptions.h"
+#include "SDK/NetClient/QZClient.h"
 #include "OAAppDelegate.h"
 #include "chat/ChatScreens.h"
 #include "contacts/ContactsScreens.h"
@@ -45,6 +46,10 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <map>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -106,6 +111,43 @@ std::optional<Options> parseOptions(int argc, char** argv)
     return options;
 }
 
+// "request METHOD PATH [KEY=VALUE ...]": one request to the API host as the
+// signed-in user, its status printed when it comes. The demo service's
+// steering routes ("demo/...") let a script show states the world does not
+// start in.
+void registerRequestCommand()
+{
+    platform::testing::ConsoleDriver::addCommand("request", [](const std::string& argument, std::string& error) {
+        std::istringstream in(argument);
+        std::string method;
+        std::string path;
+        in >> method >> path;
+        static const std::map<std::string, ApiRequestMethod> kMethods = { { "GET", ApiRequestMethod::GET },
+            { "POST", ApiRequestMethod::POST }, { "PUT", ApiRequestMethod::PUT },
+            { "DELETE", ApiRequestMethod::DELETE } };
+        const auto found = kMethods.find(method);
+        Json params = Json::object();
+        for (std::string pair; in >> pair;) {
+            const auto equals = pair.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                error = "request takes METHOD PATH [KEY=VALUE ...]";
+                return false;
+            }
+            params[pair.substr(0, equals)] = pair.substr(equals + 1);
+        }
+        if (found == kMethods.end() || path.empty()) {
+            error = "request takes METHOD PATH [KEY=VALUE ...] (GET, POST, PUT or DELETE)";
+            return false;
+        }
+        QZClient::instance().requestWithAPI(path, found->second, params,
+            [path](const Json&, const std::optional<std::string>& message, const std::optional<std::string>& status) {
+                std::cout << "request " << path << ": status " << status.value_or("none") << " "
+                          << message.value_or("") << "\n" << std::flush;
+            });
+        return true;
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,6 +184,7 @@ int main(int argc, char** argv)
     registerApprovalScreens();
     registerFilesScreens();
     registerAttendanceScreens();
+    registerRequestCommand();
     registerCalendarScreens();
     registerProjectScreens();
     registerWorkDetailScreens();

@@ -69,14 +69,16 @@ std::optional<long> twoCardStatusCode(const std::optional<std::string>& status)
 }
 
 // The member of an object when it is an array; an empty array otherwise.
-Json twoCardItemsOf(const Json& object)
+// Read in place: a long page is not copied on its way to the list.
+const Json& twoCardItemsOf(const Json& object)
 {
+    static const Json kNoItems = Json::array();
     if (object.is_object()) {
         auto it = object.find("items");
         if (it != object.end() && it->is_array())
             return *it;
     }
-    return Json::array();
+    return kNoItems;
 }
 
 std::shared_ptr<platform::Button> twoCardHeader(const std::string& title)
@@ -228,6 +230,16 @@ void TwoCardTableViewController::viewDidLoad()
     firstAppearance_ = true;
     activityNames.clear();
     activityTypes.clear();
+}
+
+void TwoCardTableViewController::setBlankPage(const std::string& imageName)
+{
+    if (!emptyCell_)
+        return;
+    if (blankPageImage_)
+        blankPageImage_->removeFromSuperview();
+    blankPageImage_ = std::make_shared<platform::ImageView>(bundleImage(imageName));
+    emptyCell_->contentView()->addSubview(blankPageImage_);
 }
 
 void TwoCardTableViewController::viewDidLayoutSubviews()
@@ -550,8 +562,9 @@ void TwoCardTableViewController::requestTableViewDataSource(int tab, int refresh
                 self->reloadTab(tab);
                 return;
             }
-            const Json page = tab == 0 ? twoCardItemsOf(data)
-                                       : twoCardItemsOf(data.is_object() && data.contains("data") ? data["data"] : Json());
+            static const Json kNoData;
+            const Json& page = tab == 0 ? twoCardItemsOf(data)
+                                        : twoCardItemsOf(data.is_object() && data.contains("data") ? data["data"] : kNoData);
             LocalCache::instance().storeValueForKey("true", alreadyFetchedKey(api));
             self->handleWithArray(page, tab);
             self->success(tab);
@@ -596,24 +609,30 @@ void TwoCardTableViewController::handleWithArray(const Json& array, int tab)
 {
     tab = tabIndex(tab);
     Tab& state = tabs_[tab];
-    const Json page = array.is_array() ? array : Json::array();
+    static const Json kNoItems = Json::array();
+    const Json& page = array.is_array() ? array : kNoItems;
     const std::string api = requestAPI(tab);
     const auto param = cacheParam(tab);
     LocalCache& store = LocalCache::instance();
     state.hasMore = page.size() > std::size_t(kPageSize - 1);
+    Json parsed = parseArrayOfDictionary(page);
+    const bool hasItems = parsed.is_array() && !parsed.empty();
+    // The stored copy is for the next opening; what shows now is the page
+    // itself, not the store's copy read back (a long first page took most of
+    // its time in that round trip).
     if (state.pages == 0) {
         state.items.clear();
-        store.removeMyListItems(api, param);
-    }
-    const Json parsed = parseArrayOfDictionary(page);
-    if (parsed.is_array() && !parsed.empty()) {
+        if (hasItems)
+            store.replaceMyListItems(api, param, page);
+        else
+            store.removeMyListItems(api, param);
+    } else if (hasItems) {
         store.insertMyListItems(api, param, page);
-        // What shows is what the store gives back, so the list and the
-        // stored pages never disagree.
-        const Json stored = store.queryMyListItems(api, param, std::int32_t(state.pages * kPageSize),
-                                                   std::int32_t(parsed.size()));
-        for (const auto& item : parseArrayOfDictionary(stored))
-            state.items.push_back(item);
+    }
+    if (hasItems) {
+        state.items.reserve(state.items.size() + parsed.size());
+        for (auto& item : parsed)
+            state.items.push_back(std::move(item));
         afterDataLoad(tab);
     }
     reloadTab(tab);
@@ -742,8 +761,16 @@ std::optional<double> TwoCardTableViewController::heightForRow(TableView& table,
 std::shared_ptr<platform::TableViewCell> TwoCardTableViewController::cellForRow(TableView& table,
                                                                                  const IndexPath& indexPath)
 {
-    if (shouldShowEmptyCellInTableView(table) && emptyCell_)
+    if (shouldShowEmptyCellInTableView(table) && emptyCell_) {
+        // The picture stands above the row's centred text.
+        if (blankPageImage_) {
+            const double rowHeight = std::max(0.0, table.bounds().height() - 100);
+            const platform::Size size = blankPageImage_->sizeThatFits({});
+            blankPageImage_->setFrame(Rect((table.bounds().width() - size.width) / 2,
+                                           std::max(0.0, rowHeight / 2 - size.height - 16), size.width, size.height));
+        }
         return emptyCell_;
+    }
     const int tab = tabOf(table);
     const int rows = numberOfRows(table, indexPath.section);
     const bool lastSection = indexPath.section + 1 == numberOfSections(table);

@@ -124,6 +124,9 @@ public:
     std::shared_ptr<platform::Button> secondButton() const { return secondButton_.lock(); }
     const std::shared_ptr<LoadMoreCell>& loadMoreCell(int tab);
     const std::shared_ptr<platform::TableViewCell>& emptyCell() const { return emptyCell_; }
+    // The picture the empty row shows above its text; none by default.
+    void setBlankPage(const std::string& imageName);
+    const std::shared_ptr<platform::ImageView>& blankPageImage() const { return blankPageImage_; }
 
     // --- Title drop-down filter ---
     // A subclass fills the names and types (parallel lists), picks the
@@ -218,6 +221,7 @@ private:
     bool isHistory_ = false;
     bool firstAppearance_ = false;
     std::shared_ptr<platform::TableViewCell> emptyCell_;
+    std::shared_ptr<platform::ImageView> blankPageImage_;
     std::shared_ptr<QRBLowVersionView> lowVersionView_;
     std::shared_ptr<platform::Button> dropDownButton_;
     std::shared_ptr<platform::Label> dropDownLabel_;

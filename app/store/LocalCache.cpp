@@ -60,6 +60,9 @@ constexpr IndexDefinition kIndexes[] = {
     // A list's stored page replaces each of its items by list and id: without
     // this each item read the whole table (5,000 field-work records: 0.9 s).
     { "mylist", "CREATE INDEX IF NOT EXISTS mylist_api_workid ON mylist (api, workid)" },
+    // A list's first page, read at each opening, in stored order: without
+    // this the whole list was read and sorted for its first 25 items.
+    { "mylist", "CREATE INDEX IF NOT EXISTS mylist_api ON mylist (api)" },
 };
 
 // The statements of one key/value table.

@@ -1,6 +1,9 @@
 #include "store/LocalCache.h"
 
 #include <nlohmann/json.hpp>
+#include <unordered_set>
+#include <variant>
+#include <vector>
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "platform/foundation/JsonParse.h"
@@ -77,21 +80,54 @@ std::string LocalCacheWorkItems::getKeyForMyList(const std::string& api, const s
 void LocalCacheWorkItems::insertMyListItems(const std::string& api, const std::optional<std::string>& param,
                                             const Json& items)
 {
+    writeMyListItems(api, param, items, false);
+}
+
+void LocalCacheWorkItems::replaceMyListItems(const std::string& api, const std::optional<std::string>& param,
+                                             const Json& items)
+{
+    writeMyListItems(api, param, items, true);
+}
+
+void LocalCacheWorkItems::writeMyListItems(const std::string& api, const std::optional<std::string>& param,
+                                           const Json& items, bool replace)
+{
     if (!items.is_array())
         return;
     auto queue = static_cast<LocalCache&>(*this).queueOf(LocalCache::Database::Common);
     if (!queue)
         return;
-    const auto key = getKeyForMyList(api, param);
-    queue->inTransaction([&](SqlDatabase& db) {
-        for (const auto& item : items) {
-            const auto workId = workIdOf(item);
-            if (!db.execute("delete from mylist where api=? and workid=?", { key, workId })
-                || !db.execute("INSERT INTO mylist (api,workid,content) VALUES (?,?,?)",
-                    { key, workId, jsonStringFromObject(item) }))
-                return false;
+    struct Row {
+        SqlValue workId;
+        std::string content;
+        // After emptying, only an id met earlier in these items can be in
+        // the list: the lookup for the others is saved (5,000 of them on a
+        // long first page).
+        bool mayBeStored = true;
+    };
+    std::vector<Row> rows;
+    rows.reserve(items.size());
+    std::unordered_set<std::string> written;
+    for (const auto& item : items) {
+        Row row { workIdOf(item), jsonStringFromObject(item) };
+        const auto* id = std::get_if<std::string>(&row.workId.storage());
+        row.mayBeStored = !replace || (id && !written.insert(*id).second);
+        rows.push_back(std::move(row));
+    }
+    // The screen that stored the list goes on at once: the write is the
+    // queue's, and whatever reads the list later comes after it there.
+    queue->async([key = getKeyForMyList(api, param), rows = std::move(rows), replace](SqlDatabase& db) {
+        if (!db.beginTransaction())
+            return;
+        bool ok = !replace || db.execute("delete from mylist where api=?", { key });
+        for (const auto& row : rows) {
+            if (!ok)
+                break;
+            ok = (!row.mayBeStored || db.execute("delete from mylist where api=? and workid=?", { key, row.workId }))
+                && db.execute("INSERT INTO mylist (api,workid,content) VALUES (?,?,?)", { key, row.workId, row.content });
         }
-        return true;
+        if ((!ok || !db.commit()) && db.inTransaction())
+            db.rollback();
     });
 }
 

@@ -32,8 +32,13 @@ public:
     // "<path>/<parameter text>"; no parameter text counts as "".
     static std::string getKeyForMyList(const std::string& api, const std::optional<std::string>& param);
     // Appends the items (an array) in one transaction; an item stored again
-    // moves to the end with its new content.
+    // moves to the end with its new content. Written on the database's queue
+    // after the call returns; every later call of this store sees it.
     void insertMyListItems(const std::string& api, const std::optional<std::string>& param, const Json& items);
+    // Empties the list and stores the items (an array) in their place, in one
+    // transaction: a list's first page as the server sent it. Written like
+    // insertMyListItems.
+    void replaceMyListItems(const std::string& api, const std::optional<std::string>& param, const Json& items);
     // Rewrites the content of items already in the list, keeping their place.
     void updateMyListItems(const std::string& api, const std::optional<std::string>& param, const Json& items);
     // The items of one page, parsed, in stored order (an array). Rows whose
@@ -54,4 +59,8 @@ public:
 protected:
     LocalCacheWorkItems() = default;
     ~LocalCacheWorkItems() = default;
+
+private:
+    void writeMyListItems(const std::string& api, const std::optional<std::string>& param, const Json& items,
+                          bool replace);
 };

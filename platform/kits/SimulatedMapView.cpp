@@ -161,6 +161,18 @@ void SimulatedMapView::selectAnnotation(const std::shared_ptr<MapPointAnnotation
         view->setSelected(key == annotation.get(), animated);
 }
 
+void SimulatedMapView::deselectAnnotation(const std::shared_ptr<MapPointAnnotation>& annotation, bool animated)
+{
+    if (!annotation)
+        return;
+    const auto it = views_.find(annotation.get());
+    if (it == views_.end() || !it->second->isSelected())
+        return;
+    it->second->setSelected(false, animated);
+    if (didDeselectAnnotation)
+        didDeselectAnnotation(*this, annotation);
+}
+
 void SimulatedMapView::addOverlay(const std::shared_ptr<MapCircle>& overlay)
 {
     if (!overlay || std::find(overlays_.begin(), overlays_.end(), overlay) != overlays_.end())

@@ -104,6 +104,11 @@ public:
     std::shared_ptr<MapAnnotationView> viewForAnnotationOf(const std::shared_ptr<MapPointAnnotation>& annotation) const;
     std::shared_ptr<MapAnnotationView> dequeueReusableAnnotationView(const std::string& identifier);
     void selectAnnotation(const std::shared_ptr<MapPointAnnotation>& annotation, bool animated);
+    // What a tap beside a selected marker does: its view is no longer
+    // selected, and didDeselectAnnotation hears of it. Nothing for a marker
+    // that is not selected.
+    void deselectAnnotation(const std::shared_ptr<MapPointAnnotation>& annotation, bool animated);
+    std::function<void(SimulatedMapView&, const std::shared_ptr<MapPointAnnotation>&)> didDeselectAnnotation;
 
     void addOverlay(const std::shared_ptr<MapCircle>& overlay);
     void removeOverlay(const std::shared_ptr<MapCircle>& overlay);

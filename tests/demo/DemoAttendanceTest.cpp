@@ -136,4 +136,62 @@ TEST_F(DemoAttendanceTest, SummaryPagesAskTheBridgeForThePositionAndNeedASession
     }
 }
 
+// The steering route lets a person (or the gallery) see the punch clock's
+// other states from the app's console.
+TEST_F(DemoAttendanceTest, SteeringShowsEveryStateOfTheDay)
+{
+    auto steer = [&](Json params) {
+        Outcome out;
+        QZClient::instance().requestWithAPI("demo/attendance", ApiRequestMethod::POST, params,
+            [&](const Json&, const std::optional<std::string>& message, const std::optional<std::string>& status) {
+                out = { true, message, status };
+            });
+        EXPECT_TRUE(runUntil([&] { return out.done; })) << console.str();
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Json steering;
+        unsigned statusBit;  // 0: no day
+        unsigned displayMode;
+        unsigned role;
+    };
+    const Case cases[] = {
+        { "two hours early: before the first window", { { "clockMinutes", "-120" } }, QRBKaoqinManager::kBeforeStartWindow,
+          QRBKaoqinManager::kDisplayNormal, 0 },
+        { "before the end of the day: leaving early", { { "clockMinutes", "450" } }, QRBKaoqinManager::kLeavingEarly,
+          QRBKaoqinManager::kDisplayNormal, 0 },
+        { "past the last window", { { "clockMinutes", "700" } }, QRBKaoqinManager::kAfterStopWindow,
+          QRBKaoqinManager::kDisplayNormal, 0 },
+        { "a rest day", { { "clockMinutes", "0" }, { "day", "rest" } }, 0, QRBKaoqinManager::kDisplayRestDay, 0 },
+        { "not scheduled", { { "day", "unscheduled" } }, 0, QRBKaoqinManager::kDisplayNotScheduled, 0 },
+        { "an administrator's working day", { { "day", "working" }, { "role", "admin" } },
+          QRBKaoqinManager::kInStartWindow, QRBKaoqinManager::kDisplayNormal, 1 },
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(steer(c.steering).status, "0") << c.name;
+        manager = QRBKaoqinManager::managerWithLocationSource(source);
+        EXPECT_EQ(load().status, "0") << c.name;
+        EXPECT_EQ(manager->checkinDisplayMode(), c.displayMode) << c.name;
+        if (c.statusBit) {
+            EXPECT_TRUE(manager->checkinStatus() & c.statusBit) << c.name << ": " << manager->checkinStatus();
+        }
+        EXPECT_EQ(manager->role(), c.role) << c.name;
+    }
+
+    // The next load fails once, then the day comes again.
+    ASSERT_EQ(steer({ { "role", "user" }, { "failNextLoad", "1" } }).status, "0");
+    manager = QRBKaoqinManager::managerWithLocationSource(source);
+    EXPECT_NE(load().status, "0");
+    EXPECT_EQ(load().status, "0");
+
+    for (const Json& wrong : { Json { { "clockMinutes", "soon" } }, Json { { "clockMinutes", "99999" } },
+                               Json { { "day", "holiday" } }, Json { { "role", "boss" } },
+                               Json { { "failNextLoad", "yes" } } }) {
+        const auto refused = steer(wrong);
+        EXPECT_EQ(refused.status, "400") << wrong.dump();
+        EXPECT_TRUE(refused.message && !refused.message->empty()) << wrong.dump();
+    }
+}
+
 } // namespace demoattendancetest

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "DemoRoutes.h"
 #include "DemoWorldState.h"
@@ -80,8 +83,8 @@ FakeRestReply DemoAttendance::token(const std::string& userId)
     const std::string token = "kq-" + userId + "-" + std::to_string(++issued_);
     sessions_[token] = { userId };
     return demoOk({ { "access_token", token }, { "company_id", companyId_ },
-                    { "timestamp", msText(demoworld::nowMs()) },
-                    { "role", administrators_.count(userId) ? "admin" : "user" } });
+                    { "timestamp", msText(nowFor(userId)) },
+                    { "role", isAdministrator(userId) ? "admin" : "user" } });
 }
 
 const DemoAttendance::Session* DemoAttendance::session(const FakeRestRequest& request) const
@@ -111,7 +114,7 @@ Json DemoAttendance::dayJson(const std::string& userId) const
     day["latitude"] = latitude_;
     day["longitude"] = longitude_;
     day["allow_distance"] = radius_;
-    day["role"] = administrators_.count(userId) ? "admin" : "user";
+    day["role"] = isAdministrator(userId) ? "admin" : "user";
     return day;
 }
 
@@ -121,8 +124,16 @@ FakeRestReply DemoAttendance::day(const std::string& userId, const FakeRestReque
     const Session* s = session(request);
     if (!s || s->userId != userId)
         return sessionRefused();
-    if (restDayUsers_.count(userId))
+    auto steered = steering_.find(userId);
+    if (steered != steering_.end() && std::exchange(steered->second.failNextLoad, false))
+        return demoRefused("500", "考勤服务暂时不可用", 500);
+    const std::string kind = steered != steering_.end() && !steered->second.day.empty() ? steered->second.day
+        : restDayUsers_.count(userId)                                                  ? "rest"
+                                                                                        : "working";
+    if (kind == "rest")
         return demoRefused("1032", "今天休息");
+    if (kind == "unscheduled")
+        return demoRefused("1010", "考勤管理员未为你排班");
     return demoOk(dayJson(userId));
 }
 
@@ -139,7 +150,7 @@ FakeRestReply DemoAttendance::punch(const std::string& userId, const FakeRestReq
     const double lon = std::atof(request.queryValue("longitude").c_str());
     if (request.queryValue("latitude").empty() || metresBetween(lat, lon, latitude_, longitude_) > radius_)
         return demoRefused("30701", "未在考勤区域，暂时不能打卡");
-    const std::int64_t now = demoworld::nowMs();
+    const std::int64_t now = nowFor(userId);
     Punches& p = punches_[userId];
     if (now > windows_[0] && now < windows_[2]) {
         if (p.startMs)
@@ -153,6 +164,65 @@ FakeRestReply DemoAttendance::punch(const std::string& userId, const FakeRestReq
         return demoRefused("30704", "未到打卡时间");
     }
     return demoOk(Json::object());
+}
+
+std::int64_t DemoAttendance::nowFor(const std::string& userId) const
+{
+    const auto it = steering_.find(userId);
+    return demoworld::nowMs() + (it == steering_.end() ? 0 : it->second.clockShiftMs);
+}
+
+bool DemoAttendance::isAdministrator(const std::string& userId) const
+{
+    const auto it = steering_.find(userId);
+    if (it != steering_.end() && !it->second.role.empty())
+        return it->second.role == "admin";
+    return administrators_.count(userId) > 0;
+}
+
+FakeRestReply DemoAttendance::steer(const std::string& userId, const FakeRestRequest& request, const Json& body)
+{
+    auto valueOf = [&](const char* key) -> std::optional<std::string> {
+        if (body.is_object() && body.contains(key)) {
+            const Json& v = body[key];
+            return v.is_string() ? v.get<std::string>() : v.dump();
+        }
+        const std::string query = request.queryValue(key);
+        return query.empty() ? std::nullopt : std::optional<std::string>(query);
+    };
+    Steering wanted;
+    {
+        std::lock_guard guard(lock_);
+        wanted = steering_[userId];
+    }
+    if (const auto minutes = valueOf("clockMinutes")) {
+        char* end = nullptr;
+        const long long value = std::strtoll(minutes->c_str(), &end, 10);
+        // Up to a week either way: enough for any window, never past a day's
+        // arithmetic.
+        if (!end || *end != '\0' || end == minutes->c_str() || value < -10080 || value > 10080)
+            return demoRefused("400", "clockMinutes: a whole number of minutes, at most a week either way");
+        wanted.clockShiftMs = value * 60000;
+    }
+    if (const auto day = valueOf("day")) {
+        if (*day != "working" && *day != "rest" && *day != "unscheduled")
+            return demoRefused("400", "day: working, rest or unscheduled");
+        wanted.day = *day;
+    }
+    if (const auto role = valueOf("role")) {
+        if (*role != "admin" && *role != "user")
+            return demoRefused("400", "role: admin or user");
+        wanted.role = *role;
+    }
+    if (const auto fail = valueOf("failNextLoad")) {
+        if (*fail != "1" && *fail != "0")
+            return demoRefused("400", "failNextLoad: 1 or 0");
+        wanted.failNextLoad = *fail == "1";
+    }
+    std::lock_guard guard(lock_);
+    steering_[userId] = wanted;
+    return demoOk({ { "clockMinutes", wanted.clockShiftMs / 60000 }, { "day", wanted.day }, { "role", wanted.role },
+                    { "failNextLoad", wanted.failNextLoad } });
 }
 
 FakeRestReply DemoAttendance::summaryPage(const FakeRestRequest& request) const
@@ -223,6 +293,8 @@ void addAttendanceRoutes(DemoRouteTable& routes, const DemoServiceHooks& service
         with([](DemoAttendance& a, const DemoCall& c) { return a.punch(c.userId, c.request, false); }));
     routes.add("GET", "kaoqin/api/punch/do_fail",
         with([](DemoAttendance& a, const DemoCall& c) { return a.punch(c.userId, c.request, true); }));
+    routes.add("POST", "demo/attendance",
+        with([](DemoAttendance& a, const DemoCall& c) { return a.steer(c.userId, c.request, c.body); }));
     routes.open("kaoqin/summary.html");
     routes.add("GET", "kaoqin/summary.html",
         with([](DemoAttendance& a, const DemoCall& c) { return a.summaryPage(c.request); }));

@@ -31,6 +31,13 @@ public:
     testsupport::FakeRestReply punch(const std::string& userId, const testsupport::FakeRestRequest& request,
                                      bool failReport);
     testsupport::FakeRestReply summaryPage(const testsupport::FakeRestRequest& request) const;
+    // POST "demo/attendance", for trying the punch clock's states by hand (the
+    // console's "request" command): for the calling user only, any of
+    // "clockMinutes" (the service's clock that many minutes off the real one,
+    // 0 back in step), "day" ("working", "rest", "unscheduled"), "role"
+    // ("admin", "user") and "failNextLoad" ("1": the next day load fails).
+    testsupport::FakeRestReply steer(const std::string& userId, const testsupport::FakeRestRequest& request,
+                                     const Json& body);
 
 private:
     struct Session {
@@ -40,6 +47,16 @@ private:
         std::int64_t startMs = 0;
         std::int64_t stopMs = 0;
     };
+    // What the demo's steering changed for one user.
+    struct Steering {
+        std::int64_t clockShiftMs = 0;
+        std::string day;  // "" as the world says, "working", "rest", "unscheduled"
+        std::string role;  // "" as the world says, "admin", "user"
+        bool failNextLoad = false;
+    };
+    // The service's time for the user, in milliseconds; under lock_.
+    std::int64_t nowFor(const std::string& userId) const;
+    bool isAdministrator(const std::string& userId) const;
     // The user of a session token, when the company matches.
     const Session* session(const testsupport::FakeRestRequest& request) const;
     Json dayJson(const std::string& userId) const;
@@ -56,6 +73,7 @@ private:
     std::map<std::string, Session> sessions_;   // under lock_
     std::map<std::string, Punches> punches_;    // under lock_
     int issued_ = 0;                            // under lock_
+    std::map<std::string, Steering> steering_;  // under lock_
 };
 
 struct DemoAttendanceState {

@@ -113,6 +113,11 @@ void LocationMapViewController::viewDidLoad()
         pin->enabled = true;
         return pin;
     };
+    // The chosen place keeps its pin selected: one the user deselects is
+    // selected again.
+    mapView_->didDeselectAnnotation = [](SimulatedMapView& map, const std::shared_ptr<MapPointAnnotation>& annotation) {
+        map.selectAnnotation(annotation, false);
+    };
     if (!isHeadless())
         view()->addSubview(mapView_);
     else

@@ -1,5 +1,7 @@
 #include "work/attendances/QZMyAttendanceViewController.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/FilesOnDisk.h"
@@ -57,8 +59,40 @@ void QZMyAttendanceViewController::viewDidLoad()
     if (!isHistory() && rightButtonView)
         navigationItem().setRightBarButtonItem(std::make_shared<BarButtonItem>(rightButtonView));
     prepareTopCenterDropList();
+    setBlankPage("blank_task_business");
     if (auto table = firstTableView())
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+}
+
+void QZMyAttendanceViewController::viewDidLayoutSubviews()
+{
+    TwoCardTableViewController::viewDidLayoutSubviews();
+    showOneList();
+}
+
+void QZMyAttendanceViewController::viewWillAppear(bool animated)
+{
+    TwoCardTableViewController::viewWillAppear(animated);
+    showOneList();
+}
+
+void QZMyAttendanceViewController::showOneList()
+{
+    if (auto second = secondCardView())
+        second->setHidden(true);
+    auto card = firstCardView();
+    auto table = firstTableView();
+    if (!card || !table)
+        return;
+    // The card's header and the line under it go; the list takes the card,
+    // down to the bottom of the screen.
+    for (const auto& subview : card->subviews())
+        if (subview != table)
+            subview->setHidden(true);
+    const platform::Rect box = view()->bounds();
+    const double top = card->frame().y();
+    card->setFrame(platform::Rect(0, top, box.width(), std::max(0.0, box.height() - top)));
+    table->setFrame(platform::Rect(0, 0, card->bounds().width(), card->bounds().height()));
 }
 
 int QZMyAttendanceViewController::type() const

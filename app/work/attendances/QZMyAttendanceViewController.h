@@ -43,10 +43,15 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    // One list without card headers: the base's "进行中 / 已结束" cards mean
+    // nothing for field work; the list starts under the search bar.
+    void viewDidLayoutSubviews() override;
+    void viewWillAppear(bool animated) override;
 
 protected:
     QZMyAttendanceViewController();
 
 private:
     std::shared_ptr<QZMyAttendanceViewController> self();
+    void showOneList();
 };

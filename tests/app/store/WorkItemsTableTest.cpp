@@ -100,6 +100,17 @@ TEST_F(WorkItemsTableTest, ListPagesKeepStoredOrderAndReplaceByTextId)
                 store.removeMyListItemByWorkId("7");
             },
             kApprovals, std::nullopt, 0, 25, { "#", "#" } },
+        { "a replaced list holds only the new items, an id twice in them once, last",
+            [&] {
+                store.insertMyListItems("outdoor/my", R"({"type":"0"})",
+                    Json::array({ workItem("old", "1"), workItem("c", "1") }));
+                store.replaceMyListItems("outdoor/my", R"({"type":"0"})",
+                    Json::array({ workItem("c", "2"), workItem("d", "2"), numberId, workItem("c", "3") }));
+            },
+            "outdoor/my", R"({"type":"0"})", 0, 25, { "d", "#", "c" } },
+        { "replacing one list leaves the others",
+            [&] { store.replaceMyListItems("outdoor/my", R"({"type":"1"})", Json::array({ workItem("e", "1") })); },
+            "outdoor/my", R"({"type":"0"})", 0, 25, { "d", "#", "c" } },
         { "update keeps the place and adds nothing",
             [&] {
                 store.updateMyListItems("feed/list", std::nullopt, Json::array({ workItem("a", "3"), workItem("z", "3") }));

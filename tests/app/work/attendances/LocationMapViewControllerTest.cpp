@@ -293,4 +293,8 @@ TEST_F(LocationPickerFixture, TheChosenPlaceShowsAsAPinSelectedHalfASecondLater)
     EXPECT_FALSE(pin->draggable);
     clock.advance(LocationMapViewController::kMarkerSelectDelay + 0.01);
     EXPECT_TRUE(pin->isSelected());
+
+    // Deselected by the user, the pin is selected again.
+    picker->mapView()->deselectAnnotation(marker, true);
+    EXPECT_TRUE(pin->isSelected());
 }

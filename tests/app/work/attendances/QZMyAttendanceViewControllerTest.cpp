@@ -133,6 +133,18 @@ TEST_F(QZMyAttendanceViewControllerTest, RowsAre104PointsAndShowTheRecord)
     EXPECT_EQ(cell->placeLabel->text(), "北京市朝阳区阜通东大街1号");
     EXPECT_EQ(cell->fromUserNameLabel->text(), "李娜");
     EXPECT_FALSE(cell->timeLabel->text().empty());
+
+    // One list right under the search bar: no cards of "进行中" and "已结束".
+    for (const char* header : { "进行中", "已结束" }) {
+        auto shown = driver->findText(header);
+        EXPECT_FALSE(shown && driver->isVisible(*shown)) << header;
+    }
+    EXPECT_EQ(table->frame().y(), 0);
+    EXPECT_EQ(table->frame().height(), list->firstCardView()->bounds().height());
+    EXPECT_EQ(list->firstCardView()->frame().y() + list->firstCardView()->frame().height(),
+              list->view()->bounds().height());
+    for (const auto& subview : list->firstCardView()->subviews())
+        EXPECT_TRUE(subview == table || subview->isHidden());
 }
 
 TEST_F(QZMyAttendanceViewControllerTest, ARowOutsideTheListDeletesNothing)
@@ -172,6 +184,11 @@ TEST_F(QZMyAttendanceViewControllerTest, ARecordDeletedInItsDetailLeavesTheListA
     clock.advance(QZMyAttendanceViewController::kDeleteDelay + 0.01);
     EXPECT_TRUE(ids().empty());
     EXPECT_TRUE(list->shouldShowEmptyCellInTableView(*list->firstTableView()));
+    // The empty row shows the field-work list's own picture above its text.
+    auto shown = list->cellForRow(*list->firstTableView(), IndexPath { 0, 0 });
+    ASSERT_EQ(shown, list->emptyCell());
+    ASSERT_TRUE(list->blankPageImage() && list->blankPageImage()->image());
+    EXPECT_EQ(list->blankPageImage()->superview().get(), shown->contentView().get());
 }
 
 TEST_F(QZMyAttendanceViewControllerTest, TheDetailOpenedFromARowReportsItsDeletionToTheList)
