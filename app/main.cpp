@@ -16,6 +16,7 @@
 #include "contacts/QZContactDoc.h"
 #include "account/AccountScreens.h"
 #include "projects/ProjectScreens.h"
+#include "tasks/TaskScreens.h"
 #include "account/AccountSetupScreens.h"
 #include "approvals/ApprovalScreens.h"
 #include "files/FilesScreens.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv)
     registerAttendanceScreens();
     registerCalendarScreens();
     registerProjectScreens();
+    registerTaskScreens();
     registerWorkDetailScreens();
     registerWorkbenchScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).

@@ -1,0 +1,8 @@
+#include "tasks/TaskScreens.h"
+
+#include "tasks/QZTaskDetailViewController2.h"
+
+void registerTaskScreens()
+{
+    QZTaskDetailViewController2::registerScreen();
+}
