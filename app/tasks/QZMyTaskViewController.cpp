@@ -156,7 +156,25 @@ void QZMyTaskViewController::viewDidLoad()
     taskType_ = mytasks::kFilterTypes[0];
     buildTableHeader();
     buildStatusButtons();
-    setTitle("我的任务");
+}
+
+void QZMyTaskViewController::viewDidLayoutSubviews()
+{
+    TwoCardTableViewController::viewDidLayoutSubviews();
+    // Only the first list is used: it takes the whole space under the
+    // search field, without its card header (the status is in the bar).
+    auto card = firstCardView();
+    auto table = firstTableView();
+    if (!card || !table)
+        return;
+    if (auto second = secondCardView())
+        second->setHidden(true);
+    if (auto header = firstButton())
+        header->setHidden(true);
+    const auto box = view()->bounds();
+    const double top = searchBar() ? kSearchBarHeight : 0;
+    card->setFrame({ 0, top, box.width(), std::max(0.0, box.height() - top) });
+    table->setFrame({ 0, 0, box.width(), card->bounds().height() });
 }
 
 void QZMyTaskViewController::buildTableHeader()

@@ -11,6 +11,7 @@
 #include "SDK/categories/views/QZAutoLayout.h"
 #include "SDK/categories/views/TableHeaderAutolayout.h"
 #include "SDK/customViews/AlertBox.h"
+#include "SDK/customViews/KVDUI.h"
 #include "baseViewController/NavigationAddition.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "media/TreasureStore.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "tasks/KVDProject.h"
@@ -326,6 +328,13 @@ void QZTaskDetailViewController2::refreshUI()
     commentList_->pageId = pageId();
     commentList_->pageType = kPageType;
     commentList_->refreshHeader();
+    // The task may have turned out to be a project's after the screen came in.
+    if (navigationController() && navigationController()->topViewController().get() == this) {
+        if (paintsGreen())
+            KVDUI::greenIt(*this);
+        else
+            KVDUI::blueIt(*this);
+    }
 }
 
 void QZTaskDetailViewController2::updateRightButton()
