@@ -17,6 +17,7 @@
 #include "contacts/QZContactDoc.h"
 #include "account/AccountScreens.h"
 #include "projects/ProjectScreens.h"
+#include "tasks/TaskScreens.h"
 #include "account/AccountSetupScreens.h"
 #include "approvals/ApprovalScreens.h"
 #include "files/FilesScreens.h"
@@ -187,6 +188,7 @@ int main(int argc, char** argv)
     registerRequestCommand();
     registerCalendarScreens();
     registerProjectScreens();
+    registerTaskScreens();
     registerWorkDetailScreens();
     registerWorkFeedScreens();
     registerWorkbenchScreens();

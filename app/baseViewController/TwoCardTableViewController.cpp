@@ -501,6 +501,15 @@ bool TwoCardTableViewController::removeActivityAt(int tab, int row)
     return true;
 }
 
+bool TwoCardTableViewController::replaceActivityAt(int tab, int row, Json item)
+{
+    auto& items = tabs_[tabIndex(tab)].items;
+    if (row < 0 || row >= static_cast<int>(items.size()))
+        return false;
+    items[row] = std::move(item);
+    return true;
+}
+
 std::optional<std::string> TwoCardTableViewController::cacheParam(int tab) const
 {
     const Json param = requestParam(tab);

@@ -113,6 +113,8 @@ public:
     // Takes the row's item out of the tab's list; false (and nothing changed)
     // for a row outside it. The table is the caller's to update.
     bool removeActivityAt(int tab, int row);
+    // Puts the item in place of the row's; false for a row outside the list.
+    bool replaceActivityAt(int tab, int row, Json item);
     // The key of the mark that the tab's server list was fetched once.
     static std::string alreadyFetchedKey(const std::string& api) { return api + "_alread_fetched"; }
 

@@ -718,6 +718,19 @@ void wholePicturePaths(Json& data, const std::string& apiBase)
 
 } // namespace
 
+Json DemoProjects::allTasks()
+{
+    std::lock_guard guard(mutex_);
+    Json all = Json::array();
+    for (const auto& p : state_->projects)
+        for (const auto& t : p["tasks"])
+            all.push_back(state_->taskJson(t, p));
+    std::stable_sort(all.begin(), all.end(), [](const Json& a, const Json& b) {
+        return projectText(a, "createdAt") > projectText(b, "createdAt");
+    });
+    return all;
+}
+
 void addProjectsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 {
     for (const auto& [method, pattern] : DemoProjects::routes())

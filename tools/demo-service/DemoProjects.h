@@ -36,6 +36,8 @@ public:
     // path: without the API base and query, e.g. "projects/5001/tasks/0".
     Answer answer(const std::string& method, const std::string& path, const QueryAll& query, const Json& body,
                   const std::string& userId);
+    // Every task of every project as the detail serves it, newest first.
+    Json allTasks();
 
 private:
     struct State;

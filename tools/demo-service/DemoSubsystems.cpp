@@ -10,6 +10,7 @@
 #include "DemoProjects.h"
 #include "DemoRemind.h"
 #include "DemoRoutes.h"
+#include "DemoTasks.h"
 #include "DemoWebPages.h"
 #include "DemoWorkbench.h"
 
@@ -29,6 +30,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
         { "chat", readChatSeed, addChatRoutes },
         { "feed", readFeedSeed, addFeedRoutes },
         { "projects", readProjectsSeed, addProjectsRoutes },
+        { "my tasks", readTasksSeed, addTasksRoutes },
         { "remind", readRemindSeed, addRemindRoutes },
         { "calendar", readCalendarSeed, addCalendarRoutes },
         { "approvals", readApprovalsSeed, addApprovalsRoutes },

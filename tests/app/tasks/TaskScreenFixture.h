@@ -87,8 +87,8 @@ public:
     static std::shared_ptr<QRBTask> taskOf(const Json& json) { return QRBModel::objectWithDictionary<QRBTask>(json); }
 
     // The next edit is answered with this task.
-    void answerEditWith(const Json& saved) { routes.reply("PUT", kEditPath, ProjectRoutes::success(saved)); }
-    void failEdit() { routes.reply("PUT", kEditPath, ProjectRoutes::failure("50001", "保存失败了")); }
+    void answerEditWith(const Json& saved) { routes.reply("PUT", kEditPath, testsupport::ProjectRoutes::success(saved)); }
+    void failEdit() { routes.reply("PUT", kEditPath, testsupport::ProjectRoutes::failure("50001", "保存失败了")); }
     // The "task" of every edit sent so far.
     std::vector<Json> editedTasks() const
     {

@@ -1,0 +1,10 @@
+#include "tasks/TaskScreens.h"
+
+#include "tasks/QZMyTaskViewController.h"
+#include "tasks/QZTaskDetailViewController2.h"
+
+void registerTaskScreens()
+{
+    QZTaskDetailViewController2::registerScreen();
+    QZMyTaskViewController::registerScreen();
+}

@@ -1,0 +1,214 @@
+#include "tasks/QZTaskDetailViewController2.h"
+
+#include "TaskScreenFixture.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "tasks/KVDProject.h"
+#include "tasks/QRBTask.h"
+#include "work/detailPage/views/SimpleStackView/SimpleStackView.h"
+
+namespace projectclienttest {
+
+using testsupport::ProjectRoutes;
+
+class TaskDetailScreenTest : public TaskScreenFixture {
+public:
+    static constexpr const char* kTaskPath = "/api/projects/tasks/t1";
+
+    void SetUp() override
+    {
+        TaskScreenFixture::SetUp();
+        QZTaskDetailViewController2::registerScreen();
+        service.on("GET", "/api/comments/list/withLog", ProjectRoutes::success(Json::array()));
+    }
+    void TearDown() override
+    {
+        ScreenFactoryRegistry::unregisterFactory(QZTaskDetailViewController2::kClassName);
+        TaskScreenFixture::TearDown();
+    }
+
+    std::size_t requestsTo(const std::string& method, const std::string& path) const
+    {
+        std::size_t count = 0;
+        for (const auto& request : service.requests())
+            if (request.method == method && request.path == path)
+                ++count;
+        return count;
+    }
+    // The detail of t1 pushed above the opener, after the server answered.
+    std::shared_ptr<QZTaskDetailViewController2> openDetail(const Json& served)
+    {
+        routes.reply("GET", kTaskPath, ProjectRoutes::success(served));
+        auto screen = std::dynamic_pointer_cast<QZTaskDetailViewController2>(
+            ScreenFactoryRegistry::make(QZTaskDetailViewController2::kClassName, std::string("t1")));
+        EXPECT_NE(screen, nullptr);
+        const auto before = requestsTo("GET", kTaskPath);
+        push(screen);
+        // The cached copy of an earlier answer comes first: wait for this one.
+        const std::string title = served.value("title", std::string()) + " ";
+        EXPECT_TRUE(settleUntil([&] {
+            return requestsTo("GET", kTaskPath) > before && screen->taskNameLabel()->text() == title;
+        }));
+        driver->settle();
+        return screen;
+    }
+    void advance(double seconds)
+    {
+        clock.advance(seconds);
+        driver->settle();
+    }
+    static Json mine(Json more = Json::object())
+    {
+        return taskJson("t1", kMe, { kColleague }, {}, std::move(more));
+    }
+};
+
+TEST_F(TaskDetailScreenTest, OpenedByIdShowsTheCachedCopyThenTheServersAndClosesWhenTheTaskIsGone)
+{
+    auto first = openDetail(mine({ { "title", "旧标题" } }));
+    EXPECT_EQ(first->pageId(), "t1");
+    EXPECT_EQ(first->pageType(), "103");
+    EXPECT_EQ(first->taskNameLabel()->text(), "旧标题 ");
+    navigation->popViewController(false);
+    driver->settle();
+
+    auto gate = routes.hold("GET", kTaskPath, ProjectRoutes::success(mine({ { "title", "新标题" } })));
+    auto screen = QZTaskDetailViewController2::instanceWithTaskId("t1");
+    push(screen);
+    EXPECT_EQ(screen->taskNameLabel()->text(), "旧标题 ");
+    gate->release();
+    ASSERT_TRUE(settleUntil([&] { return screen->taskNameLabel()->text() == "新标题 "; }));
+    navigation->popViewController(false);
+    driver->settle();
+
+    routes.reply("GET", kTaskPath, ProjectRoutes::failure("40012", "任务已被删除"));
+    auto gone = QZTaskDetailViewController2::instanceWithTaskId("t1");
+    push(gone);
+    ASSERT_TRUE(waitForText("任务已被删除"));
+    EXPECT_EQ(top(), gone);
+    advance(1.1);
+    EXPECT_EQ(top(), opener);
+}
+
+TEST_F(TaskDetailScreenTest, TheStackFollowsThePlaceTheDescriptionAndTheStatusAction)
+{
+    struct Case {
+        const char* label;
+        Json task;
+        bool path;
+        bool description;
+        bool statusSwitch;
+    };
+    const Case cases[] = {
+        { "my own task", mine(), false, true, true },
+        { "a sub-task", mine({ { "parent", { { "id", "t0" }, { "title", "父任务" } } } }), true, true, true },
+        { "a project task", mine({ { "project", { { "id", "p1" }, { "title", "官网改版" } } } }), true, true, true },
+        { "someone else's, with a description", taskJson("t1", kColleague, { "3005" }, {}, { { "content", "说明" } }),
+          false, true, false },
+        { "someone else's, without one", taskJson("t1", kColleague, { "3005" }), false, false, false },
+        { "mine to complete", taskJson("t1", kColleague, { kMe }), false, true, true },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Json served = c.task;
+        served["title"] = "任务" + std::to_string(++n);
+        auto screen = openDetail(served);
+        const auto views = screen->stackView()->arrangedViews();
+        auto holds = [&](const std::shared_ptr<platform::View>& v) { return std::find(views.begin(), views.end(), v) != views.end(); };
+        EXPECT_EQ(holds(screen->pathButton()->superview()), c.path);
+        EXPECT_TRUE(holds(screen->taskNameLabel()));
+        EXPECT_EQ(holds(screen->descriptionLabel()), c.description);
+        EXPECT_EQ(holds(screen->statusSwitchView()), c.statusSwitch);
+        EXPECT_TRUE(holds(screen->createInfoLabel()));
+        navigation->popViewController(false);
+        driver->settle();
+    }
+}
+
+TEST_F(TaskDetailScreenTest, ANoticeForTheSameTaskRedrawsWithoutARequestAndAnotherIsIgnored)
+{
+    auto screen = openDetail(mine());
+    const auto loads = requestsTo("GET", kTaskPath);
+    auto same = taskOf(mine({ { "title", "别处改的" } }));
+    auto other = taskOf(taskJson("t2", kMe, {}, {}, { { "title", "另一个" } }));
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post(KVDProjectManager::kTaskSavedNotification, other.get(), Json { { "taskId", "t2" } });
+    driver->settle();
+    EXPECT_EQ(screen->taskNameLabel()->text(), "任务t1 ");
+    center.post(KVDProjectManager::kTaskSavedNotification, same.get(), Json { { "taskId", "t1" } });
+    driver->settle();
+    EXPECT_EQ(screen->taskNameLabel()->text(), "别处改的 ");
+    EXPECT_EQ(requestsTo("GET", kTaskPath), loads);
+}
+
+TEST_F(TaskDetailScreenTest, TheSwitchSendsTwoSecondsAfterItsTapAndTwoTapsSendNothing)
+{
+    auto screen = openDetail(mine());
+    const std::string statusPath = "/api/projects/tasks/status";
+    ASSERT_EQ(screen->statusSwitchButton()->title(), "确认完成");
+    ASSERT_TRUE(driver->tap(screen->statusSwitchButton())) << driver->dump();
+    EXPECT_TRUE(screen->canCancel());
+    EXPECT_EQ(screen->statusSwitchButton()->title(), "✓ 任务已确认完成");
+    driver->tap(screen->statusSwitchButton());
+    EXPECT_FALSE(screen->canCancel());
+    advance(3);
+    EXPECT_EQ(requestsTo("PUT", statusPath), 0u);
+
+    routes.reply("PUT", statusPath, ProjectRoutes::success(mine({ { "status", 2 } })));
+    driver->tap(screen->statusSwitchButton());
+    advance(2.1);
+    ASSERT_TRUE(settleUntil([&] { return requestsTo("PUT", statusPath) == 1; }));
+    for (const auto& request : service.requests()) {
+        if (request.path == statusPath) {
+            EXPECT_EQ(request.json()->value("action", -1), 3);
+        }
+    }
+    ASSERT_TRUE(settleUntil([&] { return screen->task()->status() == QRBTask::kStatusCompleted; }));
+    EXPECT_EQ(screen->statusSwitchButton()->title(), "重新打开");
+}
+
+TEST_F(TaskDetailScreenTest, DeleteFromTheMoreMenuSendsCallsOnDeleteAndClosesHalfASecondLater)
+{
+    auto screen = openDetail(mine());
+    std::shared_ptr<QRBTask> deleted;
+    screen->onDelete = [&](const std::shared_ptr<QRBTask>& task) { deleted = task; };
+    screen->moreAction();
+    driver->settle();
+    auto sheet = driver->visibleAlert();
+    ASSERT_NE(sheet, nullptr);
+    std::vector<std::string> titles;
+    for (const auto& action : sheet->actions())
+        titles.push_back(action->title());
+    EXPECT_EQ(titles, (std::vector<std::string> { "删除", "收藏", "确认完成", "取消" }));
+    ASSERT_TRUE(driver->answerAlert("删除"));
+    ASSERT_TRUE(driver->answerAlert("确定"));
+    ASSERT_TRUE(settleUntil([&] { return deleted != nullptr; }));
+    EXPECT_EQ(requestsTo("PUT", "/api/projects/tasks/delete"), 1u);
+    EXPECT_TRUE(driver->isShown("删除成功"));
+    EXPECT_EQ(top(), screen);
+    advance(0.6);
+    EXPECT_EQ(top(), opener);
+}
+
+TEST_F(TaskDetailScreenTest, ATitleEditSavesTheTaskAndShowsItWasSaved)
+{
+    auto screen = openDetail(mine());
+    screen->beginEditTaskName();
+    driver->settle();
+    auto editor = std::dynamic_pointer_cast<QZGetTextViewController>(top());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->myText(), "任务t1");
+    answerEditWith(mine({ { "title", "改过的标题" } }));
+    routes.reply("GET", kTaskPath, ProjectRoutes::success(mine({ { "title", "改过的标题" } })));
+    editor->setMyText("改过的标题");
+    screen->getTextViewControllerDidEnterText(*editor);
+    ASSERT_TRUE(waitForText("保存成功"));
+    ASSERT_EQ(editedTasks().size(), 1u);
+    EXPECT_EQ(editedTasks()[0]["title"], "改过的标题");
+    ASSERT_TRUE(settleUntil([&] { return top() == screen && screen->taskNameLabel()->text() == "改过的标题 "; }));
+}
+
+} // namespace projectclienttest

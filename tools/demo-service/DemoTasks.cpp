@@ -1,0 +1,66 @@
+#include "DemoTasks.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoProjects.h"
+#include "DemoRoutes.h"
+#include "support/FakeRestService.h"
+
+namespace {
+
+bool namesUser(const Json& contacts, const std::string& userId)
+{
+    if (!contacts.is_array())
+        return false;
+    return std::any_of(contacts.begin(), contacts.end(), [&](const Json& c) { return demoTextAt(c, "id") == userId; });
+}
+
+bool takesPart(const Json& task, const std::string& userId, const std::string& type)
+{
+    const bool principal = namesUser(task.value("principalIdsInfo", Json::array()), userId);
+    const bool creator = demoTextAt(task.value("createdByIdInfo", Json::object()), "id") == userId;
+    if (type == "1")
+        return principal;
+    if (type == "2")
+        return creator;
+    if (type == "3")
+        return namesUser(task.value("scopeInfo", Json::array()), userId);
+    return principal || creator;
+}
+
+} // namespace
+
+namespace demotasks {
+
+Json myTasks(const Json& allTasks, const std::string& userId, const std::string& type, const std::string& status,
+             int offset, int limit)
+{
+    Json matching = Json::array();
+    for (const auto& task : allTasks) {
+        const bool finished = task.value("status", 0) == 2;
+        if (takesPart(task, userId, type) && finished == (status == "2"))
+            matching.push_back(task);
+    }
+    Json page = Json::array();
+    for (int i = std::max(0, offset); i < int(matching.size()) && int(page.size()) < std::max(0, limit); ++i)
+        page.push_back(matching[std::size_t(i)]);
+    return Json { { "items", page }, { "total", matching.size() } };
+}
+
+} // namespace demotasks
+
+void readTasksSeed(demoworld::Seed&, DemoWorld::State&) { }
+
+void addTasksRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    routes.add("GET", "v2/tasks/myTasks", [service](const DemoCall& c) {
+        const auto projects = service.world.projects();
+        if (!projects)
+            return demoOk(Json { { "items", Json::array() } });
+        return demoOk(demotasks::myTasks(projects->allTasks(), c.userId, c.request.queryValue("type"),
+                                         c.request.queryValue("status"), c.queryNumber("offset", 0),
+                                         c.queryNumber("limit", 25)));
+    });
+}

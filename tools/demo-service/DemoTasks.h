@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+
+#include "platform/foundation/Json.h"
+
+// My tasks in the demo world: GET "v2/tasks/myTasks" pages the tasks of the
+// projects' world by the signed-in user's part in them and their status.
+namespace demotasks {
+
+// type "1" principal, "2" creator, "3" copied to, "4" to-do (principal or
+// creator); status "1" in progress, "2" finished.
+Json myTasks(const Json& allTasks, const std::string& userId, const std::string& type, const std::string& status,
+             int offset, int limit);
+
+} // namespace demotasks
+
+// Its place in the subsystem table (DemoSubsystems.cpp): no seed of its own,
+// it reads the projects' tasks.
+#include "DemoWorld.h"
+
+class DemoRouteTable;
+struct DemoServiceHooks;
+namespace demoworld {
+struct Seed;
+}
+
+void readTasksSeed(demoworld::Seed& seed, DemoWorld::State& state);
+void addTasksRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);
