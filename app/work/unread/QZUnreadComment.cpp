@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string_view>
+#include <unordered_map>
+
+#include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/StringDateDisplay.h"
 #include "contacts/Contact.h"
 #include "files/OAFileCenterFile.h"
@@ -10,22 +14,13 @@ namespace {
 
 // A text member; a number is its decimal text (ids come both ways). Null,
 // objects, arrays and booleans are the default.
-std::string noticeText(const Json& dict, const char* key, const std::string& fallback)
+std::string noticeText(const Json& value, const char* fallback)
 {
-    const auto found = dict.find(key);
-    if (found == dict.end())
-        return fallback;
-    if (found->is_string())
-        return found->get<std::string>();
-    if (found->is_number_integer())
-        return found->dump();
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_number_integer())
+        return value.dump();
     return fallback;
-}
-
-bool noticeHas(const Json& dict, const char* key)
-{
-    const auto found = dict.find(key);
-    return found != dict.end() && !found->is_null();
 }
 
 std::shared_ptr<Contact> noticeContact(const Json& dict, const char* key)
@@ -36,70 +31,115 @@ std::shared_ptr<Contact> noticeContact(const Json& dict, const char* key)
 }
 
 // Only the texts of an array: a picture address is a text.
-std::vector<std::string> noticeTexts(const Json& dict, const char* key)
+std::vector<std::string> noticeTexts(const Json& value)
 {
     std::vector<std::string> texts;
-    const auto found = dict.find(key);
-    if (found == dict.end() || !found->is_array())
+    if (!value.is_array())
         return texts;
-    for (const auto& element : *found)
+    for (const auto& element : value)
         if (element.is_string())
             texts.push_back(element.get<std::string>());
     return texts;
 }
 
-QZUnreadComment::Files noticeFiles(const Json& dict, const char* key)
+QZUnreadComment::Files noticeFiles(const Json& value)
 {
-    const auto found = dict.find(key);
-    if (found == dict.end() || !found->is_array())
+    if (!value.is_array())
         return {};
     Json objects = Json::array();
-    for (const auto& element : *found)
+    for (const auto& element : value)
         if (element.is_object())
             objects.push_back(element);
     return OAFileCenterFile::instancesFromArray(objects).value_or(QZUnreadComment::Files {});
 }
 
-bool noticeUnread(const Json& dict)
+bool noticeUnread(const Json& value)
 {
-    const auto found = dict.find("unread");
-    if (found == dict.end())
+    if (value.is_number())
+        return value.get<double>() != 0;
+    if (!value.is_string())
         return false;
-    if (found->is_number())
-        return found->get<double>() != 0;
-    if (!found->is_string())
-        return false;
-    const auto& text = found->get_ref<const std::string&>();
+    const auto& text = value.get_ref<const std::string&>();
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     return text.find_first_not_of('0') != std::string::npos;
 }
 
+enum class NoticeMember {
+    commentContent, sourceId, commentId, postShortCut, objectId, postCreatorId, commentToContent, commentToUserId,
+    unread, objectType, commentAttachments, commentNewAttachments, postAttachments, postNewAttachments,
+    commentToAttachments, commentToNewAttachments, createdAt,
+    // Kept as they come and read on first use: people and mentions.
+    later,
+    other,
+};
+
+// A list makes a record of every notice it sizes: one walk over the
+// notice's members reads them all, and the whole dictionary is not kept
+// (it would copy, and later free, all its texts once more for each).
+NoticeMember noticeMemberOf(const std::string& key)
+{
+    static const std::unordered_map<std::string_view, NoticeMember> members {
+        { "commentContent", NoticeMember::commentContent }, { "sourceId", NoticeMember::sourceId },
+        { "commentId", NoticeMember::commentId }, { "postShortCut", NoticeMember::postShortCut },
+        { "objectId", NoticeMember::objectId }, { "postCreatorId", NoticeMember::postCreatorId },
+        { "commentToContent", NoticeMember::commentToContent }, { "commentToUserId", NoticeMember::commentToUserId },
+        { "unread", NoticeMember::unread }, { "objectType", NoticeMember::objectType },
+        { "commentAttachments", NoticeMember::commentAttachments },
+        { "commentNewAttachments", NoticeMember::commentNewAttachments },
+        { "postAttachments", NoticeMember::postAttachments }, { "postNewAttachments", NoticeMember::postNewAttachments },
+        { "commentToAttachments", NoticeMember::commentToAttachments },
+        { "commentToNewAttachments", NoticeMember::commentToNewAttachments }, { "createdAt", NoticeMember::createdAt },
+        { "sourceIdInfo", NoticeMember::later }, { "postCreatorIdInfo", NoticeMember::later },
+        { "commentToUserIdInfo", NoticeMember::later }, { "commentAtUserInfo", NoticeMember::later },
+        { "commentAtGroupInfo", NoticeMember::later }, { "commentToAtUserInfo", NoticeMember::later },
+        { "commentToAtGroupInfo", NoticeMember::later },
+    };
+    const auto found = members.find(key);
+    return found != members.end() ? found->second : NoticeMember::other;
+}
+
 } // namespace
 
 QZUnreadComment::QZUnreadComment(const Json& dict)
-    : dict_(dict.is_object() ? dict : Json::object())
+    : dict_(Json::object())
+    , commenterReply_("同事回复")
+    , postTitle_("同事圈分享")
 {
-    const Json& d = dict_;
-    commenterReply_ = noticeText(d, "commentContent", "同事回复");
-    commenterOwnerId_ = noticeText(d, "sourceId", "");
-    commenterId_ = noticeText(d, "commentId", "");
-    postTitle_ = noticeText(d, "postShortCut", "同事圈分享");
-    postId_ = noticeText(d, "objectId", "");
-    postOwnerId_ = noticeText(d, "postCreatorId", "");
-    targetReply_ = noticeText(d, "commentToContent", "");
-    targetId_ = noticeText(d, "commentToUserId", "");
-    unread_ = noticeUnread(d);
-    objectType_ = noticeText(d, "objectType", "");
-    // Present with an empty text still answers a comment.
-    hasTargetReply_ = noticeHas(d, "commentToContent");
-    commenterImages_ = noticeTexts(d, "commentAttachments");
-    commenterFiles_ = noticeFiles(d, "commentNewAttachments");
-    postImages_ = noticeTexts(d, "postAttachments");
-    postFiles_ = noticeFiles(d, "postNewAttachments");
-    targetImages_ = noticeTexts(d, "commentToAttachments");
-    targetFiles_ = noticeFiles(d, "commentToNewAttachments");
-    createdAt_ = noticeText(d, "createdAt", "");
+    if (!dict.is_object())
+        return;
+    for (auto member = dict.begin(); member != dict.end(); ++member) {
+        const Json& value = member.value();
+        switch (noticeMemberOf(member.key())) {
+        case NoticeMember::commentContent: commenterReply_ = noticeText(value, "同事回复"); break;
+        case NoticeMember::sourceId: commenterOwnerId_ = noticeText(value, ""); break;
+        case NoticeMember::commentId: commenterId_ = noticeText(value, ""); break;
+        case NoticeMember::postShortCut: postTitle_ = noticeText(value, "同事圈分享"); break;
+        case NoticeMember::objectId: postId_ = noticeText(value, ""); break;
+        case NoticeMember::postCreatorId: postOwnerId_ = noticeText(value, ""); break;
+        case NoticeMember::commentToContent:
+            targetReply_ = noticeText(value, "");
+            // Present with an empty text still answers a comment.
+            hasTargetReply_ = !value.is_null();
+            break;
+        case NoticeMember::commentToUserId: targetId_ = noticeText(value, ""); break;
+        case NoticeMember::unread: unread_ = noticeUnread(value); break;
+        case NoticeMember::objectType: objectType_ = noticeText(value, ""); break;
+        case NoticeMember::commentAttachments: commenterImages_ = noticeTexts(value); break;
+        case NoticeMember::commentNewAttachments: commenterFiles_ = noticeFiles(value); break;
+        case NoticeMember::postAttachments: postImages_ = noticeTexts(value); break;
+        case NoticeMember::postNewAttachments: postFiles_ = noticeFiles(value); break;
+        case NoticeMember::commentToAttachments: targetImages_ = noticeTexts(value); break;
+        case NoticeMember::commentToNewAttachments: targetFiles_ = noticeFiles(value); break;
+        case NoticeMember::createdAt: createdAt_ = noticeText(value, ""); break;
+        case NoticeMember::later:
+            dict_.emplace(member.key(), value);
+            if (member.key() == "commentToUserIdInfo" && value.is_object())
+                targetUserName_ = jsonStringAtPath(value, "fullname");
+            break;
+        case NoticeMember::other: break;
+        }
+    }
 }
 
 const std::shared_ptr<Contact>& QZUnreadComment::contactAt(std::shared_ptr<Contact>& slot, const char* key) const

@@ -20,6 +20,8 @@ public:
 
     explicit QZUnreadComment(const Json& dict);
 
+    // What is kept of the notice for later: the people and mentions, read
+    // on first use.
     const Json& dict() const { return dict_; }
     const std::string& commenterReply() const { return commenterReply_; }
     const std::string& commenterOwnerId() const { return commenterOwnerId_; }
@@ -33,6 +35,9 @@ public:
     const std::shared_ptr<Contact>& commenterUser() const;
     const std::shared_ptr<Contact>& postUser() const;
     const std::shared_ptr<Contact>& targetUser() const;
+    // The answered colleague's name, as targetUser() gives it, without
+    // making the contact: measuring a reply's row needs the name alone.
+    const std::string& targetUserName() const { return targetUserName_; }
     bool unread() const { return unread_; }
     const std::string& objectType() const { return objectType_; }
     bool hasTargetReply() const { return hasTargetReply_; }
@@ -53,7 +58,7 @@ public:
 private:
     Json dict_;
     std::string commenterReply_, commenterOwnerId_, commenterId_, postTitle_, postId_, postOwnerId_;
-    std::string targetReply_, targetId_, objectType_, createdAt_;
+    std::string targetReply_, targetId_, objectType_, createdAt_, targetUserName_;
     mutable std::optional<std::string> formattedData_;
     const std::shared_ptr<Contact>& contactAt(std::shared_ptr<Contact>& slot, const char* key) const;
     const Contacts& contactsAt(std::optional<Contacts>& slot, const char* key) const;

@@ -1,6 +1,7 @@
 #include "work/unread/QZUnreadCommentTableViewCell.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -271,11 +272,26 @@ void QZUnreadCommentTableViewCell::measureTexts()
     const auto& c = *comment_;
     std::string text;
     if (c.hasTargetReply())
-        text = "回复" + fullnameOf(c.targetUser()) + "：";
+        text = "回复" + c.targetUserName() + "：";
     text += c.commenterReply();
     if (hasCommentLabel_ || c.hasTargetReply()) {
-        commentReplyContentLabel_->setText(text);
-        sizeToLines(*commentReplyContentLabel_);
+        // A text's lines depend on nothing else on the measuring row (its
+        // width and font never change), and a list asks for the same rows'
+        // heights again and again: keep each text's height rather than scan
+        // it for emoji and links and lay it out every time.
+        static std::unordered_map<std::string, double> heights;
+        constexpr std::size_t kMostHeightsKept = 4096;
+        auto frame = commentReplyContentLabel_->frame();
+        if (const auto known = heights.find(text); known != heights.end()) {
+            frame.size.height = known->second;
+            commentReplyContentLabel_->setFrame(frame);
+        } else {
+            commentReplyContentLabel_->setText(text);
+            sizeToLines(*commentReplyContentLabel_);
+            if (heights.size() >= kMostHeightsKept)
+                heights.clear();
+            heights.emplace(std::move(text), commentReplyContentLabel_->frame().size.height);
+        }
     }
     if (hasTargetLabel_) {
         static const double oneLine = [this] {

@@ -141,12 +141,17 @@ void QZUnreadCommentViewController::takePage(const Json& data)
 {
     const Json items = jsonArrayAtPath(data, "items");
     hasMoreData_ = items.size() == std::size_t(kPageSize);
-    if (page_ == 0)
+    if (page_ == 0) {
         commentsList_ = Json::array();
+        notices_.clear();
+    }
     for (const auto& item : items)
         // Anything but a notice is no row.
-        if (item.is_object())
+        if (item.is_object()) {
             commentsList_.push_back(item);
+            // Read once here: the table asks each row's height many times.
+            notices_.push_back({ std::make_shared<QZUnreadComment>(item), std::nullopt });
+        }
     if (myTableView_)
         myTableView_->reloadData();
     ++page_;
@@ -181,7 +186,7 @@ std::shared_ptr<platform::TableViewCell> QZUnreadCommentViewController::cellForR
         table.dequeueReusableCell(QZUnreadCommentTableViewCell::kInterfaceName));
     if (!cell)
         cell = QZUnreadCommentTableViewCell::create();
-    cell->setComment(std::make_shared<QZUnreadComment>(commentsList_[std::size_t(path.row)]));
+    cell->setComment(notices_[std::size_t(path.row)].notice);
     std::weak_ptr<QZUnreadCommentViewController> weak = self();
     cell->replyButtonClick = [weak](const std::shared_ptr<QZUnreadComment>& comment) {
         if (auto screen = weak.lock())
@@ -192,10 +197,12 @@ std::shared_ptr<platform::TableViewCell> QZUnreadCommentViewController::cellForR
 
 double QZUnreadCommentViewController::heightForRow(const platform::IndexPath& path) const
 {
-    if (path.row < 0 || std::size_t(path.row) >= commentsList_.size())
+    if (path.row < 0 || std::size_t(path.row) >= notices_.size())
         return kLoadMoreRowHeight;
-    return double(QZUnreadCommentTableViewCell::getHeightByContent(
-        std::make_shared<QZUnreadComment>(commentsList_[std::size_t(path.row)])));
+    auto& row = notices_[std::size_t(path.row)];
+    if (!row.height)
+        row.height = double(QZUnreadCommentTableViewCell::getHeightByContent(row.notice));
+    return *row.height;
 }
 
 void QZUnreadCommentViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)
@@ -205,7 +212,7 @@ void QZUnreadCommentViewController::didSelectRow(platform::TableView& table, con
         table.reloadData();
         return;
     }
-    const QZUnreadComment notice(commentsList_[std::size_t(path.row)]);
+    const QZUnreadComment& notice = *notices_[std::size_t(path.row)].notice;
     if (notice.objectType() != ShareDetailVC::kObjectType)
         return;
     auto detail = std::make_shared<ShareDetailVC>();
@@ -229,8 +236,8 @@ void QZUnreadCommentViewController::didSelectRow(platform::TableView& table, con
 std::optional<std::size_t> QZUnreadCommentViewController::rowOfNotice(const std::string& commentId,
                                                                       const std::string& objectId) const
 {
-    for (std::size_t i = 0; i < commentsList_.size(); ++i) {
-        const QZUnreadComment notice(commentsList_[i]);
+    for (std::size_t i = 0; i < notices_.size(); ++i) {
+        const QZUnreadComment& notice = *notices_[i].notice;
         if (notice.commenterId() == commentId && notice.postId() == objectId)
             return i;
     }
@@ -243,6 +250,7 @@ void QZUnreadCommentViewController::deleteNotice(const std::string& commentId, c
     if (!row)
         return;
     commentsList_.erase(commentsList_.begin() + std::ptrdiff_t(*row));
+    notices_.erase(notices_.begin() + std::ptrdiff_t(*row));
     if (!myTableView_)
         return;
     if (commentsList_.empty())
@@ -254,8 +262,11 @@ void QZUnreadCommentViewController::deleteNotice(const std::string& commentId, c
 void QZUnreadCommentViewController::markNoticeRead(const std::string& commentId, const std::string& objectId)
 {
     const auto row = rowOfNotice(commentId, objectId);
-    if (row)
-        commentsList_[*row]["unread"] = "0";
+    if (!row)
+        return;
+    commentsList_[*row]["unread"] = "0";
+    // Read or not, the row keeps its height.
+    notices_[*row].notice = std::make_shared<QZUnreadComment>(commentsList_[*row]);
 }
 
 void QZUnreadCommentViewController::replyButtonClick(const std::shared_ptr<QZUnreadComment>& comment)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -70,6 +71,13 @@ private:
     void takePage(const Json& data);
 
     Json commentsList_ = Json::array();
+    // Each listed notice read into its record once, with its row's height
+    // once measured; in step with commentsList_.
+    struct NoticeRow {
+        std::shared_ptr<QZUnreadComment> notice;
+        std::optional<double> height;
+    };
+    mutable std::vector<NoticeRow> notices_;
     bool isRefresh_ = false;
     bool hasMoreData_ = false;
     bool requesting_ = false;

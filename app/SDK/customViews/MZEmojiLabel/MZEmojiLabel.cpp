@@ -258,6 +258,10 @@ platform::AttributedString MZEmojiLabel::mutableAttributeStringWithEmojiText(con
     auto dictionary = custom ? customEmojiDictionary_.lock() : emojiDictionary();
     if (!pattern || text.empty())
         return text;
+    // Every code of the table starts with "[": most texts have none, and
+    // need no scan.
+    if (!custom && text.text().find('[') == std::string::npos)
+        return text;
 
     // An emoji takes 1.25 lines of the label's font: the line above the
     // baseline and a quarter of it below.

@@ -33,6 +33,16 @@ std::string eventCellTimeText(const std::string& zone, double date)
     return formatter->stringFromDate(date);
 }
 
+// A reused row mostly shows what its last event showed (empty second
+// times, the same place): a label told its own text again would still ask
+// the window for a layout pass.
+void setEventCellText(platform::Label& label, const std::string& text)
+{
+    if (!label.attributedText() && label.text() == text)
+        return;
+    label.setText(text);
+}
+
 std::shared_ptr<platform::Label> eventCellLabel(double size, platform::Color color)
 {
     auto label = std::make_shared<platform::Label>();
@@ -83,8 +93,12 @@ void KRCalendarEventCell::setShouldHideBottomSeparator(bool hide)
 
 std::pair<double, double> KRCalendarEventCell::dayBounds(double date) const
 {
+    return dayBoundsInZone(date, cellCalendar().timeZoneId());
+}
+
+std::pair<double, double> KRCalendarEventCell::dayBoundsInZone(double date, std::string zone) const
+{
     const auto& calendar = cellCalendar();
-    auto zone = calendar.timeZoneId();
     if (dayBoundsMemo_ && dayBoundsMemo_->date == date && dayBoundsMemo_->zone == zone)
         return dayBoundsMemo_->bounds;
     const double start = calendar.startOfDay(date);
@@ -99,12 +113,13 @@ void KRCalendarEventCell::reloadData()
 {
     std::string first, second;
     if (event_ && date_ && event_->timeRange().startTime() && event_->timeRange().endTime()) {
-        const auto [dayStart, nextDay] = dayBounds(*date_);
+        // The zone's name is asked of the time-zone library: once a row.
+        const std::string zone = cellCalendar().timeZoneId();
+        const auto [dayStart, nextDay] = dayBoundsInZone(*date_, zone);
         // The day's last second: an event ending at 23:59:59 covers its day.
         const double dayEnd = nextDay - 1;
         const double start = *event_->timeRange().startTime();
         const double end = *event_->timeRange().endTime();
-        const std::string zone = cellCalendar().timeZoneId();
         const bool startedBefore = start <= dayStart;
         const bool endsAfter = end >= dayEnd;
         // On a day of exactly 24 hours the clock reads the time since its
@@ -119,23 +134,33 @@ void KRCalendarEventCell::reloadData()
         first = startedBefore ? (endsAfter ? "全天" : "结束") : timeText(start);
         second = endsAfter ? std::string() : timeText(end);
     }
-    label1_->setText(first);
-    label2_->setText(second);
-    eventTitleLabel_->setText(event_ ? event_->title().value_or("") : "");
+    setEventCellText(*label1_, first);
+    setEventCellText(*label2_, second);
+    setEventCellText(*eventTitleLabel_, event_ ? event_->title().value_or("") : "");
     const std::string location = event_ ? event_->location().value_or("") : "";
-    eventLocationLabel_->setText(location);
-    eventLocationLabel_->setHidden(location.empty());
+    setEventCellText(*eventLocationLabel_, location);
+    // The place alone moves the title; a row whose frames already suit its
+    // event needs no new layout pass.
+    if (eventLocationLabel_->isHidden() != location.empty()) {
+        eventLocationLabel_->setHidden(location.empty());
+        setNeedsLayout();
+    }
     updateStatusLabel();
-    setNeedsLayout();
 }
 
 void KRCalendarEventCell::updateStatusLabel()
 {
+    const int status = event_ ? event_->inviteStatus() : -1;
+    // What the status shows follows from these three numbers alone; rows of
+    // one list repeat a few of them.
+    const StatusKey key { status, status == 1 ? event_->personCount() : 0, status == 1 ? event_->acceptedCount() : 0 };
+    if (shownStatus_ && *shownStatus_ == key)
+        return;
+    shownStatus_ = key;
     const auto font = platform::Font::systemFont(13);
     platform::TextAttributes base;
     base.font = font;
     base.alignment = platform::TextAlignment::Right;
-    const int status = event_ ? event_->inviteStatus() : -1;
     if (status == 0) {
         base.color = kNotAcceptedRed;
         statusLabel_->setAttributedText(platform::AttributedString("未接受", base));

@@ -51,6 +51,7 @@ public:
 private:
     KRCalendarEventCell();
     const Calendar& cellCalendar() const;
+    std::pair<double, double> dayBoundsInZone(double date, std::string zone) const;
 
     bool shouldHideBottomSeparator_ = false;
     std::weak_ptr<KRCalendar> calendarManager_;
@@ -63,6 +64,14 @@ private:
         std::pair<double, double> bounds;
     };
     mutable std::optional<DayBoundsMemo> dayBoundsMemo_;
+    // The invitation state, invitees and acceptances the status label shows.
+    struct StatusKey {
+        int status = -1;
+        std::int64_t people = 0;
+        std::int64_t accepted = 0;
+        bool operator==(const StatusKey&) const = default;
+    };
+    std::optional<StatusKey> shownStatus_;
     std::shared_ptr<platform::Label> label1_;
     std::shared_ptr<platform::Label> label2_;
     std::shared_ptr<platform::Label> statusLabel_;

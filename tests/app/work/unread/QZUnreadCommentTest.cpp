@@ -238,6 +238,35 @@ TEST_F(QZUnreadCommentRowTest, TheMeasuringRowGivesTheHeightOfTheRowShown)
     }
 }
 
+// The measuring row keeps each text's height: the same comment as a reply
+// carries "回复<name>：" before it and may take another line.
+TEST_F(QZUnreadCommentRowTest, TheMeasuringRowKnowsAReplyFromTheSameWordsAlone)
+{
+    // Seventeen wide characters fit one line on any phone's width; five
+    // more do not.
+    std::string oneLine;
+    for (int i = 0; i < 17; ++i)
+        oneLine += "好";
+    const Json reply { { "commentToContent", "原评论" }, { "commentToUserIdInfo", person("u3", "王五") } };
+    Json asReply = reply;
+    asReply["commentContent"] = oneLine;
+    const Json cases[] = { notice(1, { { "commentContent", oneLine } }), notice(2, asReply),
+        notice(3, { { "commentContent", oneLine } }), notice(4, asReply) };
+    std::vector<std::int64_t> measured;
+    for (const auto& dict : cases) {
+        SCOPED_TRACE(dict.dump());
+        measured.push_back(QZUnreadCommentTableViewCell::getHeightByContent(std::make_shared<QZUnreadComment>(dict)));
+        EXPECT_EQ(measured.back(), std::int64_t(rowFor(dict)->frame().size.height));
+    }
+    EXPECT_EQ(measured[0], measured[2]);
+    EXPECT_EQ(measured[1], measured[3]);
+    // The quote's line adds to the reply's height; an extra line of the
+    // comment adds more still.
+    const double quote = rowFor(cases[1])->targetReplyContentLabel()->frame().size.height
+        + QZUnreadCommentTableViewCell::kPartGap;
+    EXPECT_GT(double(measured[1]), double(measured[0]) + quote);
+}
+
 // --- The list ---
 
 class QZUnreadCommentViewControllerTest : public FeedFixture {

@@ -209,6 +209,64 @@ TEST_F(KRCalendarEventListViewTest, StatusShowsTheAnswerAndTheOthersWhoAccepted)
     }
 }
 
+// A row the table hands back for another event skips what it already
+// shows: whatever it skips, it must end up as a row made for that event.
+TEST_F(KRCalendarEventListViewTest, AReusedRowShowsWhatAFreshRowShows)
+{
+    struct Case {
+        int status;
+        std::int64_t persons, accepted;
+        const char* location;
+        double start, end;
+    };
+    const Case cases[] = {
+        { 1, 5, 3, "三楼会议室", at(2026, 5, 6, 10), at(2026, 5, 6, 11) },
+        { 1, 5, 2, "三楼会议室", at(2026, 5, 6, 10), at(2026, 5, 6, 12) },
+        { 1, 6, 2, "", at(2026, 5, 6, 9), at(2026, 5, 6, 12) },
+        { 0, 6, 2, "", at(2026, 5, 5, 9), at(2026, 5, 6, 12) },
+        { 1, 6, 2, "", at(2026, 5, 5, 9), at(2026, 5, 7, 12) },
+        { 1, 1, 1, "二楼", at(2026, 5, 6, 9), at(2026, 5, 6, 9, 5) },
+        { 2, 1, 1, "二楼", at(2026, 5, 6, 9), at(2026, 5, 6, 9, 5) },
+        { 1, 1, 1, "", at(2026, 5, 6, 9), at(2026, 5, 6, 9, 5) },
+    };
+    const auto shown = [](const platform::Label& label) {
+        return label.attributedText() ? label.attributedText()->text() : label.text();
+    };
+    auto reused = KRCalendarEventCell::create();
+    reused->setCalendarManager(calendar);
+    int n = 0;
+    for (const auto& c : cases) {
+        auto event = dayListEvent(std::to_string(++n), c.start, c.end, c.status);
+        event->setPersonCount(c.persons);
+        event->setAcceptedCount(c.accepted);
+        event->setLocation(std::string(c.location));
+        auto fresh = KRCalendarEventCell::create();
+        fresh->setCalendarManager(calendar);
+        for (const auto& cell : { reused, fresh }) {
+            cell->setEvent(event);
+            cell->setDate(at(2026, 5, 6, 12));
+            cell->reloadData();
+            cell->setFrame({ 0, 0, 320, KRCalendarEventCell::kHeight });
+            cell->layoutIfNeeded();
+        }
+        SCOPED_TRACE(n);
+        const auto labels = [](const KRCalendarEventCell& cell) {
+            return std::vector<std::shared_ptr<platform::Label>> { cell.label1(), cell.label2(), cell.eventTitleLabel(),
+                cell.eventLocationLabel(), cell.statusLabel() };
+        };
+        const auto reusedLabels = labels(*reused), freshLabels = labels(*fresh);
+        for (std::size_t i = 0; i < freshLabels.size(); ++i) {
+            EXPECT_EQ(shown(*reusedLabels[i]), shown(*freshLabels[i])) << i;
+            EXPECT_EQ(reusedLabels[i]->isHidden(), freshLabels[i]->isHidden()) << i;
+            EXPECT_EQ(reusedLabels[i]->numberOfLines(), freshLabels[i]->numberOfLines()) << i;
+            // A hidden place keeps whatever frame it had: nobody sees it.
+            if (!freshLabels[i]->isHidden()) {
+                EXPECT_EQ(reusedLabels[i]->frame(), freshLabels[i]->frame()) << i;
+            }
+        }
+    }
+}
+
 TEST_F(KRCalendarEventListViewTest, RowsListUnansweredFirstAndLeaveRefusedOut)
 {
     const double day = at(2026, 5, 6);
