@@ -103,9 +103,13 @@ TEST_F(QZCommentTableViewControllerTest, FoldsTheHistoryAboveTheUnreadCommentsAn
         { "log lines count like comments", commentList(6, {}, { 4 }), 3, "查看3条历史回复" },
         { "no comment", Json::array(), 0, "" },
     };
+    int caseNumber = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto list = embed();
+        // Each case its own object: a list of the same object would first
+        // show the previous case's comments from the cache.
+        const std::string objectId = "fold" + std::to_string(caseNumber++);
+        auto list = embed(objectId.c_str());
         load(list, c.comments);
         auto& table = *list->tableView();
         ASSERT_EQ(list->visibleComments().size(), c.shown);
