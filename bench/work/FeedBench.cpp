@@ -6,6 +6,7 @@
 // the rows' prototypes, against measuring their texts alone with the text
 // engine (goal at most 1.5x).
 #include "BenchGoal.h"
+#include "GoalsReporter.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
@@ -206,48 +207,22 @@ void FeedTextsMeasuredAlone(benchmark::State& state)
 }
 BENCHMARK(FeedTextsMeasuredAlone)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            const double ms = run.GetAdjustedRealTime();
-            const std::string name = run.benchmark_name();
-            if (name.rfind("FeedPageFromStore", 0) == 0) {
-                pageMs = ms;
-                if (auto it = run.counters.find("main_ms"); it != run.counters.end())
-                    pageMainMs = it->second;
-            } else if (name.rfind("FeedRowsParsedAlone", 0) == 0) {
-                parseMs = ms;
-            } else if (name.rfind("FeedRowHeights", 0) == 0) {
-                heightsMs = ms;
-            } else if (name.rfind("FeedTextsMeasuredAlone", 0) == 0) {
-                textsMs = ms;
-            }
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    GoalsReporter reporter([](const GoalsReporter& runs) {
+        const double pageMs = runs.time("FeedPageFromStore"), pageMainMs = runs.counter("FeedPageFromStore", "main_ms");
+        const double parseMs = runs.time("FeedRowsParsedAlone");
+        const double heightsMs = runs.time("FeedRowHeights"), textsMs = runs.time("FeedTextsMeasuredAlone");
         if (pageMs > 0 && parseMs > 0)
             reportGoal("feed: 40th page from the store / the rows read and parsed alone", pageMs / parseMs, 2, "x");
         if (pageMs > 0)
             reportGoal("feed: 40th page, time on the main thread", pageMainMs, 1, "ms");
         if (heightsMs > 0 && textsMs > 0)
             reportGoal("feed: 1,000 row heights / their texts measured alone", heightsMs / textsMs, 1.5, "x");
-    }
-
-private:
-    double pageMs = 0, pageMainMs = 0, parseMs = 0, heightsMs = 0, textsMs = 0;
-};
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    GoalReporter reporter;
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     LocalCache::instance().closeDB();

@@ -6,6 +6,7 @@
 // pictures, 8 files) from the push to its first complete layout (goal under
 // 16 ms).
 #include "BenchGoal.h"
+#include "GoalsReporter.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
@@ -176,41 +177,19 @@ void DetailFromPushToFirstLayout(benchmark::State& state)
 }
 BENCHMARK(DetailFromPushToFirstLayout)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            const std::string name = run.benchmark_name();
-            const double ms = run.GetAdjustedRealTime();
-            if (name.rfind("DetailCommentsRefolded", 0) == 0)
-                refoldMs = ms;
-            else if (name.rfind("DetailCommentTextsMeasuredAlone", 0) == 0)
-                textsMs = ms;
-            else if (name.rfind("DetailFromPushToFirstLayout", 0) == 0)
-                pushMs = ms;
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (refoldMs > 0 && textsMs > 0)
-            reportGoal("work bases: 300 comments refolded, sized and laid out / their texts measured alone", refoldMs / textsMs, 2, "x");
-        if (pushMs > 0)
-            reportGoal("work bases: stored detail from push to first complete layout", pushMs, 16, "ms");
-    }
-
-private:
-    double refoldMs = 0, textsMs = 0, pushMs = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    GoalReporter reporter;
+    GoalsReporter reporter([](const GoalsReporter& runs) {
+        const double refoldMs = runs.time("DetailCommentsRefolded"), textsMs = runs.time("DetailCommentTextsMeasuredAlone");
+        const double pushMs = runs.time("DetailFromPushToFirstLayout");
+        if (refoldMs > 0 && textsMs > 0)
+            reportGoal("work bases: 300 comments refolded, sized and laid out / their texts measured alone", refoldMs / textsMs, 2, "x");
+        if (pushMs > 0)
+            reportGoal("work bases: stored detail from push to first complete layout", pushMs, 16, "ms");
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     LocalCache::instance().closeDB();

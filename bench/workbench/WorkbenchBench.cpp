@@ -7,6 +7,7 @@
 // opened cold to its first frame, against reading the subjects from the store
 // alone (goal at most 2x).
 #include "BenchGoal.h"
+#include "GoalsReporter.h"
 
 #include "SDK/NetClient/AppGlue.h"
 #include "SDK/NetClient/QZUser.h"
@@ -164,48 +165,21 @@ void ReadTheSubjectsFromTheStore(benchmark::State& state)
 }
 BENCHMARK(ReadTheSubjectsFromTheStore)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            const std::string name = run.benchmark_name();
-            const double ms = run.GetAdjustedRealTime();
-            if (name.rfind("OneUnreadChange", 0) == 0)
-                changeMs = ms;
-            else if (name.rfind("CopyAndSort", 0) == 0)
-                sortMs = ms;
-            else if (name.rfind("NotifyListOpened", 0) == 0)
-                openMs = ms;
-            else if (name.rfind("ReadTheSubjects", 0) == 0)
-                readMs = ms;
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    GoalsReporter reporter([](const GoalsReporter& runs) {
+        const double changeMs = runs.time("OneUnreadChange"), sortMs = runs.time("CopyAndSort");
+        const double openMs = runs.time("NotifyListOpened"), readMs = runs.time("ReadTheSubjects");
         if (changeMs > 0 && sortMs > 0)
             reportGoal("workbench: one unread change to card, badge and list drawn / copying and sorting the store's list", changeMs / sortMs, 3, "x");
         if (changeMs > 0)
             reportGoal("workbench: one unread change to card, badge and list drawn", changeMs, 16, "ms");
         if (openMs > 0 && readMs > 0)
             reportGoal("workbench: notification list opened cold to its first frame / reading the subjects alone", openMs / readMs, 2, "x");
-    }
-
-private:
-    double changeMs = 0;
-    double sortMs = 0;
-    double openMs = 0;
-    double readMs = 0;
-};
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    GoalReporter reporter;
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     LocalCache::instance().closeDB();
