@@ -33,6 +33,7 @@
 #include "tasks/QZWorkDetailLikeView.h"
 #include "tasks/TaskDetailActions.h"
 #include "tasks/TaskRules.h"
+#include "tasks/TaskScreenRequests.h"
 #include "work/comment/QZCommentTableViewController.h"
 #include "work/detailPage/QZWorkStatusDetailViewController.h"
 #include "work/detailPage/views/SimpleStackView/SimpleStackView.h"
@@ -75,6 +76,17 @@ void QZTaskDetailViewController2::registerScreen()
         [](const std::string& taskId) -> std::shared_ptr<platform::ViewController> {
             auto screen = std::make_shared<QZTaskDetailViewController2>();
             screen->setPageId(taskId);
+            return screen;
+        });
+    // The board and the sub-task list open a task they already show, with
+    // what the detail hands back to them.
+    ScreenFactoryRegistry::registerFactory<TaskDetailRequest>(kClassName,
+        [](const TaskDetailRequest& request) -> std::shared_ptr<platform::ViewController> {
+            auto screen = request.task ? instanceWithTask(request.task) : instanceWithTaskId(request.pageId);
+            if (!request.pageId.empty())
+                screen->setPageId(request.pageId);
+            screen->fromFatherTask = request.fromFatherTask;
+            screen->updateFatherBlock = request.updateFatherBlock;
             return screen;
         });
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/Label.h"
 #include "tasks/KVDProject.h"
 #include "tasks/QRBTask.h"
+#include "tasks/TaskScreenRequests.h"
 #include "work/detailPage/views/SimpleStackView/SimpleStackView.h"
 
 namespace projectclienttest {
@@ -212,3 +213,25 @@ TEST_F(TaskDetailScreenTest, ATitleEditSavesTheTaskAndShowsItWasSaved)
 }
 
 } // namespace projectclienttest
+
+TEST_F(TaskDetailScreenTest, TheBoardAndTheSubTaskListOpenTheDetailWithTheTaskTheyShow)
+{
+    // The board and the sub-task list ask with the task they list and what
+    // the detail hands back to them; a request of either kind makes the detail.
+    routes.reply("GET", kTaskPath, ProjectRoutes::success(mine({ { "title", "首页改版设计稿" } })));
+    bool fatherUpdated = false;
+    TaskDetailRequest request;
+    request.task = taskOf(mine({ { "title", "首页改版设计稿" } }));
+    request.pageId = "t1";
+    request.fromFatherTask = true;
+    request.updateFatherBlock = [&] { fatherUpdated = true; };
+    auto screen = std::dynamic_pointer_cast<QZTaskDetailViewController2>(
+        ScreenFactoryRegistry::make(QZTaskDetailViewController2::kClassName, request));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->fromFatherTask);
+    ASSERT_TRUE(screen->updateFatherBlock);
+    screen->updateFatherBlock();
+    EXPECT_TRUE(fatherUpdated);
+    push(screen);
+    EXPECT_TRUE(settleUntil([&] { return screen->taskNameLabel()->text() == "首页改版设计稿 "; }));
+}
