@@ -16,6 +16,10 @@ void registerLocateCommand()
             LocationServices::shared().turnOff();
             return true;
         }
+        if (argument == "hold" || argument == "release") {
+            LocationServices::shared().setHeld(argument == "hold");
+            return true;
+        }
         if (argument == "denied" || argument == "allowed") {
             LocationServices::shared().setAuthorizationStatus(argument == "denied"
                     ? CLAuthorizationStatus::Denied : CLAuthorizationStatus::AuthorizedWhenInUse);
@@ -31,7 +35,7 @@ void registerLocateCommand()
         std::string rest;
         const bool tidy = !in.fail() && !(in >> rest);
         if (!tidy || !CLLocationCoordinate2DIsValid({ latitude, longitude }) || !std::isfinite(accuracy)) {
-            error = "locate takes LAT LON [ACCURACY] in degrees and metres, off, denied or allowed";
+            error = "locate takes LAT LON [ACCURACY] in degrees and metres, off, hold, release, denied or allowed";
             return false;
         }
         LocationServices::shared().setPosition(latitude, longitude, accuracy);

@@ -32,7 +32,7 @@ void LocationServices::turnOff()
 
 std::optional<CLLocation> LocationServices::currentFix() const
 {
-    if (!position_)
+    if (!position_ || held_)
         return std::nullopt;
     CLLocation fix = *position_;
     fix.timestamp = RunLoop::main().now() - age_;
@@ -49,6 +49,14 @@ LocationServices::ObserverId LocationServices::addObserver(std::function<void()>
 void LocationServices::removeObserver(ObserverId id)
 {
     observers_.erase(id);
+}
+
+void LocationServices::setHeld(bool held)
+{
+    if (held_ == held)
+        return;
+    held_ = held;
+    notify();
 }
 
 void LocationServices::setFailure(std::optional<int> errorCode)
@@ -90,6 +98,7 @@ void LocationServices::resetForTesting()
 {
     position_.reset();
     age_ = 0;
+    held_ = false;
     failure_.reset();
     servicesEnabled_ = true;
     status_ = CLAuthorizationStatus::AuthorizedWhenInUse;

@@ -38,8 +38,13 @@ public:
     void setPosition(double latitude, double longitude, double horizontalAccuracy = 5, double ageSeconds = 0);
     void turnOff();
     // The fix as the device reads it now (timestamp: the main loop's clock);
-    // nothing while off.
+    // nothing while off or held.
     std::optional<CLLocation> currentFix() const;
+    // While held the device is still searching: the position may be moved but
+    // no fix is given until release, which hands over the latest one. Lets a
+    // screen be seen in its locating state.
+    void setHeld(bool held);
+    bool held() const { return held_; }
 
     // Called on every change of the position (set or off).
     using ObserverId = std::uint64_t;
@@ -74,6 +79,7 @@ private:
 
     std::optional<CLLocation> position_;
     double age_ = 0;
+    bool held_ = false;
     std::optional<int> failure_;
     bool servicesEnabled_ = true;
     CLAuthorizationStatus status_ = CLAuthorizationStatus::AuthorizedWhenInUse;

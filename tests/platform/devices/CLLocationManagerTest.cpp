@@ -200,3 +200,27 @@ TEST_F(CLLocationManagerTest, TheConsoleMovesThePositionOrSwitchesItOff)
     console.execute("locate allowed", out);
     EXPECT_EQ(CLLocationManager::authorizationStatus(), CLAuthorizationStatus::AuthorizedWhenInUse);
 }
+
+TEST_F(CLLocationManagerTest, AHeldFixReachesNobodyUntilReleasedThenTheLatestPositionArrives)
+{
+    platform::registerLocateCommand();
+    platform::testing::ScreenDriver driver;
+    platform::testing::ConsoleDriver console(driver);
+    std::ostringstream out;
+    console.execute("locate hold", out);
+    console.execute("locate 39.9 116.4", out);
+    auto manager = started();
+    turn();
+    console.execute("locate 39.95 116.5 40", out);  // the phone moves while still searching
+    turn();
+    EXPECT_TRUE(fixes.empty());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(manager->location());
+
+    console.execute("locate release", out);
+    turn();
+    ASSERT_EQ(fixes.size(), 1u);
+    EXPECT_EQ(fixes[0].coordinate.latitude, 39.95);
+    EXPECT_EQ(fixes[0].horizontalAccuracy, 40);
+    EXPECT_EQ(out.str().find("error"), std::string::npos) << out.str();
+}
