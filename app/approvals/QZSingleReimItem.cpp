@@ -13,13 +13,14 @@ bool isEmptyList(const Json& dict, const char* key)
     return it == dict.end() || !it->is_array() || it->empty();
 }
 
-// "children", or "items" (taken out of the node) when "children" is empty.
+// "children", or "items" (taken out of the node) when "children" is empty;
+// either is moved out: the caller puts the list back as "children".
 Json takeChildren(Json& node)
 {
     if (!node.is_object())
         return Json::array();
     if (!isEmptyList(node, "children"))
-        return node["children"];
+        return std::move(node["children"]);
     if (auto it = node.find("items"); it != node.end()) {
         Json items = it->is_array() ? *it : Json::array();
         node.erase(it);
@@ -28,17 +29,18 @@ Json takeChildren(Json& node)
     return Json::array();
 }
 
-Json normalisedItem(const Json& given)
+Json normalisedItem(Json d)
 {
-    Json d = given.is_object() ? given : Json::object();
+    if (!d.is_object())
+        d = Json::object();
     Json categories = takeChildren(d);
     if (!categories.empty()) {
-        Json small = categories[0];
+        Json small = std::move(categories[0]);
         if (small.is_object()) {
             Json fields = takeChildren(small);
             small["children"] = std::move(fields);
-            categories[0] = std::move(small);
         }
+        categories[0] = std::move(small);
     }
     d["children"] = std::move(categories);
     return d;
@@ -89,6 +91,11 @@ QZSingleReimItem::QZSingleReimItem(const Json& dict)
 {
 }
 
+QZSingleReimItem::QZSingleReimItem(Json&& dict)
+    : dict_(std::make_unique<Json>(normalisedItem(std::move(dict))))
+{
+}
+
 QZSingleReimItem::~QZSingleReimItem() = default;
 
 QZSingleReimItem::QZSingleReimItem(const QZSingleReimItem& other)
@@ -113,13 +120,23 @@ std::vector<std::shared_ptr<QZSingleReimItem>> QZSingleReimItem::instancesFromMu
     std::vector<std::shared_ptr<QZSingleReimItem>> items;
     if (!entry.is_object())
         return items;
-    for (const auto& small : jsonArrayAtPath(entry, "children")) {
-        Json copy = entry;
+    auto children = entry.find("children");
+    if (children == entry.end() || !children->is_array())
+        return items;
+    // The entry without its children, copied once per item: copying it whole
+    // carried every sibling along (a claim of 500 items took most of its
+    // opening time there).
+    Json bare = Json::object();
+    for (auto it = entry.begin(); it != entry.end(); ++it)
+        if (it.key() != "children")
+            bare[it.key()] = it.value();
+    for (const auto& small : *children) {
+        Json copy = bare;
         if (small.is_object())
             if (auto it = small.find("amount"); it != small.end())
                 copy["amount"] = *it;
         copy["children"] = Json::array({ small });
-        items.push_back(std::make_shared<QZSingleReimItem>(copy));
+        items.push_back(std::make_shared<QZSingleReimItem>(std::move(copy)));
     }
     return items;
 }

@@ -13,6 +13,7 @@
 class QZSingleReimItem {
 public:
     explicit QZSingleReimItem(const Json& dict);
+    explicit QZSingleReimItem(Json&& dict);
     ~QZSingleReimItem();
     QZSingleReimItem(const QZSingleReimItem& other);
     QZSingleReimItem& operator=(const QZSingleReimItem& other);

@@ -252,9 +252,10 @@ void ReimCreatorCell::setData(const Json& record)
     timeLabel_->setText(formatedDateString(jsonStringAtPath(record, "startTime")));
 
     if (jsonStringAtPath(record, "type") == "reimburse") {
-        auto categories = jsonObjectAtPath(record, "categories");
-        const bool none = !categories.is_array() || categories.empty();
-        auto amount = none ? std::string("0.00") : jsonStringAtPath(categories[0], "amount");
+        // Read in place: a claim's categories hold all its items.
+        const auto found = record.is_object() ? record.find("categories") : record.end();
+        const bool none = found == record.end() || !found->is_array() || found->empty();
+        auto amount = none ? std::string("0.00") : jsonStringAtPath((*found)[0], "amount");
         moneyLabel_->setHidden(amount.empty());
         moneyLabel_->setText(amount.empty() ? std::string() : currencyTextOfAmount(amount));
         moneyLabel_->setTextColor(platform::Color::rgb(255, 68, 40));

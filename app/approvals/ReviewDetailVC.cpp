@@ -62,12 +62,16 @@ std::shared_ptr<platform::TableViewCell> detailValueCell(const std::string& titl
 } // namespace
 
 struct ReviewDetailVC::FormRow {
+    // A field's own cell; a claim's rows get theirs as they come into view.
     std::shared_ptr<platform::TableViewCell> cell;
     std::shared_ptr<ReviewTableViewCell> field;
     std::shared_ptr<QZSingleReimItem> item;
     bool bigCategory = false;
-    // Measured once per row: a claim of many items lays out without
-    // measuring every row again on each reload.
+    std::string bigName;
+    std::string bigAmount;
+    // Measured once per row, kept with the row it measures: a claim of many
+    // items lays out without measuring every row again on each reload, and a
+    // rebuilt list starts with no heights of the rows it replaced.
     std::optional<double> height;
 };
 
@@ -96,6 +100,12 @@ void ReviewDetailVC::setDict(const Json& record)
 {
     confirmation_ = true;
     *dict_ = record.is_object() ? record : Json::object();
+}
+
+void ReviewDetailVC::setDict(Json&& record)
+{
+    confirmation_ = true;
+    *dict_ = record.is_object() ? std::move(record) : Json::object();
 }
 
 bool ReviewDetailVC::isReimburse() const
@@ -339,34 +349,37 @@ void ReviewDetailVC::buildSection0()
 void ReviewDetailVC::buildSection1()
 {
     formCells_.clear();
-    auto children = jsonArrayAtPath(*dict_, "categories/0/children");
-    std::vector<Json> sorted(children.begin(), children.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Json& a, const Json& b) {
-        return reviewIntegerValue(jsonObjectAtPath(a, "weight")) < reviewIntegerValue(jsonObjectAtPath(b, "weight"));
+    // Pointers into the record the screen holds: the categories are not
+    // copied to be sorted.
+    static const Json kNoChildren = Json::array();
+    const Json* children = &kNoChildren;
+    if (auto categories = dict_->find("categories"); categories != dict_->end() && categories->is_array()
+        && !categories->empty() && (*categories)[0].is_object())
+        if (auto found = (*categories)[0].find("children"); found != (*categories)[0].end() && found->is_array())
+            children = &*found;
+    std::vector<const Json*> sorted;
+    sorted.reserve(children->size());
+    for (const auto& child : *children)
+        sorted.push_back(&child);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Json* a, const Json* b) {
+        return reviewIntegerValue(jsonObjectAtPath(*a, "weight")) < reviewIntegerValue(jsonObjectAtPath(*b, "weight"));
     });
     std::weak_ptr<ReviewDetailVC> weak = self();
-    for (const auto& child : sorted) {
+    const bool reimburse = isReimburse();
+    for (const Json* entry : sorted) {
+        const Json& child = *entry;
         if (!child.is_object())
             continue;
-        if (isReimburse()) {
+        if (reimburse) {
             auto big = std::make_shared<FormRow>();
             big->bigCategory = true;
-            auto bigCell = std::make_shared<reimBigItemTableViewCell>();
-            bigCell->bigClassNameLabel()->setText(jsonStringAtPath(child, "name"));
-            bigCell->sumLabel()->setText("￥" + amountTextWithTwoDecimals(jsonStringAtPath(child, "amount")));
-            big->cell = bigCell;
-            big->height = bigCell->contentHeight();
+            big->bigName = jsonStringAtPath(child, "name");
+            big->bigAmount = "￥" + amountTextWithTwoDecimals(jsonStringAtPath(child, "amount"));
+            big->height = reimBigItemTableViewCell::kHeight;
             formCells_.push_back(big);
             for (auto& item : QZSingleReimItem::instancesFromMultiItemsDictionary(child)) {
                 auto row = std::make_shared<FormRow>();
-                auto itemCell = std::make_shared<ReimSmallItemCell>();
-                itemCell->setFrame({ { 0, 0 }, { view()->bounds().width(), itemCell->frame().height() } });
-                itemCell->setSingleItem(item);
-                itemCell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
-                row->cell = itemCell;
                 row->item = std::move(item);
-                // Measured once, when the row is made.
-                row->height = itemCell->contentHeight();
                 formCells_.push_back(row);
             }
             continue;
@@ -830,7 +843,60 @@ std::shared_ptr<platform::TableViewCell> ReviewDetailVC::cellForRow(platform::Ta
             configureFlowCell();
         return cellFor(rows_.at(static_cast<std::size_t>(path.row)));
     }
-    return formCells_.at(static_cast<std::size_t>(path.row))->cell;
+    auto& row = *formCells_.at(static_cast<std::size_t>(path.row));
+    return row.cell ? row.cell : claimCellFor(row);
+}
+
+std::shared_ptr<platform::TableViewCell> ReviewDetailVC::claimCellFor(const FormRow& row)
+{
+    if (row.bigCategory) {
+        auto cell = std::dynamic_pointer_cast<reimBigItemTableViewCell>(
+            tableView_->dequeueReusableCell(kBigItemIdentifier));
+        if (!cell)
+            cell = std::make_shared<reimBigItemTableViewCell>();
+        cell->bigClassNameLabel()->setText(row.bigName);
+        cell->sumLabel()->setText(row.bigAmount);
+        return cell;
+    }
+    auto cell = std::dynamic_pointer_cast<ReimSmallItemCell>(tableView_->dequeueReusableCell(kSmallItemIdentifier));
+    if (!cell) {
+        cell = std::make_shared<ReimSmallItemCell>();
+        cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
+    }
+    // The labels are placed across the row's width when the item is set.
+    cell->setFrame({ { 0, 0 }, { view()->bounds().width(), cell->frame().height() } });
+    cell->setSingleItem(row.item);
+    return cell;
+}
+
+double ReviewDetailVC::claimRowHeight(FormRow& row)
+{
+    if (!row.height) {
+        // One measuring cell for all the rows, the width of the rows shown.
+        if (!measureCell_)
+            measureCell_ = std::make_shared<ReimSmallItemCell>();
+        measureCell_->setFrame({ { 0, 0 }, { view()->bounds().width(), measureCell_->frame().height() } });
+        measureCell_->setSingleItem(row.item);
+        row.height = measureCell_->contentHeight();
+        measureCell_->setSingleItem(nullptr);
+    }
+    return *row.height;
+}
+
+std::optional<double> ReviewDetailVC::estimatedHeightForRow(platform::TableView&, const platform::IndexPath& path)
+{
+    // Only a claim's rows are guessed until they show: a long claim lays out
+    // without measuring the items out of sight.
+    if (path.section != 1 || static_cast<std::size_t>(path.row) >= formCells_.size())
+        return std::nullopt;
+    auto& row = *formCells_[static_cast<std::size_t>(path.row)];
+    if (row.cell)
+        return std::nullopt;
+    if (row.height)
+        return *row.height;
+    if (!itemRowEstimate_)
+        itemRowEstimate_ = ReimSmallItemCell::calcHeight({}, "0.00");
+    return *itemRowEstimate_;
 }
 
 std::optional<double> ReviewDetailVC::heightForRow(platform::TableView&, const platform::IndexPath& path)
@@ -849,6 +915,8 @@ std::optional<double> ReviewDetailVC::heightForRow(platform::TableView&, const p
         return kRowHeight;
     }
     auto& row = *formCells_.at(static_cast<std::size_t>(path.row));
+    if (!row.cell)
+        return claimRowHeight(row);
     if (!row.height)
         row.height = row.field ? row.field->contentHeight() : kRowHeight;
     return *row.height;

@@ -22,6 +22,7 @@ class OAActionButtonView;
 class QZSingleReimItem;
 class ReimCreatorCell;
 class ReimReviewSimpleCell;
+class ReimSmallItemCell;
 
 // One filed approval or expense claim. Record mode (setObjId, setObjType)
 // loads the record and offers the actions its state allows the signed-in
@@ -72,6 +73,7 @@ public:
     const std::string& objType() const { return objType_; }
     // Confirmation mode with the saved record.
     void setDict(const Json& record);
+    void setDict(Json&& record);
     bool isConfirmation() const { return confirmation_; }
     // The record shown (empty object before one arrives).
     const Json& dict() const { return *dict_; }
@@ -127,6 +129,7 @@ public:
     int numberOfRows(platform::TableView&, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, const platform::IndexPath&) override;
     std::optional<double> heightForRow(platform::TableView&, const platform::IndexPath&) override;
+    std::optional<double> estimatedHeightForRow(platform::TableView&, const platform::IndexPath&) override;
     std::optional<double> heightForHeader(platform::TableView&, int section) override;
     std::optional<double> heightForFooter(platform::TableView&, int) override { return 0.01; }
     std::shared_ptr<platform::View> viewForHeader(platform::TableView&, int section) override;
@@ -135,6 +138,8 @@ public:
 
 private:
     struct FormRow;
+    static constexpr const char* kBigItemIdentifier = "reimBigItemTableViewCell";
+    static constexpr const char* kSmallItemIdentifier = "ReimSmallItemCell";
 
     std::shared_ptr<ReviewDetailVC> self();
     void loadRecord();
@@ -144,6 +149,8 @@ private:
     void buildSection0();
     void buildSection1();
     void configureFlowCell();
+    std::shared_ptr<platform::TableViewCell> claimCellFor(const FormRow& row);
+    double claimRowHeight(FormRow& row);
     void chooseActions();
     void showHolidayWarning();
     void openReason(bool reject);
@@ -172,6 +179,8 @@ private:
 
     std::vector<Row> rows_;
     std::vector<std::shared_ptr<FormRow>> formCells_;
+    std::shared_ptr<ReimSmallItemCell> measureCell_;
+    std::optional<double> itemRowEstimate_;
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::View> footerView_;
     std::shared_ptr<platform::View> bottomSpacer_;

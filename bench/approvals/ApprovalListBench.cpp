@@ -192,9 +192,12 @@ void BM_ListUpdateOf2000(benchmark::State& state)
     for (auto _ : state) {
         const int next = ++version;
         const std::string expected = "请假单 v" + std::to_string(next % 8);
+        // Timed from the post: moving the virtual clock past the coalescing
+        // wait can run the whole reload, and a clock started after it timed
+        // nothing. The wait itself passes on the virtual clock.
+        auto start = ListClock::now();
         platform::NotificationCenter::defaultCenter().post(kTwoCardListUpdate);
         clock.advance(QZMyAllReviewViewController::kReloadCoalesceSeconds);
-        auto start = ListClock::now();
         if (!testsupport::runUntil([&] { return firstTitle(*screen.list) == expected; }, 60))
             benchFailed("2,000 records reloaded", "the update never showed");
         screen.window->layoutIfNeeded();

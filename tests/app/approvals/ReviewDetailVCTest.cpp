@@ -4,11 +4,15 @@
 #include "approvals/ApproveWithCommentVC.h"
 #include "approvals/ApprovalScreens.h"
 #include "approvals/QZMyAllReviewViewController.h"
+#include "approvals/QZSingleReimItem.h"
+#include "approvals/ReimClaimCells.h"
 #include "approvals/ReviewDetailVC.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "baseViewController/ApprovalReturnTarget.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/PlaceholderTextView.h"
 #include "SDK/customViews/OAActionButtonView.h"
 #include "ComposerFixture.h"
@@ -396,6 +400,78 @@ TEST(ApprovalScreensTest, TheRegistryMakesTheDetailInBothModesAndTheList)
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->showMyApprovePage());
     composertest::unregisterApprovalScreens();
+}
+
+} // namespace
+
+namespace {
+
+// A claim of several big categories, each item with an amount of its own, so
+// a row showing another row's item or height is seen.
+Json longClaim(int bigs, int itemsEach)
+{
+    auto record = detailRecord("reimburse", "1001", "0", "");
+    Json categories = Json::array();
+    for (int b = 0; b < bigs; ++b) {
+        Json items = Json::array();
+        for (int i = 0; i < itemsEach; ++i)
+            items.push_back({ { "id", "s" + std::to_string(b) + "-" + std::to_string(i) }, { "name", "交通费" },
+                { "amount", std::to_string(100 + b * itemsEach + i) + ".25" } });
+        categories.push_back({ { "id", "b" + std::to_string(b) }, { "name", "类别" + std::to_string(b) },
+            { "amount", std::to_string(1000 + b) }, { "weight", std::to_string(b) }, { "children", items } });
+    }
+    record["categories"][0]["children"] = categories;
+    return record;
+}
+
+class ReviewDetailClaimRowsTest : public ReviewDetailTest {
+protected:
+    // Every row on screen shows its own item (or big category) at its own
+    // height, and sits where the rows above it end.
+    void expectShownRowsMatch(ReviewDetailVC& detail)
+    {
+        auto table = detail.tableView();
+        int checked = 0;
+        for (const auto& cell : table->visibleCells()) {
+            auto path = table->indexPathForCell(*cell);
+            ASSERT_TRUE(path);
+            if (path->section != 1)
+                continue;
+            ++checked;
+            const auto row = static_cast<std::size_t>(path->row);
+            if (auto item = detail.itemAt(row)) {
+                auto small = std::dynamic_pointer_cast<ReimSmallItemCell>(cell);
+                ASSERT_TRUE(small) << "row " << row;
+                EXPECT_EQ(small->singleItem(), item) << "row " << row;
+                EXPECT_EQ(small->moneyLabel()->text(), item->amountText()) << "row " << row;
+                EXPECT_DOUBLE_EQ(cell->frame().height(), small->contentHeight()) << "row " << row;
+            } else {
+                auto big = std::dynamic_pointer_cast<reimBigItemTableViewCell>(cell);
+                ASSERT_TRUE(big) << "row " << row;
+                EXPECT_EQ(big->bigClassNameLabel()->text(), "类别" + std::to_string(path->row / 21)) << "row " << row;
+                EXPECT_DOUBLE_EQ(cell->frame().height(), reimBigItemTableViewCell::kHeight) << "row " << row;
+            }
+            EXPECT_DOUBLE_EQ(cell->frame().height(), table->rectForRow(*path).size.height) << "row " << row;
+        }
+        EXPECT_GT(checked, 0);
+    }
+};
+
+TEST_F(ReviewDetailClaimRowsTest, RowsMadeAsTheyScrollShowTheirOwnItemsAndHeights)
+{
+    auto detail = openConfirmation(longClaim(4, 20));
+    ASSERT_EQ(detail->formRowCount(), 84u);
+    auto table = detail->tableView();
+    EXPECT_LT(table->visibleCells().size(), 84u) << "only the rows in view are made";
+    expectShownRowsMatch(*detail);
+    // Down through every category and back: reused cells take the item of
+    // the row they come to.
+    for (int row : { 20, 21, 45, 63, 83, 30, 0 }) {
+        SCOPED_TRACE(row);
+        table->scrollToRow({ 1, row }, platform::TableViewScrollPosition::Middle, false);
+        driver->settle();
+        expectShownRowsMatch(*detail);
+    }
 }
 
 } // namespace
