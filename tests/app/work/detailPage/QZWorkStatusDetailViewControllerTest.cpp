@@ -190,12 +190,20 @@ TEST_F(QZWorkStatusDetailViewControllerTest, DeletingAnAnnouncementTellsTheWorkb
         ASSERT_TRUE(testsupport::runUntil([&] { return screen->requestData().is_object(); }));
         std::vector<std::string> deleted;
         screen->onDelete = [&](const std::string& id) { deleted.push_back(id); };
-        const auto before = service.requestCount();
+        // The detail's own loads (its comments) may still be arriving: count the deletions.
+        const auto deletions = [&] {
+            std::vector<std::string> paths;
+            for (const auto& request : service.requests())
+                if (request.method == "DELETE")
+                    paths.push_back(request.rawPath);
+            return paths;
+        };
+        const auto before = deletions().size();
         screen->sendDeleteRequest();
         screen->sendDeleteRequest();
         ASSERT_TRUE(testsupport::runUntil([&] { return deleted.size() == 1; }));
-        EXPECT_EQ(service.requestCount(), before + 1) << "a second tap while the first runs sends nothing";
-        EXPECT_EQ(service.lastRequest()->rawPath, c.path);
+        ASSERT_EQ(deletions().size(), before + 1) << "a second tap while the first runs sends nothing";
+        EXPECT_EQ(deletions().back(), c.path);
         EXPECT_EQ(deleted[0], "r/1");
         EXPECT_EQ(notices, c.notices);
     }
