@@ -18,6 +18,9 @@
 #include "store/ImageCache.h"
 #include "support/Broker.h"
 #include "support/BrokerClient.h"
+#include "work/calendar/KRCalendar/KRCalendarEventCell.h"
+#include "work/calendar/OAEvent.h"
+#include "work/calendar/OAEventInMemDB.h"
 #include "workbench/NotifyCenterVC.h"
 #include "workbench/QZWorkConsoleCell_announcement.h"
 #include "workbench/QZWorkConsoleCell_notifyCenter.h"
@@ -141,6 +144,40 @@ TEST_F(WorkbenchScreenTest, SectionsComeAndGoAsTheCardsReport)
     settle();
     EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "", "办公应用" })) << "the last to-do card takes its section away";
     EXPECT_TRUE(store.queryMyListItems(QZWorkConsoleCell_review::kCacheKey, std::nullopt, 0, 6).empty());
+}
+
+TEST_F(WorkbenchScreenTest, TodaysEventsUseTheCalendarsOwnDayRow)
+{
+    auto& events = OAEventInMemDB::sharedInstance();
+    ASSERT_TRUE(testsupport::runUntil([&] { return !events.isRebuilding(); }));
+    events.removeAllEvents();
+    const double now = platform::RunLoop::main().now();
+    auto event = std::make_shared<OAEvent>();
+    event->setEventIdentifier("e1");
+    event->setTitle("周会");
+    event->setInviteStatus(1);
+    event->setTimeRange(OATimeRange(now - 600, now + 3600));
+    events.saveEvent(event);
+    events.setupLookupTable();
+
+    open();
+    auto calendar = screen->card<QZWorkConsoleCell_calendar>();
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        settle();
+        return calendar->events().size() == 1;
+    }));
+    auto row = std::dynamic_pointer_cast<KRCalendarEventCell>(calendar->cellForRow(*calendar->tableView(), platform::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(row) << "the card's row is the calendar's day-list row";
+    ASSERT_TRUE(row->event());
+    EXPECT_EQ(row->event()->eventIdentifier(), "e1");
+    EXPECT_TRUE(row->shouldHideBottomSeparator());
+    ASSERT_TRUE(row->date());
+    EXPECT_GE(*row->date(), now) << "the row counts from the card's last reload";
+    EXPECT_EQ(row->eventTitleLabel()->text(), "周会");
+    EXPECT_FALSE(row->label1()->text().empty()) << "the row was filled, not just handed the event";
+
+    events.removeAllEvents();
+    events.setupLookupTable();
 }
 
 TEST_F(WorkbenchScreenTest, TheTabBadgeCountsUnreadMessagesButLikes)
