@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -294,4 +296,44 @@ TEST_F(WorkbenchScreenTest, TheNotificationHeaderOpensTheReadSubjects)
     EXPECT_TRUE(list->model().filter().hideUnreadItems);
     ASSERT_EQ(list->model().allData().size(), 1u);
     EXPECT_EQ(list->model().allData()[0]->notifyId(), "a");
+}
+
+// The workbench of a new account (nothing to do, no subjects, no
+// announcements) and the calendar card with a row of today, drawn to PNG
+// (into QUORBEL_SHOTS_DIR when set) so that they can be looked at.
+TEST_F(WorkbenchScreenTest, TheEmptyWorkbenchAndTheCalendarCardDraw)
+{
+    const char* dir = std::getenv("QUORBEL_SHOTS_DIR");
+    const std::filesystem::path shots = (dir && *dir) ? std::filesystem::path(dir) : std::filesystem::current_path();
+    auto& events = OAEventInMemDB::sharedInstance();
+    ASSERT_TRUE(testsupport::runUntil([&] { return !events.isRebuilding(); }));
+    events.removeAllEvents();
+    events.setupLookupTable();
+    seed({});
+    open();
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "", "办公应用" }));
+    EXPECT_TRUE(driver->screenshot((shots / "workbench-empty.png").string()));
+
+    const double now = platform::RunLoop::main().now();
+    auto event = std::make_shared<OAEvent>();
+    event->setEventIdentifier("e2");
+    event->setTitle("产品评审会");
+    event->setLocation("三楼会议室");
+    event->setPersonCount(4);
+    event->setAcceptedCount(3);
+    event->setInviteStatus(1);
+    event->setTimeRange(OATimeRange(now - 1800, now + 1800));
+    events.saveEvent(event);
+    // The store's rebuild tells the card, as a sync does.
+    events.rebuildCache();
+    auto calendar = screen->card<QZWorkConsoleCell_calendar>();
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        settle();
+        return calendar->events().size() == 1;
+    }));
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "", "待办事项", "办公应用" }));
+    EXPECT_TRUE(driver->screenshot((shots / "workbench-calendar-card.png").string()));
+    ASSERT_TRUE(testsupport::runUntil([&] { return !events.isRebuilding(); }));
+    events.removeAllEvents();
+    events.setupLookupTable();
 }
