@@ -14,6 +14,7 @@
 #include "shell/ObjectTypeRouter.h"
 #include "shell/QZPlaceholderViewController.h"
 #include "store/LocalCache.h"
+#include "work/detailPage/QZWorkStatusDetailViewController.h"
 #include "workbench/NotifyCenterItem.h"
 
 namespace NotifyCenterOpener {
@@ -95,7 +96,9 @@ Kind openDetailViewController(const std::shared_ptr<NotifyCenterItem>& item)
 {
     if (!item)
         return Kind::None;
-    if (item->unread() > 0)
+    // Read before the mark clears it: the detail shows how many were new.
+    const std::uint32_t unread = item->unread();
+    if (unread > 0)
         LocalCache::instance().clearNotifyCenterItemUnread(item->notifyId());
     const std::string objectId = item->objectId();
     const Kind kind = kindForObjectType(item->objectType());
@@ -103,7 +106,15 @@ Kind openDetailViewController(const std::shared_ptr<NotifyCenterItem>& item)
     case Kind::None:
         break;
     case Kind::ObjectRoute:
-        showDetailForObjectType(item->objectType(), objectId);
+        if (auto screen = detailControllerForObjectType(item->objectType(), objectId)) {
+            // The feed's detail pages show the new comments and may delete;
+            // other details (tasks, events) take neither.
+            if (auto detail = std::dynamic_pointer_cast<QZWorkStatusDetailViewController>(screen)) {
+                detail->nUnreadCount = unread;
+                detail->canDelete = true;
+            }
+            openViewController(screen);
+        }
         break;
     case Kind::Review:
         openViewController(QZPlaceholderViewController::screenOrPlaceholder(

@@ -3,11 +3,13 @@
 #include <sstream>
 
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/utils/AmbushPoint/AmbushPointManager.h"
 #include "baseViewController/ApprovalReturnTarget.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
@@ -73,6 +75,19 @@ void NotifyCenterVC::viewDidLoad()
     empty->setHidden(true);
     emptyCell_ = empty;
     root->addSubview(emptyCell_);
+
+    constexpr double kGotoTopSide = 44;
+    gotoTopButton_ = std::make_shared<platform::Button>(platform::Rect(root->bounds().width() - kGotoTopSide - 12,
+        root->bounds().height() - kGotoTopSide - 12, kGotoTopSide, kGotoTopSide));
+    gotoTopButton_->setAutoresizingMask(platform::Autoresizing::FlexibleLeftMargin | platform::Autoresizing::FlexibleTopMargin);
+    gotoTopButton_->setImage(bundleImage("filecenter_gototop"));
+    gotoTopButton_->setAccessibilityLabel("回到顶部");
+    gotoTopButton_->setHidden(true);
+    gotoTopButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        if (auto self = std::dynamic_pointer_cast<NotifyCenterVC>(weak.lock()))
+            self->onGotoTop();
+    });
+    root->addSubview(gotoTopButton_);
     // An approval acted on from here comes back to this list.
     markAsApprovalReturnTarget(sharedFromThis());
 }
@@ -118,6 +133,20 @@ void NotifyCenterVC::updateEmptyState()
 {
     if (emptyCell_)
         emptyCell_->setHidden(!model_.allData().empty());
+}
+
+void NotifyCenterVC::scrollViewDidScroll(platform::ScrollView& scrollView)
+{
+    if (&scrollView == tableView_.get() && gotoTopButton_)
+        gotoTopButton_->setHidden(isScrolledToTop(scrollView));
+}
+
+void NotifyCenterVC::onGotoTop()
+{
+    if (tableView_ && !isScrolledToTop(*tableView_) && tableView_->numberOfSections() > 0 && tableView_->numberOfRows(0) > 0)
+        tableView_->scrollToRow({ 0, 0 }, platform::TableViewScrollPosition::Top, true);
+    if (gotoTopButton_)
+        gotoTopButton_->setHidden(true);
 }
 
 int NotifyCenterVC::numberOfRows(platform::TableView&, int)

@@ -9,6 +9,7 @@
 #include "workbench/NotifyCenterListModel.h"
 
 namespace platform {
+class Button;
 class Label;
 class View;
 }
@@ -41,6 +42,7 @@ public:
     const NotifyCenterListModel& model() const { return model_; }
     std::shared_ptr<platform::TableView> tableView() const { return tableView_; }
     std::shared_ptr<platform::View> emptyCell() const { return emptyCell_; }
+    std::shared_ptr<platform::Button> gotoTopButton() const { return gotoTopButton_; }
     int rebuilds() const { return rebuilds_; }
     std::string getPageCode() const override { return "M00021"; }
 
@@ -49,6 +51,8 @@ public:
     void deleteAtRow(int row, bool prompt);
     // Rebuilds now (the store's callback schedules this).
     void rebuildRows();
+    // Back to the first row, when there is a way back to go.
+    void onGotoTop();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -61,6 +65,7 @@ public:
     std::optional<double> heightForRow(platform::TableView&, const platform::IndexPath&) override;
     void didSelectRow(platform::TableView&, const platform::IndexPath&) override;
     void commitEditingStyle(platform::TableView&, platform::TableViewCellEditingStyle, const platform::IndexPath&) override;
+    void scrollViewDidScroll(platform::ScrollView&) override;
 
 private:
     void updateEmptyState();
@@ -70,6 +75,7 @@ private:
     std::string navigationBarTitle_;
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::View> emptyCell_;
+    std::shared_ptr<platform::Button> gotoTopButton_;
     std::shared_ptr<platform::TableViewCell> praiseCell_;
     std::shared_ptr<platform::Label> praiseCountLabel_;
     std::string rebuildKey_;

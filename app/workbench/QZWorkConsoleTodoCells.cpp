@@ -8,7 +8,6 @@
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
-#include "SDK/categories/StringDateDisplay.h"
 #include "SDK/utils/AmbushPoint/AmbushPointManager.h"
 #include "approvals/ApprovalScreens.h"
 #include "approvals/QZAllReviewModel.h"
@@ -21,6 +20,7 @@
 #include "store/LocalCache.h"
 #include "tasks/QRBTask.h"
 #include "tasks/QRBTaskCellStyle1.h"
+#include "work/calendar/KRCalendar/KRCalendarEventCell.h"
 #include "work/calendar/OAEvent.h"
 #include "work/calendar/OAEventInMemDB.h"
 #include "workbench/WorkConsoleCardData.h"
@@ -266,16 +266,19 @@ void QZWorkConsoleCell_calendar::refreshUIWithData(const std::vector<std::shared
     reportRowChange(*this, oldCount, events_.size(), false, [this](unsigned action) { reportLayout(action); });
 }
 
-std::shared_ptr<platform::TableViewCell> QZWorkConsoleCell_calendar::cellForRow(platform::TableView&, const platform::IndexPath& path)
+std::shared_ptr<platform::TableViewCell> QZWorkConsoleCell_calendar::cellForRow(platform::TableView& table, const platform::IndexPath& path)
 {
-    auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Value1, "KRCalendarEventCell");
+    // The calendar's own day-list row, so an event reads the same here as in
+    // the calendar; it has no calendar screen behind it on the workbench.
+    auto cell = std::dynamic_pointer_cast<KRCalendarEventCell>(table.dequeueReusableCell(KRCalendarEventCell::kReuseIdentifier));
+    if (!cell)
+        cell = KRCalendarEventCell::create();
     if (path.row >= 0 && std::size_t(path.row) < events_.size()) {
-        const auto& event = events_[std::size_t(path.row)];
-        cell->textLabel()->setText(event->title().value_or(""));
-        cell->textLabel()->setFont(platform::Font::systemFont(15));
-        const auto start = event->timeRange().startTime();
-        cell->detailTextLabel()->setFont(platform::Font::systemFont(13));
-        cell->detailTextLabel()->setText(start ? formatedDateStringStyleForWorkConsole(std::to_string(std::int64_t(*start * 1000))) : "");
+        cell->setShouldHideBottomSeparator(true);
+        cell->setCalendarManager({});
+        cell->setEvent(events_[std::size_t(path.row)]);
+        cell->setDate(date_);
+        cell->reloadData();
     }
     return cell;
 }

@@ -9,7 +9,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 #include "shell/QZPlaceholderViewController.h"
+#include "work/detailPage/QZWorkStatusDetailViewController.h"
 #include "workbench/NotifyCenterOpener.h"
 
 namespace {
@@ -98,6 +100,38 @@ TEST_F(NotifyCenterOpenerTest, EachCodeOpensItsScreenAndMarksTheSubjectRead)
         nav->popToRootViewController(false);
         driver->settle();
     }
+}
+
+TEST_F(NotifyCenterOpenerTest, AFeedDetailGetsTheSubjectsUnreadCountAndMayDelete)
+{
+    std::vector<std::shared_ptr<QZWorkStatusDetailViewController>> made;
+    for (const char* name : { "QZReportDetailViewController", "PublishDetailVC" })
+        ScreenFactoryRegistry::registerFactory<std::string>(name, [&made](const std::string& id) -> std::shared_ptr<platform::ViewController> {
+            auto screen = std::make_shared<QZWorkStatusDetailViewController>();
+            screen->setObjectId(id);
+            made.push_back(screen);
+            return screen;
+        });
+    struct Case {
+        const char* code;
+        unsigned unread;
+    };
+    int n = 0;
+    for (const Case& c : { Case { "101", 3 }, Case { "104", 0 } }) {
+        const std::string id = "d" + std::to_string(++n);
+        store.mergeNotifyCenterItems(Json::array({ subject(id, c.code, c.unread, 2000 + n) }));
+        auto item = store.getLocalNotifyCenterItemsWithIDs({ id }).at(0);
+        made.clear();
+        NotifyCenterOpener::openDetailViewController(item);
+        ASSERT_EQ(made.size(), 1u) << c.code;
+        EXPECT_EQ(made[0]->nUnreadCount, c.unread) << c.code;
+        EXPECT_TRUE(made[0]->canDelete) << c.code;
+        EXPECT_EQ(made[0]->objectId(), item->objectId()) << c.code;
+        nav->popToRootViewController(false);
+        driver->settle();
+    }
+    for (const char* name : { "QZReportDetailViewController", "PublishDetailVC" })
+        ScreenFactoryRegistry::unregisterFactory(name);
 }
 
 TEST_F(NotifyCenterOpenerTest, ACrmIdThatIsNoWholeNumberOpensAndAsksNothing)

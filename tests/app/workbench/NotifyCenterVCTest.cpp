@@ -5,6 +5,7 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "WorkbenchFixture.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "store/ImageCache.h"
@@ -110,6 +111,37 @@ TEST_F(NotifyCenterVCTest, TitlesBadgesAndTheEmptyState)
     none.hideUnreadItems = true;
     open(none);
     EXPECT_FALSE(list->emptyCell()->isHidden());
+}
+
+TEST_F(NotifyCenterVCTest, TheGoToTopButtonShowsAwayFromTheTopAndTakesTheListBack)
+{
+    std::vector<Json> subjects;
+    for (int i = 0; i < 40; ++i)
+        subjects.push_back(subject("s" + std::to_string(i), "101", 0, 1000 - i));
+    seed(subjects);
+    open();
+    auto table = list->tableView();
+    auto button = list->gotoTopButton();
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isHidden()) << "a list at its top offers no way back";
+
+    ASSERT_TRUE(driver->scrollTableToRow(*table, { 0, 30 }));
+    driver->settle();
+    ASSERT_GT(table->contentOffset().y, 0);
+    EXPECT_FALSE(button->isHidden());
+
+    ASSERT_TRUE(driver->tap(button));
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        driver->settle();
+        return table->contentOffset().y <= 0;
+    }));
+    EXPECT_TRUE(button->isHidden());
+
+    // With nothing to go back to, the button only hides itself.
+    button->setHidden(false);
+    list->onGotoTop();
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_LE(table->contentOffset().y, 0);
 }
 
 TEST_F(NotifyCenterVCTest, ABurstOfPushesIsOneRebuild)

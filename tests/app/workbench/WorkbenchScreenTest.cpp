@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@
 #include "store/ImageCache.h"
 #include "support/Broker.h"
 #include "support/BrokerClient.h"
+#include "work/calendar/KRCalendar/KRCalendarEventCell.h"
+#include "work/calendar/OAEvent.h"
+#include "work/calendar/OAEventInMemDB.h"
 #include "workbench/NotifyCenterVC.h"
 #include "workbench/QZWorkConsoleCell_announcement.h"
 #include "workbench/QZWorkConsoleCell_notifyCenter.h"
@@ -143,6 +148,40 @@ TEST_F(WorkbenchScreenTest, SectionsComeAndGoAsTheCardsReport)
     EXPECT_TRUE(store.queryMyListItems(QZWorkConsoleCell_review::kCacheKey, std::nullopt, 0, 6).empty());
 }
 
+TEST_F(WorkbenchScreenTest, TodaysEventsUseTheCalendarsOwnDayRow)
+{
+    auto& events = OAEventInMemDB::sharedInstance();
+    ASSERT_TRUE(testsupport::runUntil([&] { return !events.isRebuilding(); }));
+    events.removeAllEvents();
+    const double now = platform::RunLoop::main().now();
+    auto event = std::make_shared<OAEvent>();
+    event->setEventIdentifier("e1");
+    event->setTitle("周会");
+    event->setInviteStatus(1);
+    event->setTimeRange(OATimeRange(now - 600, now + 3600));
+    events.saveEvent(event);
+    events.setupLookupTable();
+
+    open();
+    auto calendar = screen->card<QZWorkConsoleCell_calendar>();
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        settle();
+        return calendar->events().size() == 1;
+    }));
+    auto row = std::dynamic_pointer_cast<KRCalendarEventCell>(calendar->cellForRow(*calendar->tableView(), platform::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(row) << "the card's row is the calendar's day-list row";
+    ASSERT_TRUE(row->event());
+    EXPECT_EQ(row->event()->eventIdentifier(), "e1");
+    EXPECT_TRUE(row->shouldHideBottomSeparator());
+    ASSERT_TRUE(row->date());
+    EXPECT_GE(*row->date(), now) << "the row counts from the card's last reload";
+    EXPECT_EQ(row->eventTitleLabel()->text(), "周会");
+    EXPECT_FALSE(row->label1()->text().empty()) << "the row was filled, not just handed the event";
+
+    events.removeAllEvents();
+    events.setupLookupTable();
+}
+
 TEST_F(WorkbenchScreenTest, TheTabBadgeCountsUnreadMessagesButLikes)
 {
     seed({ subject("p", "302", 4, 1), subject("a", "101", 2, 900), subject("b", "103", 5, 800), subject("c", "107", 1, 700) });
@@ -257,4 +296,44 @@ TEST_F(WorkbenchScreenTest, TheNotificationHeaderOpensTheReadSubjects)
     EXPECT_TRUE(list->model().filter().hideUnreadItems);
     ASSERT_EQ(list->model().allData().size(), 1u);
     EXPECT_EQ(list->model().allData()[0]->notifyId(), "a");
+}
+
+// The workbench of a new account (nothing to do, no subjects, no
+// announcements) and the calendar card with a row of today, drawn to PNG
+// (into QUORBEL_SHOTS_DIR when set) so that they can be looked at.
+TEST_F(WorkbenchScreenTest, TheEmptyWorkbenchAndTheCalendarCardDraw)
+{
+    const char* dir = std::getenv("QUORBEL_SHOTS_DIR");
+    const std::filesystem::path shots = (dir && *dir) ? std::filesystem::path(dir) : std::filesystem::current_path();
+    auto& events = OAEventInMemDB::sharedInstance();
+    ASSERT_TRUE(testsupport::runUntil([&] { return !events.isRebuilding(); }));
+    events.removeAllEvents();
+    events.setupLookupTable();
+    seed({});
+    open();
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "", "办公应用" }));
+    EXPECT_TRUE(driver->screenshot((shots / "workbench-empty.png").string()));
+
+    const double now = platform::RunLoop::main().now();
+    auto event = std::make_shared<OAEvent>();
+    event->setEventIdentifier("e2");
+    event->setTitle("产品评审会");
+    event->setLocation("三楼会议室");
+    event->setPersonCount(4);
+    event->setAcceptedCount(3);
+    event->setInviteStatus(1);
+    event->setTimeRange(OATimeRange(now - 1800, now + 1800));
+    events.saveEvent(event);
+    // The store's rebuild tells the card, as a sync does.
+    events.rebuildCache();
+    auto calendar = screen->card<QZWorkConsoleCell_calendar>();
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        settle();
+        return calendar->events().size() == 1;
+    }));
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "", "待办事项", "办公应用" }));
+    EXPECT_TRUE(driver->screenshot((shots / "workbench-calendar-card.png").string()));
+    ASSERT_TRUE(testsupport::runUntil([&] { return !events.isRebuilding(); }));
+    events.removeAllEvents();
+    events.setupLookupTable();
 }
