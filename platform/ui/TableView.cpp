@@ -718,12 +718,32 @@ void TableView::updateVisible()
         wanted.insert(reorder_->from);
         want.push_back(reorder_->from);
     }
+    // Rows that scroll out stay on the table until the rows that scroll in
+    // are realised: a cell the data source takes back from the pool is then
+    // already in place instead of leaving the window and coming back. A cell
+    // that holds the first responder leaves at once, as it always did.
+    std::vector<std::shared_ptr<TableViewCell>> leaving;
+    Window* shownIn = window();
+    auto* responder = shownIn ? dynamic_cast<View*>(shownIn->firstResponder()) : nullptr;
     for (auto it = visible_.begin(); it != visible_.end();) {
         if (!wanted.count(it->first)) {
             auto ip = it->first;
             auto cell = it->second;
             it = visible_.erase(it);
-            recycle(ip, cell);
+            if (responder && responder->isDescendantOf(cell.get())) {
+                recycle(ip, cell);
+                continue;
+            }
+            if (cell->showsSwipeActions())
+                cell->setActionButtons({});
+            if (d)
+                d->didEndDisplayingCell(*this, *cell, ip);
+            cell->setSelected(false);
+            cell->setHighlighted(false);
+            auto& list = pool_[cell->reuseIdentifier()];
+            if (!cell->reuseIdentifier().empty() && list.size() < kPoolLimit)
+                list.push_back(cell);
+            leaving.push_back(cell);
         } else {
             ++it;
         }
@@ -749,7 +769,10 @@ void TableView::updateVisible()
             cell->setShowsReorderControl(editing_ && ds->canMoveRow(*this, ip));
             cell->setShowsSeparator(separators, separatorColor_);
             visible_[ip] = cell;
-            addSubview(cell);
+            if (cell->superview().get() == this)
+                cell->setNeedsLayout();
+            else
+                addSubview(cell);
             cell->setFrame(r);
             if (d)
                 d->willDisplayCell(*this, *cell, ip);
@@ -759,6 +782,9 @@ void TableView::updateVisible()
         if (!(cell->frame() == r))
             cell->setFrame(r);
     }
+    for (auto& cell : leaving)
+        if (cell->superview().get() == this && !indexPathForCell(*cell))
+            cell->removeFromSuperview();
     placeHeadersAndFooters(b);
     if (reorder_)
         if (auto it = visible_.find(reorder_->from); it != visible_.end())

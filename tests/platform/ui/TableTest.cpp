@@ -4,6 +4,9 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+
+#include <set>
 
 using namespace platform;
 
@@ -54,7 +57,7 @@ protected:
         table = std::make_shared<TableView>(Rect(0, 0, 375, 667));
         table->registerCell("row", [this] {
             ++source->cellsMade;
-            return std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+            return makeCell ? makeCell() : std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
         });
         table->setDataSource(source);
         table->setDelegate(source);
@@ -73,6 +76,8 @@ protected:
 
     std::shared_ptr<RowsSource> source = std::make_shared<RowsSource>();
     std::shared_ptr<TableView> table;
+    // The cells the table makes, when not the default ones.
+    std::function<std::shared_ptr<TableViewCell>()> makeCell;
 };
 
 TEST_F(Table, TenThousandRowsRealiseOnlyWhatIsInViewWhileScrolledEndToEnd)
@@ -505,4 +510,62 @@ TEST_F(Table, SectionHeadersAreReusedAsTheyScrollAway)
     }
     // A screenful of sections at a time, never one per section.
     EXPECT_LE(headed->headersMade, 6);
+}
+
+namespace {
+
+// Remembers the text it showed when it last laid itself out.
+class LayoutRecordingCell : public TableViewCell {
+public:
+    LayoutRecordingCell() : TableViewCell(TableViewCellStyle::Default, "row") { }
+    void layoutSubviews() override
+    {
+        TableViewCell::layoutSubviews();
+        laidOutText = textLabel()->text();
+    }
+    std::string laidOutText;
+};
+
+} // namespace
+
+TEST_F(Table, CellsTakenBackWhileScrollingAreLaidOutForTheirNewRowAndNoOtherCellStaysOnTheTable)
+{
+    makeCell = [] { return std::make_shared<LayoutRecordingCell>(); };
+    build({ numbered("row ", 200) });
+    // Small steps hand a row or two over; screenful steps hand every row over.
+    for (double step : { 30.0, 667.0 }) {
+        for (double y = 0; y < 200 * 44 - 667; y += step) {
+            table->setContentOffset({ 0, y });
+            table->layoutIfNeeded();
+            std::set<const View*> shown;
+            for (auto& cell : table->visibleCells()) {
+                shown.insert(cell.get());
+                auto ip = table->indexPathForCell(*cell);
+                ASSERT_TRUE(ip);
+                EXPECT_EQ(cell->frame(), table->rectForRow(*ip));
+                EXPECT_EQ(static_cast<LayoutRecordingCell&>(*cell).laidOutText, "row " + std::to_string(ip->row));
+            }
+            for (auto& sub : table->subviews()) {
+                if (dynamic_cast<TableViewCell*>(sub.get())) {
+                    EXPECT_TRUE(shown.count(sub.get())) << "a cell out of view stayed on the table at " << y;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Table, ATextFieldBeingEditedInARowThatScrollsAwayStopsEditingBeforeItsCellShowsAnotherRow)
+{
+    build({ numbered("row ", 200) });
+    auto cell = table->cellForRow({ 0, 0 });
+    ASSERT_TRUE(cell);
+    auto field = std::make_shared<TextField>(Rect(100, 4, 200, 36));
+    cell->contentView()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    for (double y = 0; y <= 2000; y += 30) {
+        table->setContentOffset({ 0, y });
+        table->layoutIfNeeded();
+    }
+    EXPECT_FALSE(table->cellForRow({ 0, 0 }));
+    EXPECT_FALSE(field->isFirstResponder());
 }
