@@ -123,6 +123,7 @@ void NetDiskInstance::initUploadingAndloadedList()
             fileNameList_.push_back(numberingBase(model->fileName()));
     is4GStop_ = false;
     notifyObserversOfReload();
+    postListChange();
     uploadFileStart(0);
 }
 
@@ -144,6 +145,7 @@ void NetDiskInstance::clearUploadList()
     is4GStop_ = false;
     asking_ = false;
     notifyObserversOfReload();
+    postListChange();
 }
 
 // --- Queueing ---

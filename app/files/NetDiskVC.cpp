@@ -6,6 +6,7 @@
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
+#include "SDK/customViews/BadgeView.h"
 #include "files/FileDisplayViewController.h"
 #include "files/FileItems.h"
 #include "files/FilesActionBarView.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 
@@ -55,6 +57,10 @@ NetDiskVC::~NetDiskVC()
 {
     for (auto token : observers_)
         platform::NotificationCenter::defaultCenter().removeObserver(token);
+    for (auto token : visibleObservers_)
+        platform::NotificationCenter::defaultCenter().removeObserver(token);
+    if (transferBadge_)
+        transferBadge_->removeFromSuperview();
 }
 
 std::shared_ptr<NetDiskVC> NetDiskVC::self()
@@ -257,13 +263,52 @@ void NetDiskVC::viewWillAppear(bool animated)
 {
     QZViewController::viewWillAppear(animated);
     requestFiles(true);
+    if (visibleObservers_.empty()) {
+        std::weak_ptr<NetDiskVC> weak = self();
+        visibleObservers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(this,
+            NetDiskInstance::kUploadFileListChange, [weak](const platform::Notification&) {
+                if (auto screen = weak.lock())
+                    screen->updateTransferHint();
+            }));
+    }
+    updateTransferHint();
 }
 
 void NetDiskVC::viewWillDisappear(bool animated)
 {
     QZViewController::viewWillDisappear(animated);
+    for (auto token : visibleObservers_)
+        platform::NotificationCenter::defaultCenter().removeObserver(token);
+    visibleObservers_.clear();
+    // The bar belongs to the whole stack: the screen above must not show
+    // this folder's badge.
+    if (transferBadge_)
+        transferBadge_->removeFromSuperview();
     if (selectFilesChanged)
         selectFilesChanged(selectedItems());
+}
+
+void NetDiskVC::updateTransferHint()
+{
+    const auto& manager = NetDiskInstance::instance();
+    auto navigation = navigationController();
+    auto bar = navigation ? navigation->navigationBar() : nullptr;
+    if (selectMode || isRootFolder() || !manager.isUploadingFiles() || !bar) {
+        if (transferBadge_)
+            transferBadge_->removeFromSuperview();
+        return;
+    }
+    if (!transferBadge_) {
+        transferBadge_ = std::make_shared<BadgeView>();
+        transferBadge_->setAccessibilityIdentifier("netdisk.transferBadge");
+        transferBadge_->setAutoresizingMask(platform::Autoresizing::FlexibleLeftMargin);
+    }
+    transferBadge_->setText(std::to_string(manager.uploadingList().size()));
+    const auto size = transferBadge_->sizeThatFits({});
+    // The top right corner of the "+" button at the bar's right edge.
+    transferBadge_->setFrame({ { bar->bounds().size.width - 8 - size.width, 2 }, size });
+    if (transferBadge_->superview().get() != bar.get())
+        bar->addSubview(transferBadge_);
 }
 
 // --- Listing ---

@@ -15,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
 
+class BadgeView;
 class FilesActionBarView;
 class OAFileCenterFile;
 class NetDiskCopyPromptVC;
@@ -122,6 +123,11 @@ public:
     // Pictures and videos of the photo library into the listed folder.
     void onUploadFile();
     void onTransferView();
+    // The count of unfinished transfers on the navigation bar, beside the
+    // "+" that leads to the transfer list; only while uploads wait or run,
+    // and only in a browsing folder below the root.
+    void updateTransferHint();
+    std::shared_ptr<BadgeView> transferBadge() const { return transferBadge_; }
     void pv_imagePickerControllerDidCancel(PVImagePickerController& picker) override;
     void pv_imagePickerControllerDidFinishPickingAssets(PVImagePickerController& picker,
         const std::vector<PVPickedAsset>& assets) override;
@@ -175,4 +181,7 @@ private:
     File curSelFile_;
     std::shared_ptr<NetDiskCopyPromptVC> copyPrompt_;
     std::vector<platform::NotificationCenter::Token> observers_;
+    // Held only while the screen is visible.
+    std::vector<platform::NotificationCenter::Token> visibleObservers_;
+    std::shared_ptr<BadgeView> transferBadge_;
 };

@@ -1,5 +1,6 @@
 #include "DemoService.h"
 #include "DemoWorld.h"
+#include "DemoFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,34 @@ TEST_F(DemoFilesTest, AChunkedUploadIsRegisteredWithIdenticalBytes)
     for (const auto& file : mine["fileMetaDataDTOs"])
         listed = listed || file["id"] == uploaded.data["id"];
     EXPECT_TRUE(listed);
+}
+
+TEST_F(DemoFilesTest, TheConsoleCanSlowUploadChunksWithinLimits)
+{
+    ASSERT_NO_FATAL_FAILURE(signIn(demotest::kDemoLogin, demotest::kDemoPassword));
+    for (const char* bad : { "", "abc", "-1", "31", "nan", "2s" }) {
+        const Reply r = call("demo/files", ApiRequestMethod::POST, { { "uploadDelay", bad } });
+        EXPECT_TRUE(r.message) << "\"" << bad << "\"";
+    }
+    EXPECT_EQ(world->netDisk()->uploadDelay(), 0) << "a refused value changes nothing";
+
+    ASSERT_FALSE(call("demo/files", ApiRequestMethod::POST, { { "uploadDelay", "0.2" } }).message);
+    EXPECT_EQ(world->netDisk()->uploadDelay(), 0.2);
+    // Late, the chunks still arrive whole.
+    const std::string bytes(51201, 'x');
+    const std::string path = platform::Sandbox::documents() + "/slow.jpg";
+    platform::AtomicFile::write(path, bytes);
+    Reply uploaded;
+    bool done = false;
+    uploadLocalFile(path, "image/jpeg", [&](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
+        uploaded = { data, message };
+        done = true;
+    }, nullptr);
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_FALSE(uploaded.message) << *uploaded.message;
+    EXPECT_EQ(world->fileBytes(uploaded.data["id"]), bytes);
+    ASSERT_FALSE(call("demo/files", ApiRequestMethod::POST, { { "uploadDelay", "0" } }).message);
+    EXPECT_EQ(world->netDisk()->uploadDelay(), 0);
 }
 
 TEST_F(DemoFilesTest, DocumentsComeInPagesBelowTheIdCursor)

@@ -754,8 +754,11 @@ void addAccountRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
         const bool last = !c.request.part("lastChunk") || c.request.part("lastChunk")->content != "false";
         const std::size_t length = last ? service.world.fileBytes(id).value_or("").size() : picture->content.size();
         const std::string url = service.endpoints().apiBase + "files/" + id;
-        return demoOk({ { "id", id }, { "url", url }, { "imageUrl", url }, { "length", std::to_string(length) },
+        auto reply = demoOk({ { "id", id }, { "url", url }, { "imageUrl", url }, { "length", std::to_string(length) },
             { "createdAt", std::to_string(demoworld::nowMs()) } });
+        if (const auto disk = service.world.netDisk())
+            reply.delaySeconds = disk->uploadDelay();
+        return reply;
     });
     auto servedFile = [service](const DemoCall& c) {
         // Every size variant is the picture itself.

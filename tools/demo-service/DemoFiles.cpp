@@ -4,7 +4,9 @@
 #include "DemoWorldState.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "support/FakeRestService.h"
@@ -685,6 +687,18 @@ void readFilesSeed(demoworld::Seed& seed, DemoWorld::State& state)
     state.netDisk = std::make_shared<DemoNetDisk>(std::move(items), std::move(documents));
 }
 
+void DemoNetDisk::setUploadDelay(double seconds)
+{
+    std::lock_guard guard(lock_);
+    uploadDelay_ = std::clamp(seconds, 0.0, 30.0);
+}
+
+double DemoNetDisk::uploadDelay() const
+{
+    std::lock_guard guard(lock_);
+    return uploadDelay_;
+}
+
 void addFilesRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 {
     auto answer = [](const DemoNetDisk::Answer& a) {
@@ -702,6 +716,21 @@ void addFilesRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
             return answer(run(*disk, c));
         };
     };
+    // "demo/files uploadDelay=SECONDS" (0 to 30; the console's request
+    // command sends texts).
+    routes.add("POST", "demo/files", withDisk([](DemoNetDisk& d, const DemoCall& c) {
+        DemoNetDisk::Answer a;
+        const std::string text = demoTextAt(c.body, "uploadDelay");
+        char* end = nullptr;
+        const double seconds = std::strtod(text.c_str(), &end);
+        if (text.empty() || !end || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 30) {
+            a.status = "1";
+            a.message = "uploadDelay 是 0 到 30 秒";
+            return a;
+        }
+        d.setUploadDelay(seconds);
+        return a;
+    }));
     routes.add("GET", "onlinedisk/show/tenant", withDisk([](DemoNetDisk& d, const DemoCall& c) {
         return d.listing(c.userId, DemoNetDisk::kRootId, c.request.queryValue("sortType"));
     }));

@@ -77,6 +77,11 @@ public:
     // For tests: a copy of the item.
     std::optional<Item> item(const std::string& id) const;
 
+    // Steering ("demo/files"): every chunk of an upload is answered this
+    // many seconds late, so that a script can act on a transfer under way.
+    void setUploadDelay(double seconds);
+    double uploadDelay() const;
+
 private:
     const Item* find(const std::string& id) const;
     Item* find(const std::string& id);
@@ -95,6 +100,7 @@ private:
     std::vector<Item> items_;  // under lock_
     std::vector<Document> documents_;
     int nextId_ = 1000;
+    double uploadDelay_ = 0;
 };
 
 // Its place in the subsystem table (DemoSubsystems.cpp).

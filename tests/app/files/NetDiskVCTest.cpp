@@ -1,21 +1,26 @@
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/customViews/AlertBox.h"
+#include "SDK/customViews/BadgeView.h"
 #include "app/AppTest.h"
 #include "app/FakeServer.h"
 #include "files/FileDisplayViewController.h"
 #include "files/FileItems.h"
 #include "files/NetDiskCopyPromptVC.h"
+#include "files/NetDiskInstance.h"
+#include "files/NetDiskModel.h"
 #include "files/NetDiskRenameVC.h"
 #include "files/NetDiskVC.h"
 #include "files/OAFileCenterFile.h"
 #include "media/picker/PVImagePickerController.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
+#include "store/LocalCache.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 
@@ -234,6 +239,79 @@ TEST_F(NetDiskBrowserTest, BrowseModeOpensFoldersAndPreviewsFiles)
     auto preview = std::dynamic_pointer_cast<FileDisplayViewController>(navigation->topViewController());
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->actionSheetMask(), FileDisplayViewController::kNetDiskActions);
+}
+
+TEST_F(NetDiskBrowserTest, TheTransferBadgeCountsUnfinishedTransfersWhileTheFolderIsOnScreen)
+{
+    LocalCache& store = LocalCache::instance();
+    ASSERT_TRUE(store.openCommonDB());
+    NetDiskInstance& manager = NetDiskInstance::instance();
+    manager.clearUploadList();
+    manager.setFolderId("D1");
+    struct Cleanup {
+        NetDiskInstance& manager;
+        LocalCache& store;
+        ~Cleanup()
+        {
+            manager.clearUploadList();
+            store.closeDB();
+        }
+    } cleanup { manager, store };
+    // The text on the bar, or "" when no badge is there.
+    auto badgeOnBar = [&](const NetDiskVC& browser) -> std::string {
+        auto badge = browser.transferBadge();
+        if (!badge || badge->superview() != navigation->navigationBar())
+            return {};
+        return badge->text();
+    };
+
+    auto root = browserAt("");
+    auto folder = browserAt("D1");
+    EXPECT_EQ(badgeOnBar(*folder), "") << "nothing to upload";
+
+    // Staged but not started: both wait, unfinished.
+    auto first = manager.stageFile("IMG_1", "jpg", std::string(300, 'a'), "photo");
+    auto second = manager.stageFile("IMG_2", "jpg", std::string(300, 'b'), "photo");
+    ASSERT_TRUE(first && second);
+    driver.settle();
+    EXPECT_EQ(badgeOnBar(*folder), "2");
+    manager.removeNetDiskModel(first);
+    driver.settle();
+    EXPECT_EQ(badgeOnBar(*folder), "1");
+
+    // Hidden under a sub-folder, the folder neither shows nor follows it.
+    tapRow(*folder, 0);
+    auto sub = std::dynamic_pointer_cast<NetDiskVC>(navigation->topViewController());
+    ASSERT_TRUE(sub);
+    ASSERT_TRUE(runUntil([&] { return !sub->data().empty(); }));
+    EXPECT_EQ(badgeOnBar(*folder), "");
+    EXPECT_EQ(badgeOnBar(*sub), "1");
+    auto third = manager.stageFile("IMG_3", "jpg", std::string(300, 'c'), "photo");
+    driver.settle();
+    EXPECT_EQ(badgeOnBar(*sub), "2");
+    navigation->popViewController(false);
+    driver.settle();
+    EXPECT_EQ(badgeOnBar(*sub), "");
+    EXPECT_EQ(badgeOnBar(*folder), "2") << "counted again on appearance";
+
+    // The root and the pickers never show it.
+    navigation->popToViewController(root.get(), false);
+    driver.settle();
+    EXPECT_EQ(badgeOnBar(*root), "");
+    auto picker = std::make_shared<NetDiskVC>();
+    picker->parentFolderId = "D1";
+    picker->selectMode = true;
+    showBrowser(picker);
+    EXPECT_EQ(badgeOnBar(*picker), "");
+    navigation->popToViewController(root.get(), false);
+    driver.settle();
+
+    // The queue emptied: the badge goes.
+    folder = browserAt("D1");
+    EXPECT_EQ(badgeOnBar(*folder), "2");
+    manager.clearUploadList();
+    driver.settle();
+    EXPECT_EQ(badgeOnBar(*folder), "");
 }
 
 TEST_F(NetDiskBrowserTest, FileSelectionTicksUpToTheMaximumAndHandsFilesOverByName)
