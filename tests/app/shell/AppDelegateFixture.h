@@ -225,14 +225,11 @@ protected:
     // Moves the virtual clock on by `step` until `done` holds. Work timed on
     // the clock is scheduled only once the main thread gets to it, which a
     // loaded machine may do after a first move of the clock.
-    // `wait` is the real time given to each turn: a connection to the broker
-    // started by one move of the clock needs it to finish before the next move
-    // starts it again.
-    bool advanceClockUntil(const std::function<bool()>& done, double step, int turns = 50, double wait = 0.2)
+    bool advanceClockUntil(const std::function<bool()>& done, double step, int turns = 50)
     {
         for (int turn = 0; turn < turns; ++turn) {
             clock.advance(step);
-            if (testsupport::runUntil(done, testsupport::scaled(wait)))
+            if (testsupport::runUntil(done, testsupport::scaled(0.2)))
                 return true;
         }
         return done();

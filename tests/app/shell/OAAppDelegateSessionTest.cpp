@@ -205,7 +205,7 @@ TEST_F(OAAppDelegateSessionTest, AnOrganisationSwitchReopensTheOtherOrganisation
     // The new session connects once its login has run, which a loaded
     // machine may do after a first move of the clock.
     EXPECT_TRUE(advanceClockUntil([&] { return delegate->isMqttSubscribed() && delegate->subscribedTopics().count("u/1001"); },
-        OAAppDelegate::kMqttConnectDelay, 20, 3));
+        OAAppDelegate::kMqttConnectDelay));
     EXPECT_EQ(delegate->subscribedTopics().count("u/1001"), 1u);
 
     // Back in the first organisation, its list is there again.
