@@ -68,28 +68,16 @@ void AttendanceDetailViewController::onRequestInfo(const Json& detail)
 {
     if (!detail.is_object())
         return;
-    const auto text = [&](const char* key) {
-        auto it = detail.find(key);
-        return it != detail.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    poiTitle_ = text("poi");
-    poiAddress_ = text("place");
-    int vendor = 0;
-    if (auto it = detail.find("mapServiceVendor"); it != detail.end()) {
-        if (it->is_number_integer())
-            vendor = it->get<int>();
-        else if (it->is_string())
-            vendor = std::atoi(it->get_ref<const std::string&>().c_str());
-    }
+    const SignedPlace place = readSignedPlace(detail);
+    poiTitle_ = place.poiTitle;
+    poiAddress_ = place.poiAddress;
     // A coordinate that cannot be read keeps the one shown before, and a
     // record that never had one opens no map rather than one at (0, 0).
-    if (auto it = detail.find("coordinate"); it != detail.end() && it->is_string()) {
-        if (auto coordinate = parseCoordinateText(it->get_ref<const std::string&>())) {
-            latitude_ = coordinate->latitude;
-            longitude_ = coordinate->longitude;
-            hasLocation_ = true;
-        }
+    if (place.coordinate) {
+        latitude_ = place.coordinate->latitude;
+        longitude_ = place.coordinate->longitude;
+        hasLocation_ = true;
     }
-    setMapservicevendor(hasLocation_ ? vendor : 0);
+    setMapservicevendor(hasLocation_ ? place.mapServiceVendor : 0);
     onRequestDetail(detail);
 }

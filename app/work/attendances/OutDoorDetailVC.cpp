@@ -60,31 +60,19 @@ void OutDoorDetailVC::onRequestInfo(const Json& detail)
 {
     if (!detail.is_object())
         return;
-    auto text = [&](const char* key) {
-        auto it = detail.find(key);
-        return it != detail.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    poiTitle_ = text("poi");
-    poiAddress_ = text("place");
-    outdoorTitle_ = text("title");
-    int vendor = 0;
-    if (auto it = detail.find("mapServiceVendor"); it != detail.end()) {
-        if (it->is_number_integer())
-            vendor = it->get<int>();
-        else if (it->is_string())
-            vendor = std::atoi(it->get_ref<const std::string&>().c_str());
-    }
-    hasLocation_ = false;
-    if (auto it = detail.find("coordinate"); it != detail.end() && it->is_string()) {
-        if (auto coordinate = parseCoordinateText(it->get_ref<const std::string&>())) {
-            latitude_ = coordinate->latitude;
-            longitude_ = coordinate->longitude;
-            hasLocation_ = true;
-        }
+    const SignedPlace place = readSignedPlace(detail);
+    poiTitle_ = place.poiTitle;
+    poiAddress_ = place.poiAddress;
+    auto title = detail.find("title");
+    outdoorTitle_ = title != detail.end() && title->is_string() ? title->get<std::string>() : std::string();
+    hasLocation_ = place.coordinate.has_value();
+    if (place.coordinate) {
+        latitude_ = place.coordinate->latitude;
+        longitude_ = place.coordinate->longitude;
     }
     // Without a readable place the place row opens no map at all, rather
     // than one at a made-up point.
-    setMapservicevendor(hasLocation_ ? vendor : 0);
+    setMapservicevendor(hasLocation_ ? place.mapServiceVendor : 0);
     onRequestDetail(detail);
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -103,4 +104,26 @@ std::optional<platform::CLLocationCoordinate2D> parseCoordinateText(std::string_
     if (std::fabs(*latitude) > 90 || std::fabs(*longitude) > 180)
         return std::nullopt;
     return platform::CLLocationCoordinate2D { *latitude, *longitude };
+}
+
+SignedPlace readSignedPlace(const Json& detail)
+{
+    SignedPlace place;
+    if (!detail.is_object())
+        return place;
+    const auto text = [&](const char* key) {
+        auto it = detail.find(key);
+        return it != detail.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    place.poiTitle = text("poi");
+    place.poiAddress = text("place");
+    if (auto it = detail.find("mapServiceVendor"); it != detail.end()) {
+        if (it->is_number_integer())
+            place.mapServiceVendor = it->get<int>();
+        else if (it->is_string())
+            place.mapServiceVendor = std::atoi(it->get_ref<const std::string&>().c_str());
+    }
+    if (auto it = detail.find("coordinate"); it != detail.end() && it->is_string())
+        place.coordinate = parseCoordinateText(it->get_ref<const std::string&>());
+    return place;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/devices/Location.h"
+#include "platform/foundation/Json.h"
 
 // Two numberings of the same three vendors meet in field work and must never
 // be mixed: a LocationSource (0 Baidu, 1 AMap, 2 the system) names where the
@@ -50,3 +51,14 @@ std::string coordinateText(platform::CLLocationCoordinate2D coordinate);
 // value that is not finite or a position outside the globe gives nothing, so
 // no map opens on a made-up place.
 std::optional<platform::CLLocationCoordinate2D> parseCoordinateText(std::string_view text);
+
+// Where a sign-in or an outdoor record was made, as its detail reply tells:
+// the place's name ("poi") and address ("place"), the vendor code (a number
+// or its text) and the coordinate when it can be read.
+struct SignedPlace {
+    std::string poiTitle;
+    std::string poiAddress;
+    int mapServiceVendor = 0;
+    std::optional<platform::CLLocationCoordinate2D> coordinate;
+};
+SignedPlace readSignedPlace(const Json& detail);
