@@ -7,6 +7,7 @@
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UIAnimation.h"
+#include "platform/ui/Window.h"
 
 #include <cmath>
 

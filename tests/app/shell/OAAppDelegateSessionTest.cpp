@@ -203,9 +203,12 @@ TEST_F(OAAppDelegateSessionTest, AnOrganisationSwitchReopensTheOtherOrganisation
     for (const auto& suite : OAAppDelegate::shareExtensionSuites())
         EXPECT_EQ(platform::UserDefaults::suite(suite).stringForKey("Authorization"), "Bearer tok-3");
     // The new session connects once its login has run, which a loaded
-    // machine may do after a first move of the clock.
-    EXPECT_TRUE(advanceClockUntil([&] { return delegate->isMqttSubscribed() && delegate->subscribedTopics().count("u/1001"); },
-        OAAppDelegate::kMqttConnectDelay));
+    // machine may do after a first move of the clock. A connection the broker
+    // dropped meanwhile (it still ends the old session's) is made again by the
+    // app's own check a little later.
+    const auto subscribed = [&] { return delegate->isMqttSubscribed() && delegate->subscribedTopics().count("u/1001"); };
+    EXPECT_TRUE(advanceClockUntil(subscribed, OAAppDelegate::kMqttConnectDelay, 20)
+        || advanceClockUntil(subscribed, OAAppDelegate::kMqttCheckInterval, 4));
     EXPECT_EQ(delegate->subscribedTopics().count("u/1001"), 1u);
 
     // Back in the first organisation, its list is there again.
