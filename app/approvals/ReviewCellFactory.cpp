@@ -9,6 +9,7 @@
 #include "approvals/ReviewDateCells.h"
 #include "approvals/ReviewFieldRules.h"
 #include "approvals/ReviewRangeCells.h"
+#include "approvals/ReviewReimburseCell.h"
 #include "approvals/ReviewTableViewCell.h"
 #include "approvals/ReviewTextCells.h"
 
@@ -36,6 +37,7 @@ std::map<std::string, ReviewTableViewCell::Maker>& cellClasses()
         built["radio"] = [] { return makeReviewCell<ReviewTableViewCell_radio>(); };
         built["amount"] = [] { return makeReviewCell<ReviewTableViewCell_amount>(); };
         built["url"] = [] { return makeReviewCell<ReviewTableViewCell_url>(); };
+        built["reimburse"] = [] { return makeReviewCell<ReviewTableViewCell_reimburse>(); };
         return built;
     }();
     return classes;
