@@ -189,7 +189,7 @@ void NormalReviewCreateViewController::viewDidLoad()
         }
         loadDataFromCache(false);
     } else {
-        if (canEdit_ && !jsonStringAtPath(*data_, "id").empty())
+        if (canEdit_ && !isSubformMode() && !jsonStringAtPath(*data_, "id").empty())
             testApprovalExist();
         updateUIWith(*data_);
     }

@@ -10,6 +10,7 @@
 #include "approvals/ReviewFieldRules.h"
 #include "approvals/ReviewRangeCells.h"
 #include "approvals/ReviewReimburseCell.h"
+#include "approvals/ReviewSubformCells.h"
 #include "approvals/ReviewTableViewCell.h"
 #include "approvals/ReviewTextCells.h"
 
@@ -37,6 +38,7 @@ std::map<std::string, ReviewTableViewCell::Maker>& cellClasses()
         built["radio"] = [] { return makeReviewCell<ReviewTableViewCell_radio>(); };
         built["amount"] = [] { return makeReviewCell<ReviewTableViewCell_amount>(); };
         built["url"] = [] { return makeReviewCell<ReviewTableViewCell_url>(); };
+        built["subform"] = [] { return makeReviewCell<ReviewTableViewCell_subform>(); };
         built["reimburse"] = [] { return makeReviewCell<ReviewTableViewCell_reimburse>(); };
         return built;
     }();
