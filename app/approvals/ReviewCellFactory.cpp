@@ -6,6 +6,7 @@
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "approvals/ReviewChoiceCells.h"
+#include "approvals/ReviewContactCells.h"
 #include "approvals/ReviewDateCells.h"
 #include "approvals/ReviewFieldRules.h"
 #include "approvals/ReviewRangeCells.h"
@@ -38,6 +39,10 @@ std::map<std::string, ReviewTableViewCell::Maker>& cellClasses()
         built["radio"] = [] { return makeReviewCell<ReviewTableViewCell_radio>(); };
         built["amount"] = [] { return makeReviewCell<ReviewTableViewCell_amount>(); };
         built["url"] = [] { return makeReviewCell<ReviewTableViewCell_url>(); };
+        built["contactSelect"] = [] { return makeReviewCell<ReviewTableViewCell_contactSelect>(); };
+        built["departmentSelect"] = [] { return makeReviewCell<ReviewTableViewCell_departmentSelect>(); };
+        built["org"] = [] { return makeReviewCell<ReviewTableViewCell_org>(); };
+        built["scopeList"] = [] { return makeReviewCell<ReviewTableViewCell_scopeList>(); };
         built["subform"] = [] { return makeReviewCell<ReviewTableViewCell_subform>(); };
         built["reimburse"] = [] { return makeReviewCell<ReviewTableViewCell_reimburse>(); };
         return built;
