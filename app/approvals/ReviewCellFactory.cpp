@@ -9,6 +9,7 @@
 #include "approvals/ReviewContactCells.h"
 #include "approvals/ReviewDateCells.h"
 #include "approvals/ReviewFieldRules.h"
+#include "approvals/ReviewItemListCells.h"
 #include "approvals/ReviewRangeCells.h"
 #include "approvals/ReviewReimburseCell.h"
 #include "approvals/ReviewSubformCells.h"
@@ -43,6 +44,8 @@ std::map<std::string, ReviewTableViewCell::Maker>& cellClasses()
         built["departmentSelect"] = [] { return makeReviewCell<ReviewTableViewCell_departmentSelect>(); };
         built["org"] = [] { return makeReviewCell<ReviewTableViewCell_org>(); };
         built["scopeList"] = [] { return makeReviewCell<ReviewTableViewCell_scopeList>(); };
+        built["img"] = [] { return makeReviewCell<ReviewTableViewCell_img>(); };
+        built["attachment"] = [] { return makeReviewCell<ReviewTableViewCell_attachment>(); };
         built["subform"] = [] { return makeReviewCell<ReviewTableViewCell_subform>(); };
         built["reimburse"] = [] { return makeReviewCell<ReviewTableViewCell_reimburse>(); };
         return built;
