@@ -53,29 +53,42 @@ std::map<std::string, ReviewTableViewCell::Maker>& cellClasses()
     return classes;
 }
 
+// Cells registered over the built-in ones; taking one away brings the
+// built-in cell of the name back.
+std::map<std::string, ReviewTableViewCell::Maker>& registeredCellClasses()
+{
+    static std::map<std::string, ReviewTableViewCell::Maker> classes;
+    return classes;
+}
+
 } // namespace
 
 void ReviewTableViewCell::registerCellClass(const std::string& typeName, Maker maker)
 {
     if (maker)
-        cellClasses()[typeName] = std::move(maker);
+        registeredCellClasses()[typeName] = std::move(maker);
     else
-        cellClasses().erase(typeName);
+        registeredCellClasses().erase(typeName);
 }
 
 std::shared_ptr<ReviewTableViewCell> ReviewTableViewCell::cellWithDict(const Json& field, bool editable)
 {
     const std::string typeName = cellTypeValueFromDict(field, editable);
+    const auto& registered = registeredCellClasses();
     const auto& classes = cellClasses();
-    auto found = classes.find(typeName);
-    if (found == classes.end()) {
+    const ReviewTableViewCell::Maker* maker = nullptr;
+    if (auto over = registered.find(typeName); over != registered.end())
+        maker = &over->second;
+    else if (auto builtIn = classes.find(typeName); builtIn != classes.end())
+        maker = &builtIn->second;
+    if (!maker) {
         auto cell = makeReviewCell<ReviewTableViewCell>();
         cell->setCellType(ReviewFieldType::Unknown);
         cell->setCanEdit(editable);
         cell->setDict(Json::object());
         return cell;
     }
-    auto cell = found->second();
+    auto cell = (*maker)();
     cell->setReuseIdentifier(cellIdentifierForData(field));
     cell->setCellType(stringToEnum(typeName));
     cell->setCanEdit(editable);

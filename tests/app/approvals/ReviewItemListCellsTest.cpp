@@ -91,7 +91,10 @@ TEST_F(ReviewItemListCellsTest, RequiredListsSayWhatIsMissing)
         EXPECT_EQ(optional->validateCell(), "") << type;
     }
     auto readOnly = ReviewTableViewCell::cellWithDict(itemField("img", Json::array()), false);
-    EXPECT_EQ(readOnly->contentHeight(), ReviewTableViewCell_itemList::kMinimumHeight);
+    readOnly->setFrame({ 0, 0, 375, 80 });
+    root->view()->addSubview(readOnly);
+    driver->settle();
+    EXPECT_EQ(readOnly->contentHeight(), ReviewTableViewCell_itemList::kMinimumHeight) << "no tile, the least height";
 }
 
 TEST_F(ReviewItemListCellsTest, OnlyPicturesOnTheServerAreSent)
