@@ -458,6 +458,21 @@ std::optional<double> QZComposeAccountViewController::heightForRow(platform::Tab
     return itemHeight(accounts_.at(static_cast<std::size_t>(path.section - 1)).at(static_cast<std::size_t>(path.row - 1)));
 }
 
+std::optional<double> QZComposeAccountViewController::estimatedHeightForRow(platform::TableView&,
+    const platform::IndexPath& path)
+{
+    // A long claim lays out without measuring the items out of sight.
+    if (path.section == 0 || path.row == 0)
+        return std::nullopt;
+    const auto& group = accounts_.at(static_cast<std::size_t>(path.section - 1));
+    const auto& item = group.at(static_cast<std::size_t>(path.row - 1));
+    if (auto known = itemHeights_.find(item.get()); known != itemHeights_.end())
+        return known->second;
+    if (!itemRowEstimate_)
+        itemRowEstimate_ = ReimSmallItemCell::calcHeight({}, "0.00");
+    return *itemRowEstimate_;
+}
+
 void QZComposeAccountViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)
 {
     table.deselectRow(path, true);

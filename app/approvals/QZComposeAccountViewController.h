@@ -116,6 +116,7 @@ public:
     int numberOfRows(platform::TableView&, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, const platform::IndexPath&) override;
     std::optional<double> heightForRow(platform::TableView&, const platform::IndexPath&) override;
+    std::optional<double> estimatedHeightForRow(platform::TableView&, const platform::IndexPath&) override;
     std::optional<double> heightForHeader(platform::TableView&, int) override { return 0.01; }
     std::optional<double> heightForFooter(platform::TableView&, int) override { return 0.01; }
     void didSelectRow(platform::TableView&, const platform::IndexPath&) override;
@@ -145,6 +146,7 @@ private:
     // again for every height the table asks.
     std::unordered_map<const QZSingleReimItem*, double> itemHeights_;
     std::shared_ptr<ReimSmallItemCell> measureCell_;
+    std::optional<double> itemRowEstimate_;
     std::shared_ptr<platform::TableView> tableview_;
     std::shared_ptr<platform::TableViewCell> totalCell_;
     std::shared_ptr<platform::Label> sumLabel_;

@@ -41,17 +41,45 @@ Json jsonInText(const Json& value)
     return dictionaryWithJsonString(text);
 }
 
-// The fields of an item's small category: its "children", or the "children"
-// of their first element when that holds the fields.
-Json itemFields(const QZSingleReimItem& item)
+const Json* memberOf(const Json& object, const char* key)
 {
-    Json fields = childrenOf(item.category1Dict());
-    if (!fields.empty()) {
-        Json nested = childrenOf(fields[0]);
-        if (!nested.empty())
-            return nested;
-    }
-    return fields;
+    if (!object.is_object())
+        return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+// An id as text, read in place: a save body of a long claim reads
+// thousands of them.
+std::string idTextOf(const Json* value)
+{
+    if (!value || value->is_null())
+        return {};
+    return value->is_string() ? value->get<std::string>() : jsonDescription(*value);
+}
+
+const Json& emptyList()
+{
+    static const Json empty = Json::array();
+    return empty;
+}
+
+// The fields of an item's small category, in place: its "children", or the
+// "children" of their first element when that holds the fields.
+const Json& itemFields(const QZSingleReimItem& item, const Json** small)
+{
+    *small = nullptr;
+    const Json* categories = memberOf(item.dict(), "children");
+    if (!categories || !categories->is_array() || categories->empty())
+        return emptyList();
+    *small = &(*categories)[0];
+    const Json* fields = memberOf(**small, "children");
+    if (!fields || !fields->is_array() || fields->empty())
+        return emptyList();
+    const Json* nested = memberOf((*fields)[0], "children");
+    if (nested && nested->is_array() && !nested->empty())
+        return *nested;
+    return *fields;
 }
 
 } // namespace
@@ -120,7 +148,8 @@ std::string categoryPairText(std::string_view big, std::string_view small)
 
 std::int64_t itemFen(const QZSingleReimItem& item)
 {
-    return reimmoney::fenFromJson(jsonObjectAtPath(item.dict(), "amount"));
+    const Json* amount = memberOf(item.dict(), "amount");
+    return amount ? reimmoney::fenFromJson(*amount) : 0;
 }
 
 std::int64_t groupFen(const Group& group)
@@ -169,22 +198,26 @@ bool removeItem(std::vector<Group>& groups, std::size_t group, std::size_t index
 
 Json fieldValueForSave(const Json& field)
 {
-    Json value = jsonObjectAtPath(field, "value");
-    if (jsonStringAtPath(field, "type") == "period") {
+    static const Json kNone = jsonAbsent();
+    const Json* found = memberOf(field, "value");
+    const Json& value = found ? *found : kNone;
+    const Json* type = memberOf(field, "type");
+    if (type && type->is_string() && type->get_ref<const std::string&>() == "period") {
         // Half units, so the sum is exact: 3 halves are "1.5".
-        auto halves = reviewIntegerValue(jsonObjectAtPath(field, "halfCount"));
+        const Json* halfCount = memberOf(field, "halfCount");
+        auto halves = halfCount ? reviewIntegerValue(*halfCount) : 0;
         std::string sum = std::to_string(halves / 2) + ((halves % 2) != 0 ? ".5" : ".0");
         if (halves < 0 && halves / 2 == 0)
             sum = "-" + sum;
         Json items = value.is_array() ? value : jsonInText(value);
         return { { "sum", sum }, { "accuracy", jsonStringAtPath(field, "properties/accuracy") },
-            { "items", items.is_array() ? items : Json::array() } };
+            { "items", items.is_array() ? std::move(items) : Json::array() } };
     }
     if (value.is_array() || value.is_object())
         return value;
     if (value.is_string()) {
         Json parsed = jsonInText(value);
-        return parsed.is_array() || parsed.is_object() ? parsed : value;
+        return parsed.is_array() || parsed.is_object() ? std::move(parsed) : value;
     }
     return ReviewFormPacker::convertObj2String(value);
 }
@@ -200,18 +233,21 @@ Json submissionChildren(const std::vector<Group>& groups, std::int64_t& totalFen
         for (const auto& item : group) {
             if (!item)
                 continue;
+            const Json* small = nullptr;
+            const Json& fields = itemFields(*item, &small);
             Json properties = Json::object();
-            for (const auto& field : itemFields(*item)) {
+            for (const auto& field : fields) {
                 if (!field.is_object())
                     continue;
-                properties[jsonStringAtPath(field, "id")] = fieldValueForSave(field);
+                properties[idTextOf(memberOf(field, "id"))] = fieldValueForSave(field);
             }
-            auto fen = itemFen(*item);
+            const Json* amount = memberOf(item->dict(), "amount");
+            auto fen = amount ? reimmoney::fenFromJson(*amount) : 0;
             groupTotal = reimmoney::add(groupTotal, fen);
             if (bigId.empty())
-                bigId = item->category0ID();
+                bigId = idTextOf(memberOf(item->dict(), "id"));
             items.push_back({ { "properties", std::move(properties) }, { "amount", reimmoney::number(fen) },
-                { "id", item->category1ID() } });
+                { "id", small ? idTextOf(memberOf(*small, "id")) : std::string() } });
         }
         if (items.empty())
             continue;
