@@ -6,6 +6,7 @@
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
+#include "SDK/customViews/OATextFiled.h"
 #include "SDK/customViews/QRBLowVersionView.h"
 #include "approvals/QZSingleReimItem.h"
 #include "approvals/ReimClaimRules.h"
@@ -787,6 +788,7 @@ void NormalReviewCreateViewController::updateReimUIWith(const Json& tree)
     categoryField["type"] = "reimburse";
     categoryCell_ = ReviewTableViewCell::cellWithDict(categoryField, canEdit_);
     reimMoneyCell_ = ReviewTableViewCell::cellWithDict(reimMoneyDict(), canEdit_);
+    reimMoneyCell_->textField()->setAccessibilityIdentifier(kReimMoneyId);
     category0ID_.clear();
     category1ID_.clear();
     Json bigs = jsonArrayAtPath(tree, "children");
