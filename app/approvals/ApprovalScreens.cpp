@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "approvals/NormalReviewCreateViewController.h"
+#include "approvals/QZComposeAccountViewController.h"
 #include "approvals/QZMyAllReviewViewController.h"
 #include "approvals/ApprovalBPMTableView.h"
 #include "approvals/ReviewContactListVC.h"
@@ -22,6 +23,13 @@ void registerApprovalScreens()
     ScreenFactoryRegistry::registerFactory<std::string>(kNormalReviewCreateViewController,
         [](const std::string& formId) -> std::shared_ptr<platform::ViewController> {
             return NormalReviewCreateViewController::initWithReviewAPI(formId);
+        });
+    // The claim composer: a new claim (no id), or the filer's stored claim
+    // (the detail's "编辑").
+    ScreenFactoryRegistry::registerFactory<std::string>(QZComposeAccountViewController::kClassName,
+        [](const std::string& reimId) -> std::shared_ptr<platform::ViewController> {
+            return reimId.empty() ? QZComposeAccountViewController::create()
+                                  : QZComposeAccountViewController::initWithReimId(reimId);
         });
     // The composer's "下一步" opens the saved record for confirmation.
     ScreenFactoryRegistry::registerFactory<Json>(ReviewDetailVC::kClassName,

@@ -6,7 +6,11 @@
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
+#include "SDK/customViews/OATextFiled.h"
 #include "SDK/customViews/QRBLowVersionView.h"
+#include "approvals/QZSingleReimItem.h"
+#include "approvals/ReimClaimRules.h"
+#include "approvals/ReimMoney.h"
 #include "approvals/ReviewFieldRules.h"
 #include "approvals/ReviewFormPacker.h"
 #include "approvals/ReviewRangeCells.h"
@@ -75,11 +79,37 @@ std::shared_ptr<NormalReviewCreateViewController> NormalReviewCreateViewControll
     return screen;
 }
 
+std::shared_ptr<NormalReviewCreateViewController> NormalReviewCreateViewController::initWithReimItem(
+    const std::shared_ptr<QZSingleReimItem>& item)
+{
+    auto screen = std::make_shared<NormalReviewCreateViewController>();
+    screen->formId_ = "reimburse";
+    if (item) {
+        screen->reviewID_ = item->category0ID();
+        *screen->reimDict_
+            = { { "children", Json::array({ item->dict() }) }, { "type", "reimburse" }, { "id", "REIMBURSE_ID" } };
+        screen->reimAmount_ = reimmoney::plainText(reimclaim::itemFen(*item));
+    }
+    if (screen->reviewID_.empty())
+        screen->reviewID_ = "REIMBURSE_ID";
+    return screen;
+}
+
+std::shared_ptr<NormalReviewCreateViewController> NormalReviewCreateViewController::initViewModeWithReimItem(
+    const std::shared_ptr<QZSingleReimItem>& item, bool canEdit)
+{
+    auto screen = initWithReimItem(item);
+    screen->hasEditEntry_ = canEdit;
+    return screen;
+}
+
 NormalReviewCreateViewController::NormalReviewCreateViewController()
     : data_(std::make_unique<Json>(Json::object()))
     , dataForCells_(std::make_unique<Json>(Json::array()))
     , shownFields_(std::make_unique<Json>(Json::array()))
     , scopeIDList_(std::make_unique<Json>(Json::array()))
+    , reimDict_(std::make_unique<Json>(Json::object()))
+    , dataForReim_(std::make_unique<Json>(Json::object()))
 {
 }
 
@@ -151,14 +181,16 @@ void NormalReviewCreateViewController::viewDidLoad()
         }
     }
 
-    if (isCreateMode()) {
+    if (isReimBurse()) {
+        setUpReimMode();
+    } else if (isCreateMode()) {
         if (dataForCells_->empty() && !isReimBurse()) {
             isFirstTimeRunning_ = true;
             showHudInView(tableView_);
         }
         loadDataFromCache(false);
     } else {
-        if (canEdit_ && !jsonStringAtPath(*data_, "id").empty())
+        if (canEdit_ && !isSubformMode() && !jsonStringAtPath(*data_, "id").empty())
             testApprovalExist();
         updateUIWith(*data_);
     }
@@ -452,6 +484,11 @@ bool NormalReviewCreateViewController::checkInputValueEmpty()
 void NormalReviewCreateViewController::backButtonPressed()
 {
     hideKeyboard();
+    // An item is handed back only by "保存": leaving it asks nothing.
+    if (isReimBurse()) {
+        dismissViewController();
+        return;
+    }
     if (checkInputValueEmpty() || !dataHasBeenChanged_) {
         dismissViewController();
         return;
@@ -538,7 +575,10 @@ void NormalReviewCreateViewController::send(bool save)
         return;
     hideKeyboard();
     const bool wasCreate = isCreateMode();
-    const std::string message = validateInput();
+    std::string message = validateInput();
+    if (message.empty() && isReimBurse() && reimMoneyCell_
+        && reimmoney::fenFromJson(reimMoneyCell_->getCellInput()) <= 0)
+        message = kAmountMustBePositive;
     if (!message.empty()) {
         AlertBox::showMessage(message, 2);
         return;
@@ -549,6 +589,14 @@ void NormalReviewCreateViewController::send(bool save)
     auto self = std::static_pointer_cast<NormalReviewCreateViewController>(sharedFromThis());
     platform::DispatchQueue::main().asyncAfter(0.2, [self, save, wasCreate] {
         std::weak_ptr<NormalReviewCreateViewController> weak = self;
+        if (self->isReimBurse()) {
+            self->batchUploadCellsImagesForReim(self->otherCells_, std::make_shared<Json>(Json::array()),
+                [weak](bool success, Json entries) {
+                    if (auto screen = weak.lock(); screen && !screen->isGone())
+                        screen->reimSent(success, entries);
+                });
+            return;
+        }
         self->batchUploadCellsImages([weak, save, wasCreate](bool success, Json body) {
             auto screen = weak.lock();
             if (!screen || screen->isGone())
@@ -693,4 +741,249 @@ void NormalReviewCreateViewController::deleteReview()
             AlertBox::showMessage(kDeletedMessage, 2);
             screen->dismissViewController();
         });
+}
+
+// --- The expense-item mode ---
+
+Json NormalReviewCreateViewController::reimMoneyDict() const
+{
+    Json field = { { "id", kReimMoneyId }, { "type", "number" }, { "name", kReimMoneyName }, { "weight", "1" },
+        { "children", Json::array() }, { "DecimalsLimited", 2 },
+        { "properties", { { "unit", "元" }, { "required", 1 } } } };
+    if (!reimAmount_.empty())
+        field["value"] = reimAmount_;
+    return field;
+}
+
+void NormalReviewCreateViewController::setUpReimMode()
+{
+    std::weak_ptr<NormalReviewCreateViewController> weak
+        = std::static_pointer_cast<NormalReviewCreateViewController>(sharedFromThis());
+    if (!canEdit_ && hasEditEntry_) {
+        moreButton_ = barButtonWithImage(reviewBundleImage(kMoreImage), [weak](platform::BarButtonItem&) {
+            if (auto screen = weak.lock())
+                screen->edit();
+        });
+        moreButton_->setAccessibilityLabel(kMoreImage);
+        navigationItem().setRightBarButtonItem(moreButton_);
+    }
+    if (isCreateMode() || reviewID_.empty() || reimDict_->empty()) {
+        if (longNavigationTitle(*this).empty())
+            setLongNavigationTitle(*this, kAddItemTitle);
+        updateReimUIWith(reimclaim::storedCategoryTree());
+    } else {
+        updateReimUIWith(*reimDict_);
+    }
+}
+
+void NormalReviewCreateViewController::updateReimUIWith(const Json& tree)
+{
+    Json filtered = reimclaim::filterSourceData(tree);
+    *dataForReim_ = isAbsent(filtered) ? Json::object() : filtered;
+    if (categoryCell_)
+        categoryCell_->removeFromSuperview();
+    if (reimMoneyCell_)
+        reimMoneyCell_->removeFromSuperview();
+    Json categoryField = *dataForReim_;
+    categoryField["type"] = "reimburse";
+    categoryCell_ = ReviewTableViewCell::cellWithDict(categoryField, canEdit_);
+    reimMoneyCell_ = ReviewTableViewCell::cellWithDict(reimMoneyDict(), canEdit_);
+    reimMoneyCell_->textField()->setAccessibilityIdentifier(kReimMoneyId);
+    category0ID_.clear();
+    category1ID_.clear();
+    Json bigs = jsonArrayAtPath(tree, "children");
+    if (!bigs.empty()) {
+        category0ID_ = jsonStringAtPath(bigs[0], "id");
+        Json smalls = jsonArrayAtPath(bigs[0], "children");
+        if (!smalls.empty())
+            category1ID_ = jsonStringAtPath(smalls[0], "id");
+    }
+    // The first pair as received may have been filtered out or sorted away:
+    // the wheel shows the first pair of what it offers, so that is chosen.
+    if (auto shown = categoryCell_->getCellInput(); shown.is_object()) {
+        category0ID_ = jsonStringAtPath(shown, "category0_ID");
+        category1ID_ = jsonStringAtPath(shown, "category1_ID");
+    }
+    // An existing item keeps its own pair.
+    if (!isCreateMode() && !reimDict_->empty()) {
+        category0ID_ = jsonStringAtPath(*reimDict_, "children/0/id");
+        category1ID_ = jsonStringAtPath(*reimDict_, "children/0/children/0/id");
+    }
+    setRightEnabled(!bigs.empty());
+    updateAllCells();
+}
+
+Json NormalReviewCreateViewController::dictOfCategory0() const
+{
+    if (category0ID_.empty())
+        return jsonAbsent();
+    for (const auto& big : jsonArrayAtPath(*dataForReim_, "children"))
+        if (jsonStringAtPath(big, "id") == category0ID_)
+            return big;
+    return jsonAbsent();
+}
+
+Json NormalReviewCreateViewController::dictOfCategory1() const
+{
+    Json big = dictOfCategory0();
+    if (category1ID_.empty() || !big.is_object())
+        return jsonAbsent();
+    for (const auto& small : jsonArrayAtPath(big, "children"))
+        if (jsonStringAtPath(small, "id") == category1ID_)
+            return small;
+    return jsonAbsent();
+}
+
+void NormalReviewCreateViewController::updateAllCells()
+{
+    for (const auto& cell : otherCells_)
+        cell->removeFromSuperview();
+    otherCells_.clear();
+    Json fields = jsonArrayAtPath(dictOfCategory1(), "children");
+    if (!fields.empty()) {
+        Json nested = jsonArrayAtPath(fields[0], "children");
+        if (!nested.empty())
+            fields = nested;
+    }
+    for (const auto& field : fields) {
+        if (!field.is_object())
+            continue;
+        if (canEdit_ || isEmptyValueCell(field) || isReasonHiddenCell(field))
+            otherCells_.push_back(ReviewTableViewCell::cellWithDict(field, canEdit_));
+    }
+    std::weak_ptr<NormalReviewCreateViewController> weak
+        = std::static_pointer_cast<NormalReviewCreateViewController>(sharedFromThis());
+    cells_.clear();
+    Json shown = Json::array();
+    for (const auto& cell : { categoryCell_, reimMoneyCell_ }) {
+        if (cell) {
+            cells_.push_back(cell);
+            shown.push_back(cell->dict());
+        }
+    }
+    for (const auto& cell : otherCells_) {
+        cells_.push_back(cell);
+        shown.push_back(cell->dict());
+    }
+    *shownFields_ = std::move(shown);
+    scopeIndex_.reset();
+    scopeListCell_ = nullptr;
+    for (const auto& cell : cells_) {
+        cell->becomeFirstResponderBlock = [weak](ReviewTableViewCell& focused) {
+            if (auto screen = weak.lock())
+                screen->focusChanged(focused);
+        };
+        const bool isCategory = cell == categoryCell_;
+        cell->valueChangedBlock = [weak, isCategory](ReviewTableViewCell&, const Json& value) {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            if (!isAbsent(value))
+                screen->dataHasBeenChanged_ = true;
+            screen->reloadTableView();
+            if (isCategory && value.is_object()) {
+                screen->category0ID_ = jsonStringAtPath(value, "category0_ID");
+                screen->category1ID_ = jsonStringAtPath(value, "category1_ID");
+                screen->updateAllCells();
+            }
+        };
+    }
+    if (tableView_)
+        tableView_->reloadData();
+}
+
+void NormalReviewCreateViewController::batchUploadCellsImagesForReim(
+    std::vector<std::shared_ptr<ReviewTableViewCell>> remaining, std::shared_ptr<Json> entries,
+    std::function<void(bool, Json)> completion)
+{
+    if (remaining.empty()) {
+        completion(true, std::move(*entries));
+        return;
+    }
+    auto cell = remaining.front();
+    remaining.erase(remaining.begin());
+    std::weak_ptr<NormalReviewCreateViewController> weak
+        = std::static_pointer_cast<NormalReviewCreateViewController>(sharedFromThis());
+    auto called = std::make_shared<bool>(false);
+    cell->uploadDataAsync([weak, cell, remaining = std::move(remaining), entries, completion, called](bool success) mutable {
+        if (*called)
+            return;
+        *called = true;
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        if (!success) {
+            completion(false, Json::array());
+            return;
+        }
+        std::optional<std::int64_t> halfCount;
+        if (auto* period = dynamic_cast<ReviewTableViewCell_period*>(cell.get()))
+            halfCount = period->totalCount();
+        entries->push_back(reimclaim::collectedFieldEntry(cell->dict(), cell->getCellInput(), halfCount));
+        screen->batchUploadCellsImagesForReim(std::move(remaining), std::move(entries), std::move(completion));
+    });
+}
+
+Json NormalReviewCreateViewController::getReimDetailWithCellData(const Json& entries)
+{
+    Json big = dictOfCategory0();
+    if (category0ID_.empty() || !big.is_object())
+        return jsonAbsent();
+    std::string amount = reimMoneyCell_ ? ReviewFormPacker::convertObj2String(reimMoneyCell_->getCellInput()) : "";
+    return reimclaim::itemDictionary(big, dictOfCategory1(), entries, amount);
+}
+
+void NormalReviewCreateViewController::reimSent(bool success, const Json& entries)
+{
+    sendFinished();
+    if (!success)
+        return;
+    Json item = getReimDetailWithCellData(entries);
+    if (!isAbsent(item) && saveItem) {
+        auto block = saveItem;
+        block(item);
+    }
+    dismissViewController();
+}
+
+void NormalReviewCreateViewController::edit()
+{
+    std::weak_ptr<NormalReviewCreateViewController> weak
+        = std::static_pointer_cast<NormalReviewCreateViewController>(sharedFromThis());
+    auto sheet = platform::AlertController::create({}, {}, platform::AlertControllerStyle::ActionSheet);
+    sheet->addAction(platform::AlertAction::create(kDeleteItemTitle, platform::AlertActionStyle::Destructive,
+        [weak](platform::AlertAction&) {
+            auto screen = weak.lock();
+            if (!screen || !screen->deleteItem)
+                return;
+            auto block = screen->deleteItem;
+            block();
+            screen->dismissViewController();
+        }));
+    sheet->addAction(platform::AlertAction::create(kEditItemTitle, platform::AlertActionStyle::Default,
+        [weak](platform::AlertAction&) {
+            if (auto screen = weak.lock())
+                screen->editReim();
+        }));
+    sheet->addAction(platform::AlertAction::create(kCancelTitle, platform::AlertActionStyle::Cancel));
+    presentViewController(sheet, true);
+}
+
+void NormalReviewCreateViewController::editReim()
+{
+    Json first = jsonObjectAtPath(*dataForReim_, "children/0");
+    if (!first.is_object())
+        return;
+    auto editor = initWithReimItem(std::make_shared<QZSingleReimItem>(first));
+    editor->canEdit_ = true;
+    editor->saveItem = saveItem;
+    editor->deleteItem = deleteItem;
+    setLongNavigationTitle(*editor, longNavigationTitle(*this));
+    auto navigation = navigationController();
+    if (navigation && !navigation->viewControllers().empty()) {
+        closed_ = true;
+        replaceTopViewController(navigation, editor);
+    } else {
+        openViewController(editor);
+    }
 }

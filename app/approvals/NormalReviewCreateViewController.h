@@ -13,6 +13,7 @@ namespace platform {
 class BarButtonItem;
 class TableViewCell;
 }
+class QZSingleReimItem;
 class ReviewFormPacker;
 class ReviewTableViewCell;
 
@@ -46,6 +47,14 @@ public:
     static constexpr const char* kSavedMessage = "保存成功";
     static constexpr const char* kDeletedMessage = "删除成功";
     static constexpr const char* kConfirmTitle = "确定";
+    // The expense-item mode.
+    static constexpr const char* kAddItemTitle = "添加报销项";
+    static constexpr const char* kDeleteItemTitle = "删除";
+    static constexpr const char* kEditItemTitle = "编辑";
+    static constexpr const char* kAmountMustBePositive = "报销金额必须是正数";
+    static constexpr const char* kReimMoneyId = "REIMITEMID";
+    static constexpr const char* kReimMoneyName = "报销金额";
+    static constexpr const char* kMoreImage = "remind_iocn_more.png";
 
     using SubformSuccessBlock = std::function<void(const std::string& reviewAPI, const Json& form, const Json& record)>;
 
@@ -55,6 +64,13 @@ public:
     // no effect.
     static std::shared_ptr<NormalReviewCreateViewController> initWithReviewId(const std::string& reviewId,
         const Json& form, const Json& scopeList, bool recreate);
+    // An expense item handed over: read-only unless the caller sets canEdit.
+    static std::shared_ptr<NormalReviewCreateViewController> initWithReimItem(
+        const std::shared_ptr<QZSingleReimItem>& item);
+    // The same, with "编辑" and "删除" behind the bar's image button when
+    // `canEdit` is true (the form itself stays read-only).
+    static std::shared_ptr<NormalReviewCreateViewController> initViewModeWithReimItem(
+        const std::shared_ptr<QZSingleReimItem>& item, bool canEdit);
     NormalReviewCreateViewController();
     ~NormalReviewCreateViewController() override;
 
@@ -85,6 +101,24 @@ public:
     SubformSuccessBlock subformSucessBlock;
     std::function<void(const Json& item)> saveItem;
     std::function<void()> deleteItem;
+
+    // --- The expense-item mode ---
+    const Json& dataForReim() const { return *dataForReim_; }
+    const std::string& category0ID() const { return category0ID_; }
+    const std::string& category1ID() const { return category1ID_; }
+    std::shared_ptr<ReviewTableViewCell> categoryCell() const { return categoryCell_; }
+    std::shared_ptr<ReviewTableViewCell> reimMoneyCell() const { return reimMoneyCell_; }
+    const std::vector<std::shared_ptr<ReviewTableViewCell>>& otherCells() const { return otherCells_; }
+    std::shared_ptr<platform::BarButtonItem> moreButton() const { return moreButton_; }
+    // Shows the category tree (filtered and ordered) and its first pair.
+    void updateReimUIWith(const Json& tree);
+    void updateAllCells();
+    // The image button's sheet: "删除", "编辑", "取消".
+    void edit();
+    void editReim();
+    // The item dictionary of the chosen categories with the field entries;
+    // absent without a chosen big category.
+    Json getReimDetailWithCellData(const Json& entries);
 
     // --- Screen ---
     void viewDidLoad() override;
@@ -128,6 +162,13 @@ private:
     void sendFinished();
     Json scopeListCellDict() const;
     bool isGone() const;
+    void setUpReimMode();
+    Json dictOfCategory0() const;
+    Json dictOfCategory1() const;
+    Json reimMoneyDict() const;
+    void batchUploadCellsImagesForReim(std::vector<std::shared_ptr<ReviewTableViewCell>> remaining,
+        std::shared_ptr<Json> entries, std::function<void(bool, Json)> completion);
+    void reimSent(bool success, const Json& entries);
     std::string delayKey(const char* what) const;
     void setRightEnabled(bool enabled);
 
@@ -154,4 +195,15 @@ private:
     std::shared_ptr<platform::TableViewCell> noContentCell_;
     std::weak_ptr<platform::TableViewCell> emptyCell_;
     std::shared_ptr<platform::BarButtonItem> rightButton_;
+    // The expense-item mode.
+    std::unique_ptr<Json> reimDict_;
+    std::unique_ptr<Json> dataForReim_;
+    std::string reimAmount_;
+    std::string category0ID_;
+    std::string category1ID_;
+    std::shared_ptr<ReviewTableViewCell> categoryCell_;
+    std::shared_ptr<ReviewTableViewCell> reimMoneyCell_;
+    std::vector<std::shared_ptr<ReviewTableViewCell>> otherCells_;
+    bool hasEditEntry_ = false;
+    std::shared_ptr<platform::BarButtonItem> moreButton_;
 };

@@ -18,6 +18,7 @@
 #include "contacts/QZDepartment.h"
 #include "media/MLSCircleRemoteImageButton.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
 namespace {
@@ -72,6 +73,14 @@ reimBigItemTableViewCell::reimBigItemTableViewCell()
     sumLabel_->setTextAlignment(platform::TextAlignment::Right);
     contentView()->addSubview(bigClassNameLabel_);
     contentView()->addSubview(sumLabel_);
+    addButton_ = std::make_shared<platform::Button>();
+    addButton_->setTitle("+");
+    addButton_->setTitleColor(platform::Color::rgb(40, 136, 229));
+    addButton_->titleLabel()->setFont(platform::Font::systemFont(22));
+    addButton_->setAccessibilityIdentifier(kAddButtonId);
+    addButton_->setHidden(true);
+    addButton_->addTarget(platform::ControlEvent::TouchUpInside, [this](platform::Control&) { addButtonClick(); });
+    contentView()->addSubview(addButton_);
 }
 
 reimBigItemTableViewCell::~reimBigItemTableViewCell() = default;
@@ -86,7 +95,12 @@ void reimBigItemTableViewCell::layoutSubviews()
 {
     TableViewCell::layoutSubviews();
     const double width = contentView()->bounds().width();
-    bigClassNameLabel_->setFrame({ { 15, 0 }, { width / 2 - 15, kHeight } });
+    // The add button shows only where a screen gives it something to do.
+    const bool adds = static_cast<bool>(addItemBigClass);
+    addButton_->setHidden(!adds);
+    const double nameWidth = width / 2 - 15 - (adds ? kHeight : 0);
+    bigClassNameLabel_->setFrame({ { 15, 0 }, { nameWidth, kHeight } });
+    addButton_->setFrame({ { 15 + nameWidth, 0 }, { kHeight, kHeight } });
     sumLabel_->setFrame({ { width / 2, 0 }, { width / 2 - 15, kHeight } });
 }
 

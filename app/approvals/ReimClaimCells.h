@@ -8,6 +8,7 @@
 #include "platform/ui/TableViewCell.h"
 
 namespace platform {
+class Button;
 class ImageView;
 class Label;
 class View;
@@ -24,6 +25,7 @@ class QZSingleReimItem;
 class reimBigItemTableViewCell : public platform::TableViewCell {
 public:
     static constexpr double kHeight = 44;
+    static constexpr const char* kAddButtonId = "reimBigItemTableViewCell.add";
 
     reimBigItemTableViewCell();
     ~reimBigItemTableViewCell() override;
@@ -32,6 +34,7 @@ public:
     std::shared_ptr<platform::Label> sumLabel() const { return sumLabel_; }
     std::function<void()> addItemBigClass;
     void addButtonClick();
+    std::shared_ptr<platform::Button> addButton() const { return addButton_; }
     double contentHeight() const { return kHeight; }
 
     void layoutSubviews() override;
@@ -39,6 +42,7 @@ public:
 private:
     std::shared_ptr<platform::Label> bigClassNameLabel_;
     std::shared_ptr<platform::Label> sumLabel_;
+    std::shared_ptr<platform::Button> addButton_;
 };
 
 // One expense item: the day and month of its date, its small category, its

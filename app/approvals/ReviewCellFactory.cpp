@@ -6,9 +6,13 @@
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "approvals/ReviewChoiceCells.h"
+#include "approvals/ReviewContactCells.h"
 #include "approvals/ReviewDateCells.h"
 #include "approvals/ReviewFieldRules.h"
+#include "approvals/ReviewItemListCells.h"
 #include "approvals/ReviewRangeCells.h"
+#include "approvals/ReviewReimburseCell.h"
+#include "approvals/ReviewSubformCells.h"
 #include "approvals/ReviewTableViewCell.h"
 #include "approvals/ReviewTextCells.h"
 
@@ -36,8 +40,24 @@ std::map<std::string, ReviewTableViewCell::Maker>& cellClasses()
         built["radio"] = [] { return makeReviewCell<ReviewTableViewCell_radio>(); };
         built["amount"] = [] { return makeReviewCell<ReviewTableViewCell_amount>(); };
         built["url"] = [] { return makeReviewCell<ReviewTableViewCell_url>(); };
+        built["contactSelect"] = [] { return makeReviewCell<ReviewTableViewCell_contactSelect>(); };
+        built["departmentSelect"] = [] { return makeReviewCell<ReviewTableViewCell_departmentSelect>(); };
+        built["org"] = [] { return makeReviewCell<ReviewTableViewCell_org>(); };
+        built["scopeList"] = [] { return makeReviewCell<ReviewTableViewCell_scopeList>(); };
+        built["img"] = [] { return makeReviewCell<ReviewTableViewCell_img>(); };
+        built["attachment"] = [] { return makeReviewCell<ReviewTableViewCell_attachment>(); };
+        built["subform"] = [] { return makeReviewCell<ReviewTableViewCell_subform>(); };
+        built["reimburse"] = [] { return makeReviewCell<ReviewTableViewCell_reimburse>(); };
         return built;
     }();
+    return classes;
+}
+
+// Cells registered over the built-in ones; taking one away brings the
+// built-in cell of the name back.
+std::map<std::string, ReviewTableViewCell::Maker>& registeredCellClasses()
+{
+    static std::map<std::string, ReviewTableViewCell::Maker> classes;
     return classes;
 }
 
@@ -46,24 +66,29 @@ std::map<std::string, ReviewTableViewCell::Maker>& cellClasses()
 void ReviewTableViewCell::registerCellClass(const std::string& typeName, Maker maker)
 {
     if (maker)
-        cellClasses()[typeName] = std::move(maker);
+        registeredCellClasses()[typeName] = std::move(maker);
     else
-        cellClasses().erase(typeName);
+        registeredCellClasses().erase(typeName);
 }
 
 std::shared_ptr<ReviewTableViewCell> ReviewTableViewCell::cellWithDict(const Json& field, bool editable)
 {
     const std::string typeName = cellTypeValueFromDict(field, editable);
+    const auto& registered = registeredCellClasses();
     const auto& classes = cellClasses();
-    auto found = classes.find(typeName);
-    if (found == classes.end()) {
+    const ReviewTableViewCell::Maker* maker = nullptr;
+    if (auto over = registered.find(typeName); over != registered.end())
+        maker = &over->second;
+    else if (auto builtIn = classes.find(typeName); builtIn != classes.end())
+        maker = &builtIn->second;
+    if (!maker) {
         auto cell = makeReviewCell<ReviewTableViewCell>();
         cell->setCellType(ReviewFieldType::Unknown);
         cell->setCanEdit(editable);
         cell->setDict(Json::object());
         return cell;
     }
-    auto cell = found->second();
+    auto cell = (*maker)();
     cell->setReuseIdentifier(cellIdentifierForData(field));
     cell->setCellType(stringToEnum(typeName));
     cell->setCanEdit(editable);

@@ -206,6 +206,23 @@ AmountCheck checkAmountChange(std::string_view resulting, std::string_view inser
     return AmountCheck::Allowed;
 }
 
+bool isAmountBeyondMaximum(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty() || text.front() == '-')
+        return false;
+    auto point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    while (whole.size() > 1 && whole.front() == '0')
+        whole.remove_prefix(1);
+    std::string_view maxText = kReviewAmountMaximumText;
+    bool fractionNonZero = point != std::string_view::npos
+        && text.substr(point + 1).find_first_not_of('0') != std::string_view::npos;
+    return whole.size() > maxText.size() || (whole.size() == maxText.size() && whole > maxText)
+        || (whole == maxText && fractionNonZero);
+}
+
 std::string reviewAmountTooLargeMessage()
 {
     return "金额不得超出" + chineseCapitalAmount(kReviewAmountMaximumText) + "!";

@@ -19,6 +19,9 @@ constexpr const char* kReviewAmountTooLargeFormat = "金额不得超出%@!";
 constexpr const char* kReviewAmountMaximumText = "10000000000";
 constexpr double kReviewAmountMaximum = 10000000000.0;
 constexpr double kReviewCellHeight = 80;
+// The built-in amount field of an expense item: a number field held to the
+// amount field's maximum.
+constexpr const char* kReviewReimMoneyId = "REIMITEMID";
 
 // --- The two readings of a setting ---
 // True for true, a non-zero number, and a text that starts, after blanks,
@@ -63,6 +66,9 @@ enum class AmountCheck { Allowed, Refused, TooLarge };
 // The amount field's check of a keystroke: `inserted` the typed characters,
 // `resulting` the whole text after it.
 AmountCheck checkAmountChange(std::string_view resulting, std::string_view inserted);
+// True when the decimal text is above kReviewAmountMaximum (digit by digit,
+// no float).
+bool isAmountBeyondMaximum(std::string_view text);
 // "金额不得超出壹佰亿元整!".
 std::string reviewAmountTooLargeMessage();
 

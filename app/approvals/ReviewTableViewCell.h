@@ -39,7 +39,8 @@ public:
     // unknown type gives a plain cell of code 26 with an empty field.
     static std::shared_ptr<ReviewTableViewCell> cellWithDict(const Json& field, bool editable);
     // Cells of later kinds (pictures, contacts, sub-forms) register here by
-    // type name; a registered name replaces the built-in one.
+    // type name; a registered name replaces the built-in one until it is
+    // registered with no maker.
     static void registerCellClass(const std::string& typeName, Maker maker);
     static std::string cellIdentifierForData(const Json& field);
     static double heightForCellWithDict(const Json&) { return 80; }

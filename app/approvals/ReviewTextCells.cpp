@@ -276,6 +276,12 @@ bool ReviewTableViewCell_number::textFieldShouldChangeCharacters(platform::TextF
     const std::string resulting = reviewTextAfterChange(field.text(), range, replacement);
     switch (isValidDecimalNumber(resulting, reviewIntegerValue(jsonObjectAtPath(dict(), "DecimalsLimited")))) {
     case DecimalCheck::Valid:
+        // An expense item's amount is money: held to the amount field's
+        // limit, however it is typed.
+        if (typeID() == kReviewReimMoneyId && isAmountBeyondMaximum(resulting)) {
+            AlertBox::showMessage(reviewAmountTooLargeMessage(), 2);
+            return false;
+        }
         return true;
     case DecimalCheck::TooManyDecimals:
         AlertBox::showMessage(kReviewDecimalFormatMessage, 2);

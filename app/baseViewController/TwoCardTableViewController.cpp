@@ -538,6 +538,13 @@ void TwoCardTableViewController::requestTableViewDataSource(int tab, int refresh
     if (refreshStatus == 0)
         state.pages = 0;
     if (state.pages == 0) {
+        // A reload replaces every item: the old ones are let go of on another
+        // thread, so the main thread does not spend a long list's worth of
+        // frees before the new rows show.
+        if (state.items.size() > kPageSize) {
+            auto old = std::make_shared<std::vector<Json>>(std::move(state.items));
+            platform::DispatchQueue::global().async([old]() mutable { old.reset(); });
+        }
         state.items.clear();
         const Json cached = store.queryMyListItems(api, cacheParam(tab), 0, kPageSize);
         for (const auto& item : parseArrayOfDictionary(cached))
@@ -630,6 +637,13 @@ void TwoCardTableViewController::handleWithArray(const Json& array, int tab)
     // itself, not the store's copy read back (a long first page took most of
     // its time in that round trip).
     if (state.pages == 0) {
+        // A reload replaces every item: the old ones are let go of on another
+        // thread, so the main thread does not spend a long list's worth of
+        // frees before the new rows show.
+        if (state.items.size() > kPageSize) {
+            auto old = std::make_shared<std::vector<Json>>(std::move(state.items));
+            platform::DispatchQueue::global().async([old]() mutable { old.reset(); });
+        }
         state.items.clear();
         if (hasItems)
             store.replaceMyListItems(api, param, page);

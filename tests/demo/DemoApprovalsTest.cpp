@@ -59,6 +59,37 @@ protected:
 
 };
 
+TEST_F(DemoApprovalsTest, ClaimsAreSavedUpdatedAndDeletedUnderTheCategoryTree)
+{
+    auto tree = ask([](ApiCompletion done) { reviewrequests::loadForm("reimburse", 3, std::move(done)); });
+    ASSERT_FALSE(tree.message) << *tree.message;
+    EXPECT_EQ(jsonStringAtPath(tree.data, "id"), "reimburse");
+    EXPECT_EQ(jsonStringAtPath(tree.data, "children/0/name"), "差旅");
+    EXPECT_EQ(jsonStringAtPath(tree.data, "children/0/children/0/children/1/name"), "报销说明");
+
+    Json body = { { "status", "1" }, { "id", "reimburse" }, { "amount", 20 },
+        { "children", Json::array({ { { "id", "rb-travel" }, { "amount", 20 },
+                          { "children", Json::array({ { { "id", "rb-taxi" }, { "amount", 20 }, { "properties", Json::object() } } }) } } }) } };
+    auto saved = ask([&](ApiCompletion done) { apiRequest("reimburse", ApiRequestMethod::POST, body, std::move(done)); });
+    ASSERT_FALSE(saved.message) << *saved.message;
+    const std::string id = jsonStringAtPath(saved.data, "id");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(jsonStringAtPath(saved.data, "categories/0/amount"), "20");
+    EXPECT_EQ(jsonStringAtPath(saved.data, "categories/0/children/0/id"), "rb-travel");
+
+    body["amount"] = 0.3;
+    auto updated = ask([&](ApiCompletion done) { apiRequest("reimburse/" + id, ApiRequestMethod::PUT, body, std::move(done)); });
+    EXPECT_EQ(jsonStringAtPath(updated.data, "categories/0/amount"), "0.3");
+    auto read = ask([&](ApiCompletion done) { reviewrequests::loadRecord("reimburse", id, std::move(done)); });
+    EXPECT_EQ(jsonStringAtPath(read.data, "categories/0/amount"), "0.3");
+    auto removed = ask([&](ApiCompletion done) {
+        apiRequest("reimburse/" + id, ApiRequestMethod::DELETE, { { "id", id } }, std::move(done));
+    });
+    EXPECT_FALSE(removed.message);
+    auto gone = ask([&](ApiCompletion done) { reviewrequests::loadRecord("reimburse", id, std::move(done)); });
+    EXPECT_TRUE(gone.message);
+}
+
 TEST_F(DemoApprovalsTest, TheFormsAreTheLeaveFormAndOneOfEveryKind)
 {
     auto vacate = ask([](ApiCompletion done) { reviewrequests::loadForm("vacate", 3, std::move(done)); });

@@ -88,6 +88,14 @@ Json DemoApprovals::recordJson(const std::string& id, const std::string& type, c
             if (properties.is_object() && properties.contains(key))
                 field["value"] = properties[key].is_string() ? properties[key] : Json(properties[key].dump());
         }
+    // A claim carries its items under its category tree's root, with the
+    // total the client worked out.
+    if (type == "reimburse" && body.is_object()) {
+        Json amount = body.contains("amount") ? body["amount"] : Json(0);
+        form = { { "id", body.value("id", std::string()) }, { "name", form.value("name", "") },
+            { "amount", amount.is_string() ? amount : Json(amount.dump()) },
+            { "children", body.contains("children") ? body["children"] : Json::array() } };
+    }
     record["title"] = form.value("name", "");
     record["meta"] = { { "title", form.value("name", "") }, { "subtitle", "" } };
     record["categories"] = Json::array({ form });
@@ -157,6 +165,9 @@ void addApprovalsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
         return approvals->form(c.segments[0], c.queryNumber("depth", 1));
     });
     routes.add("DELETE", "approval/*",
+        [approvals](const DemoCall& c) { return approvals->remove(c.segments[0], c.userId); });
+    // The claim composer deletes a stored claim by its own path.
+    routes.add("DELETE", "reimburse/*",
         [approvals](const DemoCall& c) { return approvals->remove(c.segments[0], c.userId); });
     for (const char* state : { "uncomplete", "complete" }) {
         routes.add("GET", (std::string("approval/") + state).c_str(), [approvals, state](const DemoCall& c) {

@@ -13,6 +13,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ProgressHUD.h"
 #include "ComposerFixture.h"
 
 namespace {
@@ -74,6 +75,8 @@ protected:
     {
         return std::dynamic_pointer_cast<ApprovalFlowCell>(chooser.tableView()->cellForRow(platform::IndexPath { 0, row }));
     }
+    // The flows' reply reached the detail: its indicator is going.
+    bool flowsShown() const { return !platform::ProgressHUD::HUDForView(detail->view().get()); }
     std::string shownFlowText() const
     {
         return detail->cellFor(ReviewDetailVC::Row::Flow)->detailTextLabel()->text();
@@ -114,7 +117,9 @@ TEST_F(ApprovalFlowScreensTest, LeavingWithoutATapHandsBackTheMarkedFlowOrNone)
     detail = std::make_shared<ReviewDetailVC>();
     detail->setDict(flowRecord());
     navigation->pushViewController(detail, false);
-    ASSERT_TRUE(testsupport::runUntil([&] { return detail->canDefineFlow(); }));
+    // The flows and the permission come back in either order: until the
+    // flows have, the detail's indicator covers the rows and takes the tap.
+    ASSERT_TRUE(testsupport::runUntil([&] { return detail->canDefineFlow() && flowsShown(); }));
     driver->settle();
     EXPECT_EQ(shownFlowText(), ReimReviewSimpleCell::kNoFlow);
     ASSERT_TRUE(driver->tap(detail->cellFor(ReviewDetailVC::Row::Flow)));

@@ -8,6 +8,7 @@
 #include "app/AppTest.h"
 #include "approvals/QZSingleReimItem.h"
 #include "approvals/ReimClaimCells.h"
+#include "platform/ui/Button.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -134,6 +135,24 @@ TEST(ReimBigItemCellTest, TheAddButtonRunsOnlyWhatIsSet)
     cell.addButtonClick();
     EXPECT_EQ(runs, 1);
     EXPECT_DOUBLE_EQ(cell.contentHeight(), 44);
+}
+
+TEST(ReimBigItemCellTest, TheRowsAddButtonShowsOnlyWithSomethingToDo)
+{
+    auto shared = std::make_shared<reimBigItemTableViewCell>();
+    auto& cell = *shared;
+    cell.setFrame({ 0, 0, 375, 44 });
+    cell.layoutIfNeeded();
+    ASSERT_TRUE(cell.addButton());
+    EXPECT_TRUE(cell.addButton()->isHidden()) << "no screen of the claims sets it";
+    int runs = 0;
+    cell.addItemBigClass = [&] { ++runs; };
+    cell.setNeedsLayout();
+    cell.layoutIfNeeded();
+    EXPECT_FALSE(cell.addButton()->isHidden());
+    EXPECT_LE(cell.addButton()->frame().maxX(), cell.sumLabel()->frame().x());
+    cell.addButton()->sendActionsForControlEvents(platform::ControlEvent::TouchUpInside);
+    EXPECT_EQ(runs, 1);
 }
 
 } // namespace

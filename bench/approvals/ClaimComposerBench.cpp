@@ -1,0 +1,186 @@
+// The expense claim composer on a claim of 1,000 items in 20 big categories,
+// each figure against a limit measured in the same run:
+//  (a) from the "reimburse/{id}" reply text to the laid-out composer,
+//      against parsing the same text alone (goal: 3x or less);
+//  (b) adding one item to it: totals, groups, reload and layout (goal: under
+//      16 ms);
+//  (c) building its save body, against serialising that body (goal: 2x or
+//      less).
+#include "BenchGoal.h"
+
+#include "SDK/NetClient/JsonAccess.h"
+#include "approvals/QZComposeAccountViewController.h"
+#include "approvals/QZSingleReimItem.h"
+#include "approvals/ReimClaimRules.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/MainScreen.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "support/TestHome.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kGroups = 20;
+constexpr int kItemsPerGroup = 50;
+constexpr double kOpenGoalRatio = 3;
+constexpr double kAddGoalMs = 16;
+constexpr double kBodyGoalRatio = 2;
+
+double msSinceStart(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+Json itemFieldsOf(int n)
+{
+    return Json::array({ { { "id", "d" }, { "type", "date" }, { "name", "日期" }, { "value", std::to_string(1772442000000 + n * 86400000LL) } },
+        { { "id", "why" }, { "type", "textarea" }, { "name", "报销说明" }, { "value", "第" + std::to_string(n) + "笔：客户拜访的交通费" } },
+        { { "id", "files" }, { "type", "attachment" }, { "name", "附件" }, { "value", R"([{"id":"f1","fileName":"发票.pdf"}])" } } });
+}
+
+// The stored claim as "reimburse/{id}" answers it.
+std::string claimText()
+{
+    Json bigs = Json::array();
+    int n = 0;
+    for (int g = 0; g < kGroups; ++g) {
+        Json smalls = Json::array();
+        for (int i = 0; i < kItemsPerGroup; ++i, ++n)
+            smalls.push_back({ { "id", "s" + std::to_string(i % 3) }, { "name", "小类" + std::to_string(i % 3) },
+                { "amount", std::to_string(10 + n) + "." + std::to_string(n % 100) }, { "children", itemFieldsOf(n) } });
+        bigs.push_back({ { "id", "b" + std::to_string(g) }, { "name", "大类" + std::to_string(g) }, { "amount", "0" },
+            { "children", smalls } });
+    }
+    return Json { { "id", "c1" }, { "type", "reimburse" }, { "process", Json::array({ "2001" }) },
+        { "categories", Json::array({ { { "id", "root" }, { "children", bigs } } }) } }.dump();
+}
+
+struct Screen {
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::NavigationController> stack;
+    std::shared_ptr<QZComposeAccountViewController> composer;
+};
+
+Screen showComposer()
+{
+    Screen made;
+    made.window = std::make_shared<platform::Window>(platform::MainScreen::bounds());
+    made.stack = platform::NavigationController::create(std::make_shared<platform::ViewController>());
+    made.window->setRootViewController(made.stack);
+    made.window->makeKeyAndVisible();
+    made.composer = QZComposeAccountViewController::create();
+    made.stack->pushViewController(made.composer, false);
+    made.window->layoutIfNeeded();
+    while (platform::RunLoop::main().runOnce(0)) { }
+    return made;
+}
+
+std::size_t itemCount(const QZComposeAccountViewController& composer)
+{
+    std::size_t n = 0;
+    for (const auto& group : composer.accounts())
+        n += group.size();
+    return n;
+}
+
+void BM_ClaimOf1000ItemsOpened(benchmark::State& state)
+{
+    testsupport::TempHome home;
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+    const std::string text = claimText();
+    double best = 0, bestParse = 0;
+    std::size_t items = 0;
+    for (auto _ : state) {
+        auto screen = showComposer();
+        auto start = Clock::now();
+        const Json parsed = dictionaryWithJsonString(text);
+        const double parse = msSinceStart(start);
+        benchmark::DoNotOptimize(parsed.size());
+
+        start = Clock::now();
+        screen.composer->refreshWithSourceData(dictionaryWithJsonString(text));
+        screen.composer->tableView()->reloadData();
+        screen.composer->tableView()->layoutIfNeeded();
+        const double open = msSinceStart(start);
+        items = itemCount(*screen.composer);
+        best = best == 0 ? open : std::min(best, open);
+        bestParse = bestParse == 0 ? parse : std::min(bestParse, parse);
+        state.SetIterationTime(open / 1000);
+    }
+    if (items != std::size_t(kGroups * kItemsPerGroup))
+        benchFailed("claim of 1,000 items opened", "not every item was read");
+    std::printf("claim of 1,000 items: laid out in %.1f ms, its text parsed in %.2f ms\n", best, bestParse);
+    reportGoal("claim of 1,000 items from its reply text to the laid-out composer, as a multiple of parsing its text",
+        best / bestParse, kOpenGoalRatio, "x");
+}
+BENCHMARK(BM_ClaimOf1000ItemsOpened)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_AddOneItem(benchmark::State& state)
+{
+    testsupport::TempHome home;
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+    auto screen = showComposer();
+    screen.composer->refreshWithSourceData(dictionaryWithJsonString(claimText()));
+    screen.composer->tableView()->reloadData();
+    screen.composer->tableView()->layoutIfNeeded();
+    double best = 0;
+    int added = 0;
+    for (auto _ : state) {
+        auto item = std::make_shared<QZSingleReimItem>(Json { { "id", "b" + std::to_string(added % kGroups) },
+            { "name", "大类" }, { "amount", "12.5" },
+            { "children", Json::array({ { { "id", "s1" }, { "name", "小类1" }, { "children", itemFieldsOf(added) } } }) } });
+        auto start = Clock::now();
+        screen.composer->addItem(item);
+        screen.composer->tableView()->layoutIfNeeded();
+        const double add = msSinceStart(start);
+        ++added;
+        best = best == 0 ? add : std::min(best, add);
+        state.SetIterationTime(add / 1000);
+    }
+    if (itemCount(*screen.composer) != std::size_t(kGroups * kItemsPerGroup + added))
+        benchFailed("adding items", "an item went missing");
+    std::printf("one item added to a claim of 1,000 in %.2f ms\n", best);
+    reportGoal("one item added to a claim of 1,000 items (totals, groups, reload)", best, kAddGoalMs, "ms");
+}
+BENCHMARK(BM_AddOneItem)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SaveBody(benchmark::State& state)
+{
+    testsupport::TempHome home;
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+    auto screen = showComposer();
+    screen.composer->refreshWithSourceData(dictionaryWithJsonString(claimText()));
+    double best = 0, bestDump = 0;
+    std::size_t groups = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        Json body = reimclaim::saveBody("root", screen.composer->accounts(), false);
+        const double build = msSinceStart(start);
+        start = Clock::now();
+        const std::string text = body.dump();
+        const double dump = msSinceStart(start);
+        benchmark::DoNotOptimize(text.size());
+        groups = body["children"].size();
+        best = best == 0 ? build : std::min(best, build);
+        bestDump = bestDump == 0 ? dump : std::min(bestDump, dump);
+        state.SetIterationTime(build / 1000);
+    }
+    if (groups != std::size_t(kGroups))
+        benchFailed("the save body", "not every group was sent");
+    std::printf("save body of 1,000 items built in %.2f ms, serialised in %.2f ms\n", best, bestDump);
+    reportGoal("save body of a claim of 1,000 items, as a multiple of serialising it", best / bestDump, kBodyGoalRatio, "x");
+}
+BENCHMARK(BM_SaveBody)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
