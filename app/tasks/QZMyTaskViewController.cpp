@@ -18,6 +18,7 @@
 #include "tasks/MyTaskFilters.h"
 #include "tasks/QRBTask.h"
 #include "tasks/QRBTaskCellStyle1.h"
+#include "tasks/QZComposeTaskViewController.h"
 #include "tasks/QZTaskDetailViewController2.h"
 
 namespace {
@@ -25,7 +26,6 @@ namespace {
 constexpr double kStatusButtonWidth = 80;
 constexpr double kStatusButtonHeight = 30;
 constexpr double kFilterStripHeight = 44;
-constexpr const char* kComposer = "QZComposeTaskViewController";
 const platform::Color kInactiveStatusTitle = platform::Color::rgb(146, 195, 244);
 
 } // namespace
@@ -100,9 +100,13 @@ void QZMyTaskViewController::didTapCellForObject(const Json& item)
 
 void QZMyTaskViewController::showCompose()
 {
-    auto composer = ScreenFactoryRegistry::make(kComposer, std::monostate {});
-    if (composer)
-        presentViewController(composer, true);
+    auto composer = std::make_shared<QZComposeTaskViewController>();
+    std::weak_ptr<QZMyTaskViewController> weak = self();
+    composer->OnRefresh = [weak] {
+        if (auto screen = weak.lock())
+            screen->refresh();
+    };
+    presentOnTop(composer);
 }
 
 void QZMyTaskViewController::showHistory()
