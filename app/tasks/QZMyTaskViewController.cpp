@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/NetClient/screen/OncePrompts.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/HLHorizontalSelectionList.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
+#include "shell/QZPlaceholderViewController.h"
 #include "tasks/MyTaskFilters.h"
 #include "tasks/QRBTask.h"
 #include "tasks/QRBTaskCellStyle1.h"
@@ -26,6 +29,11 @@ namespace {
 constexpr double kStatusButtonWidth = 80;
 constexpr double kStatusButtonHeight = 30;
 constexpr double kFilterStripHeight = 44;
+constexpr const char* kSearchScreen = "SubSearchViewController";
+constexpr const char* kFeatureCardTitle = "任务";
+constexpr const char* kFeatureCardKey = "showTaskFeatureCard";
+constexpr const char* kFeatureCardImage = "page_task";
+constexpr const char* kFeatureCardText = "布置任务，百忙不乱";
 const platform::Color kInactiveStatusTitle = platform::Color::rgb(146, 195, 244);
 
 } // namespace
@@ -107,6 +115,18 @@ void QZMyTaskViewController::showCompose()
             screen->refresh();
     };
     presentOnTop(composer);
+}
+
+void QZMyTaskViewController::searchClick()
+{
+    const Json arguments { { "type", 3 }, { "needShowKeyBoard", true } };
+    openViewControllerAnimated(QZPlaceholderViewController::screenOrPlaceholder(std::string(kSearchScreen), arguments, "搜索"), true);
+}
+
+void QZMyTaskViewController::viewDidAppear(bool animated)
+{
+    TwoCardTableViewController::viewDidAppear(animated);
+    showFeatureCard(kFeatureCardTitle, kFeatureCardKey, bundleImage(kFeatureCardImage), kFeatureCardText, "我知道了", nullptr);
 }
 
 void QZMyTaskViewController::showHistory()

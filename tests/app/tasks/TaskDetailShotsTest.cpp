@@ -84,6 +84,11 @@ TEST_F(TaskDetailShotsTest, TheDetailAndMyTasksDraw)
         push(list);
         clock.advance(0.3);
         ASSERT_TRUE(settleUntil([&] { return list->activities(0).size() == 5; }));
+        if (driver->isShown("我知道了")) {
+            EXPECT_TRUE(driver->screenshot(detailShotPath("tasks-feature-card")));
+            ASSERT_TRUE(driver->tap("我知道了"));
+            driver->settle();
+        }
         EXPECT_TRUE(driver->screenshot(detailShotPath("tasks-mine-" + std::to_string(int(width)))));
         list->titleSegmentControlValueChanged(list->titleSegmentControlRight());
         clock.advance(0.3);
