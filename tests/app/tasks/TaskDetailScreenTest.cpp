@@ -1,6 +1,8 @@
 #include "tasks/QZTaskDetailViewController2.h"
 
 #include "TaskScreenFixture.h"
+#include "SDK/NetClient/screen/ProgressFunctions.h"
+#include "baseViewController/QZGetTextViewController.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
@@ -247,3 +249,43 @@ TEST_F(TaskDetailScreenTest, TheBoardAndTheSubTaskListOpenTheDetailWithTheTaskTh
     push(screen);
     EXPECT_TRUE(settleUntil([&] { return screen->taskNameLabel()->text() == "首页改版设计稿 "; }));
 }
+
+namespace projectclienttest {
+
+TEST_F(TaskDetailScreenTest, OfflineEditsAndDeletesShowTheNetworkToastAndChangeNothing)
+{
+    struct Case {
+        const char* label;
+        std::function<void(QZTaskDetailViewController2&)> act;
+    };
+    const Case cases[] = {
+        { "a title edit", [this](QZTaskDetailViewController2& screen) {
+              screen.beginEditTaskName();
+              driver->settle();
+              auto editor = std::dynamic_pointer_cast<QZGetTextViewController>(top());
+              ASSERT_NE(editor, nullptr);
+              editor->setMyText("断网时改的");
+              screen.getTextViewControllerDidEnterText(*editor);
+          } },
+        { "a delete", [](QZTaskDetailViewController2& screen) { screen.handleDelete(); } },
+        { "a reload", [](QZTaskDetailViewController2& screen) { screen.reloadDataAndRefreshUI(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto screen = openDetail(mine());
+        bool deleted = false;
+        screen->onDelete = [&](const std::shared_ptr<QRBTask>&) { deleted = true; };
+        AlertBox::removeBoxes();
+        platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+        c.act(*screen);
+        EXPECT_TRUE(waitForText(kNetworkPoorRetryLater));
+        EXPECT_EQ(screen->task()->taskName(), "任务t1");
+        EXPECT_FALSE(deleted);
+        platform::Reachability::shared().setOverride(std::nullopt);
+        AlertBox::removeBoxes();
+        navigation->popToViewController(opener.get(), false);
+        driver->settle();
+    }
+}
+
+} // namespace projectclienttest
