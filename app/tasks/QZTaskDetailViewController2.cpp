@@ -21,6 +21,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -215,6 +216,15 @@ void QZTaskDetailViewController2::setupViews()
     descriptionLabel_->setNumberOfLines(100);
     descriptionLabel_->setUserInteractionEnabled(true);
     descriptionLabel_->setAccessibilityIdentifier("taskDescription");
+    // A description longer than its 100 lines ends in a blue " [查看全部]".
+    platform::TextAttributes tokenText;
+    tokenText.font = platform::Font::systemFont(16);
+    tokenText.color = platform::Color::hex(0x666666);
+    platform::TextAttributes tokenLink = tokenText;
+    tokenLink.color = platform::Color::rgb(40, 136, 229);
+    platform::AttributedString token(" ", tokenText);
+    token.append("[查看全部]", tokenLink);
+    descriptionLabel_->setAttributedTruncationToken(token);
     descriptionLabel_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
         if (auto screen = weak.lock())
             screen->onEditDescription();
