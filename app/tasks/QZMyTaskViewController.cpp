@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/NetClient/screen/OncePrompts.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/HLHorizontalSelectionList.h"
@@ -15,9 +17,11 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
+#include "shell/QZPlaceholderViewController.h"
 #include "tasks/MyTaskFilters.h"
 #include "tasks/QRBTask.h"
 #include "tasks/QRBTaskCellStyle1.h"
+#include "tasks/QZComposeTaskViewController.h"
 #include "tasks/QZTaskDetailViewController2.h"
 
 namespace {
@@ -25,7 +29,11 @@ namespace {
 constexpr double kStatusButtonWidth = 80;
 constexpr double kStatusButtonHeight = 30;
 constexpr double kFilterStripHeight = 44;
-constexpr const char* kComposer = "QZComposeTaskViewController";
+constexpr const char* kSearchScreen = "SubSearchViewController";
+constexpr const char* kFeatureCardTitle = "任务";
+constexpr const char* kFeatureCardKey = "showTaskFeatureCard";
+constexpr const char* kFeatureCardImage = "page_task";
+constexpr const char* kFeatureCardText = "布置任务，百忙不乱";
 const platform::Color kInactiveStatusTitle = platform::Color::rgb(146, 195, 244);
 
 } // namespace
@@ -100,9 +108,25 @@ void QZMyTaskViewController::didTapCellForObject(const Json& item)
 
 void QZMyTaskViewController::showCompose()
 {
-    auto composer = ScreenFactoryRegistry::make(kComposer, std::monostate {});
-    if (composer)
-        presentViewController(composer, true);
+    auto composer = std::make_shared<QZComposeTaskViewController>();
+    std::weak_ptr<QZMyTaskViewController> weak = self();
+    composer->OnRefresh = [weak] {
+        if (auto screen = weak.lock())
+            screen->refresh();
+    };
+    presentOnTop(composer);
+}
+
+void QZMyTaskViewController::searchClick()
+{
+    const Json arguments { { "type", 3 }, { "needShowKeyBoard", true } };
+    openViewControllerAnimated(QZPlaceholderViewController::screenOrPlaceholder(std::string(kSearchScreen), arguments, "搜索"), true);
+}
+
+void QZMyTaskViewController::viewDidAppear(bool animated)
+{
+    TwoCardTableViewController::viewDidAppear(animated);
+    showFeatureCard(kFeatureCardTitle, kFeatureCardKey, bundleImage(kFeatureCardImage), kFeatureCardText, "我知道了", nullptr);
 }
 
 void QZMyTaskViewController::showHistory()

@@ -39,6 +39,8 @@ public:
     double secondCellHeight(const platform::IndexPath&) override;
     void showCompose() override;
     void showHistory() override;
+    // Opens the task search with the keyboard up.
+    void searchClick() override;
 
     // --- Status and filter ---
     // The status button's tap: nothing when it is the active one.
@@ -58,6 +60,8 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // Shows the one-time feature card of tasks.
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
 

@@ -12,12 +12,16 @@
 #include "SDK/categories/views/TableHeaderAutolayout.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/KVDUI.h"
+#include "SDK/customViews/MZEmojiLabel/MZEmojiLabel.h"
+#include "SDK/customViews/MZEmojiLabel/MZEmojiLabelAtScope.h"
 #include "baseViewController/NavigationAddition.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "media/TreasureStore.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -29,7 +33,9 @@
 #include "tasks/KVDProject.h"
 #include "tasks/KVDProjectGetTextViewController.h"
 #include "tasks/KVDProjectManager.h"
+#include "tasks/KVDProjectTaskDescriptionViewController.h"
 #include "tasks/QRBTask.h"
+#include "tasks/QRBTaskPropertyView.h"
 #include "tasks/QZWorkDetailLikeView.h"
 #include "tasks/TaskDetailActions.h"
 #include "tasks/TaskRules.h"
@@ -205,11 +211,26 @@ void QZTaskDetailViewController2::setupViews()
             screen->beginEditTaskName();
     }));
 
-    descriptionLabel_ = std::make_shared<platform::Label>(platform::Rect(0, 0, width - 28, 20));
+    descriptionLabel_ = std::make_shared<MZEmojiLabel>(platform::Rect(0, 0, width - 28, 20));
     descriptionLabel_->setFont(platform::Font::systemFont(16));
     descriptionLabel_->setNumberOfLines(100);
     descriptionLabel_->setUserInteractionEnabled(true);
     descriptionLabel_->setAccessibilityIdentifier("taskDescription");
+    // A description longer than its 100 lines ends in a blue " [查看全部]".
+    platform::TextAttributes tokenText;
+    tokenText.font = platform::Font::systemFont(16);
+    tokenText.color = platform::Color::hex(0x666666);
+    platform::TextAttributes tokenLink = tokenText;
+    tokenLink.color = platform::Color::rgb(40, 136, 229);
+    platform::AttributedString token(" ", tokenText);
+    token.append("[查看全部]", tokenLink);
+    descriptionLabel_->setAttributedTruncationToken(token);
+    descriptionLabel_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto screen = weak.lock())
+            screen->onEditDescription();
+    }));
+
+    taskPropertyView_ = QRBTaskPropertyView::viewFromNib();
 
     statusView_ = std::make_shared<platform::View>(platform::Rect(0, 0, width - 34, kStatusHeight));
     qzAddHeightConstraint(statusView_, kStatusHeight);
@@ -267,13 +288,16 @@ std::vector<StackStuff> QZTaskDetailViewController2::stackEntries() const
         entries.push_back(10);
         entries.push_back(StackStuff::triple(14, descriptionLabel_, 14));
     }
+    entries.push_back(14);
+    entries.push_back(StackStuff::triple(14, taskPropertyView_, 14));
     const bool showsSwitch = statusAction(*task_, user) <= TaskStatusAction::Reopen;
     if (showsSwitch) {
         entries.push_back(10);
         entries.push_back(StackStuff::triple(17, statusView_, 17));
         entries.push_back(20);
     } else {
-        entries.push_back(0);
+        // The panel's switch button hangs below it.
+        entries.push_back(taskPropertyView_->switchButtonShow() ? 10 : 0);
     }
     entries.push_back(createInfoLabel_);
     entries.push_back(20);
@@ -328,6 +352,8 @@ void QZTaskDetailViewController2::refreshUI()
         return;
     updateRightButton();
     likeView_->setTask(task_);
+    taskPropertyView_->setTask(task_);
+    taskPropertyView_->updateProperty();
     updateTaskStatusSwitchButton();
     updateCreator();
     updateTitle();
@@ -357,11 +383,19 @@ void QZTaskDetailViewController2::updateRightButton()
     }
     if (!moreItem_) {
         std::weak_ptr<QZTaskDetailViewController2> weak = self();
-        moreItem_ = std::make_shared<platform::BarButtonItem>(bundleImage(kMoreImage), platform::BarButtonItemStyle::Plain,
-            [weak](platform::BarButtonItem&) {
-                if (auto screen = weak.lock())
-                    screen->moreAction();
-            });
+        // White on the blue and the green bar alike: the grey dots were
+        // hard to see on both.
+        auto dots = bundleImage(kMoreImage);
+        auto button = std::make_shared<platform::Button>(platform::Rect(0, 0, 44, 44));
+        button->setImage(dots ? dots->templateImage() : nullptr);
+        button->setTintColor(platform::Color::whiteColor());
+        button->setAccessibilityIdentifier("taskMore");
+        button->setAccessibilityLabel("更多");
+        button->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+            if (auto screen = weak.lock())
+                screen->moreAction();
+        });
+        moreItem_ = std::make_shared<platform::BarButtonItem>(button);
     }
     navigationItem().setRightBarButtonItem(moreItem_);
 }
@@ -393,14 +427,36 @@ void QZTaskDetailViewController2::updateTitle()
 
 void QZTaskDetailViewController2::updateDescription()
 {
+    const auto font = platform::Font::systemFont(16);
     if (task_->taskDesc().empty()) {
-        descriptionLabel_->setText("添加任务描述");
-        descriptionLabel_->setTextColor(isProjectTask(*task_) ? platform::Color::rgb(26, 179, 148)
-                                                                : platform::Color::rgb(40, 136, 229));
+        platform::TextAttributes invitation;
+        invitation.font = font;
+        invitation.color = isProjectTask(*task_) ? platform::Color::rgb(26, 179, 148) : platform::Color::rgb(40, 136, 229);
+        invitation.underline = true;
+        descriptionLabel_->setText(platform::AttributedString("添加任务描述", invitation));
     } else {
-        descriptionLabel_->setText(task_->taskDesc());
         descriptionLabel_->setTextColor(platform::Color::hex(0x666666));
+        descriptionLabel_->setLineSpacing(4);
+        descriptionLabel_->setText(task_->taskDesc());
     }
+    qrb_addAtScopeForContacts(*descriptionLabel_, task_->atScopeInfo());
+}
+
+void QZTaskDetailViewController2::onEditDescription()
+{
+    auto screen = std::make_shared<KVDProjectTaskDescriptionViewController>();
+    screen->setTask(task_);
+    if (!task_->taskDesc().empty()) {
+        openViewController(screen);
+        return;
+    }
+    // Straight into the editor; the description screen under it leaves
+    // together with the editor.
+    auto navigation = navigationController();
+    if (!navigation)
+        return;
+    navigation->pushViewController(screen, false);
+    openViewController(screen->getTextVC());
 }
 
 void QZTaskDetailViewController2::updateCreator()

@@ -9,7 +9,9 @@
 #include "tasks/KVDShareColorViewController.h"
 
 class KVDProjectGetTextViewController;
+class MZEmojiLabel;
 class QRBTask;
+class QRBTaskPropertyView;
 class QZCommentTableViewController;
 class QZWorkDetailLikeView;
 class SimpleStackView;
@@ -70,6 +72,7 @@ public:
 
     // --- Actions ---
     void beginEditTaskName();
+    void onEditDescription();
     void pathButtonClick();
     void switchTaskStatus();
     bool canCancel() const;
@@ -84,7 +87,8 @@ public:
     // --- Views (read by tests) ---
     std::shared_ptr<SimpleStackView> stackView() const { return stackView_; }
     std::shared_ptr<platform::Label> taskNameLabel() const { return taskNameLabel_; }
-    std::shared_ptr<platform::Label> descriptionLabel() const { return descriptionLabel_; }
+    std::shared_ptr<MZEmojiLabel> descriptionLabel() const { return descriptionLabel_; }
+    std::shared_ptr<QRBTaskPropertyView> taskPropertyView() const { return taskPropertyView_; }
     std::shared_ptr<platform::Button> pathButton() const { return pathButton_; }
     std::shared_ptr<platform::Button> statusSwitchButton() const { return statusButton_; }
     std::shared_ptr<platform::View> statusSwitchView() const { return statusView_; }
@@ -114,7 +118,8 @@ private:
     std::shared_ptr<platform::View> pathView_;
     std::shared_ptr<platform::Button> pathButton_;
     std::shared_ptr<platform::Label> taskNameLabel_;
-    std::shared_ptr<platform::Label> descriptionLabel_;
+    std::shared_ptr<MZEmojiLabel> descriptionLabel_;
+    std::shared_ptr<QRBTaskPropertyView> taskPropertyView_;
     std::shared_ptr<platform::View> statusView_;
     std::shared_ptr<platform::Button> statusButton_;
     std::shared_ptr<platform::Label> statusCancelLabel_;

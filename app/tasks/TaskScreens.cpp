@@ -1,5 +1,6 @@
 #include "tasks/TaskScreens.h"
 
+#include "tasks/QZComposeTaskViewController.h"
 #include "tasks/QZMyTaskViewController.h"
 #include "tasks/QZTaskDetailViewController2.h"
 
@@ -7,4 +8,5 @@ void registerTaskScreens()
 {
     QZTaskDetailViewController2::registerScreen();
     QZMyTaskViewController::registerScreen();
+    QZComposeTaskViewController::registerScreen();
 }

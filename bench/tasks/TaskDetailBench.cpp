@@ -1,7 +1,8 @@
 // The task detail's redraw after an edit notice for a heavy task: 50
 // principals, 200 sub-tasks, a 500-character description with 20 mentions
 // and 100 comments loaded, on a 375-point screen in a window. Goal: each
-// redraw (the notice to the laid-out header) under one 16 ms frame.
+// redraw (the notice to the laid-out header) under one 16 ms frame, with no
+// row of the property panel made again after the first draw.
 #include "BenchGoal.h"
 
 #include "SDK/NetClient/QZUser.h"
@@ -16,6 +17,7 @@
 #include "support/TestHome.h"
 #include "tasks/KVDProjectManager.h"
 #include "tasks/QRBTask.h"
+#include "tasks/QRBTaskPropertyView.h"
 #include "tasks/QZTaskDetailViewController2.h"
 #include "work/comment/QZCommentTableViewController.h"
 
@@ -112,6 +114,9 @@ void BM_TaskDetailRedrawAfterNotice(benchmark::State& state)
     }
     if (detail->taskNameLabel()->text() != "季度复盘 " + std::to_string(round) + " ")
         benchFailed("task detail redraw", "the notice did not redraw the title");
+    // Every redraw refills the panel's rows; none is made again.
+    if (detail->taskPropertyView()->rowViewsLoaded() != QRBTaskPropertyView::kRowCount)
+        benchFailed("task detail redraw", "the property panel made its rows again");
     std::printf("task detail redraws after an edit notice: worst %.2f ms over %d\n", worst, round);
     reportGoal("the task detail's redraw after an edit notice (50 principals, 200 sub-tasks, 100 comments), worst",
                worst, kDetailFrameGoalMs, "ms");

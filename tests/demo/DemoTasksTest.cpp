@@ -53,6 +53,41 @@ TEST_F(DemoTasksTest, EachFilterAndStatusListsTheUsersPartInTheWorldsTasks)
     EXPECT_FALSE(myTasks("2", "1")["items"].empty());
 }
 
+TEST_F(DemoTasksTest, ATasksDetailHasItsCommentsAndAComposedTaskIsListed)
+{
+    std::optional<Json> comments;
+    apiRequest("comments/list/withLog", ApiRequestMethod::GET, { { "objectType", "103" }, { "objectId", "a01" } },
+        [&](const Json& d, const std::optional<std::string>& message, const std::optional<std::string>&) {
+            comments = message ? Json() : d;
+        });
+    ASSERT_TRUE(runUntil([&] { return comments.has_value(); })) << console.str();
+    const Json& list = comments->is_array() ? *comments : comments->value("items", Json::array());
+    ASSERT_EQ(list.size(), 3u) << comments->dump();
+
+    std::optional<bool> sent;
+    apiRequest("tasks", ApiRequestMethod::POST,
+        { { "title", "演示里新建的任务" }, { "content", "" }, { "type", "0" }, { "principalIds", Json::array({ "1001" }) },
+          { "userScope", Json::array() }, { "groupScope", Json::array() }, { "receiptRequired", "0" }, { "priority", 2 } },
+        [&](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) { sent = !message; });
+    ASSERT_TRUE(runUntil([&] { return sent.has_value(); })) << console.str();
+    EXPECT_TRUE(*sent);
+    bool listed = false;
+    for (int offset = 0; offset < 200 && !listed; offset += 25) {
+        std::optional<Json> page;
+        apiRequest("v2/tasks/myTasks", ApiRequestMethod::GET,
+            { { "type", "2" }, { "status", "1" }, { "offset", std::to_string(offset) }, { "limit", "25" } },
+            [&](const Json& d, const std::optional<std::string>& message, const std::optional<std::string>&) {
+                page = message ? Json() : d;
+            });
+        ASSERT_TRUE(runUntil([&] { return page.has_value(); })) << console.str();
+        for (const auto& task : (*page)["items"])
+            listed = listed || task.value("title", "") == "演示里新建的任务";
+        if ((*page)["items"].empty())
+            break;
+    }
+    EXPECT_TRUE(listed);
+}
+
 TEST(DemoMyTasks, PagesTheMatchingTasks)
 {
     Json all = Json::array();

@@ -6,6 +6,7 @@
 
 #include "DemoProjects.h"
 #include "DemoRoutes.h"
+#include "DemoWorldState.h"
 #include "support/FakeRestService.h"
 
 namespace {
@@ -51,7 +52,37 @@ Json myTasks(const Json& allTasks, const std::string& userId, const std::string&
 
 } // namespace demotasks
 
-void readTasksSeed(demoworld::Seed&, DemoWorld::State&) { }
+// "taskComments" (world/tasks.json): task id -> the comments under its
+// detail, [{"from", "text", "minutesAgo"}], served as any work object's.
+void readTasksSeed(demoworld::Seed& seed, DemoWorld::State& state)
+{
+    const auto found = seed.json.find("taskComments");
+    if (found == seed.json.end())
+        return;
+    if (!found->is_object())
+        demoworld::fail("taskComments", "must be an object of task ids");
+    for (const auto& [taskId, comments] : found->items()) {
+        const std::string where = "taskComments." + taskId;
+        if (!comments.is_array())
+            demoworld::fail(where, "must be an array");
+        auto& stored = state.comments["103/" + taskId];
+        for (std::size_t c = 0; c < comments.size(); ++c) {
+            const std::string at = where + "[" + std::to_string(c) + "]";
+            if (!comments[c].is_object())
+                demoworld::fail(at, "must be an object");
+            DemoFeedState::Comment comment;
+            comment.id = std::to_string(++state.lastCommentId);
+            comment.from = demoworld::requiredText(comments[c], "from", at);
+            state.knownUsers({ comment.from }, at);
+            comment.content = demoworld::requiredText(comments[c], "text", at);
+            const auto minutes = comments[c].value("minutesAgo", 0);
+            if (minutes < 0)
+                demoworld::fail(at, "\"minutesAgo\" must not be negative");
+            comment.createdMs = seed.startMs - std::int64_t(minutes) * 60000;
+            stored.push_back(std::move(comment));
+        }
+    }
+}
 
 void addTasksRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 {

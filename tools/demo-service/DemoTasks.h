@@ -14,8 +14,9 @@ Json myTasks(const Json& allTasks, const std::string& userId, const std::string&
 
 } // namespace demotasks
 
-// Its place in the subsystem table (DemoSubsystems.cpp): no seed of its own,
-// it reads the projects' tasks.
+// Its place in the subsystem table (DemoSubsystems.cpp): it reads the
+// projects' tasks, and its seed (world/tasks.json) adds the comments under
+// task details.
 #include "DemoWorld.h"
 
 class DemoRouteTable;

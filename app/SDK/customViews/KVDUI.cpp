@@ -1,5 +1,7 @@
 #include "SDK/customViews/KVDUI.h"
 
+#include "SDK/customViews/CRGradientNavigationBar.h"
+
 #include "SDK/NetClient/FormatFunctions.h"
 #include "SDK/NetClient/screen/DeviceUtility.h"
 
@@ -46,8 +48,9 @@ void KVDUI::colorizeBarForViewController(platform::ViewController& me, platform:
     auto bar = navigation->navigationBar();
     if (!bar)
         return;
-    // The product's gradient bar is the one that carries gradient colours.
-    if (!bar->gradientColors().empty())
+    // The product's gradient bar is the one that carries gradient colours,
+    // its own or, until a screen paints it, those of its appearance.
+    if (!bar->gradientColors().empty() || std::dynamic_pointer_cast<CRGradientNavigationBar>(bar))
         bar->setGradientColors({ color, color });
     else
         bar->setTintColor(color);

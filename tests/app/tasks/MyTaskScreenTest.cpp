@@ -9,7 +9,10 @@
 #include "platform/ui/NavigationItem.h"
 #include "tasks/QRBTask.h"
 #include "tasks/QRBTaskCellStyle1.h"
+#include "tasks/QZComposeTaskViewController.h"
 #include "tasks/QZTaskDetailViewController2.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "work/QZComposeBaseViewController.h"
 
 namespace projectclienttest {
 
@@ -58,7 +61,13 @@ public:
         push(list);
         awaitRequest(1);
         ASSERT_TRUE(settleUntil([&] { return !list->activities(0).empty(); }));
+        // The one-time feature card covers the list until it is closed.
+        if (closesFeatureCard && driver->isShown("我知道了")) {
+            ASSERT_TRUE(driver->tap("我知道了"));
+        }
+        driver->settle();
     }
+    bool closesFeatureCard = true;
 
     std::shared_ptr<QZMyTaskViewController> list;
 };
@@ -138,6 +147,68 @@ TEST_F(MyTaskScreenTest, OnANarrowScreenTheStatusButtonsSitInTheBarAndLeaveWithT
     navigation->pushViewController(std::make_shared<platform::ViewController>(), false);
     driver->settle();
     EXPECT_EQ(control->superview(), nullptr);
+}
+
+} // namespace projectclienttest
+
+namespace projectclienttest {
+
+TEST_F(MyTaskScreenTest, TheSearchTheFeatureCardAndTheComposerOpenFromTheList)
+{
+    Json searchArguments;
+    ScreenFactoryRegistry::registerFactory<Json>("SubSearchViewController",
+        [&](const Json& arguments) -> std::shared_ptr<platform::ViewController> {
+            searchArguments = arguments;
+            return std::make_shared<platform::ViewController>();
+        });
+    closesFeatureCard = false;
+    open();
+    // The feature card shows on the first appearance only.
+    ASSERT_TRUE(waitForText("布置任务，百忙不乱"));
+    ASSERT_TRUE(driver->tap("我知道了"));
+    driver->settle();
+    EXPECT_FALSE(driver->isShown("布置任务，百忙不乱"));
+
+    list->searchClick();
+    driver->settle();
+    EXPECT_EQ(searchArguments, (Json { { "type", 3 }, { "needShowKeyBoard", true } }));
+    navigation->popToViewController(list.get(), false);
+    driver->settle();
+    EXPECT_FALSE(driver->isShown("布置任务，百忙不乱"));
+    ScreenFactoryRegistry::unregisterFactory("SubSearchViewController");
+
+    // A task sent from the composer reloads the list.
+    service.on("POST", "/api/tasks", ProjectRoutes::success(Json::object()));
+    list->showCompose();
+    driver->settle();
+    auto composer = std::dynamic_pointer_cast<QZComposeTaskViewController>(driver->topController());
+    ASSERT_NE(composer, nullptr);
+    composer->titleTextView()->setText("新任务");
+    const auto before = listRequests().size();
+    serve({ "a1", "a2", "a3" });
+    ASSERT_TRUE(driver->tap(QZComposeTaskViewController::kSendTitle));
+    awaitRequest(before + 1);
+    ASSERT_TRUE(settleUntil([&] { return list->activities(0).size() == 3; }));
+}
+
+TEST_F(MyTaskScreenTest, DeletingTheLastTaskInItsDetailLeavesTheEmptyRow)
+{
+    serve({ "a1" });
+    open();
+    routes.reply("GET", "/api/projects/tasks/a1", ProjectRoutes::success(taskJson("a1", kMe, { kColleague })));
+    routes.reply("PUT", "/api/projects/tasks/delete", ProjectRoutes::success(Json::object()));
+    ASSERT_TRUE(driver->tap("任务a1"));
+    auto detail = std::dynamic_pointer_cast<QZTaskDetailViewController2>(top());
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return detail->taskNameLabel()->text() == "任务a1 "; }));
+    const auto requests = listRequests().size();
+    detail->handleDelete();
+    ASSERT_TRUE(waitForText("删除成功"));
+    clock.advance(QZTaskDetailViewController2::kDeletedCloseSeconds);
+    ASSERT_TRUE(settleUntil([&] { return top() == list; }));
+    EXPECT_TRUE(list->activities(0).empty());
+    EXPECT_TRUE(driver->isShown("暂无内容"));
+    EXPECT_EQ(listRequests().size(), requests);
 }
 
 } // namespace projectclienttest

@@ -1,12 +1,15 @@
 #include "tasks/QZTaskDetailViewController2.h"
 
 #include "TaskScreenFixture.h"
+#include "SDK/NetClient/screen/ProgressFunctions.h"
+#include "baseViewController/QZGetTextViewController.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "tasks/KVDProject.h"
 #include "tasks/QRBTask.h"
+#include "tasks/QRBTaskPropertyView.h"
 #include "tasks/TaskScreenRequests.h"
 #include "work/detailPage/views/SimpleStackView/SimpleStackView.h"
 
@@ -101,15 +104,16 @@ TEST_F(TaskDetailScreenTest, TheStackFollowsThePlaceTheDescriptionAndTheStatusAc
         bool path;
         bool description;
         bool statusSwitch;
+        bool panelSwitch;
     };
     const Case cases[] = {
-        { "my own task", mine(), false, true, true },
-        { "a sub-task", mine({ { "parent", { { "id", "t0" }, { "title", "父任务" } } } }), true, true, true },
-        { "a project task", mine({ { "project", { { "id", "p1" }, { "title", "官网改版" } } } }), true, true, true },
+        { "my own task", mine(), false, true, true, true },
+        { "a sub-task", mine({ { "parent", { { "id", "t0" }, { "title", "父任务" } } } }), true, true, true, true },
+        { "a project task", mine({ { "project", { { "id", "p1" }, { "title", "官网改版" } } } }), true, true, true, true },
         { "someone else's, with a description", taskJson("t1", kColleague, { "3005" }, {}, { { "content", "说明" } }),
-          false, true, false },
-        { "someone else's, without one", taskJson("t1", kColleague, { "3005" }), false, false, false },
-        { "mine to complete", taskJson("t1", kColleague, { kMe }), false, true, true },
+          false, true, false, false },
+        { "someone else's, without one", taskJson("t1", kColleague, { "3005" }), false, false, false, false },
+        { "mine to complete", taskJson("t1", kColleague, { kMe }), false, true, true, true },
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -124,6 +128,16 @@ TEST_F(TaskDetailScreenTest, TheStackFollowsThePlaceTheDescriptionAndTheStatusAc
         EXPECT_EQ(holds(screen->descriptionLabel()), c.description);
         EXPECT_EQ(holds(screen->statusSwitchView()), c.statusSwitch);
         EXPECT_TRUE(holds(screen->createInfoLabel()));
+        // Under the panel: the gap before the switch, else room for the
+        // panel's own switch button when it shows.
+        const auto stuffs = screen->stackView()->arrangedStuffs();
+        auto panelAt = std::find_if(stuffs.begin(), stuffs.end(), [&](const StackStuff& stuff) {
+            return stuff.isTriple() && stuff.items()[1].view() == screen->taskPropertyView();
+        });
+        ASSERT_NE(panelAt, stuffs.end());
+        ASSERT_NE(panelAt + 1, stuffs.end());
+        EXPECT_EQ((panelAt + 1)->number(), c.statusSwitch || screen->taskPropertyView()->switchButtonShow() ? 10 : 0);
+        EXPECT_EQ(screen->taskPropertyView()->switchButtonShow(), c.panelSwitch);
         navigation->popViewController(false);
         driver->settle();
     }
@@ -235,3 +249,43 @@ TEST_F(TaskDetailScreenTest, TheBoardAndTheSubTaskListOpenTheDetailWithTheTaskTh
     push(screen);
     EXPECT_TRUE(settleUntil([&] { return screen->taskNameLabel()->text() == "首页改版设计稿 "; }));
 }
+
+namespace projectclienttest {
+
+TEST_F(TaskDetailScreenTest, OfflineEditsAndDeletesShowTheNetworkToastAndChangeNothing)
+{
+    struct Case {
+        const char* label;
+        std::function<void(QZTaskDetailViewController2&)> act;
+    };
+    const Case cases[] = {
+        { "a title edit", [this](QZTaskDetailViewController2& screen) {
+              screen.beginEditTaskName();
+              driver->settle();
+              auto editor = std::dynamic_pointer_cast<QZGetTextViewController>(top());
+              ASSERT_NE(editor, nullptr);
+              editor->setMyText("断网时改的");
+              screen.getTextViewControllerDidEnterText(*editor);
+          } },
+        { "a delete", [](QZTaskDetailViewController2& screen) { screen.handleDelete(); } },
+        { "a reload", [](QZTaskDetailViewController2& screen) { screen.reloadDataAndRefreshUI(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto screen = openDetail(mine());
+        bool deleted = false;
+        screen->onDelete = [&](const std::shared_ptr<QRBTask>&) { deleted = true; };
+        AlertBox::removeBoxes();
+        platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+        c.act(*screen);
+        EXPECT_TRUE(waitForText(kNetworkPoorRetryLater));
+        EXPECT_EQ(screen->task()->taskName(), "任务t1");
+        EXPECT_FALSE(deleted);
+        platform::Reachability::shared().setOverride(std::nullopt);
+        AlertBox::removeBoxes();
+        navigation->popToViewController(opener.get(), false);
+        driver->settle();
+    }
+}
+
+} // namespace projectclienttest

@@ -6,7 +6,10 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "platform/foundation/Screen.h"
 #include "platform/ui/Button.h"
+#include "tasks/QZComposeTaskDatePickerCell.h"
+#include "tasks/QZComposeTaskViewController.h"
 #include "tasks/QZMyTaskViewController.h"
+#include "platform/ui/TextView.h"
 #include "tasks/QZTaskDetailViewController2.h"
 
 namespace projectclienttest {
@@ -81,11 +84,37 @@ TEST_F(TaskDetailShotsTest, TheDetailAndMyTasksDraw)
         push(list);
         clock.advance(0.3);
         ASSERT_TRUE(settleUntil([&] { return list->activities(0).size() == 5; }));
+        if (driver->isShown("我知道了")) {
+            EXPECT_TRUE(driver->screenshot(detailShotPath("tasks-feature-card")));
+            ASSERT_TRUE(driver->tap("我知道了"));
+            driver->settle();
+        }
         EXPECT_TRUE(driver->screenshot(detailShotPath("tasks-mine-" + std::to_string(int(width)))));
         list->titleSegmentControlValueChanged(list->titleSegmentControlRight());
         clock.advance(0.3);
         ASSERT_TRUE(settleUntil([&] { return list->activities(0).size() == 5; }));
         EXPECT_TRUE(driver->screenshot(detailShotPath("tasks-done-" + std::to_string(int(width)))));
+        navigation->popToViewController(opener.get(), false);
+        driver->settle();
+    }
+}
+
+TEST_F(TaskDetailShotsTest, TheComposerDrawsWithItsDueDateOpen)
+{
+    clock.advance(1772678660.0 - clock.now());
+    styleNavigationController(opener, navigation);
+    for (double width : { 375.0, 320.0 }) {
+        platform::Screen::main().setSize(width, width == 320 ? 568 : 667);
+        window->setFrame({ 0, 0, width, width == 320 ? 568.0 : 667.0 });
+        auto composer = std::make_shared<QZComposeTaskViewController>();
+        composer->setDraft({ { "title", "整理第一季度销售数据并提交周报" }, { "content", "按地区汇总，周五前发出。" },
+            { "principalIdsInfo", Json::array({ personJson(kColleague), personJson("3005") }) } });
+        push(composer);
+        composer->setDraft(nullptr);
+        ASSERT_TRUE(driver->tap("QZComposeTask.dueDateRow"));
+        clock.advance(QZComposeTaskViewController::kExpandAnimation);
+        driver->settle();
+        EXPECT_TRUE(driver->screenshot(detailShotPath("task-composer-" + std::to_string(int(width)))));
         navigation->popToViewController(opener.get(), false);
         driver->settle();
     }

@@ -16,6 +16,7 @@
 #include "platform/foundation/Pasteboard.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/AttributedStringCursor.h"
 #include "SDK/NetClient/FilesOnDisk.h"
 
@@ -247,8 +248,46 @@ void MZEmojiLabel::render()
         const auto& attributed = std::get<platform::AttributedString>(emojiText_);
         setAttributedText(disableEmoji_ ? attributed : mutableAttributeStringWithEmojiText(attributed));
     }
+    applyTruncationToken();
     detectLinks();
     AddCustomLinks();
+}
+
+void MZEmojiLabel::setAttributedTruncationToken(std::optional<platform::AttributedString> token)
+{
+    truncationToken_ = std::move(token);
+    render();
+}
+
+void MZEmojiLabel::applyTruncationToken()
+{
+    const auto& shown = attributedText();
+    const double width = bounds().width();
+    const int lines = numberOfLines();
+    if (!truncationToken_ || truncationToken_->empty() || !shown || shown->empty() || lines <= 0 || width <= 0)
+        return;
+    const platform::LineBreakMode wrap = lineBreakMode() == platform::LineBreakMode::CharWrap
+        ? platform::LineBreakMode::CharWrap : platform::LineBreakMode::WordWrap;
+    platform::TextLayout full(*shown, width, lines, wrap);
+    if (!full.isTruncated() || full.lineCount() <= 0)
+        return;
+    // Back from the end of the last line shown until the text and the token
+    // fit in the lines the label allows.
+    const auto last = full.lineRange(full.lineCount() - 1);
+    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(shown->text());
+    std::size_t cut = std::min(shown->length(), last.first + last.second);
+    while (cut > 0) {
+        // Never between the two halves of a character outside the BMP.
+        if (cut < std::size_t(units.length()) && U16_IS_TRAIL(units[int32_t(cut)]))
+            --cut;
+        platform::AttributedString candidate = shown->substring(0, cut);
+        candidate.append(*truncationToken_);
+        if (platform::TextLayout(candidate, width, 0, wrap).lineCount() <= lines) {
+            setAttributedText(std::move(candidate));
+            return;
+        }
+        --cut;
+    }
 }
 
 platform::AttributedString MZEmojiLabel::mutableAttributeStringWithEmojiText(const platform::AttributedString& text) const

@@ -67,6 +67,12 @@ public:
     const std::string& customEmojiBundleName() const { return customEmojiBundleName_; }
     void setCustomEmojiBundleName(std::string name);
 
+    // --- Truncation ---
+    // Ends the last line, with its own attributes, when the text needs more
+    // lines than the label allows at its width; none: the label's own cut.
+    const std::optional<platform::AttributedString>& attributedTruncationToken() const { return truncationToken_; }
+    void setAttributedTruncationToken(std::optional<platform::AttributedString> token);
+
     // --- Link look (set before the text; they restart the set-up) ---
     platform::Color commonLinkColor() const;
     void setCommonLinkColor(std::optional<platform::Color> color);
@@ -107,6 +113,7 @@ protected:
 private:
     void render();
     void detectLinks();
+    void applyTruncationToken();
 
     EmojiText emojiText_;
     bool disableEmoji_ = false;
@@ -120,6 +127,7 @@ private:
     std::weak_ptr<const icu::RegexPattern> customEmojiRegularExpression_;
     std::weak_ptr<const EmojiDictionary> customEmojiDictionary_;
     std::vector<std::string> aryCustomLinks_;
+    std::optional<platform::AttributedString> truncationToken_;
     std::weak_ptr<MZEmojiLabelDelegate> delegate_;
     bool settingUp_ = false;
 };

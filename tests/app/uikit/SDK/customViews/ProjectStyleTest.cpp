@@ -1,5 +1,7 @@
 #include "SDK/customViews/KVDUI.h"
 #include "SDK/customViews/KVDViewController.h"
+#include "SDK/customViews/CBNavigationController.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
 
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -54,6 +56,28 @@ TEST(ProjectStyleTest, ProjectScreensPaintTheBarGreenAndLeaveItBlue)
     // Outside a navigation stack nothing is painted.
     KVDViewController alone;
     KVDUI::colorizeBarForViewController(alone, KVDGreen());
+}
+
+TEST(ProjectStyleTest, TheAppsOwnBarTurnsGreenToo)
+{
+    // The app's bar takes its gradient from the appearance until a screen
+    // paints it; a project screen still turns it green.
+    testsupport::TempHome home;
+    testsupport::VirtualClock clock;
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    auto list = std::make_shared<platform::ViewController>();
+    auto navigation = styleNavigationController(list, CBNavigationController::create());
+    window->setRootViewController(navigation);
+    platform::testing::ScreenDriver driver(window);
+    driver.settle();
+    auto bar = navigation->navigationBar();
+    EXPECT_TRUE(bar->gradientColors().empty());
+    navigation->pushViewController(std::make_shared<KVDViewController>(), true);
+    driver.settle();
+    EXPECT_EQ(bar->barTintColor(), KVDGreen());
+    ASSERT_TRUE(driver.goBack());
+    EXPECT_EQ(bar->barTintColor(), QRBBlue());
 }
 
 TEST(ProjectStyleTest, CardShadowIsFaintAndUnclipped)

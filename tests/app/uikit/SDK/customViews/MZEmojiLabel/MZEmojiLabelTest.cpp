@@ -10,6 +10,7 @@
 #include "platform/foundation/Pasteboard.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
@@ -256,6 +257,52 @@ TEST_F(MZEmojiLabelTest, SizeFollowsTheTextAndWidth)
     EXPECT_GT(many.height, 3 * one.height);
     label->clearText();
     EXPECT_EQ(label->preferredSizeWithMaxWidth(300), platform::Size());
+}
+
+TEST_F(MZEmojiLabelTest, ATextLongerThanItsLinesEndsInTheTokenWithItsOwnLook)
+{
+    platform::TextAttributes blue;
+    blue.font = platform::Font::systemFont(16);
+    blue.color = platform::Color::rgb(40, 136, 229);
+    const platform::AttributedString token(" [查看全部]", blue);
+    label->setFont(platform::Font::systemFont(16));
+    label->setNumberOfLines(3);
+    label->setAttributedTruncationToken(token);
+    struct Case {
+        const char* label;
+        std::string text;
+        bool cut;
+    };
+    std::string emojiLong;
+    for (int i = 0; i < 40; ++i)
+        emojiLong += "按地区汇总[微笑]";
+    const Case cases[] = {
+        { "short", "按地区汇总一季度的销售额。", false },
+        { "long Chinese", std::string(60, 'x') + std::string(200, ' ') + "按地区汇总一季度的销售额和去年同期比较周五前发出审阅按地区汇总一季度的销售额和去年同期比较周五前发出审阅按地区汇总一季度的销售额和去年同期比较", true },
+        { "long with pictures", emojiLong, true },
+        { "long with a character outside the BMP", std::string(120, 'a') + "😀" + std::string(400, 'b'), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        label->setText(c.text);
+        ASSERT_TRUE(label->attributedText());
+        const auto& shown = *label->attributedText();
+        const std::string tokenText = token.text();
+        const bool endsInToken = shown.text().size() >= tokenText.size()
+            && shown.text().compare(shown.text().size() - tokenText.size(), tokenText.size(), tokenText) == 0;
+        EXPECT_EQ(endsInToken, c.cut);
+        // All of it fits in the lines the label allows, and nothing is cut twice.
+        platform::TextLayout layout(shown, label->bounds().width(), 0);
+        EXPECT_LE(layout.lineCount(), 3);
+        if (c.cut) {
+            EXPECT_EQ(shown.attributesAt(shown.length() - 1).color, blue.color);
+            EXPECT_NE(shown.attributesAt(0).color, blue.color);
+        }
+    }
+    // Without a token the label cuts as before.
+    label->setAttributedTruncationToken(std::nullopt);
+    label->setText(cases[1].text);
+    EXPECT_EQ(label->attributedText()->text().find("查看全部"), std::string::npos);
 }
 
 TEST_F(MZEmojiLabelTest, AppendsPicturesOnlyWhereTheSystemShowsThem)
