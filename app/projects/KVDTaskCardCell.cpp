@@ -1,5 +1,7 @@
 #include "projects/KVDTaskCardCell.h"
 
+#include "projects/KVDBoardImages.h"
+
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "media/MLSCircleRemoteImageButton.h"
 #include "platform/graphics/Image.h"
@@ -62,9 +64,9 @@ void KVDTaskCardCell::setObject(const std::shared_ptr<QRBModel>& object)
 std::shared_ptr<platform::Image> KVDTaskCardCell::imageForPriority(std::uint64_t priority)
 {
     if (priority == 2)
-        return bundleImage(kVeryUrgentImage);
+        return kvd_boardImage(kVeryUrgentImage);
     if (priority == 1)
-        return bundleImage(kUrgentImage);
+        return kvd_boardImage(kUrgentImage);
     return nullptr;
 }
 
@@ -72,7 +74,7 @@ double KVDTaskCardCell::markHeight()
 {
     // Read once from the picture both marks are drawn at.
     static const double height = [] {
-        auto image = bundleImage(kVeryUrgentImage);
+        auto image = kvd_boardImage(kVeryUrgentImage);
         return image ? image->size().height : 16.0;
     }();
     return height;
