@@ -17,6 +17,9 @@ struct KVDProjectOwnership {
     static constexpr const char* kNameMissing = "请填写项目名";
     static constexpr const char* kPrivateWithTeam = "个人项目不能指定团队";
     static constexpr const char* kTeamWithoutTeam = "团队可见的项目必须指定团队";
+    static constexpr std::int64_t kNameLimit = 30;
+    static constexpr std::int64_t kDescriptionLimit = 500;
+    static constexpr std::int64_t kCodeLimit = 30;
 
     // A team with an id.
     bool hasTeam() const;
