@@ -6,7 +6,13 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
+#include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/categories/StringDateDisplay.h"
 #include "SDK/customViews/AlertBox.h"
+#include "SDK/customViews/Avatars/QRBUserThumbnail.h"
+#include "contacts/MLSCircleRemoteImageButtonContactBook.h"
+#include "media/MLSCircleRemoteImageButton.h"
+#include "platform/ui/ImageView.h"
 #include "contacts/Contact.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
@@ -46,6 +52,13 @@ public:
             bottomBoard->addSubview(button);
         }
         contentView()->addSubview(bottomBoard);
+        icon = std::make_shared<MLSCircleRemoteImageButton>(platform::Rect(14, 14, 30, 30));
+        icon->setDefaultImage(bundleImage("man100.png"));
+        contentView()->addSubview(icon);
+        imageGrid = std::make_shared<platform::View>();
+        contentView()->addSubview(imageGrid);
+        attachmentIcon = std::make_shared<platform::ImageView>(bundleImage("icon_annex"));
+        contentView()->addSubview(attachmentIcon);
     }
     void show(const KVDProjectActivityFram& frame)
     {
@@ -54,7 +67,13 @@ public:
         nameLabel->setFrame(frame.userNameLabelF);
         descriptionLabel->setText(a.contentExplained().value_or(std::string()));
         descriptionLabel->setFrame(frame.descriptionLabelF);
+        timeLabel->setText(formatedDateString(a.createdAt()));
         timeLabel->setFrame(frame.createTiemLabelF);
+        qrb::qrb_setContact(*icon, a.createdByIdInfo());
+        icon->setFrame(frame.userIconF);
+        showPictures(frame);
+        attachmentIcon->setHidden(frame.attachmentText().empty());
+        attachmentIcon->setFrame(frame.attachmentIconF.offsetBy(frame.attachmentLabelContainerF.x(), frame.attachmentLabelContainerF.y()));
         contentLabel->setText(a.content());
         contentLabel->setFrame(frame.contentLebelF);
         attachmentLabel->setText(frame.attachmentText());
@@ -62,12 +81,37 @@ public:
         attachmentLabel->setHidden(frame.attachmentText().empty());
         const auto likes = a.likeListIds().size();
         praiseButton->setTitle(likes > 0 ? std::to_string(likes) : std::string("赞"));
-        praiseButton->setSelected(a.praisedByCurUser());
+        praiseButton->setImage(bundleImage(a.praisedByCurUser() ? "project_praise" : "icon_praise"));
         commentButton->setTitle(a.commentCount() > 0 ? std::to_string(a.commentCount()) : std::string("回复"));
         bottomBoard->setFrame(frame.praiseLayoutF);
         praiseButton->setFrame(frame.praiseButtonF);
         commentButton->setFrame(frame.commentButtonF);
     }
+    // One picture at 150 points; more in rows of four squares 5 apart.
+    void showPictures(const KVDProjectActivityFram& frame)
+    {
+        const auto subviews = imageGrid->subviews();
+        for (const auto& view : subviews)
+            view->removeFromSuperview();
+        imageGrid->setFrame(frame.imageCollectionViewF);
+        const Json& urls = frame.projectActivity()->attachments();
+        const std::size_t count = urls.is_array() ? urls.size() : 0;
+        imageGrid->setHidden(count == 0);
+        const double side = count == 1 ? KVDProjectActivityFram::kSinglePicture : KVDProjectActivityFram::pictureSide(frame.imageCollectionViewF.width());
+        for (std::size_t i = 0; i < std::min<std::size_t>(count, 8); ++i) {
+            auto picture = std::make_shared<platform::ImageView>(
+                platform::Rect(double(i % 4) * (side + 5), double(i / 4) * (side + 5), side, side));
+            picture->setBackgroundColor(platform::Color::white(0.92));
+            picture->setContentMode(platform::ContentMode::ScaleAspectFill);
+            picture->setClipsToBounds(true);
+            imageGrid->addSubview(picture);
+            if (urls[i].is_string())
+                qrb::setImageWithURL(picture, urls[i].get<std::string>() + (count == 1 ? "/mid" : "/small"), 2);
+        }
+    }
+    std::shared_ptr<MLSCircleRemoteImageButton> icon;
+    std::shared_ptr<platform::View> imageGrid;
+    std::shared_ptr<platform::ImageView> attachmentIcon;
     std::shared_ptr<platform::Label> nameLabel, descriptionLabel, timeLabel, contentLabel, attachmentLabel;
     std::shared_ptr<platform::View> bottomBoard;
     std::shared_ptr<platform::Button> praiseButton, commentButton;

@@ -61,6 +61,9 @@ public:
     // How many layouts were worked out so far (each costs text measuring).
     std::size_t framesComputed() const { return framesComputed_; }
     void refreshUI();
+    // The liked or unliked activity as the server now has it: it replaces
+    // the held copy, only its layout is worked out again, the row redrawn.
+    void takeLikedActivity(const Activity& fresh);
 
     void commentActivity(const Activity& activity);
     void togglePraiseForActivity(const Activity& activity);
@@ -78,7 +81,6 @@ public:
 private:
     void reloadNow();
     void takeAnswer(const std::vector<Activity>& activities, std::size_t held, bool fromServer);
-    void takeLikedActivity(const Activity& fresh);
     void reloadActivity(const std::string& activityId);
     std::shared_ptr<platform::View> chosenHeader() const;
     std::size_t frameCount() const;

@@ -40,12 +40,12 @@ std::shared_ptr<platform::TableViewCell> captionCell(const std::string& caption,
 
 std::shared_ptr<platform::Label> valueLabel(platform::TableViewCell& cell, double width)
 {
+    // Right-aligned short of the row's disclosure mark.
     auto label = std::make_shared<platform::Label>(
-        platform::Rect(kCreateRowInset + kCreateCaptionWidth, 0, width - kCreateRowInset - kCreateCaptionWidth - 34, 44));
+        platform::Rect(kCreateRowInset + kCreateCaptionWidth, 0, width - kCreateRowInset - kCreateCaptionWidth - 48, 44));
     label->setFont(platform::Font::systemFont(15));
     label->setTextColor(platform::Color::white(0.55));
     label->setTextAlignment(platform::TextAlignment::Right);
-    label->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
     cell.contentView()->addSubview(label);
     return label;
 }

@@ -47,10 +47,10 @@ std::shared_ptr<platform::TableViewCell> editCaptionCell(const std::string& capt
 
 std::shared_ptr<platform::Label> editValueLabel(platform::TableViewCell& cell, double width)
 {
-    auto label = std::make_shared<platform::Label>(platform::Rect(kEditInset + kEditCaption, 0, width - kEditInset - kEditCaption - 34, 44));
+    // Right-aligned short of the row's disclosure mark.
+    auto label = std::make_shared<platform::Label>(platform::Rect(kEditInset + kEditCaption, 0, width - kEditInset - kEditCaption - 48, 44));
     label->setFont(platform::Font::systemFont(15));
     label->setTextAlignment(platform::TextAlignment::Right);
-    label->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
     cell.contentView()->addSubview(label);
     return label;
 }

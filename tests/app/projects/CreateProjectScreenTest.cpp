@@ -50,7 +50,11 @@ public:
     void chooseOwner(const std::string& row)
     {
         ASSERT_TRUE(driver->tap(screen->ownerLabel()));
-        ASSERT_TRUE(settleUntil([&] { return driver->isShown("设计团队") || driver->isShown("移动开发团队") || row == "无"; }));
+        // The chooser is on top with the teams the service listed.
+        ASSERT_TRUE(settleUntil([&] {
+            auto chooser = std::dynamic_pointer_cast<KVDProjectOwnerTypeListViewController>(top());
+            return chooser && chooser->tableView() && chooser->tableView()->numberOfRows(0) == 3;
+        }));
         ASSERT_TRUE(driver->tap(row));
         clock.advance(1);
         driver->settle();
