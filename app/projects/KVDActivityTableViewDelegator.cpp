@@ -18,6 +18,9 @@
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "projects/KVDGetTextAndFileAndPhotoViewController.h"
 #include "projects/KVDProjectActivityFram.h"
 #include "tasks/KVDProjectActivity.h"
 #include "tasks/KVDProjectManager.h"
@@ -253,6 +256,47 @@ std::size_t KVDActivityTableViewDelegator::frameCount() const
 KVDActivityTableViewDelegator::Activity KVDActivityTableViewDelegator::activityAtRow(int row) const
 {
     return row >= 0 && std::size_t(row) < activities_.size() ? activities_[std::size_t(row)] : nullptr;
+}
+
+void KVDActivityTableViewDelegator::postNewActivity()
+{
+    postNewActivityForProjectOfId(projectId_);
+}
+
+std::shared_ptr<KVDGetTextAndFileAndPhotoViewController> KVDActivityTableViewDelegator::postNewActivityForProjectOfId(
+    const std::string& projectId)
+{
+    toastIfNetworkUnavailable();
+    auto composer = std::make_shared<KVDGetTextAndFileAndPhotoViewController>();
+    composer->setBackTitle("取消");
+    composer->setNavTitle(kPostTitle);
+    composer->setSendTitle("发布");
+    composer->setHintText(kPostHint);
+    composer->setIsProject(true);
+    std::weak_ptr<KVDGetTextAndFileAndPhotoViewController> weak = composer;
+    // The composer has checked for something to send and uploaded the
+    // pictures by now.
+    composer->setSuccessBlock([weak, projectId] {
+        platform::NotificationCenter::defaultCenter().post(kComposerEnabledNotification);
+        auto composer = weak.lock();
+        if (!composer)
+            return;
+        Json post = Json::object();
+        post["content"] = composer->myText();
+        if (!composer->imageIDList().empty())
+            post["attachments"] = composer->imageIDList();
+        if (!composer->fileList().empty())
+            post["newAttachments"] = composer->fileIDList();
+        KVDProjectManager::sharedManager().postRawActivity(post, projectId, [](const KVDProjectManager::Message& message, StatusKind) {
+            if (message) {
+                AlertBox::showMessage(*message, 1);
+                return;
+            }
+            popOrDismissTop(true);
+        });
+    });
+    openViewControllerAnimated(composer, true);
+    return composer;
 }
 
 void KVDActivityTableViewDelegator::commentActivity(const Activity& activity)

@@ -8,6 +8,7 @@
 
 #include "platform/ui/TableView.h"
 
+class KVDGetTextAndFileAndPhotoViewController;
 class KVDProjectActivity;
 class KVDProjectActivityFram;
 
@@ -65,6 +66,11 @@ public:
     // the held copy, only its layout is worked out again, the row redrawn.
     void takeLikedActivity(const Activity& fresh);
 
+    // The post button of the headers.
+    void postNewActivity();
+    // Opens the post composer; a send posts the text, the uploaded pictures
+    // and the chosen files to the project and closes it.
+    static std::shared_ptr<KVDGetTextAndFileAndPhotoViewController> postNewActivityForProjectOfId(const std::string& projectId);
     void commentActivity(const Activity& activity);
     void togglePraiseForActivity(const Activity& activity);
 

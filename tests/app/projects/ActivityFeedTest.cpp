@@ -4,7 +4,9 @@
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/ui/TextView.h"
 #include "projects/KVDActivityTableViewDelegator.h"
+#include "projects/KVDGetTextAndFileAndPhotoViewController.h"
 #include "projects/KVDProjectActivityFram.h"
 #include "tasks/KVDProjectActivity.h"
 
@@ -222,6 +224,31 @@ TEST_F(ActivityFeedTest, TheCachedFeedShowsFirstThenTheServers)
     gate->release();
     ASSERT_TRUE(settleUntil([&] { return again->activities().size() == 1; }));
     EXPECT_EQ(again->activities()[0]->objectId(), "a100");
+}
+
+} // namespace projectclienttest
+
+namespace projectclienttest {
+
+TEST_F(ActivityFeedTest, APostOfBlanksIsRefusedAndTextIsPosted)
+{
+    routes.reply("POST", "/api/projects/posts/create", ProjectRoutes::success(Json::object()));
+    auto composer = KVDActivityTableViewDelegator::postNewActivityForProjectOfId("p1");
+    driver->settle();
+    ASSERT_EQ(top(), composer);
+    EXPECT_EQ(composer->title(), KVDActivityTableViewDelegator::kPostTitle);
+    ASSERT_TRUE(driver->typeInto(composer->myTextView(), " \n "));
+    ASSERT_TRUE(driver->tap("发布"));
+    EXPECT_TRUE(driver->isShown("没有填写内容"));
+    clock.advance(2);
+    driver->settle();
+    composer->myTextView()->setText("");
+    ASSERT_TRUE(driver->typeInto(composer->myTextView(), "首页上线了"));
+    ASSERT_TRUE(driver->tap("发布"));
+    clock.advance(1);
+    ASSERT_TRUE(settleUntil([&] { return service.lastRequest() && service.lastRequest()->path == "/api/projects/posts/create"; }));
+    EXPECT_EQ(service.lastRequest()->json().value_or(Json()), (Json { { "id", "p1" }, { "post", { { "content", "首页上线了" } } } }));
+    ASSERT_TRUE(settleUntil([&] { return top() == screen; })) << "closed after the post";
 }
 
 } // namespace projectclienttest
