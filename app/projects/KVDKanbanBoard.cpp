@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "projects/KVDBoardImages.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
@@ -107,7 +108,7 @@ void KVDKanbanBoard::awakeFromNib()
     topBarTitleField_->setFont(platform::Font::boldSystemFont(15));
     topBar_->addSubview(topBarTitleField_);
     topBarButton_ = std::make_shared<platform::Button>();
-    topBarButton_->setImage(bundleImage(KVDKanbanBoardRules::kOptionImage));
+    topBarButton_->setImage(kvd_boardImage(KVDKanbanBoardRules::kOptionImage));
     topBarButton_->setTitleColor(kGreen);
     topBarButton_->setAccessibilityIdentifier("KVDKanbanBoardOptions");
     topBarButton_->addTarget(platform::ControlEvent::TouchUpInside, [self](platform::Control&) {
@@ -563,7 +564,7 @@ void KVDKanbanBoard::deleteIfCertain()
 
 void KVDKanbanBoard::setOptionsButtonAsSave(bool save)
 {
-    topBarButton_->setImage(save ? nullptr : bundleImage(KVDKanbanBoardRules::kOptionImage));
+    topBarButton_->setImage(save ? nullptr : kvd_boardImage(KVDKanbanBoardRules::kOptionImage));
     topBarButton_->setTitle(save ? KVDKanbanBoardRules::kSave : std::string());
 }
 

@@ -100,3 +100,15 @@ bool KVDKanbanBoardData::addBoardWithName(const std::string& name)
 {
     return project_ && project_->createBoardWithName(name);
 }
+
+bool KVDKanbanBoardData::addBoardWithoutSequence(const std::string& name)
+{
+    if (!project_)
+        return false;
+    auto board = std::make_shared<KVDProjectBoard>();
+    board->setBoardName(name);
+    auto boards = project_->taskBoards();
+    boards.push_back(std::move(board));
+    project_->setTaskBoards(std::move(boards));
+    return true;
+}

@@ -55,6 +55,8 @@ public:
     bool removeBoard(const KVDProjectBoard& list);
     bool renameBoard(const KVDProjectBoard& list, const std::string& name);
     bool addBoardWithName(const std::string& name);
+    // A list made where no column asked for it: the server numbers it.
+    bool addBoardWithoutSequence(const std::string& name);
 
 private:
     std::shared_ptr<KVDProject> project_;

@@ -251,6 +251,12 @@ void KVDKanbanViewUIModel::kanbanBoardDidAddNewBoardWithName(KVDKanbanBoard&, co
     reloadData();
 }
 
+void KVDKanbanViewUIModel::kanbanViewDidAddNewBoardWithName(const std::string& name)
+{
+    data_.addBoardWithoutSequence(name);
+    reloadData();
+}
+
 // --- Scrolling and zooming ---
 
 void KVDKanbanViewUIModel::scrollViewDidScroll(platform::ScrollView& scrollView)

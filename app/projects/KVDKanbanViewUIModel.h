@@ -79,6 +79,8 @@ public:
     void kanbanBoardRenamedForProjectBoard(KVDKanbanBoard& board, const std::shared_ptr<KVDProjectBoard>& list,
                                            const std::string& name) override;
     void kanbanBoardDidAddNewBoardWithName(KVDKanbanBoard& board, const std::string& name) override;
+    // The same without a column (the empty board's own entry).
+    void kanbanViewDidAddNewBoardWithName(const std::string& name);
 
     // --- The board's scrolling and zooming ---
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;

@@ -65,6 +65,8 @@ void KVDProjectFilterSearchView::awakeFromNib()
     moreBtn_->setAccessibilityIdentifier("KVDProjectFilterSearchViewMore");
     addSubview(moreBtn_);
     baseLine_ = std::make_shared<OASeparatorView>();
+    // Drawn on the green bar, under the typed text.
+    baseLine_->setSeperatorColor(platform::Color::whiteColor());
     addSubview(baseLine_);
 
     searchTC_->setTagPlaceholder(kPlaceholder);

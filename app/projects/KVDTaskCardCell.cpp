@@ -1,6 +1,9 @@
 #include "projects/KVDTaskCardCell.h"
 
+#include "projects/KVDBoardImages.h"
+
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "media/MLSCircleRemoteImageButton.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -9,6 +12,8 @@
 namespace {
 
 constexpr double kCardSideMargin = 14;
+// The rounded ground's pressed colour.
+constexpr platform::Color kPressedGround = platform::Color::rgb(229, 229, 229);
 
 bool hasPriorityMark(std::uint64_t priority)
 {
@@ -23,6 +28,23 @@ KVDTaskCardCell::KVDTaskCardCell()
     priorityImageView_ = std::make_shared<platform::ImageView>(platform::Rect(kCardSideMargin, kMarkTop, 0, 0));
     priorityImageView_->setHidden(true);
     contentView()->addSubview(priorityImageView_);
+    // As a platform row has one; it goes out of the tree at the first press.
+    auto ground = std::make_shared<platform::View>();
+    ground->setBackgroundColor(platform::Color::white(0.85));
+    setSelectedBackgroundView(ground);
+    // The card's ground is a picture behind a clear row, so the avatars would
+    // round themselves in the colour of the board behind the card.
+    for (const auto& icon : userIcons()) {
+        icon->setMaskNormalColor(platform::Color::whiteColor());
+        icon->setMaskHighlightedColor(kPressedGround);
+    }
+}
+
+void KVDTaskCardCell::setHighlighted(bool highlighted, bool animated)
+{
+    QRBTaskCell::setHighlighted(highlighted, animated);
+    if (auto ground = selectedBackgroundView())
+        ground->removeFromSuperview();
 }
 
 void KVDTaskCardCell::setTask(const std::shared_ptr<QRBTask>& task)
@@ -42,9 +64,9 @@ void KVDTaskCardCell::setObject(const std::shared_ptr<QRBModel>& object)
 std::shared_ptr<platform::Image> KVDTaskCardCell::imageForPriority(std::uint64_t priority)
 {
     if (priority == 2)
-        return bundleImage(kVeryUrgentImage);
+        return kvd_boardImage(kVeryUrgentImage);
     if (priority == 1)
-        return bundleImage(kUrgentImage);
+        return kvd_boardImage(kUrgentImage);
     return nullptr;
 }
 
@@ -52,7 +74,7 @@ double KVDTaskCardCell::markHeight()
 {
     // Read once from the picture both marks are drawn at.
     static const double height = [] {
-        auto image = bundleImage(kVeryUrgentImage);
+        auto image = kvd_boardImage(kVeryUrgentImage);
         return image ? image->size().height : 16.0;
     }();
     return height;

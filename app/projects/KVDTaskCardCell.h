@@ -35,6 +35,9 @@ public:
 
     std::shared_ptr<platform::ImageView> priorityImageView() const { return priorityImageView_; }
 
+    // The pressed look is the rounded ground alone: the row's square
+    // selection ground is taken out so it shows no corners around the card.
+    void setHighlighted(bool highlighted, bool animated = false) override;
     void layoutSubviews() override;
     void prepareForReuse() override;
     void prepareForMovement() override;

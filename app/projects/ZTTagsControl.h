@@ -49,6 +49,13 @@ public:
     void setTapDelegate(std::weak_ptr<ZTTagsControlDelegate> d) { tapDelegate_ = std::move(d); }
     const std::shared_ptr<UITextFieldEx>& tagInputField() const { return field_; }
     void setTagInputField(const std::shared_ptr<UITextFieldEx>& field);
+    // Kept for owners that set them; the tag views keep their fixed look.
+    void setTagsBackgroundColor(platform::Color c) { tagsBackgroundColor_ = c; }
+    platform::Color tagsBackgroundColor() const { return tagsBackgroundColor_; }
+    void setTagsTextColor(platform::Color c) { tagsTextColor_ = c; }
+    platform::Color tagsTextColor() const { return tagsTextColor_; }
+    void setTagsDeleteButtonColor(platform::Color c) { tagsDeleteButtonColor_ = c; }
+    platform::Color tagsDeleteButtonColor() const { return tagsDeleteButtonColor_; }
     const std::vector<std::shared_ptr<platform::View>>& tagSubviews() const { return tagViews_; }
     // A tag's width: its title in the field's font, plus the padding.
     double tagWidth(const tagCustom& tag) const;
@@ -65,6 +72,9 @@ private:
     void scrollToEnd();
 
     ZTTagList list_;
+    platform::Color tagsBackgroundColor_ = platform::Color::whiteColor();
+    platform::Color tagsTextColor_ = platform::Color::whiteColor();
+    platform::Color tagsDeleteButtonColor_ = platform::Color::whiteColor();
     std::vector<std::shared_ptr<platform::View>> tagViews_;
     std::shared_ptr<UITextFieldEx> field_;
     std::string placeholder_;

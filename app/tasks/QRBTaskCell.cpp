@@ -1,6 +1,7 @@
 #include "tasks/QRBTaskCell.h"
 
 #include <cmath>
+#include <map>
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/categories/StringDateDisplay.h"
@@ -27,12 +28,23 @@ constexpr double kItemSpacing = 17;
 constexpr double kAvatarSpacing = 3;
 std::size_t templateLayoutCount = 0;
 
+// The row's fixed pictures, read from the bundle once: lists and boards make
+// a row for every task in sight.
+std::shared_ptr<platform::Image> taskRowImage(const std::string& name)
+{
+    static std::map<std::string, std::shared_ptr<platform::Image>> loaded;
+    auto it = loaded.find(name);
+    if (it == loaded.end())
+        it = loaded.emplace(name, bundleImage(name)).first;
+    return it->second;
+}
+
 // An item of the other-info line: a 12-point picture and its label.
 std::shared_ptr<platform::View> infoItem(const std::string& image, std::shared_ptr<platform::ImageView>* picture,
                                          std::shared_ptr<platform::Label>& label)
 {
     auto item = std::make_shared<platform::View>(platform::Rect(0, 0, 40, QRBTaskCell::kOtherInfoHeight));
-    auto icon = std::make_shared<platform::ImageView>(bundleImage(image));
+    auto icon = std::make_shared<platform::ImageView>(taskRowImage(image));
     icon->setFrame({ 0, 2, 12, 12 });
     item->addSubview(icon);
     if (picture)
@@ -73,7 +85,7 @@ QRBTaskCell::QRBTaskCell()
         icon = std::make_shared<MLSCircleRemoteImageButton>(platform::Rect(0, 0, kAvatarRowHeight, kAvatarRowHeight));
         userIconsView_->addSubview(icon);
     }
-    userIconMore_ = std::make_shared<platform::ImageView>(bundleImage("project_task_user_more.png"));
+    userIconMore_ = std::make_shared<platform::ImageView>(taskRowImage("project_task_user_more.png"));
     userIconMore_->setFrame({ 0, 0, kAvatarRowHeight, kAvatarRowHeight });
     userIconsView_->addSubview(userIconMore_);
     content->addSubview(userIconsView_);
@@ -140,7 +152,7 @@ platform::AttributedString QRBTaskCell::titleText(const QRBTask* task, unsigned 
     attributes.strikethrough = struck;
     platform::AttributedString title;
     if (marked) {
-        title.append(attributedStringWithImage(bundleImage("project_distinct_icon.png")));
+        title.append(attributedStringWithImage(taskRowImage("project_distinct_icon.png")));
         title.append(" ", attributes);
     }
     title.append(text, attributes);
@@ -251,7 +263,7 @@ void QRBTaskCell::layoutOtherOtherInfo()
     const auto nowMs = static_cast<std::int64_t>(platform::RunLoop::main().now() * 1000);
     const bool late = !task_->dueDate().empty() && overDue(*task_, nowMs) && task_->status() != QRBTask::kStatusCompleted;
     timeLabel_->setTextColor(late ? kOverdueRed : kFinishedGrey);
-    deadlineImageView_->setImage(bundleImage(late ? "proj_task_deadline_red.png" : "proj_task_deadline_normal.png"));
+    deadlineImageView_->setImage(taskRowImage(late ? "proj_task_deadline_red.png" : "proj_task_deadline_normal.png"));
 }
 
 // --- Class side ---

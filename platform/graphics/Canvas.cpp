@@ -453,6 +453,16 @@ std::shared_ptr<Image> Canvas::makeImage() const
     return Image::adoptSurface(copy, scale_);
 }
 
+std::shared_ptr<Image> Canvas::takeImage() &&
+{
+    cairo_surface_flush(surface_);
+    cairo_destroy(cr_);
+    cr_ = nullptr;
+    _cairo_surface* pixels = surface_;
+    surface_ = nullptr;
+    return Image::adoptSurface(pixels, scale_);
+}
+
 bool Canvas::writePng(const std::string& path) const
 {
     // Encoded from the canvas's own pixels: a screenshot is megabytes, and a

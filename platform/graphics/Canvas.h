@@ -104,6 +104,9 @@ public:
 
     // The pixels drawn so far, as a new image at the canvas's scale.
     std::shared_ptr<Image> makeImage() const;
+    // The same pixels handed over without a copy, for a canvas that is done:
+    // it draws nothing afterwards.
+    std::shared_ptr<Image> takeImage() &&;
     bool writePng(const std::string& path) const;
 
 private:

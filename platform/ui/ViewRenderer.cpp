@@ -89,7 +89,11 @@ void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = n
 
 void ViewRenderer::draw(const View& view, Canvas& canvas)
 {
-    drawTree(view, canvas, true);
+    // What lies wholly outside the view cannot show: long scrolled content
+    // (a board's far columns, a table's far rows) is left out as in a
+    // region's drawing.
+    const Rect whole(0, 0, view.bounds().width(), view.bounds().height());
+    drawTree(view, canvas, true, &whole);
 }
 
 void ViewRenderer::drawRegion(const View& view, Canvas& canvas, const Rect& region)
@@ -107,7 +111,7 @@ std::shared_ptr<Image> ViewRenderer::render(const View& view, double scale)
         scale = MainScreen::scale();
     Canvas canvas(view.bounds().size, scale);
     draw(view, canvas);
-    return canvas.makeImage();
+    return std::move(canvas).takeImage();
 }
 
 bool ViewRenderer::writePng(const View& view, const std::string& path, double scale)

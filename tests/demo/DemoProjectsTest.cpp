@@ -115,8 +115,30 @@ TEST_F(DemoProjectsTest, TheClientsReadsGetTheWorldsProjects)
         kind = k;
     });
     ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
-    ASSERT_EQ(activities.size(), 3u);
+    ASSERT_EQ(activities.size(), 25u) << "a full first page of the 63";
     EXPECT_EQ(activities[1]->contentExplained(), "分享了图片和附件");
+}
+
+TEST_F(DemoProjectsTest, TheFeedPagesToItsSixtyThirdActivity)
+{
+    KVDProjectManager::Activities activities;
+    for (std::size_t page = 0; page < 3; ++page) {
+        std::optional<StatusKind> kind;
+        client.queryMoreActivitiesForProjectOfId("5001", activities, [&](const auto& list, const auto&, StatusKind k) {
+            if (k == kStatusKindSuccess)
+                activities = list;
+            kind = k;
+        });
+        ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << page;
+    }
+    ASSERT_EQ(activities.size(), 63u) << "three written and sixty made";
+    std::size_t withPictures = 0, withFiles = 0;
+    for (const auto& a : activities) {
+        withPictures += !a->attachments().empty();
+        withFiles += !a->files().empty();
+    }
+    EXPECT_GE(withPictures, 30u);
+    EXPECT_GE(withFiles, 30u);
 }
 
 TEST_F(DemoProjectsTest, ChangesShowInTheNextRead)

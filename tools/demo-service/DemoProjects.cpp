@@ -234,6 +234,45 @@ bool generateBoard(Json& p, std::string& error)
     return true;
 }
 
+// A long feed is written as its size ("generateActivities": n) and made
+// here after the written activities: members' posts an hour apart, every
+// other one with pictures and a file, so that the feed pages.
+bool generateActivities(Json& p, std::string& error)
+{
+    const Json size = p.value("generateActivities", Json());
+    if (size.is_null())
+        return true;
+    p.erase("generateActivities");
+    if (!size.is_number_integer() || size.get<long>() < 0 || size.get<long>() > 5000) {
+        error = "a project's \"generateActivities\" is a number from 0 to 5000";
+        return false;
+    }
+    static const char* const kPictures[] = { "demo-activity-home.jpg", "demo-activity-icons.jpg" };
+    static const char* const kTexts[] = { "今天的站会纪要已经整理好。", "接口联调完成，明天开始测试。", "设计稿有更新，请查看附件。",
+                                          "这周的进度比计划快一天。", "客户对首页的反馈很好。" };
+    Json members = Json::array();
+    for (const char* role : { "leaders", "participators" })
+        for (const auto& id : p[role])
+            members.push_back(id);
+    if (members.empty())
+        members.push_back("1001");
+    const std::size_t written = p["activities"].size();
+    const long count = size.get<long>();
+    for (long i = 0; i < count; ++i) {
+        Json a { { "id", "g" + projectText(p, "id") + "-a" + std::to_string(i + 1) }, { "createdBy", members[std::size_t(i) % members.size()] },
+                 { "hoursAgo", long(written) * 24 + 24 + i }, { "content", kTexts[i % 5] } };
+        if (i % 2 == 0) {
+            a["pictures"] = Json::array();
+            for (long k = 0; k <= i % 4; ++k)
+                a["pictures"].push_back(kPictures[k % 2]);
+            a["files"] = Json::array({ { { "id", "gf" + std::to_string(i + 1) }, { "name", "周报" + std::to_string(i + 1) + ".docx" },
+                                         { "length", 20480 + i } } });
+        }
+        p["activities"].push_back(std::move(a));
+    }
+    return true;
+}
+
 } // namespace
 
 DemoProjects::DemoProjects(std::unique_ptr<State> state) : state_(std::move(state)) { }
@@ -260,7 +299,7 @@ std::unique_ptr<DemoProjects> DemoProjects::fromWorld(const Json& world, std::in
         for (const char* key : { "lists", "tasks", "activities", "leaders", "participators", "starredBy" })
             if (!p.value(key, Json()).is_array())
                 p[key] = Json::array();
-        if (!generateBoard(p, error))
+        if (!generateBoard(p, error) || !generateActivities(p, error))
             return nullptr;
         state->projects.push_back(std::move(p));
     }

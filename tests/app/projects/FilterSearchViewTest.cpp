@@ -1,5 +1,6 @@
 #include "KanbanBoardScreenFixture.h"
 
+#include "SDK/customViews/OASeparatorView.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -62,6 +63,8 @@ TEST_F(FilterSearchViewTest, TheSearchButtonSwitchesBetweenTitleAndTagField)
     EXPECT_FALSE(bar->searchTC()->isHidden());
     EXPECT_EQ(bar->closeBtn()->title(), "关闭");
     EXPECT_EQ(field().placeholder(), " 搜索任务");
+    EXPECT_FALSE(bar->baseLine()->isHidden());
+    EXPECT_EQ(bar->baseLine()->seperatorColor(), platform::Color::whiteColor()) << "a white line on the green bar";
     ASSERT_TRUE(driver->tap(bar->closeBtn()));
     EXPECT_FALSE(field().isFirstResponder());
     EXPECT_EQ(flags, (std::vector<bool> { true, false }));

@@ -79,8 +79,27 @@ TEST(KanbanBoardDataTest, ChangesShowAtOnceInTheCopyOnly)
     EXPECT_EQ(data.list(0)->boardName(), "新名");
     EXPECT_TRUE(data.addBoardWithName("第三"));
     EXPECT_EQ(data.numberOfLists(), 3u);
+    EXPECT_EQ(data.list(2)->sequence(), 2) << "one more than the list now last";
     EXPECT_TRUE(data.removeBoard(*confirmed->taskBoards()[0]));
     EXPECT_EQ(data.numberOfLists(), 2u);
+}
+
+TEST(KanbanBoardDataTest, AListMadeWithoutAColumnIsLeftForTheServerToNumber)
+{
+    for (std::size_t lists : { 0u, 2u }) {
+        SCOPED_TRACE(lists);
+        auto confirmed = boardProject(std::vector<std::vector<std::string>>(lists));
+        KVDKanbanBoardData data;
+        data.setCurrentUserId("1001");
+        data.setUiProject(confirmed);
+        EXPECT_TRUE(data.addBoardWithoutSequence("待办"));
+        ASSERT_EQ(data.numberOfLists(), lists + 1);
+        EXPECT_EQ(data.list(lists)->boardName(), "待办");
+        EXPECT_FALSE(data.list(lists)->hasSequence());
+        EXPECT_EQ(confirmed->taskBoards().size(), lists);
+    }
+    KVDKanbanBoardData none;
+    EXPECT_FALSE(none.addBoardWithoutSequence("待办"));
 }
 
 TEST(KanbanBoardDataTest, PlacesThatAreNotThereAreNoCard)

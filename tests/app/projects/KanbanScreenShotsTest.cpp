@@ -46,6 +46,8 @@ public:
                 auto task = list->getTaskSafelyForWhichTask(t);
                 task->setTaskName(titles[i].first);
                 task->setPriority(titles[i].second);
+                if (i % 2 == 0)
+                    task->setPrincipalUsers({ Contact::fromDict({ { "id", kMe }, { "name", "王小明" } }) });
             }
         }
         return project;

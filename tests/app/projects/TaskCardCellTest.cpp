@@ -5,7 +5,11 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewRenderer.h"
+#include "SDK/categories/views/KVDRoundCorner.h"
 #include "support/TestHome.h"
+#include "contacts/Contact.h"
+#include "media/MLSCircleRemoteImageButton.h"
 #include "tasks/QRBTask.h"
 
 namespace {
@@ -60,6 +64,59 @@ TEST_F(TaskCardCellTest, ADraggedCardTurnsTransparentUntilTheDrop)
     EXPECT_EQ(cell.alpha(), 0);
     card.finishMovement();
     EXPECT_EQ(cell.alpha(), 1);
+}
+
+TEST_F(TaskCardCellTest, APressedCardShowsOnlyItsRoundedGround)
+{
+    auto task = std::make_shared<QRBTask>();
+    task->setObjectId("t1");
+    task->setTaskName("首页改版设计稿");
+    auto cell = std::make_shared<KVDTaskCardCell>();
+    cell->setBackgroundColor(platform::Color::clear());
+    kvd_addCornerRadiusOf(*cell, 4);
+    cell->setFrame({ 0, 0, 335, KVDTaskCardCell::heightForTask(task, 335) });
+    cell->setTask(task);
+    for (bool pressed : { true, false, true }) {
+        SCOPED_TRACE(pressed);
+        cell->setHighlighted(pressed);
+        cell->layoutIfNeeded();
+        auto picture = platform::ViewRenderer::render(*cell, 1);
+        ASSERT_TRUE(picture);
+        // Outside the rounded corner nothing is drawn; inside, the ground
+        // takes the pressed colour.
+        EXPECT_EQ(picture->colorAt(0, 0).a, 0);
+        const auto inside = picture->colorAt(4, picture->pixelHeight() / 2);
+        EXPECT_NEAR(inside.r, pressed ? 229 / 255.0 : 1.0, 0.01);
+        EXPECT_TRUE(kvd_cornerImageView(*cell)->isHighlighted() == pressed);
+    }
+}
+
+TEST_F(TaskCardCellTest, AvatarsAreRoundedOnTheCardsGroundNotTheBoards)
+{
+    auto task = std::make_shared<QRBTask>();
+    task->setObjectId("t1");
+    task->setTaskName("首页改版设计稿");
+    task->setPrincipalUsers({ Contact::fromDict({ { "id", "1001" }, { "name", "王小明" } }) });
+    auto board = std::make_shared<platform::View>(platform::Rect(0, 0, 375, 200));
+    board->setBackgroundColor(platform::Color::rgb(0x2F, 0x4F, 0x4F));
+    auto cell = std::make_shared<KVDTaskCardCell>();
+    cell->setBackgroundColor(platform::Color::clear());
+    kvd_addCornerRadiusOf(*cell, 4);
+    cell->setFrame({ 20, 20, 335, KVDTaskCardCell::heightForTask(task, 335) });
+    board->addSubview(cell);
+    cell->setTask(task);
+    for (bool pressed : { false, true }) {
+        SCOPED_TRACE(pressed);
+        cell->setHighlighted(pressed);
+        board->layoutIfNeeded();
+        auto avatar = cell->userIcons()[0];
+        ASSERT_FALSE(avatar->isHidden());
+        const platform::Point corner = avatar->convertPoint({ 1, 1 }, board.get());
+        auto picture = platform::ViewRenderer::render(*board, 1);
+        const auto colour = picture->colorAt(int(corner.x), int(corner.y));
+        EXPECT_NEAR(colour.r, pressed ? 229 / 255.0 : 1.0, 0.02) << "the corner outside the round avatar";
+        EXPECT_NEAR(colour.g, pressed ? 229 / 255.0 : 1.0, 0.02);
+    }
 }
 
 } // namespace

@@ -254,3 +254,53 @@ TEST_F(Render, ShrinkingLabelDrawsTheLargestSizeThatFitsItsLines)
     root->view()->addSubview(huge);
     ASSERT_TRUE(ViewRenderer::render(*window));
 }
+
+namespace {
+
+// Counts how often it is drawn.
+class RenderCountingView : public View {
+public:
+    using View::View;
+    void drawContent(Canvas& canvas) const override
+    {
+        ++draws;
+        View::drawContent(canvas);
+    }
+    mutable int draws = 0;
+};
+
+} // namespace
+
+// Long scrolled content (a board's far columns) costs nothing to draw: what
+// lies wholly outside the drawn view is left out, what reaches into it or
+// may draw beyond its frame is drawn.
+TEST_F(Render, ContentWhollyOutsideTheViewIsLeftOut)
+{
+    auto root = std::make_shared<View>(Rect(0, 0, 100, 100));
+    root->setBackgroundColor(Color::whiteColor());
+    struct Case {
+        Rect frame;
+        bool shadow;
+        bool drawn;
+    };
+    const Case cases[] = { { { 10, 10, 20, 20 }, false, true }, { { 90, 90, 40, 40 }, false, true },
+                           { { 300, 0, 20, 20 }, false, false }, { { -50, 0, 20, 20 }, false, false },
+                           { { 300, 0, 20, 20 }, true, true } };
+    std::vector<std::shared_ptr<RenderCountingView>> views;
+    for (const auto& c : cases) {
+        auto view = std::make_shared<RenderCountingView>(c.frame);
+        view->setBackgroundColor(Color::rgb(255, 0, 0));
+        if (c.shadow) {
+            view->setShadowOpacity(0.5);
+            view->setShadowColor(Color::black());
+        }
+        root->addSubview(view);
+        views.push_back(view);
+    }
+    auto picture = ViewRenderer::render(*root, 1);
+    ASSERT_TRUE(picture);
+    for (std::size_t i = 0; i < views.size(); ++i)
+        EXPECT_EQ(views[i]->draws, cases[i].drawn ? 1 : 0) << i;
+    EXPECT_TRUE(near(picture->colorAt(15, 15), Color::rgb(255, 0, 0)));
+    EXPECT_TRUE(near(picture->colorAt(95, 95), Color::rgb(255, 0, 0)));
+}

@@ -1,0 +1,140 @@
+#include "projects/KVDGroupMemberViewController.h"
+
+#include "SDK/NetClient/AppGlue.h"
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "contacts/MLSCircleRemoteImageButtonContactBook.h"
+#include "media/MLSCircleRemoteImageButton.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "projects/KVDMemberContainerText.h"
+#include "projects/KVDProjectMemberDetailViewController.h"
+#include "tasks/KVDProjectMemberContainer.h"
+#include "tasks/KVDSelectMemberManager.h"
+
+namespace {
+
+constexpr double kMemberAvatarSide = 40;
+
+// A member row: avatar, name, and the leader mark at the right.
+class KVDMemberCell : public platform::TableViewCell {
+public:
+    KVDMemberCell() : platform::TableViewCell(platform::TableViewCellStyle::Default, "KVDMemberCell")
+    {
+        thumbButton = std::make_shared<MLSCircleRemoteImageButton>(platform::Rect(14, 13, kMemberAvatarSide, kMemberAvatarSide));
+        namelabel = std::make_shared<platform::Label>();
+        namelabel->setFont(platform::Font::systemFont(16));
+        namelabel->setTextColor(platform::Color::rgb(51, 51, 51));
+        titleLabel = std::make_shared<platform::Label>();
+        titleLabel->setFont(platform::Font::systemFont(13));
+        titleLabel->setTextColor(platform::Color::white(0.55));
+        titleLabel->setTextAlignment(platform::TextAlignment::Right);
+        contentView()->addSubview(thumbButton);
+        contentView()->addSubview(namelabel);
+        contentView()->addSubview(titleLabel);
+    }
+    void prepareForReuse() override
+    {
+        platform::TableViewCell::prepareForReuse();
+        thumbButton->tapBlock = nullptr;
+        namelabel->setText({});
+    }
+    void layoutSubviews() override
+    {
+        platform::TableViewCell::layoutSubviews();
+        const double width = contentView()->bounds().width();
+        namelabel->setFrame({ 66, 0, width - 66 - 110, KVDGroupMemberViewController::kRowHeight });
+        titleLabel->setFrame({ width - 110, 0, 96, KVDGroupMemberViewController::kRowHeight });
+    }
+    std::shared_ptr<MLSCircleRemoteImageButton> thumbButton;
+    std::shared_ptr<platform::Label> namelabel;
+    std::shared_ptr<platform::Label> titleLabel;
+};
+
+} // namespace
+
+void KVDGroupMemberViewController::viewDidLoad()
+{
+    KVDViewController::viewDidLoad();
+    setEdgesForExtendedLayout(platform::RectEdge::None);
+    if (dataModel_) {
+        setTitle(kvd_chineseDescription(*dataModel_));
+        trackEvent(kvd_isProjectContainer(*dataModel_) ? kProjectPageCode : kTeamPageCode);
+    }
+    tableView_ = std::make_shared<platform::TableView>(view()->bounds(), platform::TableViewStyle::Plain);
+    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    tableView_->setBackgroundColor({ 0.957, 0.965, 0.973, 1 });
+    auto self = std::static_pointer_cast<KVDGroupMemberViewController>(sharedFromThis());
+    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
+    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
+    view()->addSubview(tableView_);
+}
+
+void KVDGroupMemberViewController::viewWillAppear(bool animated)
+{
+    KVDViewController::viewWillAppear(animated);
+    allMembers_ = dataModel_ ? dataModel_->allMembersInfo() : Contact::List();
+    if (dataModel_ && dataModel_->canChangeMembers(QZUser::currentUser().userId())) {
+        std::weak_ptr<KVDGroupMemberViewController> weak = std::static_pointer_cast<KVDGroupMemberViewController>(sharedFromThis());
+        auto add = std::make_shared<platform::BarButtonItem>(platform::BarButtonSystemItem::Add, [weak](platform::BarButtonItem&) {
+            if (auto screen = weak.lock())
+                screen->addingRightButtonAction();
+        });
+        styleBarButtonItem(*add);
+        navigationItem().setRightBarButtonItem(add);
+    } else {
+        navigationItem().setRightBarButtonItem(nullptr);
+    }
+    if (tableView_)
+        tableView_->reloadData();
+}
+
+std::shared_ptr<platform::TableViewCell> KVDGroupMemberViewController::cellForRow(platform::TableView& table, const platform::IndexPath& path)
+{
+    auto cell = std::dynamic_pointer_cast<KVDMemberCell>(table.dequeueReusableCell("KVDMemberCell"));
+    if (!cell)
+        cell = std::make_shared<KVDMemberCell>();
+    const auto& member = allMembers_.at(std::size_t(path.row));
+    qrb::qrb_setContact(*cell->thumbButton, member);
+    cell->thumbButton->tapBlock = nullptr;
+    cell->namelabel->setText(member ? member->displayName() : std::string());
+    const bool leader = dataModel_ && member && dataModel_->roleForMember(*member) == KVDProjectMemberContainer::kRoleLeader;
+    cell->titleLabel->setText(dataModel_ ? kvd_chineseDescription(*dataModel_) + KVDProjectMemberContainer::kLeaderTitle : std::string());
+    cell->titleLabel->setHidden(!leader);
+    cell->setSeparatorInset({ 0, 14, 0, 0 });
+    cell->setShowsSeparator(true, platform::Color::rgb(224, 224, 224));
+    return cell;
+}
+
+std::shared_ptr<platform::View> KVDGroupMemberViewController::viewForHeader(platform::TableView& table, int)
+{
+    auto header = std::make_shared<platform::View>(platform::Rect(0, 0, table.bounds().width(), 25));
+    auto label = std::make_shared<platform::Label>(platform::Rect(14, 0, table.bounds().width() - 28, 25));
+    label->setFont(platform::Font::systemFont(12));
+    label->setTextColor(platform::Color::white(0.4));
+    label->setText(dataModel_ ? kvd_chineseDescription(*dataModel_) + KVDProjectMemberContainer::kParticipatorTitle : std::string());
+    header->addSubview(label);
+    return header;
+}
+
+void KVDGroupMemberViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)
+{
+    table.deselectRow(path, true);
+    if (!dataModel_)
+        return;
+    const auto members = dataModel_->allMembersInfo();
+    if (std::size_t(path.row) >= members.size())
+        return;
+    auto detail = std::make_shared<KVDProjectMemberDetailViewController>();
+    detail->setDataModel(dataModel_);
+    detail->setSelectUser(members[std::size_t(path.row)]);
+    openViewController(detail);
+}
+
+void KVDGroupMemberViewController::addingRightButtonAction()
+{
+    if (dataModel_)
+        KVDSelectMemberManager::selectMemberForMemberContainerStuffAndSendToServer(dataModel_, nullptr);
+}

@@ -1,0 +1,170 @@
+#include "KanbanBoardScreenFixture.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "projects/KVDGroupMemberViewController.h"
+#include "projects/KVDMemberRoleListViewController.h"
+#include "projects/KVDNavigatorController.h"
+#include "projects/KVDProjectMemberDetailViewController.h"
+
+namespace projectclienttest {
+
+// Projects and teams led by one user with one other member; the signed-in
+// user is told per case.
+class MemberScreensTest : public TaskScreenFixture {
+public:
+    static constexpr const char* kLeader = "3005";
+
+    void SetUp() override
+    {
+        TaskScreenFixture::SetUp();
+        platform::NotificationCenter::defaultCenter().addObserver(&pops, KVDNavigatorController::kShouldPopToProjectRootNotification,
+            [this](const platform::Notification&) { ++pops; });
+    }
+    void TearDown() override
+    {
+        platform::NotificationCenter::defaultCenter().removeObserver(&pops);
+        TaskScreenFixture::TearDown();
+    }
+    static std::shared_ptr<KVDProjectMemberContainer> container(bool project)
+    {
+        const Json dict { { "id", project ? "p1" : "t1" }, { "title", project ? "官网改版" : "移动开发团队" },
+            { "leadersInfo", Json::array({ personJson(kLeader) }) },
+            { "participatorsInfo", Json::array({ personJson(kMe), personJson(kColleague) }) } };
+        if (project)
+            return QRBModel::objectWithDictionary<KVDProject>(dict);
+        return QRBModel::objectWithDictionary<KVDProjectTeam>(dict);
+    }
+    std::shared_ptr<Contact> memberOf(const KVDProjectMemberContainer& c, const std::string& id) const
+    {
+        for (const auto& m : c.allMembersInfo())
+            if (m->cid() == id)
+                return m;
+        return nullptr;
+    }
+    int pops = 0;
+};
+
+TEST_F(MemberScreensTest, WhatEachUserSeesAndSends)
+{
+    struct Case {
+        bool project;
+        const char* me;      // the signed-in user
+        const char* shown;   // whose detail opens
+        bool addButton;
+        int sections;
+        const char* footer;  // nullptr without the third section
+        const char* request; // sent after confirming
+    };
+    const Case cases[] = {
+        { true, kLeader, kColleague, true, 3, "从项目中移除", "/api/projects/member/delete" },
+        { true, kMe, kColleague, false, 2, nullptr, nullptr },
+        { true, kMe, kMe, false, 3, "退出项目", "/api/projects/member/quit" },
+        { false, kLeader, kColleague, true, 3, "从团队中移除", "/api/projects/team/member/remove" },
+        { false, kMe, kColleague, false, 2, nullptr, nullptr },
+        { false, kMe, kMe, false, 3, "退出团队", "/api/projects/team/member/quit" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.project ? "project " : "team ") + c.me + " on " + c.shown);
+        QZUser::currentUser().setUserId(std::string(c.me));
+        auto model = container(c.project);
+        const std::string kind = c.project ? "项目" : "团队";
+        auto list = std::make_shared<KVDGroupMemberViewController>();
+        list->setDataModel(model);
+        push(list);
+        EXPECT_EQ(list->title(), kind);
+        EXPECT_EQ(bool(list->navigationItem().rightBarButtonItem()), c.addButton);
+        EXPECT_TRUE(driver->isShown(kind + "成员")) << "the section header";
+        EXPECT_TRUE(driver->isShown(kind + "管理员")) << "the leader's mark";
+        ASSERT_EQ(list->allMembers().size(), 3u);
+        EXPECT_EQ(list->allMembers().front()->cid(), kLeader) << "leaders first";
+
+        const std::size_t row = c.shown == std::string(kMe) ? 1 : 2;
+        list->didSelectRow(*list->tableView(), platform::IndexPath::forRow(int(row), 0));
+        driver->settle();
+        auto detail = std::dynamic_pointer_cast<KVDProjectMemberDetailViewController>(top());
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->numberOfSections(*detail->tableView()), c.sections);
+        EXPECT_TRUE(driver->isShown(kind + "成员")) << "the role row";
+        if (c.footer) {
+            EXPECT_EQ(detail->quitGroupLabel()->text(), c.footer);
+            EXPECT_EQ(detail->heightForHeader(*detail->tableView(), 2), c.addButton ? 60 : 20);
+            const std::size_t before = service.requests().size();
+            // Asked first; the cancel is the default and sends nothing.
+            detail->didSelectRow(*detail->tableView(), platform::IndexPath::forRow(0, 2));
+            driver->settle();
+            auto alert = driver->visibleAlert();
+            ASSERT_TRUE(alert);
+            ASSERT_TRUE(alert->preferredAction());
+            EXPECT_EQ(alert->preferredAction()->title(), "取消");
+            ASSERT_TRUE(driver->answerAlert("取消"));
+            EXPECT_EQ(service.requests().size(), before);
+            detail->didSelectRow(*detail->tableView(), platform::IndexPath::forRow(0, 2));
+            driver->settle();
+            ASSERT_TRUE(driver->answerAlert(c.shown == std::string(kMe) ? "退出" : "移除"));
+            ASSERT_TRUE(settleUntil([&] { return service.requests().size() > before; }));
+            EXPECT_EQ(service.requests().back().path, c.request);
+            if (c.shown == std::string(kMe)) {
+                ASSERT_TRUE(waitForText("退出成功"));
+                const int before = pops;
+                clock.advance(0.5);
+                EXPECT_EQ(pops, before) << "a second after leaving";
+                clock.advance(0.6);
+                EXPECT_EQ(pops, before + 1);
+            } else {
+                ASSERT_TRUE(waitForText("移除成功"));
+                clock.advance(1);
+                driver->settle();
+                EXPECT_FALSE(memberOf(*model, kColleague)) << "gone from the container";
+                EXPECT_EQ(top(), list) << "the detail closed";
+            }
+        } else {
+            // A member changes nobody's role: the row does nothing.
+            detail->didSelectRow(*detail->tableView(), platform::IndexPath::forRow(0, 1));
+            driver->settle();
+            EXPECT_EQ(top(), detail);
+        }
+        navigation->popToRootViewController(false);
+        driver->settle();
+        clock.advance(2);
+        driver->settle();
+    }
+}
+
+TEST_F(MemberScreensTest, ARefusedRoleChangeLeavesTheOldRole)
+{
+    QZUser::currentUser().setUserId(std::string(kLeader));
+    auto model = container(true);
+    routes.reply("PUT", "/api/projects/identify/update", ProjectRoutes::failure("50001", "不能修改角色"));
+    auto roles = std::make_shared<KVDMemberRoleListViewController>();
+    std::vector<std::int64_t> told;
+    roles->setSelectedUser(memberOf(*model, kColleague));
+    roles->setSelectedRoleType(2);
+    roles->setDataModel(model);
+    roles->setFinishBlock([&told](std::int64_t role) { told.push_back(role); });
+    push(roles);
+    EXPECT_TRUE(driver->isShown(KVDMemberRoleListViewController::kMemberTitle));
+    EXPECT_TRUE(driver->isShown(KVDMemberRoleListViewController::kLeaderTitle));
+    ASSERT_TRUE(driver->tap(KVDMemberRoleListViewController::kLeaderTitle));
+    ASSERT_TRUE(waitForText("不能修改角色"));
+    const auto body = service.requests().back().json().value_or(Json());
+    EXPECT_EQ(body.value("type", Json()), Json(1));
+    EXPECT_TRUE(told.empty()) << "the opener hears nothing of a refused role";
+    EXPECT_EQ(roles->selectedRoleType(), 2);
+    EXPECT_EQ(model->roleForMember(*memberOf(*model, kColleague)), 2);
+    EXPECT_EQ(top(), roles);
+
+    routes.reply("PUT", "/api/projects/identify/update", ProjectRoutes::success(Json::object()));
+    ASSERT_TRUE(driver->tap(KVDMemberRoleListViewController::kLeaderTitle));
+    ASSERT_TRUE(settleUntil([&] { return !told.empty(); }));
+    EXPECT_EQ(told, (std::vector<std::int64_t> { 1 }));
+    EXPECT_EQ(model->roleForMember(*memberOf(*model, kColleague)), 1);
+    clock.advance(1);
+    driver->settle();
+    EXPECT_EQ(top(), opener);
+}
+
+} // namespace projectclienttest
