@@ -21,6 +21,8 @@
 #include "SDK/customViews/imageCollectionView/QZImageCollectionView.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "contacts/Contact.h"
+#include "crm/customers/CrmCustomer.h"
+#include "crm/customers/CrmCustomerDic.h"
 #include "files/OAFileCenterFile.h"
 #include "files/WorkFile.h"
 #include "media/TreasureStore.h"
@@ -43,6 +45,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "shell/QZPlaceholderViewController.h"
+#include "work/WorkScreenRequests.h"
 #include "work/WorkWebLinks.h"
 #include "work/comment/QRBCommentManager.h"
 #include "work/comment/QZCommentTableViewCell.h"
@@ -908,22 +911,44 @@ void QZWorkStatusDetailViewController::onViewVote()
 
 void QZWorkStatusDetailViewController::onViewAssociateCustomer()
 {
-    if (associateCustomer_.size() <= 1 || jsonStringAtPath(associateCustomer_, "id").empty())
+    const std::string id = jsonStringAtPath(associateCustomer_, "id");
+    if (associateCustomer_.size() <= 1 || id.empty())
         return;
-    auto detail = QZPlaceholderViewController::screenOrPlaceholder(std::string("CrmCustomerDetailController"),
-        jsonStringAtPath(associateCustomer_, "id"), jsonStringAtPath(associateCustomer_, "name"));
-    auto nav = navigationController();
-    if (!nav)
-        return;
-    // At most one customer detail on the stack.
-    std::vector<std::shared_ptr<platform::ViewController>> stack;
-    for (const auto& controller : nav->viewControllers()) {
-        if (std::string_view(controller->nibName()) == "CrmCustomerDetailController")
-            break;
-        stack.push_back(controller);
-    }
-    stack.push_back(detail);
-    nav->setViewControllers(stack, true);
+    auto window = platform::Window::keyWindow();
+    showHudInView(window);
+    std::weak_ptr<QZWorkStatusDetailViewController> weak =
+        std::static_pointer_cast<QZWorkStatusDetailViewController>(sharedFromThis());
+    std::weak_ptr<platform::Window> weakWindow = window;
+    const auto hide = [weakWindow] {
+        if (auto shown = weakWindow.lock())
+            hideHudInView(shown);
+    };
+    CrmCustomerDic::customerForDetailViewWithCustomerIdFromRemote(id,
+        [weak, hide](const CrmCustomer& customer) {
+            hide();
+            auto screen = weak.lock();
+            auto nav = screen ? screen->navigationController() : nullptr;
+            if (!nav)
+                return;
+            CrmCustomerDetailRequest request;
+            request.customer = std::make_shared<CrmCustomer>(customer);
+            request.needReloadCustomer = false;
+            auto detail = QZPlaceholderViewController::screenOrPlaceholder(std::string(kCustomerDetailController), request,
+                customer.name());
+            // At most one customer detail on the stack.
+            std::vector<std::shared_ptr<platform::ViewController>> stack;
+            for (const auto& controller : nav->viewControllers()) {
+                if (std::string_view(controller->nibName()) == kCustomerDetailController)
+                    break;
+                stack.push_back(controller);
+            }
+            stack.push_back(detail);
+            nav->setViewControllers(stack, true);
+        },
+        [hide](const std::string& message) {
+            hide();
+            AlertBox::showMessage(message, 3);
+        });
 }
 
 void QZWorkStatusDetailViewController::onClickSign()

@@ -44,6 +44,7 @@ class QZWorkStatusDetailViewController : public QZViewController,
                                          public QZImageCollectionViewDataSource,
                                          public QZImageCollectionViewDelegate {
 public:
+    static constexpr const char* kCustomerDetailController = "CrmCustomerDetailController";
     using ReturnBlock = std::function<void(const Json& counts)>;
     using DeleteBlock = std::function<void(const std::string& objectId)>;
     using PraiseBlock = std::function<void(bool praised)>;
