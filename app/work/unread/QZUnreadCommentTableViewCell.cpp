@@ -201,9 +201,14 @@ void QZUnreadCommentTableViewCell::setComment(std::shared_ptr<QZUnreadComment> c
         fillPost();
     }
 
-    // The picture grid's height counts only where the comment has pictures.
-    if (!isPrototype_ || hasCommentImageView_)
+    if (!isPrototype_) {
         commentImageContainer_->reloadData();
+    } else if (hasCommentImageView_) {
+        // The grid's height alone: no picture made, none loaded.
+        auto grid = commentImageContainer_->frame();
+        grid.size.height = commentImageContainer_->heightForImageCount(int(c.commenterImages().size()));
+        commentImageContainer_->setFrame(grid);
+    }
     auto frame = this->frame();
     if (isPrototype_) {
         // The stack's height without moving its views.
@@ -408,6 +413,7 @@ std::int64_t QZUnreadCommentTableViewCell::getHeightByContent(const std::shared_
         cell->awakeFromNib();
         // Links take the text's own metrics: finding them changes no height.
         cell->commentReplyContentLabel_->setDisableThreeCommon(true);
+        cell->targetReplyContentLabel_->setDisableThreeCommon(true);
         return cell;
     }();
     prototype->setComment(comment);
