@@ -277,3 +277,28 @@ TEST_F(QZWorkStatusDetailViewControllerTest, TheLinkedCustomerOpensItsFreshDetai
     EXPECT_EQ(navigation->topViewController(), screen);
     ScreenFactoryRegistry::unregisterFactory(QZWorkStatusDetailViewController::kCustomerDetailController);
 }
+
+TEST_F(QZWorkStatusDetailViewControllerTest, ACommentRowIsMeasuredAgainWhenItsTextChanges)
+{
+    service.on("GET", "/api/comments/list/withLog", ok(Json::array()));
+    service.on("GET", "/api/reports/*", ok(detailDict("u2")));
+    auto screen = open("r1");
+    ASSERT_TRUE(testsupport::runUntil([&] { return shows("本周完成了三件事"); }));
+    auto& table = *screen->myTableView();
+    const auto commentRow = platform::IndexPath::forRow(0, screen->numberOfSections(table) - 1);
+    const auto withText = [](const std::string& text) {
+        return Json::array({ { { "id", "c1" }, { "content", text }, { "unread", "0" },
+            { "createdByIdInfo", { { "id", "u2" }, { "fullname", "李四" } } } } });
+    };
+    std::string longText;
+    for (int i = 0; i < 12; ++i)
+        longText += "这是一条很长的评论，写满了好几行。";
+    screen->setCommentData(withText("好的"));
+    const double shortHeight = *screen->heightForRow(table, commentRow);
+    EXPECT_EQ(*screen->heightForRow(table, commentRow), shortHeight);
+    screen->setCommentData(withText(longText));
+    const double longHeight = *screen->heightForRow(table, commentRow);
+    EXPECT_GT(longHeight, shortHeight);
+    screen->setCommentData(withText("好的"));
+    EXPECT_EQ(*screen->heightForRow(table, commentRow), shortHeight);
+}
