@@ -15,11 +15,14 @@
 #include "platform/foundation/Utf16.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/UIAnimation.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "shell/QZPlaceholderViewController.h"
 #include "work/ComposeBody.h"
+#include "work/QZComposeAnnouncementDatePickerCell.h"
 
 namespace {
 
@@ -56,12 +59,12 @@ bool QZComposeAnnouncementViewController::annoucementOnTopDateIsValid(double sec
 
 std::string QZComposeAnnouncementViewController::dateLabelTextForDate(double secondsSince1970)
 {
-    const std::int64_t day = localDayOf(secondsSince1970);
-    const std::time_t midday = std::time_t(day * kDay + kDay / 2);
-    std::tm parts {};
-    gmtime_r(&midday, &parts);
-    return std::to_string(parts.tm_year + 1900) + "-" + std::to_string(parts.tm_mon + 1) + "-"
-        + std::to_string(parts.tm_mday) + " 23:59";
+    return QZComposeAnnouncementDatePickerCell::dateLabelTextForDate(secondsSince1970);
+}
+
+std::shared_ptr<platform::Label> QZComposeAnnouncementViewController::dateLabel() const
+{
+    return datePickerCell_ ? datePickerCell_->dateLabel() : nullptr;
 }
 
 void QZComposeAnnouncementViewController::viewDidLoad()
@@ -73,27 +76,12 @@ void QZComposeAnnouncementViewController::viewDidLoad()
     setTitle("公告");
     defaultDate_ = platform::RunLoop::main().now();
 
-    const double width = view()->bounds().size.width;
-    datePickerCell_ = std::make_shared<platform::View>(platform::Rect(0, 0, width, 44));
-    datePickerCell_->setBackgroundColor(platform::Color::whiteColor());
-    auto caption = std::make_shared<platform::Label>(platform::Rect(14, 12, 80, 20));
-    caption->setText("置顶公示");
-    dateLabel_ = std::make_shared<platform::Label>(platform::Rect(100, 12, width - 180, 20));
-    dateLabel_->setTextColor(platform::Color::hex(0x999999));
-    toggleSwitch_ = std::make_shared<platform::Switch>(platform::Rect(width - 65, 7, 51, 31));
-    toggleSwitch_->setAccessibilityIdentifier("QZComposeAnnouncement.period");
-    datePickerCell_->addSubview(caption);
-    datePickerCell_->addSubview(dateLabel_);
-    datePickerCell_->addSubview(toggleSwitch_);
-    scrollView()->addSubview(datePickerCell_);
-    auto content = contentView()->frame();
-    content.origin.y = datePickerCell_->frame().maxY() + 10;
-    contentView()->setFrame(content);
+    initPicker();
     std::weak_ptr<QZComposeAnnouncementViewController> weak =
         std::static_pointer_cast<QZComposeAnnouncementViewController>(self());
-    toggleSwitch_->addTarget(platform::ControlEvent::ValueChanged, [weak](platform::Control& control) {
+    platform::RunLoop::main().post([weak] {
         if (auto screen = weak.lock())
-            screen->setPeriod(static_cast<platform::Switch&>(control).isOn());
+            screen->setComposeFirstResponder();
     });
 
     if (!draft().is_null())
@@ -104,15 +92,80 @@ void QZComposeAnnouncementViewController::viewDidLoad()
     layoutUI();
 }
 
+void QZComposeAnnouncementViewController::initPicker()
+{
+    const double width = view()->bounds().size.width;
+    datePickerCell_ = std::make_shared<QZComposeAnnouncementDatePickerCell>(
+        platform::Rect(0, 0, width, QZComposeAnnouncementDatePickerCell::kCellHeight));
+    datePickerCell_->setDefaultDate(defaultDate_);
+    datePickerCell_->setDateFormat("yyyy-M-d");
+    datePickerCell_->setDatePickerMode(platform::DatePickerMode::Date);
+    // No period can end before the screen was opened.
+    datePickerCell_->datePicker()->setMinimumDate(defaultDate_);
+    datePickerCell_->setDate(defaultDate_);
+    scrollView()->addSubview(datePickerCell_);
+    std::weak_ptr<QZComposeAnnouncementViewController> weak =
+        std::static_pointer_cast<QZComposeAnnouncementViewController>(self());
+    datePickerCell_->onPeriodChange = [weak](bool on, std::optional<double> date) {
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        screen->periodOn_ = on;
+        screen->periodDate_ = on ? date : std::nullopt;
+    };
+    datePickerCell_->setExpandBlock([weak](bool expanded) {
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        if (expanded) {
+            screen->titleTextLabel()->resignFirstResponder();
+            screen->composeTextView()->resignFirstResponder();
+        }
+        screen->layoutBelowDateCell();
+        platform::UIAnimation::finishAfter(0.5, nullptr);
+    });
+    layoutBelowDateCell();
+}
+
+void QZComposeAnnouncementViewController::layoutBelowDateCell()
+{
+    if (!datePickerCell_)
+        return;
+    auto cell = datePickerCell_->frame();
+    cell.size.height = double(datePickerCell_->contentHeight());
+    datePickerCell_->setFrame(cell);
+    auto content = contentView()->frame();
+    content.origin.y = cell.maxY() + 10;
+    contentView()->setFrame(content);
+    auto size = scrollView()->contentSize();
+    size.height = std::max(content.maxY(), scrollView()->frame().size.height + 1);
+    scrollView()->setContentSize(size);
+    layoutUI();
+}
+
+void QZComposeAnnouncementViewController::setComposeFirstResponder()
+{
+    if (titleTextLabel())
+        titleTextLabel()->becomeFirstResponder();
+}
+
+void QZComposeAnnouncementViewController::afterKeyBoardShow()
+{
+    if (datePickerCell_)
+        datePickerCell_->changeExpandTo(false);
+}
+
 void QZComposeAnnouncementViewController::setPeriod(bool on, std::optional<double> date)
 {
     periodOn_ = on;
     // Switching off goes back to the time the screen opened.
     periodDate_ = on ? std::optional<double>(date.value_or(periodDate_.value_or(defaultDate_))) : std::nullopt;
-    if (toggleSwitch_ && toggleSwitch_->isOn() != on)
-        toggleSwitch_->setOn(on);
-    if (dateLabel_)
-        dateLabel_->setText(on && periodDate_ ? dateLabelTextForDate(*periodDate_) : "");
+    if (!datePickerCell_)
+        return;
+    datePickerCell_->setDate(on ? periodDate_ : std::optional<double>(defaultDate_));
+    if (datePickerCell_->toggleSwitch()->isOn() != on)
+        datePickerCell_->toggleSwitch()->setOn(on);
+    datePickerCell_->updateTitleLabel();
 }
 
 std::optional<std::string> QZComposeAnnouncementViewController::checkContent()
@@ -173,8 +226,8 @@ void QZComposeAnnouncementViewController::restoreDraft()
     const auto until = jsonOptionalIntegerAtPath(stored, "publicPeriodUntil");
     if (until && *until > 0)
         setPeriod(true, double(*until / 1000));
-    else if (dateLabel_)
-        dateLabel_->setText("");
+    else if (dateLabel())
+        dateLabel()->setText("");
     auto scope = composeScopeFromDraft(stored);
     userScopeContacts_ = std::move(scope.users);
     departmentListContacts_ = std::move(scope.departments);

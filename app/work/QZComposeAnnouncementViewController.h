@@ -4,9 +4,9 @@
 
 #include "work/QZComposeBaseViewController.h"
 
+class QZComposeAnnouncementDatePickerCell;
 namespace platform {
 class Label;
-class Switch;
 }
 
 // The announcement composer (objectType 104): a title that must be filled,
@@ -31,7 +31,9 @@ public:
     void searchClick();
     bool periodOn() const { return periodOn_; }
     const std::optional<double>& periodDate() const { return periodDate_; }
-    std::shared_ptr<platform::Label> dateLabel() const { return dateLabel_; }
+    std::shared_ptr<platform::Label> dateLabel() const;
+    std::shared_ptr<QZComposeAnnouncementDatePickerCell> datePickerCell() const { return datePickerCell_; }
+    void setComposeFirstResponder();
 
     void viewDidLoad() override;
     std::optional<std::string> checkContent() override;
@@ -41,13 +43,16 @@ public:
     void buildWorkType(Json& body) override { body["workType"] = "104"; }
     void onSendFinish(const std::optional<std::string>& message) override;
     void restoreDraft() override;
-    void afterKeyBoardShow() override { }
+    // The date picker closes whenever the keyboard comes up.
+    void afterKeyBoardShow() override;
 
 private:
+    void initPicker();
+    // The cell, the title and body block and the page follow the cell's height.
+    void layoutBelowDateCell();
+
     bool periodOn_ = false;
     std::optional<double> periodDate_;
     double defaultDate_ = 0;
-    std::shared_ptr<platform::View> datePickerCell_;
-    std::shared_ptr<platform::Switch> toggleSwitch_;
-    std::shared_ptr<platform::Label> dateLabel_;
+    std::shared_ptr<QZComposeAnnouncementDatePickerCell> datePickerCell_;
 };

@@ -5,15 +5,22 @@
 #include "OAAppDelegate.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/RequestFunctions.h"
+#include "SDK/NetClient/screen/DeviceUtility.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/categories/StringAdditions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/attachments/VoteModel.h"
 #include "baseViewController/ContactPickerRequest.h"
 #include "contacts/Contact.h"
 #include "contacts/ContactContactBook.h"
 #include "crm/customers/CrmCustomer.h"
+#include "chat/NetDiskFilePickerRequest.h"
+#include "files/OAFileCenterFile.h"
+#include "files/OAFileCenterRecord.h"
+#include "files/WorkFile.h"
 #include "media/OAAddImagesManager.h"
+#include "media/preview/OAPreviewImagesManager.h"
 #include "media/QRBMetaImage.h"
 #include "media/QRBMetaImageConvenience.h"
 #include "media/QRBMetaImageUpload.h"
@@ -25,6 +32,8 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/MainScreen.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -33,6 +42,7 @@
 #include "shell/QZPlaceholderViewController.h"
 #include "store/LocalCache.h"
 #include "work/ComposeBody.h"
+#include "work/WorkScreenRequests.h"
 #include "work/WorkWebLinks.h"
 #include "work/comment/QZGetTextAndFileAndPhotoViewController.h"
 
@@ -163,12 +173,124 @@ void QZComposeBaseViewController::viewDidLoad()
 void QZComposeBaseViewController::viewDidLayoutSubviews()
 {
     QZViewController::viewDidLayoutSubviews();
+    placeToolbar();
+}
+
+void QZComposeBaseViewController::placeToolbar()
+{
     if (!customInputAccessoryView_)
         return;
+    // A layout pass while the keyboard is up keeps the toolbar on top of
+    // it: at the bottom it would sit behind the keyboard, out of reach.
     const auto bounds = view()->bounds();
-    const platform::Rect bar { 0, bounds.size.height - kToolbarHeight, bounds.size.width, kToolbarHeight };
+    const double lift = toolbarLift_;
+    const platform::Rect bar { 0, bounds.size.height - kToolbarHeight - lift, bounds.size.width, kToolbarHeight };
     if (customInputAccessoryView_->frame() != bar)
         customInputAccessoryView_->setFrame(bar);
+}
+
+void QZComposeBaseViewController::viewWillAppear(bool animated)
+{
+    QZViewController::viewWillAppear(animated);
+    std::weak_ptr<QZComposeBaseViewController> weak = self();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    stopObservingKeyboard();
+    center.addObserver(this, platform::kKeyboardWillShowNotification, [weak](const platform::Notification& notice) {
+        if (auto screen = weak.lock())
+            screen->keyboardWillShow(notice);
+    });
+    center.addObserver(this, platform::kKeyboardWillHideNotification, [weak](const platform::Notification& notice) {
+        if (auto screen = weak.lock())
+            screen->keyboardWillHide(notice);
+    });
+    if (auto nav = navigationController(); nav && nav->isNavigationBarHidden())
+        nav->setNavigationBarHidden(false, animated);
+}
+
+void QZComposeBaseViewController::viewWillDisappear(bool animated)
+{
+    QZViewController::viewWillDisappear(animated);
+    hideKeybord();
+    stopObservingKeyboard();
+}
+
+void QZComposeBaseViewController::viewDidDisappear(bool animated)
+{
+    QZViewController::viewDidDisappear(animated);
+    stopObservingKeyboard();
+}
+
+void QZComposeBaseViewController::stopObservingKeyboard()
+{
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this, platform::kKeyboardWillShowNotification);
+    center.removeObserver(this, platform::kKeyboardWillHideNotification);
+}
+
+void QZComposeBaseViewController::getKeyboardHeight(const platform::Notification& notice)
+{
+    const platform::Rect end = platform::Keyboard::endFrame(notice);
+    // A tablet on its side reports its keyboard across the frame's other
+    // side; a frame of neither full height nor full width keeps the height
+    // found before.
+    if (!isPadDevice())
+        keyboardHeight_ = end.size.height;
+    else if (end.size.height == 1024)
+        keyboardHeight_ = end.size.width;
+    else if (end.size.width == 768)
+        keyboardHeight_ = end.size.height;
+}
+
+void QZComposeBaseViewController::keyboardWillShow(const platform::Notification& notice)
+{
+    hiddenKeyboard_ = false;
+    getKeyboardHeight(notice);
+    // Smaller frames are the suggestion bar alone, which covers nothing
+    // the page must move for.
+    if (keyboardHeight_ <= 150 || !scrollView_)
+        return;
+    keyboardDuration_ = platform::Keyboard::animationDuration(notice);
+    toolbarLift_ = keyboardHeight_;
+    placeToolbar();
+    auto insets = scrollView_->contentInset();
+    insets.bottom = keyboardHeight_;
+    scrollView_->setContentInset(insets);
+    auto size = scrollView_->contentSize();
+    size.height = std::max(size.height, scrollView_->frame().size.height + 1);
+    scrollView_->setContentSize(size);
+    afterKeyBoardShow();
+}
+
+void QZComposeBaseViewController::keyboardWillHide(const platform::Notification& notice)
+{
+    hiddenKeyboard_ = true;
+    getKeyboardHeight(notice);
+    keyboardDuration_ = platform::Keyboard::animationDuration(notice);
+    toolbarLift_ = 0;
+    placeToolbar();
+    if (!scrollView_)
+        return;
+    auto insets = scrollView_->contentInset();
+    insets.bottom = kToolbarHeight;
+    scrollView_->setContentInset(insets);
+}
+
+void QZComposeBaseViewController::rememberFocus()
+{
+    // The picker takes the keyboard; coming back, the composer gives it to
+    // the field that had it.
+    if (titleTextLabel_ && titleTextLabel_->isFirstResponder())
+        setFocus(titleTextLabel_);
+    else if (composeTextView_ && composeTextView_->isFirstResponder())
+        setFocus(composeTextView_);
+}
+
+void QZComposeBaseViewController::hideKeybord()
+{
+    if (composeTextView_)
+        composeTextView_->resignFirstResponder();
+    if (titleTextLabel_)
+        titleTextLabel_->resignFirstResponder();
 }
 
 void QZComposeBaseViewController::addSendButton()
@@ -207,7 +329,7 @@ void QZComposeBaseViewController::changeInputHeightIsNeedChangeOffset(bool scrol
     // Bursts of changes cost one layout.
     std::weak_ptr<QZComposeBaseViewController> weak = self();
     platform::RunLoop::main().schedule("QZComposeBase.layout." + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + (scroll ? ".1" : ".0"),
-        kLayoutDelay, [weak] {
+        kLayoutDelay, [weak, scroll] {
             auto screen = weak.lock();
             if (!screen || !screen->contentView_)
                 return;
@@ -232,7 +354,24 @@ void QZComposeBaseViewController::changeInputHeightIsNeedChangeOffset(bool scrol
             viewers.size.height = screen->statusTitle_.empty() && screen->addViewerLabel_->text().empty() ? 0 : 40;
             screen->addViewerLabel_->setFrame(viewers);
             screen->scrollView_->setContentSize({ content.size.width, std::max(viewers.maxY(), screen->scrollView_->frame().size.height + 1) });
+            if (scroll) {
+                const double fitted = screen->composeTextView_->sizeThatFits({ body.size.width, 1e9 }).height;
+                const double visible = platform::MainScreen::bounds().size.height - screen->keyboardHeight_ - 30;
+                const double offset = std::max(content.origin.y, fitted + content.origin.y - visible);
+                screen->scrollView_->setContentOffset({ 0, offset });
+            }
         });
+}
+
+void QZComposeBaseViewController::changeInputHeightWithText(const std::string& text)
+{
+    if (!composeTextView_ || !contentView_ || !scrollView_)
+        return;
+    const auto font = composeTextView_->font();
+    const double height = std::max(kBodyMinHeight, qrb_heightWithWidth(text, composeTextView_->frame().size.width, font));
+    const double visible = platform::MainScreen::bounds().size.height - keyboardHeight_ - 99;
+    const double offset = std::max(0.0, height + contentView_->frame().origin.y + composeTextView_->frame().origin.y - visible);
+    scrollView_->setContentOffset({ 0, offset }, true);
 }
 
 void QZComposeBaseViewController::layoutReviewer()
@@ -276,9 +415,37 @@ bool QZComposeBaseViewController::textViewShouldChangeText(platform::TextView&, 
     return true;
 }
 
-void QZComposeBaseViewController::textViewDidChange(platform::TextView&)
+void QZComposeBaseViewController::textViewDidChange(platform::TextView& textView)
 {
     changeInputHeightIsNeedChangeOffset(false);
+    const auto cursor = textView.selectedRange();
+    changeInputHeightWithText(platform::utf16Substr(textView.text(), 0, cursor.location + cursor.length));
+}
+
+void QZComposeBaseViewController::textViewDidBeginEditing(platform::TextView& textView)
+{
+    if (composeTextView_)
+        setFocus(composeTextView_);
+    changeInputHeightWithText(textView.text());
+}
+
+void QZComposeBaseViewController::textViewDidChangeSelection(platform::TextView& textView)
+{
+    changeInputHeightIsNeedChangeOffset(false);
+    const auto cursor = textView.selectedRange();
+    changeInputHeightWithText(platform::utf16Substr(textView.text(), 0, cursor.location + cursor.length));
+}
+
+void QZComposeBaseViewController::textFieldDidBeginEditing(platform::TextField&)
+{
+    if (titleTextLabel_)
+        setFocus(titleTextLabel_);
+}
+
+bool QZComposeBaseViewController::textFieldShouldReturn(platform::TextField& field)
+{
+    field.resignFirstResponder();
+    return true;
 }
 
 void QZComposeBaseViewController::componentComposeTextByFullname(const std::string& fullname)
@@ -361,9 +528,39 @@ void QZComposeBaseViewController::SelectFile()
         return;
     }
     std::weak_ptr<QZComposeBaseViewController> weak = self();
-    const Json arguments { { "max", kMaxFiles } };
+    // Done and cancel both come back to the composer, wherever the picker
+    // went inside itself.
+    auto back = [weak] {
+        if (auto screen = weak.lock())
+            if (auto nav = screen->navigationController())
+                nav->popToViewController(screen.get(), true);
+    };
+    NetDiskFilePickerRequest request;
+    request.maximum = kMaxFiles;
+    for (const auto& item : fileList_) {
+        if (const auto* record = std::get_if<std::shared_ptr<OAFileCenterRecord>>(&item))
+            request.selected.emplace_back(*record);
+        else
+            request.selected.emplace_back(std::get<std::shared_ptr<OAFileCenterFile>>(item));
+    }
+    request.done = [weak, back](const std::vector<NetDiskFilePickerRequest::Item>& items) {
+        if (auto screen = weak.lock()) {
+            std::vector<FileItem> files;
+            for (const auto& item : items) {
+                if (files.size() == kMaxFiles)
+                    break;
+                if (const auto* record = std::get_if<std::shared_ptr<OAFileCenterRecord>>(&item))
+                    files.emplace_back(*record);
+                else
+                    files.emplace_back(std::get<std::shared_ptr<OAFileCenterFile>>(item));
+            }
+            screen->setSelectedFileRecords(std::move(files));
+        }
+        back();
+    };
+    request.cancel = back;
     openViewController(QZPlaceholderViewController::screenOrPlaceholder(
-        QZGetTextAndFileAndPhotoViewController::kNetDiskFilePicker, arguments, "选择文件"));
+        QZGetTextAndFileAndPhotoViewController::kNetDiskFilePicker, request, "选择文件"));
 }
 
 void QZComposeBaseViewController::atMember()
@@ -371,6 +568,7 @@ void QZComposeBaseViewController::atMember()
     std::weak_ptr<QZComposeBaseViewController> weak = self();
     ContactPickerRequest request;
     request.title = "@范围";
+    rememberFocus();
     request.needFavorite = true;
     request.completion = [weak](const std::vector<std::string>& users, const std::vector<std::string>& departments,
                              const std::vector<std::string>& groups) {
@@ -391,6 +589,7 @@ void QZComposeBaseViewController::addViewer()
     std::weak_ptr<QZComposeBaseViewController> weak = self();
     ContactPickerRequest request;
     request.title = statusTitle_;
+    rememberFocus();
     request.needFavorite = true;
     ContactList selected = userScopeContacts_;
     selected.insert(selected.end(), groupAndDepartListContacts_.begin(), groupAndDepartListContacts_.end());
@@ -409,10 +608,61 @@ void QZComposeBaseViewController::addViewer()
         nav->pushViewController(picker, true);
 }
 
+void QZComposeBaseViewController::addReviewer()
+{
+    addReviewerWithTitle("汇报对象");
+}
+
+void QZComposeBaseViewController::addReviewerWithTitle(const std::string& title)
+{
+    std::weak_ptr<QZComposeBaseViewController> weak = self();
+    ContactPickerRequest request;
+    request.title = title;
+    request.needFavorite = true;
+    request.selectedContacts = reportToContacts_;
+    request.selectContactMetaBlock = [weak](const Contact::List& users, const Contact::List& departments,
+                                         const Contact::List& groups) {
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        screen->setReportTo(users, departments, groups);
+        if (auto nav = screen->navigationController())
+            nav->popToViewController(screen.get(), true);
+    };
+    rememberFocus();
+    auto picker = QZPlaceholderViewController::screenOrPlaceholder(OAAppDelegate::kContactBookViewController, request, title);
+    if (auto nav = navigationController())
+        nav->pushViewController(picker, true);
+}
+
+void QZComposeBaseViewController::setReportTo(const ContactList& users, const ContactList& departments,
+                                              const ContactList& groups)
+{
+    ContactList chosen = users;
+    chosen.insert(chosen.end(), departments.begin(), departments.end());
+    chosen.insert(chosen.end(), groups.begin(), groups.end());
+    reportToContacts_ = std::move(chosen);
+    layoutUI();
+}
+
 void QZComposeBaseViewController::ConnectCRMCustom()
 {
-    openViewController(QZPlaceholderViewController::screenOrPlaceholder(std::string("CrmChooseCustomerController"),
-        Json { { "searchMode", 1 } }, "关联客户"));
+    std::weak_ptr<QZComposeBaseViewController> weak = self();
+    CrmChooseCustomerRequest request;
+    request.title = "关联客户";
+    request.searchMode = 1;
+    request.selectedCustomers = customers_;
+    request.selected = customers_.empty() ? nullptr : customers_.front();
+    request.chosen = [weak](const std::vector<std::shared_ptr<CrmCustomer>>& chosen) {
+        if (auto screen = weak.lock())
+            screen->chooseCustomerEnding(chosen);
+    };
+    openViewController(QZPlaceholderViewController::screenOrPlaceholder(std::string("CrmChooseCustomerController"), request, "关联客户"));
+}
+
+void QZComposeBaseViewController::didTapCustomAtIndex(FileAndPhotoListView&, std::int64_t)
+{
+    ConnectCRMCustom();
 }
 
 void QZComposeBaseViewController::addVote()
@@ -420,8 +670,28 @@ void QZComposeBaseViewController::addVote()
     const auto url = votingListPageUrl();
     if (!url)
         return;
-    const Json arguments { { "url", *url }, { "title", "投票" }, { "isHideRightButton", true } };
-    openViewController(QZPlaceholderViewController::screenOrPlaceholder(OAAppDelegate::kWebVoteViewController, arguments, "投票"));
+    std::weak_ptr<QZComposeBaseViewController> weak = self();
+    WebVoteRequest request;
+    request.url = *url;
+    request.title = "投票";
+    request.linkBlock = [weak](const VoteModel& vote) {
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        screen->editUrl(vote);
+        if (auto nav = screen->navigationController())
+            nav->popToViewController(screen.get(), true);
+    };
+    openViewController(QZPlaceholderViewController::screenOrPlaceholder(OAAppDelegate::kWebVoteViewController, request, "投票"));
+}
+
+bool QZComposeBaseViewController::editUrl(const VoteModel& vote)
+{
+    // A page that hands back no vote attaches nothing.
+    if (vote.voteId().empty())
+        return false;
+    setVoteModel(vote);
+    return true;
 }
 
 void QZComposeBaseViewController::receiptButtonClick(bool receipt)
@@ -520,6 +790,43 @@ void QZComposeBaseViewController::didTapVoteAtIndex(FileAndPhotoListView&, std::
     const Json arguments { { "url", *url }, { "title", "投票详情" }, { "isHideRightButton", true }, { "isPost", true },
         { "isReport", true } };
     openViewController(QZPlaceholderViewController::screenOrPlaceholder(OAAppDelegate::kWebVoteViewController, arguments, "投票详情"));
+}
+
+void QZComposeBaseViewController::didTapPhotoAtIndex(FileAndPhotoListView&, std::int64_t index)
+{
+    if (index < 0 || std::size_t(index) >= metaImages_.size())
+        return;
+    hideKeybord();
+    std::vector<OAPreviewImagesManager::Entry> list(metaImages_.begin(), metaImages_.end());
+    std::weak_ptr<QZComposeBaseViewController> weak = self();
+    previewImageManager_ = OAPreviewImagesManager::editInViewController(self(), list, index,
+        [weak](std::uint64_t position) {
+            if (auto screen = weak.lock())
+                screen->succseeBlockShowPhoto(std::size_t(position));
+        },
+        nullptr);
+}
+
+void QZComposeBaseViewController::succseeBlockShowPhoto(std::size_t index)
+{
+    if (index >= metaImages_.size())
+        return;
+    metaImages_.erase(metaImages_.begin() + std::ptrdiff_t(index));
+    layoutUI();
+    if (fileAndPhotoListView_)
+        fileAndPhotoListView_->reloadData();
+}
+
+void QZComposeBaseViewController::didTapFileAtIndex(FileAndPhotoListView&, std::int64_t index)
+{
+    if (index < 0 || std::size_t(index) >= fileList_.size())
+        return;
+    auto file = fileOfFileItem(fileList_[std::size_t(index)]);
+    auto workFile = file ? file->getWorkFile() : nullptr;
+    if (!workFile)
+        return;
+    openViewController(QZPlaceholderViewController::screenOrPlaceholder(
+        QZGetTextAndFileAndPhotoViewController::kFileDisplayViewController, workFile, workFile->name()));
 }
 
 // --- Sending ---

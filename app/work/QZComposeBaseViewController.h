@@ -15,12 +15,14 @@
 
 class Contact;
 class CrmCustomer;
+class OAPreviewImagesManager;
 class QRBMetaImage;
 class VoteModel;
 namespace platform {
 class Label;
 class ScrollView;
 class View;
+struct Notification;
 }
 
 // The screen every work object is written in: title, body, pictures,
@@ -98,8 +100,20 @@ public:
     void componentComposeTextByFullname(const std::string& fullname);
     // The visible-scope picker, titled statusTitle.
     void addViewer();
+    // The report-to picker, titled "汇报对象" unless a title is given.
+    void addReviewer();
+    void addReviewerWithTitle(const std::string& title);
+    // A report-to choice: users, departments, chat groups, in that order.
+    void setReportTo(const ContactList& users, const ContactList& departments, const ContactList& groups);
+    // The vote page's choice: attached in place of any other.
+    bool editUrl(const VoteModel& vote);
+    // The picture preview deleted the picture at the position.
+    void succseeBlockShowPhoto(std::size_t index);
     void layoutUI();
     void changeInputHeightIsNeedChangeOffset(bool scroll);
+    // Scrolls so that the line ending the text stays above the keyboard.
+    void changeInputHeightWithText(const std::string& text);
+    void hideKeybord();
 
     // --- Toolbar ---
     void addImage() override;
@@ -121,13 +135,29 @@ public:
     bool didDeleteCustomAtIndex(FileAndPhotoListView&, std::int64_t index) override;
     bool didDeleteVoteAtIndex(FileAndPhotoListView&, std::int64_t index) override;
     void didTapVoteAtIndex(FileAndPhotoListView&, std::int64_t index) override;
+    void didTapPhotoAtIndex(FileAndPhotoListView&, std::int64_t index) override;
+    void didTapFileAtIndex(FileAndPhotoListView&, std::int64_t index) override;
+    void didTapCustomAtIndex(FileAndPhotoListView&, std::int64_t index) override;
 
     // --- Text ---
     bool textFieldShouldChangeCharacters(platform::TextField&, platform::TextRange range, const std::string& replacement) override;
     bool textViewShouldChangeText(platform::TextView&, platform::TextRange range, const std::string& replacement) override;
     void textViewDidChange(platform::TextView&) override;
+    void textViewDidBeginEditing(platform::TextView&) override;
+    void textViewDidChangeSelection(platform::TextView&) override;
+    void textFieldDidBeginEditing(platform::TextField&) override;
+    bool textFieldShouldReturn(platform::TextField&) override;
+
+    // --- Keyboard ---
+    void keyboardWillShow(const platform::Notification& notice);
+    void keyboardWillHide(const platform::Notification& notice);
+    double keyboardHeight() const { return keyboardHeight_; }
+    bool hiddenKeyboard() const { return hiddenKeyboard_; }
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     // --- State ---
@@ -145,6 +175,10 @@ public:
     const ContactList& groupScopeContacts() const { return groupScopeContacts_; }
     const ContactList& groupAndDepartListContacts() const { return groupAndDepartListContacts_; }
     const ContactList& atContacts() const { return atContacts_; }
+    const ContactList& reportToContacts() const { return reportToContacts_; }
+    std::shared_ptr<platform::Label> addReviewsLabel() const { return addReviewsLabel_; }
+    std::shared_ptr<FileAndPhotoListView> fileAndPhotoListView() const { return fileAndPhotoListView_; }
+    std::shared_ptr<OAPreviewImagesManager> previewImageManager() const { return previewImageManager_; }
     bool isReceiptRequired() const { return isReceiptRequired_; }
     bool isSending() const { return isSending_; }
     bool sendSuccess() const { return sendSuccess_; }
@@ -192,6 +226,10 @@ protected:
 private:
     void addWindowCover();
     void removeWindowCover();
+    void getKeyboardHeight(const platform::Notification& notice);
+    void placeToolbar();
+    void stopObservingKeyboard();
+    void rememberFocus();
 
     Json draft_;
     std::int64_t inputMode_ = 63;
@@ -206,5 +244,12 @@ private:
     std::shared_ptr<CustomInputAccessoryView> customInputAccessoryView_;
     std::shared_ptr<platform::View> windowCover_;
     std::shared_ptr<void> addImageManager_;
+    std::shared_ptr<OAPreviewImagesManager> previewImageManager_;
     double defaultContentHeight_ = 0;
+    double keyboardHeight_ = 0;
+    double keyboardDuration_ = 0;
+    // How far the toolbar stands above the bottom: the keyboard's height
+    // while one that covers the page is up.
+    double toolbarLift_ = 0;
+    bool hiddenKeyboard_ = true;
 };

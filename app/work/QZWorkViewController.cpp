@@ -8,6 +8,8 @@
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
+#include "SDK/customViews/BadgeView.h"
+#include "contacts/ContactBookScreen.h"
 #include "media/viewer/VWBasicImage.h"
 #include "media/viewer/VWBasicImageSource.h"
 #include "media/viewer/VWImageViewerViewController.h"
@@ -15,11 +17,14 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ValueControls.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/NavigationController.h"
 #include "SDK/customViews/MZEmojiLabel/MZEmojiLabel.h"
 #include "platform/ui/NavigationItem.h"
 #include "shell/QZPlaceholderViewController.h"
+#include "work/QZComposeBaseViewController.h"
 #include "work/QZWorkFeedShared.h"
 #include "work/comment/QRBCommentManager.h"
 #include "work/comment/QZGetTextAndFileAndPhotoViewController.h"
@@ -84,7 +89,25 @@ void QZWorkViewController::viewDidLoad()
     });
     navigationItem().setRightBarButtonItem(compose);
     view()->setBackgroundColor(kFeedBackground);
-    tableView_ = std::make_shared<platform::TableView>(view()->bounds(), platform::TableViewStyle::Plain);
+    const double width = view()->bounds().size.width;
+    searchBar_ = std::make_shared<platform::SearchBar>(platform::Rect(0, 0, width, kSearchBarHeight));
+    searchBar_->setPlaceholder("搜索");
+    searchBar_->setAccessibilityIdentifier("QZWorkViewController.search");
+    searchBar_->setDelegate(std::static_pointer_cast<platform::SearchBarDelegate>(self()));
+    ContactBookScreen::setSearchBarColor(*searchBar_, kFeedBackground);
+    view()->addSubview(searchBar_);
+    noticeButtonContainer_ = std::make_shared<platform::View>(platform::Rect(0, kSearchBarHeight, width, 0));
+    noticeButtonContainer_->setHidden(true);
+    noticeButton_ = std::make_shared<platform::Button>(platform::Rect(0, 0, width, 0));
+    noticeButtonContainer_->addSubview(noticeButton_);
+    noticeBadgeView_ = std::make_shared<BadgeView>(platform::Rect(width - 40, 0, 24, 18));
+    noticeButtonContainer_->addSubview(noticeBadgeView_);
+    view()->addSubview(noticeButtonContainer_);
+
+    auto bounds = view()->bounds();
+    bounds.origin.y = kSearchBarHeight;
+    bounds.size.height -= kSearchBarHeight;
+    tableView_ = std::make_shared<platform::TableView>(bounds, platform::TableViewStyle::Plain);
     tableView_->setAccessibilityIdentifier("QZWorkViewController.table");
     tableView_->setBackgroundColor(kFeedBackground);
     view()->addSubview(tableView_);
@@ -92,6 +115,22 @@ void QZWorkViewController::viewDidLoad()
     tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self()));
     emptyCell_ = std::make_shared<platform::TableViewCell>();
     emptyCell_->setBackgroundColor(platform::Color::clear());
+
+    // The spinner above the list's top, uncovered by a pull; it stays in
+    // sight when stopped, for the next pull to find.
+    pullToRefreshView_ = std::make_shared<platform::View>(platform::Rect(0, -kPullToRefreshHeight, width, kPullToRefreshHeight));
+    pullIndicator_ = std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorStyle::Gray);
+    pullIndicator_->setHidesWhenStopped(false);
+    const auto spinner = pullIndicator_->sizeThatFits({});
+    pullIndicator_->setFrame({ (width - spinner.width) / 2, (kPullToRefreshHeight - spinner.height) / 2, spinner.width, spinner.height });
+    pullToRefreshView_->addSubview(pullIndicator_);
+    tableView_->addSubview(pullToRefreshView_);
+    // The spinner under the last row while the next page loads.
+    infiniteScrollingView_ = std::make_shared<platform::View>(platform::Rect(0, 0, width, kInfiniteScrollingHeight));
+    moreIndicator_ = std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorStyle::Gray);
+    moreIndicator_->setFrame({ (width - spinner.width) / 2, (kInfiniteScrollingHeight - spinner.height) / 2, spinner.width, spinner.height });
+    infiniteScrollingView_->addSubview(moreIndicator_);
+    tableView_->setTableFooterView(infiniteScrollingView_);
 }
 
 void QZWorkViewController::viewWillLayoutSubviews()
@@ -99,8 +138,13 @@ void QZWorkViewController::viewWillLayoutSubviews()
     QZViewController::viewWillLayoutSubviews();
     if (!tableView_)
         return;
+    // The notice entry takes room only while shown.
+    const double noticeBottom = noticeButtonContainer_ && !noticeButtonContainer_->isHidden()
+        ? noticeButtonContainer_->frame().maxY()
+        : kSearchBarHeight;
     auto frame = tableView_->frame();
-    frame.size.height = view()->bounds().size.height - frame.origin.y;
+    frame.origin.y = noticeBottom;
+    frame.size.height = std::max(0.0, view()->bounds().size.height - frame.origin.y);
     tableView_->setFrame(frame);
 }
 
@@ -112,12 +156,52 @@ void QZWorkViewController::viewDidAppear(bool animated)
         return;
     }
     firstTimePresent_ = false;
-    // As the pull-to-refresh does: the load follows 0.2 s later.
+    triggerPullToRefresh();
+}
+
+void QZWorkViewController::triggerPullToRefresh()
+{
+    if (pullLoading_)
+        return;
+    pullLoading_ = true;
+    if (pullIndicator_)
+        pullIndicator_->startAnimating();
+    if (tableView_) {
+        auto insets = tableView_->contentInset();
+        insets.top = kPullToRefreshHeight;
+        tableView_->setContentInset(insets);
+        // A list resting at its top opens to show the spinner.
+        if (!tableView_->isDragging() && tableView_->contentOffset().y <= 0)
+            tableView_->setContentOffset({ tableView_->contentOffset().x, -kPullToRefreshHeight });
+    }
     std::weak_ptr<QZWorkViewController> weak = self();
     platform::RunLoop::main().schedule(kPullRefreshDelay, [weak] {
         if (auto screen = weak.lock())
             screen->afterViewFirstTimePresent();
     });
+}
+
+void QZWorkViewController::stopPullToRefresh()
+{
+    if (!pullLoading_)
+        return;
+    pullLoading_ = false;
+    if (pullIndicator_)
+        pullIndicator_->stopAnimating();
+    if (!tableView_)
+        return;
+    auto insets = tableView_->contentInset();
+    insets.top = 0;
+    tableView_->setContentInset(insets);
+    if (!tableView_->isDragging() && tableView_->contentOffset().y < 0)
+        tableView_->setContentOffset({ tableView_->contentOffset().x, 0 });
+}
+
+void QZWorkViewController::stopInfiniteScrolling()
+{
+    loadingMore_ = false;
+    if (moreIndicator_)
+        moreIndicator_->stopAnimating();
 }
 
 void QZWorkViewController::viewDidDisappear(bool animated)
@@ -137,8 +221,10 @@ void QZWorkViewController::afterViewFirstTimePresent()
             return;
         screen->reloadTableViewData();
         screen->dataManager()->requestDataFromServerHard(true, [weak] {
-            if (auto again = weak.lock())
+            if (auto again = weak.lock()) {
                 again->reloadTableViewData();
+                again->stopPullToRefresh();
+            }
         });
     });
 }
@@ -157,24 +243,22 @@ void QZWorkViewController::afterPullFooterToRefresh()
     if (loadingMore_)
         return;
     loadingMore_ = true;
+    if (moreIndicator_)
+        moreIndicator_->startAnimating();
     std::weak_ptr<QZWorkViewController> weak = self();
     dataManager()->requestDataFromServerHard(false, [weak] {
         auto screen = weak.lock();
         if (!screen)
             return;
-        screen->loadingMore_ = false;
         toastIfNetworkUnavailable();
         screen->reloadTableViewData();
+        screen->stopInfiniteScrolling();
     });
 }
 
 void QZWorkViewController::afterComposeNewItem()
 {
-    std::weak_ptr<QZWorkViewController> weak = self();
-    platform::RunLoop::main().schedule(kPullRefreshDelay, [weak] {
-        if (auto screen = weak.lock())
-            screen->afterViewFirstTimePresent();
-    });
+    triggerPullToRefresh();
 }
 
 void QZWorkViewController::afterDeleteItemOfId(const std::string& objectId, const platform::IndexPath&)
@@ -252,6 +336,32 @@ void QZWorkViewController::willDisplayCell(platform::TableView&, platform::Table
 {
     if (!itemAt(indexPath) && dataManager()->hasMoreData())
         afterPullFooterToRefresh();
+}
+
+void QZWorkViewController::scrollViewDidEndDragging(platform::ScrollView& scrollView, bool)
+{
+    // Let go far enough past the top: the list reloads, once, however often
+    // it is pulled while the reload runs.
+    if (&scrollView != tableView_.get() || scrollView.contentOffset().y > -kPullToRefreshHeight)
+        return;
+    triggerPullToRefresh();
+}
+
+void QZWorkViewController::scrollViewDidScroll(platform::ScrollView& scrollView)
+{
+    // The list's end in sight asks for the next page while the server has one.
+    if (&scrollView != tableView_.get() || loadingMore_ || !dataManager()->hasMoreData()
+        || dataManager()->workArray().empty())
+        return;
+    const double visibleBottom = scrollView.contentOffset().y + scrollView.bounds().size.height;
+    if (visibleBottom >= scrollView.contentSize().height)
+        afterPullFooterToRefresh();
+}
+
+bool QZWorkViewController::searchBarShouldBeginEditing(platform::SearchBar&)
+{
+    searchClick();
+    return false;
 }
 
 void QZWorkViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath)
@@ -372,6 +482,13 @@ void QZWorkViewController::composeItem()
     auto composer = composeViewController();
     if (!composer)
         return;
+    if (auto compose = std::dynamic_pointer_cast<QZComposeBaseViewController>(composer)) {
+        std::weak_ptr<QZWorkViewController> weak = self();
+        compose->OnRefresh = [weak] {
+            if (auto screen = weak.lock())
+                screen->afterComposeNewItem();
+        };
+    }
     presentOnTop(wrapInNavigationController(composer));
 }
 

@@ -21,6 +21,8 @@
 #include "SDK/customViews/imageCollectionView/QZImageCollectionView.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "contacts/Contact.h"
+#include "crm/customers/CrmCustomer.h"
+#include "crm/customers/CrmCustomerDic.h"
 #include "files/OAFileCenterFile.h"
 #include "files/WorkFile.h"
 #include "media/TreasureStore.h"
@@ -43,6 +45,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "shell/QZPlaceholderViewController.h"
+#include "work/WorkScreenRequests.h"
 #include "work/WorkWebLinks.h"
 #include "work/comment/QRBCommentManager.h"
 #include "work/comment/QZCommentTableViewCell.h"
@@ -628,6 +631,8 @@ void QZWorkStatusDetailViewController::setCommentData(const Json& comments)
     // One copy of the list: the screen keeps what it was given.
     static const Json none = Json::array();
     allCommentsList_ = processCommentData(comments.is_array() ? comments : none);
+    listComments_.assign(allCommentsList_.is_array() ? allCommentsList_.size() : 0, nullptr);
+    listHeights_.assign(listComments_.size(), -1);
     commentsLoaded_ = true;
     updateShowComments();
     didPopulateComment();
@@ -908,22 +913,44 @@ void QZWorkStatusDetailViewController::onViewVote()
 
 void QZWorkStatusDetailViewController::onViewAssociateCustomer()
 {
-    if (associateCustomer_.size() <= 1 || jsonStringAtPath(associateCustomer_, "id").empty())
+    const std::string id = jsonStringAtPath(associateCustomer_, "id");
+    if (associateCustomer_.size() <= 1 || id.empty())
         return;
-    auto detail = QZPlaceholderViewController::screenOrPlaceholder(std::string("CrmCustomerDetailController"),
-        jsonStringAtPath(associateCustomer_, "id"), jsonStringAtPath(associateCustomer_, "name"));
-    auto nav = navigationController();
-    if (!nav)
-        return;
-    // At most one customer detail on the stack.
-    std::vector<std::shared_ptr<platform::ViewController>> stack;
-    for (const auto& controller : nav->viewControllers()) {
-        if (std::string_view(controller->nibName()) == "CrmCustomerDetailController")
-            break;
-        stack.push_back(controller);
-    }
-    stack.push_back(detail);
-    nav->setViewControllers(stack, true);
+    auto window = platform::Window::keyWindow();
+    showHudInView(window);
+    std::weak_ptr<QZWorkStatusDetailViewController> weak =
+        std::static_pointer_cast<QZWorkStatusDetailViewController>(sharedFromThis());
+    std::weak_ptr<platform::Window> weakWindow = window;
+    const auto hide = [weakWindow] {
+        if (auto shown = weakWindow.lock())
+            hideHudInView(shown);
+    };
+    CrmCustomerDic::customerForDetailViewWithCustomerIdFromRemote(id,
+        [weak, hide](const CrmCustomer& customer) {
+            hide();
+            auto screen = weak.lock();
+            auto nav = screen ? screen->navigationController() : nullptr;
+            if (!nav)
+                return;
+            CrmCustomerDetailRequest request;
+            request.customer = std::make_shared<CrmCustomer>(customer);
+            request.needReloadCustomer = false;
+            auto detail = QZPlaceholderViewController::screenOrPlaceholder(std::string(kCustomerDetailController), request,
+                customer.name());
+            // At most one customer detail on the stack.
+            std::vector<std::shared_ptr<platform::ViewController>> stack;
+            for (const auto& controller : nav->viewControllers()) {
+                if (std::string_view(controller->nibName()) == kCustomerDetailController)
+                    break;
+                stack.push_back(controller);
+            }
+            stack.push_back(detail);
+            nav->setViewControllers(stack, true);
+        },
+        [hide](const std::string& message) {
+            hide();
+            AlertBox::showMessage(message, 3);
+        });
 }
 
 void QZWorkStatusDetailViewController::onClickSign()
@@ -1016,9 +1043,16 @@ std::shared_ptr<QZComments> QZWorkStatusDetailViewController::commentAt(std::siz
 {
     if (row >= shownCommentCount())
         return nullptr;
+    // One record per comment of the list: the table asks again at every
+    // reload and scroll.
+    const std::size_t at = folding_.firstShown + row;
+    if (at < listComments_.size() && listComments_[at])
+        return listComments_[at];
     auto comment = std::make_shared<QZComments>(shownComment(row));
     if (objectType_ == "104" && !comment->isSystemComment())
         comment->setIsAnnoucement(true);
+    if (at < listComments_.size())
+        listComments_[at] = comment;
     return comment;
 }
 
@@ -1112,18 +1146,41 @@ std::optional<double> QZWorkStatusDetailViewController::heightForRow(platform::T
     const auto row = std::size_t(path.row);
     if (row >= shownCommentCount())
         return 44.0;
+    // The list shown keeps its rows' heights until it changes; the table
+    // asks for every row at every reload.
+    const double width = table.bounds().size.width;
+    if (width != listHeightsWidth_) {
+        listHeights_.assign(listHeights_.size(), -1);
+        listHeightsWidth_ = width;
+    }
+    const std::size_t at = folding_.firstShown + row;
+    if (at < listHeights_.size() && listHeights_[at] >= 0)
+        return listHeights_[at];
     // A comment keeps its height while its text stays: a new comment or a
     // refold measures only what it has not measured before.
     const Json& dict = shownComment(row);
-    const std::string key = objectType_ + "\n" + std::to_string(std::lround(table.bounds().size.width)) + "\n"
-        + jsonDescription(jsonObjectAtPath(dict, "id")) + "\n" + jsonStringAtPath(dict, "content") + "\n"
-        + jsonDescription(jsonObjectAtPath(dict, "validAtInfo"));
-    if (auto found = commentHeights_.find(key); found != commentHeights_.end())
-        return found->second;
-    auto comment = commentAt(row);
-    const double height = comment->isSystemComment() ? SystemCommentTableViewCell::heightWithComment(comment)
-                                                     : QZCommentTableViewCell::cellSizeWithComment(comment).height;
-    commentHeights_[key] = height;
+    std::string key = objectType_;
+    key += '\n';
+    key += std::to_string(std::lround(width));
+    key += '\n';
+    if (const auto id = dict.find("id"); id != dict.end())
+        key += jsonDescription(*id);
+    key += '\n';
+    key += jsonStringAtPath(dict, "content");
+    key += '\n';
+    if (const auto mentions = dict.find("validAtInfo"); mentions != dict.end())
+        key += jsonDescription(*mentions);
+    double height = 0;
+    if (auto found = commentHeights_.find(key); found != commentHeights_.end()) {
+        height = found->second;
+    } else {
+        auto comment = commentAt(row);
+        height = comment->isSystemComment() ? SystemCommentTableViewCell::heightWithComment(comment)
+                                            : QZCommentTableViewCell::cellSizeWithComment(comment).height;
+        commentHeights_.emplace(std::move(key), height);
+    }
+    if (at < listHeights_.size())
+        listHeights_[at] = height;
     return height;
 }
 

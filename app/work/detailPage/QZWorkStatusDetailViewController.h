@@ -44,6 +44,7 @@ class QZWorkStatusDetailViewController : public QZViewController,
                                          public QZImageCollectionViewDataSource,
                                          public QZImageCollectionViewDelegate {
 public:
+    static constexpr const char* kCustomerDetailController = "CrmCustomerDetailController";
     using ReturnBlock = std::function<void(const Json& counts)>;
     using DeleteBlock = std::function<void(const std::string& objectId)>;
     using PraiseBlock = std::function<void(bool praised)>;
@@ -242,6 +243,12 @@ private:
     bool isWillDissmiss_ = false;
     std::string lastInfoId_;
     std::unordered_map<std::string, double> commentHeights_;
+    // What the rows of the list now shown were given, by the comment's place
+    // in the whole list: its record and its height at the width below.
+    // Both go with the list.
+    mutable std::vector<std::shared_ptr<QZComments>> listComments_;
+    std::vector<double> listHeights_;
+    double listHeightsWidth_ = -1;
     WorkCommentFolding folding_;
     QZImageCollectionViewLayout singleImageLayout_;
 

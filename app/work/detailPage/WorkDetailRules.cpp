@@ -11,8 +11,15 @@ bool isWorkAuthor(const std::string& userId, const std::string& authorId)
 
 bool isUnreadComment(const Json& comment)
 {
-    const Json unread = jsonObjectAtPath(comment, "unread");
-    return isAbsent(unread) || unread.is_null() || jsonDescription(unread) != "0";
+    // Read in place: a list is folded again after every change.
+    if (!comment.is_object())
+        return true;
+    const auto unread = comment.find("unread");
+    if (unread == comment.end() || unread->is_null())
+        return true;
+    if (unread->is_string())
+        return unread->get_ref<const std::string&>() != "0";
+    return jsonDescription(*unread) != "0";
 }
 
 WorkCommentFolding foldWorkComments(const Json& comments, bool showAll)

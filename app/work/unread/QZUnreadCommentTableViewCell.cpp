@@ -98,7 +98,9 @@ void QZUnreadCommentTableViewCell::awakeFromNib()
     iconRemoteImageButton_ = std::make_shared<MLSCircleRemoteImageButton>(
         platform::Rect(kUnreadLeft, 0, kUnreadAvatar, kUnreadAvatar));
     iconRemoteImageButton_->setContentMode(platform::ContentMode::ScaleAspectFill);
-    iconRemoteImageButton_->setDefaultImage(bundleImage("man100.png"));
+    // The measuring row draws nothing: it reads no pictures.
+    if (!isPrototype_)
+        iconRemoteImageButton_->setDefaultImage(bundleImage("man100.png"));
     headerContainer_->addSubview(iconRemoteImageButton_);
     const double textLeft = kUnreadLeft + kUnreadAvatar + 10;
     nameTextLabel_ = std::make_shared<platform::Label>(
@@ -111,7 +113,8 @@ void QZUnreadCommentTableViewCell::awakeFromNib()
     headerContainer_->addSubview(dateTextLabel_);
     replyButton_ = std::make_shared<platform::Button>(
         platform::Rect(width - kUnreadLeft - kUnreadReplyWidth, 0, kUnreadReplyWidth, kHeaderHeight));
-    replyButton_->setImage(bundleImage("icon_comment"));
+    if (!isPrototype_)
+        replyButton_->setImage(bundleImage("icon_comment"));
     replyButton_->setAccessibilityIdentifier("QZUnreadCommentTableViewCell.reply");
     std::weak_ptr<QZUnreadCommentTableViewCell> weak =
         std::static_pointer_cast<QZUnreadCommentTableViewCell>(shared_from_this());
@@ -129,7 +132,8 @@ void QZUnreadCommentTableViewCell::awakeFromNib()
     commentAttachmentContainer_ = std::make_shared<platform::View>(
         platform::Rect(kUnreadLeft, 0, width - 2 * kUnreadLeft, kAttachmentLineHeight));
     commentAttachmentImage_ = std::make_shared<platform::ImageView>(platform::Rect(0, 2, 16, 16));
-    commentAttachmentImage_->setImage(bundleImage("icon_annex.png"));
+    if (!isPrototype_)
+        commentAttachmentImage_->setImage(bundleImage("icon_annex.png"));
     commentAttachmentContainer_->addSubview(commentAttachmentImage_);
     commentAttachmentLabel_ = std::make_shared<platform::Label>(
         platform::Rect(22, 0, width - 2 * kUnreadLeft - 22, kAttachmentLineHeight));
@@ -197,7 +201,14 @@ void QZUnreadCommentTableViewCell::setComment(std::shared_ptr<QZUnreadComment> c
         fillPost();
     }
 
-    commentImageContainer_->reloadData();
+    if (!isPrototype_) {
+        commentImageContainer_->reloadData();
+    } else if (hasCommentImageView_) {
+        // The grid's height alone: no picture made, none loaded.
+        auto grid = commentImageContainer_->frame();
+        grid.size.height = commentImageContainer_->heightForImageCount(int(c.commenterImages().size()));
+        commentImageContainer_->setFrame(grid);
+    }
     auto frame = this->frame();
     if (isPrototype_) {
         // The stack's height without moving its views.
@@ -397,10 +408,12 @@ std::string QZUnreadCommentTableViewCell::collectionViewImageUrlAtIndex(QZImageC
 std::int64_t QZUnreadCommentTableViewCell::getHeightByContent(const std::shared_ptr<QZUnreadComment>& comment)
 {
     static const auto prototype = [] {
-        auto cell = create();
+        auto cell = std::make_shared<QZUnreadCommentTableViewCell>();
         cell->isPrototype_ = true;
+        cell->awakeFromNib();
         // Links take the text's own metrics: finding them changes no height.
         cell->commentReplyContentLabel_->setDisableThreeCommon(true);
+        cell->targetReplyContentLabel_->setDisableThreeCommon(true);
         return cell;
     }();
     prototype->setComment(comment);

@@ -1,5 +1,9 @@
 #include "work/QZComposeAnnouncementViewController.h"
 
+#include "platform/ui/PickerView.h"
+#include "platform/ui/ScrollView.h"
+#include "work/QZComposeAnnouncementDatePickerCell.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -330,4 +334,61 @@ TEST_F(QZComposeAnnouncementViewControllerTest, SearchOpensTheAnnouncementSearch
     ScreenFactoryRegistry::unregisterFactory("SubSearchViewController");
     EXPECT_EQ(given.value("type", 0), 4);
     EXPECT_EQ(driver->topController()->title(), "搜索");
+}
+
+TEST_F(QZComposeAnnouncementViewControllerTest, ThePeriodPickerOpensInPlaceAndClosesForTheKeyboard)
+{
+    const double now = clock.now();
+    auto screen = openComposer();
+    screen->titleTextLabel()->resignFirstResponder();
+    driver->settle();
+    auto cell = screen->datePickerCell();
+    ASSERT_TRUE(cell);
+    // Where the title and body block stands on the page.
+    const auto contentTop = [&] { return screen->titleTextLabel()->superview()->frame().origin.y; };
+    const double closedTop = contentTop();
+    EXPECT_EQ(cell->frame().size.height, 44);
+    EXPECT_TRUE(screen->dateLabel()->isHidden());
+
+    // On: the picker opens below the row, the page moves down, the day reads to its end.
+    ASSERT_TRUE(driver->tap("QZComposeAnnouncement.period"));
+    driver->settle();
+    EXPECT_TRUE(cell->expanded());
+    EXPECT_TRUE(screen->periodOn());
+    EXPECT_EQ(cell->frame().size.height, 44 + QZClickExpandDatePickerCell::kPickerHeight);
+    EXPECT_EQ(contentTop(), closedTop + QZClickExpandDatePickerCell::kPickerHeight);
+    EXPECT_FALSE(screen->dateLabel()->isHidden());
+    EXPECT_EQ(screen->dateLabel()->text(), "2026-3-2 23:59");
+    // No day before the screen opened can be chosen.
+    cell->datePicker()->pick(now - 3 * 86400);
+    EXPECT_EQ(screen->periodDate(), now);
+    cell->datePicker()->pick(now + 2 * 86400);
+    EXPECT_EQ(screen->dateLabel()->text(), "2026-3-4 23:59");
+    ASSERT_TRUE(screen->periodDate());
+    EXPECT_EQ(*screen->periodDate(), cell->datePicker()->date());
+
+    // The keyboard closes it and the page comes back up; the period stays.
+    screen->composeTextView()->becomeFirstResponder();
+    driver->settle();
+    EXPECT_FALSE(cell->expanded());
+    EXPECT_EQ(contentTop(), closedTop);
+    EXPECT_TRUE(screen->periodOn());
+    screen->composeTextView()->resignFirstResponder();
+    std::dynamic_pointer_cast<platform::ScrollView>(cell->superview())->setContentOffset({ 0, 0 });
+    driver->settle();
+
+    // Off: nothing is sent and the date goes back to when the screen opened.
+    ASSERT_TRUE(driver->tap("QZComposeAnnouncement.period"));
+    driver->settle();
+    EXPECT_FALSE(screen->periodOn());
+    EXPECT_TRUE(screen->dateLabel()->isHidden());
+    Json body = Json::object();
+    screen->buildSpecificJson(body);
+    EXPECT_FALSE(body.contains("publicPeriodUntil"));
+    // The row itself opens the picker and turns the period on, from the opening time.
+    ASSERT_TRUE(driver->tap("QZComposeAnnouncement.periodRow"));
+    driver->settle();
+    EXPECT_TRUE(cell->expanded());
+    EXPECT_TRUE(screen->periodOn());
+    EXPECT_EQ(screen->periodDate(), now);
 }

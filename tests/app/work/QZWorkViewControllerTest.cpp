@@ -3,6 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/work/FeedFixture.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/ValueControls.h"
+#include "work/QZComposeAnnouncementViewController.h"
 #include "work/QZWorkFeedShared.h"
 #include "work/detailPage/QZWorkStatusDetailViewController.h"
 #include "work/feed/QZWorkViewItem.h"
@@ -32,8 +36,14 @@ public:
         ++detailsMade;
         return detail;
     }
+    std::shared_ptr<platform::ViewController> composeViewController() override
+    {
+        lastComposer = std::make_shared<QZComposeAnnouncementViewController>();
+        return lastComposer;
+    }
     int measured = 0;
     int detailsMade = 0;
+    std::shared_ptr<QZComposeAnnouncementViewController> lastComposer;
 };
 
 Json feedPost(const std::string& id, const std::string& content = "内容")
@@ -171,4 +181,104 @@ TEST_F(QZWorkViewControllerTest, MeasuresAnItemAgainWhenItsTextChanged)
     ASSERT_TRUE(testsupport::runUntil([&] { return refreshed; }));
     EXPECT_GT(*feed->heightForRow(table, path), shortHeight);
     EXPECT_EQ(feed->measured, measuredOnce + 1);
+}
+
+TEST_F(QZWorkViewControllerTest, PullingPastTheTopRefreshesOnceAndTheEndLoadsTheNextPage)
+{
+    Json posts = Json::array();
+    for (int i = 0; i < 40; ++i)
+        posts.push_back(feedPost("p" + std::to_string(i)));
+    setServerPosts(posts);
+    auto feed = openFeed();
+    ASSERT_TRUE(testsupport::runUntil([&] { return !feed->isPullToRefreshLoading(); }));
+    EXPECT_FALSE(feed->pullToRefreshIndicator()->isAnimating());
+    EXPECT_EQ(feed->tableView()->contentInset().top, 0);
+    const auto firstPages = [&] { return requestsTo("GET", "/api/posts").size(); };
+    const std::size_t before = firstPages();
+
+    struct Case {
+        const char* name;
+        double pulledTo;
+        bool refreshes;
+    } cases[] = {
+        { "not far enough", -(QZWorkViewController::kPullToRefreshHeight - 1), false },
+        { "far enough", -QZWorkViewController::kPullToRefreshHeight, true },
+    };
+    std::size_t expected = before;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& table = *feed->tableView();
+        table.setContentOffset({ 0, c.pulledTo });
+        feed->scrollViewDidEndDragging(table, false);
+        EXPECT_EQ(feed->isPullToRefreshLoading(), c.refreshes);
+        if (!c.refreshes)
+            continue;
+        EXPECT_TRUE(feed->pullToRefreshIndicator()->isAnimating());
+        EXPECT_EQ(table.contentInset().top, QZWorkViewController::kPullToRefreshHeight);
+        // Pulled again while it runs: still one reload.
+        feed->scrollViewDidEndDragging(table, false);
+        clock.advance(QZWorkViewController::kPullRefreshDelay);
+        ++expected;
+        ASSERT_TRUE(testsupport::runUntil([&] { return !feed->isPullToRefreshLoading(); }));
+        EXPECT_EQ(firstPages(), expected);
+        EXPECT_EQ(service.lastRequest()->queryValue("offset"), "0");
+        EXPECT_FALSE(feed->pullToRefreshIndicator()->isAnimating());
+        EXPECT_EQ(table.contentInset().top, 0);
+    }
+    clock.advance(1);
+    EXPECT_EQ(firstPages(), expected);
+
+    // Scrolled to its end, the list asks for the next page once, with its spinner showing.
+    auto& table = *feed->tableView();
+    table.layoutIfNeeded();
+    table.setContentOffset({ 0, std::max(0.0, table.contentSize().height - table.bounds().size.height) });
+    feed->scrollViewDidScroll(table);
+    feed->scrollViewDidScroll(table);
+    EXPECT_TRUE(feed->isInfiniteScrollingLoading());
+    EXPECT_TRUE(feed->infiniteScrollingIndicator()->isAnimating());
+    ASSERT_TRUE(testsupport::runUntil([&] { return feed->dataManager()->workArray().size() == 40; }));
+    ASSERT_TRUE(testsupport::runUntil([&] { return !feed->isInfiniteScrollingLoading(); }));
+    EXPECT_FALSE(feed->infiniteScrollingIndicator()->isAnimating());
+    EXPECT_EQ(requestsTo("GET", "/api/posts").size(), expected + 1);
+    EXPECT_EQ(service.lastRequest()->queryValue("offset"), "25");
+}
+
+TEST_F(QZWorkViewControllerTest, TheSearchBarOpensTheSearchAndTheNoticeEntryWaitsHidden)
+{
+    Json given;
+    ScreenFactoryRegistry::registerFactory<Json>("SubSearchViewController",
+        [&given](const Json& arguments) -> std::shared_ptr<platform::ViewController> {
+            given = arguments;
+            auto stand = std::make_shared<platform::ViewController>();
+            stand->setTitle("搜索");
+            return stand;
+        });
+    auto feed = openFeed();
+    driver->settle();
+    EXPECT_TRUE(feed->noticeButtonContainer()->isHidden());
+    EXPECT_EQ(feed->tableView()->frame().origin.y, feed->searchBar()->frame().maxY());
+    EXPECT_FALSE(feed->searchBarShouldBeginEditing(*feed->searchBar()));
+    driver->settle();
+    ScreenFactoryRegistry::unregisterFactory("SubSearchViewController");
+    EXPECT_EQ(given.value("type", 0), 6);
+    EXPECT_TRUE(given.value("needShowKeyBoard", false));
+    EXPECT_EQ(driver->topController()->title(), "搜索");
+}
+
+TEST_F(QZWorkViewControllerTest, AComposerThatSentRefreshesTheList)
+{
+    setServerPosts(Json::array({ feedPost("a") }));
+    auto feed = openFeed();
+    ASSERT_TRUE(testsupport::runUntil([&] { return !feed->isPullToRefreshLoading(); }));
+    const std::size_t before = requestsTo("GET", "/api/posts").size();
+    feed->composeItem();
+    driver->settle();
+    ASSERT_TRUE(feed->lastComposer);
+    ASSERT_TRUE(feed->lastComposer->OnRefresh);
+    setServerPosts(Json::array({ feedPost("new"), feedPost("a") }));
+    feed->lastComposer->OnRefresh();
+    EXPECT_TRUE(feed->isPullToRefreshLoading());
+    clock.advance(QZWorkViewController::kPullRefreshDelay);
+    ASSERT_TRUE(testsupport::runUntil([&] { return idsOf(*feed).size() == 2; }));
+    EXPECT_EQ(requestsTo("GET", "/api/posts").size(), before + 1);
 }

@@ -345,6 +345,10 @@ void MZEmojiLabel::detectLinks()
 {
     if (!attributedText() || attributedText()->empty())
         return;
+    // A label that looks for no kind of link (a measuring row's) neither
+    // compiles the patterns nor converts its text.
+    if (disableThreeCommon_ && !isNeedAtAndPoundSign_)
+        return;
     const icu::UnicodeString units = icu::UnicodeString::fromUTF8(attributedText()->text());
     const auto& patterns = linkPatterns();
     std::size_t first = disableThreeCommon_ ? 4 : 0;

@@ -87,6 +87,15 @@ double QZImageCollectionView::contentHeight()
     return bottom;
 }
 
+double QZImageCollectionView::heightForImageCount(int count)
+{
+    if (count <= 0)
+        return 0;
+    const auto& grid = layout();
+    const int perRow = std::max(1, grid.numberOfImagesPerRow());
+    return (grid.imageSize().height + grid.imageSpacing()) * ((count - 1) / perRow) + grid.imageSize().height;
+}
+
 std::shared_ptr<platform::ImageView> QZImageCollectionView::safelyGetImageViewAt(int index)
 {
     if (index < 0 || index >= imageCount())

@@ -39,6 +39,9 @@ public:
     void layoutSubviews() override;
     // The lowest bottom edge of the pictures shown; 0 when there are none.
     double contentHeight();
+    // The height the grid takes for that many pictures, without making or
+    // loading any: what a measuring row needs.
+    double heightForImageCount(int count);
     // The image view for the index, making the missing ones up to the data
     // source's count first; nullptr beyond that count.
     std::shared_ptr<platform::ImageView> safelyGetImageViewAt(int index);

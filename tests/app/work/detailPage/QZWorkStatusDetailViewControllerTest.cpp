@@ -8,6 +8,9 @@
 #include "platform/ui/NavigationItem.h"
 #include "app/work/FeedFixture.h"
 #include "work/detailPage/QZWorkDetailLoader.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "crm/customers/CrmCustomer.h"
+#include "work/WorkScreenRequests.h"
 
 using testsupport::FakeRestGate;
 using testsupport::FakeRestReply;
@@ -232,4 +235,70 @@ TEST_F(QZWorkStatusDetailViewControllerTest, TakesInOnlyDictionariesAndClosesOnA
     EXPECT_EQ(deleted[0], "r9");
     clock.advance(1);
     ASSERT_TRUE(testsupport::runUntil([&] { return navigation->topViewController() != gone; }));
+}
+
+TEST_F(QZWorkStatusDetailViewControllerTest, TheLinkedCustomerOpensItsFreshDetailOnceOnTheStack)
+{
+    service.on("GET", "/api/comments/list/withLog", ok(Json::array()));
+    service.on("GET", "/api/reports/*", ok(detailDict("u2", { { "associateCustomer", { { "id", "12" }, { "name", "华为" } } } })));
+    service.on("GET", "/api/customer/12", ok({ { "id", "12" }, { "name", "华为技术" } }));
+    std::vector<CrmCustomerDetailRequest> opened;
+    ScreenFactoryRegistry::registerFactory<CrmCustomerDetailRequest>(QZWorkStatusDetailViewController::kCustomerDetailController,
+        [&opened](const CrmCustomerDetailRequest& request) -> std::shared_ptr<platform::ViewController> {
+            opened.push_back(request);
+            return std::make_shared<platform::ViewController>(QZWorkStatusDetailViewController::kCustomerDetailController);
+        });
+    auto screen = open("r1");
+    ASSERT_TRUE(testsupport::runUntil([&] { return shows("华为"); }));
+    const std::size_t before = navigation->viewControllers().size();
+    screen->onViewAssociateCustomer();
+    ASSERT_TRUE(testsupport::runUntil([&] { return opened.size() == 1; }));
+    ASSERT_TRUE(opened[0].customer);
+    EXPECT_EQ(opened[0].customer->name(), "华为技术");
+    EXPECT_FALSE(opened[0].needReloadCustomer);
+    driver->settle();
+    EXPECT_EQ(navigation->viewControllers().size(), before + 1);
+
+    // From a second detail above the customer, the customer detail takes the first one's place.
+    auto second = open("r1");
+    ASSERT_TRUE(testsupport::runUntil([&] { return second->allCommentsList().empty() && shows("华为"); }));
+    second->onViewAssociateCustomer();
+    ASSERT_TRUE(testsupport::runUntil([&] { return opened.size() == 2; }));
+    driver->settle();
+    EXPECT_EQ(navigation->viewControllers().size(), before + 1);
+    EXPECT_EQ(std::string(navigation->topViewController()->nibName()), QZWorkStatusDetailViewController::kCustomerDetailController);
+
+    // A customer the server no longer has says so and opens nothing.
+    navigation->popToViewController(screen.get(), false);
+    service.on("GET", "/api/customer/12", failure("40012", "客户不存在"));
+    screen->onViewAssociateCustomer();
+    ASSERT_TRUE(testsupport::runUntil([&] { return boxText() == "客户不存在"; }));
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(navigation->topViewController(), screen);
+    ScreenFactoryRegistry::unregisterFactory(QZWorkStatusDetailViewController::kCustomerDetailController);
+}
+
+TEST_F(QZWorkStatusDetailViewControllerTest, ACommentRowIsMeasuredAgainWhenItsTextChanges)
+{
+    service.on("GET", "/api/comments/list/withLog", ok(Json::array()));
+    service.on("GET", "/api/reports/*", ok(detailDict("u2")));
+    auto screen = open("r1");
+    ASSERT_TRUE(testsupport::runUntil([&] { return shows("本周完成了三件事"); }));
+    auto& table = *screen->myTableView();
+    const auto commentRow = platform::IndexPath::forRow(0, screen->numberOfSections(table) - 1);
+    const auto withText = [](const std::string& text) {
+        return Json::array({ { { "id", "c1" }, { "content", text }, { "unread", "0" },
+            { "createdByIdInfo", { { "id", "u2" }, { "fullname", "李四" } } } } });
+    };
+    std::string longText;
+    for (int i = 0; i < 12; ++i)
+        longText += "这是一条很长的评论，写满了好几行。";
+    screen->setCommentData(withText("好的"));
+    const double shortHeight = *screen->heightForRow(table, commentRow);
+    EXPECT_EQ(*screen->heightForRow(table, commentRow), shortHeight);
+    screen->setCommentData(withText(longText));
+    const double longHeight = *screen->heightForRow(table, commentRow);
+    EXPECT_GT(longHeight, shortHeight);
+    screen->setCommentData(withText("好的"));
+    EXPECT_EQ(*screen->heightForRow(table, commentRow), shortHeight);
 }

@@ -173,6 +173,18 @@ TEST_F(QZImageCollectionViewTest, FivePicturesFillARowAndStartAnother)
     grid->reloadData();
     EXPECT_EQ(grid->images()[1]->frame(), Rect(0, 75, 65, 65));
     EXPECT_EQ(grid->frame().height(), 4 * 75 + 65);
+
+    // A measuring row asks the height a count takes without reloading: the
+    // same as the grid's after a reload, for every layout above.
+    for (const auto& layout : { QZImageCollectionViewLayout(), three, none }) {
+        grid->setLayout(layout);
+        for (std::size_t count : { 0u, 1u, 4u, 5u, 8u, 9u }) {
+            SCOPED_TRACE(count);
+            const double asked = grid->heightForImageCount(int(count));
+            show(count);
+            EXPECT_EQ(asked, grid->frame().height());
+        }
+    }
 }
 
 TEST_F(QZImageCollectionViewTest, FewerPicturesHideTheRestAndMorePicturesReuseThem)
