@@ -7,6 +7,8 @@
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "work/QZComposeViewController.h"
 #include "work/draft/QZDraftViewController.h"
+#include "work/lists/QZAnnouncementCenterViewController.h"
+#include "work/lists/QZWorkPostViewController.h"
 
 void registerWorkFeedScreens()
 {
@@ -19,5 +21,15 @@ void registerWorkFeedScreens()
     ScreenFactoryRegistry::registerFactory<std::monostate>("QZDraftViewController",
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
             return std::make_shared<QZDraftViewController>();
+        });
+    // Tab 2's root.
+    ScreenFactoryRegistry::registerFactory<std::monostate>("QZWorkPostViewController",
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
+            return std::make_shared<QZWorkPostViewController>();
+        });
+    // The workbench's office apps open it by name with their title.
+    ScreenFactoryRegistry::registerFactory<std::monostate>("QZAnnouncementCenterViewController",
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
+            return std::make_shared<QZAnnouncementCenterViewController>();
         });
 }
