@@ -17,10 +17,10 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "shell/NavigatorTabBar.h"
-#include "shell/QZPlaceholderViewController.h"
 #include "store/LocalCache.h"
 #include "store/SqlDatabase.h"
 #include "store/SqlDatabaseQueue.h"
+#include "work/QZComposePostsViewController.h"
 #include "work/detailPage/ShareDetailVC.h"
 #include "work/feed/QZWorkViewItem.h"
 #include "work/feed/QZWorkViewManager.h"
@@ -94,8 +94,7 @@ double QZWorkPostViewController::heightForItem(const QZWorkViewItem& item)
 
 std::shared_ptr<platform::ViewController> QZWorkPostViewController::composeViewController()
 {
-    return QZPlaceholderViewController::screenOrPlaceholder(std::string("QZComposePostsViewController"),
-        std::monostate {}, "分享");
+    return std::make_shared<QZComposePostsViewController>();
 }
 
 std::shared_ptr<QZWorkStatusDetailViewController> QZWorkPostViewController::detailPageAtIndexPath(
