@@ -220,9 +220,11 @@ TEST_F(QZWorkPostViewControllerTest, OnReturnRefreshesFromTheServerOnlyWhenNothi
     auto before = postRequests();
     navigation->popViewController(false);
     driver->settle();
-    clock.advance(QZWorkViewController::kPullRefreshDelay);
+    // The stored list is read first; only then is the refresh due.
     waitForRefresh(*list);
-    EXPECT_EQ(postRequests(), before + 1) << "an empty cache asks the server";
+    clock.advance(QZWorkViewController::kPullRefreshDelay);
+    EXPECT_TRUE(runUntil([&] { return postRequests() == before + 1; })) << "an empty cache asks the server";
+    waitForRefresh(*list);
 
     // With posts stored, coming back only shows them again.
     setServerPosts(Json::array({ sharePost("a") }));
