@@ -14,6 +14,7 @@
 #include "work/lists/QZAnnouncementCenterViewController.h"
 #include "work/lists/QZWorkPostViewController.h"
 #include "work/menu/WorkMenuController.h"
+#include "work/reports/QZMyReportViewController.h"
 
 void registerWorkFeedScreens()
 {
@@ -63,4 +64,9 @@ void registerWorkFeedScreens()
         if (auto* menu = dynamic_cast<WorkMenuController*>(&shown))
             menu->updateButtons();
     };
+    // The workbench's office apps open it by name.
+    ScreenFactoryRegistry::registerFactory<std::monostate>("QZMyReportViewController",
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
+            return std::make_shared<QZMyReportViewController>();
+        });
 }

@@ -1,5 +1,7 @@
 #include "work/menu/WorkMenuController.h"
 
+#include <algorithm>
+
 #include "SDK/utils/AmbushPoint/AmbushPointManager.h"
 #include "SDK/utils/AmbushPoint/AmbushPointModel.h"
 #include "app/work/FeedFixture.h"
@@ -84,8 +86,10 @@ TEST_F(WorkMenuControllerTest, EntriesRecordTheirUsageAndOpenTheirScreens)
     menu->tapReview();
     menu->tapAttendances();
     EXPECT_EQ(closed, 3) << "the menu goes before the screen opens";
+    // Each is recorded on a thread of its own: the order is not kept.
     auto codes = storedCodes(3);
-    EXPECT_EQ(codes, (std::vector<std::string> { "M10050", "M10053", "M10051" }));
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<std::string> { "M10050", "M10051", "M10053" }));
     EXPECT_FALSE(blockRan) << "only the report entry runs the holder's block";
 
     // The report entry: the block, then the type chooser.
