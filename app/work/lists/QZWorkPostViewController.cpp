@@ -114,6 +114,8 @@ void QZWorkPostViewController::viewDidLoad()
 {
     QZWorkViewController::viewDidLoad();
     setTitle("分享");
+    if (auto compose = navigationItem().rightBarButtonItem())
+        compose->setAccessibilityLabel("发分享");
     std::weak_ptr<QZWorkPostViewController> weak = postSelf();
     auto& center = platform::NotificationCenter::defaultCenter();
     commentObserver_ = center.addObserver(this, kActivityUnreadCommentNotificationKey,
@@ -130,6 +132,7 @@ void QZWorkPostViewController::viewDidLoad()
     noticeButton_ = std::make_shared<platform::Button>(platform::Rect(0, 0, kNoticeButtonSide, kNoticeButtonSide));
     noticeButton_->setImage(bundleImage("icon_notice"));
     noticeButton_->setAccessibilityIdentifier("QZWorkPostViewController.notice");
+    noticeButton_->setAccessibilityLabel("消息");
     noticeButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto screen = weak.lock())
             screen->messageButtonClick();

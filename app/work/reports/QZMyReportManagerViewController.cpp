@@ -102,11 +102,12 @@ void QZMyReportManagerViewController::viewDidLoad()
     selectedDate_ = RunLoop::main().now();
     setTitle("汇报管理");
     std::weak_ptr<QZMyReportManagerViewController> weak = self();
-    navigationItem().setRightBarButtonItem(barButtonWithImage(bundleImage("report_subordinate_management"),
-        [weak](BarButtonItem&) {
-            if (auto screen = weak.lock())
-                screen->manageSubordinates();
-        }));
+    auto subordinates = barButtonWithImage(bundleImage("report_subordinate_management"), [weak](BarButtonItem&) {
+        if (auto screen = weak.lock())
+            screen->manageSubordinates();
+    });
+    subordinates->setAccessibilityLabel("汇报下属");
+    navigationItem().setRightBarButtonItem(subordinates);
     view()->setBackgroundColor(Color::rgb(244, 246, 248));
     tableView_ = std::make_shared<TableView>(view()->bounds(), TableViewStyle::Grouped);
     tableView_->setAccessibilityIdentifier("QZMyReportManager.table");
