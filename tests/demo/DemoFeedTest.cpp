@@ -154,7 +154,7 @@ TEST(DemoFeedTest, TheFeedRoutesAnswerASignedInUser)
     const auto statistics = [](int commit) {
         return Json { { "type", 1 }, { "reportDate", 0 }, { "offset", 0 }, { "limit", 2147483646 }, { "commit", commit } };
     };
-    EXPECT_EQ(get("reports/statistics/users", statistics(0))["uncommittedUsers"].size(), 5u);
+    EXPECT_EQ(get("reports/statistics/users", statistics(0))["uncommittedUsers"].size(), 3u);
     const Json committed = get("reports/statistics/users", statistics(1))["committedUsers"];
     ASSERT_EQ(committed.size(), 3u);
     EXPECT_EQ(committed[1]["delayed"], true);

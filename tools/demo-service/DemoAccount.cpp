@@ -221,12 +221,16 @@ Json DemoWorld::profile(const std::string& userId, const Endpoints& endpoints) c
             { "mqtt", { { "host", endpoints.mqttHost }, { "port", std::to_string(endpoints.mqttPort) },
                           { "topic", kMessageTopic } } },
             { "reviewEnabled", "0" }, { "marketingUrl", "" } };
-        return Json { { "id", u->id }, { "loginAccount", a ? a->login : u->mobile }, { "fullname", u->fullname },
+        Json made { { "id", u->id }, { "loginAccount", a ? a->login : u->mobile }, { "fullname", u->fullname },
             { "jobTitle", u->jobTitle }, { "mobile", u->mobile }, { "email", u->email }, { "defaultAvatar", true },
             { "status", "1" }, { "type", "1" }, { "access_token", token },
             { "organization", { { "id", s.organizationId }, { "fullname", s.organizationName } } },
             { "activedCount", std::to_string(s.users.size()) }, { "allProfiles", Json::array() },
             { "alternativeProfiles", Json::array() }, { "settings", settings } };
+        // The feed's report manager may manage report subordinates.
+        if (s.reportManager == u->id)
+            made["featureRoles"] = Json::array({ "1" });
+        return made;
     });
     addMemberships(answer, userId);
     addProfileFields(answer, userId);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DemoFeedReports.h"
 #include "DemoRoutes.h"
 #include "DemoWorldState.h"
 
@@ -285,6 +286,7 @@ void readFeedSeed(Seed& seed, State& state)
         state.knownUsers(textsOf(stats->value("uncommitted", Json::array())), "reportStatistics.uncommitted");
         state.reportStatistics = *stats;
     }
+    seedFeedReports(state);
 }
 
 // --- Answers ---
@@ -638,6 +640,7 @@ Json demoMemberWork(const DemoFeedState& feed, const std::string& memberId)
 
 void addFeedRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 {
+    addFeedReportRoutes(routes, service);
     // The feed lists: pages by "offset" and "limit", newest first.
     for (const auto& [path, objectType] : { std::pair { "posts", "105" }, std::pair { "announcements", "104" } }) {
         const std::string type = objectType;

@@ -65,6 +65,11 @@ struct DemoFeedState {
     // "updatedAt" (world/feedbases.json: "reports", "drafts").
     std::vector<Json> drafts;
     std::int64_t lastWorkId = 0;
+    // The manager the statistics are for, the subordinates in order (those
+    // who submitted first) and the reminders sent (DemoFeedReports.cpp).
+    std::string reportManager;
+    std::vector<std::string> reportSubordinates;
+    std::vector<Json> remindersSent;
 };
 
 void readFeedSeed(demoworld::Seed& seed, DemoWorld::State& state);

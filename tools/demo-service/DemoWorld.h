@@ -325,6 +325,8 @@ public:
     // Field work and sign-ins (DemoAttendanceOutdoor.cpp): the work runs on
     // the world's state under its lock.
     void withOutdoorState(const std::function<void(State&)>& work);
+    // The feed's reports, drafts and reminders (DemoFeedReports.cpp), the same way.
+    void withFeedState(const std::function<void(State&)>& work);
 
 private:
     explicit DemoWorld(std::unique_ptr<platform::Guarded<State>> state);
