@@ -4,25 +4,7 @@
 #include <string>
 #include <vector>
 
-class CrmCustomer;
-
-// What the task screens ask of CRM screens that are not built yet, through
-// the screen registry: the customer picker ("CrmChooseCustomerController")
-// and the customer's detail ("CrmCustomerDetailController").
-struct CrmChooseCustomerRequest {
-    std::string title;
-    std::shared_ptr<CrmCustomer> selected;
-    // 1: the user's own customers.
-    int searchMode = 1;
-    // The picker takes one customer per tap and closes itself; an empty
-    // choice (the linked customer tapped again) removes the link.
-    std::function<void(const std::vector<std::shared_ptr<CrmCustomer>>& chosen)> chosen;
-};
-
-struct CrmCustomerDetailRequest {
-    std::shared_ptr<CrmCustomer> customer;
-    bool needReloadCustomer = true;
-};
+#include "crm/customers/CrmScreenRequests.h"
 
 class KVDProject;
 class QRBTask;
