@@ -592,6 +592,7 @@ void OAEventViewController::buildViewMode()
                     else
                         screen->showAcceptionActionSheet();
                 });
+            more->setAccessibilityLabel("更多");
             navigationItem().setRightBarButtonItem(more);
         }
         if (viewActionView_)
