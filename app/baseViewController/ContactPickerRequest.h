@@ -19,6 +19,8 @@ struct ContactPickerRequest {
     bool selGroup = true;
     bool needFavorite = false;
     Contact::List selectedContacts;
+    // Ids that stay ticked whatever the user taps (the event's own creator).
+    std::vector<std::string> selNoChanged;
     // Set: a "保存至网盘" button runs it.
     std::function<void()> selectSaveDiskBlock;
     // The chosen user ids, department ids and group ids.

@@ -136,6 +136,8 @@ std::shared_ptr<QZContactBookViewController> QZContactBookViewController::create
     screen->selectSaveDiskBlock_ = request.selectSaveDiskBlock;
     screen->selectCompleteBlock_ = request.completion;
     screen->selectContactMetaBlock_ = request.selectContactMetaBlock;
+    if (!request.selNoChanged.empty())
+        screen->setSelNoChanged({ request.selNoChanged.begin(), request.selNoChanged.end() });
     return screen;
 }
 

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-// The customer picker and detail requests are the work screens' own.
-#include "work/WorkScreenRequests.h"
+#include "crm/customers/CrmScreenRequests.h"
 
 class KVDProject;
 class QRBTask;

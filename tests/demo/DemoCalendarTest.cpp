@@ -272,3 +272,73 @@ TEST_F(DemoCalendarTest, TheCustomersEventsLinkToAreRead)
 }
 
 } // namespace democalendartest
+
+namespace democalendartest {
+
+TEST_F(DemoCalendarTest, AnEventsNoteCommentsAndDraftsGoThroughTheService)
+{
+    // The invitation's pictures, files, customer and comments.
+    std::shared_ptr<OAEvent> event;
+    manager.getEventWithID("cal-4", [&](const std::shared_ptr<OAEvent>& e, bool fromCache, bool) {
+        if (!fromCache)
+            event = e;
+    });
+    ASSERT_TRUE(runUntil([&] { return event != nullptr; })) << console.str();
+    EXPECT_EQ(event->images().size(), 3u) << event->images().dump();
+    EXPECT_EQ(event->files().size(), 2u);
+    EXPECT_EQ(event->customer().value("name", std::string()), "华东精密制造有限公司");
+    std::optional<Json> comments;
+    manager.getCommentsOfEvent("cal-4", [&](const std::optional<Json>& list, bool fromCache) {
+        if (!fromCache)
+            comments = list.value_or(Json());
+    });
+    ASSERT_TRUE(runUntil([&] { return comments.has_value(); })) << console.str();
+    ASSERT_TRUE(comments->is_array());
+    const auto seeded = comments->size();
+    EXPECT_EQ(seeded, 7u);
+
+    // A comment joins the list.
+    std::optional<std::string> posted;
+    apiRequest("comments", ApiRequestMethod::POST,
+        { { "objectType", "107" }, { "objectId", "cal-4" }, { "content", "我会准时参加" }, { "attachments", Json::array() },
+            { "newAttachments", Json::array() } },
+        [&](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
+            posted = message.value_or("");
+        });
+    ASSERT_TRUE(runUntil([&] { return posted.has_value(); }));
+    EXPECT_EQ(*posted, "");
+    comments.reset();
+    manager.getCommentsOfEvent("cal-4", [&](const std::optional<Json>& list, bool fromCache) {
+        if (!fromCache)
+            comments = list.value_or(Json());
+    });
+    ASSERT_TRUE(runUntil([&] { return comments.has_value(); }));
+    EXPECT_EQ(comments->size(), seeded + 1);
+
+    // A form kept as a draft of work type 107, changed, then deleted.
+    auto draft = std::make_shared<OAEvent>(*event);
+    draft->setEventIdentifier("");
+    draft->setTitle("预算会草稿");
+    std::optional<Json> created;
+    manager.createEventDraft(*draft, [&](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
+        created = message && !message->empty() ? Json() : data;
+    });
+    ASSERT_TRUE(runUntil([&] { return created.has_value(); }));
+    const std::string draftId = created->value("id", std::string());
+    ASSERT_FALSE(draftId.empty()) << created->dump();
+    draft->setEventIdentifier(draftId);
+    for (const bool update : { true, false }) {
+        std::optional<std::string> outcome;
+        const auto done = [&](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
+            outcome = message.value_or("");
+        };
+        if (update)
+            manager.updateEventDraft(*draft, *draft, 0, done);
+        else
+            manager.deleteDraftEvent(*draft, 0, done);
+        ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(*outcome, "") << (update ? "update" : "delete");
+    }
+}
+
+} // namespace democalendartest

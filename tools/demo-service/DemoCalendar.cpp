@@ -186,7 +186,33 @@ Json DemoCalendar::eventJson(const Event& event, const std::string& userId) cons
         json["loc"] = event.location;
     if (!event.note.empty())
         json["note"] = event.note;
+    // Pictures go by id: the app makes their addresses from its file host.
+    Json pictures = Json::array();
+    for (const auto& id : event.pictureIds)
+        pictures.push_back({ { "id", id } });
+    json["attachments"] = std::move(pictures);
+    json["newAttachments"] = event.files;
+    json["associateCustomer"] = Json::object();
+    if (const auto found = customers_.find(event.customerId); !event.customerId.empty() && found != customers_.end())
+        json["associateCustomer"] = { { "id", event.customerId }, { "name", found->second.value("name", std::string()) } };
     return json;
+}
+
+bool DemoCalendar::attach(const std::string& eventId, std::vector<std::string> pictureIds, Json files,
+    const std::string& customerId)
+{
+    std::lock_guard guard(lock_);
+    if (!customerId.empty() && !customers_.count(customerId))
+        return false;
+    for (auto& event : events_) {
+        if (event.id != eventId)
+            continue;
+        event.pictureIds = std::move(pictureIds);
+        event.files = files.is_array() ? std::move(files) : Json::array();
+        event.customerId = customerId;
+        return true;
+    }
+    return false;
 }
 
 DemoCalendar::Answer DemoCalendar::list(const std::string& userId, std::optional<std::int64_t> startAt,
@@ -245,6 +271,15 @@ void DemoCalendar::readBody(Event& event, const Json& body)
     }
     if (body.contains("invited") && body["invited"].is_object())
         event.invitees = calendarIdsOf(body["invited"].value("singleInviteItems", Json::array()));
+    // What the form sends: picture ids, file dictionaries, the customer.
+    event.pictureIds = calendarIdsOf(body.value("attachments", Json::array()));
+    event.files = Json::array();
+    for (const auto& file : body.value("newAttachments", Json::array()))
+        if (file.is_object() && !demoworld::textOf(file, "id").empty())
+            event.files.push_back(file);
+    event.customerId = body.contains("associateCustomer") ? demoworld::textOf(body["associateCustomer"], "id") : "";
+    if (!event.customerId.empty() && !customers_.count(event.customerId))
+        event.customerId.clear();
 }
 
 DemoCalendar::Answer DemoCalendar::create(const std::string& userId, const Json& body)
@@ -404,6 +439,61 @@ std::size_t DemoCalendar::eventCount()
 
 // --- The world's part ---------------------------------------------------------
 
+namespace {
+
+// An event's "pictures" ([{"width", "height", "colour"}]), "files"
+// ([{"name", "text"}]), "customer" (an id of "customers") and "comments"
+// ([{"from", "text", "minutesAgo"}], oldest first).
+void readCalendarEventExtras(demoworld::Seed& seed, DemoWorld::State& state, DemoCalendar& calendar, const Json& item,
+    const std::string& where)
+{
+    const std::string id = demoworld::textOf(item, "id");
+    std::vector<std::string> pictures;
+    Json files = Json::array();
+    for (const auto& [key, kind] : { std::pair { "pictures", "picture" }, std::pair { "files", "file" } }) {
+        const auto list = item.find(key);
+        if (list == item.end())
+            continue;
+        if (!list->is_array())
+            demoworld::fail(where + "." + key, "must be a list");
+        for (std::size_t n = 0; n < list->size(); ++n) {
+            demoworld::SeedAttachment attachment;
+            const std::string at = where + "." + key + "[" + std::to_string(n) + "]";
+            if (!demoworld::readSeedAttachment(Json { { kind, (*list)[n] } }, at, state, attachment))
+                demoworld::fail(at, std::string("must be a ") + kind);
+            if (std::string(kind) == "picture")
+                pictures.push_back(demoworld::textOf(attachment.content, "id"));
+            else
+                files.push_back(attachment.content);
+        }
+    }
+    const std::string customer = demoworld::textOf(item, "customer");
+    if ((!pictures.empty() || !files.empty() || !customer.empty())
+        && !calendar.attach(id, std::move(pictures), std::move(files), customer))
+        demoworld::fail(where + ".customer", "names no customer of \"customers\"");
+    const auto comments = item.find("comments");
+    if (comments == item.end())
+        return;
+    if (!comments->is_array())
+        demoworld::fail(where + ".comments", "must be a list");
+    auto& stored = state.comments[std::string("107/") + id];
+    for (std::size_t c = 0; c < comments->size(); ++c) {
+        const Json& entry = (*comments)[c];
+        const std::string at = where + ".comments[" + std::to_string(c) + "]";
+        DemoFeedState::Comment comment;
+        comment.id = std::to_string(++state.lastCommentId);
+        comment.from = demoworld::textOf(entry, "from");
+        comment.content = demoworld::textOf(entry, "text");
+        if (comment.from.empty() || comment.content.empty())
+            demoworld::fail(at, "needs a \"from\" and a \"text\"");
+        state.knownUsers({ comment.from }, at);
+        comment.createdMs = seed.startMs - entry.value("minutesAgo", 0) * kCalendarMinuteMs;
+        stored.push_back(std::move(comment));
+    }
+}
+
+} // namespace
+
 void readCalendarSeed(demoworld::Seed& seed, DemoWorld::State& state)
 {
     if (!seed.json.contains("calendar"))
@@ -420,9 +510,13 @@ void readCalendarSeed(demoworld::Seed& seed, DemoWorld::State& state)
         error);
     if (!calendar)
         demoworld::fail("calendar", error);
-    for (const auto& item : seed.json["calendar"]["events"]) {
+    const Json& events = seed.json["calendar"]["events"];
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const Json& item = events[i];
+        const std::string where = "calendar.events[" + std::to_string(i) + "]";
         state.knownUsers({ demoworld::textOf(item, "creator") }, "calendar");
         state.knownUsers(calendarIdsOf(item.value("invitees", Json::array())), "calendar");
+        readCalendarEventExtras(seed, state, *calendar, item, where);
     }
     state.calendar = std::move(calendar);
 }

@@ -74,7 +74,14 @@ public:
         std::string note;
         std::vector<std::string> invitees;
         std::map<std::string, int> answers;
+        std::vector<std::string> pictureIds;  // among the world's files
+        Json files = Json::array();           // file dictionaries
+        std::string customerId;               // one of "customers"
     };
+
+    // The pictures, files and customer of a seeded event (read with the
+    // world's files); false for an unknown event or customer.
+    bool attach(const std::string& eventId, std::vector<std::string> pictureIds, Json files, const std::string& customerId);
 
 private:
     DemoCalendar() = default;

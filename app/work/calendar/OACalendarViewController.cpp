@@ -89,11 +89,13 @@ void OACalendarViewController::viewDidLoad()
         if (auto self = weak.lock())
             self->goToToday();
     }));
-    navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>(bundleImage("icon_new"),
-        platform::BarButtonItemStyle::Plain, [weak](platform::BarButtonItem&) {
+    auto add = std::make_shared<platform::BarButtonItem>(bundleImage("icon_new"), platform::BarButtonItemStyle::Plain,
+        [weak](platform::BarButtonItem&) {
             if (auto self = weak.lock())
                 self->addEvent();
-        }));
+        });
+    add->setAccessibilityLabel("新建日程");
+    navigationItem().setRightBarButtonItem(add);
     initCalendar();
     selectedDateObserver_ = calendar_->addSelectedDateObserver([weak] {
         if (auto self = weak.lock())

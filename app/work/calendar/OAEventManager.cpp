@@ -100,7 +100,12 @@ void OAEventManager::installShellHooks()
     hooks.calendarReset = [] { sharedInstance().reset(); };
     hooks.calendarReloadEventsFromCache = [](bool fromCache) { sharedInstance().reloadEventsFromCache(fromCache); };
     PushHooks::shared().getEventWithID = [](const std::string& eventId) {
-        sharedInstance().getEventWithID(eventId, [](const std::shared_ptr<OAEvent>&, bool, bool) { });
+        sharedInstance().getEventWithID(eventId, [eventId](const std::shared_ptr<OAEvent>&, bool fromCache, bool) {
+            // An open event screen shows the change.
+            if (!fromCache)
+                platform::NotificationCenter::defaultCenter().post(kEventDidChangeOnServerNotification, nullptr,
+                    Json { { "id", eventId } });
+        });
     };
 }
 

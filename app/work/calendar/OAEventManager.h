@@ -36,6 +36,9 @@ public:
     // A full fetch this close to the last successful one is skipped.
     static constexpr double kFullFetchGuardSeconds = 60;
     static constexpr double kMessageSeconds = 2;
+    // Posted on the main thread once the server's copy of an event the push
+    // channel named has been read; "id" in the user information names it.
+    static constexpr const char* kEventDidChangeOnServerNotification = "OAEventDidChangeOnServerNotification";
 
     using BoolCompletion = std::function<void(bool success)>;
     // (event, from the local copy, deleted on the server)
