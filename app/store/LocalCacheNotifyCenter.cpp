@@ -10,6 +10,7 @@
 #include "workbench/NotifyCenterItem.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -44,8 +45,10 @@ std::string subjectApi(const std::string& notifyId)
 
 void sortNewestFirst(Items& items)
 {
-    std::stable_sort(items.begin(), items.end(),
-        [](const auto& a, const auto& b) { return a->tmUpdated() > b->tmUpdated(); });
+    const auto newer = [](const auto& a, const auto& b) { return a->tmUpdated() > b->tmUpdated(); };
+    // Most changes leave the order as it was (an unread count, a title).
+    if (!std::is_sorted(items.begin(), items.end(), newer))
+        std::stable_sort(items.begin(), items.end(), newer);
 }
 
 std::unordered_set<std::string> setOf(const std::vector<std::string>& ids)
@@ -84,6 +87,18 @@ struct LocalCacheNotifyCenter::Row {
 Items LocalCacheNotifyCenter::getAllLocalNotifyCenterItems() const
 {
     return allNotifyCenterItems_.get();
+}
+
+Items LocalCacheNotifyCenter::getLocalNotifyCenterItemsWhere(const std::function<bool(const NotifyCenterItem&)>& keep) const
+{
+    return allNotifyCenterItems_.withLock([&](const Items& list) {
+        Items kept;
+        kept.reserve(list.size());
+        for (const auto& item : list)
+            if (item && keep(*item))
+                kept.push_back(item);
+        return kept;
+    });
 }
 
 Items LocalCacheNotifyCenter::getLocalNotifyCenterItemsWithIDs(const std::vector<std::string>& notifyIds) const
@@ -193,10 +208,26 @@ LocalCacheNotifyCenter::MergeResult LocalCacheNotifyCenter::mergeIntoList(Items&
 {
     // One pass over the changes with the list indexed by id and one sort at
     // the end: a full reply of thousands of changes costs no more than that.
+    // A push carries one or two changes: indexing thousands of ids for them
+    // cost more than looking each up along the list.
+    constexpr std::size_t kFewChanges = 8;
+    const bool few = changes.size() <= kFewChanges;
     std::unordered_map<std::string, std::size_t> indexOf;
-    indexOf.reserve(list.size() + changes.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        indexOf.emplace(list[i]->notifyId(), i);
+    if (!few) {
+        indexOf.reserve(list.size() + changes.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            indexOf.emplace(list[i]->notifyId(), i);
+    }
+    auto positionOf = [&](const std::string& id) -> std::optional<std::size_t> {
+        if (!few) {
+            auto found = indexOf.find(id);
+            return found == indexOf.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+        }
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i] && list[i]->notifyId() == id)
+                return i;
+        return std::nullopt;
+    };
     // The last word per id decides what its row becomes, so an id that comes
     // twice in one reply ends the same in memory and in the table.
     std::unordered_map<std::string, std::shared_ptr<NotifyCenterItem>> toStore;
@@ -208,22 +239,23 @@ LocalCacheNotifyCenter::MergeResult LocalCacheNotifyCenter::mergeIntoList(Items&
         if (id.empty())
             continue;
         const auto status = item->status();
-        auto found = indexOf.find(id);
-        if (found != indexOf.end()) {
+        const auto found = positionOf(id);
+        if (found) {
             if (status == NotifyCenterItem::kStatusCreated || status == NotifyCenterItem::kStatusUpdated
                 || status == NotifyCenterItem::kStatusUnreadChanged) {
-                list[found->second] = item;
+                list[*found] = item;
                 toRemove.erase(id);
                 toStore[std::move(id)] = item;
             } else if (status == NotifyCenterItem::kStatusDeleted) {
-                list[found->second] = nullptr;
+                list[*found] = nullptr;
                 removedAny = true;
-                indexOf.erase(found);
+                indexOf.erase(id);
                 toStore.erase(id);
                 toRemove.insert(std::move(id));
             }
         } else if (status != NotifyCenterItem::kStatusDeleted) {
-            indexOf.emplace(id, list.size());
+            if (!few)
+                indexOf.emplace(id, list.size());
             list.push_back(item);
             toRemove.erase(id);
             toStore[std::move(id)] = item;

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ public:
     // --- Reading the list ---
     // A copy of the list.
     Items getAllLocalNotifyCenterItems() const;
+    // The list's items the predicate keeps, in the list's order, taken under
+    // the list lock in one pass (no copy of the whole list first). The
+    // predicate must not call the store.
+    Items getLocalNotifyCenterItemsWhere(const std::function<bool(const NotifyCenterItem&)>& keep) const;
     // The list's items whose notifyId is among the ids, newest first.
     Items getLocalNotifyCenterItemsWithIDs(const std::vector<std::string>& notifyIds) const;
 

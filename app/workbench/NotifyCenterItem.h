@@ -57,16 +57,18 @@ public:
     std::string description() const;
 
     // --- Fields ("" when unset) ---
-    std::string notifyId() const { return notifyId_.value_or(""); }
+    // The three read by every filter and grouping pass over thousands of
+    // subjects come as references, not copies.
+    const std::string& notifyId() const { return notifyId_ ? *notifyId_ : kUnset; }
     void setNotifyId(std::optional<std::string> v) { notifyId_ = std::move(v); }
     std::string objectId() const { return objectId_.value_or(""); }
     void setObjectId(std::optional<std::string> v) { objectId_ = std::move(v); }
     // objectType code of the work object: 101 report, 103 task, 104
     // announcement, 211 to 221 approvals, 302 likes, 405 to 407 CRM, 600 and
     // 601 projects, among others.
-    std::string objectType() const { return objectType_.value_or(""); }
+    const std::string& objectType() const { return objectType_ ? *objectType_ : kUnset; }
     void setObjectType(std::optional<std::string> v) { objectType_ = std::move(v); }
-    std::string subType() const { return subType_.value_or(""); }
+    const std::string& subType() const { return subType_ ? *subType_ : kUnset; }
     void setSubType(std::optional<std::string> v) { subType_ = std::move(v); }
     std::string title() const { return title_.value_or(""); }
     void setTitle(std::optional<std::string> v) { title_ = std::move(v); }
@@ -90,6 +92,7 @@ public:
     void setVersion(std::optional<std::string> v) { version_ = std::move(v); }
 
 private:
+    inline static const std::string kUnset;
     std::optional<std::string> notifyId_;
     std::optional<std::string> objectId_;
     std::optional<std::string> objectType_;

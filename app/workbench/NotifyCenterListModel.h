@@ -35,6 +35,13 @@ public:
     // shows rows only refreshes those subjects (the deleted ones drop out,
     // new ones wait until the list is opened again).
     void rebuild();
+    // Brings the rows up to date with subjects the store has just merged (in
+    // the order merged; the last word per subject counts) without going over
+    // the whole store again. False when that cannot be worked out exactly (a
+    // status the store keeps as it was, a moved subject among others of the
+    // same time, a narrowed list): the rows may then be half done and the
+    // caller rebuilds.
+    bool applyMergedChanges(const Items& changes);
     const Items& allData() const { return allData_; }
 
     // --- Deleting ---
@@ -66,6 +73,8 @@ public:
     static constexpr const char* kDeleteAnywayTitle = "仍然删除";
 
 private:
+    bool keeps(const NotifyCenterItem& item) const;
+
     Filter filter_;
     Items allData_;
     std::optional<std::string> pendingDeleteId_;

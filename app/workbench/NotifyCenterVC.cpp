@@ -1,6 +1,7 @@
 #include "workbench/NotifyCenterVC.h"
 
 #include <sstream>
+#include <utility>
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
@@ -60,6 +61,9 @@ void NotifyCenterVC::viewDidLoad()
     tableView_ = std::make_shared<platform::TableView>(root->bounds());
     tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
+    // Every row has the same height: with it as the estimate the table asks
+    // only the rows it shows, not each of thousands on every reload.
+    tableView_->setEstimatedRowHeight(NotifyCenterCell::kHeight);
     tableView_->setBackgroundColor(platform::Color::rgb(244, 246, 248));
     tableView_->registerCell(NotifyCenterCell::kReuseIdentifier, [] { return std::make_shared<NotifyCenterCell>(); });
     auto self = std::dynamic_pointer_cast<NotifyCenterVC>(sharedFromThis());
@@ -106,23 +110,62 @@ void NotifyCenterVC::viewWillDisappear(bool animated)
     auto self = std::dynamic_pointer_cast<NotifyCenterVC>(sharedFromThis());
     LocalCache::instance().unregisterMsgDelegate(self);
     platform::RunLoop::main().cancel(rebuildKey_);
+    pendingItems_.clear();
+    unnamedChanges_ = 0;
+    pendingRebuild_ = false;
     if (tableView_)
         tableView_->setEditing(false, true);
 }
 
 void NotifyCenterVC::onNotifyCenterChanged()
 {
-    // Every push is a store change: the pushes of one burst make one rebuild.
+    // The store names the subjects of most changes right after this call;
+    // until it does, this change counts as one that needs a whole rebuild.
+    ++unnamedChanges_;
+    scheduleRebuild();
+}
+
+void NotifyCenterVC::onNotifyCenterChangedWithItems(const std::optional<std::vector<std::shared_ptr<NotifyCenterItem>>>& items)
+{
+    if (unnamedChanges_ > 0)
+        --unnamedChanges_;
+    if (items)
+        pendingItems_.insert(pendingItems_.end(), items->begin(), items->end());
+    else
+        pendingRebuild_ = true;
+    scheduleRebuild();
+}
+
+void NotifyCenterVC::scheduleRebuild()
+{
+    // Every push is a store change: the pushes of one burst make one update.
     std::weak_ptr<platform::ViewController> weak = sharedFromThis();
     platform::RunLoop::main().schedule(rebuildKey_, 0, [weak] {
         if (auto self = std::dynamic_pointer_cast<NotifyCenterVC>(weak.lock()))
-            self->rebuildRows();
+            self->applyPendingChanges();
     });
+}
+
+void NotifyCenterVC::applyPendingChanges()
+{
+    const bool whole = pendingRebuild_ || unnamedChanges_ > 0;
+    auto items = std::exchange(pendingItems_, {});
+    if (whole || !model_.applyMergedChanges(items)) {
+        rebuildRows();
+        return;
+    }
+    ++rebuilds_;
+    if (tableView_)
+        tableView_->reloadData();
+    updateEmptyState();
 }
 
 void NotifyCenterVC::rebuildRows()
 {
     ++rebuilds_;
+    pendingItems_.clear();
+    unnamedChanges_ = 0;
+    pendingRebuild_ = false;
     model_.rebuild();
     if (tableView_)
         tableView_->reloadData();

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "baseViewController/QZViewController.h"
 #include "platform/ui/TableView.h"
@@ -59,6 +60,7 @@ public:
     void viewWillDisappear(bool animated) override;
 
     void onNotifyCenterChanged() override;
+    void onNotifyCenterChangedWithItems(const std::optional<std::vector<std::shared_ptr<NotifyCenterItem>>>& items) override;
 
     int numberOfRows(platform::TableView&, int) override;
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, const platform::IndexPath&) override;
@@ -69,6 +71,8 @@ public:
 
 private:
     void updateEmptyState();
+    void scheduleRebuild();
+    void applyPendingChanges();
     std::shared_ptr<platform::TableViewCell> praiseCell(const NotifyCenterItem& item);
 
     NotifyCenterListModel model_;
@@ -80,4 +84,9 @@ private:
     std::shared_ptr<platform::Label> praiseCountLabel_;
     std::string rebuildKey_;
     int rebuilds_ = 0;
+    // The store's changes since the rows were last brought up to date: the
+    // subjects it named, or (any change it did not name) a whole rebuild.
+    NotifyCenterListModel::Items pendingItems_;
+    int unnamedChanges_ = 0;
+    bool pendingRebuild_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/StoredValues.h"
@@ -42,12 +43,27 @@ void QZWorkConsoleCell_notifyCenter::internalInit()
 
 void QZWorkConsoleCell_notifyCenter::reloadData(bool)
 {
+    unreadCurrent_ = false;
     scheduleRecount();
 }
 
 void QZWorkConsoleCell_notifyCenter::onNotifyCenterChanged()
 {
-    // Each push is one store change; a burst of them is one recount.
+    // Each push is one store change; a burst of them is one recount. The
+    // store names the subjects of most changes right after this call.
+    ++unnamedChanges_;
+    scheduleRecount();
+}
+
+void QZWorkConsoleCell_notifyCenter::onNotifyCenterChangedWithItems(
+    const std::optional<std::vector<std::shared_ptr<NotifyCenterItem>>>& items)
+{
+    if (unnamedChanges_ > 0)
+        --unnamedChanges_;
+    if (items)
+        pendingItems_.insert(pendingItems_.end(), items->begin(), items->end());
+    else
+        unreadCurrent_ = false;
     scheduleRecount();
 }
 
@@ -64,7 +80,16 @@ void QZWorkConsoleCell_notifyCenter::scheduleRecount()
 void QZWorkConsoleCell_notifyCenter::recount()
 {
     ++recounts_;
-    auto result = NotifyCenterGroups::group(LocalCache::instance().getAllLocalNotifyCenterItems());
+    auto changed = std::exchange(pendingItems_, {});
+    if (!unreadCurrent_ || unnamedChanges_ > 0 || !unread_.applyMergedChanges(changed)) {
+        NotifyCenterListModel::Filter unreadOnly;
+        unreadOnly.hideReadItems = true;
+        unread_.setFilter(unreadOnly);
+        unread_.rebuild();
+        unreadCurrent_ = true;
+        unnamedChanges_ = 0;
+    }
+    auto result = NotifyCenterGroups::group(unread_.allData());
     const std::size_t oldCount = refinedNotifyItems_.size();
     refinedNotifyItems_ = std::move(result.rows);
     const std::size_t newCount = refinedNotifyItems_.size();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "store/LocalCacheViewers.h"
+#include "workbench/NotifyCenterListModel.h"
 #include "workbench/QZNotifyCenterCellItem.h"
 #include "workbench/QZWorkConsoleCell.h"
 
@@ -29,8 +30,9 @@ public:
     double tableViewHeight() override { return 66.0 * double(refinedNotifyItems_.size()); }
     void openDetailList() override;
 
-    // The viewer callback: a recount is scheduled.
+    // The viewer callbacks: a recount is scheduled.
     void onNotifyCenterChanged() override;
+    void onNotifyCenterChangedWithItems(const std::optional<std::vector<std::shared_ptr<NotifyCenterItem>>>& items) override;
     // The recount itself, at once.
     void recount();
 
@@ -51,6 +53,14 @@ private:
     void showMsgNotifySettingIfNeeded(std::int64_t total);
 
     std::vector<QZNotifyCenterCellItem> refinedNotifyItems_;
+    // The unread subjects in the store's order, kept up to date with the
+    // subjects each change names, so a push regroups a thousand subjects and
+    // not the whole store; a change without names, or a reload, reads the
+    // store again.
+    NotifyCenterListModel unread_;
+    NotifyCenterListModel::Items pendingItems_;
+    int unnamedChanges_ = 0;
+    bool unreadCurrent_ = false;
     bool isInitialized_ = false;
     int recounts_ = 0;
     std::string recountKey_;

@@ -8,6 +8,7 @@
 #include "PushDispatchTable.h"
 #include "SDK/NetClient/AppGlue.h"
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/NetClient/QRBSkinManager.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/StoredValues.h"
@@ -18,7 +19,9 @@
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/QZToastView.h"
 #include "SDK/utils/AmbushPoint/AmbushPointManager.h"
+#include "contacts/QZUserContactBook.h"
 #include "media/MLSCircleRemoteImageButton.h"
+#include "media/MLSRemoteImage.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Screen.h"
@@ -27,6 +30,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/SearchBar.h"
 #include "shell/NavigatorController.h"
 #include "shell/QZPlaceholderViewController.h"
 #include "workbench/QZWorkConsoleCell_announcement.h"
@@ -145,15 +149,38 @@ void QZWorkConsoleViewController::viewDidLoad()
     tableView_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
     root->addSubview(tableView_);
     const double width = platform::Screen::main().width();
-    footerView_ = std::make_shared<platform::View>(platform::Rect(0, 0, width, width * 0.21333333333333335));
-    auto logo = std::make_shared<platform::ImageView>(bundleImage("work_console_footer.png"));
-    logo->setContentMode(platform::ContentMode::Center);
-    logo->setFrame(footerView_->bounds());
-    footerView_->addSubview(logo);
-    tableView_->setTableFooterView(footerView_);
-
     std::weak_ptr<platform::ViewController> weak = sharedFromThis();
     auto screen = [weak] { return std::dynamic_pointer_cast<QZWorkConsoleViewController>(weak.lock()); };
+
+    // The search board: a tap anywhere on it opens the global search, so the
+    // bar itself never takes the keyboard here.
+    searchBoard_ = std::make_shared<platform::View>(platform::Rect(0, 0, width, kSearchBoardHeight));
+    searchBoard_->setBackgroundColor(kBackground);
+    searchBar_ = std::make_shared<platform::SearchBar>(searchBoard_->bounds());
+    searchBar_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+    searchBar_->setBarTintColor(kBackground);
+    searchBar_->setPlaceholder(kSearchPlaceholder);
+    searchBar_->setUserInteractionEnabled(false);
+    searchBoard_->addSubview(searchBar_);
+    auto searchButton = std::make_shared<platform::Button>(searchBoard_->bounds());
+    searchButton->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+    searchButton->setAccessibilityIdentifier("workbench.search");
+    searchButton->setAccessibilityLabel(kSearchPlaceholder);
+    searchButton->addTarget(platform::ControlEvent::TouchUpInside, [screen](platform::Control&) {
+        if (auto s = screen())
+            s->searchButtonClick();
+    });
+    searchBoard_->addSubview(searchButton);
+    tableView_->setTableHeaderView(searchBoard_);
+
+    footerView_ = std::make_shared<platform::View>(platform::Rect(0, 0, width, width * 0.21333333333333335));
+    logoImage_ = std::make_shared<platform::ImageView>(bundleImage("work_console_footer.png"));
+    logoImage_->setContentMode(platform::ContentMode::Center);
+    logoImage_->setFrame(footerView_->bounds());
+    logoImage_->setAccessibilityIdentifier("workbench.logo");
+    footerView_->addSubview(logoImage_);
+    tableView_->setTableFooterView(footerView_);
+    showAppLogo();
     leftButtonView_ = std::make_shared<platform::View>(platform::Rect(0, 0, 34, 34));
     btnHeaderImage_ = std::make_shared<MLSCircleRemoteImageButton>(platform::Rect(0, 0, 34, 34));
     btnHeaderImage_->setAccessibilityIdentifier("workbench.avatar");
@@ -183,6 +210,13 @@ void QZWorkConsoleViewController::viewDidLoad()
     centre.addObserver(this, kShouldUpdateWorkConsoleTabBadgeNotification, [screen](const platform::Notification&) {
         if (auto s = screen())
             s->updateTabBarBadge();
+    });
+    centre.addObserver(this, kGetSkinFinishedNotification, [screen](const platform::Notification&) {
+        // Posted from the skin request's thread.
+        platform::RunLoop::main().post([screen] {
+            if (auto s = screen())
+                s->showAppLogo();
+        });
     });
     centre.addObserver(this, KActivityUnreadDraftNotificationKey, [screen](const platform::Notification&) {
         if (auto s = screen())
@@ -255,7 +289,26 @@ bool QZWorkConsoleViewController::shouldShowNewPrompt() const
     const auto& user = QZUser::currentUser();
     if (!user.marketingUrl().empty() && cachedValue("kPromptMarketingNew", "1") == "1")
         return true;
+    // The administrator flag lives on the user's own directory record.
+    if (ContactBook::isAdmin(user) && cachedValue(kInvitePromptKey, "1") == "1")
+        return true;
     return user.defaultAvatar();
+}
+
+void QZWorkConsoleViewController::searchButtonClick()
+{
+    AmbushPointManager::shareInstanced().saveAmbushPointWithCode("M10055");
+    openViewController(QZPlaceholderViewController::screenOrPlaceholder(kSearchScreen, std::monostate {}, "搜索"));
+}
+
+void QZWorkConsoleViewController::showAppLogo()
+{
+    if (!logoImage_)
+        return;
+    logoImage_->setImage(bundleImage("work_console_footer.png"));
+    const std::string logo = QRBSkinManager::shareInstance().getAppLogo();
+    if (!logo.empty())
+        MLSRemoteImage::loadImage(logo, logoImage_);
 }
 
 void QZWorkConsoleViewController::showPromptBadge()

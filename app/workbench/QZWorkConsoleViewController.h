@@ -14,6 +14,7 @@ class MLSCircleRemoteImageButton;
 namespace platform {
 class Button;
 class ImageView;
+class SearchBar;
 class View;
 }
 
@@ -35,6 +36,11 @@ public:
     static constexpr const char* kPlusHint = "上方“+”号可以发起内容。";
     static constexpr const char* kProfileToast = "Hi, 快点击头像去设置你的个性头像吧！";
     static constexpr double kPlusRotation = 0.78539816339744830962;  // π/4
+    static constexpr const char* kSearchScreen = "SearchViewController";
+    static constexpr const char* kSearchPlaceholder = "搜索";
+    static constexpr double kSearchBoardHeight = 44;
+    // Cleared by the Me page once an administrator opened the invitation.
+    static constexpr const char* kInvitePromptKey = "showInvitePromptOnWorkConsole";
 
     using CardFactory = std::function<std::shared_ptr<QZWorkConsoleBaseCell>()>;
     // The card classes the screen can make by name.
@@ -83,6 +89,13 @@ public:
     void showPromptBadge();
     void updatePromptBadgeView();
     void checkUnReadDraft();
+    // The search board's tap: the global search (its stand-in until that
+    // screen is registered).
+    void searchButtonClick();
+    // The skin's logo in the footer, the bundled one until it arrives.
+    void showAppLogo();
+    std::shared_ptr<platform::View> searchBoard() const { return searchBoard_; }
+    std::shared_ptr<platform::ImageView> logoImage() const { return logoImage_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -119,6 +132,9 @@ private:
     std::vector<std::string> visibleSectionsTitle_;
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::View> footerView_;
+    std::shared_ptr<platform::View> searchBoard_;
+    std::shared_ptr<platform::SearchBar> searchBar_;
+    std::shared_ptr<platform::ImageView> logoImage_;
     std::shared_ptr<platform::View> leftButtonView_;
     std::shared_ptr<MLSCircleRemoteImageButton> btnHeaderImage_;
     std::shared_ptr<platform::Button> plusButton_;

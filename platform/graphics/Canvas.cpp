@@ -352,8 +352,21 @@ void Canvas::drawImage(const Image& image, const Rect& rect)
     cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
     cairo_clip(cr_);
     cairo_translate(cr_, rect.x(), rect.y());
-    cairo_scale(cr_, rect.width() / image.pixelWidth(), rect.height() / image.pixelHeight());
-    cairo_set_source_surface(cr_, image.cairoSurface(), 0, 0);
+    // Far smaller than its pixels on the device, the picture is drawn from a
+    // kept reduction that is at most a third larger than the target: the
+    // filter over every source pixel cost more than the rest of a list's
+    // frame.
+    int levels = 0;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy == 0 && m.yx == 0) {
+        const double ratio = std::min(std::abs(rect.width() * m.xx) / image.pixelWidth(), std::abs(rect.height() * m.yy) / image.pixelHeight());
+        while (levels < 12 && ratio * double(1 << levels) < 0.75 && (image.pixelWidth() >> levels) > 1 && (image.pixelHeight() >> levels) > 1)
+            ++levels;
+    }
+    cairo_surface_t* source = image.reducedSurface(levels);
+    cairo_scale(cr_, rect.width() / cairo_image_surface_get_width(source), rect.height() / cairo_image_surface_get_height(source));
+    cairo_set_source_surface(cr_, source, 0, 0);
     // Pad, so a scaled image's edges are not blended with transparency.
     cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);

@@ -147,7 +147,40 @@ Image::Image(cairo_surface_t* surface, double scale) : surface_(surface), scale_
     pixelHeight_ = cairo_image_surface_get_height(surface);
 }
 
-Image::~Image() { cairo_surface_destroy(surface_); }
+Image::~Image()
+{
+    for (auto* reduced : reduced_)
+        cairo_surface_destroy(reduced);
+    cairo_surface_destroy(surface_);
+}
+
+cairo_surface_t* Image::reducedSurface(int levels) const
+{
+    if (levels <= 0)
+        return surface_;
+    std::lock_guard hold(reducedLock_);
+    while (int(reduced_.size()) < levels) {
+        cairo_surface_t* from = reduced_.empty() ? surface_ : reduced_.back();
+        const int fw = cairo_image_surface_get_width(from), fh = cairo_image_surface_get_height(from);
+        if (fw <= 1 && fh <= 1)
+            return from;
+        const int w = std::max(1, (fw + 1) / 2), h = std::max(1, (fh + 1) / 2);
+        cairo_surface_t* to = newSurface(w, h);
+        if (!to)
+            return from;
+        cairo_t* cr = cairo_create(to);
+        cairo_scale(cr, double(w) / fw, double(h) / fh);
+        cairo_set_source_surface(cr, from, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(to);
+        reduced_.push_back(to);
+    }
+    return reduced_[std::size_t(levels) - 1];
+}
 
 std::shared_ptr<Image> Image::templateImage() const
 {

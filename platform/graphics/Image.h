@@ -1,7 +1,9 @@
 #pragma once
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
@@ -69,6 +71,12 @@ public:
 
     // The pixels as a Cairo surface, for the drawing layer.
     _cairo_surface* cairoSurface() const { return surface_; }
+    // The pixels halved `levels` times (at least 1 pixel a side), made once
+    // and kept with the image; 0 gives the own surface. Drawing far smaller
+    // than its pixels from a reduction reads a few pixels per output pixel
+    // instead of a wide filter over all of them (an avatar of 300 pixels in
+    // a 40-point row). The image keeps the surface; for the drawing layer.
+    _cairo_surface* reducedSurface(int levels) const;
     // Takes ownership of an image surface (ARGB32); for the drawing layer.
     static std::shared_ptr<Image> adoptSurface(_cairo_surface* surface, double scale);
 
@@ -81,6 +89,8 @@ private:
     double scale_ = 1;
     EdgeInsets capInsets_;
     bool template_ = false;
+    mutable std::mutex reducedLock_;
+    mutable std::vector<_cairo_surface*> reduced_;
 };
 
 } // namespace platform

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "SDK/NetClient/QZClient.h"
@@ -234,11 +236,37 @@ std::shared_ptr<platform::Image> bundleImage(const std::string& name)
     std::string type = fileExtensionOf(name);
     if (type.empty())
         type = "png";
+    // Pictures are immutable and every row, badge and button asks for the
+    // same few: decoding the file each time made a list's rows cost more than
+    // drawing them. A file replaced on disk (new time or size) is read again.
+    struct Decoded {
+        fs::file_time_type written;
+        std::uintmax_t size = 0;
+        std::shared_ptr<platform::Image> image;
+    };
+    static std::mutex decodedLock;
+    static std::map<std::string, Decoded> decoded;
     static const char* const suffixes[] = { "@3x", "@2x", "" };
     for (const char* suffix : suffixes) {
         auto path = platform::Bundle::main().pathForResource(base + suffix, type);
-        if (path && localFileExists(*path))
-            return withBundleSlicing(loadImageFile(*path), base);
+        std::error_code error;
+        if (!path || !fs::is_regular_file(*path, error))
+            continue;
+        const auto written = fs::last_write_time(*path, error);
+        const auto size = fs::file_size(*path, error);
+        const std::string key = *path + "|" + base;
+        {
+            std::lock_guard hold(decodedLock);
+            auto found = decoded.find(key);
+            if (!error && found != decoded.end() && found->second.written == written && found->second.size == size)
+                return found->second.image;
+        }
+        auto image = withBundleSlicing(loadImageFile(*path), base);
+        if (!error && image) {
+            std::lock_guard hold(decodedLock);
+            decoded[key] = { written, size, image };
+        }
+        return image;
     }
     return nullptr;
 }

@@ -22,6 +22,10 @@ protected:
     void SetUp() override
     {
         WorkbenchStoreTest::SetUp();
+        seedSubjects();
+    }
+    void seedSubjects()
+    {
         seed({ subject("r1", "101", 0, 900), subject("u1", "103", 2, 800), subject("p", "302", 3, 1),
             subject("a0", "221", 1, 700), subject("a1", "221", 1, 600, "leave"), subject("t1", "600", 0, 500),
             subject("t2", "601", 4, 400) });
@@ -136,4 +140,77 @@ TEST_F(NotifyCenterListModelTest, TheSheetActsOnTheShownSubjects)
     projects.markAllRead();
     ASSERT_TRUE(testsupport::runUntil([&] { return store.getLocalNotifyCenterItemsWithIDs({ "t2" })[0]->unread() == 0; }));
     EXPECT_GT(store.getLocalNotifyCenterItemsWithIDs({ "u1" })[0]->unread(), 0u);
+}
+
+namespace {
+
+// Hears the subjects each store change names, as the list and the card do.
+struct NamedChanges : MsgNotifyDelegate {
+    std::vector<std::optional<NotifyCenterListModel::Items>> heard;
+    void onNotifyCenterChangedWithItems(const std::optional<NotifyCenterListModel::Items>& items) override { heard.push_back(items); }
+};
+
+} // namespace
+
+TEST_F(NotifyCenterListModelTest, APushUpdatesTheRowsAsARebuildWouldOrSaysItCannot)
+{
+    using Types = std::optional<std::set<std::string>>;
+    struct Case {
+        const char* name;
+        std::vector<Json> changes;
+        bool appliesToAll; // on the unfiltered list; else the caller must rebuild
+    };
+    const std::vector<Case> cases = {
+        { "unread count of a shown subject", { subject("u1", "103", 0, 800, "", 4) }, true },
+        { "a subject becomes unread", { subject("r1", "101", 5, 900, "", 4) }, true },
+        { "a new newest subject", { subject("n1", "104", 1, 990) }, true },
+        { "a new subject in the middle", { subject("n2", "105", 0, 650) }, true },
+        { "a subject moves to the top", { subject("t1", "600", 2, 995, "", 2) }, true },
+        { "deleted", { subject("u1", "103", 0, 800, "", 3) }, true },
+        { "changed, then deleted in one reply", { subject("t2", "601", 0, 400, "", 4), subject("t2", "601", 0, 400, "", 3) }, true },
+        { "the hidden kind (221 without a sub-type)", { subject("h1", "221", 1, 850) }, true },
+        { "a new subject at the time of a shown one", { subject("n3", "101", 1, 900) }, false },
+        { "a status the store keeps as it was", { subject("u1", "103", 9, 800, "", 7) }, false },
+    };
+    const std::vector<std::pair<const char*, NotifyCenterListModel::Filter>> filters = {
+        { "all", {} },
+        { "unread only", { true, false, std::nullopt } },
+        { "read only", { false, true, std::nullopt } },
+    };
+    auto viewer = std::make_shared<NamedChanges>();
+    store.registerMsgDelegate(viewer);
+    for (const auto& c : cases) {
+        for (const auto& [filterName, filter] : filters) {
+            seedSubjects(); // the same subjects for each pair: the cases change them
+            NotifyCenterListModel kept;
+            kept.setFilter(filter);
+            kept.rebuild();
+            viewer->heard.clear();
+            store.mergeNotifyCenterItems(Json(c.changes));
+            // The seeding's own news (seven subjects) may still be on its way.
+            auto named = [&]() -> const NotifyCenterListModel::Items* {
+                for (const auto& items : viewer->heard)
+                    if (items && items->size() == c.changes.size() && items->front()->notifyId() == c.changes.front()["id"])
+                        return &*items;
+                return nullptr;
+            };
+            ASSERT_TRUE(testsupport::runUntil([&] { return named() != nullptr; })) << c.name;
+            const bool applied = kept.applyMergedChanges(*named());
+            if (std::string(filterName) == "all") {
+                EXPECT_EQ(applied, c.appliesToAll) << c.name;
+            }
+            if (!applied)
+                continue;
+            NotifyCenterListModel fresh;
+            fresh.setFilter(filter);
+            fresh.rebuild();
+            EXPECT_EQ(idsOf(kept.allData()), idsOf(fresh.allData())) << c.name << " / " << filterName;
+            for (std::size_t i = 0; i < kept.allData().size() && i < fresh.allData().size(); ++i)
+                EXPECT_EQ(kept.allData()[i], fresh.allData()[i]) << c.name << " / " << filterName << " row " << i;
+        }
+    }
+    NotifyCenterListModel narrowed;
+    narrowed.setFilter({ false, false, Types(std::set<std::string> { "600" }) });
+    narrowed.rebuild();
+    EXPECT_FALSE(narrowed.applyMergedChanges({})) << "a list narrowed to some kinds keeps its own refresh rules";
 }

@@ -29,6 +29,12 @@
 #include "workbench/QZWorkConsoleTodoCells.h"
 #include "workbench/QZWorkConsoleViewController.h"
 #include "SDK/customViews/TextScrolling/TextScrollingViewDelegator.h"
+#include "SDK/NetClient/QRBSkinManager.h"
+#include "SDK/NetClient/StoredValues.h"
+#include "contacts/ContactLookup.h"
+#include "contacts/QPAddressBookUser.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
 
 namespace {
 
@@ -336,4 +342,72 @@ TEST_F(WorkbenchScreenTest, TheEmptyWorkbenchAndTheCalendarCardDraw)
     ASSERT_TRUE(testsupport::runUntil([&] { return !events.isRebuilding(); }));
     events.removeAllEvents();
     events.setupLookupTable();
+}
+
+TEST_F(WorkbenchScreenTest, TheAvatarPromptBadgeFollowsTheCampaignTheAdministratorAndTheAvatar)
+{
+    struct Case {
+        const char* name;
+        std::string marketingUrl;
+        std::string marketingFlag;
+        bool admin;
+        std::string inviteFlag;
+        bool defaultAvatar;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        { "nothing to prompt", "", "1", false, "1", false, false },
+        { "a campaign not seen yet", "https://m.example/c", "1", false, "1", false, true },
+        { "a campaign seen", "https://m.example/c", "0", false, "1", false, false },
+        { "an administrator who has not invited", "", "1", true, "1", false, true },
+        { "an administrator who has invited", "", "1", true, "0", false, false },
+        { "a colleague with the invite flag still set", "", "1", false, "1", false, false },
+        { "the default avatar", "", "0", false, "0", true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContactLookup::Lookups lookups;
+        lookups.userWithId = [admin = c.admin](const std::string& id) -> std::shared_ptr<QPAddressBookUser> {
+            if (id != "1001")
+                return nullptr;
+            auto me = std::make_shared<QPAddressBookUser>(Json { { "id", "1001" } });
+            me->setRoles(admin ? std::vector<std::string> { "1" } : std::vector<std::string> { "4" });
+            return me;
+        };
+        ContactLookup::install(std::move(lookups));
+        QZUser::currentUser().setMarketingUrl(c.marketingUrl);
+        QZUser::currentUser().setDefaultAvatar(c.defaultAvatar);
+        setCachedValue("kPromptMarketingNew", c.marketingFlag);
+        setCachedValue(QZWorkConsoleViewController::kInvitePromptKey, c.inviteFlag);
+        open();
+        EXPECT_EQ(screen->shouldShowNewPrompt(), c.shown);
+        const auto badge = screen->promptBadgeView();
+        EXPECT_EQ(badge && !badge->isHidden(), c.shown);
+        ContactLookup::uninstall();
+    }
+    QZUser::currentUser().setMarketingUrl(std::nullopt);
+    QZUser::currentUser().setDefaultAvatar(false);
+}
+
+TEST_F(WorkbenchScreenTest, TheSearchBoardOpensTheSearchAndTheFooterShowsTheSkinsLogo)
+{
+    open();
+    ASSERT_EQ(screen->tableView()->tableHeaderView(), screen->searchBoard());
+    ASSERT_TRUE(driver->tap("workbench.search")) << driver->dump();
+    settle();
+    auto search = std::dynamic_pointer_cast<QZPlaceholderViewController>(driver->topController());
+    ASSERT_TRUE(search) << driver->dump();
+    EXPECT_EQ(search->missingScreen(), QZWorkConsoleViewController::kSearchScreen);
+
+    const auto bundled = screen->logoImage()->image();
+    ASSERT_TRUE(bundled) << "the bundled logo until the skin names one";
+    const auto logo = platform::Image::solid({ 120, 40 }, platform::Color::rgb(0, 128, 0));
+    service.on("GET", "/skin/logo.png", FakeRestReply::text(logo->pngData(), 200, "image/png"));
+    setCachedValue("skin", Json({ { "appLogo", service.url("/skin/logo.png") } }).dump());
+    platform::NotificationCenter::defaultCenter().post(kGetSkinFinishedNotification);
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        auto shown = screen->logoImage()->image();
+        return shown && shown != bundled;
+    })) << "the skin's logo replaces the bundled one";
+    EXPECT_EQ(screen->logoImage()->image()->colorAt(60, 20), platform::Color::rgb(0, 128, 0));
 }

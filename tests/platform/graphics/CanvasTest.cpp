@@ -288,3 +288,33 @@ TEST(CanvasTest, TemplateImagesTakeTheTintAndStrikethroughCrossesTheText)
     };
     EXPECT_GT(inkInMiddleRow(true), inkInMiddleRow(false) + 10);
 }
+
+TEST(CanvasTest, AnImageDrawnFarSmallerKeepsItsColoursAndAveragesFineDetail)
+{
+    // 300 pixels: the left third red, the middle third black and white
+    // columns one pixel wide, the right third blue.
+    Canvas source({ 300, 300 });
+    source.fillRect({ 0, 0, 100, 300 }, kRed);
+    for (int x = 100; x < 200; ++x)
+        source.fillRect({ double(x), 0, 1, 300 }, x % 2 ? Color::black() : Color::whiteColor());
+    source.fillRect({ 200, 0, 100, 300 }, kBlue);
+    auto image = source.makeImage();
+
+    struct Case {
+        const char* name;
+        double side; // points, on a canvas of scale 1
+    };
+    for (const Case& c : { Case { "a fifth", 60 }, Case { "an avatar's 40", 40 }, Case { "a tenth", 30 }, Case { "half", 150 } }) {
+        for (int pass = 0; pass < 2; ++pass) { // the second draws from the kept reduction
+            Canvas canvas({ c.side, c.side });
+            canvas.drawImage(*image, { 0, 0, c.side, c.side });
+            const double third = c.side / 3;
+            EXPECT_EQ(at(canvas, third / 2, c.side / 2), kRed) << c.name;
+            EXPECT_EQ(at(canvas, c.side - third / 2, c.side / 2), kBlue) << c.name;
+            const Color grey = at(canvas, c.side / 2, c.side / 2);
+            EXPECT_NEAR(grey.r, 0.5, 0.2) << c.name << ": columns average to grey, not one of them";
+            EXPECT_NEAR(grey.r, grey.b, 0.02) << c.name;
+            EXPECT_NEAR(grey.a, 1.0, 0.01) << c.name << ": the edges padded, nothing transparent blended in";
+        }
+    }
+}
