@@ -36,7 +36,8 @@ public:
     // Progress from 0 to 1 and speed in bytes a second; a speed of 0 keeps
     // the progress text as it was.
     void setProgress(float progress, float speed);
-    // Whether the row is the head of the queue (progress and pause) or waits.
+    // Whether the row shows progress and pause (the head, a paused transfer,
+    // the one under way) or waits.
     void setIsHead(bool head);
     void setShowSeparator(bool show);
 

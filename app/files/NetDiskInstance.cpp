@@ -249,9 +249,22 @@ void NetDiskInstance::uploadFileStart(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= uploadingList_.size())
         return;
-    Model model = uploadingList_[static_cast<std::size_t>(index)];
-    if (!model->isUpload() && !model->isPasue())
-        uploadFile(model);
+    // One transfer at a time, but a paused one holds nobody up: the first
+    // from the index on that is neither paused nor already started goes,
+    // unless another one is under way (a resumed transfer waits its turn).
+    Model model;
+    for (auto it = uploadingList_.begin(); it != uploadingList_.end(); ++it) {
+        const auto& candidate = *it;
+        if (candidate->isPasue())
+            continue;
+        if (candidate->isUpload())
+            return;
+        if (!model && it - uploadingList_.begin() >= index)
+            model = candidate;
+    }
+    if (!model)
+        return;
+    uploadFile(model);
     if (!model->isPasue())
         model->setIsUpload(true);
 }
@@ -379,6 +392,7 @@ void NetDiskInstance::uploadFailed(const Model& model, const std::string& messag
         LocalCache::instance().updateNetDiskModel(*model);
         AlertBox::showMessage(message, 2);
         postListChange();
+        uploadFileStart(0);
         return;
     }
     const int generation = generation_;
@@ -441,10 +455,14 @@ void NetDiskInstance::pauseNetDiskModel(const Model& model)
         return;
     model->setIsPasue(true);
     LocalCache::instance().updateNetDiskModel(*model);
-    sending_.erase(model->recodeId());
+    const bool wasRunning = sending_.erase(model->recodeId()) > 0;
     model->setIsUploading(false);
     model->setIsUpload(false);
     cancelFileUpload(stagedPath(*model));
+    // The cancelled upload's answer no longer counts, so the transfer behind
+    // the paused one starts from here.
+    if (wasRunning && isNetworkReachable())
+        uploadFileStart(0);
 }
 
 bool NetDiskInstance::resumeNetDiskModel(const Model& model)

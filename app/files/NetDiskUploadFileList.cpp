@@ -13,6 +13,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -117,10 +118,17 @@ void NetDiskUploadFileList::onNetDiskModelReady(const std::shared_ptr<NetDiskMod
 {
     if (!tableview || !model)
         return;
-    auto cell = std::dynamic_pointer_cast<FileUploadingCell>(tableview->cellForRow(platform::IndexPath::forRow(0, 0)));
+    // The running transfer is not always the head: a paused one ahead of it
+    // lets it go.
+    const auto& queue = NetDiskInstance::instance().uploadingList();
+    const auto it = std::find_if(queue.begin(), queue.end(), [&](const auto& queued) { return *queued == *model; });
+    if (it == queue.end())
+        return;
+    const int row = static_cast<int>(it - queue.begin());
+    auto cell = std::dynamic_pointer_cast<FileUploadingCell>(tableview->cellForRow(platform::IndexPath::forRow(row, 0)));
     if (!cell || !cell->netDiskModel() || !(*cell->netDiskModel() == *model))
         return;
-    cell->progressBar->setHidden(false);
+    cell->setIsHead(true);
     cell->setProgress(model->percent(), model->uploadSpeed());
 }
 
@@ -165,7 +173,10 @@ std::shared_ptr<platform::TableViewCell> NetDiskUploadFileList::cellForRow(platf
         if (!cell)
             cell = std::make_shared<FileUploadingCell>();
         cell->setNetDiskModel(manager.uploadingList().at(row));
-        cell->setIsHead(row == 0);
+        // The head, a paused transfer (to resume it) and the one under way
+        // show their controls; the others wait.
+        const auto& model = manager.uploadingList().at(row);
+        cell->setIsHead(row == 0 || model->isPasue() || model->isUpload());
         cell->setShowSeparator(row + 1 < manager.uploadingList().size());
         std::weak_ptr<NetDiskUploadFileList> weak = std::static_pointer_cast<NetDiskUploadFileList>(shared_from_this());
         // The manager already took the transfer out and started the next.

@@ -12,6 +12,44 @@
 
 namespace {
 
+struct MyListRow {
+    SqlValue workId;
+    std::string content;
+    // After emptying, only an id met earlier in these items can be in
+    // the list: the lookup for the others is saved (5,000 of them on a
+    // long first page).
+    bool mayBeStored = true;
+};
+
+// Whether the list stored under the key holds exactly these rows, in order.
+// Rows that repeat an id never are (the write keeps the last of them).
+bool storedListIs(SqlDatabase& db, const std::string& key, const std::vector<MyListRow>& rows)
+{
+    for (const auto& row : rows)
+        if (row.mayBeStored)
+            return false;
+    std::size_t matched = 0;
+    bool same = true;
+    const bool read = db.query("select workid, content from mylist where api=? order by id asc", { key },
+        [&](const SqlRow& row) {
+            if (matched == rows.size()) {
+                same = false;
+                return false;
+            }
+            const auto& wanted = rows[matched];
+            const auto* id = std::get_if<std::string>(&wanted.workId.storage());
+            const bool idSame = id ? (!row.isNull(0) && row.type(0) == SqlRow::Type::Text && row.bytes(0) == *id)
+                                   : row.isNull(0);
+            if (!idSame || row.isNull(1) || row.bytes(1) != wanted.content) {
+                same = false;
+                return false;
+            }
+            ++matched;
+            return true;
+        });
+    return read && same && matched == rows.size();
+}
+
 // The item's id when its "id" member is a text; items without one are
 // stored with a NULL id, which no removal by id reaches.
 SqlValue workIdOf(const Json& item)
@@ -97,19 +135,11 @@ void LocalCacheWorkItems::writeMyListItems(const std::string& api, const std::op
     auto queue = static_cast<LocalCache&>(*this).queueOf(LocalCache::Database::Common);
     if (!queue)
         return;
-    struct Row {
-        SqlValue workId;
-        std::string content;
-        // After emptying, only an id met earlier in these items can be in
-        // the list: the lookup for the others is saved (5,000 of them on a
-        // long first page).
-        bool mayBeStored = true;
-    };
-    std::vector<Row> rows;
+    std::vector<MyListRow> rows;
     rows.reserve(items.size());
     std::unordered_set<std::string> written;
     for (const auto& item : items) {
-        Row row { workIdOf(item), jsonStringFromObject(item) };
+        MyListRow row { workIdOf(item), jsonStringFromObject(item) };
         const auto* id = std::get_if<std::string>(&row.workId.storage());
         row.mayBeStored = !replace || (id && !written.insert(*id).second);
         rows.push_back(std::move(row));
@@ -117,6 +147,12 @@ void LocalCacheWorkItems::writeMyListItems(const std::string& api, const std::op
     // The screen that stored the list goes on at once: the write is the
     // queue's, and whatever reads the list later comes after it there.
     queue->async([key = getKeyForMyList(api, param), rows = std::move(rows), replace](SqlDatabase& db) {
+        // A reload that brings the list as it is stored (most pulls do)
+        // writes nothing: rewriting thousands of rows for nothing keeps the
+        // queue, and every read waiting behind it, busy for tens of
+        // milliseconds, and grows the log.
+        if (replace && storedListIs(db, key, rows))
+            return;
         if (!db.beginTransaction())
             return;
         bool ok = !replace || db.execute("delete from mylist where api=?", { key });

@@ -238,10 +238,10 @@ TEST_F(NetDiskInstanceTest, AsksOnceOnTheMobileNetworkAndHonoursTheAnswer)
     }
 }
 
-TEST_F(NetDiskInstanceTest, PauseHoldsTheQueueResumeGoesOnAndCancelDeletesTheTransfer)
+TEST_F(NetDiskInstanceTest, PausingTheRunningUploadLetsTheNextGoAndAResumedOneWaitsItsTurn)
 {
-    auto gate = testsupport::FakeRestGate::create();
-    routes.holdChunks(gate);
+    auto headGate = testsupport::FakeRestGate::create();
+    routes.holdChunks(headGate);
     const std::string first = netDiskBytes(120000, 1);
     auto head = stage("IMG_a", first);
     auto next = stage("IMG_b", netDiskBytes(30000, 2));
@@ -249,27 +249,58 @@ TEST_F(NetDiskInstanceTest, PauseHoldsTheQueueResumeGoesOnAndCancelDeletesTheTra
     manager.uploadFileStart(0);
     ASSERT_TRUE(runUntil([&] { return routes.chunkCount() == 1; }));
 
+    auto nextGate = testsupport::FakeRestGate::create();
+    routes.holdChunks(nextGate);
     manager.pauseNetDiskModel(head);
-    routes.holdChunks(nullptr);
-    gate->release();
-    drain();
+    headGate->release();
+    ASSERT_TRUE(runUntil([&] { return routes.chunkCount() == 2; })) << "a paused transfer does not hold the queue";
+    EXPECT_TRUE(next->isUploading());
+    EXPECT_FALSE(last->isUploading());
+    EXPECT_TRUE(storedRow(head->recodeId())->isPasue());
     clock.advance(10);
     drain();
-    EXPECT_EQ(routes.chunkCount(), 1) << "a paused head holds the queue";
-    EXPECT_TRUE(storedRow(head->recodeId())->isPasue());
-    EXPECT_EQ(manager.uploadingList().size(), 3u);
+    EXPECT_FALSE(head->isUploading()) << "no retry of a paused transfer";
+
+    // One transfer at a time: the resumed head waits behind the running one.
+    ASSERT_TRUE(manager.resumeNetDiskModel(head));
+    drain();
+    EXPECT_EQ(routes.chunkCount(), 2);
+    EXPECT_FALSE(head->isUploading());
+    EXPECT_FALSE(storedRow(head->recodeId())->isPasue());
 
     // Cancelling a waiting transfer deletes its staged file and its row.
-    const std::string nextStaged = next->fileUrl();
-    EXPECT_TRUE(manager.cancelNetDiskModel(next));
-    EXPECT_FALSE(std::filesystem::exists(nextStaged));
-    EXPECT_FALSE(storedRow(next->recodeId()));
-    EXPECT_FALSE(manager.cancelNetDiskModel(next)) << "no longer queued";
+    const std::string lastStaged = last->fileUrl();
+    EXPECT_TRUE(manager.cancelNetDiskModel(last));
+    EXPECT_FALSE(std::filesystem::exists(lastStaged));
+    EXPECT_FALSE(storedRow(last->recodeId()));
+    EXPECT_FALSE(manager.cancelNetDiskModel(last)) << "no longer queued";
 
-    ASSERT_TRUE(manager.resumeNetDiskModel(head));
+    routes.holdChunks(nullptr);
+    nextGate->release();
     ASSERT_TRUE(finished(2));
+    EXPECT_EQ(manager.uploadedList().front()->recodeId(), next->recodeId());
+    EXPECT_EQ(manager.uploadedList().back()->recodeId(), head->recodeId());
     EXPECT_EQ(routes.bytesOf(head->fileName()), first);
-    EXPECT_EQ(manager.uploadedList().back()->recodeId(), last->recodeId());
+    EXPECT_TRUE(manager.uploadingList().empty());
+}
+
+TEST_F(NetDiskInstanceTest, APausedHeadStaysPausedAndTheTransferBehindItStartsAfterARestart)
+{
+    auto paused = stage("IMG_p", netDiskBytes(3000, 7));
+    auto waiting = stage("IMG_q", netDiskBytes(3000, 8));
+    paused->setIsPasue(true);
+    store.updateNetDiskModel(*paused);
+
+    NetDiskInstance fresh;
+    fresh.initUploadingAndloadedList();
+    ASSERT_EQ(fresh.uploadingList().size(), 2u);
+    ASSERT_TRUE(finished(1, fresh));
+    EXPECT_EQ(fresh.uploadedList().front()->recodeId(), waiting->recodeId());
+    drain();
+    ASSERT_EQ(fresh.uploadingList().size(), 1u);
+    EXPECT_TRUE(fresh.uploadingList().front()->isPasue()) << "only the user resumes a paused transfer";
+    EXPECT_EQ(routes.bytesOf(paused->fileName()), "");
+    fresh.clearUploadList();
 }
 
 TEST_F(NetDiskInstanceTest, CancellingTheRunningUploadStartsTheNextOne)

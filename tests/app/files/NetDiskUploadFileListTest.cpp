@@ -108,12 +108,12 @@ TEST_F(TransferListTest, AnEmptyListShowsOnlyItsEmptyState)
     EXPECT_EQ(NetDiskUploadFileList::headerText(1, 2), "上传完成2");
 }
 
-TEST_F(TransferListTest, OnlyTheHeadShowsProgressAndPauseHoldsItUntilResumedOnline)
+TEST_F(TransferListTest, OnlyTheRunningRowShowsProgressAndAPausedHeadLetsTheOthersGoUntilResumedOnline)
 {
     auto gate = testsupport::FakeRestGate::create();
     routes.holdChunks(gate);
     manager.stageFile("IMG_h", "jpg", transferBytes(120000, 1), "photo");
-    manager.stageFile("IMG_i", "jpg", transferBytes(2000, 2), "photo");
+    manager.stageFile("IMG_i", "jpg", transferBytes(120000, 2), "photo");
     manager.stageFile("IMG_j", "jpg", transferBytes(2000, 3), "video");
     manager.uploadFileStart(0);
     auto list = showList();
@@ -133,17 +133,38 @@ TEST_F(TransferListTest, OnlyTheHeadShowsProgressAndPauseHoldsItUntilResumedOnli
     }
     EXPECT_FALSE(visible(queueRow(*list, 2)->showSeparator)) << "the last row has no separator";
 
-    // The first chunk's progress reaches the head's row.
-    routes.holdChunks(nullptr);
+    // The head's first chunk waits at the service.
     ASSERT_TRUE(runUntil([&] { return routes.chunkCount() == 1; }));
     auto model = manager.uploadingList().front();
-    // Paused before the chunk's answer: the queue stops.
+    // Paused before the chunk's answer: the transfer behind it goes on, and
+    // its own row shows its progress.
+    auto behind = testsupport::FakeRestGate::create();
+    routes.holdChunks(behind);
     driver.tap(queueRow(*list, 0)->pauseBtn);
     gate->release();
     head = queueRow(*list, 0);
     EXPECT_EQ(head->pauseBtn->title(), FileUploadingCell::kContinue);
     EXPECT_EQ(head->uploadStatus->text(), FileUploadingCell::kPaused);
     EXPECT_TRUE(model->isPasue());
+    ASSERT_TRUE(runUntil([&] { return routes.chunkCount() == 2; }));
+    auto later = testsupport::FakeRestGate::create();
+    routes.holdChunks(later);
+    behind->release();
+    ASSERT_TRUE(runUntil([&] { return routes.chunkCount() == 3; }));
+    driver.settle();
+    auto running = queueRow(*list, 1);
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(visible(running->progressBar));
+    EXPECT_TRUE(visible(running->pauseBtn));
+    EXPECT_GT(running->progressBar->progress(), 0.f);
+    EXPECT_EQ(queueRow(*list, 0)->progressBar->progress(), 0.f) << "the paused row keeps its own progress";
+    routes.holdChunks(nullptr);
+    later->release();
+    ASSERT_TRUE(runUntil([&] { return manager.uploadedList().size() == 2; }));
+    driver.settle();
+    head = queueRow(*list, 0);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->pauseBtn->title(), FileUploadingCell::kContinue);
 
     // Offline the row stays paused.
     platform::Reachability::shared().setOverride(NetworkStatus::NotReachable);
@@ -160,9 +181,9 @@ TEST_F(TransferListTest, OnlyTheHeadShowsProgressAndPauseHoldsItUntilResumedOnli
     driver.settle();
     EXPECT_EQ(list->tableview->numberOfRows(0), 0);
     EXPECT_EQ(list->tableview->numberOfRows(1), 3) << "the list heard every transfer finish";
-    auto done = std::dynamic_pointer_cast<OAFileCenterRecordCell>(list->tableview->cellForRow(platform::IndexPath::forRow(0, 1)));
+    auto done = std::dynamic_pointer_cast<OAFileCenterRecordCell>(list->tableview->cellForRow(platform::IndexPath::forRow(2, 1)));
     ASSERT_TRUE(done);
-    EXPECT_EQ(done->fileNameLabel->text(), "IMG_h.jpg");
+    EXPECT_EQ(done->fileNameLabel->text(), "IMG_h.jpg") << "the resumed transfer finished last";
     ASSERT_TRUE(runUntil([&] { return routes.registrations().size() == 3; }));
     EXPECT_EQ(routes.registrations().front()["folderId"], "D2") << "the file lists in its folder";
 }

@@ -127,6 +127,49 @@ TEST_F(WorkItemsTableTest, ListPagesKeepStoredOrderAndReplaceByTextId)
     EXPECT_EQ(LocalCache::getKeyForMyList(kApprovals, std::nullopt), std::string(kApprovals) + "/");
 }
 
+TEST_F(WorkItemsTableTest, ReplacingAListWithWhatItHoldsWritesNothingAndAnyDifferenceIsWritten)
+{
+    const std::string api = "outdoor/my";
+    const std::optional<std::string> param = R"({"type":"0"})";
+    const Json noId = { { "title", "无编号" } };
+    const Json stored = Json::array({ workItem("a", "1"), noId, workItem("b", "1"), workItem("c", "1") });
+    auto writes = [&] {
+        std::uint64_t n = 0;
+        store.inDatabase(LocalCache::Database::Common, [&](SqlDatabase& db) { n = db.rowWrites("mylist"); });
+        return n;
+    };
+    struct Case {
+        const char* name;
+        Json items;
+        bool written;
+        // What the list then holds, when not the items.
+        std::optional<Json> holds = std::nullopt;
+    };
+    const std::vector<Case> cases = {
+        { "the same items", stored, false },
+        { "one text changed", Json::array({ workItem("a", "1"), noId, workItem("b", "2"), workItem("c", "1") }), true },
+        { "another order", Json::array({ workItem("a", "1"), noId, workItem("c", "1"), workItem("b", "1") }), true },
+        { "one more", Json::array({ workItem("a", "1"), noId, workItem("b", "1"), workItem("c", "1"), workItem("d", "1") }),
+            true },
+        { "one fewer", Json::array({ workItem("a", "1"), noId, workItem("b", "1") }), true },
+        { "an item without id changed", Json::array({ workItem("a", "1"), Json { { "title", "另一条" } },
+                                            workItem("b", "1"), workItem("c", "1") }), true },
+        { "an id instead of none", Json::array({ workItem("a", "1"), Json { { "id", "n" }, { "title", "无编号" } },
+                                       workItem("b", "1"), workItem("c", "1") }), true },
+        { "an id twice", Json::array({ workItem("a", "1"), noId, workItem("b", "1"), workItem("c", "1"), workItem("c", "1") }),
+            true, stored },
+        { "nothing", Json::array(), true },
+    };
+    for (const auto& c : cases) {
+        store.replaceMyListItems(api, param, stored);
+        ASSERT_EQ(store.queryMyListItems(api, param, 0, 25), stored) << c.name;
+        const auto before = writes();
+        store.replaceMyListItems(api, param, c.items);
+        EXPECT_EQ(store.queryMyListItems(api, param, 0, 25), c.holds.value_or(c.items)) << c.name;
+        EXPECT_EQ(writes() != before, c.written) << c.name;
+    }
+}
+
 TEST_F(WorkItemsTableTest, PagesAndRemovals)
 {
     Json items = Json::array();
