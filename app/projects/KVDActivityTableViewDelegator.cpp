@@ -20,6 +20,7 @@
 #include "platform/ui/Label.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "projects/KVDActivityDetailVC.h"
 #include "projects/KVDGetTextAndFileAndPhotoViewController.h"
 #include "projects/KVDProjectActivityFram.h"
 #include "tasks/KVDProjectActivity.h"
@@ -481,4 +482,13 @@ void KVDActivityTableViewDelegator::willDisplayCell(platform::TableView&, platfo
 void KVDActivityTableViewDelegator::didSelectRow(platform::TableView& table, const platform::IndexPath& path)
 {
     table.deselectRow(path, true);
+    const auto activity = activityAtRow(path.row);
+    if (!activity || !activity->isValid() || !canPresentDetailPageForActivity || !canPresentDetailPageForActivity(activity))
+        return;
+    auto detail = std::make_shared<KVDActivityDetailVC>();
+    detail->setCanClickPraise(canPraiseToActivity && canPraiseToActivity(activity));
+    detail->setCanCommentToActivity(canCommentToActivity && canCommentToActivity(activity));
+    detail->setShareId(activity->objectId());
+    detail->setObjectId(activity->objectId());
+    openViewController(detail);
 }

@@ -57,7 +57,9 @@ TEST_F(DemoProjectsTest, TheClientsReadsGetTheWorldsProjects)
     EXPECT_EQ(personal[0]->projectName(), "官网改版");
     EXPECT_TRUE(personal[0]->starred());
     EXPECT_TRUE(personal[0]->isMyLeader("1001"));
-    ASSERT_EQ(teams.size(), 1u);
+    ASSERT_EQ(teams.size(), 2u) << "the mobile team and the design team";
+    EXPECT_EQ(teams[1]->teamName(), "设计团队");
+    EXPECT_TRUE(teams[1]->projects().empty());
     ASSERT_EQ(teams[0]->projects().size(), 1u);
     EXPECT_EQ(teams[0]->projects()[0]->projectName(), "移动端 3.0");
     EXPECT_EQ(teams[0]->projects()[0]->ownerType(), 1);

@@ -57,7 +57,8 @@ bool holds(const std::vector<std::string>& list, const std::string& id)
 struct DemoProjects::State {
     std::int64_t now = 0;
     std::map<std::string, std::string> people;
-    Json team;
+    // The teams: the world's "team" first, then its "moreTeams".
+    Json teams = Json::array();
     Json projects = Json::array();  // each with "lists", "tasks", "activities"
     int nextId = 1;
 
@@ -102,13 +103,32 @@ struct DemoProjects::State {
         const std::string owner = projectText(p, "ownerId");
         return { { "id", p["id"] }, { "title", p["title"] }, { "description", p.value("description", "") },
                  { "visible", p.value("visible", 0) }, { "ownerId", owner },
-                 { "ownerTitle", owner == projectText(team, "id") ? team.value("title", "") : "" },
+                 { "ownerTitle", teamOf(owner) ? teamOf(owner)->value("title", "") : "" },
                  { "attention", holds(idsOf(p["starredBy"]), user) ? 1 : 0 }, { "folderId", p.value("folderId", "") },
                  { "createdById", idsOf(p["leaders"]).empty() ? "" : idsOf(p["leaders"])[0] },
                  { "createdAt", std::to_string(now - 40 * kProjectDayMs) },
                  { "leadersInfo", contacts(p["leaders"]) }, { "participatorsInfo", contacts(p["participators"]) } };
     }
-    Json teamJson(const std::string& user) const
+    const Json* teamOf(const std::string& id) const
+    {
+        for (const auto& team : teams)
+            if (!id.empty() && projectText(team, "id") == id)
+                return &team;
+        return nullptr;
+    }
+    Json* teamOf(const std::string& id)
+    {
+        return const_cast<Json*>(static_cast<const State*>(this)->teamOf(id));
+    }
+    // Every team, each with the projects it owns.
+    Json teamsJson(const std::string& user) const
+    {
+        Json out = Json::array();
+        for (const auto& team : teams)
+            out.push_back(teamJson(team, user));
+        return out;
+    }
+    Json teamJson(const Json& team, const std::string& user) const
     {
         Json owned = Json::array();
         for (const auto& p : projects)
@@ -290,7 +310,11 @@ std::unique_ptr<DemoProjects> DemoProjects::fromWorld(const Json& world, std::in
     for (const auto& [id, name] : people.items())
         if (name.is_string())
             state->people[id] = name.get<std::string>();
-    state->team = world.value("team", Json::object());
+    if (world.value("team", Json()).is_object())
+        state->teams.push_back(world["team"]);
+    for (const auto& team : world.value("moreTeams", Json::array()))
+        if (team.is_object())
+            state->teams.push_back(team);
     for (auto p : world["projects"]) {
         if (!p.is_object() || p.value("id", "").empty()) {
             error = "a project without id";
@@ -383,7 +407,7 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
                 if (projectText(p, "ownerId").empty() || projectText(p, "ownerId") == "0")
                     personal.push_back(s.projectJson(p, userId));
             }
-            return answerOk({ { "stars", stars }, { "personal", personal }, { "team", Json::array({ s.teamJson(userId) }) } });
+            return answerOk({ { "stars", stars }, { "personal", personal }, { "team", s.teamsJson(userId) } });
         }
         if (path == "projects/query/self")
             return answerOk(myProjects());
@@ -392,12 +416,12 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
             for (const auto& p : s.projects)
                 for (const auto& t : p["tasks"])
                     tasks += holds(idsOf(t["principals"]), userId) && t.value("status", 0) != 2;
-            return answerOk({ { "teams", Json::array({ s.teamJson(userId) }) }, { "projectSize", myProjects().size() }, { "taskSize", tasks } });
+            return answerOk({ { "teams", s.teamsJson(userId) }, { "projectSize", myProjects().size() }, { "taskSize", tasks } });
         }
         if (path == "projects/team/list")
-            return answerOk(Json::array({ s.teamJson(userId) }));
+            return answerOk(s.teamsJson(userId));
         if (n == 3 && seg[1] == "team")
-            return seg[2] == projectText(s.team, "id") ? answerOk(s.teamJson(userId)) : answerGone("团队");
+            return s.teamOf(seg[2]) ? answerOk(s.teamJson(*s.teamOf(seg[2]), userId)) : answerGone("团队");
         if (path == "projects/app/user/tasks") {
             Json today = Json::array(), overdue = Json::array(), later = Json::array();
             for (const auto& p : s.projects)
@@ -484,9 +508,9 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
     }
     if (path == "projects/team/member/update" || path == "projects/team/member/remove"
         || path == "projects/team/member/quit" || path == "projects/team/identify/update") {
-        if (id != projectText(s.team, "id"))
+        if (!s.teamOf(id))
             return answerGone("团队");
-        Json& team = s.team;
+        Json& team = *s.teamOf(id);
         if (seg[3] == "update" && seg[2] == "member") {
             for (const auto& member : idsOf(body.value("memberIds", Json::array())))
                 if (!holds(idsOf(team["leaders"]), member) && !holds(idsOf(team["participators"]), member))

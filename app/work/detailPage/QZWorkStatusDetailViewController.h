@@ -116,9 +116,9 @@ public:
     // --- Comments, likes, receipts ---
     void comment();
     // A reply to the comment and its author, or a new comment with neither.
-    void comment(const std::optional<std::string>& commentId, const std::shared_ptr<Contact>& user);
+    virtual void comment(const std::optional<std::string>& commentId, const std::shared_ptr<Contact>& user);
     void deleteCommentFromLocal(const std::string& commentId);
-    void like();
+    virtual void like();
     bool isPraisedByMe() const;
     // The sheets of who liked it ("N人赞过") and who has read it ("回执").
     void likeButtonClick();

@@ -5,6 +5,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/TextView.h"
+#include "projects/KVDActivityDetailVC.h"
 #include "projects/KVDActivityTableViewDelegator.h"
 #include "projects/KVDGetTextAndFileAndPhotoViewController.h"
 #include "projects/KVDProjectActivityFram.h"
@@ -249,6 +250,36 @@ TEST_F(ActivityFeedTest, APostOfBlanksIsRefusedAndTextIsPosted)
     ASSERT_TRUE(settleUntil([&] { return service.lastRequest() && service.lastRequest()->path == "/api/projects/posts/create"; }));
     EXPECT_EQ(service.lastRequest()->json().value_or(Json()), (Json { { "id", "p1" }, { "post", { { "content", "首页上线了" } } } }));
     ASSERT_TRUE(settleUntil([&] { return top() == screen; })) << "closed after the post";
+}
+
+} // namespace projectclienttest
+
+namespace projectclienttest {
+
+TEST_F(ActivityFeedTest, TheDetailLetsOnlyMembersCommentAndLike)
+{
+    feed->setNeedReloadData();
+    clock.advance(0.02);
+    ASSERT_TRUE(settleUntil([&] { return feed->activities().size() == 25; }));
+    feed->canPresentDetailPageForActivity = [](const auto&) { return true; };
+    feed->canPraiseToActivity = [](const auto&) { return false; };
+    feed->canCommentToActivity = [](const auto&) { return false; };
+    feed->didSelectRow(*table, platform::IndexPath::forRow(2, 0));
+    driver->settle();
+    auto detail = std::dynamic_pointer_cast<KVDActivityDetailVC>(top());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->shareId(), "a2");
+    EXPECT_FALSE(detail->needRightBarButton());
+    detail->like();
+    EXPECT_TRUE(driver->isShown(KVDActivityDetailVC::kNoPraise));
+    clock.advance(2);
+    detail->comment(std::nullopt, nullptr);
+    EXPECT_TRUE(driver->isShown(KVDActivityDetailVC::kNoComment));
+    clock.advance(2);
+    driver->settle();
+    EXPECT_EQ(top(), detail) << "no comment composer opened";
+    for (const auto& request : service.requests())
+        EXPECT_NE(request.path, "/api/likes") << "nothing liked";
 }
 
 } // namespace projectclienttest
