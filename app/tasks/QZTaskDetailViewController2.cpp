@@ -413,6 +413,8 @@ void QZTaskDetailViewController2::updateTaskStatusSwitchButton()
     }
     const auto colors = taskdetail::statusSwitchColors(action, isProjectTask(*task_));
     statusButton_->setBackgroundColor(armed ? colors.armed : colors.normal);
+    // The undo hint takes the foot of the button while armed.
+    statusButton_->setContentEdgeInsets({ 0, 0, armed ? 12.0 : 0.0, 0 });
     statusButton_->setTitle(armed ? "✓" + taskdetail::statusArmedText(action) : taskdetail::statusSwitchText(action));
 }
 
