@@ -8,6 +8,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cxxabi.h>
@@ -397,10 +399,35 @@ void View::setNeedsLayout()
         w->scheduleLayout();
 }
 
+namespace {
+
+// The subviews as they are now: a subview's layout may add or remove
+// siblings, or even take their superview from its own, so nothing of the
+// superview is read once the walk has begun. Most views hold a handful:
+// those go on the stack, and a walk copies no list to the heap.
+void layOutSubviewsOf(const std::vector<std::shared_ptr<View>>& subviews)
+{
+    constexpr std::size_t kOnStack = 16;
+    const std::size_t count = subviews.size();
+    if (count <= kOnStack) {
+        std::array<std::shared_ptr<View>, kOnStack> now;
+        std::copy(subviews.begin(), subviews.end(), now.begin());
+        for (std::size_t i = 0; i < count; ++i)
+            now[i]->layoutIfNeeded();
+        return;
+    }
+    for (auto& sub : std::vector<std::shared_ptr<View>>(subviews))
+        sub->layoutIfNeeded();
+}
+
+} // namespace
+
 void View::layoutIfNeeded()
 {
-    auto keep = shared_from_this();
     if (needsLayout_) {
+        // The layout (or a controller told of it) may take this view from
+        // its superview, which may have held the last reference.
+        auto keep = shared_from_this();
         needsLayout_ = false;
         auto controller = controller_.lock();
         if (controller)
@@ -408,9 +435,13 @@ void View::layoutIfNeeded()
         layoutSubviews();
         if (controller)
             controller->viewDidLayoutSubviews();
+        layOutSubviewsOf(subviews_);
+        return;
     }
-    for (auto& sub : std::vector<std::shared_ptr<View>>(subviews_))
-        sub->layoutIfNeeded();
+    // Most of a window's views are laid out already and hold no subviews:
+    // a walk passes them without touching a reference count.
+    if (!subviews_.empty())
+        layOutSubviewsOf(subviews_);
 }
 
 void View::layoutSubviews()
