@@ -364,6 +364,7 @@ void QZComposeAccountViewController::openItem(const platform::IndexPath& path)
         return;
     auto item = accounts_[group][index];
     auto viewer = NormalReviewCreateViewController::initViewModeWithReimItem(item, true);
+    setLongNavigationTitle(*viewer, item->category0Name());
     std::weak_ptr<QZComposeAccountViewController> weak = self();
     // The item is found again when the editor answers: the rows may have
     // moved meanwhile.

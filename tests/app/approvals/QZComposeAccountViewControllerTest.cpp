@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "approvals/ApprovalScreens.h"
+#include "baseViewController/NavigationAddition.h"
 #include "approvals/QZSingleReimItem.h"
 #include "approvals/ReimClaimCells.h"
 #include "approvals/ReimClaimRules.h"
@@ -170,6 +171,7 @@ TEST_F(ClaimComposerTest, DeletingItemsCountsAsAChangeAndTheStoredClaimCanBeDele
     ASSERT_TRUE(driver->tap(claim->tableView()->cellForRow({ 2, 1 })));
     auto viewer = std::dynamic_pointer_cast<NormalReviewCreateViewController>(navigation->topViewController());
     ASSERT_TRUE(viewer && viewer->moreButton());
+    EXPECT_EQ(longNavigationTitle(*viewer), "餐饮") << "titled with its big category";
     viewer->edit();
     driver->settle();
     ASSERT_TRUE(driver->answerAlert(NormalReviewCreateViewController::kDeleteItemTitle));
