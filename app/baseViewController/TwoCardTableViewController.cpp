@@ -524,6 +524,22 @@ void TwoCardTableViewController::reloadTab(int tab)
         table->reloadData();
 }
 
+namespace {
+
+// A reload replaces every item: a long list's old items are let go of on
+// another thread, so the main thread does not spend their frees before the
+// new rows show. The items are plain values nobody else holds.
+void releaseItemsForReload(std::vector<Json>& items)
+{
+    if (items.size() > static_cast<std::size_t>(TwoCardTableViewController::kPageSize)) {
+        auto old = std::make_shared<std::vector<Json>>(std::move(items));
+        platform::DispatchQueue::global().async([old = std::move(old)]() mutable { old.reset(); });
+    }
+    items.clear();
+}
+
+} // namespace
+
 void TwoCardTableViewController::requestTableViewDataSource(int tab, int refreshStatus)
 {
     tab = tabIndex(tab);
@@ -538,14 +554,7 @@ void TwoCardTableViewController::requestTableViewDataSource(int tab, int refresh
     if (refreshStatus == 0)
         state.pages = 0;
     if (state.pages == 0) {
-        // A reload replaces every item: the old ones are let go of on another
-        // thread, so the main thread does not spend a long list's worth of
-        // frees before the new rows show.
-        if (state.items.size() > kPageSize) {
-            auto old = std::make_shared<std::vector<Json>>(std::move(state.items));
-            platform::DispatchQueue::global().async([old]() mutable { old.reset(); });
-        }
-        state.items.clear();
+        releaseItemsForReload(state.items);
         const Json cached = store.queryMyListItems(api, cacheParam(tab), 0, kPageSize);
         for (const auto& item : parseArrayOfDictionary(cached))
             state.items.push_back(item);
@@ -637,14 +646,7 @@ void TwoCardTableViewController::handleWithArray(const Json& array, int tab)
     // itself, not the store's copy read back (a long first page took most of
     // its time in that round trip).
     if (state.pages == 0) {
-        // A reload replaces every item: the old ones are let go of on another
-        // thread, so the main thread does not spend a long list's worth of
-        // frees before the new rows show.
-        if (state.items.size() > kPageSize) {
-            auto old = std::make_shared<std::vector<Json>>(std::move(state.items));
-            platform::DispatchQueue::global().async([old]() mutable { old.reset(); });
-        }
-        state.items.clear();
+        releaseItemsForReload(state.items);
         if (hasItems)
             store.replaceMyListItems(api, param, page);
         else
