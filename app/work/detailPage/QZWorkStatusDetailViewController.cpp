@@ -594,6 +594,13 @@ void QZWorkStatusDetailViewController::updateDetailCell()
     place(tabsRow_);
 }
 
+void QZWorkStatusDetailViewController::placeTabLine()
+{
+    // The line marks the chosen tab's half of the row.
+    const double half = platform::Screen::main().width() / 2;
+    tabLineImageView_->setFrame({ praiseMode_ ? half : 0, tabLineImageView_->frame().origin.y, half, 2 });
+}
+
 void QZWorkStatusDetailViewController::switchReplyMode()
 {
     praiseMode_ = false;
@@ -604,7 +611,7 @@ void QZWorkStatusDetailViewController::switchReplyMode()
     praiseTitle_->setTitleColor(light);
     tabLineImageName_ = detailTabLineImage(false, platform::Screen::main().width());
     tabLineImageView_->setImage(bundleImage(tabLineImageName_));
-    tabLineImageView_->setFrame({ 0, tabLineImageView_->frame().origin.y, platform::Screen::main().width(), 2 });
+    placeTabLine();
     if (myTableView_)
         myTableView_->reloadData();
 }
@@ -619,7 +626,7 @@ void QZWorkStatusDetailViewController::switchPraiseMode()
     praiseTitle_->setTitleColor(platform::Color::black());
     tabLineImageName_ = detailTabLineImage(true, platform::Screen::main().width());
     tabLineImageView_->setImage(bundleImage(tabLineImageName_));
-    tabLineImageView_->setFrame({ 0, tabLineImageView_->frame().origin.y, platform::Screen::main().width(), 2 });
+    placeTabLine();
     if (myTableView_)
         myTableView_->reloadData();
 }

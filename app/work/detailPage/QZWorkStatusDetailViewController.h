@@ -231,6 +231,7 @@ private:
     void refreshFileTip();
     void updateShowComments();
     std::shared_ptr<QZComments> commentAt(std::size_t row) const;
+    void placeTabLine();
     std::size_t shownCommentCount() const;
     const Json& shownComment(std::size_t row) const;
 
