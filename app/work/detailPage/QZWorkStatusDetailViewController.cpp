@@ -718,9 +718,25 @@ void QZWorkStatusDetailViewController::setCommentData(const Json& comments)
 {
     // One copy of the list: the screen keeps what it was given.
     static const Json none = Json::array();
-    allCommentsList_ = processCommentData(comments.is_array() ? comments : none);
-    listComments_.assign(allCommentsList_.is_array() ? allCommentsList_.size() : 0, nullptr);
-    listHeights_.assign(listComments_.size(), -1);
+    Json incoming = processCommentData(comments.is_array() ? comments : none);
+    // A comment that stands where it stood, unchanged (a new comment comes
+    // at the end), keeps its record and its height.
+    const std::size_t count = incoming.is_array() ? incoming.size() : 0;
+    std::vector<std::shared_ptr<QZComments>> records(count);
+    std::vector<double> heights(count, -1);
+    if (allCommentsList_.is_array() && listObjectType_ == objectType_) {
+        const std::size_t kept = std::min({ count, allCommentsList_.size(), listComments_.size(), listHeights_.size() });
+        for (std::size_t i = 0; i < kept; ++i) {
+            if (incoming[i] != allCommentsList_[i])
+                continue;
+            records[i] = listComments_[i];
+            heights[i] = listHeights_[i];
+        }
+    }
+    allCommentsList_ = std::move(incoming);
+    listComments_ = std::move(records);
+    listHeights_ = std::move(heights);
+    listObjectType_ = objectType_;
     commentsLoaded_ = true;
     updateShowComments();
     didPopulateComment();
@@ -1184,7 +1200,10 @@ std::shared_ptr<platform::TableViewCell> QZWorkStatusDetailViewController::cellF
     auto row = std::dynamic_pointer_cast<QZCommentTableViewCell>(table.dequeueReusableCell(QZCommentTableViewCell::kInterfaceName));
     if (!row)
         row = QZCommentTableViewCell::create();
-    row->setComment(comment);
+    // A row given back the comment it shows is laid out already.
+    const bool fresh = row->comment() != comment;
+    if (fresh)
+        row->setComment(comment);
     row->enableUnreadMode(comment->unread());
     std::weak_ptr<QZWorkStatusDetailViewController> weak = self();
     row->deleteLocalCache = [weak](const std::string& id) {
@@ -1209,7 +1228,8 @@ std::shared_ptr<platform::TableViewCell> QZWorkStatusDetailViewController::cellF
         if (screen && c && index >= 0 && std::size_t(index) < c->fileList().size())
             screen->showFileViewerWithFile(c->fileList()[std::size_t(index)]->getWorkFile());
     };
-    row->reloadData();
+    if (fresh)
+        row->reloadData();
     return row;
 }
 

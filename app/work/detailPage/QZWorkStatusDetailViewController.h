@@ -263,6 +263,7 @@ private:
     mutable std::vector<std::shared_ptr<QZComments>> listComments_;
     std::vector<double> listHeights_;
     double listHeightsWidth_ = -1;
+    std::string listObjectType_;
     WorkCommentFolding folding_;
     QZImageCollectionViewLayout singleImageLayout_;
 
