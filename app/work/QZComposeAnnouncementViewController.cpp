@@ -151,8 +151,14 @@ void QZComposeAnnouncementViewController::setComposeFirstResponder()
 
 void QZComposeAnnouncementViewController::afterKeyBoardShow()
 {
-    if (datePickerCell_)
-        datePickerCell_->changeExpandTo(false);
+    if (!datePickerCell_ || !datePickerCell_->expanded())
+        return;
+    datePickerCell_->changeExpandTo(false);
+    // The page moved up under the body: scroll for its cursor again.
+    if (composeTextView()->isFirstResponder()) {
+        const auto cursor = composeTextView()->selectedRange();
+        changeInputHeightWithText(platform::utf16Substr(composeTextView()->text(), 0, cursor.location + cursor.length));
+    }
 }
 
 void QZComposeAnnouncementViewController::setPeriod(bool on, std::optional<double> date)

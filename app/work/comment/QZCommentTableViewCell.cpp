@@ -296,8 +296,9 @@ void QZCommentTableViewCell::reloadData()
 
 void QZCommentTableViewCell::prepareForReuse()
 {
+    // The comment stays: a list that gives the row back the comment it
+    // already shows need not lay it out again.
     platform::TableViewCell::prepareForReuse();
-    comment_ = nullptr;
 }
 
 // --- Actions ---

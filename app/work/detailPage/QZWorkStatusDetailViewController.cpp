@@ -62,6 +62,27 @@ constexpr double kDetailMargin = 14;
 constexpr double kCommentBarHeight = 44;
 constexpr const char* kNoNetworkText = "当前网络不可用!";
 
+// The line under the chosen tab, drawn for each phone width; another width
+// takes the nearest.
+std::string detailTabLineImage(bool praise, double width)
+{
+    struct Line {
+        double width;
+        const char* reply;
+        const char* praise;
+    };
+    static constexpr Line lines[] = {
+        { 320, "details_line_reply-320w.png", "details_line_praise-320w.png" },
+        { 375, "details_line_reply-375w.png", "details_line_praise-375w.png" },
+        { 414, "details_line_reply-414w.png", "details_line_praise-414w.png" },
+    };
+    const Line* best = &lines[0];
+    for (const auto& line : lines)
+        if (std::fabs(line.width - width) < std::fabs(best->width - width))
+            best = &line;
+    return praise ? best->praise : best->reply;
+}
+
 double detailScreenWidth()
 {
     return platform::Screen::main().width();
@@ -178,6 +199,24 @@ void QZWorkStatusDetailViewController::viewDidLoad()
     likeCountLabel_ = detailLabel(13, platform::Color::rgb(102, 102, 102));
     likeCountLabel_->setUserInteractionEnabled(true);
 
+    // The reply and praise tabs: a title and a count each, the line under
+    // the chosen one.
+    tabsRow_ = std::make_shared<platform::View>(platform::Rect(0, 0, width, 38));
+    replyTitle_ = std::make_shared<platform::Button>(platform::Rect(kDetailMargin, 4, 40, 28));
+    replyTitle_->setTitle("回复");
+    replyTitle_->setAccessibilityIdentifier("QZWorkStatusDetail.replyTab");
+    commentCountsTextLabel_ = detailLabel(13, platform::Color::rgb(29, 29, 29));
+    commentCountsTextLabel_->setFrame({ kDetailMargin + 42, 10, 60, 18 });
+    praiseTitle_ = std::make_shared<platform::Button>(platform::Rect(width / 2, 4, 30, 28));
+    praiseTitle_->setTitle("赞");
+    praiseTitle_->setAccessibilityIdentifier("QZWorkStatusDetail.praiseTab");
+    likeCountsTextLabel_ = detailLabel(13, platform::Color::rgb(170, 170, 170));
+    likeCountsTextLabel_->setFrame({ width / 2 + 32, 10, 60, 18 });
+    tabLineImageView_ = std::make_shared<platform::ImageView>(platform::Rect(0, 36, width, 2));
+    for (const auto& part : std::initializer_list<std::shared_ptr<platform::View>> { replyTitle_, commentCountsTextLabel_,
+             praiseTitle_, likeCountsTextLabel_, tabLineImageView_ })
+        tabsRow_->addSubview(part);
+
     customerCell_ = std::make_shared<platform::TableViewCell>();
     customerCell_->setSeparatorInset({ 0, 2000, 0, 0 });
     voteCell_ = std::make_shared<platform::TableViewCell>();
@@ -235,6 +274,15 @@ void QZWorkStatusDetailViewController::viewDidLoad()
         if (auto screen = weak.lock())
             screen->comment();
     });
+    replyTitle_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        if (auto screen = weak.lock())
+            screen->switchReplyMode();
+    });
+    praiseTitle_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        if (auto screen = weak.lock())
+            screen->switchPraiseMode();
+    });
+    switchReplyMode();
     fileTipButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         auto screen = weak.lock();
         if (screen && !screen->files_.empty())
@@ -404,6 +452,8 @@ void QZWorkStatusDetailViewController::onRequestDetail(const Json& detail)
         if (dict.is_object())
             voteList_.emplace_back(dict);
     likeCountLabel_->setText(likeCount_ + "人赞过");
+    commentCountsTextLabel_->setText(commentCount_.empty() ? "0" : commentCount_);
+    likeCountsTextLabel_->setText(likeCount_.empty() ? "0" : likeCount_);
     receiptLabel_->setText(workReceiptLineText(unreadReceipts_.size(), readReceipts_.size()));
     updateContentView();
     updateImageView();
@@ -541,6 +591,44 @@ void QZWorkStatusDetailViewController::updateDetailCell()
     likeRow->addSubview(likeCountLabel_);
     place(likeRow);
     place(makeLine(kDetailMargin));
+    place(tabsRow_);
+}
+
+void QZWorkStatusDetailViewController::placeTabLine()
+{
+    // The line marks the chosen tab's half of the row.
+    const double half = platform::Screen::main().width() / 2;
+    tabLineImageView_->setFrame({ praiseMode_ ? half : 0, tabLineImageView_->frame().origin.y, half, 2 });
+}
+
+void QZWorkStatusDetailViewController::switchReplyMode()
+{
+    praiseMode_ = false;
+    const auto light = platform::Color::rgb(170, 170, 170);
+    commentCountsTextLabel_->setTextColor(platform::Color::rgb(29, 29, 29));
+    likeCountsTextLabel_->setTextColor(light);
+    replyTitle_->setTitleColor(platform::Color::black());
+    praiseTitle_->setTitleColor(light);
+    tabLineImageName_ = detailTabLineImage(false, platform::Screen::main().width());
+    tabLineImageView_->setImage(bundleImage(tabLineImageName_));
+    placeTabLine();
+    if (myTableView_)
+        myTableView_->reloadData();
+}
+
+void QZWorkStatusDetailViewController::switchPraiseMode()
+{
+    praiseMode_ = true;
+    const auto light = platform::Color::rgb(170, 170, 170);
+    commentCountsTextLabel_->setTextColor(light);
+    likeCountsTextLabel_->setTextColor(platform::Color::rgb(29, 29, 29));
+    replyTitle_->setTitleColor(light);
+    praiseTitle_->setTitleColor(platform::Color::black());
+    tabLineImageName_ = detailTabLineImage(true, platform::Screen::main().width());
+    tabLineImageView_->setImage(bundleImage(tabLineImageName_));
+    placeTabLine();
+    if (myTableView_)
+        myTableView_->reloadData();
 }
 
 void QZWorkStatusDetailViewController::loadDetailHeader()
@@ -630,9 +718,25 @@ void QZWorkStatusDetailViewController::setCommentData(const Json& comments)
 {
     // One copy of the list: the screen keeps what it was given.
     static const Json none = Json::array();
-    allCommentsList_ = processCommentData(comments.is_array() ? comments : none);
-    listComments_.assign(allCommentsList_.is_array() ? allCommentsList_.size() : 0, nullptr);
-    listHeights_.assign(listComments_.size(), -1);
+    Json incoming = processCommentData(comments.is_array() ? comments : none);
+    // A comment that stands where it stood, unchanged (a new comment comes
+    // at the end), keeps its record and its height.
+    const std::size_t count = incoming.is_array() ? incoming.size() : 0;
+    std::vector<std::shared_ptr<QZComments>> records(count);
+    std::vector<double> heights(count, -1);
+    if (allCommentsList_.is_array() && listObjectType_ == objectType_) {
+        const std::size_t kept = std::min({ count, allCommentsList_.size(), listComments_.size(), listHeights_.size() });
+        for (std::size_t i = 0; i < kept; ++i) {
+            if (incoming[i] != allCommentsList_[i])
+                continue;
+            records[i] = listComments_[i];
+            heights[i] = listHeights_[i];
+        }
+    }
+    allCommentsList_ = std::move(incoming);
+    listComments_ = std::move(records);
+    listHeights_ = std::move(heights);
+    listObjectType_ = objectType_;
     commentsLoaded_ = true;
     updateShowComments();
     didPopulateComment();
@@ -1096,7 +1200,10 @@ std::shared_ptr<platform::TableViewCell> QZWorkStatusDetailViewController::cellF
     auto row = std::dynamic_pointer_cast<QZCommentTableViewCell>(table.dequeueReusableCell(QZCommentTableViewCell::kInterfaceName));
     if (!row)
         row = QZCommentTableViewCell::create();
-    row->setComment(comment);
+    // A row given back the comment it shows is laid out already.
+    const bool fresh = row->comment() != comment;
+    if (fresh)
+        row->setComment(comment);
     row->enableUnreadMode(comment->unread());
     std::weak_ptr<QZWorkStatusDetailViewController> weak = self();
     row->deleteLocalCache = [weak](const std::string& id) {
@@ -1121,7 +1228,8 @@ std::shared_ptr<platform::TableViewCell> QZWorkStatusDetailViewController::cellF
         if (screen && c && index >= 0 && std::size_t(index) < c->fileList().size())
             screen->showFileViewerWithFile(c->fileList()[std::size_t(index)]->getWorkFile());
     };
-    row->reloadData();
+    if (fresh)
+        row->reloadData();
     return row;
 }
 

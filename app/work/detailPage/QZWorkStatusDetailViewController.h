@@ -27,6 +27,7 @@ class VoteModel;
 class WorkFile;
 namespace platform {
 class Button;
+class ImageView;
 class Label;
 class TableViewCell;
 }
@@ -120,6 +121,18 @@ public:
     void deleteCommentFromLocal(const std::string& commentId);
     virtual void like();
     bool isPraisedByMe() const;
+    // The reply and praise tabs under the like line: which one reads as
+    // chosen. The rows below do not change.
+    void switchReplyMode();
+    void switchPraiseMode();
+    bool isPraiseMode() const { return praiseMode_; }
+    std::shared_ptr<platform::Label> commentCountsTextLabel() const { return commentCountsTextLabel_; }
+    std::shared_ptr<platform::Label> likeCountsTextLabel() const { return likeCountsTextLabel_; }
+    std::shared_ptr<platform::Button> replyTitle() const { return replyTitle_; }
+    std::shared_ptr<platform::Button> praiseTitle() const { return praiseTitle_; }
+    // The line under the chosen tab, and the name of its picture.
+    std::shared_ptr<platform::ImageView> tabLineImageView() const { return tabLineImageView_; }
+    const std::string& tabLineImageName() const { return tabLineImageName_; }
     // The sheets of who liked it ("N人赞过") and who has read it ("回执").
     void likeButtonClick();
     void receiptButtonClick();
@@ -218,6 +231,7 @@ private:
     void refreshFileTip();
     void updateShowComments();
     std::shared_ptr<QZComments> commentAt(std::size_t row) const;
+    void placeTabLine();
     std::size_t shownCommentCount() const;
     const Json& shownComment(std::size_t row) const;
 
@@ -249,6 +263,7 @@ private:
     mutable std::vector<std::shared_ptr<QZComments>> listComments_;
     std::vector<double> listHeights_;
     double listHeightsWidth_ = -1;
+    std::string listObjectType_;
     WorkCommentFolding folding_;
     QZImageCollectionViewLayout singleImageLayout_;
 
@@ -275,6 +290,14 @@ private:
     std::shared_ptr<platform::TableViewCell> voteCell_;
     std::shared_ptr<platform::TableViewCell> moreCommentCell_;
     std::shared_ptr<platform::Label> moreCommentLabel_;
+    std::shared_ptr<platform::View> tabsRow_;
+    std::shared_ptr<platform::Button> replyTitle_;
+    std::shared_ptr<platform::Button> praiseTitle_;
+    std::shared_ptr<platform::Label> commentCountsTextLabel_;
+    std::shared_ptr<platform::Label> likeCountsTextLabel_;
+    std::shared_ptr<platform::ImageView> tabLineImageView_;
+    std::string tabLineImageName_;
+    bool praiseMode_ = false;
     std::shared_ptr<platform::TableViewCell> noCommentCell_;
     std::shared_ptr<platform::Button> commentInputView_;
     std::shared_ptr<platform::Button> fileTipButton_;

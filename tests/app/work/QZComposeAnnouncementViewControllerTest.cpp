@@ -373,6 +373,10 @@ TEST_F(QZComposeAnnouncementViewControllerTest, ThePeriodPickerOpensInPlaceAndCl
     EXPECT_FALSE(cell->expanded());
     EXPECT_EQ(contentTop(), closedTop);
     EXPECT_TRUE(screen->periodOn());
+    // A short body needs no scrolling once the picker is closed: the title stays in sight.
+    clock.advance(0.5);
+    driver->settle();
+    EXPECT_EQ(std::dynamic_pointer_cast<platform::ScrollView>(cell->superview())->contentOffset().y, 0);
     screen->composeTextView()->resignFirstResponder();
     std::dynamic_pointer_cast<platform::ScrollView>(cell->superview())->setContentOffset({ 0, 0 });
     driver->settle();

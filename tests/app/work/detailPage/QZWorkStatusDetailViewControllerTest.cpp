@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Screen.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
@@ -301,4 +304,41 @@ TEST_F(QZWorkStatusDetailViewControllerTest, ACommentRowIsMeasuredAgainWhenItsTe
     EXPECT_GT(longHeight, shortHeight);
     screen->setCommentData(withText("好的"));
     EXPECT_EQ(*screen->heightForRow(table, commentRow), shortHeight);
+}
+
+TEST_F(QZWorkStatusDetailViewControllerTest, TheReplyAndPraiseTabsMarkTheChosenOne)
+{
+    service.on("GET", "/api/comments/list/withLog", ok(commentsWith(5, 0)));
+    service.on("GET", "/api/reports/*", ok(detailDict("u2", { { "commentCount", "5" }, { "likeCount", "2" } })));
+    auto screen = open("r1");
+    ASSERT_TRUE(commentsArrived(*screen, 5));
+    ASSERT_TRUE(testsupport::runUntil([&] { return screen->likeCountsTextLabel()->text() == "2"; }));
+    EXPECT_EQ(screen->commentCountsTextLabel()->text(), "5");
+    const auto dark = platform::Color::rgb(29, 29, 29), light = platform::Color::rgb(170, 170, 170);
+    const auto width = std::to_string(std::lround(platform::Screen::main().width()));
+    struct Case {
+        const char* name;
+        const char* tab;
+        bool praise;
+    } cases[] = {
+        { "praise", "QZWorkStatusDetail.praiseTab", true },
+        { "reply", "QZWorkStatusDetail.replyTab", false },
+    };
+    auto& table = *screen->myTableView();
+    const int rowsBefore = screen->numberOfRows(table, screen->numberOfSections(table) - 1);
+    EXPECT_FALSE(screen->isPraiseMode());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen->myTableView()->scrollToRow(platform::IndexPath::forRow(0, 4), platform::TableViewScrollPosition::Top, false);
+        driver->settle();
+        ASSERT_TRUE(driver->tap(c.tab));
+        EXPECT_EQ(screen->isPraiseMode(), c.praise);
+        EXPECT_EQ(screen->commentCountsTextLabel()->textColor(), c.praise ? light : dark);
+        EXPECT_EQ(screen->likeCountsTextLabel()->textColor(), c.praise ? dark : light);
+        EXPECT_EQ(screen->replyTitle()->titleColor(), c.praise ? light : platform::Color::black());
+        EXPECT_EQ(screen->praiseTitle()->titleColor(), c.praise ? platform::Color::black() : light);
+        EXPECT_EQ(screen->tabLineImageName(), std::string("details_line_") + (c.praise ? "praise" : "reply") + "-" + width + "w.png");
+        EXPECT_TRUE(screen->tabLineImageView()->image());
+        EXPECT_EQ(screen->numberOfRows(table, screen->numberOfSections(table) - 1), rowsBefore);
+    }
 }
