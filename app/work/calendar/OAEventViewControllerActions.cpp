@@ -500,7 +500,7 @@ std::shared_ptr<platform::TableViewCell> OAEventViewController::commentCellAt(st
     if (!row) {
         row = QZCommentTableViewCell::create();
         auto line = std::make_shared<OASeparatorView>(platform::Rect(16, row->bounds().height() - 1, row->bounds().width() - 16, 1));
-        line->setBackgroundColor(platform::Color::rgb(228, 228, 228));
+        line->setSeperatorColor(platform::Color::rgb(228, 228, 228));
         line->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleTopMargin);
         row->addSubview(line);
         row->setBottomSeperatorLine(line);
