@@ -141,6 +141,11 @@ bool OAEventNoteCell::isViewMode() const
 void OAEventNoteCell::setContent(const std::string& content)
 {
     titleLabel_->setHidden(!isViewMode());
+    // The text view measures its text at its width: give it the row's width
+    // first, or a long note is laid out a character a line.
+    auto frame = contentTextView_->frame();
+    frame.size.width = std::max(1.0, bounds().width() - 20);
+    contentTextView_->setFrame(frame);
     contentTextView_->setText(content);
     updateHintLabelStatus();
 }
@@ -169,7 +174,12 @@ double OAEventNoteCell::layoutForMode() const
             gridTop_ = 12;
         } else {
             const double top = 30;  // below the title
-            textHeight_ = top + contentTextView_->sizeThatFits({ width, std::numeric_limits<double>::max() }).height;
+            if (measuredWidth_ != width || measuredText_ != content()) {
+                measuredText_ = content();
+                measuredWidth_ = width;
+                measuredHeight_ = contentTextView_->sizeThatFits({ width, std::numeric_limits<double>::max() }).height;
+            }
+            textHeight_ = top + measuredHeight_;
             gridTop_ = textHeight_;
         }
     } else {
