@@ -177,7 +177,7 @@ Json DemoCalendar::eventJson(const Event& event, const std::string& userId) cons
     Json json = { { "id", event.id }, { "content", event.title }, { "startAt", event.startMs }, { "endAt", event.endMs },
         { "createdAt", event.createdMs }, { "updatedAt", event.updatedMs }, { "createdById", event.creator },
         { "createdByIdInfo", person(event.creator) }, { "inviteStatus", inviteStatus },
-        { "isInvited", event.creator != userId }, { "alert", event.reminderMs.has_value() },
+        { "isInvited", true }, { "alert", event.reminderMs.has_value() },
         { "alertTime", event.reminderMs ? -*event.reminderMs : 0 }, { "commentCount", 0 },
         { "invited", { { "accepted", accepted }, { "refused", refused },
                          { "total", static_cast<int>(event.invitees.size()) + 1 },
@@ -186,10 +186,9 @@ Json DemoCalendar::eventJson(const Event& event, const std::string& userId) cons
         json["loc"] = event.location;
     if (!event.note.empty())
         json["note"] = event.note;
-    // Pictures go by id: the app makes their addresses from its file host.
     Json pictures = Json::array();
     for (const auto& id : event.pictureIds)
-        pictures.push_back({ { "id", id } });
+        pictures.push_back({ { "id", id }, { "url", fileBase_ + id } });
     json["attachments"] = std::move(pictures);
     json["newAttachments"] = event.files;
     json["associateCustomer"] = Json::object();
@@ -431,6 +430,12 @@ DemoCalendar::Answer DemoCalendar::busyQuarters(const std::vector<std::string>& 
     return { "0", "", Json { { "busyQuarterMap", map } } };
 }
 
+void DemoCalendar::setFileBase(const std::string& base)
+{
+    std::lock_guard guard(lock_);
+    fileBase_ = base;
+}
+
 std::size_t DemoCalendar::eventCount()
 {
     std::lock_guard guard(lock_);
@@ -551,6 +556,7 @@ DemoAnswer calendarRoute(const DemoServiceHooks& service, CalendarCall call)
         const auto calendar = service.world.calendar();
         if (!calendar)
             return demoRefused("404", "演示服务没有日程");
+        calendar->setFileBase(service.endpoints().apiBase + "files/");
         const auto answer = call(*calendar, c);
         return answer.status == "0" ? demoOk(answer.data) : demoRefused(answer.status, answer.message);
     };
@@ -583,6 +589,7 @@ void addCalendarRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
         const auto calendar = service.world.calendar();
         if (!calendar)
             return demoRefused("404", "演示服务没有日程");
+        calendar->setFileBase(service.endpoints().apiBase + "files/");
         // The users asked for, then the members of the departments asked
         // for; a chat group's members are not known here.
         std::vector<std::string> users = calendarIdsOf(c.body.value("refUsers", Json::array()));

@@ -58,6 +58,9 @@ public:
     Answer customer(const std::string& customerId);
 
     std::size_t eventCount();
+    // Where the service serves the world's files ("<api>/files/"): the
+    // pictures of events are given with their addresses there.
+    void setFileBase(const std::string& base);
 
     struct Event {
         std::string id;
@@ -85,6 +88,7 @@ public:
 
 private:
     DemoCalendar() = default;
+    std::string fileBase_;
     Json eventJson(const Event& event, const std::string& userId) const;
     bool sees(const Event& event, const std::string& userId) const;
     void placeForUser(const std::string& userId);

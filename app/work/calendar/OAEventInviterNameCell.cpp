@@ -5,6 +5,13 @@
 #include "platform/ui/Label.h"
 #include "work/calendar/OAEvent.h"
 
+namespace {
+
+// Where the place's text starts in its row above.
+constexpr double kInviterNameLeft = 95;
+
+} // namespace
+
 std::shared_ptr<OAEventInviterNameCell> OAEventInviterNameCell::create()
 {
     return std::make_shared<OAEventInviterNameCell>();
@@ -17,8 +24,8 @@ OAEventInviterNameCell::OAEventInviterNameCell()
     setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     titleLabel_ = std::make_shared<platform::Label>();
     titleLabel_->setText("创建人");
-    titleLabel_->setFont(platform::Font::systemFont(16));
-    titleLabel_->setTextColor(platform::Color::rgb(153, 153, 153));
+    titleLabel_->setFont(platform::Font::systemFont(15));
+    titleLabel_->setTextColor(platform::Color::rgb(102, 102, 102));
     inviterNameLabel_ = std::make_shared<platform::Label>();
     inviterNameLabel_->setFont(platform::Font::systemFont(16));
     inviterNameLabel_->setTextColor(platform::Color::rgb(51, 51, 51));
@@ -39,6 +46,8 @@ void OAEventInviterNameCell::layoutSubviews()
 {
     TableViewCell::layoutSubviews();
     const double width = bounds().width();
-    titleLabel_->setFrame({ 15, 12, 90, 20 });
-    inviterNameLabel_->setFrame({ 105, 12, std::max(0.0, width - 120), 20 });
+    // In line with the place's row above.
+    titleLabel_->setFrame({ 15, 0, 80, kHeight });
+    inviterNameLabel_->setFrame({ kInviterNameLeft, 0,
+        std::max(0.0, width - kInviterNameLeft - 15), kHeight });
 }

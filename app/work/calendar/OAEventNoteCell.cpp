@@ -141,6 +141,11 @@ bool OAEventNoteCell::isViewMode() const
 void OAEventNoteCell::setContent(const std::string& content)
 {
     titleLabel_->setHidden(!isViewMode());
+    // The text view measures its text at its width: give it the row's width
+    // first, or a long note is laid out a character a line.
+    auto frame = contentTextView_->frame();
+    frame.size.width = std::max(1.0, bounds().width() - 20);
+    contentTextView_->setFrame(frame);
     contentTextView_->setText(content);
     updateHintLabelStatus();
 }
@@ -169,7 +174,12 @@ double OAEventNoteCell::layoutForMode() const
             gridTop_ = 12;
         } else {
             const double top = 30;  // below the title
-            textHeight_ = top + contentTextView_->sizeThatFits({ width, std::numeric_limits<double>::max() }).height;
+            if (measuredWidth_ != width || measuredText_ != content()) {
+                measuredText_ = content();
+                measuredWidth_ = width;
+                measuredHeight_ = contentTextView_->sizeThatFits({ width, std::numeric_limits<double>::max() }).height;
+            }
+            textHeight_ = top + measuredHeight_;
             gridTop_ = textHeight_;
         }
     } else {
@@ -198,6 +208,11 @@ void OAEventNoteCell::layoutSubviews()
     contentTextView_->setFrame({ 10, textTop, std::max(0.0, width - 20), std::max(0.0, textHeight_ - textTop) });
     hintTextLabel_->setFrame({ 15, textTop + 8, std::max(0.0, width - 30), 20 });
     fileAndPhotoListView_->setFrame({ 15, gridTop_, std::max(0.0, width - 30), std::max(0.0, height - gridTop_ - 1) });
+    // The grid was reloaded for the height: its tiles are made now, so the
+    // row never shows a tile's place empty.
+    fileAndPhotoListView_->layoutIfNeeded();
+    if (auto grid = fileAndPhotoListView_->collectionView())
+        grid->layoutIfNeeded();
     bottomSeperator_->setFrame({ 15, bounds().height() - 1, std::max(0.0, width - 15), 1 });
     if (inputAccessory_)
         inputAccessory_->setFrame({ 0, 0, width, 47 });

@@ -113,6 +113,12 @@ private:
     std::shared_ptr<Editing> editing_;
     std::shared_ptr<OAAddImagesManager> addImageManager_;
     std::shared_ptr<OAPreviewImagesManager> previewImageManager_;
+    // The note's height in view mode for the text and width it was measured
+    // at: the table asks for it on every reload, and a long note costs a
+    // whole text layout each time.
+    mutable std::string measuredText_;
+    mutable double measuredWidth_ = -1;
+    mutable double measuredHeight_ = 0;
     // Laid out by the last height asked.
     mutable double gridTop_ = 0;
     mutable double textHeight_ = kFormTextHeight;

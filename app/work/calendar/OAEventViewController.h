@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -241,6 +242,9 @@ private:
     std::vector<Json> visibleComments_;
     bool isShowAllComments_ = false;
     std::unique_ptr<OAEventSaving> saving_;
+    // Comment row heights by the comment's id, text and the table's width:
+    // every reload asks again, and each is a text layout.
+    std::map<std::string, double> commentHeights_;
 
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::View> actionView_;

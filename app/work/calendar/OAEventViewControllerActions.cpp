@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
@@ -500,7 +502,7 @@ std::shared_ptr<platform::TableViewCell> OAEventViewController::commentCellAt(st
     if (!row) {
         row = QZCommentTableViewCell::create();
         auto line = std::make_shared<OASeparatorView>(platform::Rect(16, row->bounds().height() - 1, row->bounds().width() - 16, 1));
-        line->setBackgroundColor(platform::Color::rgb(228, 228, 228));
+        line->setSeperatorColor(platform::Color::rgb(228, 228, 228));
         line->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleTopMargin);
         row->addSubview(line);
         row->setBottomSeperatorLine(line);
@@ -546,7 +548,16 @@ double OAEventViewController::commentRowHeight(std::size_t index)
 {
     if (index >= visibleComments_.size())
         return 44;
-    return QZCommentTableViewCell::cellSizeWithComment(std::make_shared<QZComments>(visibleComments_[index])).height;
+    const Json& dict = visibleComments_[index];
+    const std::string key = std::to_string(std::lround(tableView_->bounds().width())) + "\n"
+        + jsonStringAtPath(dict, "id") + "\n" + jsonStringAtPath(dict, "content") + "\n"
+        + std::to_string(jsonArrayAtPath(dict, "attachments").size()) + "\n"
+        + std::to_string(jsonArrayAtPath(dict, "newAttachments").size());
+    if (const auto found = commentHeights_.find(key); found != commentHeights_.end())
+        return found->second;
+    const double height = QZCommentTableViewCell::cellSizeWithComment(std::make_shared<QZComments>(dict)).height;
+    commentHeights_[key] = height;
+    return height;
 }
 
 void OAEventViewController::comment() { comment("", nullptr); }
