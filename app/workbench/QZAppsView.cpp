@@ -263,7 +263,9 @@ void QZAppsView::placeSeparators()
     }
     for (std::size_t i = 0; i < linesV_.size(); ++i) {
         const int column = int(i) + 1;
-        linesV_[i]->setFrame({ double(column) * w, 0, 0.5, 5 * h });
+        // As long as the rows: a grid taller than its tiles shows no lines
+        // below them.
+        linesV_[i]->setFrame({ double(column) * w, 0, 0.5, std::min(5.0, double(std::max(0, shownRows))) * h });
         linesV_[i]->setHidden(visibleApps_.empty() || column >= numInPerRow_);
         bringSubviewToFront(linesV_[i].get());
     }

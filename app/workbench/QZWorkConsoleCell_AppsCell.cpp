@@ -230,8 +230,9 @@ void QZWorkConsoleCell_AppsCell::layoutSubviews()
     // The mark sits on the icon's top-left corner; its own size comes from
     // the grow and shrink of edit mode.
     const platform::Point markCentre { iconX, iconY };
-    const auto mark = editView_->frame();
-    if (mark.width() == 0 && mark.height() == 0 && (mark.x() == 0 && mark.y() == 0))
+    if (editView_->isHidden())
         editView_->setFrame({ markCentre.x, markCentre.y, 0, 0 });
+    else
+        editView_->setFrame({ markCentre.x - kMarkSide / 2, markCentre.y - kMarkSide / 2, kMarkSide, kMarkSide });
     editButton_->setFrame({ markCentre.x - 16, markCentre.y - 16, 32, 32 });
 }
