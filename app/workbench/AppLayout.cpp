@@ -63,9 +63,8 @@ Json defaultMainList()
     return main;
 }
 
-std::optional<Json> storedObject(const std::string& key)
+std::optional<Json> objectOfText(const std::optional<std::string>& text)
 {
-    const auto text = LocalCache::instance().getValueForKey(key, kUnsetValue);
     if (!text || *text == kUnsetValue)
         return std::nullopt;
     Json parsed = Json::parse(*text, nullptr, false);
@@ -155,9 +154,14 @@ void storeReply(const ReplyLayout& reply)
 
 StoredLayout loadStoredLayout()
 {
+    return layoutFromStoredText(LocalCache::instance().getValueForKey(kAppsViewKey, kUnsetValue));
+}
+
+StoredLayout layoutFromStoredText(const std::optional<std::string>& text)
+{
     StoredLayout stored;
     stored.layout.main = defaultMainList();
-    const auto object = storedObject(kAppsViewKey);
+    const auto object = objectOfText(text);
     if (!object)
         return stored;
     // Each list on its own: one that is not an array costs only itself.
@@ -183,7 +187,12 @@ StoredLayout loadStoredLayout()
 
 std::optional<std::map<int, std::string>> loadStoredTitles()
 {
-    const auto object = storedObject(kAppsTitleKey);
+    return titlesFromStoredText(LocalCache::instance().getValueForKey(kAppsTitleKey, kUnsetValue));
+}
+
+std::optional<std::map<int, std::string>> titlesFromStoredText(const std::optional<std::string>& text)
+{
+    const auto object = objectOfText(text);
     if (!object)
         return std::nullopt;
     std::map<int, std::string> titles;

@@ -97,10 +97,13 @@ struct StoredLayout {
     bool isDefault = true;
 };
 StoredLayout loadStoredLayout();
+// The same for a stored text (nothing: never written).
+StoredLayout layoutFromStoredText(const std::optional<std::string>& text);
 // The stored titles by code with 13 → "更多"; nothing when none are stored
 // (or the text is no JSON object): the grid keeps its own. A key that is no
 // number or a title that is no text is left out (its default shows).
 std::optional<std::map<int, std::string>> loadStoredTitles();
+std::optional<std::map<int, std::string>> titlesFromStoredText(const std::optional<std::string>& text);
 
 // The code a grid shows for a list element: a number 1..14, else nothing.
 std::optional<int> shownCode(const Json& element);

@@ -1,74 +1,98 @@
 #include "workbench/QZWorkConsoleCell_apps.h"
 
-#include <variant>
+#include <cmath>
 
-#include "SDK/NetClient/screen/ScreenFunctions.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
-#include "shell/QZPlaceholderViewController.h"
-#include "shell/TestVC.h"
+#include <nlohmann/json.hpp>
 
-namespace {
+#include "SDK/NetClient/RequestFunctions.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "workbench/AppLayout.h"
+#include "workbench/QZAppsView.h"
+#include "workbench/WorkbenchNotifications.h"
 
-void openByName(const char* className, const char* title)
+QZWorkConsoleCell_apps::~QZWorkConsoleCell_apps()
 {
-    openViewController(QZPlaceholderViewController::screenOrPlaceholder(className, std::monostate {}, title));
-}
-
-} // namespace
-
-const std::vector<QZWorkConsoleCell_apps::App>& QZWorkConsoleCell_apps::apps()
-{
-    static const std::vector<App> all = {
-        { "我的汇报", [] { openByName("QZMyReportViewController", "我的汇报"); } },
-        { "公告中心", [] { openByName("QZAnnouncementCenterViewController", "公告中心"); } },
-        { "我的任务", [] { openByName("QZMyTaskViewController", "我的任务"); } },
-        { "审批", [] { openViewController(QZPlaceholderViewController::screenOrPlaceholder("QZMyAllReviewViewController", false, "审批")); } },
-        { "考勤", [] { openByName("QRBKaoqinViewController", "考勤"); } },
-        { "外勤", [] { openByName("QZMyAttendanceViewController", "外勤"); } },
-        { "日程", [] { openByName("OACalendarViewController", "日程"); } },
-        { "网盘", [] { openViewController(QZPlaceholderViewController::screenOrPlaceholder(TestVC::kNetDiskRootVC, TestVC::NetDiskRootRequest {}, "网盘")); } },
-        { "项目", [] { openByName("KVDKanbanStandInViewController", "项目"); } },
-    };
-    return all;
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void QZWorkConsoleCell_apps::internalInit()
 {
-    QZWorkConsoleCell::internalInit();
-    headerView()->setHidden(true);
+    QZWorkConsoleBaseCell::internalInit();
+    setBackgroundColor(platform::Color::rgb(244, 246, 248));
+    bFirstLoad_ = true;
+    appsView_ = QZAppsView::create(3, QZAppsView::kMainCellName);
+    contentView()->addSubview(appsView_);
+    std::weak_ptr<platform::View> weak = sharedFromThis();
+    auto card = [weak] { return std::dynamic_pointer_cast<QZWorkConsoleCell_apps>(weak.lock()); };
+    appsView_->NoticeCellHeightChange = [card] {
+        if (auto self = card())
+            self->reportLayout(QZWorkConsoleBaseCell_UILayoutProtocol::kReload);
+    };
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    centre.addObserver(this, kWorkConsoleBecomeEditing, [card](const platform::Notification&) {
+        if (auto self = card(); self && self->uiLayoutDelegate())
+            self->uiLayoutDelegate()->tableViewCellDidEditing(*self, true);
+    });
+    centre.addObserver(this, kWorkConsoleEndEditing, [card](const platform::Notification&) {
+        if (auto self = card(); self && self->uiLayoutDelegate())
+            self->uiLayoutDelegate()->tableViewCellDidEditing(*self, false);
+    });
 }
 
 void QZWorkConsoleCell_apps::reloadData(bool)
 {
-    if (shown_)
+    loadData();
+}
+
+void QZWorkConsoleCell_apps::loadData()
+{
+    std::weak_ptr<platform::View> weak = sharedFromThis();
+    apiRequest(AppLayout::kFetchApi, ApiRequestMethod::GET, { { "maxAppCode", AppLayout::kMaxAppCode } },
+        [weak](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
+            auto self = std::dynamic_pointer_cast<QZWorkConsoleCell_apps>(weak.lock());
+            if (!self)
+                return;
+            if (!message)
+                AppLayout::storeReply(AppLayout::readReply(data));
+            self->loadLocalData();
+        });
+}
+
+void QZWorkConsoleCell_apps::loadLocalData()
+{
+    const auto stored = AppLayout::loadStoredLayout();
+    Json apps = stored.layout.main;
+    if (!stored.isDefault)
+        apps.push_back(AppLayout::kMoreAppCode);
+    if (auto titles = AppLayout::loadStoredTitles())
+        appsView_->appTitles = *titles;
+    appsView_->appsNew.clear();
+    appsView_->apps = apps;
+    appsView_->anotherApps = stored.layout.more;
+    appsView_->hideApps = stored.layout.hidden;
+    appsView_->reloadData(true);
+    setNeedsLayout();
+    if (!uiLayoutDelegate())
         return;
-    shown_ = true;
-    tableView()->reloadData();
-    reportLayout(QZWorkConsoleBaseCell_UILayoutProtocol::kShow);
+    if (bFirstLoad_ && !appsView_->visibleApps().empty()) {
+        bFirstLoad_ = false;
+        reportLayout(QZWorkConsoleBaseCell_UILayoutProtocol::kShow);
+    }
+    if (float(bounds().height()) != float(appsView_->cellHeight()) && !bFirstLoad_)
+        reportLayout(QZWorkConsoleBaseCell_UILayoutProtocol::kReload);
+}
+
+double QZWorkConsoleCell_apps::cellHeight()
+{
+    if (appsView_->bounds().width() != bounds().width() && bounds().width() > 0)
+        appsView_->setFrame({ 0, 0, bounds().width(), appsView_->bounds().height() });
+    return appsView_->cellHeight();
 }
 
 void QZWorkConsoleCell_apps::layoutSubviews()
 {
-    QZWorkConsoleCell::layoutSubviews();
-    tableView()->setFrame({ 0, 0, bounds().width(), tableViewHeight() });
-}
-
-std::shared_ptr<platform::TableViewCell> QZWorkConsoleCell_apps::cellForRow(platform::TableView&, const platform::IndexPath& path)
-{
-    auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, "WorkConsoleAppRow");
-    cell->setBackgroundColor(platform::Color::whiteColor());
-    cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
-    if (path.row >= 0 && std::size_t(path.row) < apps().size()) {
-        cell->textLabel()->setText(apps()[std::size_t(path.row)].title);
-        cell->textLabel()->setFont(platform::Font::systemFont(15));
-    }
-    return cell;
-}
-
-void QZWorkConsoleCell_apps::didSelectRow(platform::TableView& table, const platform::IndexPath& path)
-{
-    table.deselectRow(path, true);
-    if (path.row >= 0 && std::size_t(path.row) < apps().size())
-        apps()[std::size_t(path.row)].open();
+    QZWorkConsoleBaseCell::layoutSubviews();
+    const double width = double(float(bounds().width()));
+    appsView_->setFrame({ 0, 0, width, appsView_->bounds().height() });
+    appsView_->setFrame({ 0, 0, width, double(float(appsView_->cellHeight())) });
 }

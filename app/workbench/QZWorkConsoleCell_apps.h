@@ -1,36 +1,34 @@
 #pragma once
-#include <functional>
-#include <string>
-#include <vector>
+#include <memory>
 
-#include "workbench/QZWorkConsoleCell.h"
+#include "platform/foundation/Json.h"
+#include "workbench/QZWorkConsoleBaseCell.h"
 
-// The "办公应用" card until the editable app grid arrives: the landed apps as
-// plain rows, each opening its screen (or a stand-in naming it).
-class QZWorkConsoleCell_apps : public QZWorkConsoleCell {
+class QZAppsView;
+
+// The "办公应用" card: the main app grid, as high as the grid. It fetches the
+// layout, shows what is stored, asks the workbench to show it once and to
+// reload it when the grid's height changes, and passes editing on. Main
+// thread.
+class QZWorkConsoleCell_apps : public QZWorkConsoleBaseCell {
 public:
     static constexpr const char* kClassName = "QZWorkConsoleCell_apps";
-    static constexpr double kRowHeight = 48;
 
-    struct App {
-        std::string title;
-        std::function<void()> open;
-    };
-    static const std::vector<App>& apps();
+    ~QZWorkConsoleCell_apps() override;
 
     void reloadData(bool force) override;
-    double tableViewHeight() override { return kRowHeight * double(apps().size()); }
-    double cellHeight() override { return tableViewHeight(); }
+    double cellHeight() override;
+    void loadData();
+    void loadLocalData();
+    std::shared_ptr<QZAppsView> appsView() const { return appsView_; }
+    bool isFirstLoad() const { return bFirstLoad_; }
 
-    int numberOfRows(platform::TableView&, int) override { return int(apps().size()); }
-    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, const platform::IndexPath&) override;
-    std::optional<double> heightForRow(platform::TableView&, const platform::IndexPath&) override { return kRowHeight; }
-    void didSelectRow(platform::TableView&, const platform::IndexPath&) override;
     void layoutSubviews() override;
 
 protected:
     void internalInit() override;
 
 private:
-    bool shown_ = false;
+    std::shared_ptr<QZAppsView> appsView_;
+    bool bFirstLoad_ = true;
 };

@@ -31,7 +31,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/SearchBar.h"
+#include "platform/ui/Window.h"
 #include "shell/NavigatorController.h"
+#include "shell/NavigatorTabBar.h"
 #include "shell/QZPlaceholderViewController.h"
 #include "workbench/QZWorkConsoleCell_announcement.h"
 #include "workbench/QZWorkConsoleCell_apps.h"
@@ -183,6 +185,10 @@ void QZWorkConsoleViewController::viewDidLoad()
     showAppLogo();
     leftButtonView_ = std::make_shared<platform::View>(platform::Rect(0, 0, 34, 34));
     btnHeaderImage_ = std::make_shared<MLSCircleRemoteImageButton>(platform::Rect(0, 0, 34, 34));
+    // Round by clipping, as the bar behind it is no single colour a mask
+    // could match: the mask's corners go with the clip.
+    btnHeaderImage_->button()->setCornerRadius(17);
+    btnHeaderImage_->button()->setClipsToBounds(true);
     btnHeaderImage_->setAccessibilityIdentifier("workbench.avatar");
     btnHeaderImage_->setAccessibilityLabel("我");
     btnHeaderImage_->tapBlock = [screen] {
@@ -240,6 +246,13 @@ void QZWorkConsoleViewController::viewWillAppear(bool animated)
     checkUnReadDraft();
     drawer_->setMaskFrame(view()->bounds());
     view()->setUserInteractionEnabled(true);
+    // The tab frame's bar lies over the bottom of the screen: the table
+    // scrolls its last card and the logo clear of it.
+    double barHeight = 0;
+    if (auto frame = std::dynamic_pointer_cast<NavigatorController>(parentViewController()); frame && frame->tabBar())
+        barHeight = frame->tabBar()->frame().height();
+    tableView_->setContentInset({ 0, 0, barHeight, 0 });
+    tableView_->setScrollIndicatorInsets({ 0, 0, barHeight, 0 });
     btnHeaderImage_->setDefaultImage(bundleImage("man100"));
     const std::string thumbnail = QZUser::currentUser().thumbnail();
     btnHeaderImage_->setImageURL(thumbnail.empty() ? std::string() : thumbnail + "/small");
@@ -249,7 +262,17 @@ void QZWorkConsoleViewController::viewWillAppear(bool animated)
 void QZWorkConsoleViewController::viewDidAppear(bool animated)
 {
     QZViewController::viewDidAppear(animated);
-    showOnceTip(kPlusHint, "workconsolePlus", plusImageView_);
+    // The tab frame puts this screen's bar buttons into its own bar after
+    // the screen appeared: the hint waits a turn for its anchor to be there.
+    std::weak_ptr<platform::ViewController> weak = sharedFromThis();
+    platform::RunLoop::main().post([weak] {
+        auto self = std::dynamic_pointer_cast<QZWorkConsoleViewController>(weak.lock());
+        if (!self || !self->isViewLoaded() || !self->view()->window())
+            return;
+        if (auto window = self->plusImageView_->window())
+            window->layoutIfNeeded();
+        showOnceTip(kPlusHint, "workconsolePlus", self->plusImageView_);
+    });
     showSetProfileImageToastIfNeeded();
 }
 

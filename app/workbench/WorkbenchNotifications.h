@@ -8,3 +8,5 @@ constexpr const char* kShouldUpdateWorkConsoleTabBadgeNotification = "kShouldUpd
 constexpr const char* kWorkConsoleAppsViewLoseState = "workconsoleappsviewlosestate";
 constexpr const char* kComposedAnnoucementNotification = "kComposedAnnoucementNotification";
 constexpr const char* kDeletedAnnoucementNotification = "kDeletedAnnoucementNotification";
+constexpr const char* kWorkConsoleBecomeEditing = "workconsolebecomeediting";
+constexpr const char* kWorkConsoleEndEditing = "workconsoleendediting";

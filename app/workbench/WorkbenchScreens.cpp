@@ -8,6 +8,7 @@
 #include "platform/ui/testing/ConsoleDriver.h"
 #include "workbench/NotifyCenterVC.h"
 #include "workbench/NotifyPraiseVC.h"
+#include "workbench/QZLoadAppsMoreViewController.h"
 #include "workbench/QZWorkConsoleViewController.h"
 
 namespace {
@@ -37,6 +38,8 @@ void registerWorkbenchScreens()
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return NotifyCenterVC::create(); });
     ScreenFactoryRegistry::registerFactory<std::monostate>(NotifyPraiseVC::kClassName,
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<NotifyPraiseVC>(); });
+    ScreenFactoryRegistry::registerFactory<std::monostate>(QZLoadAppsMoreViewController::kClassName,
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<QZLoadAppsMoreViewController>(); });
     // The console's way down the card table: "workbench apps" brings the
     // office apps into view, "workbench top" goes back up.
     platform::testing::ConsoleDriver::addCommand("workbench", [](const std::string& argument, std::string& error) {

@@ -22,6 +22,9 @@
 #include "support/TestHome.h"
 #include "workbench/NotifyCenterItem.h"
 #include "workbench/NotifyCenterVC.h"
+#include "workbench/AppLayout.h"
+#include "workbench/QZAppsView.h"
+#include "workbench/QZWorkConsoleCell_apps.h"
 #include "workbench/QZWorkConsoleCell_notifyCenter.h"
 
 #include <benchmark/benchmark.h>
@@ -165,6 +168,91 @@ void ReadTheSubjectsFromTheStore(benchmark::State& state)
 }
 BENCHMARK(ReadTheSubjectsFromTheStore)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// A "workbench" reply of 300 entries as a server of a newer edition may send
+// it: codes this client does not know among the twelve it does.
+const std::string& appsReplyText()
+{
+    static const std::string text = [] {
+        Json main = Json::array(), more = Json::array(), hidden = Json::array();
+        for (int i = 0; i < 300; ++i) {
+            const int code = i < 12 ? i + 1 : 100 + i;
+            Json app = { { "code", i % 2 ? Json(std::to_string(code)) : Json(code) }, { "title", "应用" + std::to_string(code) } };
+            (i < 100 ? main : i < 200 ? more : hidden).push_back(app);
+        }
+        return Json({ { "status", "0" }, { "data", { { "mainConsoleComponentList", main }, { "moreConsoleComponentList", more },
+            { "hiddenConsoleComponentList", hidden } } } }).dump();
+    }();
+    return text;
+}
+
+void AppsReplyToStoredLayoutAndDrawnCard(benchmark::State& state)
+{
+    stage();
+    auto card = QZWorkConsoleBaseCell::create<QZWorkConsoleCell_apps>();
+    card->setFrame({ 0, 0, 375, 500 });
+    for (auto _ : state) {
+        const Json reply = Json::parse(appsReplyText());
+        AppLayout::storeReply(AppLayout::readReply(reply["data"]));
+        card->loadLocalData();
+        card->setFrame({ 0, 0, 375, card->cellHeight() });
+        card->layoutIfNeeded();
+        auto image = platform::ViewRenderer::render(*card, 1);
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(AppsReplyToStoredLayoutAndDrawnCard)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void ParseTheAppsReplyAlone(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Json reply = Json::parse(appsReplyText());
+        benchmark::DoNotOptimize(reply);
+    }
+}
+BENCHMARK(ParseTheAppsReplyAlone)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// A drag across the full grid (twelve apps and More): each finger move, and
+// the drop with its store write.
+void DragAcrossTheFullGrid(benchmark::State& state)
+{
+    stage();
+    auto grid = QZAppsView::create(3, QZAppsView::kMainCellName);
+    grid->setFrame({ 0, 0, 375, 600 });
+    grid->apps = Json { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 };
+    grid->reloadData(true);
+    grid->layoutIfNeeded();
+    auto& loop = platform::RunLoop::main();
+    double moves = 0, drops = 0;
+    int moveCount = 0, dropCount = 0;
+    for (auto _ : state) {
+        auto tile = grid->tiles()[0];
+        grid->handleTileEvent(tile, AppTileEvent::PressBegan, 0, 0);
+        const double w = grid->tileWidth(0), h = grid->tileHeight();
+        for (int step = 0; step < 12; ++step) {
+            const auto start = Clock::now();
+            grid->handleTileEvent(tile, AppTileEvent::PressMoved, w * (step % 3) + w / 2, h * (step / 3) + h / 2);
+            // Each move is a frame: the grid laid out and drawn.
+            grid->layoutIfNeeded();
+            auto frame = platform::ViewRenderer::render(*grid, 1);
+            benchmark::DoNotOptimize(frame);
+            moves += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            ++moveCount;
+        }
+        const auto start = Clock::now();
+        grid->handleTileEvent(tile, AppTileEvent::PressEnded, 0, 0);
+        drops += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        ++dropCount;
+        state.PauseTiming();
+        loop.advance(1);
+        loop.runUntil([] { return false; }, 0.001);
+        grid->loseState();
+        state.ResumeTiming();
+    }
+    state.counters["move_ms"] = moves / std::max(1, moveCount);
+    state.counters["drop_ms"] = drops / std::max(1, dropCount);
+}
+BENCHMARK(DragAcrossTheFullGrid)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -179,6 +267,13 @@ int main(int argc, char** argv)
             reportGoal("workbench: one unread change to card, badge and list drawn", changeMs, 16, "ms");
         if (openMs > 0 && readMs > 0)
             reportGoal("workbench: notification list opened cold to its first frame / reading the subjects alone", openMs / readMs, 2, "x");
+        const double appsMs = runs.time("AppsReplyToStored"), parseMs = runs.time("ParseTheAppsReply");
+        if (appsMs > 0 && parseMs > 0)
+            reportGoal("workbench: a 300-entry apps reply to the stored layout and the drawn card / parsing it alone", appsMs / parseMs, 3, "x");
+        if (const double move = runs.counter("DragAcross", "move_ms"); move > 0)
+            reportGoal("workbench: one finger move of a drag across the full grid", move, 16, "ms");
+        if (const double drop = runs.counter("DragAcross", "drop_ms"); drop > 0)
+            reportGoal("workbench: the drop with its store write", drop, 50, "ms");
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -60,6 +60,11 @@ std::unique_ptr<DemoWorkbench> DemoWorkbench::fromSeed(const Json& seed, std::in
         workbench->subjects_.push_back({ userId, json });
     }
     workbench->likes_ = seed.value("likes", Json::array());
+    workbench->apps_ = seed.value("apps", Json::object());
+    if (!workbench->apps_.is_object()) {
+        error = "\"apps\" is no object";
+        return nullptr;
+    }
     for (std::size_t i = 0; i < workbench->likes_.size(); ++i)
         workbench->likes_[i]["createdAt"] = std::to_string(startMs - std::int64_t(i + 1) * 3'600'000);
     workbench->announcements_ = seed.value("announcements", Json::array());
@@ -143,6 +148,39 @@ std::optional<DemoWorld::Push> DemoWorkbench::colleagueChange(std::size_t step)
         Json { { "action", "subject/chats/update" }, { "content", Json::object() } }.dump() };
 }
 
+Json DemoWorkbench::appLayout(const std::string& userId) const
+{
+    std::lock_guard hold(lock_);
+    const auto own = userLayouts_.find(userId);
+    if (own == userLayouts_.end())
+        return apps_;
+    // The user's lists with the seeded titles.
+    std::map<long long, std::string> titles;
+    for (const char* list : { "mainConsoleComponentList", "moreConsoleComponentList", "hiddenConsoleComponentList" })
+        for (const auto& app : apps_.value(list, Json::array()))
+            if (app.is_object() && app.contains("code") && app["code"].is_number_integer())
+                titles[app["code"].get<long long>()] = app.value("title", "");
+    Json data = Json::object();
+    const std::pair<const char*, const char*> lists[] = { { "mainComponentIdList", "mainConsoleComponentList" },
+        { "moreComponentIdList", "moreConsoleComponentList" }, { "hiddenComponentIdList", "hiddenConsoleComponentList" } };
+    for (const auto& [sent, answered] : lists) {
+        Json apps = Json::array();
+        for (const auto& code : own->second.value(sent, Json::array()))
+            if (code.is_number_integer())
+                apps.push_back({ { "code", code }, { "title", titles.count(code.get<long long>()) ? titles[code.get<long long>()] : "" } });
+        data[answered] = apps;
+    }
+    return data;
+}
+
+void DemoWorkbench::updateAppLayout(const std::string& userId, const Json& layout)
+{
+    if (!layout.is_object())
+        return;
+    std::lock_guard hold(lock_);
+    userLayouts_[userId] = layout;
+}
+
 void readWorkbenchSeed(demoworld::Seed& seed, DemoWorld::State& state)
 {
     if (!seed.json.contains("workbench"))
@@ -210,6 +248,11 @@ void addWorkbenchRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     }));
     routes.add("GET", "announcements/public", with([](DemoWorkbench& w, const DemoCall& c) {
         return demoOk({ { "items", page(w.announcements(), queryNumber(c, "offset", 0), queryNumber(c, "limit", 5)) } });
+    }));
+    routes.add("GET", "workbench", with([](DemoWorkbench& w, const DemoCall& c) { return demoOk(w.appLayout(c.userId)); }));
+    routes.add("PUT", "workbench/update", with([](DemoWorkbench& w, const DemoCall& c) {
+        w.updateAppLayout(c.userId, c.body);
+        return demoOk(Json::object());
     }));
     routes.add("GET", "projects/user/tasks", with([](DemoWorkbench& w, const DemoCall& c) {
         return demoOk({ { "items", w.openTasks(c.userId, queryNumber(c, "offset", 0), queryNumber(c, "limit", 6)) } });

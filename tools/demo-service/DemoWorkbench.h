@@ -14,7 +14,7 @@
 // their versions (synchronised by "subject/chats/sync", read and deleted by
 // PUT "subject/chats/…"), the likes of their posts, the public
 // announcements, their open tasks and their
-// draft count. Now and then a colleague's action changes a subject, which is
+// draft count, and the app grid's layout (kept per user once changed). Now and then a colleague's action changes a subject, which is
 // pushed to its user. It keeps its own lock.
 class DemoWorkbench {
 public:
@@ -31,6 +31,11 @@ public:
     // Per user: {"<user id>": [...]} in the seed.
     Json openTasks(const std::string& userId, std::int64_t offset, std::int64_t limit) const;
     int draftBoxUnread() const { return draftBoxUnread_; }
+    // The organisation's app layout as "workbench" answers it: the user's own
+    // after a "workbench/update", else the seeded one.
+    Json appLayout(const std::string& userId) const;
+    // Keeps a layout the app sends ({"mainComponentIdList", ...}) for the user.
+    void updateAppLayout(const std::string& userId, const Json& layout);
 
     // One subject of some user gets a new unread message (step n picks
     // which), at most once a minute: the user hears "subject/chats/update".
@@ -51,6 +56,8 @@ private:
     Json announcements_ = Json::array();
     Json tasks_ = Json::object();
     int draftBoxUnread_ = 0;
+    Json apps_ = Json::object();                // the seeded reply's data
+    std::map<std::string, Json> userLayouts_;  // under lock_
 };
 
 struct DemoWorkbenchState {

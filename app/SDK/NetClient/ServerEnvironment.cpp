@@ -202,3 +202,8 @@ Json ServerEnvironment::dictForOACustom()
     std::string mqtt = storedText(kCustomMqttKey);
     return preset("OA.Custom", api.empty() ? kDevelopmentApi : api, mqtt.empty() ? kTestBroker : mqtt);
 }
+
+std::string ServerEnvironment::mailEntryUrl() const
+{
+    return platform::UserDefaults::standard().stringForKey("MAIL_ENTRY_URL").value_or("");
+}

@@ -89,6 +89,10 @@ protected:
     }
     void open()
     {
+        // The one-time "+" hint takes the first tap; only the test of the
+        // empty workbench leaves it to show.
+        if (plusHintSeen)
+            setUserDefault("workconsolePlus", "0");
         screen = std::make_shared<QZWorkConsoleViewController>();
         window->setRootViewController(wrapInNavigationController(screen));
         driver = std::make_unique<platform::testing::ScreenDriver>(window);
@@ -107,6 +111,7 @@ protected:
     std::vector<std::string> sectionTitles() const { return screen->visibleSectionsTitle(); }
 
     testsupport::VirtualClock clock;
+    bool plusHintSeen = true;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<QZWorkConsoleViewController> screen;
     std::unique_ptr<platform::testing::ScreenDriver> driver;
@@ -316,8 +321,10 @@ TEST_F(WorkbenchScreenTest, TheEmptyWorkbenchAndTheCalendarCardDraw)
     events.removeAllEvents();
     events.setupLookupTable();
     seed({});
+    plusHintSeen = false;
     open();
     EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "", "办公应用" }));
+    EXPECT_TRUE(driver->isShown(QZWorkConsoleViewController::kPlusHint)) << "a new account sees the hint once";
     EXPECT_TRUE(driver->screenshot((shots / "workbench-empty.png").string()));
 
     const double now = platform::RunLoop::main().now();

@@ -1,0 +1,542 @@
+#include "workbench/QZAppsView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <variant>
+
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/RequestFunctions.h"
+#include "SDK/NetClient/ServerEnvironment.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/customViews/AlertBox.h"
+#include "SDK/utils/AmbushPoint/AmbushPointManager.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ViewRenderer.h"
+#include "shell/QZPlaceholderViewController.h"
+#include "shell/TestVC.h"
+#include "workbench/AppAddresses.h"
+#include "workbench/WorkbenchNotifications.h"
+
+namespace {
+
+const platform::Color kGridLine = platform::Color::rgb(244, 246, 248);
+constexpr std::size_t kLinesH = 7;
+constexpr std::size_t kLinesV = 2;
+
+void openByName(const char* className, const char* title)
+{
+    openViewController(QZPlaceholderViewController::screenOrPlaceholder(className, std::monostate {}, title));
+}
+
+struct Launcher {
+    const char* usageCode;
+    std::function<void()> open;
+};
+
+const std::map<std::string, Launcher>& launchers()
+{
+    static const std::map<std::string, Launcher> all = {
+        { "launchAttendance", { "M10113", [] { openByName("QZMyAttendanceViewController", "外勤"); } } },
+        { "launchCrm", { "M10233", [] { openByName("CrmMainPageViewController", "客户管理"); } } },
+        { "launchCalendar", { "M10286", [] { openByName("OACalendarViewController", "日程"); } } },
+        { "launchTask", { "M10211", [] { openByName("QZMyTaskViewController", "任务"); } } },
+        { "launchReport", { "M10141", [] { openByName("QZMyReportViewController", "汇报"); } } },
+        { "launchReview", { "M10302", [] { openViewController(QZPlaceholderViewController::screenOrPlaceholder("QZMyAllReviewViewController", false, "审批")); } } },
+        { "launchAnnouncement", { "M10303", [] { openByName("QZAnnouncementCenterViewController", "公告"); } } },
+        { "launchDocument", { "M10315", [] { openViewController(QZPlaceholderViewController::screenOrPlaceholder(TestVC::kNetDiskRootVC, TestVC::NetDiskRootRequest {}, "网盘")); } } },
+        { "launchMail", { "M10337", [] {
+              const auto& user = QZUser::currentUser();
+              const auto now = std::int64_t(platform::RunLoop::main().now());
+              const Json arguments = { { "url", AppAddresses::mailAddress(ServerEnvironment::instance().mailEntryUrl(), user.accessToken(), user.phone(), now) } };
+              openViewController(QZPlaceholderViewController::screenOrPlaceholder("QRBH5MailViewController", arguments, "邮箱"));
+          } } },
+        { "launchVote", { "M10338", [] {
+              const auto& user = QZUser::currentUser();
+              const Json arguments = { { "url", AppAddresses::votesAddress(ServerEnvironment::instance().API_BASE_URL(), user.userId(), user.accessToken()) },
+                  { "title", "投票" }, { "isHideRightButton", true }, { "isAppCenter", true } };
+              openViewController(QZPlaceholderViewController::screenOrPlaceholder("QZWebVoteViewController", arguments, "投票"));
+          } } },
+        { "launchKaoqin", { "M10516", [] { openByName("QRBKaoqinViewController", "考勤"); } } },
+        { "launchProject", { "M10398", [] {
+              // Until the project module's frame is registered, its landed
+              // project list stands in for it.
+              openByName(ScreenFactoryRegistry::hasFactory("KVDNavigatorController") ? "KVDNavigatorController" : "KVDKanbanStandInViewController", "项目");
+          } } },
+        { "launchMore", { "M10478", [] {
+              auto more = QZPlaceholderViewController::screenOrPlaceholder("QZLoadAppsMoreViewController", std::monostate {}, AppLayout::kMoreTitle);
+              openViewController(more);
+              more->setTitle(AppLayout::kMoreTitle);
+          } } },
+    };
+    return all;
+}
+
+} // namespace
+
+std::shared_ptr<QZAppsView> QZAppsView::create(int numInRow, const std::string& cellName)
+{
+    auto grid = std::make_shared<QZAppsView>(numInRow, cellName);
+    std::weak_ptr<platform::View> weak = grid;
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    centre.addObserver(grid.get(), kWorkConsoleAppsViewLoseState, [weak](const platform::Notification&) {
+        if (auto self = std::static_pointer_cast<QZAppsView>(weak.lock()))
+            self->loseState();
+    });
+    centre.addObserver(grid.get(), platform::kReachabilityChangedNotification, [weak](const platform::Notification&) {
+        auto self = std::static_pointer_cast<QZAppsView>(weak.lock());
+        if (!self || !platform::Reachability::shared().isReachable())
+            return;
+        // Replies are not read: the layout stored last is the one to send.
+        self->sendLayout(self->GetAppsListAfterChange(nullptr));
+    });
+    return grid;
+}
+
+QZAppsView::QZAppsView(int numInRow, std::string cellName)
+    : platform::View(platform::Rect(0, 0, 320, 0))
+    , numInPerRow_(std::max(1, numInRow))
+    , cellName_(std::move(cellName))
+{
+    std::ostringstream key;
+    key << "QZAppsView." << static_cast<const void*>(this);
+    timerKey_ = key.str();
+    setBackgroundColor(platform::Color::whiteColor());
+    setClipsToBounds(true);
+    setAccessibilityIdentifier(isMoreGrid() ? "QZAppsView.more" : "QZAppsView.main");
+}
+
+QZAppsView::~QZAppsView()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    platform::RunLoop::main().cancel(timerKey_ + ".highlight");
+}
+
+bool QZAppsView::hasLauncher(const std::string& name)
+{
+    return launchers().count(name) > 0;
+}
+
+std::string QZAppsView::usageCodeOfLauncher(const std::string& name)
+{
+    const auto found = launchers().find(name);
+    return found == launchers().end() ? std::string() : found->second.usageCode;
+}
+
+double QZAppsView::tileWidth(int column) const
+{
+    const double width = bounds().width();
+    const double w = std::floor(width / numInPerRow_);
+    return column % numInPerRow_ == numInPerRow_ - 1 ? width - (numInPerRow_ - 1) * w : w;
+}
+
+double QZAppsView::tileHeight() const
+{
+    return std::floor(tileWidth(0) * kCellSizeRatio);
+}
+
+int QZAppsView::rows() const
+{
+    const int count = int(visibleApps_.size());
+    return count / numInPerRow_ + (count % numInPerRow_ ? 1 : 0);
+}
+
+double QZAppsView::cellHeight()
+{
+    return visibleApps_.empty() ? 0 : rows() * tileHeight() + 0.5;
+}
+
+std::shared_ptr<CustomApps> QZAppsView::visibleAppForType(int code) const
+{
+    for (const auto& entry : visibleApps_)
+        if (entry->type == code)
+            return entry;
+    return nullptr;
+}
+
+std::shared_ptr<QZWorkConsoleCell_AppsCell> QZAppsView::cellForAppType(int code) const
+{
+    for (std::size_t i = 0; i < visibleApps_.size() && i < tiles_.size(); ++i)
+        if (visibleApps_[i]->type == code)
+            return tiles_[i];
+    return nullptr;
+}
+
+void QZAppsView::reloadData(bool)
+{
+    visibleApps_ = AppLayout::visibleApps(apps, visibleApps_, appTitles, appsNew);
+    if (isMoreGrid() && showEmptyBlock && !(apps.empty() && anotherApps.empty()))
+        showEmptyBlock(apps.empty());
+    // One tile per entry, handed out again in order.
+    while (tiles_.size() < visibleApps_.size()) {
+        auto tile = std::make_shared<QZWorkConsoleCell_AppsCell>();
+        tile->awakeFromNib();
+        if (isMoreGrid())
+            tile->setIsAdd(true);
+        std::weak_ptr<platform::View> weakGrid = sharedFromThis();
+        std::weak_ptr<platform::View> weakTile = tile;
+        tile->deleteBlock = [weakGrid, weakTile](AppTileEvent event, double x, double y) {
+            auto grid = std::static_pointer_cast<QZAppsView>(weakGrid.lock());
+            auto cell = std::static_pointer_cast<QZWorkConsoleCell_AppsCell>(weakTile.lock());
+            if (grid && cell)
+                grid->handleTileEvent(cell, event, x, y);
+        };
+        addSubview(tile);
+        tiles_.push_back(tile);
+    }
+    while (tiles_.size() > visibleApps_.size()) {
+        tiles_.back()->removeFromSuperview();
+        tiles_.pop_back();
+    }
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        const auto& tile = tiles_[i];
+        const auto& entry = visibleApps_[i];
+        tile->prepareForReuse();
+        tile->setAppIcon(entry->icon);
+        tile->setAppTitle(entry->title);
+        tile->setAppBadge(entry->badgeText);
+        tile->setAppFeature(entry->feature);
+        tile->setIsNew(entry->bNew);
+        tile->setNeedHighLight(entry->needHighLight);
+    }
+    layoutTiles();
+}
+
+void QZAppsView::layoutSubviews()
+{
+    platform::View::layoutSubviews();
+    layoutTiles();
+}
+
+void QZAppsView::layoutTiles()
+{
+    const double h = tileHeight();
+    double x = 0;
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        const int column = int(i) % numInPerRow_;
+        if (column == 0)
+            x = 0;
+        const double w = tileWidth(column);
+        const auto& tile = tiles_[i];
+        if (tile != editCell_.lock() || !mockCell_)
+            tile->setFrame({ x, double(int(i) / numInPerRow_) * h, w, h });
+        x += w;
+    }
+    const double height = cellHeight();
+    if (height != lastHeight_) {
+        const bool first = lastHeight_ < 0;
+        lastHeight_ = height;
+        if (!first && NoticeCellHeightChange)
+            NoticeCellHeightChange();
+    }
+    placeSeparators();
+    if (mockCell_)
+        bringSubviewToFront(mockCell_.get());
+}
+
+void QZAppsView::placeSeparators()
+{
+    const double w = tileWidth(0), h = tileHeight(), width = bounds().width();
+    while (linesH_.size() < kLinesH) {
+        auto line = std::make_shared<platform::View>();
+        line->setBackgroundColor(kGridLine);
+        line->setUserInteractionEnabled(false);
+        addSubview(line);
+        linesH_.push_back(line);
+    }
+    while (linesV_.size() < kLinesV) {
+        auto line = std::make_shared<platform::View>();
+        line->setBackgroundColor(kGridLine);
+        line->setUserInteractionEnabled(false);
+        addSubview(line);
+        linesV_.push_back(line);
+    }
+    const int shownRows = visibleApps_.empty() ? -1 : rows();
+    for (std::size_t i = 0; i < linesH_.size(); ++i) {
+        linesH_[i]->setFrame({ 0, double(i) * h, width, 0.5 });
+        linesH_[i]->setHidden(int(i) > shownRows);
+        bringSubviewToFront(linesH_[i].get());
+    }
+    for (std::size_t i = 0; i < linesV_.size(); ++i) {
+        const int column = int(i) + 1;
+        // As long as the rows: a grid taller than its tiles shows no lines
+        // below them.
+        linesV_[i]->setFrame({ double(column) * w, 0, 0.5, std::min(5.0, double(std::max(0, shownRows))) * h });
+        linesV_[i]->setHidden(visibleApps_.empty() || column >= numInPerRow_);
+        bringSubviewToFront(linesV_[i].get());
+    }
+}
+
+std::size_t QZAppsView::indexOfTile(const QZWorkConsoleCell_AppsCell& tile) const
+{
+    for (std::size_t i = 0; i < tiles_.size(); ++i)
+        if (tiles_[i].get() == &tile)
+            return i;
+    return tiles_.size();
+}
+
+AppLayout::Layout QZAppsView::GetAppsListAfterChange(const CustomApps* leaving)
+{
+    return AppLayout::layoutAfterChange(!isMoreGrid(), visibleApps_, anotherApps, hideApps, leaving);
+}
+
+void QZAppsView::sendLayout(const AppLayout::Layout& layout)
+{
+    apiRequest(AppLayout::kSaveApi, ApiRequestMethod::PUT, layout.toJson(), nullptr);
+}
+
+void QZAppsView::removeMock()
+{
+    if (!mockCell_)
+        return;
+    mockCell_->removeFromSuperview();
+    mockCell_.reset();
+}
+
+void QZAppsView::endEditing()
+{
+    if (auto edit = editCell_.lock()) {
+        edit->setAppEdit(false);
+        edit->setHighlighted(false);
+        edit->setHidden(false);
+    }
+    editCell_.reset();
+}
+
+void QZAppsView::loseState()
+{
+    if (mockCell_) {
+        removeMock();
+        platform::NotificationCenter::defaultCenter().post(kWorkConsoleEndEditing);
+    }
+    endEditing();
+    layoutTiles();
+}
+
+void QZAppsView::handleTileEvent(const std::shared_ptr<QZWorkConsoleCell_AppsCell>& tile, AppTileEvent event, double x, double y)
+{
+    switch (event) {
+    case AppTileEvent::PressBegan:
+        pressBegan(tile);
+        break;
+    case AppTileEvent::PressMoved:
+        pressMoved(tile, x, y);
+        break;
+    case AppTileEvent::PressEnded:
+    case AppTileEvent::PressCancelled:
+        pressEnded(tile);
+        break;
+    case AppTileEvent::MarkTapped:
+        markTapped(tile);
+        break;
+    case AppTileEvent::Tapped:
+        tapTile(tile);
+        break;
+    }
+}
+
+void QZAppsView::tapTile(const std::shared_ptr<QZWorkConsoleCell_AppsCell>& tile)
+{
+    removeMock();
+    if (editCell_.lock()) {
+        // A tap while a mark shows only ends edit mode.
+        endEditing();
+        layoutTiles();
+        return;
+    }
+    const std::size_t index = indexOfTile(*tile);
+    if (index >= visibleApps_.size())
+        return;
+    tile->setHighlighted(true);
+    const std::string launcher = visibleApps_[index]->launcher;
+    if (hasLauncher(launcher)) {
+        AmbushPointManager::shareInstanced().saveAmbushPointWithCode(usageCodeOfLauncher(launcher));
+        platform::RunLoop::main().schedule(timerKey_ + ".launch", kLaunchDelay, [launcher] { launchers().at(launcher).open(); });
+    }
+    std::weak_ptr<platform::View> weak = sharedFromThis();
+    platform::RunLoop::main().schedule(timerKey_ + ".highlight", kHighlightClearDelay, [weak] {
+        if (auto self = std::static_pointer_cast<QZAppsView>(weak.lock()))
+            for (const auto& each : self->tiles_)
+                if (each->isHighlighted())
+                    each->setHighlighted(false);
+    });
+}
+
+void QZAppsView::pressBegan(const std::shared_ptr<QZWorkConsoleCell_AppsCell>& tile)
+{
+    removeMock();
+    editIndex_ = indexOfTile(*tile);
+    indexBegin_ = editIndex_;
+    endEditing();
+    if (tile->appTitle().empty())
+        return;
+    tile->setHighlighted(true);
+    tile->setAppEdit(true);
+    editCell_ = tile;
+    if (editIndex_ < visibleApps_.size() && visibleApps_[editIndex_]->type == AppLayout::kMoreAppCode)
+        return;
+    mockCell_ = std::make_shared<platform::ImageView>(platform::ViewRenderer::render(*tile));
+    mockCell_->setFrame(tile->frame());
+    mockCell_->setUserInteractionEnabled(true);
+    mockCell_->setAccessibilityIdentifier("QZAppsView.lifted");
+    addSubview(mockCell_);
+    platform::NotificationCenter::defaultCenter().post(kWorkConsoleBecomeEditing);
+    auto mock = mockCell_;
+    platform::View::animate(kLiftSeconds, [mock] { mock->setTransform(platform::AffineTransform::makeScale(1.1, 1.1)); });
+}
+
+void QZAppsView::pressMoved(const std::shared_ptr<QZWorkConsoleCell_AppsCell>& tile, double x, double y)
+{
+    if (!mockCell_ || editIndex_ >= visibleApps_.size() || visibleApps_[editIndex_]->type == AppLayout::kMoreAppCode)
+        return;
+    tile->setHidden(true);
+    const auto size = mockCell_->frame().size;
+    const double W = bounds().width(), H = bounds().height();
+    x = std::clamp(x, size.width / 2, std::max(size.width / 2, W - size.width / 2));
+    y = std::clamp(y, size.height / 2, std::max(size.height / 2, H - size.height / 2));
+    mockCell_->setCenter({ x, y });
+    const double w = tileWidth(0), h = tileHeight();
+    if (w <= 0 || h <= 0)
+        return;
+    long long k = static_cast<long long>(x / w + std::floor(y / h) * numInPerRow_);
+    const long long count = static_cast<long long>(visibleApps_.size());
+    // Past the last tile the target is looked for one row up at a time.
+    while (k >= count) {
+        if (k > numInPerRow_)
+            k -= numInPerRow_;
+        else
+            return;
+    }
+    if (k < 0 || std::size_t(k) == editIndex_ || visibleApps_[std::size_t(k)]->type == AppLayout::kMoreAppCode)
+        return;
+    const auto target = std::size_t(k);
+    auto entry = visibleApps_[editIndex_];
+    visibleApps_.erase(visibleApps_.begin() + std::ptrdiff_t(editIndex_));
+    visibleApps_.insert(visibleApps_.begin() + std::ptrdiff_t(target), entry);
+    auto moved = tiles_[editIndex_];
+    tiles_.erase(tiles_.begin() + std::ptrdiff_t(editIndex_));
+    tiles_.insert(tiles_.begin() + std::ptrdiff_t(target), moved);
+    editIndex_ = target;
+    platform::View::animate(0.25, [this] { layoutTiles(); });
+}
+
+void QZAppsView::pressEnded(const std::shared_ptr<QZWorkConsoleCell_AppsCell>& tile)
+{
+    auto edit = editCell_.lock();
+    if (edit && edit->appTitle() == AppLayout::kMoreTitle && editIndex_ < visibleApps_.size()
+        && visibleApps_[editIndex_]->type == AppLayout::kMoreAppCode) {
+        endEditing();
+    }
+    if (!mockCell_) {
+        platform::NotificationCenter::defaultCenter().post(kWorkConsoleEndEditing);
+        return;
+    }
+    if (indexOfTile(*tile) >= tiles_.size()) {
+        removeMock();
+        return;
+    }
+    const bool moved = editIndex_ != indexBegin_;
+    std::weak_ptr<platform::View> weak = sharedFromThis();
+    auto mock = mockCell_;
+    const auto home = platform::Point { tile->frame().midX(), tile->frame().midY() };
+    platform::View::animate(kLiftSeconds,
+        [mock, home] {
+            mock->setTransform(platform::AffineTransform::identity());
+            mock->setCenter(home);
+        },
+        [weak, tile, moved](bool) {
+            auto self = std::static_pointer_cast<QZAppsView>(weak.lock());
+            if (!self)
+                return;
+            self->removeMock();
+            tile->setHidden(false);
+            self->layoutTiles();
+            if (moved)
+                self->endEditing();
+            platform::NotificationCenter::defaultCenter().post(kWorkConsoleEndEditing);
+        });
+    const auto layout = GetAppsListAfterChange(nullptr);
+    if (moved)
+        sendLayout(layout);
+}
+
+void QZAppsView::markTapped(const std::shared_ptr<QZWorkConsoleCell_AppsCell>& tile)
+{
+    const std::size_t index = indexOfTile(*tile);
+    if (index >= visibleApps_.size())
+        return;
+    if (isMoreGrid()) {
+        // The apps of the main list besides the More tile, counted as the
+        // grid counts them: the 13th is refused.
+        std::size_t mainApps = 0;
+        for (const auto& element : anotherApps)
+            if (auto code = AppLayout::shownCode(element); code && *code != AppLayout::kMoreAppCode)
+                ++mainApps;
+        if (mainApps >= AppLayout::kMainAppsLimit) {
+            AlertBox::showMessage(kMainFull, 2);
+            return;
+        }
+    }
+    tile->setAppEdit(false);
+    tile->setHighlighted(false);
+    tile->iconView()->setHidden(true);
+    tile->titleLabel()->setHidden(true);
+    tile->editView()->setHidden(true);
+    tile->appNewView()->setHidden(true);
+    auto entry = visibleApps_[index];
+    entry->bNew = false;
+
+    // The flight: the icon from its place to the More tile's icon (or the
+    // grid's top-left corner), rising first when it goes down.
+    auto flyer = std::make_shared<platform::ImageView>(entry->icon);
+    const auto start = tile->iconView()->convertRect(tile->iconView()->bounds(), this);
+    flyer->setFrame(start);
+    flyer->setUserInteractionEnabled(false);
+    addSubview(flyer);
+    platform::Point target { 0, 0 };
+    if (auto more = cellForAppType(AppLayout::kMoreAppCode)) {
+        const auto icon = more->iconView()->convertRect(more->iconView()->bounds(), this);
+        target = { icon.midX(), icon.midY() };
+    }
+    std::weak_ptr<platform::View> weak = sharedFromThis();
+    platform::View::animate(kFlightSeconds,
+        [flyer, target, start] { flyer->setFrame({ target.x, target.y, start.width() / 2, start.height() / 2 }); },
+        [weak, flyer, entry](bool) {
+            flyer->removeFromSuperview();
+            if (auto self = std::static_pointer_cast<QZAppsView>(weak.lock()))
+                self->finishMove(entry);
+        });
+}
+
+void QZAppsView::finishMove(const std::shared_ptr<CustomApps>& entry)
+{
+    const auto found = std::find(visibleApps_.begin(), visibleApps_.end(), entry);
+    if (found == visibleApps_.end())
+        return;
+    const auto index = std::size_t(found - visibleApps_.begin());
+    visibleApps_.erase(found);
+    tiles_[index]->removeFromSuperview();
+    tiles_.erase(tiles_.begin() + std::ptrdiff_t(index));
+    // The list the grid shows follows its tiles.
+    Json shown = Json::array();
+    for (const auto& each : visibleApps_)
+        shown.push_back(each->type);
+    apps = shown;
+    editCell_.reset();
+    layoutTiles();
+    sendLayout(GetAppsListAfterChange(entry.get()));
+    if (!isMoreGrid()) {
+        AlertBox::showMessage(kMovedToMore, 2);
+    } else if (!visibleApps_.empty()) {
+        AlertBox::showMessage(kAddedKeepMoving, 2);
+    } else {
+        AlertBox::showMessage(kAdded, 2);
+        if (showEmptyBlock)
+            showEmptyBlock(true);
+    }
+    platform::NotificationCenter::defaultCenter().post(kWorkConsoleEndEditing);
+}
