@@ -5,6 +5,7 @@
 #include "SDK/NetClient/JsonAccess.h"
 #include "contacts/Contact.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "work/ComposeBody.h"
 
@@ -19,6 +20,11 @@ void QZComposePostsViewController::viewDidLoad()
     statusTitle_ = "抄送";
     addSendButton();
     setInputMode(kPostInputMode);
+    // A share post is its text alone: no title line above it.
+    titleTextLabel()->setHidden(true);
+    auto body = composeTextView()->frame();
+    body.origin.y = titleTextLabel()->frame().origin.y + 8;
+    composeTextView()->setFrame(body);
     if (!draft().is_null())
         restoreDraft();
     setTitle("分享");

@@ -6,6 +6,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PatternView.h"
 #include "platform/ui/UIAnimation.h"
 #include "platform/ui/Window.h"
 
@@ -1354,6 +1355,12 @@ bool TableView::showSwipeActions(const IndexPath& ip)
         b->titleLabel()->setFont(Font::systemFont(17));
         Size s = b->titleLabel()->sizeThatFits({ 0, 0 });
         b->setFrame(Rect(0, 0, s.width + 30, cell->bounds().height()));
+        if (auto pattern = action->backgroundPattern()) {
+            auto tiles = std::make_shared<PatternView>(b->bounds());
+            tiles->setPattern(pattern);
+            tiles->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+            b->insertSubview(tiles, 0);
+        }
         // The button keeps its action; the action refers to nothing on screen.
         b->addTarget(ControlEvent::TouchUpInside, [weakTable, weakCell, action](Control&) {
             auto table = std::static_pointer_cast<TableView>(weakTable.lock());

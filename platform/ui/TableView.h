@@ -11,6 +11,7 @@
 namespace platform {
 
 class GestureRecognizerDelegate;
+class Image;
 class TableView;
 
 enum class TableViewStyle { Plain, Grouped };
@@ -36,12 +37,16 @@ public:
     const std::string& title() const { return title_; }
     Color backgroundColor() const { return background_; }
     void setBackgroundColor(Color color) { background_ = color; }
+    // A picture repeated over the button, above its colour and under its title.
+    const std::shared_ptr<Image>& backgroundPattern() const { return pattern_; }
+    void setBackgroundPattern(std::shared_ptr<Image> pattern) { pattern_ = std::move(pattern); }
     Handler handler;
 
 private:
     TableViewRowActionStyle style_;
     std::string title_;
     Color background_;
+    std::shared_ptr<Image> pattern_;
 };
 
 class TableViewDataSource {

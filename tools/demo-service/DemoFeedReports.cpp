@@ -87,22 +87,26 @@ void seedFeedReports(State& state)
         state.reportSubordinates.push_back(id);
     if (state.reportManager.empty())
         return;
-    // Whoever submitted has a day report in the manager's inbox.
+    // Whoever submitted has a report of each kind in the manager's inbox:
+    // the statistics of every period list the one of its kind.
     const auto now = nowMs();
     int minutes = 40;
     for (const auto& entry : stats.value("committed", Json::array())) {
-        DemoFeedState::Post post;
-        post.objectType = "101";
-        post.from = textOf(entry, "userId");
-        post.id = "rs" + post.from;
-        post.reportType = "1";
-        post.title = "日报";
-        post.content = committedFlag(entry) ? "补交：昨天跟进了两个客户的需求，整理了会议纪要，今天继续推进报价。"
-                                            : "今日完成：客户回访一家，接口联调完成八成。\n明日计划：整理测试用例，参加周会。";
-        post.createdMs = now - std::int64_t(minutes) * 60000;
+        for (int kind = 1; kind <= 3; ++kind) {
+            DemoFeedState::Post post;
+            post.objectType = "101";
+            post.from = textOf(entry, "userId");
+            post.id = "rs" + std::to_string(kind) + "-" + post.from;
+            post.reportType = std::to_string(kind);
+            post.title = kReportNames[kind];
+            post.content = committedFlag(entry)
+                ? "补交：跟进了两个客户的需求，整理了会议纪要，接下来继续推进报价。"
+                : "完成：客户回访，接口联调完成八成。\n计划：整理测试用例，参加周会。";
+            post.createdMs = now - std::int64_t(minutes) * 60000 - std::int64_t(kind - 1) * 1440 * 60000;
+            post.reportTo = { state.reportManager };
+            state.posts.push_back(std::move(post));
+        }
         minutes += 35;
-        post.reportTo = { state.reportManager };
-        state.posts.push_back(std::move(post));
     }
 }
 
@@ -199,6 +203,7 @@ void addFeedReportRoutes(DemoRouteTable& routes, const DemoServiceHooks& service
     routes.add("GET", "reports/statistics", [service](const DemoCall& c) {
         Json data;
         const std::string fileBase = service.endpoints().apiBase + "files/";
+        const int kind = std::clamp(c.queryNumber("type", 1), 1, 3);
         std::vector<std::string> submittedReports;
         service.world.withFeedState([&](State& s) {
             Json committed = Json::array();
@@ -210,7 +215,7 @@ void addFeedReportRoutes(DemoRouteTable& routes, const DemoServiceHooks& service
                     continue;
                 done.insert(id);
                 committed.push_back({ { "userIdInfo", reportPerson(s, id) }, { "delayed", committedFlag(entry) } });
-                submittedReports.push_back("rs" + id);
+                submittedReports.push_back("rs" + std::to_string(kind) + "-" + id);
             }
             for (const auto& id : s.reportSubordinates)
                 if (!done.count(id))

@@ -1,5 +1,6 @@
 #include "work/draft/QZDraftViewController.h"
 
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/StoredValues.h"
@@ -276,6 +277,8 @@ std::vector<std::shared_ptr<platform::TableViewRowAction>> QZDraftViewController
                 screen->deleteDraft(screen->drafts_[std::size_t(path.section)]);
         });
     action->setBackgroundColor(platform::Color::rgb(243, 49, 49));
+    // The blank title leaves the patterned picture to say what the button does.
+    action->setBackgroundPattern(bundleImage(kDeleteActionPattern));
     return { action };
 }
 

@@ -23,6 +23,7 @@ public:
     static constexpr const char* kDeletedMessage = "该草稿已被删除";
     // The swipe action shows the image behind blanks.
     static constexpr const char* kDeleteActionTitle = "          ";
+    static constexpr const char* kDeleteActionPattern = "icon_delete_fav";
 
     ~QZDraftViewController() override;
 

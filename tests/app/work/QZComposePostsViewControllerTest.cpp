@@ -5,6 +5,7 @@
 #include "app/work/FeedFixture.h"
 #include "contacts/Contact.h"
 #include "files/OAFileCenterFile.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 
 namespace {
@@ -64,6 +65,7 @@ TEST_F(QZComposePostsViewControllerTest, ChecksScopeFirstAndCountsBlanksAsConten
         auto screen = openComposer();
         EXPECT_EQ(screen->title(), "分享");
         EXPECT_EQ(screen->inputMode(), QZComposePostsViewController::kPostInputMode);
+        EXPECT_TRUE(screen->titleTextLabel()->isHidden()) << "a share post has no title";
         if (c.scope)
             screen->setScope({ scopePerson("u2", "李四") }, {}, {});
         screen->composeTextView()->setText(c.text);

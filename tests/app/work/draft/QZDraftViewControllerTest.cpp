@@ -239,6 +239,7 @@ TEST_F(QZDraftViewControllerTest, SwipeDeleteRemovesTheDraftByItsEncodedId)
     const auto actions = box->editActionsForRow(*box->tableView(), { 0, 0 });
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0]->title(), QZDraftViewController::kDeleteActionTitle);
+    EXPECT_TRUE(actions[0]->backgroundPattern()) << "the title is blank: the picture says delete";
     actions[0]->handler(*actions[0], { 0, 0 });
     ASSERT_TRUE(testsupport::runUntil([&] { return boxText() == "删除成功"; }));
     EXPECT_EQ(service.lastRequest()->rawPath, "/api/draftBox/delete/a%20b%2F1");
