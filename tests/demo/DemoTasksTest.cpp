@@ -89,6 +89,21 @@ TEST_F(DemoTasksTest, TasksOutsideProjectsAndFinishedOnesAreListedAndChangeLikeO
     EXPECT_FALSE(listed("2", "2", "m02"));
 }
 
+TEST_F(DemoTasksTest, AMemberPagesRecentTasksAreTheWorldsAndOpen)
+{
+    for (const char* member : { "1001", "1002" }) {
+        SCOPED_TRACE(member);
+        Json page;
+        ASSERT_TRUE(call(std::string("activities/") + member, ApiRequestMethod::GET, { { "type", "103" } }, &page));
+        ASSERT_FALSE(page["items"].empty());
+        for (const auto& row : page["items"]) {
+            Json detail;
+            EXPECT_TRUE(call("projects/tasks/" + row.value("objectId", ""), ApiRequestMethod::GET, Json::object(), &detail));
+            EXPECT_EQ(detail.value("title", ""), row.value("title", "-"));
+        }
+    }
+}
+
 TEST_F(DemoTasksTest, EachFilterAndStatusListsTheUsersPartInTheWorldsTasks)
 {
     for (const char* status : { "1", "2" }) {
