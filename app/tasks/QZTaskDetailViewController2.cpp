@@ -24,6 +24,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/AttributedLabel.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -205,7 +206,8 @@ void QZTaskDetailViewController2::setupViews()
     });
     pathView_->addSubview(pathButton_);
 
-    taskNameLabel_ = std::make_shared<platform::Label>(platform::Rect(0, 0, width - 28, 24));
+    // A plain label leaves out inline pictures: the title ends in one.
+    taskNameLabel_ = std::make_shared<platform::AttributedLabel>(platform::Rect(0, 0, width - 28, 24));
     taskNameLabel_->setFont(platform::Font::boldSystemFont(18));
     taskNameLabel_->setNumberOfLines(0);
     taskNameLabel_->setAccessibilityIdentifier("taskName");

@@ -8,6 +8,7 @@
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "tasks/KVDProject.h"
@@ -187,6 +188,7 @@ TEST_F(TaskDetailScreenTest, TheTitleIsStruckWhenDoneAndEndsInTheDoneTagOrTheEdi
         served["title"] = name;
         auto screen = openDetail(served);
         const auto& label = *screen->taskNameLabel();
+        EXPECT_NE(dynamic_cast<const platform::AttributedLabel*>(&label), nullptr) << "a label that draws inline pictures";
         EXPECT_EQ(wordsOf(label), name + " ");
         ASSERT_TRUE(label.attributedText());
         const auto& title = *label.attributedText();
