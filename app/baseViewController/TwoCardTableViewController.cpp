@@ -555,10 +555,14 @@ void TwoCardTableViewController::requestTableViewDataSource(int tab, int refresh
         state.pages = 0;
     if (state.pages == 0) {
         releaseItemsForReload(state.items);
-        const Json cached = store.queryMyListItems(api, cacheParam(tab), 0, kPageSize);
-        for (const auto& item : parseArrayOfDictionary(cached))
-            state.items.push_back(item);
-        if (!store.getValueForKey(alreadyFetchedKey(api)) && state.items.empty()) {
+        // The parsed page is this screen's own: its items move in, uncopied.
+        Json parsed = parseArrayOfDictionary(store.queryMyListItems(api, cacheParam(tab), 0, kPageSize));
+        if (parsed.is_array()) {
+            state.items.reserve(parsed.size());
+            for (auto& item : parsed)
+                state.items.push_back(std::move(item));
+        }
+        if (state.items.empty() && !store.getValueForKey(alreadyFetchedKey(api))) {
             isFirstTimeRunning_ = true;
             if (auto table = tableOf(tab))
                 showHudInView(table);

@@ -1,5 +1,7 @@
 #include "tasks/QRBTaskCellStyle1.h"
 
+#include <map>
+
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/categories/StringDateDisplay.h"
 #include "platform/foundation/RunLoop.h"
@@ -36,8 +38,17 @@ QRBTaskCellStyle1::QRBTaskCellStyle1()
 
 void QRBTaskCellStyle1::setLevelImage(const std::string& name)
 {
+    // Rows are made and refilled for every task in sight, and finding a
+    // picture in the bundle asks the file system each time: the three balls
+    // are read once.
+    static std::map<std::string, std::shared_ptr<platform::Image>> balls;
+    if (name == levelImageName_ && taskLevelImageView_->image())
+        return;
     levelImageName_ = name;
-    taskLevelImageView_->setImage(bundleImage(name));
+    auto it = balls.find(name);
+    if (it == balls.end())
+        it = balls.emplace(name, bundleImage(name)).first;
+    taskLevelImageView_->setImage(it->second);
 }
 
 void QRBTaskCellStyle1::setTask(const std::shared_ptr<QRBTask>& task)

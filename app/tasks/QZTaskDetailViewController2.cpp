@@ -14,6 +14,7 @@
 #include "SDK/customViews/KVDUI.h"
 #include "SDK/customViews/MZEmojiLabel/MZEmojiLabel.h"
 #include "SDK/customViews/MZEmojiLabel/MZEmojiLabelAtScope.h"
+#include "SDK/customViews/MZEmojiLabel/QRBAttachImage.h"
 #include "baseViewController/NavigationAddition.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "media/TreasureStore.h"
@@ -23,6 +24,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/AttributedLabel.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -50,6 +52,8 @@ constexpr double kPathHeight = 36;
 constexpr double kStatusHeight = 44;
 constexpr double kCreatorHeight = 30;
 constexpr const char* kMoreImage = "remind_iocn_more.png";
+constexpr const char* kTitleDoneImage = "project_task_donetag";
+constexpr const char* kTitleEditImage = "project_task_modifyicon";
 constexpr const char* kTitleSaved = "保存成功";
 // The project module registers its board under this name, made with the id.
 constexpr const char* kProjectBoardScreen = "KVDKanbanViewController";
@@ -202,7 +206,8 @@ void QZTaskDetailViewController2::setupViews()
     });
     pathView_->addSubview(pathButton_);
 
-    taskNameLabel_ = std::make_shared<platform::Label>(platform::Rect(0, 0, width - 28, 24));
+    // A plain label leaves out inline pictures: the title ends in one.
+    taskNameLabel_ = std::make_shared<platform::AttributedLabel>(platform::Rect(0, 0, width - 28, 24));
     taskNameLabel_->setFont(platform::Font::boldSystemFont(18));
     taskNameLabel_->setNumberOfLines(0);
     taskNameLabel_->setAccessibilityIdentifier("taskName");
@@ -422,8 +427,19 @@ void QZTaskDetailViewController2::updateTitle()
 {
     const bool editable = canEdit(*task_, currentUserId());
     const bool struck = task_->status() == QRBTask::kStatusCompleted || haveComplete(*task_, currentUserId());
-    taskNameLabel_->setText(task_->taskName() + " ");
-    taskNameLabel_->setTextColor(struck ? platform::Color::hex(0x666666) : platform::Color::hex(0x333333));
+    platform::TextAttributes name;
+    name.font = taskNameLabel_->font();
+    name.color = struck ? platform::Color::hex(0x666666) : platform::Color::hex(0x333333);
+    name.strikethrough = struck;
+    platform::AttributedString title(task_->taskName(), name);
+    // The space after the name stays unstruck so the line ends with the name.
+    name.strikethrough = false;
+    title.append(" ", name);
+    if (task_->status() == QRBTask::kStatusCompleted)
+        qrb_appendImage(title, bundleImage(kTitleDoneImage));
+    else if (editable)
+        qrb_appendImage(title, bundleImage(kTitleEditImage));
+    taskNameLabel_->setAttributedText(std::move(title));
     taskNameLabel_->setUserInteractionEnabled(editable);
 }
 

@@ -112,7 +112,8 @@ void BM_TaskDetailRedrawAfterNotice(benchmark::State& state)
         }
         state.SetIterationTime(total / 1000);
     }
-    if (detail->taskNameLabel()->text() != "季度复盘 " + std::to_string(round) + " ")
+    // The title ends in its inline picture after the name and a space.
+    if (detail->taskNameLabel()->text().rfind("季度复盘 " + std::to_string(round) + " ", 0) != 0)
         benchFailed("task detail redraw", "the notice did not redraw the title");
     // Every redraw refills the panel's rows; none is made again.
     if (detail->taskPropertyView()->rowViewsLoaded() != QRBTaskPropertyView::kRowCount)

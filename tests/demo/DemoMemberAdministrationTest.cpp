@@ -15,7 +15,10 @@ std::unique_ptr<DemoWorld> memberWorld()
       "departments": [{"id": "30", "fullname": "一部", "managerId": "1", "userIds": ["1", "2"]}],
       "accounts": [], "chats": [],
       "reports": [{"id": "r1", "from": "2", "type": "1", "to": ["1"], "minutesAgo": 30}],
-      "posts": [{"id": "p1", "from": "2", "minutesAgo": 60, "content": "分享"}]})", error);
+      "posts": [{"id": "p1", "from": "2", "minutesAgo": 60, "content": "分享"}],
+      "projects": [{"id": "j1", "title": "项目", "lists": [{"id": "l1", "title": "待办"}],
+                    "tasks": [{"id": "k1", "title": "整理季度需求", "list": "l1", "createdBy": "1", "principals": ["2"]},
+                              {"id": "k2", "title": "别人的任务", "list": "l1", "createdBy": "1", "principals": ["3"]}]}]})", error);
     EXPECT_TRUE(world) << error;
     return world;
 }
@@ -101,6 +104,10 @@ TEST(DemoMemberAdministrationTest, WorkPagesAndJoinRequests)
     EXPECT_EQ(all.at("items")[0].at("objectType"), 101);
     EXPECT_EQ(all.at("items")[1].at("objectId"), "p1");
     EXPECT_EQ(all.at("items")[1].at("objectType"), 105);
+    // The recent work's task is one of the world's, so its detail opens.
+    EXPECT_EQ(all.at("items")[2].at("objectId"), "k1");
+    EXPECT_EQ(all.at("items")[2].at("objectType"), 103);
+    EXPECT_EQ(all.at("items")[2].at("title"), "整理季度需求");
 
     EXPECT_EQ(world->invitationSettings("1").at("approvalData").at("pendingCount"), "2");
     auto reviewed = world->reviewJoinRequest("j1", true, "1");

@@ -27,7 +27,82 @@ protected:
         EXPECT_TRUE(runUntil([&] { return data.has_value(); })) << console.str();
         return data.value_or(Json());
     }
+    // Whether the service accepted the request; its data into `data`.
+    bool call(const std::string& api, ApiRequestMethod method, const Json& params, Json* data = nullptr)
+    {
+        std::optional<bool> ok;
+        apiRequest(api, method, params,
+            [&](const Json& d, const std::optional<std::string>& message, const std::optional<std::string>&) {
+                ok = !message;
+                if (data)
+                    *data = d;
+            });
+        EXPECT_TRUE(runUntil([&] { return ok.has_value(); })) << console.str();
+        return ok.value_or(false);
+    }
+    // The task as a list of the user's tasks shows it, on whichever page.
+    std::optional<Json> listed(const std::string& type, const std::string& status, const std::string& id)
+    {
+        for (int offset = 0; offset < 500; offset += 25) {
+            Json page;
+            if (!call("v2/tasks/myTasks", ApiRequestMethod::GET,
+                    { { "type", type }, { "status", status }, { "offset", std::to_string(offset) }, { "limit", "25" } }, &page)
+                || page["items"].empty())
+                break;
+            for (const auto& task : page["items"])
+                if (task.value("id", "") == id)
+                    return task;
+        }
+        return std::nullopt;
+    }
 };
+
+TEST_F(DemoTasksTest, TasksOutsideProjectsAndFinishedOnesAreListedAndChangeLikeOthers)
+{
+    // The finished list has rows to show, some of them in no project.
+    const auto done = myTasks("4", "2");
+    EXPECT_GE(done["items"].size(), 3u);
+    const auto finished = listed("4", "2", "m06");
+    ASSERT_TRUE(finished) << done.dump();
+    EXPECT_EQ(finished->value("projectId", "x"), "");
+    EXPECT_EQ(finished->value("status", 0), 2);
+
+    struct Case {
+        const char* type;
+        const char* id; // a task outside projects that the list holds
+    };
+    const Case cases[] = { { "1", "m01" }, { "2", "m03" }, { "3", "m04" }, { "4", "m05" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const auto task = listed(c.type, "1", c.id);
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->value("projectId", "x"), "");
+    }
+
+    // Its detail, a status change and a delete find it as they find a project's.
+    Json detail;
+    ASSERT_TRUE(call("projects/tasks/m02", ApiRequestMethod::GET, Json::object(), &detail));
+    EXPECT_EQ(detail.value("title", ""), "提交十二月差旅报销单");
+    EXPECT_TRUE(call("projects/tasks/status", ApiRequestMethod::PUT, { { "taskId", "m02" }, { "action", 2 } }));
+    EXPECT_TRUE(listed("2", "2", "m02"));
+    EXPECT_TRUE(call("projects/tasks/delete", ApiRequestMethod::PUT, { { "taskId", "m02" } }));
+    EXPECT_FALSE(listed("2", "2", "m02"));
+}
+
+TEST_F(DemoTasksTest, AMemberPagesRecentTasksAreTheWorldsAndOpen)
+{
+    for (const char* member : { "1001", "1002" }) {
+        SCOPED_TRACE(member);
+        Json page;
+        ASSERT_TRUE(call(std::string("activities/") + member, ApiRequestMethod::GET, { { "type", "103" } }, &page));
+        ASSERT_FALSE(page["items"].empty());
+        for (const auto& row : page["items"]) {
+            Json detail;
+            EXPECT_TRUE(call("projects/tasks/" + row.value("objectId", ""), ApiRequestMethod::GET, Json::object(), &detail));
+            EXPECT_EQ(detail.value("title", ""), row.value("title", "-"));
+        }
+    }
+}
 
 TEST_F(DemoTasksTest, EachFilterAndStatusListsTheUsersPartInTheWorldsTasks)
 {
@@ -67,7 +142,8 @@ TEST_F(DemoTasksTest, ATasksDetailHasItsCommentsAndAComposedTaskIsListed)
     std::optional<bool> sent;
     apiRequest("tasks", ApiRequestMethod::POST,
         { { "title", "演示里新建的任务" }, { "content", "" }, { "type", "0" }, { "principalIds", Json::array({ "1001" }) },
-          { "userScope", Json::array() }, { "groupScope", Json::array() }, { "receiptRequired", "0" }, { "priority", 2 } },
+          { "userScope", Json::array({ "1005" }) }, { "groupScope", Json::array() }, { "receiptRequired", "0" }, { "priority", 2 },
+          { "dueDate", "4102444800000" } },
         [&](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) { sent = !message; });
     ASSERT_TRUE(runUntil([&] { return sent.has_value(); })) << console.str();
     EXPECT_TRUE(*sent);
@@ -81,7 +157,14 @@ TEST_F(DemoTasksTest, ATasksDetailHasItsCommentsAndAComposedTaskIsListed)
             });
         ASSERT_TRUE(runUntil([&] { return page.has_value(); })) << console.str();
         for (const auto& task : (*page)["items"])
-            listed = listed || task.value("title", "") == "演示里新建的任务";
+            if (task.value("title", "") == "演示里新建的任务") {
+                listed = true;
+                // Composed without a project, it is filed in none, with its cc and due date.
+                EXPECT_EQ(task.value("projectId", "x"), "");
+                ASSERT_EQ(task["scopeInfo"].size(), 1u);
+                EXPECT_EQ(task["scopeInfo"][0].value("id", ""), "1005");
+                EXPECT_NE(task.value("dueDate", ""), "");
+            }
         if ((*page)["items"].empty())
             break;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "DemoFeed.h"
+#include "DemoProjects.h"
+#include "DemoTasks.h"
 #include "DemoRoutes.h"
 #include "DemoWorldState.h"
 
@@ -158,16 +160,16 @@ bool DemoWorld::isAdministrator(const std::string& userId) const
 
 Json DemoWorld::memberActivities(const std::string& memberId, int type, int offset, int limit) const
 {
-    // The member's real reports and share posts, newest first, then a task.
+    // The member's real reports and share posts, newest first, then the newest tasks.
     const Json work = state_->withLock([&](const State& s) { return demoMemberWork(s, memberId); });
     Json all = Json::array();
     for (const auto& item : work)
         if (type == 0 || item.at("objectType") == type)
             all.push_back(item);
     if (type == 0 || type == 103)
-        all.push_back({ { "id", memberId + "-a1" }, { "objectId", memberId + "-o1" }, { "objectType", 103 },
-            { "title", "整理季度需求" }, { "content", "和产品组确认下季度的需求清单。" },
-            { "createdAt", 1765500000000LL - 86400000LL }, { "attachTotal", 0 } });
+        if (const auto tasks = projects())
+            for (auto& task : demotasks::memberRecentTasks(tasks->allTasks(), memberId, 3))
+                all.push_back(std::move(task));
     Json page = Json::array();
     for (int i = std::max(0, offset); i < int(all.size()) && int(page.size()) < limit; ++i)
         page.push_back(all[std::size_t(i)]);

@@ -4,6 +4,7 @@
 #include "DemoWorldState.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <map>
 #include <sstream>
@@ -60,6 +61,8 @@ struct DemoProjects::State {
     // The teams: the world's "team" first, then its "moreTeams".
     Json teams = Json::array();
     Json projects = Json::array();  // each with "lists", "tasks", "activities"
+    // Tasks outside every project, held as a project without id or lists.
+    Json loose = { { "id", "" }, { "title", "" }, { "lists", Json::array() }, { "tasks", Json::array() } };
     int nextId = 1;
 
     std::string newId(const char* prefix) { return prefix + std::to_string(9000 + nextId++); }
@@ -91,6 +94,9 @@ struct DemoProjects::State {
             for (auto& t : p["tasks"])
                 if (t["id"] == id)
                     return { &t, &p };
+        for (auto& t : loose["tasks"])
+            if (t["id"] == id)
+                return { &t, &loose };
         return { nullptr, nullptr };
     }
     bool isMember(const Json& p, const std::string& user) const
@@ -327,6 +333,10 @@ std::unique_ptr<DemoProjects> DemoProjects::fromWorld(const Json& world, std::in
             return nullptr;
         state->projects.push_back(std::move(p));
     }
+    // world/tasks.json: the tasks that belong to no project.
+    for (const auto& t : world.value("tasksOutsideProjects", Json::array()))
+        if (t.is_object() && !t.value("id", "").empty())
+            state->loose["tasks"].push_back(t);
     return std::unique_ptr<DemoProjects>(new DemoProjects(std::move(state)));
 }
 
@@ -597,10 +607,9 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
         Json* p = path == "tasks" ? nullptr : s.project(id);
         const Json form = p ? body.value("task", Json::object()) : body;
         if (!p) {
-            // A plain task lives with the first project the parent is in, if any.
+            // A plain task lives beside its parent, else outside every project.
             auto [parent, parentProject] = s.task(projectText(form.value("parent", Json::object()), "id"));
-            p = parentProject ? parentProject : (s.projects.empty() ? nullptr : &s.projects[0]);
-            (void)parent;
+            p = parent ? parentProject : &s.loose;
         }
         if (!p)
             return answerGone("项目");
@@ -612,6 +621,12 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
                  { "priority", form.value("priority", 0) }, { "list", list }, { "createdDaysAgo", 0 } };
         if (const std::string parent = projectText(form.value("parent", Json::object()), "id"); !parent.empty())
             t["parent"] = parent;
+        if (form.contains("userScope"))
+            t["cc"] = idsOf(form["userScope"]);
+        const std::string due = projectText(form, "dueDate");
+        std::int64_t dueMs = 0;
+        if (!due.empty() && std::from_chars(due.data(), due.data() + due.size(), dueMs).ec == std::errc())
+            t["dueInDays"] = (dueMs - s.now) / kProjectDayMs;
         (*p)["tasks"].push_back(t);
         return answerOk({ { "id", t["id"] } });
     }
@@ -788,6 +803,8 @@ Json DemoProjects::allTasks()
     for (const auto& p : state_->projects)
         for (const auto& t : p["tasks"])
             all.push_back(state_->taskJson(t, p));
+    for (const auto& t : state_->loose["tasks"])
+        all.push_back(state_->taskJson(t, state_->loose));
     std::stable_sort(all.begin(), all.end(), [](const Json& a, const Json& b) {
         return projectText(a, "createdAt") > projectText(b, "createdAt");
     });

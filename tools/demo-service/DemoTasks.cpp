@@ -1,6 +1,8 @@
 #include "DemoTasks.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 
 #include <nlohmann/json.hpp>
 
@@ -48,6 +50,27 @@ Json myTasks(const Json& allTasks, const std::string& userId, const std::string&
     for (int i = std::max(0, offset); i < int(matching.size()) && int(page.size()) < std::max(0, limit); ++i)
         page.push_back(matching[std::size_t(i)]);
     return Json { { "items", page }, { "total", matching.size() } };
+}
+
+Json memberRecentTasks(const Json& allTasks, const std::string& memberId, std::size_t count)
+{
+    Json rows = Json::array();
+    if (!allTasks.is_array())
+        return rows;
+    for (const auto& task : allTasks) {
+        if (rows.size() >= count)
+            break;
+        if (!takesPart(task, memberId, "4"))
+            continue;
+        const std::string id = demoTextAt(task, "id");
+        const std::string created = demoTextAt(task, "createdAt");
+        std::int64_t createdMs = 0;
+        std::from_chars(created.data(), created.data() + created.size(), createdMs);
+        rows.push_back({ { "id", "103-" + id }, { "objectId", id }, { "objectType", 103 },
+                         { "title", task.value("title", "") }, { "content", task.value("content", "") },
+                         { "createdAt", createdMs }, { "attachTotal", task.value("newAttachments", Json::array()).size() } });
+    }
+    return rows;
 }
 
 } // namespace demotasks

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "platform/foundation/Json.h"
@@ -11,6 +12,10 @@ namespace demotasks {
 // creator); status "1" in progress, "2" finished.
 Json myTasks(const Json& allTasks, const std::string& userId, const std::string& type, const std::string& status,
              int offset, int limit);
+
+// The member's newest tasks (creator or principal) as rows of the recent
+// work on the member page: at most `count`, each opening the task's detail.
+Json memberRecentTasks(const Json& allTasks, const std::string& memberId, std::size_t count);
 
 } // namespace demotasks
 

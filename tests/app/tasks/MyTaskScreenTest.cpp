@@ -120,7 +120,7 @@ TEST_F(MyTaskScreenTest, TheDetailsChangesComeBackWithoutARequest)
     ASSERT_TRUE(driver->tap("任务a1"));
     auto detail = std::dynamic_pointer_cast<QZTaskDetailViewController2>(top());
     ASSERT_NE(detail, nullptr);
-    ASSERT_TRUE(settleUntil([&] { return detail->taskNameLabel()->text() == "任务a1 "; }));
+    ASSERT_TRUE(settleUntil([&] { return wordsOf(*detail->taskNameLabel()) == "任务a1 "; }));
     // Renamed on a screen above the detail: its notice reaches the detail.
     auto renamed = taskOf(taskJson("a1", kMe, { kColleague }, {}, { { "title", "改名了" } }));
     platform::NotificationCenter::defaultCenter().post(KVDProjectManager::kTaskSavedNotification, renamed.get(),
@@ -200,7 +200,7 @@ TEST_F(MyTaskScreenTest, DeletingTheLastTaskInItsDetailLeavesTheEmptyRow)
     ASSERT_TRUE(driver->tap("任务a1"));
     auto detail = std::dynamic_pointer_cast<QZTaskDetailViewController2>(top());
     ASSERT_NE(detail, nullptr);
-    ASSERT_TRUE(settleUntil([&] { return detail->taskNameLabel()->text() == "任务a1 "; }));
+    ASSERT_TRUE(settleUntil([&] { return wordsOf(*detail->taskNameLabel()) == "任务a1 "; }));
     const auto requests = listRequests().size();
     detail->handleDelete();
     ASSERT_TRUE(waitForText("删除成功"));

@@ -1,10 +1,14 @@
 #include "tasks/QZTaskDetailViewController2.h"
 
 #include "TaskScreenFixture.h"
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "baseViewController/QZGetTextViewController.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "platform/foundation/Utf16.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "tasks/KVDProject.h"
@@ -53,7 +57,7 @@ public:
         // The cached copy of an earlier answer comes first: wait for this one.
         const std::string title = served.value("title", std::string()) + " ";
         EXPECT_TRUE(settleUntil([&] {
-            return requestsTo("GET", kTaskPath) > before && screen->taskNameLabel()->text() == title;
+            return requestsTo("GET", kTaskPath) > before && wordsOf(*screen->taskNameLabel()) == title;
         }));
         driver->settle();
         return screen;
@@ -74,16 +78,16 @@ TEST_F(TaskDetailScreenTest, OpenedByIdShowsTheCachedCopyThenTheServersAndCloses
     auto first = openDetail(mine({ { "title", "旧标题" } }));
     EXPECT_EQ(first->pageId(), "t1");
     EXPECT_EQ(first->pageType(), "103");
-    EXPECT_EQ(first->taskNameLabel()->text(), "旧标题 ");
+    EXPECT_EQ(wordsOf(*first->taskNameLabel()), "旧标题 ");
     navigation->popViewController(false);
     driver->settle();
 
     auto gate = routes.hold("GET", kTaskPath, ProjectRoutes::success(mine({ { "title", "新标题" } })));
     auto screen = QZTaskDetailViewController2::instanceWithTaskId("t1");
     push(screen);
-    EXPECT_EQ(screen->taskNameLabel()->text(), "旧标题 ");
+    EXPECT_EQ(wordsOf(*screen->taskNameLabel()), "旧标题 ");
     gate->release();
-    ASSERT_TRUE(settleUntil([&] { return screen->taskNameLabel()->text() == "新标题 "; }));
+    ASSERT_TRUE(settleUntil([&] { return wordsOf(*screen->taskNameLabel()) == "新标题 "; }));
     navigation->popViewController(false);
     driver->settle();
 
@@ -152,11 +156,61 @@ TEST_F(TaskDetailScreenTest, ANoticeForTheSameTaskRedrawsWithoutARequestAndAnoth
     auto& center = platform::NotificationCenter::defaultCenter();
     center.post(KVDProjectManager::kTaskSavedNotification, other.get(), Json { { "taskId", "t2" } });
     driver->settle();
-    EXPECT_EQ(screen->taskNameLabel()->text(), "任务t1 ");
+    EXPECT_EQ(wordsOf(*screen->taskNameLabel()), "任务t1 ");
     center.post(KVDProjectManager::kTaskSavedNotification, same.get(), Json { { "taskId", "t1" } });
     driver->settle();
-    EXPECT_EQ(screen->taskNameLabel()->text(), "别处改的 ");
+    EXPECT_EQ(wordsOf(*screen->taskNameLabel()), "别处改的 ");
     EXPECT_EQ(requestsTo("GET", kTaskPath), loads);
+}
+
+TEST_F(TaskDetailScreenTest, TheTitleIsStruckWhenDoneAndEndsInTheDoneTagOrTheEditPencil)
+{
+    struct Case {
+        const char* label;
+        Json task;
+        bool struck;
+        const char* image; // nullptr: the title ends in its space
+    };
+    const Case cases[] = {
+        { "my open task", mine(), false, "project_task_modifyicon" },
+        { "my finished task", mine({ { "status", 2 } }), true, "project_task_donetag" },
+        { "someone else's finished task", taskJson("t1", kColleague, {}, { "3005" }, { { "status", 2 } }), true,
+          "project_task_donetag" },
+        { "my part done, the task still open", taskJson("t1", kColleague, { "3005" }, { kMe }), true,
+          "project_task_modifyicon" },
+        { "someone else's open task", taskJson("t1", kColleague, { "3005" }), false, nullptr },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Json served = c.task;
+        const std::string name = "标题" + std::to_string(++n);
+        served["title"] = name;
+        auto screen = openDetail(served);
+        const auto& label = *screen->taskNameLabel();
+        EXPECT_NE(dynamic_cast<const platform::AttributedLabel*>(&label), nullptr) << "a label that draws inline pictures";
+        EXPECT_EQ(wordsOf(label), name + " ");
+        ASSERT_TRUE(label.attributedText());
+        const auto& title = *label.attributedText();
+        const auto nameLength = platform::utf16Length(name);
+        EXPECT_EQ(title.attributesAt(0).strikethrough, c.struck);
+        EXPECT_EQ(title.attributesAt(nameLength - 1).strikethrough, c.struck);
+        EXPECT_FALSE(title.attributesAt(nameLength).strikethrough) << "only the name is struck";
+        EXPECT_EQ(title.attributesAt(0).color, c.struck ? platform::Color::hex(0x666666) : platform::Color::hex(0x333333));
+        const auto& last = title.runs().back();
+        if (c.image) {
+            ASSERT_TRUE(last.placeholder) << "the title ends in a picture";
+            const auto expected = bundleImage(c.image);
+            ASSERT_NE(expected, nullptr);
+            EXPECT_EQ(last.placeholder->image, expected);
+            EXPECT_EQ(title.length(), nameLength + 2);
+        } else {
+            EXPECT_FALSE(last.placeholder);
+            EXPECT_EQ(title.length(), nameLength + 1);
+        }
+        navigation->popViewController(false);
+        driver->settle();
+    }
 }
 
 TEST_F(TaskDetailScreenTest, TheSwitchSendsTwoSecondsAfterItsTapAndTwoTapsSendNothing)
@@ -223,7 +277,7 @@ TEST_F(TaskDetailScreenTest, ATitleEditSavesTheTaskAndShowsItWasSaved)
     ASSERT_TRUE(waitForText("保存成功"));
     ASSERT_EQ(editedTasks().size(), 1u);
     EXPECT_EQ(editedTasks()[0]["title"], "改过的标题");
-    ASSERT_TRUE(settleUntil([&] { return top() == screen && screen->taskNameLabel()->text() == "改过的标题 "; }));
+    ASSERT_TRUE(settleUntil([&] { return top() == screen && wordsOf(*screen->taskNameLabel()) == "改过的标题 "; }));
 }
 
 } // namespace projectclienttest
@@ -247,7 +301,7 @@ TEST_F(TaskDetailScreenTest, TheBoardAndTheSubTaskListOpenTheDetailWithTheTaskTh
     screen->updateFatherBlock();
     EXPECT_TRUE(fatherUpdated);
     push(screen);
-    EXPECT_TRUE(settleUntil([&] { return screen->taskNameLabel()->text() == "首页改版设计稿 "; }));
+    EXPECT_TRUE(settleUntil([&] { return wordsOf(*screen->taskNameLabel()) == "首页改版设计稿 "; }));
 }
 
 namespace projectclienttest {

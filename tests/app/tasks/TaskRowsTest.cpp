@@ -1,5 +1,6 @@
 #include "TaskScreenFixture.h"
 
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "media/MLSCircleRemoteImageButton.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -147,6 +148,9 @@ TEST_F(TaskRowsTest, CompactRowsMoveDownWithoutADateOrProject)
         EXPECT_EQ(row->taskLevelImageView()->frame().y(), c.levelTop);
         EXPECT_EQ(!row->taskInfoLabel()->isHidden(), c.info);
         EXPECT_EQ(row->levelImageName(), c.ball);
+        // The reused row shows this task's ball, not the one it showed before.
+        ASSERT_NE(bundleImage(c.ball), nullptr);
+        EXPECT_EQ(row->taskLevelImageView()->image(), bundleImage(c.ball));
         if (c.info) {
             EXPECT_EQ(row->taskInfoLabel()->attributedText()->text(), c.infoText);
         }

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SDK/customViews/AlertBox.h"
@@ -9,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/TimeZone.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -85,6 +87,15 @@ public:
         return { { "id", id }, { "type", "0" }, { "fullname", "同事" + id } };
     }
     static std::shared_ptr<QRBTask> taskOf(const Json& json) { return QRBModel::objectWithDictionary<QRBTask>(json); }
+    // A label's words without the inline pictures that follow a title.
+    static std::string wordsOf(const platform::Label& label)
+    {
+        std::string words = label.text();
+        for (auto at = words.find(kPictureCharacter); at != std::string::npos; at = words.find(kPictureCharacter))
+            words.erase(at, std::string_view(kPictureCharacter).size());
+        return words;
+    }
+    static constexpr const char* kPictureCharacter = "\xEF\xBF\xBC"; // U+FFFC, the stand-in of an inline image
 
     // The next edit is answered with this task.
     void answerEditWith(const Json& saved) { routes.reply("PUT", kEditPath, testsupport::ProjectRoutes::success(saved)); }
