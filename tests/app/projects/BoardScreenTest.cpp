@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "projects/KVDKanbanViewController.h"
+#include "projects/KVDProjectListViewController.h"
 #include "projects/KVDProjectFilterModel.h"
 #include "projects/KVDProjectFilterSearchView.h"
 #include "projects/KVDSimpleDrawerController.h"
@@ -106,6 +107,8 @@ TEST_F(BoardScreenTest, FactoriesNeedAnIdAndTheRegistryOpensTheDrawer)
     ASSERT_TRUE(centre);
     EXPECT_EQ(centre->project()->objectId(), "p1");
     EXPECT_TRUE(madeDrawer->rightViewController()) << "the information pane";
+    EXPECT_TRUE(std::dynamic_pointer_cast<KVDProjectListViewController>(ScreenFactoryRegistry::make("KVDNavigatorController", std::monostate {})))
+        << "the project tile opens the project list";
 }
 
 TEST_F(BoardScreenTest, DragsAreAllowedOrRefusedByRoleSearchAndBusy)
