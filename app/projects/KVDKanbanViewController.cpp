@@ -130,7 +130,6 @@ const std::shared_ptr<KVDProjectFilterModel>& KVDKanbanViewController::filterVie
         if (auto screen = weak.lock())
             screen->showMoreInfoButtonClicked();
     });
-    filterViewModel_->filterSearchView()->backBtn()->setAccessibilityIdentifier("KVDKanbanViewControllerBack");
     platform::NotificationCenter::defaultCenter().addObserver(this, kCloseSearchBarNotification,
         [weak](const platform::Notification&) {
             if (auto screen = weak.lock())

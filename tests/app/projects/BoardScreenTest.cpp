@@ -2,7 +2,9 @@
 
 #include "SDK/customViews/AlertBox.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "projects/KVDKanbanViewController.h"
 #include "projects/KVDProjectListViewController.h"
@@ -223,6 +225,20 @@ TEST_F(BoardScreenTest, AnOlderListAnswerArrivingLastIsDropped)
     driver->settle();
     EXPECT_EQ(shown(), "new1 new2 | new3");
     EXPECT_EQ(confirmed(), "new1 new2 | new3");
+}
+
+TEST_F(BoardScreenTest, TheTitleShowsTheBoardAndItsBackButtonClosesTheProject)
+{
+    open({ { "a0" } });
+    auto bar = boardScreen->filterViewModel()->filterSearchView();
+    EXPECT_EQ(bar->projectName()->text(), "任务板");
+    platform::NotificationCenter::defaultCenter().post(KVDKanbanViewController::kProjectDetailDidLoadNotification, nullptr,
+        { { "KVDProject", { { "id", "p1" }, { "title", "官网改版" }, { "ownerId", "t1" }, { "ownerTitle", "设计组" } } } });
+    EXPECT_EQ(bar->projectName()->text(), "官网改版");
+    EXPECT_EQ(bar->teamName()->text(), "设计组");
+    EXPECT_EQ(confirmed(), "a0") << "the lists stay";
+    ASSERT_TRUE(driver->tap(bar->backBtn()));
+    ASSERT_TRUE(settleUntil([&] { return navigation->topViewController() != drawer; }));
 }
 
 TEST_F(BoardScreenTest, AProjectTheServerNoLongerKnowsClosesASecondAfterItsMessage)
