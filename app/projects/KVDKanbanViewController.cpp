@@ -9,6 +9,7 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/categories/views/ProgressHUDOkHud.h"
 #include "SDK/customViews/AlertBox.h"
+#include "SDK/customViews/KVDUI.h"
 #include "baseViewController/NavigationAddition.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -205,6 +206,8 @@ void KVDKanbanViewController::projectDetailDidLoad(const ProjectPtr& project)
 void KVDKanbanViewController::viewWillAppear(bool animated)
 {
     QZViewController::viewWillAppear(animated);
+    // The project module's bar is green, the drawer's own stack included.
+    KVDUI::greenIt(*this);
 }
 
 void KVDKanbanViewController::viewDidAppear(bool animated)
