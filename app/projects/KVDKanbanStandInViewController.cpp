@@ -7,6 +7,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationItem.h"
+#include "projects/KVDKanbanViewController.h"
 #include "projects/KVDKanbanViewUIModel.h"
 #include "tasks/KVDProject.h"
 #include "tasks/KVDProjectBoard.h"
@@ -90,8 +91,10 @@ std::shared_ptr<platform::TableViewCell> KVDKanbanStandInViewController::cellFor
 void KVDKanbanStandInViewController::didSelectRow(platform::TableView& tableView, const platform::IndexPath& path)
 {
     tableView.deselectRow(path, true);
-    if (std::size_t(path.row) < projects_.size())
-        openProject(projects_[std::size_t(path.row)]);
+    if (std::size_t(path.row) >= projects_.size())
+        return;
+    if (auto board = KVDKanbanViewController::instanceWithModel(projects_[std::size_t(path.row)]))
+        openViewController(board);
 }
 
 void KVDKanbanStandInViewController::openProject(const std::shared_ptr<KVDProject>& project)

@@ -13,8 +13,9 @@
 class KVDKanbanViewUIModel;
 class KVDProject;
 
-// Until the project module's frame and board screen arrive, the developer
-// page's 更多测试 (项目看板) opens this: the user's projects, and a tapped one's board. Every
+// Until the project module's frame and list arrive, the developer page's
+// 更多测试 (项目看板) opens this: the user's projects; a tapped one opens the
+// project's board screen. openProject shows a board in place, where every
 // change shows at once and goes to the server through the project client;
 // the server's lists then replace the shown ones (a refusal is shown for
 // 1 s and the board goes back to the last confirmed lists).

@@ -40,8 +40,10 @@ ZTTagList::Edit ZTTagList::shouldChangeCharacters(const std::string& fieldText, 
 {
     Edit edit;
     if (replacement == " " && !fieldText.empty()) {
-        addTag({ tagCustom::kTypeText, 0, fieldText });
+        // Cleared first: the change block searches with the new tag, and the
+        // text it came from must not be sent a second time as the keyword.
         keyword_.clear();
+        addTag({ tagCustom::kTypeText, 0, fieldText });
         edit.clearField = true;
     }
     std::int32_t offset = 0;

@@ -21,6 +21,8 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "projects/KVDKanbanStandInViewController.h"
+#include "projects/KVDKanbanViewController.h"
+#include "projects/KVDSimpleDrawerController.h"
 #include "projects/KVDKanbanViewUIModel.h"
 #include "tasks/KVDProject.h"
 #include "tasks/KVDProjectBoard.h"
@@ -265,8 +267,8 @@ TEST_F(DemoProjectsTest, TaskEditsKeepPicturesFilesMentionsAndTheCustomer)
 
 
 // By hand: the developer page's 项目看板 lists the projects, a tapped one
-// shows its board, and a card dragged to the next list stays there once the
-// server answers.
+// opens its board screen, and a card dragged to the next list stays there
+// once the server answers.
 TEST_F(DemoProjectsTest, TheStandInOpensABoardWhoseDropsTheServerKeeps)
 {
     testsupport::VirtualClock clock;
@@ -283,14 +285,21 @@ TEST_F(DemoProjectsTest, TheStandInOpensABoardWhoseDropsTheServerKeeps)
     };
     ASSERT_TRUE(settleUntil([&] { return driver.isShown("官网改版"); })) << console.str();
     ASSERT_TRUE(driver.tap("官网改版"));
-    ASSERT_TRUE(settleUntil([&] { return screen->kanbanView() && !screen->kanbanView()->visibleBoards().empty(); }));
-    auto board = screen->kanbanView();
-    const auto lists = screen->model()->uiProject()->taskBoards();
+    std::shared_ptr<KVDKanbanViewController> boardScreen;
+    ASSERT_TRUE(settleUntil([&] {
+        auto drawer = std::dynamic_pointer_cast<KVDSimpleDrawerController>(driver.topController());
+        if (drawer && !boardScreen)
+            boardScreen = std::dynamic_pointer_cast<KVDKanbanViewController>(drawer->centerViewController()->viewControllers().at(0));
+        return boardScreen && boardScreen->kanbanView() && !boardScreen->networkBusy()
+            && !boardScreen->kanbanView()->visibleBoards().empty() && !boardScreen->project()->taskBoards().empty();
+    }));
+    auto board = boardScreen->kanbanView();
+    const auto lists = boardScreen->uiModel()->uiProject()->taskBoards();
     ASSERT_GE(lists.size(), 2u);
     EXPECT_EQ(board->visibleBoards().size(), lists.size() + 1) << "the demo user leads it";
     ASSERT_GT(lists[0]->count(), 0u);
     const std::string moved = lists[0]->getTaskSafelyForWhichTask(0)->objectId();
-    screen->model()->kanbanViewDoubleTapped();
+    boardScreen->uiModel()->kanbanViewDoubleTapped();
     driver.settle();
     auto centre = [&](std::size_t list) {
         auto cell = board->cellForIndexPath(KVDKanbanIndexPath::forCard(0, list));
@@ -298,10 +307,10 @@ TEST_F(DemoProjectsTest, TheStandInOpensABoardWhoseDropsTheServerKeeps)
     };
     ASSERT_TRUE(driver.longPressAndMove(centre(0), { centre(1) }));
     ASSERT_TRUE(settleUntil([&] {
-        auto shown = screen->project()->taskBoards();
+        auto shown = boardScreen->project()->taskBoards();
         return shown.size() > 1 && shown[1]->count() > 0 && shown[1]->getTaskSafelyForWhichTask(0)->objectId() == moved;
     })) << console.str();
-    auto fresh = QRBModel::objectWithDictionary<KVDProject>({ { "id", screen->project()->objectId() } });
+    auto fresh = QRBModel::objectWithDictionary<KVDProject>({ { "id", boardScreen->project()->objectId() } });
     std::optional<StatusKind> kind;
     client.queryProjectInfoAndTaskBoardsForPreloadedProject(fresh, [&](const auto& p, const auto&, StatusKind k) {
         if (p)

@@ -1,0 +1,215 @@
+#include "projects/KVDProjectListViewController.h"
+
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/customViews/AlertBox.h"
+#include "SDK/customViews/QRBLowVersionView.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "projects/KVDCreatProjectViewController.h"
+#include "projects/KVDKanbanViewController.h"
+#include "projects/KVDProjectCell.h"
+#include "projects/KVDTomato.h"
+#include "shell/QZPlaceholderViewController.h"
+#include "tasks/KVDProject.h"
+#include "tasks/KVDProjectManager.h"
+#include "tasks/KVDProjectTeam.h"
+
+namespace {
+
+constexpr double kProjectListSearchHeight = 44;
+constexpr double kProjectListMessageSeconds = 1;
+
+} // namespace
+
+KVDProjectListViewController::KVDProjectListViewController() = default;
+
+KVDProjectListViewController::~KVDProjectListViewController()
+{
+    if (tableView_) {
+        tableView_->setDataSource({});
+        tableView_->setDelegate({});
+    }
+    if (searchBar_)
+        searchBar_->setDelegate({});
+}
+
+KVDProjectListViewController::Sections KVDProjectListViewController::sectionsFor(const Projects& starred,
+                                                                               const Projects& personal, const Teams& teams)
+{
+    Sections sections { KVDTomato::title(kStarredTitle, starred), KVDTomato::title(kPersonalTitle, personal) };
+    for (const auto& team : teams) {
+        if (!team || team->projects().empty())
+            continue;
+        bool allValid = true;
+        for (const auto& project : team->projects())
+            allValid = allValid && project && project->isValid();
+        if (allValid)
+            sections.push_back(KVDTomato::title(team->teamName(), team->projects()));
+    }
+    return sections;
+}
+
+void KVDProjectListViewController::viewDidLoad()
+{
+    KVDViewController::viewDidLoad();
+    setTitle(kTitle);
+    std::weak_ptr<platform::Responder> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<KVDProjectListViewController>(weak.lock()); };
+    addButton_ = std::make_shared<platform::BarButtonItem>(platform::BarButtonSystemItem::Add, [self](platform::BarButtonItem&) {
+        if (auto screen = self())
+            screen->addButtonClicked();
+    });
+    navigationItem().setRightBarButtonItem(addButton_);
+    auto me = std::static_pointer_cast<KVDProjectListViewController>(sharedFromThis());
+    const platform::Rect bounds = view()->bounds();
+    searchBar_ = std::make_shared<platform::SearchBar>(platform::Rect(0, 0, bounds.width(), kProjectListSearchHeight));
+    searchBar_->setBorderWidth(1);
+    searchBar_->setBorderColor(platform::Color::rgb(236, 238, 238));
+    searchBar_->setDelegate(std::static_pointer_cast<platform::SearchBarDelegate>(me));
+    view()->addSubview(searchBar_);
+    tableView_ = std::make_shared<platform::TableView>(
+        platform::Rect(0, kProjectListSearchHeight, bounds.width(), bounds.height() - kProjectListSearchHeight));
+    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    tableView_->setBackgroundColor({ 0.957, 0.965, 0.973, 1 });
+    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(me));
+    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(me));
+    view()->addSubview(tableView_);
+    auto empty = std::make_shared<platform::Label>(tableView_->frame());
+    empty->setText(kEmptyText);
+    empty->setTextAlignment(platform::TextAlignment::Center);
+    empty->setTextColor(platform::Color::white(0.6));
+    emptyCell_ = empty;
+    view()->addSubview(emptyCell_);
+    loadProjects();
+}
+
+void KVDProjectListViewController::viewDidAppear(bool animated)
+{
+    KVDViewController::viewDidAppear(animated);
+    if (!firstTimePresent_)
+        loadProjects();
+    firstTimePresent_ = false;
+}
+
+void KVDProjectListViewController::loadProjects()
+{
+    auto me = std::static_pointer_cast<KVDProjectListViewController>(sharedFromThis());
+    // The reply is handled even when the list has been left meanwhile.
+    KVDProjectManager::sharedManager().queryAllProjectsThenDo(
+        [me](const Projects& starred, const Projects& personal, const Teams& teams,
+             const std::optional<std::string>& message, StatusKind kind) {
+            me->takeLoad(starred, personal, teams, message, kind);
+        });
+}
+
+void KVDProjectListViewController::takeLoad(const Projects& starred, const Projects& personal, const Teams& teams,
+                                            const std::optional<std::string>& message, StatusKind kind)
+{
+    if (kind == kStatusKindTooOld) {
+        if (!tooOld_)
+            QRBLowVersionView::showInView(view());
+        tooOld_ = true;
+        addButton_->setEnabled(false);
+        return;
+    }
+    if (message) {
+        AlertBox::showMessage(*message, kProjectListMessageSeconds);
+    } else {
+        allProjects_ = sectionsFor(starred, personal, teams);
+        tableView_->reloadData();
+    }
+    // Once too old, always too old: a later answer never turns it back on.
+    addButton_->setEnabled(!tooOld_);
+    updateEmptyCell();
+}
+
+void KVDProjectListViewController::updateEmptyCell()
+{
+    bool anyRow = false;
+    for (const auto& section : allProjects_)
+        anyRow = anyRow || section->count() > 0;
+    emptyCell_->setHidden(anyRow);
+}
+
+void KVDProjectListViewController::addButtonClicked()
+{
+    if (tooOld_)
+        return;
+    auto create = std::make_shared<KVDCreatProjectViewController>();
+    std::weak_ptr<platform::Responder> weak = weak_from_this();
+    create->setRefreshBlock([weak] {
+        if (auto screen = std::static_pointer_cast<KVDProjectListViewController>(weak.lock()))
+            screen->loadProjects();
+    });
+    openViewController(create);
+}
+
+int KVDProjectListViewController::numberOfSections(platform::TableView&)
+{
+    return int(allProjects_.size());
+}
+
+int KVDProjectListViewController::numberOfRows(platform::TableView&, int section)
+{
+    return section >= 0 && std::size_t(section) < allProjects_.size() ? int(allProjects_[std::size_t(section)]->count()) : 0;
+}
+
+std::shared_ptr<platform::TableViewCell> KVDProjectListViewController::cellForRow(platform::TableView& table,
+                                                                                   const platform::IndexPath& path)
+{
+    auto cell = std::dynamic_pointer_cast<KVDProjectCell>(table.dequeueReusableCell(KVDProjectCell::kReuseIdentifier));
+    if (!cell)
+        cell = std::make_shared<KVDProjectCell>();
+    if (std::size_t(path.section) < allProjects_.size())
+        cell->setProject(allProjects_[std::size_t(path.section)]->objectAtIndexedSubscript(std::size_t(path.row)));
+    return cell;
+}
+
+std::optional<double> KVDProjectListViewController::heightForRow(platform::TableView&, const platform::IndexPath&)
+{
+    return KVDProjectCell::kHeight;
+}
+
+std::optional<double> KVDProjectListViewController::heightForHeader(platform::TableView&, int section)
+{
+    const bool rows = section >= 0 && std::size_t(section) < allProjects_.size() && allProjects_[std::size_t(section)]->count() > 0;
+    return rows ? kHeaderHeight : kEmptyHeaderHeight;
+}
+
+std::optional<double> KVDProjectListViewController::heightForFooter(platform::TableView&, int)
+{
+    return kEmptyHeaderHeight;
+}
+
+std::shared_ptr<platform::View> KVDProjectListViewController::viewForHeader(platform::TableView& table, int section)
+{
+    auto header = std::make_shared<platform::View>(platform::Rect(0, 0, table.bounds().width(), kHeaderHeight));
+    header->setClipsToBounds(true);
+    auto label = std::make_shared<platform::Label>(platform::Rect(14, 0, 200, kHeaderHeight));
+    label->setFont(platform::Font::systemFont(12));
+    label->setTextColor(platform::Color::white(0.5));
+    if (section >= 0 && std::size_t(section) < allProjects_.size())
+        label->setText(allProjects_[std::size_t(section)]->title());
+    header->addSubview(label);
+    return header;
+}
+
+void KVDProjectListViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)
+{
+    table.deselectRow(path, true);
+    if (std::size_t(path.section) >= allProjects_.size())
+        return;
+    // Starred and personal entries come unchecked: one without an id has no
+    // board to open, and the tap does nothing.
+    auto project = allProjects_[std::size_t(path.section)]->objectAtIndexedSubscript(std::size_t(path.row));
+    if (auto board = KVDKanbanViewController::instanceWithModel(project))
+        openViewController(board);
+}
+
+bool KVDProjectListViewController::searchBarShouldBeginEditing(platform::SearchBar&)
+{
+    openViewController(QZPlaceholderViewController::screenOrPlaceholder(kSearchScreen, std::monostate {}, "搜索项目"));
+    return false;
+}
