@@ -295,12 +295,10 @@ std::size_t TextEngine::utf16Length(std::string_view s)
 
 #if defined(__SANITIZE_ADDRESS__)
 // Fontconfig leaks a few bytes while parsing its configuration the first time
-// Pango starts it, and OpenSSL keeps a per-thread random state for the
-// database threads that the encrypted store's writes still hold at exit;
-// nothing of ours is involved, so sanitized builds ignore both.
+// Pango starts it; nothing of ours is involved, so sanitized builds ignore it.
 // Weak, so that another part of the program may define the list instead.
 extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\nleak:libcrypto.so\n";
+    return "leak:libfontconfig.so\n";
 }
 #endif

@@ -101,7 +101,7 @@ TEST(RunScriptTest, StartsAtTheSplashThenSignedInAndLeavesNothingRunning)
     const auto first = runTheScript(sandbox.path(), home,
         "dump\\ntap FirstRunSplashVC.login\\ntap QZLoginViewController.username\\ntype 13800138000\\n"
         "tap QZLoginViewController.password\\ntype demo1234\\ntap QZLoginViewController.login\\nuntil 青禾科技有限公司\\n"
-        "tap 青禾科技有限公司\\nuntil 企信\\ntap 企信\\nuntil 产品研发群\\nshot " + shot + "\\nquit\\n");
+        "tap 青禾科技有限公司\\nuntil 上方“+”号可以发起内容。\\nwait 3\\ntap 工作台\\nuntil 企信\\ntap 企信\\nuntil 产品研发群\\nshot " + shot + "\\nquit\\n");
     ASSERT_TRUE(first.ended) << "scripts/run did not end: " << first.told;
     ASSERT_EQ(first.status, 0) << first.told << first.shown;
 
