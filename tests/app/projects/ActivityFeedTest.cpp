@@ -172,7 +172,8 @@ TEST_F(ActivityFeedTest, PagesLoadToTheEndOnceEach)
         SCOPED_TRACE(pages);
         showLoadMoreRow();
         feed->loadMoreData();
-        ASSERT_TRUE(settleUntil([&] { return feed->activities().size() == std::min<std::size_t>(25 * pages, 60); }));
+        ASSERT_TRUE(settleUntil([&] { return feed->activities().size() == std::min<std::size_t>(25 * pages, 60); }))
+            << postRequests() << " pages asked, " << feed->activities().size() << " held";
     }
     EXPECT_FALSE(feed->hasMoreData()) << "the third page was short";
     EXPECT_EQ(table->numberOfRows(0), 60);
