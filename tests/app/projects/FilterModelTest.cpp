@@ -1,5 +1,7 @@
 #include "KanbanBoardScreenFixture.h"
 
+#include <algorithm>
+
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Button.h"
@@ -193,7 +195,12 @@ TEST_F(FilterModelTest, TagsAndTypedTextBecomeTheQueryOfEachSearch)
         beginSearch();
         c.act(*this);
         ASSERT_TRUE(settleSearches(c.queries.size()));
-        EXPECT_EQ(filterQueries(before), c.queries);
+        // Searches in flight together may reach the service in either order.
+        auto sent = filterQueries(before);
+        auto expected = c.queries;
+        std::sort(sent.begin(), sent.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sent, expected);
         EXPECT_EQ(began, 1);
     }
 }
