@@ -10,6 +10,10 @@
 #include "SDK/categories/StringDateDisplay.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/Avatars/QRBUserThumbnail.h"
+#include "SDK/customViews/imageCollectionView/QZImageCollectionView.h"
+#include "SDK/customViews/imageCollectionView/QZImageCollectionViewDataSource.h"
+#include "SDK/customViews/imageCollectionView/QZImageCollectionViewDelegate.h"
+#include "media/preview/OAPreviewImagesManager.h"
 #include "contacts/MLSCircleRemoteImageButtonContactBook.h"
 #include "media/MLSCircleRemoteImageButton.h"
 #include "platform/ui/ImageView.h"
@@ -29,10 +33,24 @@
 
 namespace {
 
-// An activity row: author, text, attachment line and the like and reply bar,
-// each at the frame its layout worked out.
-class KVDActivityCell : public platform::TableViewCell {
+// An activity row: author, text, pictures, attachment line and the like and
+// reply bar, each at the frame its layout worked out.
+class KVDActivityCell : public platform::TableViewCell,
+                        public QZImageCollectionViewDataSource,
+                        public QZImageCollectionViewDelegate {
 public:
+    using Activity = KVDActivityTableViewDelegator::Activity;
+
+    // The grid asks the cell for its pictures, so the cell is shared from
+    // birth.
+    static std::shared_ptr<KVDActivityCell> create()
+    {
+        auto cell = std::make_shared<KVDActivityCell>();
+        cell->imageCollectionView->setDataSource(std::static_pointer_cast<QZImageCollectionViewDataSource>(cell));
+        cell->imageCollectionView->setDelegate(std::static_pointer_cast<QZImageCollectionViewDelegate>(cell));
+        return cell;
+    }
+
     KVDActivityCell() : platform::TableViewCell(platform::TableViewCellStyle::Default, "KVDActivityCell")
     {
         for (auto* label : { &nameLabel, &descriptionLabel, &timeLabel, &contentLabel, &attachmentLabel }) {
@@ -59,21 +77,23 @@ public:
         icon = std::make_shared<MLSCircleRemoteImageButton>(platform::Rect(14, 14, 30, 30));
         icon->setDefaultImage(bundleImage("man100.png"));
         contentView()->addSubview(icon);
-        imageGrid = std::make_shared<platform::View>();
-        contentView()->addSubview(imageGrid);
+        imageCollectionView = std::make_shared<QZImageCollectionView>();
+        imageCollectionView->setUserInteractionEnabled(true);
+        contentView()->addSubview(imageCollectionView);
         attachmentIcon = std::make_shared<platform::ImageView>(bundleImage("icon_annex"));
         contentView()->addSubview(attachmentIcon);
     }
     void show(const KVDProjectActivityFram& frame)
     {
-        const auto& a = *frame.projectActivity();
+        activity = frame.projectActivity();
+        const auto& a = *activity;
         nameLabel->setText(a.createdByIdInfo() ? a.createdByIdInfo()->fullname() : std::string());
         nameLabel->setFrame(frame.userNameLabelF);
         descriptionLabel->setText(a.contentExplained().value_or(std::string()));
         descriptionLabel->setFrame(frame.descriptionLabelF);
         timeLabel->setText(formatedDateString(a.createdAt()));
         timeLabel->setFrame(frame.createTiemLabelF);
-        qrb::qrb_setContact(*icon, a.createdByIdInfo());
+        showAuthor(a.createdByIdInfo());
         icon->setFrame(frame.userIconF);
         showPictures(frame);
         attachmentIcon->setHidden(frame.attachmentText().empty());
@@ -91,30 +111,69 @@ public:
         praiseButton->setFrame(frame.praiseButtonF);
         commentButton->setFrame(frame.commentButtonF);
     }
+    // A known author opens their member page; an author the activity does
+    // not name goes to the feed's own avatar action.
+    void showAuthor(const std::shared_ptr<Contact>& author)
+    {
+        const bool known = author && !author->cid().empty();
+        qrb::qrb_setContact(*icon, known ? author : nullptr);
+        if (known)
+            return;
+        std::weak_ptr<KVDActivityCell> weak = std::static_pointer_cast<KVDActivityCell>(shared_from_this());
+        icon->tapBlock = [weak] {
+            if (auto self = weak.lock())
+                self->iconButtonClick();
+        };
+    }
+    void iconButtonClick()
+    {
+        if (iconClick && activity)
+            iconClick(activity);
+    }
     // One picture at 150 points; more in rows of four squares 5 apart.
     void showPictures(const KVDProjectActivityFram& frame)
     {
-        const auto subviews = imageGrid->subviews();
-        for (const auto& view : subviews)
-            view->removeFromSuperview();
-        imageGrid->setFrame(frame.imageCollectionViewF);
-        const Json& urls = frame.projectActivity()->attachments();
-        const std::size_t count = urls.is_array() ? urls.size() : 0;
-        imageGrid->setHidden(count == 0);
+        imageCollectionView->setFrame(frame.imageCollectionViewF);
+        const int count = numberOfImagesForCollectionView(*imageCollectionView);
         const double side = count == 1 ? KVDProjectActivityFram::kSinglePicture : KVDProjectActivityFram::pictureSide(frame.imageCollectionViewF.width());
-        for (std::size_t i = 0; i < std::min<std::size_t>(count, 8); ++i) {
-            auto picture = std::make_shared<platform::ImageView>(
-                platform::Rect(double(i % 4) * (side + 5), double(i / 4) * (side + 5), side, side));
-            picture->setBackgroundColor(platform::Color::white(0.92));
-            picture->setContentMode(platform::ContentMode::ScaleAspectFill);
-            picture->setClipsToBounds(true);
-            imageGrid->addSubview(picture);
-            if (urls[i].is_string())
-                qrb::setImageWithURL(picture, urls[i].get<std::string>() + (count == 1 ? "/mid" : "/small"), 2);
-        }
+        QZImageCollectionViewLayout layout;
+        layout.setNumberOfImagesPerRow(4);
+        layout.setImageSize({ side, side });
+        layout.setImageSpacing(5);
+        imageCollectionView->setLayout(layout);
+        imageCollectionView->setHidden(count == 0);
+        if (count > 0)
+            imageCollectionView->reloadData();
     }
+    int numberOfImagesForCollectionView(QZImageCollectionView& grid) override
+    {
+        if (&grid != imageCollectionView.get() || !activity || !activity->attachments().is_array())
+            return 0;
+        // The layout has room for two rows; the viewer shows the rest.
+        return int(std::min<std::size_t>(activity->attachments().size(), kMostPicturesShown));
+    }
+    std::string collectionViewImageUrlAtIndex(QZImageCollectionView& grid, int index) override
+    {
+        if (&grid != imageCollectionView.get() || !activity || index < 0)
+            return {};
+        const Json& urls = activity->attachments();
+        if (!urls.is_array() || std::size_t(index) >= urls.size() || !urls[std::size_t(index)].is_string())
+            return {};
+        const bool single = urls.size() == 1;
+        return urls[single ? 0 : std::size_t(index)].get<std::string>() + (single ? "/mid" : "/small");
+    }
+    void collectionViewDidTapImageAtIndex(QZImageCollectionView&, int index) override
+    {
+        if (imageClick && activity)
+            imageClick(activity, index);
+    }
+
+    static constexpr std::size_t kMostPicturesShown = 8;
+    Activity activity;
+    std::function<void(const Activity&)> iconClick;
+    std::function<void(const Activity&, int)> imageClick;
     std::shared_ptr<MLSCircleRemoteImageButton> icon;
-    std::shared_ptr<platform::View> imageGrid;
+    std::shared_ptr<QZImageCollectionView> imageCollectionView;
     std::shared_ptr<platform::ImageView> attachmentIcon;
     std::shared_ptr<platform::Label> nameLabel, descriptionLabel, timeLabel, contentLabel, attachmentLabel;
     std::shared_ptr<platform::View> bottomBoard;
@@ -352,6 +411,18 @@ void KVDActivityTableViewDelegator::togglePraiseForActivity(const Activity& acti
         });
 }
 
+void KVDActivityTableViewDelegator::previewPictures(const Activity& activity, int index)
+{
+    if (!activity || !activity->attachments().is_array())
+        return;
+    std::vector<OAPreviewImagesManager::Entry> pictures;
+    for (const auto& url : activity->attachments())
+        if (url.is_string())
+            pictures.emplace_back(url.get<std::string>());
+    auto host = tableView_ ? viewControllerOfView(*tableView_) : nullptr;
+    previewManager_ = OAPreviewImagesManager::previewInViewController(host ? host : topMostViewController(), pictures, index);
+}
+
 void KVDActivityTableViewDelegator::reloadActivity(const std::string& activityId)
 {
     std::size_t index = 0;
@@ -418,12 +489,18 @@ std::shared_ptr<platform::TableViewCell> KVDActivityTableViewDelegator::cellForR
     }
     auto cell = std::dynamic_pointer_cast<KVDActivityCell>(table.dequeueReusableCell("KVDActivityCell"));
     if (!cell)
-        cell = std::make_shared<KVDActivityCell>();
+        cell = KVDActivityCell::create();
     const auto activity = activityAtRow(path.row);
     const auto frame = activity ? frameFor(activity->objectId()) : nullptr;
     if (!frame)
         return cell;
     cell->show(*frame);
+    cell->iconClick = userTapBlock;
+    std::weak_ptr<KVDActivityTableViewDelegator> weakFeed = weak_from_this();
+    cell->imageClick = [weakFeed](const Activity& shown, int index) {
+        if (auto self = weakFeed.lock())
+            self->previewPictures(shown, index);
+    };
     cell->commentButton->setUserInteractionEnabled(canCommentToActivity && canCommentToActivity(activity));
     cell->praiseButton->setUserInteractionEnabled(canPraiseToActivity && canPraiseToActivity(activity));
     std::weak_ptr<KVDActivityTableViewDelegator> weak = weak_from_this();

@@ -9,6 +9,7 @@
 #include "platform/ui/TableView.h"
 
 class KVDGetTextAndFileAndPhotoViewController;
+class OAPreviewImagesManager;
 class KVDProjectActivity;
 class KVDProjectActivityFram;
 
@@ -73,6 +74,8 @@ public:
     static std::shared_ptr<KVDGetTextAndFileAndPhotoViewController> postNewActivityForProjectOfId(const std::string& projectId);
     void commentActivity(const Activity& activity);
     void togglePraiseForActivity(const Activity& activity);
+    // A tapped picture: the activity's pictures in the image viewer from it.
+    void previewPictures(const Activity& activity, int index);
 
     // --- Table ---
     int numberOfRows(platform::TableView&, int) override;
@@ -95,6 +98,8 @@ private:
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::View> viewAndWriteHeader_, writeHeader_, viewHeader_, emptyHeader_;
     std::shared_ptr<platform::TableViewCell> loadMoreCell_;
+    // The viewer holds its manager weakly.
+    std::shared_ptr<OAPreviewImagesManager> previewManager_;
     std::string projectId_;
     std::vector<Activity> activities_;
     std::map<std::string, std::shared_ptr<KVDProjectActivityFram>> activitiyFrames_;

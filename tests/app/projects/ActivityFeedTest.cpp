@@ -2,9 +2,17 @@
 
 #include <mutex>
 
+#include "SDK/customViews/imageCollectionView/QZImageCollectionView.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "contacts/QPAddressBookUser.h"
+#include "contacts/QZContactDetails1ViewController.h"
+#include "media/MLSCircleRemoteImageButton.h"
+#include "media/viewer/VWImageSource.h"
+#include "media/viewer/VWImageViewerViewController.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
 #include "projects/KVDActivityDetailVC.h"
 #include "projects/KVDActivityTableViewDelegator.h"
 #include "projects/KVDGetTextAndFileAndPhotoViewController.h"
@@ -281,6 +289,101 @@ TEST_F(ActivityFeedTest, TheDetailLetsOnlyMembersCommentAndLike)
     EXPECT_EQ(top(), detail) << "no comment composer opened";
     for (const auto& request : service.requests())
         EXPECT_NE(request.path, "/api/likes") << "nothing liked";
+}
+
+} // namespace projectclienttest
+
+namespace projectclienttest {
+
+namespace {
+
+// The first view of that type inside the view, depth first.
+template<class T>
+std::shared_ptr<T> firstInside(const std::shared_ptr<platform::View>& view)
+{
+    if (auto found = std::dynamic_pointer_cast<T>(view))
+        return found;
+    for (const auto& sub : view->subviews())
+        if (auto found = firstInside<T>(sub))
+            return found;
+    return nullptr;
+}
+
+std::shared_ptr<VWImageViewerViewController> shownPictureViewer()
+{
+    auto shown = VWImageViewerViewController::shownWindow();
+    return shown ? std::dynamic_pointer_cast<VWImageViewerViewController>(shown->rootViewController()) : nullptr;
+}
+
+} // namespace
+
+// The avatar of a known author opens that member's page through the
+// profile router; one the activity does not name goes to the feed's own
+// action. A tapped picture opens the viewer on it with all the activity's
+// pictures, the ones past the grid's two rows too.
+TEST_F(ActivityFeedTest, AvatarsOpenTheMemberPageAndPicturesTheViewer)
+{
+    QZContactDetails1ViewController::registerScreen();
+    Json anonymous = activityJson(1, { { "createdById", "" } });
+    anonymous.erase("createdByIdInfo");
+    service.on("GET", "/api/projects/p1/posts", testsupport::FakeRestReply::json({ { "status", "0" },
+        { "data", { { "items", Json::array({ activityJson(0, { { "attachments", pictures(10) } }), anonymous }) } } } }));
+    std::vector<std::string> tapped;
+    feed->userTapBlock = [&tapped](const KVDActivityTableViewDelegator::Activity& a) { tapped.push_back(a->objectId()); };
+    feed->setNeedReloadData();
+    clock.advance(0.02);
+    ASSERT_TRUE(settleUntil([&] { return feed->activities().size() == 2; }));
+    driver->settle();
+
+    struct AvatarCase {
+        int row;
+        const char* memberPage; // whose page opens, nullptr for none
+        std::vector<std::string> heard;
+    };
+    const AvatarCase avatars[] = { { 0, kColleague, {} }, { 1, nullptr, { "a1" } } };
+    for (const auto& c : avatars) {
+        SCOPED_TRACE(c.row);
+        tapped.clear();
+        auto cell = table->cellForRow(platform::IndexPath::forRow(c.row, 0));
+        ASSERT_TRUE(cell);
+        auto avatar = firstInside<MLSCircleRemoteImageButton>(cell);
+        ASSERT_TRUE(avatar);
+        ASSERT_TRUE(driver->tap(avatar));
+        driver->settle();
+        EXPECT_EQ(tapped, c.heard);
+        auto page = std::dynamic_pointer_cast<QZContactDetails1ViewController>(top());
+        if (c.memberPage) {
+            ASSERT_TRUE(page);
+            ASSERT_TRUE(page->user());
+            EXPECT_EQ(page->user()->userID(), c.memberPage);
+            navigation->popViewController(false);
+            driver->settle();
+        } else {
+            EXPECT_EQ(top(), screen);
+        }
+    }
+
+    const int pictureTaps[] = { 0, 5, 7 };
+    for (const int index : pictureTaps) {
+        SCOPED_TRACE(index);
+        auto cell = table->cellForRow(platform::IndexPath::forRow(0, 0));
+        ASSERT_TRUE(cell);
+        auto grid = firstInside<QZImageCollectionView>(cell);
+        ASSERT_TRUE(grid);
+        ASSERT_EQ(grid->images().size(), 8u) << "two rows of four";
+        ASSERT_TRUE(driver->tap(std::static_pointer_cast<platform::View>(grid->images()[std::size_t(index)])));
+        driver->settle();
+        auto viewer = shownPictureViewer();
+        ASSERT_TRUE(viewer);
+        EXPECT_EQ(viewer->currentImageIndex(), index);
+        EXPECT_EQ(viewer->imageSource()->numberOfImages(), 10);
+        clock.advance(1); // the viewer ignores a back while it fades in
+        viewer->back();
+        clock.advance(1);
+        driver->settle();
+        EXPECT_FALSE(shownPictureViewer());
+    }
+    ScreenFactoryRegistry::unregisterFactory(ScreenFactoryRegistry::kContactDetailsViewController);
 }
 
 } // namespace projectclienttest
