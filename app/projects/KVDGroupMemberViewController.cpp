@@ -1,9 +1,14 @@
 #include "projects/KVDGroupMemberViewController.h"
 
+#include <algorithm>
+
 #include "SDK/NetClient/AppGlue.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/categories/views/SearchBarCommon.h"
 #include "contacts/MLSCircleRemoteImageButtonContactBook.h"
+#include "contacts/QZContactDoc.h"
+#include "platform/ui/Application.h"
 #include "media/MLSCircleRemoteImageButton.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/BarButtonItem.h"
@@ -70,12 +75,91 @@ void KVDGroupMemberViewController::viewDidLoad()
     tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
     tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
     view()->addSubview(tableView_);
+
+    searchBar_ = std::make_shared<platform::SearchBar>(platform::Rect(0, 0, view()->bounds().width(), 44));
+    searchBar_->setPlaceholder(kSearchPlaceholder);
+    searchBar_->setAccessibilityIdentifier("memberSearchBar");
+    tableView_->setTableHeaderView(searchBar_);
+    searchDisplay_ = platform::SearchDisplayController::create(searchBar_, self);
+    searchDisplay_->setDelegate(std::weak_ptr<platform::SearchDisplayDelegate>(self));
+    searchDisplay_->setSearchBarDelegate(std::weak_ptr<platform::SearchBarDelegate>(self));
+    searchDisplay_->setSearchResultsDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
+    searchDisplay_->setSearchResultsDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
+    searchDisplay_->searchResultsTableView()->setBackgroundColor({ 0.957, 0.965, 0.973, 1 });
+}
+
+void KVDGroupMemberViewController::viewWillDisappear(bool animated)
+{
+    KVDViewController::viewWillDisappear(animated);
+    // A member opened from the results comes back to the whole list.
+    if (searchDisplay_ && searchDisplay_->isActive())
+        searchDisplay_->setActive(false, false);
+}
+
+const Contact::List& KVDGroupMemberViewController::membersOf(const platform::TableView& table) const
+{
+    const bool results = searchDisplay_ && &table == searchDisplay_->searchResultsTableView().get();
+    return results ? foundMembers_ : allMembers_;
+}
+
+void KVDGroupMemberViewController::filterMembers(const std::string& text)
+{
+    // Members come from the project's answer, which carries no pinyin: the
+    // search works it out from the names, once per showing of the list.
+    if (searchRows_.size() != allMembers_.size()) {
+        searchRows_.clear();
+        for (const auto& member : allMembers_) {
+            auto row = std::make_shared<Contact>(member ? *member : Contact());
+            if (row->pinyinName().empty())
+                row->setPinyinName(std::nullopt);
+            if (row->firstPinyin().empty())
+                row->setFirstPinyin(std::nullopt);
+            searchRows_.push_back(std::move(row));
+        }
+    }
+    std::string lower = text;
+    for (auto& c : lower)
+        c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    foundMembers_.clear();
+    for (std::size_t i = 0; i < allMembers_.size(); ++i)
+        if (allMembers_[i] && QZContactDoc::isMatchContact(*searchRows_[i], text, lower, digits, !digits))
+            foundMembers_.push_back(allMembers_[i]);
+}
+
+bool KVDGroupMemberViewController::shouldReloadTableForSearchString(platform::SearchDisplayController&, const std::string& text)
+{
+    filterMembers(text);
+    return true;
+}
+
+void KVDGroupMemberViewController::searchBarTextDidBeginEditing(platform::SearchBar& bar)
+{
+    insertBGColor(bar, platform::Color { 0.157, 0.608, 0.941, 1 });
+}
+
+void KVDGroupMemberViewController::searchBarTextDidEndEditing(platform::SearchBar& bar)
+{
+    insertBGColor(bar, std::nullopt);
+}
+
+void KVDGroupMemberViewController::searchDisplayControllerWillBeginSearch(platform::SearchDisplayController&)
+{
+    platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::Default);
+}
+
+void KVDGroupMemberViewController::searchDisplayControllerWillEndSearch(platform::SearchDisplayController&)
+{
+    platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::LightContent);
 }
 
 void KVDGroupMemberViewController::viewWillAppear(bool animated)
 {
     KVDViewController::viewWillAppear(animated);
     allMembers_ = dataModel_ ? dataModel_->allMembersInfo() : Contact::List();
+    searchRows_.clear();
+    if (searchDisplay_ && searchDisplay_->isActive())
+        filterMembers(searchBar_->text());
     if (dataModel_ && dataModel_->canChangeMembers(QZUser::currentUser().userId())) {
         std::weak_ptr<KVDGroupMemberViewController> weak = std::static_pointer_cast<KVDGroupMemberViewController>(sharedFromThis());
         auto add = std::make_shared<platform::BarButtonItem>(platform::BarButtonSystemItem::Add, [weak](platform::BarButtonItem&) {
@@ -96,7 +180,10 @@ std::shared_ptr<platform::TableViewCell> KVDGroupMemberViewController::cellForRo
     auto cell = std::dynamic_pointer_cast<KVDMemberCell>(table.dequeueReusableCell("KVDMemberCell"));
     if (!cell)
         cell = std::make_shared<KVDMemberCell>();
-    const auto& member = allMembers_.at(std::size_t(path.row));
+    const auto& members = membersOf(table);
+    if (std::size_t(path.row) >= members.size())
+        return cell;
+    const auto& member = members[std::size_t(path.row)];
     qrb::qrb_setContact(*cell->thumbButton, member);
     cell->thumbButton->tapBlock = nullptr;
     cell->namelabel->setText(member ? member->displayName() : std::string());
@@ -122,10 +209,9 @@ std::shared_ptr<platform::View> KVDGroupMemberViewController::viewForHeader(plat
 void KVDGroupMemberViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)
 {
     table.deselectRow(path, true);
-    if (!dataModel_)
-        return;
-    const auto members = dataModel_->allMembersInfo();
-    if (std::size_t(path.row) >= members.size())
+    // The member the row shows, whether from the whole list or the results.
+    const auto& members = membersOf(table);
+    if (!dataModel_ || std::size_t(path.row) >= members.size())
         return;
     auto detail = std::make_shared<KVDProjectMemberDetailViewController>();
     detail->setDataModel(dataModel_);

@@ -24,6 +24,7 @@ public:
 
     void setDataModel(std::shared_ptr<KVDProjectMemberContainer> container) { dataModel_ = std::move(container); }
     void setSelectUser(std::shared_ptr<Contact> user) { selectUser_ = std::move(user); }
+    const std::shared_ptr<Contact>& selectUser() const { return selectUser_; }
     const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }
     const std::shared_ptr<platform::Label>& quitGroupLabel() const { return quitGroupLabel_; }
     bool showsSelf() const;

@@ -168,3 +168,63 @@ TEST_F(MemberScreensTest, ARefusedRoleChangeLeavesTheOldRole)
 }
 
 } // namespace projectclienttest
+
+namespace projectclienttest {
+
+// The bar finds members by name, full pinyin or initials, in the list's
+// order; a found member opens their own detail, and the list is whole again
+// on the way back.
+TEST_F(MemberScreensTest, SearchFindsMembersAndOpensTheOneFound)
+{
+    // People the directory does not hold: the names are the project's own.
+    QZUser::currentUser().setUserId(std::string("5001"));
+    const Json named { { "id", "p1" }, { "title", "官网改版" },
+        { "leadersInfo", Json::array({ { { "id", "5001" }, { "type", "0" }, { "fullname", "王芳" } } }) },
+        { "participatorsInfo", Json::array({ { { "id", "5002" }, { "type", "0" }, { "fullname", "李雷" } },
+                                   { { "id", "5003" }, { "type", "0" }, { "fullname", "张伟" } },
+                                   { { "id", "5004" }, { "type", "0" }, { "fullname", "李娜" } } }) } };
+    auto model = QRBModel::objectWithDictionary<KVDProject>(named);
+    auto list = std::make_shared<KVDGroupMemberViewController>();
+    list->setDataModel(model);
+    push(list);
+    ASSERT_TRUE(list->searchBar());
+    ASSERT_TRUE(driver->tap(std::static_pointer_cast<platform::View>(list->searchBar())));
+    struct Case {
+        const char* text;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        { "李", { "5002", "5004" } },
+        { "zw", { "5003" } },
+        { "wangfang", { "5001" } },
+        { "LN", { "5004" } },
+        { "赵", {} },
+    };
+    auto results = list->searchDisplay()->searchResultsTableView();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        list->searchBar()->setText(c.text);
+        driver->settle();
+        std::vector<std::string> ids;
+        for (const auto& m : list->foundMembers())
+            ids.push_back(m->cid());
+        EXPECT_EQ(ids, c.found);
+        ASSERT_EQ(results->numberOfRows(0), int(c.found.size()));
+        for (std::size_t i = 0; i < c.found.size(); ++i)
+            EXPECT_TRUE(driver->isShown(memberOf(*model, c.found[i])->fullname()));
+    }
+    list->searchBar()->setText("张");
+    driver->settle();
+    ASSERT_EQ(results->numberOfRows(0), 1);
+    ASSERT_TRUE(driver->tap("张伟"));
+    driver->settle();
+    auto detail = std::dynamic_pointer_cast<KVDProjectMemberDetailViewController>(top());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->selectUser()->cid(), "5003") << "the found member, not the list's second row";
+    navigation->popViewController(false);
+    driver->settle();
+    EXPECT_FALSE(list->searchDisplay()->isActive());
+    EXPECT_EQ(list->tableView()->numberOfRows(0), 4);
+}
+
+} // namespace projectclienttest
