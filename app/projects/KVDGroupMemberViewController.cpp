@@ -6,6 +6,7 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/categories/views/SearchBarCommon.h"
+#include "SDK/customViews/AlertBox.h"
 #include "contacts/MLSCircleRemoteImageButtonContactBook.h"
 #include "contacts/QZContactDoc.h"
 #include "platform/ui/Application.h"
@@ -221,6 +222,13 @@ void KVDGroupMemberViewController::didSelectRow(platform::TableView& table, cons
 
 void KVDGroupMemberViewController::addingRightButtonAction()
 {
-    if (dataModel_)
-        KVDSelectMemberManager::selectMemberForMemberContainerStuffAndSendToServer(dataModel_, nullptr);
+    if (!dataModel_)
+        return;
+    // The picker stays open on a refusal: the user must hear why. On
+    // success the list reads the container again as it shows.
+    KVDSelectMemberManager::selectMemberForMemberContainerStuffAndSendToServer(dataModel_,
+        [](const std::optional<Contact::List>&, const std::optional<std::string>& message, StatusKind) {
+            if (message)
+                AlertBox::showMessage(*message, 1);
+        });
 }

@@ -9,6 +9,8 @@
 #include "projects/KVDMemberRoleListViewController.h"
 #include "projects/KVDNavigatorController.h"
 #include "projects/KVDProjectMemberDetailViewController.h"
+#include "contacts/QZContactBookViewController.h"
+#include "platform/ui/Button.h"
 
 namespace projectclienttest {
 
@@ -225,6 +227,91 @@ TEST_F(MemberScreensTest, SearchFindsMembersAndOpensTheOneFound)
     driver->settle();
     EXPECT_FALSE(list->searchDisplay()->isActive());
     EXPECT_EQ(list->tableView()->numberOfRows(0), 4);
+}
+
+} // namespace projectclienttest
+
+namespace projectclienttest {
+
+// A leader adds a member through the picker: the whole list goes to the
+// server, a refusal is told and keeps the picker open, success shows the
+// newcomer as a member, and making them a leader moves them up.
+TEST_F(MemberScreensTest, AddingAMemberThenMakingThemALeader)
+{
+    struct Case {
+        bool project;
+        const char* updatePath;
+        const char* rolePath;
+    };
+    const Case cases[] = {
+        { true, "/api/projects/member/update", "/api/projects/identify/update" },
+        { false, "/api/projects/team/member/update", "/api/projects/team/identify/update" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.updatePath);
+        QZUser::currentUser().setUserId(std::string(kLeader));
+        auto model = container(c.project);
+        const std::string kind = c.project ? "项目" : "团队";
+        auto list = std::make_shared<KVDGroupMemberViewController>();
+        list->setDataModel(model);
+        push(list);
+        ASSERT_TRUE(list->navigationItem().rightBarButtonItem());
+        ASSERT_TRUE(driver->tap(list->navigationItem().rightBarButtonItem()->view()));
+        driver->settle();
+        auto picker = std::dynamic_pointer_cast<QZContactBookViewController>(top());
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->selectedContacts().size(), 3u) << "the members chosen already";
+
+        routes.reply("PUT", c.updatePath, ProjectRoutes::failure("40012", "成员更新失败"));
+        auto newcomer = std::make_shared<Contact>();
+        newcomer->setCid("4004");
+        newcomer->setFullname("同事4004");
+        newcomer->setContactType(Contact::kTypeUser);
+        picker->changeSelUser(newcomer);
+        ASSERT_TRUE(driver->tap(std::static_pointer_cast<platform::View>(picker->okbtn())));
+        ASSERT_TRUE(waitForText("成员更新失败")) << "a refusal is told";
+        EXPECT_EQ(top(), picker);
+        EXPECT_EQ(model->allMembersInfo().size(), 3u);
+        clock.advance(2);
+        driver->settle();
+
+        routes.reply("PUT", c.updatePath, ProjectRoutes::success({ { "leadersInfo", Json::array({ personJson(kLeader) }) },
+            { "participatorsInfo", Json::array({ personJson(kMe), personJson(kColleague), personJson("4004") }) } }));
+        ASSERT_TRUE(driver->tap(std::static_pointer_cast<platform::View>(picker->okbtn())));
+        ASSERT_TRUE(settleUntil([&] { return top() == list; }));
+        const auto sent = service.requests().back();
+        EXPECT_EQ(sent.path, c.updatePath);
+        const Json body = sent.json().value_or(Json());
+        EXPECT_EQ(body.value("id", ""), c.project ? "p1" : "t1");
+        EXPECT_EQ(body.value("type", Json()), Json(2));
+        EXPECT_EQ(body.value("memberIds", Json()), Json::array({ kLeader, kMe, kColleague, "4004" }));
+        ASSERT_EQ(list->allMembers().size(), 4u);
+        EXPECT_EQ(list->allMembers().back()->cid(), "4004");
+        EXPECT_TRUE(driver->isShown("同事4004"));
+
+        routes.reply("PUT", c.rolePath, ProjectRoutes::success(Json::object()));
+        list->didSelectRow(*list->tableView(), platform::IndexPath::forRow(3, 0));
+        driver->settle();
+        auto detail = std::dynamic_pointer_cast<KVDProjectMemberDetailViewController>(top());
+        ASSERT_TRUE(detail);
+        EXPECT_TRUE(driver->isShown(kind + "成员"));
+        detail->didSelectRow(*detail->tableView(), platform::IndexPath::forRow(0, 1));
+        driver->settle();
+        ASSERT_TRUE(std::dynamic_pointer_cast<KVDMemberRoleListViewController>(top()));
+        ASSERT_TRUE(driver->tap(KVDMemberRoleListViewController::kLeaderTitle));
+        ASSERT_TRUE(settleUntil([&] { return top() == detail; }));
+        EXPECT_EQ(service.requests().back().json().value_or(Json()),
+                  (Json { { "id", c.project ? "p1" : "t1" }, { "memberId", "4004" }, { "type", 1 } }));
+        EXPECT_TRUE(driver->isShown(kind + "管理员")) << "the detail shows the new role";
+        navigation->popViewController(false);
+        driver->settle();
+        ASSERT_EQ(list->allMembers().size(), 4u);
+        EXPECT_EQ(list->allMembers()[1]->cid(), "4004") << "leaders first";
+
+        navigation->popToRootViewController(false);
+        clock.advance(2);
+        driver->settle();
+    }
 }
 
 } // namespace projectclienttest
