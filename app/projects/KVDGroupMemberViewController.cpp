@@ -72,6 +72,10 @@ void KVDGroupMemberViewController::viewDidLoad()
     tableView_ = std::make_shared<platform::TableView>(view()->bounds(), platform::TableViewStyle::Plain);
     tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     tableView_->setBackgroundColor({ 0.957, 0.965, 0.973, 1 });
+    // Every row is as high: a list of thousands is not measured row by row
+    // before its first frame.
+    tableView_->setRowHeight(kRowHeight);
+    tableView_->setEstimatedRowHeight(kRowHeight);
     auto self = std::static_pointer_cast<KVDGroupMemberViewController>(sharedFromThis());
     tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
     tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
