@@ -73,6 +73,8 @@ public:
             button->setTitleColor(platform::Color::white(0.45));
             bottomBoard->addSubview(button);
         }
+        // A reply count alone reads as a bare number: the bubble says what it counts.
+        commentButton->setImage(bundleImage("icon_comment"));
         contentView()->addSubview(bottomBoard);
         icon = std::make_shared<MLSCircleRemoteImageButton>(platform::Rect(14, 14, 30, 30));
         icon->setDefaultImage(bundleImage("man100.png"));
