@@ -91,7 +91,6 @@ public:
     const std::shared_ptr<OAPreviewImagesManager>& previewImageManager() const { return previewImageManager_; }
 
 private:
-    class Editing;
     explicit OAEventNoteCell(bool formLayout);
     void didChangeCellValue();
     void updateHintLabelStatus();
@@ -110,7 +109,7 @@ private:
     std::shared_ptr<FileAndPhotoListView> fileAndPhotoListView_;
     std::shared_ptr<platform::View> bottomSeperator_;
     std::shared_ptr<CustomInputAccessoryView> inputAccessory_;
-    std::shared_ptr<Editing> editing_;
+    std::shared_ptr<platform::TextViewDelegate> editing_;
     std::shared_ptr<OAAddImagesManager> addImageManager_;
     std::shared_ptr<OAPreviewImagesManager> previewImageManager_;
     // The note's height in view mode for the text and width it was measured
