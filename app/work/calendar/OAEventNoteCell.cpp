@@ -163,7 +163,12 @@ double OAEventNoteCell::layoutForMode() const
         gridTop_ = kFormTextHeight + 10;
     }
     fileAndPhotoListView_->setFrame({ 15, gridTop_, width, fileAndPhotoListView_->frame().height() });
-    fileAndPhotoListView_->reloadData();
+    if (gridStale_ || gridWidth_ != width || gridViewMode_ != isViewMode()) {
+        gridStale_ = false;
+        gridWidth_ = width;
+        gridViewMode_ = isViewMode();
+        fileAndPhotoListView_->reloadData();
+    }
     return gridTop_ + fileAndPhotoListView_->contentHeight() + 1;
 }
 
