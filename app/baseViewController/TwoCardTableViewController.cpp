@@ -98,7 +98,18 @@ Json TwoCardTableViewController::firstRequestParam() const { return nullptr; }
 
 Json TwoCardTableViewController::secondRequestParam() const { return nullptr; }
 
-Json TwoCardTableViewController::parseArrayOfDictionary(const Json& array) { return array; }
+Json TwoCardTableViewController::parseArrayOfDictionary(const Json& array)
+{
+    // Rows read their item's members: an entry that is no object would throw
+    // there.
+    Json items = Json::array();
+    if (!array.is_array())
+        return items;
+    for (const auto& dict : array)
+        if (dict.is_object())
+            items.push_back(dict);
+    return items;
+}
 
 Json TwoCardTableViewController::requestParam(int tab) const
 {

@@ -59,8 +59,8 @@ public:
     // No parameters by default.
     virtual Json firstRequestParam() const;
     virtual Json secondRequestParam() const;
-    // Reply dictionaries (an array) to items (an array); the array itself by
-    // default.
+    // Reply dictionaries (an array) to items (an array); by default the
+    // entries that are objects, in their order.
     virtual Json parseArrayOfDictionary(const Json& array);
     virtual std::shared_ptr<platform::TableViewCell> cellForObject(const Json& item, platform::TableView& table) = 0;
     virtual void didTapCellForObject(const Json& item) = 0;

@@ -15,6 +15,7 @@
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "shell/NavigatorController.h"
 #include "shell/QZPlaceholderViewController.h"
 
 namespace {
@@ -86,6 +87,7 @@ void TestVC::registerInterface()
             { "同名文件", &TestVC::onTestSameNameFile },
             { "审批表单", &TestVC::onApprovalForms },
             { "项目看板", &TestVC::onProjectBoards },
+            { "发起菜单", &TestVC::onWorkMenu },
             { "内存泄漏", &TestVC::onTestMemoryLeak },
             { "收起", &TestVC::hiddenTestView },
         };
@@ -196,6 +198,15 @@ void TestVC::onSelectFiles()
     request.selectFilesDone = [backHere](const Json&) { backHere(); };
     request.cancelBlock = backHere;
     openScreen(QZPlaceholderViewController::screenOrPlaceholder(kNetDiskRootVC, request, "网盘"));
+}
+
+void TestVC::onWorkMenu()
+{
+    // What the tab frame's fifth index stands for: the menu slides over
+    // whatever shows, the tabs stay as they are.
+    if (auto delegate = OAAppDelegate::currentAppDelegate())
+        if (auto frame = delegate->tabBarController())
+            frame->setSelectedTab(NavigatorController::kWorkMenuTab);
 }
 
 void TestVC::onProjectBoards()

@@ -39,6 +39,8 @@ public:
     void onApprovalForms();
     // The user's projects and their boards, until the workbench offers them.
     void onProjectBoards();
+    // The compose menu, as the tab frame opens it (it has no button for it).
+    void onWorkMenu();
     // Nothing to try yet (the platform sends no memory warnings).
     void onTestMemoryLeak() { }
     void testKaoqin() { }

@@ -15,7 +15,6 @@
 #include "contacts/Contact.h"
 #include "contacts/ContactContactBook.h"
 #include "crm/customers/CrmCustomer.h"
-#include "chat/NetDiskFilePickerRequest.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
 #include "files/WorkFile.h"
@@ -42,6 +41,7 @@
 #include "shell/QZPlaceholderViewController.h"
 #include "store/LocalCache.h"
 #include "work/ComposeBody.h"
+#include "work/ComposeFilePicker.h"
 #include "work/WorkScreenRequests.h"
 #include "work/WorkWebLinks.h"
 #include "work/comment/QZGetTextAndFileAndPhotoViewController.h"
@@ -535,30 +535,12 @@ void QZComposeBaseViewController::SelectFile()
             if (auto nav = screen->navigationController())
                 nav->popToViewController(screen.get(), true);
     };
-    NetDiskFilePickerRequest request;
-    request.maximum = kMaxFiles;
-    for (const auto& item : fileList_) {
-        if (const auto* record = std::get_if<std::shared_ptr<OAFileCenterRecord>>(&item))
-            request.selected.emplace_back(*record);
-        else
-            request.selected.emplace_back(std::get<std::shared_ptr<OAFileCenterFile>>(item));
-    }
-    request.done = [weak, back](const std::vector<NetDiskFilePickerRequest::Item>& items) {
-        if (auto screen = weak.lock()) {
-            std::vector<FileItem> files;
-            for (const auto& item : items) {
-                if (files.size() == kMaxFiles)
-                    break;
-                if (const auto* record = std::get_if<std::shared_ptr<OAFileCenterRecord>>(&item))
-                    files.emplace_back(*record);
-                else
-                    files.emplace_back(std::get<std::shared_ptr<OAFileCenterFile>>(item));
-            }
-            screen->setSelectedFileRecords(std::move(files));
-        }
-        back();
-    };
-    request.cancel = back;
+    auto request = composeFilePickerRequest(fileList_, unsigned(kMaxFiles),
+        [weak](std::vector<FileItem> files) {
+            if (auto screen = weak.lock())
+                screen->setSelectedFileRecords(std::move(files));
+        },
+        back);
     openViewController(QZPlaceholderViewController::screenOrPlaceholder(
         QZGetTextAndFileAndPhotoViewController::kNetDiskFilePicker, request, "选择文件"));
 }

@@ -394,11 +394,51 @@ void Canvas::drawImageTinted(const Image& image, const Rect& rect, Color color)
     cairo_restore(cr_);
 }
 
+namespace {
+
+// Below this a text is laid out whole whatever the clip shows.
+constexpr std::size_t kClippedTextBytes = 2048;
+
+// The beginning of a long wrapped text that holds every line the clip can
+// show and two more: the lines of a beginning that ends two lines past the
+// last one shown break as those of the whole text, so a tall text view
+// shows the same pixels without laying out what lies below the screen.
+// The whole text when that cannot be told.
+std::string_view shownBeginning(std::string_view text, double top, double clipBottom, const Font& font, double width)
+{
+    const double lineHeight = font.lineHeight();
+    if (!(lineHeight > 0) || !(width > 0) || !std::isfinite(clipBottom))
+        return text;
+    const double wanted = (std::max(0.0, std::ceil((clipBottom - top) / lineHeight)) + 2) * lineHeight;
+    // A first guess from two-em characters of three bytes, doubled until
+    // the beginning is tall enough.
+    std::size_t bytes = std::size_t(std::ceil(wanted / lineHeight) * std::ceil(width / (font.pointSize() * 0.5)) * 3);
+    while (bytes < text.size()) {
+        std::size_t cut = bytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        const std::string_view beginning = text.substr(0, cut);
+        if (measureText(beginning, font, width, 0, LineBreakMode::WordWrap).height >= wanted)
+            return beginning;
+        bytes *= 2;
+    }
+    return text;
+}
+
+} // namespace
+
 void Canvas::drawText(std::string_view text, const Rect& rect, const Font& font, Color color,
     TextAlignment alignment, int maxLines, LineBreakMode mode)
 {
     if (text.empty() || !finite(rect))
         return;
+    if (text.size() > kClippedTextBytes && maxLines == 0 && rect.height() <= 0 && mode == LineBreakMode::WordWrap) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+        if (y2 <= rect.y())
+            return;
+        text = shownBeginning(text, rect.y(), y2, font, rect.width());
+    }
     TextAttributes attributes;
     attributes.font = font;
     attributes.color = color;

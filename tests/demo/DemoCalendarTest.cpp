@@ -132,6 +132,31 @@ TEST_F(DemoCalendarTest, TheWorldsEventsReachTheStoreAndTheirAnswersGoBack)
     EXPECT_FALSE(store.eventWithIdentifier("cal-3"));
 }
 
+TEST_F(DemoCalendarTest, TheCreatorCountsOnceAmongThePeopleWhoAccepted)
+{
+    fullFetch();
+    // The event holds the counts with its creator; the screen shows them
+    // less him ("%ld人接受(共%ld人)").
+    struct Case {
+        const char* id;
+        long long accepted;  // the creator included
+        long long people;
+    };
+    const Case cases[] = {
+        { "cal-1", 3, 4 },  // own, two of three accepted
+        { "cal-2", 3, 3 },  // a colleague's, both accepted
+        { "cal-3", 1, 1 },  // own, nobody invited
+        { "cal-6", 3, 6 },  // a colleague's, two of five accepted
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto event = store.eventWithIdentifier(c.id);
+        ASSERT_TRUE(event);
+        EXPECT_EQ(event->acceptedCount(), c.accepted);
+        EXPECT_EQ(event->personCount(), c.people);
+    }
+}
+
 TEST_F(DemoCalendarTest, AColleaguesChangeIsPushedToEveryoneInTheEvent)
 {
     const auto pushes = world->calendarChange(0);

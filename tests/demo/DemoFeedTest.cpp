@@ -128,6 +128,36 @@ TEST(DemoFeedTest, SentCommentsJoinTheirObjectsList)
 
 // The routes over HTTP: the feed lists by offset and limit, the comment list
 // of an object, a sent comment, and the report statistics' people lists.
+TEST(DemoFeedTest, AColleaguesNewPostIsPushedToEveryoneElseNowAndThen)
+{
+    auto world = seededWorld();
+    ASSERT_TRUE(world);
+    const Json before = world->feedPage("1001", "105", 0, 1, kFiles).at("items").at(0);
+    const auto pushes = world->feedChange(0);
+    ASSERT_TRUE(pushes);
+    const Json first = world->feedPage("1001", "105", 0, 1, kFiles).at("items").at(0);
+    EXPECT_NE(first.at("id"), before.at("id"));
+    EXPECT_EQ(first.at("unread"), "1");
+    EXPECT_FALSE(first.at("content").get<std::string>().empty());
+    EXPECT_GE(std::stoll(first.at("createdAt").get<std::string>()), std::stoll(before.at("createdAt").get<std::string>()));
+    const std::string author = first.at("createdByIdInfo").at("id");
+    EXPECT_NE(author, "1001") << "the demo account never posts on its own";
+
+    std::set<std::string> topics;
+    for (const auto& push : *pushes) {
+        topics.insert(push.topic);
+        const Json payload = Json::parse(push.payload);
+        EXPECT_EQ(payload.at("action"), "feed/unread");
+        EXPECT_EQ(payload.at("content").at("unread"), "1");
+    }
+    EXPECT_EQ(topics.size(), world->userIds().size() - 1);
+    EXPECT_TRUE(topics.count("u/1001"));
+    EXPECT_FALSE(topics.count("u/" + author));
+    // Not again before the interval is over; the list stays.
+    EXPECT_FALSE(world->feedChange(1));
+    EXPECT_EQ(world->feedPage("1001", "105", 0, 1, kFiles).at("items").at(0).at("id"), first.at("id"));
+}
+
 TEST(DemoFeedTest, TheFeedRoutesAnswerASignedInUser)
 {
     auto world = seededWorld();

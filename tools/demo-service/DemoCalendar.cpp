@@ -160,9 +160,14 @@ Json DemoCalendar::eventJson(const Event& event, const std::string& userId) cons
     const auto person = [&](const std::string& id) {
         return Json { { "id", id }, { "fullname", nameOf_ ? nameOf_(id) : id }, { "type", "0" } };
     };
-    int accepted = 1, refused = 0;
+    // The service counts without the creator: the app adds him to both
+    // counts itself, so counting him here shows him twice.
+    int accepted = 0, refused = 0, invited = 0;
     Json infos = Json::array();
     for (const auto& id : event.invitees) {
+        if (id == event.creator)
+            continue;
+        ++invited;
         const auto it = event.answers.find(id);
         const int answer = it == event.answers.end() ? 0 : it->second;
         accepted += answer == 1;
@@ -180,7 +185,7 @@ Json DemoCalendar::eventJson(const Event& event, const std::string& userId) cons
         { "isInvited", true }, { "alert", event.reminderMs.has_value() },
         { "alertTime", event.reminderMs ? -*event.reminderMs : 0 }, { "commentCount", 0 },
         { "invited", { { "accepted", accepted }, { "refused", refused },
-                         { "total", static_cast<int>(event.invitees.size()) + 1 },
+                         { "total", invited },
                          { "singleInviteItems", event.invitees }, { "singleInviteItemsInfo", infos } } } };
     if (!event.location.empty())
         json["loc"] = event.location;

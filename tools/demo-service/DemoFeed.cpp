@@ -528,6 +528,46 @@ std::optional<Json> DemoWorld::addAnnouncement(const std::string& userId, const 
     });
 }
 
+std::optional<std::vector<DemoWorld::Push>> DemoWorld::feedChange(std::size_t step)
+{
+    static constexpr const char* lines[] = {
+        "周五下午的技术分享换到三楼大会议室，欢迎旁听。",
+        "新来的同事已经到岗，大家多多关照～",
+        "客户回访记录整理好了，放在网盘的“客户资料”里。",
+        "午饭后楼下咖啡店第二杯半价，有人一起吗？",
+    };
+    return state_->withLock([&](State& s) -> std::optional<std::vector<Push>> {
+        const std::int64_t now = nowMs();
+        if (s.lastFeedPushMs != 0 && now - s.lastFeedPushMs < kFeedPushIntervalMs)
+            return std::nullopt;
+        // Colleagues who shared before and have no account, so that no one
+        // trying the app sees a post he never wrote.
+        std::vector<std::string> authors;
+        for (const auto& post : s.posts)
+            if (post.objectType == "105" && !s.accountOf(post.from)
+                && std::find(authors.begin(), authors.end(), post.from) == authors.end())
+                authors.push_back(post.from);
+        if (authors.empty())
+            return std::nullopt;
+        s.lastFeedPushMs = now;
+        DemoFeedState::Post post;
+        post.objectType = "105";
+        post.from = authors[step % authors.size()];
+        post.content = lines[step % std::size(lines)];
+        post.id = "w" + std::to_string(++s.lastWorkId);
+        post.createdMs = now;
+        std::vector<Push> pushes;
+        const std::string payload = Json { { "action", "feed/unread" }, { "content", { { "unread", "1" } } } }.dump();
+        for (const auto& user : s.users)
+            if (user.id != post.from) {
+                post.unreadFor.insert(user.id);
+                pushes.push_back({ kUserTopicPrefix + user.id, payload });
+            }
+        s.posts.insert(s.posts.begin(), std::move(post));
+        return pushes;
+    });
+}
+
 std::optional<Json> DemoWorld::toggleWorkLike(const std::string& userId, const Json& body, std::string& error)
 {
     return state_->withLock([&](State& s) -> std::optional<Json> {

@@ -65,6 +65,8 @@ struct DemoFeedState {
     // "updatedAt" (world/feedbases.json: "reports", "drafts").
     std::vector<Json> drafts;
     std::int64_t lastWorkId = 0;
+    // When a colleague last shared a post on his own (DemoWorld::feedChange).
+    std::int64_t lastFeedPushMs = 0;
     // The manager the statistics are for, the subordinates in order (those
     // who submitted first) and the reminders sent (DemoFeedReports.cpp).
     std::string reportManager;

@@ -122,6 +122,9 @@ void DemoService::chatterLoop()
         if (const auto changed = world_.workbenchChange(step))
             for (const auto& push : *changed)
                 push_->publish(push.topic, push.payload);
+        if (const auto shared = world_.feedChange(step))
+            for (const auto& push : *shared)
+                push_->publish(push.topic, push.payload);
     }
 }
 

@@ -264,6 +264,11 @@ public:
     // their address under `fileBase`.
     Json feedPage(const std::string& userId, const std::string& objectType, int offset, int limit,
                   const std::string& fileBase) const;
+    // Now and then (kFeedPushIntervalMs on the service's clock at most) a
+    // colleague shares a post (step n picks who and what): it heads the
+    // list, and everyone else hears of it by a "feed/unread" push.
+    static constexpr std::int64_t kFeedPushIntervalMs = 3 * 60 * 1000;
+    std::optional<std::vector<Push>> feedChange(std::size_t step);
     // The comments of an object, oldest first.
     Json comments(const std::string& objectType, const std::string& objectId, const std::string& fileBase) const;
     // GET "notifications/unreadlist": colleagues' comments on the user's

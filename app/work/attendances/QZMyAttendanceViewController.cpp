@@ -117,17 +117,6 @@ Json QZMyAttendanceViewController::firstRequestParam() const
     return Json { { "type", activityType.empty() ? std::string(kOutdoorListFilters[0].type) : activityType } };
 }
 
-Json QZMyAttendanceViewController::parseArrayOfDictionary(const Json& array)
-{
-    Json items = Json::array();
-    if (!array.is_array())
-        return items;
-    for (const auto& dict : array)
-        if (dict.is_object())
-            items.push_back(dict);
-    return items;
-}
-
 std::shared_ptr<TableViewCell> QZMyAttendanceViewController::cellForObject(const Json& item, TableView& table)
 {
     auto cell = std::dynamic_pointer_cast<QZReceiveAttendanceTableViewCell>(

@@ -6,29 +6,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 
-// The text view's delegate, owned by the cell whose text view it serves.
-class OAEventContentCell::Editing : public platform::TextViewDelegate {
-public:
-    explicit Editing(OAEventContentCell& cell)
-        : cell_(cell)
-    {
-    }
-    bool textViewShouldBeginEditing(platform::TextView&) override
-    {
-        if (auto listener = cell_.delegate())
-            listener->cellDidBecomeFirstResponder(cell_, true);
-        return true;
-    }
-    void textViewDidChange(platform::TextView&) override
-    {
-        cell_.updateHintLabelStatus();
-        cell_.tellValueChanged();
-    }
-
-private:
-    OAEventContentCell& cell_;
-};
-
 std::shared_ptr<OAEventContentCell> OAEventContentCell::create()
 {
     return std::shared_ptr<OAEventContentCell>(new OAEventContentCell());
@@ -44,7 +21,10 @@ OAEventContentCell::OAEventContentCell()
     contentTextView_ = std::make_shared<platform::TextView>();
     contentTextView_->setFont(platform::Font::systemFont(16));
     contentTextView_->setBackgroundColor(platform::Color::clear());
-    editing_ = std::make_shared<Editing>(*this);
+    editing_ = makeTextEditing([this] {
+        updateHintLabelStatus();
+        tellValueChanged();
+    });
     contentTextView_->setDelegate(editing_);
     // The placeholder shows through the empty text view.
     contentView()->addSubview(hintTextLabel_);
@@ -62,12 +42,7 @@ void OAEventContentCell::setContent(const std::string& content)
 
 const std::string& OAEventContentCell::content() const { return contentTextView_->text(); }
 
-void OAEventContentCell::updateHintLabelStatus()
-{
-    const bool hasText = !content().empty();
-    hintTextLabel_->setHidden(hasText);
-    contentTextView_->setBackgroundColor(hasText ? platform::Color::whiteColor() : platform::Color::clear());
-}
+void OAEventContentCell::updateHintLabelStatus() { updateHint(*hintTextLabel_, *contentTextView_); }
 
 double OAEventContentCell::eventCellHeight() const
 {

@@ -28,11 +28,10 @@ public:
     const std::shared_ptr<platform::Label>& hintTextLabel() const { return hintTextLabel_; }
 
 private:
-    class Editing;
     OAEventContentCell();
     void updateHintLabelStatus();
 
     std::shared_ptr<platform::TextView> contentTextView_;
     std::shared_ptr<platform::Label> hintTextLabel_;
-    std::shared_ptr<Editing> editing_;
+    std::shared_ptr<platform::TextViewDelegate> editing_;
 };

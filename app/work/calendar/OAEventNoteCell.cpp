@@ -10,7 +10,6 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/categories/PerformBlockAfterDelay.h"
 #include "SDK/customViews/AlertBox.h"
-#include "chat/NetDiskFilePickerRequest.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/customers/CrmScreenRequests.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextView.h"
 #include "shell/QZPlaceholderViewController.h"
+#include "work/ComposeFilePicker.h"
 
 namespace {
 
@@ -63,30 +63,6 @@ std::shared_ptr<WorkFile> noteCellWorkFile(const FileItem& item)
 
 } // namespace
 
-// The note text view's delegate, owned by the cell whose text view it serves.
-class OAEventNoteCell::Editing : public platform::TextViewDelegate {
-public:
-    explicit Editing(OAEventNoteCell& cell)
-        : cell_(cell)
-    {
-    }
-    bool textViewShouldBeginEditing(platform::TextView&) override
-    {
-        if (auto listener = cell_.delegate())
-            listener->cellDidBecomeFirstResponder(cell_, true);
-        return true;
-    }
-    void textViewDidChange(platform::TextView&) override
-    {
-        cell_.updateHintLabelStatus();
-        cell_.forbitReloadTableView_ = true;
-        cell_.didChangeCellValue();
-    }
-
-private:
-    OAEventNoteCell& cell_;
-};
-
 std::shared_ptr<OAEventNoteCell> OAEventNoteCell::create(bool formLayout)
 {
     auto cell = std::shared_ptr<OAEventNoteCell>(new OAEventNoteCell(formLayout));
@@ -116,7 +92,11 @@ OAEventNoteCell::OAEventNoteCell(bool formLayout)
     contentTextView_->setFont(platform::Font::systemFont(16));
     contentTextView_->setBackgroundColor(platform::Color::clear());
     contentTextView_->setEditable(formLayout);
-    editing_ = std::make_shared<Editing>(*this);
+    editing_ = makeTextEditing([this] {
+        updateHintLabelStatus();
+        forbitReloadTableView_ = true;
+        didChangeCellValue();
+    });
     contentTextView_->setDelegate(editing_);
     contentTextViewContaner_->addSubview(hintTextLabel_);
     contentTextViewContaner_->addSubview(contentTextView_);
@@ -152,12 +132,7 @@ void OAEventNoteCell::setContent(const std::string& content)
 
 const std::string& OAEventNoteCell::content() const { return contentTextView_->text(); }
 
-void OAEventNoteCell::updateHintLabelStatus()
-{
-    const bool hasText = !content().empty();
-    hintTextLabel_->setHidden(hasText);
-    contentTextView_->setBackgroundColor(hasText ? platform::Color::whiteColor() : platform::Color::clear());
-}
+void OAEventNoteCell::updateHintLabelStatus() { updateHint(*hintTextLabel_, *contentTextView_); }
 
 void OAEventNoteCell::showBottomSeperator(bool shown) { bottomSeperator_->setHidden(!shown); }
 
@@ -188,7 +163,12 @@ double OAEventNoteCell::layoutForMode() const
         gridTop_ = kFormTextHeight + 10;
     }
     fileAndPhotoListView_->setFrame({ 15, gridTop_, width, fileAndPhotoListView_->frame().height() });
-    fileAndPhotoListView_->reloadData();
+    if (gridStale_ || gridWidth_ != width || gridViewMode_ != isViewMode()) {
+        gridStale_ = false;
+        gridWidth_ = width;
+        gridViewMode_ = isViewMode();
+        fileAndPhotoListView_->reloadData();
+    }
     return gridTop_ + fileAndPhotoListView_->contentHeight() + 1;
 }
 
@@ -395,21 +375,15 @@ void OAEventNoteCell::addFile()
         if (auto stack = screen->navigationController())
             stack->popToViewController(screen.get(), true);
     };
-    NetDiskFilePickerRequest request;
-    request.maximum = unsigned(kMaxFiles);
-    for (const auto& item : selectedFiles_)
-        std::visit([&](const auto& entry) { request.selected.emplace_back(entry); }, item);
-    request.done = [weak, back](const std::vector<NetDiskFilePickerRequest::Item>& items) {
-        if (auto cell = weak.lock()) {
-            cell->selectedFiles_.clear();
-            for (const auto& item : items)
-                std::visit([&](const auto& entry) { cell->selectedFiles_.emplace_back(entry); }, item);
-            cell->didChangeCellValue();
-            cell->fileAndPhotoListView_->reloadData();
-        }
-        back();
-    };
-    request.cancel = back;
+    auto request = composeFilePickerRequest(selectedFiles_, unsigned(kMaxFiles),
+        [weak](std::vector<FileItem> files) {
+            if (auto cell = weak.lock()) {
+                cell->selectedFiles_ = std::move(files);
+                cell->didChangeCellValue();
+                cell->fileAndPhotoListView_->reloadData();
+            }
+        },
+        back);
     openViewController(QZPlaceholderViewController::screenOrPlaceholder(kFilePicker, request, "选择文件"));
 }
 

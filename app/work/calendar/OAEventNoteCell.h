@@ -43,11 +43,23 @@ public:
     // Pictures: a URL text, a dictionary with the picture's "url", or a
     // picture picked on this device and not uploaded yet.
     const std::vector<PostImageItem>& selectedImages() const { return selectedImages_; }
-    void setSelectedImages(std::vector<PostImageItem> images) { selectedImages_ = std::move(images); }
+    void setSelectedImages(std::vector<PostImageItem> images)
+    {
+        selectedImages_ = std::move(images);
+        gridStale_ = true;
+    }
     const std::vector<FileItem>& selectedFiles() const { return selectedFiles_; }
-    void setSelectedFiles(std::vector<FileItem> files) { selectedFiles_ = std::move(files); }
+    void setSelectedFiles(std::vector<FileItem> files)
+    {
+        selectedFiles_ = std::move(files);
+        gridStale_ = true;
+    }
     const std::shared_ptr<CrmCustomer>& selectedCustomer() const { return selectedCustomer_; }
-    void setSelectedCustomer(std::shared_ptr<CrmCustomer> customer) { selectedCustomer_ = std::move(customer); }
+    void setSelectedCustomer(std::shared_ptr<CrmCustomer> customer)
+    {
+        selectedCustomer_ = std::move(customer);
+        gridStale_ = true;
+    }
     // Set when the change just reported came from typing: the screen skips
     // its table reload once and clears it.
     bool forbitReloadTableView() const { return forbitReloadTableView_; }
@@ -91,7 +103,6 @@ public:
     const std::shared_ptr<OAPreviewImagesManager>& previewImageManager() const { return previewImageManager_; }
 
 private:
-    class Editing;
     explicit OAEventNoteCell(bool formLayout);
     void didChangeCellValue();
     void updateHintLabelStatus();
@@ -110,7 +121,7 @@ private:
     std::shared_ptr<FileAndPhotoListView> fileAndPhotoListView_;
     std::shared_ptr<platform::View> bottomSeperator_;
     std::shared_ptr<CustomInputAccessoryView> inputAccessory_;
-    std::shared_ptr<Editing> editing_;
+    std::shared_ptr<platform::TextViewDelegate> editing_;
     std::shared_ptr<OAAddImagesManager> addImageManager_;
     std::shared_ptr<OAPreviewImagesManager> previewImageManager_;
     // The note's height in view mode for the text and width it was measured
@@ -123,4 +134,10 @@ private:
     mutable double gridTop_ = 0;
     mutable double textHeight_ = kFormTextHeight;
     mutable bool textHidden_ = false;
+    // The grid is made again only when what it shows or its width changed:
+    // every table reload asks the height and lays the row out, and each new
+    // grid asks for its pictures again.
+    mutable bool gridStale_ = true;
+    mutable double gridWidth_ = -1;
+    mutable bool gridViewMode_ = false;
 };

@@ -1,10 +1,16 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "platform/ui/TableViewCell.h"
 
 class OAEventTableViewCell;
+namespace platform {
+class Label;
+class TextView;
+class TextViewDelegate;
+}
 
 // What an event form cell tells the event screen. Main thread.
 class OAEventCellDelegate {
@@ -34,6 +40,12 @@ public:
 
 protected:
     void tellValueChanged();
+    // The delegate of a text view of the cell, which the cell keeps: the
+    // screen hears that the keyboard is coming, `changed` runs on each edit.
+    std::shared_ptr<platform::TextViewDelegate> makeTextEditing(std::function<void()> changed);
+    // The placeholder shows only while the text view is empty; the text view
+    // turns white once it has text, over the placeholder.
+    static void updateHint(platform::Label& hint, platform::TextView& text);
 
 private:
     std::weak_ptr<OAEventCellDelegate> delegate_;

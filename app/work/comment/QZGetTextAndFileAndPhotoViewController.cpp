@@ -12,7 +12,6 @@
 #include "SDK/customViews/attachments/UIImagePost.h"
 #include "baseViewController/ContactPickerRequest.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
-#include "chat/NetDiskFilePickerRequest.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
 #include "files/WorkFile.h"
@@ -27,6 +26,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
 #include "shell/QZPlaceholderViewController.h"
+#include "work/ComposeFilePicker.h"
 
 namespace {
 
@@ -292,28 +292,14 @@ void QZGetTextAndFileAndPhotoViewController::SelectFile()
         if (auto stack = composer->navigationController())
             stack->popToViewController(composer.get(), true);
     };
-    NetDiskFilePickerRequest request;
-    request.maximum = kMaxFiles;
-    for (const auto& item : fileList_) {
-        if (const auto* record = std::get_if<std::shared_ptr<OAFileCenterRecord>>(&item))
-            request.selected.emplace_back(*record);
-        else
-            request.selected.emplace_back(std::get<std::shared_ptr<OAFileCenterFile>>(item));
-    }
-    request.done = [weak, back](const std::vector<NetDiskFilePickerRequest::Item>& items) {
-        if (auto composer = weak.lock()) {
-            composer->fileList_.clear();
-            for (const auto& item : items) {
-                if (const auto* record = std::get_if<std::shared_ptr<OAFileCenterRecord>>(&item))
-                    composer->fileList_.emplace_back(*record);
-                else
-                    composer->fileList_.emplace_back(std::get<std::shared_ptr<OAFileCenterFile>>(item));
+    auto request = composeFilePickerRequest(fileList_, unsigned(kMaxFiles),
+        [weak](std::vector<FileItem> files) {
+            if (auto composer = weak.lock()) {
+                composer->fileList_ = std::move(files);
+                composer->layoutUI();
             }
-            composer->layoutUI();
-        }
-        back();
-    };
-    request.cancel = back;
+        },
+        back);
     openViewController(QZPlaceholderViewController::screenOrPlaceholder(kNetDiskFilePicker, request, "选择文件"));
 }
 

@@ -120,17 +120,6 @@ Json QZMyReportViewController::firstRequestParam() const
     return Json { { "type", activityType.empty() ? std::string(kReportFilters[0].type) : activityType } };
 }
 
-Json QZMyReportViewController::parseArrayOfDictionary(const Json& array)
-{
-    Json items = Json::array();
-    if (!array.is_array())
-        return items;
-    for (const auto& dict : array)
-        if (dict.is_object())
-            items.push_back(dict);
-    return items;
-}
-
 std::shared_ptr<TableViewCell> QZMyReportViewController::cellForObject(const Json& item, TableView& table)
 {
     auto cell = std::dynamic_pointer_cast<QZReceiveReportTableViewCell>(

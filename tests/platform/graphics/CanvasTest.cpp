@@ -204,6 +204,60 @@ TEST(CanvasTest, TextDrawsInsideItsRect)
             ASSERT_LT(shortImage->colorAt(x, y).a, 0.5) << x << "," << y;
 }
 
+TEST(CanvasTest, ALongTextShowsTheSameLinesWhereverTheClipCutsIt)
+{
+    // A tall text view draws a long text of which the screen shows only the
+    // top: the lines shown are those of the whole text laid out.
+    auto repeat = [](const std::string& piece, std::size_t bytes) {
+        std::string text;
+        while (text.size() < bytes)
+            text += piece;
+        return text;
+    };
+    const std::string cjk = repeat("请各部门负责人提前准备本季度的预算执行情况，会上逐项过。", 7000);
+    const std::string latin = repeat("The quarterly budget review moves to Friday afternoon; bring the figures. ", 5000);
+    const std::string shortLatin = latin.substr(0, 2500);
+    // Letters under a stack of marks: many bytes to a narrow letter, more
+    // than a first guess from the line's width allows.
+    const std::string marked = repeat("a\u0301\u0302\u0303\u0304\u0306\u0307\u0308\u030A\u030B\u030C\u0311\u0313 ", 9000);
+    const std::string mixed = repeat("第8期周报：完成了 login 页改版（v2.8.0-rc1），下周回归！\n“测试”——请看清单。", 6000);
+    struct Case {
+        const char* name;
+        const std::string& text;
+        double clipBottom;  // in the canvas
+        double top;         // of the text's rect
+        double width;
+        double scrolled = 0;  // the content moved up by this much
+    } cases[] = {
+        { "Chinese, clip at the canvas's foot", cjk, 480, 30, 300 },
+        { "Chinese, clip halfway down a line", cjk, 217.5, 30, 300 },
+        { "Chinese, scrolled", cjk, 480, 30, 300, 1333 },
+        { "Latin words", latin, 400, 0, 280 },
+        { "letters under many marks", marked, 480, 0, 300 },
+        { "mixed with paragraphs and closing punctuation", mixed, 480, 12, 317 },
+        { "the text starts below the clip", cjk, 100, 120, 300 },
+        { "a text shorter than the clip", shortLatin, 480, 0, 300 },
+    };
+    const Font font = Font::systemFont(16);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect rect { 10, c.top, c.width, 0 };
+        Canvas clipped({ 320, 480 }, 2);
+        clipped.clipRect({ 0, 0, 320, c.clipBottom });
+        clipped.translate(0, -c.scrolled);
+        clipped.drawText(c.text, rect, font, kBlue);
+        // The same text through the attributed path, laid out whole.
+        Canvas whole({ 320, 480 }, 2);
+        whole.clipRect({ 0, 0, 320, c.clipBottom });
+        whole.translate(0, -c.scrolled);
+        TextAttributes attributes;
+        attributes.font = font;
+        attributes.color = kBlue;
+        whole.drawAttributed(AttributedString(c.text, attributes), rect);
+        EXPECT_TRUE(clipped.makeImage()->pngData() == whole.makeImage()->pngData());
+    }
+}
+
 TEST(CanvasTest, PlaceholderPainterGetsTheLaidOutRect)
 {
     Font font = Font::systemFont(17);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SDK/customViews/Avatars/QRBUserThumbnail.h"
 #include "SDK/customViews/attachments/AddAttachmentCollectionViewCell.h"
 #include "SDK/customViews/attachments/AddCustomerCollectionCell.h"
 #include "SDK/customViews/attachments/AddPhotoCollectionViewCell.h"
@@ -245,12 +246,13 @@ std::shared_ptr<platform::CollectionViewCell> FileAndPhotoListView::cellForItem(
         cell->imageView()->setBorderColor(runtimeProperty_ && last ? platform::Color::clear()
                                                                    : platform::Color::rgb(232, 235, 237));
         std::string url = urlOfImageAtIndex(row);
-        if (!endsWithSmall(url))
+        // A picture picked on the device has no address: its placeholder is
+        // the picture itself, and there is nothing to load.
+        if (!url.empty() && !endsWithSmall(url))
             url += "/small";
-        // What the cache already holds shows at once; the rest keeps the
-        // placeholder.
-        auto cached = ImageCache::sharedCache().imageForURL(url);
-        cell->imageView()->setImage(cached ? cached : defaultImageAtIndex(row));
+        // The row's placeholder shows until the picture comes from the cache
+        // or the server; a reused tile drops the load of its former row.
+        qrb::setImageWithURL(cell->imageView(), url, ImageScaleFull, defaultImageAtIndex(row));
         return cell;
     }
     case kAttachmentSectionCustomer: {

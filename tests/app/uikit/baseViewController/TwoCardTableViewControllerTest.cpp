@@ -265,6 +265,22 @@ TEST_F(TwoCardTableViewControllerTest, ReachingTheEndLoadsTheNextPageInPlaceOfTh
     EXPECT_EQ(requests(), 2u);
 }
 
+TEST_F(TwoCardTableViewControllerTest, EntriesThatAreNoObjectsGetNoRow)
+{
+    // The rows read their item's members, which only an object has.
+    Json page = twoCardItems(0, 1);
+    for (const Json& junk : { Json("审批"), Json(7), Json(nullptr), Json::array({ 1 }) })
+        page.push_back(junk);
+    page.push_back(twoCardItems(1, 1)[0]);
+    servePages({ twoCardPage(page) });
+    open();
+    ASSERT_TRUE(waitForRequests(1));
+    ASSERT_EQ(list->activities(0).size(), 2u);
+    EXPECT_EQ(list->activities(0)[0].value("id", ""), "a0");
+    EXPECT_EQ(list->activities(0)[1].value("id", ""), "a1");
+    expectRowsMatchItems();
+}
+
 TEST_F(TwoCardTableViewControllerTest, PageThatFailsLeavesRowsItemsAndStoreAsTheyWere)
 {
     struct Case {

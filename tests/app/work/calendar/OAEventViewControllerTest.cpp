@@ -3,13 +3,17 @@
 #include <cmath>
 
 #include "PushHooks.h"
+#include "SDK/customViews/Avatars/QRBUserThumbnail.h"
 #include "SDK/customViews/OAActionButtonView.h"
+#include "SDK/customViews/attachments/AddPhotoCollectionViewCell.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmScreenRequests.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
+#include "store/ImageCache.h"
 #include "support/FakeRestService.h"
 #include "work/calendar/OAEventContentCell.h"
 #include "work/calendar/OAEventInviteeCell.h"
@@ -145,6 +149,55 @@ TEST_F(OAEventViewControllerTest, ViewModeTextsOfTheRows)
     EXPECT_EQ(screen->inviteeCell_view()->inviteeNameLabel()->text(), "2人接受(共4人)");
     EXPECT_EQ(screen->inviterNameCell()->inviterNameLabel()->text(), "王小明");
     EXPECT_EQ(screen->contentCell_view()->content(), "周会");
+}
+
+TEST_F(OAEventViewControllerTest, TheNotesPicturesComeFromTheServiceInTheirSmallSize)
+{
+    ImageCache::setSharedCache(std::make_shared<ImageCache>());
+    const auto red = platform::Image::solid({ 8, 8 }, platform::Color::rgb(200, 0, 0));
+    const auto green = platform::Image::solid({ 8, 8 }, platform::Color::rgb(0, 160, 0));
+    service.on("GET", "/files/p1/small", FakeRestReply::text(red->pngData(), 200, "image/png"));
+    service.on("GET", "/files/p2/small", FakeRestReply::text(green->pngData(), 200, "image/png"));
+    service.on("GET", "/files/p3/small", FakeRestReply::text("<html>忙</html>", 200, "text/html"));
+    const auto placeholder = ImageCache::sharedCache().imageForURL("bundle://placeholder");
+    ASSERT_TRUE(placeholder);
+    struct Case {
+        const char* name;
+        Json picture;  // as the service lists it under "attachments"
+        std::string asked;
+        std::shared_ptr<platform::Image> shown;  // null: the placeholder
+    } cases[] = {
+        { "an entry with its address", { { "id", "p1" }, { "url", service.url("/files/p1") } }, "/files/p1/small", red },
+        { "an address already small", service.url("/files/p2/small"), "/files/p2/small", green },
+        { "a reply that is no picture", { { "id", "p3" }, { "url", service.url("/files/p3") } }, "/files/p3/small", nullptr },
+    };
+    Json pictures = Json::array();
+    for (const auto& c : cases)
+        pictures.push_back(c.picture);
+    forgetRequests();
+    auto screen = openLoaded(serverEvent("ev-1", "看样品", person("1001", "王小明"), { { "attachments", pictures } }));
+    ASSERT_TRUE(runUntil([&] {
+        driver.settle();
+        return sent("GET /files/").size() >= std::size(cases) && qrb::pendingImageLoads() == 0;
+    }));
+    driver.settle();
+    auto grid = screen->noteCell_view()->fileAndPhotoListView();
+    ASSERT_TRUE(grid->isPhotoSection(0));
+    ASSERT_EQ(grid->collectionView()->numberOfItems(0), int(std::size(cases)));
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(c.name);
+        const auto asked = sent("GET /files/");
+        EXPECT_NE(std::find(asked.begin(), asked.end(), "GET " + c.asked), asked.end());
+        auto tile = std::dynamic_pointer_cast<AddPhotoCollectionViewCell>(grid->collectionView()->cellForItem({ 0, int(row) }));
+        ASSERT_TRUE(tile);
+        const auto image = tile->imageView()->image();
+        ASSERT_TRUE(image);
+        const auto& expected = c.shown ? c.shown : placeholder;
+        EXPECT_EQ(image->size(), expected->size());
+        EXPECT_EQ(image->colorAt(image->pixelWidth() / 2, image->pixelHeight() / 2),
+            expected->colorAt(expected->pixelWidth() / 2, expected->pixelHeight() / 2));
+    }
 }
 
 TEST_F(OAEventViewControllerTest, OpeningByIdShowsTheStoredCopyThenTheServersAndAGoneEventOnlyItsHint)

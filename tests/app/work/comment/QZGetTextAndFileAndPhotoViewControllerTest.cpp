@@ -171,6 +171,19 @@ TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, FilesGoThroughTheNetDiskPicke
     ASSERT_TRUE(tapToolbar(composer->bottomToolbar()->selectFileBtn()));
     EXPECT_TRUE(driver->isShown("最多只能添加8个文档"));
     EXPECT_EQ(filePicks.size(), 1u) << "the picker does not open for a ninth";
+
+    // A picker that hands back more than it was allowed: the first eight.
+    composer->setFileList({ file(1) });
+    ASSERT_TRUE(tapToolbar(composer->bottomToolbar()->selectFileBtn()));
+    ASSERT_EQ(filePicks.size(), 2u);
+    std::vector<NetDiskFilePickerRequest::Item> nine;
+    for (int n = 1; n <= 9; ++n)
+        nine.emplace_back(file(n));
+    filePicks[1].done(nine);
+    driver->settle();
+    ASSERT_EQ(composer->fileList().size(), 8u);
+    EXPECT_EQ(composer->fileIDList().back(), (Json { { "id", "f8" } }));
+    EXPECT_EQ(navigation->topViewController(), composer);
 }
 
 TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, ADeletedFileLeavesTheGridAfterAPause)
