@@ -29,7 +29,6 @@ public:
     static constexpr const char* kStarredTitle = "星标项目";
     static constexpr const char* kPersonalTitle = "我的项目";
     static constexpr const char* kEmptyText = "暂无项目";
-    static constexpr const char* kSearchScreen = "KVDSearchProjectViewController";
     static constexpr const char* kUsageCode = "M00063";
     static constexpr double kHeaderHeight = 20;
     static constexpr double kEmptyHeaderHeight = 0.1;
