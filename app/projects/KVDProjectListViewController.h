@@ -13,6 +13,10 @@ class KVDProject;
 class KVDProjectTeam;
 class KVDTomato;
 
+namespace platform {
+class BarButtonItem;
+}
+
 // The project module's list: starred projects, the user's own, then one
 // section per team. A tapped project opens its board; the plus opens the
 // create screen; the search bar opens the project search.
