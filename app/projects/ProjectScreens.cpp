@@ -6,7 +6,7 @@
 #include "projects/KVDGroupDetailViewController.h"
 #include "projects/KVDKanbanStandInViewController.h"
 #include "projects/KVDKanbanViewController.h"
-#include "projects/KVDProjectListViewController.h"
+#include "projects/KVDNavigatorController.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 
 void registerProjectScreens()
@@ -15,10 +15,9 @@ void registerProjectScreens()
     KVDKanbanStandInViewController::registerScreen();
     KVDKanbanViewController::registerScreen();
     KVDGroupDetailViewController::registerScreen();
-    // The project tile opens the module by this name; until the module's
-    // frame with its two tabs is here, its project list opens alone.
+    // The project tile opens the module's frame by this name.
     ScreenFactoryRegistry::registerFactory<std::monostate>("KVDNavigatorController",
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
-            return std::make_shared<KVDProjectListViewController>();
+            return std::make_shared<KVDNavigatorController>();
         });
 }

@@ -17,11 +17,19 @@
 
 namespace projectclienttest {
 
-// The project information drawer against the service's "projects/p1".
+// The project information drawer against the service's "projects/<id>".
 class ProjectInfoScreenTest : public TaskScreenFixture {
 public:
-    static constexpr const char* kInfoPath = "/api/projects/p1";
-    static constexpr const char* kPostsPath = "/api/projects/p1/posts";
+    // The store keeps cached replies across tests: each test has a project
+    // of its own, so that no other test's reply shows first.
+    std::string pid = "p" + std::to_string(100 + nextProject()++);
+    std::string infoPath() const { return "/api/projects/" + pid; }
+    std::string postsPath() const { return "/api/projects/" + pid + "/posts"; }
+    static int& nextProject()
+    {
+        static int next = 0;
+        return next;
+    }
 
     void SetUp() override
     {
@@ -38,15 +46,16 @@ public:
     }
 
     // Leader 1001 and participator 2002, optionally a team's and with a folder.
-    static Json projectJson(const std::string& title, Json more = Json::object(), const std::string& id = "p1")
+    Json projectJson(const std::string& title, Json more = Json::object(), std::string id = {}) const
     {
-        Json p { { "id", id }, { "title", title }, { "visible", 0 }, { "attention", 0 },
+        Json p { { "id", id.empty() ? pid : id }, { "title", title }, { "visible", 0 }, { "attention", 0 },
             { "leadersInfo", Json::array({ personJson(kMe) }) }, { "participatorsInfo", Json::array({ personJson(kColleague) }) } };
         for (auto& [key, value] : more.items())
             p[key] = value;
         return p;
     }
-    void open(const Json& given = projectJson("官网改版"))
+    void open() { open(projectJson("官网改版")); }
+    void open(const Json& given)
     {
         info = std::make_shared<KVDProjectInfoViewController>();
         info->setProject(QRBModel::objectWithDictionary<KVDProject>(given));
@@ -84,27 +93,27 @@ private:
 
 TEST_F(ProjectInfoScreenTest, TheCachedReplyAnnouncesWithoutReloadingTheFeedAndTheServersReloadsIt)
 {
-    routes.reply("GET", kInfoPath, ProjectRoutes::success(projectJson("旧名字")));
+    routes.reply("GET", infoPath(), ProjectRoutes::success(projectJson("旧名字")));
     open();
-    ASSERT_TRUE(settleUntil([&] { return count("GET", kPostsPath) == 1; }));
+    ASSERT_TRUE(settleUntil([&] { return count("GET", postsPath()) == 1; }));
     EXPECT_EQ(noticed, std::vector<std::string> { "旧名字" });
     navigation->popToRootViewController(false);
     noticed.clear();
 
-    auto gate = routes.hold("GET", kInfoPath, ProjectRoutes::success(projectJson("新名字", { { "participatorsInfo", Json::array() } })));
+    auto gate = routes.hold("GET", infoPath(), ProjectRoutes::success(projectJson("新名字", { { "participatorsInfo", Json::array() } })));
     open();
     ASSERT_TRUE(settleUntil([&] { return noticed.size() == 1; })) << "the cached reply";
     EXPECT_EQ(noticed.front(), "旧名字");
     EXPECT_EQ(info->memberListDescriptionLabel()->text(), "项目成员 2");
-    EXPECT_EQ(count("GET", kPostsPath), 1u) << "the cached reply does not load the feed";
+    EXPECT_EQ(count("GET", postsPath()), 1u) << "the cached reply does not load the feed";
     gate->release();
     ASSERT_TRUE(settleUntil([&] {
         clock.advance(KVDActivityTableViewDelegator::kReloadCoalescing);
-        return noticed.size() == 2 && count("GET", kPostsPath) == 2;
+        return noticed.size() == 2 && count("GET", postsPath()) == 2;
     }));
     EXPECT_EQ(noticed.back(), "新名字");
     EXPECT_EQ(info->memberListDescriptionLabel()->text(), "项目成员 1");
-    EXPECT_EQ(count("GET", kInfoPath), 2u);
+    EXPECT_EQ(count("GET", infoPath()), 2u);
 
     // A burst of triggers makes one request, 0.05 s after the last.
     info->scheduleReload();
@@ -112,13 +121,13 @@ TEST_F(ProjectInfoScreenTest, TheCachedReplyAnnouncesWithoutReloadingTheFeedAndT
     info->scheduleReload();
     clock.advance(0.03);
     driver->settle();
-    EXPECT_EQ(count("GET", kInfoPath), 2u);
+    EXPECT_EQ(count("GET", infoPath()), 2u);
     info->scheduleReload();
     reloadDue();
-    ASSERT_TRUE(settleUntil([&] { return count("GET", kInfoPath) == 3; }));
+    ASSERT_TRUE(settleUntil([&] { return count("GET", infoPath()) == 3; }));
     clock.advance(1);
     driver->settle();
-    EXPECT_EQ(count("GET", kInfoPath), 3u);
+    EXPECT_EQ(count("GET", infoPath()), 3u);
 }
 
 TEST_F(ProjectInfoScreenTest, AFailedOrIdlessReplyKeepsWhatIsShownAndAnnouncesNothing)
@@ -157,9 +166,13 @@ TEST_F(ProjectInfoScreenTest, LeadersMembersAndOthersSeeTheirRowsAndVisibilityCh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         signInAs(c.user);
-        routes.reply("GET", kInfoPath, ProjectRoutes::success(projectJson("官网改版", c.more)));
-        open(projectJson("官网改版", c.more));
-        driver->settle();
+        // A project of its own per case: no cached reply of another case
+        // shows first.
+        const std::string id = "p" + std::to_string(&c - cases.data() + 20);
+        routes.reply("GET", "/api/projects/" + id, ProjectRoutes::success(projectJson("官网改版", c.more, id)));
+        open(projectJson("官网改版", c.more, id));
+        ASSERT_TRUE(settleUntil([&] { return count("GET", "/api/projects/" + id) == 1 && !noticed.empty(); }));
+        noticed.clear();
         EXPECT_EQ(info->userIconsCollectionViewDelegator()->hasAddIcon(), c.addIcon);
         EXPECT_EQ(driver->isShown(KVDProjectInfoViewController::kFilesTitle), c.filesRow);
         EXPECT_EQ(info->privacyOptions(), c.options);
@@ -189,9 +202,9 @@ TEST_F(ProjectInfoScreenTest, LeadersMembersAndOthersSeeTheirRowsAndVisibilityCh
 
 TEST_F(ProjectInfoScreenTest, StarAndVisibilityGoToTheServerAndAFailureKeepsTheProject)
 {
-    routes.reply("GET", kInfoPath, ProjectRoutes::success(projectJson("官网改版")));
+    routes.reply("GET", infoPath(), ProjectRoutes::success(projectJson("官网改版")));
     open();
-    driver->settle();
+    ASSERT_TRUE(settleUntil([&] { return !noticed.empty(); })) << "the load is in before anything is changed";
     EXPECT_EQ(info->starImageName(), "projectInfo_treasure_normal");
     info->starButtonClicked();
     ASSERT_TRUE(waitForText(KVDProjectInfoViewController::kStarred));
@@ -224,13 +237,13 @@ TEST_F(ProjectInfoScreenTest, StarAndVisibilityGoToTheServerAndAFailureKeepsTheP
 
 TEST_F(ProjectInfoScreenTest, TheFilesRowOpensTheFolderOnlyWhenThereIsOneAndTheMembersRowTheMembers)
 {
-    routes.reply("GET", kInfoPath, ProjectRoutes::success(projectJson("官网改版")));
+    routes.reply("GET", infoPath(), ProjectRoutes::success(projectJson("官网改版")));
     open();
-    driver->settle();
+    ASSERT_TRUE(settleUntil([&] { return !noticed.empty(); })) << "the load is in before anything is changed";
     ASSERT_TRUE(driver->tap(info->filesButton()));
     EXPECT_EQ(navigation->topViewController(), info) << "no folder, nothing opens";
 
-    routes.reply("GET", kInfoPath, ProjectRoutes::success(projectJson("官网改版", { { "folderId", "f9" } })));
+    routes.reply("GET", infoPath(), ProjectRoutes::success(projectJson("官网改版", { { "folderId", "f9" } })));
     info->scheduleReload();
     reloadDue();
     ASSERT_TRUE(settleUntil([&] { return info->project()->folderId() == "f9"; }));
