@@ -125,10 +125,14 @@ void KVDMeViewController::viewDidLoad()
     layoutHeader();
     tableView_->setTableHeaderView(tableHeaderView_);
 
-    navigationItem().setRightBarButtonItem(barButtonWithImage(bundleImage("icon_remind"), [weakSelf](platform::BarButtonItem&) {
+    auto bell = std::make_shared<platform::Button>(platform::Rect(0, 0, 30, 30));
+    bell->setImage(bundleImage("icon_remind"));
+    bell->setAccessibilityIdentifier("KVDMeViewController.remind");
+    bell->addTarget(platform::ControlEvent::TouchUpInside, [weakSelf](platform::Control&) {
         if (auto screen = weakSelf())
             screen->presentProjectNotifyCenter();
-    }));
+    });
+    navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>(bell));
 
     taskDataSource_ = std::make_shared<KVDMeUndoTaskDataSource>();
     projDataSource_ = std::make_shared<KVDMeProjectDataSource>();

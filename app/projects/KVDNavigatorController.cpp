@@ -87,7 +87,9 @@ void KVDNavigatorController::viewDidLoad()
         return button;
     };
     tabBarProjectListButton_ = makeTab(kProjectsTab, 0, "project_tab_projectList_normal");
+    tabBarProjectListButton_->setAccessibilityIdentifier("KVDNavigatorController.projects");
     tabBarMeButton_ = makeTab(kMeTab, bounds.width() / 2, "project_tab_me_normal");
+    tabBarMeButton_->setAccessibilityIdentifier("KVDNavigatorController.me");
     tabBarButtonsArray_ = { tabBarProjectListButton_, tabBarMeButton_ };
     swithViewTo(0);
     platform::NotificationCenter::defaultCenter().addObserver(this, kShouldPopToProjectRootNotification,

@@ -167,10 +167,14 @@ void KVDProjectInfoViewController::viewDidLoad()
                               std::static_pointer_cast<platform::View>(filesButton_) })
         header_->addSubview(part);
 
-    closeItem_ = barButtonWithImage(bundleImage("projectInfo_close"), [weakSelf](platform::BarButtonItem&) {
+    auto close = std::make_shared<platform::Button>(platform::Rect(0, 0, 20, 20));
+    close->setImage(bundleImage("projectInfo_close"));
+    close->setAccessibilityIdentifier("KVDProjectInfoViewController.close");
+    close->addTarget(platform::ControlEvent::TouchUpInside, [weakSelf](platform::Control&) {
         if (auto screen = weakSelf())
             screen->closeButtonClicked();
     });
+    closeItem_ = std::make_shared<platform::BarButtonItem>(close);
     starItem_ = barButtonWithImage(bundleImage("projectInfo_treasure_normal"), [weakSelf](platform::BarButtonItem&) {
         if (auto screen = weakSelf())
             screen->starButtonClicked();

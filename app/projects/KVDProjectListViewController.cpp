@@ -71,6 +71,7 @@ void KVDProjectListViewController::viewDidLoad()
     searchBar_->setBorderWidth(1);
     searchBar_->setBorderColor(platform::Color::rgb(236, 238, 238));
     searchBar_->setDelegate(std::static_pointer_cast<platform::SearchBarDelegate>(me));
+    searchBar_->searchField()->setAccessibilityIdentifier("KVDProjectListViewController.search");
     view()->addSubview(searchBar_);
     tableView_ = std::make_shared<platform::TableView>(
         platform::Rect(0, kProjectListSearchHeight, bounds.width(), bounds.height() - kProjectListSearchHeight));
