@@ -170,8 +170,8 @@ void BM_MePageRedDotAfterOneChange(benchmark::State& state)
     std::vector<double> times;
     int flips = 0;
     for (auto _ : state) {
-        // One project subject turns unread, then read again.
-        const int n = 4 + 6 * (flips % 100);
+        // One project subject turns unread, then the same one read again.
+        const int n = 4 + 6 * ((flips / 2) % 100);
         Json change = moduleSubject(n, ++flips % 2 ? 1 : 0);
         change["status"] = 4;
         LocalCache::instance().mergeNotifyCenterItems(Json::array({ change }));
@@ -180,7 +180,9 @@ void BM_MePageRedDotAfterOneChange(benchmark::State& state)
         me->showUnreadRedDotThingIfNeeded();
         const double ms = moduleMsSince(start);
         if (me->redDotShown() != (flips % 2 == 1))
-            benchFailed("projects module", "the red dot does not follow the change");
+            benchFailed("projects module", "the red dot does not follow the change: unread found "
+                + std::to_string(KVDMeViewController::notifyCenterHasUnreadItemOfTypes({ "600", "601" })) + ", on the bar "
+                + std::to_string(me->redDotShown()) + ", in a navigation " + std::to_string(me->navigationController() != nullptr));
         times.push_back(ms);
         state.SetIterationTime(ms / 1000);
     }
