@@ -1,4 +1,5 @@
 #include "projects/KVDKanbanViewController.h"
+#include "projects/KVDProjectInfoViewController.h"
 
 #include <cstdio>
 
@@ -47,11 +48,8 @@ std::shared_ptr<platform::ViewController> KVDKanbanViewController::instanceWithM
         return nullptr;
     auto board = std::make_shared<KVDKanbanViewController>();
     board->setProject(project);
-    std::shared_ptr<platform::ViewController> info;
-    if (ScreenFactoryRegistry::hasFactory(kInfoScreen))
-        info = ScreenFactoryRegistry::make(kInfoScreen, project->copy());
-    if (!info)
-        info = std::make_shared<QZPlaceholderViewController>("项目信息", kInfoScreen);
+    auto info = std::make_shared<KVDProjectInfoViewController>();
+    info->setProject(project);
     return KVDSimpleDrawerController::instanceWithLeftViewController(nullptr, board, info);
 }
 

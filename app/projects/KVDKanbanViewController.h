@@ -39,7 +39,6 @@ public:
     static constexpr const char* kCreated = "新建成功";
     static constexpr const char* kRenamed = "修改成功";
     static constexpr const char* kDeleted = "删除成功";
-    static constexpr const char* kInfoScreen = "KVDProjectInfoViewController";
     static constexpr double kBusyIndicatorDelay = 0.1;
     static constexpr double kMessageSeconds = 1;
     static constexpr double kCloseAfterFailure = 1;

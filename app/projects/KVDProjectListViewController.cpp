@@ -10,8 +10,8 @@
 #include "projects/KVDCreatProjectViewController.h"
 #include "projects/KVDKanbanViewController.h"
 #include "projects/KVDProjectCell.h"
+#include "projects/KVDSearchProjectViewController.h"
 #include "projects/KVDTomato.h"
-#include "shell/QZPlaceholderViewController.h"
 #include "tasks/KVDProject.h"
 #include "tasks/KVDProjectManager.h"
 #include "tasks/KVDProjectTeam.h"
@@ -54,6 +54,9 @@ KVDProjectListViewController::Sections KVDProjectListViewController::sectionsFor
 void KVDProjectListViewController::viewDidLoad()
 {
     KVDViewController::viewDidLoad();
+    // The search bar sits at the top of the view: under the navigation bar
+    // it could be neither seen nor touched.
+    setEdgesForExtendedLayout(platform::RectEdge::None);
     setTitle(kTitle);
     std::weak_ptr<platform::Responder> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<KVDProjectListViewController>(weak.lock()); };
@@ -68,6 +71,7 @@ void KVDProjectListViewController::viewDidLoad()
     searchBar_->setBorderWidth(1);
     searchBar_->setBorderColor(platform::Color::rgb(236, 238, 238));
     searchBar_->setDelegate(std::static_pointer_cast<platform::SearchBarDelegate>(me));
+    searchBar_->searchField()->setAccessibilityIdentifier("KVDProjectListViewController.search");
     view()->addSubview(searchBar_);
     tableView_ = std::make_shared<platform::TableView>(
         platform::Rect(0, kProjectListSearchHeight, bounds.width(), bounds.height() - kProjectListSearchHeight));
@@ -210,6 +214,10 @@ void KVDProjectListViewController::didSelectRow(platform::TableView& table, cons
 
 bool KVDProjectListViewController::searchBarShouldBeginEditing(platform::SearchBar&)
 {
-    openViewController(QZPlaceholderViewController::screenOrPlaceholder(kSearchScreen, std::monostate {}, "搜索项目"));
+    auto search = std::make_shared<KVDSearchProjectViewController>();
+    search->setType(SubSearchViewController::kProjectType);
+    search->setNeedFilter(false);
+    search->setNeedShowKeyBoard(true);
+    openViewControllerAnimated(search, true);
     return false;
 }

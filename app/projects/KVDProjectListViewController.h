@@ -13,6 +13,10 @@ class KVDProject;
 class KVDProjectTeam;
 class KVDTomato;
 
+namespace platform {
+class BarButtonItem;
+}
+
 // The project module's list: starred projects, the user's own, then one
 // section per team. A tapped project opens its board; the plus opens the
 // create screen; the search bar opens the project search.
@@ -29,7 +33,6 @@ public:
     static constexpr const char* kStarredTitle = "星标项目";
     static constexpr const char* kPersonalTitle = "我的项目";
     static constexpr const char* kEmptyText = "暂无项目";
-    static constexpr const char* kSearchScreen = "KVDSearchProjectViewController";
     static constexpr const char* kUsageCode = "M00063";
     static constexpr double kHeaderHeight = 20;
     static constexpr double kEmptyHeaderHeight = 0.1;

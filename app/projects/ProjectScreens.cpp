@@ -1,9 +1,12 @@
 #include "projects/ProjectScreens.h"
 
+#include <variant>
+
 #include "projects/KVDCardboardComposer.h"
+#include "projects/KVDGroupDetailViewController.h"
 #include "projects/KVDKanbanStandInViewController.h"
 #include "projects/KVDKanbanViewController.h"
-#include "projects/KVDProjectListViewController.h"
+#include "projects/KVDNavigatorController.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 
 void registerProjectScreens()
@@ -11,10 +14,10 @@ void registerProjectScreens()
     KVDCardboardComposer::registerScreen();
     KVDKanbanStandInViewController::registerScreen();
     KVDKanbanViewController::registerScreen();
-    // The project tile opens the module by this name; until the module's
-    // frame with its two tabs is here, its project list opens alone.
+    KVDGroupDetailViewController::registerScreen();
+    // The project tile opens the module's frame by this name.
     ScreenFactoryRegistry::registerFactory<std::monostate>("KVDNavigatorController",
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> {
-            return std::make_shared<KVDProjectListViewController>();
+            return std::make_shared<KVDNavigatorController>();
         });
 }

@@ -323,3 +323,35 @@ TEST_F(DemoProjectsTest, TheStandInOpensABoardWhoseDropsTheServerKeeps)
 }
 
 } // namespace demoprojectstest
+
+namespace demoprojectstest {
+
+TEST_F(DemoProjectsTest, TheProjectSearchFindsTheUsersProjectsByName)
+{
+    struct Case {
+        const char* name;
+        Json params;
+        std::vector<std::string> titles;
+    };
+    const std::vector<Case> cases {
+        { "part of a name, marked", { { "query", "改版" }, { "type", "9" }, { "offset", "0" } }, { "官网<em>改版</em>" } },
+        { "nothing matches", { { "query", "不存在的" }, { "type", "9" }, { "offset", "0" } }, {} },
+        { "another document type finds nothing here", { { "query", "改版" }, { "type", "3" }, { "offset", "0" } }, {} },
+        { "past the last page", { { "query", "改版" }, { "type", "9" }, { "offset", "15" } }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Json> data;
+        apiRequest("search/type", ApiRequestMethod::GET, c.params,
+            [&](const Json& d, const std::optional<std::string>&, const std::optional<std::string>&) { data = d; });
+        ASSERT_TRUE(runUntil([&] { return data.has_value(); })) << console.str();
+        std::vector<std::string> titles;
+        for (const auto& hit : data->value("elements", Json::array())) {
+            titles.push_back(hit.value("title", ""));
+            EXPECT_FALSE(hit.value("dbId", "").empty());
+        }
+        EXPECT_EQ(titles, c.titles);
+    }
+}
+
+} // namespace demoprojectstest

@@ -7,6 +7,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "projects/KVDKanbanViewController.h"
+#include "projects/KVDNavigatorController.h"
 #include "projects/KVDProjectListViewController.h"
 #include "projects/KVDProjectFilterModel.h"
 #include "projects/KVDProjectFilterSearchView.h"
@@ -109,8 +110,8 @@ TEST_F(BoardScreenTest, FactoriesNeedAnIdAndTheRegistryOpensTheDrawer)
     ASSERT_TRUE(centre);
     EXPECT_EQ(centre->project()->objectId(), "p1");
     EXPECT_TRUE(madeDrawer->rightViewController()) << "the information pane";
-    EXPECT_TRUE(std::dynamic_pointer_cast<KVDProjectListViewController>(ScreenFactoryRegistry::make("KVDNavigatorController", std::monostate {})))
-        << "the project tile opens the project list";
+    EXPECT_TRUE(std::dynamic_pointer_cast<KVDNavigatorController>(ScreenFactoryRegistry::make("KVDNavigatorController", std::monostate {})))
+        << "the project tile opens the module's frame";
 }
 
 TEST_F(BoardScreenTest, DragsAreAllowedOrRefusedByRoleSearchAndBusy)

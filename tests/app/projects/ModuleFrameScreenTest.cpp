@@ -1,0 +1,168 @@
+#include "KanbanBoardScreenFixture.h"
+
+#include "SDK/customViews/AlertBox.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "projects/KVDGreenNotifyVC.h"
+#include "projects/KVDMeDataSource.h"
+#include "projects/KVDMeViewController.h"
+#include "projects/KVDNavigatorController.h"
+#include "projects/KVDProjectListViewController.h"
+#include "store/LocalCache.h"
+#include "workbench/NotifyCenterItem.h"
+
+namespace projectclienttest {
+
+// The project module's frame and its me page against the service's project
+// routes, with the notification centre's store open.
+class ModuleFrameScreenTest : public TaskScreenFixture {
+public:
+    static constexpr const char* kTasksPath = "/api/projects/app/user/tasks";
+    static constexpr const char* kSelfPath = "/api/projects/query/self";
+    static constexpr const char* kTeamsPath = "/api/projects/team/list";
+
+    void SetUp() override
+    {
+        TaskScreenFixture::SetUp();
+        platform::NotificationCenter::defaultCenter().addObserver(&loads_, kDidLoadNotifyCenterItems,
+            [this](const platform::Notification&) { ++loads_; });
+        service.on("GET", "/api/subject/chats/sync",
+            testsupport::FakeRestReply::json({ { "status", "0" }, { "data", { { "changes", Json::array() } } } }));
+        ASSERT_TRUE(store.openNotifyCenterDB());
+        ASSERT_TRUE(testsupport::runUntil([&] { return store.isNotifyCenterItemsLoadedFromDB() && loads_ > 0; }));
+        store.deleteAllNotifyCenterItems();
+        routes.reply("GET", "/api/projects/query", ProjectRoutes::success({ { "stars", Json::array() },
+            { "personal", Json::array() }, { "team", Json::array() } }));
+    }
+    void TearDown() override
+    {
+        platform::NotificationCenter::defaultCenter().removeObserver(&loads_);
+        frame.reset();
+        AlertBox::removeBoxes();
+        TaskScreenFixture::TearDown();
+    }
+    static Json subjectJson(const std::string& id, const std::string& type, unsigned unread)
+    {
+        return { { "id", id }, { "objectId", "p1" }, { "objectType", type }, { "title", "官网改版" }, { "status", 1 }, { "unread", unread },
+            { "version", "1" }, { "lastSubjectMessage", { { "createdById", kColleague }, { "operation", "评论了" }, { "createdAt", 1765766400000 } } } };
+    }
+    void openFrame()
+    {
+        frame = std::make_shared<KVDNavigatorController>();
+        push(frame);
+    }
+    std::shared_ptr<KVDMeViewController> openMePage()
+    {
+        openFrame();
+        driver->tap(frame->tabBarMeButton());
+        auto me = std::dynamic_pointer_cast<KVDMeViewController>(frame->aboutMeViewController());
+        clock.advance(KVDMeViewController::kReloadDelay);
+        driver->settle();
+        return me;
+    }
+    std::shared_ptr<KVDNavigatorController> frame;
+
+private:
+    int loads_ = 0;
+};
+
+TEST_F(ModuleFrameScreenTest, TabsKeepTheirScreensAndThePopToRootNoticeReturnsToTheFrame)
+{
+    openFrame();
+    auto list = frame->projectViewController();
+    ASSERT_TRUE(std::dynamic_pointer_cast<KVDProjectListViewController>(list));
+    EXPECT_EQ(frame->selectedIndex(), 0);
+    EXPECT_TRUE(list->view()->isDescendantOf(frame->container().get()));
+    EXPECT_EQ(frame->title(), KVDProjectListViewController::kTitle);
+
+    ASSERT_TRUE(driver->tap(frame->tabBarMeButton()));
+    EXPECT_EQ(frame->selectedIndex(), 1);
+    EXPECT_FALSE(list->view()->superview());
+    auto me = frame->aboutMeViewController();
+    EXPECT_TRUE(me->view()->isDescendantOf(frame->container().get()));
+    ASSERT_TRUE(driver->tap(frame->tabBarMeButton()));
+    EXPECT_EQ(frame->aboutMeViewController(), me) << "the shown tab again rebuilds nothing";
+    ASSERT_TRUE(driver->tap(frame->tabBarProjectListButton()));
+    EXPECT_EQ(frame->projectViewController(), list) << "the same list, not a new one";
+    EXPECT_TRUE(list->view()->isDescendantOf(frame->container().get()));
+
+    push(std::make_shared<platform::ViewController>());
+    push(std::make_shared<platform::ViewController>());
+    KVDNavigatorController::popToProjectRootImmediately(false);
+    driver->settle();
+    EXPECT_NE(navigation->topViewController(), frame) << "a second later, not at once";
+    clock.advance(KVDNavigatorController::kPopDelay);
+    ASSERT_TRUE(settleUntil([&] { return navigation->topViewController() == frame; }));
+}
+
+TEST_F(ModuleFrameScreenTest, TheMePageListsTasksProjectsAndTeamsAndAFailureKeepsWhatIsShown)
+{
+    routes.reply("GET", kTasksPath, ProjectRoutes::success({ { "today", Json::array() },
+        { "overdue", Json::array({ taskJson("t1", kMe, { kMe }), taskJson("t2", kMe, { kMe }) }) }, { "later", Json::array() } }));
+    routes.reply("GET", kSelfPath, ProjectRoutes::success(Json::array({ { { "id", "p1" }, { "title", "官网改版" },
+        { "leadersInfo", Json::array({ personJson(kMe) }) } }, { { "id", "p2" }, { "title", "年会" } }, { { "id", "p3" }, { "title", "招聘" } } })));
+    routes.reply("GET", kTeamsPath, ProjectRoutes::success(Json::array({ { { "id", "t1" }, { "title", "设计组" } } })));
+    auto me = openMePage();
+    ASSERT_TRUE(me);
+    ASSERT_TRUE(settleUntil([&] { return me->taskDataSource()->state() == KVDMeDataSource::kLoaded && driver->isShown("任务t2"); }));
+    EXPECT_TRUE(driver->isShown("已逾期"));
+    EXPECT_FALSE(driver->isShown("今天")) << "only the group with tasks has a header";
+    EXPECT_FALSE(driver->isShown("以后的任务"));
+
+    ASSERT_TRUE(driver->tap(me->projButton()));
+    clock.advance(KVDMeViewController::kReloadDelay);
+    ASSERT_TRUE(settleUntil([&] { return driver->isShown("我参与的项目 3") && driver->isShown("招聘"); }));
+    EXPECT_TRUE(driver->isShown("我管理的")) << "under the project the user leads";
+
+    // The server refuses: the message, and the projects shown stay.
+    routes.reply("GET", kSelfPath, ProjectRoutes::failure("50000", "加载失败"));
+    me->reloadData();
+    clock.advance(KVDMeViewController::kReloadDelay);
+    ASSERT_TRUE(waitForText("加载失败"));
+    EXPECT_TRUE(driver->isShown("我参与的项目 3"));
+    EXPECT_TRUE(driver->isShown("招聘"));
+
+    ASSERT_TRUE(driver->tap(me->teamButton()));
+    clock.advance(KVDMeViewController::kReloadDelay);
+    ASSERT_TRUE(settleUntil([&] { return driver->isShown("我参与的团队 1") && driver->isShown("设计组"); }));
+}
+
+TEST_F(ModuleFrameScreenTest, TheRedDotFollowsUnreadProjectAndTeamSubjectsAndTheBellOpensThem)
+{
+    struct Case {
+        const char* name;
+        std::vector<Json> subjects;
+        bool dot;
+    };
+    const std::vector<Case> cases {
+        { "nothing", {}, false },
+        { "a read project subject", { subjectJson("n1", "600", 0) }, false },
+        { "an unread task subject", { subjectJson("n2", "3", 2) }, false },
+        { "an unread team subject", { subjectJson("n3", "601", 1) }, true },
+        { "an unread project subject among read ones", { subjectJson("n4", "600", 0), subjectJson("n5", "600", 3) }, true },
+    };
+    auto me = openMePage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.deleteAllNotifyCenterItems();
+        store.mergeNotifyCenterItems(Json(c.subjects));
+        driver->settle();
+        EXPECT_EQ(KVDMeViewController::notifyCenterHasUnreadItemOfTypes({ "600", "601" }), c.dot);
+        me->showUnreadRedDotThingIfNeeded();
+        EXPECT_EQ(me->redDotShown(), c.dot);
+    }
+    // The notifications page lists the project subjects in its own rows.
+    me->presentProjectNotifyCenter();
+    auto notices = std::dynamic_pointer_cast<KVDGreenNotifyVC>(navigation->topViewController());
+    ASSERT_TRUE(notices);
+    EXPECT_FALSE(me->redDotShown()) << "gone while the page is not shown";
+    ASSERT_TRUE(settleUntil([&] { return notices->tableView()->numberOfRows(0) == 2; }));
+    auto row = std::dynamic_pointer_cast<KVDProjectNotifyCell>(notices->tableView()->cellForRow(platform::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->subTitleLabel()->text(), "官网改版");
+    EXPECT_EQ(notices->navigationBarTitleText(), "项目通知");
+}
+
+} // namespace projectclienttest
