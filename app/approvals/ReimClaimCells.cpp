@@ -11,6 +11,7 @@
 #include "SDK/categories/CalendarAdditions.h"
 #include "SDK/categories/StringDateDisplay.h"
 #include "approvals/QZSingleReimItem.h"
+#include "approvals/ReimItem.h"
 #include "contacts/Contact.h"
 #include "contacts/MLSCircleRemoteImageButtonContactBook.h"
 #include "contacts/QPAddressBookUser.h"
@@ -154,6 +155,22 @@ void ReimSmallItemCell::setSingleItem(const std::shared_ptr<QZSingleReimItem>& i
     moneyLabel_->setAdjustsFontSizeToFitWidth(true);
     // The amount as the server wrote it: a float would print 119.99 for "120".
     setDescription({}, amountTextWithTwoDecimals(item->amountText()));
+}
+
+void ReimSmallItemCell::setItem(const std::shared_ptr<ReimItem>& item)
+{
+    if (item == item_)
+        return;
+    item_ = item;
+    if (!item)
+        return;
+    auto [day, month] = reimItemDayAndMonth(item->time);
+    dayLabel_->setText(day);
+    monthLabel_->setText(month);
+    nameLabel_->setText(item->smallClassName);
+    item->value = std::string("￥ ") + item->sum;
+    moneyLabel_->setAdjustsFontSizeToFitWidth(true);
+    setDescription(item->desc, item->value);
 }
 
 int ReimSmallItemCell::calHeightWithSingleItem(const std::shared_ptr<QZSingleReimItem>& item)
