@@ -123,3 +123,7 @@ std::string currencyTextOfAmount(std::string_view amount);
 // "%ld" day and "%@月" month (Chinese numeral) of a moment in ms; both empty
 // for a text shorter than 6 characters or unreadable.
 std::pair<std::string, std::string> reimItemDayAndMonth(std::string_view milliseconds);
+// The day (bold) and month (grey) labels of an item row.
+void styleReimItemDateLabels(platform::Label& day, platform::Label& month);
+// A flat item's day, month and small category on its row's labels.
+void showReimItemHeading(const ReimItem& item, platform::Label& day, platform::Label& month, platform::Label& name);

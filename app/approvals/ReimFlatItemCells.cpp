@@ -41,11 +41,7 @@ reimItemTableViewCell::reimItemTableViewCell()
     , sumLabel_(std::make_shared<platform::Label>())
 {
     setFrame({ { 0, 0 }, { 375, kHeight } });
-    dayLabel_->setFont(platform::Font::boldSystemFont(20));
-    dayLabel_->setTextAlignment(platform::TextAlignment::Center);
-    monthLabel_->setFont(platform::Font::systemFont(11));
-    monthLabel_->setTextColor(flatItemGrey());
-    monthLabel_->setTextAlignment(platform::TextAlignment::Center);
+    styleReimItemDateLabels(*dayLabel_, *monthLabel_);
     nameLabel_->setFont(platform::Font::systemFont(15));
     sumLabel_->setFont(platform::Font::systemFont(15));
     sumLabel_->setTextAlignment(platform::TextAlignment::Right);
@@ -62,11 +58,7 @@ void reimItemTableViewCell::setItem(const std::shared_ptr<ReimItem>& item)
     item_ = item;
     if (!item)
         return;
-    // A missing or unreadable date shows no day rather than 1 January 1970.
-    auto [day, month] = reimItemDayAndMonth(item->time);
-    dayLabel_->setText(day);
-    monthLabel_->setText(month);
-    nameLabel_->setText(item->smallClassName);
+    showReimItemHeading(*item, *dayLabel_, *monthLabel_, *nameLabel_);
     sumLabel_->setText(std::string("￥ ") + item->sum);
     sumLabel_->setAdjustsFontSizeToFitWidth(true);
 }
