@@ -72,17 +72,14 @@ TEST_F(ReimFlatItemCellsTest, FlatItemRowsShowDateCategoryAndAmount)
         auto item = flatItemOf(c.dict);
         reimItemTableViewCell row;
         row.setItem(item);
-        EXPECT_EQ(row.dayLabel()->text(), c.day) << c.what;
-        EXPECT_EQ(row.monthLabel()->text(), c.month) << c.what;
-        EXPECT_EQ(row.nameLabel()->text(), c.name) << c.what;
-        EXPECT_EQ(row.sumLabel()->text(), c.money) << c.what;
-
         ReimSmallItemCell small;
         small.setItem(item);
-        EXPECT_EQ(small.dayLabel()->text(), c.day) << c.what;
-        EXPECT_EQ(small.monthLabel()->text(), c.month) << c.what;
-        EXPECT_EQ(small.nameLabel()->text(), c.name) << c.what;
-        EXPECT_EQ(small.moneyLabel()->text(), c.money) << c.what;
+        using Labels = std::vector<std::shared_ptr<platform::Label>>;
+        for (const auto& labels : { Labels { row.dayLabel(), row.monthLabel(), row.nameLabel(), row.sumLabel() },
+                 Labels { small.dayLabel(), small.monthLabel(), small.nameLabel(), small.moneyLabel() } })
+            EXPECT_EQ((std::vector<std::string> { labels[0]->text(), labels[1]->text(), labels[2]->text(), labels[3]->text() }),
+                (std::vector<std::string> { c.day, c.month, c.name, c.money }))
+                << c.what;
         EXPECT_EQ(item->value, c.money) << c.what << ": the item's value becomes its amount text";
     }
 }
