@@ -453,8 +453,12 @@ std::shared_ptr<platform::TableViewCell> QZComposeAccountViewController::cellFor
         return cell;
     }
     auto cell = std::dynamic_pointer_cast<ReimSmallItemCell>(table.dequeueReusableCell("ReimSmallItemCell"));
-    if (!cell)
+    if (!cell) {
         cell = std::make_shared<ReimSmallItemCell>();
+        // The row opens its item: its arrow says so, and the amounts line up
+        // left of it.
+        cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
+    }
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     cell->setFrame({ { 0, 0 }, { table.bounds().width(), cell->frame().height() } });
     cell->setSingleItem(group.at(static_cast<std::size_t>(path.row - 1)));
