@@ -7,6 +7,7 @@
 #include "approvals/NormalReviewCreateViewController.h"
 #include "approvals/QZComposeAccountViewController.h"
 #include "approvals/QZMyAllReviewViewController.h"
+#include "approvals/ReimItem.h"
 #include "approvals/ApprovalBPMTableView.h"
 #include "approvals/ReviewContactListVC.h"
 #include "approvals/ReviewDetailVC.h"
@@ -30,6 +31,15 @@ void registerApprovalScreens()
         [](const std::string& reimId) -> std::shared_ptr<platform::ViewController> {
             return reimId.empty() ? QZComposeAccountViewController::create()
                                   : QZComposeAccountViewController::initWithReimId(reimId);
+        });
+    // A flat expense item ({"item", "bigClass"}); only the developer page
+    // opens one.
+    ScreenFactoryRegistry::registerFactory<Json>(ReimItemDetailVC::kClassName,
+        [](const Json& shown) -> std::shared_ptr<platform::ViewController> {
+            auto detail = std::make_shared<ReimItemDetailVC>();
+            detail->setItem(jsonObjectAtPath(shown, "item"));
+            detail->setBigClass(jsonStringAtPath(shown, "bigClass"));
+            return detail;
         });
     // The composer's "下一步" opens the saved record for confirmation.
     ScreenFactoryRegistry::registerFactory<Json>(ReviewDetailVC::kClassName,

@@ -236,22 +236,48 @@ void QZComposeAccountViewController::reimDataWithId(const std::string& reimId)
         });
 }
 
+namespace {
+
+// The claim's big category entries ("categories/0/children"), in place: a
+// claim of a thousand items is not copied to be read.
+const Json* claimBigEntries(const Json& claim)
+{
+    if (!claim.is_object())
+        return nullptr;
+    auto categories = claim.find("categories");
+    if (categories == claim.end() || !categories->is_array() || categories->empty())
+        return nullptr;
+    const Json& root = (*categories)[0];
+    if (!root.is_object())
+        return nullptr;
+    auto children = root.find("children");
+    if (children == root.end() || !children->is_array())
+        return nullptr;
+    return &*children;
+}
+
+} // namespace
+
 void QZComposeAccountViewController::refreshWithSourceData(const Json& claim)
+{
+    refreshApprovers(claim);
+    accounts_.clear();
+    itemHeights_.clear();
+    if (const Json* bigs = claimBigEntries(claim))
+        for (const auto& big : *bigs)
+            if (auto items = QZSingleReimItem::instancesFromMultiItemsDictionary(big); !items.empty())
+                accounts_.push_back(std::move(items));
+    updateApproversButton();
+    updateSumText();
+}
+
+void QZComposeAccountViewController::refreshApprovers(const Json& claim)
 {
     principalIds_.clear();
     for (const auto& id : jsonArrayAtPath(claim, "process"))
         if (id.is_string())
             principalIds_.push_back(id.get<std::string>());
     reimclaim::keepFirstApprovers(principalIds_);
-    accounts_.clear();
-    itemHeights_.clear();
-    for (const auto& big : jsonArrayAtPath(claim, "categories/0/children")) {
-        auto items = QZSingleReimItem::instancesFromMultiItemsDictionary(big);
-        if (!items.empty())
-            accounts_.push_back(std::move(items));
-    }
-    updateApproversButton();
-    updateSumText();
 }
 
 void QZComposeAccountViewController::loadReimItems()
@@ -427,8 +453,12 @@ std::shared_ptr<platform::TableViewCell> QZComposeAccountViewController::cellFor
         return cell;
     }
     auto cell = std::dynamic_pointer_cast<ReimSmallItemCell>(table.dequeueReusableCell("ReimSmallItemCell"));
-    if (!cell)
+    if (!cell) {
         cell = std::make_shared<ReimSmallItemCell>();
+        // The row opens its item: its arrow says so, and the amounts line up
+        // left of it.
+        cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
+    }
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     cell->setFrame({ { 0, 0 }, { table.bounds().width(), cell->frame().height() } });
     cell->setSingleItem(group.at(static_cast<std::size_t>(path.row - 1)));

@@ -95,6 +95,7 @@ public:
     void openItem(const platform::IndexPath& path);
     void refreshWithSourceData(const Json& claim);
     void handleItemsWithJson(const Json& tree);
+    void refreshApprovers(const Json& claim);
     void loadReimItems();
     void reimDataWithId(const std::string& reimId);
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "approvals/ReimClaimRules.h"
 #include "approvals/ReviewFieldRules.h"
 
 namespace {
@@ -105,14 +106,30 @@ QZSingleReimItem::QZSingleReimItem(const QZSingleReimItem& other)
 
 QZSingleReimItem& QZSingleReimItem::operator=(const QZSingleReimItem& other)
 {
-    if (this != &other)
+    if (this != &other) {
         *dict_ = *other.dict_;
+        saveEntry_.reset();
+    }
     return *this;
 }
 
 void QZSingleReimItem::setDict(const Json& dict)
 {
     *dict_ = dict;
+    saveEntry_.reset();
+}
+
+const Json& QZSingleReimItem::saveEntry() const
+{
+    if (!saveEntry_)
+        saveEntry_ = std::make_unique<Json>(reimclaim::itemSaveEntry(*this, saveFen_));
+    return *saveEntry_;
+}
+
+std::int64_t QZSingleReimItem::saveFen() const
+{
+    saveEntry();
+    return saveFen_;
 }
 
 std::vector<std::shared_ptr<QZSingleReimItem>> QZSingleReimItem::instancesFromMultiItemsDictionary(const Json& entry)
@@ -123,6 +140,7 @@ std::vector<std::shared_ptr<QZSingleReimItem>> QZSingleReimItem::instancesFromMu
     auto children = entry.find("children");
     if (children == entry.end() || !children->is_array())
         return items;
+    items.reserve(children->size());
     // The entry without its children, copied once per item: copying it whole
     // carried every sibling along (a claim of 500 items took most of its
     // opening time there).

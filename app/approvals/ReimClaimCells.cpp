@@ -11,6 +11,7 @@
 #include "SDK/categories/CalendarAdditions.h"
 #include "SDK/categories/StringDateDisplay.h"
 #include "approvals/QZSingleReimItem.h"
+#include "approvals/ReimItem.h"
 #include "contacts/Contact.h"
 #include "contacts/MLSCircleRemoteImageButtonContactBook.h"
 #include "contacts/QPAddressBookUser.h"
@@ -58,6 +59,24 @@ std::pair<std::string, std::string> reimItemDayAndMonth(std::string_view millise
         return {};
     auto parts = Calendar::defaultCalendar().components(static_cast<double>(ms / 1000));
     return { std::to_string(parts.day), chineseNumeral(parts.month) + "月" };
+}
+
+void styleReimItemDateLabels(platform::Label& day, platform::Label& month)
+{
+    day.setFont(platform::Font::boldSystemFont(20));
+    day.setTextAlignment(platform::TextAlignment::Center);
+    month.setFont(platform::Font::systemFont(11));
+    month.setTextColor(claimGrey());
+    month.setTextAlignment(platform::TextAlignment::Center);
+}
+
+void showReimItemHeading(const ReimItem& item, platform::Label& day, platform::Label& month, platform::Label& name)
+{
+    // A missing or unreadable date shows no day rather than 1 January 1970.
+    auto [dayText, monthText] = reimItemDayAndMonth(item.time);
+    day.setText(dayText);
+    month.setText(monthText);
+    name.setText(item.smallClassName);
 }
 
 // --- Big category ---
@@ -117,11 +136,7 @@ ReimSmallItemCell::ReimSmallItemCell()
     , attachmentIconView_(std::make_shared<platform::ImageView>(platform::Rect { { 346, 14 }, { 16, 16 } }))
 {
     setFrame({ { 0, 0 }, { kWidth, 60 } });
-    dayLabel_->setFont(platform::Font::boldSystemFont(20));
-    dayLabel_->setTextAlignment(platform::TextAlignment::Center);
-    monthLabel_->setFont(platform::Font::systemFont(11));
-    monthLabel_->setTextColor(claimGrey());
-    monthLabel_->setTextAlignment(platform::TextAlignment::Center);
+    styleReimItemDateLabels(*dayLabel_, *monthLabel_);
     nameLabel_->setFont(platform::Font::systemFont(15));
     moneyLabel_->setFont(platform::Font::systemFont(15));
     moneyLabel_->setTextAlignment(platform::TextAlignment::Right);
@@ -154,6 +169,19 @@ void ReimSmallItemCell::setSingleItem(const std::shared_ptr<QZSingleReimItem>& i
     moneyLabel_->setAdjustsFontSizeToFitWidth(true);
     // The amount as the server wrote it: a float would print 119.99 for "120".
     setDescription({}, amountTextWithTwoDecimals(item->amountText()));
+}
+
+void ReimSmallItemCell::setItem(const std::shared_ptr<ReimItem>& item)
+{
+    if (item == item_)
+        return;
+    item_ = item;
+    if (!item)
+        return;
+    showReimItemHeading(*item, *dayLabel_, *monthLabel_, *nameLabel_);
+    item->value = std::string("￥ ") + item->sum;
+    moneyLabel_->setAdjustsFontSizeToFitWidth(true);
+    setDescription(item->desc, item->value);
 }
 
 int ReimSmallItemCell::calHeightWithSingleItem(const std::shared_ptr<QZSingleReimItem>& item)

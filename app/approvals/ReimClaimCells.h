@@ -16,6 +16,7 @@ class ViewController;
 }
 class MLSCircleRemoteImageButton;
 class QZSingleReimItem;
+class ReimItem;
 
 // The rows of an expense claim: a big category with its total, one expense
 // item, and the filer's row at the top of a detail. Amounts are shown from
@@ -57,6 +58,10 @@ public:
     void setSingleItem(const std::shared_ptr<QZSingleReimItem>& item);
     const std::shared_ptr<QZSingleReimItem>& singleItem() const { return singleItem_; }
     static int calHeightWithSingleItem(const std::shared_ptr<QZSingleReimItem>& item);
+    // The flat form of an item, with its explanation; the same item again
+    // changes nothing.
+    void setItem(const std::shared_ptr<ReimItem>& item);
+    const std::shared_ptr<ReimItem>& item() const { return item_; }
     void setDescription(const std::string& description, const std::string& money);
     void setDescription(const std::string& description) { setDescription(description, {}); }
     static int calcHeight(const std::string& description, const std::string& money);
@@ -73,6 +78,7 @@ private:
     void placeLabels();
 
     std::shared_ptr<QZSingleReimItem> singleItem_;
+    std::shared_ptr<ReimItem> item_;
     std::shared_ptr<platform::Label> dayLabel_;
     std::shared_ptr<platform::Label> monthLabel_;
     std::shared_ptr<platform::Label> nameLabel_;
@@ -117,3 +123,7 @@ std::string currencyTextOfAmount(std::string_view amount);
 // "%ld" day and "%@月" month (Chinese numeral) of a moment in ms; both empty
 // for a text shorter than 6 characters or unreadable.
 std::pair<std::string, std::string> reimItemDayAndMonth(std::string_view milliseconds);
+// The day (bold) and month (grey) labels of an item row.
+void styleReimItemDateLabels(platform::Label& day, platform::Label& month);
+// A flat item's day, month and small category on its row's labels.
+void showReimItemHeading(const ReimItem& item, platform::Label& day, platform::Label& month, platform::Label& name);

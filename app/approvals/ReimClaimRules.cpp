@@ -222,32 +222,38 @@ Json fieldValueForSave(const Json& field)
     return ReviewFormPacker::convertObj2String(value);
 }
 
+Json itemSaveEntry(const QZSingleReimItem& item, std::int64_t& fen)
+{
+    const Json* small = nullptr;
+    Json properties = Json::object();
+    for (const auto& field : itemFields(item, &small)) {
+        if (!field.is_object())
+            continue;
+        properties[idTextOf(memberOf(field, "id"))] = fieldValueForSave(field);
+    }
+    const Json* amount = memberOf(item.dict(), "amount");
+    fen = amount ? reimmoney::fenFromJson(*amount) : 0;
+    return { { "properties", std::move(properties) }, { "amount", reimmoney::number(fen) },
+        { "id", small ? idTextOf(memberOf(*small, "id")) : std::string() } };
+}
+
 Json submissionChildren(const std::vector<Group>& groups, std::int64_t& totalFen)
 {
     totalFen = 0;
     Json children = Json::array();
+    children.get_ref<Json::array_t&>().reserve(groups.size());
     for (const auto& group : groups) {
         Json items = Json::array();
+        items.get_ref<Json::array_t&>().reserve(group.size());
         std::int64_t groupTotal = 0;
         std::string bigId;
         for (const auto& item : group) {
             if (!item)
                 continue;
-            const Json* small = nullptr;
-            const Json& fields = itemFields(*item, &small);
-            Json properties = Json::object();
-            for (const auto& field : fields) {
-                if (!field.is_object())
-                    continue;
-                properties[idTextOf(memberOf(field, "id"))] = fieldValueForSave(field);
-            }
-            const Json* amount = memberOf(item->dict(), "amount");
-            auto fen = amount ? reimmoney::fenFromJson(*amount) : 0;
-            groupTotal = reimmoney::add(groupTotal, fen);
+            groupTotal = reimmoney::add(groupTotal, item->saveFen());
             if (bigId.empty())
                 bigId = idTextOf(memberOf(item->dict(), "id"));
-            items.push_back({ { "properties", std::move(properties) }, { "amount", reimmoney::number(fen) },
-                { "id", small ? idTextOf(memberOf(*small, "id")) : std::string() } });
+            items.push_back(item->saveEntry());
         }
         if (items.empty())
             continue;

@@ -55,6 +55,9 @@ bool removeItem(std::vector<Group>& groups, std::size_t group, std::size_t index
 Json fieldValueForSave(const Json& field);
 // The "children" of the body (one object per group that has items) and the
 // claim's total in fen.
+// An item as a save sends it: {"properties": {field id: value}, "amount",
+// "id" (its small category's)}; its amount in fen into fen.
+Json itemSaveEntry(const QZSingleReimItem& item, std::int64_t& fen);
 Json submissionChildren(const std::vector<Group>& groups, std::int64_t& totalFen);
 // {"status": "0" when submitting else "1", "id": rootId, "children", "amount"}.
 Json saveBody(const std::string& rootId, const std::vector<Group>& groups, bool submit);

@@ -10,15 +10,6 @@
 
 namespace {
 
-const platform::Color kOpenValueColor = platform::Color::rgb(40, 136, 245);
-
-std::shared_ptr<platform::Button> makeChoiceClickArea()
-{
-    auto button = std::make_shared<platform::Button>();
-    button->setBackgroundColor(platform::Color::clear());
-    return button;
-}
-
 } // namespace
 
 // --- Select ---
@@ -28,13 +19,11 @@ void ReviewTableViewCell_select::setUp()
     ReviewTableViewCell::setUp();
     useFixedBottomSeperator();
     textField()->setUserInteractionEnabled(false);
-    clickArea_ = makeChoiceClickArea();
     std::weak_ptr<ReviewTableViewCell_select> weak = std::static_pointer_cast<ReviewTableViewCell_select>(sharedFromThis());
-    clickArea_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+    clickArea_ = addClickArea([weak] {
         if (auto cell = weak.lock())
             cell->didSelect();
     });
-    contentView()->addSubview(clickArea_);
     setAccessoryImage("list_arrow_bottom");
 }
 
@@ -93,13 +82,9 @@ void ReviewTableViewCell_select::didSelectRow(platform::PickerView&, int row, in
 void ReviewTableViewCell_select::setExpanded(bool expanded)
 {
     expanded_ = expanded;
-    textField()->setTextColor(expanded ? kOpenValueColor : platform::Color::black());
-    setAccessoryImage(expanded ? "list_arrow_top" : "list_arrow_bottom");
     if (expanded)
         makePicker();
-    if (pickerView_)
-        pickerView_->setHidden(!expanded);
-    setNeedsLayout();
+    showOpenState(expanded, pickerView_.get());
 }
 
 void ReviewTableViewCell_select::makePicker()
@@ -123,10 +108,7 @@ double ReviewTableViewCell_select::contentHeight()
 void ReviewTableViewCell_select::layoutSubviews()
 {
     ReviewTableViewCell::layoutSubviews();
-    clickArea_->setFrame({ 0, 0, bounds().size.width, kCellHeight });
-    contentView()->bringSubviewToFront(clickArea_.get());
-    if (pickerView_)
-        pickerView_->setFrame({ 0, kCellHeight, bounds().size.width, kPickerHeight });
+    layoutOpenableRow(*clickArea_, pickerView_.get());
 }
 
 Json ReviewTableViewCell_select::getCellInput()
@@ -142,14 +124,12 @@ void ReviewTableViewCell_checkbox::setUp()
 {
     ReviewTableViewCell::setUp();
     textField()->setUserInteractionEnabled(false);
-    clickArea_ = makeChoiceClickArea();
     std::weak_ptr<ReviewTableViewCell_checkbox> weak
         = std::static_pointer_cast<ReviewTableViewCell_checkbox>(sharedFromThis());
-    clickArea_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+    clickArea_ = addClickArea([weak] {
         if (auto cell = weak.lock())
             cell->openSelectionPage();
     });
-    contentView()->addSubview(clickArea_);
 }
 
 void ReviewTableViewCell_checkbox::setDict(const Json& field)

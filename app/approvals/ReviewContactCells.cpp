@@ -37,15 +37,12 @@ void ReviewTableViewCell_contactSelect::setUp()
 {
     ReviewTableViewCell::setUp();
     textField()->setUserInteractionEnabled(false);
-    clickArea_ = std::make_shared<platform::Button>();
-    clickArea_->setBackgroundColor(platform::Color::clear());
     std::weak_ptr<ReviewTableViewCell_contactSelect> weak
         = std::static_pointer_cast<ReviewTableViewCell_contactSelect>(sharedFromThis());
-    clickArea_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+    clickArea_ = addClickArea([weak] {
         if (auto cell = weak.lock())
             cell->presentSelectContactVC();
     });
-    contentView()->addSubview(clickArea_);
 }
 
 void ReviewTableViewCell_contactSelect::setDict(const Json& field)

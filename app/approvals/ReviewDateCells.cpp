@@ -16,7 +16,6 @@
 
 namespace {
 
-const platform::Color kDateOpenColor = platform::Color::rgb(40, 136, 245);
 constexpr double kHalfDayCellSpan = static_cast<double>(kHalfDayPickerSpanDays) * 86400.0;
 
 KRDateFormatter& sharedFormatter(const char* pattern)
@@ -39,20 +38,6 @@ std::optional<double> momentOfValueText(const std::string& text)
     return static_cast<double>(reviewIntegerValue(Json(text))) / 1000.0;
 }
 
-std::shared_ptr<platform::Button> makeDateClickArea(const std::function<void()>& action)
-{
-    auto button = std::make_shared<platform::Button>();
-    button->setBackgroundColor(platform::Color::clear());
-    button->addTarget(platform::ControlEvent::TouchUpInside, [action](platform::Control&) { action(); });
-    return button;
-}
-
-void styleExpanded(ReviewTableViewCell& cell, OATextFiled& field, bool expanded)
-{
-    field.setTextColor(expanded ? kDateOpenColor : platform::Color::black());
-    (void)cell;
-}
-
 } // namespace
 
 // --- Date, date and time, time ---
@@ -63,11 +48,10 @@ void ReviewMomentCell::setUp()
     useFixedBottomSeperator();
     textField()->setUserInteractionEnabled(false);
     std::weak_ptr<ReviewMomentCell> weak = std::static_pointer_cast<ReviewMomentCell>(sharedFromThis());
-    clickArea_ = makeDateClickArea([weak] {
+    clickArea_ = addClickArea([weak] {
         if (auto cell = weak.lock())
             cell->didSelect();
     });
-    contentView()->addSubview(clickArea_);
     setAccessoryImage("list_arrow_bottom");
 }
 
@@ -99,11 +83,7 @@ void ReviewMomentCell::didSelect()
 void ReviewMomentCell::setExpanded(bool expanded)
 {
     expanded_ = expanded;
-    styleExpanded(*this, *textField(), expanded);
-    setAccessoryImage(expanded ? "list_arrow_top" : "list_arrow_bottom");
-    if (expanded || madePicker())
-        picker().setHidden(!expanded);
-    setNeedsLayout();
+    showOpenState(expanded, expanded ? &picker() : madePicker());
 }
 
 double ReviewMomentCell::contentHeight()
@@ -114,10 +94,7 @@ double ReviewMomentCell::contentHeight()
 void ReviewMomentCell::layoutSubviews()
 {
     ReviewTableViewCell::layoutSubviews();
-    clickArea_->setFrame({ 0, 0, bounds().size.width, kCellHeight });
-    contentView()->bringSubviewToFront(clickArea_.get());
-    if (auto* made = madePicker())
-        made->setFrame({ 0, kCellHeight, bounds().size.width, kPickerHeight });
+    layoutOpenableRow(*clickArea_, madePicker());
 }
 
 // --- Date, date and time, time ---

@@ -285,12 +285,8 @@ void ReviewTableViewCell_period::resetContentView()
 
     footerView_ = nullptr;
     if (canEdit()) {
-        footerView_ = std::make_shared<platform::Button>(platform::Rect { 0, 0, cellWidth(), kFooterHeight });
-        footerView_->setTitle(kAddRangeTitle);
-        footerView_->setTitleColor(platform::Color::rgb(40, 136, 229));
-        footerView_->titleLabel()->setFont(platform::Font::systemFont(15));
         std::weak_ptr<ReviewTableViewCell_period> weak = self;
-        footerView_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        footerView_ = makeAddFooter(kAddRangeTitle, kFooterHeight, [weak] {
             if (auto period = weak.lock())
                 period->makeOneMoreTimeRangeCell();
         });

@@ -14,15 +14,12 @@ void ReviewTableViewCell_reimburse::setUp()
     useFixedBottomSeperator();
     itemList_ = std::make_shared<Json>(Json::array());
     textField()->setUserInteractionEnabled(false);
-    clickArea_ = std::make_shared<platform::Button>();
-    clickArea_->setBackgroundColor(platform::Color::clear());
     std::weak_ptr<ReviewTableViewCell_reimburse> weak
         = std::static_pointer_cast<ReviewTableViewCell_reimburse>(sharedFromThis());
-    clickArea_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+    clickArea_ = addClickArea([weak] {
         if (auto cell = weak.lock())
             cell->didSelect();
     });
-    contentView()->addSubview(clickArea_);
     setAccessoryImage("list_arrow_bottom");
 }
 
@@ -107,13 +104,9 @@ void ReviewTableViewCell_reimburse::didSelect()
 void ReviewTableViewCell_reimburse::setExpanded(bool expanded)
 {
     expanded_ = expanded;
-    textField()->setTextColor(expanded ? platform::Color::rgb(40, 136, 245) : platform::Color::black());
-    setAccessoryImage(expanded ? "list_arrow_top" : "list_arrow_bottom");
     if (expanded)
         makePicker();
-    if (pickerView_)
-        pickerView_->setHidden(!expanded);
-    setNeedsLayout();
+    showOpenState(expanded, pickerView_.get());
 }
 
 void ReviewTableViewCell_reimburse::makePicker()
@@ -138,10 +131,7 @@ double ReviewTableViewCell_reimburse::contentHeight()
 void ReviewTableViewCell_reimburse::layoutSubviews()
 {
     ReviewTableViewCell::layoutSubviews();
-    clickArea_->setFrame({ 0, 0, bounds().size.width, kCellHeight });
-    contentView()->bringSubviewToFront(clickArea_.get());
-    if (pickerView_)
-        pickerView_->setFrame({ 0, kCellHeight, bounds().size.width, kPickerHeight });
+    layoutOpenableRow(*clickArea_, pickerView_.get());
 }
 
 int ReviewTableViewCell_reimburse::numberOfRows(platform::PickerView&, int component)

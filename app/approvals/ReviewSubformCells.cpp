@@ -176,12 +176,8 @@ void ReviewTableViewCell_subform::resetContentView()
     tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
     footerView_ = nullptr;
     if (canEdit()) {
-        footerView_ = std::make_shared<platform::Button>(platform::Rect { 0, 0, cellWidth(), kRowHeight });
-        footerView_->setTitle(kAddTitle);
-        footerView_->setTitleColor(platform::Color::rgb(40, 136, 229));
-        footerView_->titleLabel()->setFont(platform::Font::systemFont(15));
         std::weak_ptr<ReviewTableViewCell_subform> weak = self;
-        footerView_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        footerView_ = makeAddFooter(kAddTitle, kRowHeight, [weak] {
             if (auto subform = weak.lock())
                 subform->makeOneMoreSubform();
         });

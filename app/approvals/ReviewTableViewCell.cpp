@@ -11,6 +11,7 @@
 #include "SDK/customViews/OATextFiled.h"
 #include "approvals/ReviewFieldRules.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
@@ -245,6 +246,43 @@ void ReviewTableViewCell::setLeftGap(double gap)
 {
     leftGap_ = gap;
     setNeedsLayout();
+}
+
+std::shared_ptr<platform::Button> ReviewTableViewCell::addClickArea(std::function<void()> onTap)
+{
+    auto button = std::make_shared<platform::Button>();
+    button->setBackgroundColor(platform::Color::clear());
+    button->addTarget(platform::ControlEvent::TouchUpInside, [onTap = std::move(onTap)](platform::Control&) { onTap(); });
+    contentView()->addSubview(button);
+    return button;
+}
+
+void ReviewTableViewCell::showOpenState(bool open, platform::View* wheel)
+{
+    textField()->setTextColor(open ? platform::Color::rgb(40, 136, 245) : platform::Color::black());
+    setAccessoryImage(open ? "list_arrow_top" : "list_arrow_bottom");
+    if (wheel)
+        wheel->setHidden(!open);
+    setNeedsLayout();
+}
+
+void ReviewTableViewCell::layoutOpenableRow(platform::Button& clickArea, platform::View* wheel)
+{
+    clickArea.setFrame({ 0, 0, bounds().size.width, kCellHeight });
+    contentView()->bringSubviewToFront(&clickArea);
+    if (wheel)
+        wheel->setFrame({ 0, kCellHeight, bounds().size.width, kPickerHeight });
+}
+
+std::shared_ptr<platform::Button> ReviewTableViewCell::makeAddFooter(const std::string& title, double height,
+    std::function<void()> onTap)
+{
+    auto footer = std::make_shared<platform::Button>(platform::Rect { 0, 0, cellWidth(), height });
+    footer->setTitle(title);
+    footer->setTitleColor(platform::Color::rgb(40, 136, 229));
+    footer->titleLabel()->setFont(platform::Font::systemFont(15));
+    footer->addTarget(platform::ControlEvent::TouchUpInside, [onTap = std::move(onTap)](platform::Control&) { onTap(); });
+    return footer;
 }
 
 void ReviewTableViewCell::setAccessoryImage(const std::string& name)

@@ -10,6 +10,7 @@
 #include "platform/ui/TextView.h"
 
 namespace platform {
+class Button;
 class Image;
 class ImageView;
 class Label;
@@ -121,6 +122,18 @@ protected:
     void useFixedBottomSeperator() { wantsFixedSeperator_ = true; }
     void setAccessoryImage(const std::string& name);
     double cellWidth() const;
+    // A clear button over the row, added to it, that runs onTap: the rows
+    // whose value is chosen elsewhere (a wheel, a picker, a page) take taps
+    // through it rather than through their text field.
+    std::shared_ptr<platform::Button> addClickArea(std::function<void()> onTap);
+    // A row whose wheel opens under it: the value blue while open, the
+    // arrow pointing the way the wheel folds.
+    void showOpenState(bool open, platform::View* wheel);
+    // The click area over the row's own kCellHeight points and in front; the
+    // wheel, when made, under it.
+    void layoutOpenableRow(platform::Button& clickArea, platform::View* wheel);
+    // The "+ 添加"-style footer of a row that lists records: runs onTap.
+    std::shared_ptr<platform::Button> makeAddFooter(const std::string& title, double height, std::function<void()> onTap);
 
 private:
     // Behind a pointer: the header stays free of the JSON library.

@@ -229,6 +229,18 @@ void TestVC::onApprovalForms()
                         kNormalReviewCreateViewController, id, name));
             }));
     }
+    // A flat expense item: no other screen opens its detail.
+    sheet->addAction(platform::AlertAction::create("单项详情", platform::AlertActionStyle::Default,
+        [weak](platform::AlertAction&) {
+            if (auto self = weak.lock())
+                self->openScreen(QZPlaceholderViewController::screenOrPlaceholder("ReimItemDetailVC",
+                    Json::parse(R"({"bigClass":"差旅","item":{"id":"taxi","name":"打车","amount":"35.5","items":[
+                        {"id":"d","name":"日期","type":"date","value":"1773538200000"},
+                        {"id":"k","name":"支付方式","type":"list","value":"1","properties":{"items":"[\"现金\",\"公司卡\"]"}},
+                        {"id":"m","name":"垫付金额","type":"money","value":"20"},
+                        {"id":"w","name":"报销说明","type":"text","value":"去机场接客户，晚高峰绕行三环，比平时多花二十分钟"}]}})"),
+                    "单项详情"));
+        }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);
 }

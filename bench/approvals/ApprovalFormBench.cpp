@@ -6,6 +6,7 @@
 //      the resulting body (goal: 3x or less);
 //  (c) opening the half-day picker (7,301 days) under a loaded value (goal:
 //      under 10 ms).
+#include "ApprovalBenchStage.h"
 #include "BenchGoal.h"
 
 #include "SDK/NetClient/JsonAccess.h"
@@ -30,17 +31,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using approvalbench::Clock;
+using approvalbench::msSince;
 constexpr int kFields = 300;
 constexpr double kOpenGoalRatio = 4;
 constexpr double kPackGoalRatio = 3;
 constexpr double kHalfDayGoalMs = 10;
 constexpr std::int64_t kMoment = 1'772'442'000'000;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // 300 filled fields of the everyday kinds, as a form definition's reply.
 std::string formText()
@@ -70,9 +67,7 @@ std::string formText()
     return Json { { "id", "big" }, { "type", "big" }, { "name", "大表单" }, { "children", fields } }.dump();
 }
 
-struct Screen {
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> stack;
+struct Screen : approvalbench::Stage {
     std::shared_ptr<NormalReviewCreateViewController> composer;
 };
 
@@ -80,15 +75,10 @@ struct Screen {
 Screen showComposer()
 {
     Screen made;
-    made.window = std::make_shared<platform::Window>(platform::MainScreen::bounds());
-    made.stack = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-    made.window->setRootViewController(made.stack);
-    made.window->makeKeyAndVisible();
     made.composer = NormalReviewCreateViewController::initWithReviewId(NormalReviewCreateViewController::kSubformId,
         Json::object(), Json::array(), false);
     made.composer->subformSucessBlock = [](const std::string&, const Json&, const Json&) { };
-    made.stack->pushViewController(made.composer, false);
-    made.window->layoutIfNeeded();
+    static_cast<approvalbench::Stage&>(made) = approvalbench::pushInWindow(made.composer);
     while (platform::RunLoop::main().runOnce(0)) { }
     return made;
 }

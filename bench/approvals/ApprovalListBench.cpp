@@ -9,6 +9,7 @@
 //      30 ms at the median);
 //  (c) a claim of 500 items from its reply text to the laid-out detail,
 //      against parsing alone (goal: 3x or less).
+#include "ApprovalBenchStage.h"
 #include "BenchGoal.h"
 
 #include "SDK/NetClient/JsonAccess.h"
@@ -43,18 +44,13 @@
 
 namespace {
 
-using ListClock = std::chrono::steady_clock;
+using ListClock = approvalbench::Clock;
 constexpr int kListRecords = 2000;
 constexpr int kDirectoryUsers = 50000;
 constexpr int kClaimItems = 500;
 constexpr double kUpdateGoalRatio = 3;
 constexpr double kColdOpenGoalMs = 30;
 constexpr double kClaimGoalRatio = 3;
-
-double listMsSince(ListClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(ListClock::now() - start).count();
-}
 
 double listMedian(std::vector<double> values)
 {
@@ -132,22 +128,15 @@ ListStage& listStage()
     return *stage;
 }
 
-struct ListScreen {
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> stack;
+struct ListScreen : approvalbench::Stage {
     std::shared_ptr<QZMyAllReviewViewController> list;
 };
 
 ListScreen showList()
 {
     ListScreen made;
-    made.window = std::make_shared<platform::Window>(platform::MainScreen::bounds());
-    made.stack = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-    made.window->setRootViewController(made.stack);
-    made.window->makeKeyAndVisible();
     made.list = QZMyAllReviewViewController::create(false);
-    made.stack->pushViewController(made.list, false);
-    made.window->layoutIfNeeded();
+    static_cast<approvalbench::Stage&>(made) = approvalbench::pushInWindow(made.list);
     return made;
 }
 
@@ -201,13 +190,13 @@ void BM_ListUpdateOf2000(benchmark::State& state)
         if (!testsupport::runUntil([&] { return firstTitle(*screen.list) == expected; }, 60))
             benchFailed("2,000 records reloaded", "the update never showed");
         screen.window->layoutIfNeeded();
-        const double update = listMsSince(start);
+        const double update = approvalbench::msSince(start);
         if (screen.list->activities(0).size() != std::size_t(kListRecords))
             benchFailed("2,000 records reloaded", "the reload kept " + std::to_string(screen.list->activities(0).size()));
 
         start = ListClock::now();
         const Json parsed = dictionaryWithJsonString(replies[static_cast<std::size_t>(next % 8)]);
-        const double parse = listMsSince(start);
+        const double parse = approvalbench::msSince(start);
         benchmark::DoNotOptimize(parsed.size());
         updates.push_back(update);
         parses.push_back(parse);
@@ -247,12 +236,12 @@ void BM_PendingListColdFromStore(benchmark::State& state)
         auto screen = showList();
         auto table = screen.list->firstTableView();
         clock.advance(TwoCardTableViewController::kPullToRefreshDelay + 0.05);
-        while (table->numberOfRows(0) < 25 && listMsSince(start) < 2000) {
+        while (table->numberOfRows(0) < 25 && approvalbench::msSince(start) < 2000) {
             platform::RunLoop::main().runOnce(0);
             screen.window->layoutIfNeeded();
         }
         table->layoutIfNeeded();
-        const double open = listMsSince(start);
+        const double open = approvalbench::msSince(start);
         if (table->numberOfRows(0) < 25)
             benchFailed("pending list from the store", "it shows " + std::to_string(table->numberOfRows(0)) + " rows");
         opens.push_back(open);
@@ -312,13 +301,13 @@ void BM_ClaimOf500Items(benchmark::State& state)
         stack->pushViewController(detail, false);
         window->layoutIfNeeded();
         detail->tableView()->layoutIfNeeded();
-        const double open = listMsSince(start);
+        const double open = approvalbench::msSince(start);
         if (detail->formRowCount() != std::size_t(kClaimItems + 10))
             benchFailed("claim of 500 items", "it shows " + std::to_string(detail->formRowCount()) + " rows");
 
         start = ListClock::now();
         const Json parsed = dictionaryWithJsonString(text);
-        const double parse = listMsSince(start);
+        const double parse = approvalbench::msSince(start);
         benchmark::DoNotOptimize(parsed.size());
         opens.push_back(open);
         parses.push_back(parse);

@@ -6,6 +6,7 @@
 //      16 ms);
 //  (c) building its save body, against serialising that body (goal: 2x or
 //      less).
+#include "ApprovalBenchStage.h"
 #include "BenchGoal.h"
 
 #include "SDK/NetClient/JsonAccess.h"
@@ -30,17 +31,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using approvalbench::Clock;
 constexpr int kGroups = 20;
 constexpr int kItemsPerGroup = 50;
 constexpr double kOpenGoalRatio = 3;
 constexpr double kAddGoalMs = 16;
 constexpr double kBodyGoalRatio = 2;
-
-double msSinceStart(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 Json itemFieldsOf(int n)
 {
@@ -66,22 +62,15 @@ std::string claimText()
         { "categories", Json::array({ { { "id", "root" }, { "children", bigs } } }) } }.dump();
 }
 
-struct Screen {
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> stack;
+struct Screen : approvalbench::Stage {
     std::shared_ptr<QZComposeAccountViewController> composer;
 };
 
 Screen showComposer()
 {
     Screen made;
-    made.window = std::make_shared<platform::Window>(platform::MainScreen::bounds());
-    made.stack = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-    made.window->setRootViewController(made.stack);
-    made.window->makeKeyAndVisible();
     made.composer = QZComposeAccountViewController::create();
-    made.stack->pushViewController(made.composer, false);
-    made.window->layoutIfNeeded();
+    static_cast<approvalbench::Stage&>(made) = approvalbench::pushInWindow(made.composer);
     while (platform::RunLoop::main().runOnce(0)) { }
     return made;
 }
@@ -105,14 +94,14 @@ void BM_ClaimOf1000ItemsOpened(benchmark::State& state)
         auto screen = showComposer();
         auto start = Clock::now();
         const Json parsed = dictionaryWithJsonString(text);
-        const double parse = msSinceStart(start);
+        const double parse = approvalbench::msSince(start);
         benchmark::DoNotOptimize(parsed.size());
 
         start = Clock::now();
         screen.composer->refreshWithSourceData(dictionaryWithJsonString(text));
         screen.composer->tableView()->reloadData();
         screen.composer->tableView()->layoutIfNeeded();
-        const double open = msSinceStart(start);
+        const double open = approvalbench::msSince(start);
         items = itemCount(*screen.composer);
         best = best == 0 ? open : std::min(best, open);
         bestParse = bestParse == 0 ? parse : std::min(bestParse, parse);
@@ -143,7 +132,7 @@ void BM_AddOneItem(benchmark::State& state)
         auto start = Clock::now();
         screen.composer->addItem(item);
         screen.composer->tableView()->layoutIfNeeded();
-        const double add = msSinceStart(start);
+        const double add = approvalbench::msSince(start);
         ++added;
         best = best == 0 ? add : std::min(best, add);
         state.SetIterationTime(add / 1000);
@@ -166,10 +155,10 @@ void BM_SaveBody(benchmark::State& state)
     for (auto _ : state) {
         auto start = Clock::now();
         Json body = reimclaim::saveBody("root", screen.composer->accounts(), false);
-        const double build = msSinceStart(start);
+        const double build = approvalbench::msSince(start);
         start = Clock::now();
         const std::string text = body.dump();
-        const double dump = msSinceStart(start);
+        const double dump = approvalbench::msSince(start);
         benchmark::DoNotOptimize(text.size());
         groups = body["children"].size();
         best = best == 0 ? build : std::min(best, build);

@@ -32,7 +32,7 @@ inline void unregisterApprovalScreens()
 {
     for (const char* name : { "NormalReviewCreateViewController", "ReviewDetailVC", "QZMyAllReviewViewController",
              "ReviewHistoryViewController", "ReviewContactListVC", "ApprovalBPMTableView", "addReviewsTableView",
-             "ReviewTypeSelectionViewController", "QZComposeAccountViewController" })
+             "ReviewTypeSelectionViewController", "QZComposeAccountViewController", "ReimItemDetailVC" })
         ScreenFactoryRegistry::unregisterFactory(name);
 }
 

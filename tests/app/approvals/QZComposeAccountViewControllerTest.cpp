@@ -233,3 +233,35 @@ TEST_F(ClaimComposerTest, TheTypeSelectionAndTheDetailOpenItByName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClaimComposerTest, AStoredClaimOfAnyShapeGivesItsGroupsOrNone)
+{
+    struct Case {
+        const char* what;
+        Json claim;
+        std::vector<std::size_t> groups;
+    };
+    Json twoRoots = storedClaim();
+    twoRoots["categories"].push_back(twoRoots["categories"][0]);
+    const std::vector<Case> cases = {
+        { "stored", storedClaim(), { 2, 1 } },
+        { "only the first root counts", twoRoots, { 2, 1 } },
+        { "no categories", { { "id", "c1" } }, {} },
+        { "categories not a list", { { "categories", "x" } }, {} },
+        { "no root", { { "categories", Json::array() } }, {} },
+        { "root not an object", { { "categories", Json::array({ 5 }) } }, {} },
+        { "children not a list", { { "categories", Json::array({ { { "children", "x" } } }) } }, {} },
+        { "not an object", Json::array(), {} },
+    };
+    for (const auto& c : cases) {
+        auto screen = QZComposeAccountViewController::initWithDictionary(c.claim);
+        std::vector<std::size_t> sizes;
+        for (const auto& group : screen->accounts())
+            sizes.push_back(group.size());
+        EXPECT_EQ(sizes, c.groups) << c.what;
+    }
+}
+
+} // namespace

@@ -157,6 +157,18 @@ TEST(ReimClaimRulesTest, BuildsTheSaveBodyFromTheGroups)
     EXPECT_EQ(travel["children"][1]["properties"], Json::object());
     EXPECT_EQ(reimclaim::saveBody("r", groups, true)["status"], "0");
     EXPECT_EQ(reimclaim::saveBody("r", {}, false)["children"], Json::array());
+
+    // A second save sends the same; an item given new content sends that.
+    EXPECT_EQ(reimclaim::saveBody("root-1", groups, false), body);
+    Json changed = groups[0][0]->dict();
+    changed["children"][0]["children"][0]["value"] = "13";
+    groups[0][0]->setDict(changed);
+    EXPECT_EQ(reimclaim::saveBody("root-1", groups, false)["children"][0]["children"][0]["properties"],
+        (Json { { "d", "13" } }));
+    auto copy = std::make_shared<QZSingleReimItem>(*groups[0][0]);
+    *copy = *groups[0][1];
+    EXPECT_EQ(reimclaim::saveBody("r", { Group { copy } }, false)["children"][0]["children"][0]["properties"],
+        Json::object()) << "an item assigned another's content sends the other's";
 }
 
 TEST(ReimClaimRulesTest, HandsTheEditedItemBackAsAnItemDictionary)

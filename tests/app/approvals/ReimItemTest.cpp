@@ -1,5 +1,6 @@
 #include <string>
 
+#include "approvals/ApprovalScreens.h"
 #include "approvals/ReimItem.h"
 #include "ComposerFixture.h"
 
@@ -82,6 +83,22 @@ TEST_F(ReimItemTest, TheDetailShowsEachRowByItsType)
     navigation->popViewController(false);
     driver->settle();
     EXPECT_EQ(refreshed, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReimItemTest, TheRegistryOpensTheDetailOfAGivenItem)
+{
+    registerApprovalScreens();
+    auto screen = ScreenFactoryRegistry::make(ReimItemDetailVC::kClassName,
+        Json { { "bigClass", "差旅" }, { "item", flatItem() } });
+    composertest::unregisterApprovalScreens();
+    auto detail = std::dynamic_pointer_cast<ReimItemDetailVC>(screen);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->getValue({ 0, 0 }), "差旅>打车");
+    EXPECT_EQ(detail->getValue({ 0, 1 }), "￥12.50");
 }
 
 } // namespace
