@@ -11,6 +11,7 @@
 #include "workbench/QZLoadAppsMoreViewController.h"
 #include "workbench/QZWorkConsoleViewController.h"
 #include "workbench/QZWebVoteViewController.h"
+#include "workbench/QRBH5MailViewController.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ void registerWorkbenchScreens()
     ScreenFactoryRegistry::registerFactory<std::monostate>(QZLoadAppsMoreViewController::kClassName,
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<QZLoadAppsMoreViewController>(); });
     QZWebVoteViewController::registerScreen();
+    QRBH5MailViewController::registerScreen();
     // The console's way down the card table: "workbench apps" brings the
     // office apps into view, "workbench top" goes back up.
     platform::testing::ConsoleDriver::addCommand("workbench", [](const std::string& argument, std::string& error) {
