@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/UrlOrigin.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ValueControls.h"
 #include "platform/ui/WKWebView.h"
@@ -300,6 +301,17 @@ void QRBH5MailViewController::viewDidLoad()
             if (screen && platform::Reachability::shared().isReachable())
                 screen->refresh();
         });
+    // Typing into a mail page takes the whole height: the bar goes while the
+    // keyboard shows, only for the mail screen itself.
+    for (const auto& [name, hide] : { std::pair { platform::kKeyboardWillShowNotification, true },
+             std::pair { platform::kKeyboardWillHideNotification, false } }) {
+        platform::NotificationCenter::defaultCenter().addObserver(this, name, [weak, hide = hide](const platform::Notification&) {
+            auto screen = weak.lock();
+            auto navigation = screen ? screen->navigationController() : nullptr;
+            if (navigation && navigation->topViewController() == screen && screen->view()->window())
+                navigation->setNavigationBarHidden(hide, true);
+        });
+    }
     makeWebView();
     loadingView_ = std::make_shared<platform::View>(view()->bounds());
     loadingView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);

@@ -6,6 +6,7 @@
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "files/WorkFile.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Keyboard.h"
 #include "workbench/AppAddresses.h"
 #include "workbench/QRBH5MailViewController.h"
 
@@ -203,6 +204,26 @@ TEST_F(QRBH5MailViewControllerTest, MissingPageShowsTheErrorPage)
         return mail->webView()->URL() == error && !mail->webView()->isLoading();
     }));
     EXPECT_TRUE(browsed.empty());
+}
+
+// The keyboard of a mail page takes the bar away while it shows; a keyboard
+// of a screen above the mail leaves the bar alone.
+TEST_F(QRBH5MailViewControllerTest, TheKeyboardHidesTheBarOnlyOverTheMail)
+{
+    open();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post(platform::kKeyboardWillShowNotification, window.get());
+    driver->settle();
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    center.post(platform::kKeyboardWillHideNotification, window.get());
+    driver->settle();
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+
+    follow("https://evil.example/form.html");
+    ASSERT_NE(top(), mail);
+    center.post(platform::kKeyboardWillShowNotification, window.get());
+    driver->settle();
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
 }
 
 } // namespace
