@@ -5,6 +5,7 @@
 #include "WebAppsFixture.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "files/WorkFile.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Keyboard.h"
 #include "workbench/AppAddresses.h"
@@ -70,15 +71,20 @@ protected:
     int inboxLoads = 0;
 };
 
-TEST_F(QRBH5MailViewControllerTest, OpensTheMailWithEncodedValues)
+TEST_F(QRBH5MailViewControllerTest, OpensTheMailWithEncodedValuesAndLogsNoneOfThem)
 {
+    platform::Log::Capture log;
     open();
+    follow("https://evil.example/next.html");
+    follow(service.url("/mail/attachDownload.do?emailIdentity=m1&fid=9&fileName=a.pdf&z=1"));
     EXPECT_EQ(mail->title(), QRBH5MailViewController::kTitle);
     const auto asked = requestsTo("/mail/index.html");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].queryValue("token"), "t&k=1 x");
     EXPECT_EQ(asked[0].queryValue("tel"), "13812345678");
     EXPECT_EQ(asked[0].queryValue("user"), "138****5678");
+    for (const char* secret : { "t&k=1", "t%26k%3D1", "13812345678", "token=" })
+        EXPECT_EQ(log.text().find(secret), std::string::npos) << secret << " in the log:\n" << log.text();
 }
 
 // Only the mail host's own pages load in place; the host is compared whole,
