@@ -72,6 +72,9 @@ bool applyServerUrl(const std::string& url)
     const Json stored = platform::UserDefaults::standard().objectForKey(kMySettingKey);
     if (isCompleteSetting(stored) && jsonStringAtPath(stored, "api/baseUri") != jsonStringAtPath(*setting, "api/baseUri"))
         QZUser::saveMySetting(nullptr);
+    // The web mail goes with the server too: the mail address carries the
+    // user's token, so it never stays at a server the app no longer uses.
+    platform::UserDefaults::standard().setString(jsonStringAtPath(*setting, "api/baseUri") + "mail/index.html", "MAIL_ENTRY_URL");
     return ServerEnvironment::instance().setStartSetting(*setting);
 }
 

@@ -10,6 +10,8 @@
 #include "workbench/NotifyPraiseVC.h"
 #include "workbench/QZLoadAppsMoreViewController.h"
 #include "workbench/QZWorkConsoleViewController.h"
+#include "workbench/QZWebVoteViewController.h"
+#include "workbench/QRBH5MailViewController.h"
 
 namespace {
 
@@ -40,6 +42,8 @@ void registerWorkbenchScreens()
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<NotifyPraiseVC>(); });
     ScreenFactoryRegistry::registerFactory<std::monostate>(QZLoadAppsMoreViewController::kClassName,
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<QZLoadAppsMoreViewController>(); });
+    QZWebVoteViewController::registerScreen();
+    QRBH5MailViewController::registerScreen();
     // The console's way down the card table: "workbench apps" brings the
     // office apps into view, "workbench top" goes back up.
     platform::testing::ConsoleDriver::addCommand("workbench", [](const std::string& argument, std::string& error) {

@@ -12,6 +12,7 @@
 #include "DemoRoutes.h"
 #include "DemoTasks.h"
 #include "DemoWebPages.h"
+#include "DemoWebVotesMail.h"
 #include "DemoWorkbench.h"
 
 // The one table of the demo service's subsystems. A new subsystem is a
@@ -37,6 +38,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
         { "files", readFilesSeed, addFilesRoutes },
         { "attendance", readAttendanceSeed, addAttendanceRoutes },
         { "field work", readAttendanceOutdoorSeed, addAttendanceOutdoorRoutes },
+        { "votes and mail pages", readWebVotesMailSeed, addWebVotesMailRoutes },
     };
     return all;
 }

@@ -332,6 +332,8 @@ public:
     void withOutdoorState(const std::function<void(State&)>& work);
     // The feed's reports, drafts and reminders (DemoFeedReports.cpp), the same way.
     void withFeedState(const std::function<void(State&)>& work);
+    // The vote pages and the web mail (DemoWebVotesMail.cpp), the same way.
+    void withWebVotesMailState(const std::function<void(State&)>& work);
 
 private:
     explicit DemoWorld(std::unique_ptr<platform::Guarded<State>> state);

@@ -19,6 +19,7 @@
 #include "DemoFeed.h"
 #include "DemoFiles.h"
 #include "DemoProjects.h"
+#include "DemoWebVotesMail.h"
 #include "DemoWorkbench.h"
 #include "DemoWorld.h"
 
@@ -95,7 +96,8 @@ struct Seed {
 // Every subsystem's part, and what reads across them. A new subsystem's
 // state joins the list of bases.
 struct DemoWorld::State : DemoDirectoryState, DemoAccountState, DemoChatState, DemoFeedState, DemoProjectsState,
-                          DemoCalendarState, DemoApprovalsState, DemoFilesState, DemoAttendanceState, DemoWorkbenchState {
+                          DemoCalendarState, DemoApprovalsState, DemoFilesState, DemoAttendanceState, DemoWorkbenchState,
+                          DemoWebVotesMailState {
     // The newest version given out: messages, conversations and the
     // directory share one sequence.
     std::int64_t lastVersion = 0;

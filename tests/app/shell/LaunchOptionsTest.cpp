@@ -73,12 +73,15 @@ TEST_F(LaunchOptionsTest, APointedServerKeepsTheBrokerItNamedBefore)
     QZUser::saveMySetting(brokerSetting());
     ASSERT_TRUE(applyServerUrl(service.url("/api/")));
     EXPECT_EQ(ServerEnvironment::instance().MQTT_PORT(), broker.port());
+    EXPECT_EQ(ServerEnvironment::instance().mailEntryUrl(), service.url("/api/mail/index.html"));
 
-    // Another server starts from its own address.
+    // Another server starts from its own address, its own mail with it.
     ASSERT_TRUE(applyServerUrl("http://127.0.0.2:9/"));
     EXPECT_EQ(ServerEnvironment::instance().API_BASE_URL(), "http://127.0.0.2:9/");
+    EXPECT_EQ(ServerEnvironment::instance().mailEntryUrl(), "http://127.0.0.2:9/mail/index.html");
     EXPECT_FALSE(applyServerUrl("file:///etc/passwd"));
     EXPECT_EQ(ServerEnvironment::instance().API_BASE_URL(), "http://127.0.0.2:9/");
+    EXPECT_EQ(ServerEnvironment::instance().mailEntryUrl(), "http://127.0.0.2:9/mail/index.html");
 }
 
 TEST_F(LaunchOptionsTest, SignsInAsTheLoginScreenWouldAndRunsLoginSuccess)
