@@ -561,7 +561,31 @@ gboolean GtkPage::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, W
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        webkit_policy_decision_use(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        WebKitURIResponse* reply = webkit_response_policy_decision_get_response(response);
+        Response r;
+        r.url = text(webkit_uri_response_get_uri(reply));
+        r.status = int(webkit_uri_response_get_status_code(reply));
+        r.mimeType = text(webkit_uri_response_get_mime_type(reply));
+        if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(reply)) {
+            SoupMessageHeadersIter it;
+            soup_message_headers_iter_init(&it, headers);
+            const char* name = nullptr;
+            const char* value = nullptr;
+            while (soup_message_headers_iter_next(&it, &name, &value))
+                r.headers.emplace_back(text(name), text(value));
+        }
+        g_object_ref(decision);
+        core->client->decideResponse(r, [decision](bool allow) {
+            if (allow)
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
+            g_object_unref(decision);
+        });
         return TRUE;
     }
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
