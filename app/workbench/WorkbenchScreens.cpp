@@ -9,6 +9,7 @@
 #include "workbench/NotifyCenterVC.h"
 #include "workbench/NotifyPraiseVC.h"
 #include "workbench/QZLoadAppsMoreViewController.h"
+#include "workbench/QZWebViewController.h"
 #include "workbench/QZWorkConsoleViewController.h"
 
 namespace {
@@ -40,6 +41,12 @@ void registerWorkbenchScreens()
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<NotifyPraiseVC>(); });
     ScreenFactoryRegistry::registerFactory<std::monostate>(QZLoadAppsMoreViewController::kClassName,
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<QZLoadAppsMoreViewController>(); });
+    ScreenFactoryRegistry::registerFactory<std::string>(ScreenFactoryRegistry::kWebViewController,
+        [](const std::string& url) -> std::shared_ptr<platform::ViewController> {
+            auto browser = QZWebViewController::autoInit();
+            browser->setUrl(url);
+            return browser;
+        });
     // The console's way down the card table: "workbench apps" brings the
     // office apps into view, "workbench top" goes back up.
     platform::testing::ConsoleDriver::addCommand("workbench", [](const std::string& argument, std::string& error) {

@@ -266,7 +266,10 @@ void WebView::engineLoad(const HttpRequest& request)
     engineWillLoad();
     loading_ = true;
     pending_.request = request;
-    engine_->page->loadURL(request.url);
+    if (request.headers.empty())
+        engine_->page->loadURL(request.url);
+    else
+        engine_->page->loadURLWithHeaders(request.url, request.headers);
 }
 
 bool WebView::attachEngine()

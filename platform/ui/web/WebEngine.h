@@ -95,6 +95,12 @@ public:
 
     virtual void setSize(int width, int height) = 0;
     virtual void loadURL(const std::string& url) = 0;
+    // The address with headers of the app's own on its first request.
+    virtual void loadURLWithHeaders(const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers)
+    {
+        (void)headers;
+        loadURL(url);
+    }
     virtual void loadHTML(const std::string& html, const std::string& baseURL) = 0;
     virtual void loadData(const std::string& data, const std::string& mimeType, const std::string& encoding,
         const std::string& baseURL) = 0;

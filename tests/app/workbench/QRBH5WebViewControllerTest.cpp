@@ -7,9 +7,7 @@
 #include <cctype>
 #include <chrono>
 
-#include "SDK/NetClient/ServerEnvironment.h"
-#include "app/AppTest.h"
-#include "app/FakeServer.h"
+#include "WebAppFixture.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -87,56 +85,24 @@ std::string argsText(const char* callback, const std::string& text)
 
 } // namespace
 
-class H5ContainerTest : public apptest::AppTest {
+class H5ContainerTest : public WebAppFixture {
 protected:
-    // The engine's web process starts once and serves every case, in a home
-    // of the suite's own.
-    static void SetUpTestSuite()
-    {
-        display() = testsupport::ensureDisplay();
-        if (display().empty())
-            return;
-        suiteHome() = std::make_unique<testsupport::TempHome>();
-        Sandbox::setHome(suiteHome()->path());
-        web::setEngineEnabled(true);
-    }
-    static void TearDownTestSuite() { web::setEngineEnabled(false); }
-    static std::string& display()
-    {
-        static std::string name;
-        return name;
-    }
-    static std::unique_ptr<testsupport::TempHome>& suiteHome()
-    {
-        static std::unique_ptr<testsupport::TempHome> home;
-        return home;
-    }
-
     void SetUp() override
     {
-        if (display().empty())
-            GTEST_SKIP() << "no display and no Xvfb to start (scripts/setup installs it)";
-        Sandbox::setHome(suiteHome()->path());
-        ASSERT_NE(web::sharedEngine(), nullptr) << "the web engine did not start";
-        useFakeServer(service);
-        service.keepRequests(true);
-        ServerEnvironment::instance().setEnviroment(0);
+        WebAppFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         for (const char* path : { "/api/h5/app.html", "/api/h5/next.html" })
             service.on("GET", path, testsupport::FakeRestReply::text(kAppPage, 200, "text/html"));
         service.on("GET", "/api/h5/missing.html", testsupport::FakeRestReply::text("<html><body>没有</body></html>", 404, "text/html"));
-        window->makeKeyAndVisible();
-        navigation = NavigationController::create(std::make_shared<ViewController>());
-        window->setRootViewController(navigation);
-        driver.settle();
     }
     void TearDown() override
     {
+        // The pages go before the engine does.
         window->setRootViewController(std::make_shared<ViewController>());
         driver.settle();
-        // The pages go before the engine does.
         page.reset();
-        navigation.reset();
-        Reachability::shared().setOverride(NetworkStatus::ReachableViaWiFi);
+        WebAppFixture::TearDown();
     }
 
     std::string appURL(const std::string& page = "app.html") const { return service.url("/api/h5/" + page); }
@@ -186,10 +152,6 @@ protected:
     }
     Json answers() { return Json::parse(page->webView()->stringByEvaluatingJavaScript("JSON.stringify(answers)")); }
 
-    testsupport::FakeRestService service;
-    std::shared_ptr<Window> window = std::make_shared<Window>();
-    platform::testing::ScreenDriver driver { window };
-    std::shared_ptr<NavigationController> navigation;
     std::shared_ptr<EchoContainer> page;
 };
 
