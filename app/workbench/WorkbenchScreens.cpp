@@ -31,6 +31,16 @@ std::shared_ptr<QZWorkConsoleViewController> shownWorkbench(const std::shared_pt
 
 } // namespace
 
+void registerWebViewScreens()
+{
+    ScreenFactoryRegistry::registerFactory<std::string>(ScreenFactoryRegistry::kWebViewController,
+        [](const std::string& url) -> std::shared_ptr<platform::ViewController> {
+            auto browser = QZWebViewController::autoInit();
+            browser->setUrl(url);
+            return browser;
+        });
+}
+
 void registerWorkbenchScreens()
 {
     ScreenFactoryRegistry::registerFactory<std::monostate>(QZWorkConsoleViewController::kClassName,
@@ -41,12 +51,7 @@ void registerWorkbenchScreens()
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<NotifyPraiseVC>(); });
     ScreenFactoryRegistry::registerFactory<std::monostate>(QZLoadAppsMoreViewController::kClassName,
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<QZLoadAppsMoreViewController>(); });
-    ScreenFactoryRegistry::registerFactory<std::string>(ScreenFactoryRegistry::kWebViewController,
-        [](const std::string& url) -> std::shared_ptr<platform::ViewController> {
-            auto browser = QZWebViewController::autoInit();
-            browser->setUrl(url);
-            return browser;
-        });
+    registerWebViewScreens();
     // The console's way down the card table: "workbench apps" brings the
     // office apps into view, "workbench top" goes back up.
     platform::testing::ConsoleDriver::addCommand("workbench", [](const std::string& argument, std::string& error) {

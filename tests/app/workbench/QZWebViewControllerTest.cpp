@@ -214,9 +214,10 @@ TEST_F(BrowserTest, TheMenuOpensTheStartPageInTheSystemBrowser)
 
 TEST(BrowserRegistry, EveryOpenerGetsTheBrowserWithItsAddress)
 {
-    registerWorkbenchScreens();
+    registerWebViewScreens();
     auto screen = std::dynamic_pointer_cast<QZWebViewController>(
         ScreenFactoryRegistry::make(ScreenFactoryRegistry::kWebViewController, std::string("https://example.com/a")));
+    ScreenFactoryRegistry::unregisterFactory(ScreenFactoryRegistry::kWebViewController);
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->url(), "https://example.com/a");
 }
