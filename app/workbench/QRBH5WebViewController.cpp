@@ -1,23 +1,29 @@
 #include "workbench/QRBH5WebViewController.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/ServerEnvironment.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/UrlOrigin.h"
-#include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WKWebView.h"
+#include "platform/ui/web/URLCache.h"
 
 namespace {
 
-int hexValue(char c)
+int h5HexValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -28,14 +34,14 @@ int hexValue(char c)
     return -1;
 }
 
-std::string percentDecoded(std::string_view text)
+std::string h5PercentDecoded(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
+            const int high = h5HexValue(text[i + 1]);
+            const int low = h5HexValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out.push_back(static_cast<char>(high * 16 + low));
                 i += 2;
@@ -47,8 +53,17 @@ std::string percentDecoded(std::string_view text)
     return out;
 }
 
+std::string h5Lowercased(std::string text)
+{
+    for (auto& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool h5Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
 // "args" arrives as an object or as the JSON text of one.
-Json argsObject(const Json& args)
+Json h5ArgsObject(const Json& args)
 {
     if (args.is_object())
         return args;
@@ -61,35 +76,75 @@ Json argsObject(const Json& args)
 }
 
 // A script string literal of the text: JSON escaping, with bytes that are
-// not UTF-8 replaced rather than refused.
-std::string scriptString(const std::string& text)
+// not UTF-8 replaced rather than refused. JSON leaves the line and paragraph
+// separators as they are, which older script engines end a string at.
+std::string h5ScriptString(const std::string& text)
 {
-    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string literal = Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    for (const auto& [raw, escaped] : { std::pair<std::string, std::string> { "\xE2\x80\xA8", "\\u2028" },
+                                        std::pair<std::string, std::string> { "\xE2\x80\xA9", "\\u2029" } }) {
+        for (auto at = literal.find(raw); at != std::string::npos; at = literal.find(raw, at + escaped.size()))
+            literal.replace(at, raw.size(), escaped);
+    }
+    return literal;
 }
 
-void callBack(const QRBH5WebViewController::H5Info& info, unsigned long status, const std::string& result,
-              const std::string& message)
+std::uint32_t h5Rgb(const std::string& hex)
 {
-    auto webView = info.webView.lock();
-    const auto script = QRBH5WebViewController::callbackScript(info.callbackFunction, status, result, message);
-    if (webView && script)
-        webView->evaluateJavaScript(*script, nullptr);
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(hex.c_str(), &end, 16);
+    return hex.size() == 6 && end && *end == '\0' ? static_cast<std::uint32_t>(value) : 0x6ACE81;
 }
 
 } // namespace
 
-class QRBH5WebViewController::NavigationDelegate : public platform::WKNavigationDelegate {
+// Both engines' moments of the two views go to the screen; it holds the
+// screen weakly, so the views' delegate never keeps it alive.
+class QRBH5WebViewController::NavigationDelegate : public platform::WKNavigationDelegate, public platform::WKUIDelegate {
 public:
     explicit NavigationDelegate(std::weak_ptr<QRBH5WebViewController> owner) : owner_(std::move(owner)) { }
-    void decidePolicyForNavigationAction(platform::WKWebView&, const platform::WKNavigationAction& action,
+    std::shared_ptr<QRBH5WebViewController> owner() const { return owner_.lock(); }
+
+    void decidePolicyForNavigationAction(platform::WKWebView& view, const platform::WKNavigationAction& action,
         std::function<void(platform::WKNavigationActionPolicy)> decisionHandler) override
     {
         auto owner = owner_.lock();
-        if (owner && owner->handleBridgeURL(action.request.url)) {
+        if (!owner) {
             decisionHandler(platform::WKNavigationActionPolicy::Cancel);
             return;
         }
-        decisionHandler(platform::WKNavigationActionPolicy::Allow);
+        owner->decide(view, action.request.url, !action.targetsMainFrame, [&](bool allow) {
+            decisionHandler(allow ? platform::WKNavigationActionPolicy::Allow : platform::WKNavigationActionPolicy::Cancel);
+        });
+    }
+    void decidePolicyForNavigationResponse(platform::WKWebView& view, const platform::WKNavigationResponse& response,
+        std::function<void(platform::WKNavigationResponsePolicy)> decisionHandler) override
+    {
+        if (response.response.statusCode == 404)
+            if (auto owner = owner_.lock())
+                owner->pageNotFound(view, response.response.url);
+        decisionHandler(platform::WKNavigationResponsePolicy::Allow);
+    }
+    void didStartProvisionalNavigation(platform::WKWebView&) override
+    {
+        if (auto owner = owner_.lock())
+            owner->startedLoading();
+    }
+    void didFinishNavigation(platform::WKWebView& view) override
+    {
+        if (auto owner = owner_.lock())
+            owner->finishedLoading(view);
+    }
+    void didFailProvisionalNavigation(platform::WKWebView& view, const platform::WebError& error) override
+    {
+        if (auto owner = owner_.lock())
+            owner->failedLoading(view, error.domain, error.code);
+    }
+    // A failure after the page has shown leaves it as it is.
+    void didFailNavigation(platform::WKWebView&, const platform::WebError&) override
+    {
+        if (auto owner = owner_.lock())
+            owner->stoppedLoading();
     }
 
 private:
@@ -98,28 +153,82 @@ private:
 
 QRBH5WebViewController::QRBH5WebViewController() = default;
 
-QRBH5WebViewController::~QRBH5WebViewController()
-{
-    if (webView_)
-        webView_->stopLoading();
-}
+QRBH5WebViewController::~QRBH5WebViewController() { releaseWebViews(); }
 
 std::string QRBH5WebViewController::trustedPageBase() const
 {
     return trustedPageBase_.empty() ? ServerEnvironment::instance().API_BASE_URL() : trustedPageBase_;
 }
 
+std::vector<std::string> QRBH5WebViewController::trustedPageBases() const
+{
+    // A container opened for one service's pages (attendance) trusts that
+    // service alone.
+    return { trustedPageBase() };
+}
+
+const std::string& QRBH5WebViewController::boundleName() const
+{
+    static const std::string fallback = kDefaultBundleName;
+    return boundleName_.empty() ? fallback : boundleName_;
+}
+
+const std::string& QRBH5WebViewController::statusBarColor() const
+{
+    static const std::string fallback = kDefaultStatusBarColor;
+    return statusBarColor_.empty() ? fallback : statusBarColor_;
+}
+
+std::shared_ptr<platform::WKWebView> QRBH5WebViewController::webView() const
+{
+    if (auto front = front_.lock())
+        return front;
+    return webView2_;
+}
+
+std::shared_ptr<platform::WKWebView> QRBH5WebViewController::otherWkWebViewForWkWebView(const platform::WKWebView* view) const
+{
+    if (view && view == webView1_.get())
+        return webView2_;
+    if (view && view == webView2_.get())
+        return webView1_;
+    return nullptr;
+}
+
 void QRBH5WebViewController::viewDidLoad()
 {
     QZViewController::viewDidLoad();
-    webView_ = std::make_shared<platform::WKWebView>(view()->bounds());
-    webView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    const double width = view()->bounds().width();
+    statusBarView_ = std::make_shared<platform::View>(platform::Rect { 0, 0, width, kStatusBarHeight });
+    statusBarView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+    statusBarView_->setBackgroundColor(platform::Color::hex(h5Rgb(statusBarColor())));
+    view()->addSubview(statusBarView_);
+    // Every page comes from the network as it is now: nothing of an earlier
+    // visit is served from the cache.
+    auto& cache = platform::URLCache::shared();
+    cache.removeAllCachedResponses();
+    cache.setMemoryCapacity(0);
+    cache.setDiskCapacity(0);
     navigationDelegate_ = std::make_shared<NavigationDelegate>(
         std::static_pointer_cast<QRBH5WebViewController>(shared_from_this()));
-    webView_->setNavigationDelegate(navigationDelegate_);
-    view()->addSubview(webView_);
+    makeWebViews();
+
+    loadingView_ = std::make_shared<platform::View>(view()->bounds());
+    loadingView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    loadingView_->setAccessibilityIdentifier(kLoadingViewId);
+    loadingView_->setBackgroundColor(platform::Color::rgb(255, 255, 255, 0.6));
+    auto spinner = std::make_shared<platform::Label>(platform::Rect { 0, view()->bounds().height() / 2 - 12, width, 24 });
+    spinner->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleTopMargin
+                                 | platform::Autoresizing::FlexibleBottomMargin);
+    spinner->setText("加载中…");
+    spinner->setTextAlignment(platform::TextAlignment::Center);
+    spinner->setTextColor(platform::Color::rgb(153, 153, 153));
+    loadingView_->addSubview(spinner);
+    loadingView_->setHidden(true);
+    view()->addSubview(loadingView_);
+
     if (shouldHideNavigationBar_) {
-        auto back = std::make_shared<platform::Button>(platform::Rect { 8, 8, 36, 36 });
+        auto back = std::make_shared<platform::Button>(platform::Rect { 8, 8 + kStatusBarHeight, 36, 36 });
         back->setAccessibilityIdentifier(kBackButtonId);
         back->setAccessibilityLabel("返回");
         back->setTitle("‹");
@@ -129,54 +238,198 @@ void QRBH5WebViewController::viewDidLoad()
         back->setCornerRadius(18);
         back->addTarget(platform::ControlEvent::TouchUpInside, [](platform::Control&) { popOrDismissTop(true); });
         view()->addSubview(back);
+        backButton_ = back;
     }
-    if (!url_.empty()) {
-        platform::HttpRequest request;
-        request.url = url_;
-        webView_->loadRequest(std::move(request));
+    isFromFirstWebView_ = true;
+    lastUrl_ = kInitialLastUrl;
+    std::weak_ptr<QRBH5WebViewController> weak = std::static_pointer_cast<QRBH5WebViewController>(shared_from_this());
+    platform::RunLoop::main().schedule(kFirstLoadDelay, [weak] {
+        if (auto self = weak.lock())
+            self->firstLoad();
+    });
+}
+
+void QRBH5WebViewController::makeWebViews()
+{
+    if (webView1_ && webView2_)
+        return;
+    auto configuration = std::make_shared<platform::WKWebViewConfiguration>();
+    configuration->userContentController()->addUserScript({ "var meta = document.createElement('meta'); "
+        "meta.setAttribute('name', 'viewport'); meta.setAttribute('content', 'width=device-width'); "
+        "document.getElementsByTagName('head')[0].appendChild(meta);",
+        platform::WKUserScriptInjectionTime::AtDocumentEnd, true });
+    const auto bounds = view()->bounds();
+    const platform::Rect frame { 0, kStatusBarHeight, bounds.width(), bounds.height() - kStatusBarHeight };
+    for (auto* slot : { &webView1_, &webView2_ }) {
+        auto web = std::make_shared<platform::WKWebView>(frame, configuration);
+        web->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+        web->setOpaque(false);
+        web->setBackgroundColor(platform::Color::clear());
+        web->setNavigationDelegate(navigationDelegate_);
+        web->setUIDelegate(navigationDelegate_);
+        // Below the strip, the cover and the back button.
+        view()->insertSubview(web, 0);
+        *slot = std::move(web);
     }
+    front_.reset();
+}
+
+void QRBH5WebViewController::releaseWebViews()
+{
+    for (auto* slot : { &webView1_, &webView2_ }) {
+        if (!*slot)
+            continue;
+        (*slot)->stopLoading();
+        (*slot)->setNavigationDelegate({});
+        (*slot)->setUIDelegate({});
+        (*slot)->removeFromSuperview();
+        slot->reset();
+    }
+    front_.reset();
+}
+
+void QRBH5WebViewController::firstLoad()
+{
+    const bool reachable = platform::Reachability::shared().isReachable();
+    load(webView1_, reachable ? url_ : localUrlWithState(kPageFailed));
 }
 
 void QRBH5WebViewController::viewWillAppear(bool animated)
 {
     QZViewController::viewWillAppear(animated);
+    if (viewsReleased_) {
+        // Back after a memory warning: the page the user saw comes again.
+        viewsReleased_ = false;
+        makeWebViews();
+        load(webView1_, lastUrl_ == kInitialLastUrl ? url_ : lastUrl_);
+    }
     if (shouldHideNavigationBar_)
         if (auto navigation = navigationController())
-            navigation->setNavigationBarHidden(true, animated);
+            navigation->setNavigationBarHidden(true, false);
 }
 
 void QRBH5WebViewController::viewWillDisappear(bool animated)
 {
     QZViewController::viewWillDisappear(animated);
-    if (shouldHideNavigationBar_)
+    if (shouldHideNavigationBar_ && (isMovingFromParentViewController() || isBeingDismissed()))
         if (auto navigation = navigationController())
-            navigation->setNavigationBarHidden(false, animated);
+            navigation->setNavigationBarHidden(false, false);
 }
 
-bool QRBH5WebViewController::isTrustedPage(const std::string& url) const
+void QRBH5WebViewController::didReceiveMemoryWarning()
 {
-    const auto page = platform::UrlOrigin::of(url);
-    const auto trusted = platform::UrlOrigin::of(trustedPageBase());
-    return page && trusted && *page == *trusted;
+    QZViewController::didReceiveMemoryWarning();
+    // The next load, or the screen's next showing, makes them again: the
+    // screen is not left blank.
+    if (webView1_ || webView2_)
+        viewsReleased_ = true;
+    releaseWebViews();
 }
 
-bool QRBH5WebViewController::handleBridgeURL(const std::string& url)
+std::string QRBH5WebViewController::localPagesFolder() const
 {
-    if (url.compare(0, std::string(kBridgePrefix).size(), kBridgePrefix) != 0)
+    return platform::Sandbox::caches() + "/web-pages/" + boundleName() + ".bundle/";
+}
+
+std::string QRBH5WebViewController::localUrlWithState(int state) const
+{
+    const char* page = nullptr;
+    switch (state) {
+    case kPageEmpty: page = "start/empty"; break;
+    case kPageNotFound: page = "fail/error"; break;
+    case kPageFailedLater: page = "fail/indexBack"; break;
+    case kPageFailed: page = "fail/index"; break;
+    default: return {};
+    }
+    const auto source = platform::Bundle::main().pathForResource(page, "html", boundleName() + ".bundle");
+    if (!source)
+        return {};
+    // The web engine shows files of the app's sandbox only: the page is
+    // shown from a copy there.
+    const std::filesystem::path copy = localPagesFolder() + page + ".html";
+    std::error_code error;
+    std::filesystem::create_directories(copy.parent_path(), error);
+    std::filesystem::copy_file(*source, copy, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        platform::Log::warning("workbench", "A local page could not be prepared: {}", error.message());
+        return {};
+    }
+    return "file://" + copy.string();
+}
+
+bool QRBH5WebViewController::isLocalPage(const std::string& url) const
+{
+    const std::string prefix = "file://" + localPagesFolder();
+    return url.compare(0, prefix.size(), prefix) == 0 && url.find("..") == std::string::npos;
+}
+
+void QRBH5WebViewController::load(const std::shared_ptr<platform::WKWebView>& target, const std::string& address)
+{
+    if (address.empty())
+        return;
+    if (!webView1_ || !webView2_)
+        makeWebViews();
+    auto web = target ? target : webView1_;
+    platform::HttpRequest request;
+    request.url = address;
+    request.timeoutSeconds = kRequestTimeout;
+    web->loadRequest(std::move(request));
+}
+
+void QRBH5WebViewController::decide(platform::WKWebView& web, const std::string& address, bool newWindow,
+                                    const std::function<void(bool)>& allow)
+{
+    if (processSpecialRequestIfNeeded(address, web)) {
+        allow(false);
+        return;
+    }
+    const bool expected = isFromFirstWebView_ ? &web == webView1_.get() : &web == webView2_.get();
+    if (expected)
+        isFromFirstWebView_ = !isFromFirstWebView_;
+    auto self = std::static_pointer_cast<platform::WKWebView>(web.shared_from_this());
+    if (&web == webView1_.get()) {
+        // Every page shows in the second view; the first stays blank behind.
+        web.stopLoading();
+        allow(false);
+        load(webView2_, address);
+        return;
+    }
+    if (newWindow) {
+        // A page's new window opens in the same view; no view is made for it.
+        allow(false);
+        load(self, address);
+        return;
+    }
+    allow(true);
+}
+
+bool QRBH5WebViewController::processSpecialRequestIfNeeded(const std::string& address, const platform::WKWebView& web)
+{
+    return processH5FunctionCallIfNeeded(address, web) || processOtherSpecialActionsIfNeeded(address, web);
+}
+
+bool QRBH5WebViewController::processH5FunctionCallIfNeeded(const std::string& address, const platform::WKWebView& web)
+{
+    const auto call = decodeBridgeCall(address);
+    if (!call || call->functionName.empty())
         return false;
-    // A page of another origin (a link the trusted page showed, an ad in a
-    // frame) never reaches the app's calls.
-    if (!webView_ || !isTrustedPage(webView_->currentURL())) {
-        platform::Log::warning("workbench", "A bridge call from an untrusted page was ignored");
+    // A page of another origin (a link the service's page showed, an ad in a
+    // frame, a new window) never reaches the app's calls.
+    if (!isTrustedPage(web.currentURL())) {
+        platform::Log::warning("workbench", "A bridge call from an untrusted page was refused");
         return true;
     }
-    const auto call = decodeBridgeCall(url);
-    if (!call)
+    auto caller = std::const_pointer_cast<platform::WKWebView>(
+        std::static_pointer_cast<const platform::WKWebView>(web.shared_from_this()));
+    H5Info info { call->args, call->callbackFunction, caller, platform::RunLoop::main().now() };
+    if (call->functionName == "close") {
+        close();
         return true;
-    H5Info info { call->args, call->callbackFunction, webView_, platform::RunLoop::main().now() };
+    }
     const auto methods = bridgeMethods();
     const auto method = methods.find(call->functionName);
     if (method == methods.end() || !method->second) {
+        info.callTime = 0;
         returnH5Error(kUnknownCallMessage, 1, info);
         return true;
     }
@@ -184,15 +437,129 @@ bool QRBH5WebViewController::handleBridgeURL(const std::string& url)
     return true;
 }
 
-std::optional<QRBH5WebViewController::BridgeCall> QRBH5WebViewController::decodeBridgeCall(const std::string& url)
+bool QRBH5WebViewController::processOtherSpecialActionsIfNeeded(const std::string& address, const platform::WKWebView& web)
+{
+    const std::string text = h5Lowercased(h5PercentDecoded(address));
+    const bool exit = h5Contains(text, "exitweb");
+    if (!exit && !h5Contains(text, "refreshweb"))
+        return false;
+    // A foreign page's link that happens to hold the word is an ordinary link.
+    const std::string& page = web.currentURL();
+    if (!isTrustedPage(page) && !isLocalPage(page))
+        return false;
+    if (exit) {
+        for (const auto& view : { webView1_, webView2_ })
+            if (view)
+                view->stopLoading();
+        popOrDismissTop(true);
+        return true;
+    }
+    refresh(web);
+    return true;
+}
+
+void QRBH5WebViewController::close()
+{
+    for (const auto& view : { webView1_, webView2_ })
+        if (view)
+            view->stopLoading();
+    isFromFirstWebView_ = !isFromFirstWebView_;
+}
+
+void QRBH5WebViewController::refresh(const platform::WKWebView& web)
+{
+    load(otherWkWebViewForWkWebView(&web), lastUrl_);
+}
+
+void QRBH5WebViewController::startedLoading()
+{
+    if (!loadingView_)
+        return;
+    view()->bringSubviewToFront(loadingView_.get());
+    // A page that never finishes is still no dead end.
+    if (backButton_)
+        view()->bringSubviewToFront(backButton_.get());
+    loadingView_->setHidden(false);
+}
+
+void QRBH5WebViewController::stoppedLoading()
+{
+    if (loadingView_)
+        loadingView_->setHidden(true);
+}
+
+void QRBH5WebViewController::finishedLoading(platform::WKWebView& web)
+{
+    stoppedLoading();
+    auto shownView = std::static_pointer_cast<platform::WKWebView>(web.shared_from_this());
+    front_ = shownView;
+    if (auto other = otherWkWebViewForWkWebView(&web))
+        view()->insertSubviewAbove(shownView, other.get());
+    const std::string shown = h5PercentDecoded(web.currentURL());
+    // A local page is never what a reload shows again: the start page after
+    // the first failure, else the page that failed or was missing.
+    if (isLocalPage(web.currentURL())) {
+        if (h5Contains(shown, "/fail/index.html") || h5Contains(shown, "/start/empty.html"))
+            lastUrl_ = url_;
+        return;
+    }
+    if (h5Contains(shown, "index.html") || h5Contains(shown, "empty.html"))
+        lastUrl_ = url_;
+    else if (!h5Contains(shown, "indexBack.html"))
+        lastUrl_ = shown;
+    if (!h5Contains(shown, "index.html") && !h5Contains(shown, "indexBack.html"))
+        lastUrl_ = shown;
+}
+
+void QRBH5WebViewController::failedLoading(platform::WKWebView& web, const std::string& domain, int code)
+{
+    stoppedLoading();
+    if (code == platform::WebError::kCancelled
+        || (domain == platform::WebError::kWebKitDomain && code == platform::WebError::kFrameLoadInterrupted))
+        return;
+    const bool atStart = url_.empty() || h5Contains(url_, lastUrl_.c_str()) || h5Contains(lastUrl_, "empty.html");
+    load(otherWkWebViewForWkWebView(&web), localUrlWithState(atStart ? kPageFailed : kPageFailedLater));
+}
+
+void QRBH5WebViewController::pageNotFound(platform::WKWebView& web, const std::string& missing)
+{
+    // A reload from the page that says so asks for the missing page again,
+    // whichever of the two pages finishes first.
+    lastUrl_ = missing;
+    load(otherWkWebViewForWkWebView(&web), localUrlWithState(kPageNotFound));
+}
+
+bool QRBH5WebViewController::isTrustedPage(const std::string& address) const
+{
+    const auto page = platform::UrlOrigin::of(address);
+    if (!page)
+        return false;
+    for (const auto& base : trustedPageBases()) {
+        const auto trusted = platform::UrlOrigin::of(base);
+        if (trusted && *trusted == *page)
+            return true;
+    }
+    return false;
+}
+
+bool QRBH5WebViewController::handleBridgeURL(const std::string& address)
+{
+    auto web = webView();
+    if (!web || !decodeBridgeCall(address))
+        return false;
+    return processH5FunctionCallIfNeeded(address, *web);
+}
+
+std::optional<QRBH5WebViewController::BridgeCall> QRBH5WebViewController::decodeBridgeCall(const std::string& address)
 {
     const std::string prefix = kBridgePrefix;
-    if (url.compare(0, prefix.size(), prefix) != 0)
+    // The scheme and host in any case; the JSON as it was sent.
+    if (address.size() < prefix.size() || h5Lowercased(address.substr(0, prefix.size())) != prefix)
         return std::nullopt;
-    const Json call = dictionaryWithJsonString(percentDecoded(std::string_view(url).substr(prefix.size())));
+    const Json call = dictionaryWithJsonString(h5PercentDecoded(std::string_view(address).substr(prefix.size())));
     if (!call.is_object())
         return std::nullopt;
-    const Json args = call.contains("args") ? argsObject(call["args"]) : Json::object();
+    const Json args = call.contains("args") ? h5ArgsObject(call["args"]) : Json::object();
     return BridgeCall { jsonStringAtPath(call, "functionname"),
                         args.dump(-1, ' ', false, Json::error_handler_t::replace),
                         jsonStringAtPath(args, "callbackFunction") };
@@ -203,30 +570,54 @@ std::optional<std::string> QRBH5WebViewController::callbackScript(const std::str
 {
     if (!isValidCallbackName(callback))
         return std::nullopt;
-    return callback + "(" + std::to_string(status) + "," + scriptString(result) + "," + scriptString(message) + ",0)";
+    return callback + "(" + std::to_string(status) + "," + h5ScriptString(result) + "," + h5ScriptString(message) + ",0)";
 }
 
-void QRBH5WebViewController::returnH5Result(const std::string& result, const H5Info& info)
+long QRBH5WebViewController::answer(const H5Info& info, unsigned long status, const std::string& result,
+                                    const std::string& message)
 {
-    callBack(info, 0, result, "");
+    auto web = info.webView.lock();
+    const auto script = callbackScript(info.callbackFunction, status, result, message);
+    if (!web || !script)
+        return 0;
+    // A screen closed while the page answers (the loop turns meanwhile)
+    // goes away after the wait, not under it.
+    std::shared_ptr<QRBH5WebViewController> screen;
+    if (auto delegate = std::dynamic_pointer_cast<NavigationDelegate>(web->navigationDelegate()))
+        screen = delegate->owner();
+    const std::string value = web->stringByEvaluatingJavaScript(*script);
+    return std::strtol(value.c_str(), nullptr, 10);
 }
 
-void QRBH5WebViewController::returnH5Error(const std::string& message, unsigned long status, const H5Info& info)
+long QRBH5WebViewController::returnH5Result(const std::string& result, const H5Info& info)
 {
-    callBack(info, status, "", message);
+    return answer(info, 0, result, "");
+}
+
+long QRBH5WebViewController::returnH5Error(const std::string& message, unsigned long status, const H5Info& info)
+{
+    return answer(info, status, "", message);
 }
 
 bool QRBH5WebViewController::isValidCallbackName(const std::string& name)
 {
-    if (name.empty())
+    // Identifiers joined by dots ("cb", "app.cb_1$"), nothing else.
+    if (name.empty() || name.front() == '.' || name.back() == '.')
         return false;
-    const auto first = static_cast<unsigned char>(name[0]);
-    if (!(std::isalpha(first) || first == '_' || first == '$'))
-        return false;
+    bool start = true;
     for (char c : name) {
         const auto u = static_cast<unsigned char>(c);
-        if (!(std::isalnum(u) || u == '_' || u == '$' || u == '.'))
+        if (c == '.') {
+            if (start)
+                return false;
+            start = true;
+            continue;
+        }
+        if (start && std::isdigit(u))
             return false;
+        if (!(std::isalnum(u) || u == '_' || u == '$'))
+            return false;
+        start = false;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "workbench/NotifyCenterVC.h"
 #include "workbench/NotifyPraiseVC.h"
 #include "workbench/QZLoadAppsMoreViewController.h"
+#include "workbench/QZWebViewController.h"
 #include "workbench/QZWorkConsoleViewController.h"
 #include "workbench/QZWebVoteViewController.h"
 #include "workbench/QRBH5MailViewController.h"
@@ -32,6 +33,16 @@ std::shared_ptr<QZWorkConsoleViewController> shownWorkbench(const std::shared_pt
 
 } // namespace
 
+void registerWebViewScreens()
+{
+    ScreenFactoryRegistry::registerFactory<std::string>(ScreenFactoryRegistry::kWebViewController,
+        [](const std::string& url) -> std::shared_ptr<platform::ViewController> {
+            auto browser = QZWebViewController::autoInit();
+            browser->setUrl(url);
+            return browser;
+        });
+}
+
 void registerWorkbenchScreens()
 {
     ScreenFactoryRegistry::registerFactory<std::monostate>(QZWorkConsoleViewController::kClassName,
@@ -42,6 +53,7 @@ void registerWorkbenchScreens()
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<NotifyPraiseVC>(); });
     ScreenFactoryRegistry::registerFactory<std::monostate>(QZLoadAppsMoreViewController::kClassName,
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<QZLoadAppsMoreViewController>(); });
+    registerWebViewScreens();
     QZWebVoteViewController::registerScreen();
     QRBH5MailViewController::registerScreen();
     // The console's way down the card table: "workbench apps" brings the

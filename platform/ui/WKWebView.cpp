@@ -104,6 +104,26 @@ void WKWebView::evaluateJavaScript(std::string script, EvaluationCompletion comp
     });
 }
 
+std::string WKWebView::stringByEvaluatingJavaScript(const std::string& script, double boundSeconds)
+{
+    auto alive = std::static_pointer_cast<WKWebView>(weak_from_this().lock());
+    struct Answer {
+        bool done = false;
+        std::string text;
+    };
+    auto answer = std::make_shared<Answer>();
+    evaluateJavaScript(script, [answer](std::optional<std::string> result, std::optional<WebError> error) {
+        answer->done = true;
+        if (result && !error)
+            answer->text = std::move(*result);
+    });
+    if (!RunLoop::main().runUntil([&] { return answer->done; }, boundSeconds)) {
+        Log::warning("WKWebView", "a page did not answer a script within {} s", boundSeconds);
+        return {};
+    }
+    return answer->text;
+}
+
 bool WKWebView::postScriptMessage(const std::string& name, const Json& body)
 {
     auto controller = configuration_->userContentController();

@@ -150,6 +150,11 @@ public:
     void loadFileURL(const std::string& url, const std::string& readAccessURL);
     // The completion runs later on the main loop, once.
     void evaluateJavaScript(std::string script, EvaluationCompletion completion);
+    // The script's value as text (a string as it is, anything else as JSON),
+    // waited for with the loop turning: "" for no value, an error, or no
+    // answer within the bound. Whatever the loop runs meanwhile may drop the
+    // view's screen; the view itself stays alive until the wait ends.
+    std::string stringByEvaluatingJavaScript(const std::string& script, double boundSeconds = kScriptAnswerSeconds);
 
     // --- The page's side ---
     // Delivered on the main loop; false when no handler has that name.

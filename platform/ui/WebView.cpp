@@ -11,6 +11,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextSupport.h"
+#include "platform/ui/web/URLCache.h"
 #include "platform/ui/web/WebEngine.h"
 
 #include <atomic>
@@ -798,6 +799,7 @@ void WebView::respond(std::uint64_t generation, Document document)
     };
     if (document.response) {
         WebResponse response = *document.response;
+        URLCache::shared().storeCachedResponse(response);
         auto answered = std::make_shared<bool>(false);
         decidePolicyForResponse(response, [answered, accept = std::move(accept)](bool allow) mutable {
             if (*answered)

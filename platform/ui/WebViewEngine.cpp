@@ -11,6 +11,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/web/WebEngine.h"
 #include "platform/ui/web/WebEngineLoader.h"
+#include "platform/ui/web/URLCache.h"
 
 #include <nlohmann/json.hpp>
 
@@ -109,11 +110,30 @@ struct WebView::EngineView final : web::PageClient {
             });
     }
 
+    void decideResponse(const web::Response& reply, std::function<void(bool allow)> decide) override
+    {
+        auto alive = keep();
+        WebResponse response { reply.url, reply.status, reply.mimeType, reply.headers };
+        // The app reads a page's status from the shared cache, as it reads
+        // the replies the platform fetched itself.
+        if (reply.url.rfind("http", 0) == 0)
+            URLCache::shared().storeCachedResponse(response);
+        view.response_ = response;
+        auto answered = std::make_shared<bool>(false);
+        view.decidePolicyForResponse(response, [answered, decide = std::move(decide)](bool allow) {
+            if (*answered)
+                return;
+            *answered = true;
+            decide(allow);
+        });
+    }
+
     void loadStarted() override
     {
         auto alive = keep();
         failed = false;
         committed = false;
+        view.response_.reset();
         view.loading_ = true;
         view.failed_ = false;
         view.pending_.request.url = page->url();
@@ -246,7 +266,10 @@ void WebView::engineLoad(const HttpRequest& request)
     engineWillLoad();
     loading_ = true;
     pending_.request = request;
-    engine_->page->loadURL(request.url);
+    if (request.headers.empty())
+        engine_->page->loadURL(request.url);
+    else
+        engine_->page->loadURLWithHeaders(request.url, request.headers);
 }
 
 bool WebView::attachEngine()

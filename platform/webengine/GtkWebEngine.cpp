@@ -89,6 +89,15 @@ public:
         gtk_window_resize(GTK_WINDOW(core_->window), std::max(1, width), std::max(1, height));
     }
     void loadURL(const std::string& url) override { webkit_web_view_load_uri(core_->view, url.c_str()); }
+    void loadURLWithHeaders(const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers) override
+    {
+        WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
+        if (SoupMessageHeaders* sent = webkit_uri_request_get_http_headers(request))
+            for (const auto& [name, value] : headers)
+                soup_message_headers_replace(sent, name.c_str(), value.c_str());
+        webkit_web_view_load_request(core_->view, request);
+        g_object_unref(request);
+    }
     void loadHTML(const std::string& html, const std::string& baseURL) override
     {
         webkit_web_view_load_html(core_->view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
@@ -484,6 +493,14 @@ void GtkPage::evaluated(GObject* object, GAsyncResult* result, gpointer data)
         pending->done(false, {}, message);
         return;
     }
+    // The engine lets go of its script context after a while without
+    // scripts, which ends the context's machine inside the toolkit's loop.
+    // The program's checked builds stop at that teardown (the machine's
+    // shared counters were built without the checks), so the first context
+    // stays for the life of the process, as it would in a busy app.
+    static JSCContext* kept = nullptr;
+    if (!kept)
+        kept = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
     std::string json;
     if (!jsc_value_is_undefined(value)) {
         char* s = jsc_value_to_json(value, 0);
@@ -561,7 +578,31 @@ gboolean GtkPage::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, W
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        webkit_policy_decision_use(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        WebKitURIResponse* reply = webkit_response_policy_decision_get_response(response);
+        Response r;
+        r.url = text(webkit_uri_response_get_uri(reply));
+        r.status = int(webkit_uri_response_get_status_code(reply));
+        r.mimeType = text(webkit_uri_response_get_mime_type(reply));
+        if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(reply)) {
+            SoupMessageHeadersIter it;
+            soup_message_headers_iter_init(&it, headers);
+            const char* name = nullptr;
+            const char* value = nullptr;
+            while (soup_message_headers_iter_next(&it, &name, &value))
+                r.headers.emplace_back(text(name), text(value));
+        }
+        g_object_ref(decision);
+        core->client->decideResponse(r, [decision](bool allow) {
+            if (allow)
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
+            g_object_unref(decision);
+        });
         return TRUE;
     }
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);

@@ -11,6 +11,7 @@
 #include "DemoRemind.h"
 #include "DemoRoutes.h"
 #include "DemoTasks.h"
+#include "DemoWebApps.h"
 #include "DemoWebPages.h"
 #include "DemoWebVotesMail.h"
 #include "DemoWorkbench.h"
@@ -25,6 +26,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
 {
     static const std::vector<DemoSubsystem> all = {
         { "web pages", readWebPagesSeed, addWebPageRoutes },
+        { "web apps", readWebAppsSeed, addWebAppsRoutes },
         { "directory", readDirectorySeed, addDirectoryRoutes },
         { "workbench", readWorkbenchSeed, addWorkbenchRoutes },
         { "account", readAccountSeed, addAccountRoutes },

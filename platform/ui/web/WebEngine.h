@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct _cairo_surface;
@@ -47,6 +48,14 @@ struct Cookie {
     double expires = 0;
 };
 
+// The reply to a page's main document over http(s).
+struct Response {
+    std::string url;
+    int status = 0;
+    std::string mimeType;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
 enum class PointerPhase { Down, Move, Up };
 
 // What a page tells its view. Called on the main thread, from the engine's
@@ -57,6 +66,9 @@ public:
     // Every navigation the page or the app starts; the decision may come
     // later, once.
     virtual void decideNavigation(const NavigationRequest& request, std::function<void(bool allow)> decide) = 0;
+    // The reply to the main document, before the page is shown; refusing it
+    // fails the load as interrupted.
+    virtual void decideResponse(const Response&, std::function<void(bool allow)> decide) { decide(true); }
     virtual void loadStarted() = 0;
     virtual void loadCommitted() = 0;
     virtual void loadFinished() = 0;
@@ -83,6 +95,12 @@ public:
 
     virtual void setSize(int width, int height) = 0;
     virtual void loadURL(const std::string& url) = 0;
+    // The address with headers of the app's own on its first request.
+    virtual void loadURLWithHeaders(const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers)
+    {
+        (void)headers;
+        loadURL(url);
+    }
     virtual void loadHTML(const std::string& html, const std::string& baseURL) = 0;
     virtual void loadData(const std::string& data, const std::string& mimeType, const std::string& encoding,
         const std::string& baseURL) = 0;

@@ -68,7 +68,13 @@ protected:
         page->setTrustedPageBase(QRBKaoqinViewController::summaryPageBase());
         navigation->pushViewController(page, false);
         driver->settle();
+        // The first page is asked for a moment after the screen has loaded.
+        clock.advance(QRBH5WebViewController::kFirstLoadDelay);
         page->webView()->setScriptHandler([this](std::string_view script) {
+            // The container's own script that fits each page to the screen
+            // is not an answer.
+            if (script.find("createElement('meta')") != std::string_view::npos)
+                return std::string();
             scripts.emplace_back(script);
             return std::string();
         });

@@ -1,0 +1,314 @@
+// The web-app container on the real web engine: pages of the fake service
+// whose scripts call the bridge, the container's local pages, and the hooks.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <chrono>
+
+#include "WebAppFixture.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/net/QueryEncoding.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/WKWebView.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenDriver.h"
+#include "platform/ui/web/WebEngineLoader.h"
+#include "support/FakeRestService.h"
+#include "support/TestHome.h"
+#include "support/VirtualDisplay.h"
+#include "workbench/QRBH5WebViewController.h"
+
+using namespace platform;
+
+namespace {
+
+// A web app of the test: "echo" answers the page's "text", "later" answers
+// it on a later turn of the loop (as a function that asks the device does),
+// and every special request the container judged is recorded.
+class EchoContainer : public QRBH5WebViewController {
+public:
+    bool processSpecialRequestIfNeeded(const std::string& url, const WKWebView& view) override
+    {
+        const bool handled = QRBH5WebViewController::processSpecialRequestIfNeeded(url, view);
+        judged.push_back({ url, handled });
+        return handled;
+    }
+
+    std::vector<std::pair<std::string, bool>> judged;
+    std::vector<long> answerValues;
+    std::function<void()> whileAnswering;
+
+protected:
+    std::map<std::string, BridgeMethod> bridgeMethods() override
+    {
+        std::weak_ptr<EchoContainer> weak = std::static_pointer_cast<EchoContainer>(shared_from_this());
+        return {
+            { "echo", [weak](const H5Info& info) {
+                 const long value = returnH5Result(Json::parse(info.args).value("text", ""), info);
+                 if (auto self = weak.lock())
+                     self->answerValues.push_back(value);
+             } },
+            { "later", [weak](const H5Info& info) {
+                 RunLoop::main().post([weak, info] {
+                     if (auto self = weak.lock(); self && self->whileAnswering)
+                         RunLoop::main().post(std::exchange(self->whileAnswering, nullptr));
+                     returnH5Result("稍后", info);
+                 });
+             } },
+        };
+    }
+};
+
+constexpr const char* kAppPage = R"(<html><head><meta charset='utf-8'><title>应用</title><script>
+window.answers = [];
+function cb(status, result, message, zero) { answers.push([status, result, message, zero]); return 7; }
+function slow() { var until = Date.now() + 8000; while (Date.now() < until) {} return 1; }
+</script></head><body><a id='next' href='next.html'>下一页</a></body></html>)";
+
+std::string bridgeURL(const Json& call) { return std::string(QRBH5WebViewController::kBridgePrefix) + percentEncode(call.dump()); }
+
+std::string lowercased(std::string text)
+{
+    for (auto& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string argsText(const char* callback, const std::string& text)
+{
+    return Json { { "callbackFunction", callback }, { "text", text } }.dump();
+}
+
+} // namespace
+
+class H5ContainerTest : public WebAppFixture {
+protected:
+    void SetUp() override
+    {
+        WebAppFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char* path : { "/api/h5/app.html", "/api/h5/next.html" })
+            service.on("GET", path, testsupport::FakeRestReply::text(kAppPage, 200, "text/html"));
+        service.on("GET", "/api/h5/missing.html", testsupport::FakeRestReply::text("<html><body>没有</body></html>", 404, "text/html"));
+    }
+    void TearDown() override
+    {
+        // The pages go before the engine does.
+        window->setRootViewController(std::make_shared<ViewController>());
+        driver.settle();
+        page.reset();
+        WebAppFixture::TearDown();
+    }
+
+    std::string appURL(const std::string& page = "app.html") const { return service.url("/api/h5/" + page); }
+    std::string foreignURL(const std::string& page = "app.html") const
+    {
+        return "http://localhost:" + std::to_string(service.port()) + "/api/h5/" + page;
+    }
+
+    // An address of a loopback port nobody listens on any more.
+    static std::string closedPortURL()
+    {
+        int port = 0;
+        {
+            testsupport::FakeRestService gone;
+            port = gone.port();
+        }
+        return "http://127.0.0.1:" + std::to_string(port) + "/x.html";
+    }
+    void open(const std::string& url)
+    {
+        page = std::make_shared<EchoContainer>();
+        page->setUrl(url);
+        navigation->pushViewController(page, false);
+        driver.settle();
+    }
+    // Waits until the container shows a page whose address holds the text.
+    bool waitForShown(const std::string& part)
+    {
+        return testsupport::runUntil([&] {
+            auto web = page->webView();
+            return web && !web->isLoading() && web->currentURL().find(part) != std::string::npos
+                && page->loadingView()->isHidden();
+        }, testsupport::scaled(20));
+    }
+    // The page's own script goes to the address, as its link or button would.
+    void pageGoesTo(const std::string& url)
+    {
+        const std::size_t before = page->judged.size();
+        page->webView()->evaluateJavaScript("location.href = " + Json(url).dump(), nullptr);
+        ASSERT_TRUE(testsupport::runUntil([&] {
+            // The engine writes the scheme and host in small letters.
+            for (std::size_t i = before; i < page->judged.size(); ++i)
+                if (lowercased(page->judged[i].first) == lowercased(url))
+                    return true;
+            return false;
+        }, testsupport::scaled(10))) << url;
+    }
+    Json answers() { return Json::parse(page->webView()->stringByEvaluatingJavaScript("JSON.stringify(answers)")); }
+
+    std::shared_ptr<EchoContainer> page;
+};
+
+TEST_F(H5ContainerTest, BridgeCallsFromTheServicesPageAreAnsweredWithEveryValueAsAScriptString)
+{
+    open(appURL());
+    ASSERT_TRUE(waitForShown("app.html"));
+    ASSERT_EQ(page->webView(), page->webView2()) << "pages end up in the second view";
+    const std::string awkward = "it's \"quoted\" </script><script>answers.push('injected')</script>\\ \xE2\x80\xA8 end";
+    struct Case {
+        const char* what;
+        std::string url;
+        Json answer;  // null: no answer
+    };
+    const std::vector<Case> cases = {
+        { "a call", bridgeURL({ { "functionname", "echo" }, { "args", argsText("cb", "好") } }), { 0, "好", "", 0 } },
+        { "scheme and host in capitals", "BRIDGE-JS://INVOKE?" + percentEncode(Json { { "functionname", "echo" },
+              { "args", argsText("cb", "大写") } }.dump()), { 0, "大写", "", 0 } },
+        { "JSON that cannot be read", std::string(QRBH5WebViewController::kBridgePrefix) + "%7Bnot%20json", nullptr },
+        { "an unknown function", bridgeURL({ { "functionname", "Echo" }, { "args", argsText("cb", "x") } }),
+              { 1, "", QRBH5WebViewController::kUnknownCallMessage, 0 } },
+        { "args as an object", bridgeURL({ { "functionname", "echo" }, { "args", { { "callbackFunction", "cb" }, { "text", "对象" } } } }),
+              { 0, "对象", "", 0 } },
+        { "a quote, a backslash and </script> in the result", bridgeURL({ { "functionname", "echo" }, { "args", argsText("cb", awkward) } }),
+              { 0, awkward, "", 0 } },
+        { "a callback name that is code", bridgeURL({ { "functionname", "echo" }, { "args", argsText("cb(9);answers.push", "x") } }), nullptr },
+        { "a callback that is not a name", bridgeURL({ { "functionname", "echo" }, { "args", argsText("1cb", "x") } }), nullptr },
+    };
+    for (const auto& c : cases) {
+        const Json before = answers();
+        ASSERT_NO_FATAL_FAILURE(pageGoesTo(c.url)) << c.what;
+        const Json after = answers();
+        if (c.answer.is_null()) {
+            EXPECT_EQ(after, before) << c.what;
+        } else {
+            ASSERT_EQ(after.size(), before.size() + 1) << c.what;
+            EXPECT_EQ(after.back(), c.answer) << c.what;
+        }
+        EXPECT_EQ(page->webView()->currentURL(), appURL()) << c.what << ": the page stays";
+    }
+    // The page's callback's value comes back to the function.
+    ASSERT_FALSE(page->answerValues.empty());
+    EXPECT_EQ(page->answerValues.front(), 7);
+}
+
+TEST_F(H5ContainerTest, PagesOfOtherHostsReachNeitherTheBridgeNorTheHooks)
+{
+    service.on("GET", "/api/h5/gone.html", testsupport::FakeRestReply::text(kAppPage, 200, "text/html"));
+    open(foreignURL());
+    ASSERT_TRUE(waitForShown("localhost"));
+    const std::string call = bridgeURL({ { "functionname", "echo" }, { "args", argsText("cb", "外") } });
+    ASSERT_NO_FATAL_FAILURE(pageGoesTo(call));
+    EXPECT_TRUE(page->judged.back().second) << "refused, never loaded";
+    EXPECT_EQ(answers(), Json::array());
+    EXPECT_TRUE(page->answerValues.empty());
+
+    // Its link that happens to say "exitweb" is an ordinary link.
+    ASSERT_NO_FATAL_FAILURE(pageGoesTo(foreignURL("gone.html?next=exitweb")));
+    EXPECT_FALSE(page->judged.back().second);
+    ASSERT_TRUE(waitForShown("gone.html"));
+    EXPECT_EQ(navigation->topViewController(), page);
+}
+
+TEST_F(H5ContainerTest, TheServicesPagesCloseAndReloadThroughTheHooks)
+{
+    open(appURL());
+    ASSERT_TRUE(waitForShown("app.html"));
+    ASSERT_NO_FATAL_FAILURE(pageGoesTo(appURL("next.html")));
+    ASSERT_TRUE(waitForShown("next.html"));
+    EXPECT_EQ(page->lastUrl(), appURL("next.html"));
+    const std::size_t requests = service.requestCount();
+    ASSERT_NO_FATAL_FAILURE(pageGoesTo("https://anywhere.example/RefreshWeb"));
+    EXPECT_TRUE(page->judged.back().second);
+    ASSERT_TRUE(testsupport::runUntil([&] { return service.requestCount() > requests; }, testsupport::scaled(10)));
+    EXPECT_EQ(service.requests().back().path, "/api/h5/next.html") << "the page last shown loads again";
+
+    ASSERT_TRUE(waitForShown("next.html"));
+    ASSERT_NO_FATAL_FAILURE(pageGoesTo(appURL("close.html?a=exitweb&b=refreshweb")));
+    ASSERT_TRUE(testsupport::runUntil([&] { return navigation->topViewController() != page; }, testsupport::scaled(10)));
+}
+
+TEST_F(H5ContainerTest, LocalPagesStandInForMissingAndFailingPagesAndReloadGoesWhereTheUserWas)
+{
+    // Offline at the start: the container's own page, and a reload from it
+    // goes to the start page.
+    Reachability::shared().setOverride(NetworkStatus::NotReachable);
+    open(appURL());
+    ASSERT_TRUE(waitForShown("/fail/index.html"));
+    EXPECT_EQ(page->lastUrl(), appURL());
+    Reachability::shared().setOverride(NetworkStatus::ReachableViaWiFi);
+    ASSERT_NO_FATAL_FAILURE(pageGoesTo("refreshweb://reload"));
+    ASSERT_TRUE(waitForShown("app.html"));
+
+    struct Case {
+        const char* what;
+        std::string link;
+        const char* shown;
+        std::string lastUrl;
+    };
+    const std::vector<Case> cases = {
+        { "a page of the service", appURL("next.html"), "next.html", appURL("next.html") },
+        { "a page the service does not have", appURL("missing.html"), "/fail/error.html", appURL("missing.html") },
+        { "a host that does not answer", closedPortURL(), "/fail/indexBack.html", appURL("next.html") },
+    };
+    for (const auto& c : cases) {
+        if (page->webView()->currentURL().find("next.html") == std::string::npos) {
+            ASSERT_NO_FATAL_FAILURE(pageGoesTo(appURL("next.html"))) << c.what;
+            ASSERT_TRUE(waitForShown("next.html")) << c.what;
+        }
+        ASSERT_NO_FATAL_FAILURE(pageGoesTo(c.link)) << c.what;
+        ASSERT_TRUE(waitForShown(c.shown)) << c.what << ": " << page->webView()->currentURL();
+        EXPECT_EQ(page->lastUrl(), c.lastUrl) << c.what;
+    }
+    // From the local page the user goes back to where they were.
+    ASSERT_NO_FATAL_FAILURE(pageGoesTo("refreshweb://reload"));
+    ASSERT_TRUE(waitForShown("next.html"));
+}
+
+TEST_F(H5ContainerTest, AnAnswerWaitsForThePageWithinTheBoundAndAScreenClosedMeanwhileGoesAfterIt)
+{
+    open(appURL());
+    ASSERT_TRUE(waitForShown("app.html"));
+    auto web = page->webView();
+    QRBH5WebViewController::H5Info info { argsText("slow", ""), "slow", web, 0 };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(QRBH5WebViewController::returnH5Result("x", info), 0);
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), WebView::kScriptAnswerSeconds);
+
+    // Closed while a later answer waits: still whole until the wait is over.
+    std::weak_ptr<EchoContainer> weak = page;
+    bool aliveInside = false;
+    page->whileAnswering = [&] {
+        navigation->popViewController(false);
+        page.reset();
+        aliveInside = !weak.expired() && weak.lock()->webView2() != nullptr;
+    };
+    const std::size_t before = page->judged.size();
+    web->evaluateJavaScript("location.href = " + Json(bridgeURL({ { "functionname", "later" }, { "args", argsText("cb", "") } })).dump(), nullptr);
+    // The page is busy with the slow answer for a while yet.
+    ASSERT_TRUE(testsupport::runUntil([&] { return page ? page->judged.size() > before : true; }, testsupport::scaled(20)));
+    ASSERT_TRUE(testsupport::runUntil([&] { return weak.expired(); }, testsupport::scaled(20)));
+    EXPECT_TRUE(aliveInside);
+}
+
+TEST_F(H5ContainerTest, AfterAMemoryWarningTheScreenMakesItsViewsAgainWhenShown)
+{
+    open(appURL());
+    ASSERT_TRUE(waitForShown("app.html"));
+    ASSERT_NO_FATAL_FAILURE(pageGoesTo(appURL("next.html")));
+    ASSERT_TRUE(waitForShown("next.html"));
+    page->didReceiveMemoryWarning();
+    EXPECT_EQ(page->webView1(), nullptr);
+    EXPECT_EQ(page->webView2(), nullptr);
+    navigation->pushViewController(std::make_shared<ViewController>(), false);
+    driver.settle();
+    navigation->popViewController(false);
+    driver.settle();
+    ASSERT_TRUE(waitForShown("next.html"));
+    EXPECT_NE(page->webView(), nullptr);
+}

@@ -1,0 +1,223 @@
+// The in-app browser on the real web engine: what pages of the service and
+// of other hosts may ask of the app, and what goes with the user's requests.
+#include "WebAppFixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include "SDK/NetClient/QZUser.h"
+#include "SDK/categories/StringBase64.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "platform/foundation/UrlOpener.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/WebView.h"
+#include "workbench/QZWebViewController.h"
+#include "workbench/WorkbenchScreens.h"
+
+using namespace platform;
+
+namespace {
+
+// Records every address the browser was asked about.
+class RecordingBrowser : public QZWebViewController {
+public:
+    bool shouldStartLoad(const std::string& url) override
+    {
+        asked.push_back(url);
+        return QZWebViewController::shouldStartLoad(url);
+    }
+    std::vector<std::string> asked;
+};
+
+constexpr const char* kPage = "<html><head><meta charset='utf-8'><title>网页标题</title></head><body>正文</body></html>";
+
+} // namespace
+
+class BrowserTest : public WebAppFixture {
+protected:
+    void SetUp() override
+    {
+        WebAppFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char* path : { "/api/web/page.html", "/api/web/next.html" })
+            service.on("GET", path, testsupport::FakeRestReply::text(kPage, 200, "text/html"));
+        for (const char* scheme : { "tel", "itms-services" })
+            UrlOpener::shared().registerHandler(scheme, [](const std::string&) { return true; });
+        UrlOpener::shared().clearOpenedURLs();
+    }
+    void TearDown() override
+    {
+        for (const char* scheme : { "tel", "itms-services" })
+            UrlOpener::shared().registerHandler(scheme, nullptr);
+        UrlOpener::shared().clearOpenedURLs();
+        window->setRootViewController(std::make_shared<ViewController>());
+        driver.settle();
+        browser.reset();
+        WebAppFixture::TearDown();
+    }
+
+    // The browser presented in a stack of its own, as the app opens it.
+    void open(const std::string& url, bool authorize = false)
+    {
+        browser = std::make_shared<RecordingBrowser>();
+        browser->setUrl(url);
+        browser->setNeedToAddAuthorization(authorize);
+        presented = NavigationController::create(browser);
+        navigation->presentViewController(presented, false);
+        driver.settle();
+        ASSERT_TRUE(waitForPage(url));
+    }
+    bool waitForPage(const std::string& url)
+    {
+        return testsupport::runUntil([&] {
+            driver.settle();
+            return !browser->webview()->isLoading() && browser->webview()->currentURL() == url;
+        }, testsupport::scaled(20));
+    }
+    // The page's own script goes to the address.
+    void pageGoesTo(const std::string& url)
+    {
+        const std::size_t before = browser->asked.size();
+        browser->webview()->stringByEvaluatingJavaScriptFromString("location.href = " + Json(url).dump());
+        ASSERT_TRUE(testsupport::runUntil([&] {
+            for (std::size_t i = before; i < browser->asked.size(); ++i)
+                if (browser->asked[i] == url)
+                    return true;
+            return false;
+        }, testsupport::scaled(10))) << url;
+        driver.settle();
+    }
+    std::shared_ptr<AlertController> shownAlert() const
+    {
+        return std::dynamic_pointer_cast<AlertController>(browser->presentedViewController());
+    }
+
+    std::shared_ptr<RecordingBrowser> browser;
+    std::shared_ptr<NavigationController> presented;
+};
+
+TEST_F(BrowserTest, CommandsAndSystemAddressesCountOnlyFromTheServicesPages)
+{
+    struct Case {
+        const char* what;
+        bool own;
+        std::string address;
+        std::string title;   // the screen's title afterwards
+        std::string opened;  // what the system opens once the user agrees; "" for no question
+    };
+    const std::vector<Case> cases = {
+        { "a title", true, "app://title/%E6%8A%95%E7%A5%A8%E8%AF%A6%E6%83%85", "投票详情", "" },
+        { "a title from elsewhere", false, "app://title/%E9%92%93%E9%B1%BC", "", "" },
+        { "a call", true, "tel:10086", "", "tel://10086" },
+        { "a call from elsewhere", false, "tel:10086", "", "" },
+        { "an app to install", true, "itms-services://?action=download-manifest&url=https://x/a.plist",
+              "", "itms-services://?action=download-manifest&url=https://x/a.plist" },
+        { "an app to install from elsewhere", false, "itms-services://?action=download-manifest&url=https://x/a.plist", "", "" },
+    };
+    for (const auto& c : cases) {
+        const std::string page = c.own ? ownURL("/api/web/page.html") : foreignURL("/api/web/page.html");
+        ASSERT_NO_FATAL_FAILURE(open(page)) << c.what;
+        ASSERT_NO_FATAL_FAILURE(pageGoesTo(c.address)) << c.what;
+        EXPECT_EQ(browser->title(), c.title) << c.what;
+        EXPECT_EQ(browser->webview()->currentURL(), page) << c.what << ": never loaded";
+        auto alert = shownAlert();
+        EXPECT_EQ(alert != nullptr, !c.opened.empty()) << c.what;
+        EXPECT_TRUE(UrlOpener::shared().openedURLs().empty()) << c.what << ": nothing opens before the user agrees";
+        if (alert) {
+            ASSERT_TRUE(driver.answerAlert(QZWebViewController::kConfirmOpen)) << c.what;
+            driver.settle();
+            EXPECT_EQ(UrlOpener::shared().openedURLs(), std::vector<std::string> { c.opened }) << c.what;
+        }
+        UrlOpener::shared().clearOpenedURLs();
+        navigation->dismissViewController(false);
+        driver.settle();
+    }
+}
+
+TEST_F(BrowserTest, BackFromTheServicesPageClosesTheWholeStackAndFromElsewhereNothing)
+{
+    struct Case {
+        bool own;
+        bool closed;
+    };
+    for (const Case c : { Case { false, false }, Case { true, true } }) {
+        const std::string page = c.own ? ownURL("/api/web/page.html") : foreignURL("/api/web/page.html");
+        ASSERT_NO_FATAL_FAILURE(open(page));
+        // A screen over it and back: the start page loads again.
+        presented->pushViewController(std::make_shared<ViewController>(), false);
+        driver.settle();
+        EXPECT_TRUE(testsupport::runUntil([&] { return browser->webview()->currentURL() != page; }, testsupport::scaled(10)))
+            << "emptied while covered";
+        presented->popViewController(false);
+        driver.settle();
+        ASSERT_TRUE(waitForPage(page));
+        ASSERT_NO_FATAL_FAILURE(pageGoesTo("app://back"));
+        // The command is judged in the decision itself: once asked, a
+        // refused one has done all it will.
+        if (c.closed)
+            EXPECT_TRUE(testsupport::runUntil([&] {
+                driver.settle();
+                return navigation->presentedViewController() == nullptr;
+            }, testsupport::scaled(10)));
+        else
+            EXPECT_EQ(navigation->presentedViewController(), presented);
+        navigation->dismissViewController(false);
+        driver.settle();
+    }
+}
+
+TEST_F(BrowserTest, TheUsersAuthorisationGoesInAHeaderToTheServiceAlone)
+{
+    service.on("GET", "/api/web/other.html", testsupport::FakeRestReply::text(kPage, 200, "text/html"));
+    ASSERT_NO_FATAL_FAILURE(open(ownURL("/api/web/page.html"), true));
+    ASSERT_NO_FATAL_FAILURE(pageGoesTo(foreignURL("/api/web/other.html")));
+    ASSERT_TRUE(waitForPage(foreignURL("/api/web/other.html")));
+
+    const auto& user = QZUser::currentUser();
+    const std::string expected = "Basic " + base64encode(user.getBasicAuth() + ":" + user.password());
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const auto& r : service.requests()) {
+        if (r.path.rfind("/api/web/", 0) != 0)
+            continue;
+        seen.push_back({ r.header("Host"), r.header("Authorization") });
+        EXPECT_EQ(r.query.find("basicauth"), std::string::npos) << "never in the address";
+    }
+    const std::string port = std::to_string(service.port());
+    const std::vector<std::pair<std::string, std::string>> wanted = {
+        { "127.0.0.1:" + port, expected },
+        { "localhost:" + port, "" },
+    };
+    EXPECT_EQ(seen, wanted);
+}
+
+TEST_F(BrowserTest, TheMenuOpensTheStartPageInTheSystemBrowser)
+{
+    UrlOpener::shared().registerHandler("http", [](const std::string&) { return true; });
+    ASSERT_NO_FATAL_FAILURE(open(ownURL("/api/web/page.html")));
+    ASSERT_NO_FATAL_FAILURE(pageGoesTo(ownURL("/api/web/next.html")));
+    ASSERT_TRUE(waitForPage(ownURL("/api/web/next.html")));
+    EXPECT_EQ(browser->pageTitle(), "网页标题");
+    browser->rightButtonClick();
+    driver.settle();
+    auto sheet = shownAlert();
+    ASSERT_TRUE(sheet);
+    std::vector<std::string> titles;
+    for (const auto& action : sheet->actions())
+        titles.push_back(action->title());
+    EXPECT_EQ(titles, (std::vector<std::string> { QZWebViewController::kOpenInBrowser, QZWebViewController::kTreasure,
+                          QZWebViewController::kCancel }));
+    ASSERT_TRUE(driver.answerAlert(QZWebViewController::kOpenInBrowser));
+    driver.settle();
+    EXPECT_EQ(UrlOpener::shared().openedURLs(), std::vector<std::string> { ownURL("/api/web/page.html") });
+    UrlOpener::shared().registerHandler("http", nullptr);
+}
+
+TEST(BrowserRegistry, EveryOpenerGetsTheBrowserWithItsAddress)
+{
+    registerWebViewScreens();
+    auto screen = std::dynamic_pointer_cast<QZWebViewController>(
+        ScreenFactoryRegistry::make(ScreenFactoryRegistry::kWebViewController, std::string("https://example.com/a")));
+    ScreenFactoryRegistry::unregisterFactory(ScreenFactoryRegistry::kWebViewController);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->url(), "https://example.com/a");
+}
