@@ -5,16 +5,22 @@
 #include <sstream>
 #include <variant>
 
+#include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/categories/StringToNumber.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/utils/AmbushPoint/AmbushPointManager.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "platform/foundation/JsonParse.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Utf16.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewRenderer.h"
 #include "shell/QZPlaceholderViewController.h"
@@ -114,6 +120,86 @@ QZAppsView::~QZAppsView()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     platform::RunLoop::main().cancel(timerKey_ + ".highlight");
+    stopRequestingMailUnreadCount();
+}
+
+void QZAppsView::requestForUnreadMail()
+{
+    if (!QZUser::isLogin())
+        return;
+    stopRequestingMailUnreadCount();
+    const auto& user = QZUser::currentUser();
+    std::vector<std::pair<std::string, std::string>> parameters;
+    if (const auto device = platform::UserDefaults::standard().stringForKey("deviceId"); device && !device->empty())
+        parameters.emplace_back("dev_uuid", *device);
+    if (const auto token = user.accessToken(); !token.empty())
+        parameters.emplace_back("token", token);
+    // Only a mobile number's shape is sent, never a shorter account.
+    if (const auto masked = AppAddresses::maskedAccount(user.loginAccount()); platform::utf16Length(masked) == 11)
+        parameters.emplace_back("user", masked);
+    // The address carries the token: it is never logged.
+    const auto address = AppAddresses::mailUnreadAddress(ServerEnvironment::instance().mailEntryUrl(), parameters);
+    if (address.empty())
+        return;
+    platform::HttpRequest request;
+    request.method = platform::HttpMethod::get;
+    request.url = address;
+    request.setHeader("Accept", "application/json");
+    request.setHeader("Content-Type", "application/json");
+    request.setHeader("X-Requested-With", "XMLHttpRequest");
+    request.setHeader("Cache-Control", "no-cache");
+    request.timeoutSeconds = kMailUnreadTimeout;
+    // A redirect elsewhere would take the token along.
+    request.redirects = platform::HttpRedirects::sameOrigin;
+    const auto generation = ++mailGeneration_;
+    std::weak_ptr<platform::View> weak = sharedFromThis();
+    mailConnection_ = platform::HttpClient::shared().send(std::move(request), [weak, generation](const platform::HttpResponse& response) {
+        auto self = std::static_pointer_cast<QZAppsView>(weak.lock());
+        if (!self || self->mailGeneration_ != generation)
+            return;
+        platform::RunLoop::main().cancel(self->timerKey_ + ".mail");
+        self->mailConnection_.reset();
+        // Failures and time-outs leave the mark as it was.
+        if (!response.error)
+            self->mailUnreadArrived(response.body);
+    });
+    // The time limit runs on the loop's clock, as every other delay does.
+    platform::RunLoop::main().schedule(timerKey_ + ".mail", kMailUnreadTimeout, [weak, generation] {
+        auto self = std::static_pointer_cast<QZAppsView>(weak.lock());
+        if (self && self->mailGeneration_ == generation)
+            self->stopRequestingMailUnreadCount();
+    });
+}
+
+void QZAppsView::stopRequestingMailUnreadCount()
+{
+    platform::RunLoop::main().cancel(timerKey_ + ".mail");
+    ++mailGeneration_;
+    if (auto connection = std::move(mailConnection_))
+        connection->cancel();
+}
+
+void QZAppsView::mailUnreadArrived(const std::string& body)
+{
+    const Json reply = platform::parseJson(body);
+    if (!reply.is_object() || reply.empty())
+        return;
+    // A missing status reads as "" and counts as success, as the service
+    // has always been read.
+    if (intValue(jsonStringAtPath(reply, "status")) != 0)
+        return;
+    const Json data = jsonDictionaryAtPath(reply, "data");
+    updateMailBadge(intValue(jsonStringAtPath(data, "inboxUnreadCnt")));
+}
+
+void QZAppsView::updateMailBadge(long long count)
+{
+    const auto entry = visibleAppForType(kMailAppCode);
+    if (!entry)
+        return;
+    entry->feature = count > 0;
+    if (const auto tile = cellForAppType(kMailAppCode))
+        tile->setAppFeature(entry->feature);
 }
 
 bool QZAppsView::hasLauncher(const std::string& name)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "workbench/QZWorkConsoleCell_AppsCell.h"
 
 namespace platform {
+class HttpOperation;
 class ImageView;
 }
 
@@ -33,6 +35,8 @@ public:
     static constexpr const char* kAddedKeepMoving = "已添加至[工作台],可长按继续移动";
     static constexpr const char* kAdded = "已添加至[工作台]";
     static constexpr const char* kMainFull = "首页应用已满，请移除某个首页应用后添加";
+    static constexpr int kMailAppCode = 9;
+    static constexpr double kMailUnreadTimeout = 10;
 
     static std::shared_ptr<QZAppsView> create(int numInRow, const std::string& cellName);
     QZAppsView(int numInRow, std::string cellName);
@@ -76,6 +80,15 @@ public:
     // Leaves edit mode from outside ("workconsoleappsviewlosestate").
     void loseState();
 
+    // Asks the mail service whether the user has unread mail, cancelling a
+    // request still in flight; the mail tile's feature mark follows the
+    // reply. Nothing without a signed-in user or a usable mail address.
+    void requestForUnreadMail();
+    void stopRequestingMailUnreadCount();
+    bool isRequestingMailUnreadCount() const { return mailConnection_ != nullptr; }
+    // The mail entry's feature mark: shown when count > 0.
+    void updateMailBadge(long long count);
+
     // The launchers by name; false when the name is unknown.
     static bool hasLauncher(const std::string& name);
     // The usage code each launcher records.
@@ -96,6 +109,7 @@ private:
     void markTapped(const std::shared_ptr<QZWorkConsoleCell_AppsCell>& tile);
     void finishMove(const std::shared_ptr<CustomApps>& entry);
     void launch(const std::string& launcher);
+    void mailUnreadArrived(const std::string& body);
 
     int numInPerRow_ = 3;
     std::string cellName_;
@@ -109,4 +123,7 @@ private:
     std::shared_ptr<platform::ImageView> mockCell_;
     double lastHeight_ = -1;
     std::string timerKey_;
+    std::shared_ptr<platform::HttpOperation> mailConnection_;
+    // Which request a completion belongs to: only the newest one's counts.
+    std::uint64_t mailGeneration_ = 0;
 };
