@@ -12,9 +12,28 @@
 #include "workbench/QZWorkConsoleCell_AppsCell.h"
 
 namespace platform {
+class DisplayLink;
 class HttpOperation;
+class Image;
 class ImageView;
 }
+
+// The rectangle, in the image view's superview, that its image really
+// covers: the frame for scale-to-fill, the image scaled by the smaller
+// (aspect fit) or larger (aspect fill) of the two ratios and centred on the
+// frame. Other content modes and a view without image give the frame.
+platform::Rect qzappImageContentFrame(const platform::ImageView& view);
+
+// The curve an icon flies along to the other list: one quadratic curve that
+// first rises when the target lies lower, and bends towards the target's end
+// otherwise.
+struct AppFlightPath {
+    platform::Point from;
+    platform::Point control;
+    platform::Point to;
+    // The point at t (0 at `from`, 1 at `to`).
+    platform::Point pointAt(double t) const;
+};
 
 // An app grid: the entries of one list as tiles, a fixed number a row, with
 // thin grid lines. The main grid (in the workbench's apps card) ends with
@@ -77,6 +96,13 @@ public:
 
     // The grid's handling of one tile's event.
     void handleTileEvent(const std::shared_ptr<QZWorkConsoleCell_AppsCell>& tile, AppTileEvent event, double x, double y);
+    // The flight of a mark's tap: the icon from where its image shows to the
+    // More tile's icon (the grid's top-left corner in the More grid), in the
+    // coordinates of the window, shrinking to half its size on the way.
+    static AppFlightPath pathFromPoint(platform::Point from, platform::Point to);
+    // The flying icon while it flies (on the window), else nothing.
+    std::shared_ptr<platform::ImageView> flyingImage() const { return flyer_; }
+
     // Leaves edit mode from outside ("workconsoleappsviewlosestate").
     void loseState();
 
@@ -108,6 +134,9 @@ private:
     void pressEnded(const std::shared_ptr<QZWorkConsoleCell_AppsCell>& tile);
     void markTapped(const std::shared_ptr<QZWorkConsoleCell_AppsCell>& tile);
     void finishMove(const std::shared_ptr<CustomApps>& entry);
+    void animateDeletionForCell(const QZWorkConsoleCell_AppsCell& tile, std::function<void()> completion);
+    void animatedMoveImage(const std::shared_ptr<platform::Image>& image, platform::Rect from, platform::Point to,
+        const std::shared_ptr<platform::View>& host, double duration, std::function<void()> completion);
     void launch(const std::string& launcher);
     void mailUnreadArrived(const std::string& body);
 
@@ -121,6 +150,8 @@ private:
     std::size_t editIndex_ = 0;
     std::size_t indexBegin_ = 0;
     std::shared_ptr<platform::ImageView> mockCell_;
+    std::shared_ptr<platform::ImageView> flyer_;
+    std::shared_ptr<platform::DisplayLink> flightLink_;
     double lastHeight_ = -1;
     std::string timerKey_;
     std::shared_ptr<platform::HttpOperation> mailConnection_;
