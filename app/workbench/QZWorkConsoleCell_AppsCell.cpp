@@ -121,6 +121,7 @@ void QZWorkConsoleCell_AppsCell::setAppTitle(const std::string& title)
     appTitle_ = title;
     titleLabel_->setText(title);
     setAccessibilityLabel(title);
+    editButton_->setAccessibilityIdentifier("QZWorkConsoleCell_AppsCell.mark." + title);
 }
 
 void QZWorkConsoleCell_AppsCell::setAppBadge(const std::string& text)
