@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Utf16.h"
 #include "platform/net/QueryEncoding.h"
+#include "platform/net/UrlOrigin.h"
 
 namespace AppAddresses {
 
@@ -49,6 +50,20 @@ std::string mailAddress(const std::string& entry, const std::string& token, cons
         return {};
     return entry + "?token=" + platform::percentEncode(token) + "&tel=" + platform::percentEncode(account)
         + "&time=" + std::to_string(nowSeconds) + "000" + "&user=" + platform::percentEncode(maskedAccount(account));
+}
+
+std::string mailUnreadAddress(const std::string& entry,
+    const std::vector<std::pair<std::string, std::string>>& parameters)
+{
+    if (!isAcceptableMailEntry(entry))
+        return {};
+    const auto base = platform::resolvedUrl(entry, "/mail/api/mailunread.do");
+    if (!base || !isAcceptableMailEntry(*base))
+        return {};
+    std::string address = *base + "?lang=utf8";
+    for (const auto& [key, value] : parameters)
+        address += "&" + key + "=" + platform::percentEncode(value);
+    return address;
 }
 
 std::string votesAddress(const std::string& apiBase, const std::string& userId, const std::string& token)

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The addresses the mail and votes tiles open. Both carry the access token
 // and the phone number: every query value is percent-encoded, and neither
@@ -21,6 +23,12 @@ bool isAcceptableMailEntry(const std::string& entry);
 // followed by "000"); "" when the entry is not acceptable.
 std::string mailAddress(const std::string& entry, const std::string& token, const std::string& account,
     std::int64_t nowSeconds);
+
+// The mail service's unread count: the entry's scheme, host and port with
+// "/mail/api/mailunread.do?lang=utf8" and "&key=value" for each parameter in
+// order, values percent-encoded; "" when the entry is not acceptable.
+std::string mailUnreadAddress(const std::string& entry,
+    const std::vector<std::pair<std::string, std::string>>& parameters);
 
 // apiBase (ending in "/") + "web-static/voting/mobile/votingList.html?id=…&at=…&type=-1&enabled=1".
 std::string votesAddress(const std::string& apiBase, const std::string& userId, const std::string& token);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "SDK/NetClient/FilesOnDisk.h"
-#include "SDK/NetClient/JsonAccess.h"
 #include "platform/graphics/Image.h"
 #include "store/LocalCache.h"
 
@@ -39,20 +39,22 @@ long long replyCode(const Json& element)
     return 0;
 }
 
+// A list of the reply, read in place: a big reply is not copied.
+const Json& replyList(const Json& data, const char* key)
+{
+    static const Json empty = Json::array();
+    if (!data.is_object())
+        return empty;
+    const auto found = data.find(key);
+    return found != data.end() && found->is_array() ? *found : empty;
+}
+
 std::string replyTitle(const Json& element)
 {
     if (!element.is_object())
         return {};
     const auto found = element.find("title");
     return found != element.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-bool holds(const Json& list, long long code)
-{
-    for (const auto& element : list)
-        if (element.is_number() && element.get<long long>() == code)
-            return true;
-    return false;
 }
 
 Json defaultMainList()
@@ -124,32 +126,47 @@ ReplyLayout readReply(const Json& data)
 {
     ReplyLayout reply;
     auto& layout = reply.layout;
-    for (const auto& element : jsonArrayAtPath(data, "mainConsoleComponentList")) {
+    // A newer server's reply may hold hundreds of apps: the main codes are
+    // looked up in a set, and only the titles a grid can show are kept (the
+    // stored titles are read for codes 1 to 14 alone).
+    std::unordered_set<long long> mainCodes;
+    std::map<int, std::string> titles;
+    auto keepTitle = [&titles](long long code, const Json& element) {
+        if (code >= 1 && code <= kEmptyAppCode)
+            titles[int(code)] = replyTitle(element);
+    };
+    for (const auto& element : replyList(data, "mainConsoleComponentList")) {
         const long long code = replyCode(element);
-        if (!holds(layout.main, code))
+        if (mainCodes.insert(code).second)
             layout.main.push_back(code);
-        reply.titles[std::to_string(code)] = replyTitle(element);
+        keepTitle(code, element);
     }
-    for (const auto& element : jsonArrayAtPath(data, "moreConsoleComponentList")) {
+    for (const auto& element : replyList(data, "moreConsoleComponentList")) {
         const long long code = replyCode(element);
-        if (!holds(layout.main, code))
+        if (!mainCodes.count(code))
             layout.more.push_back(code);
-        reply.titles[std::to_string(code)] = replyTitle(element);
+        keepTitle(code, element);
     }
-    for (const auto& element : jsonArrayAtPath(data, "hiddenConsoleComponentList")) {
+    for (const auto& element : replyList(data, "hiddenConsoleComponentList")) {
         const long long code = replyCode(element);
-        if (!holds(layout.main, code))
+        if (!mainCodes.count(code))
             layout.hidden.push_back(code);
-        reply.titles[std::to_string(code)] = replyTitle(element);
+        keepTitle(code, element);
     }
+    for (const auto& [code, title] : titles)
+        reply.titles[std::to_string(code)] = title;
     return reply;
 }
 
 void storeReply(const ReplyLayout& reply)
 {
+    // The layout rarely changes between fetches: reading is much cheaper for
+    // the store than rewriting (these keys are written in this file alone, on
+    // the main thread, so nothing comes between the two).
     auto& store = LocalCache::instance();
-    store.storeValueForKey(reply.layout.toJson().dump(), kAppsViewKey);
-    store.storeValueForKey(reply.titles.dump(), kAppsTitleKey);
+    for (const auto& [text, key] : { std::pair { reply.layout.toJson().dump(), kAppsViewKey }, std::pair { reply.titles.dump(), kAppsTitleKey } })
+        if (store.getValueForKey(key) != text)
+            store.storeValueForKey(text, key);
 }
 
 StoredLayout loadStoredLayout()

@@ -5,17 +5,25 @@
 #include <sstream>
 #include <variant>
 
+#include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/categories/StringToNumber.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/utils/AmbushPoint/AmbushPointManager.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "platform/foundation/JsonParse.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Utf16.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/DisplayLink.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/ViewRenderer.h"
 #include "shell/QZPlaceholderViewController.h"
 #include "shell/TestVC.h"
@@ -76,7 +84,52 @@ const std::map<std::string, Launcher>& launchers()
     return all;
 }
 
+// A rectangle of `size` whose far corner is `point`.
+platform::Rect rectEndingAtPoint(platform::Point point, platform::Size size)
+{
+    return { point.x - size.width, point.y - size.height, size.width, size.height };
+}
+
 } // namespace
+
+platform::Rect qzappImageContentFrame(const platform::ImageView& view)
+{
+    const auto frame = view.frame();
+    const auto image = view.image();
+    if (!image || image->size().width <= 0 || image->size().height <= 0)
+        return frame;
+    const double ratioW = frame.width() / image->size().width;
+    const double ratioH = frame.height() / image->size().height;
+    double ratio = 0;
+    switch (view.contentMode()) {
+    case platform::ContentMode::ScaleAspectFit:
+        ratio = std::min(ratioW, ratioH);
+        break;
+    case platform::ContentMode::ScaleAspectFill:
+        ratio = std::max(ratioW, ratioH);
+        break;
+    default:
+        return frame;
+    }
+    const platform::Size scaled { image->size().width * ratio, image->size().height * ratio };
+    // Half the scaled size back from the centre of the frame.
+    const auto corner = rectEndingAtPoint({ frame.midX(), frame.midY() }, { scaled.width / 2, scaled.height / 2 });
+    return { corner.origin, scaled };
+}
+
+platform::Point AppFlightPath::pointAt(double t) const
+{
+    const double u = 1 - t;
+    return { u * u * from.x + 2 * u * t * control.x + t * t * to.x, u * u * from.y + 2 * u * t * control.y + t * t * to.y };
+}
+
+AppFlightPath QZAppsView::pathFromPoint(platform::Point from, platform::Point to)
+{
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const platform::Point control = from.y < to.y ? platform::Point { from.x + dx / 2, from.y - 100 }
+                                                  : platform::Point { from.x + 4 * dx / 5, from.y + dy / 5 };
+    return { from, control, to };
+}
 
 std::shared_ptr<QZAppsView> QZAppsView::create(int numInRow, const std::string& cellName)
 {
@@ -114,6 +167,91 @@ QZAppsView::~QZAppsView()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     platform::RunLoop::main().cancel(timerKey_ + ".highlight");
+    stopRequestingMailUnreadCount();
+    if (flightLink_)
+        flightLink_->invalidate();
+    // A flight cut short by the grid going away leaves nothing on the window.
+    if (flyer_)
+        flyer_->removeFromSuperview();
+}
+
+void QZAppsView::requestForUnreadMail()
+{
+    if (!QZUser::isLogin())
+        return;
+    stopRequestingMailUnreadCount();
+    const auto& user = QZUser::currentUser();
+    std::vector<std::pair<std::string, std::string>> parameters;
+    if (const auto device = platform::UserDefaults::standard().stringForKey("deviceId"); device && !device->empty())
+        parameters.emplace_back("dev_uuid", *device);
+    if (const auto token = user.accessToken(); !token.empty())
+        parameters.emplace_back("token", token);
+    // Only a mobile number's shape is sent, never a shorter account.
+    if (const auto masked = AppAddresses::maskedAccount(user.loginAccount()); platform::utf16Length(masked) == 11)
+        parameters.emplace_back("user", masked);
+    // The address carries the token: it is never logged.
+    const auto address = AppAddresses::mailUnreadAddress(ServerEnvironment::instance().mailEntryUrl(), parameters);
+    if (address.empty())
+        return;
+    platform::HttpRequest request;
+    request.method = platform::HttpMethod::get;
+    request.url = address;
+    request.setHeader("Accept", "application/json");
+    request.setHeader("Content-Type", "application/json");
+    request.setHeader("X-Requested-With", "XMLHttpRequest");
+    request.setHeader("Cache-Control", "no-cache");
+    request.timeoutSeconds = kMailUnreadTimeout;
+    // A redirect elsewhere would take the token along.
+    request.redirects = platform::HttpRedirects::sameOrigin;
+    const auto generation = ++mailGeneration_;
+    std::weak_ptr<platform::View> weak = sharedFromThis();
+    mailConnection_ = platform::HttpClient::shared().send(std::move(request), [weak, generation](const platform::HttpResponse& response) {
+        auto self = std::static_pointer_cast<QZAppsView>(weak.lock());
+        if (!self || self->mailGeneration_ != generation)
+            return;
+        platform::RunLoop::main().cancel(self->timerKey_ + ".mail");
+        self->mailConnection_.reset();
+        // Failures and time-outs leave the mark as it was.
+        if (!response.error)
+            self->mailUnreadArrived(response.body);
+    });
+    // The time limit runs on the loop's clock, as every other delay does.
+    platform::RunLoop::main().schedule(timerKey_ + ".mail", kMailUnreadTimeout, [weak, generation] {
+        auto self = std::static_pointer_cast<QZAppsView>(weak.lock());
+        if (self && self->mailGeneration_ == generation)
+            self->stopRequestingMailUnreadCount();
+    });
+}
+
+void QZAppsView::stopRequestingMailUnreadCount()
+{
+    platform::RunLoop::main().cancel(timerKey_ + ".mail");
+    ++mailGeneration_;
+    if (auto connection = std::move(mailConnection_))
+        connection->cancel();
+}
+
+void QZAppsView::mailUnreadArrived(const std::string& body)
+{
+    const Json reply = platform::parseJson(body);
+    if (!reply.is_object() || reply.empty())
+        return;
+    // A missing status reads as "" and counts as success, as the service
+    // has always been read.
+    if (intValue(jsonStringAtPath(reply, "status")) != 0)
+        return;
+    const Json data = jsonDictionaryAtPath(reply, "data");
+    updateMailBadge(intValue(jsonStringAtPath(data, "inboxUnreadCnt")));
+}
+
+void QZAppsView::updateMailBadge(long long count)
+{
+    const auto entry = visibleAppForType(kMailAppCode);
+    if (!entry)
+        return;
+    entry->feature = count > 0;
+    if (const auto tile = cellForAppType(kMailAppCode))
+        tile->setAppFeature(entry->feature);
 }
 
 bool QZAppsView::hasLauncher(const std::string& name)
@@ -490,26 +628,65 @@ void QZAppsView::markTapped(const std::shared_ptr<QZWorkConsoleCell_AppsCell>& t
     auto entry = visibleApps_[index];
     entry->bNew = false;
 
-    // The flight: the icon from its place to the More tile's icon (or the
-    // grid's top-left corner), rising first when it goes down.
-    auto flyer = std::make_shared<platform::ImageView>(entry->icon);
-    const auto start = tile->iconView()->convertRect(tile->iconView()->bounds(), this);
-    flyer->setFrame(start);
-    flyer->setUserInteractionEnabled(false);
-    addSubview(flyer);
-    platform::Point target { 0, 0 };
-    if (auto more = cellForAppType(AppLayout::kMoreAppCode)) {
-        const auto icon = more->iconView()->convertRect(more->iconView()->bounds(), this);
-        target = { icon.midX(), icon.midY() };
-    }
     std::weak_ptr<platform::View> weak = sharedFromThis();
-    platform::View::animate(kFlightSeconds,
-        [flyer, target, start] { flyer->setFrame({ target.x, target.y, start.width() / 2, start.height() / 2 }); },
-        [weak, flyer, entry](bool) {
-            flyer->removeFromSuperview();
-            if (auto self = std::static_pointer_cast<QZAppsView>(weak.lock()))
-                self->finishMove(entry);
-        });
+    animateDeletionForCell(*tile, [weak, entry] {
+        if (auto self = std::static_pointer_cast<QZAppsView>(weak.lock()))
+            self->finishMove(entry);
+    });
+}
+
+void QZAppsView::animateDeletionForCell(const QZWorkConsoleCell_AppsCell& tile, std::function<void()> completion)
+{
+    // In the window's coordinates, so the icon can fly over everything; a
+    // grid outside any window flies within itself.
+    std::shared_ptr<platform::View> host = window() ? window()->sharedFromThis() : sharedFromThis();
+    const auto icon = tile.iconView();
+    const auto start = icon->superview() ? icon->superview()->convertRect(qzappImageContentFrame(*icon), host.get()) : icon->frame();
+    platform::Point target = convertPoint({ 0, 0 }, host.get());
+    if (auto more = cellForAppType(AppLayout::kMoreAppCode)) {
+        const auto moreIcon = more->iconView()->convertRect(more->iconView()->bounds(), host.get());
+        target = { moreIcon.midX(), moreIcon.midY() };
+    }
+    animatedMoveImage(icon->image(), start, target, host, kFlightSeconds, std::move(completion));
+}
+
+void QZAppsView::animatedMoveImage(const std::shared_ptr<platform::Image>& image, platform::Rect from, platform::Point to,
+    const std::shared_ptr<platform::View>& host, double duration, std::function<void()> completion)
+{
+    if (flightLink_)
+        flightLink_->invalidate();
+    if (flyer_)
+        flyer_->removeFromSuperview();
+    auto flyer = std::make_shared<platform::ImageView>(image);
+    flyer->setContentMode(platform::ContentMode::ScaleToFill);
+    flyer->setFrame(from);
+    flyer->setUserInteractionEnabled(false);
+    flyer->setAccessibilityIdentifier("QZAppsView.flying");
+    host->addSubview(flyer);
+    flyer_ = flyer;
+    // Anchored at its top-left corner: the corner follows the curve while
+    // the icon shrinks to half its size.
+    const auto path = pathFromPoint(from.origin, to);
+    const double began = platform::RunLoop::main().now();
+    std::weak_ptr<platform::View> weak = sharedFromThis();
+    flightLink_ = platform::DisplayLink::create([weak, flyer, path, from, began, duration, completion](platform::DisplayLink& link) {
+        const double t = duration > 0 ? std::clamp((link.timestamp() - began) / duration, 0.0, 1.0) : 1.0;
+        const double scale = 1 - 0.5 * t;
+        const auto at = path.pointAt(t);
+        flyer->setFrame({ at.x, at.y, from.width() * scale, from.height() * scale });
+        if (t < 1)
+            return;
+        link.invalidate();
+        flyer->removeFromSuperview();
+        auto self = std::static_pointer_cast<QZAppsView>(weak.lock());
+        if (!self)
+            return;
+        if (self->flyer_ == flyer)
+            self->flyer_.reset();
+        if (completion)
+            completion();
+    });
+    flightLink_->addToMainRunLoop();
 }
 
 void QZAppsView::finishMove(const std::shared_ptr<CustomApps>& entry)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,8 +12,28 @@
 #include "workbench/QZWorkConsoleCell_AppsCell.h"
 
 namespace platform {
+class DisplayLink;
+class HttpOperation;
+class Image;
 class ImageView;
 }
+
+// The rectangle, in the image view's superview, that its image really
+// covers: the frame for scale-to-fill, the image scaled by the smaller
+// (aspect fit) or larger (aspect fill) of the two ratios and centred on the
+// frame. Other content modes and a view without image give the frame.
+platform::Rect qzappImageContentFrame(const platform::ImageView& view);
+
+// The curve an icon flies along to the other list: one quadratic curve that
+// first rises when the target lies lower, and bends towards the target's end
+// otherwise.
+struct AppFlightPath {
+    platform::Point from;
+    platform::Point control;
+    platform::Point to;
+    // The point at t (0 at `from`, 1 at `to`).
+    platform::Point pointAt(double t) const;
+};
 
 // An app grid: the entries of one list as tiles, a fixed number a row, with
 // thin grid lines. The main grid (in the workbench's apps card) ends with
@@ -33,6 +54,8 @@ public:
     static constexpr const char* kAddedKeepMoving = "已添加至[工作台],可长按继续移动";
     static constexpr const char* kAdded = "已添加至[工作台]";
     static constexpr const char* kMainFull = "首页应用已满，请移除某个首页应用后添加";
+    static constexpr int kMailAppCode = 9;
+    static constexpr double kMailUnreadTimeout = 10;
 
     static std::shared_ptr<QZAppsView> create(int numInRow, const std::string& cellName);
     QZAppsView(int numInRow, std::string cellName);
@@ -73,8 +96,24 @@ public:
 
     // The grid's handling of one tile's event.
     void handleTileEvent(const std::shared_ptr<QZWorkConsoleCell_AppsCell>& tile, AppTileEvent event, double x, double y);
+    // The flight of a mark's tap: the icon from where its image shows to the
+    // More tile's icon (the grid's top-left corner in the More grid), in the
+    // coordinates of the window, shrinking to half its size on the way.
+    static AppFlightPath pathFromPoint(platform::Point from, platform::Point to);
+    // The flying icon while it flies (on the window), else nothing.
+    std::shared_ptr<platform::ImageView> flyingImage() const { return flyer_; }
+
     // Leaves edit mode from outside ("workconsoleappsviewlosestate").
     void loseState();
+
+    // Asks the mail service whether the user has unread mail, cancelling a
+    // request still in flight; the mail tile's feature mark follows the
+    // reply. Nothing without a signed-in user or a usable mail address.
+    void requestForUnreadMail();
+    void stopRequestingMailUnreadCount();
+    bool isRequestingMailUnreadCount() const { return mailConnection_ != nullptr; }
+    // The mail entry's feature mark: shown when count > 0.
+    void updateMailBadge(long long count);
 
     // The launchers by name; false when the name is unknown.
     static bool hasLauncher(const std::string& name);
@@ -95,7 +134,11 @@ private:
     void pressEnded(const std::shared_ptr<QZWorkConsoleCell_AppsCell>& tile);
     void markTapped(const std::shared_ptr<QZWorkConsoleCell_AppsCell>& tile);
     void finishMove(const std::shared_ptr<CustomApps>& entry);
+    void animateDeletionForCell(const QZWorkConsoleCell_AppsCell& tile, std::function<void()> completion);
+    void animatedMoveImage(const std::shared_ptr<platform::Image>& image, platform::Rect from, platform::Point to,
+        const std::shared_ptr<platform::View>& host, double duration, std::function<void()> completion);
     void launch(const std::string& launcher);
+    void mailUnreadArrived(const std::string& body);
 
     int numInPerRow_ = 3;
     std::string cellName_;
@@ -107,6 +150,11 @@ private:
     std::size_t editIndex_ = 0;
     std::size_t indexBegin_ = 0;
     std::shared_ptr<platform::ImageView> mockCell_;
+    std::shared_ptr<platform::ImageView> flyer_;
+    std::shared_ptr<platform::DisplayLink> flightLink_;
     double lastHeight_ = -1;
     std::string timerKey_;
+    std::shared_ptr<platform::HttpOperation> mailConnection_;
+    // Which request a completion belongs to: only the newest one's counts.
+    std::uint64_t mailGeneration_ = 0;
 };

@@ -86,6 +86,7 @@ void QZWorkConsoleCell_AppsCell::awakeFromNib()
         }
     });
     addGestureRecognizer(press);
+    pressRecognizer_ = press;
     auto tap = std::make_shared<platform::TapGestureRecognizer>();
     tap->addTarget([tile](platform::GestureRecognizer& recognizer) {
         if (recognizer.state() != platform::GestureState::Ended)
@@ -95,6 +96,7 @@ void QZWorkConsoleCell_AppsCell::awakeFromNib()
     });
     tap->requireGestureRecognizerToFail(press);
     addGestureRecognizer(tap);
+    tapRecognizer_ = tap;
     editButton_->addTarget(platform::ControlEvent::TouchUpInside, [tile](platform::Control&) {
         if (auto self = tile())
             self->report(AppTileEvent::MarkTapped);
@@ -119,6 +121,7 @@ void QZWorkConsoleCell_AppsCell::setAppTitle(const std::string& title)
     appTitle_ = title;
     titleLabel_->setText(title);
     setAccessibilityLabel(title);
+    editButton_->setAccessibilityIdentifier("QZWorkConsoleCell_AppsCell.mark." + title);
 }
 
 void QZWorkConsoleCell_AppsCell::setAppBadge(const std::string& text)
@@ -209,6 +212,31 @@ void QZWorkConsoleCell_AppsCell::prepareForReuse()
     iconView_->setHidden(false);
     titleLabel_->setHidden(false);
     appNewView_->setHidden(true);
+}
+
+bool QZWorkConsoleCell_AppsCell::gestureTookTouch() const
+{
+    for (const auto& weak : { pressRecognizer_, tapRecognizer_ })
+        if (auto recognizer = weak.lock(); recognizer && recognizer->isRecognizing())
+            return true;
+    return false;
+}
+
+void QZWorkConsoleCell_AppsCell::touchesBegan(const std::vector<platform::Touch>&)
+{
+    setHighlighted(true);
+}
+
+void QZWorkConsoleCell_AppsCell::touchesEnded(const std::vector<platform::Touch>&)
+{
+    if (!gestureTookTouch())
+        setHighlighted(false);
+}
+
+void QZWorkConsoleCell_AppsCell::touchesCancelled(const std::vector<platform::Touch>&)
+{
+    if (!gestureTookTouch())
+        setHighlighted(false);
 }
 
 void QZWorkConsoleCell_AppsCell::layoutSubviews()

@@ -2,12 +2,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/View.h"
 
 class BadgeView;
 namespace platform {
 class Button;
+class GestureRecognizer;
 class Image;
 class ImageView;
 class Label;
@@ -61,8 +63,15 @@ public:
     std::shared_ptr<platform::ImageView> appNewView() const { return appNewView_; }
 
     void layoutSubviews() override;
+    // A finger on the tile highlights it at once (when its entry allows);
+    // lifted or taken away without a tap or a press, the highlight goes.
+    void touchesBegan(const std::vector<platform::Touch>& touches) override;
+    void touchesEnded(const std::vector<platform::Touch>& touches) override;
+    void touchesCancelled(const std::vector<platform::Touch>& touches) override;
 
 private:
+    // The highlight of a touch that became a tap or a press is the grid's.
+    bool gestureTookTouch() const;
     void report(AppTileEvent event, double x = 0, double y = 0);
 
     std::shared_ptr<platform::ImageView> iconView_;
@@ -80,4 +89,6 @@ private:
     bool needHighLight_ = true;
     bool pressBegan_ = false;
     bool awake_ = false;
+    std::weak_ptr<platform::GestureRecognizer> pressRecognizer_;
+    std::weak_ptr<platform::GestureRecognizer> tapRecognizer_;
 };

@@ -42,6 +42,7 @@ void QZWorkConsoleCell_apps::internalInit()
 void QZWorkConsoleCell_apps::reloadData(bool)
 {
     loadData();
+    appsView_->requestForUnreadMail();
 }
 
 void QZWorkConsoleCell_apps::loadData()

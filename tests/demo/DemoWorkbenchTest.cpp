@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "SDK/NetClient/RequestFunctions.h"
+#include "SDK/NetClient/ServerEnvironment.h"
 #include "demo/DemoSignedInTest.h"
+#include "platform/ui/ImageView.h"
+#include "workbench/QZAppsView.h"
 #include "support/TestHome.h"
 
 namespace demoworkbenchtest {
@@ -66,6 +69,32 @@ TEST_F(DemoWorkbenchTest, LikesAnnouncementsApprovalsTasksAndDrafts)
     EXPECT_LE(waiting.size(), 6u);
     EXPECT_EQ(call("projects/user/tasks", ApiRequestMethod::GET, { { "offset", 0 }, { "limit", 6 } })["items"].size(), 3u);
     EXPECT_EQ(call("notifications/unreadcount")["draftBoxUnread"], "1");
+}
+
+TEST_F(DemoWorkbenchTest, TheMailTileShowsUnreadMailOfTheSignedInUserOnly)
+{
+    // The sign-in's setting names the demo's own mail service.
+    const std::string entry = ServerEnvironment::instance().mailEntryUrl();
+    EXPECT_EQ(entry.rfind(service->baseUrl(), 0), 0u) << entry;
+    struct Case {
+        const char* name;
+        std::string token;
+        bool shown;
+    };
+    const std::vector<Case> cases = { { "the user's token", QZUser::currentUser().accessToken(), true }, { "a token of nobody", "nobody", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QZUser::currentUser().setAccessToken(c.token);
+        auto grid = QZAppsView::create(3, QZAppsView::kMainCellName);
+        grid->setFrame({ 0, 0, 320, 400 });
+        grid->apps = Json { 9, 13 };
+        grid->reloadData(true);
+        grid->requestForUnreadMail();
+        ASSERT_TRUE(grid->isRequestingMailUnreadCount());
+        ASSERT_TRUE(testsupport::runUntil([&] { return !grid->isRequestingMailUnreadCount(); }));
+        EXPECT_EQ(grid->visibleAppForType(9)->feature, c.shown);
+        EXPECT_EQ(grid->cellForAppType(9)->featureView()->isHidden(), !c.shown);
+    }
 }
 
 TEST(DemoWorkbenchChangeTest, AColleagueChangesOneSubjectAMinute)

@@ -220,7 +220,7 @@ Json DemoWorld::profile(const std::string& userId, const Endpoints& endpoints) c
             { "file", { { "baseUri", endpoints.apiBase + "files/" } } },
             { "mqtt", { { "host", endpoints.mqttHost }, { "port", std::to_string(endpoints.mqttPort) },
                           { "topic", kMessageTopic } } },
-            { "reviewEnabled", "0" }, { "marketingUrl", "" } };
+            { "mail", { { "entryUri", endpoints.apiBase + "mail/index.html" } } }, { "reviewEnabled", "0" }, { "marketingUrl", "" } };
         Json made { { "id", u->id }, { "loginAccount", a ? a->login : u->mobile }, { "fullname", u->fullname },
             { "jobTitle", u->jobTitle }, { "mobile", u->mobile }, { "email", u->email }, { "defaultAvatar", true },
             { "status", "1" }, { "type", "1" }, { "access_token", token },

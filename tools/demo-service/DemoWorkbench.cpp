@@ -11,6 +11,8 @@
 namespace {
 
 constexpr std::int64_t kPushIntervalMs = 60'000;
+// Unread messages in every demo user's mail inbox.
+constexpr int kDemoMailInboxUnread = 3;
 
 Json page(const Json& list, std::int64_t offset, std::int64_t limit)
 {
@@ -254,6 +256,14 @@ void addWorkbenchRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
         w.updateAppLayout(c.userId, c.body);
         return demoOk(Json::object());
     }));
+    // The organisation's mail service knows its user by the token in the
+    // query, not by a session.
+    routes.open("mail/api/mailunread.do");
+    routes.add("GET", "mail/api/mailunread.do", [service](const DemoCall& c) {
+        if (!service.world.userForAuthorization("Bearer " + c.request.queryValue("token")))
+            return testsupport::FakeRestReply::json({ { "status", 1 }, { "message", "请重新登录" } });
+        return testsupport::FakeRestReply::json({ { "status", 0 }, { "data", { { "inboxUnreadCnt", kDemoMailInboxUnread } } } });
+    });
     routes.add("GET", "projects/user/tasks", with([](DemoWorkbench& w, const DemoCall& c) {
         return demoOk({ { "items", w.openTasks(c.userId, queryNumber(c, "offset", 0), queryNumber(c, "limit", 6)) } });
     }));

@@ -205,5 +205,9 @@ Json ServerEnvironment::dictForOACustom()
 
 std::string ServerEnvironment::mailEntryUrl() const
 {
-    return platform::UserDefaults::standard().stringForKey("MAIL_ENTRY_URL").value_or("");
+    auto& defaults = platform::UserDefaults::standard();
+    if (auto chosen = defaults.stringForKey("MAIL_ENTRY_URL"); chosen && !chosen->empty())
+        return *chosen;
+    // A company served from its own servers names its mail service with them.
+    return jsonStringAtPath(defaults.objectForKey(kMySettingKey), "mail/entryUri");
 }

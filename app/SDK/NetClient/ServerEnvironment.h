@@ -51,8 +51,9 @@ public:
     const std::string& MQTT_PASSWORD() const { return mqttPassword_; }
     const std::string& msgTopic() const { return msgTopic_; }
     const std::string& API_BASE_URL() const { return apiBaseUrl_; }
-    // The mail service's entry address (the user default "MAIL_ENTRY_URL"),
-    // "" when none is set: the mail tile opens no address then.
+    // The mail service's entry address: the user default "MAIL_ENTRY_URL",
+    // else the login setting's "mail"/"entryUri"; "" when neither is set: the
+    // mail tile opens no address then.
     std::string mailEntryUrl() const;
     const std::string& FILE_BASE_URL() const { return fileBaseUrl_; }
 

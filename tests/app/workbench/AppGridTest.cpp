@@ -6,7 +6,9 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "WorkbenchFixture.h"
 #include "platform/foundation/Reachability.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -318,4 +320,118 @@ TEST_F(AppGridTest, TheAppsCardAndTheMoreScreenShowTheStoredLayout)
     const auto requests = requestsTo("/api/workbench");
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().queryValue("maxAppCode"), "12");
+}
+
+TEST(AppGridImageFrameTest, TheIconsImageCoversWhatItsContentModeShows)
+{
+    struct Case {
+        const char* name;
+        platform::ContentMode mode;
+        bool withImage;
+        platform::Rect covered;
+    };
+    // A 40 x 20 picture in a 36 x 36 view at (10, 10).
+    const std::vector<Case> cases = {
+        { "scale to fill", platform::ContentMode::ScaleToFill, true, { 10, 10, 36, 36 } },
+        { "aspect fit: the width fills", platform::ContentMode::ScaleAspectFit, true, { 10, 19, 36, 18 } },
+        { "aspect fill: the height fills", platform::ContentMode::ScaleAspectFill, true, { -8, 10, 72, 36 } },
+        { "centred: the frame", platform::ContentMode::Center, true, { 10, 10, 36, 36 } },
+        { "no picture: the frame", platform::ContentMode::ScaleAspectFit, false, { 10, 10, 36, 36 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ImageView view(c.withImage ? platform::Image::solid({ 40, 20 }, platform::Color::whiteColor()) : nullptr);
+        view.setFrame({ 10, 10, 36, 36 });
+        view.setContentMode(c.mode);
+        EXPECT_EQ(qzappImageContentFrame(view), c.covered);
+    }
+}
+
+TEST_F(AppGridTest, AMarkedAppFliesAlongACurveIntoTheMoreTileOrTheGridsCorner)
+{
+    struct Case {
+        const char* name;
+        const char* cellName;
+        Json apps;
+        std::size_t tile;
+        bool risesFirst; // the target lies lower than the icon
+    };
+    const std::vector<Case> cases = {
+        { "main grid: down to the More tile", QZAppsView::kMainCellName, Json { 1, 2, 3, 4, 5, 6, 13 }, 1, true },
+        { "More grid: up to the grid's corner", QZAppsView::kMoreCellName, Json { 1, 2, 3, 4, 5, 6, 8 }, 4, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        showGrid(c.cellName, c.apps, Json { 7 });
+        const auto tile = grid->tiles()[c.tile];
+        ASSERT_TRUE(driver->longPress(tile));
+        settle();
+        ASSERT_TRUE(tile->appEdit());
+        const auto icon = tile->iconView();
+        const auto start = icon->superview()->convertRect(qzappImageContentFrame(*icon), nullptr);
+        platform::Point target = grid->convertPoint({ 0, 0 }, nullptr);
+        if (auto more = grid->cellForAppType(13)) {
+            const auto moreIcon = more->iconView()->convertRect(more->iconView()->bounds(), nullptr);
+            target = { moreIcon.midX(), moreIcon.midY() };
+        }
+        // Touched by hand: the clock stands still until the test moves it.
+        const auto mark = tile->editButton()->convertRect(tile->editButton()->bounds(), nullptr);
+        window->sendTouch(platform::Touch::Phase::Began, { mark.midX(), mark.midY() });
+        window->sendTouch(platform::Touch::Phase::Ended, { mark.midX(), mark.midY() });
+        const auto flyer = grid->flyingImage();
+        ASSERT_TRUE(flyer);
+        EXPECT_EQ(flyer->superview().get(), window.get()) << "it flies over everything";
+        EXPECT_EQ(flyer->frame(), start);
+        double highest = start.y(), lowest = start.y();
+        platform::Rect last = flyer->frame();
+        for (int step = 0; step < 40 && flyer->superview(); ++step) {
+            last = flyer->frame();
+            highest = std::min(highest, last.y());
+            lowest = std::max(lowest, last.y());
+            clock.advance(1.0 / 60);
+        }
+        EXPECT_FALSE(flyer->superview()) << "gone after half a second";
+        EXPECT_FALSE(grid->flyingImage());
+        EXPECT_NEAR(last.x(), target.x, 0.5);
+        EXPECT_NEAR(last.y(), target.y, 0.5);
+        EXPECT_NEAR(last.width(), start.width() / 2, 0.5);
+        if (c.risesFirst) {
+            EXPECT_LT(highest, start.y() - 20) << "it first rises, then drops";
+        } else {
+            EXPECT_GE(highest, target.y - 0.5) << "never above where it lands";
+            EXPECT_LE(lowest, start.y()) << "never below where it starts";
+        }
+        settle(3);
+        EXPECT_EQ(grid->tiles().size(), 6u) << "the app left the grid when the flight ended";
+        grid->removeFromSuperview();
+    }
+}
+
+TEST_F(AppGridTest, AFingerOnATileHighlightsItUntilItLeavesWithoutATap)
+{
+    showGrid(QZAppsView::kMainCellName, Json { 1, 2, 3, 13 }, Json::array());
+    const auto tile = grid->tiles()[2];
+    const auto highlight = platform::Color::rgb(225, 227, 230);
+    ASSERT_EQ(tile->backgroundColor(), platform::Color::whiteColor());
+
+    // Down: highlighted at once. Dragged away and lifted: nothing opens and
+    // the highlight fades.
+    window->sendTouch(platform::Touch::Phase::Began, centreOf(2));
+    EXPECT_TRUE(tile->isHighlighted());
+    EXPECT_EQ(tile->backgroundColor(), highlight);
+    window->sendTouch(platform::Touch::Phase::Moved, { centreOf(2).x, centreOf(2).y + 200 });
+    window->sendTouch(platform::Touch::Phase::Ended, { centreOf(2).x, centreOf(2).y + 200 });
+    settle();
+    EXPECT_FALSE(tile->isHighlighted());
+    EXPECT_EQ(tile->backgroundColor(), platform::Color::whiteColor());
+    EXPECT_EQ(driver->topController(), host);
+
+    // A tap keeps the highlight until half a second after it.
+    window->sendTouch(platform::Touch::Phase::Began, centreOf(2));
+    window->sendTouch(platform::Touch::Phase::Ended, centreOf(2));
+    EXPECT_TRUE(tile->isHighlighted());
+    clock.advance(QZAppsView::kHighlightClearDelay - 0.1);
+    EXPECT_TRUE(tile->isHighlighted());
+    clock.advance(0.2);
+    EXPECT_FALSE(tile->isHighlighted());
 }

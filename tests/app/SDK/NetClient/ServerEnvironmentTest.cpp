@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -194,3 +196,31 @@ TEST_F(ServerEnvironmentTest, ChangesTheBrokerOnlyWhenItDiffersAndASettingIsStor
 }
 
 } // namespace
+
+TEST_F(ServerEnvironmentTest, TheMailServiceIsTheOneChosenOnThePhoneElseTheCompanysOwn)
+{
+    struct Case {
+        const char* name;
+        const char* chosen; // the user default, null when unset
+        Json setting;       // the login setting, null when none
+        const char* entry;
+    };
+    Json withMail = kCompanySetting;
+    withMail["mail"] = { { "entryUri", "https://mail.company.cn/mail/index.html" } };
+    const std::vector<Case> cases = {
+        { "none anywhere", nullptr, nullptr, "" },
+        { "a company setting without mail", nullptr, kCompanySetting, "" },
+        { "the company's mail service", nullptr, withMail, "https://mail.company.cn/mail/index.html" },
+        { "chosen on the phone wins", "https://mail.other.cn/", withMail, "https://mail.other.cn/" },
+        { "an empty choice leaves the company's", "", withMail, "https://mail.company.cn/mail/index.html" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.chosen)
+            defaults.setString(c.chosen, "MAIL_ENTRY_URL");
+        else
+            defaults.removeObjectForKey("MAIL_ENTRY_URL");
+        QZUser::saveMySetting(c.setting);
+        EXPECT_EQ(environment.mailEntryUrl(), c.entry);
+    }
+}
