@@ -297,7 +297,9 @@ TEST_F(AppGridTest, TheAppsCardAndTheMoreScreenShowTheStoredLayout)
     EXPECT_EQ(codesOf(*card->appsView()), (std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 }));
     EXPECT_EQ(card->cellHeight(), 5 * 84 + 0.5);
 
-    service.on("GET", "/api/workbench", FakeRestReply::drop());
+    // Held, not dropped: a dropped connection is an answer too, and on a busy
+    // machine it can come back before the screen settles.
+    service.on("GET", "/api/workbench", FakeRestReply::never());
     auto more = std::make_shared<QZLoadAppsMoreViewController>();
     openViewController(more);
     driver->settle();
