@@ -98,7 +98,7 @@ Json TwoCardTableViewController::firstRequestParam() const { return nullptr; }
 
 Json TwoCardTableViewController::secondRequestParam() const { return nullptr; }
 
-Json TwoCardTableViewController::parseArrayOfDictionary(const Json& array) { return array; }
+Json TwoCardTableViewController::parseArrayOfDictionary(Json array) { return array; }
 
 Json TwoCardTableViewController::requestParam(int tab) const
 {

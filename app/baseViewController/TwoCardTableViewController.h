@@ -60,8 +60,9 @@ public:
     virtual Json firstRequestParam() const;
     virtual Json secondRequestParam() const;
     // Reply dictionaries (an array) to items (an array); the array itself by
-    // default.
-    virtual Json parseArrayOfDictionary(const Json& array);
+    // default. The array is the hook's own: a stored page read for the
+    // screen moves in uncopied, and the items may be moved out of it.
+    virtual Json parseArrayOfDictionary(Json array);
     virtual std::shared_ptr<platform::TableViewCell> cellForObject(const Json& item, platform::TableView& table) = 0;
     virtual void didTapCellForObject(const Json& item) = 0;
     virtual double firstCellHeight(const platform::IndexPath&) { return 44; }

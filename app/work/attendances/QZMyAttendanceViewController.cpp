@@ -117,14 +117,16 @@ Json QZMyAttendanceViewController::firstRequestParam() const
     return Json { { "type", activityType.empty() ? std::string(kOutdoorListFilters[0].type) : activityType } };
 }
 
-Json QZMyAttendanceViewController::parseArrayOfDictionary(const Json& array)
+Json QZMyAttendanceViewController::parseArrayOfDictionary(Json array)
 {
-    Json items = Json::array();
     if (!array.is_array())
-        return items;
-    for (const auto& dict : array)
+        return Json::array();
+    // The records are the hook's own: moved, not copied, into the items.
+    Json items = Json::array();
+    items.get_ref<Json::array_t&>().reserve(array.size());
+    for (auto& dict : array)
         if (dict.is_object())
-            items.push_back(dict);
+            items.push_back(std::move(dict));
     return items;
 }
 

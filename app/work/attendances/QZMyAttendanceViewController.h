@@ -26,7 +26,7 @@ public:
     std::string firstRequestAPI() const override { return kListApi; }
     std::string secondRequestAPI() const override { return "NOTDEFINED"; }
     Json firstRequestParam() const override;
-    Json parseArrayOfDictionary(const Json& array) override;
+    Json parseArrayOfDictionary(Json array) override;
     std::shared_ptr<platform::TableViewCell> cellForObject(const Json& item, platform::TableView& table) override;
     void didTapCellForObject(const Json& item) override;
     double firstCellHeight(const platform::IndexPath&) override;

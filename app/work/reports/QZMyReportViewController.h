@@ -20,7 +20,7 @@ public:
     std::string firstRequestAPI() const override { return kListApi; }
     std::string secondRequestAPI() const override { return "NOTDEFINED"; }
     Json firstRequestParam() const override;
-    Json parseArrayOfDictionary(const Json& array) override;
+    Json parseArrayOfDictionary(Json array) override;
     std::shared_ptr<platform::TableViewCell> cellForObject(const Json& item, platform::TableView& table) override;
     double firstCellHeight(const platform::IndexPath&) override;
     void didTapCellForObject(const Json& item) override;
