@@ -98,16 +98,17 @@ Json TwoCardTableViewController::firstRequestParam() const { return nullptr; }
 
 Json TwoCardTableViewController::secondRequestParam() const { return nullptr; }
 
-Json TwoCardTableViewController::parseArrayOfDictionary(const Json& array)
+Json TwoCardTableViewController::parseArrayOfDictionary(Json array)
 {
     // Rows read their item's members: an entry that is no object would throw
     // there.
     Json items = Json::array();
     if (!array.is_array())
         return items;
-    for (const auto& dict : array)
+    items.get_ref<Json::array_t&>().reserve(array.size());
+    for (auto& dict : array)
         if (dict.is_object())
-            items.push_back(dict);
+            items.push_back(std::move(dict));
     return items;
 }
 
@@ -459,8 +460,10 @@ void TwoCardTableViewController::onTapButton(const std::string& title)
         dropDownLabel_->setText(title);
         layoutDropDown();
     }
-    for (auto& tab : tabs_)
+    for (auto& tab : tabs_) {
         tab.items.clear();
+        ++tab.itemsVersion;
+    }
     reloadTab(0);
     reloadTab(1);
     refresh();
@@ -509,6 +512,7 @@ bool TwoCardTableViewController::removeActivityAt(int tab, int row)
     if (row < 0 || row >= static_cast<int>(items.size()))
         return false;
     items.erase(items.begin() + row);
+    ++tabs_[tabIndex(tab)].itemsVersion;
     return true;
 }
 
@@ -518,6 +522,7 @@ bool TwoCardTableViewController::replaceActivityAt(int tab, int row, Json item)
     if (row < 0 || row >= static_cast<int>(items.size()))
         return false;
     items[row] = std::move(item);
+    ++tabs_[tabIndex(tab)].itemsVersion;
     return true;
 }
 
@@ -529,10 +534,32 @@ std::optional<std::string> TwoCardTableViewController::cacheParam(int tab) const
     return param.dump();
 }
 
+std::optional<TwoCardTableViewController::Tab::Shown> TwoCardTableViewController::shownState(int tab) const
+{
+    auto table = tableOf(tab);
+    if (!table)
+        return std::nullopt;
+    const Tab& state = tabs_[tabIndex(tab)];
+    return Tab::Shown { state.itemsVersion, state.hasMore, isFirstTimeRunning_, table->bounds().height() };
+}
+
 void TwoCardTableViewController::reloadTab(int tab)
 {
-    if (auto table = tableOf(tab))
-        table->reloadData();
+    auto table = tableOf(tab);
+    if (!table)
+        return;
+    tabs_[tabIndex(tab)].shown = shownState(tab);
+    table->reloadData();
+}
+
+void TwoCardTableViewController::reloadTabIfChanged(int tab)
+{
+    // A cached page shown and then a request that failed at once (offline)
+    // would otherwise make every row in sight twice.
+    const Tab& state = tabs_[tabIndex(tab)];
+    if (state.shown && state.shown == shownState(tab))
+        return;
+    reloadTab(tab);
 }
 
 namespace {
@@ -566,6 +593,7 @@ void TwoCardTableViewController::requestTableViewDataSource(int tab, int refresh
         state.pages = 0;
     if (state.pages == 0) {
         releaseItemsForReload(state.items);
+        ++state.itemsVersion;
         // The parsed page is this screen's own: its items move in, uncopied.
         Json parsed = parseArrayOfDictionary(store.queryMyListItems(api, cacheParam(tab), 0, kPageSize));
         if (parsed.is_array()) {
@@ -599,7 +627,7 @@ void TwoCardTableViewController::requestTableViewDataSource(int tab, int refresh
             // A page that did not come changes nothing; the rows stay those
             // of the items held.
             if (!self->handleLowVersionIfNeeded(status) || status != "0") {
-                self->reloadTab(tab);
+                self->reloadTabIfChanged(tab);
                 return;
             }
             static const Json kNoData;
@@ -662,6 +690,7 @@ void TwoCardTableViewController::handleWithArray(const Json& array, int tab)
     // its time in that round trip).
     if (state.pages == 0) {
         releaseItemsForReload(state.items);
+        ++state.itemsVersion;
         if (hasItems)
             store.replaceMyListItems(api, param, page);
         else
@@ -670,6 +699,7 @@ void TwoCardTableViewController::handleWithArray(const Json& array, int tab)
         store.insertMyListItems(api, param, page);
     }
     if (hasItems) {
+        ++state.itemsVersion;
         state.items.reserve(state.items.size() + parsed.size());
         for (auto& item : parsed)
             state.items.push_back(std::move(item));
@@ -735,7 +765,7 @@ void TwoCardTableViewController::success(int tab)
     }
     isFirstTimeRunning_ = false;
     // The rows may have been hidden while nothing was known.
-    reloadTab(tab);
+    reloadTabIfChanged(tab);
 }
 
 void TwoCardTableViewController::firstSuccess() { success(0); }

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,10 @@ public:
     virtual Json firstRequestParam() const;
     virtual Json secondRequestParam() const;
     // Reply dictionaries (an array) to items (an array); by default the
-    // entries that are objects, in their order.
-    virtual Json parseArrayOfDictionary(const Json& array);
+    // entries that are objects, in their order. The array is the hook's own:
+    // a stored page read for the screen moves in uncopied, and the items may
+    // be moved out of it.
+    virtual Json parseArrayOfDictionary(Json array);
     virtual std::shared_ptr<platform::TableViewCell> cellForObject(const Json& item, platform::TableView& table) = 0;
     virtual void didTapCellForObject(const Json& item) = 0;
     virtual double firstCellHeight(const platform::IndexPath&) { return 44; }
@@ -199,6 +202,17 @@ private:
         // Counts the tab's requests; only the latest one's reply is used.
         std::uint64_t generation = 0;
         std::shared_ptr<LoadMoreCell> loadMore;
+        // Counts the changes of the items, and what the table's rows were
+        // last made from: a reply that changes nothing leaves them be.
+        std::uint64_t itemsVersion = 0;
+        struct Shown {
+            std::uint64_t itemsVersion = 0;
+            bool hasMore = false;
+            bool firstTimeRunning = false;
+            double tableHeight = 0;
+            bool operator==(const Shown&) const = default;
+        };
+        std::optional<Shown> shown;
     };
 
     static int tabIndex(int tab) { return tab == 1 ? 1 : 0; }
@@ -208,6 +222,10 @@ private:
     std::optional<std::string> cacheParam(int tab) const;
     std::shared_ptr<platform::TableView> tableOf(int tab) const { return tab == 1 ? secondTableView() : firstTableView(); }
     void reloadTab(int tab);
+    // The rows again only when what they are made of changed since the last
+    // reload of the tab.
+    void reloadTabIfChanged(int tab);
+    std::optional<Tab::Shown> shownState(int tab) const;
     void layoutDropDown();
     // The reply of a tab's request came: the progress indicator goes and the
     // pull (refresh) or load-more spinner stops.

@@ -241,6 +241,21 @@ void BM_CollapseFromMonthToWeek(benchmark::State& state)
 }
 BENCHMARK(BM_CollapseFromMonthToWeek)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+std::string dayTitle(int round, std::size_t i)
+{
+    return "第" + std::to_string(round) + "轮 日程 " + std::to_string(i) + " 需求评审与排期";
+}
+
+// Every busy-day event listed carries the title of this round.
+bool listsRound(const std::vector<std::shared_ptr<OAEvent>>& listed, int round)
+{
+    const std::string prefix = "第" + std::to_string(round) + "轮 ";
+    std::size_t renamed = 0;
+    for (const auto& event : listed)
+        renamed += event->title().value_or("").rfind(prefix, 0) == 0;
+    return renamed >= std::size_t(kBusyDayEvents);
+}
+
 void BM_DayOfTwoHundredEventsListed(benchmark::State& state)
 {
     CalendarPages pages;
@@ -252,11 +267,16 @@ void BM_DayOfTwoHundredEventsListed(benchmark::State& state)
     const auto events = OAEventInMemDB::sharedInstance().eventsInDay(pages.busyDay);
     int round = 0;
     // Titles no one has measured yet, so that neither side finds them in the
-    // text engine's cache.
+    // text engine's cache. The day query hands out copies: the renamed events
+    // are saved and the index rebuilt, as a synchronisation leaves the store
+    // before the list hears of it, so the list shows the new titles.
+    auto& store = OAEventInMemDB::sharedInstance();
     const auto retitle = [&] {
         ++round;
         for (std::size_t i = 0; i < events.size(); ++i)
-            events[i]->setTitle("第" + std::to_string(round) + "轮 日程 " + std::to_string(i) + " 需求评审与排期");
+            events[i]->setTitle(dayTitle(round, i));
+        store.saveEvents(events);
+        store.setupLookupTable();
     };
     for (auto _ : state) {
         retitle();
@@ -281,6 +301,8 @@ void BM_DayOfTwoHundredEventsListed(benchmark::State& state)
         }
         const double listed = screenMsSince(start);
         rows = day.events().size();
+        if (!listsRound(day.events(), round))
+            benchFailed("a day of 200 events", "the list does not show the titles the store holds");
         best = best == 0 ? listed : std::min(best, listed);
         bestTitles = bestTitles == 0 ? titles : std::min(bestTitles, titles);
         state.SetIterationTime(listed / 1000);

@@ -64,7 +64,18 @@ bool isThisYear(double date)
 std::string formatedDateString(std::string_view ms) { return formatedDateStringStyle1(ms); }
 std::string formatedDateStringStyle0(std::string_view ms) { return format("yyyy-MM-dd HH:mm", date(ms)); }
 std::string formatedDateStringStyle01(std::string_view ms) { return format("yyyy年M月d日 HH:mm", date(ms)); }
-std::string formatedDateStringStyle02(std::string_view ms) { return format("yyyy年M月d日", date(ms)); }
+std::string formatedDateStringStyle02(std::string_view ms)
+{
+    // Task rows show this for every due date in sight, and a formatter pass
+    // costs several times the calendar's own reading of the day: years of
+    // four digits are written from the components, the rest as the pattern
+    // writes them.
+    const double d = date(ms);
+    const auto day = Calendar::defaultCalendar().components(d);
+    if (day.year < 1900 || day.year > 9999 || day.month < 1 || day.day < 1)
+        return format("yyyy年M月d日", d);
+    return std::to_string(day.year) + "年" + std::to_string(day.month) + "月" + std::to_string(day.day) + "日";
+}
 std::string formatedDateStringStyle03(std::string_view ms) { return format("yyyy-M-d EEEE HH:mm", date(ms)); }
 std::string formatedDateStringStyle04(std::string_view ms) { return format("yyyy年M月d日 EEEE", date(ms)); }
 

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <string_view>
-#include <unordered_map>
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/StringDateDisplay.h"
@@ -46,11 +45,13 @@ QZUnreadComment::Files noticeFiles(const Json& value)
 {
     if (!value.is_array())
         return {};
-    Json objects = Json::array();
+    // Read where they are: an array of the objects alone would copy each.
+    QZUnreadComment::Files files;
     for (const auto& element : value)
         if (element.is_object())
-            objects.push_back(element);
-    return OAFileCenterFile::instancesFromArray(objects).value_or(QZUnreadComment::Files {});
+            if (auto file = OAFileCenterFile::instanceFromDict(element))
+                files.push_back(std::move(file));
+    return files;
 }
 
 bool noticeUnread(const Json& value)
@@ -76,27 +77,38 @@ enum class NoticeMember {
 
 // A list makes a record of every notice it sizes: one walk over the
 // notice's members reads them all, and the whole dictionary is not kept
-// (it would copy, and later free, all its texts once more for each).
-NoticeMember noticeMemberOf(const std::string& key)
+// (it would copy, and later free, all its texts once more for each). A
+// notice has a dozen members or more: the names are told apart by their
+// length first, which leaves one or two to compare, cheaper than hashing
+// every name.
+struct NoticeMemberName {
+    std::string_view name;
+    NoticeMember member;
+};
+
+constexpr NoticeMemberName kNoticeMembers[] = {
+    { "commentContent", NoticeMember::commentContent }, { "sourceId", NoticeMember::sourceId },
+    { "commentId", NoticeMember::commentId }, { "postShortCut", NoticeMember::postShortCut },
+    { "objectId", NoticeMember::objectId }, { "postCreatorId", NoticeMember::postCreatorId },
+    { "commentToContent", NoticeMember::commentToContent }, { "commentToUserId", NoticeMember::commentToUserId },
+    { "unread", NoticeMember::unread }, { "objectType", NoticeMember::objectType },
+    { "commentAttachments", NoticeMember::commentAttachments },
+    { "commentNewAttachments", NoticeMember::commentNewAttachments },
+    { "postAttachments", NoticeMember::postAttachments }, { "postNewAttachments", NoticeMember::postNewAttachments },
+    { "commentToAttachments", NoticeMember::commentToAttachments },
+    { "commentToNewAttachments", NoticeMember::commentToNewAttachments }, { "createdAt", NoticeMember::createdAt },
+    { "sourceIdInfo", NoticeMember::later }, { "postCreatorIdInfo", NoticeMember::later },
+    { "commentToUserIdInfo", NoticeMember::later }, { "commentAtUserInfo", NoticeMember::later },
+    { "commentAtGroupInfo", NoticeMember::later }, { "commentToAtUserInfo", NoticeMember::later },
+    { "commentToAtGroupInfo", NoticeMember::later },
+};
+
+NoticeMember noticeMemberOf(std::string_view key)
 {
-    static const std::unordered_map<std::string_view, NoticeMember> members {
-        { "commentContent", NoticeMember::commentContent }, { "sourceId", NoticeMember::sourceId },
-        { "commentId", NoticeMember::commentId }, { "postShortCut", NoticeMember::postShortCut },
-        { "objectId", NoticeMember::objectId }, { "postCreatorId", NoticeMember::postCreatorId },
-        { "commentToContent", NoticeMember::commentToContent }, { "commentToUserId", NoticeMember::commentToUserId },
-        { "unread", NoticeMember::unread }, { "objectType", NoticeMember::objectType },
-        { "commentAttachments", NoticeMember::commentAttachments },
-        { "commentNewAttachments", NoticeMember::commentNewAttachments },
-        { "postAttachments", NoticeMember::postAttachments }, { "postNewAttachments", NoticeMember::postNewAttachments },
-        { "commentToAttachments", NoticeMember::commentToAttachments },
-        { "commentToNewAttachments", NoticeMember::commentToNewAttachments }, { "createdAt", NoticeMember::createdAt },
-        { "sourceIdInfo", NoticeMember::later }, { "postCreatorIdInfo", NoticeMember::later },
-        { "commentToUserIdInfo", NoticeMember::later }, { "commentAtUserInfo", NoticeMember::later },
-        { "commentAtGroupInfo", NoticeMember::later }, { "commentToAtUserInfo", NoticeMember::later },
-        { "commentToAtGroupInfo", NoticeMember::later },
-    };
-    const auto found = members.find(key);
-    return found != members.end() ? found->second : NoticeMember::other;
+    for (const auto& known : kNoticeMembers)
+        if (known.name.size() == key.size() && known.name == key)
+            return known.member;
+    return NoticeMember::other;
 }
 
 } // namespace

@@ -113,4 +113,29 @@ TEST_F(StringDateDisplayTest, FollowsAChangeOfTheProcessTimeZone)
     EXPECT_EQ(formatedDateStringStyle0(at(0)), "2026-03-02 09:00");
 }
 
+// A due date's day is the local day of the process zone on both sides of
+// a midnight, on the day the clocks change, and for the old dates the
+// written years do not cover.
+TEST_F(StringDateDisplayTest, DueDayIsTheLocalDayOfTheZone)
+{
+    struct Case {
+        const char* zone;
+        const char* milliseconds;
+        const char* expected;
+    } cases[] = {
+        { "Asia/Shanghai", "1767196799000", "2025年12月31日" },
+        { "Asia/Shanghai", "1767196800000", "2026年1月1日" },
+        { "America/Los_Angeles", "1767196800000", "2025年12月31日" },
+        { "Pacific/Kiritimati", "1767175200000", "2026年1月1日" },
+        { "Europe/Berlin", "1774742399000", "2026年3月29日" },
+        { "Europe/Berlin", "1774821599000", "2026年3月29日" },
+        { "Europe/Berlin", "1774821600000", "2026年3月30日" },
+        { "America/Los_Angeles", "-2243548800000", "1898年11月26日" },
+    };
+    for (const auto& c : cases) {
+        platform::TimeZone::setDefault(c.zone);
+        EXPECT_EQ(formatedDateStringStyle02(c.milliseconds), c.expected) << c.zone << " " << c.milliseconds;
+    }
+}
+
 } // namespace

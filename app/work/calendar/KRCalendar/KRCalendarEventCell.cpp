@@ -1,6 +1,8 @@
 #include "work/calendar/KRCalendar/KRCalendarEventCell.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "SDK/categories/CalendarAdditions.h"
 #include "platform/graphics/TextLayout.h"
@@ -41,6 +43,43 @@ void setEventCellText(platform::Label& label, const std::string& text)
     if (!label.attributedText() && label.text() == text)
         return;
     label.setText(text);
+}
+
+// The status texts of a day's rows: a list repeats a handful of them (the
+// state and the two counts), and the rows of a long day are refilled as
+// they scroll in, so each text is built once.
+const platform::AttributedString& eventCellStatusText(int status, std::int64_t people, std::int64_t accepted)
+{
+    struct Made {
+        int status;
+        std::int64_t people, accepted;
+        platform::AttributedString text;
+    };
+    static std::vector<Made> made;
+    for (const auto& known : made)
+        if (known.status == status && known.people == people && known.accepted == accepted)
+            return known.text;
+    constexpr std::size_t kMostStatusTexts = 64;
+    if (made.size() >= kMostStatusTexts)
+        made.clear();
+    platform::TextAttributes base;
+    base.font = platform::Font::systemFont(13);
+    base.alignment = platform::TextAlignment::Right;
+    platform::AttributedString text;
+    if (status == 0) {
+        base.color = kNotAcceptedRed;
+        text = platform::AttributedString("未接受", base);
+    } else if (people != 1) {
+        // The creator is counted in both; the row shows the others.
+        platform::TextAttributes shownAccepted = base;
+        shownAccepted.color = kAcceptedBlue;
+        platform::TextAttributes rest = base;
+        rest.color = kCountGrey;
+        text = platform::AttributedString(std::to_string(accepted - 1), shownAccepted);
+        text.append("/" + std::to_string(people - 1) + "\n接受", rest);
+    }
+    made.push_back({ status, people, accepted, std::move(text) });
+    return made.back().text;
 }
 
 std::shared_ptr<platform::Label> eventCellLabel(double size, platform::Color color)
@@ -157,28 +196,12 @@ void KRCalendarEventCell::updateStatusLabel()
     if (shownStatus_ && *shownStatus_ == key)
         return;
     shownStatus_ = key;
-    const auto font = platform::Font::systemFont(13);
-    platform::TextAttributes base;
-    base.font = font;
-    base.alignment = platform::TextAlignment::Right;
     if (status == 0) {
-        base.color = kNotAcceptedRed;
-        statusLabel_->setAttributedText(platform::AttributedString("未接受", base));
+        statusLabel_->setAttributedText(eventCellStatusText(key.status, 0, 0));
         statusLabel_->setNumberOfLines(1);
     } else if (status == 1) {
         statusLabel_->setNumberOfLines(2);
-        if (event_->personCount() == 1) {
-            statusLabel_->setAttributedText(platform::AttributedString());
-        } else {
-            // The creator is counted in both; the row shows the others.
-            platform::TextAttributes accepted = base;
-            accepted.color = kAcceptedBlue;
-            platform::TextAttributes rest = base;
-            rest.color = kCountGrey;
-            platform::AttributedString text(std::to_string(event_->acceptedCount() - 1), accepted);
-            text.append("/" + std::to_string(event_->personCount() - 1) + "\n接受", rest);
-            statusLabel_->setAttributedText(text);
-        }
+        statusLabel_->setAttributedText(eventCellStatusText(key.status, key.people, key.accepted));
     } else {
         statusLabel_->setAttributedText(std::nullopt);
         statusLabel_->setText("");

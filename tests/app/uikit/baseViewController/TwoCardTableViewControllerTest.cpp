@@ -81,6 +81,7 @@ public:
         auto cell = std::dynamic_pointer_cast<TwoCardRow>(table.dequeueReusableCell("TwoCardRow"));
         if (!cell)
             cell = std::make_shared<TwoCardRow>();
+        ++rowsMade;
         cell->title->setText(item.value("title", ""));
         cell->detail->setText(item.value("detail", ""));
         qrb::setImageWithURL(cell->avatar, item.value("avatar", ""), ImageScaleSmall, placeholder);
@@ -105,6 +106,7 @@ public:
     std::vector<std::string> tapped;
     std::vector<int> loadedTabs;
     std::vector<std::string> hooks;
+    int rowsMade = 0;
 };
 
 Json twoCardItems(int from, int count, const std::string& prefix = "审批")
@@ -236,6 +238,26 @@ TEST_F(TwoCardTableViewControllerTest, CachedPageShowsFirstThenTheServerPageRepl
     EXPECT_EQ(request->queryValue("limit"), "25");
     EXPECT_EQ(request->queryValue("offset"), "0");
     EXPECT_EQ(request->queryValue("type"), "all");
+    expectRowsMatchItems();
+}
+
+TEST_F(TwoCardTableViewControllerTest, ReplyThatChangesNothingMakesNoRowAgain)
+{
+    store.insertMyListItems(kTwoCardApi, list->param.dump(), twoCardItems(0, 3, "缓存"));
+    service.on("GET", std::string("/api/") + kTwoCardApi, [](const FakeRestRequest&) {
+        auto reply = twoCardPage(Json::array(), "1");
+        reply.delaySeconds = 0.3;
+        return reply;
+    });
+    open();
+    ASSERT_TRUE(runUntil([&] { return requests() == 1; }));
+    ASSERT_EQ(rows(), 3);
+    const int made = list->rowsMade;
+    EXPECT_GT(made, 0);
+    // The failed reply leaves the stored page as it is shown.
+    ASSERT_TRUE(waitForRequests(1));
+    EXPECT_EQ(list->rowsMade, made);
+    EXPECT_EQ(rows(), 3);
     expectRowsMatchItems();
 }
 
