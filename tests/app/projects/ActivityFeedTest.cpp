@@ -178,9 +178,12 @@ TEST_F(ActivityFeedTest, PagesLoadToTheEndOnceEach)
     EXPECT_EQ(table->numberOfRows(0), 26) << "and the load-more row";
     for (std::size_t pages = 2; pages <= 3; ++pages) {
         SCOPED_TRACE(pages);
+        // Showing the load-more row can itself ask for the next page, and its
+        // answer may come before the explicit ask below: then that ask fetches
+        // the page after. Either way no offset may be asked twice.
         showLoadMoreRow();
         feed->loadMoreData();
-        ASSERT_TRUE(settleUntil([&] { return feed->activities().size() == std::min<std::size_t>(25 * pages, 60); }))
+        ASSERT_TRUE(settleUntil([&] { return feed->activities().size() >= std::min<std::size_t>(25 * pages, 60); }))
             << postRequests() << " pages asked, " << feed->activities().size() << " held";
     }
     EXPECT_FALSE(feed->hasMoreData()) << "the third page was short";
