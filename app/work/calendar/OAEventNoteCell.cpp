@@ -188,11 +188,15 @@ void OAEventNoteCell::layoutSubviews()
     contentTextView_->setFrame({ 10, textTop, std::max(0.0, width - 20), std::max(0.0, textHeight_ - textTop) });
     hintTextLabel_->setFrame({ 15, textTop + 8, std::max(0.0, width - 30), 20 });
     fileAndPhotoListView_->setFrame({ 15, gridTop_, std::max(0.0, width - 30), std::max(0.0, height - gridTop_ - 1) });
-    // The grid was reloaded for the height: its tiles are made now, so the
-    // row never shows a tile's place empty.
+    // The grid was reloaded for the height, maybe at another height: its
+    // collection fills it now and makes its tiles, so the row never shows a
+    // tile's place empty.
     fileAndPhotoListView_->layoutIfNeeded();
-    if (auto grid = fileAndPhotoListView_->collectionView())
+    if (auto grid = fileAndPhotoListView_->collectionView()) {
+        if (grid->frame() != fileAndPhotoListView_->bounds())
+            grid->setFrame(fileAndPhotoListView_->bounds());
         grid->layoutIfNeeded();
+    }
     bottomSeperator_->setFrame({ 15, bounds().height() - 1, std::max(0.0, width - 15), 1 });
     if (inputAccessory_)
         inputAccessory_->setFrame({ 0, 0, width, 47 });

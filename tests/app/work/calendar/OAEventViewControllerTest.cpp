@@ -175,13 +175,23 @@ TEST_F(OAEventViewControllerTest, TheNotesPicturesComeFromTheServiceInTheirSmall
     for (const auto& c : cases)
         pictures.push_back(c.picture);
     forgetRequests();
-    auto screen = openLoaded(serverEvent("ev-1", "看样品", person("1001", "王小明"), { { "attachments", pictures } }));
+    // With files and a customer below the pictures, stored first as the
+    // calendar keeps it, then the server's copy.
+    const Json withAll = serverEvent("ev-1", "看样品", person("1001", "王小明"),
+        { { "attachments", pictures }, { "associateCustomer", { { "id", "88" }, { "name", "华为" } } },
+            { "newAttachments", { { { "id", "f1" }, { "name", "报价.xlsx" }, { "length", 35 } } } } });
+    ASSERT_TRUE(cache.insertEvent(*OAEvent::eventWithDictionary(withAll)));
+    auto screen = openLoaded(withAll);
     ASSERT_TRUE(runUntil([&] {
         driver.settle();
         return sent("GET /files/").size() >= std::size(cases) && qrb::pendingImageLoads() == 0;
     }));
     driver.settle();
     auto grid = screen->noteCell_view()->fileAndPhotoListView();
+    // Every row of the grid is there to be seen, the customer's last.
+    ASSERT_TRUE(grid->isCustomerSection(3));
+    EXPECT_EQ(grid->collectionView()->indexPathsForVisibleItems().size(), std::size(cases) + 2);
+    EXPECT_TRUE(grid->collectionView()->cellForItem({ 3, 0 }));
     ASSERT_TRUE(grid->isPhotoSection(0));
     ASSERT_EQ(grid->collectionView()->numberOfItems(0), int(std::size(cases)));
     for (std::size_t row = 0; row < std::size(cases); ++row) {
