@@ -97,6 +97,7 @@ void KVDMeViewController::viewDidLoad()
     thumbButton_ = std::make_shared<MLSCircleRemoteImageButton>(platform::Rect(20, 25, kMeAvatarSide, kMeAvatarSide));
     thumbButton_->setDefaultImage(bundleImage("man100.png"));
     thumbButton_->setClipsToBounds(true);
+    thumbButton_->setCornerRadius(kMeAvatarSide / 2);
     tableHeaderView_->addSubview(thumbButton_);
     userNameLabel_ = std::make_shared<platform::Label>(platform::Rect(96, 40, bounds.width() - 110, 30));
     userNameLabel_->setFont(platform::Font::boldSystemFont(18));

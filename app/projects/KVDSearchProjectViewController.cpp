@@ -47,6 +47,13 @@ void KVDSearchProjectViewController::viewDidLoad()
     view()->setTintColor(KVDGreen());
 }
 
+void KVDSearchProjectViewController::viewWillAppear(bool animated)
+{
+    SubSearchViewController::viewWillAppear(animated);
+    // Still inside the project module: its green bar.
+    KVDUI::greenIt(*this);
+}
+
 void KVDSearchProjectViewController::searchBarTextDidChange(platform::SearchBar& bar, const std::string& text)
 {
     SubSearchViewController::searchBarTextDidChange(bar, text);

@@ -15,6 +15,7 @@ public:
     const std::shared_ptr<platform::View>& initialView() const { return initialView_; }
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     // Searches, then hides the hint for good (also when the text is erased).
     void searchBarTextDidChange(platform::SearchBar& bar, const std::string& text) override;
 

@@ -354,4 +354,26 @@ TEST_F(DemoProjectsTest, TheProjectSearchFindsTheUsersProjectsByName)
     }
 }
 
+TEST_F(DemoProjectsTest, OnlyALeaderMovesAList)
+{
+    struct Case {
+        const char* name;
+        Json body;
+        std::string status;
+    };
+    // The demo user leads 官网改版 (5001) and takes part in 移动端 3.0 (5002).
+    const std::vector<Case> cases {
+        { "a participator's move is refused", { { "id", "5002" }, { "taskBoardId", "l22" }, { "destinationPositionLast", "-1" } }, "40301" },
+        { "a leader's move is kept", { { "id", "5001" }, { "taskBoardId", "l12" }, { "destinationPositionLast", "-1" } }, "0" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::string> status;
+        apiRequest("projects/board/move", ApiRequestMethod::PUT, c.body,
+            [&](const Json&, const std::optional<std::string>&, const std::optional<std::string>& s) { status = s.value_or("none"); });
+        ASSERT_TRUE(runUntil([&] { return status.has_value(); })) << console.str();
+        EXPECT_EQ(*status, c.status);
+    }
+}
+
 } // namespace demoprojectstest

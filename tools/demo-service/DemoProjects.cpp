@@ -744,6 +744,9 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
         return answerOk();
     }
     if (path == "projects/board/move") {
+        // The lists' order is the leaders' to change, as on the server.
+        if (!holds(idsOf((*p)["leaders"]), userId))
+            return { "40301", "只有项目管理员可以挪动任务板", nullptr };
         Json moved = lists[std::size_t(list)];
         lists.erase(lists.begin() + list);
         const std::size_t at = positionAfter(projectText(body, "destinationPositionLast"));

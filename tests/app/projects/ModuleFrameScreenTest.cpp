@@ -10,6 +10,7 @@
 #include "projects/KVDMeViewController.h"
 #include "projects/KVDNavigatorController.h"
 #include "projects/KVDProjectListViewController.h"
+#include "projects/KVDProjectTaskViewController.h"
 #include "store/LocalCache.h"
 #include "workbench/NotifyCenterItem.h"
 
@@ -163,6 +164,24 @@ TEST_F(ModuleFrameScreenTest, TheRedDotFollowsUnreadProjectAndTeamSubjectsAndThe
     ASSERT_TRUE(row);
     EXPECT_EQ(row->subTitleLabel()->text(), "官网改版");
     EXPECT_EQ(notices->navigationBarTitleText(), "项目通知");
+}
+
+TEST_F(ModuleFrameScreenTest, TheOpenTasksScreenShowsTheGroupsWithTasksAndKeepsThemWhenALoadFails)
+{
+    routes.reply("GET", kTasksPath, ProjectRoutes::success({ { "today", Json::array({ taskJson("t1", kMe, { kMe }) }) },
+        { "overdue", Json::array() }, { "later", Json::array({ taskJson("t3", kMe, { kMe }), Json { { "title", "无编号" } } }) } }));
+    auto tasks = std::make_shared<KVDProjectTaskViewController>();
+    push(tasks);
+    ASSERT_TRUE(settleUntil([&] { return tasks->tableViewProjectTasks().size() == 3; }));
+    EXPECT_TRUE(driver->isShown("今天"));
+    EXPECT_TRUE(driver->isShown("任务t1"));
+    EXPECT_FALSE(driver->isShown("已逾期")) << "an empty group has no header";
+    EXPECT_FALSE(driver->isShown("以后的任务")) << "a group holding a task without id is shown empty";
+
+    routes.reply("GET", kTasksPath, ProjectRoutes::failure("50000", "加载失败"));
+    tasks->load();
+    ASSERT_TRUE(waitForText("加载失败"));
+    EXPECT_TRUE(driver->isShown("任务t1"));
 }
 
 } // namespace projectclienttest
