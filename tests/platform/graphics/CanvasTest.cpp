@@ -318,3 +318,59 @@ TEST(CanvasTest, AnImageDrawnFarSmallerKeepsItsColoursAndAveragesFineDetail)
         }
     }
 }
+
+TEST(CanvasTest, TextDrawnAgainShowsWhatItsOwnAttributesGive)
+{
+    // Every variant differs from the base in one thing a label may change
+    // between two drawings; drawn after the base, each must look as the
+    // same text laid out afresh.
+    struct Case {
+        const char* name;
+        std::string text;
+        Rect rect;
+        Font font;
+        Color color;
+        TextAlignment alignment;
+        int lines;
+        LineBreakMode mode;
+    };
+    const Font font = Font::systemFont(15);
+    const Case base { "base", "任务 tasks 任务 tasks", { 2, 2, 110, 40 }, font, kRed, TextAlignment::Left, 0, LineBreakMode::WordWrap };
+    auto with = [&](const char* name, auto change) {
+        Case c = base;
+        c.name = name;
+        change(c);
+        return c;
+    };
+    const std::vector<Case> cases = {
+        base,
+        with("other text", [](Case& c) { c.text = "审批 approvals"; }),
+        with("narrower", [](Case& c) { c.rect = { 2, 2, 50, 40 }; }),
+        with("lower", [](Case& c) { c.rect = { 2, 2, 110, 18 }; }),
+        with("moved", [](Case& c) { c.rect = { 8, 12, 110, 40 }; }),
+        with("bold", [&](Case& c) { c.font = Font::boldSystemFont(15); }),
+        with("larger", [&](Case& c) { c.font = Font::systemFont(19); }),
+        with("blue", [](Case& c) { c.color = kBlue; }),
+        with("centred", [](Case& c) { c.alignment = TextAlignment::Center; }),
+        with("one line", [](Case& c) { c.lines = 1; }),
+        with("truncated", [](Case& c) { c.lines = 1; c.mode = LineBreakMode::TruncatingTail; }),
+    };
+    auto pixels = [](const Canvas& canvas) {
+        auto image = canvas.makeImage();
+        std::vector<Color> all;
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x)
+                all.push_back(image->colorAt(x, y));
+        return all;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas primed({ 120, 60 });
+        primed.drawText(base.text, base.rect, base.font, base.color, base.alignment, base.lines, base.mode);
+        Canvas again({ 120, 60 });
+        again.drawText(c.text, c.rect, c.font, c.color, c.alignment, c.lines, c.mode);
+        Canvas afresh({ 120, 60 });
+        afresh.drawAttributed(AttributedString(c.text, TextAttributes { c.font, c.color }), c.rect, c.lines, c.mode, {}, c.alignment);
+        EXPECT_TRUE(pixels(again) == pixels(afresh));
+    }
+}
