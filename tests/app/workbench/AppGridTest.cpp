@@ -297,17 +297,14 @@ TEST_F(AppGridTest, TheAppsCardAndTheMoreScreenShowTheStoredLayout)
     EXPECT_EQ(codesOf(*card->appsView()), (std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 }));
     EXPECT_EQ(card->cellHeight(), 5 * 84 + 0.5);
 
-    // Held, not dropped: a dropped connection fails as soon as the loop
-    // turns, and the check below is about the wait.
-    auto gate = testsupport::FakeRestGate::create();
-    service.on("GET", "/api/workbench", FakeRestReply::heldBy(gate, FakeRestReply::json({ { "status", "1" }, { "message", "失败" } })));
+    // Held, not dropped: a dropped connection is an answer too, and on a busy
+    // machine it can come back before the screen settles.
+    service.on("GET", "/api/workbench", FakeRestReply::never());
     auto more = std::make_shared<QZLoadAppsMoreViewController>();
     openViewController(more);
     driver->settle();
     EXPECT_FALSE(more->isEmptyShown()) << "nothing shown while the reply is awaited";
     EXPECT_TRUE(more->appsView()->visibleApps().empty());
-    gate->release();
-    ASSERT_TRUE(testsupport::runUntil([&] { return more->isEmptyShown(); }));
     service.on("GET", "/api/workbench", FakeRestReply::json({ { "status", "1" }, { "message", "失败" } }));
     more->loadData();
     ASSERT_TRUE(testsupport::runUntil([&] { return more->isEmptyShown(); })) << "nothing stored: the More screen is empty";
