@@ -4,10 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "platform/graphics/TextEngine.h"
 
@@ -398,72 +394,15 @@ void Canvas::drawImageTinted(const Image& image, const Rect& rect, Color color)
     cairo_restore(cr_);
 }
 
-namespace {
-
-// Screens are drawn again and again with the same labels: the laid-out lines
-// of a plain text are kept for its next drawing. Per thread, as the layouts
-// are; the least recently drawn goes first.
-struct PlainTextLayout {
-    std::string text;
-    Font font;
-    Color color;
-    double width = 0;
-    double height = 0;
-    TextAlignment alignment = TextAlignment::Natural;
-    int maxLines = 0;
-    LineBreakMode mode = LineBreakMode::WordWrap;
-    std::shared_ptr<TextLayout> layout;
-    std::uint64_t lastUse = 0;
-
-    bool sameAs(std::string_view t, const Rect& r, const Font& f, Color c, TextAlignment a, int lines, LineBreakMode m) const
-    {
-        return text == t && width == r.width() && height == r.height() && font == f && color == c && alignment == a
-            && maxLines == lines && mode == m;
-    }
-};
-
-constexpr std::size_t kKeptPlainTextLayouts = 128;
-
-} // namespace
-
 void Canvas::drawText(std::string_view text, const Rect& rect, const Font& font, Color color,
     TextAlignment alignment, int maxLines, LineBreakMode mode)
 {
     if (text.empty() || !finite(rect))
         return;
-    thread_local std::vector<PlainTextLayout> kept;
-    thread_local std::uint64_t uses = 0;
-    ++uses;
-    for (auto& entry : kept) {
-        if (entry.sameAs(text, rect, font, color, alignment, maxLines, mode)) {
-            entry.lastUse = uses;
-            drawLayout(*entry.layout, rect.origin, {});
-            return;
-        }
-    }
     TextAttributes attributes;
     attributes.font = font;
     attributes.color = color;
-    const AttributedString attributed(text, attributes);
-    auto layout = std::make_shared<TextLayout>(attributed, rect.width(), maxLines, mode, alignment);
-    if (rect.height() > 0 && layout->size().height > rect.height() + 0.01) {
-        // As drawAttributed: only the lines that fit show, truncated at the last.
-        int fitting = 0;
-        for (const Rect& line : layout->lineRects()) {
-            if (line.maxY() > rect.height() + 0.01)
-                break;
-            ++fitting;
-        }
-        layout = std::make_shared<TextLayout>(attributed, rect.width(), std::max(1, fitting), mode, alignment);
-    }
-    drawLayout(*layout, rect.origin, {});
-    PlainTextLayout entry { std::string(text), font, color, rect.width(), rect.height(), alignment, maxLines, mode, layout, uses };
-    if (kept.size() < kKeptPlainTextLayouts) {
-        kept.push_back(std::move(entry));
-        return;
-    }
-    auto oldest = std::min_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
-    *oldest = std::move(entry);
+    drawAttributed(AttributedString(text, attributes), rect, maxLines, mode, {}, alignment);
 }
 
 void Canvas::drawAttributed(const AttributedString& text, const Rect& rect, int maxLines, LineBreakMode mode,
