@@ -4,6 +4,8 @@
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/View.h"
 
+#include <cmath>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -22,9 +24,70 @@ bool outsideRegion(const View& v, const Rect& region)
     return !v.frame().insetBy(-2, -2).intersects(region);
 }
 
+// How deep a cover is looked for under a view's background: a screen's
+// opaque content sits a few plain containers down.
+constexpr int kCoverDepth = 4;
+
+// Whether `v` paints an opaque fill over every device pixel that `area` can
+// touch, drawn as drawTree draws it at full alpha. `origin` places the
+// coordinates v's frame is in within the canvas's current ones; `area` is in
+// the canvas's current coordinates.
+bool paintsOver(const View& v, Point origin, const Rect& area, const Canvas& canvas, int depth)
+{
+    if (v.isHidden() || v.alpha() < 1 || !v.transform().isIdentity())
+        return false;
+    const Rect frame = v.frame().offsetBy(origin.x, origin.y);
+    if (v.cornerRadius() <= 0 && v.backgroundColor().a >= 1 && canvas.coversPixels(frame, area))
+        return true;
+    if (depth <= 0 || v.subviews().empty())
+        return false;
+    // A clip would cut the subviews' fill at the view's edges.
+    if (v.clipsToBounds() && (v.cornerRadius() > 0 || !canvas.coversPixels(frame, area)))
+        return false;
+    const Point inner { frame.x() - v.bounds().x(), frame.y() - v.bounds().y() };
+    const auto& subs = v.subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        if (paintsOver(**it, inner, area, canvas, depth - 1))
+            return true;
+    }
+    return false;
+}
+
+// Whether a subview will paint over the whole of the view's bounds `b`
+// (current coordinates), so that the view's own background never shows.
+bool backgroundCovered(const View& v, const Rect& b, const Canvas& canvas)
+{
+    if (canvas.alpha() < 1 || v.subviews().empty())
+        return false;
+    if (v.clipsToBounds() && v.cornerRadius() > 0)
+        return false;
+    const Point inner { -v.bounds().x(), -v.bounds().y() };
+    const auto& subs = v.subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        if (paintsOver(**it, inner, b, canvas, kCoverDepth - 1))
+            return true;
+    }
+    return false;
+}
+
+// Whether the root's background fills the whole bitmap opaquely, edge
+// pixels included, so that a canvas can start with it.
+bool opaqueBackdrop(const View& v, double scale)
+{
+    if (v.isHidden() || v.alpha() < 1 || v.cornerRadius() > 0 || v.shadowOpacity() > 0 || v.backgroundColor().a < 1)
+        return false;
+    auto whole = [&](double points) {
+        const double pixels = points * scale;
+        return std::isfinite(pixels) && pixels >= 1 && std::abs(pixels - std::round(pixels)) < 1e-6
+            && bitmapPixels(points, scale) == int(std::round(pixels));
+    };
+    return whole(v.bounds().width()) && whole(v.bounds().height());
+}
+
 // `region` (when given) is in the coordinates the view's frame is in: only
 // what meets it is drawn.
-void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = nullptr)
+// `backgroundFilled`: the canvas already holds the root's opaque background.
+void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = nullptr, bool backgroundFilled = false)
 {
     if (v.isHidden() || v.alpha() <= 0.001)
         return;
@@ -58,7 +121,10 @@ void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = n
         else
             canvas.clipRect(b);
     }
-    if (!v.backgroundColor().isClear()) {
+    // A background that an opaque subview paints over, or that the canvas
+    // already holds, is not filled: a screen's nested opaque containers
+    // would otherwise fill the whole screen once each.
+    if (!v.backgroundColor().isClear() && !(isRoot && backgroundFilled) && !backgroundCovered(v, b, canvas)) {
         if (radius > 0)
             canvas.fillRoundedRect(b, radius, v.backgroundColor());
         else
@@ -87,6 +153,21 @@ void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = n
 
 } // namespace
 
+namespace {
+
+// The whole view onto a canvas made for it, which starts as the view's
+// opaque background when it has one.
+std::unique_ptr<Canvas> drawnCanvas(const View& view, double scale)
+{
+    const bool backdrop = opaqueBackdrop(view, scale);
+    auto canvas = std::make_unique<Canvas>(view.bounds().size, scale, backdrop ? view.backgroundColor() : Color::clear());
+    const Rect whole(0, 0, view.bounds().width(), view.bounds().height());
+    drawTree(view, *canvas, true, &whole, backdrop);
+    return canvas;
+}
+
+} // namespace
+
 void ViewRenderer::draw(const View& view, Canvas& canvas)
 {
     // What lies wholly outside the view cannot show: long scrolled content
@@ -109,18 +190,14 @@ std::shared_ptr<Image> ViewRenderer::render(const View& view, double scale)
 {
     if (scale <= 0)
         scale = MainScreen::scale();
-    Canvas canvas(view.bounds().size, scale);
-    draw(view, canvas);
-    return std::move(canvas).takeImage();
+    return std::move(*drawnCanvas(view, scale)).takeImage();
 }
 
 bool ViewRenderer::writePng(const View& view, const std::string& path, double scale)
 {
     if (scale <= 0)
         scale = MainScreen::scale();
-    Canvas canvas(view.bounds().size, scale);
-    draw(view, canvas);
-    return canvas.writePng(path);
+    return drawnCanvas(view, scale)->writePng(path);
 }
 
 } // namespace platform
