@@ -302,6 +302,23 @@ bool Canvas::coversPixels(const Rect& solid, const Rect& area) const
     return sx0 <= ax0 && sy0 <= ay0 && sx1 >= ax1 && sy1 >= ay1;
 }
 
+std::optional<Rect> Canvas::wholePixelsInside(const Rect& rect) const
+{
+    if (!drawable(rect))
+        return std::nullopt;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0)
+        return std::nullopt;
+    constexpr double slack = 1e-6;
+    const double x0 = std::ceil(rect.minX() * m.xx + m.x0 - slack), y0 = std::ceil(rect.minY() * m.yy + m.y0 - slack);
+    const double x1 = std::floor(rect.maxX() * m.xx + m.x0 + slack), y1 = std::floor(rect.maxY() * m.yy + m.y0 + slack);
+    if (x1 <= x0 || y1 <= y0)
+        return std::nullopt;
+    const double left = (x0 - m.x0) / m.xx, top = (y0 - m.y0) / m.yy;
+    return Rect(left, top, (x1 - m.x0) / m.xx - left, (y1 - m.y0) / m.yy - top);
+}
+
 void Canvas::clipRoundedRect(const Rect& rect, double radius)
 {
     Path path;

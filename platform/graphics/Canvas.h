@@ -80,6 +80,10 @@ public:
     // coordinates): what would lie under `area` need not be drawn. False
     // under a rotation or skew, and whenever the answer is not certain.
     bool coversPixels(const Rect& solid, const Rect& area) const;
+    // The whole device pixels inside `rect`, as a rect in the current
+    // coordinates: what an opaque fill of `rect` paints unblended. Nothing
+    // under a rotation or skew, or when no whole pixel lies inside.
+    std::optional<Rect> wholePixelsInside(const Rect& rect) const;
 
     // Shapes.
     void clear(Color color = Color::clear()); // replaces every pixel inside the clip

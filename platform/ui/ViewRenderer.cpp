@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -70,6 +71,71 @@ bool backgroundCovered(const View& v, const Rect& b, const Canvas& canvas)
     return false;
 }
 
+// At most this many parts of a background are filled one by one; more
+// (a checkerboard of covers) and the whole is filled.
+constexpr std::size_t kMostBackgroundParts = 12;
+
+// `piece` less `hole`, as up to four rects (the hole's edges lie on whole
+// device pixels, so no pixel is split between two parts).
+void subtract(const Rect& piece, const Rect& hole, std::vector<Rect>& out)
+{
+    const Rect cut = piece.intersection(hole);
+    if (cut.isEmpty() || cut.width() <= 0 || cut.height() <= 0) {
+        out.push_back(piece);
+        return;
+    }
+    auto add = [&](double x0, double y0, double x1, double y1) {
+        if (x1 > x0 && y1 > y0)
+            out.emplace_back(x0, y0, x1 - x0, y1 - y0);
+    };
+    add(piece.minX(), piece.minY(), piece.maxX(), cut.minY());
+    add(piece.minX(), cut.maxY(), piece.maxX(), piece.maxY());
+    add(piece.minX(), cut.minY(), cut.minX(), cut.maxY());
+    add(cut.maxX(), cut.minY(), piece.maxX(), cut.maxY());
+}
+
+// The parts of the view's bounds `b` (current coordinates) that its
+// subviews leave showing, for its background fill: each subview that paints
+// an opaque fill takes its whole device pixels out, and the pixels left are
+// filled exactly as a fill of all of `b` fills them (all of them whole
+// pixels). A screen's nested
+// opaque containers would otherwise fill the whole screen once each.
+std::vector<Rect> backgroundParts(const View& v, const Rect& b, const Canvas& canvas)
+{
+    std::vector<Rect> parts { b };
+    if (canvas.alpha() < 1 || v.subviews().empty())
+        return parts;
+    if (backgroundCovered(v, b, canvas))
+        return {};
+    // Parts of a background whose edges fall between device pixels would
+    // blend those pixels differently from one fill of the whole.
+    if (!canvas.coversPixels(b, b))
+        return parts;
+    const Point inner { -v.bounds().x(), -v.bounds().y() };
+    const Rect reach = b.insetBy(-1, -1);
+    std::vector<Rect> next;
+    for (const auto& sub : v.subviews()) {
+        const View& s = *sub;
+        if (!s.frame().offsetBy(inner.x, inner.y).intersects(reach))
+            continue;
+        if (s.isHidden() || s.alpha() < 1 || !s.transform().isIdentity() || s.cornerRadius() > 0
+            || s.backgroundColor().a < 1)
+            continue;
+        const auto solid = canvas.wholePixelsInside(s.frame().offsetBy(inner.x, inner.y));
+        if (!solid)
+            continue;
+        next.clear();
+        for (const Rect& part : parts)
+            subtract(part, *solid, next);
+        if (next.size() > kMostBackgroundParts)
+            return { b };
+        parts.swap(next);
+        if (parts.empty())
+            break;
+    }
+    return parts;
+}
+
 // Whether the root's background fills the whole bitmap opaquely, edge
 // pixels included, so that a canvas can start with it.
 bool opaqueBackdrop(const View& v, double scale)
@@ -124,11 +190,14 @@ void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = n
     // A background that an opaque subview paints over, or that the canvas
     // already holds, is not filled: a screen's nested opaque containers
     // would otherwise fill the whole screen once each.
-    if (!v.backgroundColor().isClear() && !(isRoot && backgroundFilled) && !backgroundCovered(v, b, canvas)) {
-        if (radius > 0)
-            canvas.fillRoundedRect(b, radius, v.backgroundColor());
-        else
-            canvas.fillRect(b, v.backgroundColor());
+    if (!v.backgroundColor().isClear() && !(isRoot && backgroundFilled)) {
+        if (radius > 0) {
+            if (!backgroundCovered(v, b, canvas))
+                canvas.fillRoundedRect(b, radius, v.backgroundColor());
+        } else {
+            for (const Rect& part : backgroundParts(v, b, canvas))
+                canvas.fillRect(part, v.backgroundColor());
+        }
     }
     v.drawContent(canvas);
     Rect bounds = v.bounds();

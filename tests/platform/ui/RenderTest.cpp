@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Image.h"
@@ -51,6 +52,23 @@ void fillEveryBackground(const View& v, Canvas& canvas, bool isRoot)
     for (const auto& sub : v.subviews())
         fillEveryBackground(*sub, canvas, false);
     canvas.restore();
+}
+
+// "" when both images hold the same pixels, else where they first differ.
+std::string firstDifference(const Image& got, const Image& want)
+{
+    if (got.pixelWidth() != want.pixelWidth() || got.pixelHeight() != want.pixelHeight())
+        return "sizes differ";
+    if (got.pngData() == want.pngData())
+        return "";
+    for (int y = 0; y < want.pixelHeight(); ++y) {
+        for (int x = 0; x < want.pixelWidth(); ++x) {
+            const Color g = got.colorAt(x, y), w = want.colorAt(x, y);
+            if (!(g == w))
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
+        }
+    }
+    return "the pixels differ";
 }
 
 bool near(Color a, Color b)
@@ -404,6 +422,42 @@ TEST_F(Render, BackgroundsPaintedOverShowTheSamePixelsAsEveryFill)
              box->setBounds({ 0, 30, 100, 80 });
              root->addSubview(box);
              return root; } },
+        { "two children covering a half each", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             root->addSubview(view({ 0, 0, 100, 40 }, white));
+             root->addSubview(view({ 0, 40, 100, 40 }, blue));
+             return root; } },
+        { "rows under a strip, a gap and a quarter-point edge", [&] {
+             auto root = view({ 0, 0, 100, 80 }, white);
+             auto table = view({ 0, 10.25, 100, 69.5 }, blue);
+             table->setClipsToBounds(true);
+             table->addSubview(view({ 0, 0, 100, 12 }, red));
+             for (double y = 20.25; y < 80; y += 22)
+                 table->addSubview(view({ 0, y, 100, 21.75 }, white));
+             table->addSubview(view({ 30.3, 5, 40, 30 }, Color::hex(0x30A050)));
+             root->addSubview(table);
+             return root; } },
+        { "rows with fractional edges under a strip and a gap", [&] {
+             auto root = view({ 0, 0, 100, 80 }, white);
+             auto table = view({ 0, 10, 100, 70 }, blue);
+             table->setClipsToBounds(true);
+             table->addSubview(view({ 0, 0, 100, 12 }, red));
+             for (double y = 20.1; y < 80; y += 22)
+                 table->addSubview(view({ 0.3, y, 99.4, 21.75 }, white));
+             root->addSubview(table);
+             return root; } },
+        { "a cover in the middle of a background with fractional edges", [&] {
+             auto root = view({ 0, 0, 100, 80 }, white);
+             auto box = view({ 3.3, 4.7, 90.1, 70.2 }, blue.withAlpha(0.6));
+             box->addSubview(view({ 10.1, 10.6, 50, 30.3 }, red));
+             root->addSubview(box);
+             return root; } },
+        { "a checkerboard of covers", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             for (int row = 0; row < 8; ++row)
+                 for (int col = row % 2; col < 10; col += 2)
+                     root->addSubview(view({ col * 10.0, row * 10.0, 10, 10 }, white));
+             return root; } },
         { "a scaled cover", [&] {
              auto root = view({ 0, 0, 100, 80 }, red);
              auto child = view({ 0, 0, 100, 80 }, white);
@@ -440,10 +494,10 @@ TEST_F(Render, BackgroundsPaintedOverShowTheSamePixelsAsEveryFill)
         auto root = c.build();
         Canvas expected(root->bounds().size, 2);
         fillEveryBackground(*root, expected, true);
-        const std::string want = expected.makeImage()->pngData();
-        EXPECT_EQ(ViewRenderer::render(*root, 2)->pngData(), want);
+        const auto want = expected.makeImage();
+        EXPECT_EQ(firstDifference(*ViewRenderer::render(*root, 2), *want), "");
         Canvas drawn(root->bounds().size, 2);
         ViewRenderer::draw(*root, drawn);
-        EXPECT_EQ(drawn.makeImage()->pngData(), want);
+        EXPECT_EQ(firstDifference(*drawn.makeImage(), *want), "");
     }
 }
