@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/graphics/TextEngine.h"
 
@@ -179,6 +180,45 @@ Canvas::Canvas(Size points, double scale) : size_(points), scale_(finite(scale) 
     cairo_scale(cr_, scale_, scale_);
 }
 
+Canvas::Canvas(Size points, double scale, Color background) : size_(points), scale_(finite(scale) && scale > 0 ? scale : 1)
+{
+    int w = bitmapPixels(points.width, scale_), h = bitmapPixels(points.height, scale_);
+    if (double(w) * h > double(kMaxBitmapPixels))
+        w = h = 0;
+    if (w == 0 || h == 0)
+        size_ = {};
+    const bool opaque = background.a >= 1 && finite(background.r) && finite(background.g) && finite(background.b);
+    unsigned char* pixels = nullptr;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+    if (opaque && w > 0 && h > 0 && stride > 0)
+        pixels = static_cast<unsigned char*>(std::malloc(std::size_t(stride) * std::size_t(h)));
+    if (!pixels) {
+        // Zeroed by Cairo: transparent.
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cr_ = cairo_create(surface_);
+        cairo_scale(cr_, scale_, scale_);
+        return;
+    }
+    // Left unzeroed: the paint below writes every pixel, and the zeroing
+    // of a screen-sized bitmap costs as much as the paint itself.
+    static cairo_user_data_key_t ownedPixels;
+    surface_ = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, w, h, stride);
+    if (cairo_surface_set_user_data(surface_, &ownedPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface_);
+        std::free(pixels);
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cr_ = cairo_create(surface_);
+        cairo_scale(cr_, scale_, scale_);
+        return;
+    }
+    cr_ = cairo_create(surface_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    setColor(background);
+    cairo_paint(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    cairo_scale(cr_, scale_, scale_);
+}
+
 Canvas::Canvas(const Image& image) : size_(image.size()), scale_(image.scale())
 {
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight());
@@ -237,6 +277,46 @@ void Canvas::clipRect(const Rect& rect)
     cairo_new_path(cr_);
     cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
     cairo_clip(cr_);
+}
+
+bool Canvas::coversPixels(const Rect& solid, const Rect& area) const
+{
+    if (!finite(solid) || !finite(area) || area.width() <= 0 || area.height() <= 0)
+        return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0)
+        return false;
+    auto device = [&](const Rect& r) {
+        return Rect(r.x() * m.xx + m.x0, r.y() * m.yy + m.y0, r.width() * m.xx, r.height() * m.yy);
+    };
+    const Rect s = device(solid), a = device(area);
+    // Only the pixels wholly inside `solid` take its colour unblended; the
+    // area may touch every pixel it reaches in part. The slack absorbs the
+    // rounding of exact pixel edges through the matrix.
+    constexpr double slack = 1e-6;
+    const double sx0 = std::ceil(s.minX() - slack), sy0 = std::ceil(s.minY() - slack);
+    const double sx1 = std::floor(s.maxX() + slack), sy1 = std::floor(s.maxY() + slack);
+    const double ax0 = std::floor(a.minX() + slack), ay0 = std::floor(a.minY() + slack);
+    const double ax1 = std::ceil(a.maxX() - slack), ay1 = std::ceil(a.maxY() - slack);
+    return sx0 <= ax0 && sy0 <= ay0 && sx1 >= ax1 && sy1 >= ay1;
+}
+
+std::optional<Rect> Canvas::wholePixelsInside(const Rect& rect) const
+{
+    if (!drawable(rect))
+        return std::nullopt;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0)
+        return std::nullopt;
+    constexpr double slack = 1e-6;
+    const double x0 = std::ceil(rect.minX() * m.xx + m.x0 - slack), y0 = std::ceil(rect.minY() * m.yy + m.y0 - slack);
+    const double x1 = std::floor(rect.maxX() * m.xx + m.x0 + slack), y1 = std::floor(rect.maxY() * m.yy + m.y0 + slack);
+    if (x1 <= x0 || y1 <= y0)
+        return std::nullopt;
+    const double left = (x0 - m.x0) / m.xx, top = (y0 - m.y0) / m.yy;
+    return Rect(left, top, (x1 - m.x0) / m.xx - left, (y1 - m.y0) / m.yy - top);
 }
 
 void Canvas::clipRoundedRect(const Rect& rect, double radius)

@@ -52,6 +52,10 @@ public:
     using PlaceholderPainter = std::function<void(Canvas&, const std::string& tag, const Rect& rect)>;
 
     Canvas(Size points, double scale = 1);
+    // A canvas whose pixels start as `background` (opaque colours only; any
+    // other starts transparent): a screen with an opaque backdrop is filled
+    // once rather than cleared and then filled.
+    Canvas(Size points, double scale, Color background);
     // Draws onto a copy of the image's pixels; makeImage() returns the result.
     explicit Canvas(const Image& image);
     ~Canvas();
@@ -71,6 +75,15 @@ public:
     void clipRect(const Rect& rect);
     void clipRoundedRect(const Rect& rect, double radius);
     void clipPath(const Path& path, bool evenOdd = false);
+    // Whether an opaque fill of `solid` replaces every device pixel that a
+    // drawing confined to `area` can touch (both in the current
+    // coordinates): what would lie under `area` need not be drawn. False
+    // under a rotation or skew, and whenever the answer is not certain.
+    bool coversPixels(const Rect& solid, const Rect& area) const;
+    // The whole device pixels inside `rect`, as a rect in the current
+    // coordinates: what an opaque fill of `rect` paints unblended. Nothing
+    // under a rotation or skew, or when no whole pixel lies inside.
+    std::optional<Rect> wholePixelsInside(const Rect& rect) const;
 
     // Shapes.
     void clear(Color color = Color::clear()); // replaces every pixel inside the clip

@@ -4,7 +4,10 @@
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/View.h"
 
+#include <cmath>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -22,9 +25,135 @@ bool outsideRegion(const View& v, const Rect& region)
     return !v.frame().insetBy(-2, -2).intersects(region);
 }
 
+// How deep a cover is looked for under a view's background: a screen's
+// opaque content sits a few plain containers down.
+constexpr int kCoverDepth = 4;
+
+// Whether `v` paints an opaque fill over every device pixel that `area` can
+// touch, drawn as drawTree draws it at full alpha. `origin` places the
+// coordinates v's frame is in within the canvas's current ones; `area` is in
+// the canvas's current coordinates.
+bool paintsOver(const View& v, Point origin, const Rect& area, const Canvas& canvas, int depth)
+{
+    if (v.isHidden() || v.alpha() < 1 || !v.transform().isIdentity())
+        return false;
+    const Rect frame = v.frame().offsetBy(origin.x, origin.y);
+    if (v.cornerRadius() <= 0 && v.backgroundColor().a >= 1 && canvas.coversPixels(frame, area))
+        return true;
+    if (depth <= 0 || v.subviews().empty())
+        return false;
+    // A clip would cut the subviews' fill at the view's edges.
+    if (v.clipsToBounds() && (v.cornerRadius() > 0 || !canvas.coversPixels(frame, area)))
+        return false;
+    const Point inner { frame.x() - v.bounds().x(), frame.y() - v.bounds().y() };
+    const auto& subs = v.subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        if (paintsOver(**it, inner, area, canvas, depth - 1))
+            return true;
+    }
+    return false;
+}
+
+// Whether a subview will paint over the whole of the view's bounds `b`
+// (current coordinates), so that the view's own background never shows.
+bool backgroundCovered(const View& v, const Rect& b, const Canvas& canvas)
+{
+    if (canvas.alpha() < 1 || v.subviews().empty())
+        return false;
+    if (v.clipsToBounds() && v.cornerRadius() > 0)
+        return false;
+    const Point inner { -v.bounds().x(), -v.bounds().y() };
+    const auto& subs = v.subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        if (paintsOver(**it, inner, b, canvas, kCoverDepth - 1))
+            return true;
+    }
+    return false;
+}
+
+// At most this many parts of a background are filled one by one; more
+// (a checkerboard of covers) and the whole is filled.
+constexpr std::size_t kMostBackgroundParts = 12;
+
+// `piece` less `hole`, as up to four rects (the hole's edges lie on whole
+// device pixels, so no pixel is split between two parts).
+void subtract(const Rect& piece, const Rect& hole, std::vector<Rect>& out)
+{
+    const Rect cut = piece.intersection(hole);
+    if (cut.isEmpty() || cut.width() <= 0 || cut.height() <= 0) {
+        out.push_back(piece);
+        return;
+    }
+    auto add = [&](double x0, double y0, double x1, double y1) {
+        if (x1 > x0 && y1 > y0)
+            out.emplace_back(x0, y0, x1 - x0, y1 - y0);
+    };
+    add(piece.minX(), piece.minY(), piece.maxX(), cut.minY());
+    add(piece.minX(), cut.maxY(), piece.maxX(), piece.maxY());
+    add(piece.minX(), cut.minY(), cut.minX(), cut.maxY());
+    add(cut.maxX(), cut.minY(), piece.maxX(), cut.maxY());
+}
+
+// The parts of the view's bounds `b` (current coordinates) that its
+// subviews leave showing, for its background fill: each subview that paints
+// an opaque fill takes its whole device pixels out, and the pixels left are
+// filled exactly as a fill of all of `b` fills them (all of them whole
+// pixels). A screen's nested
+// opaque containers would otherwise fill the whole screen once each.
+std::vector<Rect> backgroundParts(const View& v, const Rect& b, const Canvas& canvas)
+{
+    std::vector<Rect> parts { b };
+    if (canvas.alpha() < 1 || v.subviews().empty())
+        return parts;
+    if (backgroundCovered(v, b, canvas))
+        return {};
+    // Parts of a background whose edges fall between device pixels would
+    // blend those pixels differently from one fill of the whole.
+    if (!canvas.coversPixels(b, b))
+        return parts;
+    const Point inner { -v.bounds().x(), -v.bounds().y() };
+    const Rect reach = b.insetBy(-1, -1);
+    std::vector<Rect> next;
+    for (const auto& sub : v.subviews()) {
+        const View& s = *sub;
+        if (!s.frame().offsetBy(inner.x, inner.y).intersects(reach))
+            continue;
+        if (s.isHidden() || s.alpha() < 1 || !s.transform().isIdentity() || s.cornerRadius() > 0
+            || s.backgroundColor().a < 1)
+            continue;
+        const auto solid = canvas.wholePixelsInside(s.frame().offsetBy(inner.x, inner.y));
+        if (!solid)
+            continue;
+        next.clear();
+        for (const Rect& part : parts)
+            subtract(part, *solid, next);
+        if (next.size() > kMostBackgroundParts)
+            return { b };
+        parts.swap(next);
+        if (parts.empty())
+            break;
+    }
+    return parts;
+}
+
+// Whether the root's background fills the whole bitmap opaquely, edge
+// pixels included, so that a canvas can start with it.
+bool opaqueBackdrop(const View& v, double scale)
+{
+    if (v.isHidden() || v.alpha() < 1 || v.cornerRadius() > 0 || v.shadowOpacity() > 0 || v.backgroundColor().a < 1)
+        return false;
+    auto whole = [&](double points) {
+        const double pixels = points * scale;
+        return std::isfinite(pixels) && pixels >= 1 && std::abs(pixels - std::round(pixels)) < 1e-6
+            && bitmapPixels(points, scale) == int(std::round(pixels));
+    };
+    return whole(v.bounds().width()) && whole(v.bounds().height());
+}
+
 // `region` (when given) is in the coordinates the view's frame is in: only
 // what meets it is drawn.
-void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = nullptr)
+// `backgroundFilled`: the canvas already holds the root's opaque background.
+void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = nullptr, bool backgroundFilled = false)
 {
     if (v.isHidden() || v.alpha() <= 0.001)
         return;
@@ -58,11 +187,17 @@ void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = n
         else
             canvas.clipRect(b);
     }
-    if (!v.backgroundColor().isClear()) {
-        if (radius > 0)
-            canvas.fillRoundedRect(b, radius, v.backgroundColor());
-        else
-            canvas.fillRect(b, v.backgroundColor());
+    // A background that an opaque subview paints over, or that the canvas
+    // already holds, is not filled: a screen's nested opaque containers
+    // would otherwise fill the whole screen once each.
+    if (!v.backgroundColor().isClear() && !(isRoot && backgroundFilled)) {
+        if (radius > 0) {
+            if (!backgroundCovered(v, b, canvas))
+                canvas.fillRoundedRect(b, radius, v.backgroundColor());
+        } else {
+            for (const Rect& part : backgroundParts(v, b, canvas))
+                canvas.fillRect(part, v.backgroundColor());
+        }
     }
     v.drawContent(canvas);
     Rect bounds = v.bounds();
@@ -83,6 +218,21 @@ void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = n
             canvas.strokeRect(r, v.borderColor(), w);
     }
     canvas.restore();
+}
+
+} // namespace
+
+namespace {
+
+// The whole view onto a canvas made for it, which starts as the view's
+// opaque background when it has one.
+std::unique_ptr<Canvas> drawnCanvas(const View& view, double scale)
+{
+    const bool backdrop = opaqueBackdrop(view, scale);
+    auto canvas = std::make_unique<Canvas>(view.bounds().size, scale, backdrop ? view.backgroundColor() : Color::clear());
+    const Rect whole(0, 0, view.bounds().width(), view.bounds().height());
+    drawTree(view, *canvas, true, &whole, backdrop);
+    return canvas;
 }
 
 } // namespace
@@ -109,18 +259,14 @@ std::shared_ptr<Image> ViewRenderer::render(const View& view, double scale)
 {
     if (scale <= 0)
         scale = MainScreen::scale();
-    Canvas canvas(view.bounds().size, scale);
-    draw(view, canvas);
-    return std::move(canvas).takeImage();
+    return std::move(*drawnCanvas(view, scale)).takeImage();
 }
 
 bool ViewRenderer::writePng(const View& view, const std::string& path, double scale)
 {
     if (scale <= 0)
         scale = MainScreen::scale();
-    Canvas canvas(view.bounds().size, scale);
-    draw(view, canvas);
-    return canvas.writePng(path);
+    return drawnCanvas(view, scale)->writePng(path);
 }
 
 } // namespace platform

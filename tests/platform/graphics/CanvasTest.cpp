@@ -372,3 +372,63 @@ TEST(CanvasTest, AnImageDrawnFarSmallerKeepsItsColoursAndAveragesFineDetail)
         }
     }
 }
+
+TEST(CanvasTest, StartingColourMatchesAFillOfTheWholeCanvas)
+{
+    struct Case {
+        const char* what;
+        Size size;
+        double scale;
+        Color colour;
+    };
+    const Case cases[] = {
+        { "opaque white", { 30, 20 }, 2, Color::whiteColor() },
+        { "an opaque colour between channel steps", { 31, 17 }, 3, Color::rgb(0x80, 0x3f, 0xc1) },
+        { "a translucent colour starts transparent", { 30, 20 }, 2, Color::rgb(255, 0, 0).withAlpha(0.5) },
+        { "clear", { 30, 20 }, 1, Color::clear() },
+        { "an empty canvas", { 0, 0 }, 2, Color::whiteColor() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Canvas started(c.size, c.scale, c.colour);
+        Canvas filled(c.size, c.scale);
+        if (c.colour.a >= 1)
+            filled.fillRect({ 0, 0, c.size.width, c.size.height }, c.colour);
+        EXPECT_EQ(started.makeImage()->pngData(), filled.makeImage()->pngData());
+        // It draws on as any canvas does.
+        started.fillRect({ 1, 1, 5, 5 }, kBlue);
+        filled.fillRect({ 1, 1, 5, 5 }, kBlue);
+        EXPECT_EQ(std::move(started).takeImage()->pngData(), filled.makeImage()->pngData());
+    }
+}
+
+TEST(CanvasTest, CoversOnlyThePixelsWhollyInsideAFill)
+{
+    struct Case {
+        const char* what;
+        double scale;
+        Point offset;
+        Rect solid, area;
+        bool covers;
+    };
+    const Case cases[] = {
+        { "the same whole-pixel rect", 2, {}, { 0, 0, 10, 10 }, { 0, 0, 10, 10 }, true },
+        { "inside", 2, {}, { 0, 0, 10, 10 }, { 2, 2, 3, 3 }, true },
+        { "an area past the edge", 2, {}, { 0, 0, 10, 10 }, { 2, 2, 9, 3 }, false },
+        { "a fill ending half a pixel short", 2, {}, { 0, 0, 9.75, 10 }, { 0, 0, 9.75, 10 }, false },
+        { "an area ending inside the fill's last whole pixel", 2, {}, { 0, 0, 10, 10 }, { 0, 0, 9.75, 10 }, true },
+        { "half-pixel offset of both", 2, { 0.25, 0 }, { 0, 0, 10, 10 }, { 0, 0, 10, 10 }, false },
+        { "whole-pixel offset of both", 2, { 0.5, 1 }, { 0, 0, 10, 10 }, { 0, 0, 10, 10 }, true },
+        { "an empty area", 2, {}, { 0, 0, 10, 10 }, { 20, 20, 0, 0 }, false },
+        { "a NaN", 2, {}, { 0, 0, NAN, 10 }, { 0, 0, 1, 1 }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Canvas canvas({ 40, 40 }, c.scale);
+        canvas.translate(c.offset.x, c.offset.y);
+        EXPECT_EQ(canvas.coversPixels(c.solid, c.area), c.covers);
+    }
+    Canvas scaled({ 40, 40 }, 2);
+    scaled.scale(-1, 1);
+    EXPECT_FALSE(scaled.coversPixels({ -10, 0, 10, 10 }, { -5, 0, 1, 1 })) << "a mirrored canvas is never sure";
+}

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -18,6 +21,55 @@ using namespace platform;
 class Render : public ScreenFixture { };
 
 namespace {
+
+// Every background filled, one over another, as a naive renderer would:
+// what the renderer leaves unfilled must not change a pixel of this.
+void fillEveryBackground(const View& v, Canvas& canvas, bool isRoot)
+{
+    if (v.isHidden() || v.alpha() <= 0.001)
+        return;
+    Rect b(0, 0, v.frame().width(), v.frame().height());
+    canvas.save();
+    if (!isRoot)
+        canvas.translate(v.frame().x(), v.frame().y());
+    if (!isRoot && !v.transform().isIdentity()) {
+        b = Rect(0, 0, v.bounds().width(), v.bounds().height());
+        canvas.scale(v.transform().sx, v.transform().sy);
+    }
+    canvas.setAlpha(canvas.alpha() * v.alpha());
+    const double radius = std::min(v.cornerRadius(), std::min(b.width(), b.height()) / 2);
+    if (v.clipsToBounds()) {
+        if (radius > 0)
+            canvas.clipRoundedRect(b, radius);
+        else
+            canvas.clipRect(b);
+    }
+    if (radius > 0)
+        canvas.fillRoundedRect(b, radius, v.backgroundColor());
+    else
+        canvas.fillRect(b, v.backgroundColor());
+    canvas.translate(-v.bounds().x(), -v.bounds().y());
+    for (const auto& sub : v.subviews())
+        fillEveryBackground(*sub, canvas, false);
+    canvas.restore();
+}
+
+// "" when both images hold the same pixels, else where they first differ.
+std::string firstDifference(const Image& got, const Image& want)
+{
+    if (got.pixelWidth() != want.pixelWidth() || got.pixelHeight() != want.pixelHeight())
+        return "sizes differ";
+    if (got.pngData() == want.pngData())
+        return "";
+    for (int y = 0; y < want.pixelHeight(); ++y) {
+        for (int x = 0; x < want.pixelWidth(); ++x) {
+            const Color g = got.colorAt(x, y), w = want.colorAt(x, y);
+            if (!(g == w))
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
+        }
+    }
+    return "the pixels differ";
+}
 
 bool near(Color a, Color b)
 {
@@ -303,4 +355,149 @@ TEST_F(Render, ContentWhollyOutsideTheViewIsLeftOut)
         EXPECT_EQ(views[i]->draws, cases[i].drawn ? 1 : 0) << i;
     EXPECT_TRUE(near(picture->colorAt(15, 15), Color::rgb(255, 0, 0)));
     EXPECT_TRUE(near(picture->colorAt(95, 95), Color::rgb(255, 0, 0)));
+}
+
+TEST_F(Render, BackgroundsPaintedOverShowTheSamePixelsAsEveryFill)
+{
+    const Color red = Color::hex(0xFF0000), white = Color::whiteColor(), blue = Color::hex(0x2060C0);
+    auto view = [](Rect frame, Color colour) {
+        auto v = std::make_shared<View>(frame);
+        v->setBackgroundColor(colour);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<View>()> build;
+    };
+    const Case cases[] = {
+        { "an opaque child over the whole root", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             root->addSubview(view({ 0, 0, 100, 80 }, white));
+             return root; } },
+        { "a child a quarter point off", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             root->addSubview(view({ 0.25, 0, 100, 80 }, white));
+             return root; } },
+        { "a child at half alpha", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             auto child = view({ 0, 0, 100, 80 }, white);
+             child->setAlpha(0.5);
+             root->addSubview(child);
+             return root; } },
+        { "a translucent child colour", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             root->addSubview(view({ 0, 0, 100, 80 }, white.withAlpha(0.5)));
+             return root; } },
+        { "a child with round corners", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             auto child = view({ 0, 0, 100, 80 }, white);
+             child->setCornerRadius(10);
+             root->addSubview(child);
+             return root; } },
+        { "a round clipping container over its cover", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             auto box = view({ 10, 10, 60, 40 }, blue);
+             box->setCornerRadius(12);
+             box->setClipsToBounds(true);
+             box->addSubview(view({ 0, 0, 60, 40 }, white));
+             root->addSubview(box);
+             return root; } },
+        { "an opaque grandchild in a clear container", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             auto box = view({ 0, 0, 100, 80 }, Color::clear());
+             box->addSubview(view({ -5, -5, 110, 90 }, white));
+             root->addSubview(box);
+             return root; } },
+        { "a clear container clipping its cover a quarter point in", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             auto box = view({ 0, 0, 99.75, 80 }, Color::clear());
+             box->setClipsToBounds(true);
+             box->addSubview(view({ -5, -5, 110, 90 }, white));
+             root->addSubview(box);
+             return root; } },
+        { "a scrolled container whose cover has moved off", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             auto box = view({ 0, 0, 100, 80 }, blue);
+             box->addSubview(view({ 0, 0, 100, 80 }, white));
+             box->setBounds({ 0, 30, 100, 80 });
+             root->addSubview(box);
+             return root; } },
+        { "two children covering a half each", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             root->addSubview(view({ 0, 0, 100, 40 }, white));
+             root->addSubview(view({ 0, 40, 100, 40 }, blue));
+             return root; } },
+        { "rows under a strip, a gap and a quarter-point edge", [&] {
+             auto root = view({ 0, 0, 100, 80 }, white);
+             auto table = view({ 0, 10.25, 100, 69.5 }, blue);
+             table->setClipsToBounds(true);
+             table->addSubview(view({ 0, 0, 100, 12 }, red));
+             for (double y = 20.25; y < 80; y += 22)
+                 table->addSubview(view({ 0, y, 100, 21.75 }, white));
+             table->addSubview(view({ 30.3, 5, 40, 30 }, Color::hex(0x30A050)));
+             root->addSubview(table);
+             return root; } },
+        { "rows with fractional edges under a strip and a gap", [&] {
+             auto root = view({ 0, 0, 100, 80 }, white);
+             auto table = view({ 0, 10, 100, 70 }, blue);
+             table->setClipsToBounds(true);
+             table->addSubview(view({ 0, 0, 100, 12 }, red));
+             for (double y = 20.1; y < 80; y += 22)
+                 table->addSubview(view({ 0.3, y, 99.4, 21.75 }, white));
+             root->addSubview(table);
+             return root; } },
+        { "a cover in the middle of a background with fractional edges", [&] {
+             auto root = view({ 0, 0, 100, 80 }, white);
+             auto box = view({ 3.3, 4.7, 90.1, 70.2 }, blue.withAlpha(0.6));
+             box->addSubview(view({ 10.1, 10.6, 50, 30.3 }, red));
+             root->addSubview(box);
+             return root; } },
+        { "a checkerboard of covers", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             for (int row = 0; row < 8; ++row)
+                 for (int col = row % 2; col < 10; col += 2)
+                     root->addSubview(view({ col * 10.0, row * 10.0, 10, 10 }, white));
+             return root; } },
+        { "a scaled cover", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             auto child = view({ 0, 0, 100, 80 }, white);
+             child->setTransform(AffineTransform::makeScale(0.5, 0.5));
+             root->addSubview(child);
+             return root; } },
+        { "a hidden cover", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             auto child = view({ 0, 0, 100, 80 }, white);
+             child->setHidden(true);
+             root->addSubview(child);
+             return root; } },
+        { "a root of a fractional size", [&] {
+             auto root = view({ 0, 0, 100.25, 80 }, red);
+             root->addSubview(view({ 10, 10, 20, 20 }, white));
+             return root; } },
+        { "a root at half alpha", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             root->setAlpha(0.5);
+             root->addSubview(view({ 0, 0, 100, 80 }, white));
+             return root; } },
+        { "a root with round corners", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             root->setCornerRadius(8);
+             root->addSubview(view({ 10, 10, 20, 20 }, white));
+             return root; } },
+        { "a translucent root", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red.withAlpha(0.5));
+             root->addSubview(view({ 10, 10, 20, 20 }, white));
+             return root; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = c.build();
+        Canvas expected(root->bounds().size, 2);
+        fillEveryBackground(*root, expected, true);
+        const auto want = expected.makeImage();
+        EXPECT_EQ(firstDifference(*ViewRenderer::render(*root, 2), *want), "");
+        Canvas drawn(root->bounds().size, 2);
+        ViewRenderer::draw(*root, drawn);
+        EXPECT_EQ(firstDifference(*drawn.makeImage(), *want), "");
+    }
 }
