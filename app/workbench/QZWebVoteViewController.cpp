@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "OAAppDelegate.h"
+#include "SDK/NetClient/AppShellHook.h"
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
@@ -152,8 +153,39 @@ std::shared_ptr<QZWebVoteViewController> QZWebVoteViewController::createWithRequ
     return screen;
 }
 
+void QZWebVoteViewController::keepLoginCookie(const std::string& replyUrl, const std::vector<std::string>& setCookies,
+                                              std::function<void()> done)
+{
+    const auto reply = platform::UrlOrigin::of(replyUrl);
+    const auto api = platform::UrlOrigin::of(ServerEnvironment::instance().API_BASE_URL());
+    std::optional<std::string> value;
+    if (reply && api && *reply == *api)
+        for (const auto& line : setCookies) {
+            // "TQUID=value; Path=/; ...": the name and value alone count.
+            const std::string pair = line.substr(0, line.find(';'));
+            const auto equals = pair.find('=');
+            if (equals != std::string::npos && pair.substr(0, equals) == kCookieName)
+                value = pair.substr(equals + 1);
+        }
+    if (!value || !isPlainCookieValue(*value)) {
+        if (done)
+            done();
+        return;
+    }
+    platform::web::Cookie cookie;
+    cookie.name = kCookieName;
+    cookie.value = *value;
+    cookie.domain = api->host;
+    cookie.secure = api->scheme == "https";
+    platform::web::WebCookieStore::setCookie(cookie, std::move(done));
+}
+
 void QZWebVoteViewController::registerScreen()
 {
+    if (auto& signedIn = AppShellHook::shared().signedInWithCookies; !signedIn)
+        signedIn = [](const std::string& url, const std::vector<std::string>& setCookies) {
+            keepLoginCookie(url, setCookies);
+        };
     ScreenFactoryRegistry::registerFactory<Json>(kClassName,
         [](const Json& arguments) -> std::shared_ptr<platform::ViewController> { return createWithArguments(arguments); });
     ScreenFactoryRegistry::registerFactory<WebVoteRequest>(kClassName,
