@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "OAAppDelegate.h"
-#include "SDK/NetClient/AppShellHook.h"
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
@@ -182,10 +181,6 @@ void QZWebVoteViewController::keepLoginCookie(const std::string& replyUrl, const
 
 void QZWebVoteViewController::registerScreen()
 {
-    if (auto& signedIn = AppShellHook::shared().signedInWithCookies; !signedIn)
-        signedIn = [](const std::string& url, const std::vector<std::string>& setCookies) {
-            keepLoginCookie(url, setCookies);
-        };
     ScreenFactoryRegistry::registerFactory<Json>(kClassName,
         [](const Json& arguments) -> std::shared_ptr<platform::ViewController> { return createWithArguments(arguments); });
     ScreenFactoryRegistry::registerFactory<WebVoteRequest>(kClassName,

@@ -50,10 +50,10 @@ public:
     static std::shared_ptr<QZWebVoteViewController> createWithArguments(const Json& arguments);
     // A composer asking for a vote: the created vote goes to the request's block.
     static std::shared_ptr<QZWebVoteViewController> createWithRequest(const WebVoteRequest& request);
-    // Also keeps, from then on, the login cookie each sign-in reply sets.
     static void registerScreen();
     // The login cookie of a sign-in reply (its Set-Cookie values), kept for
     // the API base's host alone and only when the reply came from there.
+    // The shell's sign-in hook is the place to call it from.
     static void keepLoginCookie(const std::string& replyUrl, const std::vector<std::string>& setCookies,
                                 std::function<void()> done = nullptr);
 

@@ -23,6 +23,10 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         QZWebVoteViewController::registerScreen();
+        // As the shell hands a sign-in's cookies on.
+        AppShellHook::shared().signedInWithCookies = [](const std::string& url, const std::vector<std::string>& setCookies) {
+            QZWebVoteViewController::keepLoginCookie(url, setCookies);
+        };
         service.on("GET", "/api/web-static/voting/mobile/votingList.html",
             testsupport::FakeRestReply::text("<html><head><title>投票列表</title></head><body></body></html>", 200, "text/html"));
         forget();
