@@ -7,6 +7,7 @@
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/ServerEnvironment.h"
+#include "SDK/NetClient/screen/DeviceUtility.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -151,6 +152,38 @@ private:
     std::weak_ptr<QRBH5WebViewController> owner_;
 };
 
+// The older engine asks and tells through a delegate of its own.
+class QRBH5WebViewController::OlderEngineDelegate : public platform::WebViewDelegate {
+public:
+    explicit OlderEngineDelegate(std::weak_ptr<QRBH5WebViewController> owner) : owner_(std::move(owner)) { }
+    std::shared_ptr<QRBH5WebViewController> owner() const { return owner_.lock(); }
+
+    bool shouldStartLoadWithRequest(platform::WebView& view, const platform::HttpRequest& request,
+                                    platform::WebViewNavigationType) override
+    {
+        auto owner = owner_.lock();
+        return owner && owner->decideOnOlderEngine(view, request.url);
+    }
+    void webViewDidStartLoad(platform::WebView&) override
+    {
+        if (auto owner = owner_.lock())
+            owner->startedLoading();
+    }
+    void webViewDidFinishLoad(platform::WebView& view) override
+    {
+        if (auto owner = owner_.lock())
+            owner->finishedLoadingOnOlderEngine(view);
+    }
+    void didFailLoadWithError(platform::WebView& view, const platform::WebError& error) override
+    {
+        if (auto owner = owner_.lock())
+            owner->failedLoading(view, error.domain, error.code);
+    }
+
+private:
+    std::weak_ptr<QRBH5WebViewController> owner_;
+};
+
 QRBH5WebViewController::QRBH5WebViewController() = default;
 
 QRBH5WebViewController::~QRBH5WebViewController() { releaseWebViews(); }
@@ -167,6 +200,12 @@ std::vector<std::string> QRBH5WebViewController::trustedPageBases() const
     return { trustedPageBase() };
 }
 
+bool QRBH5WebViewController::newerEngineOnThisSystem() const
+{
+    // The systems before 8 have the older engine only.
+    return systemVersionNumber() >= 8;
+}
+
 const std::string& QRBH5WebViewController::boundleName() const
 {
     static const std::string fallback = kDefaultBundleName;
@@ -179,14 +218,14 @@ const std::string& QRBH5WebViewController::statusBarColor() const
     return statusBarColor_.empty() ? fallback : statusBarColor_;
 }
 
-std::shared_ptr<platform::WKWebView> QRBH5WebViewController::webView() const
+std::shared_ptr<platform::WebView> QRBH5WebViewController::webView() const
 {
     if (auto front = front_.lock())
         return front;
     return webView2_;
 }
 
-std::shared_ptr<platform::WKWebView> QRBH5WebViewController::otherWkWebViewForWkWebView(const platform::WKWebView* view) const
+std::shared_ptr<platform::WebView> QRBH5WebViewController::otherWkWebViewForWkWebView(const platform::WebView* view) const
 {
     if (view && view == webView1_.get())
         return webView2_;
@@ -205,12 +244,17 @@ void QRBH5WebViewController::viewDidLoad()
     view()->addSubview(statusBarView_);
     // Every page comes from the network as it is now: nothing of an earlier
     // visit is served from the cache.
+    usesNewerEngine_ = newerEngineOnThisSystem();
     auto& cache = platform::URLCache::shared();
     cache.removeAllCachedResponses();
-    cache.setMemoryCapacity(0);
     cache.setDiskCapacity(0);
-    navigationDelegate_ = std::make_shared<NavigationDelegate>(
-        std::static_pointer_cast<QRBH5WebViewController>(shared_from_this()));
+    // The older engine learns of a missing page only from the reply the
+    // cache kept, so it keeps replies' heads in memory; nothing is served
+    // from them.
+    cache.setMemoryCapacity(usesNewerEngine_ ? 0 : platform::URLCache::kDefaultMemoryCapacity);
+    auto self = std::static_pointer_cast<QRBH5WebViewController>(shared_from_this());
+    navigationDelegate_ = std::make_shared<NavigationDelegate>(self);
+    olderEngineDelegate_ = std::make_shared<OlderEngineDelegate>(self);
     makeWebViews();
 
     loadingView_ = std::make_shared<platform::View>(view()->bounds());
@@ -253,13 +297,25 @@ void QRBH5WebViewController::makeWebViews()
 {
     if (webView1_ && webView2_)
         return;
+    const auto bounds = view()->bounds();
+    const platform::Rect frame { 0, kStatusBarHeight, bounds.width(), bounds.height() - kStatusBarHeight };
+    if (!usesNewerEngine_) {
+        for (auto* slot : { &webView1_, &webView2_ }) {
+            auto web = std::make_shared<platform::WebView>(frame);
+            web->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+            web->setOpaque(false);
+            web->setDelegate(olderEngineDelegate_);
+            view()->insertSubview(web, 0);
+            *slot = std::move(web);
+        }
+        front_.reset();
+        return;
+    }
     auto configuration = std::make_shared<platform::WKWebViewConfiguration>();
     configuration->userContentController()->addUserScript({ "var meta = document.createElement('meta'); "
         "meta.setAttribute('name', 'viewport'); meta.setAttribute('content', 'width=device-width'); "
         "document.getElementsByTagName('head')[0].appendChild(meta);",
         platform::WKUserScriptInjectionTime::AtDocumentEnd, true });
-    const auto bounds = view()->bounds();
-    const platform::Rect frame { 0, kStatusBarHeight, bounds.width(), bounds.height() - kStatusBarHeight };
     for (auto* slot : { &webView1_, &webView2_ }) {
         auto web = std::make_shared<platform::WKWebView>(frame, configuration);
         web->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
@@ -279,9 +335,15 @@ void QRBH5WebViewController::releaseWebViews()
     for (auto* slot : { &webView1_, &webView2_ }) {
         if (!*slot)
             continue;
-        (*slot)->stopLoading();
-        (*slot)->setNavigationDelegate({});
-        (*slot)->setUIDelegate({});
+        if (auto* wk = dynamic_cast<platform::WKWebView*>(slot->get())) {
+            wk->stopLoading();
+            wk->setNavigationDelegate({});
+            wk->setUIDelegate({});
+        } else {
+            (*slot)->loadHTMLString("");
+            (*slot)->stopLoading();
+            (*slot)->setDelegate({});
+        }
         (*slot)->removeFromSuperview();
         slot->reset();
     }
@@ -363,7 +425,7 @@ bool QRBH5WebViewController::isLocalPage(const std::string& url) const
     return url.compare(0, prefix.size(), prefix) == 0 && url.find("..") == std::string::npos;
 }
 
-void QRBH5WebViewController::load(const std::shared_ptr<platform::WKWebView>& target, const std::string& address)
+void QRBH5WebViewController::load(const std::shared_ptr<platform::WebView>& target, const std::string& address)
 {
     if (address.empty())
         return;
@@ -376,7 +438,7 @@ void QRBH5WebViewController::load(const std::shared_ptr<platform::WKWebView>& ta
     web->loadRequest(std::move(request));
 }
 
-void QRBH5WebViewController::decide(platform::WKWebView& web, const std::string& address, bool newWindow,
+void QRBH5WebViewController::decide(platform::WebView& web, const std::string& address, bool newWindow,
                                     const std::function<void(bool)>& allow)
 {
     if (processSpecialRequestIfNeeded(address, web)) {
@@ -386,7 +448,7 @@ void QRBH5WebViewController::decide(platform::WKWebView& web, const std::string&
     const bool expected = isFromFirstWebView_ ? &web == webView1_.get() : &web == webView2_.get();
     if (expected)
         isFromFirstWebView_ = !isFromFirstWebView_;
-    auto self = std::static_pointer_cast<platform::WKWebView>(web.shared_from_this());
+    auto self = std::static_pointer_cast<platform::WebView>(web.shared_from_this());
     if (&web == webView1_.get()) {
         // Every page shows in the second view; the first stays blank behind.
         web.stopLoading();
@@ -403,12 +465,37 @@ void QRBH5WebViewController::decide(platform::WKWebView& web, const std::string&
     allow(true);
 }
 
-bool QRBH5WebViewController::processSpecialRequestIfNeeded(const std::string& address, const platform::WKWebView& web)
+bool QRBH5WebViewController::decideOnOlderEngine(platform::WebView& web, const std::string& address)
+{
+    if (processSpecialRequestIfNeeded(address, web))
+        return false;
+    const bool expected = isFromFirstWebView_ ? &web == webView1_.get() : &web == webView2_.get();
+    if (expected) {
+        isFromFirstWebView_ = !isFromFirstWebView_;
+        return true;
+    }
+    // The page in front stays until the next one has finished in the other
+    // view; loading it here as well would ask the service twice.
+    web.stopLoading();
+    const bool reachable = platform::Reachability::shared().isReachable();
+    load(otherWkWebViewForWkWebView(&web), reachable ? address : localUrlWithState(kPageFailed));
+    return false;
+}
+
+void QRBH5WebViewController::finishedLoadingOnOlderEngine(platform::WebView& web)
+{
+    const std::string shown = web.currentURL();
+    if (const auto reply = platform::URLCache::shared().cachedResponseForURL(shown); reply && reply->statusCode == 404)
+        pageNotFound(web, shown);
+    finishedLoading(web);
+}
+
+bool QRBH5WebViewController::processSpecialRequestIfNeeded(const std::string& address, const platform::WebView& web)
 {
     return processH5FunctionCallIfNeeded(address, web) || processOtherSpecialActionsIfNeeded(address, web);
 }
 
-bool QRBH5WebViewController::processH5FunctionCallIfNeeded(const std::string& address, const platform::WKWebView& web)
+bool QRBH5WebViewController::processH5FunctionCallIfNeeded(const std::string& address, const platform::WebView& web)
 {
     const auto call = decodeBridgeCall(address);
     if (!call || call->functionName.empty())
@@ -419,8 +506,8 @@ bool QRBH5WebViewController::processH5FunctionCallIfNeeded(const std::string& ad
         platform::Log::warning("workbench", "A bridge call from an untrusted page was refused");
         return true;
     }
-    auto caller = std::const_pointer_cast<platform::WKWebView>(
-        std::static_pointer_cast<const platform::WKWebView>(web.shared_from_this()));
+    auto caller = std::const_pointer_cast<platform::WebView>(
+        std::static_pointer_cast<const platform::WebView>(web.shared_from_this()));
     H5Info info { call->args, call->callbackFunction, caller, platform::RunLoop::main().now() };
     if (call->functionName == "close") {
         close();
@@ -437,7 +524,7 @@ bool QRBH5WebViewController::processH5FunctionCallIfNeeded(const std::string& ad
     return true;
 }
 
-bool QRBH5WebViewController::processOtherSpecialActionsIfNeeded(const std::string& address, const platform::WKWebView& web)
+bool QRBH5WebViewController::processOtherSpecialActionsIfNeeded(const std::string& address, const platform::WebView& web)
 {
     const std::string text = h5Lowercased(h5PercentDecoded(address));
     const bool exit = h5Contains(text, "exitweb");
@@ -466,7 +553,7 @@ void QRBH5WebViewController::close()
     isFromFirstWebView_ = !isFromFirstWebView_;
 }
 
-void QRBH5WebViewController::refresh(const platform::WKWebView& web)
+void QRBH5WebViewController::refresh(const platform::WebView& web)
 {
     load(otherWkWebViewForWkWebView(&web), lastUrl_);
 }
@@ -488,10 +575,10 @@ void QRBH5WebViewController::stoppedLoading()
         loadingView_->setHidden(true);
 }
 
-void QRBH5WebViewController::finishedLoading(platform::WKWebView& web)
+void QRBH5WebViewController::finishedLoading(platform::WebView& web)
 {
     stoppedLoading();
-    auto shownView = std::static_pointer_cast<platform::WKWebView>(web.shared_from_this());
+    auto shownView = std::static_pointer_cast<platform::WebView>(web.shared_from_this());
     front_ = shownView;
     if (auto other = otherWkWebViewForWkWebView(&web))
         view()->insertSubviewAbove(shownView, other.get());
@@ -511,7 +598,7 @@ void QRBH5WebViewController::finishedLoading(platform::WKWebView& web)
         lastUrl_ = shown;
 }
 
-void QRBH5WebViewController::failedLoading(platform::WKWebView& web, const std::string& domain, int code)
+void QRBH5WebViewController::failedLoading(platform::WebView& web, const std::string& domain, int code)
 {
     stoppedLoading();
     if (code == platform::WebError::kCancelled
@@ -521,7 +608,7 @@ void QRBH5WebViewController::failedLoading(platform::WKWebView& web, const std::
     load(otherWkWebViewForWkWebView(&web), localUrlWithState(atStart ? kPageFailed : kPageFailedLater));
 }
 
-void QRBH5WebViewController::pageNotFound(platform::WKWebView& web, const std::string& missing)
+void QRBH5WebViewController::pageNotFound(platform::WebView& web, const std::string& missing)
 {
     // A reload from the page that says so asks for the missing page again,
     // whichever of the two pages finishes first.
@@ -583,10 +670,21 @@ long QRBH5WebViewController::answer(const H5Info& info, unsigned long status, co
     // A screen closed while the page answers (the loop turns meanwhile)
     // goes away after the wait, not under it.
     std::shared_ptr<QRBH5WebViewController> screen;
-    if (auto delegate = std::dynamic_pointer_cast<NavigationDelegate>(web->navigationDelegate()))
+    if (auto* wk = dynamic_cast<platform::WKWebView*>(web.get())) {
+        if (auto delegate = std::dynamic_pointer_cast<NavigationDelegate>(wk->navigationDelegate()))
+            screen = delegate->owner();
+    } else if (auto delegate = std::dynamic_pointer_cast<OlderEngineDelegate>(web->delegate())) {
         screen = delegate->owner();
-    const std::string value = web->stringByEvaluatingJavaScript(*script);
+    }
+    const std::string value = evaluateScript(*web, *script);
     return std::strtol(value.c_str(), nullptr, 10);
+}
+
+std::string QRBH5WebViewController::evaluateScript(platform::WebView& web, const std::string& script)
+{
+    if (auto* wk = dynamic_cast<platform::WKWebView*>(&web))
+        return wk->stringByEvaluatingJavaScript(script);
+    return web.stringByEvaluatingJavaScriptFromString(script);
 }
 
 long QRBH5WebViewController::returnH5Result(const std::string& result, const H5Info& info)

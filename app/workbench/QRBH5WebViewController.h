@@ -10,11 +10,11 @@
 
 namespace platform {
 class View;
-class WKWebView;
+class WebView;
 }
 
-// The workbench's container of web apps: a page on the newer web engine,
-// and a script bridge through which the page asks the app for things. The
+// The workbench's container of web apps: a page on either web engine, and
+// a script bridge through which the page asks the app for things. The
 // page navigates to "bridge-js://invoke?" followed by percent-encoded JSON
 // {"functionname", "args"}; the container answers by calling the page's
 // callback ("callbackFunction" of "args") with (status, result, message, 0).
@@ -38,7 +38,7 @@ public:
         // The page's "args" as JSON text, and the callback named in them.
         std::string args;
         std::string callbackFunction;
-        std::weak_ptr<platform::WKWebView> webView;
+        std::weak_ptr<platform::WebView> webView;
         double callTime = 0;
     };
     using BridgeMethod = std::function<void(const H5Info&)>;
@@ -77,10 +77,17 @@ public:
 
     // The view in front (the one that last finished a page); before any page
     // has finished, the one pages end up in.
-    std::shared_ptr<platform::WKWebView> webView() const;
-    std::shared_ptr<platform::WKWebView> webView1() const { return webView1_; }
-    std::shared_ptr<platform::WKWebView> webView2() const { return webView2_; }
-    std::shared_ptr<platform::WKWebView> otherWkWebViewForWkWebView(const platform::WKWebView* view) const;
+    std::shared_ptr<platform::WebView> webView() const;
+    std::shared_ptr<platform::WebView> webView1() const { return webView1_; }
+    std::shared_ptr<platform::WebView> webView2() const { return webView2_; }
+    std::shared_ptr<platform::WebView> otherWkWebViewForWkWebView(const platform::WebView* view) const;
+    // Which engine the views run: the newer one (a platform::WKWebView each)
+    // wherever the system has it, else the older one with its synchronous
+    // scripts. Chosen when the view loads.
+    bool usesNewerEngine() const { return usesNewerEngine_; }
+    // A script run in the view, whichever engine it is: its value as text
+    // ("" when the page gave none within the engine's bound).
+    static std::string evaluateScript(platform::WebView& view, const std::string& script);
     const std::shared_ptr<platform::View>& loadingView() const { return loadingView_; }
     // With the bar hidden the page is never a dead end: a back button of the
     // container's own floats at its top left.
@@ -99,10 +106,10 @@ public:
     // bridge's "close".
     void close();
     // Loads lastUrl into the other view of the given one.
-    void refresh(const platform::WKWebView& view);
+    void refresh(const platform::WebView& view);
     // A bridge call or a page hook from the view's page: handled (and so
     // never loaded) or not.
-    virtual bool processSpecialRequestIfNeeded(const std::string& url, const platform::WKWebView& view);
+    virtual bool processSpecialRequestIfNeeded(const std::string& url, const platform::WebView& view);
 
     // A bridge address read: the function's name, the "args" as JSON text
     // and the callback named in them; nothing for another address or one
@@ -137,27 +144,33 @@ protected:
     // The page bases whose pages may use the bridge and the hooks: the
     // trusted base (the API base unless set); a subclass adds its service's.
     virtual std::vector<std::string> trustedPageBases() const;
+    // Whether this system runs the container on the newer engine.
+    virtual bool newerEngineOnThisSystem() const;
 
 private:
     class NavigationDelegate;
     friend class NavigationDelegate;
+    class OlderEngineDelegate;
+    friend class OlderEngineDelegate;
     bool isTrustedPage(const std::string& url) const;
     bool isLocalPage(const std::string& url) const;
     std::string localPagesFolder() const;
-    bool processH5FunctionCallIfNeeded(const std::string& url, const platform::WKWebView& view);
-    bool processOtherSpecialActionsIfNeeded(const std::string& url, const platform::WKWebView& view);
+    bool processH5FunctionCallIfNeeded(const std::string& url, const platform::WebView& view);
+    bool processOtherSpecialActionsIfNeeded(const std::string& url, const platform::WebView& view);
     static long answer(const H5Info& info, unsigned long status, const std::string& result, const std::string& message);
     void makeWebViews();
     void releaseWebViews();
     void firstLoad();
     // Loads the address (a local page as the file it is) into the view.
-    void load(const std::shared_ptr<platform::WKWebView>& view, const std::string& url);
-    void decide(platform::WKWebView& view, const std::string& url, bool newWindow, const std::function<void(bool)>& allow);
+    void load(const std::shared_ptr<platform::WebView>& view, const std::string& url);
+    void decide(platform::WebView& view, const std::string& url, bool newWindow, const std::function<void(bool)>& allow);
+    bool decideOnOlderEngine(platform::WebView& view, const std::string& url);
+    void finishedLoadingOnOlderEngine(platform::WebView& view);
     void startedLoading();
     void stoppedLoading();
-    void finishedLoading(platform::WKWebView& view);
-    void failedLoading(platform::WKWebView& view, const std::string& domain, int code);
-    void pageNotFound(platform::WKWebView& view, const std::string& missing);
+    void finishedLoading(platform::WebView& view);
+    void failedLoading(platform::WebView& view, const std::string& domain, int code);
+    void pageNotFound(platform::WebView& view, const std::string& missing);
 
     std::string url_;
     std::string lastUrl_ = kInitialLastUrl;
@@ -167,11 +180,13 @@ private:
     bool shouldHideNavigationBar_ = false;
     bool isFromFirstWebView_ = true;
     bool viewsReleased_ = false;
-    std::shared_ptr<platform::WKWebView> webView1_;
-    std::shared_ptr<platform::WKWebView> webView2_;
-    std::weak_ptr<platform::WKWebView> front_;
+    bool usesNewerEngine_ = true;
+    std::shared_ptr<platform::WebView> webView1_;
+    std::shared_ptr<platform::WebView> webView2_;
+    std::weak_ptr<platform::WebView> front_;
     std::shared_ptr<platform::View> statusBarView_;
     std::shared_ptr<platform::View> loadingView_;
     std::shared_ptr<platform::View> backButton_;
     std::shared_ptr<NavigationDelegate> navigationDelegate_;
+    std::shared_ptr<OlderEngineDelegate> olderEngineDelegate_;
 };

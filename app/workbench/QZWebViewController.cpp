@@ -85,7 +85,11 @@ private:
 
 QZWebViewController::QZWebViewController() = default;
 
-QZWebViewController::~QZWebViewController()
+QZWebViewController::QZWebViewController(std::string nibName) : QZViewController(std::move(nibName)) { }
+
+QZWebViewController::~QZWebViewController() { removeOlderView(); }
+
+void QZWebViewController::removeOlderView()
 {
     if (!webview_)
         return;
@@ -93,6 +97,7 @@ QZWebViewController::~QZWebViewController()
     webview_->stopLoading();
     webview_->setDelegate({});
     webview_->removeFromSuperview();
+    webview_.reset();
 }
 
 std::shared_ptr<QZWebViewController> QZWebViewController::autoInit() { return std::make_shared<QZWebViewController>(); }
@@ -135,6 +140,8 @@ void QZWebViewController::viewDidLoad()
 void QZWebViewController::viewWillAppear(bool animated)
 {
     QZViewController::viewWillAppear(animated);
+    if (!webview_)
+        return;
     if (!filename_.empty()) {
         const auto path = platform::Bundle::main().pathForResource(filename_, "");
         if (!path) {
@@ -161,9 +168,11 @@ void QZWebViewController::viewWillDisappear(bool animated)
     // Emptied each time: a screen that comes back loads its start page again.
     // The empty page may still be on its way when the screen shows again:
     // the screen remembers it emptied the view rather than asking the page.
-    webview_->stopLoading();
-    webview_->loadHTMLString(kBlankPage);
-    emptied_ = true;
+    if (webview_) {
+        webview_->stopLoading();
+        webview_->loadHTMLString(kBlankPage);
+        emptied_ = true;
+    }
     platform::URLCache::shared().removeAllCachedResponses();
     platform::Application::shared().setNetworkActivityIndicatorVisible(false);
 }
@@ -264,6 +273,8 @@ void QZWebViewController::webViewDidStartLoad() { webViewProgress(0); }
 
 void QZWebViewController::webViewDidFinishLoad()
 {
+    if (!webview_)
+        return;
     currentUrl_ = webview_->currentURL();
     if (needToRemoveNavWhenStart_) {
         if (auto navigation = navigationController())

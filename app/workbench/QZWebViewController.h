@@ -75,9 +75,15 @@ public:
     // The navigation decision: whether the engine may load the address.
     virtual bool shouldStartLoad(const std::string& url);
     void webViewDidStartLoad();
-    void webViewDidFinishLoad();
+    virtual void webViewDidFinishLoad();
     void webViewDidFailLoad();
     void webViewProgress(double progress);
+
+protected:
+    explicit QZWebViewController(std::string nibName);
+    // A screen that shows its pages in a view of its own (the newer engine)
+    // drops the browser's: the browser's loads and emptying then do nothing.
+    void removeOlderView();
 
 private:
     class Delegate;

@@ -6,6 +6,7 @@
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
+#include "SDK/NetClient/screen/DeviceUtility.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "baseViewController/ContactPickerRequest.h"
@@ -151,6 +152,33 @@ std::shared_ptr<QZWebVoteViewController> QZWebVoteViewController::createWithRequ
     return screen;
 }
 
+void QZWebVoteViewController::keepLoginCookie(const std::string& replyUrl, const std::vector<std::string>& setCookies,
+                                              std::function<void()> done)
+{
+    const auto reply = platform::UrlOrigin::of(replyUrl);
+    const auto api = platform::UrlOrigin::of(ServerEnvironment::instance().API_BASE_URL());
+    std::optional<std::string> value;
+    if (reply && api && *reply == *api)
+        for (const auto& line : setCookies) {
+            // "TQUID=value; Path=/; ...": the name and value alone count.
+            const std::string pair = line.substr(0, line.find(';'));
+            const auto equals = pair.find('=');
+            if (equals != std::string::npos && pair.substr(0, equals) == kCookieName)
+                value = pair.substr(equals + 1);
+        }
+    if (!value || !isPlainCookieValue(*value)) {
+        if (done)
+            done();
+        return;
+    }
+    platform::web::Cookie cookie;
+    cookie.name = kCookieName;
+    cookie.value = *value;
+    cookie.domain = api->host;
+    cookie.secure = api->scheme == "https";
+    platform::web::WebCookieStore::setCookie(cookie, std::move(done));
+}
+
 void QZWebVoteViewController::registerScreen()
 {
     ScreenFactoryRegistry::registerFactory<Json>(kClassName,
@@ -159,7 +187,7 @@ void QZWebVoteViewController::registerScreen()
         [](const WebVoteRequest& request) -> std::shared_ptr<platform::ViewController> { return createWithRequest(request); });
 }
 
-QZWebVoteViewController::QZWebVoteViewController() : QZViewController(kClassName) { }
+QZWebVoteViewController::QZWebVoteViewController() : QZWebViewController(kClassName) { setIsHideRightButton(true); }
 
 QZWebVoteViewController::~QZWebVoteViewController()
 {
@@ -197,7 +225,12 @@ platform::HttpRequest QZWebVoteViewController::firstRequest(const std::string& u
 
 void QZWebVoteViewController::viewDidLoad()
 {
-    QZViewController::viewDidLoad();
+    QZWebViewController::viewDidLoad();
+    // The systems before 8 have the older engine only: the pages then show
+    // in the browser's view, which loads them itself when the screen shows.
+    usesNewerEngine_ = systemVersionNumber() >= 8;
+    if (usesNewerEngine_)
+        removeOlderView();
     auto root = view();
     if (roles_.isAppCenter) {
         const auto& first = VoteModelPages::kFilters[0];
@@ -244,13 +277,23 @@ void QZWebVoteViewController::viewDidLoad()
     cover_->setHidden(true);
     root->addSubview(cover_);
 
-    reloadWebPage();
+    if (usesNewerEngine_)
+        reloadWebPage();
 }
 
 void QZWebVoteViewController::reloadWebPage()
 {
     if (!isViewLoaded())
         return;
+    if (!usesNewerEngine_) {
+        if (auto web = webview()) {
+            platform::HttpRequest request;
+            request.url = url();
+            request.timeoutSeconds = kTimeoutSeconds;
+            web->loadRequest(std::move(request));
+        }
+        return;
+    }
     if (!webView_) {
         auto configuration = std::make_shared<platform::WKWebViewConfiguration>();
         configuration->userContentController()->addUserScript({ kViewportScript });
@@ -276,7 +319,7 @@ void QZWebVoteViewController::loadFirstPage()
         for (const auto& cookie : cookies)
             if (cookie.name == kCookieName)
                 login = cookie.value;
-        screen->webView_->loadRequest(firstRequest(screen->url_, apiBase, login));
+        screen->webView_->loadRequest(firstRequest(screen->url(), apiBase, login));
     });
 }
 
@@ -345,8 +388,8 @@ void QZWebVoteViewController::chooseFilter(std::size_t index)
     setTitle(filter.name);
     type_ = filter.type;
     const auto& user = QZUser::currentUser();
-    url_ = VoteModelPages::listAddress(ServerEnvironment::instance().API_BASE_URL(), user.userId(), user.accessToken(),
-        filter.typeText);
+    setUrl(VoteModelPages::listAddress(ServerEnvironment::instance().API_BASE_URL(), user.userId(), user.accessToken(),
+        filter.typeText));
     reloadWebPage();
 }
 
@@ -385,6 +428,25 @@ bool QZWebVoteViewController::voteAddPage(const VoteModelPages::Step& step)
     else
         openViewController(create);
     return true;
+}
+
+bool QZWebVoteViewController::shouldStartLoad(const std::string& address)
+{
+    return !handlePageAddress(address) && QZWebViewController::shouldStartLoad(address);
+}
+
+void QZWebVoteViewController::webViewDidFinishLoad()
+{
+    QZWebViewController::webViewDidFinishLoad();
+    auto web = webview();
+    if (!web)
+        return;
+    // The page's reply tells of a missing page once it has come; nothing is
+    // asked for a second time and nothing waits on the main thread.
+    if (const auto& reply = web->response(); reply && reply->statusCode == 404)
+        showCover(false);
+    if (const auto title = web->stringByEvaluatingJavaScriptFromString("document.title"); !title.empty())
+        setTitle(title);
 }
 
 bool QZWebVoteViewController::handlePageAddress(const std::string& url)
@@ -582,7 +644,9 @@ bool QZWebVoteViewController::fowardMsg(const std::string& text, const std::vect
 
 void QZWebVoteViewController::viewDidAppear(bool animated)
 {
-    QZViewController::viewDidAppear(animated);
+    QZWebViewController::viewDidAppear(animated);
+    if (!usesNewerEngine_)
+        return;
     // The list reloads on return (its page was emptied on leaving); a view
     // dropped on a memory warning is made again.
     if ((roles_.isAppCenter && inAppCenterCount_ > 0) || !webView_) {
@@ -593,7 +657,10 @@ void QZWebVoteViewController::viewDidAppear(bool animated)
 
 void QZWebVoteViewController::viewWillDisappear(bool animated)
 {
-    QZViewController::viewWillDisappear(animated);
+    // The browser's view, where it is in use, is emptied by the browser.
+    QZWebViewController::viewWillDisappear(animated);
+    if (!usesNewerEngine_)
+        resultDetail_ = false;
     if (actionSheet_)
         actionSheet_->dismiss();
     if ((roles_.isAppCenter || resultDetail_) && webView_) {
@@ -606,7 +673,7 @@ void QZWebVoteViewController::viewWillDisappear(bool animated)
 
 void QZWebVoteViewController::didReceiveMemoryWarning()
 {
-    QZViewController::didReceiveMemoryWarning();
+    QZWebViewController::didReceiveMemoryWarning();
     if (!webView_ || (isViewLoaded() && view()->window()))
         return;
     webView_->setNavigationDelegate({});

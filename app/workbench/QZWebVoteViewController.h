@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "baseViewController/QZViewController.h"
+#include "workbench/QZWebViewController.h"
 #include "platform/foundation/Json.h"
 #include "platform/net/HttpRequest.h"
 #include "workbench/VoteModelPages.h"
@@ -30,7 +30,7 @@ class WKWebView;
 // The login cookie "TQUID" goes with the first request only when that
 // request is for the API base's own scheme, host and port, and only as a
 // header: an address a page chose never carries it. Main thread.
-class QZWebVoteViewController : public QZViewController {
+class QZWebVoteViewController : public QZWebViewController {
 public:
     static constexpr const char* kClassName = "QZWebVoteViewController";
     static constexpr const char* kCookieName = "TQUID";
@@ -51,6 +51,11 @@ public:
     // A composer asking for a vote: the created vote goes to the request's block.
     static std::shared_ptr<QZWebVoteViewController> createWithRequest(const WebVoteRequest& request);
     static void registerScreen();
+    // The login cookie of a sign-in reply (its Set-Cookie values), kept for
+    // the API base's host alone and only when the reply came from there.
+    // The shell's sign-in hook is the place to call it from.
+    static void keepLoginCookie(const std::string& replyUrl, const std::vector<std::string>& setCookies,
+                                std::function<void()> done = nullptr);
 
     QZWebVoteViewController();
     ~QZWebVoteViewController() override;
@@ -61,8 +66,6 @@ public:
     static platform::HttpRequest firstRequest(const std::string& url, const std::string& apiBase,
         const std::optional<std::string>& loginCookie);
 
-    const std::string& url() const { return url_; }
-    void setUrl(std::string url) { url_ = std::move(url); }
     const VoteModelPages::Roles& roles() const { return roles_; }
     void setRoles(const VoteModelPages::Roles& roles) { roles_ = roles; }
     int type() const { return type_; }
@@ -73,7 +76,10 @@ public:
     void setPopView(std::function<void()> action) { popView_ = std::move(action); }
     std::shared_ptr<QZWebVoteViewController> parentView() const { return parentView_.lock(); }
 
+    // The newer engine's view; none where the system has only the older
+    // engine, whose pages show in the browser's view (webview()).
     std::shared_ptr<platform::WKWebView> webView() const { return webView_; }
+    bool usesNewerEngine() const { return usesNewerEngine_; }
     // The error cover while shown, with what it says.
     bool isCoverShown() const;
     std::string coverTitle() const;
@@ -96,6 +102,9 @@ public:
     // The navigation decision for an address of the page: true when the
     // screen handled it and the view must not load it.
     bool handlePageAddress(const std::string& url);
+    // The older engine: the same rules, then the browser's.
+    bool shouldStartLoad(const std::string& url) override;
+    void webViewDidFinishLoad() override;
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
@@ -113,8 +122,8 @@ private:
     void confirmForwarding(const std::vector<std::string>& ids, const VoteModel& vote);
     bool voteAddPage(const VoteModelPages::Step& step);
 
-    std::string url_;
     VoteModelPages::Roles roles_;
+    bool usesNewerEngine_ = true;
     int type_ = 0;
     bool resultDetail_ = false;
     int inAppCenterCount_ = 0;

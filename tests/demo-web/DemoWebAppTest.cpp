@@ -73,7 +73,8 @@ TEST_F(DemoWebAppTest, ItsButtonReachesTheBridgeAndItsLinkClosesTheContainer)
         auto web = page->webView();
         return web && web->title() == "演示应用" && !web->isLoading() && page->loadingView()->isHidden();
     }, testsupport::scaled(20)));
-    auto web = page->webView();
+    auto web = std::dynamic_pointer_cast<WKWebView>(page->webView());
+    ASSERT_TRUE(web) << "the newer engine where the system has it";
 
     ASSERT_TRUE(driver.tapAt(centreOf(*web, "unknown")));
     std::string answers;

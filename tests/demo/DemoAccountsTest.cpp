@@ -308,3 +308,19 @@ TEST_F(DemoAccountsTest, AReminderToCompleteAProfileIsTakenOncePerUser)
     const auto again = call(path, ApiRequestMethod::GET, Json(), token);
     EXPECT_EQ(again.message, "今天已经提醒过了");
 }
+
+TEST_F(DemoAccountsTest, SigningInSetsTheLoginCookieOfTheVotePages)
+{
+    std::vector<std::string> setCookies;
+    AppShellHook::shared().signedInWithCookies = [&](const std::string&, const std::vector<std::string>& cookies) {
+        setCookies = cookies;
+    };
+    EXPECT_FALSE(login(kDemoLogin, "wrong-password").message->empty());
+    EXPECT_TRUE(setCookies.empty()) << "a refused sign-in sets nothing";
+    const auto reply = login(kDemoLogin, kDemoPassword);
+    AppShellHook::shared().signedInWithCookies = nullptr;
+    ASSERT_FALSE(reply.message) << *reply.message;
+    ASSERT_EQ(setCookies.size(), 1u);
+    const std::regex cookie("TQUID=[0-9a-f]{40}; Path=/; HttpOnly");
+    EXPECT_TRUE(std::regex_match(setCookies.front(), cookie)) << setCookies.front();
+}

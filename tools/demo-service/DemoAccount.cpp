@@ -628,7 +628,10 @@ void addAccountRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
         const auto user = service.world.signIn(demoTextAt(c.body, "username"), demoTextAt(c.body, "password"));
         if (!user)
             return demoRefused("1", "用户名或密码错误");
-        return demoOk(service.world.profile(*user, service.endpoints()));
+        // The vote pages know the signed-in user by this cookie.
+        auto reply = demoOk(service.world.profile(*user, service.endpoints()));
+        reply.headers.push_back({ "Set-Cookie", "TQUID=" + service.world.tokenFor(*user) + "; Path=/; HttpOnly" });
+        return reply;
     });
     routes.add("GET", "profile", [service](const DemoCall& c) { return demoOk(service.world.profile(c.userId, service.endpoints())); });
     routes.add("POST", "profile/runas", [service](const DemoCall& c) {

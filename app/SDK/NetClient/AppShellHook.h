@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 // What the core services need of the app shell, which sits above them. The
 // shell fills these at start-up; until then (and in tests that leave them
@@ -31,4 +32,7 @@ public:
     std::function<void()> registerForBadges;
     // Records a usage code for the batch upload of usage analytics.
     std::function<void(const std::string& code)> saveAmbushPointWithCode;
+    // A sign-in succeeded: the address it went to and the reply's
+    // Set-Cookie values, for the web pages that need the login cookie.
+    std::function<void(const std::string& url, const std::vector<std::string>& setCookies)> signedInWithCookies;
 };

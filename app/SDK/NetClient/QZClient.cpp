@@ -405,6 +405,15 @@ void QZClient::parseHttpResult(const Json& body, const std::string& url, const s
         return;
     }
     const std::optional<std::string> status = envelopeStatus(body);
+    if (status == "0" && login && response)
+        if (auto& signedIn = AppShellHook::shared().signedInWithCookies) {
+            std::vector<std::string> setCookies;
+            for (const auto& [name, value] : response->headers)
+                if (platform::asciiLowercased(name) == "set-cookie")
+                    setCookies.push_back(value);
+            if (!setCookies.empty())
+                signedIn(url, setCookies);
+        }
     if (status == "0") {
         if (wholeEnvelope) {
             deliver(body, std::nullopt, status);

@@ -2,6 +2,7 @@
 
 #include "work/attendances/LocationMapViewController.h"
 #include "work/attendances/OutdoorMapVendor.h"
+#include "SDK/NetClient/screen/DeviceUtility.h"
 
 QRBAttendanceH5WebViewController::QRBAttendanceH5WebViewController() = default;
 
@@ -82,4 +83,9 @@ void QRBAttendanceH5WebViewController::getLocation(const H5Info& info)
         // so the phone's own number format must not leak in.
         returnH5Result(formatDegrees(self->latitude_) + ";" + formatDegrees(self->longitude_), info);
     });
+}
+
+bool QRBAttendanceH5WebViewController::newerEngineOnThisSystem() const
+{
+    return systemVersionNumber() >= 9;
 }

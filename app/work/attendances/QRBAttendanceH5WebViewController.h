@@ -32,6 +32,8 @@ public:
 
 protected:
     std::map<std::string, BridgeMethod> bridgeMethods() override;
+    // Before system 9 the attendance pages run on the older engine.
+    bool newerEngineOnThisSystem() const override;
 
 private:
     bool hasLocationInfo_ = false;

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "WebAppFixture.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -31,7 +32,7 @@ namespace {
 // and every special request the container judged is recorded.
 class EchoContainer : public QRBH5WebViewController {
 public:
-    bool processSpecialRequestIfNeeded(const std::string& url, const WKWebView& view) override
+    bool processSpecialRequestIfNeeded(const std::string& url, const WebView& view) override
     {
         const bool handled = QRBH5WebViewController::processSpecialRequestIfNeeded(url, view);
         judged.push_back({ url, handled });
@@ -141,7 +142,11 @@ protected:
     void pageGoesTo(const std::string& url)
     {
         const std::size_t before = page->judged.size();
-        page->webView()->evaluateJavaScript("location.href = " + Json(url).dump(), nullptr);
+        const std::string script = "location.href = " + Json(url).dump();
+        if (auto* wk = dynamic_cast<WKWebView*>(page->webView().get()))
+            wk->evaluateJavaScript(script, nullptr);
+        else
+            QRBH5WebViewController::evaluateScript(*page->webView(), script);
         ASSERT_TRUE(testsupport::runUntil([&] {
             // The engine writes the scheme and host in small letters.
             for (std::size_t i = before; i < page->judged.size(); ++i)
@@ -150,16 +155,50 @@ protected:
             return false;
         }, testsupport::scaled(10))) << url;
     }
-    Json answers() { return Json::parse(page->webView()->stringByEvaluatingJavaScript("JSON.stringify(answers)")); }
+    Json answers() { return Json::parse(QRBH5WebViewController::evaluateScript(*page->webView(), "JSON.stringify(answers)")); }
 
     std::shared_ptr<EchoContainer> page;
 };
 
-TEST_F(H5ContainerTest, BridgeCallsFromTheServicesPageAreAnsweredWithEveryValueAsAScriptString)
+// The same pages on the older engine, as on a system that lacks the newer.
+enum class Engine { Newer, Older };
+
+class H5ContainerOnBothEnginesTest : public H5ContainerTest, public ::testing::WithParamInterface<Engine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Engine::Older)
+            Device::current().setSystemVersion("7.1");
+        H5ContainerTest::SetUp();
+    }
+    void TearDown() override
+    {
+        H5ContainerTest::TearDown();
+        Device::current().setSystemVersion(systemVersion);
+    }
+    void open(const std::string& url)
+    {
+        H5ContainerTest::open(url);
+        ASSERT_EQ(page->usesNewerEngine(), GetParam() == Engine::Newer);
+        const bool newer = dynamic_cast<WKWebView*>(page->webView1().get()) != nullptr;
+        ASSERT_EQ(newer, GetParam() == Engine::Newer);
+    }
+
+    std::string systemVersion = Device::current().systemVersion();
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, H5ContainerOnBothEnginesTest, ::testing::Values(Engine::Newer, Engine::Older),
+                         [](const ::testing::TestParamInfo<Engine>& info) {
+                             return info.param == Engine::Newer ? "Newer" : "Older";
+                         });
+
+TEST_P(H5ContainerOnBothEnginesTest, BridgeCallsFromTheServicesPageAreAnsweredWithEveryValueAsAScriptString)
 {
     open(appURL());
     ASSERT_TRUE(waitForShown("app.html"));
-    ASSERT_EQ(page->webView(), page->webView2()) << "pages end up in the second view";
+    if (GetParam() == Engine::Newer) {
+        ASSERT_EQ(page->webView(), page->webView2()) << "pages end up in the second view";
+    }
     const std::string awkward = "it's \"quoted\" </script><script>answers.push('injected')</script>\\ \xE2\x80\xA8 end";
     struct Case {
         const char* what;
@@ -197,7 +236,7 @@ TEST_F(H5ContainerTest, BridgeCallsFromTheServicesPageAreAnsweredWithEveryValueA
     EXPECT_EQ(page->answerValues.front(), 7);
 }
 
-TEST_F(H5ContainerTest, PagesOfOtherHostsReachNeitherTheBridgeNorTheHooks)
+TEST_P(H5ContainerOnBothEnginesTest, PagesOfOtherHostsReachNeitherTheBridgeNorTheHooks)
 {
     service.on("GET", "/api/h5/gone.html", testsupport::FakeRestReply::text(kAppPage, 200, "text/html"));
     open(foreignURL());
@@ -215,7 +254,7 @@ TEST_F(H5ContainerTest, PagesOfOtherHostsReachNeitherTheBridgeNorTheHooks)
     EXPECT_EQ(navigation->topViewController(), page);
 }
 
-TEST_F(H5ContainerTest, TheServicesPagesCloseAndReloadThroughTheHooks)
+TEST_P(H5ContainerOnBothEnginesTest, TheServicesPagesCloseAndReloadThroughTheHooks)
 {
     open(appURL());
     ASSERT_TRUE(waitForShown("app.html"));
@@ -233,7 +272,7 @@ TEST_F(H5ContainerTest, TheServicesPagesCloseAndReloadThroughTheHooks)
     ASSERT_TRUE(testsupport::runUntil([&] { return navigation->topViewController() != page; }, testsupport::scaled(10)));
 }
 
-TEST_F(H5ContainerTest, LocalPagesStandInForMissingAndFailingPagesAndReloadGoesWhereTheUserWas)
+TEST_P(H5ContainerOnBothEnginesTest, LocalPagesStandInForMissingAndFailingPagesAndReloadGoesWhereTheUserWas)
 {
     // Offline at the start: the container's own page, and a reload from it
     // goes to the start page.
@@ -274,7 +313,8 @@ TEST_F(H5ContainerTest, AnAnswerWaitsForThePageWithinTheBoundAndAScreenClosedMea
 {
     open(appURL());
     ASSERT_TRUE(waitForShown("app.html"));
-    auto web = page->webView();
+    auto web = std::dynamic_pointer_cast<WKWebView>(page->webView());
+    ASSERT_NE(web, nullptr);
     QRBH5WebViewController::H5Info info { argsText("slow", ""), "slow", web, 0 };
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(QRBH5WebViewController::returnH5Result("x", info), 0);

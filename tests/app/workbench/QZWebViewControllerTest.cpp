@@ -212,6 +212,33 @@ TEST_F(BrowserTest, TheMenuOpensTheStartPageInTheSystemBrowser)
     UrlOpener::shared().registerHandler("http", nullptr);
 }
 
+// "收藏" keeps the page the browser was opened on as a favourite web page,
+// with the title the page shows.
+TEST_F(BrowserTest, TheMenuKeepsTheStartPageAsAFavouriteWebPage)
+{
+    service.on("POST", "/api/favorites", testsupport::FakeRestReply::json({ { "status", 0 }, { "data", Json::object() } }));
+    ASSERT_NO_FATAL_FAILURE(open(ownURL("/api/web/page.html")));
+    browser->rightButtonClick();
+    driver.settle();
+    ASSERT_TRUE(shownAlert());
+    ASSERT_TRUE(driver.answerAlert(QZWebViewController::kTreasure));
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        driver.settle();
+        for (const auto& request : service.requests())
+            if (request.method == "POST" && request.path == "/api/favorites")
+                return true;
+        return false;
+    }, testsupport::scaled(10)));
+    Json sent;
+    for (const auto& request : service.requests())
+        if (request.path == "/api/favorites")
+            sent = request.json().value_or(Json());
+    ASSERT_TRUE(sent.is_object()) << "the favourite goes as JSON";
+    EXPECT_EQ(sent.value("favoriteObjectType", ""), QZWebViewController::kWebPageObjectType);
+    EXPECT_EQ(sent.value("favoriteObjectId", ""), ownURL("/api/web/page.html"));
+    EXPECT_EQ(sent["msgObject"], (Json { { "title", "网页标题" }, { "url", ownURL("/api/web/page.html") } }));
+}
+
 TEST(BrowserRegistry, EveryOpenerGetsTheBrowserWithItsAddress)
 {
     registerWebViewScreens();

@@ -11,6 +11,7 @@
 #include "contacts/ContactLookup.h"
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
+#include "platform/foundation/Device.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PopoverActionSheet.h"
 #include "store/LocalCacheChat.h"
@@ -326,3 +327,50 @@ TEST_F(QZWebVoteViewControllerTest, FilterMenuReloadsTheList)
 }
 
 } // namespace
+
+// Where the system has only the older engine the pages show in the browser's
+// view: the page's title becomes the screen's, a missing page shows its cover
+// once it has come (asked for once, nothing waits), and the page's links open
+// the vote stack as on the newer engine.
+TEST_F(QZWebVoteViewControllerTest, OnTheOlderEngineThePagesTitleAndRulesHoldAndAMissingPageIsAskedForOnce)
+{
+    struct SystemBack {
+        std::string version = platform::Device::current().systemVersion();
+        ~SystemBack() { platform::Device::current().setSystemVersion(version); }
+    } systemBack;
+    platform::Device::current().setSystemVersion("7.1");
+    auto screen = QZWebVoteViewController::createWithArguments({ { "url", voting("mobile/votingList.html?type=-1") },
+        { "title", "投票" } });
+    navigation->pushViewController(screen, false);
+    driver->settle();
+    ASSERT_FALSE(screen->usesNewerEngine());
+    EXPECT_EQ(screen->webView(), nullptr);
+    auto older = screen->webview();
+    ASSERT_NE(older, nullptr);
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        driver->settle();
+        return !older->isLoading() && older->title() == "投票列表";
+    }));
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        driver->settle();
+        return screen->title() == "投票列表";
+    })) << screen->title();
+
+    older->followLink(voting("mobile/gone.html"));
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        driver->settle();
+        return screen->isCoverShown() && !older->isLoading();
+    }));
+    EXPECT_EQ(screen->coverTitle(), QZWebVoteViewController::kMissingTitle);
+    EXPECT_EQ(requestsTo(std::string(kVoting) + "mobile/gone.html").size(), 1u);
+
+    older->followLink(voting("pc/vote.html?votingId=7"));
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        driver->settle();
+        return top() != screen;
+    }));
+    auto detail = topVote();
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->roles().detailedPage);
+    EXPECT_EQ(detail->url(), voting("mobile/votingDetail.html?votingId=7"));
+}

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/foundation/Device.h"
 #include "platform/net/QueryEncoding.h"
 #include "platform/ui/WKWebView.h"
 #include "work/attendances/LocationMapViewController.h"
@@ -197,4 +198,42 @@ TEST_F(QRBAttendanceH5WebViewControllerTest, APageOfAnotherOriginIsNotAnswered)
     page->setTrustedPageBase("http://attendance.example/kaoqin/");
     call("getLocation", "cb");
     EXPECT_TRUE(scripts.empty());
+}
+
+TEST_F(QRBAttendanceH5WebViewControllerTest, RunsOnTheOlderEngineBeforeSystem9WhereOtherWebAppsNeedOnly8)
+{
+    struct Case {
+        const char* system;
+        bool attendanceOnNewer;
+        bool containerOnNewer;
+    };
+    const Case cases[] = {
+        { "10.3.3", true, true },
+        { "9.0", true, true },
+        { "8.4", false, true },
+        { "7.1", false, false },
+    };
+    struct SystemBack {
+        std::string version = platform::Device::current().systemVersion();
+        ~SystemBack() { platform::Device::current().setSystemVersion(version); }
+    } systemBack;
+    for (const auto& c : cases) {
+        platform::Device::current().setSystemVersion(c.system);
+        for (const bool attendance : { true, false }) {
+            std::shared_ptr<QRBH5WebViewController> screen = attendance
+                ? std::make_shared<QRBAttendanceH5WebViewController>()
+                : std::make_shared<QRBH5WebViewController>();
+            screen->setUrl(service.url("/api/kaoqin/summary.html"));
+            navigation->pushViewController(screen, false);
+            driver->settle();
+            const bool expected = attendance ? c.attendanceOnNewer : c.containerOnNewer;
+            EXPECT_EQ(screen->usesNewerEngine(), expected) << c.system << (attendance ? " attendance" : " container");
+            for (const auto& view : { screen->webView1(), screen->webView2() }) {
+                ASSERT_NE(view, nullptr);
+                EXPECT_EQ(dynamic_cast<platform::WKWebView*>(view.get()) != nullptr, expected) << c.system;
+            }
+            navigation->popViewController(false);
+            driver->settle();
+        }
+    }
 }
