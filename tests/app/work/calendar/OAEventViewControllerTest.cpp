@@ -176,15 +176,26 @@ TEST_F(OAEventViewControllerTest, TheNotesPicturesComeFromTheServiceInTheirSmall
         pictures.push_back(c.picture);
     forgetRequests();
     // With files and a customer below the pictures, stored first as the
-    // calendar keeps it, then the server's copy.
+    // calendar keeps it (without the customer), then the server's copy. The
+    // server's copy is held until the stored one is laid out with its
+    // pictures, so the grid always grows under the shown row.
     const Json withAll = serverEvent("ev-1", "看样品", person("1001", "王小明"),
         { { "attachments", pictures }, { "associateCustomer", { { "id", "88" }, { "name", "华为" } } },
             { "newAttachments", { { { "id", "f1" }, { "name", "报价.xlsx" }, { "length", 35 } } } } });
     ASSERT_TRUE(cache.insertEvent(*OAEvent::eventWithDictionary(withAll)));
-    auto screen = openLoaded(withAll);
+    auto serverCopy = FakeRestGate::create();
+    service.on("GET", "/api/schedule/ev-1", FakeRestReply::heldBy(serverCopy, FakeRestReply::json(ok(withAll))));
+    auto screen = openById("ev-1");
+    ASSERT_TRUE(screen->event());
     ASSERT_TRUE(runUntil([&] {
         driver.settle();
         return sent("GET /files/").size() >= std::size(cases) && qrb::pendingImageLoads() == 0;
+    }));
+    ASSERT_FALSE(screen->noteCell_view()->selectedCustomer()) << "the stored copy links no customer";
+    serverCopy->release();
+    ASSERT_TRUE(runUntil([&] {
+        driver.settle();
+        return screen->noteCell_view()->selectedCustomer() && qrb::pendingImageLoads() == 0;
     }));
     driver.settle();
     auto grid = screen->noteCell_view()->fileAndPhotoListView();
