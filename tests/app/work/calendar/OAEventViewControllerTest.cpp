@@ -6,9 +6,11 @@
 #include "SDK/customViews/Avatars/QRBUserThumbnail.h"
 #include "SDK/customViews/OAActionButtonView.h"
 #include "SDK/customViews/attachments/AddPhotoCollectionViewCell.h"
+#include "baseViewController/QZGetTextViewController.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmScreenRequests.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
@@ -75,6 +77,9 @@ protected:
     void SetUp() override
     {
         OAEventScreenFixture::SetUp();
+        // The editors' double-send guard outlives a test, and every test
+        // starts its clock at the same moment.
+        QZGetTextViewController::resetForTesting();
         service.on("GET", "/api/comments/list/withLog", FakeRestReply::json(ok(Json::array())));
     }
     void serve(const Json& event)
@@ -344,6 +349,12 @@ TEST_F(OAEventViewControllerTest, TheCreatorDeletesAfterConfirmingOrEditsFromThe
     driver.settle();
 
     screen = openLoaded(serverEvent("ev-1", "周会", person("1001", "王小明")));
+    // The stored copy opened the screen at once; the server's copy, when it
+    // comes, is stored again, so it must be in before the deletion.
+    ASSERT_TRUE(runUntil([&] {
+        driver.settle();
+        return platform::HttpClient::shared().unfinishedCount() == 0;
+    }));
     forgetRequests();
     rightButton(*screen)->action(*rightButton(*screen));
     driver.settle();
