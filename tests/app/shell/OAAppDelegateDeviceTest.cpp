@@ -3,6 +3,7 @@
 #include "PushDispatchTable.h"
 #include "SDK/NetClient/StoredValues.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 
 using namespace apptest;
@@ -157,15 +158,32 @@ TEST_F(OAAppDelegateDeviceTest, ASuccessfulReplyRetriesAFailedChatSyncOnlyWhileS
     service.on("POST", "/api/messages/sync", FakeRestReply::json({ { "status", "500" }, { "message", "忙" } }));
     clock.advance(OAAppDelegate::kUnreadDelay);
     ASSERT_TRUE(testsupport::runUntil([&] { return store._nPullStatus() == 3; }));
-    for (int i = 0; i < 5; ++i)
-        clock.advance(2);
-    testsupport::runUntil([&] { return store._nPullStatus() == 3; });
+    // Signed in, every retry and every successful reply (which asks again
+    // for a failed synchronisation) starts one more. The count is read once
+    // none is timed or on its way: one left over would fire after signing
+    // out and be taken for a synchronisation started then. A whole retry
+    // pause with nothing in flight and no new request shows that.
+    const std::string pullKey = platform::timerKey(static_cast<LocalCacheChatSync*>(&store), "pullChatsAndMsgs");
+    const auto settled = [&] {
+        return store._nPullStatus() == 3 && platform::HttpClient::shared().unfinishedCount() == 0;
+    };
+    bool quiet = false;
+    for (int turn = 0; turn < 20 && !quiet; ++turn) {
+        ASSERT_TRUE(testsupport::runUntil(settled));
+        const std::size_t sent = requestsTo("/api/messages/sync");
+        clock.advance(LocalCacheChatSync::kPullRetryDelay + LocalCacheChatSync::kPullDelay);
+        ASSERT_TRUE(testsupport::runUntil(settled));
+        quiet = requestsTo("/api/messages/sync") == sent && !platform::RunLoop::main().isScheduled(pullKey);
+    }
+    ASSERT_TRUE(quiet) << "the failed synchronisation is still tried again";
     const std::size_t before = requestsTo("/api/messages/sync");
 
     delegate->setBIsLogined(false);
     OAAppDelegate::onNetworkOK();
-    clock.advance(LocalCacheChatSync::kPullDelay);
-    testsupport::runUntil([] { return false; }, 0.2);
+    clock.advance(LocalCacheChatSync::kPullRetryDelay + LocalCacheChatSync::kPullDelay);
+    // A synchronisation is running from the moment it starts.
+    EXPECT_FALSE(store.isPullingChatsMsgs());
+    EXPECT_EQ(store._nPullStatus(), 3);
     EXPECT_EQ(requestsTo("/api/messages/sync"), before);
 
     delegate->setBIsLogined(true);

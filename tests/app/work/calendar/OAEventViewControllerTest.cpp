@@ -6,9 +6,11 @@
 #include "SDK/customViews/Avatars/QRBUserThumbnail.h"
 #include "SDK/customViews/OAActionButtonView.h"
 #include "SDK/customViews/attachments/AddPhotoCollectionViewCell.h"
+#include "baseViewController/QZGetTextViewController.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmScreenRequests.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
@@ -75,6 +77,9 @@ protected:
     void SetUp() override
     {
         OAEventScreenFixture::SetUp();
+        // The editors' double-send guard outlives a test, and every test
+        // starts its clock at the same moment.
+        QZGetTextViewController::resetForTesting();
         service.on("GET", "/api/comments/list/withLog", FakeRestReply::json(ok(Json::array())));
     }
     void serve(const Json& event)
@@ -176,15 +181,26 @@ TEST_F(OAEventViewControllerTest, TheNotesPicturesComeFromTheServiceInTheirSmall
         pictures.push_back(c.picture);
     forgetRequests();
     // With files and a customer below the pictures, stored first as the
-    // calendar keeps it, then the server's copy.
+    // calendar keeps it (without the customer), then the server's copy. The
+    // server's copy is held until the stored one is laid out with its
+    // pictures, so the grid always grows under the shown row.
     const Json withAll = serverEvent("ev-1", "看样品", person("1001", "王小明"),
         { { "attachments", pictures }, { "associateCustomer", { { "id", "88" }, { "name", "华为" } } },
             { "newAttachments", { { { "id", "f1" }, { "name", "报价.xlsx" }, { "length", 35 } } } } });
     ASSERT_TRUE(cache.insertEvent(*OAEvent::eventWithDictionary(withAll)));
-    auto screen = openLoaded(withAll);
+    auto serverCopy = FakeRestGate::create();
+    service.on("GET", "/api/schedule/ev-1", FakeRestReply::heldBy(serverCopy, FakeRestReply::json(ok(withAll))));
+    auto screen = openById("ev-1");
+    ASSERT_TRUE(screen->event());
     ASSERT_TRUE(runUntil([&] {
         driver.settle();
         return sent("GET /files/").size() >= std::size(cases) && qrb::pendingImageLoads() == 0;
+    }));
+    ASSERT_FALSE(screen->noteCell_view()->selectedCustomer()) << "the stored copy links no customer";
+    serverCopy->release();
+    ASSERT_TRUE(runUntil([&] {
+        driver.settle();
+        return screen->noteCell_view()->selectedCustomer() && qrb::pendingImageLoads() == 0;
     }));
     driver.settle();
     auto grid = screen->noteCell_view()->fileAndPhotoListView();
@@ -333,6 +349,12 @@ TEST_F(OAEventViewControllerTest, TheCreatorDeletesAfterConfirmingOrEditsFromThe
     driver.settle();
 
     screen = openLoaded(serverEvent("ev-1", "周会", person("1001", "王小明")));
+    // The stored copy opened the screen at once; the server's copy, when it
+    // comes, is stored again, so it must be in before the deletion.
+    ASSERT_TRUE(runUntil([&] {
+        driver.settle();
+        return platform::HttpClient::shared().unfinishedCount() == 0;
+    }));
     forgetRequests();
     rightButton(*screen)->action(*rightButton(*screen));
     driver.settle();
