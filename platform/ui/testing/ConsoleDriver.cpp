@@ -6,6 +6,7 @@
 #include "platform/foundation/Utf16.h"
 #include "platform/ui/MemoryWarning.h"
 #include "platform/ui/MenuController.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -40,6 +41,8 @@ constexpr const char* kHelp =
     "  key NAME        press a key: Return, Backspace or Escape (back, or close the screen on top)\n"
     "  back            go back\n"
     "  drag X1 Y1 X2 Y2  drag one finger between two window points\n"
+    "  pick WHEEL COMPONENT TITLE  turn a wheel of a shown picker to the row titled TITLE, as a finger does\n"
+    "                  (WHEEL: 0 for the topmost picker shown, 1 the next, ...; or its accessibility label or identifier)\n"
     "  wait SECONDS    let the app run\n"
     "  until TEXT      let the app run until TEXT shows where a tap reaches it\n"
     "  memory-warning  the system runs short of memory: the notice, then every screen on display is told\n"
@@ -57,7 +60,101 @@ std::optional<std::string> focusedText(Responder* responder)
     return std::nullopt;
 }
 
+// Parses "WHEEL COMPONENT TITLE" into its three parts; the title is the
+// rest of the line and may hold spaces.
+bool splitPick(const std::string& arg, std::string& wheel, int& component, std::string& title)
+{
+    std::istringstream in(arg);
+    std::string componentText;
+    if (!(in >> wheel >> componentText))
+        return false;
+    if (componentText.empty() || componentText.size() > 3 || componentText.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    component = std::stoi(componentText);
+    std::string rest;
+    std::getline(in, rest);
+    title = trim(rest);
+    return !title.empty();
+}
+
+bool isWheelNumber(const std::string& s)
+{
+    return !s.empty() && s.size() <= 6 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
 } // namespace
+
+bool ConsoleDriver::pickWheel(const std::string& arg, std::string& error)
+{
+    std::string wheelName;
+    std::string title;
+    int component = 0;
+    if (!splitPick(arg, wheelName, component, title)) {
+        error = "pick takes WHEEL COMPONENT TITLE (WHEEL a number from 0 or an accessibility name, COMPONENT a number from 0)";
+        return false;
+    }
+    if (auto w = driver_.window())
+        w->layoutIfNeeded();
+    // A date picker's wheels are a picker inside it: they count among the
+    // shown wheels, and the date picker's name reaches them too.
+    auto shown = driver_.findAll([](const View& v) { return dynamic_cast<const PickerView*>(&v) != nullptr; });
+    if (shown.empty()) {
+        error = "no picker wheel shows";
+        return false;
+    }
+    std::shared_ptr<PickerView> picker;
+    if (isWheelNumber(wheelName)) {
+        const auto index = std::stoul(wheelName);
+        if (index >= shown.size()) {
+            error = "no picker " + wheelName + ": " + std::to_string(shown.size()) + " shown, numbered from 0";
+            return false;
+        }
+        picker = std::static_pointer_cast<PickerView>(shown[index]);
+    } else {
+        auto named = driver_.findIf([&](const View& v) {
+            return (v.accessibilityLabel() == wheelName || v.accessibilityIdentifier() == wheelName)
+                && (dynamic_cast<const PickerView*>(&v) || dynamic_cast<const DatePicker*>(&v));
+        });
+        if (auto date = std::dynamic_pointer_cast<DatePicker>(named))
+            picker = std::static_pointer_cast<PickerView>(date->wheels().sharedFromThis());
+        else
+            picker = std::dynamic_pointer_cast<PickerView>(named);
+        if (!picker) {
+            error = "no picker shown is named \"" + wheelName + "\"";
+            return false;
+        }
+    }
+    // A wheel lying under something else (a sheet, a loading cover) is out
+    // of a finger's reach.
+    if (!driver_.isReachable(picker)) {
+        error = "the picker \"" + wheelName + "\" is covered";
+        return false;
+    }
+    const int components = picker->numberOfComponents();
+    if (component >= components) {
+        error = "the picker \"" + wheelName + "\" has " + std::to_string(components) + " wheel(s), numbered from 0";
+        return false;
+    }
+    const int rows = picker->numberOfRows(component);
+    std::string seen;
+    for (int row = 0; row < rows; ++row) {
+        const std::string rowTitle = picker->titleFor(row, component);
+        if (rowTitle == title) {
+            if (driver_.spinPicker(*picker, component, row))
+                return true;
+            error = "the wheel would not turn to \"" + title + "\"";
+            return false;
+        }
+        // Enough of the wheel to see what was meant, not a year wheel's
+        // ten thousand rows.
+        if (row < 12)
+            seen += (row ? ", " : "") + rowTitle;
+        else if (row == 12)
+            seen += ", ...";
+    }
+    error = "wheel " + std::to_string(component) + " of the picker \"" + wheelName + "\" has no row \"" + title + "\" (rows: " + seen + ")";
+    return false;
+}
 
 bool ConsoleDriver::showsWithin(const std::string& text, double seconds)
 {
@@ -221,6 +318,8 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
             driver_.wait(seconds);
         else
             error = "wait takes a number of seconds (0 to 3600)";
+    } else if (command == "pick") {
+        ok = pickWheel(arg, error);
     } else if (command == "memory-warning") {
         MemoryWarning::simulate();
     } else if (auto added = addedCommands().find(command); added != addedCommands().end()) {
@@ -231,7 +330,7 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
             error = "nothing showed \"" + arg + "\" within " + std::to_string(int(kUntilLimitSeconds)) + " seconds";
     } else {
         ok = false;
-        error = "unknown command \"" + command + "\" (dump, tap, press, type, clear, key, back, drag, shot, wait, until, memory-warning, help, quit)";
+        error = "unknown command \"" + command + "\" (dump, tap, press, type, clear, key, back, drag, pick, shot, wait, until, memory-warning, help, quit)";
     }
     if (!ok)
         out << "error: " << error << "\n";

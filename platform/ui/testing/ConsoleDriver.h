@@ -10,14 +10,19 @@ class ScreenDriver;
 // Drives the screen from text commands, one per line, and prints the screen
 // dump after each:
 //   dump | tap TEXT | press TEXT | type TEXT | clear | key NAME | back
-//   | drag X1 Y1 X2 Y2 | shot FILE.png | wait SECONDS | until TEXT | help | quit
+//   | drag X1 Y1 X2 Y2 | pick WHEEL COMPONENT TITLE | shot FILE.png
+//   | wait SECONDS | until TEXT | help | quit
 // TEXT is the rest of the line (a label, a button title, a placeholder, an
 // accessibility label or identifier for tap). `clear` empties the focused
 // field; `key` presses Return, Backspace or Escape (back, or close the
 // screen on top), as the desktop window's keyboard does. `until` turns the app until something
 // shows TEXT where a tap would reach it (no overlay lies over it), at most
 // kUntilLimitSeconds, so a script need not guess how long
-// the server takes. Unknown or failed commands print an "error:" line and go
+// the server takes. `pick` turns wheel COMPONENT (from 0) of a shown picker
+// to the row titled TITLE and lets go, so the picker's delegate hears it as a
+// user's turn; WHEEL is the picker's number among those shown (0 topmost) or
+// its accessibility label or identifier (a date picker's name reaches its
+// wheels). Unknown or failed commands print an "error:" line and go
 // on.
 class ConsoleDriver {
 public:
@@ -39,6 +44,7 @@ public:
 
 private:
     bool showsWithin(const std::string& text, double seconds);
+    bool pickWheel(const std::string& argument, std::string& error);
 
     ScreenDriver& driver_;
 };

@@ -157,6 +157,112 @@ TEST_F(Controls, PickerReportsOnlyUserPicks)
     EXPECT_EQ(date->date(), 1772442000.0);
 }
 
+namespace {
+// Big categories on the first wheel, the small ones of the chosen big one on
+// the second, as an expense category picker shows them: turning the first
+// wheel reloads the second.
+struct CategoryWheels : PickerViewDataSource, PickerViewDelegate {
+    std::vector<std::pair<std::string, std::vector<std::string>>> tree { { "交通", { "打车", "火车" } }, { "餐饮", { "工作餐", "宴请" } } };
+    int big = 0;
+    std::vector<std::pair<int, int>> picked;  // (component, row)
+    int numberOfComponents(PickerView&) override { return 2; }
+    int numberOfRows(PickerView&, int component) override
+    {
+        return int(component == 0 ? tree.size() : tree[std::size_t(big)].second.size());
+    }
+    std::string titleForRow(PickerView&, int row, int component) override
+    {
+        return component == 0 ? tree[std::size_t(row)].first : tree[std::size_t(big)].second[std::size_t(row)];
+    }
+    void didSelectRow(PickerView& picker, int row, int component) override
+    {
+        picked.emplace_back(component, row);
+        if (component == 0) {
+            big = row;
+            picker.reloadComponent(1);
+        }
+    }
+};
+}
+
+TEST_F(Controls, ConsolePicksAWheelRowByItsTitleAsAUserTurn)
+{
+    auto noWheel = std::make_shared<std::ostringstream>();
+    platform::testing::ConsoleDriver console(driver);
+    console.execute("pick 0 0 餐饮", *noWheel);
+    EXPECT_NE(noWheel->str().find("error: no picker wheel shows"), std::string::npos) << noWheel->str();
+
+    auto categories = std::make_shared<CategoryWheels>();
+    auto first = std::make_shared<PickerView>(Rect(0, 60, 375, 216));
+    first->setAccessibilityIdentifier("类别");
+    first->setDataSource(categories);
+    first->setDelegate(categories);
+    root->view()->addSubview(first);
+    auto seconds = std::make_shared<CategoryWheels>();
+    auto second = std::make_shared<PickerView>(Rect(0, 400, 375, 216));
+    second->setDataSource(seconds);
+    second->setDelegate(seconds);
+    root->view()->addSubview(second);
+    auto date = std::make_shared<DatePicker>(Rect(0, 300, 375, 100));
+    date->setHidden(true);
+    root->view()->addSubview(date);
+    driver.settle();
+
+    struct Case {
+        const char* command;
+        const char* error;  // nullptr: it turns
+        CategoryWheels* wheels;
+        std::vector<std::pair<int, int>> picked;  // all the delegate heard so far
+    };
+    const Case cases[] = {
+        // Pickers are numbered topmost first: the one added last is 0.
+        { "pick 0 0 餐饮", nullptr, seconds.get(), { { 0, 1 } } },
+        { "pick 0 1 宴请", nullptr, seconds.get(), { { 0, 1 }, { 1, 1 } } },
+        { "pick 类别 0 餐饮", nullptr, categories.get(), { { 0, 1 } } },
+        { "pick 1 1 工作餐", nullptr, categories.get(), { { 0, 1 }, { 1, 0 } } },
+        { "pick 类别 1 打车", "wheel 1 of the picker \"类别\" has no row \"打车\" (rows: 工作餐, 宴请)", categories.get(), { { 0, 1 }, { 1, 0 } } },
+        { "pick 0 2 餐饮", "the picker \"0\" has 2 wheel(s)", seconds.get(), { { 0, 1 }, { 1, 1 } } },
+        { "pick 2 0 餐饮", "no picker 2: 2 shown", seconds.get(), { { 0, 1 }, { 1, 1 } } },
+        { "pick 城市 0 餐饮", "no picker shown is named \"城市\"", seconds.get(), { { 0, 1 }, { 1, 1 } } },
+        { "pick 0 餐饮", "pick takes WHEEL COMPONENT TITLE", seconds.get(), { { 0, 1 }, { 1, 1 } } },
+        { "pick 0 -1 餐饮", "pick takes WHEEL COMPONENT TITLE", seconds.get(), { { 0, 1 }, { 1, 1 } } },
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        console.execute(c.command, out);
+        const std::string text = out.str();
+        if (c.error)
+            EXPECT_NE(text.find(std::string("error: ") + c.error), std::string::npos) << c.command << "\n" << text;
+        else
+            EXPECT_EQ(text.find("error:"), std::string::npos) << c.command << "\n" << text;
+        EXPECT_EQ(c.wheels->picked, c.picked) << c.command;
+    }
+    EXPECT_EQ(second->selectedRow(0), 1);
+    EXPECT_EQ(second->selectedRow(1), 1);
+    EXPECT_TRUE(driver.isShown("宴请"));
+
+    // A date picker's name reaches its wheels, and the turn sets its date.
+    date->setHidden(false);
+    date->setAccessibilityLabel("日期");
+    date->setMode(DatePickerMode::Time);
+    date->setTimeZone("Asia/Shanghai");
+    date->setDate(1772442000.0);  // 17:00 in Shanghai
+    int changes = 0;
+    date->onValueChanged = [&](DatePicker&) { ++changes; };
+    std::ostringstream timeOut;
+    console.execute("pick 日期 0 09", timeOut);
+    EXPECT_EQ(timeOut.str().find("error:"), std::string::npos) << timeOut.str();
+    EXPECT_EQ(changes, 1);
+    EXPECT_DOUBLE_EQ(date->date(), 1772442000.0 - 8 * 3600);
+
+    // Under a cover no finger reaches the wheel.
+    root->view()->addSubview(std::make_shared<View>(Rect(0, 0, 375, 667)));
+    std::ostringstream covered;
+    console.execute("pick 类别 0 交通", covered);
+    EXPECT_NE(covered.str().find("error: the picker \"类别\" is covered"), std::string::npos) << covered.str();
+    EXPECT_EQ(categories->picked.size(), 2u);
+}
+
 TEST_F(Controls, ConsoleCommandsActAndPrintTheScreen)
 {
     auto label = std::make_shared<Label>(Rect(20, 100, 200, 30));
