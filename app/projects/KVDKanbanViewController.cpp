@@ -286,7 +286,9 @@ void KVDKanbanViewController::reloadTaskListIgnoreCache(bool ignoreCache)
             }
             if (screen->uiModel_)
                 screen->uiModel_->reloadData();
-        });
+        },
+        // A copy the answer would drop is not read at all.
+        !ignoreCache);
 }
 
 void KVDKanbanViewController::showBusyIndicator()

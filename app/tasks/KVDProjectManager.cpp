@@ -10,6 +10,7 @@
 #include "tasks/KVDProject.h"
 #include "tasks/KVDProjectTeam.h"
 #include "tasks/ProjectRequests.h"
+#include "tasks/TaskValues.h"
 
 void sendProjectRequest(const std::string& path, ApiRequestMethod method, const Json& params, ProjectReply reply)
 {
@@ -93,9 +94,9 @@ std::string KVDProjectManager::projectPath(std::initializer_list<std::string> se
     return path;
 }
 
-void KVDProjectManager::twoStepLoadingForApi(const std::string& path, const Json& params, DataBlock block)
+void KVDProjectManager::twoStepLoadingForApi(const std::string& path, const Json& params, DataBlock block, bool withCached)
 {
-    const auto cached = cachedProjectValue(path);
+    const auto cached = withCached ? cachedProjectValue(path) : std::nullopt;
     if (cached && !cached->empty()) {
         const Json value = dictionaryWithJsonString(*cached);
         if ((value.is_object() || value.is_array()) && block)
@@ -120,10 +121,12 @@ void KVDProjectManager::queryAllProjectsThenDo(AllProjectsCompletion completion)
 {
     twoStepLoadingForApi("projects/query", Json { { "meta", true } },
         [completion = std::move(completion)](const Json& data, const Message& message, StatusKind kind) {
+            // Read in place: the reply of a large organisation is not
+            // copied once more before its models are made.
             if (completion)
-                completion(QRBModel::objectsWithArrayOfDictionaries<KVDProject>(jsonArrayAtPath(data, "stars")),
-                           QRBModel::objectsWithArrayOfDictionaries<KVDProject>(jsonArrayAtPath(data, "personal")),
-                           QRBModel::objectsWithArrayOfDictionaries<KVDProjectTeam>(jsonArrayAtPath(data, "team")),
+                completion(QRBModel::objectsWithArrayOfDictionaries<KVDProject>(memberOf(data, "stars")),
+                           QRBModel::objectsWithArrayOfDictionaries<KVDProject>(memberOf(data, "personal")),
+                           QRBModel::objectsWithArrayOfDictionaries<KVDProjectTeam>(memberOf(data, "team")),
                            message, kind);
         });
 }

@@ -62,7 +62,9 @@ public:
     // the call with kind 1, then GET's answer. A success stores its data, a
     // failure the server named empties the entry, and no answer at all
     // (offline) leaves the copy for the next time.
-    static void twoStepLoadingForApi(const std::string& path, const Json& params, DataBlock block);
+    // A caller that ignores the cached copy passes withCached false: the
+    // copy is then neither read nor parsed.
+    static void twoStepLoadingForApi(const std::string& path, const Json& params, DataBlock block, bool withCached = true);
     // The lists holding at least one task, in order.
     static Boards filterOutEmptyBoards(const Boards& boards);
     // "projects/…" with each id a percent-encoded segment.
@@ -104,7 +106,10 @@ public:
                              ActionCompletion completion);
 
     // --- Task lists and the board filter ---
-    void queryTaskBoardsForProjectOfId(const std::string& projectId, ResultCompletion<std::optional<Boards>> completion);
+    // withCached false: only the server's answer (the board screen's own
+    // loads never show the cached lists, and 5,000 tasks cost to build).
+    void queryTaskBoardsForProjectOfId(const std::string& projectId, ResultCompletion<std::optional<Boards>> completion,
+                                       bool withCached = true);
     void queryProjectInfoAndTaskBoardsForPreloadedProject(const std::shared_ptr<KVDProject>& project,
                                                           ResultCompletion<std::shared_ptr<KVDProject>> completion);
     // items: up to five lists of values under "done", "priority",

@@ -100,7 +100,7 @@ std::optional<std::string> KVDProjectManager::filterQuery(const Json& items)
 // --- Task lists ---
 
 void KVDProjectManager::queryTaskBoardsForProjectOfId(const std::string& projectId,
-                                                      ResultCompletion<std::optional<Boards>> completion)
+                                                      ResultCompletion<std::optional<Boards>> completion, bool withCached)
 {
     if (projectId.empty())
         return failResult(completion, kCheckFailed);
@@ -108,7 +108,8 @@ void KVDProjectManager::queryTaskBoardsForProjectOfId(const std::string& project
         [completion = std::move(completion)](const Json& data, const Message& message, StatusKind kind) {
             if (completion)
                 completion(boardsOf(data), message, kind);
-        });
+        },
+        withCached);
 }
 
 void KVDProjectManager::queryProjectInfoAndTaskBoardsForPreloadedProject(const std::shared_ptr<KVDProject>& project,
@@ -166,7 +167,8 @@ void KVDProjectManager::reloadBoardsAfterChange(const std::shared_ptr<KVDProject
                 project->setTaskBoards(boards.value_or(Boards()));
             if (completion)
                 completion(!message || passProjectOnFailure ? project : nullptr, message, kind);
-        });
+        },
+        false);
 }
 
 namespace {

@@ -233,6 +233,38 @@ TEST_F(ProjectClientTest, TwoStepReadShowsTheCopyInsideTheCallThenTheServersAnsw
     }
 }
 
+TEST_F(ProjectClientTest, ListsAskedWithoutTheCopyGetOnlyTheServersAnswer)
+{
+    using Boards = std::optional<KVDProjectManager::Boards>;
+    struct Case {
+        const char* name;
+        bool withCached;
+        std::vector<std::string> firstLists;  // of each call, in order
+    };
+    const Case cases[] = {
+        { "with the copy", true, { "old", "new" } },
+        { "without the copy", false, { "new" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setCachedProjectValue("projects/p1/tasks/0", Json::array({ boardJson("old", 1, {}) }).dump());
+        auto gate = routes.hold("GET", "/api/projects/p1/tasks/0", ProjectRoutes::success(Json::array({ boardJson("new", 1, {}) })));
+        Outcome outcome;
+        std::vector<Boards> results;
+        client.queryTaskBoardsForProjectOfId("p1", outcome.result(&results), c.withCached);
+        EXPECT_EQ(outcome.calls.size(), c.withCached ? 1u : 0u) << "inside the call";
+        gate->release();
+        ASSERT_TRUE(waitForCalls(outcome, c.firstLists.size()));
+        ASSERT_EQ(results.size(), c.firstLists.size());
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            ASSERT_TRUE(results[i] && !results[i]->empty());
+            EXPECT_EQ(results[i]->front()->objectId(), c.firstLists[i]);
+        }
+        EXPECT_EQ(outcome.calls.back().kind, kStatusKindSuccess);
+        EXPECT_EQ(cachedProjectValue("projects/p1/tasks/0"), Json::array({ boardJson("new", 1, {}) }).dump()) << "the answer is kept";
+    }
+}
+
 TEST_F(ProjectClientTest, OfflineKeepsTheCopyAndANamedFailureEmptiesIt)
 {
     const std::string path = "projects/team/list";
