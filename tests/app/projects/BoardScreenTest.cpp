@@ -5,7 +5,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
+#include "SDK/customViews/KVDUI.h"
+#include "projects/KVDKanbanBoard.h"
+#include "projects/KVDLabelLikeTextField.h"
+#include <functional>
 #include "projects/KVDKanbanViewController.h"
 #include "projects/KVDNavigatorController.h"
 #include "projects/KVDProjectListViewController.h"
@@ -240,6 +246,40 @@ TEST_F(BoardScreenTest, TheTitleShowsTheBoardAndItsBackButtonClosesTheProject)
     EXPECT_EQ(confirmed(), "a0") << "the lists stay";
     ASSERT_TRUE(driver->tap(bar->backBtn()));
     ASSERT_TRUE(settleUntil([&] { return navigation->topViewController() != drawer; }));
+}
+
+// A list's name, typed when it is made or renamed, stops at 50 characters,
+// whether or not a task was composed in that column before.
+TEST_F(BoardScreenTest, ListNamesStopAtFiftyCharactersAndTheBarIsGreen)
+{
+    open({ { "a0" } });
+    EXPECT_EQ(drawer->centerViewController()->navigationBar()->gradientColors().empty()
+                  ? drawer->centerViewController()->navigationBar()->tintColor()
+                  : drawer->centerViewController()->navigationBar()->gradientColors().front(),
+        KVDGreen());
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<platform::TextField>(KVDKanbanBoard&)> start;
+    };
+    const std::vector<Case> cases {
+        { "rename", [](KVDKanbanBoard& c) -> std::shared_ptr<platform::TextField> { c.startRename(); return c.topBarTitleField(); } },
+        { "new list", [](KVDKanbanBoard& c) { c.composeBoardButtonClicked(); return c.createBoardTextField(); } },
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        AlertBox::removeBoxes();
+        auto column = boardScreen->kanbanView()->visibleBoards().at(i);
+        auto field = cases[i].start(*column);
+        driver->settle();
+        clock.advance(0.02);
+        driver->settle();
+        field->setText({});
+        ASSERT_TRUE(driver->typeInto(field, std::string(49, 'x')));
+        ASSERT_TRUE(driver->type("yz"));
+        EXPECT_EQ(field->text(), std::string(49, 'x') + "y");
+        EXPECT_TRUE(waitForText("最多输入50个字"));
+        field->resignFirstResponder();
+    }
 }
 
 TEST_F(BoardScreenTest, AProjectTheServerNoLongerKnowsClosesASecondAfterItsMessage)
