@@ -15,7 +15,11 @@
 #include "projects/KVDKanbanViewController.h"
 #include "projects/KVDNavigatorController.h"
 #include "projects/KVDProjectListViewController.h"
+#include "projects/KVDProjectFilterButtonView.h"
 #include "projects/KVDProjectFilterModel.h"
+#include "projects/UIFilterCollectionViewCell.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Window.h"
 #include "projects/KVDProjectFilterSearchView.h"
 #include "projects/KVDSimpleDrawerController.h"
 #include "projects/ProjectScreens.h"
@@ -280,6 +284,49 @@ TEST_F(BoardScreenTest, ListNamesStopAtFiftyCharactersAndTheBarIsGreen)
         EXPECT_TRUE(waitForText("最多输入50个字"));
         field->resignFirstResponder();
     }
+}
+
+// Searching puts the filter panel on the keyboard; the board ends above
+// both, a chip of the panel searches, and closing gives the room back.
+TEST_F(BoardScreenTest, TheFilterPanelRidesOnTheKeyboardWhileSearching)
+{
+    open({ { "a0", "a1" }, { "b0" } });
+    routes.reply("GET", "/api/projects/app/p1/tasks", ProjectRoutes::success(listsJson({ { "a1" }, {} })));
+    auto model = boardScreen->filterViewModel();
+    auto panel = model->filterButtonView();
+    auto board = boardScreen->kanbanView();
+    const auto boardBottom = [&] { return board->convertPointToWindow({ 0, board->bounds().height() }).y; };
+    const double restingBottom = boardBottom();
+    const platform::Rect screen = window->bounds();
+
+    ASSERT_TRUE(driver->tap(model->filterSearchView()->closeBtn()));
+    driver->settle();
+    ASSERT_TRUE(boardScreen->isSearching());
+    EXPECT_EQ(window->shownAccessoryView(), panel);
+    const double panelTop = screen.height() - platform::Keyboard::kHeight - KVDProjectFilterButtonView::kHeight;
+    EXPECT_EQ(panel->frame(), platform::Rect(0, panelTop, screen.width(), KVDProjectFilterButtonView::kHeight));
+    EXPECT_EQ(panel->titleLabel()->text(), "2个任务列表");
+    EXPECT_DOUBLE_EQ(boardBottom(), panelTop) << "no column hides under the panel";
+    EXPECT_EQ(board->boardInset().bottom, 10);
+
+    ASSERT_TRUE(driver->tap("状态"));
+    driver->settle();
+    auto chip = driver->findIf([](const platform::View& v) {
+        auto cell = dynamic_cast<const UIFilterCollectionViewCell*>(&v);
+        return cell && cell->titleNameLabel()->text() == "已完成";
+    });
+    ASSERT_TRUE(chip);
+    ASSERT_TRUE(driver->tap(chip));
+    ASSERT_TRUE(settleUntil([&] { return shown() == "a1"; })) << shown();
+    EXPECT_EQ(panel->titleLabel()->text(), "1个任务列表");
+
+    ASSERT_TRUE(driver->tap(model->filterSearchView()->closeBtn()));
+    driver->settle();
+    EXPECT_FALSE(boardScreen->isSearching());
+    EXPECT_FALSE(panel->superview());
+    EXPECT_FALSE(window->isKeyboardShown());
+    EXPECT_DOUBLE_EQ(boardBottom(), restingBottom);
+    EXPECT_EQ(board->boardInset().bottom, 50);
 }
 
 TEST_F(BoardScreenTest, AProjectTheServerNoLongerKnowsClosesASecondAfterItsMessage)
