@@ -18,6 +18,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "projects/KVDKanbanBoardRules.h"
@@ -213,6 +214,13 @@ void KVDKanbanViewController::viewWillAppear(bool animated)
     QZViewController::viewWillAppear(animated);
     // The project module's bar is green, the drawer's own stack included.
     KVDUI::greenIt(*this);
+    // The drawer's stack has a plain bar, whose background is its bar tint
+    // (the tint above only colours its buttons).
+    if (auto navigation = navigationController()) {
+        if (navigation->navigationBar()->gradientColors().empty())
+            navigation->navigationBar()->setBarTintColor(KVDGreen());
+        navigation->view()->setTintColor(KVDGreen());
+    }
 }
 
 void KVDKanbanViewController::viewDidAppear(bool animated)

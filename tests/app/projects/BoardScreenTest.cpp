@@ -257,10 +257,10 @@ TEST_F(BoardScreenTest, TheTitleShowsTheBoardAndItsBackButtonClosesTheProject)
 TEST_F(BoardScreenTest, ListNamesStopAtFiftyCharactersAndTheBarIsGreen)
 {
     open({ { "a0" } });
-    EXPECT_EQ(drawer->centerViewController()->navigationBar()->gradientColors().empty()
-                  ? drawer->centerViewController()->navigationBar()->tintColor()
-                  : drawer->centerViewController()->navigationBar()->gradientColors().front(),
-        KVDGreen());
+    // What the bar paints its background with, and the stack's tint.
+    auto bar = drawer->centerViewController()->navigationBar();
+    EXPECT_EQ(bar->gradientColors().empty() ? bar->barTintColor() : bar->gradientColors().front(), KVDGreen());
+    EXPECT_EQ(drawer->centerViewController()->view()->tintColor(), KVDGreen());
     struct Case {
         const char* name;
         std::function<std::shared_ptr<platform::TextField>(KVDKanbanBoard&)> start;
