@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ constexpr const char* kCancel = "取消";
 constexpr const char* kConfirm = "确认";
 constexpr const char* kSave = "保存";
 constexpr const char* kEmptyListName = "不能输入空的任务列表名称";
+// The longest list name the server keeps.
+constexpr std::int64_t kListNameLimit = 50;
 constexpr const char* kDeleteListWithTasks = "确定删除该列表及任务吗？";
 constexpr const char* kDeleteEmptyList = "确认删除该任务列表吗？";
 constexpr const char* kOptionImage = "project_board_more_option_button";

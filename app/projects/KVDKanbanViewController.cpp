@@ -1,6 +1,7 @@
 #include "projects/KVDKanbanViewController.h"
 #include "projects/KVDProjectInfoViewController.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -15,7 +16,10 @@
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "projects/KVDKanbanBoardRules.h"
 #include "projects/KVDKanbanViewUIModel.h"
@@ -36,6 +40,10 @@
 namespace {
 
 constexpr double kKanbanSideMargin = 15;
+// Room under the columns: for the cards' shadows at rest, little above
+// the keyboard.
+constexpr double kBoardBottomInset = 50;
+constexpr double kKeyboardBoardBottomInset = 10;
 const platform::Color kKanbanBackground = platform::Color::rgb(0x2F, 0x4F, 0x4F);
 
 using ProjectPtr = std::shared_ptr<KVDProject>;
@@ -206,12 +214,78 @@ void KVDKanbanViewController::viewWillAppear(bool animated)
     QZViewController::viewWillAppear(animated);
     // The project module's bar is green, the drawer's own stack included.
     KVDUI::greenIt(*this);
+    // The drawer's stack has a plain bar, whose background is its bar tint
+    // (the tint above only colours its buttons).
+    if (auto navigation = navigationController()) {
+        if (navigation->navigationBar()->gradientColors().empty())
+            navigation->navigationBar()->setBarTintColor(KVDGreen());
+        navigation->view()->setTintColor(KVDGreen());
+    }
 }
 
 void KVDKanbanViewController::viewDidAppear(bool animated)
 {
     QZViewController::viewDidAppear(animated);
     refreshIfPossible();
+    if (observingKeyboard_)
+        return;
+    observingKeyboard_ = true;
+    std::weak_ptr<KVDKanbanViewController> weak = self();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, platform::kKeyboardWillShowNotification, [weak](const platform::Notification& note) {
+        if (auto screen = weak.lock())
+            screen->keyboardWillShow(platform::Keyboard::endFrame(note), platform::Keyboard::animationDuration(note));
+    });
+    center.addObserver(this, platform::kKeyboardWillHideNotification, [weak](const platform::Notification& note) {
+        if (auto screen = weak.lock())
+            screen->keyboardWillHide(platform::Keyboard::animationDuration(note));
+    });
+}
+
+void KVDKanbanViewController::keyboardWillShow(const platform::Rect& keyboard, double duration)
+{
+    if (!kanbanView_ || !isViewLoaded() || !view()->window())
+        return;
+    bool composing = false;
+    for (const auto& column : kanbanView_->visibleBoards())
+        composing = composing || (column && column->state() == KVDKanbanBoardStateComposingTask);
+    if (composing)
+        if (auto navigation = navigationController())
+            navigation->setNavigationBarHidden(true, true);
+    auto container = kanbanView_->superview();
+    if (!container)
+        return;
+    const double keyboardTop = container->convertPointFromWindow({ 0, keyboard.y() }).y;
+    const double height = std::max(0.0, std::min(container->bounds().height(), keyboardTop));
+    platform::EdgeInsets inset = kanbanView_->boardInset();
+    inset.bottom = kKeyboardBoardBottomInset;
+    platform::View::animate(duration, [this, height, inset] {
+        platform::Rect frame = kanbanView_->frame();
+        frame.size.height = height;
+        kanbanView_->setFrame(frame);
+        kanbanView_->setBoardInset(inset);
+        kanbanView_->setContentOffset({ kanbanView_->contentOffset().x, 0 });
+    });
+}
+
+void KVDKanbanViewController::keyboardWillHide(double duration)
+{
+    if (!kanbanView_ || !isViewLoaded())
+        return;
+    if (auto navigation = navigationController(); navigation && navigation->isNavigationBarHidden())
+        navigation->setNavigationBarHidden(false, true);
+    auto container = kanbanView_->superview();
+    if (!container)
+        return;
+    const double height = container->bounds().height();
+    platform::EdgeInsets inset = kanbanView_->boardInset();
+    inset.bottom = kBoardBottomInset;
+    platform::View::animate(duration, [this, height, inset] {
+        platform::Rect frame = kanbanView_->frame();
+        frame.size.height = height;
+        kanbanView_->setFrame(frame);
+        kanbanView_->setBoardInset(inset);
+    });
 }
 
 void KVDKanbanViewController::viewWillDisappear(bool animated)

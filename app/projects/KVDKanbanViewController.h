@@ -114,6 +114,10 @@ private:
     void showProjectOnBoard();
     void projectDetailDidLoad(const std::shared_ptr<KVDProject>& project);
     bool refuseWhileBusy();
+    // The board's bottom stands on the keyboard (with the filter panel on
+    // it while searching), so no column hides under it.
+    void keyboardWillShow(const platform::Rect& keyboard, double duration);
+    void keyboardWillHide(double duration);
 
     std::shared_ptr<KVDProject> project_;
     std::shared_ptr<KVDKanbanViewUIModel> uiModel_;
@@ -121,6 +125,7 @@ private:
     std::shared_ptr<KVDProjectFilterModel> filterViewModel_;
     std::shared_ptr<platform::View> emptyIndicator_;
     bool networkBusy_ = false;
+    bool observingKeyboard_ = false;
     int inFlight_ = 0;
     std::uint64_t sentAnswers_ = 0;
     std::uint64_t shownAnswer_ = 0;

@@ -2,6 +2,7 @@
 
 #include "SDK/categories/views/KVDRoundCorner.h"
 #include "SDK/customViews/KVDUI.h"
+#include "SDK/customViews/textLimits/QRBMaximumLength.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/ValueControls.h"
@@ -160,6 +161,10 @@ void KVDKanbanViewUIModel::kanbanViewConfigBoard(KVDKanbanView&, KVDKanbanBoard&
     board.setBoardWidth(platform::MainScreen::bounds().width() - kColumnMargin);
     board.setActionDelegate(boardActionDelegate_);
     board.setDataSource(boardDataSource_);
+    // Set on every column, so a rename is limited even where no task was
+    // composed before.
+    qrb_setMaxLength(board.topBarTitleField(), KVDKanbanBoardRules::kListNameLimit);
+    qrb_setMaxLength(board.createBoardTextField(), KVDKanbanBoardRules::kListNameLimit);
     if (auto list = data_.list(whichBoard)) {
         board.setProjectBoard(list);
         board.setStateAnimated(KVDKanbanBoardStateList, false);

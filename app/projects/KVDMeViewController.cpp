@@ -291,6 +291,18 @@ void KVDMeViewController::showUnreadRedDotThingIfNeeded()
         redDot_->removeFromSuperview();
 }
 
+void KVDMeViewController::onNotifyCenterChanged()
+{
+    if (isViewLoaded() && view()->window())
+        showUnreadRedDotThingIfNeeded();
+}
+
+void KVDMeViewController::onNotifyCenterChangedWithItems(
+    const std::optional<std::vector<std::shared_ptr<NotifyCenterItem>>>&)
+{
+    onNotifyCenterChanged();
+}
+
 void KVDMeViewController::presentProjectNotifyCenter()
 {
     auto notices = std::make_shared<KVDGreenNotifyVC>();
@@ -312,6 +324,9 @@ void KVDMeViewController::viewWillAppear(bool animated)
 void KVDMeViewController::viewDidAppear(bool animated)
 {
     QZViewController::viewDidAppear(animated);
+    auto self = std::dynamic_pointer_cast<KVDMeViewController>(sharedFromThis());
+    LocalCache::instance().unregisterMsgDelegate(self);
+    LocalCache::instance().registerMsgDelegate(std::weak_ptr<MsgNotifyDelegate>(self));
     showUnreadRedDotThingIfNeeded();
     if (!isMovingToParentViewController() && !isBeingPresented())
         reloadData();
@@ -320,6 +335,7 @@ void KVDMeViewController::viewDidAppear(bool animated)
 void KVDMeViewController::viewWillDisappear(bool animated)
 {
     QZViewController::viewWillDisappear(animated);
+    LocalCache::instance().unregisterMsgDelegate(std::dynamic_pointer_cast<KVDMeViewController>(sharedFromThis()));
     if (redDot_)
         redDot_->removeFromSuperview();
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "baseViewController/QZViewController.h"
+#include "store/LocalCacheViewers.h"
 
 class KVDMeDataSource;
 class KVDMeProjectDataSource;
@@ -25,7 +26,7 @@ class TableViewCell;
 // projects and the teams the user takes part in, one list per tab, and the
 // entry to the module's notifications with a red dot while any project or
 // team subject is unread.
-class KVDMeViewController : public QZViewController {
+class KVDMeViewController : public QZViewController, public MsgNotifyDelegate {
 public:
     static constexpr const char* kTitle = "我的";
     static constexpr const char* kTaskTab = "任务";
@@ -54,6 +55,10 @@ public:
     void setNeedReloadTableView();
     void showUnreadRedDotThingIfNeeded();
     void presentProjectNotifyCenter();
+    // A subject pushed or read while the page is shown moves the red dot.
+    void onNotifyCenterChanged() override;
+    void onNotifyCenterChangedWithItems(
+        const std::optional<std::vector<std::shared_ptr<NotifyCenterItem>>>& items) override;
     void scrollViewDidScroll(platform::ScrollView& view);
 
     const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }

@@ -187,6 +187,7 @@ void KVDProjectInfoViewController::viewDidLoad()
         if (auto screen = weakSelf())
             screen->settingsButtonClicked();
     });
+    settingsItem_->setAccessibilityLabel("编辑项目");
     navigationItem().setLeftBarButtonItems({ closeItem_, starItem_, privacyItem_ });
     navigationItem().setRightBarButtonItem(settingsItem_);
 

@@ -52,6 +52,9 @@ public:
     // A view shown in the keyboard's place while this is the first responder
     // (a board of the app's own); nothing for the system keyboard.
     virtual std::shared_ptr<View> inputView() const { return nullptr; }
+    // A strip that rides on top of the keyboard (or of the input view) while
+    // this is the first responder; its own height, the screen's width.
+    virtual std::shared_ptr<View> inputAccessoryView() const { return nullptr; }
     // After the input view changed: the window shows the new one, and the
     // keyboard notifications carry its height. Only while first responder.
     void reloadInputViews();

@@ -70,7 +70,7 @@ public:
     void setRightView(std::shared_ptr<View> view);
     TextFieldViewMode rightViewMode() const { return rightMode_; }
     void setRightViewMode(TextFieldViewMode mode) { rightMode_ = mode; setNeedsLayout(); }
-    std::shared_ptr<View> inputAccessoryView() const { return accessory_; }
+    std::shared_ptr<View> inputAccessoryView() const override { return accessory_; }
     void setInputAccessoryView(std::shared_ptr<View> view) { accessory_ = std::move(view); }
 
     bool isEditing() const { return editing_; }

@@ -56,7 +56,7 @@ public:
     TextRange selectedRange() const { return selection_; }
     void setSelectedRange(TextRange range);
     bool isEditing() const { return editing_; }
-    std::shared_ptr<View> inputAccessoryView() const { return accessory_; }
+    std::shared_ptr<View> inputAccessoryView() const override { return accessory_; }
     void setInputAccessoryView(std::shared_ptr<View> view) { accessory_ = std::move(view); }
     // Shown in the keyboard's place, at its own height; takes effect when the
     // view next becomes first responder or reloads its input views. A view

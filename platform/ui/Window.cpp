@@ -177,12 +177,29 @@ double Window::keyboardHeight() const
 {
     Responder* r = firstResponder();
     auto input = r ? r->inputView() : nullptr;
-    return input ? input->frame().height() : Keyboard::systemKeyboardHeight();
+    auto accessory = r ? r->inputAccessoryView() : nullptr;
+    const double below = input ? input->frame().height() : Keyboard::systemKeyboardHeight();
+    return below + (accessory ? std::max(0.0, accessory->frame().height()) : 0);
 }
 
 void Window::placeInputView(bool shown)
 {
     Responder* r = firstResponder();
+    auto accessory = shown && r ? r->inputAccessoryView() : nullptr;
+    if (shownAccessoryView_ && shownAccessoryView_ != accessory && shownAccessoryView_->superview().get() == this)
+        shownAccessoryView_->removeFromSuperview();
+    shownAccessoryView_ = accessory;
+    if (accessory) {
+        // The strip's top is the keyboard frame's top; the keyboard itself
+        // (or the input view) fills the rest below it.
+        Rect b = bounds();
+        const double h = std::max(0.0, accessory->frame().height());
+        accessory->setFrame(Rect(0, b.height() - shownKeyboardHeight_, b.width(), h));
+        if (accessory->superview().get() != this)
+            addSubview(accessory);
+        else
+            bringSubviewToFront(accessory.get());
+    }
     auto input = shown && r ? r->inputView() : nullptr;
     if (input == shownInputView_)
         return;

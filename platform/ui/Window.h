@@ -48,6 +48,8 @@ public:
     void reloadInputViews();
     // The input view on screen, if the keyboard is one.
     std::shared_ptr<View> shownInputView() const { return shownInputView_; }
+    // The first responder's accessory strip on screen above the keyboard.
+    std::shared_ptr<View> shownAccessoryView() const { return shownAccessoryView_; }
 
     // --- Events ---
     // What one finger did in an event.
@@ -89,7 +91,8 @@ private:
     using ActiveTouches = std::vector<std::shared_ptr<ActiveTouch>>;
 
     void showKeyboard(bool show);
-    // The system keyboard's height, or the first responder's input view's.
+    // The system keyboard's height, or the first responder's input view's,
+    // with its accessory strip on top.
     double keyboardHeight() const;
     // Puts the first responder's input view (or none) in the keyboard's place.
     void placeInputView(bool shown);
@@ -102,6 +105,7 @@ private:
     bool keyboardShown_ = false;
     double shownKeyboardHeight_ = 0;
     std::shared_ptr<View> shownInputView_;
+    std::shared_ptr<View> shownAccessoryView_;
     bool layoutScheduled_ = false;
     double level_ = kLevelNormal;
     ActiveTouches touches_;  // in the order the fingers landed

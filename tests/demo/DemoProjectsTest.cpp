@@ -123,6 +123,45 @@ TEST_F(DemoProjectsTest, TheClientsReadsGetTheWorldsProjects)
     EXPECT_EQ(activities[1]->contentExplained(), "分享了图片和附件");
 }
 
+// The big world of --many-projects: the list reads 50 more teams of ten
+// projects, the user leads one in ten, and one of them opens with its lists.
+TEST_F(DemoProjectsTest, ManyProjectsAddFiftyTeamsOfTenProjects)
+{
+    world->projects()->addManyProjects();
+    KVDProjectManager::Teams teams;
+    std::optional<StatusKind> kind;
+    client.queryAllProjectsThenDo([&](const auto&, const auto&, const auto& owned, const auto&, StatusKind k) {
+        teams = owned;
+        kind = k;
+    });
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << console.str();
+    ASSERT_EQ(teams.size(), 2u + DemoProjects::kManyTeams);
+    std::size_t projects = 0, led = 0;
+    std::set<std::string> ids;
+    for (std::size_t i = 2; i < teams.size(); ++i) {
+        EXPECT_EQ(teams[i]->projects().size(), std::size_t(DemoProjects::kManyProjectsPerTeam));
+        for (const auto& p : teams[i]->projects()) {
+            ++projects;
+            led += p->isMyLeader("1001");
+            ids.insert(p->objectId());
+        }
+    }
+    EXPECT_EQ(projects, 500u);
+    EXPECT_EQ(ids.size(), 500u) << "every project its own id";
+    EXPECT_EQ(led, 50u);
+
+    auto project = teams.back()->projects().back();
+    kind.reset();
+    client.queryProjectInfoAndTaskBoardsForPreloadedProject(project, [&](const auto& p, const auto&, StatusKind k) {
+        if (p)
+            project = p;
+        kind = k;
+    });
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    ASSERT_EQ(project->taskBoards().size(), 2u);
+    EXPECT_EQ(project->taskBoards()[0]->tasks().size(), 3u);
+}
+
 TEST_F(DemoProjectsTest, TheFeedPagesToItsSixtyThirdActivity)
 {
     KVDProjectManager::Activities activities;

@@ -341,6 +341,38 @@ std::unique_ptr<DemoProjects> DemoProjects::fromWorld(const Json& world, std::in
     return std::unique_ptr<DemoProjects>(new DemoProjects(std::move(state)));
 }
 
+void DemoProjects::addManyProjects(int teams, int projectsPerTeam)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& s = *state_;
+    // The demo's signed-in user, else the world's first person.
+    const std::string me = s.people.empty() || s.people.count("1001") ? std::string("1001") : s.people.begin()->first;
+    std::string other = me;
+    for (const auto& [id, name] : s.people)
+        if (id != me) {
+            other = id;
+            break;
+        }
+    for (int t = 1; t <= teams; ++t) {
+        const std::string teamId = std::to_string(61000 + t);
+        s.teams.push_back({ { "id", teamId }, { "title", "团队 " + std::to_string(t) }, { "description", "" },
+                            { "leaders", Json::array({ other }) }, { "participators", Json::array({ me }) } });
+        for (int i = 1; i <= projectsPerTeam; ++i) {
+            const int number = (t - 1) * projectsPerTeam + i;
+            const bool leading = number % 10 == 1;
+            Json p { { "id", std::to_string(52000 + number) }, { "title", "项目 " + std::to_string(number) },
+                     { "description", "" }, { "visible", 2 }, { "ownerId", teamId },
+                     { "leaders", Json::array({ leading ? me : other }) },
+                     { "participators", Json::array({ leading ? other : me }) }, { "starredBy", Json::array() },
+                     { "lists", Json::array() }, { "tasks", Json::array() }, { "activities", Json::array() },
+                     { "generate", { { "lists", 2 }, { "tasksPerList", 3 } } } };
+            std::string error;
+            generateBoard(p, error);
+            s.projects.push_back(std::move(p));
+        }
+    }
+}
+
 const std::vector<std::pair<const char*, const char*>>& DemoProjects::routes()
 {
     static const std::vector<std::pair<const char*, const char*>> list {

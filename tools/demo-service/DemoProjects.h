@@ -38,6 +38,12 @@ public:
                   const std::string& userId);
     // Every task of every project as the detail serves it, newest first.
     Json allTasks();
+    // The big world behind the service's --many-projects: so many teams of
+    // so many projects each (two short lists apiece), the world's first
+    // person in every team and project, leading every tenth.
+    static constexpr int kManyTeams = 50;
+    static constexpr int kManyProjectsPerTeam = 10;
+    void addManyProjects(int teams = kManyTeams, int projectsPerTeam = kManyProjectsPerTeam);
 
 private:
     struct State;

@@ -1,7 +1,7 @@
 // quorbel-demo-service: the product's REST paths and pushes from a seeded
 // in-memory world, for trying the app by hand (scripts/run, scripts/gallery).
 //
-//   quorbel-demo-service [--world FILE] [--log FILE] [--chatter SECONDS] [--keep-stdin]
+//   quorbel-demo-service [--world FILE] [--log FILE] [--chatter SECONDS] [--keep-stdin] [--many-projects]
 //   quorbel-demo-service --hash PASSWORD
 //
 // Starts a mosquitto broker on a free loopback port and the REST paths on
@@ -12,7 +12,8 @@
 // other end of a pipe to it never leaves it behind; the broker also ends
 // when this process is killed outright. --hash prints a new salt and the
 // digest to put into an account of the world file. With --chatter a
-// colleague writes in a group every so many seconds.
+// colleague writes in a group every so many seconds. --many-projects adds
+// 500 projects in 50 teams to the world's own.
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -23,6 +24,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
+#include "DemoProjects.h"
 #include "DemoService.h"
 #include "DemoWorld.h"
 #include "support/Broker.h"
@@ -31,7 +35,7 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: quorbel-demo-service [--world FILE] [--log FILE] [--chatter SECONDS] [--keep-stdin]\n"
+    std::cerr << "usage: quorbel-demo-service [--world FILE] [--log FILE] [--chatter SECONDS] [--keep-stdin] [--many-projects]\n"
                  "       quorbel-demo-service --hash PASSWORD\n";
     return 2;
 }
@@ -55,6 +59,7 @@ int main(int argc, char** argv)
     std::string worldPath = QUORBEL_DEMO_WORLD;
     std::string logPath;
     bool keepStdin = false;
+    bool manyProjects = false;
     double chatterSeconds = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -67,6 +72,8 @@ int main(int argc, char** argv)
             chatterSeconds = std::strtod(argv[++i], &end);
             if (!end || *end != '\0' || !(chatterSeconds >= 1 && chatterSeconds <= 86400))
                 return usage();
+        } else if (arg == "--many-projects") {
+            manyProjects = true;
         } else if (arg == "--keep-stdin") {
             keepStdin = true;
         } else if (arg == "--hash" && i + 1 < argc) {
@@ -92,6 +99,14 @@ int main(int argc, char** argv)
     if (!world) {
         std::cerr << "quorbel-demo-service: " << error << "\n";
         return 1;
+    }
+    if (manyProjects) {
+        auto projects = world->projects();
+        if (!projects) {
+            std::cerr << "quorbel-demo-service: --many-projects needs a world with projects\n";
+            return 1;
+        }
+        projects->addManyProjects();
     }
     testsupport::Broker::Options brokerOptions;
     brokerOptions.endWithThisThread = true;

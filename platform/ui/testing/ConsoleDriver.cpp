@@ -41,6 +41,8 @@ constexpr const char* kHelp =
     "  key NAME        press a key: Return, Backspace or Escape (back, or close the screen on top)\n"
     "  back            go back\n"
     "  drag X1 Y1 X2 Y2  drag one finger between two window points\n"
+    "  drag X1 Y1 X2 Y2 hold  press a second at the first point, move, and keep the finger down\n"
+    "                  (it lifts before the next command other than shot, wait or dump)\n"
     "  pick WHEEL COMPONENT TITLE  turn a wheel of a shown picker to the row titled TITLE, as a finger does\n"
     "                  (WHEEL: 0 for the topmost picker shown, 1 the next, ...; or its accessibility label or identifier)\n"
     "  wait SECONDS    let the app run\n"
@@ -214,6 +216,8 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
     std::string command = line.substr(0, space);
     std::string arg = space == std::string::npos ? std::string() : trim(line.substr(space + 1));
     out << "> " << line << "\n";
+    if (command != "shot" && command != "wait" && command != "dump")
+        driver_.liftHeldFinger();
     bool ok = true;
     std::string error;
     if (command == "quit") {
@@ -297,13 +301,21 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
     } else if (command == "drag") {
         std::istringstream in(arg);
         Point from, to;
-        std::string rest;
-        ok = static_cast<bool>(in >> from.x >> from.y >> to.x >> to.y) && !(in >> rest) && std::isfinite(from.x)
+        std::string rest, extra;
+        ok = static_cast<bool>(in >> from.x >> from.y >> to.x >> to.y) && std::isfinite(from.x)
             && std::isfinite(from.y) && std::isfinite(to.x) && std::isfinite(to.y);
-        if (ok)
+        const bool hold = ok && static_cast<bool>(in >> rest) && rest == "hold";
+        ok = ok && (rest.empty() || hold) && !(in >> extra);
+        if (ok && hold) {
+            ScreenDriver::PressAndMove how;
+            how.lift = false;
+            how.stepsPerLeg = 20;
+            driver_.longPressAndMove(from, { to }, how);
+        } else if (ok) {
             driver_.drag(from, to, 20);
-        else
-            error = "drag takes X1 Y1 X2 Y2 in window points";
+        } else {
+            error = "drag takes X1 Y1 X2 Y2 in window points, then \"hold\" to keep the finger down";
+        }
     } else if (command == "shot") {
         ok = !arg.empty() && driver_.screenshot(arg);
         if (!ok)

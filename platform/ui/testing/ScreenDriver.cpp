@@ -274,9 +274,24 @@ bool ScreenDriver::longPressAndMove(Point from, const std::vector<Point>& path, 
     }
     if (how.restSeconds > 0)
         wait(how.restSeconds);
+    if (!how.lift) {
+        heldWindow_ = w;
+        heldAt_ = at;
+        return true;
+    }
     w->sendTouch(how.cancel ? Touch::Phase::Cancelled : Touch::Phase::Ended, at);
     settle();
     return true;
+}
+
+void ScreenDriver::liftHeldFinger()
+{
+    auto w = heldWindow_.lock();
+    heldWindow_.reset();
+    if (!w)
+        return;
+    w->sendTouch(Touch::Phase::Ended, heldAt_);
+    settle();
 }
 
 void ScreenDriver::drag(Point from, Point to, int steps)

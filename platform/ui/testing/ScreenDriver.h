@@ -77,9 +77,14 @@ public:
         double stepSeconds = 1.0 / 60;
         double restSeconds = 0;
         bool cancel = false;
+        // False: the finger stays down at the last point (a picture of a
+        // drag under way) until liftHeldFinger().
+        bool lift = true;
     };
     bool longPressAndMove(Point from, const std::vector<Point>& path, const PressAndMove& how);
     bool longPressAndMove(Point from, const std::vector<Point>& path) { return longPressAndMove(from, path, PressAndMove {}); }
+    // Lifts the finger a press-and-move left down, if any.
+    void liftHeldFinger();
     // Two fingers 100 points apart across the view's centre (or a window
     // point) move in steps until their distance has changed by `scale`.
     bool pinch(const std::shared_ptr<View>& view, double scale, int steps = 10);
@@ -132,6 +137,8 @@ private:
     std::vector<std::shared_ptr<Window>> stack() const;
 
     std::weak_ptr<Window> window_;
+    std::weak_ptr<Window> heldWindow_;
+    Point heldAt_;
 };
 
 } // namespace platform::testing

@@ -5,11 +5,21 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
+#include "SDK/customViews/KVDUI.h"
+#include "projects/KVDKanbanBoard.h"
+#include "projects/KVDLabelLikeTextField.h"
+#include <functional>
 #include "projects/KVDKanbanViewController.h"
 #include "projects/KVDNavigatorController.h"
 #include "projects/KVDProjectListViewController.h"
+#include "projects/KVDProjectFilterButtonView.h"
 #include "projects/KVDProjectFilterModel.h"
+#include "projects/UIFilterCollectionViewCell.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Window.h"
 #include "projects/KVDProjectFilterSearchView.h"
 #include "projects/KVDSimpleDrawerController.h"
 #include "projects/ProjectScreens.h"
@@ -240,6 +250,83 @@ TEST_F(BoardScreenTest, TheTitleShowsTheBoardAndItsBackButtonClosesTheProject)
     EXPECT_EQ(confirmed(), "a0") << "the lists stay";
     ASSERT_TRUE(driver->tap(bar->backBtn()));
     ASSERT_TRUE(settleUntil([&] { return navigation->topViewController() != drawer; }));
+}
+
+// A list's name, typed when it is made or renamed, stops at 50 characters,
+// whether or not a task was composed in that column before.
+TEST_F(BoardScreenTest, ListNamesStopAtFiftyCharactersAndTheBarIsGreen)
+{
+    open({ { "a0" } });
+    // What the bar paints its background with, and the stack's tint.
+    auto bar = drawer->centerViewController()->navigationBar();
+    EXPECT_EQ(bar->gradientColors().empty() ? bar->barTintColor() : bar->gradientColors().front(), KVDGreen());
+    EXPECT_EQ(drawer->centerViewController()->view()->tintColor(), KVDGreen());
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<platform::TextField>(KVDKanbanBoard&)> start;
+    };
+    const std::vector<Case> cases {
+        { "rename", [](KVDKanbanBoard& c) -> std::shared_ptr<platform::TextField> { c.startRename(); return c.topBarTitleField(); } },
+        { "new list", [](KVDKanbanBoard& c) { c.composeBoardButtonClicked(); return c.createBoardTextField(); } },
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        AlertBox::removeBoxes();
+        auto column = boardScreen->kanbanView()->visibleBoards().at(i);
+        auto field = cases[i].start(*column);
+        driver->settle();
+        clock.advance(0.02);
+        driver->settle();
+        field->setText({});
+        ASSERT_TRUE(driver->typeInto(field, std::string(49, 'x')));
+        ASSERT_TRUE(driver->type("yz"));
+        EXPECT_EQ(field->text(), std::string(49, 'x') + "y");
+        EXPECT_TRUE(waitForText("最多输入50个字"));
+        field->resignFirstResponder();
+    }
+}
+
+// Searching puts the filter panel on the keyboard; the board ends above
+// both, a chip of the panel searches, and closing gives the room back.
+TEST_F(BoardScreenTest, TheFilterPanelRidesOnTheKeyboardWhileSearching)
+{
+    open({ { "a0", "a1" }, { "b0" } });
+    routes.reply("GET", "/api/projects/app/p1/tasks", ProjectRoutes::success(listsJson({ { "a1" }, {} })));
+    auto model = boardScreen->filterViewModel();
+    auto panel = model->filterButtonView();
+    auto board = boardScreen->kanbanView();
+    const auto boardBottom = [&] { return board->convertPointToWindow({ 0, board->bounds().height() }).y; };
+    const double restingBottom = boardBottom();
+    const platform::Rect screen = window->bounds();
+
+    ASSERT_TRUE(driver->tap(model->filterSearchView()->closeBtn()));
+    driver->settle();
+    ASSERT_TRUE(boardScreen->isSearching());
+    EXPECT_EQ(window->shownAccessoryView(), panel);
+    const double panelTop = screen.height() - platform::Keyboard::kHeight - KVDProjectFilterButtonView::kHeight;
+    EXPECT_EQ(panel->frame(), platform::Rect(0, panelTop, screen.width(), KVDProjectFilterButtonView::kHeight));
+    EXPECT_EQ(panel->titleLabel()->text(), "2个任务列表");
+    EXPECT_DOUBLE_EQ(boardBottom(), panelTop) << "no column hides under the panel";
+    EXPECT_EQ(board->boardInset().bottom, 10);
+
+    ASSERT_TRUE(driver->tap("状态"));
+    driver->settle();
+    auto chip = driver->findIf([](const platform::View& v) {
+        auto cell = dynamic_cast<const UIFilterCollectionViewCell*>(&v);
+        return cell && cell->titleNameLabel()->text() == "已完成";
+    });
+    ASSERT_TRUE(chip);
+    ASSERT_TRUE(driver->tap(chip));
+    ASSERT_TRUE(settleUntil([&] { return shown() == "a1"; })) << shown();
+    EXPECT_EQ(panel->titleLabel()->text(), "1个任务列表");
+
+    ASSERT_TRUE(driver->tap(model->filterSearchView()->closeBtn()));
+    driver->settle();
+    EXPECT_FALSE(boardScreen->isSearching());
+    EXPECT_FALSE(panel->superview());
+    EXPECT_FALSE(window->isKeyboardShown());
+    EXPECT_DOUBLE_EQ(boardBottom(), restingBottom);
+    EXPECT_EQ(board->boardInset().bottom, 50);
 }
 
 TEST_F(BoardScreenTest, AProjectTheServerNoLongerKnowsClosesASecondAfterItsMessage)

@@ -1,5 +1,15 @@
 #include "KanbanBoardScreenFixture.h"
 
+#include "OAAppDelegate.h"
+#include "PushDispatchTable.h"
+#include "SDK/mqtt/MQTTMessage.h"
+#include "platform/foundation/RunLoop.h"
+#include "projects/KVDKanbanViewController.h"
+#include "projects/KVDSimpleDrawerController.h"
+#include "projects/ProjectScreens.h"
+#include "support/Broker.h"
+#include "support/BrokerClient.h"
+
 #include "SDK/customViews/AlertBox.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
@@ -164,6 +174,51 @@ TEST_F(ModuleFrameScreenTest, TheRedDotFollowsUnreadProjectAndTeamSubjectsAndThe
     ASSERT_TRUE(row);
     EXPECT_EQ(row->subTitleLabel()->text(), "官网改版");
     EXPECT_EQ(notices->navigationBarTitleText(), "项目通知");
+}
+
+// A project subject the server pushes while the me page is shown: the
+// page's dot comes up at once, and the subject opens that project's board.
+TEST_F(ModuleFrameScreenTest, AProjectSubjectPushedOverTheBrokerShowsTheRedDotAndOpensTheBoard)
+{
+    testsupport::Broker broker;
+    ASSERT_TRUE(broker.isRunning()) << broker.error();
+    auto me = openMePage();
+    ASSERT_TRUE(me);
+    ASSERT_FALSE(me->redDotShown());
+    auto delegate = OAAppDelegate::create();
+    std::string error;
+    testsupport::BrokerClient app("app");
+    ASSERT_TRUE(app.start(broker.host(), broker.port(), { "u/1001" }, [delegate](const std::string&, const std::string& payload) {
+        platform::RunLoop::main().post([delegate, payload] {
+            if (auto message = MQTTMessage::fromPayload(payload))
+                PushDispatchTable::shared().dispatch(*delegate, Json::parse(payload), message->mainKey(), message->subKey());
+        });
+    }, error)) << error;
+    testsupport::BrokerClient server("server");
+    ASSERT_TRUE(server.start(broker.host(), broker.port(), {}, nullptr, error)) << error;
+
+    service.on("GET", "/api/subject/chats/sync", testsupport::FakeRestReply::json({ { "status", "0" },
+        { "data", { { "version", "2" }, { "changes", Json::array({ subjectJson("n1", "600", 2) }) } } } }));
+    ASSERT_TRUE(server.publish("u/1001", MQTTMessage::payloadWithAction("subject/chats/update", Json::object())));
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        clock.advance(0.02);
+        return me->redDotShown();
+    }));
+
+    registerProjectScreens();
+    routes.reply("GET", "/api/projects/p1/tasks/0", ProjectRoutes::success(Json::array()));
+    ASSERT_TRUE(driver->tap(driver->findId("KVDMeViewController.remind")));
+    driver->settle();
+    auto notices = std::dynamic_pointer_cast<KVDGreenNotifyVC>(navigation->topViewController());
+    ASSERT_TRUE(notices);
+    ASSERT_TRUE(settleUntil([&] { return notices->tableView()->numberOfRows(0) == 1; }));
+    ASSERT_TRUE(driver->tap(notices->tableView()->cellForRow(platform::IndexPath::forRow(0, 0))));
+    ASSERT_TRUE(settleUntil([&] { return std::dynamic_pointer_cast<KVDSimpleDrawerController>(navigation->topViewController()) != nullptr; }))
+        << driver->dump();
+    auto drawer = std::dynamic_pointer_cast<KVDSimpleDrawerController>(navigation->topViewController());
+    auto board = std::dynamic_pointer_cast<KVDKanbanViewController>(drawer->centerViewController()->viewControllers().at(0));
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->project()->objectId(), "p1");
 }
 
 TEST_F(ModuleFrameScreenTest, TheOpenTasksScreenShowsTheGroupsWithTasksAndKeepsThemWhenALoadFails)

@@ -313,6 +313,43 @@ TEST_F(Controls, ConsoleDragsAFingerBetweenTwoPoints)
 }
 
 namespace {
+// Records where its one finger is and whether it is down.
+struct HeldFingerView : platform::View {
+    using View::View;
+    bool down = false;
+    int lifts = 0;
+    platform::Point at;
+    void touchesBegan(const std::vector<platform::Touch>& t) override { down = true; at = t.front().windowLocation; }
+    void touchesMoved(const std::vector<platform::Touch>& t) override { at = t.front().windowLocation; }
+    void touchesEnded(const std::vector<platform::Touch>&) override { down = false; ++lifts; }
+};
+} // namespace
+
+// "hold" leaves the finger down for a picture of a drag under way; the next
+// command that acts lifts it first.
+TEST_F(Controls, ConsoleHoldsADragUntilTheNextCommand)
+{
+    auto pad = std::make_shared<HeldFingerView>(Rect(0, 100, 320, 300));
+    root->view()->addSubview(pad);
+    driver.settle();
+    platform::testing::ConsoleDriver console(driver);
+    std::ostringstream out;
+    const double before = clock.now();
+    ASSERT_TRUE(console.execute("drag 50 150 200 250 hold", out));
+    EXPECT_TRUE(pad->down);
+    EXPECT_EQ(pad->at, Point(200, 250));
+    EXPECT_GE(clock.now() - before, 1.0) << "pressed long enough to pick something up";
+    ASSERT_TRUE(console.execute("wait 0.5", out));
+    ASSERT_TRUE(console.execute("dump", out));
+    EXPECT_TRUE(pad->down) << "still down through wait and dump";
+    ASSERT_TRUE(console.execute("drag 50 150 60 150", out));
+    EXPECT_FALSE(pad->down);
+    EXPECT_EQ(pad->lifts, 2) << "the held finger lifted, then the new drag's";
+    ASSERT_TRUE(console.execute("drag 1 2 3 4 stay", out));
+    EXPECT_NE(out.str().find("error: drag takes X1 Y1 X2 Y2"), std::string::npos) << out.str();
+}
+
+namespace {
 struct ReturnCounter : platform::TextFieldDelegate {
     int returns = 0;
     bool textFieldShouldReturn(platform::TextField&) override
