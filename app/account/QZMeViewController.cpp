@@ -1,4 +1,5 @@
 #include "account/QZMeViewController.h"
+#include "platform/net/QueryEncoding.h"
 
 #include "OAAppDelegate.h"
 #include "SDK/NetClient/FilesOnDisk.h"
@@ -85,22 +86,6 @@ std::shared_ptr<platform::Responder> buildMeView(platform::Responder* owner)
     screen->inviteMemberPrompt = mePrompt(*screen->inviteMemberCell, 90);
     screen->marketingNewPrompt = mePrompt(*screen->marketingCell, 90);
     return view;
-}
-
-std::string mePercentDecoded(const std::string& text)
-{
-    constexpr auto hex = platform::hexDigitValue;
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
 }
 
 bool meUserIsAdmin()
@@ -375,7 +360,7 @@ bool QZMeViewController::processWechatLink(const std::string& link)
         scene = 0;
     if (scene < 0)
         return false;
-    const std::string decoded = mePercentDecoded(link);
+    const std::string decoded = platform::percentDecode(link);
     OAAppDelegate::sendLinkContent(scene, findUrlKeyValue(decoded, "url"), findUrlKeyValue(decoded, "title"),
         findUrlKeyValue(decoded, "summary"), bundleImage("80x80"));
     return true;

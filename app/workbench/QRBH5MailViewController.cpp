@@ -1,4 +1,5 @@
 #include "workbench/QRBH5MailViewController.h"
+#include "platform/net/QueryEncoding.h"
 
 #include <cstdio>
 
@@ -245,7 +246,7 @@ bool QRBH5MailViewController::isFromServicePage() const
 
 bool QRBH5MailViewController::handlePageAddress(const std::string& url)
 {
-    const std::string decoded = VoteModelPages::percentDecoded(url);
+    const std::string decoded = platform::percentDecode(url);
     // A hook is the service's own word: asked by its page, for an address that
     // is no other host's page.
     const bool otherHostPage = platform::UrlOrigin::of(url) && !isMailPage(url);

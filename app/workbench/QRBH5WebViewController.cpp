@@ -1,4 +1,5 @@
 #include "workbench/QRBH5WebViewController.h"
+#include "platform/net/QueryEncoding.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -23,36 +24,6 @@
 #include "platform/ui/web/URLCache.h"
 
 namespace {
-
-int h5HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string h5PercentDecoded(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = h5HexValue(text[i + 1]);
-            const int low = h5HexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
 
 std::string h5Lowercased(std::string text)
 {
@@ -526,7 +497,7 @@ bool QRBH5WebViewController::processH5FunctionCallIfNeeded(const std::string& ad
 
 bool QRBH5WebViewController::processOtherSpecialActionsIfNeeded(const std::string& address, const platform::WebView& web)
 {
-    const std::string text = h5Lowercased(h5PercentDecoded(address));
+    const std::string text = h5Lowercased(platform::percentDecode(address));
     const bool exit = h5Contains(text, "exitweb");
     if (!exit && !h5Contains(text, "refreshweb"))
         return false;
@@ -582,7 +553,7 @@ void QRBH5WebViewController::finishedLoading(platform::WebView& web)
     front_ = shownView;
     if (auto other = otherWkWebViewForWkWebView(&web))
         view()->insertSubviewAbove(shownView, other.get());
-    const std::string shown = h5PercentDecoded(web.currentURL());
+    const std::string shown = platform::percentDecode(web.currentURL());
     // A local page is never what a reload shows again: the start page after
     // the first failure, else the page that failed or was missing.
     if (isLocalPage(web.currentURL())) {
@@ -643,7 +614,7 @@ std::optional<QRBH5WebViewController::BridgeCall> QRBH5WebViewController::decode
     // The scheme and host in any case; the JSON as it was sent.
     if (address.size() < prefix.size() || h5Lowercased(address.substr(0, prefix.size())) != prefix)
         return std::nullopt;
-    const Json call = dictionaryWithJsonString(h5PercentDecoded(std::string_view(address).substr(prefix.size())));
+    const Json call = dictionaryWithJsonString(platform::percentDecode(std::string_view(address).substr(prefix.size())));
     if (!call.is_object())
         return std::nullopt;
     const Json args = call.contains("args") ? h5ArgsObject(call["args"]) : Json::object();

@@ -1,4 +1,5 @@
 #include "workbench/QZWebViewController.h"
+#include "platform/net/QueryEncoding.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,29 +29,6 @@
 namespace {
 
 constexpr const char* kBlankPage = "<html><head></head><body></body></html>";
-
-std::string browserPercentDecoded(std::string_view text)
-{
-    auto hex = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
-            i += 2;
-            continue;
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
 
 } // namespace
 
@@ -205,7 +183,7 @@ bool QZWebViewController::shouldStartLoad(const std::string& address)
             if (auto presenting = navigation ? navigation->presentingViewController() : nullptr)
                 presenting->dismissViewController(true);
         } else if (address.find("app://title") != std::string::npos) {
-            setTitle(address.size() > 12 ? browserPercentDecoded(address.substr(12)) : std::string());
+            setTitle(address.size() > 12 ? platform::percentDecode(address.substr(12)) : std::string());
         } else if (address == "app://started") {
             if (needToRemoveNavWhenStart_) {
                 if (auto navigation = navigationController())

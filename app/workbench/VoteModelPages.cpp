@@ -11,17 +11,6 @@ bool holds(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string replacedOnce(std::string text, const std::string& from, const std::string& to)
 {
     if (const auto at = text.find(from); at != std::string::npos)
@@ -35,25 +24,6 @@ constexpr const char* kResultPage = "mobile/votingResult.html";
 constexpr const char* kDesktopResultPage = "pc/result.html";
 
 } // namespace
-
-std::string percentDecoded(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hexDigitValue(text[i + 1]);
-            const int low = hexDigitValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
 
 std::string listAddress(const std::string& apiBase, const std::string& userId, const std::string& token,
     const std::string& typeText)
@@ -118,8 +88,8 @@ std::optional<std::string> queryValue(const std::string& url, const std::string&
             next = end;
         const std::string part = url.substr(at, next - at);
         const auto equals = part.find('=');
-        if (equals != std::string::npos && percentDecoded(part.substr(0, equals)) == name)
-            return percentDecoded(part.substr(equals + 1));
+        if (equals != std::string::npos && platform::percentDecode(part.substr(0, equals)) == name)
+            return platform::percentDecode(part.substr(equals + 1));
         at = next + 1;
     }
     return std::nullopt;
@@ -127,7 +97,7 @@ std::optional<std::string> queryValue(const std::string& url, const std::string&
 
 std::optional<Share> shareOf(const std::string& url)
 {
-    if (!holds(percentDecoded(url), "sharevotingsuccess"))
+    if (!holds(platform::percentDecode(url), "sharevotingsuccess"))
         return std::nullopt;
     const auto id = queryValue(url, "a");
     const auto target = queryValue(url, "b");
@@ -150,7 +120,7 @@ std::optional<Share> shareOf(const std::string& url)
 
 std::optional<VoteModel> addedVoteOf(const std::string& url)
 {
-    if (!holds(percentDecoded(url), "addvotingsuccess"))
+    if (!holds(platform::percentDecode(url), "addvotingsuccess"))
         return std::nullopt;
     const auto id = queryValue(url, "a");
     const auto title = queryValue(url, "b");
@@ -161,7 +131,7 @@ std::optional<VoteModel> addedVoteOf(const std::string& url)
 
 bool isSaveAddress(const std::string& url)
 {
-    return holds(percentDecoded(url), "save=1");
+    return holds(platform::percentDecode(url), "save=1");
 }
 
 } // namespace VoteModelPages

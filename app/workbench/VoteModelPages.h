@@ -51,10 +51,6 @@ struct Step {
 };
 Step stepFor(const std::string& url, const Roles& roles);
 
-// The text with its percent escapes decoded (bytes as they come; a "%" not
-// followed by two hex digits stays).
-std::string percentDecoded(const std::string& text);
-
 // A query parameter of the address by name, percent-decoded; the query runs
 // from the first "?" to a second "?" or a "#". Nothing when it is absent.
 std::optional<std::string> queryValue(const std::string& url, const std::string& name);

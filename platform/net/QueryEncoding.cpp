@@ -1,5 +1,7 @@
 #include "platform/net/QueryEncoding.h"
 
+#include "platform/foundation/HexDigits.h"
+
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -117,6 +119,25 @@ std::string appendQuery(std::string url, std::string_view query)
     insert += query;
     url.insert(end, insert);
     return url;
+}
+
+std::string percentDecode(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hexDigitValue(text[i + 1]);
+            const int low = hexDigitValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
 }
 
 } // namespace platform

@@ -11,6 +11,10 @@ namespace platform {
 // component whatever the text holds (UTF-8, "/", "&", "=", "?", "#").
 std::string percentEncode(std::string_view text);
 
+// Turns each "%XY" with two hex digits back into its byte; anything else
+// (a lone "%", "%G1", "+") stays as it is.
+std::string percentDecode(std::string_view text);
+
 // The form encoding the service expects for parameters: members in key order,
 // nested members as key[sub]=value, array members as key[]=value; texts as
 // they are, numbers as written in JSON, booleans as 1 and 0, null as an empty

@@ -1,4 +1,5 @@
 #include "platform/ui/WebView.h"
+#include "platform/net/QueryEncoding.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MimeType.h"
@@ -85,31 +86,6 @@ bool isWellFormed(std::string_view url)
     return true;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecoded(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(char(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
 // The local path of a file URL; empty when the URL names another host.
 std::optional<std::string> filePathOf(std::string_view url)
 {
@@ -125,7 +101,7 @@ std::optional<std::string> filePathOf(std::string_view url)
         return std::nullopt;
     rest.remove_prefix(slash);
     rest = rest.substr(0, rest.find_first_of("?#"));
-    std::string path = percentDecoded(rest);
+    std::string path = percentDecode(rest);
     if (path.find('\0') != std::string::npos)
         return std::nullopt;
     return path;

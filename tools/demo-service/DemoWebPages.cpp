@@ -1,6 +1,7 @@
 #include "DemoWebPages.h"
 
 #include "DemoRoutes.h"
+#include "DemoWorldState.h"
 #include "platform/foundation/HexDigits.h"
 
 #include "DemoWorld.h"
@@ -35,22 +36,6 @@ section h2 { font-size: 16px; margin: 12px 0 6px; }
 section p { font-size: 14px; line-height: 1.6; margin: 0 0 12px; color: #555; }
 a { color: #2d8cf0; }
 </style>)";
-
-std::string escaped(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 // One field of a form posted as application/x-www-form-urlencoded.
 std::string formValue(std::string_view body, std::string_view key)
@@ -92,12 +77,12 @@ std::string signUpPage(const std::string& error = {}, const std::string& fullnam
     std::string page = std::string("<!DOCTYPE html>\n<html><head>") + kPageStyle + "<title>免费试用</title></head><body>"
         "<header><h1>免费试用</h1><p>创建你的团队，马上开始协同办公</p></header><main>";
     if (!error.empty())
-        page += "<p class=\"error\" id=\"error\">" + escaped(error) + "</p>";
+        page += "<p class=\"error\" id=\"error\">" + demoworld::htmlEscaped(error) + "</p>";
     page += "<form id=\"signup\" action=\"form\" method=\"post\">"
             "<label for=\"fullname\">姓名</label><input id=\"fullname\" name=\"fullname\" placeholder=\"你的姓名\" value=\"" +
-        escaped(fullname) + "\">"
+        demoworld::htmlEscaped(fullname) + "\">"
         "<label for=\"mobile\">手机号</label><input id=\"mobile\" name=\"mobile\" type=\"tel\" placeholder=\"11位手机号\" value=\"" +
-        escaped(mobile) + "\">"
+        demoworld::htmlEscaped(mobile) + "\">"
         "<label for=\"password\">密码</label><input id=\"password\" name=\"password\" type=\"password\" placeholder=\"6-20位密码\">"
         "<button type=\"submit\" id=\"send\">注册</button></form>"
         "<p class=\"note\">注册即表示同意《服务协议》</p></main></body></html>\n";

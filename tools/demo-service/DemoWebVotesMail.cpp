@@ -54,25 +54,9 @@ std::string queryEncoded(std::string_view text)
     return out;
 }
 
-std::string htmlEscaped(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 FakeRestReply votePage(const std::string& title, const std::string& body, int status = 200)
 {
-    return FakeRestReply::text("<!DOCTYPE html>\n<html><head>" + std::string(kVotePageStyle) + "<title>" + htmlEscaped(title)
+    return FakeRestReply::text("<!DOCTYPE html>\n<html><head>" + std::string(kVotePageStyle) + "<title>" + demoworld::htmlEscaped(title)
             + "</title></head><body>" + body + "</body></html>\n",
         status, "text/html; charset=utf-8");
 }
@@ -104,7 +88,7 @@ FakeRestReply listPage(const State& s, const FakeRestRequest& request)
         const std::string id = demoworld::textOf(vote, "id");
         items += "<li><a class=\"vote\" href=\"votingDetail.html?votingId=" + queryEncoded(id) + "\">"
             + std::string("<span class=\"tag") + (closed ? " closed\">已截止" : "\">进行中") + "</span>"
-            + htmlEscaped(demoworld::textOf(vote, "title")) + "</a></li>";
+            + demoworld::htmlEscaped(demoworld::textOf(vote, "title")) + "</a></li>";
     }
     if (items.empty())
         items = "<li><span>暂无投票</span></li>";
@@ -122,10 +106,10 @@ FakeRestReply detailPage(const State& s, const FakeRestRequest& request)
     const std::string encodedId = queryEncoded(id);
     std::string options;
     for (const auto& option : vote->value("options", Json::array()))
-        options += "<li><span>○ " + htmlEscaped(demoworld::textOf(option, "text")) + "</span></li>";
-    std::string body = "<h1 id=\"title\">" + htmlEscaped(title) + "</h1><p class=\"meta\">发起人 "
-        + htmlEscaped(s.nameOf(demoworld::textOf(*vote, "creator"))) + " · 截止 "
-        + htmlEscaped(demoworld::textOf(*vote, "deadline")) + " · " + std::to_string(voterCount(*vote)) + "人已投</p><ul>"
+        options += "<li><span>○ " + demoworld::htmlEscaped(demoworld::textOf(option, "text")) + "</span></li>";
+    std::string body = "<h1 id=\"title\">" + demoworld::htmlEscaped(title) + "</h1><p class=\"meta\">发起人 "
+        + demoworld::htmlEscaped(s.nameOf(demoworld::textOf(*vote, "creator"))) + " · 截止 "
+        + demoworld::htmlEscaped(demoworld::textOf(*vote, "deadline")) + " · " + std::to_string(voterCount(*vote)) + "人已投</p><ul>"
         + options + "</ul><div class=\"actions\">";
     if (!vote->value("closed", false))
         body += "<a class=\"button\" id=\"vote\" href=\"votingResult.html?votingId=" + encodedId + "&closePage=1\">投票</a>";
@@ -151,10 +135,10 @@ FakeRestReply resultPage(const State& s, const FakeRestRequest& request)
         const std::size_t count = option.value("voters", Json::array()).size();
         const std::size_t percent = total ? count * 100 / total : 0;
         rows += "<li><a href=\"resultDetail.html?votingId=" + queryEncoded(id) + "&option=" + std::to_string(index++)
-            + "\"><span class=\"count\">" + std::to_string(count) + "票</span>" + htmlEscaped(demoworld::textOf(option, "text"))
+            + "\"><span class=\"count\">" + std::to_string(count) + "票</span>" + demoworld::htmlEscaped(demoworld::textOf(option, "text"))
             + "</a><div class=\"bar\"><div style=\"width:" + std::to_string(percent) + "%\"></div></div></li>";
     }
-    return votePage("投票结果", "<h1>" + htmlEscaped(demoworld::textOf(*vote, "title")) + "</h1><p class=\"meta\">共"
+    return votePage("投票结果", "<h1>" + demoworld::htmlEscaped(demoworld::textOf(*vote, "title")) + "</h1><p class=\"meta\">共"
             + std::to_string(total) + "人参与</p><ul id=\"results\">" + rows + "</ul>");
 }
 
@@ -168,10 +152,10 @@ FakeRestReply resultDetailPage(const State& s, const FakeRestRequest& request)
         return votePage("投票不存在", "<h1>投票不存在</h1>", 404);
     std::string voters;
     for (const auto& voter : options[index].value("voters", Json::array()))
-        voters += "<li><span>" + htmlEscaped(s.nameOf(voter.is_string() ? voter.get<std::string>() : std::string())) + "</span></li>";
+        voters += "<li><span>" + demoworld::htmlEscaped(s.nameOf(voter.is_string() ? voter.get<std::string>() : std::string())) + "</span></li>";
     if (voters.empty())
         voters = "<li><span>还没有人选择</span></li>";
-    return votePage("投票详情", "<h1>" + htmlEscaped(demoworld::textOf(options[index], "text")) + "</h1><ul>" + voters + "</ul>");
+    return votePage("投票详情", "<h1>" + demoworld::htmlEscaped(demoworld::textOf(options[index], "text")) + "</h1><ul>" + voters + "</ul>");
 }
 
 // The create page: its form comes back here with a title, the vote is made
@@ -209,8 +193,8 @@ FakeRestReply inboxPage(const State& s)
     std::string items;
     for (const auto& mail : s.webMails)
         items += "<li><a class=\"mail\" href=\"read.html?id=" + queryEncoded(demoworld::textOf(mail, "id"))
-            + "\"><span class=\"count\">" + htmlEscaped(demoworld::textOf(mail, "time")) + "</span><b>"
-            + htmlEscaped(demoworld::textOf(mail, "from")) + "</b><br>" + htmlEscaped(demoworld::textOf(mail, "subject"))
+            + "\"><span class=\"count\">" + demoworld::htmlEscaped(demoworld::textOf(mail, "time")) + "</span><b>"
+            + demoworld::htmlEscaped(demoworld::textOf(mail, "from")) + "</b><br>" + demoworld::htmlEscaped(demoworld::textOf(mail, "subject"))
             + (mail.contains("attachment") ? " 📎" : "") + "</a></li>";
     return votePage("收件箱", "<h1>收件箱</h1><ul id=\"inbox\">" + items
             + "</ul><div class=\"actions\"><a class=\"button light\" id=\"exit\" href=\"exitweb\">退出邮箱</a></div>");
@@ -221,17 +205,17 @@ FakeRestReply readPage(const State& s, const FakeRestRequest& request)
     const Json* mail = mailById(s, request.queryValue("id"));
     if (!mail)
         return votePage("邮件不存在", "<h1>邮件不存在</h1>", 404);
-    std::string body = "<h1 id=\"subject\">" + htmlEscaped(demoworld::textOf(*mail, "subject")) + "</h1><p class=\"meta\">"
-        + htmlEscaped(demoworld::textOf(*mail, "from")) + " · " + htmlEscaped(demoworld::textOf(*mail, "time"))
-        + "</p><div class=\"body\">" + htmlEscaped(demoworld::textOf(*mail, "body")) + "</div>";
+    std::string body = "<h1 id=\"subject\">" + demoworld::htmlEscaped(demoworld::textOf(*mail, "subject")) + "</h1><p class=\"meta\">"
+        + demoworld::htmlEscaped(demoworld::textOf(*mail, "from")) + " · " + demoworld::htmlEscaped(demoworld::textOf(*mail, "time"))
+        + "</p><div class=\"body\">" + demoworld::htmlEscaped(demoworld::textOf(*mail, "body")) + "</div>";
     if (const auto attachment = mail->find("attachment"); attachment != mail->end()) {
         const std::string name = demoworld::textOf(*attachment, "fileName");
         // Each parameter followed by "&", as the mail server writes them.
         body += "<div class=\"attachment\"><a id=\"attachment\" href=\"attachDownload.do?emailIdentity="
             + queryEncoded(demoworld::textOf(*mail, "id")) + "&fid="
             + queryEncoded(demoworld::textOf(*attachment, "fid")) + "&fileName=" + queryEncoded(name)
-            + "&size=" + queryEncoded(demoworld::textOf(*attachment, "size")) + "\">📎 " + htmlEscaped(name)
-            + "</a> <span class=\"meta\">" + htmlEscaped(demoworld::textOf(*attachment, "size")) + "</span></div>";
+            + "&size=" + queryEncoded(demoworld::textOf(*attachment, "size")) + "\">📎 " + demoworld::htmlEscaped(name)
+            + "</a> <span class=\"meta\">" + demoworld::htmlEscaped(demoworld::textOf(*attachment, "size")) + "</span></div>";
     }
     body += "<div class=\"actions\"><a class=\"button light\" id=\"inbox\" href=\"index.html\">返回收件箱</a></div>";
     return votePage(demoworld::textOf(*mail, "subject"), body);

@@ -14,6 +14,22 @@ using State = DemoWorld::State;
 
 namespace demoworld {
 
+std::string htmlEscaped(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 std::string requiredText(const Json& object, const char* key, const std::string& where)
 {
     const auto it = object.find(key);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -72,6 +73,8 @@ struct SeedError {
 }
 
 std::string requiredText(const Json& object, const char* key, const std::string& where);
+// The text safe inside an HTML page's text or a quoted attribute.
+std::string htmlEscaped(std::string_view text);
 std::string optionalText(const Json& object, const char* key, const std::string& where);
 const Json& requiredArray(const Json& object, const char* key, const std::string& where);
 std::vector<std::string> idList(const Json& object, const char* key, const std::string& where);

@@ -88,3 +88,25 @@ TEST(QueryEncoding, ParametersNestedFarPastTheParseLimitEncodeWithoutRecursing)
     expected += "=v&z=last";
     EXPECT_EQ(encodeQuery(parameters), expected);
 }
+
+TEST(QueryEncoding, PercentDecodingTurnsBackOnlyWholeEscapes)
+{
+    struct Case {
+        const char* encoded;
+        std::string decoded;
+    } cases[] = {
+        { "%E6%8A%A5%E5%91%8A%20v2%2F", "报告 v2/" },
+        { "a%2fb%2Fc", "a/b/c" },
+        { "100%", "100%" },
+        { "%4", "%4" },
+        { "%G1%41", "%G1A" },
+        { "a+b", "a+b" },
+        { "%00x", std::string("\0x", 2) },
+        { "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoded);
+        EXPECT_EQ(platform::percentDecode(c.encoded), c.decoded);
+    }
+    EXPECT_EQ(platform::percentDecode(platform::percentEncode("报告 v2/终稿.doc?&=")), "报告 v2/终稿.doc?&=");
+}
