@@ -181,6 +181,10 @@ void OAEventManager::reset()
         platform::RunLoop::main().cancel(alarmTimer_);
     alarmTimer_ = 0;
     pendingAlarms_.clear();
+    {
+        std::lock_guard lock(deletedMutex_);
+        deletedIds_.clear();
+    }
     platform::RunLoop::main().cancel("OAEventManager.fullFetch");
     stopRinging();
     // A new session: queued or running work of the old one finds the

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,12 @@ private:
     std::shared_ptr<platform::DispatchQueue> syncQueue_;
     std::atomic<std::uint64_t> generation_ { 0 };
     std::atomic<int> fullFetchesDone_ { 0 };
+    // Events this session deleted: a fetch reply for one, even one asked
+    // before the delete went through, must not put it back.
+    void rememberDeleted(const std::string& eventId);
+    bool wasDeleted(const std::string& eventId) const;
+    mutable std::mutex deletedMutex_;
+    std::set<std::string> deletedIds_;
     std::uint64_t alarmTimer_ = 0;
     std::vector<std::shared_ptr<OAEvent>> pendingAlarms_;
     std::unique_ptr<Ringing> ringing_;

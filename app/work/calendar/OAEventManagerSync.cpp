@@ -179,6 +179,7 @@ void OAEventManager::deleteEvent(const OAEvent& event, int span, ApiCompletion c
             if (eventCallFailed(message)) {
                 showEventFailure(message);
             } else {
+                rememberDeleted(id);
                 LocalCache::instance().removeEventByID(id);
                 eventStore().removeEventByID(id, span);
                 eventStore().rebuildCache();
@@ -269,13 +270,16 @@ void OAEventManager::getEventWithID(const std::string& eventId, EventCompletion 
     apiRequest(schedulePath(eventId), ApiRequestMethod::GET, Json::object(),
         [this, eventId, completion](const Json& data, const std::optional<std::string>& message,
             const std::optional<std::string>& status) {
-            const bool gone = status && *status == kObjectGoneStatus;
+            // Replies come over separate connections: this one may be handled
+            // after the delete's success, and must not undo it.
+            const bool gone = (status && *status == kObjectGoneStatus) || wasDeleted(eventId);
             if (eventCallFailed(message) && !gone) {
                 showEventFailure(message);
                 completion(nullptr, false, false);
                 return;
             }
             if (gone) {
+                rememberDeleted(eventId);
                 removeAllRecordsOfEventWithID(eventId);
                 eventStore().rebuildCache();
                 completion(nullptr, false, true);
@@ -443,6 +447,18 @@ void OAEventManager::incrementalFetchAllEventsFromServer()
             }
             ++fullFetchesDone_;
         });
+}
+
+void OAEventManager::rememberDeleted(const std::string& eventId)
+{
+    std::lock_guard lock(deletedMutex_);
+    deletedIds_.insert(eventId);
+}
+
+bool OAEventManager::wasDeleted(const std::string& eventId) const
+{
+    std::lock_guard lock(deletedMutex_);
+    return deletedIds_.count(eventId) != 0;
 }
 
 void OAEventManager::removeAllRecordsOfEventWithID(const std::string& eventId)

@@ -277,6 +277,59 @@ TEST_F(OAEventManagerSyncTest, OnlyTheServicesNoLongerExistsRemovesAFetchedEvent
     EXPECT_EQ(service.requestCount(), sent);
 }
 
+TEST_F(OAEventManagerSyncTest, ADeletedEventStaysDeletedWhateverAFetchBringsAfter)
+{
+    // The event screen fetches the server's copy while its creator deletes
+    // it; the fetch's reply, handled after the delete's, must not bring it back.
+    const double start = clock.now() + kSyncDay;
+    keep({ serverEvent("e1", start) });
+    auto gate = testsupport::FakeRestGate::create();
+    service.on("GET", "/api/schedule/*",
+        FakeRestReply::heldBy(gate, FakeRestReply::json(ok(serverEvent("e1", start)))));
+    service.on("DELETE", "/api/schedule/*", FakeRestReply::json(ok(Json::object())));
+    const auto fetchOf = [&](std::vector<std::tuple<bool, bool, bool>>& calls) {
+        manager.getEventWithID("e1", [&](const std::shared_ptr<OAEvent>& event, bool fromCache, bool deleted) {
+            calls.emplace_back(event != nullptr, fromCache, deleted);
+        });
+    };
+    std::vector<std::tuple<bool, bool, bool>> calls;  // event, fromCache, deleted
+    const auto sent = service.requestCount();
+    fetchOf(calls);
+    ASSERT_TRUE(runUntil([&] { return service.requestCount() > sent; })) << "the fetch is in flight";
+    bool deleted = false;
+    manager.deleteEvent(*OAEvent::eventWithDictionary(serverEvent("e1", start)), 0,
+        [&](const Json&, const auto&, const auto&) { deleted = true; });
+    ASSERT_TRUE(runUntil([&] { return deleted; }));
+    settle();
+    ASSERT_EQ(store.eventWithIdentifier("e1"), nullptr);
+    gate->release();
+    ASSERT_TRUE(runUntil([&] { return calls.size() == 2; }));
+    settle();
+    EXPECT_EQ(calls[1], std::make_tuple(false, false, true)) << "the late reply completes as gone";
+    EXPECT_EQ(store.eventWithIdentifier("e1"), nullptr);
+    EXPECT_EQ(cache.eventWithID("e1"), nullptr);
+
+    // A fetch asked after the deletion ends the same, whatever it is answered.
+    std::vector<std::tuple<bool, bool, bool>> later;
+    fetchOf(later);
+    ASSERT_TRUE(runUntil([&] { return later.size() == 2; }));
+    settle();
+    EXPECT_EQ(later[0], std::make_tuple(false, true, false)) << "no local copy left";
+    EXPECT_EQ(later[1], std::make_tuple(false, false, true));
+    EXPECT_EQ(store.eventWithIdentifier("e1"), nullptr);
+    EXPECT_EQ(cache.eventWithID("e1"), nullptr);
+
+    // A new session forgets what the old one deleted.
+    manager.reset();
+    settle();
+    std::vector<std::tuple<bool, bool, bool>> afterLogout;
+    fetchOf(afterLogout);
+    ASSERT_TRUE(runUntil([&] { return afterLogout.size() == 2; }));
+    settle();
+    EXPECT_EQ(afterLogout[1], std::make_tuple(true, false, false));
+    EXPECT_NE(store.eventWithIdentifier("e1"), nullptr);
+}
+
 TEST_F(OAEventManagerSyncTest, CommentsComeFromTheCacheThenTheService)
 {
     const std::string id = "e/7 x";
