@@ -37,6 +37,9 @@ namespace democalendartest {
 
 using testsupport::runUntil;
 
+// The world's one event placed from the moment of sign-in, not from a day.
+constexpr const char* kSignInReminderEvent = "cal-39";
+
 std::int64_t wallNowMs()
 {
     using namespace std::chrono;
@@ -197,8 +200,13 @@ TEST_F(DemoCalendarTest, AYearOfEventsMarksMonthsWithABusyDayAndAWholeDay)
                 monthsWithEvents.insert(m);
     }
     EXPECT_GE(monthsWithEvents.size(), 24u);
-    // Tomorrow is the busy day.
-    EXPECT_EQ(store.eventsInDay(calendar.dateByAddingDays(now, 1)).size(), 12u);
+    // Tomorrow is the busy day. The reminder example starts a few minutes
+    // after sign-in and lasts half an hour, so a sign-in late in the evening
+    // puts it into tomorrow too: it is not one of the day's twelve.
+    std::size_t tomorrow = 0;
+    for (const auto& event : store.eventsInDay(calendar.dateByAddingDays(now, 1)))
+        tomorrow += event->eventIdentifier() != kSignInReminderEvent;
+    EXPECT_EQ(tomorrow, 12u);
     // The day after: a whole-day event beside the night shift that ends there.
     const auto dayAfter = store.eventsInDay(calendar.dateByAddingDays(now, 2));
     const double dayStart = calendar.startOfDay(calendar.dateByAddingDays(now, 2));
