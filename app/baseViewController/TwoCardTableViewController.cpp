@@ -13,6 +13,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -576,6 +577,19 @@ void releaseItemsForReload(std::vector<Json>& items)
     items.clear();
 }
 
+// Runs the task once, the next time the main loop is about to rest (after
+// the work under way, and where the window draws what it changed).
+void whenMainLoopRests(std::function<void()> task)
+{
+    auto& loop = platform::RunLoop::main();
+    auto id = std::make_shared<platform::RunLoop::ObserverId>(0);
+    *id = loop.addBeforeWaitingObserver([id, task = std::move(task)]() mutable {
+        platform::RunLoop::main().removeBeforeWaitingObserver(*id);
+        if (auto run = std::exchange(task, nullptr))
+            run();
+    });
+}
+
 } // namespace
 
 void TwoCardTableViewController::requestTableViewDataSource(int tab, int refreshStatus)
@@ -589,6 +603,7 @@ void TwoCardTableViewController::requestTableViewDataSource(int tab, int refresh
     const std::string api = requestAPI(tab);
     const Json param = requestParam(tab);
     LocalCache& store = LocalCache::instance();
+    bool storedPageShown = false;
     if (refreshStatus == 0)
         state.pages = 0;
     if (state.pages == 0) {
@@ -606,6 +621,7 @@ void TwoCardTableViewController::requestTableViewDataSource(int tab, int refresh
             if (auto table = tableOf(tab))
                 showHudInView(table);
         }
+        storedPageShown = !state.items.empty();
         reloadTab(tab);
     }
     Json params = { { "limit", std::to_string(kPageSize) }, { "offset", std::to_string(state.pages * kPageSize) } };
@@ -614,6 +630,23 @@ void TwoCardTableViewController::requestTableViewDataSource(int tab, int refresh
             params[key] = value;
     state.loading = true;
     const std::uint64_t generation = ++state.generation;
+    if (storedPageShown && requestAfterStoredPage_) {
+        // Held like the request holds it: the reply still updates the store
+        // for the next opening when the screen has gone.
+        auto self = std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
+        whenMainLoopRests([self, tab, refreshStatus, generation, api, params = std::move(params)] {
+            // A later request of the tab took its place before it went.
+            if (self->tabs_[tab].generation == generation)
+                self->sendRequest(tab, refreshStatus, generation, api, params);
+        });
+        return;
+    }
+    sendRequest(tab, refreshStatus, generation, api, params);
+}
+
+void TwoCardTableViewController::sendRequest(int tab, int refreshStatus, std::uint64_t generation,
+                                             const std::string& api, const Json& params)
+{
     // The request holds the screen until its reply has been handled.
     auto self = std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
     QZClient::instance().requestWithAPI(api, ApiRequestMethod::GET, params,

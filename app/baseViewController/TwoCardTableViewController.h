@@ -192,6 +192,15 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
+protected:
+    // When a first page from the store is shown, its request waits until the
+    // main loop next comes to rest, where the window draws the stored rows:
+    // the transfer thread the request wakes would otherwise take the core
+    // from the main thread before that frame. The tab counts as loading from
+    // the start. With nothing stored the request goes at once. Off unless a
+    // list turns it on.
+    void setRequestsAfterStoredPageShows(bool later) { requestAfterStoredPage_ = later; }
+
 private:
     struct Tab {
         std::vector<Json> items;
@@ -221,6 +230,10 @@ private:
     Json requestParam(int tab) const;
     std::optional<std::string> cacheParam(int tab) const;
     std::shared_ptr<platform::TableView> tableOf(int tab) const { return tab == 1 ? secondTableView() : firstTableView(); }
+    // The request of a page, whose reply is used while the tab's requests
+    // still count `generation`.
+    void sendRequest(int tab, int refreshStatus, std::uint64_t generation, const std::string& api,
+                     const Json& params);
     void reloadTab(int tab);
     // The rows again only when what they are made of changed since the last
     // reload of the tab.
@@ -262,4 +275,5 @@ private:
     std::shared_ptr<platform::View> pullToRefreshView_;
     std::shared_ptr<platform::ActivityIndicatorView> pullIndicator_;
     bool pullLoading_ = false;
+    bool requestAfterStoredPage_ = false;
 };

@@ -38,7 +38,11 @@ const platform::Color kInactiveStatusTitle = platform::Color::rgb(146, 195, 244)
 
 } // namespace
 
-QZMyTaskViewController::QZMyTaskViewController() = default;
+QZMyTaskViewController::QZMyTaskViewController()
+{
+    // The stored page is what the first frame shows; the server's follows.
+    setRequestsAfterStoredPageShows(true);
+}
 
 void QZMyTaskViewController::registerScreen()
 {

@@ -3,6 +3,7 @@
 #include "TaskScreenFixture.h"
 #include "SDK/customViews/HLHorizontalSelectionList.h"
 #include "platform/foundation/Screen.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -209,6 +210,41 @@ TEST_F(MyTaskScreenTest, DeletingTheLastTaskInItsDetailLeavesTheEmptyRow)
     EXPECT_TRUE(list->activities(0).empty());
     EXPECT_TRUE(driver->isShown("暂无内容"));
     EXPECT_EQ(listRequests().size(), requests);
+}
+
+TEST_F(MyTaskScreenTest, TheStoredPageShowsBeforeTheRequestGoesAndTheServersPageReplacesIt)
+{
+    open();
+    const auto before = listRequests().size();
+    serve({ "b1" });
+    navigation->popViewController(false);
+    driver->settle();
+
+    // Opened again: the stored page is drawn while the request waits for the
+    // loop to come to rest, and the list counts as loading meanwhile.
+    list = std::make_shared<QZMyTaskViewController>();
+    push(list);
+    clock.advance(0.25);
+    driver->settle();
+    EXPECT_TRUE(driver->isShown("任务a1"));
+    EXPECT_TRUE(driver->isShown("任务a2"));
+    EXPECT_TRUE(list->isLoading(0));
+    EXPECT_EQ(platform::HttpClient::shared().unfinishedCount(), 0u);
+
+    ASSERT_TRUE(settleUntil([&] { return !list->isLoading(0); }));
+    ASSERT_EQ(listRequests().size(), before + 1);
+    EXPECT_EQ(listRequests().back().queryValue("type"), "4");
+    EXPECT_EQ(listRequests().back().queryValue("offset"), "0");
+    EXPECT_TRUE(driver->isShown("任务b1"));
+    EXPECT_FALSE(driver->isShown("任务a1"));
+    ASSERT_EQ(list->activities(0).size(), 1u);
+
+    // A second reload before the first one's request went replaces it: one
+    // request, not two.
+    list->refreshTab(0);
+    list->refreshTab(0);
+    ASSERT_TRUE(settleUntil([&] { return !list->isLoading(0); }));
+    EXPECT_EQ(listRequests().size(), before + 2);
 }
 
 } // namespace projectclienttest
