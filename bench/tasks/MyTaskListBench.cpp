@@ -1,9 +1,10 @@
 // My tasks' first page from the store, over a store holding 5,000 cached
-// rows of the list: the page read through the store's queue and parsed by the
-// list, beside a bare SQLCipher read of the same 25 rows with their JSON
-// parsed, on the same file in the same run. Goal: at most twice the bare
-// read. Printed beside it: the list's whole first page (the same read, the
-// request sent and the table's first rows made).
+// rows of the list: the list's whole first page (the page read through the
+// store's queue and parsed by the list, the table's first rows made, the
+// request started), beside a bare SQLCipher read of the same 25 rows with
+// their JSON parsed, on the same file in the same run. Goal: at most twice
+// the bare read, for the median of repeated openings and for the first
+// opening in the process. Printed beside it: the read and parse alone.
 #include "BenchGoal.h"
 
 #include "SDK/NetClient/QZUser.h"
@@ -40,6 +41,7 @@ constexpr int kMyTaskPage = 25;
 constexpr int kMyTaskOpens = 40;
 constexpr double kMyTaskRatioGoal = 2;
 constexpr const char* kMyTaskGoal = "My tasks' first page of 25 from a store of 5,000 cached rows, against the bare read";
+constexpr const char* kMyTaskFirstGoal = "My tasks' first opening in the process, against the bare read beside it";
 
 Json myTaskRow(int i)
 {
@@ -58,10 +60,14 @@ double myTaskMedian(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// Runs what is ready, then lets the loop come to rest once: where a window
+// draws, and where the list sends the request it held back while its stored
+// rows were drawn.
 void drainMyTaskLoop()
 {
-    for (int i = 0; i < 20; ++i)
-        platform::RunLoop::main().runOnce(0);
+    auto& loop = platform::RunLoop::main();
+    for (int i = 0; i < 1000 && loop.runOnce(0); ++i) { }
+    loop.runOnce(0.0001);
 }
 
 // The 25 rows as the store keeps them, read and parsed with bare statements.
@@ -123,6 +129,7 @@ void BM_MyTasksFirstPageFromTheStore(benchmark::State& state)
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
     double ratio = 0;
+    double firstOpening = -1, firstBare = 0;
     for (auto _ : state) {
         std::vector<double> screenTimes, dataTimes, bareTimes;
         for (int i = 0; i < kMyTaskOpens; ++i) {
@@ -149,16 +156,25 @@ void BM_MyTasksFirstPageFromTheStore(benchmark::State& state)
             drainMyTaskLoop();
         }
         const double screen = myTaskMedian(screenTimes), data = myTaskMedian(dataTimes), bare = myTaskMedian(bareTimes);
-        ratio = bare > 0 ? data / bare : 0;
-        state.SetIterationTime(data / 1000);
+        if (firstOpening < 0) {
+            firstOpening = screenTimes.front();
+            firstBare = bareTimes.front();
+        }
+        // The user waits for the list's first page, its rows made: that is
+        // what the goal weighs.
+        ratio = bare > 0 ? screen / bare : 0;
+        state.SetIterationTime(screen / 1000);
         state.counters["bare_ms"] = bare;
         state.counters["ratio"] = ratio;
-        state.counters["with_rows_ms"] = screen;
-        std::printf("My tasks' first page from the store: %.3f ms read and parsed (bare %.3f ms, ratio %.2f); "
-                    "%.3f ms with the table's first rows made (ratio %.2f)\n",
-                    data, bare, ratio, screen, bare > 0 ? screen / bare : 0);
+        state.counters["read_parse_ms"] = data;
+        std::printf("My tasks' first page from the store: %.3f ms with the table's first rows made (bare %.3f ms, "
+                    "ratio %.2f); %.3f ms of it the read and parse (ratio %.2f)\n",
+                    screen, bare, ratio, data, bare > 0 ? data / bare : 0);
     }
+    std::printf("My tasks' first opening in the process: %.3f ms with its rows made (bare read %.3f ms, ratio %.2f)\n",
+                firstOpening, firstBare, firstBare > 0 ? firstOpening / firstBare : 0);
     reportGoal(kMyTaskGoal, ratio, kMyTaskRatioGoal, "×");
+    reportGoal(kMyTaskFirstGoal, firstBare > 0 ? firstOpening / firstBare : 0, kMyTaskRatioGoal, "×");
     sqlite3_close(db);
     window->setRootViewController(nullptr);
     platform::Reachability::shared().setOverride(std::nullopt);
