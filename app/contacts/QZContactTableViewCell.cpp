@@ -98,24 +98,29 @@ QZContactTableViewCell::QZContactTableViewCell(std::string reuseIdentifier)
 }
 
 // Row pictures are decoded once: every reload of a list fills its visible
-// rows again.
+// rows again. Each only when first asked for: a list of people alone has
+// no use for the group and company pictures, and its first frame waited
+// for their decoding.
 std::shared_ptr<platform::Image> QZContactTableViewCell::defaultIconImage(const std::string& name)
 {
-    static const auto person = bundleImage("contacts_icon_p.png");
-    static const auto group = bundleImage("contacts_icon_group.png");
-    static const auto company = bundleImage("quan.png");
     // The special groups name their pictures with the "@2x" of the file:
     // the same picture, not an unknown one to stand a person in for.
     std::string base = name;
     for (const char* suffix : { ".png", "@2x", "@3x" })
         if (base.size() > std::strlen(suffix) && base.compare(base.size() - std::strlen(suffix), std::string::npos, suffix) == 0)
             base.resize(base.size() - std::strlen(suffix));
-    if (base == "contacts_icon_p")
+    if (base == "contacts_icon_p") {
+        static const auto person = bundleImage("contacts_icon_p.png");
         return person;
-    if (base == "contacts_icon_group")
+    }
+    if (base == "contacts_icon_group") {
+        static const auto group = bundleImage("contacts_icon_group.png");
         return group;
-    if (base == "quan")
+    }
+    if (base == "quan") {
+        static const auto company = bundleImage("quan.png");
         return company;
+    }
     return sharedDefaultAvatar();
 }
 

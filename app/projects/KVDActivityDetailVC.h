@@ -15,6 +15,9 @@ public:
     void setCanCommentToActivity(bool on) { canCommentToActivity_ = on; }
     bool canCommentToActivity() const { return canCommentToActivity_; }
 
+    // Always one of the project's: its bar stays green whether or not the
+    // post's reply names the project.
+    bool isForProject() const override { return true; }
     bool needTreasure() const override { return false; }
     bool needDelete() const override { return false; }
     void loadDetailFooter() override { }

@@ -78,13 +78,7 @@ void KVDCreatProjectViewController::viewDidLoad()
     KVDViewController::viewDidLoad();
     setEdgesForExtendedLayout(platform::RectEdge::None);
     const double width = view()->bounds().width();
-    tableView_ = std::make_shared<platform::TableView>(view()->bounds(), platform::TableViewStyle::Grouped);
-    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    tableView_->setBackgroundColor({ 0.957, 0.965, 0.973, 1 });
-    auto self = std::static_pointer_cast<KVDCreatProjectViewController>(sharedFromThis());
-    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
-    view()->addSubview(tableView_);
+    tableView_ = addGroundTable(*this, view()->bounds(), platform::TableViewStyle::Grouped, platform::TableViewCellSeparatorStyle::SingleLine);
 
     auto nameCell = captionCell("项目名称", false);
     projectNameField_ = fieldIn(*nameCell, width, "请输入项目名称");
@@ -104,7 +98,7 @@ void KVDCreatProjectViewController::viewDidLoad()
     codeField_->setAccessibilityIdentifier("KVDCreatProjectViewController.code");
     cells_ = { { nameCell }, { ownerCell_, visibleStateCell_ }, { describCell }, { codeCell } };
 
-    std::weak_ptr<KVDCreatProjectViewController> weak = self;
+    std::weak_ptr<KVDCreatProjectViewController> weak = std::static_pointer_cast<KVDCreatProjectViewController>(sharedFromThis());
     navigationItem().setRightBarButtonItem(barButtonWithTitle(kCreateTitle, [weak](platform::BarButtonItem&) {
         if (auto screen = weak.lock())
             screen->createProject();

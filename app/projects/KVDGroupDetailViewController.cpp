@@ -6,6 +6,7 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/KVDUI.h"
+#include "SDK/customViews/KVDViewController.h"
 #include "SDK/customViews/QRBUserIconCollectionViewDelegator.h"
 #include "baseViewController/NavigationAddition.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
@@ -85,14 +86,7 @@ void KVDGroupDetailViewController::viewDidLoad()
         if (auto screen = weakSelf())
             screen->checkAllMemberAction();
     });
-    auto me = std::static_pointer_cast<KVDGroupDetailViewController>(sharedFromThis());
-    tableView_ = std::make_shared<platform::TableView>(view()->bounds());
-    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
-    tableView_->setBackgroundColor({ 0.957, 0.965, 0.973, 1 });
-    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(me));
-    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(me));
-    view()->addSubview(tableView_);
+    tableView_ = KVDViewController::addGroundTable(*this, view()->bounds(), platform::TableViewStyle::Plain, platform::TableViewCellSeparatorStyle::None);
     load();
     refresh();
 }

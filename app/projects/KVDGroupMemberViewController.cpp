@@ -69,17 +69,12 @@ void KVDGroupMemberViewController::viewDidLoad()
         setTitle(kvd_chineseDescription(*dataModel_));
         trackEvent(kvd_isProjectContainer(*dataModel_) ? kProjectPageCode : kTeamPageCode);
     }
-    tableView_ = std::make_shared<platform::TableView>(view()->bounds(), platform::TableViewStyle::Plain);
-    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    tableView_->setBackgroundColor({ 0.957, 0.965, 0.973, 1 });
+    tableView_ = addGroundTable(*this, view()->bounds(), platform::TableViewStyle::Plain, platform::TableViewCellSeparatorStyle::SingleLine);
     // Every row is as high: a list of thousands is not measured row by row
     // before its first frame.
     tableView_->setRowHeight(kRowHeight);
     tableView_->setEstimatedRowHeight(kRowHeight);
     auto self = std::static_pointer_cast<KVDGroupMemberViewController>(sharedFromThis());
-    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
-    view()->addSubview(tableView_);
 
     searchBar_ = std::make_shared<platform::SearchBar>(platform::Rect(0, 0, view()->bounds().width(), 44));
     searchBar_->setPlaceholder(kSearchPlaceholder);
@@ -90,7 +85,7 @@ void KVDGroupMemberViewController::viewDidLoad()
     searchDisplay_->setSearchBarDelegate(std::weak_ptr<platform::SearchBarDelegate>(self));
     searchDisplay_->setSearchResultsDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
     searchDisplay_->setSearchResultsDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
-    searchDisplay_->searchResultsTableView()->setBackgroundColor({ 0.957, 0.965, 0.973, 1 });
+    searchDisplay_->searchResultsTableView()->setBackgroundColor(groundColor());
 }
 
 void KVDGroupMemberViewController::viewWillDisappear(bool animated)

@@ -6,6 +6,7 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/KVDUI.h"
+#include "SDK/customViews/KVDViewController.h"
 #include "media/MLSCircleRemoteImageButton.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
@@ -76,16 +77,13 @@ void KVDMeViewController::viewDidLoad()
     std::weak_ptr<platform::Responder> weak = weak_from_this();
     auto weakSelf = [weak] { return std::static_pointer_cast<KVDMeViewController>(weak.lock()); };
     const platform::Rect bounds = view()->bounds();
-    view()->setBackgroundColor({ 0.957, 0.965, 0.973, 1 });
+    view()->setBackgroundColor(KVDViewController::groundColor());
 
     pullToGreenView_ = std::make_shared<platform::View>(platform::Rect(0, 0, bounds.width(), 0));
     pullToGreenView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
     pullToGreenView_->setBackgroundColor(KVDGreen());
     view()->addSubview(pullToGreenView_);
-    tableView_ = std::make_shared<platform::TableView>(bounds);
-    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    tableView_->setBackgroundColor({ 0.957, 0.965, 0.973, 1 });
-    view()->addSubview(tableView_);
+    tableView_ = KVDViewController::addGroundTable(*this, bounds, platform::TableViewStyle::Plain, platform::TableViewCellSeparatorStyle::SingleLine);
 
     tableHeaderView_ = std::make_shared<platform::View>(platform::Rect(0, 0, bounds.width(), kHeaderHeight));
     tableHeaderView_->setBackgroundColor(platform::Color::whiteColor());

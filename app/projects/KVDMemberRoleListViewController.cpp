@@ -14,13 +14,7 @@ void KVDMemberRoleListViewController::viewDidLoad()
     KVDViewController::viewDidLoad();
     setEdgesForExtendedLayout(platform::RectEdge::None);
     setTitle(kTitle);
-    tableView_ = std::make_shared<platform::TableView>(view()->bounds(), platform::TableViewStyle::Grouped);
-    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    tableView_->setBackgroundColor(kvdChooserBackground());
-    auto self = std::static_pointer_cast<KVDMemberRoleListViewController>(sharedFromThis());
-    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
-    view()->addSubview(tableView_);
+    tableView_ = addGroundTable(*this, view()->bounds(), platform::TableViewStyle::Grouped, platform::TableViewCellSeparatorStyle::SingleLine);
 }
 
 std::shared_ptr<platform::TableViewCell> KVDMemberRoleListViewController::cellForRow(platform::TableView&, const platform::IndexPath& path)

@@ -4,11 +4,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/MainScreen.h"
 
-platform::Color kvdChooserBackground()
-{
-    return { 0.957, 0.965, 0.973, 1 };
-}
-
 std::shared_ptr<platform::View> kvdChooserHeader(const std::string& text)
 {
     const double width = platform::MainScreen::bounds().width();

@@ -105,13 +105,7 @@ void KVDProjectEditViewController::viewDidLoad()
     setEdgesForExtendedLayout(platform::RectEdge::None);
     trackEvent(kPageCode);
     const double width = view()->bounds().width();
-    tableView_ = std::make_shared<platform::TableView>(view()->bounds(), platform::TableViewStyle::Grouped);
-    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    tableView_->setBackgroundColor({ 0.957, 0.965, 0.973, 1 });
-    auto self = std::static_pointer_cast<KVDProjectEditViewController>(sharedFromThis());
-    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
-    view()->addSubview(tableView_);
+    tableView_ = addGroundTable(*this, view()->bounds(), platform::TableViewStyle::Grouped, platform::TableViewCellSeparatorStyle::SingleLine);
 
     auto nameCell = editCaptionCell("项目名称");
     projectNameField_ = editField(*nameCell, width);

@@ -73,13 +73,8 @@ void KVDProjectListViewController::viewDidLoad()
     searchBar_->setDelegate(std::static_pointer_cast<platform::SearchBarDelegate>(me));
     searchBar_->searchField()->setAccessibilityIdentifier("KVDProjectListViewController.search");
     view()->addSubview(searchBar_);
-    tableView_ = std::make_shared<platform::TableView>(
-        platform::Rect(0, kProjectListSearchHeight, bounds.width(), bounds.height() - kProjectListSearchHeight));
-    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    tableView_->setBackgroundColor({ 0.957, 0.965, 0.973, 1 });
-    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(me));
-    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(me));
-    view()->addSubview(tableView_);
+    tableView_ = addGroundTable(*this,
+        platform::Rect(0, kProjectListSearchHeight, bounds.width(), bounds.height() - kProjectListSearchHeight), platform::TableViewStyle::Plain, platform::TableViewCellSeparatorStyle::SingleLine);
     auto empty = std::make_shared<platform::Label>(tableView_->frame());
     empty->setText(kEmptyText);
     empty->setTextAlignment(platform::TextAlignment::Center);

@@ -58,13 +58,7 @@ void KVDProjectMemberDetailViewController::viewDidLoad()
     KVDViewController::viewDidLoad();
     setEdgesForExtendedLayout(platform::RectEdge::None);
     setTitle(kTitle);
-    tableView_ = std::make_shared<platform::TableView>(view()->bounds(), platform::TableViewStyle::Grouped);
-    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    tableView_->setBackgroundColor({ 0.957, 0.965, 0.973, 1 });
-    auto self = std::static_pointer_cast<KVDProjectMemberDetailViewController>(sharedFromThis());
-    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
-    view()->addSubview(tableView_);
+    tableView_ = addGroundTable(*this, view()->bounds(), platform::TableViewStyle::Grouped, platform::TableViewCellSeparatorStyle::SingleLine);
 
     const double width = view()->bounds().width();
     headerCell_ = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Subtitle, "KVDMemberHeaderCell");

@@ -13,13 +13,8 @@ void KVDProjectOwnerTypeListViewController::viewDidLoad()
 {
     KVDViewController::viewDidLoad();
     setEdgesForExtendedLayout(platform::RectEdge::None);
-    tableView_ = std::make_shared<platform::TableView>(view()->bounds(), platform::TableViewStyle::Grouped);
-    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    tableView_ = addGroundTable(*this, view()->bounds(), platform::TableViewStyle::Grouped, platform::TableViewCellSeparatorStyle::SingleLine);
     auto self = std::static_pointer_cast<KVDProjectOwnerTypeListViewController>(sharedFromThis());
-    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
-    tableView_->setBackgroundColor(kvdChooserBackground());
-    view()->addSubview(tableView_);
     setTitle(kTitle);
     showHudInView(view());
     std::weak_ptr<KVDProjectOwnerTypeListViewController> weak = self;

@@ -8,13 +8,7 @@ void KVDProjectPrivacyTypeListViewController::viewDidLoad()
 {
     KVDViewController::viewDidLoad();
     setEdgesForExtendedLayout(platform::RectEdge::None);
-    tableView_ = std::make_shared<platform::TableView>(view()->bounds(), platform::TableViewStyle::Grouped);
-    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    auto self = std::static_pointer_cast<KVDProjectPrivacyTypeListViewController>(sharedFromThis());
-    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
-    tableView_->setBackgroundColor(kvdChooserBackground());
-    view()->addSubview(tableView_);
+    tableView_ = addGroundTable(*this, view()->bounds(), platform::TableViewStyle::Grouped, platform::TableViewCellSeparatorStyle::SingleLine);
     setTitle(kTitle);
 }
 

@@ -38,14 +38,7 @@ void KVDProjectTaskViewController::viewDidLoad()
 {
     KVDViewController::viewDidLoad();
     setTitle(kTitle);
-    auto me = std::static_pointer_cast<KVDProjectTaskViewController>(sharedFromThis());
-    tableView_ = std::make_shared<platform::TableView>(view()->bounds());
-    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
-    tableView_->setBackgroundColor({ 0.957, 0.965, 0.973, 1 });
-    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(me));
-    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(me));
-    view()->addSubview(tableView_);
+    tableView_ = addGroundTable(*this, view()->bounds(), platform::TableViewStyle::Plain, platform::TableViewCellSeparatorStyle::None);
     load();
 }
 

@@ -195,6 +195,7 @@ void BM_MemberListOpen(benchmark::State& state)
         ids.push_back("m" + std::to_string(i));
 
     double best = 0, bestLookups = 0;
+    std::vector<double> opens;
     for (auto _ : state) {
         auto window = std::make_shared<platform::Window>();
         auto opener = std::make_shared<platform::ViewController>();
@@ -213,6 +214,7 @@ void BM_MemberListOpen(benchmark::State& state)
         for (const auto& id : ids)
             benchmark::DoNotOptimize(doc.getUserWithId(id));
         const double lookups = feedMsSince(start);
+        opens.push_back(ms);
         best = best == 0 ? ms : std::min(best, ms);
         bestLookups = bestLookups == 0 ? lookups : std::min(bestLookups, lookups);
         state.SetIterationTime(ms / 1000);
@@ -220,6 +222,14 @@ void BM_MemberListOpen(benchmark::State& state)
         while (platform::RunLoop::main().runOnce()) { }
     }
     std::printf("a member list of 3,000: opened to its first frame %.2f ms; the 3,000 looked up alone %.2f ms\n", best, bestLookups);
+    // Opening the list is done once at a time: the first, cold opening and
+    // the median say what the user waits for, beside the best.
+    if (!opens.empty()) {
+        const double first = opens.front();
+        std::sort(opens.begin(), opens.end());
+        std::printf("  the list's first opening %.2f ms, median %.2f ms (%.2fx and %.2fx the lookups)\n", first,
+            opens[opens.size() / 2], first / bestLookups, opens[opens.size() / 2] / bestLookups);
+    }
     if (bestLookups <= 0)
         benchFailed("the member list", "looking the members up took no time");
     reportGoal("a member list of 3,000 opened to its first frame, as a multiple of looking them up", best / bestLookups, kMemberGoalRatio, "");

@@ -184,6 +184,63 @@ TEST_F(DemoProjectsTest, TheFeedPagesToItsSixtyThirdActivity)
     EXPECT_GE(withFiles, 30u);
 }
 
+// The detail of a project activity reads it on the share posts' path: each
+// activity of the first page opens as itself with its project, never as the
+// work feed's post of a like id; a like on it stays with the activity.
+TEST_F(DemoProjectsTest, AnActivityOpensAsItselfNotAsTheFeedsPost)
+{
+    KVDProjectManager::Activities activities;
+    std::optional<StatusKind> kind;
+    client.queryMoreActivitiesForProjectOfId("5001", activities, [&](const auto& list, const auto&, StatusKind k) {
+        activities = list;
+        kind = k;
+    });
+    ASSERT_TRUE(runUntil([&] { return kind.has_value(); }));
+    ASSERT_EQ(kind, kStatusKindSuccess) << console.str();
+    ASSERT_EQ(activities.size(), 25u);
+    auto detailOf = [&](const std::string& id) {
+        std::optional<Json> data;
+        apiRequest("projects/posts/" + id, ApiRequestMethod::GET, Json::object(),
+            [&](const Json& d, const std::optional<std::string>&, const std::optional<std::string>&) { data = d; });
+        EXPECT_TRUE(runUntil([&] { return data.has_value(); })) << id;
+        return data.value_or(Json());
+    };
+    std::set<std::string> ids;
+    for (const auto& a : activities) {
+        SCOPED_TRACE(a->objectId());
+        ids.insert(a->objectId());
+        const Json detail = detailOf(a->objectId());
+        EXPECT_EQ(detail.value("id", ""), a->objectId());
+        EXPECT_EQ(detail.value("content", ""), a->content());
+        EXPECT_EQ(detail.value("createdById", ""), a->createdById());
+        EXPECT_EQ(detail.value("projectId", ""), "5001");
+    }
+    EXPECT_EQ(ids.size(), activities.size()) << "each activity its own id";
+
+    // The work feed's own post keeps its path and has no project.
+    const Json feedPost = detailOf("p1");
+    EXPECT_FALSE(feedPost.contains("projectId")) << feedPost.dump();
+    EXPECT_NE(feedPost.value("content", ""), activities[0]->content());
+
+    // 王小明 likes the first activity: its detail says so, the feed post does not.
+    const std::string first = activities[0]->objectId();
+    auto likers = [](const Json& detail) {
+        std::set<std::string> out;
+        for (const auto& like : detail.value("likeList", Json::array()))
+            out.insert(like.value("createdById", ""));
+        return out;
+    };
+    ASSERT_FALSE(likers(detailOf(first)).count("1001"));
+    const auto feedLikers = likers(feedPost);
+    std::optional<std::string> status;
+    apiRequest("likes", ApiRequestMethod::POST, { { "objectType", "105" }, { "objectId", first } },
+        [&](const Json&, const std::optional<std::string>&, const std::optional<std::string>& s) { status = s.value_or("none"); });
+    ASSERT_TRUE(runUntil([&] { return status.has_value(); }));
+    EXPECT_EQ(*status, "0");
+    EXPECT_TRUE(likers(detailOf(first)).count("1001"));
+    EXPECT_EQ(likers(detailOf("p1")), feedLikers);
+}
+
 TEST_F(DemoProjectsTest, ChangesShowInTheNextRead)
 {
     auto project = QRBModel::objectWithDictionary<KVDProject>({ { "id", "5001" } });

@@ -718,6 +718,9 @@ void addFeedRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     }
     // The share detail reads its post through the projects' path, project or not.
     routes.add("GET", "projects/posts/*", [service](const DemoCall& c) {
+        if (const auto projects = service.world.projects())
+            if (auto activity = projects->activityDetail(c.segments[0], service.endpoints().apiBase))
+                return demoOk(*activity);
         std::string error;
         const auto detail = service.world.workDetail(c.userId, "105", c.segments[0], service.endpoints().apiBase + "files/", error);
         return detail ? demoOk(*detail) : demoRefused("40012", error);
@@ -728,6 +731,9 @@ void addFeedRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
         return sent ? demoOk(*sent) : demoRefused("1", error);
     });
     routes.add("POST", "likes", [service](const DemoCall& c) {
+        if (const auto projects = service.world.projects())
+            if (demoTextAt(c.body, "objectType") == "105" && projects->toggleActivityLike(demoTextAt(c.body, "objectId"), c.userId))
+                return demoOk(Json::object());
         std::string error;
         const auto liked = service.world.toggleWorkLike(c.userId, c.body, error);
         return liked ? demoOk(*liked) : demoRefused("1", error);

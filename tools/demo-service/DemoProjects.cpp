@@ -88,6 +88,15 @@ struct DemoProjects::State {
                 return &p;
         return nullptr;
     }
+    // The activity and its project.
+    std::pair<Json*, Json*> activity(const std::string& id)
+    {
+        for (auto& p : projects)
+            for (auto& a : p["activities"])
+                if (a["id"] == id)
+                    return { &a, &p };
+        return { nullptr, nullptr };
+    }
     // The task and its project.
     std::pair<Json*, Json*> task(const std::string& id)
     {
@@ -407,6 +416,18 @@ DemoProjects::Answer answerGone(const char* what)
 }
 
 // Members of a project or the team: "leaders" and "participators" id lists.
+// A task's or an activity's "likedBy": the user's like added or taken back.
+void toggleLike(Json& liked, const std::string& userId)
+{
+    Json kept = Json::array();
+    bool was = false;
+    for (const auto& liker : idsOf(liked.value("likedBy", Json::array())))
+        liker == userId ? void(was = true) : kept.push_back(liker);
+    if (!was)
+        kept.push_back(userId);
+    liked["likedBy"] = kept;
+}
+
 void setProjectIdentity(Json& holder, const std::string& member, int type)
 {
     for (const char* key : { "leaders", "participators" }) {
@@ -558,13 +579,7 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
         auto [t, p] = s.task(projectText(body, "objectId"));
         if (!t)
             return answerGone("对象");
-        Json liked = Json::array();
-        bool was = false;
-        for (const auto& liker : idsOf(t->value("likedBy", Json::array())))
-            liker == userId ? void(was = true) : liked.push_back(liker);
-        if (!was)
-            liked.push_back(userId);
-        (*t)["likedBy"] = liked;
+        toggleLike(*t, userId);
         return answerOk();
     }
     if (path == "projects/create") {
@@ -728,7 +743,7 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
     if (path == "projects/posts/create") {
         Json post = body.value("post", Json::object());
         (*p)["activities"].insert((*p)["activities"].begin(),
-            Json { { "id", s.newId("p") }, { "createdBy", userId }, { "hoursAgo", 0 }, { "content", projectText(post, "content") } });
+            Json { { "id", s.newId("pa") }, { "createdBy", userId }, { "hoursAgo", 0 }, { "content", projectText(post, "content") } });
         return answerOk();
     }
     auto& lists = (*p)["lists"];
@@ -871,6 +886,29 @@ Json DemoProjects::allTasks()
         return projectText(a, "createdAt") > projectText(b, "createdAt");
     });
     return all;
+}
+
+std::optional<Json> DemoProjects::activityDetail(const std::string& id, const std::string& apiBase)
+{
+    std::lock_guard guard(mutex_);
+    auto [a, p] = state_->activity(id);
+    if (!a)
+        return std::nullopt;
+    Json detail = state_->activityJson(*a, *p);
+    detail["projectId"] = (*p)["id"];
+    detail["objectType"] = "105";
+    detail["likeCount"] = std::to_string(detail["likeList"].size());
+    wholePicturePaths(detail, apiBase);
+    return detail;
+}
+
+bool DemoProjects::toggleActivityLike(const std::string& id, const std::string& userId)
+{
+    std::lock_guard guard(mutex_);
+    auto [a, p] = state_->activity(id);
+    if (a)
+        toggleLike(*a, userId);
+    return a != nullptr;
 }
 
 void addProjectsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)

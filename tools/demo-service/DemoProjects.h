@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,13 @@ public:
     // path: without the API base and query, e.g. "projects/5001/tasks/0".
     Answer answer(const std::string& method, const std::string& path, const QueryAll& query, const Json& body,
                   const std::string& userId);
+    // A project's activity as the share detail reads it ("projects/posts/…"),
+    // with its project's id; nullopt when no project holds that id, for the
+    // work feed's posts are read on the same path.
+    std::optional<Json> activityDetail(const std::string& id, const std::string& apiBase);
+    // The user's like of a project activity added or taken back; false when
+    // no project holds that id.
+    bool toggleActivityLike(const std::string& id, const std::string& userId);
     // Every task of every project as the detail serves it, newest first.
     Json allTasks();
     // The big world behind the service's --many-projects: so many teams of

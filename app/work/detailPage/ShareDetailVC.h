@@ -36,7 +36,7 @@ public:
     // The bar's colour, the title word and the favourite follow whether the
     // loaded post belongs to a project.
     void refreshProjectRelatedStuff();
-    bool isForProject() const;
+    virtual bool isForProject() const;
     bool isProjectLook() const { return projectLook_; }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "SDK/customViews/KVDUI.h"
 #include "SDK/customViews/imageCollectionView/QZImageCollectionView.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "contacts/QPAddressBookUser.h"
@@ -11,6 +12,7 @@
 #include "media/viewer/VWImageViewerViewController.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "projects/KVDActivityDetailVC.h"
@@ -237,6 +239,45 @@ TEST_F(ActivityFeedTest, TheCachedFeedShowsFirstThenTheServers)
     gate->release();
     ASSERT_TRUE(settleUntil([&] { return again->activities().size() == 1; }));
     EXPECT_EQ(again->activities()[0]->objectId(), "a100");
+}
+
+// The detail is one of the project's screens: its bar is green from the
+// start and stays so when the post's reply arrives, naming its project or
+// not, and turns blue again as it goes.
+TEST_F(ActivityFeedTest, TheDetailBarStaysGreenWhateverTheReplySays)
+{
+    feed->setNeedReloadData();
+    clock.advance(0.02);
+    ASSERT_TRUE(settleUntil([&] { return feed->activities().size() == 25; }));
+    feed->canPresentDetailPageForActivity = [](const auto&) { return true; };
+    const auto barColour = [this] {
+        const auto bar = navigation->navigationBar();
+        return bar->gradientColors().empty() ? bar->tintColor() : bar->gradientColors().front();
+    };
+    struct Case {
+        const char* name;
+        Json more;
+    } cases[] = {
+        { "the reply names the project", { { "projectId", "p1" } } },
+        { "the reply names no project", Json::object() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("GET", "/api/projects/posts/a2", [&c](const testsupport::FakeRestRequest&) {
+            return testsupport::FakeRestReply::json({ { "status", "0" }, { "data", activityJson(2, c.more) } });
+        });
+        feed->didSelectRow(*table, platform::IndexPath::forRow(2, 0));
+        driver->settle();
+        auto detail = std::dynamic_pointer_cast<KVDActivityDetailVC>(top());
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(barColour(), KVDGreen()) << "as it opens";
+        ASSERT_TRUE(settleUntil([&] { return detail->requestData().value("content", "") == "第2条动态"; }));
+        EXPECT_EQ(barColour(), KVDGreen()) << "once the post is in";
+        EXPECT_TRUE(detail->isProjectLook());
+        navigation->popViewController(false);
+        driver->settle();
+        EXPECT_EQ(barColour(), QRBBlue()) << "blue again when it goes";
+    }
 }
 
 } // namespace projectclienttest
