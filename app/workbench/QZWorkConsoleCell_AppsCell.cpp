@@ -15,6 +15,27 @@ namespace {
 constexpr double kIconSide = 36;
 const platform::Color kHighlight = platform::Color::rgb(225, 227, 230);
 
+// The marks look the same on every tile: each picture is looked up once, not
+// once a tile (a lookup asks the disk about the file each time). One not
+// found is asked for again next time.
+struct MarkPictures {
+    std::shared_ptr<platform::Image> feature, isNew, remove, add;
+};
+
+const MarkPictures& markPictures()
+{
+    static MarkPictures pictures;
+    if (!pictures.feature)
+        pictures.feature = bundleImage("work_console_apps_feature");
+    if (!pictures.isNew)
+        pictures.isNew = bundleImage("work_console_apps_new");
+    if (!pictures.remove)
+        pictures.remove = bundleImage("work_console_apps_delete");
+    if (!pictures.add)
+        pictures.add = bundleImage("work_console_apps_add");
+    return pictures;
+}
+
 } // namespace
 
 QZWorkConsoleCell_AppsCell::QZWorkConsoleCell_AppsCell(platform::Rect frame)
@@ -32,14 +53,14 @@ QZWorkConsoleCell_AppsCell::QZWorkConsoleCell_AppsCell(platform::Rect frame)
     badgeView_ = std::make_shared<BadgeView>();
     badgeView_->setHidden(true);
     addSubview(badgeView_);
-    featureView_ = std::make_shared<platform::ImageView>(bundleImage("work_console_apps_feature"));
+    featureView_ = std::make_shared<platform::ImageView>(markPictures().feature);
     featureView_->setFrame({ 0, 0, 8, 8 });
     featureView_->setHidden(true);
     addSubview(featureView_);
-    appNewView_ = std::make_shared<platform::ImageView>(bundleImage("work_console_apps_new"));
+    appNewView_ = std::make_shared<platform::ImageView>(markPictures().isNew);
     appNewView_->setHidden(true);
     addSubview(appNewView_);
-    editView_ = std::make_shared<platform::ImageView>(bundleImage("work_console_apps_delete"));
+    editView_ = std::make_shared<platform::ImageView>(markPictures().remove);
     editView_->setHidden(true);
     addSubview(editView_);
     editButton_ = std::make_shared<platform::Button>();
@@ -147,7 +168,7 @@ void QZWorkConsoleCell_AppsCell::setIsAdd(bool on)
 {
     isAdd_ = on;
     if (on)
-        editView_->setImage(bundleImage("work_console_apps_add"));
+        editView_->setImage(markPictures().add);
 }
 
 void QZWorkConsoleCell_AppsCell::setHighlighted(bool on)

@@ -35,6 +35,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -190,7 +191,11 @@ void AppsReplyToStoredLayoutAndDrawnCard(benchmark::State& state)
     stage();
     auto card = QZWorkConsoleBaseCell::create<QZWorkConsoleCell_apps>();
     card->setFrame({ 0, 0, 375, 500 });
+    // The mean is the goal's figure; the first (cold: the first store write,
+    // the icons decoded, the tiles made) and the median are told beside it.
+    std::vector<double> times;
     for (auto _ : state) {
+        const auto start = Clock::now();
         const Json reply = Json::parse(appsReplyText());
         AppLayout::storeReply(AppLayout::readReply(reply["data"]));
         card->loadLocalData();
@@ -198,15 +203,28 @@ void AppsReplyToStoredLayoutAndDrawnCard(benchmark::State& state)
         card->layoutIfNeeded();
         auto image = platform::ViewRenderer::render(*card, 1);
         benchmark::DoNotOptimize(image);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    if (!times.empty()) {
+        state.counters["first_ms"] = times.front();
+        std::sort(times.begin(), times.end());
+        state.counters["median_ms"] = times[times.size() / 2];
     }
 }
 BENCHMARK(AppsReplyToStoredLayoutAndDrawnCard)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void ParseTheAppsReplyAlone(benchmark::State& state)
 {
+    std::vector<double> times;
     for (auto _ : state) {
+        const auto start = Clock::now();
         Json reply = Json::parse(appsReplyText());
         benchmark::DoNotOptimize(reply);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        state.counters["median_ms"] = times[times.size() / 2];
     }
 }
 BENCHMARK(ParseTheAppsReplyAlone)->Unit(benchmark::kMillisecond)->Iterations(50);

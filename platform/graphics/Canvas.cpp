@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <unordered_map>
 
 #include "platform/graphics/TextEngine.h"
 
@@ -531,23 +533,101 @@ void Canvas::drawAttributed(const AttributedString& text, const Rect& rect, int 
     drawAttributed(text, rect, maxLines, mode, painter, TextAlignment::Natural);
 }
 
+namespace {
+
+// The texts drawn lately, laid out: a list or a card drawn again shows the
+// same texts in the same boxes, and laying each out again cost more than
+// drawing it. Kept per thread, as the layouts' text engine is. A layout
+// depends on the text with its attributes and on the box's size, never on
+// where or onto what it is drawn.
+class DrawnLayouts {
+public:
+    static DrawnLayouts& current()
+    {
+        // The text engine first, so that it outlives the layouts made with it.
+        TextEngine::context();
+        thread_local DrawnLayouts layouts;
+        return layouts;
+    }
+
+    std::shared_ptr<const TextLayout> layoutFor(const AttributedString& text, Size box, int maxLines,
+        LineBreakMode mode, TextAlignment alignment)
+    {
+        if (text.text().size() > kLongestKept)
+            return laidOut(text, box, maxLines, mode, alignment);
+        const std::size_t key = std::hash<std::string> {}(text.text()) ^ (std::hash<double> {}(box.width) * 31)
+            ^ (std::hash<double> {}(box.height) * 131) ^ (std::size_t(maxLines) << 8) ^ (std::size_t(mode) << 4)
+            ^ std::size_t(alignment);
+        const auto [first, last] = kept_.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            const Entry& entry = it->second;
+            if (entry.box.width == box.width && entry.box.height == box.height && entry.maxLines == maxLines
+                && entry.mode == mode && entry.alignment == alignment && sameText(entry.layout->attributedText(), text))
+                return entry.layout;
+        }
+        auto layout = laidOut(text, box, maxLines, mode, alignment);
+        if (kept_.size() >= kMostKept)
+            kept_.clear();
+        kept_.emplace(key, Entry { box, maxLines, mode, alignment, layout });
+        return layout;
+    }
+
+private:
+    static constexpr std::size_t kMostKept = 256;
+    // Long texts are rarely drawn twice alike and hold large layouts.
+    static constexpr std::size_t kLongestKept = 1024;
+
+    struct Entry {
+        Size box;
+        int maxLines;
+        LineBreakMode mode;
+        TextAlignment alignment;
+        std::shared_ptr<const TextLayout> layout;
+    };
+
+    static bool sameText(const AttributedString& a, const AttributedString& b)
+    {
+        if (a.text() != b.text() || a.runs().size() != b.runs().size())
+            return false;
+        for (std::size_t i = 0; i < a.runs().size(); ++i) {
+            const auto& x = a.runs()[i];
+            const auto& y = b.runs()[i];
+            if (x.location != y.location || x.length != y.length || !(x.attributes == y.attributes)
+                || x.placeholder != y.placeholder)
+                return false;
+        }
+        return true;
+    }
+
+    static std::shared_ptr<const TextLayout> laidOut(const AttributedString& text, Size box, int maxLines,
+        LineBreakMode mode, TextAlignment alignment)
+    {
+        auto layout = std::make_shared<const TextLayout>(text, box.width, maxLines, mode, alignment);
+        if (box.height > 0 && layout->size().height > box.height + 0.01) {
+            // Only the lines that fit show, and truncation applies to the last of them.
+            int fitting = 0;
+            for (const Rect& line : layout->lineRects()) {
+                if (line.maxY() > box.height + 0.01)
+                    break;
+                ++fitting;
+            }
+            fitting = std::max(1, fitting);
+            layout = std::make_shared<const TextLayout>(text, box.width, fitting, mode, alignment);
+        }
+        return layout;
+    }
+
+    std::unordered_multimap<std::size_t, Entry> kept_;
+};
+
+} // namespace
+
 void Canvas::drawAttributed(const AttributedString& text, const Rect& rect, int maxLines, LineBreakMode mode,
     const PlaceholderPainter& painter, TextAlignment alignment)
 {
     if (text.empty() || !finite(rect))
         return;
-    auto layout = std::make_unique<TextLayout>(text, rect.width(), maxLines, mode, alignment);
-    if (rect.height() > 0 && layout->size().height > rect.height() + 0.01) {
-        // Only the lines that fit show, and truncation applies to the last of them.
-        int fitting = 0;
-        for (const Rect& line : layout->lineRects()) {
-            if (line.maxY() > rect.height() + 0.01)
-                break;
-            ++fitting;
-        }
-        fitting = std::max(1, fitting);
-        layout = std::make_unique<TextLayout>(text, rect.width(), fitting, mode, alignment);
-    }
+    const auto layout = DrawnLayouts::current().layoutFor(text, rect.size, maxLines, mode, alignment);
     drawLayout(*layout, rect.origin, painter);
 }
 

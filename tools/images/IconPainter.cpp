@@ -102,6 +102,8 @@ constexpr GlyphWord kGlyphWords[] = {
     { "zan", Glyph::Heart },
     { "home", Glyph::Home }, { "shouye", Glyph::Home },
     { "more", Glyph::More }, { "ellipsis", Glyph::More }, { "gengduo", Glyph::More },
+    // One dot only: "dots" is the more menu's row of three.
+    { "dot", Glyph::Dot },
     { "edit", Glyph::Pencil }, { "write", Glyph::Pencil }, { "pen", Glyph::Pencil }, { "pencil", Glyph::Pencil },
     { "compose", Glyph::Pencil }, { "modify", Glyph::Pencil }, { "bianji", Glyph::Pencil },
     { "share", Glyph::Share }, { "forward", Glyph::Share }, { "fenxiang", Glyph::Share },
@@ -899,6 +901,10 @@ void drawGlyph(cairo_t* cr, const IconLook& look)
         cairo_arc(cr, 0.5, 0.52, 0.22, kPi * 0.2, kPi * 0.8);
         strokeRound(cr, 0.07);
         break;
+    case Glyph::Dot:
+        circle(cr, 0.5, 0.5, 0.5);
+        cairo_fill(cr);
+        break;
     }
 }
 
@@ -1358,7 +1364,9 @@ cairo_surface_t* paintIcon(const IconLook& look, double width, double height, do
     switch (look.style) {
     case IconLook::Style::Glyph:
         setColour(cr, look.ink);
-        inSquare(cr, w, h, m * 0.84, [&] { drawGlyph(cr, look); });
+        // A dot is the whole picture (badges and marks a few points wide):
+        // the margin of the other shapes would shrink it to a speck.
+        inSquare(cr, w, h, look.glyph == Glyph::Dot ? m : m * 0.84, [&] { drawGlyph(cr, look); });
         break;
     case IconLook::Style::Tile:
         // Drawn into a group so that the shape's holes show the tile, not

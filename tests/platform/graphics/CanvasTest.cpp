@@ -258,6 +258,84 @@ TEST(CanvasTest, ALongTextShowsTheSameLinesWhereverTheClipCutsIt)
     }
 }
 
+// Texts drawn again come from the layouts kept of earlier frames: each
+// change of what decides a layout (the text, its attributes, the box, the
+// line cap, wrapping and alignment) must show, and the same draw must show
+// the same pixels as a text laid out afresh.
+TEST(CanvasTest, ATextDrawnAgainShowsWhatAFreshLayoutShows)
+{
+    const Font font = Font::systemFont(15);
+    struct Draw {
+        std::string text;
+        TextAttributes attributes;
+        Size box;
+        int maxLines = 0;
+        LineBreakMode mode = LineBreakMode::WordWrap;
+        TextAlignment alignment = TextAlignment::Left;
+        bool withPlaceholder = false;
+    };
+    const Draw base { "审批 approvals 任务 tasks 日程 calendar 网盘", TextAttributes { font, kBlue }, { 150, 120 } };
+    auto changed = [&](auto change) {
+        Draw draw = base;
+        change(draw);
+        return draw;
+    };
+    struct Case {
+        const char* name;
+        Draw draw;
+    } cases[] = {
+        { "the same draw again", base },
+        { "another text", changed([](Draw& d) { d.text = "审批 approvals 任务 tasks 日程 calendar 邮箱"; }) },
+        { "another colour", changed([](Draw& d) { d.attributes.color = kRed; }) },
+        { "another font", changed([&](Draw& d) { d.attributes.font = Font::boldSystemFont(15); }) },
+        { "underlined", changed([](Draw& d) { d.attributes.underline = true; }) },
+        { "a narrower box", changed([](Draw& d) { d.box.width = 90; }) },
+        { "a box one line high", changed([&](Draw& d) { d.box.height = font.lineHeight() + 1; }) },
+        { "two lines at most", changed([](Draw& d) { d.maxLines = 2; }) },
+        { "two lines cut short at the tail", changed([](Draw& d) { d.maxLines = 2; d.mode = LineBreakMode::TruncatingTail; }) },
+        { "centred", changed([](Draw& d) { d.alignment = TextAlignment::Center; }) },
+        { "right-aligned", changed([](Draw& d) { d.alignment = TextAlignment::Right; }) },
+        { "with a picture's place in it", changed([](Draw& d) { d.withPlaceholder = true; }) },
+    };
+    auto attributed = [](const Draw& d) {
+        AttributedString text(d.text, d.attributes);
+        if (d.withPlaceholder)
+            text.appendPlaceholder({ 30, 30 }, "pic");
+        return text;
+    };
+    auto drawn = [&](const Draw& d) {
+        Canvas canvas({ 170, 140 }, 2);
+        canvas.drawAttributed(attributed(d), { 10, 10, d.box.width, d.box.height }, d.maxLines, d.mode, {}, d.alignment);
+        return canvas.makeImage()->pngData();
+    };
+    // Laid out afresh, with the line cap the box's height leaves.
+    auto fresh = [&](const Draw& d) {
+        int lines = d.maxLines;
+        TextLayout whole(attributed(d), d.box.width, d.maxLines, d.mode, d.alignment);
+        if (whole.size().height > d.box.height + 0.01) {
+            lines = 0;
+            for (const Rect& line : whole.lineRects())
+                lines += line.maxY() <= d.box.height + 0.01 ? 1 : 0;
+            lines = std::max(1, lines);
+        }
+        TextLayout layout(attributed(d), d.box.width, lines, d.mode, d.alignment);
+        Canvas canvas({ 170, 140 }, 2);
+        canvas.drawLayout(layout, { 10, 10 });
+        return canvas.makeImage()->pngData();
+    };
+    const auto basePixels = fresh(base);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(drawn(base) == basePixels);
+        const auto expected = fresh(c.draw);
+        if (std::string(c.name) != "the same draw again") {
+            EXPECT_FALSE(expected == basePixels) << "the change shows nothing";
+        }
+        EXPECT_TRUE(drawn(c.draw) == expected);
+        EXPECT_TRUE(drawn(c.draw) == expected);
+    }
+}
+
 TEST(CanvasTest, PlaceholderPainterGetsTheLaidOutRect)
 {
     Font font = Font::systemFont(17);

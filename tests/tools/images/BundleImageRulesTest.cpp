@@ -153,6 +153,11 @@ TEST(IconLookTest, NamesChooseWhatIsDrawnAndItsSize)
         { "oa_personal_folder", Style::Folder, Glyph::Person, 40, 40 },
         { "login_bg", Style::Background, Glyph::None, 375, 667 },
         { "mystery_thing", Style::Label, Glyph::None, 24, 24 },
+        // A dot is drawn, never spelt out; a row of dots is the more menu.
+        { "work_console_apps_feature 8x8 red badge dot", Style::Glyph, Glyph::Dot, 8, 8 },
+        { "comment_unread_dot 6x6 red dot unread", Style::Glyph, Glyph::Dot, 6, 6 },
+        { "remind_iocn_more 22x22 more dots menu", Style::Glyph, Glyph::More, 22, 22 },
+        { "project_taskdetail_points.png 15x3 more dots gray", Style::Glyph, Glyph::More, 15, 3 },
     };
     for (const auto& c : cases) {
         const IconLook look = lookOf(entryOf(c.line));
@@ -244,7 +249,8 @@ TEST(IconPainterTest, DrawsEachLookAtItsScaleTheSameEveryTime)
     for (const char* line : { "man100", "tab_message_selected", "emoji_003", "doc", "mystery_thing 200x44",
              "login_logo 200x65 logo blue", "page_address 240x160 directory illustration", "invite_copyinfo copy",
              "contacts_icon_p department icon", "contacts_icon_group groupchat icon",
-             "placeholder", "contact_status_admin 40x16 管理员", "tabbar_badge_ios7 31x20 red pill", "menu_bg 20x20 card" }) {
+             "placeholder", "contact_status_admin 40x16 管理员", "tabbar_badge_ios7 31x20 red pill", "menu_bg 20x20 card",
+             "work_console_apps_feature 8x8 red badge dot" }) {
         const IconLook look = lookOf(entryOf(line));
         for (double scale : { 2.0, 3.0 }) {
             cairo_surface_t* first = paintIcon(look, look.width, look.height, scale);
@@ -265,6 +271,39 @@ TEST(IconPainterTest, DrawsEachLookAtItsScaleTheSameEveryTime)
             cairo_surface_destroy(first);
             cairo_surface_destroy(second);
         }
+    }
+}
+
+// A dot fills its square as a disc of the colour it names: opaque across
+// the middle row and column, clear in the corners.
+TEST(IconPainterTest, ADotIsADiscOfItsColourAcrossThePicture)
+{
+    struct Case {
+        const char* line;
+        double Rgb::*named; // the channel of the colour the name gives
+    } cases[] = {
+        { "work_console_apps_feature 8x8 red badge dot", &Rgb::r },
+        { "map_pin_here 24x24 blue dot", &Rgb::b },
+    };
+    for (const auto& c : cases) {
+        const IconLook look = lookOf(entryOf(c.line));
+        ASSERT_EQ(look.glyph, Glyph::Dot) << c.line;
+        EXPECT_GT(look.ink.*c.named, 0.8) << c.line;
+        cairo_surface_t* surface = paintIcon(look, look.width, look.height, 3);
+        const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const auto pixel = [&](int x, int y) {
+            return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) + y * stride)[x];
+        };
+        const std::uint32_t expected = 0xFF000000u | (std::uint32_t(std::lround(look.ink.r * 255)) << 16)
+            | (std::uint32_t(std::lround(look.ink.g * 255)) << 8) | std::uint32_t(std::lround(look.ink.b * 255));
+        for (int i = 1; i < w - 1; ++i) {
+            EXPECT_EQ(pixel(i, h / 2), expected) << c.line << " x " << i;
+            EXPECT_EQ(pixel(w / 2, i), expected) << c.line << " y " << i;
+        }
+        for (auto [x, y] : { std::pair { 0, 0 }, { w - 1, 0 }, { 0, h - 1 }, { w - 1, h - 1 } })
+            EXPECT_EQ(pixel(x, y) >> 24, 0u) << c.line << " corner " << x << "," << y;
+        cairo_surface_destroy(surface);
     }
 }
 
