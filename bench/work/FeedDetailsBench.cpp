@@ -90,7 +90,7 @@ Json shareComments(int count)
 {
     Json list = Json::array();
     for (int n = 0; n < count; ++n)
-        list.push_back({ { "id", "c" + std::to_string(n) },
+        list.push_back({ { "id", std::string("c").append(std::to_string(n)) },
             { "content", std::string(kNoticeTexts[n % std::size(kNoticeTexts)]) + " #" + std::to_string(n) },
             { "createdAt", std::to_string(1772442000000LL - n * 60000LL) }, { "unread", n % 9 == 0 ? "1" : "0" },
             { "createdByIdInfo", person("1002", "李娜") } });
