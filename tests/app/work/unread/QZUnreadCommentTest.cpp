@@ -238,6 +238,50 @@ TEST_F(QZUnreadCommentRowTest, TheMeasuringRowGivesTheHeightOfTheRowShown)
     }
 }
 
+// The measuring row sizes most comments without building the text the row
+// shows: every kind of text, alone and after "回复<name>：", measures as the
+// row shown lays it out.
+TEST_F(QZUnreadCommentRowTest, TheMeasuringRowSizesEveryKindOfTextAsTheRowShown)
+{
+    std::string manyLines, unbroken, lines;
+    for (int i = 0; i < 12; ++i)
+        manyLines += std::string("第") + std::to_string(i) + "行：今天的会议纪要已经发到群里，请大家在下班前确认各自的事项。";
+    for (int i = 0; i < 120; ++i)
+        unbroken += "w";
+    for (int i = 0; i < 9; ++i)
+        lines += std::string("第") + std::to_string(i) + "行\n";
+    const char* const texts[] = {
+        "好",
+        "收到，我下午跟进一下。",
+        manyLines.c_str(), // cut at six lines
+        unbroken.c_str(), // one word wider than the line
+        lines.c_str(), // more paragraphs than lines
+        "第一行\n\n\n第四行\r\n第五行",
+        "👍🎉 好的 👨‍👩‍👧 一起 🇨🇳",
+        "「引号」（括号）、顿号。句号！感叹号？……破折号——",
+        "Review the PR at https://example.com/a/very/long/path/that/keeps/going/and/going?with=query&and=more",
+        "مرحبا بالعالم 你好 שלום",
+        "e\u0301 n\u0303 组合字符",
+        "tab\tseparated\twords",
+        "\xff\xfe broken \xc3 bytes",
+        "[微笑]收到 [不是表情] [",
+        "[",
+        " ",
+    };
+    const Json reply { { "commentToContent", "原评论" }, { "commentToUserIdInfo", person("u3", "王五") } };
+    int n = 0;
+    for (const char* text : texts) {
+        for (const bool asReply : { false, true }) {
+            Json dict = notice(++n, { { "commentContent", text } });
+            if (asReply)
+                dict.update(reply);
+            SCOPED_TRACE(std::string(text) + (asReply ? " (reply)" : ""));
+            EXPECT_EQ(QZUnreadCommentTableViewCell::getHeightByContent(std::make_shared<QZUnreadComment>(dict)),
+                std::int64_t(rowFor(dict)->frame().size.height));
+        }
+    }
+}
+
 // The measuring row keeps each text's height: the same comment as a reply
 // carries "回复<name>：" before it and may take another line.
 TEST_F(QZUnreadCommentRowTest, TheMeasuringRowKnowsAReplyFromTheSameWordsAlone)
