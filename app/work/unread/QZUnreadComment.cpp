@@ -111,6 +111,9 @@ std::size_t laterSlotOf(NoticeMember member)
     return std::size_t(member) - std::size_t(NoticeMember::commenter);
 }
 
+constexpr std::size_t kLaterMembers = std::size_t(NoticeMember::other) - std::size_t(NoticeMember::commenter);
+static_assert(kLaterMembers == std::size_t(QZUnreadComment::Later::count), "a slot for each member kept for later");
+
 // The known names by their length: at most three share one.
 constexpr std::size_t kLongestNoticeName = 23;
 constexpr std::size_t kNamesOfOneLength = 3;
@@ -146,6 +149,19 @@ NoticeMember noticeMemberOf(std::string_view key)
             return kNoticeMembers[std::size_t(index)].member;
     }
     return NoticeMember::other;
+}
+
+// A page's notices mostly name the same few people (the post's author is
+// nearly always the signed-in user): a member equal to the one the notice
+// read before on this thread had is shared, not copied again. Comparing
+// allocates nothing; a copy allocates every key and text once more.
+std::shared_ptr<const Json> sharedLaterMember(std::size_t slot, const Json& value)
+{
+    thread_local std::array<std::shared_ptr<const Json>, kLaterMembers> lastRead;
+    auto& last = lastRead[slot];
+    if (!last || *last != value)
+        last = std::make_shared<const Json>(value);
+    return last;
 }
 
 } // namespace
@@ -191,24 +207,31 @@ QZUnreadComment::QZUnreadComment(const Json& dict)
         case NoticeMember::commenterAtGroups:
         case NoticeMember::targetAtUsers:
         case NoticeMember::targetAtGroups:
-            later_[laterSlotOf(kind)] = value;
+            later_[laterSlotOf(kind)] = sharedLaterMember(laterSlotOf(kind), value);
             break;
         case NoticeMember::other: break;
         }
     }
 }
 
+const Json& QZUnreadComment::keptLater(Later member) const
+{
+    static const Json none;
+    const auto& kept = later_[std::size_t(member)];
+    return kept ? *kept : none;
+}
+
 const std::shared_ptr<Contact>& QZUnreadComment::contactAt(std::shared_ptr<Contact>& slot, Later member) const
 {
     if (!slot)
-        slot = noticeContact(later_[std::size_t(member)]);
+        slot = noticeContact(keptLater(member));
     return slot;
 }
 
 const QZUnreadComment::Contacts& QZUnreadComment::contactsAt(std::optional<Contacts>& slot, Later member) const
 {
     if (!slot)
-        slot = Contact::fromDicts(later_[std::size_t(member)]);
+        slot = Contact::fromDicts(keptLater(member));
     return *slot;
 }
 

@@ -57,11 +57,13 @@ public:
     enum class Later { commenter, postCreator, target, commenterAtUsers, commenterAtGroups, targetAtUsers, targetAtGroups, count };
 
 private:
-    // Null for a member the notice left out.
-    std::array<Json, std::size_t(Later::count)> later_;
+    // Nothing for a member the notice left out; equal members of notices
+    // read one after another share one copy.
+    std::array<std::shared_ptr<const Json>, std::size_t(Later::count)> later_;
     std::string commenterReply_, commenterOwnerId_, commenterId_, postTitle_, postId_, postOwnerId_;
     std::string targetReply_, targetId_, objectType_, createdAt_, targetUserName_;
     mutable std::optional<std::string> formattedData_;
+    const Json& keptLater(Later member) const;
     const std::shared_ptr<Contact>& contactAt(std::shared_ptr<Contact>& slot, Later member) const;
     const Contacts& contactsAt(std::optional<Contacts>& slot, Later member) const;
 

@@ -117,6 +117,40 @@ TEST(QZUnreadCommentModel, MissingNullOrOddMembersReadAsTheDefaults)
     EXPECT_EQ(odd.commenterReply(), "同事回复");
 }
 
+// Notices read one after another share the people they have in common;
+// each still names its own, whatever the notices before it named.
+TEST(QZUnreadCommentModel, EachNoticeNamesItsOwnPeopleWhateverWasReadBefore)
+{
+    const Json someone = person("u2", "李四"), other = person("u3", "王五");
+    const Json mentions = Json::array({ person("u4", "赵六") });
+    const struct {
+        const char* name;
+        Json members;
+        std::string commenter, postAuthor, target;
+        std::size_t mentioned;
+    } cases[] = {
+        { "first", { { "sourceIdInfo", someone }, { "commentToUserIdInfo", other }, { "commentAtUserInfo", mentions } },
+            "李四", "", "王五", 1 },
+        { "the same again", { { "sourceIdInfo", someone }, { "commentToUserIdInfo", other } }, "李四", "", "王五", 0 },
+        { "swapped", { { "sourceIdInfo", other }, { "commentToUserIdInfo", someone } }, "王五", "", "李四", 0 },
+        { "none", Json::object(), "", "", "", 0 },
+        { "null and odd kinds", { { "sourceIdInfo", nullptr }, { "postCreatorIdInfo", "u1" } }, "", "", "", 0 },
+        { "back again", { { "sourceIdInfo", someone }, { "postCreatorIdInfo", other }, { "commentAtUserInfo", mentions } },
+            "李四", "王五", "", 1 },
+    };
+    std::vector<std::shared_ptr<QZUnreadComment>> read;
+    for (const auto& c : cases)
+        read.push_back(std::make_shared<QZUnreadComment>(c.members));
+    // People are made on first use: ask only once all the notices are read.
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(read[i]->commenterUser()->fullname(), cases[i].commenter);
+        EXPECT_EQ(read[i]->postUser()->fullname(), cases[i].postAuthor);
+        EXPECT_EQ(read[i]->targetUser()->fullname(), cases[i].target);
+        EXPECT_EQ(read[i]->commenterAtUser().size(), cases[i].mentioned);
+    }
+}
+
 // --- The row ---
 
 class QZUnreadCommentRowTest : public FeedFixture { };
