@@ -2,8 +2,10 @@
 // notices of every form sized on the row's prototype, against measuring the
 // same rows' texts alone with the text engine in the same run (goal at most
 // 1.5x, and under 1 ms a row). Each pass scrolls through notices no
-// measurement has seen, as a user's first scroll does; the first pass is
-// reported on its own too. (d) A share detail with 300 comments opened from
+// measurement has seen, as a user's first scroll does, and the texts alone
+// are those of the same notices told apart by one character: measured after
+// the rows, the rows' own texts would be the text engine's kept sizes, not
+// measured at all. The first pass is reported on its own too. (d) A share detail with 300 comments opened from
 // its stored copy to its first screen laid out (goal under 50 ms).
 #include "BenchGoal.h"
 
@@ -56,13 +58,13 @@ Json person(const std::string& id, const std::string& name)
 }
 
 // Every form the row knows: replies, pictures, files, titled and untitled
-// posts. `pass` makes the comment texts new to every measurement.
-Json noticeDict(int n, int pass)
+// posts. `pass` and `side` make the comment texts new to every measurement.
+Json noticeDict(int n, int pass, char side)
 {
     Json dict { { "commentId", "c" + std::to_string(n) }, { "objectId", "p" + std::to_string(n / 3) },
         { "objectType", "105" }, { "sourceId", "1002" }, { "sourceIdInfo", person("1002", "李娜") },
         { "commentContent",
-            std::string(kNoticeTexts[n % std::size(kNoticeTexts)]) + " #" + std::to_string(pass) + "." + std::to_string(n) },
+            std::string(kNoticeTexts[n % std::size(kNoticeTexts)]) + " #" + std::to_string(pass) + side + std::to_string(n) },
         { "postShortCut", n % 4 == 0 ? "" : "本周迭代的需求评审纪要已经整理好了" }, { "postCreatorId", "1001" },
         { "postCreatorIdInfo", person("1001", "王小明") }, { "unread", n % 3 == 0 ? "1" : "0" },
         { "createdAt", std::to_string(1772442000000LL - n * 60000LL) } };
@@ -139,11 +141,14 @@ void UnreadRowsOnThePrototype(benchmark::State& state)
         benchmark::DoNotOptimize(platform::measureText("提醒 Reminders", platform::Font::systemFont(size), width));
     double rowsMs = 0, textsMs = 0, firstRowsMs = 0, firstTextsMs = 0;
     int pass = 0;
-    std::vector<Json> notices;
+    std::vector<Json> notices, alone;
     for (auto _ : state) {
         notices.clear();
-        for (int n = 0; n < kNoticePages * kNoticesPerPage; ++n)
-            notices.push_back(noticeDict(n, pass));
+        alone.clear();
+        for (int n = 0; n < kNoticePages * kNoticesPerPage; ++n) {
+            notices.push_back(noticeDict(n, pass, '.'));
+            alone.push_back(noticeDict(n, pass, ':'));
+        }
         // As the list does: a notice is read from its dictionary for each row.
         auto start = DetailsClock::now();
         std::int64_t sum = 0;
@@ -157,7 +162,7 @@ void UnreadRowsOnThePrototype(benchmark::State& state)
         // and the post's line (two).
         start = DetailsClock::now();
         double heights = 0;
-        for (const auto& dict : notices) {
+        for (const auto& dict : alone) {
             heights += platform::measureText(dict["commentContent"].get<std::string>(), font16, width, 6,
                 platform::LineBreakMode::TruncatingTail).height;
             if (dict.contains("commentToContent"))
