@@ -5,8 +5,9 @@
 // measurement has seen, as a user's first scroll does, and the texts alone
 // are those of the same notices told apart by one character: measured after
 // the rows, the rows' own texts would be the text engine's kept sizes, not
-// measured at all. The first pass is reported on its own too. (d) A share detail with 300 comments opened from
-// its stored copy to its first screen laid out (goal under 50 ms).
+// measured at all. The first pass is reported on its own too. (d) A share
+// detail with 300 comments opened from its stored copy to its first screen
+// laid out (goal under 50 ms), its first opening on its own too.
 #include "BenchGoal.h"
 
 #include "SDK/NetClient/QZUser.h"
