@@ -1,8 +1,13 @@
 // Work feed II on the user's path. (c) 提醒 scrolled through 50 pages: 500
 // notices of every form sized on the row's prototype, against measuring the
 // same rows' texts alone with the text engine in the same run (goal at most
-// 1.5x, and under 1 ms a row). (d) A share detail with 300 comments opened
-// from its stored copy to its first screen laid out (goal under 50 ms).
+// 1.5x, and under 1 ms a row). Each pass scrolls through notices no
+// measurement has seen, as a user's first scroll does, and the texts alone
+// are those of the same notices told apart by one character: measured after
+// the rows, the rows' own texts would be the text engine's kept sizes, not
+// measured at all. The first pass is reported on its own too. (d) A share
+// detail with 300 comments opened from its stored copy to its first screen
+// laid out (goal under 50 ms), its first opening on its own too.
 #include "BenchGoal.h"
 
 #include "SDK/NetClient/QZUser.h"
@@ -53,12 +58,14 @@ Json person(const std::string& id, const std::string& name)
     return { { "id", id }, { "fullname", name } };
 }
 
-// Every form the row knows: replies, pictures, files, titled and untitled posts.
-Json noticeDict(int n)
+// Every form the row knows: replies, pictures, files, titled and untitled
+// posts. `pass` and `side` make the comment texts new to every measurement.
+Json noticeDict(int n, int pass, char side)
 {
     Json dict { { "commentId", "c" + std::to_string(n) }, { "objectId", "p" + std::to_string(n / 3) },
         { "objectType", "105" }, { "sourceId", "1002" }, { "sourceIdInfo", person("1002", "李娜") },
-        { "commentContent", std::string(kNoticeTexts[n % std::size(kNoticeTexts)]) + " #" + std::to_string(n) },
+        { "commentContent",
+            std::string(kNoticeTexts[n % std::size(kNoticeTexts)]) + " #" + std::to_string(pass) + side + std::to_string(n) },
         { "postShortCut", n % 4 == 0 ? "" : "本周迭代的需求评审纪要已经整理好了" }, { "postCreatorId", "1001" },
         { "postCreatorIdInfo", person("1001", "王小明") }, { "unread", n % 3 == 0 ? "1" : "0" },
         { "createdAt", std::to_string(1772442000000LL - n * 60000LL) } };
@@ -86,7 +93,7 @@ Json shareComments(int count)
 {
     Json list = Json::array();
     for (int n = 0; n < count; ++n)
-        list.push_back({ { "id", "c" + std::to_string(n) },
+        list.push_back({ { "id", std::string("c").append(std::to_string(n)) },
             { "content", std::string(kNoticeTexts[n % std::size(kNoticeTexts)]) + " #" + std::to_string(n) },
             { "createdAt", std::to_string(1772442000000LL - n * 60000LL) }, { "unread", n % 9 == 0 ? "1" : "0" },
             { "createdByIdInfo", person("1002", "李娜") } });
@@ -125,27 +132,38 @@ DetailsStage& detailsStage()
 void UnreadRowsOnThePrototype(benchmark::State& state)
 {
     detailsStage();
-    std::vector<Json> notices;
-    for (int n = 0; n < kNoticePages * kNoticesPerPage; ++n)
-        notices.push_back(noticeDict(n));
     const auto font16 = platform::Font::systemFont(16);
     const auto font14 = platform::Font::systemFont(14);
     const double width = platform::Screen::main().width() - 32;
-    double rowsMs = 0, textsMs = 0;
+    // The app has drawn screens in these sizes before 提醒 opens: the text
+    // engine's start (font configuration, faces) is not the list's to pay,
+    // and whichever side measured first would pay it alone.
+    for (const double size : { 12.0, 14.0, 15.0, 16.0 })
+        benchmark::DoNotOptimize(platform::measureText("提醒 Reminders", platform::Font::systemFont(size), width));
+    double rowsMs = 0, textsMs = 0, firstRowsMs = 0, firstTextsMs = 0;
+    int pass = 0;
+    std::vector<Json> notices, alone;
     for (auto _ : state) {
+        notices.clear();
+        alone.clear();
+        for (int n = 0; n < kNoticePages * kNoticesPerPage; ++n) {
+            notices.push_back(noticeDict(n, pass, '.'));
+            alone.push_back(noticeDict(n, pass, ':'));
+        }
         // As the list does: a notice is read from its dictionary for each row.
         auto start = DetailsClock::now();
         std::int64_t sum = 0;
         for (const auto& dict : notices)
             sum += QZUnreadCommentTableViewCell::getHeightByContent(std::make_shared<QZUnreadComment>(dict));
         benchmark::DoNotOptimize(sum);
-        rowsMs += std::chrono::duration<double, std::milli>(DetailsClock::now() - start).count();
+        const double passRowsMs = std::chrono::duration<double, std::milli>(DetailsClock::now() - start).count();
+        rowsMs += passRowsMs;
 
         // The same rows' texts alone: the comment (six lines), the quote (one)
         // and the post's line (two).
         start = DetailsClock::now();
         double heights = 0;
-        for (const auto& dict : notices) {
+        for (const auto& dict : alone) {
             heights += platform::measureText(dict["commentContent"].get<std::string>(), font16, width, 6,
                 platform::LineBreakMode::TruncatingTail).height;
             if (dict.contains("commentToContent"))
@@ -155,12 +173,21 @@ void UnreadRowsOnThePrototype(benchmark::State& state)
                 platform::LineBreakMode::TruncatingTail).height;
         }
         benchmark::DoNotOptimize(heights);
-        textsMs += std::chrono::duration<double, std::milli>(DetailsClock::now() - start).count();
+        const double passTextsMs = std::chrono::duration<double, std::milli>(DetailsClock::now() - start).count();
+        textsMs += passTextsMs;
+        if (pass++ == 0) {
+            firstRowsMs = passRowsMs;
+            firstTextsMs = passTextsMs;
+        }
     }
     const double iterations = double(state.iterations());
     state.counters["rows_ms"] = rowsMs / iterations;
     state.counters["texts_ms"] = textsMs / iterations;
+    state.counters["first_rows_ms"] = firstRowsMs;
+    state.counters["first_texts_ms"] = firstTextsMs;
     reportGoal("feed details: 500 unread-comment rows on the prototype / their texts measured alone", rowsMs / textsMs, 1.5, "x");
+    reportGoal("feed details: 500 unread-comment rows, first pass / their texts measured alone", firstRowsMs / firstTextsMs,
+        1.5, "x");
     reportGoal("feed details: one unread-comment row on the prototype", rowsMs / iterations / double(notices.size()), 1, "ms");
 }
 BENCHMARK(UnreadRowsOnThePrototype)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -168,7 +195,7 @@ BENCHMARK(UnreadRowsOnThePrototype)->Unit(benchmark::kMillisecond)->Iterations(5
 void ShareDetailFromStoredCopyToFirstScreen(benchmark::State& state)
 {
     auto& s = detailsStage();
-    double totalMs = 0;
+    double totalMs = 0, firstMs = -1;
     for (auto _ : state) {
         auto detail = std::make_shared<ShareDetailVC>();
         detail->setShareId("s1");
@@ -181,6 +208,8 @@ void ShareDetailFromStoredCopyToFirstScreen(benchmark::State& state)
         detail->myTableView()->layoutIfNeeded();
         const double ms = std::chrono::duration<double, std::milli>(DetailsClock::now() - start).count();
         totalMs += ms;
+        if (firstMs < 0)
+            firstMs = ms;
         state.SetIterationTime(ms / 1000);
         state.PauseTiming();
         s.navigation->popViewController(false);
@@ -189,6 +218,8 @@ void ShareDetailFromStoredCopyToFirstScreen(benchmark::State& state)
     }
     reportGoal("feed details: share detail with 300 comments from its stored copy to the first screen",
         totalMs / double(state.iterations()), 50, "ms");
+    reportGoal("feed details: share detail with 300 comments from its stored copy to the first screen, first opening",
+        firstMs, 50, "ms");
 }
 BENCHMARK(ShareDetailFromStoredCopyToFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "SDK/NetClient/JsonAccess.h"
@@ -22,10 +24,9 @@ std::string noticeText(const Json& value, const char* fallback)
     return fallback;
 }
 
-std::shared_ptr<Contact> noticeContact(const Json& dict, const char* key)
+std::shared_ptr<Contact> noticeContact(const Json& person)
 {
-    const auto found = dict.find(key);
-    auto contact = Contact::fromDict(found != dict.end() && found->is_object() ? *found : Json::object());
+    auto contact = Contact::fromDict(person.is_object() ? person : Json::object());
     return contact ? contact : std::make_shared<Contact>();
 }
 
@@ -71,7 +72,7 @@ enum class NoticeMember {
     unread, objectType, commentAttachments, commentNewAttachments, postAttachments, postNewAttachments,
     commentToAttachments, commentToNewAttachments, createdAt,
     // Kept as they come and read on first use: people and mentions.
-    later,
+    commenter, postCreator, target, commenterAtUsers, commenterAtGroups, targetAtUsers, targetAtGroups,
     other,
 };
 
@@ -97,32 +98,84 @@ constexpr NoticeMemberName kNoticeMembers[] = {
     { "postAttachments", NoticeMember::postAttachments }, { "postNewAttachments", NoticeMember::postNewAttachments },
     { "commentToAttachments", NoticeMember::commentToAttachments },
     { "commentToNewAttachments", NoticeMember::commentToNewAttachments }, { "createdAt", NoticeMember::createdAt },
-    { "sourceIdInfo", NoticeMember::later }, { "postCreatorIdInfo", NoticeMember::later },
-    { "commentToUserIdInfo", NoticeMember::later }, { "commentAtUserInfo", NoticeMember::later },
-    { "commentAtGroupInfo", NoticeMember::later }, { "commentToAtUserInfo", NoticeMember::later },
-    { "commentToAtGroupInfo", NoticeMember::later },
+    { "sourceIdInfo", NoticeMember::commenter }, { "postCreatorIdInfo", NoticeMember::postCreator },
+    { "commentToUserIdInfo", NoticeMember::target }, { "commentAtUserInfo", NoticeMember::commenterAtUsers },
+    { "commentAtGroupInfo", NoticeMember::commenterAtGroups }, { "commentToAtUserInfo", NoticeMember::targetAtUsers },
+    { "commentToAtGroupInfo", NoticeMember::targetAtGroups },
 };
+
+// The later members are kept in a fixed slot each, not in a dictionary of
+// their own: no key copied, no node made for each.
+std::size_t laterSlotOf(NoticeMember member)
+{
+    return std::size_t(member) - std::size_t(NoticeMember::commenter);
+}
+
+constexpr std::size_t kLaterMembers = std::size_t(NoticeMember::other) - std::size_t(NoticeMember::commenter);
+static_assert(kLaterMembers == std::size_t(QZUnreadComment::Later::count), "a slot for each member kept for later");
+
+// The known names by their length: at most three share one.
+constexpr std::size_t kLongestNoticeName = 23;
+constexpr std::size_t kNamesOfOneLength = 3;
+
+struct NoticeNamesByLength {
+    std::array<std::array<std::int8_t, kNamesOfOneLength>, kLongestNoticeName + 1> at {};
+
+    constexpr NoticeNamesByLength()
+    {
+        for (auto& names : at)
+            for (auto& index : names)
+                index = -1;
+        for (std::size_t i = 0; i < std::size(kNoticeMembers); ++i) {
+            auto& names = at[kNoticeMembers[i].name.size()];
+            std::size_t free = 0;
+            while (names[free] >= 0)
+                ++free;
+            names[free] = std::int8_t(i);
+        }
+    }
+};
+
+constexpr NoticeNamesByLength kNoticeNamesByLength;
 
 NoticeMember noticeMemberOf(std::string_view key)
 {
-    for (const auto& known : kNoticeMembers)
-        if (known.name.size() == key.size() && known.name == key)
-            return known.member;
+    if (key.size() > kLongestNoticeName)
+        return NoticeMember::other;
+    for (const std::int8_t index : kNoticeNamesByLength.at[key.size()]) {
+        if (index < 0)
+            break;
+        if (kNoticeMembers[std::size_t(index)].name == key)
+            return kNoticeMembers[std::size_t(index)].member;
+    }
     return NoticeMember::other;
+}
+
+// A page's notices mostly name the same few people (the post's author is
+// nearly always the signed-in user): a member equal to the one the notice
+// read before on this thread had is shared, not copied again. Comparing
+// allocates nothing; a copy allocates every key and text once more.
+std::shared_ptr<const Json> sharedLaterMember(std::size_t slot, const Json& value)
+{
+    thread_local std::array<std::shared_ptr<const Json>, kLaterMembers> lastRead;
+    auto& last = lastRead[slot];
+    if (!last || *last != value)
+        last = std::make_shared<const Json>(value);
+    return last;
 }
 
 } // namespace
 
 QZUnreadComment::QZUnreadComment(const Json& dict)
-    : dict_(Json::object())
-    , commenterReply_("同事回复")
+    : commenterReply_("同事回复")
     , postTitle_("同事圈分享")
 {
     if (!dict.is_object())
         return;
     for (auto member = dict.begin(); member != dict.end(); ++member) {
         const Json& value = member.value();
-        switch (noticeMemberOf(member.key())) {
+        const NoticeMember kind = noticeMemberOf(member.key());
+        switch (kind) {
         case NoticeMember::commentContent: commenterReply_ = noticeText(value, "同事回复"); break;
         case NoticeMember::sourceId: commenterOwnerId_ = noticeText(value, ""); break;
         case NoticeMember::commentId: commenterId_ = noticeText(value, ""); break;
@@ -144,39 +197,51 @@ QZUnreadComment::QZUnreadComment(const Json& dict)
         case NoticeMember::commentToAttachments: targetImages_ = noticeTexts(value); break;
         case NoticeMember::commentToNewAttachments: targetFiles_ = noticeFiles(value); break;
         case NoticeMember::createdAt: createdAt_ = noticeText(value, ""); break;
-        case NoticeMember::later:
-            dict_.emplace(member.key(), value);
-            if (member.key() == "commentToUserIdInfo" && value.is_object())
+        case NoticeMember::target:
+            if (value.is_object())
                 targetUserName_ = jsonStringAtPath(value, "fullname");
+            [[fallthrough]];
+        case NoticeMember::commenter:
+        case NoticeMember::postCreator:
+        case NoticeMember::commenterAtUsers:
+        case NoticeMember::commenterAtGroups:
+        case NoticeMember::targetAtUsers:
+        case NoticeMember::targetAtGroups:
+            later_[laterSlotOf(kind)] = sharedLaterMember(laterSlotOf(kind), value);
             break;
         case NoticeMember::other: break;
         }
     }
 }
 
-const std::shared_ptr<Contact>& QZUnreadComment::contactAt(std::shared_ptr<Contact>& slot, const char* key) const
+const Json& QZUnreadComment::keptLater(Later member) const
+{
+    static const Json none;
+    const auto& kept = later_[std::size_t(member)];
+    return kept ? *kept : none;
+}
+
+const std::shared_ptr<Contact>& QZUnreadComment::contactAt(std::shared_ptr<Contact>& slot, Later member) const
 {
     if (!slot)
-        slot = noticeContact(dict_, key);
+        slot = noticeContact(keptLater(member));
     return slot;
 }
 
-const QZUnreadComment::Contacts& QZUnreadComment::contactsAt(std::optional<Contacts>& slot, const char* key) const
+const QZUnreadComment::Contacts& QZUnreadComment::contactsAt(std::optional<Contacts>& slot, Later member) const
 {
-    if (!slot) {
-        const auto found = dict_.find(key);
-        slot = found != dict_.end() ? Contact::fromDicts(*found) : Contacts {};
-    }
+    if (!slot)
+        slot = Contact::fromDicts(keptLater(member));
     return *slot;
 }
 
-const std::shared_ptr<Contact>& QZUnreadComment::commenterUser() const { return contactAt(commenterUser_, "sourceIdInfo"); }
-const std::shared_ptr<Contact>& QZUnreadComment::postUser() const { return contactAt(postUser_, "postCreatorIdInfo"); }
-const std::shared_ptr<Contact>& QZUnreadComment::targetUser() const { return contactAt(targetUser_, "commentToUserIdInfo"); }
-const QZUnreadComment::Contacts& QZUnreadComment::commenterAtUser() const { return contactsAt(commenterAtUser_, "commentAtUserInfo"); }
-const QZUnreadComment::Contacts& QZUnreadComment::commenterAtGroup() const { return contactsAt(commenterAtGroup_, "commentAtGroupInfo"); }
-const QZUnreadComment::Contacts& QZUnreadComment::targetAtUser() const { return contactsAt(targetAtUser_, "commentToAtUserInfo"); }
-const QZUnreadComment::Contacts& QZUnreadComment::targetAtGroup() const { return contactsAt(targetAtGroup_, "commentToAtGroupInfo"); }
+const std::shared_ptr<Contact>& QZUnreadComment::commenterUser() const { return contactAt(commenterUser_, Later::commenter); }
+const std::shared_ptr<Contact>& QZUnreadComment::postUser() const { return contactAt(postUser_, Later::postCreator); }
+const std::shared_ptr<Contact>& QZUnreadComment::targetUser() const { return contactAt(targetUser_, Later::target); }
+const QZUnreadComment::Contacts& QZUnreadComment::commenterAtUser() const { return contactsAt(commenterAtUser_, Later::commenterAtUsers); }
+const QZUnreadComment::Contacts& QZUnreadComment::commenterAtGroup() const { return contactsAt(commenterAtGroup_, Later::commenterAtGroups); }
+const QZUnreadComment::Contacts& QZUnreadComment::targetAtUser() const { return contactsAt(targetAtUser_, Later::targetAtUsers); }
+const QZUnreadComment::Contacts& QZUnreadComment::targetAtGroup() const { return contactsAt(targetAtGroup_, Later::targetAtGroups); }
 
 const std::string& QZUnreadComment::formattedData() const
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,9 +21,6 @@ public:
 
     explicit QZUnreadComment(const Json& dict);
 
-    // What is kept of the notice for later: the people and mentions, read
-    // on first use.
-    const Json& dict() const { return dict_; }
     const std::string& commenterReply() const { return commenterReply_; }
     const std::string& commenterOwnerId() const { return commenterOwnerId_; }
     const std::string& commenterId() const { return commenterId_; }
@@ -55,13 +53,19 @@ public:
     const Contacts& targetAtUser() const;
     const Contacts& targetAtGroup() const;
 
+    // The members kept as they come and read on first use: people and mentions.
+    enum class Later { commenter, postCreator, target, commenterAtUsers, commenterAtGroups, targetAtUsers, targetAtGroups, count };
+
 private:
-    Json dict_;
+    // Nothing for a member the notice left out; equal members of notices
+    // read one after another share one copy.
+    std::array<std::shared_ptr<const Json>, std::size_t(Later::count)> later_;
     std::string commenterReply_, commenterOwnerId_, commenterId_, postTitle_, postId_, postOwnerId_;
     std::string targetReply_, targetId_, objectType_, createdAt_, targetUserName_;
     mutable std::optional<std::string> formattedData_;
-    const std::shared_ptr<Contact>& contactAt(std::shared_ptr<Contact>& slot, const char* key) const;
-    const Contacts& contactsAt(std::optional<Contacts>& slot, const char* key) const;
+    const Json& keptLater(Later member) const;
+    const std::shared_ptr<Contact>& contactAt(std::shared_ptr<Contact>& slot, Later member) const;
+    const Contacts& contactsAt(std::optional<Contacts>& slot, Later member) const;
 
     mutable std::shared_ptr<Contact> commenterUser_, postUser_, targetUser_;
     bool unread_ = false;

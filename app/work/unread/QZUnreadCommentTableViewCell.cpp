@@ -1,6 +1,8 @@
 #include "work/unread/QZUnreadCommentTableViewCell.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +19,7 @@
 #include "platform/foundation/Screen.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -59,6 +62,23 @@ void sizeToLines(MZEmojiLabel& label)
     const auto fits = label.sizeThatFits({ frame.size.width, 1e6 });
     frame.size.height = std::ceil(fits.height);
     label.setFrame(frame);
+}
+
+// The height sizeToLines gives the label for a text it would show as one
+// plain run (no emoji code, no line spacing of its own): the label measures
+// such a text with the font's plain sizing, and building its attributed text
+// first adds nothing to the height. Nothing for any other text.
+std::optional<double> plainTextHeight(const MZEmojiLabel& label, const std::string& text)
+{
+    if (text.find('[') != std::string::npos || label.lineSpacing() != 0 || label.lineHeightMultiple() > 1)
+        return std::nullopt;
+    if (text.empty())
+        return 0.0;
+    const double width = label.numberOfLines() == 1 ? 0 : std::max(0.0, label.frame().size.width);
+    const auto size = platform::measureText(text, label.font(), width, label.numberOfLines(), label.lineBreakMode());
+    const auto insets = label.textInsets();
+    // The emoji label gives its text one point more than its lines.
+    return std::ceil(std::ceil(size.height) + insets.top + insets.bottom + 1);
 }
 
 std::string fullnameOf(const std::shared_ptr<Contact>& contact)
@@ -281,28 +301,12 @@ void QZUnreadCommentTableViewCell::measureTexts()
     // The comment's text is the one part whose height follows its content:
     // the quote keeps to one line and the post's band has a fixed height.
     const auto& c = *comment_;
-    std::string text;
-    if (c.hasTargetReply())
-        text = "回复" + c.targetUserName() + "：";
-    text += c.commenterReply();
     if (hasCommentLabel_ || c.hasTargetReply()) {
-        // A text's lines depend on nothing else on the measuring row (its
-        // width and font never change), and a list asks for the same rows'
-        // heights again and again: keep each text's height rather than scan
-        // it for emoji and links and lay it out every time.
-        static std::unordered_map<std::string, double> heights;
-        constexpr std::size_t kMostHeightsKept = 4096;
-        auto frame = commentReplyContentLabel_->frame();
-        if (const auto known = heights.find(text); known != heights.end()) {
-            frame.size.height = known->second;
-            commentReplyContentLabel_->setFrame(frame);
-        } else {
-            commentReplyContentLabel_->setText(text);
-            sizeToLines(*commentReplyContentLabel_);
-            if (heights.size() >= kMostHeightsKept)
-                heights.clear();
-            heights.emplace(std::move(text), commentReplyContentLabel_->frame().size.height);
-        }
+        std::string text;
+        if (c.hasTargetReply())
+            text = "回复" + c.targetUserName() + "：";
+        text += c.commenterReply();
+        measureCommentText(std::move(text));
     }
     if (hasTargetLabel_) {
         static const double oneLine = [this] {
@@ -314,6 +318,35 @@ void QZUnreadCommentTableViewCell::measureTexts()
         frame.size.height = oneLine;
         targetReplyContentLabel_->setFrame(frame);
     }
+}
+
+void QZUnreadCommentTableViewCell::measureCommentText(std::string text)
+{
+    auto frame = commentReplyContentLabel_->frame();
+    // Most comments hold no emoji code: their height comes from the text
+    // engine alone (which keeps recent sizes itself), without the attributed
+    // text the label would build to show them.
+    if (const auto plain = plainTextHeight(*commentReplyContentLabel_, text)) {
+        frame.size.height = *plain;
+        commentReplyContentLabel_->setFrame(frame);
+        return;
+    }
+    // A text's lines depend on nothing else on the measuring row (its width
+    // and font never change), and a list asks for the same rows' heights
+    // again and again: keep each text's height rather than scan it for emoji
+    // and lay it out every time.
+    static std::unordered_map<std::string, double> heights;
+    constexpr std::size_t kMostHeightsKept = 4096;
+    if (const auto known = heights.find(text); known != heights.end()) {
+        frame.size.height = known->second;
+        commentReplyContentLabel_->setFrame(frame);
+        return;
+    }
+    commentReplyContentLabel_->setText(text);
+    sizeToLines(*commentReplyContentLabel_);
+    if (heights.size() >= kMostHeightsKept)
+        heights.clear();
+    heights.emplace(std::move(text), commentReplyContentLabel_->frame().size.height);
 }
 
 std::string QZUnreadCommentTableViewCell::makeTitleString(const std::string& title, bool hasImages, bool hasFiles,

@@ -81,6 +81,7 @@ private:
     void awakeFromNib();
     void fillTexts();
     void measureTexts();
+    void measureCommentText(std::string text);
     void fillPost();
     void placeViews();
     double stackedHeight() const;

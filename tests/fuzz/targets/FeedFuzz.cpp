@@ -45,7 +45,10 @@ void fuzzFeed(std::string_view data)
 
         // A comment notice gives its row texts and arrays, whatever came.
         const QZUnreadComment notice(dict);
-        fuzzCheck(notice.dict().is_object(), "a notice keeps a dictionary");
+        for (const auto* mentions :
+            { &notice.commenterAtUser(), &notice.commenterAtGroup(), &notice.targetAtUser(), &notice.targetAtGroup() })
+            for (const auto& contact : *mentions)
+                fuzzCheck(contact != nullptr, "a notice's mentions are never absent");
         fuzzCheck(notice.commenterUser() && notice.postUser() && notice.targetUser(), "a notice's people are never absent");
         QZUnreadCommentTableViewCell::makeTitleString(notice.postTitle(), !notice.postImages().empty(),
             !notice.postFiles().empty(), notice.postUser()->fullname());

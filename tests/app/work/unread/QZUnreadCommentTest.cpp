@@ -117,6 +117,40 @@ TEST(QZUnreadCommentModel, MissingNullOrOddMembersReadAsTheDefaults)
     EXPECT_EQ(odd.commenterReply(), "同事回复");
 }
 
+// Notices read one after another share the people they have in common;
+// each still names its own, whatever the notices before it named.
+TEST(QZUnreadCommentModel, EachNoticeNamesItsOwnPeopleWhateverWasReadBefore)
+{
+    const Json someone = person("u2", "李四"), other = person("u3", "王五");
+    const Json mentions = Json::array({ person("u4", "赵六") });
+    const struct {
+        const char* name;
+        Json members;
+        std::string commenter, postAuthor, target;
+        std::size_t mentioned;
+    } cases[] = {
+        { "first", { { "sourceIdInfo", someone }, { "commentToUserIdInfo", other }, { "commentAtUserInfo", mentions } },
+            "李四", "", "王五", 1 },
+        { "the same again", { { "sourceIdInfo", someone }, { "commentToUserIdInfo", other } }, "李四", "", "王五", 0 },
+        { "swapped", { { "sourceIdInfo", other }, { "commentToUserIdInfo", someone } }, "王五", "", "李四", 0 },
+        { "none", Json::object(), "", "", "", 0 },
+        { "null and odd kinds", { { "sourceIdInfo", nullptr }, { "postCreatorIdInfo", "u1" } }, "", "", "", 0 },
+        { "back again", { { "sourceIdInfo", someone }, { "postCreatorIdInfo", other }, { "commentAtUserInfo", mentions } },
+            "李四", "王五", "", 1 },
+    };
+    std::vector<std::shared_ptr<QZUnreadComment>> read;
+    for (const auto& c : cases)
+        read.push_back(std::make_shared<QZUnreadComment>(c.members));
+    // People are made on first use: ask only once all the notices are read.
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(read[i]->commenterUser()->fullname(), cases[i].commenter);
+        EXPECT_EQ(read[i]->postUser()->fullname(), cases[i].postAuthor);
+        EXPECT_EQ(read[i]->targetUser()->fullname(), cases[i].target);
+        EXPECT_EQ(read[i]->commenterAtUser().size(), cases[i].mentioned);
+    }
+}
+
 // --- The row ---
 
 class QZUnreadCommentRowTest : public FeedFixture { };
@@ -235,6 +269,50 @@ TEST_F(QZUnreadCommentRowTest, TheMeasuringRowGivesTheHeightOfTheRowShown)
         const auto shown = rowFor(dict);
         EXPECT_EQ(QZUnreadCommentTableViewCell::getHeightByContent(std::make_shared<QZUnreadComment>(dict)),
             std::int64_t(shown->frame().size.height));
+    }
+}
+
+// The measuring row sizes most comments without building the text the row
+// shows: every kind of text, alone and after "回复<name>：", measures as the
+// row shown lays it out.
+TEST_F(QZUnreadCommentRowTest, TheMeasuringRowSizesEveryKindOfTextAsTheRowShown)
+{
+    std::string manyLines, unbroken, lines;
+    for (int i = 0; i < 12; ++i)
+        manyLines += std::string("第") + std::to_string(i) + "行：今天的会议纪要已经发到群里，请大家在下班前确认各自的事项。";
+    for (int i = 0; i < 120; ++i)
+        unbroken += "w";
+    for (int i = 0; i < 9; ++i)
+        lines += std::string("第") + std::to_string(i) + "行\n";
+    const char* const texts[] = {
+        "好",
+        "收到，我下午跟进一下。",
+        manyLines.c_str(), // cut at six lines
+        unbroken.c_str(), // one word wider than the line
+        lines.c_str(), // more paragraphs than lines
+        "第一行\n\n\n第四行\r\n第五行",
+        "👍🎉 好的 👨‍👩‍👧 一起 🇨🇳",
+        "「引号」（括号）、顿号。句号！感叹号？……破折号——",
+        "Review the PR at https://example.com/a/very/long/path/that/keeps/going/and/going?with=query&and=more",
+        "مرحبا بالعالم 你好 שלום",
+        "e\u0301 n\u0303 组合字符",
+        "tab\tseparated\twords",
+        "\xff\xfe broken \xc3 bytes",
+        "[微笑]收到 [不是表情] [",
+        "[",
+        " ",
+    };
+    const Json reply { { "commentToContent", "原评论" }, { "commentToUserIdInfo", person("u3", "王五") } };
+    int n = 0;
+    for (const char* text : texts) {
+        for (const bool asReply : { false, true }) {
+            Json dict = notice(++n, { { "commentContent", text } });
+            if (asReply)
+                dict.update(reply);
+            SCOPED_TRACE(std::string(text) + (asReply ? " (reply)" : ""));
+            EXPECT_EQ(QZUnreadCommentTableViewCell::getHeightByContent(std::make_shared<QZUnreadComment>(dict)),
+                std::int64_t(rowFor(dict)->frame().size.height));
+        }
     }
 }
 
