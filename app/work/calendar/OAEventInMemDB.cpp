@@ -121,12 +121,15 @@ OAEventInMemDB::EventList OAEventInMemDB::findInRange(const OATimeRange& range, 
     const bool oneBucket = first == last;
     if (writes_ == indexedWrites_) {
         // Nothing written since the rebuild: the index holds the stored events
-        // themselves. An event spans buckets, so a range over several needs
-        // its copies told apart.
-        std::unordered_set<const OAEvent*> seen;
+        // themselves, each in every bucket from its start's to its end's. In
+        // a later bucket of the range, an event that began in an earlier
+        // bucket was met there already.
         for (; group != eventsLookupTable_.end() && group->index <= last; ++group) {
+            const bool laterBucket = !oneBucket && group->index > first;
             for (const auto& event : group->events) {
-                if (!event->validInTime(range) || (!oneBucket && !seen.insert(event.get()).second))
+                if (laterBucket && groupIndexOf(event->timeRange().startTime()) < group->index)
+                    continue;
+                if (!event->validInTime(range))
                     continue;
                 found.push_back(copies ? event->copy() : event);
             }
