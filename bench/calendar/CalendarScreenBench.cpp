@@ -264,17 +264,19 @@ void BM_DayOfTwoHundredEventsListed(benchmark::State& state)
     const auto titleFont = platform::Font::systemFont(15);
     double best = 0, bestTitles = 0;
     std::size_t rows = 0;
-    const auto events = OAEventInMemDB::sharedInstance().eventsInDay(pages.busyDay);
+    auto events = OAEventInMemDB::sharedInstance().eventsInDay(pages.busyDay);
     int round = 0;
     // Titles no one has measured yet, so that neither side finds them in the
-    // text engine's cache. The day query hands out copies: the renamed events
-    // are saved and the index rebuilt, as a synchronisation leaves the store
-    // before the list hears of it, so the list shows the new titles.
+    // text engine's cache. Renamed copies replace the stored events and the
+    // index is rebuilt, as a synchronisation leaves the store before the list
+    // hears of it, so the list shows the new titles.
     auto& store = OAEventInMemDB::sharedInstance();
     const auto retitle = [&] {
         ++round;
-        for (std::size_t i = 0; i < events.size(); ++i)
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            events[i] = events[i]->copy();
             events[i]->setTitle(dayTitle(round, i));
+        }
         store.saveEvents(events);
         store.setupLookupTable();
     };

@@ -105,6 +105,11 @@ std::int64_t OAEventInMemDB::groupIndexOf(std::optional<double> date)
 
 OAEventInMemDB::EventList OAEventInMemDB::eventsInRange(const OATimeRange& range) const
 {
+    return findInRange(range, true);
+}
+
+OAEventInMemDB::EventList OAEventInMemDB::findInRange(const OATimeRange& range, bool copies) const
+{
     EventList found;
     if (!range.startTime() || !range.endTime() || *range.startTime() > *range.endTime())
         return found;
@@ -116,14 +121,17 @@ OAEventInMemDB::EventList OAEventInMemDB::eventsInRange(const OATimeRange& range
     const bool oneBucket = first == last;
     if (writes_ == indexedWrites_) {
         // Nothing written since the rebuild: the index holds the stored events
-        // themselves. An event spans buckets, so a range over several needs
-        // its copies told apart.
-        std::unordered_set<const OAEvent*> seen;
+        // themselves, each in every bucket from its start's to its end's. In
+        // a later bucket of the range, an event that began in an earlier
+        // bucket was met there already.
         for (; group != eventsLookupTable_.end() && group->index <= last; ++group) {
+            const bool laterBucket = !oneBucket && group->index > first;
             for (const auto& event : group->events) {
-                if (!event->validInTime(range) || (!oneBucket && !seen.insert(event.get()).second))
+                if (laterBucket && groupIndexOf(event->timeRange().startTime()) < group->index)
                     continue;
-                found.push_back(event->copy());
+                if (!event->validInTime(range))
+                    continue;
+                found.push_back(copies ? event->copy() : event);
             }
         }
         return found;
@@ -135,7 +143,7 @@ OAEventInMemDB::EventList OAEventInMemDB::eventsInRange(const OATimeRange& range
                 continue;
             const auto it = eventsDict_.find(id);
             if (it != eventsDict_.end() && it->second->validInTime(range))
-                found.push_back(it->second->copy());
+                found.push_back(copies ? it->second->copy() : it->second);
         }
     }
     return found;
@@ -151,7 +159,9 @@ OAEventInMemDB::EventList OAEventInMemDB::eventsInDay(std::optional<double> date
     const auto day = calendar.components(*date);
     const double midnight = calendar.dateFromComponents(day.year, day.month, day.day);
     const double nextMidnight = calendar.dateFromComponents(day.year, day.month, day.day + 1);
-    return eventsInRange(OATimeRange(midnight, nextMidnight));
+    // A day of 200 events is listed at every day tapped: copying each one
+    // would cost more than the list itself.
+    return findInRange(OATimeRange(midnight, nextMidnight), false);
 }
 
 OAEventInMemDB::EventList OAEventInMemDB::sortEventsInRangeByAlarmDate(const OATimeRange& range) const

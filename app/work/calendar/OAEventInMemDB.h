@@ -61,8 +61,12 @@ public:
     // Copies of the events whose range meets the given one, as of the last
     // rebuild; order unspecified.
     EventList eventsInRange(const OATimeRange& range) const;
-    // The local day of the date in the shared calendar, midnight to the next
-    // midnight (23 or 25 hours on a daylight-saving switch).
+    // The stored events themselves (not copies) of the local day of the date
+    // in the shared calendar, midnight to the next midnight (23 or 25 hours
+    // on a daylight-saving switch), as of the last rebuild; order
+    // unspecified. The day lists only read them: whoever changes an event
+    // copies it first (the event screen does), and a write replaces the
+    // stored event rather than changing it.
     EventList eventsInDay(std::optional<double> date) const;
     // Stored events whose reminder lies strictly inside the range, earliest
     // first.
@@ -87,6 +91,7 @@ public:
 
 private:
     void runRebuilds();
+    EventList findInRange(const OATimeRange& range, bool copies) const;
 
     mutable std::recursive_mutex lock_;
     EventList alarmList_;

@@ -35,6 +35,22 @@ std::string eventCellTimeText(const std::string& zone, double date)
     return formatter->stringFromDate(date);
 }
 
+// "H:mm" of the minutes since midnight, in place: every row of a long day
+// makes two of these.
+std::string eventCellClockText(int minutes)
+{
+    const int hour = minutes / 60, minute = minutes % 60;
+    char text[5];
+    std::size_t length = 0;
+    if (hour >= 10)
+        text[length++] = static_cast<char>('0' + hour / 10);
+    text[length++] = static_cast<char>('0' + hour % 10);
+    text[length++] = ':';
+    text[length++] = static_cast<char>('0' + minute / 10);
+    text[length++] = static_cast<char>('0' + minute % 10);
+    return std::string(text, length);
+}
+
 // A reused row mostly shows what its last event showed (empty second
 // times, the same place): a label told its own text again would still ask
 // the window for a layout pass.
@@ -166,9 +182,7 @@ void KRCalendarEventCell::reloadData()
         const auto timeText = [&](double moment) {
             if (nextDay - dayStart != 86400 || moment < dayStart || moment >= nextDay)
                 return eventCellTimeText(zone, moment);
-            const long minutes = static_cast<long>((moment - dayStart) / 60);
-            const long minute = minutes % 60;
-            return std::to_string(minutes / 60) + (minute < 10 ? ":0" : ":") + std::to_string(minute);
+            return eventCellClockText(static_cast<int>((moment - dayStart) / 60));
         };
         first = startedBefore ? (endsAfter ? "全天" : "结束") : timeText(start);
         second = endsAfter ? std::string() : timeText(end);
@@ -196,17 +210,15 @@ void KRCalendarEventCell::updateStatusLabel()
     if (shownStatus_ && *shownStatus_ == key)
         return;
     shownStatus_ = key;
-    if (status == 0) {
-        statusLabel_->setAttributedText(eventCellStatusText(key.status, 0, 0));
-        statusLabel_->setNumberOfLines(1);
-    } else if (status == 1) {
-        statusLabel_->setNumberOfLines(2);
+    // Each setting lays the label out again: rows in a run of one state
+    // keep their line count.
+    const int lines = status == 0 ? 1 : status == 1 ? 2 : 0;
+    if (statusLabel_->numberOfLines() != lines)
+        statusLabel_->setNumberOfLines(lines);
+    if (status == 0 || status == 1)
         statusLabel_->setAttributedText(eventCellStatusText(key.status, key.people, key.accepted));
-    } else {
-        statusLabel_->setAttributedText(std::nullopt);
+    else
         statusLabel_->setText("");
-        statusLabel_->setNumberOfLines(0);
-    }
 }
 
 void KRCalendarEventCell::layoutSubviews()

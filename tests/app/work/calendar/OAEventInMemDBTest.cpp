@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -162,6 +163,44 @@ TEST_F(OAEventInMemDBTest, QueriesGiveCopiesOnceEachAndSeeTheLastRebuild)
     store.removeAllEvents();
     EXPECT_TRUE(store.eventsInRange(OATimeRange(base, base + kDay)).empty());
     EXPECT_EQ(store.eventWithIdentifier(""), nullptr);
+}
+
+// The day lists read the stored events themselves, fresh from the index or
+// written since it; a write puts a new event in place, so a list that holds
+// the earlier one keeps what it showed until it asks again.
+TEST_F(OAEventInMemDBTest, TheDayQueryGivesTheStoredEventsOnceEach)
+{
+    const double midnight = 20000 * kDay;
+    const struct Case {
+        const char* name;
+        bool rebuiltSinceWrite;
+    } cases[] = { { "straight from the index", true }, { "written since the rebuild", false } };
+    for (const auto& c : cases) {
+        empty();
+        // Over a bucket's edge, so the day meets it in two buckets.
+        const double edge = std::ceil(midnight / kBucket) * kBucket;
+        const double day = edge - 3600;
+        fill({ { "across", day + 600, day + 7200 }, { "morning", day - 7200, day - 3600 } });
+        if (!c.rebuiltSinceWrite)
+            store.saveEvent(makeEvent(EventSeed { "other-day", day + 5 * kDay, day + 5 * kDay + 60 }));
+        const auto listed = store.eventsInDay(day + 1);
+        ASSERT_EQ(idsOf(listed), (std::vector<std::string> { "across", "morning" })) << c.name;
+        for (const auto& event : listed)
+            EXPECT_EQ(event, store.eventWithIdentifier(event->eventIdentifier())) << c.name;
+
+        auto renamed = store.eventWithIdentifier("across")->copy();
+        renamed->setTitle("改过的");
+        store.saveEvent(renamed);
+        store.setupLookupTable();
+        const auto held = std::find_if(listed.begin(), listed.end(),
+            [](const auto& event) { return event->eventIdentifier() == "across"; });
+        EXPECT_EQ((*held)->title(), std::optional<std::string>("事件across")) << c.name;
+        for (const auto& event : store.eventsInDay(day + 1)) {
+            if (event->eventIdentifier() == "across") {
+                EXPECT_EQ(event->title(), std::optional<std::string>("改过的")) << c.name;
+            }
+        }
+    }
 }
 
 TEST_F(OAEventInMemDBTest, KeepsOnlyTheRefusalsOfTheUsersOwnEvents)

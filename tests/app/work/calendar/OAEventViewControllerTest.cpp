@@ -478,6 +478,47 @@ TEST_F(OAEventViewControllerTest, SavingSendsTheFormAsTheServiceTakesIt)
     EXPECT_EQ((*body)["associateCustomer"], Json::object());
 }
 
+// The day list hands the screen the stored event itself: the form works on
+// its own copy, so the store and the list keep the event as it was until the
+// service answers the save.
+TEST_F(OAEventViewControllerTest, EditingAListedEventLeavesTheStoredOneUntilSaved)
+{
+    service.on("PUT", "/api/schedule/s1",
+        FakeRestReply::json(ok(serverEvent("s1", "评审会", person("1001", "王小明"), { { "loc", "三楼" } }))));
+    auto& store = OAEventInMemDB::sharedInstance();
+    store.saveEvent(OAEvent::eventWithDictionary(serverEvent("s1", "周会", person("1001", "王小明"))));
+    store.setupLookupTable();
+    const auto listed = store.eventsInDay(start + 60);
+    ASSERT_EQ(listed.size(), 1u);
+
+    auto edit = OAEventViewController::create();
+    edit->showEditModeWithEvent(listed.front());
+    present(edit);
+    edit->contentCell()->setContent("评审会");
+    edit->locationCell()->setLocation("三楼");
+    edit->startTimeCell()->setDate(start + 1800);
+    edit->eventCellDidChangeValue(*edit->startTimeCell());
+    edit->remindCell()->setEnableAlarm(true);
+    edit->eventCellDidChangeValue(*edit->remindCell());
+    driver.settle();
+    const auto stored = store.eventWithIdentifier("s1");
+    ASSERT_EQ(stored, listed.front());
+    EXPECT_EQ(stored->title(), std::optional<std::string>("周会"));
+    EXPECT_EQ(stored->location().value_or(""), "");
+    EXPECT_EQ(stored->timeRange().startTime(), std::optional<double>(start));
+    EXPECT_FALSE(stored->enableAlarm());
+
+    ASSERT_TRUE(driver.tap("完成"));
+    clock.advance(OAEventViewController::kSaveDelay);
+    EXPECT_TRUE(toastShows("修改成功"));
+    ASSERT_TRUE(runUntil([&] {
+        driver.settle();
+        const auto saved = store.eventWithIdentifier("s1");
+        return saved && saved->title() == std::optional<std::string>("评审会");
+    }));
+    EXPECT_EQ(listed.front()->title(), std::optional<std::string>("周会")) << "the list's event is replaced, not changed";
+}
+
 TEST_F(OAEventViewControllerTest, LeavingTheFormAsksWhatToKeep)
 {
     struct Case {
