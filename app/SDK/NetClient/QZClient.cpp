@@ -15,6 +15,7 @@
 #include "SDK/categories/PerformBlockAfterDelay.h"
 #include "SDK/categories/StringAdditions.h"
 #include "files/UploadTask.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonParse.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
@@ -268,6 +269,30 @@ std::optional<std::string> envelopeStatus(const Json& body)
                                                           : std::optional<std::string>(jsonDescription(statusValue));
 }
 
+// A reply at least this long is let go of off the main thread.
+constexpr std::size_t kReleaseOffMainBytes = 64 * 1024;
+
+// What is left of a long reply once its caller took what it keeps is freed
+// on another thread: the frees of thousands of small values would hold the
+// main thread, and the next frame, for milliseconds. Nothing else holds it.
+class ReplyRelease {
+public:
+    ReplyRelease(Json& body, std::size_t textSize) : body_(body), textSize_(textSize) { }
+    ReplyRelease(const ReplyRelease&) = delete;
+    ReplyRelease& operator=(const ReplyRelease&) = delete;
+    ~ReplyRelease()
+    {
+        if (textSize_ < kReleaseOffMainBytes || !(body_.is_object() || body_.is_array()))
+            return;
+        auto held = std::make_shared<Json>(std::move(body_));
+        platform::DispatchQueue::global().async([held = std::move(held)]() mutable { held.reset(); });
+    }
+
+private:
+    Json& body_;
+    std::size_t textSize_;
+};
+
 std::string envelopeMessage(const Json& body)
 {
     std::string message = jsonStringAtPath(body, "message");
@@ -398,6 +423,7 @@ void QZClient::parseHttpResult(Json body, const std::string& url, const std::str
                                const HttpResponse* response, bool wholeEnvelope,
                                const ApiReplyCompletion& completion) const
 {
+    const ReplyRelease release(body, response ? response->body.size() : 0);
     const bool login = isLoginUrl(url);
     auto deliver = [&](Json&& data, const std::optional<std::string>& message,
                        const std::optional<std::string>& status) {
