@@ -69,17 +69,16 @@ std::optional<long> twoCardStatusCode(const std::optional<std::string>& status)
     return value;
 }
 
-// The member of an object when it is an array; an empty array otherwise.
-// Read in place: a long page is not copied on its way to the list.
-const Json& twoCardItemsOf(const Json& object)
+// The reply's list of items, taken out of it (a long page is not copied on
+// its way to the list); an empty array when it has none.
+Json takeTwoCardItems(Json& object)
 {
-    static const Json kNoItems = Json::array();
     if (object.is_object()) {
         auto it = object.find("items");
         if (it != object.end() && it->is_array())
-            return *it;
+            return std::move(*it);
     }
-    return kNoItems;
+    return Json::array();
 }
 
 std::shared_ptr<platform::Button> twoCardHeader(const std::string& title)
@@ -649,8 +648,8 @@ void TwoCardTableViewController::sendRequest(int tab, int refreshStatus, std::ui
 {
     // The request holds the screen until its reply has been handled.
     auto self = std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
-    QZClient::instance().requestWithAPI(api, ApiRequestMethod::GET, params,
-        [self, tab, api, generation, refreshStatus](const Json& data, const std::optional<std::string>&,
+    QZClient::instance().requestOwnedWithAPI(api, ApiRequestMethod::GET, params,
+        [self, tab, api, generation, refreshStatus](Json&& data, const std::optional<std::string>&,
                                                     const std::optional<std::string>& status) {
             // A reply overtaken by a later request of the tab (a refresh
             // while a page was coming) would put its page at the wrong place.
@@ -663,11 +662,11 @@ void TwoCardTableViewController::sendRequest(int tab, int refreshStatus, std::ui
                 self->reloadTabIfChanged(tab);
                 return;
             }
-            static const Json kNoData;
-            const Json& page = tab == 0 ? twoCardItemsOf(data)
-                                        : twoCardItemsOf(data.is_object() && data.contains("data") ? data["data"] : kNoData);
+            Json noData;
+            Json page = takeTwoCardItems(tab == 0 ? data
+                                                  : (data.is_object() && data.contains("data") ? data["data"] : noData));
             LocalCache::instance().storeValueForKey("true", alreadyFetchedKey(api));
-            self->handleWithArray(page, tab);
+            self->handleWithArray(std::move(page), tab);
             self->success(tab);
         });
 }
@@ -706,31 +705,35 @@ void TwoCardTableViewController::stopPullToRefresh()
     });
 }
 
-void TwoCardTableViewController::handleWithArray(const Json& array, int tab)
+void TwoCardTableViewController::handleWithArray(Json array, int tab)
 {
     tab = tabIndex(tab);
     Tab& state = tabs_[tab];
-    static const Json kNoItems = Json::array();
-    const Json& page = array.is_array() ? array : kNoItems;
+    if (!array.is_array())
+        array = Json::array();
+    const Json& page = array;
     const std::string api = requestAPI(tab);
     const auto param = cacheParam(tab);
     LocalCache& store = LocalCache::instance();
-    state.hasMore = page.size() > std::size_t(kPageSize - 1);
-    Json parsed = parseArrayOfDictionary(page);
-    const bool hasItems = parsed.is_array() && !parsed.empty();
+    const std::size_t pageSize = page.size();
+    state.hasMore = pageSize > std::size_t(kPageSize - 1);
     // The stored copy is for the next opening; what shows now is the page
     // itself, not the store's copy read back (a long first page took most of
-    // its time in that round trip).
+    // its time in that round trip). The page is stored as the server sent
+    // it, before its items move on to the rows.
+    const bool anyObject = std::any_of(page.begin(), page.end(), [](const Json& item) { return item.is_object(); });
     if (state.pages == 0) {
         releaseItemsForReload(state.items);
         ++state.itemsVersion;
-        if (hasItems)
+        if (anyObject)
             store.replaceMyListItems(api, param, page);
         else
             store.removeMyListItems(api, param);
-    } else if (hasItems) {
+    } else if (anyObject) {
         store.insertMyListItems(api, param, page);
     }
+    Json parsed = parseArrayOfDictionary(std::move(array));
+    const bool hasItems = parsed.is_array() && !parsed.empty();
     if (hasItems) {
         ++state.itemsVersion;
         state.items.reserve(state.items.size() + parsed.size());
@@ -742,7 +745,7 @@ void TwoCardTableViewController::handleWithArray(const Json& array, int tab)
     if (state.loadMore)
         state.loadMore->spinner()->stopAnimating();
     dataSourceDidFinishLoadingNewData(tab);
-    if (!page.empty())
+    if (pageSize > 0)
         ++state.pages;
 }
 
@@ -759,8 +762,8 @@ void TwoCardTableViewController::refreshNotFirst()
     tabs_[tab].loading = true;
     const std::uint64_t generation = ++tabs_[tab].generation;
     auto self = std::dynamic_pointer_cast<TwoCardTableViewController>(shared_from_this());
-    QZClient::instance().requestWithAPI(api, ApiRequestMethod::GET, params,
-        [self, tab, api, loaded, generation](const Json& data, const std::optional<std::string>&,
+    QZClient::instance().requestOwnedWithAPI(api, ApiRequestMethod::GET, params,
+        [self, tab, api, loaded, generation](Json&& data, const std::optional<std::string>&,
                                              const std::optional<std::string>& status) {
             if (self->tabs_[tab].generation != generation)
                 return;
@@ -772,7 +775,7 @@ void TwoCardTableViewController::refreshNotFirst()
             }
             if (status == "0") {
                 LocalCache::instance().storeValueForKey("true", alreadyFetchedKey(api));
-                self->handleWithArray(twoCardItemsOf(data), tab);
+                self->handleWithArray(takeTwoCardItems(data), tab);
                 self->success(tab);
             }
             self->tabs_[tab].pages = loaded;

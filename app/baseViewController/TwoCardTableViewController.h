@@ -81,7 +81,8 @@ public:
     void refreshNotFirst();
     // 0 refreshes the tab, 1 loads its next page.
     void requestTableViewDataSource(int tab, int refreshStatus);
-    void handleWithArray(const Json& array, int tab);
+    // The page is taken as it is: its items move in, uncopied.
+    void handleWithArray(Json array, int tab);
     // False after showing that the client is too old: the overlay takes the
     // screen's place for good, the list's data stays behind it.
     bool handleLowVersionIfNeeded(const std::optional<std::string>& status);

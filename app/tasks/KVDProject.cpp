@@ -5,6 +5,7 @@
 #include "SDK/NetClient/JsonAccess.h"
 #include "tasks/KVDProjectActivity.h"
 #include "tasks/QRBTask.h"
+#include "tasks/TaskValues.h"
 
 KVDProject::KVDProject()
 {
@@ -13,7 +14,8 @@ KVDProject::KVDProject()
 
 void KVDProject::setSerializedDictionary(const Json& dict)
 {
-    QRBModel::setSerializedDictionary(dict);
+    // The people become models of their own and are read in place.
+    setSerializedDictionaryWithout(dict, { "participatorsInfo", "leadersInfo" });
     setObjectId(jsonStringAtPath(dict, "id"));
     projectDescription_ = jsonStringAtPath(dict, "description");
     projectName_ = jsonStringAtPath(dict, "title");
@@ -28,8 +30,8 @@ void KVDProject::setSerializedDictionary(const Json& dict)
     ownerTitle_ = jsonStringAtPath(dict, "ownerTitle");
     starred_ = jsonIntegerAtPath(dict, "attention", 0) != 0;
     privacy_ = jsonIntegerAtPath(dict, "visible", 0);
-    participatorsInfo_ = Contact::fromDicts(jsonObjectAtPath(dict, "participatorsInfo"));
-    leadersInfo_ = Contact::fromDicts(jsonObjectAtPath(dict, "leadersInfo"));
+    participatorsInfo_ = Contact::fromDicts(memberOf(dict, "participatorsInfo"));
+    leadersInfo_ = Contact::fromDicts(memberOf(dict, "leadersInfo"));
     if (ownerId_ == "0")
         ownerId_.clear();
 }

@@ -1,5 +1,7 @@
 #include "tasks/KVDProjectManager.h"
 
+#include <memory>
+
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
@@ -7,6 +9,7 @@
 #include "SDK/categories/StringBase64.h"
 #include "SDK/customViews/AlertBox.h"
 #include "contacts/Contact.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "tasks/KVDProject.h"
 #include "tasks/KVDProjectTeam.h"
 #include "tasks/ProjectRequests.h"
@@ -65,6 +68,9 @@ std::shared_ptr<Contact> signedInContact()
     return me;
 }
 
+// A cached answer at least this long is let go of off the main thread.
+constexpr std::size_t kCachedReleaseOffMainBytes = 64 * 1024;
+
 Json projectParams(const KVDProject& project, bool withId)
 {
     Json params = Json::object();
@@ -98,9 +104,15 @@ void KVDProjectManager::twoStepLoadingForApi(const std::string& path, const Json
 {
     const auto cached = withCached ? cachedProjectValue(path) : std::nullopt;
     if (cached && !cached->empty()) {
-        const Json value = dictionaryWithJsonString(*cached);
+        Json value = dictionaryWithJsonString(*cached);
         if ((value.is_object() || value.is_array()) && block)
             block(value, std::nullopt, kStatusKindCached);
+        // The models are made; a large organisation's copy is let go of off
+        // the main thread, so its frees do not hold the first frame.
+        if (cached->size() >= kCachedReleaseOffMainBytes && (value.is_object() || value.is_array())) {
+            auto held = std::make_shared<Json>(std::move(value));
+            platform::DispatchQueue::global().async([held = std::move(held)]() mutable { held.reset(); });
+        }
     }
     sendProjectRequest(path, ApiRequestMethod::GET, params,
         [path, block = std::move(block)](const Json& data, const Message& message, StatusKind kind) {

@@ -2,6 +2,7 @@
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "tasks/KVDProject.h"
+#include "tasks/TaskValues.h"
 
 KVDProjectTeam::KVDProjectTeam()
 {
@@ -10,12 +11,14 @@ KVDProjectTeam::KVDProjectTeam()
 
 void KVDProjectTeam::setSerializedDictionary(const Json& dict)
 {
-    QRBModel::setSerializedDictionary(dict);
+    // The projects and people become models of their own and are read in
+    // place: a team of many projects is neither copied nor held twice.
+    setSerializedDictionaryWithout(dict, { "projects", "participatorsInfo", "leadersInfo" });
     std::string id = jsonStringAtPath(dict, "id");
     setObjectId(id.empty() ? jsonStringAtPath(dict, "ownerId") : std::move(id));
     teamName_ = jsonStringAtPath(dict, "title");
     teamDescription_ = jsonStringAtPath(dict, "description");
-    participatorsInfo_ = Contact::fromDicts(jsonObjectAtPath(dict, "participatorsInfo"));
-    leadersInfo_ = Contact::fromDicts(jsonObjectAtPath(dict, "leadersInfo"));
-    projects_ = objectsWithArrayOfDictionaries<KVDProject>(jsonObjectAtPath(dict, "projects"));
+    participatorsInfo_ = Contact::fromDicts(memberOf(dict, "participatorsInfo"));
+    leadersInfo_ = Contact::fromDicts(memberOf(dict, "leadersInfo"));
+    projects_ = objectsWithArrayOfDictionaries<KVDProject>(memberOf(dict, "projects"));
 }

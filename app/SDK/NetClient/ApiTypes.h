@@ -13,6 +13,10 @@ enum class ApiRequestMethod : int { GET = 0, POST = 1, PUT = 2, DELETE = 3 };
 // and the reply's status ("0" is success).
 using ApiCompletion = std::function<void(const Json& data, const std::optional<std::string>& message,
                                          const std::optional<std::string>& status)>;
+// The same outcome for a caller that keeps the data: it is the reply's own
+// value, parsed once and never copied, the caller's to move from.
+using ApiReplyCompletion = std::function<void(Json&& data, const std::optional<std::string>& message,
+                                              const std::optional<std::string>& status)>;
 // Fraction done (0 to 1) and bytes per second.
 using ApiProgress = std::function<void(float fraction, float speed)>;
 

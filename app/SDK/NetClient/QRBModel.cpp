@@ -2,6 +2,8 @@
 
 #include "SDK/NetClient/JsonAccess.h"
 
+#include <algorithm>
+
 std::string qrbModelIdOf(const Json& dict)
 {
     // Ids come as texts or numbers; both read as the id's text.
@@ -12,6 +14,20 @@ void QRBModel::setSerializedDictionary(const Json& dict)
 {
     debugRequestData_ = dict;
     objectId_ = qrbModelIdOf(dict);
+}
+
+void QRBModel::setSerializedDictionaryWithout(const Json& dict, std::initializer_list<std::string_view> nested)
+{
+    objectId_ = qrbModelIdOf(dict);
+    if (!dict.is_object()) {
+        debugRequestData_ = dict;
+        return;
+    }
+    Json own = Json::object();
+    for (auto it = dict.begin(); it != dict.end(); ++it)
+        if (std::find(nested.begin(), nested.end(), std::string_view(it.key())) == nested.end())
+            own.emplace(it.key(), it.value());
+    debugRequestData_ = std::move(own);
 }
 
 Json QRBModel::serializedDictionary() const

@@ -1,6 +1,8 @@
 #pragma once
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -55,6 +57,10 @@ public:
 
 protected:
     void setChineseDescription(std::string text) { chineseDescription_ = std::move(text); }
+    // As setSerializedDictionary, but debugRequestData leaves out the named
+    // members: a model whose nested lists become models of their own (a
+    // team's projects, a project's people) does not hold them twice.
+    void setSerializedDictionaryWithout(const Json& dict, std::initializer_list<std::string_view> nested);
 
 private:
     std::string chineseDescription_;

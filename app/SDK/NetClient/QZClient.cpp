@@ -15,6 +15,7 @@
 #include "SDK/categories/PerformBlockAfterDelay.h"
 #include "SDK/categories/StringAdditions.h"
 #include "files/UploadTask.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonParse.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
@@ -161,13 +162,31 @@ QZClient::Operation QZClient::requestWithAPI(const std::string& api, ApiRequestM
                                              const Json& params, ApiCompletion completion)
 {
     return send(api, requestType, params, true,
-        [completion = std::move(completion)](const Json& data, const std::optional<std::string>& message,
+        [completion = std::move(completion)](Json&& envelope, const std::optional<std::string>& message,
                                              const std::optional<std::string>& status) {
             if (!completion)
                 return;
-            if (data.is_object()) {
-                if (auto it = data.find("data"); it != data.end()) {
+            if (envelope.is_object()) {
+                if (auto it = envelope.find("data"); it != envelope.end()) {
                     completion(*it, message, status);
+                    return;
+                }
+            }
+            completion(jsonAbsent(), message, status);
+        });
+}
+
+QZClient::Operation QZClient::requestOwnedWithAPI(const std::string& api, ApiRequestMethod requestType,
+                                                  const Json& params, ApiReplyCompletion completion)
+{
+    return send(api, requestType, params, true,
+        [completion = std::move(completion)](Json&& envelope, const std::optional<std::string>& message,
+                                             const std::optional<std::string>& status) {
+            if (!completion)
+                return;
+            if (envelope.is_object()) {
+                if (auto it = envelope.find("data"); it != envelope.end()) {
+                    completion(std::move(*it), message, status);
                     return;
                 }
             }
@@ -178,7 +197,7 @@ QZClient::Operation QZClient::requestWithAPI(const std::string& api, ApiRequestM
 QZClient::Operation QZClient::httpRequestWithURL(const std::string& api, ApiRequestMethod requestType,
                                                  const Json& params, ApiCompletion completion)
 {
-    return send(api, requestType, params, true, std::move(completion));
+    return send(api, requestType, params, true, ApiReplyCompletion(std::move(completion)));
 }
 
 bool QZClient::makeApiRequest(const std::string& api, ApiRequestMethod requestType, const Json& params,
@@ -218,7 +237,7 @@ QZClient::Operation QZClient::sendApiRequest(const std::string& api, ApiRequestM
 }
 
 QZClient::Operation QZClient::send(const std::string& api, ApiRequestMethod requestType, const Json& params,
-                                   bool wholeEnvelope, ApiCompletion completion)
+                                   bool wholeEnvelope, ApiReplyCompletion completion)
 {
     return sendApiRequest(api, requestType, params,
         [this, wholeEnvelope, completion = std::move(completion)](
@@ -249,6 +268,30 @@ std::optional<std::string> envelopeStatus(const Json& body)
     return statusValue.is_null() || isAbsent(statusValue) ? std::nullopt
                                                           : std::optional<std::string>(jsonDescription(statusValue));
 }
+
+// A reply at least this long is let go of off the main thread.
+constexpr std::size_t kReleaseOffMainBytes = 64 * 1024;
+
+// What is left of a long reply once its caller took what it keeps is freed
+// on another thread: the frees of thousands of small values would hold the
+// main thread, and the next frame, for milliseconds. Nothing else holds it.
+class ReplyRelease {
+public:
+    ReplyRelease(Json& body, std::size_t textSize) : body_(body), textSize_(textSize) { }
+    ReplyRelease(const ReplyRelease&) = delete;
+    ReplyRelease& operator=(const ReplyRelease&) = delete;
+    ~ReplyRelease()
+    {
+        if (textSize_ < kReleaseOffMainBytes || !(body_.is_object() || body_.is_array()))
+            return;
+        auto held = std::make_shared<Json>(std::move(body_));
+        platform::DispatchQueue::global().async([held = std::move(held)]() mutable { held.reset(); });
+    }
+
+private:
+    Json& body_;
+    std::size_t textSize_;
+};
 
 std::string envelopeMessage(const Json& body)
 {
@@ -376,18 +419,19 @@ bool QZClient::hasSeparateSession(const std::string& url) const
     return false;
 }
 
-void QZClient::parseHttpResult(const Json& body, const std::string& url, const std::string& userToken,
+void QZClient::parseHttpResult(Json body, const std::string& url, const std::string& userToken,
                                const HttpResponse* response, bool wholeEnvelope,
-                               const ApiCompletion& completion) const
+                               const ApiReplyCompletion& completion) const
 {
+    const ReplyRelease release(body, response ? response->body.size() : 0);
     const bool login = isLoginUrl(url);
-    auto deliver = [&](const Json& data, const std::optional<std::string>& message,
+    auto deliver = [&](Json&& data, const std::optional<std::string>& message,
                        const std::optional<std::string>& status) {
         // A reply to an earlier session (logout, another user, another
         // organisation) reaches nobody.
         if (!completion || (!login && userToken != accessToken_))
             return;
-        completion(data, message, status);
+        completion(std::move(data), message, status);
     };
     // A service with a session of its own renews it itself: its 401 is
     // its caller's to handle, not the app's sign-out.
@@ -416,13 +460,15 @@ void QZClient::parseHttpResult(const Json& body, const std::string& url, const s
         }
     if (status == "0") {
         if (wholeEnvelope) {
-            deliver(body, std::nullopt, status);
+            deliver(std::move(body), std::nullopt, status);
             return;
         }
-        Json data = body.contains("data") ? body["data"] : jsonAbsent();
+        Json data = jsonAbsent();
+        if (auto it = body.find("data"); it != body.end())
+            data = std::move(*it);
         if (!data.is_object() && !data.is_array())
             data = Json::object();
-        deliver(data, std::nullopt, status);
+        deliver(std::move(data), std::nullopt, status);
         return;
     }
     deliver(jsonAbsent(), envelopeMessage(body), status);

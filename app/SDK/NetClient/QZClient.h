@@ -57,6 +57,10 @@ public:
     // As above, the completion getting the whole envelope on success.
     Operation httpRequestWithURL(const std::string& api, ApiRequestMethod requestType, const Json& params,
                                  ApiCompletion completion);
+    // As requestWithAPI, for a caller that keeps what arrives: the data is
+    // the parsed reply's own, handed over to be moved from.
+    Operation requestOwnedWithAPI(const std::string& api, ApiRequestMethod requestType, const Json& params,
+                                  ApiReplyCompletion completion);
 
     // A reply its caller reads itself (see readReplyWithList): the body's
     // text for an answer of the current session, nothing (null) when no
@@ -101,10 +105,11 @@ public:
 
     // Reads one reply and calls the completion at most once (through the
     // reply guard). `body` is the decoded reply body (absent when none or not
-    // JSON); `response` is null when no reply exists at all.
-    void parseHttpResult(const Json& body, const std::string& url, const std::string& userToken,
+    // JSON); `response` is null when no reply exists at all. The data handed
+    // on is taken out of `body`, not copied.
+    void parseHttpResult(Json body, const std::string& url, const std::string& userToken,
                          const platform::HttpResponse* response, bool wholeEnvelope,
-                         const ApiCompletion& completion) const;
+                         const ApiReplyCompletion& completion) const;
 
     // --- Uploads and downloads ---
     // Chunked resumable upload of a local file: 51,200-byte chunks on Wi-Fi,
@@ -171,7 +176,7 @@ private:
 
     QZClient() = default;
     Operation send(const std::string& api, ApiRequestMethod requestType, const Json& params, bool wholeEnvelope,
-                   ApiCompletion completion);
+                   ApiReplyCompletion completion);
     // Sends the API request; the reader gets the reply with the URL asked and
     // the token of the session that asked.
     using ReplyReader = std::function<void(const platform::HttpResponse& response, const std::string& url,

@@ -216,3 +216,53 @@ TEST_F(TaskRecordsTest, ProjectBoardTeamAndActivityReadTheirForms)
     EXPECT_EQ(activity->contentExplained(), "分享了图片");
     EXPECT_EQ(activity->likeListIds(), std::vector<std::string>({ "5" }));
 }
+
+// A team and a project read their nested lists (projects, people) into
+// models of their own and keep, as the dictionary they came from, only their
+// own members: a large organisation's list is not held twice.
+TEST_F(TaskRecordsTest, TeamsAndProjectsKeepTheirOwnMembersAndModelTheirLists)
+{
+    const Json people = Json::array({ { { "id", "1001" }, { "fullname", "王小明" } } });
+    const Json project = { { "id", "p1" }, { "title", "官网" }, { "visible", 1 }, { "leadersInfo", people },
+                           { "participatorsInfo", people } };
+    struct Case {
+        const char* name;
+        Json dict;
+        Json kept;
+        std::size_t projects;
+        std::size_t leaders;
+    } cases[] = {
+        { "team", { { "id", "t1" }, { "title", "研发" }, { "extra", { { "a", 1 } } }, { "leadersInfo", people },
+                    { "participatorsInfo", people }, { "projects", Json::array({ project, project }) } },
+          { { "id", "t1" }, { "title", "研发" }, { "extra", { { "a", 1 } } } }, 2, 1 },
+        { "team with a broken list", { { "id", "t2" }, { "projects", "p1" }, { "leadersInfo", 3 } }, { { "id", "t2" } }, 0, 0 },
+        { "project", project, { { "id", "p1" }, { "title", "官网" }, { "visible", 1 } }, 0, 1 },
+    };
+    const Json projectKept = cases[2].kept;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<QRBModel> model;
+        const Contact::List* leaders = nullptr;
+        std::size_t projects = 0;
+        if (std::string(c.name).rfind("team", 0) == 0) {
+            auto team = QRBModel::objectWithDictionary<KVDProjectTeam>(c.dict);
+            ASSERT_TRUE(team);
+            projects = team->projects().size();
+            for (const auto& each : team->projects()) {
+                EXPECT_EQ(each->projectName(), "官网");
+                EXPECT_EQ(each->participatorsInfo().size(), 1u);
+                EXPECT_EQ(each->debugRequestData(), projectKept);
+            }
+            leaders = &team->leadersInfo();
+            model = team;
+        } else {
+            auto read = QRBModel::objectWithDictionary<KVDProject>(c.dict);
+            ASSERT_TRUE(read);
+            leaders = &read->leadersInfo();
+            model = read;
+        }
+        EXPECT_EQ(model->debugRequestData(), c.kept);
+        EXPECT_EQ(projects, c.projects);
+        EXPECT_EQ(leaders->size(), c.leaders);
+    }
+}

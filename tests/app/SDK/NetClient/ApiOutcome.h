@@ -23,6 +23,16 @@ struct ApiOutcome {
             status = s;
         };
     }
+    // The form of a caller that keeps the data: it moves it out.
+    ApiReplyCompletion ownedCompletion()
+    {
+        return [this](Json&& d, const std::optional<std::string>& m, const std::optional<std::string>& s) {
+            ++calls;
+            data = std::move(d);
+            message = m;
+            status = s;
+        };
+    }
     ApiProgress progressBlock()
     {
         return [this](float fraction, float) { progress.push_back(fraction); };

@@ -376,6 +376,85 @@ TEST_F(QZClientTest, AReplyReadFromItsTextReadsAsTheValueReply)
     EXPECT_EQ(calls, 0);
 }
 
+// The caller that keeps a reply gets the reply's own data to move from, and
+// reads every reply as a caller that only reads does: data, failures,
+// a 401 of a service with its own session, a reply of an earlier session.
+TEST_F(QZClientTest, AKeptReplyIsHandedOverAsEveryReplyIsRead)
+{
+    const Json big = Json { { "items", Json::array({ Json { { "id", "r1" }, { "title", "外勤" } }, 2, "三" }) } };
+    client.addSeparateSessionPath("kept/session/");
+    service.on("GET", "/api/kept/session/day", FakeRestReply::json(envelope(nullptr, "401", "会话过期"), 401));
+    struct Case {
+        const char* name;
+        std::string api;
+        FakeRestReply reply;
+        bool tokenChanges;
+    } cases[] = {
+        { "object data", "reply", FakeRestReply::json(envelope(big)), false },
+        { "array data", "reply", FakeRestReply::json(envelope(Json::array({ 1, 2 }))), false },
+        { "no data member", "reply", FakeRestReply::json(envelope(jsonAbsent())), false },
+        { "refused", "reply", FakeRestReply::json(envelope(big, "3", "没有权限")), false },
+        { "not JSON", "reply", FakeRestReply::text("<html>oops</html>", 500, "text/html"), false },
+        { "dropped", "reply", FakeRestReply::drop(), false },
+        { "own session refused", "kept/session/day", FakeRestReply::json(envelope(nullptr)), false },
+        { "earlier session", "reply", FakeRestReply::json(envelope(big)), true },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("GET", "/api/reply", c.reply);
+        client.setAccessToken("USER-A");
+        Outcome read, kept;
+        auto readOperation = client.requestWithAPI(c.api, ApiRequestMethod::GET, nullptr, read.completion());
+        auto keptOperation = client.requestOwnedWithAPI(c.api, ApiRequestMethod::GET, nullptr, kept.ownedCompletion());
+        if (c.tokenChanges)
+            client.setAccessToken("USER-B");
+        ASSERT_TRUE(runUntil([&] { return readOperation->isFinished() && keptOperation->isFinished(); }));
+        EXPECT_EQ(kept.calls, c.tokenChanges ? 0 : 1);
+        EXPECT_EQ(kept.calls, read.calls);
+        EXPECT_EQ(isAbsent(kept.data), isAbsent(read.data));
+        if (!isAbsent(read.data)) {
+            EXPECT_EQ(kept.data, read.data);
+        }
+        EXPECT_EQ(kept.message, read.message);
+        EXPECT_EQ(kept.status, read.status);
+    }
+    client.setAccessToken("");
+    EXPECT_EQ(logouts, 0);
+}
+
+// The upload form reads only the envelope's data: it is handed over out of
+// the parsed reply, the same value, and a reply without an object or a list
+// there gives an empty object.
+TEST_F(QZClientTest, TheDataOfAReadReplyIsTakenOutOfIt)
+{
+    platform::HttpResponse response;
+    response.statusCode = 200;
+    struct Case {
+        const char* name;
+        Json body;
+        Json data;
+        std::optional<std::string> status;
+    } cases[] = {
+        { "object", envelope(Json { { "id", "f1" }, { "length", 10 } }), Json { { "id", "f1" }, { "length", 10 } }, "0" },
+        { "list", envelope(Json::array({ "a", "b" })), Json::array({ "a", "b" }), "0" },
+        { "text", envelope("x"), Json::object(), "0" },
+        { "none", envelope(jsonAbsent()), Json::object(), "0" },
+        { "refused", envelope(Json { { "id", "f1" } }, "5", "太大"), jsonAbsent(), "5" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome outcome;
+        client.parseHttpResult(c.body, service.url("/api/upload"), client.accessToken(), &response, false,
+                               outcome.ownedCompletion());
+        ASSERT_EQ(outcome.calls, 1);
+        EXPECT_EQ(isAbsent(outcome.data), isAbsent(c.data));
+        if (!isAbsent(c.data)) {
+            EXPECT_EQ(outcome.data, c.data);
+        }
+        EXPECT_EQ(outcome.status, c.status);
+    }
+}
+
 // A request that cannot end well still ends, with the answer a network
 // failure gets, so whatever waits on it (a sync, a spinner) moves on.
 TEST_F(QZClientTest, RequestsThatNeverEndWellGetTheNetworkFailureAnswer)
