@@ -4,6 +4,7 @@
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "approvals/ReimClaimRules.h"
+#include "approvals/ReimMoney.h"
 #include "approvals/ReviewFieldRules.h"
 
 namespace {
@@ -90,17 +91,20 @@ bool isPlainDecimal(std::string_view text)
 QZSingleReimItem::QZSingleReimItem(const Json& dict)
     : dict_(std::make_unique<Json>(normalisedItem(dict)))
 {
+    readAmount();
 }
 
 QZSingleReimItem::QZSingleReimItem(Json&& dict)
     : dict_(std::make_unique<Json>(normalisedItem(std::move(dict))))
 {
+    readAmount();
 }
 
 QZSingleReimItem::~QZSingleReimItem() = default;
 
 QZSingleReimItem::QZSingleReimItem(const QZSingleReimItem& other)
     : dict_(std::make_unique<Json>(*other.dict_))
+    , amountFen_(other.amountFen_)
 {
 }
 
@@ -108,7 +112,7 @@ QZSingleReimItem& QZSingleReimItem::operator=(const QZSingleReimItem& other)
 {
     if (this != &other) {
         *dict_ = *other.dict_;
-        saveEntry_.reset();
+        amountFen_ = other.amountFen_;
     }
     return *this;
 }
@@ -116,20 +120,13 @@ QZSingleReimItem& QZSingleReimItem::operator=(const QZSingleReimItem& other)
 void QZSingleReimItem::setDict(const Json& dict)
 {
     *dict_ = dict;
-    saveEntry_.reset();
+    readAmount();
 }
 
-const Json& QZSingleReimItem::saveEntry() const
+void QZSingleReimItem::readAmount()
 {
-    if (!saveEntry_)
-        saveEntry_ = std::make_unique<Json>(reimclaim::itemSaveEntry(*this, saveFen_));
-    return *saveEntry_;
-}
-
-std::int64_t QZSingleReimItem::saveFen() const
-{
-    saveEntry();
-    return saveFen_;
+    auto it = dict_->is_object() ? dict_->find("amount") : dict_->end();
+    amountFen_ = dict_->is_object() && it != dict_->end() ? reimmoney::fenFromJson(*it) : 0;
 }
 
 std::vector<std::shared_ptr<QZSingleReimItem>> QZSingleReimItem::instancesFromMultiItemsDictionary(const Json& entry)

@@ -45,17 +45,15 @@ public:
     // The value of the first "date", "time" or "datetime" field (ms since 1970).
     std::string dateText() const;
 
-    // The item as a save sends it ({"properties", "amount", "id"}) and its
-    // amount in fen, worked out on the first save and kept: a claim is
-    // saved again and again (its first save, its update, saving on leaving)
-    // while its items stay the same.
-    const Json& saveEntry() const;
-    std::int64_t saveFen() const;
+    // "amount" in fen, read once when the item is made: totals and saves
+    // read it again and again.
+    std::int64_t amountFen() const { return amountFen_; }
 
 private:
+    void readAmount();
+
     std::unique_ptr<Json> dict_;
-    mutable std::unique_ptr<Json> saveEntry_;
-    mutable std::int64_t saveFen_ = 0;
+    std::int64_t amountFen_ = 0;
 };
 
 // --- Amount texts ---

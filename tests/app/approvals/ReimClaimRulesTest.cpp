@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +75,16 @@ TEST(ReimMoneyTest, WritesAmountsWithAtMostTwoDecimals)
         EXPECT_EQ(reimmoney::plainText(c.fen), c.plain);
         EXPECT_EQ(reimmoney::number(c.fen).dump(), c.json);
     }
+    // Every amount is sent as the decimal it is, whatever its size.
+    std::vector<std::int64_t> amounts;
+    for (std::int64_t fen = -2000; fen <= 200000; ++fen)
+        amounts.push_back(fen);
+    for (std::int64_t big : { reimmoney::kMaximumFen - 1, reimmoney::kMaximumFen, (std::int64_t(1) << 53) - 1,
+             std::int64_t(1) << 53, (std::int64_t(1) << 53) + 1, std::int64_t(9007199254740993),
+             std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min() + 1 })
+        amounts.insert(amounts.end(), { big, -big });
+    for (auto fen : amounts)
+        ASSERT_EQ(reimmoney::number(fen).get<double>(), std::strtod(reimmoney::text(fen).c_str(), nullptr)) << fen;
     // The float sum the claim used to make, and the exact one.
     EXPECT_NE(Json(0.1 + 0.2).dump(), "0.3");
     EXPECT_EQ(reimmoney::number(reimmoney::fenFromJson(0.1) + reimmoney::fenFromJson(0.2)).dump(), "0.3");
