@@ -9,6 +9,14 @@
 
 namespace {
 
+const Json* itemMemberOf(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
 bool isEmptyList(const Json& dict, const char* key)
 {
     auto it = dict.find(key);
@@ -91,13 +99,13 @@ bool isPlainDecimal(std::string_view text)
 QZSingleReimItem::QZSingleReimItem(const Json& dict)
     : dict_(std::make_unique<Json>(normalisedItem(dict)))
 {
-    readAmount();
+    readContent();
 }
 
 QZSingleReimItem::QZSingleReimItem(Json&& dict)
     : dict_(std::make_unique<Json>(normalisedItem(std::move(dict))))
 {
-    readAmount();
+    readContent();
 }
 
 QZSingleReimItem::~QZSingleReimItem() = default;
@@ -105,6 +113,7 @@ QZSingleReimItem::~QZSingleReimItem() = default;
 QZSingleReimItem::QZSingleReimItem(const QZSingleReimItem& other)
     : dict_(std::make_unique<Json>(*other.dict_))
     , amountFen_(other.amountFen_)
+    , valuesFromText_(other.valuesFromText_ ? std::make_unique<Json>(*other.valuesFromText_) : nullptr)
 {
 }
 
@@ -113,6 +122,7 @@ QZSingleReimItem& QZSingleReimItem::operator=(const QZSingleReimItem& other)
     if (this != &other) {
         *dict_ = *other.dict_;
         amountFen_ = other.amountFen_;
+        valuesFromText_ = other.valuesFromText_ ? std::make_unique<Json>(*other.valuesFromText_) : nullptr;
     }
     return *this;
 }
@@ -120,13 +130,57 @@ QZSingleReimItem& QZSingleReimItem::operator=(const QZSingleReimItem& other)
 void QZSingleReimItem::setDict(const Json& dict)
 {
     *dict_ = dict;
-    readAmount();
+    readContent();
 }
 
-void QZSingleReimItem::readAmount()
+void QZSingleReimItem::readContent()
 {
     auto it = dict_->is_object() ? dict_->find("amount") : dict_->end();
     amountFen_ = dict_->is_object() && it != dict_->end() ? reimmoney::fenFromJson(*it) : 0;
+    // A stored claim carries list values (attachments, pictures, periods,
+    // sub-forms) as JSON text; read each once here rather than on every save.
+    valuesFromText_.reset();
+    const Json& list = fields();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Json* value = itemMemberOf(list[i], "value");
+        if (!value)
+            continue;
+        Json parsed = reimclaim::jsonInText(*value);
+        if (!parsed.is_array() && !parsed.is_object())
+            continue;
+        if (!valuesFromText_)
+            valuesFromText_ = std::make_unique<Json>(Json::array_t(list.size()));
+        (*valuesFromText_)[i] = std::move(parsed);
+    }
+}
+
+const Json* QZSingleReimItem::smallCategory() const
+{
+    const Json* categories = itemMemberOf(*dict_, "children");
+    if (!categories || !categories->is_array() || categories->empty())
+        return nullptr;
+    return &(*categories)[0];
+}
+
+const Json& QZSingleReimItem::fields() const
+{
+    static const Json empty = Json::array();
+    const Json* small = smallCategory();
+    const Json* fields = small ? itemMemberOf(*small, "children") : nullptr;
+    if (!fields || !fields->is_array() || fields->empty())
+        return empty;
+    const Json* nested = itemMemberOf((*fields)[0], "children");
+    if (nested && nested->is_array() && !nested->empty())
+        return *nested;
+    return *fields;
+}
+
+const Json* QZSingleReimItem::valueReadFromText(std::size_t index) const
+{
+    if (!valuesFromText_ || index >= valuesFromText_->size())
+        return nullptr;
+    const Json& value = (*valuesFromText_)[index];
+    return value.is_null() ? nullptr : &value;
 }
 
 std::vector<std::shared_ptr<QZSingleReimItem>> QZSingleReimItem::instancesFromMultiItemsDictionary(const Json& entry)

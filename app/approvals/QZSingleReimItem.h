@@ -49,11 +49,24 @@ public:
     // read it again and again.
     std::int64_t amountFen() const { return amountFen_; }
 
+    // The small category node in place, null when there is none.
+    const Json* smallCategory() const;
+    // The filled fields in place: the small category's "children", or the
+    // "children" of their first element when that holds the fields.
+    const Json& fields() const;
+    // The value of fields()[index] when it is a text holding a JSON array or
+    // object, read into that once when the item is made (a save sends it as
+    // such); null for any other value.
+    const Json* valueReadFromText(std::size_t index) const;
+
 private:
-    void readAmount();
+    void readContent();
 
     std::unique_ptr<Json> dict_;
     std::int64_t amountFen_ = 0;
+    // One entry per field, null where the value is no JSON text; none at
+    // all when no field holds one.
+    std::unique_ptr<Json> valuesFromText_;
 };
 
 // --- Amount texts ---

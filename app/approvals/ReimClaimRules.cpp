@@ -30,17 +30,6 @@ void sortByIntegerWeight(Json& list)
     });
 }
 
-// A text that holds a JSON object or array is that; anything else nothing.
-Json jsonInText(const Json& value)
-{
-    if (!value.is_string())
-        return jsonAbsent();
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.empty() || (text.front() != '{' && text.front() != '['))
-        return jsonAbsent();
-    return dictionaryWithJsonString(text);
-}
-
 const Json* memberOf(const Json& object, const char* key)
 {
     if (!object.is_object())
@@ -56,30 +45,6 @@ std::string idTextOf(const Json* value)
     if (!value || value->is_null())
         return {};
     return value->is_string() ? value->get<std::string>() : jsonDescription(*value);
-}
-
-const Json& emptyList()
-{
-    static const Json empty = Json::array();
-    return empty;
-}
-
-// The fields of an item's small category, in place: its "children", or the
-// "children" of their first element when that holds the fields.
-const Json& itemFields(const QZSingleReimItem& item, const Json** small)
-{
-    *small = nullptr;
-    const Json* categories = memberOf(item.dict(), "children");
-    if (!categories || !categories->is_array() || categories->empty())
-        return emptyList();
-    *small = &(*categories)[0];
-    const Json* fields = memberOf(**small, "children");
-    if (!fields || !fields->is_array() || fields->empty())
-        return emptyList();
-    const Json* nested = memberOf((*fields)[0], "children");
-    if (nested && nested->is_array() && !nested->empty())
-        return *nested;
-    return *fields;
 }
 
 } // namespace
@@ -195,6 +160,16 @@ bool removeItem(std::vector<Group>& groups, std::size_t group, std::size_t index
 
 // --- The save body ---
 
+Json jsonInText(const Json& value)
+{
+    if (!value.is_string())
+        return jsonAbsent();
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.empty() || (text.front() != '{' && text.front() != '['))
+        return jsonAbsent();
+    return dictionaryWithJsonString(text);
+}
+
 namespace {
 
 // The half units of a period as its "sum" text: exact, so 3 halves are "1.5".
@@ -206,10 +181,10 @@ std::string periodSum(std::int64_t halves)
     return sum;
 }
 
-Json periodForSave(const Json& field, const Json& value)
+Json periodForSave(const Json& field, const Json& value, const Json* fromText)
 {
     const Json* halfCount = memberOf(field, "halfCount");
-    Json items = value.is_array() ? value : jsonInText(value);
+    Json items = value.is_array() ? value : fromText ? *fromText : jsonInText(value);
     Json sent(Json::value_t::object);
     auto& members = sent.get_ref<Json::object_t&>();
     members.emplace_hint(members.end(), "accuracy", jsonStringAtPath(field, "properties/accuracy"));
@@ -223,15 +198,18 @@ bool isPeriod(const Json* type)
     return type && type->is_string() && type->get_ref<const std::string&>() == "period";
 }
 
-// The value a field is sent with, its members found by the caller.
-Json valueForSave(const Json& field, const Json* type, const Json* found)
+// The value a field is sent with, its members found by the caller, and its
+// value already read from its text when the item holds that.
+Json valueForSave(const Json& field, const Json* type, const Json* found, const Json* fromText)
 {
     static const Json kNone = jsonAbsent();
     const Json& value = found ? *found : kNone;
     if (isPeriod(type))
-        return periodForSave(field, value);
+        return periodForSave(field, value, fromText);
     if (value.is_array() || value.is_object())
         return value;
+    if (fromText && value.is_string())
+        return *fromText;
     if (value.is_string()) {
         Json parsed = jsonInText(value);
         return parsed.is_array() || parsed.is_object() ? std::move(parsed) : value;
@@ -243,15 +221,16 @@ Json valueForSave(const Json& field, const Json* type, const Json* found)
 
 Json fieldValueForSave(const Json& field)
 {
-    return valueForSave(field, memberOf(field, "type"), memberOf(field, "value"));
+    return valueForSave(field, memberOf(field, "type"), memberOf(field, "value"), nullptr);
 }
 
 Json itemSaveEntry(const QZSingleReimItem& item, std::int64_t& fen)
 {
-    const Json* small = nullptr;
     Json properties(Json::value_t::object);
     auto& values = properties.get_ref<Json::object_t&>();
-    for (const auto& field : itemFields(item, &small)) {
+    const Json& fields = item.fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const Json& field = fields[i];
         if (!field.is_object())
             continue;
         // One pass over the field's few members instead of a look-up each.
@@ -267,13 +246,14 @@ Json itemSaveEntry(const QZSingleReimItem& item, std::int64_t& fen)
                 value = &member;
         }
         // A later field of the same id wins, as it always has.
-        values.insert_or_assign(idTextOf(id), valueForSave(field, type, value));
+        values.insert_or_assign(idTextOf(id), valueForSave(field, type, value, item.valueReadFromText(i)));
     }
     fen = item.amountFen();
     // Members in key order, each put at the end of the object's map.
     Json entry(Json::value_t::object);
     auto& members = entry.get_ref<Json::object_t&>();
     members.emplace_hint(members.end(), "amount", reimmoney::number(fen));
+    const Json* small = item.smallCategory();
     members.emplace_hint(members.end(), "id", small ? idTextOf(memberOf(*small, "id")) : std::string());
     members.emplace_hint(members.end(), "properties", std::move(properties));
     return entry;

@@ -2,6 +2,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -177,6 +178,31 @@ TEST(ReimClaimRulesTest, BuildsTheSaveBodyFromTheGroups)
     groups[0][0]->setDict(changed);
     EXPECT_EQ(reimclaim::saveBody("root-1", groups, false)["children"][0]["children"][0]["properties"],
         (Json { { "d", "13" } }));
+    // A value held as JSON text is read from the item's current content.
+    for (const auto& [text, sent] : { std::pair<Json, Json> { "[5]", Json::array({ 5 }) }, { R"({"k":"v"})", { { "k", "v" } } },
+             { "14", "14" }, { "[4]", Json::array({ 4 }) }, { "[broken", "[broken" } }) {
+        changed["children"][0]["children"][0]["value"] = text;
+        groups[0][0]->setDict(changed);
+        EXPECT_EQ(reimclaim::saveBody("root-1", groups, false)["children"][0]["children"][0]["properties"],
+            (Json { { "d", sent } })) << text.dump();
+    }
+    // Items made with, given or assigned values in JSON text and without.
+    const auto sentBy = [](const std::shared_ptr<QZSingleReimItem>& one) {
+        return reimclaim::saveBody("r", { Group { one } }, false)["children"][0]["children"][0]["properties"]["d"];
+    };
+    const auto withValue = [](const Json& value) { return item("travel", "taxi", "1", Json::array({ field("d", "text", value) })); };
+    auto listed = withValue("[5]");
+    EXPECT_EQ(sentBy(listed), Json::array({ 5 }));
+    listed->setDict(withValue("14")->dict());
+    EXPECT_EQ(sentBy(listed), "14");
+    listed->setDict(withValue(R"({"k":1})")->dict());
+    EXPECT_EQ(sentBy(listed), (Json { { "k", 1 } }));
+    auto plain = withValue("y");
+    *listed = *plain;
+    EXPECT_EQ(sentBy(listed), "y");
+    *plain = *withValue("[8]");
+    EXPECT_EQ(sentBy(plain), Json::array({ 8 }));
+    EXPECT_EQ(sentBy(std::make_shared<QZSingleReimItem>(*plain)), Json::array({ 8 }));
     auto copy = std::make_shared<QZSingleReimItem>(*groups[0][0]);
     *copy = *groups[0][1];
     EXPECT_EQ(reimclaim::saveBody("r", { Group { copy } }, false)["children"][0]["children"][0]["properties"],
