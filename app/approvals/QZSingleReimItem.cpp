@@ -115,6 +115,7 @@ QZSingleReimItem::QZSingleReimItem(const QZSingleReimItem& other)
     , amountFen_(other.amountFen_)
     , valuesFromText_(other.valuesFromText_ ? std::make_unique<Json>(*other.valuesFromText_) : nullptr)
 {
+    locateParts();
 }
 
 QZSingleReimItem& QZSingleReimItem::operator=(const QZSingleReimItem& other)
@@ -123,6 +124,7 @@ QZSingleReimItem& QZSingleReimItem::operator=(const QZSingleReimItem& other)
         *dict_ = *other.dict_;
         amountFen_ = other.amountFen_;
         valuesFromText_ = other.valuesFromText_ ? std::make_unique<Json>(*other.valuesFromText_) : nullptr;
+        locateParts();
     }
     return *this;
 }
@@ -133,54 +135,69 @@ void QZSingleReimItem::setDict(const Json& dict)
     readContent();
 }
 
+void QZSingleReimItem::locateParts()
+{
+    smallId_ = nullptr;
+    fieldParts_.clear();
+    const Json* categories = itemMemberOf(*dict_, "children");
+    if (!categories || !categories->is_array() || categories->empty())
+        return;
+    const Json& small = (*categories)[0];
+    smallId_ = itemMemberOf(small, "id");
+    const Json* fields = itemMemberOf(small, "children");
+    if (!fields || !fields->is_array() || fields->empty())
+        return;
+    const Json* nested = itemMemberOf((*fields)[0], "children");
+    if (nested && nested->is_array() && !nested->empty())
+        fields = nested;
+    fieldParts_.reserve(fields->size());
+    for (const auto& field : *fields) {
+        if (!field.is_object())
+            continue;
+        FieldParts parts;
+        parts.field = &field;
+        // One pass over the field's few members instead of a look-up each.
+        for (const auto& [key, member] : field.get_ref<const Json::object_t&>()) {
+            if (key == "id")
+                parts.id = &member;
+            else if (key == "type")
+                parts.type = &member;
+            else if (key == "value")
+                parts.value = &member;
+        }
+        if (valuesFromText_ && fieldParts_.size() < valuesFromText_->size()) {
+            const Json& read = (*valuesFromText_)[fieldParts_.size()];
+            parts.valueFromText = read.is_null() ? nullptr : &read;
+        }
+        fieldParts_.push_back(parts);
+    }
+}
+
 void QZSingleReimItem::readContent()
 {
     auto it = dict_->is_object() ? dict_->find("amount") : dict_->end();
     amountFen_ = dict_->is_object() && it != dict_->end() ? reimmoney::fenFromJson(*it) : 0;
-    // A stored claim carries list values (attachments, pictures, periods,
-    // sub-forms) as JSON text; read each once here rather than on every save.
     valuesFromText_.reset();
-    const Json& list = fields();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const Json* value = itemMemberOf(list[i], "value");
-        if (!value)
-            continue;
-        Json parsed = reimclaim::jsonInText(*value);
+    locateParts();
+    // A stored claim carries list values (attachments, pictures, periods,
+    // sub-forms) as JSON text: read each once here rather than on every
+    // save. The list is made whole first, so the places kept stay put.
+    Json read;
+    for (std::size_t i = 0; i < fieldParts_.size(); ++i) {
+        Json parsed = fieldParts_[i].value ? reimclaim::jsonInText(*fieldParts_[i].value) : Json();
         if (!parsed.is_array() && !parsed.is_object())
             continue;
-        if (!valuesFromText_)
-            valuesFromText_ = std::make_unique<Json>(Json::array_t(list.size()));
-        (*valuesFromText_)[i] = std::move(parsed);
+        if (read.is_null())
+            read = Json::array_t(fieldParts_.size());
+        read[i] = std::move(parsed);
     }
-}
-
-const Json* QZSingleReimItem::smallCategory() const
-{
-    const Json* categories = itemMemberOf(*dict_, "children");
-    if (!categories || !categories->is_array() || categories->empty())
-        return nullptr;
-    return &(*categories)[0];
-}
-
-const Json& QZSingleReimItem::fields() const
-{
-    static const Json empty = Json::array();
-    const Json* small = smallCategory();
-    const Json* fields = small ? itemMemberOf(*small, "children") : nullptr;
-    if (!fields || !fields->is_array() || fields->empty())
-        return empty;
-    const Json* nested = itemMemberOf((*fields)[0], "children");
-    if (nested && nested->is_array() && !nested->empty())
-        return *nested;
-    return *fields;
-}
-
-const Json* QZSingleReimItem::valueReadFromText(std::size_t index) const
-{
-    if (!valuesFromText_ || index >= valuesFromText_->size())
-        return nullptr;
-    const Json& value = (*valuesFromText_)[index];
-    return value.is_null() ? nullptr : &value;
+    if (read.is_null())
+        return;
+    valuesFromText_ = std::make_unique<Json>(std::move(read));
+    for (std::size_t i = 0; i < fieldParts_.size(); ++i) {
+        const Json& value = (*valuesFromText_)[i];
+        fieldParts_[i].valueFromText = value.is_null() ? nullptr : &value;
+    }
 }
 
 std::vector<std::shared_ptr<QZSingleReimItem>> QZSingleReimItem::instancesFromMultiItemsDictionary(const Json& entry)

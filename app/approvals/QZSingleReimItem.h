@@ -49,24 +49,35 @@ public:
     // read it again and again.
     std::int64_t amountFen() const { return amountFen_; }
 
-    // The small category node in place, null when there is none.
-    const Json* smallCategory() const;
-    // The filled fields in place: the small category's "children", or the
-    // "children" of their first element when that holds the fields.
-    const Json& fields() const;
-    // The value of fields()[index] when it is a text holding a JSON array or
-    // object, read into that once when the item is made (a save sends it as
-    // such); null for any other value.
-    const Json* valueReadFromText(std::size_t index) const;
+    // Where the parts a save sends sit in the item's own dictionary, found
+    // once when the item is made (it stays as it is until replaced whole).
+    struct FieldParts {
+        const Json* field = nullptr;
+        const Json* id = nullptr;
+        const Json* type = nullptr;
+        const Json* value = nullptr;
+        // The value when it is a text holding a JSON array or object, read
+        // into that (a save sends it as such); null for any other value.
+        const Json* valueFromText = nullptr;
+    };
+    // The small category's "id", null when it has none.
+    const Json* smallCategoryId() const { return smallId_; }
+    // The filled fields that are objects, in order: the small category's
+    // "children", or the "children" of their first element when that holds
+    // the fields.
+    const std::vector<FieldParts>& fieldParts() const { return fieldParts_; }
 
 private:
     void readContent();
+    void locateParts();
 
     std::unique_ptr<Json> dict_;
     std::int64_t amountFen_ = 0;
-    // One entry per field, null where the value is no JSON text; none at
-    // all when no field holds one.
+    // The values read from JSON text, one entry per field (null where
+    // none); none at all when no field holds one.
     std::unique_ptr<Json> valuesFromText_;
+    const Json* smallId_ = nullptr;
+    std::vector<FieldParts> fieldParts_;
 };
 
 // --- Amount texts ---

@@ -228,33 +228,17 @@ Json itemSaveEntry(const QZSingleReimItem& item, std::int64_t& fen)
 {
     Json properties(Json::value_t::object);
     auto& values = properties.get_ref<Json::object_t&>();
-    const Json& fields = item.fields();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const Json& field = fields[i];
-        if (!field.is_object())
-            continue;
-        // One pass over the field's few members instead of a look-up each.
-        const Json* id = nullptr;
-        const Json* type = nullptr;
-        const Json* value = nullptr;
-        for (const auto& [key, member] : field.get_ref<const Json::object_t&>()) {
-            if (key == "id")
-                id = &member;
-            else if (key == "type")
-                type = &member;
-            else if (key == "value")
-                value = &member;
-        }
+    for (const auto& parts : item.fieldParts()) {
         // A later field of the same id wins, as it always has.
-        values.insert_or_assign(idTextOf(id), valueForSave(field, type, value, item.valueReadFromText(i)));
+        values.insert_or_assign(
+            idTextOf(parts.id), valueForSave(*parts.field, parts.type, parts.value, parts.valueFromText));
     }
     fen = item.amountFen();
     // Members in key order, each put at the end of the object's map.
     Json entry(Json::value_t::object);
     auto& members = entry.get_ref<Json::object_t&>();
     members.emplace_hint(members.end(), "amount", reimmoney::number(fen));
-    const Json* small = item.smallCategory();
-    members.emplace_hint(members.end(), "id", small ? idTextOf(memberOf(*small, "id")) : std::string());
+    members.emplace_hint(members.end(), "id", idTextOf(item.smallCategoryId()));
     members.emplace_hint(members.end(), "properties", std::move(properties));
     return entry;
 }
