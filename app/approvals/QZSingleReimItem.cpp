@@ -113,18 +113,14 @@ QZSingleReimItem::~QZSingleReimItem() = default;
 QZSingleReimItem::QZSingleReimItem(const QZSingleReimItem& other)
     : dict_(std::make_unique<Json>(*other.dict_))
     , amountFen_(other.amountFen_)
-    , valuesFromText_(other.valuesFromText_ ? std::make_unique<Json>(*other.valuesFromText_) : nullptr)
 {
-    locateParts();
 }
 
 QZSingleReimItem& QZSingleReimItem::operator=(const QZSingleReimItem& other)
 {
     if (this != &other) {
         *dict_ = *other.dict_;
-        amountFen_ = other.amountFen_;
-        valuesFromText_ = other.valuesFromText_ ? std::make_unique<Json>(*other.valuesFromText_) : nullptr;
-        locateParts();
+        readContent();
     }
     return *this;
 }
@@ -135,10 +131,34 @@ void QZSingleReimItem::setDict(const Json& dict)
     readContent();
 }
 
-void QZSingleReimItem::locateParts()
+void QZSingleReimItem::readContent()
 {
-    smallId_ = nullptr;
+    auto it = dict_->is_object() ? dict_->find("amount") : dict_->end();
+    amountFen_ = dict_->is_object() && it != dict_->end() ? reimmoney::fenFromJson(*it) : 0;
+    // The parts pointed into the dictionary that was replaced.
+    partsRead_ = false;
     fieldParts_.clear();
+    valuesFromText_.reset();
+    smallId_ = nullptr;
+}
+
+const Json* QZSingleReimItem::smallCategoryId() const
+{
+    readParts();
+    return smallId_;
+}
+
+const std::vector<QZSingleReimItem::FieldParts>& QZSingleReimItem::fieldParts() const
+{
+    readParts();
+    return fieldParts_;
+}
+
+void QZSingleReimItem::readParts() const
+{
+    if (partsRead_)
+        return;
+    partsRead_ = true;
     const Json* categories = itemMemberOf(*dict_, "children");
     if (!categories || !categories->is_array() || categories->empty())
         return;
@@ -151,6 +171,7 @@ void QZSingleReimItem::locateParts()
     if (nested && nested->is_array() && !nested->empty())
         fields = nested;
     fieldParts_.reserve(fields->size());
+    Json read;
     for (const auto& field : *fields) {
         if (!field.is_object())
             continue;
@@ -165,34 +186,19 @@ void QZSingleReimItem::locateParts()
             else if (key == "value")
                 parts.value = &member;
         }
-        if (valuesFromText_ && fieldParts_.size() < valuesFromText_->size()) {
-            const Json& read = (*valuesFromText_)[fieldParts_.size()];
-            parts.valueFromText = read.is_null() ? nullptr : &read;
+        // A stored claim carries list values (attachments, pictures,
+        // periods, sub-forms) as JSON text: read once, not on every save.
+        Json parsed = parts.value ? reimclaim::jsonInText(*parts.value) : Json();
+        if (parsed.is_array() || parsed.is_object()) {
+            if (read.is_null())
+                read = Json::array_t(fields->size());
+            read[fieldParts_.size()] = std::move(parsed);
         }
         fieldParts_.push_back(parts);
     }
-}
-
-void QZSingleReimItem::readContent()
-{
-    auto it = dict_->is_object() ? dict_->find("amount") : dict_->end();
-    amountFen_ = dict_->is_object() && it != dict_->end() ? reimmoney::fenFromJson(*it) : 0;
-    valuesFromText_.reset();
-    locateParts();
-    // A stored claim carries list values (attachments, pictures, periods,
-    // sub-forms) as JSON text: read each once here rather than on every
-    // save. The list is made whole first, so the places kept stay put.
-    Json read;
-    for (std::size_t i = 0; i < fieldParts_.size(); ++i) {
-        Json parsed = fieldParts_[i].value ? reimclaim::jsonInText(*fieldParts_[i].value) : Json();
-        if (!parsed.is_array() && !parsed.is_object())
-            continue;
-        if (read.is_null())
-            read = Json::array_t(fieldParts_.size());
-        read[i] = std::move(parsed);
-    }
     if (read.is_null())
         return;
+    // Pointed to only once the list is whole, so the places stay put.
     valuesFromText_ = std::make_unique<Json>(std::move(read));
     for (std::size_t i = 0; i < fieldParts_.size(); ++i) {
         const Json& value = (*valuesFromText_)[i];

@@ -50,7 +50,9 @@ public:
     std::int64_t amountFen() const { return amountFen_; }
 
     // Where the parts a save sends sit in the item's own dictionary, found
-    // once when the item is made (it stays as it is until replaced whole).
+    // on first use and kept (the dictionary stays as it is until replaced
+    // whole). A screen that saves asks for them when it loads its items,
+    // while they are fresh in memory; one that only shows them never does.
     struct FieldParts {
         const Json* field = nullptr;
         const Json* id = nullptr;
@@ -61,23 +63,24 @@ public:
         const Json* valueFromText = nullptr;
     };
     // The small category's "id", null when it has none.
-    const Json* smallCategoryId() const { return smallId_; }
+    const Json* smallCategoryId() const;
     // The filled fields that are objects, in order: the small category's
     // "children", or the "children" of their first element when that holds
     // the fields.
-    const std::vector<FieldParts>& fieldParts() const { return fieldParts_; }
+    const std::vector<FieldParts>& fieldParts() const;
 
 private:
     void readContent();
-    void locateParts();
+    void readParts() const;
 
     std::unique_ptr<Json> dict_;
     std::int64_t amountFen_ = 0;
-    // The values read from JSON text, one entry per field (null where
+    mutable bool partsRead_ = false;
+    // The values read from JSON text, one entry per field part (null where
     // none); none at all when no field holds one.
-    std::unique_ptr<Json> valuesFromText_;
-    const Json* smallId_ = nullptr;
-    std::vector<FieldParts> fieldParts_;
+    mutable std::unique_ptr<Json> valuesFromText_;
+    mutable const Json* smallId_ = nullptr;
+    mutable std::vector<FieldParts> fieldParts_;
 };
 
 // --- Amount texts ---
