@@ -198,9 +198,10 @@ bool isPeriod(const Json* type)
     return type && type->is_string() && type->get_ref<const std::string&>() == "period";
 }
 
-// The value a field is sent with, its members found by the caller, and its
-// value already read from its text when the item holds that.
-Json valueForSave(const Json& field, const Json* type, const Json* found, const Json* fromText)
+// The value a field is sent with, its members found by the caller. With
+// `textRead` the item has already read a value held as JSON text into
+// `fromText`, so a text without it is plain.
+Json valueForSave(const Json& field, const Json* type, const Json* found, const Json* fromText, bool textRead)
 {
     static const Json kNone = jsonAbsent();
     const Json& value = found ? *found : kNone;
@@ -210,6 +211,8 @@ Json valueForSave(const Json& field, const Json* type, const Json* found, const 
         return value;
     if (fromText && value.is_string())
         return *fromText;
+    if (textRead && value.is_string())
+        return value;
     if (value.is_string()) {
         Json parsed = jsonInText(value);
         return parsed.is_array() || parsed.is_object() ? std::move(parsed) : value;
@@ -221,7 +224,7 @@ Json valueForSave(const Json& field, const Json* type, const Json* found, const 
 
 Json fieldValueForSave(const Json& field)
 {
-    return valueForSave(field, memberOf(field, "type"), memberOf(field, "value"), nullptr);
+    return valueForSave(field, memberOf(field, "type"), memberOf(field, "value"), nullptr, false);
 }
 
 Json itemSaveEntry(const QZSingleReimItem& item, std::int64_t& fen)
@@ -231,7 +234,7 @@ Json itemSaveEntry(const QZSingleReimItem& item, std::int64_t& fen)
     for (const auto& parts : item.fieldParts()) {
         // A later field of the same id wins, as it always has.
         values.insert_or_assign(
-            idTextOf(parts.id), valueForSave(*parts.field, parts.type, parts.value, parts.valueFromText));
+            idTextOf(parts.id), valueForSave(*parts.field, parts.type, parts.value, parts.valueFromText, true));
     }
     fen = item.amountFen();
     // Members in key order, each put at the end of the object's map.
