@@ -267,6 +267,12 @@ void QZComposeAccountViewController::refreshWithSourceData(const Json& claim)
         for (const auto& big : *bigs)
             if (auto items = QZSingleReimItem::instancesFromMultiItemsDictionary(big); !items.empty())
                 accounts_.push_back(std::move(items));
+    // This screen is there to save the claim: find what a save sends now,
+    // while the items just read are fresh in memory, so the save itself
+    // reads no JSON text and walks no field dictionaries.
+    for (const auto& group : accounts_)
+        for (const auto& item : group)
+            item->fieldParts();
     updateApproversButton();
     updateSumText();
 }

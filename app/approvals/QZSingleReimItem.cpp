@@ -4,9 +4,18 @@
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "approvals/ReimClaimRules.h"
+#include "approvals/ReimMoney.h"
 #include "approvals/ReviewFieldRules.h"
 
 namespace {
+
+const Json* itemMemberOf(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
 
 bool isEmptyList(const Json& dict, const char* key)
 {
@@ -90,17 +99,20 @@ bool isPlainDecimal(std::string_view text)
 QZSingleReimItem::QZSingleReimItem(const Json& dict)
     : dict_(std::make_unique<Json>(normalisedItem(dict)))
 {
+    readContent();
 }
 
 QZSingleReimItem::QZSingleReimItem(Json&& dict)
     : dict_(std::make_unique<Json>(normalisedItem(std::move(dict))))
 {
+    readContent();
 }
 
 QZSingleReimItem::~QZSingleReimItem() = default;
 
 QZSingleReimItem::QZSingleReimItem(const QZSingleReimItem& other)
     : dict_(std::make_unique<Json>(*other.dict_))
+    , amountFen_(other.amountFen_)
 {
 }
 
@@ -108,7 +120,7 @@ QZSingleReimItem& QZSingleReimItem::operator=(const QZSingleReimItem& other)
 {
     if (this != &other) {
         *dict_ = *other.dict_;
-        saveEntry_.reset();
+        readContent();
     }
     return *this;
 }
@@ -116,20 +128,82 @@ QZSingleReimItem& QZSingleReimItem::operator=(const QZSingleReimItem& other)
 void QZSingleReimItem::setDict(const Json& dict)
 {
     *dict_ = dict;
-    saveEntry_.reset();
+    readContent();
 }
 
-const Json& QZSingleReimItem::saveEntry() const
+void QZSingleReimItem::readContent()
 {
-    if (!saveEntry_)
-        saveEntry_ = std::make_unique<Json>(reimclaim::itemSaveEntry(*this, saveFen_));
-    return *saveEntry_;
+    auto it = dict_->is_object() ? dict_->find("amount") : dict_->end();
+    amountFen_ = dict_->is_object() && it != dict_->end() ? reimmoney::fenFromJson(*it) : 0;
+    // The parts pointed into the dictionary that was replaced.
+    partsRead_ = false;
+    fieldParts_.clear();
+    valuesFromText_.reset();
+    smallId_ = nullptr;
 }
 
-std::int64_t QZSingleReimItem::saveFen() const
+const Json* QZSingleReimItem::smallCategoryId() const
 {
-    saveEntry();
-    return saveFen_;
+    readParts();
+    return smallId_;
+}
+
+const std::vector<QZSingleReimItem::FieldParts>& QZSingleReimItem::fieldParts() const
+{
+    readParts();
+    return fieldParts_;
+}
+
+void QZSingleReimItem::readParts() const
+{
+    if (partsRead_)
+        return;
+    partsRead_ = true;
+    const Json* categories = itemMemberOf(*dict_, "children");
+    if (!categories || !categories->is_array() || categories->empty())
+        return;
+    const Json& small = (*categories)[0];
+    smallId_ = itemMemberOf(small, "id");
+    const Json* fields = itemMemberOf(small, "children");
+    if (!fields || !fields->is_array() || fields->empty())
+        return;
+    const Json* nested = itemMemberOf((*fields)[0], "children");
+    if (nested && nested->is_array() && !nested->empty())
+        fields = nested;
+    fieldParts_.reserve(fields->size());
+    Json read;
+    for (const auto& field : *fields) {
+        if (!field.is_object())
+            continue;
+        FieldParts parts;
+        parts.field = &field;
+        // One pass over the field's few members instead of a look-up each.
+        for (const auto& [key, member] : field.get_ref<const Json::object_t&>()) {
+            if (key == "id")
+                parts.id = &member;
+            else if (key == "type")
+                parts.type = &member;
+            else if (key == "value")
+                parts.value = &member;
+        }
+        // A stored claim carries list values (attachments, pictures,
+        // periods, sub-forms) as JSON text: read once, not on every save.
+        Json parsed = parts.value ? reimclaim::jsonInText(*parts.value) : Json();
+        if (parsed.is_array() || parsed.is_object()) {
+            if (read.is_null())
+                read = Json::array_t(fields->size());
+            read[fieldParts_.size()] = std::move(parsed);
+        }
+        fieldParts_.push_back(parts);
+    }
+    if (read.is_null())
+        return;
+    // Pointed to only once the list is whole, so the places stay put.
+    valuesFromText_ = std::make_unique<Json>(std::move(read));
+    for (std::size_t i = 0; i < fieldParts_.size(); ++i) {
+        const Json& value = (*valuesFromText_)[i];
+        fieldParts_[i].valueFromText = value.is_null() ? nullptr : &value;
+    }
 }
 
 std::vector<std::shared_ptr<QZSingleReimItem>> QZSingleReimItem::instancesFromMultiItemsDictionary(const Json& entry)

@@ -45,17 +45,42 @@ public:
     // The value of the first "date", "time" or "datetime" field (ms since 1970).
     std::string dateText() const;
 
-    // The item as a save sends it ({"properties", "amount", "id"}) and its
-    // amount in fen, worked out on the first save and kept: a claim is
-    // saved again and again (its first save, its update, saving on leaving)
-    // while its items stay the same.
-    const Json& saveEntry() const;
-    std::int64_t saveFen() const;
+    // "amount" in fen, read once when the item is made: totals and saves
+    // read it again and again.
+    std::int64_t amountFen() const { return amountFen_; }
+
+    // Where the parts a save sends sit in the item's own dictionary, found
+    // on first use and kept (the dictionary stays as it is until replaced
+    // whole). A screen that saves asks for them when it loads its items,
+    // while they are fresh in memory; one that only shows them never does.
+    struct FieldParts {
+        const Json* field = nullptr;
+        const Json* id = nullptr;
+        const Json* type = nullptr;
+        const Json* value = nullptr;
+        // The value when it is a text holding a JSON array or object, read
+        // into that (a save sends it as such); null for any other value.
+        const Json* valueFromText = nullptr;
+    };
+    // The small category's "id", null when it has none.
+    const Json* smallCategoryId() const;
+    // The filled fields that are objects, in order: the small category's
+    // "children", or the "children" of their first element when that holds
+    // the fields.
+    const std::vector<FieldParts>& fieldParts() const;
 
 private:
+    void readContent();
+    void readParts() const;
+
     std::unique_ptr<Json> dict_;
-    mutable std::unique_ptr<Json> saveEntry_;
-    mutable std::int64_t saveFen_ = 0;
+    std::int64_t amountFen_ = 0;
+    mutable bool partsRead_ = false;
+    // The values read from JSON text, one entry per field part (null where
+    // none); none at all when no field holds one.
+    mutable std::unique_ptr<Json> valuesFromText_;
+    mutable const Json* smallId_ = nullptr;
+    mutable std::vector<FieldParts> fieldParts_;
 };
 
 // --- Amount texts ---

@@ -30,17 +30,6 @@ void sortByIntegerWeight(Json& list)
     });
 }
 
-// A text that holds a JSON object or array is that; anything else nothing.
-Json jsonInText(const Json& value)
-{
-    if (!value.is_string())
-        return jsonAbsent();
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.empty() || (text.front() != '{' && text.front() != '['))
-        return jsonAbsent();
-    return dictionaryWithJsonString(text);
-}
-
 const Json* memberOf(const Json& object, const char* key)
 {
     if (!object.is_object())
@@ -56,30 +45,6 @@ std::string idTextOf(const Json* value)
     if (!value || value->is_null())
         return {};
     return value->is_string() ? value->get<std::string>() : jsonDescription(*value);
-}
-
-const Json& emptyList()
-{
-    static const Json empty = Json::array();
-    return empty;
-}
-
-// The fields of an item's small category, in place: its "children", or the
-// "children" of their first element when that holds the fields.
-const Json& itemFields(const QZSingleReimItem& item, const Json** small)
-{
-    *small = nullptr;
-    const Json* categories = memberOf(item.dict(), "children");
-    if (!categories || !categories->is_array() || categories->empty())
-        return emptyList();
-    *small = &(*categories)[0];
-    const Json* fields = memberOf(**small, "children");
-    if (!fields || !fields->is_array() || fields->empty())
-        return emptyList();
-    const Json* nested = memberOf((*fields)[0], "children");
-    if (nested && nested->is_array() && !nested->empty())
-        return *nested;
-    return *fields;
 }
 
 } // namespace
@@ -148,8 +113,7 @@ std::string categoryPairText(std::string_view big, std::string_view small)
 
 std::int64_t itemFen(const QZSingleReimItem& item)
 {
-    const Json* amount = memberOf(item.dict(), "amount");
-    return amount ? reimmoney::fenFromJson(*amount) : 0;
+    return item.amountFen();
 }
 
 std::int64_t groupFen(const Group& group)
@@ -196,24 +160,58 @@ bool removeItem(std::vector<Group>& groups, std::size_t group, std::size_t index
 
 // --- The save body ---
 
-Json fieldValueForSave(const Json& field)
+Json jsonInText(const Json& value)
+{
+    if (!value.is_string())
+        return jsonAbsent();
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.empty() || (text.front() != '{' && text.front() != '['))
+        return jsonAbsent();
+    return dictionaryWithJsonString(text);
+}
+
+namespace {
+
+// The half units of a period as its "sum" text: exact, so 3 halves are "1.5".
+std::string periodSum(std::int64_t halves)
+{
+    std::string sum = std::to_string(halves / 2) + ((halves % 2) != 0 ? ".5" : ".0");
+    if (halves < 0 && halves / 2 == 0)
+        sum = "-" + sum;
+    return sum;
+}
+
+Json periodForSave(const Json& field, const Json& value, const Json* fromText)
+{
+    const Json* halfCount = memberOf(field, "halfCount");
+    Json items = value.is_array() ? value : fromText ? *fromText : jsonInText(value);
+    Json sent(Json::value_t::object);
+    auto& members = sent.get_ref<Json::object_t&>();
+    members.emplace_hint(members.end(), "accuracy", jsonStringAtPath(field, "properties/accuracy"));
+    members.emplace_hint(members.end(), "items", items.is_array() ? std::move(items) : Json::array());
+    members.emplace_hint(members.end(), "sum", periodSum(halfCount ? reviewIntegerValue(*halfCount) : 0));
+    return sent;
+}
+
+bool isPeriod(const Json* type)
+{
+    return type && type->is_string() && type->get_ref<const std::string&>() == "period";
+}
+
+// The value a field is sent with, its members found by the caller. With
+// `textRead` the item has already read a value held as JSON text into
+// `fromText`, so a text without it is plain.
+Json valueForSave(const Json& field, const Json* type, const Json* found, const Json* fromText, bool textRead)
 {
     static const Json kNone = jsonAbsent();
-    const Json* found = memberOf(field, "value");
     const Json& value = found ? *found : kNone;
-    const Json* type = memberOf(field, "type");
-    if (type && type->is_string() && type->get_ref<const std::string&>() == "period") {
-        // Half units, so the sum is exact: 3 halves are "1.5".
-        const Json* halfCount = memberOf(field, "halfCount");
-        auto halves = halfCount ? reviewIntegerValue(*halfCount) : 0;
-        std::string sum = std::to_string(halves / 2) + ((halves % 2) != 0 ? ".5" : ".0");
-        if (halves < 0 && halves / 2 == 0)
-            sum = "-" + sum;
-        Json items = value.is_array() ? value : jsonInText(value);
-        return { { "sum", sum }, { "accuracy", jsonStringAtPath(field, "properties/accuracy") },
-            { "items", items.is_array() ? std::move(items) : Json::array() } };
-    }
+    if (isPeriod(type))
+        return periodForSave(field, value, fromText);
     if (value.is_array() || value.is_object())
+        return value;
+    if (fromText && value.is_string())
+        return *fromText;
+    if (textRead && value.is_string())
         return value;
     if (value.is_string()) {
         Json parsed = jsonInText(value);
@@ -222,44 +220,62 @@ Json fieldValueForSave(const Json& field)
     return ReviewFormPacker::convertObj2String(value);
 }
 
+} // namespace
+
+Json fieldValueForSave(const Json& field)
+{
+    return valueForSave(field, memberOf(field, "type"), memberOf(field, "value"), nullptr, false);
+}
+
 Json itemSaveEntry(const QZSingleReimItem& item, std::int64_t& fen)
 {
-    const Json* small = nullptr;
-    Json properties = Json::object();
-    for (const auto& field : itemFields(item, &small)) {
-        if (!field.is_object())
-            continue;
-        properties[idTextOf(memberOf(field, "id"))] = fieldValueForSave(field);
+    Json properties(Json::value_t::object);
+    auto& values = properties.get_ref<Json::object_t&>();
+    for (const auto& parts : item.fieldParts()) {
+        // A later field of the same id wins, as it always has.
+        values.insert_or_assign(
+            idTextOf(parts.id), valueForSave(*parts.field, parts.type, parts.value, parts.valueFromText, true));
     }
-    const Json* amount = memberOf(item.dict(), "amount");
-    fen = amount ? reimmoney::fenFromJson(*amount) : 0;
-    return { { "properties", std::move(properties) }, { "amount", reimmoney::number(fen) },
-        { "id", small ? idTextOf(memberOf(*small, "id")) : std::string() } };
+    fen = item.amountFen();
+    // Members in key order, each put at the end of the object's map.
+    Json entry(Json::value_t::object);
+    auto& members = entry.get_ref<Json::object_t&>();
+    members.emplace_hint(members.end(), "amount", reimmoney::number(fen));
+    members.emplace_hint(members.end(), "id", idTextOf(item.smallCategoryId()));
+    members.emplace_hint(members.end(), "properties", std::move(properties));
+    return entry;
 }
 
 Json submissionChildren(const std::vector<Group>& groups, std::int64_t& totalFen)
 {
     totalFen = 0;
     Json children = Json::array();
-    children.get_ref<Json::array_t&>().reserve(groups.size());
+    auto& list = children.get_ref<Json::array_t&>();
+    list.reserve(groups.size());
     for (const auto& group : groups) {
         Json items = Json::array();
-        items.get_ref<Json::array_t&>().reserve(group.size());
+        auto& entries = items.get_ref<Json::array_t&>();
+        entries.reserve(group.size());
         std::int64_t groupTotal = 0;
         std::string bigId;
         for (const auto& item : group) {
             if (!item)
                 continue;
-            groupTotal = reimmoney::add(groupTotal, item->saveFen());
+            std::int64_t fen = 0;
+            entries.push_back(itemSaveEntry(*item, fen));
+            groupTotal = reimmoney::add(groupTotal, fen);
             if (bigId.empty())
                 bigId = idTextOf(memberOf(item->dict(), "id"));
-            items.push_back(item->saveEntry());
         }
-        if (items.empty())
+        if (entries.empty())
             continue;
         totalFen = reimmoney::add(totalFen, groupTotal);
-        children.push_back(
-            { { "amount", reimmoney::number(groupTotal) }, { "id", bigId }, { "children", std::move(items) } });
+        Json entry(Json::value_t::object);
+        auto& members = entry.get_ref<Json::object_t&>();
+        members.emplace_hint(members.end(), "amount", reimmoney::number(groupTotal));
+        members.emplace_hint(members.end(), "children", std::move(items));
+        members.emplace_hint(members.end(), "id", std::move(bigId));
+        list.push_back(std::move(entry));
     }
     return children;
 }
@@ -268,8 +284,13 @@ Json saveBody(const std::string& rootId, const std::vector<Group>& groups, bool 
 {
     std::int64_t total = 0;
     Json children = submissionChildren(groups, total);
-    return { { "status", submit ? "0" : "1" }, { "id", rootId }, { "children", std::move(children) },
-        { "amount", reimmoney::number(total) } };
+    Json body(Json::value_t::object);
+    auto& members = body.get_ref<Json::object_t&>();
+    members.emplace_hint(members.end(), "amount", reimmoney::number(total));
+    members.emplace_hint(members.end(), "children", std::move(children));
+    members.emplace_hint(members.end(), "id", rootId);
+    members.emplace_hint(members.end(), "status", submit ? "0" : "1");
+    return body;
 }
 
 // --- The item editor's result ---

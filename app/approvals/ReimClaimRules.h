@@ -48,6 +48,9 @@ void addItem(std::vector<Group>& groups, Item item);
 bool removeItem(std::vector<Group>& groups, std::size_t group, std::size_t index);
 
 // --- The save body ---
+// A text that holds a JSON object or array as that value; anything else
+// absent.
+Json jsonInText(const Json& value);
 // The value a field of an item is sent with: a period as {"sum", "accuracy",
 // "items"}; an array or object unchanged; a text holding a JSON object or
 // array as that; any other text as it is; anything else as its text ("" for

@@ -163,7 +163,12 @@ Json number(std::int64_t fen)
     if (fen % 100 == 0)
         return fen / 100;
     // The double nearest the two-decimal text: the JSON writer prints the
-    // shortest text that reads back as it, which is that decimal.
+    // shortest text that reads back as it, which is that decimal. Below 2^53
+    // fen is exact as a double and the division rounds once, to that same
+    // nearest double, without writing and reading the text.
+    constexpr std::int64_t kExactFen = std::int64_t(1) << 53;
+    if (fen > -kExactFen && fen < kExactFen)
+        return static_cast<double>(fen) / 100.0;
     return std::strtod(text(fen).c_str(), nullptr);
 }
 

@@ -4,8 +4,9 @@
 //      against parsing the same text alone (goal: 3x or less);
 //  (b) adding one item to it: totals, groups, reload and layout (goal: under
 //      16 ms);
-//  (c) building its save body, against serialising that body (goal: 2x or
-//      less).
+//  (c) building its save body on the first save of a freshly loaded claim,
+//      against serialising that body (goal: 2x or less, the first save of
+//      the process and the median of fresh claims).
 #include "ApprovalBenchStage.h"
 #include "BenchGoal.h"
 
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -144,32 +146,62 @@ void BM_AddOneItem(benchmark::State& state)
 }
 BENCHMARK(BM_AddOneItem)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// A save is what the user does once per claim: each sample saves a claim
+// freshly loaded from its reply text (set up outside the timed part), so
+// nothing an earlier save worked out is there to reuse. The first sample is
+// the process's first save; the median is taken over all of them.
 void BM_SaveBody(benchmark::State& state)
 {
     testsupport::TempHome home;
     platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
-    auto screen = showComposer();
-    screen.composer->refreshWithSourceData(dictionaryWithJsonString(claimText()));
-    double best = 0, bestDump = 0;
+    const std::string text = claimText();
+    std::vector<double> builds, dumps;
     std::size_t groups = 0;
+    std::shared_ptr<QZComposeAccountViewController> last;
     for (auto _ : state) {
+        auto screen = showComposer();
+        screen.composer->refreshWithSourceData(dictionaryWithJsonString(text));
         auto start = Clock::now();
         Json body = reimclaim::saveBody("root", screen.composer->accounts(), false);
         const double build = approvalbench::msSince(start);
         start = Clock::now();
-        const std::string text = body.dump();
+        const std::string saved = body.dump();
         const double dump = approvalbench::msSince(start);
-        benchmark::DoNotOptimize(text.size());
+        benchmark::DoNotOptimize(saved.size());
         groups = body["children"].size();
-        best = best == 0 ? build : std::min(best, build);
-        bestDump = bestDump == 0 ? dump : std::min(bestDump, dump);
+        builds.push_back(build);
+        dumps.push_back(dump);
         state.SetIterationTime(build / 1000);
+        last = screen.composer;
     }
-    if (groups != std::size_t(kGroups))
+    if (groups != std::size_t(kGroups) || !last)
         benchFailed("the save body", "not every group was sent");
-    std::printf("save body of 1,000 items built in %.2f ms, serialised in %.2f ms\n", best, bestDump);
-    reportGoal("save body of a claim of 1,000 items, as a multiple of serialising it", best / bestDump, kBodyGoalRatio, "x");
+    // The same claim saved again (its update, saving on leaving), for
+    // comparison only.
+    double again = 0;
+    for (int i = 0; i < 5; ++i) {
+        auto start = Clock::now();
+        Json body = reimclaim::saveBody("root", last->accounts(), false);
+        const double build = approvalbench::msSince(start);
+        benchmark::DoNotOptimize(body.size());
+        again = again == 0 ? build : std::min(again, build);
+    }
+    const double serialise = *std::min_element(dumps.begin(), dumps.end());
+    const double first = builds.front(), median = medianOf(builds);
+    std::printf("save body of 1,000 items built in %.2f ms on the first save, %.2f ms median of %zu fresh claims, "
+                "%.2f ms saved again; serialised in %.2f ms\n",
+        first, median, builds.size(), again, serialise);
+    reportGoal("save body of a freshly loaded claim of 1,000 items, first save, as a multiple of serialising it",
+        first / serialise, kBodyGoalRatio, "x");
+    reportGoal("save body of a freshly loaded claim of 1,000 items, median, as a multiple of serialising it",
+        median / serialise, kBodyGoalRatio, "x");
 }
-BENCHMARK(BM_SaveBody)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBody)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,8 @@
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -73,6 +76,16 @@ TEST(ReimMoneyTest, WritesAmountsWithAtMostTwoDecimals)
         EXPECT_EQ(reimmoney::plainText(c.fen), c.plain);
         EXPECT_EQ(reimmoney::number(c.fen).dump(), c.json);
     }
+    // Every amount is sent as the decimal it is, whatever its size.
+    std::vector<std::int64_t> amounts;
+    for (std::int64_t fen = -2000; fen <= 200000; ++fen)
+        amounts.push_back(fen);
+    for (std::int64_t big : { reimmoney::kMaximumFen - 1, reimmoney::kMaximumFen, (std::int64_t(1) << 53) - 1,
+             std::int64_t(1) << 53, (std::int64_t(1) << 53) + 1, std::int64_t(9007199254740993),
+             std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min() + 1 })
+        amounts.insert(amounts.end(), { big, -big });
+    for (auto fen : amounts)
+        ASSERT_EQ(reimmoney::number(fen).get<double>(), std::strtod(reimmoney::text(fen).c_str(), nullptr)) << fen;
     // The float sum the claim used to make, and the exact one.
     EXPECT_NE(Json(0.1 + 0.2).dump(), "0.3");
     EXPECT_EQ(reimmoney::number(reimmoney::fenFromJson(0.1) + reimmoney::fenFromJson(0.2)).dump(), "0.3");
@@ -165,10 +178,110 @@ TEST(ReimClaimRulesTest, BuildsTheSaveBodyFromTheGroups)
     groups[0][0]->setDict(changed);
     EXPECT_EQ(reimclaim::saveBody("root-1", groups, false)["children"][0]["children"][0]["properties"],
         (Json { { "d", "13" } }));
+    // A value held as JSON text is read from the item's current content.
+    for (const auto& [text, sent] : { std::pair<Json, Json> { "[5]", Json::array({ 5 }) }, { R"({"k":"v"})", { { "k", "v" } } },
+             { "14", "14" }, { "[4]", Json::array({ 4 }) }, { "[broken", "[broken" } }) {
+        changed["children"][0]["children"][0]["value"] = text;
+        groups[0][0]->setDict(changed);
+        EXPECT_EQ(reimclaim::saveBody("root-1", groups, false)["children"][0]["children"][0]["properties"],
+            (Json { { "d", sent } })) << text.dump();
+    }
+    // Items made with, given or assigned values in JSON text and without.
+    const auto sentBy = [](const std::shared_ptr<QZSingleReimItem>& one) {
+        return reimclaim::saveBody("r", { Group { one } }, false)["children"][0]["children"][0]["properties"]["d"];
+    };
+    const auto withValue = [](const Json& value) { return item("travel", "taxi", "1", Json::array({ field("d", "text", value) })); };
+    auto listed = withValue("[5]");
+    EXPECT_EQ(sentBy(listed), Json::array({ 5 }));
+    listed->setDict(withValue("14")->dict());
+    EXPECT_EQ(sentBy(listed), "14");
+    listed->setDict(withValue(R"({"k":1})")->dict());
+    EXPECT_EQ(sentBy(listed), (Json { { "k", 1 } }));
+    auto plain = withValue("y");
+    *listed = *plain;
+    EXPECT_EQ(sentBy(listed), "y");
+    *plain = *withValue("[8]");
+    EXPECT_EQ(sentBy(plain), Json::array({ 8 }));
+    EXPECT_EQ(sentBy(std::make_shared<QZSingleReimItem>(*plain)), Json::array({ 8 }));
     auto copy = std::make_shared<QZSingleReimItem>(*groups[0][0]);
     *copy = *groups[0][1];
     EXPECT_EQ(reimclaim::saveBody("r", { Group { copy } }, false)["children"][0]["children"][0]["properties"],
         Json::object()) << "an item assigned another's content sends the other's";
+}
+
+// A stored claim as "reimburse/{id}" answers it, with every kind of field an
+// item holds, read back as the composer reads it, plus an item as the item
+// editor hands it back: its save body, written out, must stay exactly this.
+TEST(ReimClaimRulesTest, WritesTheSaveBodyOfEveryFieldKindExactly)
+{
+    const Json claim = dictionaryWithJsonString(R"({"id":"c9","categories":[{"id":"root","children":[
+        {"id":"travel","name":"差旅","amount":"99","weight":"1","children":[
+            {"id":"taxi","name":"打车","amount":"0.1","children":[
+                {"id":"d","type":"date","name":"日期","value":"1772442000000"},
+                {"id":"why","type":"textarea","name":"报销说明","value":"拜访\"客户\"\\路上\n第二行"},
+                {"id":"pics","type":"images","name":"图片","value":"[{\"url\":\"https://img/1.jpg\",\"name\":\"1.jpg\"},{\"url\":\"https://img/2.jpg\"}]"},
+                {"id":"files","type":"attachment","name":"附件","value":"[{\"id\":\"f1\",\"fileName\":\"发票.pdf\",\"size\":1024}]"},
+                {"id":"none","type":"attachment","name":"空附件","value":"[]"},
+                {"id":"span","type":"period","name":"时段","halfCount":3,"properties":{"accuracy":"day"},
+                    "value":"[{\"start\":\"1772442000000\",\"end\":\"1772528400000\"}]"},
+                {"id":"sub","type":"subform","name":"明细","value":"[{\"children\":[{\"id\":\"q\",\"value\":\"2\"},{\"id\":\"p\",\"value\":\"7.5\"}]}]"},
+                {"id":"obj","type":"text","name":"对象","value":"{\"a\":1,\"b\":[true,null]}"},
+                {"id":"broken","type":"text","name":"坏","value":"{broken"},
+                {"id":"num","type":"number","name":"数","value":5},
+                {"id":"real","type":"number","name":"小数","value":2.25},
+                {"id":"twelve","type":"text","name":"十二","value":"12"},
+                {"id":"nil","type":"text","name":"空","value":null},
+                {"id":"missing","type":"text","name":"无"}]},
+            {"id":"train","name":"火车","amount":0.2,"items":[
+                {"id":"span2","type":"period","name":"时段","halfCount":"-1","value":[1,2]}]},
+            {"id":"bus","name":"公交","children":[]}]},
+        {"id":"meals","name":"餐饮","amount":"12.5","children":[
+            {"id":"lunch","name":"午餐","amount":"10000000000","children":[
+                {"id":"who","type":"contact","name":"同行","value":"{\"users\":[\"2001\",\"2002\"]}"}]},
+            {"id":"dinner","name":"晚餐","amount":"1e400","children":[]},
+            {"id":"tea","name":"茶","amount":7,"children":[]},
+            {"id":"snack","name":"点心","amount":"abc","children":[]},
+            {"id":"fruit","name":"水果","amount":"0.125","children":[]}]}]}]})");
+    ASSERT_TRUE(claim.is_object());
+    std::vector<Group> groups;
+    for (const auto& big : claim["categories"][0]["children"])
+        for (auto& loaded : QZSingleReimItem::instancesFromMultiItemsDictionary(big))
+            reimclaim::addItem(groups, loaded);
+    Json edited = reimclaim::itemDictionary({ { "id", "office" }, { "name", "办公" } },
+        { { "id", "paper" }, { "name", "纸" } },
+        Json::array({ reimclaim::collectedFieldEntry(field("files", "attachment", "old"),
+                          R"([{"id":"f2","fileName":"收据.png"}])", std::nullopt),
+            reimclaim::collectedFieldEntry(field("span", "period", "old"), "[3]", 4),
+            reimclaim::collectedFieldEntry(field("n", "number", "old"), 8, std::nullopt) }),
+        "0.2");
+    reimclaim::addItem(groups, std::make_shared<QZSingleReimItem>(edited));
+
+    const std::string expected = R"({"amount":10000000106.63,"children":[)"
+        R"({"amount":99.3,"children":[)"
+        R"({"amount":0.1,"id":"taxi","properties":{"broken":"{broken","d":"1772442000000",)"
+        R"("files":[{"fileName":"发票.pdf","id":"f1","size":1024}],"missing":"","nil":"","none":[],"num":"5",)"
+        R"("obj":{"a":1,"b":[true,null]},"pics":[{"name":"1.jpg","url":"https://img/1.jpg"},{"url":"https://img/2.jpg"}],)"
+        R"("real":"2.25","span":{"accuracy":"day","items":[{"end":"1772528400000","start":"1772442000000"}],"sum":"1.5"},)"
+        R"("sub":[{"children":[{"id":"q","value":"2"},{"id":"p","value":"7.5"}]}],"twelve":"12",)"
+        R"("why":"拜访\"客户\"\\路上\n第二行"}},)"
+        R"({"amount":0.2,"id":"train","properties":{"span2":{"accuracy":"","items":[1,2],"sum":"-0.5"}}},)"
+        R"({"amount":99,"id":"bus","properties":{}}],"id":"travel"},)"
+        R"({"amount":10000000007.13,"children":[)"
+        R"({"amount":10000000000,"id":"lunch","properties":{"who":{"users":["2001","2002"]}}},)"
+        R"({"amount":0,"id":"dinner","properties":{}},{"amount":7,"id":"tea","properties":{}},)"
+        R"({"amount":0,"id":"snack","properties":{}},{"amount":0.13,"id":"fruit","properties":{}}],"id":"meals"},)"
+        R"({"amount":0.2,"children":[{"amount":0.2,"id":"paper","properties":{)"
+        R"("files":[{"fileName":"收据.png","id":"f2"}],"n":"8","span":{"accuracy":"","items":[3],"sum":"2.0"}}}],)"
+        R"("id":"office"}],"id":"root","status":"1"})";
+    EXPECT_EQ(reimclaim::saveBody("root", groups, false).dump(), expected);
+    EXPECT_EQ(reimclaim::saveBody("root", groups, false).dump(), expected) << "a second save sends the same";
+
+    // The same items copied, as the composer's editor round trip copies them.
+    std::vector<Group> copies;
+    for (const auto& group : groups)
+        for (const auto& kept : group)
+            reimclaim::addItem(copies, std::make_shared<QZSingleReimItem>(*kept));
+    EXPECT_EQ(reimclaim::saveBody("root", copies, false).dump(), expected);
 }
 
 TEST(ReimClaimRulesTest, HandsTheEditedItemBackAsAnItemDictionary)
