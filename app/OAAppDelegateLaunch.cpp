@@ -26,6 +26,7 @@
 #include "SDK/customViews/CBNavigationController.h"
 #include "SDK/customViews/QZScreenMaskView/QZScreenMaskView.h"
 #include "ShellScreens.h"
+#include "shell/LoginCookie.h"
 #include "shell/NavigatorController.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Bundle.h"
@@ -246,6 +247,9 @@ void OAAppDelegate::initUserAgentAndAuth()
     AppShellHook::shared().accessTokenChanged = [](const std::string& token) {
         QZClient::instance().setAccessToken(token);
     };
+    // Each sign-in's login cookie reaches the web engine, for the service's
+    // own pages.
+    LoginCookie::installSignInHook();
 }
 
 void OAAppDelegate::synchronizeLater(std::function<void()> flush)

@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "baseViewController/NavigationAddition.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 #include "OAAppDelegate.h"
 #include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/ServerEnvironment.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
@@ -88,6 +90,7 @@ void TestVC::registerInterface()
             { "审批表单", &TestVC::onApprovalForms },
             { "项目看板", &TestVC::onProjectBoards },
             { "发起菜单", &TestVC::onWorkMenu },
+            { "网页应用", &TestVC::onWebApps },
             { "内存泄漏", &TestVC::onTestMemoryLeak },
             { "收起", &TestVC::hiddenTestView },
         };
@@ -207,6 +210,37 @@ void TestVC::onWorkMenu()
     if (auto delegate = OAAppDelegate::currentAppDelegate())
         if (auto frame = delegate->tabBarController())
             frame->setSelectedTab(NavigatorController::kWorkMenuTab);
+}
+
+void TestVC::onWebApps()
+{
+    std::weak_ptr<TestVC> weak = std::static_pointer_cast<TestVC>(shared_from_this());
+    const std::string base = ServerEnvironment::instance().API_BASE_URL();
+    struct Choice {
+        const char* title;
+        const char* screen;
+        std::string url;
+    };
+    // Nothing listens on port 2 of this machine (and the engine does not
+    // refuse it as it refuses port 1): the load fails at once.
+    const std::vector<Choice> choices = {
+        { "演示应用", kWebAppContainer, base + "h5/webapps/index.html" },
+        { "打不开的页面", kWebAppContainer, "http://127.0.0.1:2/" },
+        { "浏览器", ScreenFactoryRegistry::kWebViewController, base + "h5/qrbinfo/index.html" },
+    };
+    auto sheet = platform::AlertController::create("网页应用", {}, platform::AlertControllerStyle::ActionSheet);
+    for (const auto& choice : choices)
+        sheet->addAction(platform::AlertAction::create(choice.title, platform::AlertActionStyle::Default,
+            [weak, choice](platform::AlertAction&) {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                auto screen = QZPlaceholderViewController::screenOrPlaceholder(choice.screen, choice.url, choice.title);
+                screen->setTitle(choice.title);
+                self->openScreen(screen);
+            }));
+    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
+    presentViewController(sheet, true);
 }
 
 void TestVC::onProjectBoards()

@@ -41,6 +41,10 @@ public:
     void onProjectBoards();
     // The compose menu, as the tab frame opens it (it has no button for it).
     void onWorkMenu();
+    // The demo service's web app in the web-app container, the container
+    // on an address that cannot be reached, and the in-app browser.
+    void onWebApps();
+    static constexpr const char* kWebAppContainer = "QRBH5WebViewController";
     // Nothing to try yet (the platform sends no memory warnings).
     void onTestMemoryLeak() { }
     void testKaoqin() { }

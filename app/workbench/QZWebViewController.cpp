@@ -107,12 +107,16 @@ void QZWebViewController::viewDidLoad()
         });
     if (needToRemoveNavWhenStart_)
         webview_->setHidden(true);
-    if (!isHideRightButton_)
+    if (!isHideRightButton_) {
         navigationItem().setRightBarButtonItem(barButtonWithImage(bundleImage(std::string(kMoreImage) + ".png"),
             [weak](platform::BarButtonItem&) {
                 if (auto self = weak.lock())
                     self->rightButtonClick();
             }));
+        // A picture alone: the name is what a screen reader (and the
+        // console) finds it by.
+        navigationItem().rightBarButtonItem()->setAccessibilityLabel(kMenuLabel);
+    }
 }
 
 void QZWebViewController::viewWillAppear(bool animated)

@@ -31,6 +31,7 @@ public:
     static constexpr const char* kDefaultPageTitle = "网页";
     static constexpr const char* kWebPageObjectType = "112";
     static constexpr const char* kMoreImage = "remind_iocn_more";
+    static constexpr const char* kMenuLabel = "更多";
     static constexpr const char* kWebViewId = "QZWebViewController.web";
     static constexpr const char* kProgressId = "QZWebViewController.progress";
     // After a WeChat or App Store address the screen closes this much later.

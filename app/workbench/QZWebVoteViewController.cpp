@@ -43,19 +43,6 @@ constexpr const char* kViewportScript
       "document.getElementsByTagName('head')[0].appendChild(meta);";
 constexpr const char* kEmptyPageScript = "document.body.innerHTML='';";
 
-// What a cookie header may carry as a value: no separators, spaces, quotes
-// or control bytes, so the value cannot add a header or another cookie.
-bool isPlainCookieValue(const std::string& value)
-{
-    if (value.empty())
-        return false;
-    for (char c : value) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7f || c == '"' || c == ',' || c == ';' || c == '\\')
-            return false;
-    }
-    return true;
-}
 
 // The chat target type of a forwarding id; empty when the user may not send
 // there (a department the user is not in, an id nobody has).
@@ -152,33 +139,6 @@ std::shared_ptr<QZWebVoteViewController> QZWebVoteViewController::createWithRequ
     return screen;
 }
 
-void QZWebVoteViewController::keepLoginCookie(const std::string& replyUrl, const std::vector<std::string>& setCookies,
-                                              std::function<void()> done)
-{
-    const auto reply = platform::UrlOrigin::of(replyUrl);
-    const auto api = platform::UrlOrigin::of(ServerEnvironment::instance().API_BASE_URL());
-    std::optional<std::string> value;
-    if (reply && api && *reply == *api)
-        for (const auto& line : setCookies) {
-            // "TQUID=value; Path=/; ...": the name and value alone count.
-            const std::string pair = line.substr(0, line.find(';'));
-            const auto equals = pair.find('=');
-            if (equals != std::string::npos && pair.substr(0, equals) == kCookieName)
-                value = pair.substr(equals + 1);
-        }
-    if (!value || !isPlainCookieValue(*value)) {
-        if (done)
-            done();
-        return;
-    }
-    platform::web::Cookie cookie;
-    cookie.name = kCookieName;
-    cookie.value = *value;
-    cookie.domain = api->host;
-    cookie.secure = api->scheme == "https";
-    platform::web::WebCookieStore::setCookie(cookie, std::move(done));
-}
-
 void QZWebVoteViewController::registerScreen()
 {
     ScreenFactoryRegistry::registerFactory<Json>(kClassName,
@@ -211,7 +171,7 @@ platform::HttpRequest QZWebVoteViewController::firstRequest(const std::string& u
     platform::HttpRequest request;
     request.url = url;
     request.timeoutSeconds = kTimeoutSeconds;
-    if (!loginCookie || !isPlainCookieValue(*loginCookie))
+    if (!loginCookie || !LoginCookie::isPlainValue(*loginCookie))
         return request;
     const auto page = platform::UrlOrigin::of(url);
     const auto api = platform::UrlOrigin::of(apiBase);

@@ -8,6 +8,7 @@
 #include "workbench/QZWebViewController.h"
 #include "platform/foundation/Json.h"
 #include "platform/net/HttpRequest.h"
+#include "shell/LoginCookie.h"
 #include "workbench/VoteModelPages.h"
 
 struct WebVoteRequest;
@@ -33,7 +34,7 @@ class WKWebView;
 class QZWebVoteViewController : public QZWebViewController {
 public:
     static constexpr const char* kClassName = "QZWebVoteViewController";
-    static constexpr const char* kCookieName = "TQUID";
+    static constexpr const char* kCookieName = LoginCookie::kName;
     static constexpr double kTimeoutSeconds = 10;
     static constexpr double kMessageSeconds = 2;
     static constexpr const char* kOfflineTitle = "加载失败";
@@ -50,12 +51,9 @@ public:
     static std::shared_ptr<QZWebVoteViewController> createWithArguments(const Json& arguments);
     // A composer asking for a vote: the created vote goes to the request's block.
     static std::shared_ptr<QZWebVoteViewController> createWithRequest(const WebVoteRequest& request);
+    // The login cookie itself is kept at each sign-in by the shell
+    // (LoginCookie); this screen reads it from the engine's store.
     static void registerScreen();
-    // The login cookie of a sign-in reply (its Set-Cookie values), kept for
-    // the API base's host alone and only when the reply came from there.
-    // The shell's sign-in hook is the place to call it from.
-    static void keepLoginCookie(const std::string& replyUrl, const std::vector<std::string>& setCookies,
-                                std::function<void()> done = nullptr);
 
     QZWebVoteViewController();
     ~QZWebVoteViewController() override;

@@ -13,6 +13,8 @@
 #include "workbench/QZWorkConsoleViewController.h"
 #include "workbench/QZWebVoteViewController.h"
 #include "workbench/QRBH5MailViewController.h"
+#include "workbench/QRBH5WebViewController.h"
+#include "shell/TestVC.h"
 
 namespace {
 
@@ -54,6 +56,14 @@ void registerWorkbenchScreens()
     ScreenFactoryRegistry::registerFactory<std::monostate>(QZLoadAppsMoreViewController::kClassName,
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<QZLoadAppsMoreViewController>(); });
     registerWebViewScreens();
+    // The developer page's way to the web-app container (no screen of the
+    // app opens it on an address of its own choosing).
+    ScreenFactoryRegistry::registerFactory<std::string>(TestVC::kWebAppContainer,
+        [](const std::string& url) -> std::shared_ptr<platform::ViewController> {
+            auto container = std::make_shared<QRBH5WebViewController>();
+            container->setUrl(url);
+            return container;
+        });
     QZWebVoteViewController::registerScreen();
     QRBH5MailViewController::registerScreen();
     // The console's way down the card table: "workbench apps" brings the

@@ -389,8 +389,6 @@ void WebView::touchesBegan(const std::vector<Touch>& touches)
     if (!engine_ || touches.empty())
         return View::touchesBegan(touches);
     Point p = convertPointFromWindow(touches.front().windowLocation);
-    if (!isFirstResponder())
-        becomeFirstResponder();
     engine_->pressed = true;
     engine_->page->pointer(web::PointerPhase::Move, p.x, p.y);
     engine_->page->pointer(web::PointerPhase::Down, p.x, p.y);
@@ -415,6 +413,12 @@ void WebView::touchesEnded(const std::vector<Touch>& touches)
     engine_->pressed = false;
     engine_->page->pointer(web::PointerPhase::Up, p.x, p.y);
     engine_->pointerUnsettled = true;
+    // The keyboard comes once the finger is up: a screen that moves the
+    // page for it (a bar going away) would otherwise move it under the
+    // finger, and the press and the release would fall on different places
+    // of the page, which is no click.
+    if (!isFirstResponder())
+        becomeFirstResponder();
 }
 
 void WebView::touchesCancelled(const std::vector<Touch>& touches)

@@ -284,6 +284,7 @@ public:
     void deleteCookies(const std::string& domain, std::function<void()> done) override
     {
         // Every cookie of the domain and of its subdomains, whatever its path.
+        // An empty domain names none (rather than every site).
         auto* pending = new std::pair<std::string, std::function<void()>>(domain, std::move(done));
         webkit_website_data_manager_fetch(data_, WEBKIT_WEBSITE_DATA_COOKIES, nullptr, &GtkEngine::cookieSitesFetched, pending);
     }
@@ -352,8 +353,16 @@ private:
         for (GList* l = sites; l; l = l->next) {
             std::string name = text(webkit_website_data_get_name(static_cast<WebKitWebsiteData*>(l->data)));
             auto endsWith = [&](const std::string& s) { return s.size() >= domain.size() && s.compare(s.size() - domain.size(), domain.size(), domain) == 0; };
-            if (name == domain || (endsWith(name) && name.size() > domain.size() && name[name.size() - domain.size() - 1] == '.'))
+            if (!domain.empty() && (name == domain || (endsWith(name) && name.size() > domain.size() && name[name.size() - domain.size() - 1] == '.')))
                 matching = g_list_prepend(matching, l->data);
+        }
+        if (!matching) {
+            // The engine never finishes a removal of nothing: the caller
+            // still hears, once, that the domain holds no cookie.
+            g_list_free_full(sites, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+            if (pending->second)
+                pending->second();
+            return;
         }
         auto* done = new std::function<void()>(std::move(pending->second));
         webkit_website_data_manager_remove(manager, WEBKIT_WEBSITE_DATA_COOKIES, matching, nullptr,

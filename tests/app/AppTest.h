@@ -21,6 +21,7 @@ inline void clearAppShellHooks()
     hook.badgesAllowed = nullptr;
     hook.registerForBadges = nullptr;
     hook.saveAmbushPointWithCode = nullptr;
+    hook.signedInWithCookies = nullptr;
 }
 
 // What the core reads once per process (the stored user, the server

@@ -9,9 +9,13 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 
+#include <nlohmann/json.hpp>
+
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <sstream>
@@ -43,6 +47,8 @@ constexpr const char* kHelp =
     "  drag X1 Y1 X2 Y2  drag one finger between two window points\n"
     "  drag X1 Y1 X2 Y2 hold  press a second at the first point, move, and keep the finger down\n"
     "                  (it lifts before the next command other than shot, wait or dump)\n"
+    "  webtap TARGET   click inside the web page shown: TARGET is a CSS selector, else the text of what to click\n"
+    "                  (the innermost element showing exactly that text, else holding it); the page scrolls it into view first\n"
     "  pick WHEEL COMPONENT TITLE  turn a wheel of a shown picker to the row titled TITLE, as a finger does\n"
     "                  (WHEEL: 0 for the topmost picker shown, 1 the next, ...; or its accessibility label or identifier)\n"
     "  wait SECONDS    let the app run\n"
@@ -84,7 +90,102 @@ bool isWheelNumber(const std::string& s)
     return !s.empty() && s.size() <= 6 && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// Finds the element in the page, scrolls it to the middle of the view and
+// gives the middle of its first box (a link broken over two lines has a
+// box per line, and the space between them is not the link) in the page's
+// coordinates with the page's viewport size,
+// as "[x,y,width,height]"; "" when nothing matches, "hidden" when it takes no
+// room. The target is a selector first (a text such as "退出邮箱" is not one),
+// then the innermost element whose shown text or button value is exactly it,
+// then the innermost one whose text holds it (a mail's subject in its row).
+std::string webTargetScript(const std::string& target)
+{
+    return "(function(q){var el=null;try{el=document.querySelector(q);}catch(e){}"
+           "function find(same){var found=null,all=document.body?document.body.querySelectorAll('*'):[];"
+           "for(var i=0;i<all.length;i++){var n=all[i];"
+           "var t=((n.tagName==='INPUT'?n.value:n.innerText)||'').trim();"
+           "if((same?t===q:t.indexOf(q)>=0)&&(!found||found.contains(n)))found=n;}return found;}"
+           "if(!el)el=find(true);if(!el)el=find(false);"
+           "if(!el)return '';"
+           "el.scrollIntoView({block:'center',inline:'center'});"
+           "var rs=el.getClientRects(),r=null;for(var j=0;j<rs.length&&!r;j++)if(rs[j].width>0&&rs[j].height>0)r=rs[j];"
+           "if(!r)return 'hidden';"
+           "return JSON.stringify([r.left+r.width/2,r.top+r.height/2,window.innerWidth,window.innerHeight]);})("
+        + nlohmann::json(target).dump() + ")";
+}
+
 } // namespace
+
+bool ConsoleDriver::tapInWebPage(const std::string& target, std::string& error)
+{
+    if (target.empty()) {
+        error = "webtap takes a CSS selector or the text of what to click in the web page";
+        return false;
+    }
+    // What the screen still has to lay out (a bar it hides) moves the page
+    // in the window: the page is placed first, then asked where things are.
+    driver_.settle();
+    // The topmost web view a finger reaches that shows a page.
+    std::shared_ptr<WebView> page;
+    for (const auto& view : driver_.findAll([](const View& v) { return dynamic_cast<const WebView*>(&v) != nullptr; })) {
+        auto web = std::static_pointer_cast<WebView>(view);
+        if (web->usesEngine() && driver_.isReachable(web))
+            page = web;
+    }
+    if (!page) {
+        error = "no web page shows where a finger reaches it";
+        return false;
+    }
+    // A screen that has just shown or hidden a bar gives its page a new size
+    // on the layout above; the page takes it a moment later, and a click in
+    // between lands on the old layout (or nowhere). Until the page's size is
+    // the view's, or for at most two seconds, the place is asked again.
+    const Rect bounds = page->bounds();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::string answer;
+    nlohmann::json place;
+    for (;;) {
+        answer = page->stringByEvaluatingJavaScriptFromString(webTargetScript(target));
+        place = nlohmann::json::parse(answer, nullptr, false);
+        const bool sized = place.is_array() && place.size() == 4 && place[3].is_number()
+            && std::fabs(place[3].get<double>() - bounds.size.height) <= 1;
+        if (sized || answer.empty() || answer == "hidden" || std::chrono::steady_clock::now() >= deadline)
+            break;
+        RunLoop::main().runUntil([] { return false; }, 0.05);
+    }
+    if (answer.empty()) {
+        error = "nothing in the page matches \"" + target + "\"";
+        return false;
+    }
+    if (answer == "hidden") {
+        error = "\"" + target + "\" takes no room in the page";
+        return false;
+    }
+    if (!place.is_array() || place.size() != 4 || !place[0].is_number() || !place[1].is_number()
+        || !place[2].is_number() || !place[3].is_number()) {
+        error = "the page did not say where \"" + target + "\" is";
+        return false;
+    }
+    // The page's pixels are the view's points unless the page is zoomed to
+    // fit a wider layout.
+    const double pageWidth = place[2].get<double>();
+    const double pageHeight = place[3].get<double>();
+    const double sx = pageWidth > 0 ? bounds.size.width / pageWidth : 1;
+    const double sy = pageHeight > 0 ? bounds.size.height / pageHeight : 1;
+    const Point inView { bounds.origin.x + place[0].get<double>() * sx, bounds.origin.y + place[1].get<double>() * sy };
+    if (!std::isfinite(inView.x) || !std::isfinite(inView.y) || !bounds.contains(inView)) {
+        error = "\"" + target + "\" lies outside the page's view";
+        return false;
+    }
+    const Point at = page->convertPointToWindow(inView);
+    auto w = driver_.window();
+    auto hit = w ? w->hitTest(at) : nullptr;
+    if (!hit || !(hit == page || hit->isDescendantOf(page.get()))) {
+        error = "something lies over \"" + target + "\" in the page";
+        return false;
+    }
+    return driver_.tapAt(at);
+}
 
 bool ConsoleDriver::pickWheel(const std::string& arg, std::string& error)
 {
@@ -332,6 +433,8 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
             error = "wait takes a number of seconds (0 to 3600)";
     } else if (command == "pick") {
         ok = pickWheel(arg, error);
+    } else if (command == "webtap") {
+        ok = tapInWebPage(arg, error);
     } else if (command == "memory-warning") {
         MemoryWarning::simulate();
     } else if (auto added = addedCommands().find(command); added != addedCommands().end()) {
@@ -342,7 +445,7 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
             error = "nothing showed \"" + arg + "\" within " + std::to_string(int(kUntilLimitSeconds)) + " seconds";
     } else {
         ok = false;
-        error = "unknown command \"" + command + "\" (dump, tap, press, type, clear, key, back, drag, pick, shot, wait, until, memory-warning, help, quit)";
+        error = "unknown command \"" + command + "\" (dump, tap, press, type, clear, key, back, drag, pick, webtap, shot, wait, until, memory-warning, help, quit)";
     }
     if (!ok)
         out << "error: " << error << "\n";

@@ -10,7 +10,7 @@ class ScreenDriver;
 // Drives the screen from text commands, one per line, and prints the screen
 // dump after each:
 //   dump | tap TEXT | press TEXT | type TEXT | clear | key NAME | back
-//   | drag X1 Y1 X2 Y2 | pick WHEEL COMPONENT TITLE | shot FILE.png
+//   | drag X1 Y1 X2 Y2 | pick WHEEL COMPONENT TITLE | webtap TARGET | shot FILE.png
 //   | wait SECONDS | until TEXT | help | quit
 // TEXT is the rest of the line (a label, a button title, a placeholder, an
 // accessibility label or identifier for tap). `clear` empties the focused
@@ -22,7 +22,9 @@ class ScreenDriver;
 // to the row titled TITLE and lets go, so the picker's delegate hears it as a
 // user's turn; WHEEL is the picker's number among those shown (0 topmost) or
 // its accessibility label or identifier (a date picker's name reaches its
-// wheels). Unknown or failed commands print an "error:" line and go
+// wheels). `webtap` clicks inside the web page shown with the finger, on the
+// element a CSS selector or its exact text finds (the page tells where it is,
+// scrolled into view). Unknown or failed commands print an "error:" line and go
 // on.
 class ConsoleDriver {
 public:
@@ -45,6 +47,7 @@ public:
 private:
     bool showsWithin(const std::string& text, double seconds);
     bool pickWheel(const std::string& argument, std::string& error);
+    bool tapInWebPage(const std::string& target, std::string& error);
 
     ScreenDriver& driver_;
 };

@@ -1,7 +1,9 @@
 #include "WebEngineFixture.h"
 
 #include "platform/ui/web/WebCookieStore.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/MemoryWarning.h"
 #include "platform/ui/display/InputTranslator.h"
 #include "support/FakeRestService.h"
@@ -179,6 +181,40 @@ TEST_F(WebPageInput, TheEngineLoadsOnlyTheNetworkTheSandboxsFilesAndTheBlankPage
 }
 
 // The desktop window's wheel and a finger's drag both move a long page.
+// A screen that makes room for the keyboard by moving its page up (as the
+// mail screen hides its bar): the first tap on a link still clicks it.
+TEST_F(WebPageInput, ATapClicksEvenWhenTheKeyboardMovesThePage)
+{
+    service.on("GET", "/rows", FakeRestReply::text(page("行",
+        "<a id='first' href='#' style='display:block;height:60px' onclick='clicked.push(this.id);return false'>第一行</a>"
+        "<a id='second' href='#' style='display:block;height:60px' onclick='clicked.push(this.id);return false'>第二行</a>"
+        "<script>var clicked=[];</script>"), 200, "text/html; charset=utf-8"));
+    auto view = open(get(service.url("/rows")));
+    ASSERT_TRUE(waitForPage(*view));
+    // The page starts 60 points down and goes to the top when the keyboard
+    // comes, by a row's height.
+    Rect frame = view->frame();
+    frame.origin.y += 60;
+    frame.size.height -= 60;
+    view->setFrame(frame);
+    driver.settle();
+    NotificationCenter::defaultCenter().addObserver(this, kKeyboardWillShowNotification, [view](const Notification&) {
+        Rect moved = view->frame();
+        moved.origin.y -= 60;
+        view->setFrame(moved);
+    });
+    ASSERT_FALSE(view->isFirstResponder());
+    ASSERT_TRUE(driver.tapAt(view->convertPointToWindow({ 100, 30 })));
+    std::string clicked;
+    EXPECT_TRUE(testsupport::runUntil([&] {
+        clicked = view->stringByEvaluatingJavaScriptFromString("clicked.join(',')");
+        return !clicked.empty();
+    }, testsupport::scaled(10)));
+    NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(clicked, "first");
+    EXPECT_TRUE(view->isFirstResponder()) << "the page takes the keys after the tap";
+}
+
 TEST_F(WebPageInput, TheWheelAndADragScrollThePage)
 {
     service.on("GET", "/long", FakeRestReply::text(page("长页", "<div style='height:4000px;background:linear-gradient(#fff,#36c)'>顶部</div>"),

@@ -195,6 +195,47 @@ TEST_F(WebRepliesAndCookies, CookiesSetThroughTheEngineGoOnlyToTheirDomain)
     EXPECT_EQ(cookieSentTo("/page"), "");
 }
 
+TEST_F(WebRepliesAndCookies, DeletingForADomainWithoutCookiesAnswersOnceAndKeepsTheOthers)
+{
+    web::Cookie kept;
+    kept.name = "TQUID";
+    kept.value = "stays";
+    kept.domain = "127.0.0.1";
+    bool set = false;
+    web::WebCookieStore::setCookie(kept, [&] { set = true; });
+    ASSERT_TRUE(testsupport::runUntil([&] { return set; }, testsupport::scaled(10)));
+
+    struct Case {
+        const char* what;
+        const char* domain;
+    };
+    const std::vector<Case> cases = {
+        { "a domain the store holds nothing of", "nothing.test" },
+        { "no domain at all", "" },
+        { "a longer name of the held one", "www.127.0.0.1" },
+    };
+    for (const auto& c : cases) {
+        int answers = 0;
+        web::WebCookieStore::deleteCookiesForDomain(c.domain, [&] { ++answers; });
+        ASSERT_TRUE(testsupport::runUntil([&] { return answers > 0; }, testsupport::scaled(10))) << c.what;
+        // A later round trip through the store comes back after any second
+        // answer would have.
+        std::vector<web::Cookie> left;
+        bool read = false;
+        web::WebCookieStore::cookiesForURL(service.url("/page"), [&](std::vector<web::Cookie> cookies) {
+            left = std::move(cookies);
+            read = true;
+        });
+        ASSERT_TRUE(testsupport::runUntil([&] { return read; }, testsupport::scaled(10))) << c.what;
+        EXPECT_EQ(answers, 1) << c.what;
+        ASSERT_EQ(left.size(), 1u) << c.what;
+        EXPECT_EQ(left[0].value, "stays") << c.what;
+    }
+    bool deleted = false;
+    web::WebCookieStore::deleteCookiesForDomain("127.0.0.1", [&] { deleted = true; });
+    ASSERT_TRUE(testsupport::runUntil([&] { return deleted; }, testsupport::scaled(10)));
+}
+
 TEST_F(WebRepliesAndCookies, AWaitedScriptGivesItsValueAsTextAndGivesUpAfterTheBound)
 {
     ASSERT_NO_FATAL_FAILURE(load(service.url("/page")));
