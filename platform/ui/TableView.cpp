@@ -771,7 +771,7 @@ void TableView::updateVisible()
             cell->setShowsReorderControl(editing_ && ds->canMoveRow(*this, ip));
             cell->setShowsSeparator(separators, separatorColor_);
             visible_[ip] = cell;
-            if (cell->superview().get() == this)
+            if (cell->superviewPtr() == this)
                 cell->setNeedsLayout();
             else
                 addSubview(cell);
@@ -785,7 +785,7 @@ void TableView::updateVisible()
             cell->setFrame(r);
     }
     for (auto& cell : leaving)
-        if (cell->superview().get() == this && !indexPathForCell(*cell))
+        if (cell->superviewPtr() == this && !indexPathForCell(*cell))
             cell->removeFromSuperview();
     placeHeadersAndFooters(b);
     if (reorder_)

@@ -395,7 +395,14 @@ Window* View::window() const
 void View::setNeedsLayout()
 {
     needsLayout_ = true;
-    if (Window* w = window())
+    // The ancestors learn of it on the same climb that finds the window.
+    View* root = this;
+    root->subtreeNeedsLayout_ = true;
+    while (root->superview_) {
+        root = root->superview_;
+        root->subtreeNeedsLayout_ = true;
+    }
+    if (auto* w = dynamic_cast<Window*>(root))
         w->scheduleLayout();
 }
 
@@ -424,6 +431,11 @@ void layOutSubviewsOf(const std::vector<std::shared_ptr<View>>& subviews)
 
 void View::layoutIfNeeded()
 {
+    // A branch where nothing waits is passed without a look at its views.
+    if (!subtreeNeedsLayout_)
+        return;
+    // Cleared first: whatever this pass asks for again below marks it anew.
+    subtreeNeedsLayout_ = false;
     if (needsLayout_) {
         // The layout (or a controller told of it) may take this view from
         // its superview, which may have held the last reference.
@@ -438,8 +450,6 @@ void View::layoutIfNeeded()
         layOutSubviewsOf(subviews_);
         return;
     }
-    // Most of a window's views are laid out already and hold no subviews:
-    // a walk passes them without touching a reference count.
     if (!subviews_.empty())
         layOutSubviewsOf(subviews_);
 }
