@@ -26,6 +26,16 @@ double sane(double v, double fallback)
     return std::isfinite(v) && v >= 0 ? v : fallback;
 }
 
+// The delegate's height for a row, else the table's; a walk over every row
+// holds the delegate once instead of locking it again per row.
+double rowHeightAnswered(TableView& table, TableViewDelegate* delegate, const IndexPath& ip)
+{
+    if (delegate)
+        if (auto h = delegate->heightForRow(table, ip))
+            return sane(*h, table.rowHeight());
+    return table.rowHeight();
+}
+
 // The swipe that reveals row actions runs beside the table's own pan.
 class AlongsidePan : public GestureRecognizerDelegate {
 public:
@@ -323,7 +333,7 @@ void TableView::rebuildGeometry(const std::map<IndexPath, double>& known)
                 sec.estimated[std::size_t(i)] = true;
                 ++estimatedRows_;
             } else {
-                h = measuredHeight(ip);
+                h = rowHeightAnswered(*this, d.get(), ip);
             }
             r += h;
         }
@@ -345,10 +355,8 @@ void TableView::layoutSections()
 
 double TableView::measuredHeight(const IndexPath& ip)
 {
-    if (auto d = delegate_.lock())
-        if (auto h = d->heightForRow(*this, ip))
-            return sane(*h, rowHeight_);
-    return rowHeight_;
+    auto d = delegate_.lock();
+    return rowHeightAnswered(*this, d.get(), ip);
 }
 
 double TableView::takeHeight(const IndexPath& ip, Heights& changes)
@@ -771,7 +779,7 @@ void TableView::updateVisible()
             cell->setShowsReorderControl(editing_ && ds->canMoveRow(*this, ip));
             cell->setShowsSeparator(separators, separatorColor_);
             visible_[ip] = cell;
-            if (cell->superview().get() == this)
+            if (cell->superviewPtr() == this)
                 cell->setNeedsLayout();
             else
                 addSubview(cell);
@@ -785,7 +793,7 @@ void TableView::updateVisible()
             cell->setFrame(r);
     }
     for (auto& cell : leaving)
-        if (cell->superview().get() == this && !indexPathForCell(*cell))
+        if (cell->superviewPtr() == this && !indexPathForCell(*cell))
             cell->removeFromSuperview();
     placeHeadersAndFooters(b);
     if (reorder_)

@@ -21,6 +21,31 @@ namespace {
 
 bool animationsEnabled = true;
 
+// Runs `step` on the subviews as they are now: a subview's step may add or
+// remove siblings, or even take their superview from its own, so nothing of
+// the superview is read once the walk has begun. Most views hold a handful:
+// those go on the stack, and a walk copies no list to the heap.
+template <typename Step>
+void forSubviewsAsTheyAreNow(const std::vector<std::shared_ptr<View>>& subviews, Step step)
+{
+    constexpr std::size_t kOnStack = 16;
+    const std::size_t count = subviews.size();
+    if (count <= kOnStack) {
+        std::array<std::shared_ptr<View>, kOnStack> now;
+        std::copy(subviews.begin(), subviews.end(), now.begin());
+        for (std::size_t i = 0; i < count; ++i)
+            step(*now[i]);
+        return;
+    }
+    for (auto& sub : std::vector<std::shared_ptr<View>>(subviews))
+        step(*sub);
+}
+
+void layOutSubviewsOf(const std::vector<std::shared_ptr<View>>& subviews)
+{
+    forSubviewsAsTheyAreNow(subviews, [](View& sub) { sub.layoutIfNeeded(); });
+}
+
 std::string number(double v)
 {
     char buf[48];
@@ -342,8 +367,7 @@ void View::notifyWindowChange(Window* oldWindow)
             c->endAppearanceTransition();
         }
     }
-    for (auto& sub : std::vector<std::shared_ptr<View>>(subviews_))
-        sub->notifyWindowChange(oldWindow);
+    forSubviewsAsTheyAreNow(subviews_, [oldWindow](View& sub) { sub.notifyWindowChange(oldWindow); });
 }
 
 void View::bringSubviewToFront(const View* view)
@@ -395,35 +419,25 @@ Window* View::window() const
 void View::setNeedsLayout()
 {
     needsLayout_ = true;
-    if (Window* w = window())
+    // The ancestors learn of it on the same climb that finds the window.
+    View* root = this;
+    root->subtreeNeedsLayout_ = true;
+    while (root->superview_) {
+        root = root->superview_;
+        root->subtreeNeedsLayout_ = true;
+    }
+    if (auto* w = dynamic_cast<Window*>(root))
         w->scheduleLayout();
 }
 
-namespace {
-
-// The subviews as they are now: a subview's layout may add or remove
-// siblings, or even take their superview from its own, so nothing of the
-// superview is read once the walk has begun. Most views hold a handful:
-// those go on the stack, and a walk copies no list to the heap.
-void layOutSubviewsOf(const std::vector<std::shared_ptr<View>>& subviews)
-{
-    constexpr std::size_t kOnStack = 16;
-    const std::size_t count = subviews.size();
-    if (count <= kOnStack) {
-        std::array<std::shared_ptr<View>, kOnStack> now;
-        std::copy(subviews.begin(), subviews.end(), now.begin());
-        for (std::size_t i = 0; i < count; ++i)
-            now[i]->layoutIfNeeded();
-        return;
-    }
-    for (auto& sub : std::vector<std::shared_ptr<View>>(subviews))
-        sub->layoutIfNeeded();
-}
-
-} // namespace
 
 void View::layoutIfNeeded()
 {
+    // A branch where nothing waits is passed without a look at its views.
+    if (!subtreeNeedsLayout_)
+        return;
+    // Cleared first: whatever this pass asks for again below marks it anew.
+    subtreeNeedsLayout_ = false;
     if (needsLayout_) {
         // The layout (or a controller told of it) may take this view from
         // its superview, which may have held the last reference.
@@ -438,8 +452,6 @@ void View::layoutIfNeeded()
         layOutSubviewsOf(subviews_);
         return;
     }
-    // Most of a window's views are laid out already and hold no subviews:
-    // a walk passes them without touching a reference count.
     if (!subviews_.empty())
         layOutSubviewsOf(subviews_);
 }

@@ -272,6 +272,8 @@ private:
     std::string accessibilityLabel_;
     bool isToast_ = false;
     bool needsLayout_ = true;
+    // This view or one below it waits for layout: a pass skips clean branches.
+    bool subtreeNeedsLayout_ = true;
     bool translatesMask_ = true;
     bool userInteractionEnabled_ = true;
     bool multipleTouch_ = false;
