@@ -31,6 +31,38 @@ QRBTask::QRBTask()
 void QRBTask::setSerializedDictionary(const Json& dict)
 {
     QRBModel::setSerializedDictionary(dict);
+    readMembers(dict);
+}
+
+void QRBTask::setSerializedDictionary(Json&& dict)
+{
+    readMembers(dict);
+    setDebugRequestData(std::move(dict));
+}
+
+std::shared_ptr<QRBTask> QRBTask::taskWithDictionary(Json&& dict)
+{
+    if (!dict.is_object() || dict.empty())
+        return nullptr;
+    auto task = std::make_shared<QRBTask>();
+    task->setSerializedDictionary(std::move(dict));
+    return task;
+}
+
+QRBTask::List QRBTask::tasksWithArrayOfDictionaries(Json&& array)
+{
+    List tasks;
+    if (!array.is_array())
+        return tasks;
+    tasks.reserve(array.size());
+    for (auto& element : array)
+        if (auto task = taskWithDictionary(std::move(element)))
+            tasks.push_back(std::move(task));
+    return tasks;
+}
+
+void QRBTask::readMembers(const Json& dict)
+{
     setObjectId(jsonStringAtPath(dict, "id"));
     const Json& creator = memberOf(dict, "createdByIdInfo");
     createdByUser_ = creator.is_object() ? Contact::fromDict(creator) : std::make_shared<Contact>();
