@@ -337,3 +337,44 @@ TEST_F(TaskRecordsTest, TasksTakingTheirDictionariesOverReadAsCopiesDo)
     ASSERT_EQ(taken.size(), 2u);
     EXPECT_EQ(taken[0]->count(), 2u);
 }
+
+// Each key a task reads lands in its own property and in no other one.
+TEST_F(TaskRecordsTest, EachKeyFillsItsOwnPropertyOnly)
+{
+    using ContactsOf = const Contact::List& (QRBTask::*)() const;
+    struct ContactCase {
+        const char* key;
+        ContactsOf read;
+    };
+    const ContactCase contactCases[] = {
+        { "principalIdsInfo", &QRBTask::principalUsers }, { "completedPrincipalIdsInfo", &QRBTask::completedPrincipalUsers },
+        { "uncompletedPrincipalIdsInfo", &QRBTask::uncompletedPrincipalUsers }, { "scopeInfo", &QRBTask::scopeInfo },
+        { "atScopeInfo", &QRBTask::atScopeInfo }, { "atGroupInfo", &QRBTask::atGroupInfo }, { "atUserInfo", &QRBTask::atUserInfo },
+        { "userScopeInfo", &QRBTask::userScopeInfo }, { "groupScopeInfo", &QRBTask::groupScopeInfo },
+        { "commentAtScopeInfo", &QRBTask::commentAtScopeInfo },
+    };
+    for (const auto& given : contactCases) {
+        SCOPED_TRACE(given.key);
+        const auto task = taskFrom({ { "id", "1" }, { given.key, Json::array({ { { "id", "9" } } }) } });
+        for (const auto& other : contactCases)
+            EXPECT_EQ(((*task).*other.read)().size(), other.key == given.key ? 1u : 0u) << other.key;
+    }
+
+    using TextOf = const std::string& (QRBTask::*)() const;
+    struct TextCase {
+        const char* key;
+        TextOf read;
+    };
+    const TextCase textCases[] = {
+        { "createdAt", &QRBTask::createdAt }, { "updatedAt", &QRBTask::updatedAt }, { "title", &QRBTask::taskName },
+        { "content", &QRBTask::taskDesc }, { "dueDate", &QRBTask::dueDate }, { "projectId", &QRBTask::projectId },
+        { "id", &QRBTask::objectId },
+    };
+    for (const auto& given : textCases) {
+        SCOPED_TRACE(given.key);
+        // Numbers read as their text, as everywhere else.
+        const auto task = taskFrom({ { given.key, 17 } });
+        for (const auto& other : textCases)
+            EXPECT_EQ(((*task).*other.read)(), other.key == given.key ? "17" : "") << other.key;
+    }
+}
