@@ -5,20 +5,56 @@
 #include "SDK/NetClient/JsonAccess.h"
 #include "tasks/QRBTask.h"
 
-void KVDProjectBoard::setSerializedDictionary(const Json& dict)
+namespace {
+
+// The list's own keys: its tasks keep their dictionaries themselves, and
+// a board of thousands of tasks is not held twice.
+Json boardOwnKeys(const Json& dict)
 {
-    // The list's own keys: its tasks keep their dictionaries themselves, and
-    // a board of thousands of tasks is not held twice.
     Json own = Json::object();
     if (dict.is_object())
         for (auto it = dict.begin(); it != dict.end(); ++it)
             if (it.key() != "tasks")
                 own[it.key()] = it.value();
-    setDebugRequestData(std::move(own));
+    return own;
+}
+
+} // namespace
+
+void KVDProjectBoard::setSerializedDictionary(const Json& dict)
+{
+    setDebugRequestData(boardOwnKeys(dict));
     setObjectId(jsonStringAtPath(dict, "id"));
     boardName_ = jsonStringAtPath(dict, "title");
     sequence_ = std::int64_t(taskIntegerAt(dict, "sequence"));
     tasks_ = objectsWithArrayOfDictionaries<QRBTask>(memberOf(dict, "tasks"));
+}
+
+void KVDProjectBoard::setSerializedDictionary(Json&& dict)
+{
+    setDebugRequestData(boardOwnKeys(dict));
+    setObjectId(jsonStringAtPath(dict, "id"));
+    boardName_ = jsonStringAtPath(dict, "title");
+    sequence_ = std::int64_t(taskIntegerAt(dict, "sequence"));
+    tasks_.clear();
+    if (dict.is_object())
+        if (auto found = dict.find("tasks"); found != dict.end())
+            tasks_ = QRBTask::tasksWithArrayOfDictionaries(std::move(*found));
+}
+
+KVDProjectBoard::List KVDProjectBoard::boardsWithArrayOfDictionaries(Json&& array)
+{
+    List boards;
+    if (!array.is_array())
+        return boards;
+    for (auto& element : array) {
+        if (!element.is_object() || element.empty())
+            continue;
+        auto board = std::make_shared<KVDProjectBoard>();
+        board->setSerializedDictionary(std::move(element));
+        boards.push_back(std::move(board));
+    }
+    return boards;
 }
 
 KVDProjectBoard::List KVDProjectBoard::sortTaskBoardsForBoards(const List& boards)

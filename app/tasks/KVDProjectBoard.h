@@ -18,6 +18,10 @@ public:
     using List = std::vector<std::shared_ptr<KVDProjectBoard>>;
 
     void setSerializedDictionary(const Json& dict) override;
+    // The same list, its tasks taking their dictionaries over from `dict`.
+    void setSerializedDictionary(Json&& dict);
+    // objectsWithArrayOfDictionaries for a reply given up to its models.
+    static List boardsWithArrayOfDictionaries(Json&& array);
 
     // Sorted by sequence, unset ones last; stable for equal sequences.
     static List sortTaskBoardsForBoards(const List& boards);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/StoredValues.h"
@@ -10,6 +11,7 @@
 #include "SDK/customViews/AlertBox.h"
 #include "contacts/Contact.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
 #include "tasks/KVDProject.h"
 #include "tasks/KVDProjectTeam.h"
 #include "tasks/ProjectRequests.h"
@@ -23,6 +25,27 @@ void sendProjectRequest(const std::string& path, ApiRequestMethod method, const 
             const StatusKind kind = statusKindFor(status ? std::optional<std::string_view>(*status) : std::nullopt, data);
             if (reply)
                 reply(data, message, kind);
+        });
+}
+
+void sendOwnedProjectRequest(const std::string& path, ApiRequestMethod method, const Json& params, OwnedProjectReply reply)
+{
+    // The owned reply exists only for a request sent from the main thread;
+    // offline answers and other threads go the common way, with a copy.
+    if (isNetworkReachable() && !path.empty() && platform::RunLoop::isMainThread()) {
+        QZClient::instance().requestOwnedWithAPI(path, method, params,
+            [reply = std::move(reply)](Json&& data, const std::optional<std::string>& message,
+                                       const std::optional<std::string>& status) {
+                const StatusKind kind = statusKindFor(status ? std::optional<std::string_view>(*status) : std::nullopt, data);
+                if (reply)
+                    reply(std::move(data), message, kind);
+            });
+        return;
+    }
+    sendProjectRequest(path, method, params,
+        [reply = std::move(reply)](const Json& data, const std::optional<std::string>& message, StatusKind kind) {
+            if (reply)
+                reply(Json(data), message, kind);
         });
 }
 

@@ -23,6 +23,13 @@ std::optional<KVDProjectManager::Boards> boardsOf(const Json& data)
         return std::nullopt;
     return KVDProjectBoard::sortTaskBoardsForBoards(QRBModel::objectsWithArrayOfDictionaries<KVDProjectBoard>(data));
 }
+// The same from a reply given up: its tasks take their dictionaries over.
+std::optional<KVDProjectManager::Boards> boardsOf(Json&& data)
+{
+    if (!data.is_array())
+        return std::nullopt;
+    return KVDProjectBoard::sortTaskBoardsForBoards(KVDProjectBoard::boardsWithArrayOfDictionaries(std::move(data)));
+}
 
 // The filter's numeric criteria: numbers and digit texts only.
 bool isDigitText(const std::string& text)
@@ -145,11 +152,11 @@ void KVDProjectManager::filterInProject(const std::shared_ptr<KVDProject>& proje
     const auto query = filterQuery(items);
     if (!isValidProject(project) || !query)
         return failResult(completion);
-    sendProjectRequest(projectPath({ "app", project->objectId(), "tasks" }) + "?" + *query, ApiRequestMethod::GET,
-                       Json(), [project, completion = std::move(completion)](const Json& data, const Message& message,
-                                                                             StatusKind kind) {
+    sendOwnedProjectRequest(projectPath({ "app", project->objectId(), "tasks" }) + "?" + *query, ApiRequestMethod::GET,
+                            Json(), [project, completion = std::move(completion)](Json&& data, const Message& message,
+                                                                                  StatusKind kind) {
         auto filtered = project->copy();
-        filtered->setTaskBoards(message ? Boards() : filterOutEmptyBoards(boardsOf(data).value_or(Boards())));
+        filtered->setTaskBoards(message ? Boards() : filterOutEmptyBoards(boardsOf(std::move(data)).value_or(Boards())));
         if (completion)
             completion(filtered, message, kind);
     });

@@ -12,6 +12,11 @@
 // with its status turned into a kind. Main thread.
 using ProjectReply = std::function<void(const Json& data, const std::optional<std::string>& message, StatusKind kind)>;
 void sendProjectRequest(const std::string& path, ApiRequestMethod method, const Json& params, ProjectReply reply);
+// The same for a caller that keeps what arrives: the data is the parsed
+// reply's own, the caller's to move from (a large answer is not copied on
+// its way to the models).
+using OwnedProjectReply = std::function<void(Json&& data, const std::optional<std::string>& message, StatusKind kind)>;
+void sendOwnedProjectRequest(const std::string& path, ApiRequestMethod method, const Json& params, OwnedProjectReply reply);
 
 namespace projectrequests {
 

@@ -1,6 +1,9 @@
 #include "tasks/QRBTask.h"
 
+#include <array>
 #include <charconv>
+#include <string_view>
+#include <unordered_map>
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/QZUser.h"
@@ -9,11 +12,6 @@
 #include "tasks/KVDProject.h"
 
 namespace {
-
-Contact::List contactsAt(const Json& dict, const char* key)
-{
-    return Contact::fromDicts(memberOf(dict, key));
-}
 
 void putNumber(Json& out, const char* key, std::uint64_t value)
 {
@@ -31,48 +29,133 @@ QRBTask::QRBTask()
 void QRBTask::setSerializedDictionary(const Json& dict)
 {
     QRBModel::setSerializedDictionary(dict);
-    setObjectId(jsonStringAtPath(dict, "id"));
-    const Json& creator = memberOf(dict, "createdByIdInfo");
+    readMembers(dict);
+}
+
+void QRBTask::setSerializedDictionary(Json&& dict)
+{
+    readMembers(dict);
+    setDebugRequestData(std::move(dict));
+}
+
+std::shared_ptr<QRBTask> QRBTask::taskWithDictionary(Json&& dict)
+{
+    if (!dict.is_object() || dict.empty())
+        return nullptr;
+    auto task = std::make_shared<QRBTask>();
+    task->setSerializedDictionary(std::move(dict));
+    return task;
+}
+
+QRBTask::List QRBTask::tasksWithArrayOfDictionaries(Json&& array)
+{
+    List tasks;
+    if (!array.is_array())
+        return tasks;
+    tasks.reserve(array.size());
+    for (auto& element : array)
+        if (auto task = taskWithDictionary(std::move(element)))
+            tasks.push_back(std::move(task));
+    return tasks;
+}
+
+namespace {
+
+// The keys a task reads. A task of a search answer holds a handful of them:
+// one pass over what it holds costs less than looking every key up.
+enum QRBTaskReadKey : unsigned {
+    kTaskReadId, kTaskReadCreator, kTaskReadCreatedAt, kTaskReadUpdatedAt, kTaskReadTitle, kTaskReadContent, kTaskReadDueDate, kTaskReadProjectId,
+    kTaskReadPrincipals, kTaskReadCompletedPrincipals, kTaskReadUncompletedPrincipals, kTaskReadScope, kTaskReadAtScope, kTaskReadAtGroup,
+    kTaskReadAtUser, kTaskReadUserScope, kTaskReadGroupScope, kTaskReadCommentAtScope, kTaskReadAttachments, kTaskReadCommentCount, kTaskReadUnread,
+    kTaskReadCompletedChildren, kTaskReadStatus, kTaskReadPriority, kTaskReadReceiptRequired, kTaskReadChildren, kTaskReadParent, kTaskReadRootPath,
+    kTaskReadLikeList, kTaskReadCount
+};
+
+struct QRBTaskReadMembers {
+    std::array<const Json*, kTaskReadCount> at {};
+
+    explicit QRBTaskReadMembers(const Json& dict)
+    {
+        static const std::unordered_map<std::string_view, QRBTaskReadKey> keys {
+            { "id", kTaskReadId }, { "createdByIdInfo", kTaskReadCreator }, { "createdAt", kTaskReadCreatedAt },
+            { "updatedAt", kTaskReadUpdatedAt }, { "title", kTaskReadTitle }, { "content", kTaskReadContent }, { "dueDate", kTaskReadDueDate },
+            { "projectId", kTaskReadProjectId }, { "principalIdsInfo", kTaskReadPrincipals },
+            { "completedPrincipalIdsInfo", kTaskReadCompletedPrincipals }, { "uncompletedPrincipalIdsInfo", kTaskReadUncompletedPrincipals },
+            { "scopeInfo", kTaskReadScope }, { "atScopeInfo", kTaskReadAtScope }, { "atGroupInfo", kTaskReadAtGroup },
+            { "atUserInfo", kTaskReadAtUser }, { "userScopeInfo", kTaskReadUserScope }, { "groupScopeInfo", kTaskReadGroupScope },
+            { "commentAtScopeInfo", kTaskReadCommentAtScope }, { "attachments", kTaskReadAttachments },
+            { "commentCount", kTaskReadCommentCount }, { "unread", kTaskReadUnread }, { "completedChildTask", kTaskReadCompletedChildren },
+            { "status", kTaskReadStatus }, { "priority", kTaskReadPriority }, { "receiptRequired", kTaskReadReceiptRequired },
+            { "children", kTaskReadChildren }, { "parent", kTaskReadParent }, { "rootPath", kTaskReadRootPath }, { "likeList", kTaskReadLikeList },
+        };
+        if (!dict.is_object())
+            return;
+        for (auto it = dict.begin(); it != dict.end(); ++it)
+            if (const auto found = keys.find(std::string_view(it.key())); found != keys.end())
+                at[found->second] = &it.value();
+    }
+    // As memberOf.
+    const Json& member(QRBTaskReadKey key) const
+    {
+        static const Json none;
+        return at[key] ? *at[key] : none;
+    }
+    // As jsonStringAtPath of the key.
+    std::string text(QRBTaskReadKey key) const { return at[key] ? jsonDescription(*at[key]) : std::string(); }
+    Contact::List contacts(QRBTaskReadKey key) const { return at[key] ? Contact::fromDicts(*at[key]) : Contact::List(); }
+    std::uint64_t integer(const Json& dict, QRBTaskReadKey key, std::string_view name) const
+    {
+        return at[key] ? taskIntegerAt(dict, name) : kUnsetInteger;
+    }
+};
+
+} // namespace
+
+void QRBTask::readMembers(const Json& dict)
+{
+    const QRBTaskReadMembers members(dict);
+    setObjectId(members.text(kTaskReadId));
+    const Json& creator = members.member(kTaskReadCreator);
     createdByUser_ = creator.is_object() ? Contact::fromDict(creator) : std::make_shared<Contact>();
-    createdAt_ = jsonStringAtPath(dict, "createdAt");
-    updatedAt_ = jsonStringAtPath(dict, "updatedAt");
-    taskName_ = jsonStringAtPath(dict, "title");
-    taskDesc_ = jsonStringAtPath(dict, "content");
-    dueDate_ = jsonStringAtPath(dict, "dueDate");
-    projectId_ = jsonStringAtPath(dict, "projectId");
+    createdAt_ = members.text(kTaskReadCreatedAt);
+    updatedAt_ = members.text(kTaskReadUpdatedAt);
+    taskName_ = members.text(kTaskReadTitle);
+    taskDesc_ = members.text(kTaskReadContent);
+    dueDate_ = members.text(kTaskReadDueDate);
+    projectId_ = members.text(kTaskReadProjectId);
 
-    principalUsers_ = contactsAt(dict, "principalIdsInfo");
-    completedPrincipalUsers_ = contactsAt(dict, "completedPrincipalIdsInfo");
-    uncompletedPrincipalUsers_ = contactsAt(dict, "uncompletedPrincipalIdsInfo");
-    scopeInfo_ = contactsAt(dict, "scopeInfo");
-    atScopeInfo_ = contactsAt(dict, "atScopeInfo");
-    atGroupInfo_ = contactsAt(dict, "atGroupInfo");
-    atUserInfo_ = contactsAt(dict, "atUserInfo");
-    userScopeInfo_ = contactsAt(dict, "userScopeInfo");
-    groupScopeInfo_ = contactsAt(dict, "groupScopeInfo");
-    commentAtScopeInfo_ = contactsAt(dict, "commentAtScopeInfo");
+    principalUsers_ = members.contacts(kTaskReadPrincipals);
+    completedPrincipalUsers_ = members.contacts(kTaskReadCompletedPrincipals);
+    uncompletedPrincipalUsers_ = members.contacts(kTaskReadUncompletedPrincipals);
+    scopeInfo_ = members.contacts(kTaskReadScope);
+    atScopeInfo_ = members.contacts(kTaskReadAtScope);
+    atGroupInfo_ = members.contacts(kTaskReadAtGroup);
+    atUserInfo_ = members.contacts(kTaskReadAtUser);
+    userScopeInfo_ = members.contacts(kTaskReadUserScope);
+    groupScopeInfo_ = members.contacts(kTaskReadGroupScope);
+    commentAtScopeInfo_ = members.contacts(kTaskReadCommentAtScope);
 
-    const Json& images = memberOf(dict, "attachments");
+    const Json& images = members.member(kTaskReadAttachments);
     images_ = images.is_array() ? images : Json::array();
 
-    commentCount_ = taskIntegerAt(dict, "commentCount");
-    unread_ = taskIntegerAt(dict, "unread");
-    completedSubtasksCount_ = taskIntegerAt(dict, "completedChildTask");
-    status_ = taskIntegerAt(dict, "status");
-    priority_ = taskIntegerAt(dict, "priority");
+    commentCount_ = members.integer(dict, kTaskReadCommentCount, "commentCount");
+    unread_ = members.integer(dict, kTaskReadUnread, "unread");
+    completedSubtasksCount_ = members.integer(dict, kTaskReadCompletedChildren, "completedChildTask");
+    status_ = members.integer(dict, kTaskReadStatus, "status");
+    priority_ = members.integer(dict, kTaskReadPriority, "priority");
     // The service leaves the key out when receipts are asked for.
-    receiptRequired_ = taskIntegerAt(dict, "receiptRequired") != 0;
+    receiptRequired_ = members.integer(dict, kTaskReadReceiptRequired, "receiptRequired") != 0;
 
-    const Json& children = memberOf(dict, "children");
+    const Json& children = members.member(kTaskReadChildren);
     if (children.is_array()) {
         auto tasks = objectsWithArrayOfDictionaries<QRBTask>(children);
         subTasks_ = tasks.empty() ? std::nullopt : std::optional<List>(std::move(tasks));
     }
-    parentTask_ = objectWithDictionary<QRBTask>(memberOf(dict, "parent"));
-    rootPath_ = objectsWithArrayOfDictionaries<QRBTask>(memberOf(dict, "rootPath"));
+    parentTask_ = objectWithDictionary<QRBTask>(members.member(kTaskReadParent));
+    rootPath_ = objectsWithArrayOfDictionaries<QRBTask>(members.member(kTaskReadRootPath));
 
     likeListUsers_.clear();
-    const Json& likes = memberOf(dict, "likeList");
+    const Json& likes = members.member(kTaskReadLikeList);
     for (const auto& like : likes.is_array() ? likes : Json::array()) {
         if (auto contact = Contact::fromDict(memberOf(like, "createdByIdInfo")))
             likeListUsers_.push_back(std::move(contact));

@@ -33,7 +33,14 @@ public:
     QRBTask();
 
     void setSerializedDictionary(const Json& dict) override;
+    // The same task, keeping the dictionary handed over instead of a copy.
+    void setSerializedDictionary(Json&& dict);
     Json serializedDictionary() const override;
+    // objectWithDictionary and objectsWithArrayOfDictionaries for a caller
+    // that gives its dictionaries up: the tasks of a large reply are built
+    // without copying each one's dictionary.
+    static std::shared_ptr<QRBTask> taskWithDictionary(Json&& dict);
+    static List tasksWithArrayOfDictionaries(Json&& array);
     // The body of an edit: the task without the keys the service keeps itself.
     Json cleanTaskDictionaryForEditAPI() const;
     static Json cleanTaskDictionaryForEditAPIWithFullTaskDictionary(const Json& dict);
@@ -138,6 +145,9 @@ public:
     void setCommentAtScopeInfo(Contact::List v) { commentAtScopeInfo_ = std::move(v); }
 
 private:
+    // Everything but the kept dictionary.
+    void readMembers(const Json& dict);
+
     bool receiptRequired_ = false;
     std::string taskName_;
     std::string taskDesc_;

@@ -405,6 +405,11 @@ TEST_F(ProjectClientTest, BoardFilterEncodesEveryKeyAndValue)
     ASSERT_EQ(results[0]->taskBoards().size(), 1u);
     EXPECT_NE(results[0], project);
     EXPECT_EQ(project->taskBoards().size(), 2u);
+    // Each task found keeps the whole dictionary the server sent: its
+    // favourite action sends it back.
+    ASSERT_EQ(results[0]->taskBoards()[0]->count(), 1u);
+    EXPECT_EQ(results[0]->taskBoards()[0]->tasks()[0]->debugRequestData(), Json({ { "id", "t1" }, { "title", "任务t1" } }));
+    EXPECT_EQ(results[0]->taskBoards()[0]->tasks()[0]->taskName(), "任务t1");
 }
 
 TEST_F(ProjectClientTest, EditSendsPictureIdsFromACopy)

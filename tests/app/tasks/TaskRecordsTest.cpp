@@ -266,3 +266,115 @@ TEST_F(TaskRecordsTest, TeamsAndProjectsKeepTheirOwnMembersAndModelTheirLists)
         EXPECT_EQ(leaders->size(), c.leaders);
     }
 }
+
+// A large reply gives its dictionaries up to the tasks built from it: each
+// task reads as one built from a copy and keeps the whole dictionary it came
+// from (the favourite action sends it back); what is no task gives none.
+TEST_F(TaskRecordsTest, TasksTakingTheirDictionariesOverReadAsCopiesDo)
+{
+    const Json full { { "id", 42 }, { "title", "周报" }, { "content", "本周" }, { "priority", "2" }, { "status", 2 },
+        { "createdByIdInfo", { { "id", "1" }, { "fullname", "甲" } } },
+        { "principalIdsInfo", Json::array({ { { "id", "1" } }, "junk", { { "id", "2" } } }) },
+        { "likeList", Json::array({ { { "createdByIdInfo", { { "id", "9" } } } } }) },
+        { "children", Json::array({ { { "id", "43" }, { "title", "子" } } }) }, { "parent", { { "id", "40" } } },
+        { "rootPath", Json::array({ { { "id", "40" } } }) }, { "attachments", Json::array({ "a/b/f1" }) },
+        { "project", { { "id", "p1" }, { "title", "P" } } } };
+    struct Case {
+        const char* label;
+        Json dict;
+        bool made;
+    };
+    const Case cases[] = {
+        { "every kind of member", full, true },
+        { "an id alone", { { "id", "7" } }, true },
+        { "a number id", { { "id", 8 }, { "title", "x" } }, true },
+        { "empty object", Json::object(), false },
+        { "array", Json::array({ { { "id", "1" } } }), false },
+        { "text", "t1", false },
+        { "null", nullptr, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto copied = QRBModel::objectWithDictionary<QRBTask>(c.dict);
+        const auto taken = QRBTask::taskWithDictionary(Json(c.dict));
+        ASSERT_EQ(bool(taken), c.made);
+        ASSERT_EQ(bool(copied), c.made);
+        if (!c.made)
+            continue;
+        EXPECT_EQ(taken->debugRequestData(), c.dict);
+        EXPECT_EQ(taken->objectId(), copied->objectId());
+        EXPECT_EQ(taken->serializedDictionary(), copied->serializedDictionary());
+        EXPECT_EQ(taken->subTasks().has_value(), copied->subTasks().has_value());
+        EXPECT_EQ(bool(taken->project()), bool(copied->project()));
+        EXPECT_EQ(taken->images(), copied->images());
+    }
+
+    // A list of them skips what is no dictionary, in order; so do the task
+    // lists of a board, which keep their own keys only.
+    Json array = Json::array({ full, "junk", Json::object(), { { "id", "7" } } });
+    const auto tasks = QRBTask::tasksWithArrayOfDictionaries(Json(array));
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0]->debugRequestData(), full);
+    EXPECT_EQ(tasks[1]->objectId(), "7");
+    EXPECT_TRUE(QRBTask::tasksWithArrayOfDictionaries(Json(full)).empty());
+
+    const Json boards = Json::array({ { { "id", "b1" }, { "title", "列表" }, { "sequence", 3 }, { "tasks", array } },
+        "junk", { { "id", "b2" }, { "tasks", "none" } }, Json::object() });
+    const auto taken = KVDProjectBoard::boardsWithArrayOfDictionaries(Json(boards));
+    const auto copied = QRBModel::objectsWithArrayOfDictionaries<KVDProjectBoard>(boards);
+    ASSERT_EQ(taken.size(), copied.size());
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(taken[i]->objectId(), copied[i]->objectId());
+        EXPECT_EQ(taken[i]->boardName(), copied[i]->boardName());
+        EXPECT_EQ(taken[i]->sequence(), copied[i]->sequence());
+        EXPECT_EQ(taken[i]->debugRequestData(), copied[i]->debugRequestData());
+        EXPECT_FALSE(taken[i]->debugRequestData().contains("tasks"));
+        ASSERT_EQ(taken[i]->count(), copied[i]->count());
+        for (std::size_t t = 0; t < taken[i]->count(); ++t)
+            EXPECT_EQ(taken[i]->tasks()[t]->debugRequestData(), copied[i]->tasks()[t]->debugRequestData());
+    }
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0]->count(), 2u);
+}
+
+// Each key a task reads lands in its own property and in no other one.
+TEST_F(TaskRecordsTest, EachKeyFillsItsOwnPropertyOnly)
+{
+    using ContactsOf = const Contact::List& (QRBTask::*)() const;
+    struct ContactCase {
+        const char* key;
+        ContactsOf read;
+    };
+    const ContactCase contactCases[] = {
+        { "principalIdsInfo", &QRBTask::principalUsers }, { "completedPrincipalIdsInfo", &QRBTask::completedPrincipalUsers },
+        { "uncompletedPrincipalIdsInfo", &QRBTask::uncompletedPrincipalUsers }, { "scopeInfo", &QRBTask::scopeInfo },
+        { "atScopeInfo", &QRBTask::atScopeInfo }, { "atGroupInfo", &QRBTask::atGroupInfo }, { "atUserInfo", &QRBTask::atUserInfo },
+        { "userScopeInfo", &QRBTask::userScopeInfo }, { "groupScopeInfo", &QRBTask::groupScopeInfo },
+        { "commentAtScopeInfo", &QRBTask::commentAtScopeInfo },
+    };
+    for (const auto& given : contactCases) {
+        SCOPED_TRACE(given.key);
+        const auto task = taskFrom({ { "id", "1" }, { given.key, Json::array({ { { "id", "9" } } }) } });
+        for (const auto& other : contactCases)
+            EXPECT_EQ(((*task).*other.read)().size(), other.key == given.key ? 1u : 0u) << other.key;
+    }
+
+    using TextOf = const std::string& (QRBTask::*)() const;
+    struct TextCase {
+        const char* key;
+        TextOf read;
+    };
+    const TextCase textCases[] = {
+        { "createdAt", &QRBTask::createdAt }, { "updatedAt", &QRBTask::updatedAt }, { "title", &QRBTask::taskName },
+        { "content", &QRBTask::taskDesc }, { "dueDate", &QRBTask::dueDate }, { "projectId", &QRBTask::projectId },
+        { "id", &QRBTask::objectId },
+    };
+    for (const auto& given : textCases) {
+        SCOPED_TRACE(given.key);
+        // Numbers read as their text, as everywhere else.
+        const auto task = taskFrom({ { given.key, 17 } });
+        for (const auto& other : textCases)
+            EXPECT_EQ(((*task).*other.read)(), other.key == given.key ? "17" : "") << other.key;
+    }
+}
