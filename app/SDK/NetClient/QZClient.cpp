@@ -161,18 +161,11 @@ QZClient& QZClient::instance()
 QZClient::Operation QZClient::requestWithAPI(const std::string& api, ApiRequestMethod requestType,
                                              const Json& params, ApiCompletion completion)
 {
-    return send(api, requestType, params, true,
-        [completion = std::move(completion)](Json&& envelope, const std::optional<std::string>& message,
+    return requestOwnedWithAPI(api, requestType, params,
+        [completion = std::move(completion)](Json&& data, const std::optional<std::string>& message,
                                              const std::optional<std::string>& status) {
-            if (!completion)
-                return;
-            if (envelope.is_object()) {
-                if (auto it = envelope.find("data"); it != envelope.end()) {
-                    completion(*it, message, status);
-                    return;
-                }
-            }
-            completion(jsonAbsent(), message, status);
+            if (completion)
+                completion(data, message, status);
         });
 }
 
