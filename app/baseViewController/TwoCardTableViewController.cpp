@@ -569,10 +569,8 @@ namespace {
 // new rows show. The items are plain values nobody else holds.
 void releaseItemsForReload(std::vector<Json>& items)
 {
-    if (items.size() > static_cast<std::size_t>(TwoCardTableViewController::kPageSize)) {
-        auto old = std::make_shared<std::vector<Json>>(std::move(items));
-        platform::DispatchQueue::global().async([old = std::move(old)]() mutable { old.reset(); });
-    }
+    if (items.size() > static_cast<std::size_t>(TwoCardTableViewController::kPageSize))
+        platform::releaseOnGlobalQueue(std::move(items));
     items.clear();
 }
 

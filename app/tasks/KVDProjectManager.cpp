@@ -132,10 +132,8 @@ void KVDProjectManager::twoStepLoadingForApi(const std::string& path, const Json
             block(value, std::nullopt, kStatusKindCached);
         // The models are made; a large organisation's copy is let go of off
         // the main thread, so its frees do not hold the first frame.
-        if (cached->size() >= kCachedReleaseOffMainBytes && (value.is_object() || value.is_array())) {
-            auto held = std::make_shared<Json>(std::move(value));
-            platform::DispatchQueue::global().async([held = std::move(held)]() mutable { held.reset(); });
-        }
+        if (cached->size() >= kCachedReleaseOffMainBytes && (value.is_object() || value.is_array()))
+            platform::releaseOnGlobalQueue(std::move(value));
     }
     sendProjectRequest(path, ApiRequestMethod::GET, params,
         [path, block = std::move(block)](const Json& data, const Message& message, StatusKind kind) {

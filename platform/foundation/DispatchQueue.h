@@ -2,6 +2,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace platform {
 
@@ -44,5 +46,14 @@ private:
 void startBackgroundThread(std::function<void()> work);
 // How many of those are still at their work.
 int runningBackgroundThreads();
+
+// Lets go of a large value on the global queue: the frees of its many small
+// parts would otherwise hold the calling thread (the main thread's frame).
+template <typename T>
+void releaseOnGlobalQueue(T&& value)
+{
+    auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
+    DispatchQueue::global().async([held = std::move(held)]() mutable { held.reset(); });
+}
 
 } // namespace platform

@@ -277,8 +277,7 @@ public:
     {
         if (textSize_ < kReleaseOffMainBytes || !(body_.is_object() || body_.is_array()))
             return;
-        auto held = std::make_shared<Json>(std::move(body_));
-        platform::DispatchQueue::global().async([held = std::move(held)]() mutable { held.reset(); });
+        platform::releaseOnGlobalQueue(std::move(body_));
     }
 
 private:
