@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <mutex>
+
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "app/FakeServer.h"
 #include "app/store/SignedInStoreTest.h"
@@ -43,7 +45,10 @@ protected:
         useFakeServer(service);
         service.on("GET", "/api/outdoor/my", [this](const FakeRestRequest& request) {
             const auto type = request.queryValue("type");
-            types.push_back(type);
+            {
+                std::lock_guard lock(typesLock);
+                types.push_back(type);
+            }
             const int count = type == "0" ? 3 : type == "1" ? 2 : 1;
             const Json items = std::stoi(request.queryValue("offset")) == 0 ? outdoorRecords(type, count) : Json::array();
             return FakeRestReply::json({ { "status", "0" }, { "data", { { "items", items } } } });
@@ -86,9 +91,22 @@ protected:
         return result;
     }
 
+    // The types the service was asked for, written on its threads. Declared
+    // before the service, so they outlive a request still served at the end.
+    std::vector<std::string> sentTypes()
+    {
+        std::lock_guard lock(typesLock);
+        return types;
+    }
+    void forgetSentTypes()
+    {
+        std::lock_guard lock(typesLock);
+        types.clear();
+    }
+    std::mutex typesLock;
+    std::vector<std::string> types;
     testsupport::FakeRestService service;
     testsupport::VirtualClock clock;
-    std::vector<std::string> types;
     std::shared_ptr<QZMyAttendanceViewController> list;
     std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
     std::unique_ptr<platform::testing::ScreenDriver> driver;
@@ -99,7 +117,7 @@ protected:
 TEST_F(QZMyAttendanceViewControllerTest, EachFilterSendsItsOwnType)
 {
     EXPECT_EQ(list->title(), "我的外勤");
-    EXPECT_EQ(types.front(), "0");
+    EXPECT_EQ(sentTypes().front(), "0");
     struct Case {
         const char* name;
         const char* type;
@@ -113,12 +131,13 @@ TEST_F(QZMyAttendanceViewControllerTest, EachFilterSendsItsOwnType)
         { "全部外勤", "0", 0, 3 },
     };
     for (const auto& c : cases) {
-        types.clear();
+        forgetSentTypes();
         list->onTapButton(c.name);
         clock.advance(TwoCardTableViewController::kPullToRefreshDelay);
         ASSERT_TRUE(waitForRows(c.rows)) << c.name;
-        ASSERT_FALSE(types.empty()) << c.name;
-        EXPECT_EQ(types.back(), c.type) << c.name;
+        const auto sent = sentTypes();
+        ASSERT_FALSE(sent.empty()) << c.name;
+        EXPECT_EQ(sent.back(), c.type) << c.name;
         EXPECT_EQ(list->type(), c.place) << c.name;
     }
 }
