@@ -1,39 +1,28 @@
 // The app's launch hands each sign-in's login cookie to the web engine: after
 // a sign-in against the demo service the engine holds it for the service's
 // host and for no other.
-#include "DemoService.h"
-#include "DemoWorld.h"
-#include "demo/DemoTestAccount.h"
+#include "DemoWebPageTest.h"
 
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 #include "LaunchOptions.h"
 #include "OAAppDelegate.h"
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/RequestFunctions.h"
-#include "app/AppTest.h"
-#include "platform/foundation/Reachability.h"
 #include "platform/ui/web/WebCookieStore.h"
-#include "platform/ui/web/WebEngineLoader.h"
 #include "shell/LoginCookie.h"
-#include "support/VirtualDisplay.h"
 
 using namespace platform;
 
 namespace {
 
-class SignInCookieTest : public apptest::AppTest {
+class SignInCookieTest : public demoweb::DemoWebPageTest {
 protected:
     void SetUp() override
     {
-        if (testsupport::ensureDisplay().empty())
-            GTEST_SKIP() << "no display and no Xvfb to start (scripts/setup installs it)";
-        web::setEngineEnabled(true);
-        ASSERT_NE(web::sharedEngine(), nullptr) << "the web engine did not start";
-        Reachability::shared().setOverride(NetworkStatus::ReachableViaWiFi);
-        ASSERT_NO_FATAL_FAILURE(demotest::startRepositoryWorld(world, service, console));
+        ASSERT_NO_FATAL_FAILURE(demoweb::DemoWebPageTest::SetUp());
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(applyServerUrl(service->baseUrl()));
         // What an earlier case of the program left in the engine's store.
         for (const char* host : { "127.0.0.1", "localhost" }) {
@@ -46,7 +35,7 @@ protected:
     {
         QZClient::instance().setAccessToken("");
         OAAppDelegate::waitForSettingsOnDisk();
-        web::setEngineEnabled(false);
+        demoweb::DemoWebPageTest::TearDown();
     }
 
     // Whether the engine would send a login cookie with a request to the
@@ -76,10 +65,6 @@ protected:
         EXPECT_TRUE(testsupport::runUntil([&] { return done; }, testsupport::scaled(10)));
         return ok;
     }
-
-    std::unique_ptr<DemoWorld> world;
-    std::ostringstream console;
-    std::unique_ptr<DemoService> service;
 };
 
 } // namespace

@@ -2,61 +2,21 @@
 // page in the web engine; a user taps each field, types, submits; the
 // service creates the account, which then signs in, and the page's last link
 // leads back into the app.
-#include "DemoService.h"
-#include "DemoWorld.h"
-#include "demo/DemoTestAccount.h"
+#include "DemoWebPageTest.h"
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "account/FirstRunSplashVC.h"
 #include "account/SignUpWebViewController.h"
-#include "app/AppTest.h"
-#include "platform/foundation/Reachability.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/WebView.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/testing/ScreenDriver.h"
-#include "platform/ui/web/WebEngineLoader.h"
-#include "support/VirtualDisplay.h"
 
 using namespace platform;
 
 namespace {
 
-class SignUpPageTest : public apptest::AppTest {
-protected:
-    void SetUp() override
-    {
-        if (testsupport::ensureDisplay().empty())
-            GTEST_SKIP() << "no display and no Xvfb to start (scripts/setup installs it)";
-        web::setEngineEnabled(true);
-        Reachability::shared().setOverride(NetworkStatus::ReachableViaWiFi);
-        ASSERT_NO_FATAL_FAILURE(demotest::startRepositoryWorld(world, service, console));
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override { web::setEngineEnabled(false); }
-
-    // The middle of a page element, in the window.
-    Point centreOf(WebView& page, const std::string& id)
-    {
-        const std::string box = page.stringByEvaluatingJavaScriptFromString(
-            "(function(){var r=document.getElementById('" + id + "').getBoundingClientRect();return JSON.stringify([r.left+r.width/2,r.top+r.height/2]);})()");
-        auto at = Json::parse(box, nullptr, false);
-        EXPECT_TRUE(at.is_array()) << id << ": " << box;
-        if (!at.is_array())
-            return {};
-        return page.convertPointToWindow({ at[0].get<double>(), at[1].get<double>() });
-    }
-
-    std::unique_ptr<DemoWorld> world;
-    std::ostringstream console;
-    std::unique_ptr<DemoService> service;
-    std::shared_ptr<Window> window = std::make_shared<Window>();
-    platform::testing::ScreenDriver driver { window };
-};
+using SignUpPageTest = demoweb::DemoWebPageTest;
 
 TEST_F(SignUpPageTest, TheRealPageCreatesAnAccountThatSignsIn)
 {

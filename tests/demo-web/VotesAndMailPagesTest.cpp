@@ -1,7 +1,7 @@
 // The vote and mail screens on the demo service's real pages in the real web
 // engine: the pages' own links, tapped by the pages' scripts, open the vote
 // screens, the composers and the file preview.
-#include "demo/DemoSignedInTest.h"
+#include "DemoWebPageTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WKWebView.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/testing/ScreenDriver.h"
-#include "platform/ui/web/WebEngineLoader.h"
 #include "shell/QZPlaceholderViewController.h"
-#include "support/VirtualDisplay.h"
 #include "work/QZComposePostsViewController.h"
 #include "work/WorkScreenRequests.h"
 #include "workbench/AppAddresses.h"
@@ -24,27 +20,25 @@
 
 namespace {
 
-class VotesAndMailPagesTest : public demotest::SignedInDemoTest {
+class VotesAndMailPagesTest : public demoweb::SignedInWebPageTest {
 protected:
     void SetUp() override
     {
-        if (testsupport::ensureDisplay().empty())
-            GTEST_SKIP() << "no display and no Xvfb to start (scripts/setup installs it)";
-        ASSERT_NO_FATAL_FAILURE(SignedInDemoTest::SetUp());
-        platform::web::setEngineEnabled(true);
+        ASSERT_NO_FATAL_FAILURE(demoweb::SignedInWebPageTest::SetUp());
+        if (IsSkipped())
+            return;
         QZWebVoteViewController::registerScreen();
         QRBH5MailViewController::registerScreen();
-        window->makeKeyAndVisible();
         navigation = platform::NavigationController::create(std::make_shared<platform::ViewController>());
         window->setRootViewController(navigation);
         driver.settle();
     }
     void TearDown() override
     {
-        platform::web::setEngineEnabled(false);
+        navigation.reset();
         ScreenFactoryRegistry::unregisterFactory(QZWebVoteViewController::kClassName);
         ScreenFactoryRegistry::unregisterFactory(QRBH5MailViewController::kClassName);
-        SignedInDemoTest::TearDown();
+        demoweb::SignedInWebPageTest::TearDown();
     }
     bool waitForPage(const std::shared_ptr<platform::WKWebView>& view, const std::string& title)
     {
@@ -72,8 +66,6 @@ protected:
         return screen;
     }
 
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
-    platform::testing::ScreenDriver driver { window };
     std::shared_ptr<platform::NavigationController> navigation;
 };
 
