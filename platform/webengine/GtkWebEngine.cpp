@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -883,6 +884,14 @@ extern "C" __attribute__((visibility("default"))) platform::web::Engine* quorbel
         error = "another thread owns the toolkit's main context";
         return nullptr;
     }
+    // The engine's processes write the cookies, the pages' storage and the
+    // caches into the sandbox with the modes of a desktop browser, less the
+    // umask they started with: they start from this process, now and
+    // whenever the engine starts one again, so from here on the process's
+    // umask leaves nothing to group or others. It only ever narrows, and
+    // what the app writes itself sets its modes explicitly anyway.
+    const mode_t umask = ::umask(077);
+    ::umask(umask | 077);
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", setup.dataDirectory.c_str(),
         "base-cache-directory", setup.cacheDirectory.c_str(), nullptr);
     const std::string cookies = setup.dataDirectory + "/cookies.sqlite";
