@@ -309,6 +309,30 @@ TEST_P(H5ContainerOnBothEnginesTest, LocalPagesStandInForMissingAndFailingPagesA
     ASSERT_TRUE(waitForShown("next.html"));
 }
 
+// A start page that cannot be had, however the load fails: the container's
+// own failure page, and a reload from it goes to the start page again.
+TEST_P(H5ContainerOnBothEnginesTest, AStartPageThatCannotBeLoadedEndsInTheFailurePage)
+{
+    struct Case {
+        const char* what;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        { "a port nobody listens on", closedPortURL() },
+        // The engine refuses a few well-known ports without connecting.
+        { "a port the engine refuses", "http://127.0.0.1:1/" },
+    };
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(open(c.url)) << c.what;
+        ASSERT_TRUE(waitForShown("/fail/index.html")) << c.what << ": " << page->webView()->currentURL()
+                                                      << (page->webView()->isLoading() ? " (loading)" : "");
+        EXPECT_EQ(page->lastUrl(), c.url) << c.what;
+        EXPECT_TRUE(page->loadingView()->isHidden()) << c.what;
+        navigation->popViewController(false);
+        driver.settle();
+    }
+}
+
 TEST_F(H5ContainerTest, AnAnswerWaitsForThePageWithinTheBoundAndAScreenClosedMeanwhileGoesAfterIt)
 {
     open(appURL());
