@@ -6,6 +6,9 @@
 
 #include <cctype>
 #include <chrono>
+#include <filesystem>
+
+#include <sys/stat.h>
 
 #include "WebAppFixture.h"
 #include "platform/foundation/Device.h"
@@ -331,6 +334,35 @@ TEST_P(H5ContainerOnBothEnginesTest, AStartPageThatCannotBeLoadedEndsInTheFailur
         navigation->popViewController(false);
         driver.settle();
     }
+}
+
+// The local pages are shown from copies in the sandbox's caches, made
+// before the first page may have started the engine: the user's alone
+// whatever umask the app started with.
+TEST_F(H5ContainerTest, TheLocalPagesCopiesAreTheUsersAlone)
+{
+    const mode_t saved = ::umask(022);
+    Reachability::shared().setOverride(NetworkStatus::NotReachable);
+    open(appURL());
+    const bool shown = waitForShown("/fail/index.html");
+    ::umask(saved);
+    ASSERT_TRUE(shown);
+    namespace fs = std::filesystem;
+    const fs::path folder = Sandbox::caches() + "/web-pages";
+    std::vector<fs::path> paths = { folder };
+    for (auto& entry : fs::recursive_directory_iterator(folder))
+        paths.push_back(entry.path());
+    std::vector<std::string> loose;
+    std::size_t files = 0;
+    for (const auto& path : paths) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        files += S_ISREG(info.st_mode);
+        if ((info.st_mode & 07777) != (S_ISDIR(info.st_mode) ? 0700u : 0600u))
+            loose.push_back(path.string());
+    }
+    EXPECT_GE(files, 1u);
+    EXPECT_EQ(loose, std::vector<std::string>());
 }
 
 TEST_F(H5ContainerTest, AnAnswerWaitsForThePageWithinTheBoundAndAScreenClosedMeanwhileGoesAfterIt)
