@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "SDK/NetClient/screen/DeviceUtility.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Reachability.h"
@@ -378,13 +380,13 @@ std::string QRBH5WebViewController::localUrlWithState(int state) const
     if (!source)
         return {};
     // The web engine shows files of the app's sandbox only: the page is
-    // shown from a copy there.
+    // shown from a copy there, the user's alone like the rest of it.
     const std::filesystem::path copy = localPagesFolder() + page + ".html";
-    std::error_code error;
-    std::filesystem::create_directories(copy.parent_path(), error);
-    std::filesystem::copy_file(*source, copy, std::filesystem::copy_options::overwrite_existing, error);
-    if (error) {
-        platform::Log::warning("workbench", "A local page could not be prepared: {}", error.message());
+    int error = 0;
+    const auto contents = platform::AtomicFile::read(*source, &error);
+    if (!contents || !platform::Sandbox::createPrivateDirectories(copy.parent_path().string())
+        || !platform::AtomicFile::write(copy.string(), *contents, 0600, &error, false)) {
+        platform::Log::warning("workbench", "A local page could not be prepared: {}", std::generic_category().message(error));
         return {};
     }
     return "file://" + copy.string();

@@ -57,11 +57,15 @@ void registerWorkbenchScreens()
         [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<QZLoadAppsMoreViewController>(); });
     registerWebViewScreens();
     // The developer page's way to the web-app container (no screen of the
-    // app opens it on an address of its own choosing).
+    // app opens it on an address of its own choosing). It opens it as the
+    // app's own pages do, without the navigation bar: the container's strip
+    // takes the bar's place under the status bar, and its own back button
+    // leads back.
     ScreenFactoryRegistry::registerFactory<std::string>(TestVC::kWebAppContainer,
         [](const std::string& url) -> std::shared_ptr<platform::ViewController> {
             auto container = std::make_shared<QRBH5WebViewController>();
             container->setUrl(url);
+            container->setShouldHideNavigationBar(true);
             return container;
         });
     QZWebVoteViewController::registerScreen();

@@ -46,6 +46,8 @@ struct WebError {
     static constexpr int kCannotShowMIMEType = 100;
     static constexpr int kCannotShowURL = 101;
     static constexpr int kFrameLoadInterrupted = 102;
+    // The address names a port web pages may not use (1, 7, 25, ...).
+    static constexpr int kCannotUseRestrictedPort = 103;
     static constexpr int kPlugInLoadHandled = 204;
 
     std::string domain;

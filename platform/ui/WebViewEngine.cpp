@@ -47,6 +47,7 @@ WebError platformError(const web::LoadError& e)
         error.domain = WebError::kWebKitDomain;
         error.code = e.code == 100 ? WebError::kCannotShowMIMEType
             : e.code == 101        ? WebError::kCannotShowURL
+            : e.code == 103        ? WebError::kCannotUseRestrictedPort
             : e.code == 204        ? WebError::kPlugInLoadHandled
                                    : WebError::kFrameLoadInterrupted;
     } else if (e.domain == "WebKitNetworkError" && e.code == 303) {

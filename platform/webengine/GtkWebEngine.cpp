@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +70,8 @@ struct PageCore {
     bool alive = true;
     // Scripts sent and not yet answered.
     int unanswered = 0;
+    // The address of the load under way.
+    std::string started;
     gint64 lastSnapshot = 0;
 };
 
@@ -194,7 +197,7 @@ private:
     static constexpr gint64 kFrameMicroseconds = 1'000'000 / 60;
     static void messageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data);
-    static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data);
+    static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
     static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data);
     static void propertyChanged(GObject*, GParamSpec*, gpointer data);
     static gboolean damaged(GtkWidget*, GdkEvent*, gpointer data);
@@ -658,12 +661,31 @@ gboolean GtkPage::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, W
     return TRUE;
 }
 
-void GtkPage::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+void GtkPage::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 {
     auto* core = static_cast<PageCore*>(data);
     switch (event) {
-    case WEBKIT_LOAD_STARTED: core->client->loadStarted(); break;
-    case WEBKIT_LOAD_COMMITTED: core->client->loadCommitted(); break;
+    case WEBKIT_LOAD_STARTED:
+        core->started = text(webkit_web_view_get_uri(view));
+        core->client->loadStarted();
+        break;
+    case WEBKIT_LOAD_COMMITTED: {
+        // The engine never connects to a few well-known ports (1, 7, 25,
+        // ...) and reports no failure for a load of one: it shows the empty
+        // page in its place. The app hears of the failure such a load is.
+        const std::string scheme = schemeOf(core->started);
+        if ((scheme == "http" || scheme == "https") && text(webkit_web_view_get_uri(view)) == "about:blank") {
+            LoadError e;
+            e.domain = text(g_quark_to_string(WEBKIT_POLICY_ERROR));
+            e.code = WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT;
+            e.message = "Not allowed to use restricted network port";
+            e.failingURL = core->started;
+            core->client->loadFailed(e);
+            break;
+        }
+        core->client->loadCommitted();
+        break;
+    }
     case WEBKIT_LOAD_FINISHED:
         core->client->loadFinished();
         core->client->frameChanged();
@@ -883,6 +905,14 @@ extern "C" __attribute__((visibility("default"))) platform::web::Engine* quorbel
         error = "another thread owns the toolkit's main context";
         return nullptr;
     }
+    // The engine's processes write the cookies, the pages' storage and the
+    // caches into the sandbox with the modes of a desktop browser, less the
+    // umask they started with: they start from this process, now and
+    // whenever the engine starts one again, so from here on the process's
+    // umask leaves nothing to group or others. It only ever narrows, and
+    // what the app writes itself sets its modes explicitly anyway.
+    const mode_t umask = ::umask(077);
+    ::umask(umask | 077);
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", setup.dataDirectory.c_str(),
         "base-cache-directory", setup.cacheDirectory.c_str(), nullptr);
     const std::string cookies = setup.dataDirectory + "/cookies.sqlite";

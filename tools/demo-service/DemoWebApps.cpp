@@ -7,13 +7,14 @@ using testsupport::FakeRestReply;
 namespace {
 
 // Each button sends one bridge call; the container's answer lands in the
-// page's list, so whoever tries the app sees what came back.
+// page's list, so whoever tries the app sees what came back. The header
+// leaves room on its left for the container's back button.
 constexpr const char* kWebAppPage = R"page(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
 <title>演示应用</title>
 <style>
 body { margin: 0; font: 16px "WenQuanYi Micro Hei", sans-serif; color: #333; background: #f4f5f7; }
-header { background: #6ace81; color: #fff; padding: 20px 16px 16px; }
+header { background: #6ace81; color: #fff; padding: 20px 16px 16px 60px; }
 header h1 { margin: 0; font-size: 22px; font-weight: normal; }
 header p { margin: 6px 0 0; font-size: 14px; opacity: .9; }
 main { padding: 4px 16px; }

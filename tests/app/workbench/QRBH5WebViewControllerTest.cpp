@@ -6,22 +6,31 @@
 
 #include <cctype>
 #include <chrono>
+#include <filesystem>
+
+#include <cairo.h>
+#include <sys/stat.h>
 
 #include "WebAppFixture.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/QueryEncoding.h"
+#include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/WKWebView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "platform/ui/web/WebEngineLoader.h"
+#include "shell/TestVC.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 #include "support/VirtualDisplay.h"
 #include "workbench/QRBH5WebViewController.h"
+#include "workbench/WorkbenchScreens.h"
 
 using namespace platform;
 
@@ -307,6 +316,103 @@ TEST_P(H5ContainerOnBothEnginesTest, LocalPagesStandInForMissingAndFailingPagesA
     // From the local page the user goes back to where they were.
     ASSERT_NO_FATAL_FAILURE(pageGoesTo("refreshweb://reload"));
     ASSERT_TRUE(waitForShown("next.html"));
+}
+
+// A start page that cannot be had, however the load fails: the container's
+// own failure page, and a reload from it goes to the start page again.
+TEST_P(H5ContainerOnBothEnginesTest, AStartPageThatCannotBeLoadedEndsInTheFailurePage)
+{
+    struct Case {
+        const char* what;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        { "a port nobody listens on", closedPortURL() },
+        // The engine refuses a few well-known ports without connecting.
+        { "a port the engine refuses", "http://127.0.0.1:1/" },
+    };
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(open(c.url)) << c.what;
+        ASSERT_TRUE(waitForShown("/fail/index.html")) << c.what << ": " << page->webView()->currentURL()
+                                                      << (page->webView()->isLoading() ? " (loading)" : "");
+        EXPECT_EQ(page->lastUrl(), c.url) << c.what;
+        EXPECT_TRUE(page->loadingView()->isHidden()) << c.what;
+        navigation->popViewController(false);
+        driver.settle();
+    }
+}
+
+// The local pages are shown from copies in the sandbox's caches, made
+// before the first page may have started the engine: the user's alone
+// whatever umask the app started with.
+TEST_F(H5ContainerTest, TheLocalPagesCopiesAreTheUsersAlone)
+{
+    const mode_t saved = ::umask(022);
+    Reachability::shared().setOverride(NetworkStatus::NotReachable);
+    open(appURL());
+    const bool shown = waitForShown("/fail/index.html");
+    ::umask(saved);
+    ASSERT_TRUE(shown);
+    namespace fs = std::filesystem;
+    const fs::path folder = Sandbox::caches() + "/web-pages";
+    std::vector<fs::path> paths = { folder };
+    for (auto& entry : fs::recursive_directory_iterator(folder))
+        paths.push_back(entry.path());
+    std::vector<std::string> loose;
+    std::size_t files = 0;
+    for (const auto& path : paths) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        files += S_ISREG(info.st_mode);
+        if ((info.st_mode & 07777) != (S_ISDIR(info.st_mode) ? 0700u : 0600u))
+            loose.push_back(path.string());
+    }
+    EXPECT_GE(files, 1u);
+    EXPECT_EQ(loose, std::vector<std::string>());
+}
+
+// The developer page opens the container as the app's own pages do: in the
+// navigation bar's place, its strip under the status bar and the page right
+// below; its own button leads back and brings the bar again.
+TEST_F(H5ContainerTest, TheDeveloperPageOpensTheContainerInTheNavigationBarsPlace)
+{
+    registerWorkbenchScreens();
+    auto container = std::dynamic_pointer_cast<QRBH5WebViewController>(
+        ScreenFactoryRegistry::make(TestVC::kWebAppContainer, closedPortURL()));
+    ScreenFactoryRegistry::unregisterFactory(TestVC::kWebAppContainer);
+    ASSERT_TRUE(container);
+    navigation->pushViewController(container, false);
+    driver.settle();
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+
+    // The colour of the window's picture at a point.
+    auto colourAt = [&](double x, double y) -> std::uint32_t {
+        auto image = ViewRenderer::render(*window->rootViewController()->view());
+        if (!image)
+            return 0;
+        cairo_surface_t* surface = image->cairoSurface();
+        cairo_surface_flush(surface);
+        const double scale = double(cairo_image_surface_get_width(surface)) / window->bounds().width();
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            cairo_image_surface_get_data(surface) + int(y * scale) * cairo_image_surface_get_stride(surface));
+        return row[int(x * scale)] & 0xffffff;
+    };
+    constexpr std::uint32_t strip = 0x6ACE81;
+    constexpr std::uint32_t failurePage = 0xF4F4F4;
+    const double barBottom = MainScreen::kStatusBarHeight + MainScreen::kNavigationBarHeight;
+    std::uint32_t top = 0;
+    std::uint32_t belowBar = 0;
+    EXPECT_TRUE(testsupport::runUntil([&] {
+        auto web = container->webView();
+        top = colourAt(10, 10);
+        belowBar = colourAt(10, barBottom + 10);
+        return web && web->currentURL().find("/fail/index.html") != std::string::npos && belowBar == failurePage;
+    }, testsupport::scaled(20))) << std::hex << "under the status bar " << top << ", below where the bar would end " << belowBar;
+    EXPECT_EQ(top, strip);
+
+    ASSERT_TRUE(driver.tap(QRBH5WebViewController::kBackButtonId));
+    EXPECT_NE(navigation->topViewController(), container);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
 }
 
 TEST_F(H5ContainerTest, AnAnswerWaitsForThePageWithinTheBoundAndAScreenClosedMeanwhileGoesAfterIt)

@@ -34,6 +34,21 @@ struct Loads : WebViewDelegate {
     std::vector<WebError> failures;
 };
 
+// The newer engine's delegate: how each navigation ended.
+struct NavigationEndings : WKNavigationDelegate {
+    void didStartProvisionalNavigation(WKWebView&) override { ++started; }
+    void didCommitNavigation(WKWebView&) override { ++committed; }
+    void didFinishNavigation(WKWebView&) override { ++finished; }
+    void didFailProvisionalNavigation(WKWebView&, const WebError& error) override { provisionalFailures.push_back(error); }
+    void didFailNavigation(WKWebView&, const WebError& error) override { laterFailures.push_back(error); }
+
+    int started = 0;
+    int committed = 0;
+    int finished = 0;
+    std::vector<WebError> provisionalFailures;
+    std::vector<WebError> laterFailures;
+};
+
 std::string page(const std::string& title, const std::string& body)
 {
     return "<html><head><meta charset='utf-8'><title>" + title + "</title></head><body style='margin:0;font:24px sans-serif'>" +
@@ -301,4 +316,45 @@ TEST_F(WebPageInput, HistoryReloadUserAgentDataAndDownloadsThroughTheEngine)
     // goes on.
     MemoryWarning::simulate();
     ASSERT_TRUE(loadAndWait([&] { view->loadRequest(get(service.url("/a"))); }, "甲"));
+}
+
+// The engine never connects to a few well-known ports (1, 7, 25, ...): a
+// load of such an address fails before anything of it shows, on either
+// engine, and the view goes on with the next load.
+TEST_F(WebPageInput, AnAddressOnAPortTheEngineRefusesFailsTheLoad)
+{
+    service.on("GET", "/a", FakeRestReply::text(page("甲", "<p>第一页</p>"), 200, "text/html; charset=utf-8"));
+    service.on("GET", "/b", FakeRestReply::text(page("乙", "<p>第二页</p>"), 200, "text/html; charset=utf-8"));
+    const std::string refused = "http://127.0.0.1:1/";
+
+    auto view = open(get(service.url("/a")));
+    ASSERT_TRUE(waitForPage(*view));
+    const int started = loads->started;
+    const int finished = loads->finished;
+    view->loadRequest(get(refused));
+    ASSERT_TRUE(testsupport::runUntil([&] { return !loads->failures.empty(); }, testsupport::scaled(10)));
+    EXPECT_EQ(loads->failures.front().domain, WebError::kWebKitDomain);
+    EXPECT_EQ(loads->failures.front().code, WebError::kCannotUseRestrictedPort);
+    EXPECT_EQ(loads->failures.front().failingURL, refused);
+    EXPECT_EQ(loads->started, started + 1);
+    EXPECT_FALSE(view->isLoading());
+    view->loadRequest(get(service.url("/b")));
+    ASSERT_TRUE(testsupport::runUntil([&] { return loads->finished > finished && view->title() == "乙"; }, testsupport::scaled(10)));
+    EXPECT_EQ(loads->finished, finished + 1) << "the refused load never finished";
+    EXPECT_EQ(loads->failures.size(), 1u);
+
+    auto newer = showWebView<WKWebView>();
+    auto navigations = std::make_shared<NavigationEndings>();
+    newer->setNavigationDelegate(navigations);
+    newer->loadRequest(get(refused));
+    ASSERT_TRUE(testsupport::runUntil([&] { return !navigations->provisionalFailures.empty(); }, testsupport::scaled(10)));
+    EXPECT_EQ(navigations->provisionalFailures.front().code, WebError::kCannotUseRestrictedPort);
+    EXPECT_EQ(navigations->started, 1);
+    EXPECT_EQ(navigations->committed, 0);
+    EXPECT_TRUE(navigations->laterFailures.empty());
+    EXPECT_FALSE(newer->isLoading());
+    newer->loadRequest(get(service.url("/b")));
+    ASSERT_TRUE(testsupport::runUntil([&] { return navigations->finished > 0 && newer->title() == "乙"; }, testsupport::scaled(10)));
+    EXPECT_EQ(navigations->finished, 1);
+    EXPECT_EQ(navigations->provisionalFailures.size(), 1u);
 }

@@ -1,6 +1,6 @@
 // What the newer engine's pages leave behind for the app: the replies kept
-// in the shared cache, the cookies the engine sends, and a script's value
-// waited for with a bound.
+// in the shared cache, the cookies the engine sends and keeps on disk, and a
+// script's value waited for with a bound.
 #include "WebEngineFixture.h"
 
 #include "platform/ui/web/URLCache.h"
@@ -8,7 +8,10 @@
 #include "support/FakeRestService.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
+
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -264,4 +267,94 @@ TEST_F(WebRepliesAndCookies, AWaitedScriptGivesItsValueAsTextAndGivesUpAfterTheB
     EXPECT_TRUE(ranMeanwhile) << "the loop turned while the page held its answer";
     window->setRootViewController(std::make_shared<ViewController>());
     driver.settle();
+}
+
+// The engine keeps cookies and page storage in the sandbox's Library and
+// its caches under Caches: files only the user may read, in folders only the
+// user may enter, whatever umask the app was started with.
+class WebEngineFilesOnDisk : public WebRepliesAndCookies {
+protected:
+    void SetUp() override
+    {
+        // A shell's usual umask, set before the engine starts its processes.
+        savedUmask_ = ::umask(022);
+        WebRepliesAndCookies::SetUp();
+    }
+    void TearDown() override
+    {
+        WebRepliesAndCookies::TearDown();
+        ::umask(savedUmask_);
+    }
+
+    // Every file under the root that is not 0600 and every folder that is
+    // not 0700, with its mode.
+    static std::vector<std::string> openToOthers(const std::string& root)
+    {
+        namespace fs = std::filesystem;
+        std::vector<std::string> found;
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+             it.increment(error)) {
+            struct stat info {};
+            if (::lstat(it->path().c_str(), &info) != 0 || S_ISLNK(info.st_mode))
+                continue;
+            const unsigned expected = S_ISDIR(info.st_mode) ? 0700 : 0600;
+            if ((info.st_mode & 07777) != expected) {
+                char mode[8];
+                std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+                found.push_back(it->path().string() + " " + mode);
+            }
+        }
+        return found;
+    }
+    static bool holdsFile(const std::string& root, const std::string& namePart)
+    {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+             it.increment(error))
+            if (it->is_regular_file() && it->path().filename().string().find(namePart) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    mode_t savedUmask_ = 0;
+};
+
+TEST_F(WebEngineFilesOnDisk, CookiesAndPageStorageAreTheUsersAlone)
+{
+    testsupport::FakeRestReply page = testsupport::FakeRestReply::text(
+        "<html><head><meta charset='utf-8'><title>存</title><script>"
+        "document.cookie = 'script=1; max-age=3600'; localStorage.setItem('k', '值');"
+        "</script></head><body>存</body></html>",
+        200, "text/html");
+    page.headers.push_back({ "Set-Cookie", "TQUID=kept; Max-Age=3600; Path=/" });
+    service.on("GET", "/store", page);
+    ASSERT_NO_FATAL_FAILURE(load(service.url("/store")));
+    ASSERT_EQ(replies->finished, 1);
+
+    const std::string data = Sandbox::library() + "/WebKit";
+    const std::string caches = Sandbox::caches() + "/WebKit";
+    // The engine writes its stores from its own process, a little later.
+    ASSERT_TRUE(testsupport::runUntil([&] { return holdsFile(data, "cookies.sqlite") && holdsFile(data, "localstorage"); },
+        testsupport::scaled(20))) << "the cookie and page stores were not written";
+    // A second page after the stores exist: what the engine adds later is
+    // private as well.
+    service.on("GET", "/later", testsupport::FakeRestReply::text(
+        "<html><head><script>localStorage.setItem('later', '1'); document.cookie = 'later=1; max-age=3600';</script>"
+        "</head><body>后</body></html>", 200, "text/html"));
+    ASSERT_NO_FATAL_FAILURE(load(localhostURL("/later")));
+    bool read = false;
+    std::vector<web::Cookie> kept;
+    web::WebCookieStore::cookiesForURL(service.url("/store"), [&](std::vector<web::Cookie> cookies) {
+        kept = std::move(cookies);
+        read = true;
+    });
+    ASSERT_TRUE(testsupport::runUntil([&] { return read; }, testsupport::scaled(10)));
+    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_EQ(openToOthers(data), std::vector<std::string>());
+    EXPECT_EQ(openToOthers(caches), std::vector<std::string>());
+    struct stat info {};
+    ASSERT_EQ(::stat(data.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
