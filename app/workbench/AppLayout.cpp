@@ -75,6 +75,28 @@ std::optional<Json> objectOfText(const std::optional<std::string>& text)
     return parsed;
 }
 
+// The titles of a stored title object by code, with 13 -> "更多". A key that
+// is no number or a title that is no text is left out.
+std::map<int, std::string> titlesOfObject(const Json& object)
+{
+    std::map<int, std::string> titles;
+    if (!object.is_object())
+        return titles;
+    for (const auto& [key, value] : object.items()) {
+        if (!value.is_string())
+            continue;
+        try {
+            std::size_t used = 0;
+            const long long code = std::stoll(key, &used);
+            if (used == key.size() && code >= 1 && code <= kEmptyAppCode)
+                titles[int(code)] = value.get<std::string>();
+        } catch (...) {
+        }
+    }
+    titles[kMoreAppCode] = kMoreTitle;
+    return titles;
+}
+
 } // namespace
 
 const std::vector<CatalogueEntry>& catalogue()
@@ -212,20 +234,24 @@ std::optional<std::map<int, std::string>> titlesFromStoredText(const std::option
     const auto object = objectOfText(text);
     if (!object)
         return std::nullopt;
-    std::map<int, std::string> titles;
-    for (const auto& [key, value] : object->items()) {
-        if (!value.is_string())
-            continue;
-        try {
-            std::size_t used = 0;
-            const long long code = std::stoll(key, &used);
-            if (used == key.size() && code >= 1 && code <= kEmptyAppCode)
-                titles[int(code)] = value.get<std::string>();
-        } catch (...) {
-        }
-    }
-    titles[kMoreAppCode] = kMoreTitle;
-    return titles;
+    return titlesOfObject(*object);
+}
+
+ShownLayout loadShownLayout()
+{
+    return { loadStoredLayout(), loadStoredTitles() };
+}
+
+ShownLayout shownLayoutOfReply(ReplyLayout reply)
+{
+    // The main list is always written from a reply, so it is never the
+    // default one; "maxAppCode" is not written from a reply.
+    ShownLayout shown;
+    shown.stored.layout = std::move(reply.layout);
+    shown.stored.layout.withMaxAppCode = false;
+    shown.stored.isDefault = false;
+    shown.titles = titlesOfObject(reply.titles);
+    return shown;
 }
 
 std::optional<int> shownCode(const Json& element)

@@ -105,6 +105,18 @@ StoredLayout layoutFromStoredText(const std::optional<std::string>& text);
 std::optional<std::map<int, std::string>> loadStoredTitles();
 std::optional<std::map<int, std::string>> titlesFromStoredText(const std::optional<std::string>& text);
 
+// The stored layout and titles together, as a screen shows them.
+struct ShownLayout {
+    StoredLayout stored;
+    std::optional<std::map<int, std::string>> titles;
+};
+// Both read from the store (loadStoredLayout, loadStoredTitles).
+ShownLayout loadShownLayout();
+// What reading both back gives once `reply` is stored (storeReply): a screen
+// showing the reply it has just stored takes them from here rather than
+// reading back and parsing the texts it wrote a moment before.
+ShownLayout shownLayoutOfReply(ReplyLayout reply);
+
 // The code a grid shows for a list element: a number 1..14, else nothing.
 std::optional<int> shownCode(const Json& element);
 

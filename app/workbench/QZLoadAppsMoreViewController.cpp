@@ -82,20 +82,34 @@ void QZLoadAppsMoreViewController::loadData()
             if (!self)
                 return;
             hideHudInView(self->appsView_);
-            if (!message)
-                AppLayout::storeReply(AppLayout::readReply(data));
-            self->loadLocalData();
+            self->loadReply(data, message);
         });
+}
+
+void QZLoadAppsMoreViewController::loadReply(const Json& data, const std::optional<std::string>& message)
+{
+    if (message) {
+        loadLocalData();
+        return;
+    }
+    auto reply = AppLayout::readReply(data);
+    AppLayout::storeReply(reply);
+    showLayout(AppLayout::shownLayoutOfReply(std::move(reply)));
 }
 
 void QZLoadAppsMoreViewController::loadLocalData()
 {
-    const auto stored = AppLayout::loadStoredLayout();
-    if (auto titles = AppLayout::loadStoredTitles())
-        appsView_->appTitles = *titles;
-    appsView_->apps = stored.layout.more;
-    appsView_->anotherApps = stored.layout.main;
-    appsView_->hideApps = stored.layout.hidden;
+    showLayout(AppLayout::loadShownLayout());
+}
+
+void QZLoadAppsMoreViewController::showLayout(AppLayout::ShownLayout shown)
+{
+    auto& stored = shown.stored;
+    if (shown.titles)
+        appsView_->appTitles = std::move(*shown.titles);
+    appsView_->apps = std::move(stored.layout.more);
+    appsView_->anotherApps = std::move(stored.layout.main);
+    appsView_->hideApps = std::move(stored.layout.hidden);
     appsView_->reloadData(true);
     appsView_->setFrame(view()->bounds());
 }

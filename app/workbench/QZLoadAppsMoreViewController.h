@@ -1,9 +1,15 @@
 #pragma once
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "baseViewController/QZViewController.h"
+#include "platform/foundation/Json.h"
 
 class QZAppsView;
+namespace AppLayout {
+struct ShownLayout;
+}
 namespace platform {
 class ImageView;
 class Label;
@@ -22,6 +28,9 @@ public:
     ~QZLoadAppsMoreViewController() override;
 
     void loadData();
+    // What the fetch's completion does: a reply that came is stored and
+    // shown; a failed fetch (a message) shows what is stored.
+    void loadReply(const Json& data, const std::optional<std::string>& message);
     void loadLocalData();
     std::shared_ptr<QZAppsView> appsView() const { return appsView_; }
     bool isEmptyShown() const;
@@ -32,6 +41,7 @@ public:
 
 private:
     void showEmpty(bool empty);
+    void showLayout(AppLayout::ShownLayout shown);
 
     std::shared_ptr<QZAppsView> appsView_;
     std::shared_ptr<platform::ImageView> emptyView_;

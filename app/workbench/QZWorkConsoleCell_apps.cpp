@@ -51,26 +51,38 @@ void QZWorkConsoleCell_apps::loadData()
     apiRequest(AppLayout::kFetchApi, ApiRequestMethod::GET, { { "maxAppCode", AppLayout::kMaxAppCode } },
         [weak](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
             auto self = std::dynamic_pointer_cast<QZWorkConsoleCell_apps>(weak.lock());
-            if (!self)
-                return;
-            if (!message)
-                AppLayout::storeReply(AppLayout::readReply(data));
-            self->loadLocalData();
+            if (self)
+                self->loadReply(data, message);
         });
+}
+
+void QZWorkConsoleCell_apps::loadReply(const Json& data, const std::optional<std::string>& message)
+{
+    if (message) {
+        loadLocalData();
+        return;
+    }
+    auto reply = AppLayout::readReply(data);
+    AppLayout::storeReply(reply);
+    showLayout(AppLayout::shownLayoutOfReply(std::move(reply)));
 }
 
 void QZWorkConsoleCell_apps::loadLocalData()
 {
-    const auto stored = AppLayout::loadStoredLayout();
-    Json apps = stored.layout.main;
-    if (!stored.isDefault)
-        apps.push_back(AppLayout::kMoreAppCode);
-    if (auto titles = AppLayout::loadStoredTitles())
-        appsView_->appTitles = *titles;
+    showLayout(AppLayout::loadShownLayout());
+}
+
+void QZWorkConsoleCell_apps::showLayout(AppLayout::ShownLayout shown)
+{
+    auto& stored = shown.stored;
+    if (shown.titles)
+        appsView_->appTitles = std::move(*shown.titles);
     appsView_->appsNew.clear();
-    appsView_->apps = apps;
-    appsView_->anotherApps = stored.layout.more;
-    appsView_->hideApps = stored.layout.hidden;
+    appsView_->apps = std::move(stored.layout.main);
+    if (!stored.isDefault)
+        appsView_->apps.push_back(AppLayout::kMoreAppCode);
+    appsView_->anotherApps = std::move(stored.layout.more);
+    appsView_->hideApps = std::move(stored.layout.hidden);
     appsView_->reloadData(true);
     setNeedsLayout();
     if (!uiLayoutDelegate())

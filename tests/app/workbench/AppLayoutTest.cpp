@@ -6,6 +6,9 @@
 #include "WorkbenchFixture.h"
 #include "workbench/AppAddresses.h"
 #include "workbench/AppLayout.h"
+#include "workbench/QZAppsView.h"
+#include "workbench/QZLoadAppsMoreViewController.h"
+#include "workbench/QZWorkConsoleCell_apps.h"
 
 namespace {
 
@@ -98,6 +101,21 @@ TEST_F(AppLayoutTest, AReplyIsStoredAndShownAsTheGridsRead)
                 if (entry->type == code) {
                     EXPECT_EQ(entry->title, title) << code;
                 }
+
+        // The screens show a reply they fetch as they show it once stored.
+        service.on("GET", "/api/workbench", testsupport::FakeRestReply::json({ { "status", "0" }, { "data", data } }));
+        auto card = QZWorkConsoleBaseCell::create<QZWorkConsoleCell_apps>();
+        card->loadData();
+        ASSERT_TRUE(testsupport::runUntil([&] { return !card->appsView()->visibleApps().empty(); }));
+        EXPECT_EQ(codesOf(card->appsView()->visibleApps()), c.mainShown);
+        EXPECT_EQ(titlesOf(card->appsView()->visibleApps()), titlesOf(mainGrid()));
+        auto more = std::make_shared<QZLoadAppsMoreViewController>();
+        more->view();
+        // Before its reply the screen has no list and shows no empty state.
+        ASSERT_TRUE(testsupport::runUntil([&] { return more->isEmptyShown() || !more->appsView()->apps.empty(); }));
+        EXPECT_EQ(codesOf(more->appsView()->visibleApps()), c.moreShown);
+        EXPECT_EQ(titlesOf(more->appsView()->visibleApps()), titlesOf(moreGrid()));
+        EXPECT_EQ(Json::parse(stored(AppLayout::kAppsViewKey)), c.storedView) << "stored again as it was";
     }
 }
 
