@@ -479,14 +479,22 @@ TEST_F(ChatSyncTest, WhileSubscribedAFailedSyncIsRetriedWithBackOffUntilItSuccee
     store.pullChatsAndMsgsAfterMqtt();
     // The pauses double from 2 s and stay at 60 s: far past the three tries
     // of a failure without the push channel.
+    //
+    // Each pause runs from the moment the failure is handled. The clock is
+    // moved to exactly the moment the retry is due, so that its failure is
+    // handled at a known time whether the reply comes while advance() is
+    // still draining the loop or only after it returned; stepping past the
+    // due time would let the two differ and the next pause start early by
+    // the step. The steps are sums of binary fractions, exact on the clock.
+    constexpr double kJustBefore = 0.125;
     const double pauses[] = { 2, 4, 8, 16, 32, 60, 60, 60 };
     std::size_t n = 1;
     for (double pause : pauses) {
         ASSERT_TRUE(runUntil([&] { return bodies.size() == n && store._nPullStatus() == 3; })) << n;
-        clock.advance(pause - 0.1);
+        clock.advance(pause - kJustBefore);
         runUntil([] { return false; }, 0.02);
         EXPECT_EQ(bodies.size(), n) << "not before " << pause << " s";
-        clock.advance(0.15);
+        clock.advance(kJustBefore);
         ++n;
     }
     ASSERT_TRUE(runUntil([&] { return bodies.size() == n && store._nPullStatus() == 3; }));

@@ -247,6 +247,14 @@ TEST_F(TaskPropertyPanelTest, RowsOpenTheirScreensByTheUsersRights)
     const Json mineEmpty = taskJson("t1", kMe);
     Json others = taskJson("t1", kColleague);
     others.erase("priority");
+    // Opened by id, the detail shows the copy kept from the case before (the
+    // same id, perhaps another creator) until the server's answer comes: the
+    // rows are tapped once it shows the task asked for, with its rights.
+    auto shows = [](const QZTaskDetailViewController2& detail, const Json& task) {
+        const auto shown = detail.task();
+        return shown && shown->taskName() == task["title"].get<std::string>() && shown->createdByUser()
+            && shown->createdByUser()->cid() == task["createdByIdInfo"]["id"].get<std::string>();
+    };
     const Case cases[] = {
         { "principals", mineEmpty, 1, is((KVDProjectTaskPrincipalViewController*)nullptr) },
         { "priority", mineEmpty, 2, is((KVDProjectTaskLevelViewController*)nullptr) },
@@ -260,7 +268,7 @@ TEST_F(TaskPropertyPanelTest, RowsOpenTheirScreensByTheUsersRights)
         routes.reply("GET", "/api/projects/tasks/t1", testsupport::ProjectRoutes::success(c.task));
         auto detail = QZTaskDetailViewController2::instanceWithTaskId("t1");
         push(detail);
-        ASSERT_TRUE(settleUntil([&] { return detail->task()->taskName() == "任务t1"; }));
+        ASSERT_TRUE(settleUntil([&] { return shows(*detail, c.task); }));
         ASSERT_TRUE(driver->tap(detail->taskPropertyView()->rowView(c.key))) << driver->dump();
         driver->settle();
         if (c.opens)
@@ -275,7 +283,7 @@ TEST_F(TaskPropertyPanelTest, RowsOpenTheirScreensByTheUsersRights)
     routes.reply("GET", "/api/projects/tasks/t1", testsupport::ProjectRoutes::success(mineEmpty));
     auto detail = QZTaskDetailViewController2::instanceWithTaskId("t1");
     push(detail);
-    ASSERT_TRUE(settleUntil([&] { return detail->task()->taskName() == "任务t1"; }));
+    ASSERT_TRUE(settleUntil([&] { return shows(*detail, mineEmpty); }));
     const double collapsedHeight = detail->taskPropertyView()->frame().height();
     ASSERT_TRUE(driver->tap("taskPropertySwitch"));
     clock.advance(QRBTaskPropertyView::kSwitchAnimation);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SDK/customViews/AlertBox.h"
+#include "baseViewController/QZGetTextViewController.h"
 #include "contacts/QZContactDoc.h"
 #include "app/tasks/ProjectClientFixture.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
+#include "work/QZComposeBaseViewController.h"
 
 namespace projectclienttest {
 
@@ -22,6 +24,12 @@ namespace projectclienttest {
 // project routes) with a window whose navigation stack starts at an empty
 // opener screen, a virtual clock in Shanghai's time, and a record of every
 // saved-task notice.
+//
+// The composers and the text editor each ignore a send tap that comes too
+// soon after the last one of any screen of their kind, and that time lives
+// as long as the process. Every test's clock starts at the same moment (and
+// some move it hours on), so a tap left by an earlier test would swallow
+// this one's: each test starts, and ends, with none.
 class TaskScreenFixture : public ProjectClientTest {
 public:
     static constexpr const char* kEditPath = "/api/projects/tasks/edit";
@@ -29,6 +37,7 @@ public:
     void SetUp() override
     {
         ProjectClientTest::SetUp();
+        forgetSendTaps();
         platform::TimeZone::setDefault("Asia/Shanghai");
         doc.hooks().isLoggedIn = [] { return false; };
         doc.openContactDoc();
@@ -58,7 +67,13 @@ public:
         doc.closeContactDoc();
         doc.waitForMerges();
         doc.hooks() = {};
+        forgetSendTaps();
         ProjectClientTest::TearDown();
+    }
+    static void forgetSendTaps()
+    {
+        QZComposeBaseViewController::resetSendTapForTesting();
+        QZGetTextViewController::resetForTesting();
     }
 
     // A task in the service's format: created by the given user, with the
