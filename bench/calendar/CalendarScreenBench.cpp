@@ -47,6 +47,8 @@
 #include <random>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 using ScreenClock = std::chrono::steady_clock;
@@ -58,6 +60,15 @@ constexpr int kBusyDayEvents = 200;
 double screenMsSince(ScreenClock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(ScreenClock::now() - start).count();
+}
+
+// The calling thread's CPU time: on a shared machine a frame's wall time
+// also holds the time the thread waited for a core.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double medianOf(std::vector<double> values)
@@ -180,10 +191,11 @@ void BM_MonthSwipeToThreeNewPagesDrawn(benchmark::State& state)
     // month whose marks were not asked for before.
     pages.calendar->setCurrentDate(Calendar::defaultCalendar().dateByAddingMonths(pages.middle, -10));
     pages.window->layoutIfNeeded();
-    double worst = 0, best = 0;
+    double worst = 0, best = 0, worstCpu = 0;
     std::vector<double> swipes;
     std::size_t marked = 0;
     for (auto _ : state) {
+        const double startCpu = threadCpuMs();
         const auto start = ScreenClock::now();
         pages.grid->setContentOffset({ 2 * width, 0 });
         pages.grid->scrollDelegate()->scrollViewDidEndDecelerating(*pages.grid);
@@ -192,6 +204,7 @@ void BM_MonthSwipeToThreeNewPagesDrawn(benchmark::State& state)
             pages.draw(*month);
         pages.draw(*pages.menu);
         const double ms = screenMsSince(start);
+        worstCpu = std::max(worstCpu, threadCpuMs() - startCpu);
         worst = std::max(worst, ms);
         best = best == 0 ? ms : std::min(best, ms);
         swipes.push_back(ms);
@@ -205,8 +218,8 @@ void BM_MonthSwipeToThreeNewPagesDrawn(benchmark::State& state)
                 + " events, " + std::to_string(OAEventInMemDB::sharedInstance().eventsInDay(pages.busyDay).size())
                 + " on the busy day)");
     std::printf("a month swipe to three new pages drawn with marks: best %.2f ms, median %.2f ms, worst %.2f ms "
-                "(%zu marked days)\n",
-        best, medianOf(swipes), worst, marked);
+                "(on the thread's CPU clock %.2f ms; %zu marked days)\n",
+        best, medianOf(swipes), worst, worstCpu, marked);
     reportGoal("a month swipe over 10,000 events, from the end of the drag to three new pages drawn with marks (worst)",
         worst, kScreenFrameGoalMs, "ms");
 }
