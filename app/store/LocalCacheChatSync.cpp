@@ -265,8 +265,10 @@ void LocalCacheChatSync::pullFailed(Variant variant, std::uint64_t generation)
     // A failure of a synchronisation of an earlier login changes nothing now.
     if (!finishPull(generation, 3))
         return;
-    auto retry = [this, variant, generation] {
-        if (generationOf(pullWord_.load()) != generation)
+    auto& waiting = waitingRetry_[variant == Variant::Normal ? 0 : 1];
+    const auto token = ++waiting;
+    auto retry = [this, variant, generation, token, &waiting] {
+        if (generationOf(pullWord_.load()) != generation || waiting.load() != token)
             return;
         if (variant == Variant::Normal)
             pullChatsAndMsgs();

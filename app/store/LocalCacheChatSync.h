@@ -205,6 +205,11 @@ private:
     std::atomic<int> afterMqttRetryCount_ = 0;
     // Failures in a row while subscribed, for the pause before the next try.
     std::atomic<int> subscribedFailures_ = 0;
+    // The waiting retry of each variant (normal, after the push channel): a
+    // later failure's retry takes its place, so a synchronisation started
+    // meanwhile by anything else never adds a second round of retries
+    // beside it.
+    std::atomic<std::uint64_t> waitingRetry_[2] = { 0, 0 };
     // Counts the subscriptions granted; a synchronisation notes the count
     // when it starts while subscribed (0 otherwise).
     std::atomic<std::uint64_t> grants_ = 0;

@@ -522,6 +522,39 @@ TEST_F(ChatSyncTest, WhileSubscribedAFailedSyncIsRetriedWithBackOffUntilItSuccee
     hook.isMqttSubscribed = nullptr;
 }
 
+TEST_F(ChatSyncTest, ASyncStartedWhileARetryWaitsLeavesOneRoundOfRetries)
+{
+    testsupport::VirtualClock clock;
+    auto& hook = ChatStoreHook::shared();
+    hook.isMqttSubscribed = [] { return true; };
+    service.on("POST", "/api/messages/sync", [&](const FakeRestRequest& request) {
+        std::lock_guard lock(bodiesLock);
+        bodies.push_back(request.json().value_or(Json()));
+        return failure();
+    });
+
+    store.pullChatsAndMsgsAfterMqtt();
+    ASSERT_TRUE(runUntil([&] { return bodies.size() == 1 && store._nPullStatus() == 3; }));
+    // A second one starts while the first's retry waits its 2 s, and fails
+    // as well: its retry, 4 s later, takes the waiting one's place.
+    clock.advance(1);
+    store.pullChatsAndMsgsAfterMqtt();
+    ASSERT_TRUE(runUntil([&] { return bodies.size() == 2 && store._nPullStatus() == 3; }));
+    constexpr double kJustBefore = 0.125;
+    clock.advance(4 - kJustBefore);
+    runUntil([] { return false; }, 0.02);
+    EXPECT_EQ(bodies.size(), 2u) << "the retry that was replaced never goes";
+    clock.advance(kJustBefore);
+    ASSERT_TRUE(runUntil([&] { return bodies.size() == 3 && store._nPullStatus() == 3; }));
+    // From there one round, the pause doubling.
+    clock.advance(8 - kJustBefore);
+    runUntil([] { return false; }, 0.02);
+    EXPECT_EQ(bodies.size(), 3u);
+    clock.advance(kJustBefore);
+    EXPECT_TRUE(runUntil([&] { return bodies.size() == 4; }));
+    hook.isMqttSubscribed = nullptr;
+}
+
 TEST_F(ChatSyncTest, ReplyForAnEarlierLoginStoresNothing)
 {
     const Json reply = syncReply(Json::array({ conversation("g1", "1") }), "c1",
