@@ -118,35 +118,51 @@ std::string LocalCacheWorkItems::getKeyForMyList(const std::string& api, const s
 void LocalCacheWorkItems::insertMyListItems(const std::string& api, const std::optional<std::string>& param,
                                             const Json& items)
 {
-    writeMyListItems(api, param, items, false);
+    if (items.is_array())
+        writeMyListItems(api, param, std::make_shared<const Json>(items), false);
+}
+
+void LocalCacheWorkItems::insertMyListItems(const std::string& api, const std::optional<std::string>& param,
+                                            std::shared_ptr<const Json> items)
+{
+    writeMyListItems(api, param, std::move(items), false);
 }
 
 void LocalCacheWorkItems::replaceMyListItems(const std::string& api, const std::optional<std::string>& param,
                                              const Json& items)
 {
-    writeMyListItems(api, param, items, true);
+    if (items.is_array())
+        writeMyListItems(api, param, std::make_shared<const Json>(items), true);
+}
+
+void LocalCacheWorkItems::replaceMyListItems(const std::string& api, const std::optional<std::string>& param,
+                                             std::shared_ptr<const Json> items)
+{
+    writeMyListItems(api, param, std::move(items), true);
 }
 
 void LocalCacheWorkItems::writeMyListItems(const std::string& api, const std::optional<std::string>& param,
-                                           const Json& items, bool replace)
+                                           std::shared_ptr<const Json> items, bool replace)
 {
-    if (!items.is_array())
+    if (!items || !items->is_array())
         return;
     auto queue = static_cast<LocalCache&>(*this).queueOf(LocalCache::Database::Common);
     if (!queue)
         return;
-    std::vector<MyListRow> rows;
-    rows.reserve(items.size());
-    std::unordered_set<std::string> written;
-    for (const auto& item : items) {
-        MyListRow row { workIdOf(item), jsonStringFromObject(item) };
-        const auto* id = std::get_if<std::string>(&row.workId.storage());
-        row.mayBeStored = !replace || (id && !written.insert(*id).second);
-        rows.push_back(std::move(row));
-    }
-    // The screen that stored the list goes on at once: the write is the
-    // queue's, and whatever reads the list later comes after it there.
-    queue->async([key = getKeyForMyList(api, param), rows = std::move(rows), replace](SqlDatabase& db) {
+    // The screen that stored the list goes on at once: the items' text is
+    // made and written on the queue (thousands of items on a long first
+    // page), and whatever reads the list later comes after it there. The
+    // items are read-only from here on; the screen reads them meanwhile.
+    queue->async([key = getKeyForMyList(api, param), items = std::move(items), replace](SqlDatabase& db) {
+        std::vector<MyListRow> rows;
+        rows.reserve(items->size());
+        std::unordered_set<std::string> written;
+        for (const auto& item : *items) {
+            MyListRow row { workIdOf(item), jsonStringFromObject(item) };
+            const auto* id = std::get_if<std::string>(&row.workId.storage());
+            row.mayBeStored = !replace || (id && !written.insert(*id).second);
+            rows.push_back(std::move(row));
+        }
         // A reload that brings the list as it is stored (most pulls do)
         // writes nothing: rewriting thousands of rows for nothing keeps the
         // queue, and every read waiting behind it, busy for tens of
