@@ -461,7 +461,7 @@ void TwoCardTableViewController::onTapButton(const std::string& title)
         layoutDropDown();
     }
     for (auto& tab : tabs_) {
-        tab.items.clear();
+        tab.items.items_.clear();
         ++tab.itemsVersion;
     }
     reloadTab(0);
@@ -508,7 +508,7 @@ void TwoCardTableViewController::loadMoreData(int tab) { requestTableViewDataSou
 
 bool TwoCardTableViewController::removeActivityAt(int tab, int row)
 {
-    auto& items = tabs_[tabIndex(tab)].items;
+    auto& items = tabs_[tabIndex(tab)].items.items_;
     if (row < 0 || row >= static_cast<int>(items.size()))
         return false;
     items.erase(items.begin() + row);
@@ -518,10 +518,11 @@ bool TwoCardTableViewController::removeActivityAt(int tab, int row)
 
 bool TwoCardTableViewController::replaceActivityAt(int tab, int row, Json item)
 {
-    auto& items = tabs_[tabIndex(tab)].items;
+    auto& items = tabs_[tabIndex(tab)].items.items_;
     if (row < 0 || row >= static_cast<int>(items.size()))
         return false;
-    items[row] = std::move(item);
+    // The page the row came in stays as it was: the store may be writing it.
+    items[std::size_t(row)] = std::make_shared<const Json>(std::move(item));
     ++tabs_[tabIndex(tab)].itemsVersion;
     return true;
 }
@@ -566,12 +567,27 @@ namespace {
 
 // A reload replaces every item: a long list's old items are let go of on
 // another thread, so the main thread does not spend their frees before the
-// new rows show. The items are plain values nobody else holds.
-void releaseItemsForReload(std::vector<Json>& items)
+// new rows show. Read-only and shared, they go with the last holder of their
+// page (this list, or the store once it has written them).
+void releaseItemsForReload(std::vector<std::shared_ptr<const Json>>& items)
 {
     if (items.size() > static_cast<std::size_t>(TwoCardTableViewController::kPageSize))
         platform::releaseOnGlobalQueue(std::move(items));
     items.clear();
+}
+
+// The parsed page becomes read-only and its entries join the items, each
+// sharing the page (one allocation for the page, none per item). The page is
+// handed back for the store to write from.
+std::shared_ptr<const Json> appendSharedItems(std::vector<std::shared_ptr<const Json>>& items, Json parsed)
+{
+    auto page = std::make_shared<const Json>(std::move(parsed));
+    if (!page->is_array())
+        return page;
+    items.reserve(items.size() + page->size());
+    for (const Json& item : *page)
+        items.emplace_back(page, &item);
+    return page;
 }
 
 // Runs the task once, the next time the main loop is about to rest (after
@@ -604,15 +620,11 @@ void TwoCardTableViewController::requestTableViewDataSource(int tab, int refresh
     if (refreshStatus == 0)
         state.pages = 0;
     if (state.pages == 0) {
-        releaseItemsForReload(state.items);
+        releaseItemsForReload(state.items.items_);
         ++state.itemsVersion;
         // The parsed page is this screen's own: its items move in, uncopied.
-        Json parsed = parseArrayOfDictionary(store.queryMyListItems(api, cacheParam(tab), 0, kPageSize));
-        if (parsed.is_array()) {
-            state.items.reserve(parsed.size());
-            for (auto& item : parsed)
-                state.items.push_back(std::move(item));
-        }
+        appendSharedItems(state.items.items_,
+                          parseArrayOfDictionary(store.queryMyListItems(api, cacheParam(tab), 0, kPageSize)));
         if (state.items.empty() && !store.getValueForKey(alreadyFetchedKey(api))) {
             isFirstTimeRunning_ = true;
             if (auto table = tableOf(tab))
@@ -709,34 +721,32 @@ void TwoCardTableViewController::handleWithArray(Json array, int tab)
     Tab& state = tabs_[tab];
     if (!array.is_array())
         array = Json::array();
-    const Json& page = array;
     const std::string api = requestAPI(tab);
     const auto param = cacheParam(tab);
     LocalCache& store = LocalCache::instance();
-    const std::size_t pageSize = page.size();
+    const std::size_t pageSize = array.size();
     state.hasMore = pageSize > std::size_t(kPageSize - 1);
+    if (state.pages == 0) {
+        releaseItemsForReload(state.items.items_);
+        ++state.itemsVersion;
+    }
     // The stored copy is for the next opening; what shows now is the page
     // itself, not the store's copy read back (a long first page took most of
-    // its time in that round trip). The page is stored as the server sent
-    // it, before its items move on to the rows.
-    const bool anyObject = std::any_of(page.begin(), page.end(), [](const Json& item) { return item.is_object(); });
+    // its time in that round trip). The rows and the store share the page's
+    // items: the store makes their text and writes it on its own queue while
+    // the rows show, and any read of the list after this finds it there.
+    auto page = appendSharedItems(state.items.items_, parseArrayOfDictionary(std::move(array)));
+    const bool hasItems = page->is_array() && !page->empty();
     if (state.pages == 0) {
-        releaseItemsForReload(state.items);
-        ++state.itemsVersion;
-        if (anyObject)
+        if (hasItems)
             store.replaceMyListItems(api, param, page);
         else
             store.removeMyListItems(api, param);
-    } else if (anyObject) {
+    } else if (hasItems) {
         store.insertMyListItems(api, param, page);
     }
-    Json parsed = parseArrayOfDictionary(std::move(array));
-    const bool hasItems = parsed.is_array() && !parsed.empty();
     if (hasItems) {
         ++state.itemsVersion;
-        state.items.reserve(state.items.size() + parsed.size());
-        for (auto& item : parsed)
-            state.items.push_back(std::move(item));
         afterDataLoad(tab);
     }
     reloadTab(tab);

@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +31,10 @@ class QRBLowVersionView;
 //
 // Items are the JSON objects that parseArrayOfDictionary gives. The rows of
 // a table always match the items held for its tab: a page is taken and the
-// table reloaded in one step, and a page that fails changes neither.
+// table reloaded in one step, and a page that fails changes neither. A page's
+// items are read-only once taken: the rows and the store's copy of the list
+// share them, and the store writes them out on its own queue while the rows
+// show.
 //
 // Above the cards a search bar hands a tap to the subclass (searchClick),
 // which shows its own search, on the search board if it likes; the right of
@@ -51,6 +56,54 @@ public:
     static constexpr double kPullToRefreshDelay = 0.2;
     static constexpr double kSearchBarHeight = 44;
 
+    // The items of a tab in row order, each read-only and shared with the
+    // page it came in.
+    class Items {
+    public:
+        class Iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = Json;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const Json*;
+            using reference = const Json&;
+
+            Iterator() = default;
+            const Json& operator*() const { return **it_; }
+            const Json* operator->() const { return it_->get(); }
+            Iterator& operator++()
+            {
+                ++it_;
+                return *this;
+            }
+            Iterator operator++(int)
+            {
+                Iterator was = *this;
+                ++it_;
+                return was;
+            }
+            bool operator==(const Iterator&) const = default;
+
+        private:
+            friend class Items;
+            using Base = std::vector<std::shared_ptr<const Json>>::const_iterator;
+            explicit Iterator(Base it) : it_(it) { }
+            Base it_;
+        };
+
+        std::size_t size() const { return items_.size(); }
+        bool empty() const { return items_.empty(); }
+        const Json& operator[](std::size_t i) const { return *items_[i]; }
+        const Json& front() const { return *items_.front(); }
+        const Json& back() const { return *items_.back(); }
+        Iterator begin() const { return Iterator(items_.begin()); }
+        Iterator end() const { return Iterator(items_.end()); }
+
+    private:
+        friend class TwoCardTableViewController;
+        std::vector<std::shared_ptr<const Json>> items_;
+    };
+
     TwoCardTableViewController();
     ~TwoCardTableViewController() override;
 
@@ -63,7 +116,8 @@ public:
     // Reply dictionaries (an array) to items (an array); by default the
     // entries that are objects, in their order. The array is the hook's own:
     // a stored page read for the screen moves in uncopied, and the items may
-    // be moved out of it.
+    // be moved out of it. The store keeps the items it gives, and gives them
+    // back through it on the next opening.
     virtual Json parseArrayOfDictionary(Json array);
     virtual std::shared_ptr<platform::TableViewCell> cellForObject(const Json& item, platform::TableView& table) = 0;
     virtual void didTapCellForObject(const Json& item) = 0;
@@ -81,7 +135,8 @@ public:
     void refreshNotFirst();
     // 0 refreshes the tab, 1 loads its next page.
     void requestTableViewDataSource(int tab, int refreshStatus);
-    // The page is taken as it is: its items move in, uncopied.
+    // The page is taken as it is: its items move in, uncopied, and the
+    // store writes them from where the rows read them.
     void handleWithArray(Json array, int tab);
     // False after showing that the client is too old: the overlay takes the
     // screen's place for good, the list's data stays behind it.
@@ -105,7 +160,7 @@ public:
     // The item of the row, or nothing past the end or for another tab value.
     const Json* objectForIndex(const platform::IndexPath& indexPath, int tab) const;
     bool shouldShowEmptyCellInTableView(const platform::TableView& table) const;
-    const std::vector<Json>& activities(int tab) const { return tabs_[tabIndex(tab)].items; }
+    const Items& activities(int tab) const { return tabs_[tabIndex(tab)].items; }
     std::int64_t pageCount(int tab) const { return tabs_[tabIndex(tab)].pages; }
     bool hasMoreData(int tab) const { return tabs_[tabIndex(tab)].hasMore; }
     bool isLoading(int tab) const { return tabs_[tabIndex(tab)].loading; }
@@ -204,7 +259,7 @@ protected:
 
 private:
     struct Tab {
-        std::vector<Json> items;
+        Items items;
         std::int64_t pages = 0;
         bool hasMore = false;
         // A request of the tab is under way; loading more waits for it.

@@ -1,6 +1,7 @@
 #include "store/LocalCache.h"
 
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -21,33 +22,52 @@ struct MyListRow {
     bool mayBeStored = true;
 };
 
-// Whether the list stored under the key holds exactly these rows, in order.
-// Rows that repeat an id never are (the write keeps the last of them).
-bool storedListIs(SqlDatabase& db, const std::string& key, const std::vector<MyListRow>& rows)
+// The item's "id" when it is a text.
+const std::string* textIdOf(const Json& item)
 {
-    for (const auto& row : rows)
-        if (row.mayBeStored)
-            return false;
+    if (!item.is_object())
+        return nullptr;
+    auto it = item.find("id");
+    return it != item.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+}
+
+// Whether the list stored under the key holds exactly these items, in order,
+// with the text the write would give them. Items that repeat an id never do
+// (the write keeps the last of them). Each item's text is made as its row is
+// read and not kept: most reloads bring the list as it is stored, and
+// holding thousands of texts only to drop them again is work for nothing.
+bool storedListIs(SqlDatabase& db, const std::string& key, const Json& items)
+{
     std::size_t matched = 0;
     bool same = true;
+    std::string content;
     const bool read = db.query("select workid, content from mylist where api=? order by id asc", { key },
         [&](const SqlRow& row) {
-            if (matched == rows.size()) {
+            if (matched == items.size()) {
                 same = false;
                 return false;
             }
-            const auto& wanted = rows[matched];
-            const auto* id = std::get_if<std::string>(&wanted.workId.storage());
+            const Json& item = items[matched];
+            const std::string* id = textIdOf(item);
             const bool idSame = id ? (!row.isNull(0) && row.type(0) == SqlRow::Type::Text && row.bytes(0) == *id)
                                    : row.isNull(0);
-            if (!idSame || row.isNull(1) || row.bytes(1) != wanted.content) {
+            if (idSame && !row.isNull(1))
+                content = jsonStringFromObject(item);
+            if (!idSame || row.isNull(1) || row.bytes(1) != content) {
                 same = false;
                 return false;
             }
             ++matched;
             return true;
         });
-    return read && same && matched == rows.size();
+    if (!read || !same || matched != items.size())
+        return false;
+    std::unordered_set<std::string_view> ids;
+    ids.reserve(items.size());
+    for (const auto& item : items)
+        if (const std::string* id = textIdOf(item); id && !ids.insert(*id).second)
+            return false;
+    return true;
 }
 
 // The item's id when its "id" member is a text; items without one are
@@ -118,41 +138,57 @@ std::string LocalCacheWorkItems::getKeyForMyList(const std::string& api, const s
 void LocalCacheWorkItems::insertMyListItems(const std::string& api, const std::optional<std::string>& param,
                                             const Json& items)
 {
-    writeMyListItems(api, param, items, false);
+    if (items.is_array())
+        writeMyListItems(api, param, std::make_shared<const Json>(items), false);
+}
+
+void LocalCacheWorkItems::insertMyListItems(const std::string& api, const std::optional<std::string>& param,
+                                            std::shared_ptr<const Json> items)
+{
+    writeMyListItems(api, param, std::move(items), false);
 }
 
 void LocalCacheWorkItems::replaceMyListItems(const std::string& api, const std::optional<std::string>& param,
                                              const Json& items)
 {
-    writeMyListItems(api, param, items, true);
+    if (items.is_array())
+        writeMyListItems(api, param, std::make_shared<const Json>(items), true);
+}
+
+void LocalCacheWorkItems::replaceMyListItems(const std::string& api, const std::optional<std::string>& param,
+                                             std::shared_ptr<const Json> items)
+{
+    writeMyListItems(api, param, std::move(items), true);
 }
 
 void LocalCacheWorkItems::writeMyListItems(const std::string& api, const std::optional<std::string>& param,
-                                           const Json& items, bool replace)
+                                           std::shared_ptr<const Json> items, bool replace)
 {
-    if (!items.is_array())
+    if (!items || !items->is_array())
         return;
     auto queue = static_cast<LocalCache&>(*this).queueOf(LocalCache::Database::Common);
     if (!queue)
         return;
-    std::vector<MyListRow> rows;
-    rows.reserve(items.size());
-    std::unordered_set<std::string> written;
-    for (const auto& item : items) {
-        MyListRow row { workIdOf(item), jsonStringFromObject(item) };
-        const auto* id = std::get_if<std::string>(&row.workId.storage());
-        row.mayBeStored = !replace || (id && !written.insert(*id).second);
-        rows.push_back(std::move(row));
-    }
-    // The screen that stored the list goes on at once: the write is the
-    // queue's, and whatever reads the list later comes after it there.
-    queue->async([key = getKeyForMyList(api, param), rows = std::move(rows), replace](SqlDatabase& db) {
+    // The screen that stored the list goes on at once: the items' text is
+    // made and written on the queue (thousands of items on a long first
+    // page), and whatever reads the list later comes after it there. The
+    // items are read-only from here on; the screen reads them meanwhile.
+    queue->async([key = getKeyForMyList(api, param), items = std::move(items), replace](SqlDatabase& db) {
         // A reload that brings the list as it is stored (most pulls do)
         // writes nothing: rewriting thousands of rows for nothing keeps the
         // queue, and every read waiting behind it, busy for tens of
         // milliseconds, and grows the log.
-        if (replace && storedListIs(db, key, rows))
+        if (replace && storedListIs(db, key, *items))
             return;
+        std::vector<MyListRow> rows;
+        rows.reserve(items->size());
+        std::unordered_set<std::string> written;
+        for (const auto& item : *items) {
+            MyListRow row { workIdOf(item), jsonStringFromObject(item) };
+            const auto* id = std::get_if<std::string>(&row.workId.storage());
+            row.mayBeStored = !replace || (id && !written.insert(*id).second);
+            rows.push_back(std::move(row));
+        }
         if (!db.beginTransaction())
             return;
         bool ok = !replace || db.execute("delete from mylist where api=?", { key });

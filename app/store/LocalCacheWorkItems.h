@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -35,10 +36,17 @@ public:
     // moves to the end with its new content. Written on the database's queue
     // after the call returns; every later call of this store sees it.
     void insertMyListItems(const std::string& api, const std::optional<std::string>& param, const Json& items);
+    // The same for items the caller shares, read-only, with the store (a
+    // list showing them while they are written): their text is made on the
+    // database's queue, not by the caller, and nothing is copied.
+    void insertMyListItems(const std::string& api, const std::optional<std::string>& param,
+                           std::shared_ptr<const Json> items);
     // Empties the list and stores the items (an array) in their place, in one
     // transaction: a list's first page as the server sent it. Written like
-    // insertMyListItems.
+    // insertMyListItems, and like it shared or not.
     void replaceMyListItems(const std::string& api, const std::optional<std::string>& param, const Json& items);
+    void replaceMyListItems(const std::string& api, const std::optional<std::string>& param,
+                            std::shared_ptr<const Json> items);
     // Rewrites the content of items already in the list, keeping their place.
     void updateMyListItems(const std::string& api, const std::optional<std::string>& param, const Json& items);
     // The items of one page, parsed, in stored order (an array). Rows whose
@@ -61,6 +69,6 @@ protected:
     ~LocalCacheWorkItems() = default;
 
 private:
-    void writeMyListItems(const std::string& api, const std::optional<std::string>& param, const Json& items,
-                          bool replace);
+    void writeMyListItems(const std::string& api, const std::optional<std::string>& param,
+                          std::shared_ptr<const Json> items, bool replace);
 };

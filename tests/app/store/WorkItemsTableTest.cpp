@@ -228,3 +228,59 @@ TEST_F(WorkItemsTableTest, ClosedDatabaseGivesEmptyResults)
     EXPECT_EQ(store.queryWorkItemsWithType(1, "u1"), "{}");
     EXPECT_EQ(idsOf(store.queryMyListItems("feed/list", std::nullopt, 0, 25)), std::vector<std::string> { "a" });
 }
+
+TEST_F(WorkItemsTableTest, SharedPageIsWrittenBehindTheCallerAndEveryLaterCallSeesIt)
+{
+    // Long enough that its text is still being made on the queue when the
+    // next call comes.
+    const std::string api = "outdoor/my";
+    const std::optional<std::string> param = R"({"type":"0"})";
+    Json items = Json::array();
+    for (int i = 0; i < 2000; ++i)
+        items.push_back(workItem("w" + std::to_string(i), "外勤" + std::to_string(i)));
+    auto count = [&] {
+        return rows(R"(select count(*) from mylist where api='outdoor/my/{"type":"0"}')");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> next;
+        std::int64_t stored;
+        std::vector<std::string> firstIds;
+    };
+    const std::vector<Case> cases = {
+        { "read", [] { }, 2000, { "w0", "w1", "w2" } },
+        { "list removed", [&] { store.removeMyListItems(api, param); }, 0, {} },
+        { "one removed", [&] { store.removeMyListItemByWorkId("w1", api, param); }, 1999, { "w0", "w2", "w3" } },
+        { "appended to",
+            [&] {
+                store.insertMyListItems(api, param,
+                    std::make_shared<const Json>(Json::array({ workItem("w0", "再次"), workItem("x", "1") })));
+            },
+            2001, { "w1", "w2", "w3" } },
+        { "store closed and opened",
+            [&] {
+                store.closeDB();
+                ASSERT_TRUE(store.openCommonDB());
+            },
+            2000, { "w0", "w1", "w2" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.replaceMyListItems(api, param, Json::array({ workItem("old", "1") }));
+        auto page = std::make_shared<const Json>(items);
+        store.replaceMyListItems(api, param, page);
+        c.next();
+        EXPECT_EQ(count(), c.stored);
+        EXPECT_EQ(idsOf(store.queryMyListItems(api, param, 0, 3)), c.firstIds);
+        // The caller's page is as it gave it, and the store gives its items
+        // back as they were.
+        EXPECT_EQ(*page, items);
+        if (c.stored == 2000) {
+            EXPECT_EQ(store.queryMyListItems(api, param, 0, 2000), items);
+        }
+    }
+    // A page that is no array, or none, writes nothing.
+    store.replaceMyListItems(api, param, std::make_shared<const Json>(Json { { "id", "x" } }));
+    store.insertMyListItems(api, param, std::shared_ptr<const Json>());
+    EXPECT_EQ(count(), 2000);
+}

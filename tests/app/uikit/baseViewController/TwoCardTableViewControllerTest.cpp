@@ -723,3 +723,79 @@ TEST_F(TwoCardTableViewControllerTest, SearchHistoryComposeAndHeaderGoToTheSubcl
     EXPECT_TRUE(driver->screenshot("two_card_search_board.png"));
     EXPECT_EQ(requests(), 1u);
 }
+
+TEST_F(TwoCardTableViewControllerTest, LongPageShownBeforeItIsStoredReadsBackAndLaterChangesComeAfterIt)
+{
+    // The rows show the page while the store still makes its text; whatever
+    // the screen or the store does next sees the page stored first.
+    const Json page = twoCardItems(0, 2000);
+    auto storedIds = [&] {
+        std::vector<std::string> ids;
+        for (const auto& item : store.queryMyListItems(kTwoCardApi, list->param.dump(), 0, 3000))
+            ids.push_back(item.value("id", ""));
+        return ids;
+    };
+    auto idsOf = [](const Json& items) {
+        std::vector<std::string> ids;
+        for (const auto& item : items)
+            ids.push_back(item.value("id", ""));
+        return ids;
+    };
+    const auto all = idsOf(page);
+    const auto allButFirst = idsOf(Json(page.begin() + 1, page.end()));
+    struct Case {
+        const char* name;
+        std::function<void()> next;
+        std::vector<std::string> stored;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        { "read back", [] { }, all, all },
+        { "list removed", [&] { store.removeMyListItems(kTwoCardApi, list->param.dump()); }, {}, all },
+        { "row deleted",
+            [&] {
+                ASSERT_TRUE(list->removeActivityAt(0, 0));
+                store.removeMyListItemByWorkId("a0", kTwoCardApi, list->param.dump());
+            },
+            allButFirst, allButFirst },
+        { "store closed and opened",
+            [&] {
+                store.closeDB();
+                ASSERT_TRUE(store.openCommonDB());
+            },
+            all, all },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        store.insertMyListItems(kTwoCardApi, list->param.dump(), twoCardItems(5000, 3, "缓存"));
+        servePages({ twoCardPage(page) });
+        open();
+        ASSERT_TRUE(waitForRequests(1));
+        ASSERT_EQ(list->activities(0).size(), page.size());
+        c.next();
+        EXPECT_EQ(storedIds(), c.stored);
+        // The rows read the items the store was handed, as the server sent them.
+        std::vector<std::string> shown;
+        for (const auto& item : list->activities(0))
+            shown.push_back(item.value("id", ""));
+        EXPECT_EQ(shown, c.shown);
+    }
+
+    // Shown again, the list starts from the stored page: the server's first
+    // rows, not the ones stored before it.
+    service.on("GET", std::string("/api/") + kTwoCardApi, [page](const FakeRestRequest&) {
+        auto reply = twoCardPage(page);
+        reply.delaySeconds = 0.3;
+        return reply;
+    });
+    const std::size_t asked = requests();
+    list->refreshTab(0);
+    ASSERT_TRUE(runUntil([&] { return requests() == asked + 1; }));
+    ASSERT_EQ(list->activities(0).size(), std::size_t(TwoCardTableViewController::kPageSize));
+    EXPECT_EQ(list->activities(0).front().value("id", ""), "a0");
+    EXPECT_EQ(list->activities(0).back().value("id", ""), "a24");
+    ASSERT_TRUE(runUntil([&] { return !list->isLoading(0); }));
+    EXPECT_EQ(list->activities(0).size(), page.size());
+}
