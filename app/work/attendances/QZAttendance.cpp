@@ -1,5 +1,8 @@
 #include "work/attendances/QZAttendance.h"
 
+#include <cstdint>
+#include <tuple>
+
 #include "contacts/Contact.h"
 
 namespace {
@@ -28,4 +31,17 @@ QZAttendance::QZAttendance(const Json& dict) : QZAttendance()
     auto author = dict.find("createdByIdInfo");
     if (author != dict.end() && author->is_object())
         createdByUser_ = Contact::fromDict(*author);
+}
+
+bool QZAttendance::showsSameAs(const QZAttendance& other) const
+{
+    using Author = std::tuple<std::string, std::string, std::string, std::uint64_t, std::string>;
+    const auto author = [](const QZAttendance& a) -> Author {
+        const auto& c = a.createdByUser();
+        if (!c)
+            return {};
+        return { c->cid(), c->fullname(), c->imageUrl(), c->contactType(), c->defaultIcon() };
+    };
+    return attendanceId_ == other.attendanceId_ && type_ == other.type_ && customerName_ == other.customerName_
+        && place_ == other.place_ && time_ == other.time_ && author(*this) == author(other);
 }

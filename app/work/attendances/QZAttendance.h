@@ -22,6 +22,10 @@ public:
     const std::optional<std::string>& customerName() const { return customerName_; }
     const std::shared_ptr<Contact>& createdByUser() const { return createdByUser_; }
 
+    // Whether a row showing this record would show `other` the same: same
+    // record, texts and author.
+    bool showsSameAs(const QZAttendance& other) const;
+
 private:
     std::optional<std::string> type_;
     std::optional<std::string> attendanceId_;

@@ -123,9 +123,7 @@ std::shared_ptr<TableViewCell> QZMyAttendanceViewController::cellForObject(const
         table.dequeueReusableCell(QZReceiveAttendanceTableViewCell::kReuseIdentifier));
     if (!cell)
         cell = std::make_shared<QZReceiveAttendanceTableViewCell>();
-    auto record = std::make_shared<QZAttendance>(item);
-    if (!cell->attendance() || cell->attendance()->attendanceId() != record->attendanceId())
-        cell->setAttendance(record);
+    cell->setAttendance(std::make_shared<QZAttendance>(item));
     cell->iconClick = [](const std::shared_ptr<QZAttendance>& attendance) {
         if (attendance && attendance->createdByUser())
             openProfileForId(attendance->createdByUser()->cid());

@@ -46,7 +46,7 @@ QZReceiveAttendanceTableViewCell::~QZReceiveAttendanceTableViewCell() = default;
 
 void QZReceiveAttendanceTableViewCell::setAttendance(const std::shared_ptr<QZAttendance>& attendance)
 {
-    if (!attendance || attendance == attendance_)
+    if (!attendance || attendance == attendance_ || (attendance_ && attendance_->showsSameAs(*attendance)))
         return;
     attendance_ = attendance;
     if (attendance->createdByUser())

@@ -26,7 +26,7 @@ QZSendAttendanceTableViewCell::QZSendAttendanceTableViewCell()
 
 void QZSendAttendanceTableViewCell::setAttendance(const std::shared_ptr<QZAttendance>& attendance)
 {
-    if (!attendance || attendance == attendance_)
+    if (!attendance || attendance == attendance_ || (attendance_ && attendance_->showsSameAs(*attendance)))
         return;
     attendance_ = attendance;
     timeLabel->setText(attendance->time() ? formatedDateStringStyle7(*attendance->time()) : "");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <mutex>
 
 #include "SDK/NetClient/screen/ScreenFunctions.h"
@@ -164,6 +165,38 @@ TEST_F(QZMyAttendanceViewControllerTest, RowsAre104PointsAndShowTheRecord)
               list->view()->bounds().height());
     for (const auto& subview : list->firstCardView()->subviews())
         EXPECT_TRUE(subview == table || subview->isHidden());
+}
+
+TEST(QZReceiveAttendanceTableViewCellTest, ARecordShownAgainShowsWhatChangedInIt)
+{
+    const Json shown = outdoorRecords("0", 1)[0];
+    using Cell = QZReceiveAttendanceTableViewCell;
+    struct Case {
+        const char* key;
+        Json value;
+        std::function<std::string(const Cell&)> label;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "title", "客户1（已改名）", [](const Cell& c) { return c.customerNameLabel->text(); }, "客户1（已改名）" },
+        { "place", "北京市海淀区中关村大街1号", [](const Cell& c) { return c.placeLabel->text(); }, "北京市海淀区中关村大街1号" },
+        { "createdByIdInfo", { { "id", "1003" }, { "fullname", "张伟" } }, [](const Cell& c) { return c.fromUserNameLabel->text(); }, "张伟" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto cell = std::make_shared<Cell>();
+        cell->setAttendance(std::make_shared<QZAttendance>(shown));
+        Json changed = shown;
+        changed[c.key] = c.value;
+        cell->setAttendance(std::make_shared<QZAttendance>(changed));
+        EXPECT_EQ(c.label(*cell), c.expected);
+    }
+    // The same record unchanged leaves the row as it is.
+    auto cell = std::make_shared<Cell>();
+    auto first = std::make_shared<QZAttendance>(shown);
+    cell->setAttendance(first);
+    cell->setAttendance(std::make_shared<QZAttendance>(shown));
+    EXPECT_EQ(cell->attendance(), first);
 }
 
 TEST_F(QZMyAttendanceViewControllerTest, ARowOutsideTheListDeletesNothing)
