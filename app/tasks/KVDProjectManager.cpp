@@ -142,10 +142,10 @@ void KVDProjectManager::twoStepLoadingSharedForApi(const std::string& path, cons
         const bool usable = value->is_object() || value->is_array();
         if (usable && block)
             block(value, std::nullopt, kStatusKindCached);
-        // The models are made; a large organisation's copy (unless the
-        // caller kept it) is let go of off the main thread, so its frees do
-        // not hold the first frame.
-        if (cached->size() >= kCachedReleaseOffMainBytes && usable)
+        // The models are made; a large organisation's copy is let go of off
+        // the main thread, so its frees do not hold the first frame. A
+        // caller that kept it lets go of it itself.
+        if (cached->size() >= kCachedReleaseOffMainBytes && usable && value.use_count() == 1)
             platform::releaseOnGlobalQueue(std::move(value));
     }
     sendOwnedProjectRequest(path, ApiRequestMethod::GET, params,
