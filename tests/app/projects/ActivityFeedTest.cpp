@@ -263,8 +263,10 @@ TEST_F(ActivityFeedTest, TheDetailBarStaysGreenWhateverTheReplySays)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        service.on("GET", "/api/projects/posts/a2", [&c](const testsupport::FakeRestRequest&) {
-            return testsupport::FakeRestReply::json({ { "status", "0" }, { "data", activityJson(2, c.more) } });
+        // By value: the screen may ask once more after the case (or the
+        // test) is over, on the service's own thread.
+        service.on("GET", "/api/projects/posts/a2", [more = c.more](const testsupport::FakeRestRequest&) {
+            return testsupport::FakeRestReply::json({ { "status", "0" }, { "data", activityJson(2, more) } });
         });
         feed->didSelectRow(*table, platform::IndexPath::forRow(2, 0));
         driver->settle();
