@@ -13,9 +13,12 @@ constexpr double kProjectCellStar = 18;
 
 } // namespace
 
-KVDProjectCell::KVDProjectCell() : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier)
+KVDProjectCell::KVDProjectCell() : KVDProjectCell(bundleImage(kStarImage)) { }
+
+KVDProjectCell::KVDProjectCell(std::shared_ptr<platform::Image> star)
+    : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier)
 {
-    treatureImageView_ = std::make_shared<platform::ImageView>(bundleImage(kStarImage));
+    treatureImageView_ = std::make_shared<platform::ImageView>(std::move(star));
     treatureImageView_->setHidden(true);
     contentView()->addSubview(treatureImageView_);
     projectName_ = std::make_shared<platform::Label>();

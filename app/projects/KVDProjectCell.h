@@ -4,6 +4,7 @@
 #include "platform/ui/TableViewCell.h"
 
 namespace platform {
+class Image;
 class ImageView;
 class Label;
 }
@@ -17,6 +18,8 @@ public:
     static constexpr double kHeight = 66;
 
     KVDProjectCell();
+    // With the star picture given: a list finds it once for all its rows.
+    explicit KVDProjectCell(std::shared_ptr<platform::Image> star);
 
     // Nothing changes for no project.
     void setProject(const std::shared_ptr<KVDProject>& project);

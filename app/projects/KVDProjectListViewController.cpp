@@ -1,8 +1,10 @@
 #include "projects/KVDProjectListViewController.h"
 
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/QRBLowVersionView.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
@@ -15,6 +17,11 @@
 #include "tasks/KVDProject.h"
 #include "tasks/KVDProjectManager.h"
 #include "tasks/KVDProjectTeam.h"
+#include "tasks/TaskValues.h"
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
 
 namespace {
 
@@ -35,18 +42,38 @@ KVDProjectListViewController::~KVDProjectListViewController()
         searchBar_->setDelegate({});
 }
 
-KVDProjectListViewController::Sections KVDProjectListViewController::sectionsFor(const Projects& starred,
-                                                                               const Projects& personal, const Teams& teams)
+KVDProjectListViewController::Sections KVDProjectListViewController::sectionsFor(const std::shared_ptr<const Json>& reply)
 {
-    Sections sections { KVDTomato::title(kStarredTitle, starred), KVDTomato::title(kPersonalTitle, personal) };
-    for (const auto& team : teams) {
-        if (!team || team->projects().empty())
+    static const Json none;
+    const Json& data = reply ? *reply : none;
+    // Each section holds its part of the reply, which the reply keeps alive.
+    auto part = [&reply](const Json& member) { return std::shared_ptr<const Json>(reply, &member); };
+    Sections sections { KVDTomato::title(kStarredTitle, part(memberOf(data, "stars"))),
+                        KVDTomato::title(kPersonalTitle, part(memberOf(data, "personal"))) };
+    const Json& teams = memberOf(data, "team");
+    if (!teams.is_array())
+        return sections;
+    for (const auto& dict : teams) {
+        if (!dict.is_object())
             continue;
+        auto projects = KVDTomato::title(std::string(), part(memberOf(dict, "projects")));
+        if (projects->count() == 0)
+            continue;
+        // A team is shown only when every project of it has an id: read
+        // from the dictionaries, which is where the projects take it from.
         bool allValid = true;
-        for (const auto& project : team->projects())
-            allValid = allValid && project && project->isValid();
-        if (allValid)
-            sections.push_back(KVDTomato::title(team->teamName(), team->projects()));
+        for (const auto& project : memberOf(dict, "projects"))
+            if (project.is_object() && !project.empty())
+                allValid = allValid && !qrbModelIdOf(project).empty();
+        if (!allValid)
+            continue;
+        // The team's own fields without its projects, which the section makes.
+        Json teamOnly = Json::object();
+        for (auto it = dict.begin(); it != dict.end(); ++it)
+            if (it.key() != "projects")
+                teamOnly.emplace(it.key(), it.value());
+        const auto team = QRBModel::objectWithDictionary<KVDProjectTeam>(teamOnly);
+        sections.push_back(KVDTomato::title(team ? team->teamName() : std::string(), part(memberOf(dict, "projects"))));
     }
     return sections;
 }
@@ -96,14 +123,13 @@ void KVDProjectListViewController::loadProjects()
 {
     auto me = std::static_pointer_cast<KVDProjectListViewController>(sharedFromThis());
     // The reply is handled even when the list has been left meanwhile.
-    KVDProjectManager::sharedManager().queryAllProjectsThenDo(
-        [me](const Projects& starred, const Projects& personal, const Teams& teams,
-             const std::optional<std::string>& message, StatusKind kind) {
-            me->takeLoad(starred, personal, teams, message, kind);
+    KVDProjectManager::sharedManager().queryAllProjectsReplyThenDo(
+        [me](const std::shared_ptr<const Json>& reply, const std::optional<std::string>& message, StatusKind kind) {
+            me->takeLoad(reply, message, kind);
         });
 }
 
-void KVDProjectListViewController::takeLoad(const Projects& starred, const Projects& personal, const Teams& teams,
+void KVDProjectListViewController::takeLoad(const std::shared_ptr<const Json>& reply,
                                             const std::optional<std::string>& message, StatusKind kind)
 {
     if (kind == kStatusKindTooOld) {
@@ -116,7 +142,10 @@ void KVDProjectListViewController::takeLoad(const Projects& starred, const Proje
     if (message) {
         AlertBox::showMessage(*message, kProjectListMessageSeconds);
     } else {
-        allProjects_ = sectionsFor(starred, personal, teams);
+        // The sections shown until now (a large organisation's reply and
+        // its projects) are let go of off the main thread.
+        if (auto shown = std::exchange(allProjects_, sectionsFor(reply)); !shown.empty())
+            platform::releaseOnGlobalQueue(std::move(shown));
         tableView_->reloadData();
     }
     // Once too old, always too old: a later answer never turns it back on.
@@ -159,8 +188,12 @@ std::shared_ptr<platform::TableViewCell> KVDProjectListViewController::cellForRo
                                                                                    const platform::IndexPath& path)
 {
     auto cell = std::dynamic_pointer_cast<KVDProjectCell>(table.dequeueReusableCell(KVDProjectCell::kReuseIdentifier));
-    if (!cell)
-        cell = std::make_shared<KVDProjectCell>();
+    if (!cell) {
+        // The rows share one star picture, looked up once per list.
+        if (!starImage_)
+            starImage_ = bundleImage(KVDProjectCell::kStarImage);
+        cell = std::make_shared<KVDProjectCell>(starImage_);
+    }
     if (std::size_t(path.section) < allProjects_.size())
         cell->setProject(allProjects_[std::size_t(path.section)]->objectAtIndexedSubscript(std::size_t(path.row)));
     return cell;

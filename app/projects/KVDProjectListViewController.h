@@ -6,6 +6,7 @@
 
 #include "SDK/NetClient/QRBStatusCode.h"
 #include "SDK/customViews/KVDViewController.h"
+#include "platform/foundation/Json.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 
@@ -15,6 +16,7 @@ class KVDTomato;
 
 namespace platform {
 class BarButtonItem;
+class Image;
 }
 
 // The project module's list: starred projects, the user's own, then one
@@ -41,8 +43,10 @@ public:
     ~KVDProjectListViewController() override;
 
     // Starred, personal (both always there), then each team whose projects
-    // are all real projects, in the order given.
-    static Sections sectionsFor(const Projects& starred, const Projects& personal, const Teams& teams);
+    // are all real projects, in the order given, from the reply of
+    // queryAllProjectsThenDo. The sections keep the reply and make a row's
+    // project when it is first asked for.
+    static Sections sectionsFor(const std::shared_ptr<const Json>& reply);
 
     void loadProjects();
     const Sections& allProjects() const { return allProjects_; }
@@ -67,8 +71,7 @@ public:
     bool searchBarShouldBeginEditing(platform::SearchBar&) override;
 
 private:
-    void takeLoad(const Projects& starred, const Projects& personal, const Teams& teams,
-                  const std::optional<std::string>& message, StatusKind kind);
+    void takeLoad(const std::shared_ptr<const Json>& reply, const std::optional<std::string>& message, StatusKind kind);
     void updateEmptyCell();
 
     bool firstTimePresent_ = true;
@@ -78,4 +81,5 @@ private:
     std::shared_ptr<platform::SearchBar> searchBar_;
     std::shared_ptr<platform::View> emptyCell_;
     std::shared_ptr<platform::BarButtonItem> addButton_;
+    std::shared_ptr<platform::Image> starImage_;
 };

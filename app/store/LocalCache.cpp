@@ -1,6 +1,7 @@
 #include "store/LocalCache.h"
 
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "SDK/NetClient/StoredValues.h"
@@ -75,6 +76,21 @@ constexpr KeyValueTable kPlist = { "select * from plist where key=? limit 1", "u
     "INSERT INTO plist (key,value) VALUES (?,?)" };
 constexpr KeyValueTable kProjectCache = { "select * from projectcache where key=? limit 1",
     "update projectcache set value=? where key=?", "INSERT INTO projectcache (key,value) VALUES (?,?)" };
+
+// The key's row gets the text: the test and the write in one turn of the
+// queue, so no other store operation comes between them.
+void putKeyValueText(SqlDatabase& db, const KeyValueTable& sql, const std::string& key, const std::string& text)
+{
+    bool exists = false;
+    db.query(sql.select, { key }, [&](const SqlRow&) {
+        exists = true;
+        return false;
+    });
+    if (exists)
+        db.execute(sql.update, { text, key });
+    else
+        db.execute(sql.insert, { key, text });
+}
 
 icu::UnicodeString toUnicode(const std::string& text)
 {
@@ -264,6 +280,9 @@ std::shared_ptr<LocalCache> LocalCache::sharedInstance()
             },
             [] { clearLocalCache(); },
             [] { instance().deleteImageCache(); },
+            [](const std::string& key, std::shared_ptr<const Json> value) {
+                instance().storeProjectJsonLaterForKey(std::move(value), key);
+            },
         });
         MsgStoreHook::install({
             [] { return getFirstRunTime(); },
@@ -895,19 +914,7 @@ void LocalCache::storeText(const char* table, const std::optional<std::string>& 
         return;
     const auto& sql = std::string_view(table) == "plist" ? kPlist : kProjectCache;
     const std::string text = value.value_or("");
-    // The test and the write run in one turn of the queue: no other store
-    // operation comes between them.
-    inDatabase(Database::Common, [&](SqlDatabase& db) {
-        bool exists = false;
-        db.query(sql.select, { key }, [&](const SqlRow&) {
-            exists = true;
-            return false;
-        });
-        if (exists)
-            db.execute(sql.update, { text, key });
-        else
-            db.execute(sql.insert, { key, text });
-    });
+    inDatabase(Database::Common, [&](SqlDatabase& db) { putKeyValueText(db, sql, key, text); });
 }
 
 std::optional<std::string> LocalCache::readText(const char* table, const std::string& key)
@@ -940,6 +947,23 @@ std::optional<std::string> LocalCache::getValueForKey(const std::string& key,
 void LocalCache::storeProjectValueForKey(const std::optional<std::string>& value, const std::string& key)
 {
     storeText("projectcache", value, key);
+}
+
+void LocalCache::storeProjectJsonLaterForKey(std::shared_ptr<const Json> value, const std::string& key)
+{
+    if (key.empty())
+        return;
+    auto queue = queueOf(Database::Common);
+    if (!queue)
+        return;
+    // Queued behind whatever the queue holds and ahead of any later read;
+    // closing the database runs what is queued before the connection goes.
+    // The value is let go of there too, off the caller's thread.
+    queue->async([value = std::move(value), key](SqlDatabase& db) mutable {
+        const std::string text = !value || isAbsent(*value) ? std::string() : jsonStringFromObject(*value);
+        value.reset();
+        putKeyValueText(db, kProjectCache, key, text);
+    });
 }
 
 std::optional<std::string> LocalCache::getProjectValueForKey(const std::string& key,

@@ -177,6 +177,9 @@ public:
     std::optional<std::string> getValueForKey(const std::string& key,
         const std::optional<std::string>& defaultValue = std::nullopt);
     void storeProjectValueForKey(const std::optional<std::string>& value, const std::string& key);
+    // The value's JSON text ("" for none or an absent one), made and written
+    // on the database's queue without waiting; a read issued later sees it.
+    void storeProjectJsonLaterForKey(std::shared_ptr<const Json> value, const std::string& key);
     std::optional<std::string> getProjectValueForKey(const std::string& key,
         const std::optional<std::string>& defaultValue = std::nullopt);
     void removeAllProject();

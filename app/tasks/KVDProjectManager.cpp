@@ -125,22 +125,37 @@ std::string KVDProjectManager::projectPath(std::initializer_list<std::string> se
 
 void KVDProjectManager::twoStepLoadingForApi(const std::string& path, const Json& params, DataBlock block, bool withCached)
 {
+    twoStepLoadingSharedForApi(path, params,
+        [block = std::move(block)](const SharedData& data, const Message& message, StatusKind kind) {
+            if (block)
+                block(*data, message, kind);
+        },
+        withCached);
+}
+
+void KVDProjectManager::twoStepLoadingSharedForApi(const std::string& path, const Json& params, SharedDataBlock block,
+                                                   bool withCached)
+{
     const auto cached = withCached ? cachedProjectValue(path) : std::nullopt;
     if (cached && !cached->empty()) {
-        Json value = dictionaryWithJsonString(*cached);
-        if ((value.is_object() || value.is_array()) && block)
+        SharedData value = std::make_shared<const Json>(dictionaryWithJsonString(*cached));
+        const bool usable = value->is_object() || value->is_array();
+        if (usable && block)
             block(value, std::nullopt, kStatusKindCached);
         // The models are made; a large organisation's copy is let go of off
-        // the main thread, so its frees do not hold the first frame.
-        if (cached->size() >= kCachedReleaseOffMainBytes && (value.is_object() || value.is_array()))
+        // the main thread, so its frees do not hold the first frame. A
+        // caller that kept it lets go of it itself.
+        if (cached->size() >= kCachedReleaseOffMainBytes && usable && value.use_count() == 1)
             platform::releaseOnGlobalQueue(std::move(value));
     }
-    sendProjectRequest(path, ApiRequestMethod::GET, params,
-        [path, block = std::move(block)](const Json& data, const Message& message, StatusKind kind) {
+    sendOwnedProjectRequest(path, ApiRequestMethod::GET, params,
+        [path, block = std::move(block)](Json&& answer, const Message& message, StatusKind kind) {
+            const SharedData data = std::make_shared<const Json>(std::move(answer));
             // Nothing came back (offline): the copy still is the last answer
             // we know. Any other failure leaves no copy to show next time.
+            // The text of a large reply is made behind the main thread.
             if (!message)
-                setCachedProjectValue(path, isAbsent(data) ? std::string() : jsonStringFromObject(data));
+                setCachedProjectJsonLater(path, data);
             else if (kind != kStatusKindNothing)
                 setCachedProjectValue(path, std::string());
             if (block)
@@ -161,6 +176,15 @@ void KVDProjectManager::queryAllProjectsThenDo(AllProjectsCompletion completion)
                            QRBModel::objectsWithArrayOfDictionaries<KVDProject>(memberOf(data, "personal")),
                            QRBModel::objectsWithArrayOfDictionaries<KVDProjectTeam>(memberOf(data, "team")),
                            message, kind);
+        });
+}
+
+void KVDProjectManager::queryAllProjectsReplyThenDo(ResultCompletion<SharedData> completion)
+{
+    twoStepLoadingSharedForApi("projects/query", Json { { "meta", true } },
+        [completion = std::move(completion)](const SharedData& data, const Message& message, StatusKind kind) {
+            if (completion)
+                completion(data, message, kind);
         });
 }
 

@@ -40,6 +40,10 @@ public:
     template <class T>
     using ResultCompletion = std::function<void(const T& result, const Message& message, StatusKind kind)>;
     using DataBlock = ResultCompletion<Json>;
+    // A reply kept as it came, never changed once handed out: a screen may
+    // hold it and make its models as they are shown.
+    using SharedData = std::shared_ptr<const Json>;
+    using SharedDataBlock = std::function<void(const SharedData& data, const Message& message, StatusKind kind)>;
     using AllProjectsCompletion = std::function<void(const Projects& starred, const Projects& personal,
                                                      const Teams& teams, const Message& message, StatusKind kind)>;
     using UserInfoCompletion = std::function<void(const Teams& teams, std::int64_t projectCount,
@@ -65,6 +69,10 @@ public:
     // A caller that ignores the cached copy passes withCached false: the
     // copy is then neither read nor parsed.
     static void twoStepLoadingForApi(const std::string& path, const Json& params, DataBlock block, bool withCached = true);
+    // The same handing on the data itself (never null). The server's answer
+    // is stored behind the caller, its text made on the store's queue.
+    static void twoStepLoadingSharedForApi(const std::string& path, const Json& params, SharedDataBlock block,
+                                           bool withCached = true);
     // The lists holding at least one task, in order.
     static Boards filterOutEmptyBoards(const Boards& boards);
     // "projects/…" with each id a percent-encoded segment.
@@ -72,6 +80,9 @@ public:
 
     // --- Projects ---
     void queryAllProjectsThenDo(AllProjectsCompletion completion);
+    // The same reply as it came ({"stars", "personal", "team"}), for a list
+    // that makes a row's project when the row first shows.
+    void queryAllProjectsReplyThenDo(ResultCompletion<SharedData> completion);
     void queryProjectsForCurrentUserThenDo(ResultCompletion<Projects> completion);
     void queryCurrentUserInfoForProjectThenDo(UserInfoCompletion completion);
     void queryProjectInfoForProjectWithId(const std::string& projectId, ResultCompletion<std::shared_ptr<KVDProject>> completion);

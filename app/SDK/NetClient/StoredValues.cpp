@@ -73,6 +73,12 @@ void setCachedProjectValue(const std::string& key, const std::optional<std::stri
         b->storeProject(key, value);
 }
 
+void setCachedProjectJsonLater(const std::string& key, std::shared_ptr<const Json> value)
+{
+    if (auto b = currentBackend(); b && b->storeProjectJsonLater)
+        b->storeProjectJsonLater(key, std::move(value));
+}
+
 std::optional<std::string> cachedProjectValue(const std::string& key, const std::optional<std::string>& defaultValue)
 {
     if (auto b = currentBackend(); b && b->readProject)

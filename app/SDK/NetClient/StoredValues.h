@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,12 @@ std::optional<std::string> cachedValue(const std::string& key,
 void setCachedProjectValue(const std::string& key, const std::optional<std::string>& value);
 std::optional<std::string> cachedProjectValue(const std::string& key,
                                               const std::optional<std::string>& defaultValue = std::nullopt);
+// The value's JSON text under the key of the project table, the text made
+// and written on the store's own queue: the caller (the main thread, with a
+// large reply) neither writes the text nor waits for the database. No value
+// or an absent one stores "". A read issued after the call sees the value;
+// the value is only read, never changed, while it waits.
+void setCachedProjectJsonLater(const std::string& key, std::shared_ptr<const Json> value);
 // Kept as decimal text; a stored empty text reads as 0, no value as the default.
 void setCachedInt(const std::string& key, std::int32_t value);
 std::int32_t cachedInt(const std::string& key, std::int32_t defaultValue);
@@ -62,5 +69,6 @@ struct StoredValuesBackend {
         readProject;
     std::function<void()> clearLocalCache;
     std::function<void()> clearImageCaches;
+    std::function<void(const std::string& key, std::shared_ptr<const Json> value)> storeProjectJsonLater;
 };
 void setStoredValuesBackend(StoredValuesBackend backend);

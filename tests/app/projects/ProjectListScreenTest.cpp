@@ -1,5 +1,6 @@
 #include "KanbanBoardScreenFixture.h"
 
+#include "SDK/NetClient/StoredValues.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/QRBLowVersionView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -160,6 +161,71 @@ TEST_F(ProjectListScreenTest, TomatoKeepsItsOwnRows)
     EXPECT_EQ(rows[0]->objectId(), "p1");
     EXPECT_EQ(tomato->objectAtIndexedSubscript(0)->objectId(), "p2");
     EXPECT_FALSE(tomato->objectAtIndexedSubscript(5));
+}
+
+TEST_F(ProjectListScreenTest, TomatoOverDictionariesMakesEachRowOnceWhenFirstAskedFor)
+{
+    auto reply = std::make_shared<const Json>(Json { { "personal",
+        Json::array({ projectJson("p1", "官网改版", true), "junk", Json::object(), projectJson("", "无名"), projectJson("p2", "年会") }) } });
+    auto tomato = KVDTomato::title("我的项目", std::shared_ptr<const Json>(reply, &reply->at("personal")));
+    std::weak_ptr<const Json> kept = reply;
+    reply.reset();
+    ASSERT_FALSE(kept.expired()) << "the section keeps the reply it reads";
+    // The rows are the elements that make a project, as for a list of models.
+    ASSERT_EQ(tomato->count(), 3u);
+    const auto first = tomato->objectAtIndexedSubscript(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->projectName(), "官网改版");
+    EXPECT_TRUE(first->starred());
+    EXPECT_EQ(tomato->objectAtIndexedSubscript(0), first) << "made once";
+    EXPECT_FALSE(tomato->objectAtIndexedSubscript(3));
+    tomato->setObjectAtIndexedSubscript(QRBModel::objectWithDictionary<KVDProject>({ { "id", "p9" } }), 2);
+    tomato->setObjectAtIndexedSubscript(QRBModel::objectWithDictionary<KVDProject>({ { "id", "p10" } }), 3);
+    std::vector<std::string> ids;
+    for (const auto& p : tomato->values())
+        ids.push_back(p->objectId());
+    EXPECT_EQ(ids, (std::vector<std::string> { "p1", "", "p9", "p10" }));
+    EXPECT_EQ(tomato->values()[0], first);
+
+    for (const auto& none : { std::shared_ptr<const Json>(), std::make_shared<const Json>(nullptr), std::make_shared<const Json>("x") })
+        EXPECT_EQ(KVDTomato::title("星标项目", none)->count(), 0u);
+}
+
+TEST_F(ProjectListScreenTest, ALargeListShowsItsRowsAndKeepsTheServersAnswerForNextTime)
+{
+    // 40 teams of 10: the rows below the first screen are made as they
+    // are scrolled to, and show the same names.
+    Json teams = Json::array();
+    for (int t = 0; t < 40; ++t) {
+        Json projects = Json::array();
+        for (int i = 0; i < 10; ++i)
+            projects.push_back(projectJson("p" + std::to_string(t * 10 + i), "项目" + std::to_string(t * 10 + i)));
+        teams.push_back(teamJson("组" + std::to_string(t), projects));
+    }
+    const Json answer = reply(Json::array({ projectJson("p5", "项目5", true) }), Json::array(), teams);
+    routes.reply("GET", kQueryPath, ProjectRoutes::success(answer));
+    open();
+    ASSERT_TRUE(settleUntil([&] { return list->allProjects().size() == 42; }));
+    auto table = list->tableView();
+    for (const auto& row : { platform::IndexPath::forRow(0, 0), platform::IndexPath::forRow(9, 41), platform::IndexPath::forRow(3, 20) }) {
+        table->scrollToRow(row, platform::TableViewScrollPosition::Middle, false);
+        driver->settle();
+        auto cell = std::dynamic_pointer_cast<KVDProjectCell>(table->cellForRow(row));
+        ASSERT_TRUE(cell);
+        const int n = row.section == 0 ? 5 : (row.section - 2) * 10 + row.row;
+        EXPECT_EQ(cell->projectName()->text(), "项目" + std::to_string(n));
+        EXPECT_EQ(list->allProjects()[std::size_t(row.section)]->objectAtIndexedSubscript(std::size_t(row.row))->objectId(),
+                  "p" + std::to_string(n));
+    }
+    // The answer's text is stored behind the screen; the next list opens
+    // from it with the same sections while the server is held.
+    const std::string shown = sections();
+    ASSERT_TRUE(settleUntil([&] { return cachedProjectValue("projects/query").value_or("") == answer.dump(); }));
+    navigation->popToRootViewController(false);
+    auto gate = routes.hold("GET", kQueryPath, ProjectRoutes::success(answer));
+    open();
+    EXPECT_EQ(sections(), shown);
+    gate->release();
 }
 
 } // namespace projectclienttest

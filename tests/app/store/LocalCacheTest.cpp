@@ -1,6 +1,7 @@
 #include "SDK/NetClient/QZUser.h"
 #include "app/RawStoreKey.h"
 #include "SDK/NetClient/ServerEnvironment.h"
+#include "SDK/NetClient/StoredValues.h"
 #include "chat/Thread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -732,6 +733,83 @@ TEST_F(LocalCacheTest, ProjectCacheLastsOneSignInAndPlistStays)
     ASSERT_TRUE(store.openCommonDB());
     EXPECT_EQ(store.getProjectValueForKey("project", "gone"), "gone");
     EXPECT_EQ(store.getValueForKey("plain"), "v");
+}
+
+TEST_F(LocalCacheTest, ProjectJsonWrittenLaterIsSeenByTheNextRead)
+{
+    ASSERT_TRUE(store.openCommonDB());
+    Json big = Json::array();
+    for (int i = 0; i < 2000; ++i)
+        big.push_back({ { "id", std::to_string(i) }, { "title", "任务 " + std::to_string(i) } });
+    struct Case {
+        const char* name;
+        std::shared_ptr<const Json> value;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "object", std::make_shared<const Json>(Json { { "a", Json::array({ 1, "二" }) } }), R"({"a":[1,"二"]})" },
+        { "large array", std::make_shared<const Json>(big), big.dump() },
+        { "text", std::make_shared<const Json>("x"), R"("x")" },
+        { "null", std::make_shared<const Json>(nullptr), "null" },
+        { "discarded", std::make_shared<const Json>(Json(Json::value_t::discarded)), "" },
+        { "none", nullptr, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json before = c.value ? *c.value : Json();
+        // Once over a value already there, once through the client's entry.
+        store.storeProjectValueForKey("old", c.name);
+        store.storeProjectJsonLaterForKey(c.value, c.name);
+        EXPECT_EQ(store.getProjectValueForKey(c.name), c.text);
+        setCachedProjectJsonLater(std::string("client ") + c.name, c.value);
+        EXPECT_EQ(cachedProjectValue(std::string("client ") + c.name), c.text);
+        EXPECT_EQ(store.getValueForKey(c.name), std::nullopt) << "only the project table";
+        if (c.value && !before.is_discarded()) {
+            EXPECT_EQ(*c.value, before) << "the caller's value is read, never changed";
+        }
+    }
+    // Writes of one key land in the order given; an empty key writes nothing.
+    for (int i = 0; i < 50; ++i)
+        store.storeProjectJsonLaterForKey(std::make_shared<const Json>(i), "order");
+    store.storeProjectJsonLaterForKey(std::make_shared<const Json>(1), "");
+    EXPECT_EQ(store.getProjectValueForKey("order"), "49");
+    EXPECT_EQ(count(Database::Common, "select count(*) from projectcache where key=''"), 0);
+}
+
+TEST_F(LocalCacheTest, ProjectJsonQueuedWhenTheDatabaseClosesIsWrittenFirst)
+{
+    auto value = std::make_shared<const Json>(Json { { "stars", Json::array({ { { "id", "p1" } } }) } });
+    // Closed: dropped, like every write.
+    store.storeProjectJsonLaterForKey(value, "closed");
+    ASSERT_TRUE(store.openCommonDB());
+    EXPECT_EQ(store.getProjectValueForKey("closed"), std::nullopt);
+
+    // The queue closes with the writes still waiting: each is in the file.
+    const auto path = pathOf(Database::Common);
+    auto queue = store.dbQueue();
+    ASSERT_TRUE(queue);
+    for (int i = 0; i < 100; ++i)
+        store.storeProjectJsonLaterForKey(value, "k" + std::to_string(i));
+    queue->close();
+    store.storeProjectJsonLaterForKey(value, "after");
+    {
+        auto raw = openRaw(path);
+        ASSERT_TRUE(raw);
+        EXPECT_EQ(raw->queryInt64("select count(*) from projectcache where value=?", { value->dump() }), 100);
+        EXPECT_EQ(raw->queryInt64("select count(*) from projectcache where key=?", { "after" }), 0);
+    }
+    store.closeDB();
+
+    // Signing out with writes queued: they run, then the sign-out empties
+    // the project table as always; nothing is left half-written.
+    ASSERT_TRUE(store.openCommonDB());
+    for (int i = 0; i < 100; ++i)
+        store.storeProjectJsonLaterForKey(value, "k" + std::to_string(i));
+    store.closeDB();
+    ASSERT_TRUE(store.openCommonDB());
+    EXPECT_EQ(count(Database::Common, "select count(*) from projectcache"), 0);
+    store.storeProjectJsonLaterForKey(value, "again");
+    EXPECT_EQ(store.getProjectValueForKey("again"), value->dump());
 }
 
 TEST_F(LocalCacheTest, EverythingIsEmptyWhileClosed)

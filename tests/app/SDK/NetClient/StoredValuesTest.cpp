@@ -31,11 +31,13 @@ protected:
             },
             [this] { ++localCacheClears; },
             [this] { ++imageCacheClears; },
+            [this](const std::string& k, std::shared_ptr<const Json> v) { laterJson[k] = std::move(v); },
         });
     }
     ~StoredValuesTest() override { setStoredValuesBackend({}); }
 
     std::map<std::string, std::string> plist, project;
+    std::map<std::string, std::shared_ptr<const Json>> laterJson;
     int localCacheClears = 0, imageCacheClears = 0;
 };
 
@@ -52,6 +54,7 @@ TEST_F(StoredValuesTest, IntegersAndProjectValuesGoToTheirOwnTables)
     // With no store plugged in, writes vanish and reads give the default.
     setCachedInt("count", 7);
     EXPECT_EQ(cachedInt("count", 3), 3);
+    setCachedProjectJsonLater("tree", std::make_shared<const Json>(Json::array({ 1 })));
 
     plugTables();
     setCachedInt("count", -42);
@@ -70,6 +73,14 @@ TEST_F(StoredValuesTest, IntegersAndProjectValuesGoToTheirOwnTables)
     EXPECT_EQ(plist.count("order"), 0u);
     EXPECT_EQ(cachedProjectValue("order"), "a,b");
     EXPECT_EQ(cachedValue("order", "none"), "none");
+
+    // A JSON value for later goes to the store as it is, unwritten.
+    EXPECT_TRUE(laterJson.empty());
+    const auto tree = std::make_shared<const Json>(Json { { "a", 1 } });
+    setCachedProjectJsonLater("tree", tree);
+    ASSERT_EQ(laterJson.count("tree"), 1u);
+    EXPECT_EQ(laterJson["tree"], tree);
+    EXPECT_EQ(project.count("tree"), 0u);
 }
 
 TEST_F(StoredValuesTest, UserDefaultsReachTheDiskAtOnce)
