@@ -242,16 +242,18 @@ Canvas::~Canvas()
 void Canvas::save()
 {
     cairo_save(cr_);
-    alphaStack_.push_back(alpha_);
+    saved_.push_back({ alpha_, clipBox_, shapedClip_ });
 }
 
 void Canvas::restore()
 {
-    if (alphaStack_.empty())
+    if (saved_.empty())
         return; // unbalanced restore: Cairo would enter a sticky error state
     cairo_restore(cr_);
-    alpha_ = alphaStack_.back();
-    alphaStack_.pop_back();
+    alpha_ = saved_.back().alpha;
+    clipBox_ = saved_.back().clipBox;
+    shapedClip_ = saved_.back().shapedClip;
+    saved_.pop_back();
 }
 
 void Canvas::translate(double dx, double dy)
@@ -279,6 +281,42 @@ void Canvas::clipRect(const Rect& rect)
     cairo_new_path(cr_);
     cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
     cairo_clip(cr_);
+    const auto box = fixedEdges(rect);
+    if (!box) {
+        shapedClip_ = true;
+        return;
+    }
+    clipBox_ = { std::max(clipBox_.left, box->left), std::max(clipBox_.top, box->top), std::min(clipBox_.right, box->right),
+        std::min(clipBox_.bottom, box->bottom) };
+}
+
+bool Canvas::clipLeavesFillWhole(const Rect& rect) const
+{
+    const auto fill = fixedEdges(rect);
+    if (shapedClip_ || !fill || !drawable(rect))
+        return false;
+    const FixedBox& clip = clipBox_;
+    if (clip.left == fill->left && clip.top == fill->top && clip.right == fill->right && clip.bottom == fill->bottom)
+        return true;
+    // Every pixel the fill touches lies wholly inside the clip.
+    return std::ceil(clip.left / 256) <= std::floor(fill->left / 256) && std::ceil(clip.top / 256) <= std::floor(fill->top / 256)
+        && std::floor(clip.right / 256) >= std::ceil(fill->right / 256) && std::floor(clip.bottom / 256) >= std::ceil(fill->bottom / 256);
+}
+
+std::optional<Canvas::FixedBox> Canvas::fixedEdges(const Rect& rect) const
+{
+    if (!finite(rect))
+        return std::nullopt;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0)
+        return std::nullopt;
+    // The path is the origin and then the sides, each rounded on its own
+    // (to nearest, ties to even, as Cairo rounds).
+    auto fixed = [](double device) { return std::nearbyint(device * 256); };
+    const double x = fixed(rect.x() * m.xx + m.x0), y = fixed(rect.y() * m.yy + m.y0);
+    const double x2 = x + fixed(rect.width() * m.xx), y2 = y + fixed(rect.height() * m.yy);
+    return FixedBox { std::min(x, x2), std::min(y, y2), std::max(x, x2), std::max(y, y2) };
 }
 
 bool Canvas::coversPixels(const Rect& solid, const Rect& area) const
@@ -330,6 +368,7 @@ void Canvas::clipRoundedRect(const Rect& rect, double radius)
 
 void Canvas::clipPath(const Path& path, bool evenOdd)
 {
+    shapedClip_ = true;
     replay(path);
     cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr_);
@@ -353,6 +392,52 @@ void Canvas::fillRect(const Rect& rect, Color color)
     cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
     setColor(color);
     paintCurrent(true, false);
+}
+
+void Canvas::fillRectPart(const Rect& whole, const Rect& part, Color color)
+{
+    if (!drawable(whole) || !drawable(part))
+        return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) {
+        fillRect(part, color);
+        return;
+    }
+    // A rect's path is its origin and then its sides, each rounded to 1/256
+    // of a pixel on its own: its far edges land at the rounded origin plus
+    // the rounded size, which can differ by 1/256 from where a part
+    // starting elsewhere would put them, and that shows in the edge pixels.
+    const auto edges = fixedEdges(whole);
+    if (!edges)
+        return;
+    const double left = edges->left, top = edges->top, right = edges->right, bottom = edges->bottom;
+    // An edge of the part is one of the whole's or lies on a whole pixel.
+    auto edge = [&](double points, double scale, double offset, double wholeNear, double wholeFar, double nearEdge, double farEdge) {
+        const double device = points * scale + offset;
+        if (std::abs(device - (wholeNear * scale + offset)) < 1e-6)
+            return nearEdge;
+        if (std::abs(device - (wholeFar * scale + offset)) < 1e-6)
+            return farEdge;
+        return std::abs(device - std::round(device)) < 1e-6 ? std::round(device) * 256 : std::nearbyint(device * 256);
+    };
+    const double x0 = edge(part.minX(), m.xx, m.x0, whole.minX(), whole.maxX(), left, right);
+    const double x1 = edge(part.maxX(), m.xx, m.x0, whole.minX(), whole.maxX(), left, right);
+    const double y0 = edge(part.minY(), m.yy, m.y0, whole.minY(), whole.maxY(), top, bottom);
+    const double y1 = edge(part.maxY(), m.yy, m.y0, whole.minY(), whole.maxY(), top, bottom);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    if (x0 == left && y0 == top && x1 == right && y1 == bottom) {
+        fillRect(whole, color);
+        return;
+    }
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, x0 / 256, y0 / 256, (x1 - x0) / 256, (y1 - y0) / 256);
+    setColor(color);
+    paintCurrent(true, false);
+    cairo_restore(cr_);
 }
 
 void Canvas::strokeRect(const Rect& rect, Color color, double width)
