@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -108,8 +109,14 @@ public:
     void strokePath(const Path& path, Color color, double width = 1, const std::vector<double>& dash = {});
     void drawLine(Point from, Point to, Color color, double width = 1);
 
-    // Images, scaled to fill the rect.
+    // Images, scaled to fill the rect. A picture drawn scaled at the same
+    // place and size again (an icon of a screen drawn again) comes from the
+    // scaled copy kept from before: the same pixels as scaling afresh.
     void drawImage(const Image& image, const Rect& rect);
+    // The scaled copies kept on the calling thread: how many there are, and
+    // at most how many are kept (0 keeps none and forgets those kept).
+    static std::size_t scaledImagesKept();
+    static void setMostScaledImagesKept(std::size_t count);
     // The image's shape (its alpha) filled with the colour.
     void drawImageTinted(const Image& image, const Rect& rect, Color color);
 
@@ -146,6 +153,8 @@ private:
     // Where Cairo puts the edges of a rect's path, in 1/256 of a device
     // pixel; nothing under a rotation or skew.
     std::optional<FixedBox> fixedEdges(const Rect& rect) const;
+    // drawImage through a kept scaled copy; false when none can serve.
+    bool drawKeptScaledImage(const Image& image, int levels, _cairo_surface* source, const Rect& rect);
 
     _cairo_surface* surface_ = nullptr;
     _cairo* cr_ = nullptr;
