@@ -715,6 +715,10 @@ bool Canvas::drawKeptScaledImage(const Image& image, int levels, cairo_surface_t
         cairo_surface_flush(copy);
         unsigned char* pixels = cairo_image_surface_get_data(surface_);
         unsigned char* kept = cairo_image_surface_get_data(copy);
+        if (!pixels || !kept) {
+            cairo_surface_destroy(copy);
+            return false;
+        }
         const int stride = cairo_image_surface_get_stride(surface_), keptStride = cairo_image_surface_get_stride(copy);
         const std::size_t rowBytes = std::size_t(width) * 4;
         std::vector<unsigned char> under(rowBytes * std::size_t(height));
