@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <optional>
+#include <vector>
 #include <unordered_map>
 
 #include "platform/graphics/TextEngine.h"
@@ -89,6 +93,132 @@ void drawStretchedImage(cairo_t* cr, const Image& image, const Rect& rect, doubl
             cairo_surface_destroy(part);
         }
     }
+}
+
+// Scaled copies of pictures, kept per thread (a canvas may draw off the main
+// thread): a screen drawn again draws its icons from them instead of
+// filtering the picture again. Cairo's scaled pixels depend on where the
+// picture lands, so a copy is kept under the picture's identity and the
+// exact placement it was scaled for, and made only for a placement seen
+// before (a list scrolling past does not pay for copies it never reuses).
+// Bounded in count and bytes; the picture itself is not held, so one freed
+// lives on only as its copies until they are pushed out.
+class ScaledImageCopies {
+public:
+    struct Key {
+        std::uint64_t identity;
+        int levels;
+        double xx, yy, x0, y0;
+        int width, height;
+        bool operator==(const Key&) const = default;
+    };
+    static constexpr std::size_t kMostBytes = 8u << 20;
+    // A copy above this is not kept: it would push out all the others.
+    static constexpr std::size_t kMostBytesOfOne = 1u << 20;
+    static constexpr std::size_t kMostSeen = 256;
+
+    ~ScaledImageCopies() { setMostKept(0); }
+
+    static ScaledImageCopies& local()
+    {
+        thread_local ScaledImageCopies copies;
+        return copies;
+    }
+
+    bool keeping() const { return mostKept_ > 0; }
+
+    cairo_surface_t* find(const Key& key)
+    {
+        for (auto& e : entries_) {
+            if (e.key == key) {
+                e.used = ++tick_;
+                return e.surface;
+            }
+        }
+        return nullptr;
+    }
+
+    // Whether the placement was drawn before; remembered when not.
+    bool seenBefore(const Key& key)
+    {
+        if (std::find(seen_.begin(), seen_.end(), key) != seen_.end())
+            return true;
+        if (seen_.size() >= kMostSeen)
+            seen_.erase(seen_.begin());
+        seen_.push_back(key);
+        return false;
+    }
+
+    // Takes the copy over.
+    void keep(const Key& key, cairo_surface_t* copy)
+    {
+        const std::size_t bytes = bytesOf(key);
+        while (!entries_.empty() && (entries_.size() >= mostKept_ || bytes_ + bytes > kMostBytes))
+            dropLeastUsed();
+        entries_.push_back({ key, copy, ++tick_ });
+        bytes_ += bytes;
+        seen_.erase(std::remove(seen_.begin(), seen_.end(), key), seen_.end());
+    }
+
+    std::size_t kept() const { return entries_.size(); }
+
+    void setMostKept(std::size_t count)
+    {
+        mostKept_ = count;
+        while (entries_.size() > mostKept_)
+            dropLeastUsed();
+        if (count == 0)
+            seen_.clear();
+    }
+
+    static std::size_t bytesOf(const Key& key) { return std::size_t(key.width) * std::size_t(key.height) * 4; }
+
+private:
+    struct Entry {
+        Key key;
+        cairo_surface_t* surface;
+        std::uint64_t used;
+    };
+
+    void dropLeastUsed()
+    {
+        auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+        bytes_ -= bytesOf(oldest->key);
+        cairo_surface_destroy(oldest->surface);
+        entries_.erase(oldest);
+    }
+
+    std::vector<Entry> entries_;
+    std::vector<Key> seen_;
+    std::size_t bytes_ = 0;
+    std::size_t mostKept_ = 64;
+    std::uint64_t tick_ = 0;
+};
+
+// The whole device pixel `v` lies on, if it lies on one.
+std::optional<double> wholeDevicePixel(double v)
+{
+    const double r = std::round(v);
+    if (!std::isfinite(v) || std::abs(v - r) > 1e-9)
+        return std::nullopt;
+    return r;
+}
+
+// The picture's pixels (or a reduction of them) scaled into the rect.
+void paintScaledImage(cairo_t* cr, cairo_surface_t* source, const Rect& rect, double alpha)
+{
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(cr);
+    cairo_translate(cr, rect.x(), rect.y());
+    cairo_scale(cr, rect.width() / cairo_image_surface_get_width(source), rect.height() / cairo_image_surface_get_height(source));
+    cairo_set_source_surface(cr, source, 0, 0);
+    // Pad, so a scaled image's edges are not blended with transparency.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
 }
 
 } // namespace
@@ -242,16 +372,18 @@ Canvas::~Canvas()
 void Canvas::save()
 {
     cairo_save(cr_);
-    alphaStack_.push_back(alpha_);
+    saved_.push_back({ alpha_, clipBox_, shapedClip_ });
 }
 
 void Canvas::restore()
 {
-    if (alphaStack_.empty())
+    if (saved_.empty())
         return; // unbalanced restore: Cairo would enter a sticky error state
     cairo_restore(cr_);
-    alpha_ = alphaStack_.back();
-    alphaStack_.pop_back();
+    alpha_ = saved_.back().alpha;
+    clipBox_ = saved_.back().clipBox;
+    shapedClip_ = saved_.back().shapedClip;
+    saved_.pop_back();
 }
 
 void Canvas::translate(double dx, double dy)
@@ -279,6 +411,42 @@ void Canvas::clipRect(const Rect& rect)
     cairo_new_path(cr_);
     cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
     cairo_clip(cr_);
+    const auto box = fixedEdges(rect);
+    if (!box) {
+        shapedClip_ = true;
+        return;
+    }
+    clipBox_ = { std::max(clipBox_.left, box->left), std::max(clipBox_.top, box->top), std::min(clipBox_.right, box->right),
+        std::min(clipBox_.bottom, box->bottom) };
+}
+
+bool Canvas::clipLeavesFillWhole(const Rect& rect) const
+{
+    const auto fill = fixedEdges(rect);
+    if (shapedClip_ || !fill || !drawable(rect))
+        return false;
+    const FixedBox& clip = clipBox_;
+    if (clip.left == fill->left && clip.top == fill->top && clip.right == fill->right && clip.bottom == fill->bottom)
+        return true;
+    // Every pixel the fill touches lies wholly inside the clip.
+    return std::ceil(clip.left / 256) <= std::floor(fill->left / 256) && std::ceil(clip.top / 256) <= std::floor(fill->top / 256)
+        && std::floor(clip.right / 256) >= std::ceil(fill->right / 256) && std::floor(clip.bottom / 256) >= std::ceil(fill->bottom / 256);
+}
+
+std::optional<Canvas::FixedBox> Canvas::fixedEdges(const Rect& rect) const
+{
+    if (!finite(rect))
+        return std::nullopt;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0)
+        return std::nullopt;
+    // The path is the origin and then the sides, each rounded on its own
+    // (to nearest, ties to even, as Cairo rounds).
+    auto fixed = [](double device) { return std::nearbyint(device * 256); };
+    const double x = fixed(rect.x() * m.xx + m.x0), y = fixed(rect.y() * m.yy + m.y0);
+    const double x2 = x + fixed(rect.width() * m.xx), y2 = y + fixed(rect.height() * m.yy);
+    return FixedBox { std::min(x, x2), std::min(y, y2), std::max(x, x2), std::max(y, y2) };
 }
 
 bool Canvas::coversPixels(const Rect& solid, const Rect& area) const
@@ -330,6 +498,7 @@ void Canvas::clipRoundedRect(const Rect& rect, double radius)
 
 void Canvas::clipPath(const Path& path, bool evenOdd)
 {
+    shapedClip_ = true;
     replay(path);
     cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr_);
@@ -353,6 +522,52 @@ void Canvas::fillRect(const Rect& rect, Color color)
     cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
     setColor(color);
     paintCurrent(true, false);
+}
+
+void Canvas::fillRectPart(const Rect& whole, const Rect& part, Color color)
+{
+    if (!drawable(whole) || !drawable(part))
+        return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) {
+        fillRect(part, color);
+        return;
+    }
+    // A rect's path is its origin and then its sides, each rounded to 1/256
+    // of a pixel on its own: its far edges land at the rounded origin plus
+    // the rounded size, which can differ by 1/256 from where a part
+    // starting elsewhere would put them, and that shows in the edge pixels.
+    const auto edges = fixedEdges(whole);
+    if (!edges)
+        return;
+    const double left = edges->left, top = edges->top, right = edges->right, bottom = edges->bottom;
+    // An edge of the part is one of the whole's or lies on a whole pixel.
+    auto edge = [&](double points, double scale, double offset, double wholeNear, double wholeFar, double nearEdge, double farEdge) {
+        const double device = points * scale + offset;
+        if (std::abs(device - (wholeNear * scale + offset)) < 1e-6)
+            return nearEdge;
+        if (std::abs(device - (wholeFar * scale + offset)) < 1e-6)
+            return farEdge;
+        return std::abs(device - std::round(device)) < 1e-6 ? std::round(device) * 256 : std::nearbyint(device * 256);
+    };
+    const double x0 = edge(part.minX(), m.xx, m.x0, whole.minX(), whole.maxX(), left, right);
+    const double x1 = edge(part.maxX(), m.xx, m.x0, whole.minX(), whole.maxX(), left, right);
+    const double y0 = edge(part.minY(), m.yy, m.y0, whole.minY(), whole.maxY(), top, bottom);
+    const double y1 = edge(part.maxY(), m.yy, m.y0, whole.minY(), whole.maxY(), top, bottom);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    if (x0 == left && y0 == top && x1 == right && y1 == bottom) {
+        fillRect(whole, color);
+        return;
+    }
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, x0 / 256, y0 / 256, (x1 - x0) / 256, (y1 - y0) / 256);
+    setColor(color);
+    paintCurrent(true, false);
+    cairo_restore(cr_);
 }
 
 void Canvas::strokeRect(const Rect& rect, Color color, double width)
@@ -429,11 +644,6 @@ void Canvas::drawImage(const Image& image, const Rect& rect)
         drawStretchedImage(cr_, image, rect, alpha_);
         return;
     }
-    cairo_save(cr_);
-    cairo_new_path(cr_);
-    cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
-    cairo_clip(cr_);
-    cairo_translate(cr_, rect.x(), rect.y());
     // Far smaller than its pixels on the device, the picture is drawn from a
     // kept reduction that is at most a third larger than the target: the
     // filter over every source pixel cost more than the rest of a list's
@@ -447,14 +657,102 @@ void Canvas::drawImage(const Image& image, const Rect& rect)
             ++levels;
     }
     cairo_surface_t* source = image.reducedSurface(levels);
-    cairo_scale(cr_, rect.width() / cairo_image_surface_get_width(source), rect.height() / cairo_image_surface_get_height(source));
-    cairo_set_source_surface(cr_, source, 0, 0);
-    // Pad, so a scaled image's edges are not blended with transparency.
-    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    if (drawKeptScaledImage(image, levels, source, rect))
+        return;
+    paintScaledImage(cr_, source, rect, alpha_);
+}
+
+bool Canvas::drawKeptScaledImage(const Image& image, int levels, cairo_surface_t* source, const Rect& rect)
+{
+    auto& copies = ScaledImageCopies::local();
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (!copies.keeping() || m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0)
+        return false;
+    // The device pixels the drawing touches, inside the bitmap and left
+    // whole by the clip: Cairo's scaled pixels depend on the area drawn, so
+    // the copy holds what a drawing here would show only when that area is
+    // the rect's. Edges between pixels are kept in the copy's own pixels
+    // (the picture's colour times their coverage), which blend as the
+    // drawing blends them only at full alpha.
+    const double deviceLeft = rect.minX() * m.xx + m.x0, deviceTop = rect.minY() * m.yy + m.y0;
+    const double deviceRight = rect.maxX() * m.xx + m.x0, deviceBottom = rect.maxY() * m.yy + m.y0;
+    if (!std::isfinite(deviceLeft) || !std::isfinite(deviceTop) || !std::isfinite(deviceRight) || !std::isfinite(deviceBottom))
+        return false;
+    const bool whole = wholeDevicePixel(deviceLeft) && wholeDevicePixel(deviceTop) && wholeDevicePixel(deviceRight) && wholeDevicePixel(deviceBottom);
+    if (!whole && alpha_ < 1)
+        return false;
+    constexpr double slack = 1e-9;
+    const double x0 = std::floor(deviceLeft + slack), y0 = std::floor(deviceTop + slack);
+    const double x1 = std::ceil(deviceRight - slack), y1 = std::ceil(deviceBottom - slack);
+    if (x0 < 0 || y0 < 0 || x1 > cairo_image_surface_get_width(surface_) || y1 > cairo_image_surface_get_height(surface_) || x1 - x0 < 1
+        || y1 - y0 < 1)
+        return false;
+    const int left = int(x0), top = int(y0), width = int(x1 - x0), height = int(y1 - y0);
+    const int sourceWidth = cairo_image_surface_get_width(source), sourceHeight = cairo_image_surface_get_height(source);
+    // Drawn pixel for pixel there is nothing to keep.
+    if ((whole && width == sourceWidth && height == sourceHeight) || !clipLeavesFillWhole(rect))
+        return false;
+    // The placement as the drawing composes it.
+    cairo_matrix_t drawn = m;
+    cairo_matrix_translate(&drawn, rect.x(), rect.y());
+    cairo_matrix_scale(&drawn, rect.width() / sourceWidth, rect.height() / sourceHeight);
+    const ScaledImageCopies::Key key { image.identity(), levels, drawn.xx, drawn.yy, drawn.x0, drawn.y0, width, height };
+    if (ScaledImageCopies::bytesOf(key) > ScaledImageCopies::kMostBytesOfOne)
+        return false;
+    cairo_surface_t* copy = copies.find(key);
+    if (!copy) {
+        if (!copies.seenBefore(key))
+            return false;
+        // Scaled here, onto these pixels made transparent for the moment,
+        // is exactly what a drawing here scales.
+        copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(copy);
+            return false;
+        }
+        cairo_surface_flush(surface_);
+        cairo_surface_flush(copy);
+        unsigned char* pixels = cairo_image_surface_get_data(surface_);
+        unsigned char* kept = cairo_image_surface_get_data(copy);
+        if (!pixels || !kept) {
+            cairo_surface_destroy(copy);
+            return false;
+        }
+        const int stride = cairo_image_surface_get_stride(surface_), keptStride = cairo_image_surface_get_stride(copy);
+        const std::size_t rowBytes = std::size_t(width) * 4;
+        std::vector<unsigned char> under(rowBytes * std::size_t(height));
+        for (int row = 0; row < height; ++row) {
+            unsigned char* at = pixels + std::size_t(top + row) * std::size_t(stride) + std::size_t(left) * 4;
+            std::memcpy(under.data() + rowBytes * std::size_t(row), at, rowBytes);
+            std::memset(at, 0, rowBytes);
+        }
+        cairo_surface_mark_dirty_rectangle(surface_, left, top, width, height);
+        paintScaledImage(cr_, source, rect, 1);
+        cairo_surface_flush(surface_);
+        for (int row = 0; row < height; ++row) {
+            unsigned char* at = pixels + std::size_t(top + row) * std::size_t(stride) + std::size_t(left) * 4;
+            std::memcpy(kept + std::size_t(row) * std::size_t(keptStride), at, rowBytes);
+            std::memcpy(at, under.data() + rowBytes * std::size_t(row), rowBytes);
+        }
+        cairo_surface_mark_dirty(copy);
+        cairo_surface_mark_dirty_rectangle(surface_, left, top, width, height);
+        copies.keep(key, copy);
+    }
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, left, top, width, height);
+    cairo_clip(cr_);
+    cairo_set_source_surface(cr_, copy, left, top);
     cairo_paint_with_alpha(cr_, alpha_);
     cairo_restore(cr_);
+    return true;
 }
+
+std::size_t Canvas::scaledImagesKept() { return ScaledImageCopies::local().kept(); }
+
+void Canvas::setMostScaledImagesKept(std::size_t count) { ScaledImageCopies::local().setMostKept(count); }
 
 void Canvas::drawImageTinted(const Image& image, const Rect& rect, Color color)
 {

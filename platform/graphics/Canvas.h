@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,10 +85,22 @@ public:
     // coordinates: what an opaque fill of `rect` paints unblended. Nothing
     // under a rotation or skew, or when no whole pixel lies inside.
     std::optional<Rect> wholePixelsInside(const Rect& rect) const;
+    // Whether the clip leaves a fill of `rect` (current coordinates) as it
+    // would be unclipped: the rect clips so far either meet exactly at its
+    // edges or leave every device pixel it touches whole. False while a
+    // rounded or path clip applies and under a rotation or skew. Only then
+    // do its parts filled one by one (fillRectPart) show the same pixels.
+    bool clipLeavesFillWhole(const Rect& rect) const;
 
     // Shapes.
     void clear(Color color = Color::clear()); // replaces every pixel inside the clip
     void fillRect(const Rect& rect, Color color);
+    // Fills `part` of `whole` (both in the current coordinates), whose edges
+    // inside `whole` lie on whole device pixels, so that the parts of a
+    // whole filled one by one show the pixels that fillRect(whole) shows:
+    // the edges shared with `whole` land where that fill puts them, to the
+    // fraction of a pixel the rasteriser keeps.
+    void fillRectPart(const Rect& whole, const Rect& part, Color color);
     void strokeRect(const Rect& rect, Color color, double width = 1);
     void fillRoundedRect(const Rect& rect, double radius, Color color);
     void strokeRoundedRect(const Rect& rect, double radius, Color color, double width = 1);
@@ -96,8 +109,14 @@ public:
     void strokePath(const Path& path, Color color, double width = 1, const std::vector<double>& dash = {});
     void drawLine(Point from, Point to, Color color, double width = 1);
 
-    // Images, scaled to fill the rect.
+    // Images, scaled to fill the rect. A picture drawn scaled at the same
+    // place and size again (an icon of a screen drawn again) comes from the
+    // scaled copy kept from before: the same pixels as scaling afresh.
     void drawImage(const Image& image, const Rect& rect);
+    // The scaled copies kept on the calling thread: how many there are, and
+    // at most how many are kept (0 keeps none and forgets those kept).
+    static std::size_t scaledImagesKept();
+    static void setMostScaledImagesKept(std::size_t count);
     // The image's shape (its alpha) filled with the colour.
     void drawImageTinted(const Image& image, const Rect& rect, Color color);
 
@@ -123,16 +142,37 @@ public:
     bool writePng(const std::string& path) const;
 
 private:
+    // A box in 1/256 of a device pixel, as Cairo keeps paths and clips.
+    struct FixedBox {
+        double left, top, right, bottom;
+    };
+
     void replay(const Path& path);
     void setColor(Color color);
     void paintCurrent(bool fill, bool evenOdd);
+    // Where Cairo puts the edges of a rect's path, in 1/256 of a device
+    // pixel; nothing under a rotation or skew.
+    std::optional<FixedBox> fixedEdges(const Rect& rect) const;
+    // drawImage through a kept scaled copy; false when none can serve.
+    bool drawKeptScaledImage(const Image& image, int levels, _cairo_surface* source, const Rect& rect);
 
     _cairo_surface* surface_ = nullptr;
     _cairo* cr_ = nullptr;
     Size size_;
     double scale_ = 1;
-    std::vector<double> alphaStack_;
+    struct SavedState {
+        double alpha;
+        FixedBox clipBox;
+        bool shapedClip;
+    };
+    std::vector<SavedState> saved_;
     double alpha_ = 1;
+    // The rect clips so far, in device pixels as Cairo keeps them (1/256
+    // of a pixel); Cairo itself tells only extents rounded out to whole
+    // pixels.
+    FixedBox clipBox_ { -1e12, -1e12, 1e12, 1e12 };
+    // A rounded or path clip applies.
+    bool shapedClip_ = false;
 };
 
 } // namespace platform

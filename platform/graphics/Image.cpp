@@ -5,6 +5,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -143,6 +144,8 @@ Color unpremultiplied(std::uint32_t px)
 
 Image::Image(cairo_surface_t* surface, double scale) : surface_(surface), scale_(sanitizedScale(scale))
 {
+    static std::atomic<std::uint64_t> lastIdentity { 0 };
+    identity_ = ++lastIdentity;
     pixelWidth_ = cairo_image_surface_get_width(surface);
     pixelHeight_ = cairo_image_surface_get_height(surface);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -69,6 +70,11 @@ public:
     // Un-premultiplied colour of a pixel; clear outside the image.
     Color colorAt(int pixelX, int pixelY) const;
 
+    // Never the same for two images of one run, even when one is made where
+    // another was freed: with the pixels never changing, what was drawn
+    // from one image can be kept under it.
+    std::uint64_t identity() const { return identity_; }
+
     // The pixels as a Cairo surface, for the drawing layer.
     _cairo_surface* cairoSurface() const { return surface_; }
     // The pixels halved `levels` times (at least 1 pixel a side), made once
@@ -84,6 +90,7 @@ private:
     Image(_cairo_surface* surface, double scale);
 
     _cairo_surface* surface_ = nullptr;
+    std::uint64_t identity_ = 0;
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
     double scale_ = 1;

@@ -96,10 +96,10 @@ void subtract(const Rect& piece, const Rect& hole, std::vector<Rect>& out)
 
 // The parts of the view's bounds `b` (current coordinates) that its
 // subviews leave showing, for its background fill: each subview that paints
-// an opaque fill takes its whole device pixels out, and the pixels left are
-// filled exactly as a fill of all of `b` fills them (all of them whole
-// pixels). A screen's nested
-// opaque containers would otherwise fill the whole screen once each.
+// an opaque fill takes out the whole device pixels it shares with `b`, and
+// the pixels left are filled exactly as a fill of all of `b` fills them. A
+// screen's nested opaque containers would otherwise fill the whole screen
+// once each.
 std::vector<Rect> backgroundParts(const View& v, const Rect& b, const Canvas& canvas)
 {
     std::vector<Rect> parts { b };
@@ -107,10 +107,22 @@ std::vector<Rect> backgroundParts(const View& v, const Rect& b, const Canvas& ca
         return parts;
     if (backgroundCovered(v, b, canvas))
         return {};
-    // Parts of a background whose edges fall between device pixels would
-    // blend those pixels differently from one fill of the whole.
-    if (!canvas.coversPixels(b, b))
-        return parts;
+    // Where b's outer edges fall between device pixels (a grid of rows with
+    // a half-point line below them), the holes stay on whole pixels inside
+    // b: the parts then meet on whole pixels and keep b's own outer edges,
+    // so each partial edge pixel is blended by one part exactly as one fill
+    // of the whole blends it. That holds only while the clip leaves the
+    // fill alone: a clip edge inside one of b's pixels has Cairo rasterise
+    // the whole fill another way, and a smoothed clip edge over a hole would
+    // blend the subview over what lies below instead of over the background.
+    std::optional<Rect> holesWithin;
+    if (!canvas.coversPixels(b, b)) {
+        if (!canvas.clipLeavesFillWhole(b))
+            return parts;
+        holesWithin = canvas.wholePixelsInside(b);
+        if (!holesWithin)
+            return parts;
+    }
     const Point inner { -v.bounds().x(), -v.bounds().y() };
     const Rect reach = b.insetBy(-1, -1);
     std::vector<Rect> next;
@@ -121,7 +133,10 @@ std::vector<Rect> backgroundParts(const View& v, const Rect& b, const Canvas& ca
         if (s.isHidden() || s.alpha() < 1 || !s.transform().isIdentity() || s.cornerRadius() > 0
             || s.backgroundColor().a < 1)
             continue;
-        const auto solid = canvas.wholePixelsInside(s.frame().offsetBy(inner.x, inner.y));
+        Rect frame = s.frame().offsetBy(inner.x, inner.y);
+        if (holesWithin && (frame = frame.intersection(*holesWithin)).isEmpty())
+            continue;
+        const auto solid = canvas.wholePixelsInside(frame);
         if (!solid)
             continue;
         next.clear();
@@ -196,7 +211,7 @@ void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = n
                 canvas.fillRoundedRect(b, radius, v.backgroundColor());
         } else {
             for (const Rect& part : backgroundParts(v, b, canvas))
-                canvas.fillRect(part, v.backgroundColor());
+                canvas.fillRectPart(b, part, v.backgroundColor());
         }
     }
     v.drawContent(canvas);

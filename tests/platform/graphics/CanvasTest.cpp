@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -509,4 +512,149 @@ TEST(CanvasTest, CoversOnlyThePixelsWhollyInsideAFill)
     Canvas scaled({ 40, 40 }, 2);
     scaled.scale(-1, 1);
     EXPECT_FALSE(scaled.coversPixels({ -10, 0, 10, 10 }, { -5, 0, 1, 1 })) << "a mirrored canvas is never sure";
+}
+
+namespace {
+
+// A picture with detail a filter cannot hide: stripes one pixel wide, a
+// gradient, translucent and transparent parts.
+std::shared_ptr<Image> detailedPicture(int width, int height, double scale)
+{
+    Canvas source({ width / scale, height / scale }, scale);
+    source.fillRect({ 0, 0, width / scale, height / scale }, Color::rgb(40, 160, 90));
+    for (int x = 0; x < width; x += 2)
+        source.fillRect({ x / scale, 0, 1 / scale, height / scale / 2 }, Color::rgb(255, 255 * x / width, 0));
+    for (int y = height / 2; y < height; y += 3)
+        source.fillRect({ 0, y / scale, width / scale / 2, 1 / scale }, Color::rgb(0, 0, 255).withAlpha(0.4));
+    source.save();
+    source.clipRect({ width / scale * 0.75, 0, width / scale / 4, height / scale / 4 });
+    source.clear();
+    source.restore();
+    return source.makeImage();
+}
+
+// "" when both canvases hold the same pixels, else where they first differ.
+std::string firstPixelDifference(const Canvas& got, const Canvas& want)
+{
+    const auto g = got.makeImage(), w = want.makeImage();
+    if (g->pngData() == w->pngData())
+        return "";
+    for (int y = 0; y < w->pixelHeight(); ++y)
+        for (int x = 0; x < w->pixelWidth(); ++x)
+            if (!(g->colorAt(x, y) == w->colorAt(x, y)))
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
+    return "the pixels differ";
+}
+
+} // namespace
+
+// A picture drawn again at a device size it was drawn at before comes from
+// the kept scaled copy: the same pixels as scaling it afresh, wherever it
+// lands, at any alpha, on any scale.
+TEST(CanvasTest, APictureDrawnAgainShowsTheSamePixelsAsScaledAfresh)
+{
+    struct Case {
+        const char* what;
+        int pixelWidth, pixelHeight;
+        double imageScale;
+        double canvasScale;
+        Point translation;
+        Size drawn;
+        double alpha;
+        bool clipped = false; // a clip cutting through some of the places
+        bool keeps = true; // whether copies are kept
+    };
+    const Case cases[] = {
+        { "an @3x icon at scale 1", 105, 105, 3, 1, {}, { 35, 35 }, 1 },
+        { "an @3x icon at scale 2", 105, 105, 3, 2, {}, { 35, 35 }, 1 },
+        { "an @3x icon at scale 3, unscaled", 105, 105, 3, 3, {}, { 35, 35 }, 1, false, false },
+        { "an @2x mark at scale 1, from its halved pixels unscaled", 32, 32, 2, 1, { 7, 3 }, { 16, 16 }, 1, false, false },
+        { "an @2x mark at scale 2, unscaled", 32, 32, 2, 2, { 7, 3 }, { 16, 16 }, 1, false, false },
+        { "an @2x mark at scale 3", 32, 32, 2, 3, { 7, 3 }, { 16, 16 }, 1 },
+        { "enlarged", 20, 14, 1, 1, {}, { 50, 31 }, 1 },
+        { "wide to narrow", 90, 60, 1, 2, {}, { 33, 17.5 }, 1 },
+        { "on half points at scale 2", 105, 105, 3, 2, { 0.5, 1.5 }, { 35, 35 }, 1 },
+        { "at half alpha", 105, 105, 3, 1, {}, { 35, 35 }, 0.5 },
+        { "between device pixels", 105, 105, 3, 1, { 0.3, 0.6 }, { 35, 35 }, 1 },
+        { "on half pixels, as a tile centres its icon", 108, 108, 3, 1, { 44.5, 0 }, { 36, 36 }, 1 },
+        { "between device pixels at half alpha (drawn afresh)", 105, 105, 3, 1, { 0.3, 0.6 }, { 35, 35 }, 0.5, false, false },
+        { "unscaled between device pixels", 105, 105, 3, 3, { 0.1, 0 }, { 35, 35 }, 1 },
+        { "a photo far smaller, from its reduction unscaled", 640, 480, 1, 1, {}, { 40, 30 }, 1, false, false },
+        { "a picture far smaller, from its reduction scaled", 300, 300, 1, 1, {}, { 35, 35 }, 1 },
+        { "cut by a clip at scale 1", 105, 105, 3, 1, {}, { 35, 35 }, 1, true },
+        { "cut by a clip at scale 2, at half alpha", 105, 105, 3, 2, { 0.5, 0 }, { 35, 35 }, 0.5, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto picture = detailedPicture(c.pixelWidth, c.pixelHeight, c.imageScale);
+        // Many places over one canvas, each drawn twice so the alpha blends
+        // a picture over itself.
+        auto drawAll = [&](Canvas& canvas) {
+            canvas.fillRect({ 0, 0, 400, 300 }, Color::rgb(250, 240, 230));
+            if (c.clipped)
+                canvas.clipRect({ 20.5, 10.25, 150, 120 });
+            canvas.translate(c.translation.x, c.translation.y);
+            canvas.setAlpha(c.alpha);
+            for (int i = 0; i < 24; ++i) {
+                const Rect at { (i % 6) * (c.drawn.width + 7.0) + i % 3, (i / 6) * (c.drawn.height + 5.0) + i % 2, c.drawn.width, c.drawn.height };
+                canvas.drawImage(*picture, at);
+                canvas.drawImage(*picture, at);
+            }
+        };
+        Canvas::setMostScaledImagesKept(0);
+        Canvas afresh({ 400, 300 }, c.canvasScale);
+        drawAll(afresh);
+        EXPECT_EQ(Canvas::scaledImagesKept(), 0u);
+        Canvas::setMostScaledImagesKept(64);
+        Canvas first({ 400, 300 }, c.canvasScale);
+        drawAll(first);
+        EXPECT_EQ(firstPixelDifference(first, afresh), "");
+        EXPECT_EQ(Canvas::scaledImagesKept() > 0, c.keeps);
+        Canvas fresh({ 400, 300 }, c.canvasScale);
+        drawAll(fresh);
+        EXPECT_EQ(firstPixelDifference(fresh, afresh), "");
+    }
+    Canvas::setMostScaledImagesKept(64);
+}
+
+TEST(CanvasTest, KeptScaledPicturesAreBoundedAndNeverOutliveTheirPicture)
+{
+    Canvas::setMostScaledImagesKept(0);
+    Canvas::setMostScaledImagesKept(4);
+    Canvas canvas({ 100, 100 });
+    std::vector<std::shared_ptr<Image>> pictures;
+    for (int i = 0; i < 10; ++i) {
+        pictures.push_back(detailedPicture(30, 30, 1));
+        // Kept from the second drawing at one place on.
+        canvas.drawImage(*pictures.back(), { 0, 0, 20, 20 });
+        canvas.drawImage(*pictures.back(), { 0, 0, 20, 20 });
+        EXPECT_EQ(Canvas::scaledImagesKept(), std::min<std::size_t>(i + 1, 4));
+    }
+    EXPECT_EQ(Canvas::scaledImagesKept(), 4u);
+
+    // The copies do not hold their picture; a picture made after one was
+    // freed (perhaps where it lay) shows its own pixels, not the freed one's.
+    Canvas::setMostScaledImagesKept(64);
+    Canvas red({ 30, 30 }), blue({ 30, 30 });
+    red.fillRect({ 0, 0, 30, 30 }, kRed);
+    blue.fillRect({ 0, 0, 30, 30 }, kBlue);
+    auto redPicture = red.makeImage();
+    std::weak_ptr<Image> watched = redPicture;
+    canvas.drawImage(*redPicture, { 0, 0, 20, 20 });
+    canvas.drawImage(*redPicture, { 0, 0, 20, 20 });
+    EXPECT_EQ(at(canvas, 10, 10), kRed);
+    const std::size_t keptWithRed = Canvas::scaledImagesKept();
+    redPicture.reset();
+    EXPECT_TRUE(watched.expired());
+    for (int i = 0; i < 4; ++i) {
+        auto bluePicture = blue.makeImage();
+        canvas.drawImage(*bluePicture, { 0, 0, 20, 20 });
+        canvas.drawImage(*bluePicture, { 0, 0, 20, 20 });
+        EXPECT_EQ(at(canvas, 10, 10), kBlue);
+    }
+    EXPECT_LE(Canvas::scaledImagesKept(), 64u);
+    EXPECT_GE(Canvas::scaledImagesKept(), keptWithRed);
+    Canvas::setMostScaledImagesKept(0);
+    EXPECT_EQ(Canvas::scaledImagesKept(), 0u);
+    Canvas::setMostScaledImagesKept(64);
 }

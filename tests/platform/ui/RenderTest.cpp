@@ -64,8 +64,11 @@ std::string firstDifference(const Image& got, const Image& want)
     for (int y = 0; y < want.pixelHeight(); ++y) {
         for (int x = 0; x < want.pixelWidth(); ++x) {
             const Color g = got.colorAt(x, y), w = want.colorAt(x, y);
-            if (!(g == w))
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
+            if (!(g == w)) {
+                auto text = [](Color c) { return std::to_string(int(std::lround(c.r * 255))) + " " + std::to_string(int(std::lround(c.g * 255))) + " "
+                    + std::to_string(int(std::lround(c.b * 255))) + " " + std::to_string(int(std::lround(c.a * 255))); };
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + text(g) + ", not " + text(w);
+            }
         }
     }
     return "the pixels differ";
@@ -488,16 +491,78 @@ TEST_F(Render, BackgroundsPaintedOverShowTheSamePixelsAsEveryFill)
              auto root = view({ 0, 0, 100, 80 }, red.withAlpha(0.5));
              root->addSubview(view({ 10, 10, 20, 20 }, white));
              return root; } },
+        // Backgrounds whose outer edges fall between device pixels.
+        { "a grid half a point taller than its rows of tiles", [&] {
+             auto root = view({ 0, 0, 100, 80 }, white);
+             auto grid = view({ 0, 3, 100, 2 * 30 + 0.5 }, Color::hex(0xE5E5E5));
+             for (int i = 0; i < 6; ++i) {
+                 auto tile = view({ (i % 3) * 33.0, (i / 3) * 30.0, i % 3 == 2 ? 34.0 : 33.0, 30 }, i % 2 ? white : blue);
+                 tile->addSubview(view({ 8, 6, 17, 17 }, red));
+                 grid->addSubview(tile);
+             }
+             root->addSubview(grid);
+             return root; } },
+        { "a cover as large as a background with half-point top and bottom", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             auto box = view({ 0, 10.5, 100, 60 }, blue);
+             box->addSubview(view({ 0, 0, 100, 60 }, white));
+             root->addSubview(box);
+             return root; } },
+        { "covers at quarter-point left and right edges", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             auto box = view({ 10.25, 5, 80.5, 50 }, blue);
+             box->addSubview(view({ 0, 0, 20, 50 }, white));
+             box->addSubview(view({ 60.5, 0, 20, 50 }, white));
+             box->addSubview(view({ 30, 40, 20, 30 }, Color::hex(0x30A050)));
+             root->addSubview(box);
+             return root; } },
+        { "a background at a fractional origin with covers past every edge", [&] {
+             auto root = view({ 0, 0, 100, 80 }, white);
+             auto box = view({ 3.3, 4.7, 90, 70 }, blue);
+             box->addSubview(view({ -3, -3, 40, 40 }, red));
+             box->addSubview(view({ 60.2, 50.9, 40, 40 }, white));
+             box->addSubview(view({ 20, 30.4, 50, 10.3 }, Color::hex(0x30A050)));
+             root->addSubview(box);
+             return root; } },
+        { "a quarter-point background under a clip ending a fraction into its cover", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             auto clip = view({ 0, 0, 100, 60.6 }, Color::clear());
+             clip->setClipsToBounds(true);
+             auto box = view({ 0, 10.25, 100, 60 }, blue);
+             box->addSubview(view({ 0, 0, 100, 60 }, white));
+             clip->addSubview(box);
+             root->addSubview(clip);
+             return root; } },
+        { "a quarter-point background inside a round clip", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             auto clip = view({ 5, 5, 90, 70 }, Color::clear());
+             clip->setCornerRadius(20);
+             clip->setClipsToBounds(true);
+             auto box = view({ 0, 0.25, 90, 69 }, blue);
+             box->addSubview(view({ -5, 10, 100, 40 }, white));
+             clip->addSubview(box);
+             root->addSubview(clip);
+             return root; } },
+        { "a half-point background clipping its own covers", [&] {
+             auto root = view({ 0, 0, 100, 80 }, red);
+             auto box = view({ 0.5, 0.5, 99, 79 }, blue);
+             box->setClipsToBounds(true);
+             box->addSubview(view({ -5, -5, 60, 60 }, white));
+             box->addSubview(view({ 50, 50, 60, 60 }, Color::hex(0x30A050)));
+             root->addSubview(box);
+             return root; } },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto root = c.build();
-        Canvas expected(root->bounds().size, 2);
-        fillEveryBackground(*root, expected, true);
-        const auto want = expected.makeImage();
-        EXPECT_EQ(firstDifference(*ViewRenderer::render(*root, 2), *want), "");
-        Canvas drawn(root->bounds().size, 2);
-        ViewRenderer::draw(*root, drawn);
-        EXPECT_EQ(firstDifference(*drawn.makeImage(), *want), "");
+    for (const double scale : { 2.0, 1.0, 3.0 }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(int(scale)));
+            auto root = c.build();
+            Canvas expected(root->bounds().size, scale);
+            fillEveryBackground(*root, expected, true);
+            const auto want = expected.makeImage();
+            EXPECT_EQ(firstDifference(*ViewRenderer::render(*root, scale), *want), "");
+            Canvas drawn(root->bounds().size, scale);
+            ViewRenderer::draw(*root, drawn);
+            EXPECT_EQ(firstDifference(*drawn.makeImage(), *want), "");
+        }
     }
 }
