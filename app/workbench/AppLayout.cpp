@@ -254,6 +254,15 @@ ShownLayout shownLayoutOfReply(ReplyLayout reply)
     return shown;
 }
 
+ShownLayout shownLayoutAfterFetch(const Json& data, const std::optional<std::string>& message)
+{
+    if (message)
+        return loadShownLayout();
+    auto reply = readReply(data);
+    storeReply(reply);
+    return shownLayoutOfReply(std::move(reply));
+}
+
 std::optional<int> shownCode(const Json& element)
 {
     if (!element.is_number())

@@ -116,6 +116,10 @@ ShownLayout loadShownLayout();
 // showing the reply it has just stored takes them from here rather than
 // reading back and parsing the texts it wrote a moment before.
 ShownLayout shownLayoutOfReply(ReplyLayout reply);
+// A "workbench" fetch's answer as a screen shows it: a reply is stored
+// (storeReply) and shown as stored; a failure (a message) shows what is
+// stored, or the default.
+ShownLayout shownLayoutAfterFetch(const Json& data, const std::optional<std::string>& message);
 
 // The code a grid shows for a list element: a number 1..14, else nothing.
 std::optional<int> shownCode(const Json& element);

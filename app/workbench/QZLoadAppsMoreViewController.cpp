@@ -88,13 +88,7 @@ void QZLoadAppsMoreViewController::loadData()
 
 void QZLoadAppsMoreViewController::loadReply(const Json& data, const std::optional<std::string>& message)
 {
-    if (message) {
-        loadLocalData();
-        return;
-    }
-    auto reply = AppLayout::readReply(data);
-    AppLayout::storeReply(reply);
-    showLayout(AppLayout::shownLayoutOfReply(std::move(reply)));
+    showLayout(AppLayout::shownLayoutAfterFetch(data, message));
 }
 
 void QZLoadAppsMoreViewController::loadLocalData()

@@ -58,13 +58,7 @@ void QZWorkConsoleCell_apps::loadData()
 
 void QZWorkConsoleCell_apps::loadReply(const Json& data, const std::optional<std::string>& message)
 {
-    if (message) {
-        loadLocalData();
-        return;
-    }
-    auto reply = AppLayout::readReply(data);
-    AppLayout::storeReply(reply);
-    showLayout(AppLayout::shownLayoutOfReply(std::move(reply)));
+    showLayout(AppLayout::shownLayoutAfterFetch(data, message));
 }
 
 void QZWorkConsoleCell_apps::loadLocalData()
