@@ -643,10 +643,12 @@ TEST_F(TwoCardTableViewControllerTest, ADragPastTheTopRefreshesOnceWithTheSpinne
         EXPECT_EQ(list->pullToRefreshView()->superviewPtr(), &table());
         EXPECT_EQ(table().contentInset().top, 0);
 
-        service.on("GET", std::string("/api/") + kTwoCardApi, [reply = c.reply](const FakeRestRequest&) {
-            auto slow = reply;
-            slow.delaySeconds = 0.3;
-            return slow;
+        // The reply waits until the second pull below is over: on a busy
+        // machine a timed delay can run out during that pull, which then
+        // starts a refresh of its own.
+        auto gate = testsupport::FakeRestGate::create();
+        service.on("GET", std::string("/api/") + kTwoCardApi, [reply = c.reply, gate](const FakeRestRequest&) {
+            return FakeRestReply::heldBy(gate, reply);
         });
         const platform::Rect list1 = table().convertRect(table().bounds(), window.get());
         const platform::Point from { list1.midX(), list1.y() + 40 };
@@ -673,6 +675,7 @@ TEST_F(TwoCardTableViewControllerTest, ADragPastTheTopRefreshesOnceWithTheSpinne
         EXPECT_EQ(service.lastRequest()->queryValue("offset"), "0");
         // Pulling again while it runs asks nothing more.
         driver->drag(from, { from.x, from.y + c.finger }, 20);
+        gate->release();
         ASSERT_TRUE(runUntil([&] { return !list->isLoading(0); }));
         driver->settle();
         EXPECT_FALSE(list->isPullToRefreshLoading());
