@@ -12,6 +12,7 @@
 #include "LaunchOptions.h"
 #include "SDK/NetClient/QZClient.h"
 #include "OAAppDelegate.h"
+#include "calls/CallsScreens.h"
 #include "chat/ChatScreens.h"
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
@@ -174,6 +175,7 @@ int main(int argc, char** argv)
         applyServerUrl(*options->server);
 
     registerChatScreens();
+    registerCallsScreens();
     registerContactsScreens();
     registerAccountScreens();
     registerAccountSetupScreens();

@@ -62,7 +62,7 @@ std::optional<Contact::List> vsvc_convertUserIdsToContacts(const std::vector<std
             return std::nullopt;
     Contact::List contacts;
     for (const auto& id : userIds)
-        if (auto contact = QZContactDoc::instance().getContactWithId(id))
+        if (auto contact = QZContactDoc::instance().getContactWithId(id); contact && !contact->cid().empty())
             contacts.push_back(contact);
     return contacts;
 }

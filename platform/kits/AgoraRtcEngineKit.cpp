@@ -312,7 +312,7 @@ void AgoraRtcEngineKit::refreshPictures()
             label->setTextColor(Color::whiteColor());
             label->setNumberOfLines(2);
             label->setFont(Font::systemFont(12));
-            label->setAutoresizingMask(0x12);  // flexible width and height
+            label->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
             canvas.view->addSubview(label);
         }
         label->setHidden(false);
