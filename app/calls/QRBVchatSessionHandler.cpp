@@ -136,8 +136,9 @@ void QRBVchatSession::sendInRoomMessageWithPayload(const Json& payload, const st
 
 void QRBVchatSession::parseInRoomMessageWithData(const std::string& data, const std::string& senderId)
 {
-    const Json message = Json::parse(data, nullptr, false);
-    if (message.is_discarded() || !message.is_object())
+    // Bytes from another device: anything but a JSON object is dropped.
+    const Json message = dictionaryWithJsonString(data);
+    if (!message.is_object())
         return;
     const std::string type = jsonStringAtPath(message, "type");
     if (type.empty())

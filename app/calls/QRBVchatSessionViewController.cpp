@@ -310,7 +310,10 @@ void QRBVchatSessionViewController::applyLayoutForStateAnimated(unsigned state, 
     } else {
         scene();
     }
-    canvasCollectionView->setLayout(layoutForState(state), animated);
+    // The grid already in place is not reloaded for nothing.
+    auto layout = layoutForState(state);
+    if (canvasCollectionView->layout() != layout)
+        canvasCollectionView->setLayout(layout, animated);
 }
 
 // --- Fed by the coordinator ---

@@ -86,6 +86,8 @@ QRBVchatStore::~QRBVchatStore()
         loop.cancel(timer_);
     if (ringTimer_)
         loop.cancel(ringTimer_);
+    if (insertTimer_)
+        loop.cancel(insertTimer_);
 }
 
 void QRBVchatStore::setOnlineSession(std::shared_ptr<QRBVchatSession> session)
@@ -647,20 +649,52 @@ void QRBVchatStore::vchatSessionDidJoinUserOfId(QRBVchatSession& session, const 
         sendMemberIds(session.ringingUserIds(), InRoomMessageType::kRingingMembers);
         session.responsibleInvitedIds.erase(userId);
     }
-    if (screen)
-        screen->insertUserOfIds({ userId });
+    queueTileInsert(userId);
+}
+
+// A burst of arrivals (a hundred people joining a meeting) refreshes the
+// grid at most once per interval, not once per member; a lone arrival shows
+// at once.
+void QRBVchatStore::queueTileInsert(const std::string& userId)
+{
+    pendingInserts_.push_back(userId);
+    if (insertTimer_)
+        return;
+    auto& loop = platform::RunLoop::main();
+    const double wait = lastInsertFlush_ + kTileRefreshInterval - loop.now();
+    if (wait <= 0) {
+        flushTileInserts();
+        return;
+    }
+    std::weak_ptr<QRBVchatStore> weak = weak_from_this();
+    insertTimer_ = loop.schedule(wait, [weak] {
+        if (auto self = weak.lock()) {
+            self->insertTimer_ = 0;
+            self->flushTileInserts();
+        }
+    });
+}
+
+void QRBVchatStore::flushTileInserts()
+{
+    lastInsertFlush_ = platform::RunLoop::main().now();
+    auto ids = std::move(pendingInserts_);
+    pendingInserts_.clear();
+    if (auto screen = currentViewController(); screen && !ids.empty())
+        screen->insertUserOfIds(ids);
 }
 
 void QRBVchatStore::vchatSessionDidLeaveUserOfId(QRBVchatSession&, const std::string& userId)
 {
     if (userId.empty())
         return;
+    const bool neverShown = std::erase(pendingInserts_, userId) > 0;
     auto screen = currentViewController();
     if (shouldLeaveForEmptySession()) {
         if (screen)
             screen->prepareToLeaveForEmptySession();
         hangUpCurrentSession();
-    } else if (screen) {
+    } else if (screen && !neverShown) {
         screen->deleteUserOfIds({ userId });
     }
 }

@@ -35,6 +35,7 @@ public:
     static constexpr double kRingTimeOutSeconds = 30;
     static constexpr double kJoinFailureSeconds = 2;
     static constexpr unsigned kEmptyCheckEvery = 5;
+    static constexpr double kTileRefreshInterval = 0.1;
 
     // The coordinator, made on first use.
     static std::shared_ptr<QRBVchatStore> currentStore();
@@ -119,6 +120,8 @@ private:
     void cleanupRinging();
     void stopTimer();
     void retryPendingNotice();
+    void queueTileInsert(const std::string& userId);
+    void flushTileInserts();
 
     QRBVchatSettings currentSettings_ = defaultSettings();
     std::shared_ptr<QRBVchatSession> onlineSession_;
@@ -130,4 +133,9 @@ private:
     unsigned timerCounter_ = 0;
     platform::RunLoop::TimerId ringTimer_ = 0;
     std::shared_ptr<QRBVchatSession> pendingNotice_;
+    // Members who came online and have no tile yet: the grid takes them at
+    // most once per kTileRefreshInterval.
+    std::vector<std::string> pendingInserts_;
+    platform::RunLoop::TimerId insertTimer_ = 0;
+    double lastInsertFlush_ = -1e9;
 };

@@ -151,6 +151,12 @@ void RtcChannelHub::reportNetworkQuality(int quality)
         engine->hubNetworkQuality(quality);
 }
 
+std::string RtcChannelHub::localChannel() const
+{
+    auto engine = local_.lock();
+    return engine && engine->isInChannel() ? engine->channel() : std::string();
+}
+
 std::vector<std::uint32_t> RtcChannelHub::members(const std::string& channel) const
 {
     std::vector<std::uint32_t> out;

@@ -45,6 +45,8 @@ public:
     void reportNetworkQuality(int quality);
 
     // --- What happened ---
+    // The channel the local engine is in; "" when none.
+    std::string localChannel() const;
     std::vector<std::uint32_t> members(const std::string& channel) const;
     const std::vector<VendorMessage>& vendorMessages() const { return sent_; }
     unsigned volumeOf(const std::string& channel, std::uint32_t uid) const;

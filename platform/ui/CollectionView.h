@@ -24,7 +24,7 @@ struct CollectionViewLayoutAttributes {
     IndexPath indexPath;
     Rect frame;
     std::string elementKind;  // empty for cells
-    std::shared_ptr<const CollectionViewLayoutAttributesExtension> extension;
+    std::shared_ptr<const CollectionViewLayoutAttributesExtension> extension = nullptr;
 };
 
 // A header, footer or cell of a collection, handed out again through reuse.

@@ -289,7 +289,8 @@ TEST_F(QRBVchatSessionHandlerTest, InRoomMessagesGoBothWays)
              R"({"type":"0"})", "{\"type\":\"0\",\"payload\":[\"\xff\"]}" })
         hub().remoteSendVendorMessage("4242", 2002, data);
     clock.advance(0.01);
-    EXPECT_EQ(recorder->events, (std::vector<std::string> { "message 1 [\"7\"] from 2002", "message 0 null from 2002" }));
+    // Invalid UTF-8 reads with replacement characters.
+    EXPECT_EQ(recorder->events, (std::vector<std::string> { "message 1 [\"7\"] from 2002", "message 0 null from 2002", "message 0 [\"\xEF\xBF\xBD\"] from 2002" }));
 }
 
 TEST_F(QRBVchatSessionHandlerTest, ConnectionLostShowsUntilRejoined)
