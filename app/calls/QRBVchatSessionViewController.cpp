@@ -61,6 +61,12 @@ std::shared_ptr<platform::Button> switchButton(const std::string& name, const st
     return button;
 }
 
+// A switch that is on shows light, one that is off stays dim.
+void paintSwitch(platform::Button& button)
+{
+    button.setBackgroundColor(button.isSelected() ? platform::Color::white(1, 0.9) : platform::Color::white(1, 0.15));
+}
+
 platform::Rect centredAt(double cx, double top, platform::Size size)
 {
     return platform::Rect(cx - size.width / 2, top, size.width, size.height);
@@ -324,6 +330,8 @@ void QRBVchatSessionViewController::refreshButtonsWithSettings(const QRBVchatSet
     toggleSpeakerButton->setSelected(settings.speakerEnabled);
     toggleVideoButton->setSelected(settings.videoUploadEnabled);
     toggleMuteButton->setSelected(!settings.audioUploadEnabled);
+    for (auto& b : { toggleSpeakerButton, toggleVideoButton, toggleMuteButton })
+        paintSwitch(*b);
 }
 
 QRBVchatSettings QRBVchatSessionViewController::currentSettings() const
@@ -539,6 +547,7 @@ void QRBVchatSessionViewController::toggleStuff(platform::Control& sender)
     if (!dynamic_cast<platform::Button*>(&sender))
         return;
     sender.setSelected(!sender.isSelected());
+    paintSwitch(static_cast<platform::Button&>(sender));
     if (auto d = delegate())
         d->sessionViewControllerSettingsDidChangeTo(*this, currentSettings());
 }

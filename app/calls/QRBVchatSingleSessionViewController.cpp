@@ -77,6 +77,12 @@ void QRBVchatSingleSessionViewController::viewDidLoad()
         if (auto self = weak.lock())
             self->hangUpButtonClicked();
     });
+}
+
+// The bars go when the screen shows (its view may load before it is on a
+// stack) and come back when it leaves.
+void QRBVchatSingleSessionViewController::viewWillAppear(bool)
+{
     if (auto navigation = navigationController())
         navigation->setNavigationBarHidden(true, false);
 }
