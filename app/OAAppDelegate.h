@@ -121,9 +121,12 @@ public:
     void handleAPNSNotification(const Json& payload);
     // Only the two call actions have an effect; independent of MQTT.
     void didReceiveAPNSNotificationWithAction(const std::string& action, const Json& content);
-    // The call notices to other users, on "messages/vchat".
-    void pushVchatCreatedNotificationWithParam(const Json& content);
-    void pushVchatInvitedNotificationWithParam(const Json& content);
+    // The call notices to other users, on "messages/vchat". False when the
+    // notice was not published (the push channel is down: it starts
+    // connecting, and the caller may try again once it is up).
+    bool pushVchatCreatedNotificationWithParam(const Json& content);
+    bool pushVchatInvitedNotificationWithParam(const Json& content);
+    bool isMqttConnected() const;
 
     static constexpr double kMqttConnectDelay = 0.05;
     static constexpr double kMqttCheckInterval = 15;

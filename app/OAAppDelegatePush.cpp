@@ -159,12 +159,21 @@ void OAAppDelegate::didReceiveAPNSNotificationWithAction(const std::string& acti
     platform::NotificationCenter::defaultCenter().post(notification, nullptr, content);
 }
 
-void OAAppDelegate::pushVchatCreatedNotificationWithParam(const Json& content)
+bool OAAppDelegate::pushVchatCreatedNotificationWithParam(const Json& content)
 {
+    const bool connected = isMqttConnected();
     sendMQTTMessageWithTopic(kVchatTopic, kVchatCreatedAction, content);
+    return connected;
 }
 
-void OAAppDelegate::pushVchatInvitedNotificationWithParam(const Json& content)
+bool OAAppDelegate::pushVchatInvitedNotificationWithParam(const Json& content)
 {
+    const bool connected = isMqttConnected();
     sendMQTTMessageWithTopic(kVchatTopic, kVchatInvitedAction, content);
+    return connected;
+}
+
+bool OAAppDelegate::isMqttConnected() const
+{
+    return mosquittoClient_ && mosquittoClient_->isConnected();
 }

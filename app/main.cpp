@@ -12,6 +12,12 @@
 #include "LaunchOptions.h"
 #include "SDK/NetClient/QZClient.h"
 #include "OAAppDelegate.h"
+#include "calls/CallsScreens.h"
+#include "calls/QRBVchatRingingViewController.h"
+#include "calls/QRBVchatSingleSessionViewController.h"
+#include "calls/QRBVchatStore.h"
+#include "SDK/NetClient/AppGlue.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "chat/ChatScreens.h"
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
@@ -30,6 +36,7 @@
 #include "platform/devices/PhotoLibrary.h"
 #include "platform/devices/VideoFiles.h"
 #include "platform/foundation/HeapTuning.h"
+#include "platform/kits/RtcChannelHub.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/AppLifecycle.h"
@@ -149,6 +156,76 @@ void registerRequestCommand()
     });
 }
 
+// "rtc join UID [novideo] | leave UID | mute UID audio|video on|off | volume
+// UID N | lose SECONDS": other members of the channel the app's call is in,
+// played by the engine stand-in, so that a call can be shown with people in
+// it on a machine without a second device. "rtc show single|ringing" opens
+// the two call screens nothing else opens: the two-person video screen of
+// the running call, and the stand-alone ringing screen of a call from 李娜.
+void registerRtcCommand()
+{
+    platform::testing::ConsoleDriver::addCommand("rtc", [](const std::string& argument, std::string& error) {
+        auto& hub = platform::RtcChannelHub::shared();
+        const std::string channel = hub.localChannel();
+        std::istringstream in(argument);
+        std::string verb;
+        long long uid = 0;
+        in >> verb;
+        if (verb == "show") {
+            std::string which;
+            in >> which;
+            std::shared_ptr<platform::ViewController> screen;
+            if (which == "single") {
+                auto single = QRBVchatSingleSessionViewController::create();
+                single->setSession(QRBVchatStore::currentStore()->onlineSession());
+                single->setupCanvases();
+                screen = single;
+            } else if (which == "ringing") {
+                auto ringing = QRBVchatRingingViewController::create();
+                ringing->setSession(QRBModel::objectWithDictionary<QRBVchatSession>({ { "sessionId", "20260302" }, { "invitedById", "1002" },
+                    { "createdById", "1002" }, { "chatId", "1002" }, { "chatType", "2" }, { "userIds", { "1002", currentUserId() } } }));
+                screen = ringing;
+            } else {
+                error = "rtc show takes single or ringing";
+                return false;
+            }
+            openViewController(screen);
+            return true;
+        }
+        if (verb == "lose") {
+            double seconds = -1;
+            in >> seconds;
+            hub.loseConnection(seconds);
+            return true;
+        }
+        in >> uid;
+        if (channel.empty()) {
+            error = "rtc: the app is in no call";
+            return false;
+        }
+        if (uid <= 0 || uid > 0xffffffffLL) {
+            error = "rtc takes join|leave|mute|volume UID ...";
+            return false;
+        }
+        const auto member = static_cast<std::uint32_t>(uid);
+        std::string what, state;
+        in >> what >> state;
+        if (verb == "join")
+            hub.remoteJoin(channel, member, 0, what != "novideo");
+        else if (verb == "leave")
+            hub.remoteLeave(channel, member);
+        else if (verb == "mute" && (what == "audio" || what == "video"))
+            hub.remoteMute(channel, member, what == "audio", state != "off");
+        else if (verb == "volume")
+            hub.remoteSetVolume(channel, member, static_cast<unsigned>(std::max(0, std::atoi(what.c_str()))));
+        else {
+            error = "rtc takes join|leave|mute|volume UID ...";
+            return false;
+        }
+        return true;
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,6 +251,7 @@ int main(int argc, char** argv)
         applyServerUrl(*options->server);
 
     registerChatScreens();
+    registerCallsScreens();
     registerContactsScreens();
     registerAccountScreens();
     registerAccountSetupScreens();
@@ -186,6 +264,7 @@ int main(int argc, char** argv)
     registerFilesScreens();
     registerAttendanceScreens();
     registerRequestCommand();
+    registerRtcCommand();
     registerCalendarScreens();
     registerProjectScreens();
     registerTaskScreens();

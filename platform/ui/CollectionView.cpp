@@ -1,6 +1,7 @@
 #include "platform/ui/CollectionView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/UIAnimation.h"
 
@@ -186,6 +187,26 @@ void CollectionView::setLayout(std::shared_ptr<CollectionViewLayout> layout)
         return;
     layout_ = std::move(layout);
     reloadData();
+}
+
+void CollectionView::setLayout(std::shared_ptr<CollectionViewLayout> layout, bool animated, std::function<void(bool)> completion)
+{
+    setLayout(std::move(layout));
+    if (!completion)
+        return;
+    if (!animated) {
+        completion(true);
+        return;
+    }
+    RunLoop::main().schedule(kUpdateAnimationDuration, [completion = std::move(completion)] { completion(true); });
+}
+
+void CollectionView::invalidateLayout()
+{
+    if (loaded_)
+        relayout();
+    else
+        setNeedsLayout();
 }
 
 void CollectionView::setDataSource(std::weak_ptr<CollectionViewDataSource> ds)
@@ -628,11 +649,14 @@ void CollectionView::updateVisible()
                 visible_[a.indexPath] = cell;
                 addSubview(cell);
                 cell->setFrame(a.frame);
+                cell->applyLayoutAttributes(a);
                 if (d)
                     d->willDisplayCell(*this, *cell, item);
                 cell->layoutIfNeeded();
-            } else if (!it->second->lifted_ && !(it->second->frame() == a.frame)) {
-                it->second->setFrame(a.frame);
+            } else {
+                if (!it->second->lifted_ && !(it->second->frame() == a.frame))
+                    it->second->setFrame(a.frame);
+                it->second->applyLayoutAttributes(a);
             }
         } else {
             auto key = std::make_pair(a.elementKind, a.indexPath);

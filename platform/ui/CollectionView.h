@@ -14,10 +14,17 @@ class CollectionView;
 constexpr const char* kCollectionElementKindSectionHeader = "UICollectionElementKindSectionHeader";
 constexpr const char* kCollectionElementKindSectionFooter = "UICollectionElementKindSectionFooter";
 
+// What a layout adds to an item's attributes beyond its frame (a tile's
+// look); the item's cell reads it in applyLayoutAttributes.
+struct CollectionViewLayoutAttributesExtension {
+    virtual ~CollectionViewLayoutAttributesExtension() = default;
+};
+
 struct CollectionViewLayoutAttributes {
     IndexPath indexPath;
     Rect frame;
     std::string elementKind;  // empty for cells
+    std::shared_ptr<const CollectionViewLayoutAttributesExtension> extension = nullptr;
 };
 
 // A header, footer or cell of a collection, handed out again through reuse.
@@ -43,6 +50,9 @@ public:
     // Picked up by an interactive move and following the finger.
     bool isLifted() const { return lifted_; }
     void setCollectionView(const std::shared_ptr<CollectionView>& view) { collection_ = view; }
+    // Called on every layout pass with the item's attributes, after its
+    // frame is set, whether or not they changed.
+    virtual void applyLayoutAttributes(const CollectionViewLayoutAttributes& /*attributes*/) { }
 
     void layoutSubviews() override;
     void touchesBegan(const std::vector<Touch>& touches) override;
@@ -147,6 +157,11 @@ public:
 
     std::shared_ptr<CollectionViewLayout> layout() const { return layout_; }
     void setLayout(std::shared_ptr<CollectionViewLayout> layout);
+    // Animated: the items take their new places at once and the completion
+    // runs after kUpdateAnimationDuration on the main loop's clock.
+    void setLayout(std::shared_ptr<CollectionViewLayout> layout, bool animated, std::function<void(bool)> completion = nullptr);
+    // Asks the layout again on the next layout pass.
+    void invalidateLayout();
     void setDataSource(std::weak_ptr<CollectionViewDataSource> dataSource);
     std::shared_ptr<CollectionViewDataSource> dataSource() const { return dataSource_.lock(); }
     void setDelegate(std::weak_ptr<CollectionViewDelegate> delegate);

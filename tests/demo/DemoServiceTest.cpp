@@ -446,3 +446,29 @@ TEST_F(DemoServiceTest, BodiesThatAreNoJsonGetAClearRefusal)
         EXPECT_EQ(reply.value("message", ""), "请求内容不是 JSON");
     }
 }
+
+namespace {
+
+TEST_F(DemoServiceTest, ACallNoticeRingsTheOtherMembersOnly)
+{
+    DemoPeer me(broker.port(), { "u/1001" });
+    DemoPeer lina(broker.port(), { "u/1002" });
+    DemoPeer wei(broker.port(), { "u/1003" });
+    ASSERT_TRUE(me.ready() && lina.ready() && wei.ready());
+    const Json info = { { "sessionId", "4242" }, { "userIds", { "1002", "1001" } }, { "chatId", "1002" }, { "chatType", "2" },
+        { "invitedById", "1001" }, { "sessionType", "1" }, { "action", "0" } };
+    // Not a notice: no pushes.
+    for (const Json& bad : { Json("text"), Json { { "action", "vchat/created" }, { "content", { { "targetIds", { "1002" } } } } },
+             Json { { "action", "vchat/other" }, { "content", { { "sessionInfo", info }, { "targetIds", { "1002" } } } } } })
+        me.publish("messages/vchat", bad);
+    me.publish("messages/vchat", { { "action", "vchat/created" }, { "content", { { "sessionInfo", info }, { "targetIds", { "1002", "1001" } } } } });
+    ASSERT_TRUE(runUntil([&] { return !lina.on("u/1002").empty(); }));
+    Json expected = info;
+    expected["createdById"] = "1001";
+    EXPECT_EQ(lina.on("u/1002"), std::vector<Json> { Json({ { "action", "vchat/created" }, { "content", expected } }) });
+    testsupport::runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(me.on("u/1001").empty());
+    EXPECT_TRUE(wei.received().empty());
+}
+
+} // namespace

@@ -11,13 +11,13 @@ DemoPush::DemoPush() = default;
 
 DemoPush::~DemoPush() = default;
 
-bool DemoPush::start(const std::string& host, int port, const std::string& topic, Handler handler, std::string& error)
+bool DemoPush::start(const std::string& host, int port, std::vector<std::string> topics, Handler handler, std::string& error)
 {
     client_ = std::make_unique<testsupport::BrokerClient>("quorbel-demo-service-" + std::to_string(::getpid()));
-    return client_->start(host, port, { topic },
-        [handler = std::move(handler)](const std::string&, const std::string& payload) {
+    return client_->start(host, port, std::move(topics),
+        [handler = std::move(handler)](const std::string& topic, const std::string& payload) {
             if (handler)
-                handler(platform::parseJson(payload));
+                handler(topic, platform::parseJson(payload));
         },
         error);
 }

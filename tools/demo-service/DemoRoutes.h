@@ -53,6 +53,11 @@ public:
     // A pattern answered without a session (the login, SMS codes, pages the
     // browser loads).
     void open(const char* pattern) { publicPatterns_.insert(pattern); }
+    // What the app publishes on a topic of its own (besides its chat
+    // messages), handed to the subsystem on the push client's thread.
+    using Listener = std::function<void(const Json& payload)>;
+    void listen(const char* topic, Listener listener) { listeners_.push_back({ topic, std::move(listener) }); }
+    const std::vector<std::pair<std::string, Listener>>& listeners() const { return listeners_; }
 
     // The first route of the method whose pattern matches the path, with
     // its "*" segments; `pathKnown` tells whether any method serves it.
@@ -63,6 +68,7 @@ public:
 private:
     std::vector<Route> routes_;
     std::set<std::string> publicPatterns_;
+    std::vector<std::pair<std::string, Listener>> listeners_;
 };
 
 // The reply envelope the app reads.

@@ -91,8 +91,18 @@ bool DemoService::start(std::string& error)
 {
     if (options_.brokerPort == 0)
         return true;
-    if (!push_->start(options_.brokerHost, options_.brokerPort, kAppMessageTopic,
-            [this](const Json& payload) { receivePublished(payload); }, error))
+    std::vector<std::string> topics { kAppMessageTopic };
+    for (const auto& [topic, listener] : routes_->table.listeners())
+        topics.push_back(topic);
+    if (!push_->start(options_.brokerHost, options_.brokerPort, topics,
+            [this](const std::string& topic, const Json& payload) {
+                if (topic == kAppMessageTopic)
+                    receivePublished(payload);
+                for (const auto& [listened, listener] : routes_->table.listeners())
+                    if (listened == topic)
+                        listener(payload);
+            },
+            error))
         return false;
     if (options_.chatterSeconds > 0)
         chatter_ = std::make_unique<std::thread>([this] { chatterLoop(); });

@@ -16,6 +16,10 @@
 #include "DemoWebVotesMail.h"
 #include "DemoWorkbench.h"
 
+// Calls keep no state of their own (DemoCalls.cpp).
+void readCallsSeed(demoworld::Seed& seed, DemoWorld::State& state);
+void addCallsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);
+
 // The one table of the demo service's subsystems. A new subsystem is a
 // DemoX.cpp/.h pair holding its state, its seed reader and its routes, its
 // world file under world/ (every *.json there is read), one line here and
@@ -41,6 +45,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
         { "attendance", readAttendanceSeed, addAttendanceRoutes },
         { "field work", readAttendanceOutdoorSeed, addAttendanceOutdoorRoutes },
         { "votes and mail pages", readWebVotesMailSeed, addWebVotesMailRoutes },
+        { "calls", readCallsSeed, addCallsRoutes },
     };
     return all;
 }

@@ -1,0 +1,83 @@
+// Calls: the call notices the app publishes on "messages/vchat" become pushes
+// to the other members, as the server turns them; and a steering route that
+// has a colleague call the signed-in user, so that the ringing screen can be
+// tried by hand.
+#include <random>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoRoutes.h"
+#include "DemoWorldState.h"
+
+using namespace demoworld;
+
+namespace {
+
+constexpr const char* kCallTopic = "messages/vchat";
+
+// {"action": "vchat/created" or "vchat/invited", "content": {"sessionInfo",
+// "targetIds"}} from the app: one push per member but the sender, with the
+// session dictionary and the sender as its creator.
+std::vector<DemoWorld::Push> pushesOfNotice(const Json& payload)
+{
+    std::vector<DemoWorld::Push> pushes;
+    if (!payload.is_object())
+        return pushes;
+    const std::string action = textOf(payload, "action");
+    if (action != "vchat/created" && action != "vchat/invited")
+        return pushes;
+    const Json content = payload.value("content", Json());
+    if (!content.is_object())
+        return pushes;
+    Json session = content.value("sessionInfo", Json());
+    const Json targets = content.value("targetIds", Json());
+    if (!session.is_object() || !targets.is_array())
+        return pushes;
+    const std::string sender = textOf(session, "invitedById");
+    if (numberOf(sender) == 0 || numberOf(textOf(session, "sessionId")) == 0)
+        return pushes;
+    session["createdById"] = sender;
+    const std::string body = Json { { "action", action }, { "content", session } }.dump();
+    for (const auto& target : targets) {
+        if (!target.is_string())
+            continue;
+        const std::string id = target.get<std::string>();
+        if (id != sender && numberOf(id) != 0)
+            pushes.push_back({ kUserTopicPrefix + id, body });
+    }
+    return pushes;
+}
+
+std::string newSessionId()
+{
+    static std::mt19937 generator(std::random_device {}());
+    return std::to_string(std::uniform_int_distribution<std::uint32_t>(1, 0xffffffffu)(generator));
+}
+
+} // namespace
+
+void readCallsSeed(demoworld::Seed&, DemoWorld::State&) { }
+
+void addCallsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    routes.listen(kCallTopic, [service](const Json& payload) {
+        const auto pushes = pushesOfNotice(payload);
+        if (service.publish && !pushes.empty())
+            service.publish(pushes);
+    });
+    // "demo/calls from=ID" (the console's request command): that colleague
+    // calls the signed-in user in their one-to-one chat.
+    routes.add("POST", "demo/calls", [service](const DemoCall& c) {
+        std::string from = c.body.is_object() && c.body.contains("from") ? textOf(c.body, "from") : c.request.queryValue("from");
+        if (from.empty())
+            from = "1002";
+        if (numberOf(from) == 0 || from == c.userId)
+            return demoRefused("1", "from names no colleague");
+        const Json session = { { "sessionId", newSessionId() }, { "createdById", from }, { "invitedById", from }, { "sessionType", "1" },
+            { "chatId", from }, { "chatType", "2" }, { "userIds", { from, c.userId } } };
+        if (service.publish)
+            service.publish({ { kUserTopicPrefix + c.userId, Json { { "action", "vchat/created" }, { "content", session } }.dump() } });
+        return demoOk(Json::object());
+    });
+}
