@@ -1,4 +1,7 @@
 #include "account/QZMeViewController.h"
+
+#include <algorithm>
+
 #include "platform/net/QueryEncoding.h"
 
 #include "OAAppDelegate.h"
@@ -234,7 +237,12 @@ void QZMeViewController::checkDraft()
                 self->badgeView_->setText(jsonStringAtPath(data, "draftBoxUnread"));
                 self->badgeView_->sizeToFit();
                 const double width = self->badgeView_->frame().size.width;
-                self->badgeView_->setFrame({ screenWidth - 26 - width, 8, width, self->badgeView_->frame().size.height });
+                // Inside the row's content, clear of the disclosure chevron
+                // beside it, and centred on the row's line.
+                const double height = self->badgeView_->frame().size.height;
+                const auto content = self->draftCell->contentView()->bounds().size;
+                const double right = std::min(screenWidth - 26, content.width - 8);
+                self->badgeView_->setFrame({ right - width, std::max(0.0, (content.height - height) / 2), width, height });
                 self->draftNumber->setHidden(true);
                 self->badgeView_->setHidden(false);
             } else if (total > 0) {

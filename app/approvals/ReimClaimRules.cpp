@@ -184,12 +184,21 @@ std::string periodSum(std::int64_t halves)
 Json periodForSave(const Json& field, const Json& value, const Json* fromText)
 {
     const Json* halfCount = memberOf(field, "halfCount");
-    Json items = value.is_array() ? value : fromText ? *fromText : jsonInText(value);
+    Json items = value.is_array() || value.is_object() ? value : fromText ? *fromText : jsonInText(value);
+    // A stored claim gives a period back as it was sent, {"sum", "items", ...}:
+    // its ranges and its sum go out again as they came.
+    std::string storedSum;
+    if (items.is_object()) {
+        storedSum = jsonStringAtPath(items, "sum");
+        Json ranges = jsonObjectAtPath(items, "items");
+        items = std::move(ranges);
+    }
     Json sent(Json::value_t::object);
     auto& members = sent.get_ref<Json::object_t&>();
     members.emplace_hint(members.end(), "accuracy", jsonStringAtPath(field, "properties/accuracy"));
     members.emplace_hint(members.end(), "items", items.is_array() ? std::move(items) : Json::array());
-    members.emplace_hint(members.end(), "sum", periodSum(halfCount ? reviewIntegerValue(*halfCount) : 0));
+    members.emplace_hint(members.end(), "sum",
+        halfCount || storedSum.empty() ? periodSum(halfCount ? reviewIntegerValue(*halfCount) : 0) : storedSum);
     return sent;
 }
 

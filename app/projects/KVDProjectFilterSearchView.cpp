@@ -33,6 +33,8 @@ void KVDProjectFilterSearchView::awakeFromNib()
     backBtn_ = std::make_shared<platform::Button>();
     backBtn_->setImage(bundleImage(kBackImage));
     backBtn_->setAccessibilityIdentifier("KVDProjectFilterSearchViewBack");
+    // An icon alone: its name is read out, and the console's "back" finds it.
+    backBtn_->setAccessibilityLabel("返回");
     backBtn_->addTarget(platform::ControlEvent::TouchUpInside, [self](platform::Control&) {
         if (auto view = self())
             view->backBtnClick();

@@ -154,6 +154,12 @@ void QZComposeBaseViewController::viewDidLoad()
     addReviewsLabel_->setBackgroundColor(platform::Color::whiteColor());
     scrollView_->addSubview(addReviewsLabel_);
     scrollView_->addSubview(addViewerLabel_);
+    addReviewsLabel_->setAccessibilityIdentifier("QZCompose.reportTo");
+    addReviewsLabel_->setUserInteractionEnabled(true);
+    addReviewsLabel_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto screen = weak.lock(); screen && !screen->reportToTitle_.empty())
+            screen->addReviewerWithTitle(screen->reportToTitle_);
+    }));
     addViewerLabel_->setUserInteractionEnabled(true);
     addViewerLabel_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
         if (auto screen = weak.lock())
@@ -379,6 +385,9 @@ void QZComposeBaseViewController::layoutReviewer()
     const std::string names = namesOfContacts(reportToContacts_);
     if (addReviewsLabel_)
         addReviewsLabel_->setText(reportToContacts_.empty() ? "" : "汇报对象 " + names);
+    // Without a recipient the row still offers the choice, under its title.
+    if (addReviewsLabel_ && reportToContacts_.empty() && !reportToTitle_.empty())
+        addReviewsLabel_->setText(reportToTitle_ + " >");
 }
 
 void QZComposeBaseViewController::layoutViewer()

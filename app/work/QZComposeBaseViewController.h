@@ -210,6 +210,9 @@ protected:
     std::vector<VoteModel> voteList_;
     std::string selectedType_;
     std::string statusTitle_;
+    // The title of the report-to row; a composer that reports to someone
+    // sets it, and the row then always shows and opens the picker.
+    std::string reportToTitle_;
     bool isCustomTitle_ = false;
     bool isReceiptRequired_ = false;
     bool isNeedReceipt_ = false;

@@ -81,6 +81,7 @@ void QZComposeViewController::viewDidLoad()
 {
     QZComposeBaseViewController::viewDidLoad();
     statusTitle_ = "抄送";
+    reportToTitle_ = "汇报对象";
     isCustomTitle_ = false;
     addSendButton();
     setTitle(ReportPeriods::screenTitle(reportType_));

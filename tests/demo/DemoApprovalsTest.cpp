@@ -1,5 +1,6 @@
 #include "DemoService.h"
 #include "DemoWorld.h"
+#include "DemoWorldState.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/ApiTypes.h"
 #include "app/AppTest.h"
+#include "approvals/QZSingleReimItem.h"
+#include "approvals/ReimClaimRules.h"
 #include "approvals/ReviewFieldType.h"
 #include "approvals/ReviewRequests.h"
 #include "demo/DemoSignedInTest.h"
@@ -88,6 +91,76 @@ TEST_F(DemoApprovalsTest, ClaimsAreSavedUpdatedAndDeletedUnderTheCategoryTree)
     EXPECT_FALSE(removed.message);
     auto gone = ask([&](ApiCompletion done) { reviewrequests::loadRecord("reimburse", id, std::move(done)); });
     EXPECT_TRUE(gone.message);
+}
+
+// The node of `tree` at "children" index `index`.
+Json childAt(const Json& tree, std::size_t index)
+{
+    return jsonArrayAtPath(tree, "children").at(index);
+}
+
+TEST_F(DemoApprovalsTest, AClaimComesBackWithEveryFieldItsComposerHeld)
+{
+    auto tree = ask([](ApiCompletion done) { reviewrequests::loadForm("reimburse", 3, std::move(done)); });
+    ASSERT_FALSE(tree.message) << *tree.message;
+    const Json travel = childAt(tree.data, 0);
+    const Json taxi = childAt(travel, 0);
+    const Json hotel = childAt(travel, 1);
+    ASSERT_EQ(jsonStringAtPath(taxi, "name"), "打车");
+    ASSERT_EQ(jsonStringAtPath(hotel, "name"), "住宿");
+
+    // The item editor's entries: a date, a text, attachments and a period of
+    // three half days.
+    const Json file = Json::array({ { { "id", "f9" }, { "name", "发票.jpg" } } });
+    const Json ranges = Json::array({ { { "start", 1772409600000 }, { "end", 1772496000000 } } });
+    Json taxiEntries = Json::array();
+    for (const auto& field : jsonArrayAtPath(taxi, "children")) {
+        const std::string type = jsonStringAtPath(field, "type");
+        Json value = type == "date" ? Json("1772442000000") : type == "attachment" ? file : Json("机场往返");
+        taxiEntries.push_back(reimclaim::collectedFieldEntry(field, value, std::nullopt));
+    }
+    Json hotelEntries = Json::array();
+    for (const auto& field : jsonArrayAtPath(hotel, "children")) {
+        const std::string type = jsonStringAtPath(field, "type");
+        Json value = type == "period" ? Json(ranges.dump()) : type == "attachment" ? Json::array() : Json("两晚");
+        hotelEntries.push_back(
+            reimclaim::collectedFieldEntry(field, value, type == "period" ? std::optional<std::int64_t>(3) : std::nullopt));
+    }
+    Json bigNode = travel;
+    bigNode.erase("children");
+    std::vector<reimclaim::Group> groups { { std::make_shared<QZSingleReimItem>(
+                                               reimclaim::itemDictionary(bigNode, taxi, taxiEntries, "36.5")),
+        std::make_shared<QZSingleReimItem>(reimclaim::itemDictionary(bigNode, hotel, hotelEntries, "600")) } };
+    const Json body = reimclaim::saveBody("reimburse", groups, false);
+
+    const std::int64_t before = demoworld::nowMs();
+    auto saved = ask([&](ApiCompletion done) { apiRequest("reimburse", ApiRequestMethod::POST, body, std::move(done)); });
+    ASSERT_FALSE(saved.message) << *saved.message;
+    // Stamped when it was made, not when the service started.
+    EXPECT_GE(std::stoll(jsonStringAtPath(saved.data, "startTime")), before);
+    EXPECT_LE(std::stoll(jsonStringAtPath(saved.data, "startTime")), demoworld::nowMs());
+    auto read = ask([&](ApiCompletion done) {
+        reviewrequests::loadRecord("reimburse", jsonStringAtPath(saved.data, "id"), std::move(done));
+    });
+    ASSERT_FALSE(read.message) << *read.message;
+
+    // As the detail and the composer's edit mode split the stored claim.
+    const Json bigs = jsonArrayAtPath(read.data, "categories/0/children");
+    ASSERT_EQ(bigs.size(), 1u) << read.data.dump();
+    EXPECT_EQ(jsonStringAtPath(bigs[0], "name"), "差旅");
+    auto items = QZSingleReimItem::instancesFromMultiItemsDictionary(bigs[0]);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->category1Name(), "打车");
+    EXPECT_EQ(items[0]->desc(), "机场往返");
+    EXPECT_TRUE(items[0]->hasAttachments());
+    EXPECT_EQ(items[0]->amount(), 36.5);
+    EXPECT_EQ(items[1]->category1Name(), "住宿");
+    EXPECT_EQ(items[1]->desc(), "两晚");
+    EXPECT_FALSE(items[1]->hasAttachments());
+
+    // Saved again unchanged, the claim sends what it sent the first time.
+    const Json again = reimclaim::saveBody("reimburse", { items }, false);
+    EXPECT_EQ(again, body) << again.dump() << "\n" << body.dump();
 }
 
 TEST_F(DemoApprovalsTest, TheFormsAreTheLeaveFormAndOneOfEveryKind)

@@ -1,4 +1,5 @@
 #include "DemoTasks.h"
+#include "DemoWorldState.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +84,22 @@ TEST_F(DemoTasksTest, TasksOutsideProjectsAndFinishedOnesAreListedAndChangeLikeO
     Json detail;
     ASSERT_TRUE(call("projects/tasks/m02", ApiRequestMethod::GET, Json::object(), &detail));
     EXPECT_EQ(detail.value("title", ""), "提交十二月差旅报销单");
-    EXPECT_TRUE(call("projects/tasks/status", ApiRequestMethod::PUT, { { "taskId", "m02" }, { "action", 2 } }));
-    EXPECT_TRUE(listed("2", "2", "m02"));
+    // Its creator confirms it done (3) and reopens it (0), then confirms it
+    // again: the finished list follows.
+    struct Step {
+        int action;
+        bool finished;
+    };
+    for (const auto& step : { Step { 3, true }, Step { 0, false }, Step { 3, true } }) {
+        SCOPED_TRACE(step.action);
+        Json changed;
+        EXPECT_TRUE(call("projects/tasks/status", ApiRequestMethod::PUT, { { "taskId", "m02" }, { "action", step.action } },
+            &changed));
+        EXPECT_EQ(changed.value("status", -1), step.finished ? 2 : 0);
+        if (step.action == 3) {
+            EXPECT_TRUE(listed("2", "2", "m02"));
+        }
+    }
     EXPECT_TRUE(call("projects/tasks/delete", ApiRequestMethod::PUT, { { "taskId", "m02" } }));
     EXPECT_FALSE(listed("2", "2", "m02"));
 }
@@ -140,6 +155,7 @@ TEST_F(DemoTasksTest, ATasksDetailHasItsCommentsAndAComposedTaskIsListed)
     ASSERT_EQ(list.size(), 3u) << comments->dump();
 
     std::optional<bool> sent;
+    const std::int64_t before = demoworld::nowMs();
     apiRequest("tasks", ApiRequestMethod::POST,
         { { "title", "演示里新建的任务" }, { "content", "" }, { "type", "0" }, { "principalIds", Json::array({ "1001" }) },
           { "userScope", Json::array({ "1005" }) }, { "groupScope", Json::array() }, { "receiptRequired", "0" }, { "priority", 2 },
@@ -164,6 +180,9 @@ TEST_F(DemoTasksTest, ATasksDetailHasItsCommentsAndAComposedTaskIsListed)
                 ASSERT_EQ(task["scopeInfo"].size(), 1u);
                 EXPECT_EQ(task["scopeInfo"][0].value("id", ""), "1005");
                 EXPECT_NE(task.value("dueDate", ""), "");
+                // Made now, not when the service started.
+                EXPECT_GE(std::stoll(task.value("createdAt", "0")), before);
+                EXPECT_LE(std::stoll(task.value("createdAt", "0")), demoworld::nowMs());
             }
         if ((*page)["items"].empty())
             break;

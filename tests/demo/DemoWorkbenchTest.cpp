@@ -43,6 +43,13 @@ TEST_F(DemoWorkbenchTest, SubjectsSyncByVersionAndChangeWhenReadOrDeleted)
         kinds.push_back(subject["objectType"].get<std::string>());
     for (const char* kind : { "101", "103", "213", "221", "302", "600", "601" })
         EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << kind;
+    // An announcement's row opens an announcement the feed has.
+    for (const auto& subject : first["changes"])
+        if (subject["objectType"] == "104") {
+            const std::string id = subject.value("objectId", "");
+            SCOPED_TRACE(id);
+            EXPECT_EQ(call("announcements/" + id).value("title", ""), subject.value("title", "-"));
+        }
     const std::string version = first["version"];
     EXPECT_TRUE(call("subject/chats/sync", ApiRequestMethod::GET, { { "version", version } })["changes"].empty());
 
@@ -62,7 +69,15 @@ TEST_F(DemoWorkbenchTest, LikesAnnouncementsApprovalsTasksAndDrafts)
 {
     EXPECT_EQ(call("notifications/subject/like", ApiRequestMethod::GET, { { "offset", "0" }, { "limit", "25" } })["items"].size(), 25u);
     EXPECT_EQ(call("notifications/subject/like", ApiRequestMethod::GET, { { "offset", "25" }, { "limit", "25" } })["items"].size(), 5u);
-    EXPECT_EQ(call("announcements/public", ApiRequestMethod::GET, { { "offset", 0 }, { "limit", 5 } })["items"].size(), 3u);
+    // The banner lists the feed's announcements, each of which opens.
+    const Json announcements = call("announcements/public", ApiRequestMethod::GET, { { "offset", 0 }, { "limit", 5 } })["items"];
+    EXPECT_EQ(announcements.size(), 5u);
+    for (const auto& announcement : announcements) {
+        const std::string id = announcement.value("id", "");
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(announcement.value("title", "").empty());
+        EXPECT_EQ(call("announcements/" + id).value("title", ""), announcement.value("title", "-"));
+    }
     // The approvals card reads the approvals' own world: what waits for the user.
     const Json waiting = call("approval/inbox/uncomplete", ApiRequestMethod::GET, { { "offset", "0" }, { "limit", "6" } })["items"];
     EXPECT_FALSE(waiting.empty());

@@ -3,6 +3,7 @@
 #include "DemoApprovals.h"
 
 #include "DemoRoutes.h"
+#include "DemoWorldState.h"
 
 #include <algorithm>
 
@@ -57,7 +58,10 @@ std::string hoursAgoText(const Json& node, std::int64_t startMs)
 
 std::int64_t DemoApprovals::nowMs() const
 {
-    return startMs_ + actions_ * 60 * 1000;
+    // The clock of the moment, each stamp after the one before, so that two
+    // actions in one millisecond still come in order.
+    lastStampMs_ = std::max({ demoworld::nowMs(), startMs_, lastStampMs_ + 1 });
+    return lastStampMs_;
 }
 
 Json DemoApprovals::personJson(const std::string& userId) const

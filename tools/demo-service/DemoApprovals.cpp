@@ -21,6 +21,86 @@ bool isFormType(const std::string& type)
     return true;
 }
 
+// An amount as the stored claims carry it: a text.
+Json amountText(const Json& amount)
+{
+    return amount.is_string() ? amount : Json(amount.is_null() ? std::string("0") : amount.dump());
+}
+
+// The child of `node` whose "id" is `id`, or null.
+const Json* childWithId(const Json& node, const std::string& id)
+{
+    if (!node.is_object() || !node.contains("children") || !node["children"].is_array())
+        return nullptr;
+    for (const auto& child : node["children"])
+        if (child.is_object() && demoTextAt(child, "id") == id)
+            return &child;
+    return nullptr;
+}
+
+// A sent field value as a stored record holds it: texts as they came,
+// lists and objects (attachments, periods) as their JSON text.
+Json storedValue(const Json& value)
+{
+    return value.is_string() ? value : Json(value.dump());
+}
+
+// The big category entries of a stored claim from the "children" of a save
+// body: each entry and each item takes its name and fields from the category
+// tree, the fields' values from the item's "properties". An id the tree does
+// not know is kept as it came, so nothing sent is lost.
+Json claimCategories(const Json& tree, const Json& sent)
+{
+    Json bigs = Json::array();
+    if (!sent.is_array())
+        return bigs;
+    for (const auto& big : sent) {
+        if (!big.is_object())
+            continue;
+        const Json* bigNode = childWithId(tree, demoTextAt(big, "id"));
+        Json bigEntry = big;
+        if (bigNode) {
+            for (const char* key : { "name", "weight" })
+                if (bigNode->contains(key))
+                    bigEntry[key] = (*bigNode)[key];
+        }
+        bigEntry["amount"] = amountText(big.contains("amount") ? big["amount"] : Json());
+        Json items = Json::array();
+        if (big.contains("children") && big["children"].is_array())
+            for (const auto& item : big["children"]) {
+                if (!item.is_object())
+                    continue;
+                const Json* smallNode = bigNode ? childWithId(*bigNode, demoTextAt(item, "id")) : nullptr;
+                Json entry = smallNode ? *smallNode : item;
+                entry.erase("properties");
+                entry["amount"] = amountText(item.contains("amount") ? item["amount"] : Json());
+                const Json properties = item.contains("properties") && item["properties"].is_object()
+                    ? item["properties"]
+                    : Json::object();
+                Json fields = smallNode && (*smallNode).contains("children") && (*smallNode)["children"].is_array()
+                    ? (*smallNode)["children"]
+                    : Json::array();
+                for (auto& field : fields) {
+                    const std::string key = demoTextAt(field, "id");
+                    if (field.is_object() && properties.contains(key))
+                        field["value"] = storedValue(properties[key]);
+                }
+                // Values of fields the tree does not know come back too.
+                for (const auto& [key, value] : properties.items()) {
+                    const bool known = std::any_of(fields.begin(), fields.end(),
+                        [&](const Json& field) { return demoTextAt(field, "id") == key; });
+                    if (!known)
+                        fields.push_back({ { "id", key }, { "name", key }, { "type", "text" }, { "value", storedValue(value) } });
+                }
+                entry["children"] = std::move(fields);
+                items.push_back(std::move(entry));
+            }
+        bigEntry["children"] = std::move(items);
+        bigs.push_back(std::move(bigEntry));
+    }
+    return bigs;
+}
+
 } // namespace
 
 std::shared_ptr<DemoApprovals> DemoApprovals::fromWorld(const Json& world, std::string& error)
@@ -89,12 +169,14 @@ Json DemoApprovals::recordJson(const std::string& id, const std::string& type, c
                 field["value"] = properties[key].is_string() ? properties[key] : Json(properties[key].dump());
         }
     // A claim carries its items under its category tree's root, with the
-    // total the client worked out.
+    // total the client worked out; each item is rebuilt as its category node
+    // holding the fields filled with what was sent.
     if (type == "reimburse" && body.is_object()) {
         Json amount = body.contains("amount") ? body["amount"] : Json(0);
-        form = { { "id", body.value("id", std::string()) }, { "name", form.value("name", "") },
-            { "amount", amount.is_string() ? amount : Json(amount.dump()) },
-            { "children", body.contains("children") ? body["children"] : Json::array() } };
+        Json tree = std::move(form);
+        form = { { "id", body.value("id", std::string()) }, { "name", tree.value("name", "") },
+            { "amount", amountText(amount) },
+            { "children", claimCategories(tree, body.contains("children") ? body["children"] : Json::array()) } };
     }
     record["title"] = form.value("name", "");
     record["meta"] = { { "title", form.value("name", "") }, { "subtitle", "" } };

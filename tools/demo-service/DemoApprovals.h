@@ -81,7 +81,8 @@ private:
     Json classifications_;
     std::int64_t startMs_ = 0;
     std::int64_t nextFlow_ = 1;                   // under lock_
-    std::int64_t actions_ = 0;                    // under lock_: each action a minute later
+    std::int64_t actions_ = 0;                    // under lock_
+    mutable std::int64_t lastStampMs_ = 0;        // under lock_: the last time stamped
 };
 
 // Its place in the subsystem table (DemoSubsystems.cpp).

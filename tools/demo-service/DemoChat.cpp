@@ -1,6 +1,7 @@
 #include "DemoChat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -49,15 +50,38 @@ void demoPngChunk(std::string& out, const char* type, const std::string& data)
 
 } // namespace
 
-std::string demoSolidPng(int width, int height, unsigned rgb)
+std::string demoPicturePng(int width, int height, unsigned rgb)
 {
+    // A small landscape in the picture's colour: a sky that lightens upwards,
+    // a sun, and two rows of hills in darker shades, so that a picture reads
+    // as a photograph and not as a colour swatch.
+    const double base[3] = { double((rgb >> 16) & 0xff), double((rgb >> 8) & 0xff), double(rgb & 0xff) };
+    const double side = std::max(1, std::min(width, height));
+    const double sunX = width * 0.74, sunY = height * 0.3, sunR = side * 0.11;
+    constexpr double kPi = 3.14159265358979323846;
     std::string raw;
+    raw.reserve(std::size_t(height) * (std::size_t(width) * 3 + 1));
     for (int y = 0; y < height; ++y) {
         raw.push_back('\0');
+        const double v = height > 1 ? double(y) / (height - 1) : 0;
         for (int x = 0; x < width; ++x) {
-            raw.push_back(static_cast<char>((rgb >> 16) & 0xff));
-            raw.push_back(static_cast<char>((rgb >> 8) & 0xff));
-            raw.push_back(static_cast<char>(rgb & 0xff));
+            const double u = width > 1 ? double(x) / (width - 1) : 0;
+            const double far = 0.6 + 0.07 * std::sin(2 * kPi * (u * 1.3 + 0.15));
+            const double near = 0.76 + 0.06 * std::sin(2 * kPi * (u * 0.8 + 0.6));
+            double toward = 0, shade = 1;  // lighten toward white, then darken
+            if (v >= near) {
+                shade = 0.45;
+            } else if (v >= far) {
+                shade = 0.65;
+            } else if (std::hypot(x - sunX, y - sunY) <= sunR) {
+                raw.append({ static_cast<char>(255), static_cast<char>(244), static_cast<char>(214) });
+                continue;
+            } else {
+                toward = 0.55 * (1 - v / far);
+            }
+            for (int c = 0; c < 3; ++c)
+                raw.push_back(static_cast<char>(
+                    static_cast<unsigned char>(std::clamp((base[c] + (255 - base[c]) * toward) * shade, 0.0, 255.0))));
         }
     }
     std::string z = { '\x78', '\x01' };
@@ -106,7 +130,7 @@ bool readSeedAttachment(const Json& m, const std::string& at, State& state, Seed
         const std::string colour = picture->value("colour", std::string("#5aa0dc"));
         const unsigned rgb = static_cast<unsigned>(std::strtoul(colour.c_str() + (colour.empty() ? 0 : 1), nullptr, 16));
         const std::string id = fileId("picture");
-        std::string bytes = demoSolidPng(width, height, rgb);
+        std::string bytes = demoPicturePng(width, height, rgb);
         out.content = Json { { "width", std::to_string(width) }, { "height", std::to_string(height) },
             { "length", std::to_string(bytes.size()) }, { "id", id }, { "url", "" }, { "type", "1" }, { "version", "1" } };
         out.contentType = "1";

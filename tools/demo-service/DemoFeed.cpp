@@ -194,6 +194,13 @@ void readPosts(Seed& seed, State& state, const char* key, const char* objectType
             else
                 post.unreadFor.insert(list.begin(), list.end());
         }
+        // Whom a seeded post went to: users and departments by id.
+        if (item.contains("userScope")) {
+            post.userScope = idList(item, "userScope", where);
+            state.knownUsers(post.userScope, where);
+        }
+        if (item.contains("groupScope"))
+            post.groupScope = idList(item, "groupScope", where);
         readSeedComments(seed, state, item, where, commentKey(objectType, post.id));
         posts.push_back(std::move(post));
     }

@@ -165,8 +165,10 @@ struct DemoProjects::State {
                 uncompleted.push_back(id);
         Json out { { "id", t["id"] }, { "title", t["title"] }, { "content", t.value("content", "") },
                    { "createdByIdInfo", contact(projectText(t, "createdBy")) }, { "projectId", p["id"] },
-                   { "createdAt", std::to_string(now - t.value("createdDaysAgo", 1) * kProjectDayMs) },
-                   { "updatedAt", std::to_string(now - kProjectHourMs) },
+                   // A task made while the service runs carries the moment it was made.
+                   { "createdAt", std::to_string(t.contains("createdMs") ? t["createdMs"].get<std::int64_t>()
+                                                                        : now - t.value("createdDaysAgo", 1) * kProjectDayMs) },
+                   { "updatedAt", std::to_string(t.contains("createdMs") ? t["createdMs"].get<std::int64_t>() : now - kProjectHourMs) },
                    { "dueDate", t.contains("dueInDays") ? std::to_string(now + t["dueInDays"].get<std::int64_t>() * kProjectDayMs) : "" },
                    { "principalIdsInfo", contacts(t["principals"]) }, { "completedPrincipalIdsInfo", contacts(Json(completed)) },
                    { "uncompletedPrincipalIdsInfo", contacts(uncompleted) },
@@ -620,20 +622,31 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
             return answerOk();
         }
         if (seg[2] == "status") {
-            // Completing one's part, withdrawing it, confirming or reopening.
+            // The client's codes: 2 completes the user's part, 3 confirms
+            // the whole task, 0 reopens it when the creator sends it and
+            // withdraws the user's part otherwise.
             Json completed = t->value("completed", Json::array());
-            switch (body.value("action", -1)) {
-            case 0: if (!holds(idsOf(completed), userId)) completed.push_back(userId); break;
-            case 1: {
+            const bool creator = projectText(*t, "createdBy") == userId;
+            const auto withdraw = [&] {
                 Json kept = Json::array();
                 for (const auto& c : idsOf(completed))
                     if (c != userId)
                         kept.push_back(c);
                 completed = kept;
+            };
+            const Json action = body.contains("action") ? body["action"] : Json();
+            const int code = action.is_number_integer() ? action.get<int>()
+                : action.is_string() && !action.get<std::string>().empty() ? std::atoi(action.get<std::string>().c_str())
+                                                                         : -1;
+            switch (code) {
+            case 2: if (!holds(idsOf(completed), userId)) completed.push_back(userId); break;
+            case 3: (*t)["status"] = 2; break;
+            case 0:
+                if (creator)
+                    (*t)["status"] = 0;
+                else
+                    withdraw();
                 break;
-            }
-            case 2: (*t)["status"] = 2; break;
-            case 3: (*t)["status"] = 0; break;
             default: return { "40000", "未知的操作", nullptr };
             }
             (*t)["completed"] = completed;
@@ -692,7 +705,8 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
             list = projectText((*p)["lists"][0], "id");
         Json t { { "id", s.newId("t") }, { "title", projectText(form, "title") }, { "content", projectText(form, "content") },
                  { "createdBy", userId }, { "principals", idsOf(form.value("principalIds", Json::array())) },
-                 { "priority", form.value("priority", 0) }, { "list", list }, { "createdDaysAgo", 0 } };
+                 { "priority", form.value("priority", 0) }, { "list", list }, { "createdDaysAgo", 0 },
+                 { "createdMs", demoworld::nowMs() } };
         if (const std::string parent = projectText(form.value("parent", Json::object()), "id"); !parent.empty())
             t["parent"] = parent;
         if (form.contains("userScope"))
@@ -837,7 +851,7 @@ void readProjectsSeed(demoworld::Seed& seed, DemoWorld::State& state)
                 for (const auto& picture : item.value("pictures", Json::array())) {
                     const std::string name = picture.is_string() ? picture.get<std::string>() : std::string();
                     if (!name.empty() && !state.files.count(name))
-                        state.files[name] = demoSolidPng(320, 240, 0x3a6ea5u ^ unsigned(std::hash<std::string>()(name) & 0x7f7f7fu));
+                        state.files[name] = demoPicturePng(320, 240, 0x3a6ea5u ^ unsigned(std::hash<std::string>()(name) & 0x7f7f7fu));
                 }
                 for (const auto& file : item.value("files", Json::array())) {
                     const std::string id = projectText(file, "id");

@@ -248,8 +248,16 @@ void addWorkbenchRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     routes.add("GET", "notifications/unreadcount", with([](DemoWorkbench& w, const DemoCall&) {
         return demoOk({ { "unread", "0" }, { "draftBoxUnread", std::to_string(w.draftBoxUnread()) }, { "postUnread", "0" } });
     }));
-    routes.add("GET", "announcements/public", with([](DemoWorkbench& w, const DemoCall& c) {
-        return demoOk({ { "items", page(w.announcements(), queryNumber(c, "offset", 0), queryNumber(c, "limit", 5)) } });
+    // The banner's announcements are the feed's own, so that a tap opens one
+    // the detail finds and one sent in the app shows there too; a world
+    // without feed announcements keeps the workbench's list.
+    routes.add("GET", "announcements/public", with([service](DemoWorkbench& w, const DemoCall& c) {
+        const int offset = queryNumber(c, "offset", 0);
+        const int limit = queryNumber(c, "limit", 5);
+        Json feed = service.world.feedPage(c.userId, "104", offset, limit, service.endpoints().apiBase + "files/");
+        if (feed.contains("items") && feed["items"].is_array() && !feed["items"].empty())
+            return demoOk(std::move(feed));
+        return demoOk({ { "items", page(w.announcements(), offset, limit) } });
     }));
     routes.add("GET", "workbench", with([](DemoWorkbench& w, const DemoCall& c) { return demoOk(w.appLayout(c.userId)); }));
     routes.add("PUT", "workbench/update", with([](DemoWorkbench& w, const DemoCall& c) {

@@ -24,8 +24,9 @@
 #include "DemoWorkbench.h"
 #include "DemoWorld.h"
 
-// A picture of one colour (0xRRGGBB) as PNG bytes, for the seeded pictures.
-std::string demoSolidPng(int width, int height, unsigned rgb);
+// A picture (a small landscape) in one colour's shades (0xRRGGBB) as PNG
+// bytes, for the seeded pictures.
+std::string demoPicturePng(int width, int height, unsigned rgb);
 
 namespace demoworld {
 

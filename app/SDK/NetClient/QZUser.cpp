@@ -421,6 +421,11 @@ void QZUser::changeMqttSetting(const Json& mqtt)
     if (host == environment.MQTT_SERVER() && intValue(port) == environment.MQTT_PORT())
         return;
     Json setting = platform::UserDefaults::standard().objectForKey(kMySettingKey);
+    // Started against a server whose login setting was not stored (another
+    // server's was dropped at start): the broker this server names still
+    // counts, over the setting the program was pointed at.
+    if (!setting.is_object() || setting.empty())
+        setting = environment.startSetting();
     if (!setting.is_object() || setting.empty())
         return;
     setting["mqtt"] = mqtt;

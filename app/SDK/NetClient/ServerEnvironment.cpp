@@ -96,6 +96,11 @@ bool ServerEnvironment::setStartSetting(const Json& setting)
     return true;
 }
 
+Json ServerEnvironment::startSetting() const
+{
+    return startSetting_ ? *startSetting_ : Json();
+}
+
 void ServerEnvironment::applyPreset(unsigned index)
 {
     enviroment_ = index;

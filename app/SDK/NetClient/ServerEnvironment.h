@@ -31,6 +31,8 @@ public:
     // setting. False, changing nothing, when it lacks one of the three; null
     // forgets it.
     bool setStartSetting(const Json& setting);
+    // That setting, or null when the program was started on a preset.
+    Json startSetting() const;
     // Applies a login setting; false (after discarding the stored setting and
     // falling back to the chosen preset and the server given at start) when
     // it lacks the file base, the API base or the MQTT host.

@@ -1,5 +1,6 @@
 #include "SDK/customViews/QRBPopTipView.h"
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -77,10 +78,33 @@ bool QRBPopTipView::showInView(const std::shared_ptr<platform::View>& container,
 
     cover_ = std::make_shared<platform::View>(area);
     cover_->setBackgroundColor(platform::Color::clear());
+    cover_->setAccessibilityIdentifier(kCoverId);
     std::weak_ptr<QRBPopTipView> weak = std::static_pointer_cast<QRBPopTipView>(sharedFromThis());
-    cover_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
-        if (auto self = weak.lock())
-            self->dismiss();
+    cover_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer& tap) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        auto* window = self->window();
+        const platform::Point at = tap.locationInView(nullptr);
+        self->dismiss();
+        // The tap that closed the hint was meant for the screen under it:
+        // it goes on there once the cover is gone, so the user need not tap
+        // twice.
+        if (!window)
+            return;
+        std::weak_ptr<platform::Window> shown = std::static_pointer_cast<platform::Window>(window->sharedFromThis());
+        // A hint that follows this one (shown as it closed) takes the tap's
+        // place: the user has not seen it yet.
+        platform::DispatchQueue::main().async([shown, at] {
+            auto w = shown.lock();
+            if (!w)
+                return;
+            auto hit = w->hitTest(at);
+            if (hit && hit->accessibilityIdentifier() == kCoverId)
+                return;
+            w->sendTouch(platform::Touch::Phase::Began, at);
+            w->sendTouch(platform::Touch::Phase::Ended, at);
+        });
     }));
     container->addSubview(cover_);
     container->addSubview(sharedFromThis());

@@ -13,13 +13,14 @@ class Label;
 // A coloured bubble with a short hint whose arrow points at a rectangle: it
 // lies above the rectangle ("up") or below it ("down"), inside the view it is
 // shown in, over a transparent cover of that view. A tap outside the bubble
-// closes it (and goes no further); a tap on the bubble does nothing. Main
-// thread only.
+// closes it and then reaches what lies under the cover; a tap on the bubble
+// does nothing. Main thread only.
 class QRBPopTipView : public platform::View {
 public:
     enum class Direction { Up, Down };
     static constexpr double kArrowHeight = 8;
     static constexpr double kArrowHalfWidth = 8;
+    static constexpr const char* kCoverId = "QRBPopTipView.cover";
 
     static std::shared_ptr<QRBPopTipView> create(const std::string& text);
     QRBPopTipView();

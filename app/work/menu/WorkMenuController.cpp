@@ -55,7 +55,8 @@ std::shared_ptr<WorkMenuController> WorkMenuController::self()
 void WorkMenuController::viewDidLoad()
 {
     QZViewController::viewDidLoad();
-    view()->setBackgroundColor(platform::Color::rgb(255, 255, 255, 0.96));
+    // Opaque: the titles of the screen under the menu read through a veil.
+    view()->setBackgroundColor(platform::Color::whiteColor());
     addEntry("写汇报", "menu_report", "WorkMenu.report", 0, [](WorkMenuController& menu) { menu.tapReport(); });
     addEntry("发公告", "menu_announce", "WorkMenu.announce", 1, [](WorkMenuController& menu) { menu.tapAnnouncement(); },
         &announceButton_, &announceButtonLabel_);

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <istream>
@@ -299,6 +300,17 @@ ConsoleDriver::ConsoleDriver(ScreenDriver& driver)
 {
 }
 
+double ConsoleDriver::untilLimitSeconds()
+{
+    static const double limit = [] {
+        const char* text = std::getenv("QUORBEL_TEST_TIME_FACTOR");
+        char* end = nullptr;
+        const double factor = text ? std::strtod(text, &end) : 1;
+        return kUntilLimitSeconds * (text && end != text && factor > 1 && factor <= 100 ? factor : 1.0);
+    }();
+    return limit;
+}
+
 void ConsoleDriver::run(std::istream& in, std::ostream& out)
 {
     std::string line;
@@ -440,9 +452,9 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
     } else if (auto added = addedCommands().find(command); added != addedCommands().end()) {
         ok = added->second(arg, error);
     } else if (command == "until") {
-        ok = !arg.empty() && showsWithin(arg, kUntilLimitSeconds);
+        ok = !arg.empty() && showsWithin(arg, untilLimitSeconds());
         if (!ok)
-            error = "nothing showed \"" + arg + "\" within " + std::to_string(int(kUntilLimitSeconds)) + " seconds";
+            error = "nothing showed \"" + arg + "\" within " + std::to_string(int(untilLimitSeconds())) + " seconds";
     } else {
         ok = false;
         error = "unknown command \"" + command + "\" (dump, tap, press, type, clear, key, back, drag, pick, webtap, shot, wait, until, memory-warning, help, quit)";

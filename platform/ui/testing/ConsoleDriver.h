@@ -17,7 +17,7 @@ class ScreenDriver;
 // field; `key` presses Return, Backspace or Escape (back, or close the
 // screen on top), as the desktop window's keyboard does. `until` turns the app until something
 // shows TEXT where a tap would reach it (no overlay lies over it), at most
-// kUntilLimitSeconds, so a script need not guess how long
+// untilLimitSeconds(), so a script need not guess how long
 // the server takes. `pick` turns wheel COMPONENT (from 0) of a shown picker
 // to the row titled TITLE and lets go, so the picker's delegate hears it as a
 // user's turn; WHEEL is the picker's number among those shown (0 topmost) or
@@ -38,6 +38,9 @@ public:
     bool execute(const std::string& line, std::ostream& out);
 
     static constexpr double kUntilLimitSeconds = 60;
+    // kUntilLimitSeconds stretched by QUORBEL_TEST_TIME_FACTOR (1 to 100, as
+    // the tests read it): a loaded machine takes longer to get anywhere.
+    static double untilLimitSeconds();
 
     // A command a layer above adds (the devices' "locate"): it gets the rest
     // of the line and answers true, or false with the error to print.

@@ -474,6 +474,10 @@ bool ScreenDriver::goBack()
     settle();
     if (auto back = findId("back"))
         return tap(back);
+    // A screen that draws its own back button in the bar names it as the
+    // bar's own reads.
+    if (auto back = findIf([](const View& v) { return dynamic_cast<const Button*>(&v) && shownText(v) == "返回"; }))
+        return tap(back);
     auto w = window();
     if (!w)
         return false;

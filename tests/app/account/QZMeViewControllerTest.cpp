@@ -136,7 +136,9 @@ TEST_F(QZMeViewControllerTest, TheDraftRowShowsUnreadBeforeTotal)
         EXPECT_EQ(badgeShown, c.badge != nullptr);
         if (c.badge && badge) {
             EXPECT_EQ(badge->text(), c.badge);
-            EXPECT_EQ(badge->frame().origin.x, platform::MainScreen::bounds().size.width - 26 - badge->frame().size.width);
+            // In the row's content, clear of the chevron beside it.
+            EXPECT_LE(badge->frame().maxX(), screen->draftCell->contentView()->bounds().width() - 8);
+            EXPECT_GT(badge->frame().origin.x, screen->draftCell->contentView()->bounds().width() / 2);
         }
         EXPECT_EQ(!screen->draftNumber->isHidden(), c.count != nullptr);
         if (c.count) {

@@ -61,7 +61,7 @@ protected:
     }
     // Adds an item as the user does: "添加报销项", the category wheels, the
     // amount, "保存".
-    void addItemThroughEditor(int big, int small, const std::string& amount)
+    void addItemThroughEditor(int big, int small, const std::string& amount, const std::string& explanation = "")
     {
         auto claim = std::dynamic_pointer_cast<QZComposeAccountViewController>(navigation->topViewController());
         ASSERT_TRUE(claim);
@@ -77,6 +77,11 @@ protected:
         ASSERT_TRUE(driver->spinPicker(*category->pickerView(), 0, big));
         ASSERT_TRUE(driver->spinPicker(*category->pickerView(), 1, small));
         ASSERT_TRUE(driver->typeInto(editor->reimMoneyCell()->textField(), amount)) << driver->dump();
+        if (!explanation.empty()) {
+            auto why = cellOf(*editor, "why");
+            ASSERT_TRUE(why) << driver->dump();
+            ASSERT_TRUE(driver->typeInto(why->textView(), explanation)) << driver->dump();
+        }
         ASSERT_TRUE(driver->tap(NormalReviewCreateViewController::kSaveTitle));
         driver->wait(0.3);
         ASSERT_TRUE(testsupport::runUntil([&] { return itemEditor() == nullptr; })) << driver->dump();

@@ -98,6 +98,20 @@ TEST_F(ClaimComposerTest, NextTappedTwiceSavesOnceThenUpdatesAndOpensTheDetail)
     EXPECT_EQ(routes.sent()[1].path, "reimburse/r1");
 }
 
+TEST_F(ClaimComposerTest, TheCategoryAndExplanationTypedInTheEditorAreSent)
+{
+    auto claim = openClaim();
+    addItemThroughEditor(0, 0, "18", "机场往返");
+    ASSERT_TRUE(driver->tap(QZComposeAccountViewController::kNextTitle));
+    ASSERT_TRUE(waitForSent(1));
+    ASSERT_TRUE(testsupport::runUntil([&] { return !claim->isSaving(); }));
+    Json body = routes.sent()[0].body();
+    EXPECT_EQ(jsonStringAtPath(body, "children/0/id"), "travel");
+    EXPECT_EQ(jsonStringAtPath(body, "children/0/children/0/id"), "taxi");
+    EXPECT_EQ(jsonStringAtPath(body, "children/0/children/0/properties/why"), "机场往返") << body.dump();
+    EXPECT_TRUE(body["children"][0]["children"][0]["properties"].contains("d")) << "every field, filled or not";
+}
+
 TEST_F(ClaimComposerTest, TheLeaveSheetSavesAndClosesHalfASecondLater)
 {
     auto claim = openClaim();

@@ -384,15 +384,17 @@ TEST_F(ContactBookScreenTest, FirstVisitTipsShowWhereTheyPointAndEachTakesOneTap
                 ASSERT_TRUE(button);
                 EXPECT_EQ(frame.y(), button->convertRect(button->bounds(), nullptr).maxY()) << "under the button";
             }
-            // A tap beside the tip closes it and opens nothing.
+            // A tap beside the tip closes it and goes on to what it was
+            // meant for, unless another tip comes in its place.
             ASSERT_TRUE(driver.tap("部门"));
             driver.wait(1);
-            EXPECT_EQ(navigation->topViewController(), screen);
+            if (text != c.tips.back()) {
+                EXPECT_EQ(navigation->topViewController(), screen);
+                continue;
+            }
+            EXPECT_TRUE(std::dynamic_pointer_cast<QZGroupContactBookViewController>(navigation->topViewController()));
         }
         EXPECT_EQ(driver.find<QRBPopTipView>(), nullptr);
-        ASSERT_TRUE(driver.tap("部门"));
-        driver.settle();
-        EXPECT_TRUE(std::dynamic_pointer_cast<QZGroupContactBookViewController>(navigation->topViewController()));
         navigation->popToRootViewController(false);
         driver.settle();
     }

@@ -84,6 +84,28 @@ TEST_F(LaunchOptionsTest, APointedServerKeepsTheBrokerItNamedBefore)
     EXPECT_EQ(ServerEnvironment::instance().mailEntryUrl(), "http://127.0.0.2:9/mail/index.html");
 }
 
+TEST_F(LaunchOptionsTest, ASecondStartAtAnotherAddressMovesToTheBrokerTheServerNames)
+{
+    // The first start's server, its broker on a port nobody listens on now.
+    platform::UserDefaults::standard().setObject(
+        Json { { "api", { { "baseUri", "http://127.0.0.2:9/" } } }, { "file", { { "baseUri", "http://127.0.0.2:9/files/" } } },
+            { "mqtt", { { "host", broker.host() }, { "port", "1" } } } },
+        kMySettingKey);
+    storeUser("1001", "2002", "tok-1");
+    service.on("POST", "/api/config",
+        FakeRestReply::json(okReply({ { "mqtt", { { "host", broker.host() }, { "port", std::to_string(broker.port()) } } } })));
+    ASSERT_TRUE(applyServerUrl(service.url("/api")));
+    EXPECT_NE(ServerEnvironment::instance().MQTT_PORT(), broker.port());
+
+    launch();
+    // The device registration the sign-in's loading view starts.
+    delegate->sendDeviceRequest(false);
+    ASSERT_TRUE(waitForRequests("/api/config", 1));
+    ASSERT_TRUE(testsupport::runUntil([&] { return ServerEnvironment::instance().MQTT_PORT() == broker.port(); }));
+    EXPECT_EQ(ServerEnvironment::instance().API_BASE_URL(), service.url("/api/"));
+    EXPECT_TRUE(advanceClockUntil([&] { return delegate->isMqttSubscribed(); }, 0.1));
+}
+
 TEST_F(LaunchOptionsTest, SignsInAsTheLoginScreenWouldAndRunsLoginSuccess)
 {
     applyServerUrl(service.url("/api"));

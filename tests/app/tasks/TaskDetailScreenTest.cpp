@@ -218,7 +218,8 @@ TEST_F(TaskDetailScreenTest, TheSwitchSendsTwoSecondsAfterItsTapAndTwoTapsSendNo
     auto screen = openDetail(mine());
     const std::string statusPath = "/api/projects/tasks/status";
     ASSERT_EQ(screen->statusSwitchButton()->title(), "确认完成");
-    ASSERT_TRUE(driver->tap(screen->statusSwitchButton())) << driver->dump();
+    // Found by its text, as the console taps it.
+    ASSERT_TRUE(driver->tap("确认完成")) << driver->dump();
     EXPECT_TRUE(screen->canCancel());
     EXPECT_EQ(screen->statusSwitchButton()->title(), "✓ 任务已确认完成");
     driver->tap(screen->statusSwitchButton());

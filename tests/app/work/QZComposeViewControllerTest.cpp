@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "OAAppDelegate.h"
 #include "app/work/FeedFixture.h"
+#include "baseViewController/ContactPickerRequest.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 #include "contacts/Contact.h"
 #include "files/OAFileCenterFile.h"
 #include "platform/foundation/TimeZone.h"
@@ -155,6 +158,36 @@ TEST_F(QZComposeViewControllerTest, DailyReportIsSentForTheChosenDayWithoutTitle
     EXPECT_EQ(body["reportToIds"], Json::array({ "u2", "u3" }));
     EXPECT_EQ(body["userScope"], Json::array({ "u4" }));
     EXPECT_EQ(body["receiptRequired"], "0");
+}
+
+TEST_F(QZComposeViewControllerTest, TheReportToRowPicksTheRecipientsAndTheReportIsSent)
+{
+    std::optional<ContactPickerRequest> picker;
+    ScreenFactoryRegistry::registerFactory<ContactPickerRequest>(OAAppDelegate::kContactBookViewController,
+        [&picker](const ContactPickerRequest& request) -> std::shared_ptr<platform::ViewController> {
+            picker = request;
+            return std::make_shared<platform::ViewController>();
+        });
+    auto screen = openComposer(ReportPeriods::kGeneral);
+    screen->titleTextLabel()->setText("周总结");
+    screen->composeTextView()->setText("本周完成了上线");
+    clock.advance(QZComposeBaseViewController::kLayoutDelay);
+    driver->settle();
+
+    // The row shows before anybody is picked, and a tap on it opens the picker.
+    ASSERT_TRUE(driver->tap("汇报对象 >")) << driver->dump();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->title, "汇报对象");
+    ASSERT_TRUE(picker->selectContactMetaBlock);
+    picker->selectContactMetaBlock({ reportPerson("u2", "李四") }, {}, {});
+    driver->settle();
+    EXPECT_EQ(navigation->topViewController(), screen);
+    EXPECT_EQ(screen->addReviewsLabel()->text(), "汇报对象 李四");
+
+    const Json body = send(*screen);
+    EXPECT_EQ(body["reportToIds"], Json::array({ "u2" }));
+    EXPECT_EQ(body["title"], "周总结");
+    ScreenFactoryRegistry::unregisterFactory(OAAppDelegate::kContactBookViewController);
 }
 
 TEST_F(QZComposeViewControllerTest, RestoredDailyDraftsKeepTheirDay)

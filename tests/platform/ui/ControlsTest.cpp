@@ -291,9 +291,13 @@ TEST_F(Controls, ConsoleCommandsActAndPrintTheScreen)
     EXPECT_EQ(taps, 1);  // nothing runs after quit
     // Two seconds of waiting, then the label's cover gone six seconds on,
     // then a whole limit for the text that never came.
-    EXPECT_NEAR(clock.now() - before, 2 + 6 + platform::testing::ConsoleDriver::kUntilLimitSeconds, 0.2);
+    // (The limit stretches with the time factor of a loaded machine.)
+    const double limit = platform::testing::ConsoleDriver::untilLimitSeconds();
+    EXPECT_GE(limit, platform::testing::ConsoleDriver::kUntilLimitSeconds);
+    EXPECT_NEAR(clock.now() - before, 2 + 6 + limit, 0.2);
+    const std::string never = "error: nothing showed \"从未出现\" within " + std::to_string(int(limit)) + " seconds";
     for (const char* expected : { "> tap 刷新\n", "text=\"未读消息\"", "error: nothing to tap shows \"没有\"", "error: unknown command \"fly\"",
-             "error: wait takes a number of seconds", "text=\"已读\"", "error: nothing showed \"从未出现\" within 60 seconds", "wrote " })
+             "error: wait takes a number of seconds", "text=\"已读\"", never.c_str(), "wrote " })
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 

@@ -207,6 +207,20 @@ TEST_F(OncePromptsTest, VersionNoticesOpenOnlyWebAddresses)
     setVersionNoticeClosedHandler(nullptr);
 }
 
+TEST_F(OncePromptsTest, TheTapThatClosesAHintReachesTheScreenUnderIt)
+{
+    int taps = 0;
+    anchor->addTarget(platform::ControlEvent::TouchUpInside, [&](platform::Control&) { ++taps; });
+    auto tip = showOnceTip("点击切换汇报范围", "reportShowtip", anchor);
+    ASSERT_TRUE(tip);
+    driver.settle();
+    ASSERT_TRUE(driver.tap("汇报范围"));
+    driver.settle();
+    EXPECT_FALSE(tip->isShowing());
+    EXPECT_EQ(flagOnDisk("reportShowtip"), "0");
+    EXPECT_EQ(taps, 1) << "one tap closes the hint and presses the button";
+}
+
 TEST_F(OncePromptsTest, AHintWithNoPlaceOnScreenShowsNothingAndTakesNoTouch)
 {
     int taps = 0;
