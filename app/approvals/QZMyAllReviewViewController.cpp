@@ -6,6 +6,7 @@
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/screen/OncePrompts.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "approvals/QZAllReviewModel.h"
 #include "approvals/QZMyAllReviewTableViewCell.h"
@@ -92,6 +93,12 @@ void QZMyAllReviewViewController::scheduleReload()
             screen->refreshNotFirst();
         }
     });
+}
+
+void QZMyAllReviewViewController::viewDidAppear(bool animated)
+{
+    TwoCardTableViewController::viewDidAppear(animated);
+    showFeatureCard("审批", kFeatureCardKey, bundleImage("page_review"), "随时随地，移动审批", "我知道了", historyButton);
 }
 
 void QZMyAllReviewViewController::viewDidDisappear(bool animated)

@@ -21,6 +21,7 @@ public:
     static constexpr const char* kHistoryImage = "mine_icon_finished_approve";
     static constexpr const char* kTypeSelection = "ReviewTypeSelectionViewController";
     static constexpr const char* kSearchScreen = "SubSearchViewController";
+    static constexpr const char* kFeatureCardKey = "showReviewPageFeatureCard";
     // Replies that come together are one reload.
     static constexpr double kReloadCoalesceSeconds = 0.1;
 
@@ -43,6 +44,8 @@ public:
     void searchClick() override;
 
     void viewDidLoad() override;
+    // The feature card, once per device, pointing at the history button.
+    void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
 private:

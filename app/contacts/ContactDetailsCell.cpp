@@ -80,10 +80,10 @@ void ContactDetailsCell::setData(const std::shared_ptr<ContactInfoItem>& item)
     laidOutWidth_ = width;
     const bool call = item->type == ContactInfoItem::Landline || item->type == ContactInfoItem::Mobile;
     const bool text = item->type == ContactInfoItem::Mobile;
-    const platform::Rect callFrame(width - kButtonRightMargin - kButtonSize, 4, kButtonSize, kButtonSize);
-    const platform::Rect textFrame(callFrame.minX() - kButtonGap - kButtonSize, 4, kButtonSize, kButtonSize);
-    const double valueRight = text ? textFrame.minX() - kValueButtonGap
-        : call                      ? callFrame.minX() - kValueButtonGap
+    const double callX = width - kButtonRightMargin - kButtonSize;
+    const double textX = callX - kButtonGap - kButtonSize;
+    const double valueRight = text ? textX - kValueButtonGap
+        : call                      ? callX - kValueButtonGap
                                     : width - kValueRightMargin;
 
     const auto frame = value_->frame();
@@ -97,11 +97,13 @@ void ContactDetailsCell::setData(const std::shared_ptr<ContactInfoItem>& item)
     const auto cellFrame = this->frame();
     setFrame(platform::Rect(cellFrame.x(), cellFrame.y(), cellFrame.width(), value_->frame().maxY() + 10));
 
-    // Placed after the value, whose resizing shifts its siblings.
+    // Placed after the value, whose resizing shifts its siblings, and
+    // centred on the row as tall as the value made it.
+    const double buttonY = (this->frame().height() - kButtonSize) / 2;
     btn1_->setHidden(!text);
     btn2_->setHidden(!call);
-    btn1_->setFrame(textFrame);
-    btn2_->setFrame(callFrame);
+    btn1_->setFrame(platform::Rect(textX, buttonY, kButtonSize, kButtonSize));
+    btn2_->setFrame(platform::Rect(callX, buttonY, kButtonSize, kButtonSize));
     if (call)
         btn2_->setImage(bundleImage("contacts_icon_call"));
     if (text)

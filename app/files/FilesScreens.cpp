@@ -2,6 +2,7 @@
 
 #include "AppLifecycleHooks.h"
 #include "OAAppDelegate.h"
+#include "baseViewController/NetDiskFolderRequest.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "chat/NetDiskFilePickerRequest.h"
 #include "files/AddFileCollectionViewCell.h"
@@ -77,12 +78,14 @@ void registerFilesScreens()
             picker->cancelBlock = request.cancel;
             return picker;
         });
-    // The browser: at a folder by its id ("" the disk's root), and as the
-    // developer screen asks for it.
-    ScreenFactoryRegistry::registerFactory<std::string>(NetDiskVC::kClassName,
-        [](const std::string& folderId) -> std::shared_ptr<platform::ViewController> {
+    // The browser: at a folder by its id ("" the disk's root) under the
+    // caller's name for it (a project's folder), and as the developer screen
+    // asks for it.
+    ScreenFactoryRegistry::registerFactory<NetDiskFolderRequest>(NetDiskVC::kClassName,
+        [](const NetDiskFolderRequest& request) -> std::shared_ptr<platform::ViewController> {
             auto browser = std::make_shared<NetDiskVC>();
-            browser->parentFolderId = folderId;
+            browser->parentFolderId = request.folderId;
+            browser->parentFolderName = request.folderName;
             return browser;
         });
     ScreenFactoryRegistry::registerFactory<TestVC::NetDiskBrowserRequest>(NetDiskVC::kClassName,

@@ -14,6 +14,7 @@
 #include "SDK/customViews/QRBActionSheetController.h"
 #include "SDK/customViews/QRBProfileIconCollectionView.h"
 #include "SDK/customViews/QRBUserIconCollectionViewDelegator.h"
+#include "baseViewController/NetDiskFolderRequest.h"
 #include "contacts/Contact.h"
 #include "contacts/ContactContactBook.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -453,5 +454,7 @@ void KVDProjectInfoViewController::filesRowClicked()
 {
     if (!project_ || project_->folderId().empty())
         return;
-    openViewController(QZPlaceholderViewController::screenOrPlaceholder(kNetDiskScreen, project_->folderId(), project_->projectName()));
+    // The project's folder, titled with the project's name.
+    const NetDiskFolderRequest folder { project_->folderId(), project_->projectName() };
+    openViewController(QZPlaceholderViewController::screenOrPlaceholder(kNetDiskScreen, folder, project_->projectName()));
 }

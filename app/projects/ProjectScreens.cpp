@@ -4,7 +4,6 @@
 
 #include "projects/KVDCardboardComposer.h"
 #include "projects/KVDGroupDetailViewController.h"
-#include "projects/KVDKanbanStandInViewController.h"
 #include "projects/KVDKanbanViewController.h"
 #include "projects/KVDNavigatorController.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
@@ -12,7 +11,6 @@
 void registerProjectScreens()
 {
     KVDCardboardComposer::registerScreen();
-    KVDKanbanStandInViewController::registerScreen();
     KVDKanbanViewController::registerScreen();
     KVDGroupDetailViewController::registerScreen();
     // The project tile opens the module's frame by this name.

@@ -88,7 +88,6 @@ void TestVC::registerInterface()
             { "选择文件", &TestVC::onSelectFiles },
             { "同名文件", &TestVC::onTestSameNameFile },
             { "审批表单", &TestVC::onApprovalForms },
-            { "项目看板", &TestVC::onProjectBoards },
             { "发起菜单", &TestVC::onWorkMenu },
             { "网页应用", &TestVC::onWebApps },
             { "内存泄漏", &TestVC::onTestMemoryLeak },
@@ -241,11 +240,6 @@ void TestVC::onWebApps()
             }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);
-}
-
-void TestVC::onProjectBoards()
-{
-    openScreen(QZPlaceholderViewController::screenOrPlaceholder("KVDKanbanStandInViewController", std::monostate {}, "项目"));
 }
 
 void TestVC::onApprovalForms()

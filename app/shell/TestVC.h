@@ -37,8 +37,6 @@ public:
     // The demo service's approval forms (until the approval types screen
     // lists them), each opening the composer.
     void onApprovalForms();
-    // The user's projects and their boards, until the workbench offers them.
-    void onProjectBoards();
     // The compose menu, as the tab frame opens it (it has no button for it).
     void onWorkMenu();
     // The demo service's web app in the web-app container, the container

@@ -13,7 +13,6 @@
 #include "SDK/categories/StringToNumber.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/utils/AmbushPoint/AmbushPointManager.h"
-#include "baseViewController/ScreenFactoryRegistry.h"
 #include "platform/foundation/JsonParse.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
@@ -70,11 +69,7 @@ const std::map<std::string, Launcher>& launchers()
               openViewController(QZPlaceholderViewController::screenOrPlaceholder("QZWebVoteViewController", arguments, "投票"));
           } } },
         { "launchKaoqin", { "M10516", [] { openByName("QRBKaoqinViewController", "考勤"); } } },
-        { "launchProject", { "M10398", [] {
-              // Until the project module's frame is registered, its landed
-              // project list stands in for it.
-              openByName(ScreenFactoryRegistry::hasFactory("KVDNavigatorController") ? "KVDNavigatorController" : "KVDKanbanStandInViewController", "项目");
-          } } },
+        { "launchProject", { "M10398", [] { openByName("KVDNavigatorController", "项目"); } } },
         { "launchMore", { "M10478", [] {
               auto more = QZPlaceholderViewController::screenOrPlaceholder("QZLoadAppsMoreViewController", std::monostate {}, AppLayout::kMoreTitle);
               openViewController(more);

@@ -5,7 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MainScreen.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/PlaceholderTextView.h"
 #include "platform/ui/View.h"
 
 #include <atomic>
@@ -97,9 +97,10 @@ void MessageComposeViewController::loadView()
     root->addSubview(toLine);
 
     const double bodyTop = kBarHeight + kRecipientsHeight;
-    bodyView_ = std::make_shared<TextView>(Rect(10, bodyTop + 5, width - 20, screen.height() - bodyTop - 10));
+    bodyView_ = std::make_shared<PlaceholderTextView>(Rect(10, bodyTop + 5, width - 20, screen.height() - bodyTop - 10));
     bodyView_->setAccessibilityIdentifier("MessageComposeViewController.body");
     bodyView_->setFont(Font::systemFont(17));
+    bodyView_->setPlaceholder(kBodyPlaceholder);
     bodyView_->setText(body_);
     root->addSubview(bodyView_);
     NotificationCenter::defaultCenter().addObserver(this, kTextViewTextDidChangeNotification, [weak](const Notification&) {
@@ -108,6 +109,14 @@ void MessageComposeViewController::loadView()
     }, bodyView_.get());
     setView(root);
     updateSendButton();
+}
+
+void MessageComposeViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    // The user came to write: the text has the keyboard at once.
+    if (bodyView_ && !finished_)
+        bodyView_->becomeFirstResponder();
 }
 
 void MessageComposeViewController::updateSendButton()

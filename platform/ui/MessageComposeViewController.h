@@ -9,7 +9,7 @@ namespace platform {
 
 class Button;
 class MessageComposeViewController;
-class TextView;
+class PlaceholderTextView;
 
 enum class MessageComposeResult { Cancelled, Sent, Failed };
 
@@ -24,6 +24,8 @@ public:
 // "发送", the recipients, and the message's text, which the user may edit.
 // "发送" takes the text as it stands (it is off while the text or the
 // recipients are empty) and "取消" leaves; either tells the delegate once.
+// The empty text shows its hint, and the text takes the keyboard as the
+// composer appears.
 // There is no messaging on the machine: a sent message goes to the log (the
 // terminal of the demo), and whether the composer exists at all and whether
 // the device can send texts are what a test says. Main thread.
@@ -34,6 +36,7 @@ public:
     // Whether the platform offers the composer at all (the class exists).
     static bool isAvailable();
     static bool canSendText();
+    static constexpr const char* kBodyPlaceholder = "短信/彩信";
 
     const std::vector<std::string>& recipients() const { return recipients_; }
     void setRecipients(std::vector<std::string> recipients) { recipients_ = std::move(recipients); }
@@ -43,6 +46,7 @@ public:
     void setMessageComposeDelegate(std::weak_ptr<MessageComposeViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
 
     void loadView() override;
+    void viewDidAppear(bool animated) override;
     ~MessageComposeViewController() override;
 
     // --- Test hooks ---
@@ -59,7 +63,7 @@ private:
     void send();
     void updateSendButton();
 
-    std::shared_ptr<TextView> bodyView_;
+    std::shared_ptr<PlaceholderTextView> bodyView_;
     std::shared_ptr<Button> sendButton_;
     std::vector<std::string> recipients_;
     std::string body_;

@@ -20,7 +20,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
-#include "projects/KVDKanbanStandInViewController.h"
+#include "projects/KVDNavigatorController.h"
 #include "projects/KVDKanbanViewController.h"
 #include "projects/KVDSimpleDrawerController.h"
 #include "projects/KVDKanbanViewUIModel.h"
@@ -362,14 +362,14 @@ TEST_F(DemoProjectsTest, TaskEditsKeepPicturesFilesMentionsAndTheCustomer)
 }
 
 
-// By hand: the developer page's 项目看板 lists the projects, a tapped one
-// opens its board screen, and a card dragged to the next list stays there
-// once the server answers.
-TEST_F(DemoProjectsTest, TheStandInOpensABoardWhoseDropsTheServerKeeps)
+// By hand: the workbench's 项目 lists the projects, a tapped one opens its
+// board screen, and a card dragged to the next list stays there once the
+// server answers.
+TEST_F(DemoProjectsTest, TheProjectListOpensABoardWhoseDropsTheServerKeeps)
 {
     testsupport::VirtualClock clock;
     auto window = std::make_shared<platform::Window>();
-    auto screen = std::make_shared<KVDKanbanStandInViewController>();
+    auto screen = std::make_shared<KVDNavigatorController>();
     window->setRootViewController(platform::NavigationController::create(screen));
     window->makeKeyAndVisible();
     platform::testing::ScreenDriver driver(window);

@@ -4,6 +4,7 @@
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
+#include "SDK/NetClient/screen/OncePrompts.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "contacts/Contact.h"
@@ -74,6 +75,7 @@ void QZComposeAttendancesViewController::viewDidLoad()
     QZComposeBaseViewController::viewDidLoad();
     // Image, file, mention, customer and receipt: no vote.
     setInputMode(47);
+    isShowPoptip_ = true;
     std::weak_ptr<QZComposeAttendancesViewController> weak = outdoorSelf();
     navigationItem().setRightBarButtonItem(barButtonWithTitle("发送", [weak](BarButtonItem&) {
         if (auto self = weak.lock())
@@ -102,6 +104,28 @@ void QZComposeAttendancesViewController::viewDidLoad()
         content->setFrame({ content->frame().origin.x, 54, content->frame().size.width, content->frame().size.height });
     updateContent();
     resetAntiCheatingTimer();
+}
+
+void QZComposeAttendancesViewController::viewDidAppear(bool animated)
+{
+    QZComposeBaseViewController::viewDidAppear(animated);
+    if (auto toolbar = customInputAccessoryView())
+        toolbar->setNeedsLayout();
+    view()->setNeedsLayout();
+    std::weak_ptr<QZComposeAttendancesViewController> weak = outdoorSelf();
+    RunLoop::main().schedule(kReceiptTipDelay, [weak] {
+        auto self = weak.lock();
+        if (!self || !self->isShowPoptip_)
+            return;
+        auto toolbar = self->customInputAccessoryView();
+        showOnceTip(kReceiptTip, kReceiptTipKey, toolbar ? toolbar->receiptBackgroundView() : nullptr);
+    });
+}
+
+void QZComposeAttendancesViewController::viewWillDisappear(bool animated)
+{
+    isShowPoptip_ = false;
+    QZComposeBaseViewController::viewWillDisappear(animated);
 }
 
 void QZComposeAttendancesViewController::requestOutdoorConfig()

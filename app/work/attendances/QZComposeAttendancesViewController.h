@@ -25,6 +25,9 @@ public:
         "你在当前页面停留太久，地理位置可能发生变更，请重新选择地理位置";
     static constexpr const char* kNoReportToMessage = "请选择汇报对象";
     static constexpr const char* kNoTitleMessage = "请填写标题";
+    static constexpr const char* kReceiptTip = "选中“回执”，查看接收人是否已读";
+    static constexpr const char* kReceiptTipKey = "showReplyInput";
+    static constexpr double kReceiptTipDelay = 0.225;
 
     static std::shared_ptr<QZComposeAttendancesViewController> create(MapCommonPOI mapPOI);
     ~QZComposeAttendancesViewController() override;
@@ -54,6 +57,10 @@ public:
     void takeNewPlace(const MapCommonPOI& place);
 
     void viewDidLoad() override;
+    // The toolbar is placed again; a moment later, the receipt switch's
+    // one-time tip.
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
 protected:
     explicit QZComposeAttendancesViewController(MapCommonPOI mapPOI);
@@ -64,6 +71,9 @@ private:
 
     MapCommonPOI mapPOI_;
     platform::RunLoop::TimerId antiCheatingTimer_ = 0;
+    // The receipt tip may still show: cleared as the screen leaves, so that
+    // the delayed tip never lands over another screen.
+    bool isShowPoptip_ = false;
     std::shared_ptr<platform::Button> poiRow_;
     std::shared_ptr<platform::Label> poiTitleLabel_;
 };

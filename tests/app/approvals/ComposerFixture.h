@@ -79,6 +79,8 @@ protected:
         QZClient::instance().setAccessToken("");
         platform::Reachability::shared().setOverride(std::nullopt);
         platform::TimeZone::resetDefault();
+        // A test that opened the real screens by name leaves none behind.
+        unregisterApprovalScreens();
     }
 
     // Pushes a composer for a new approval of the form and waits for it.

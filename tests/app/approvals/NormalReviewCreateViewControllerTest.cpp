@@ -9,13 +9,16 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextView.h"
 #include "SDK/customViews/QRBLowVersionView.h"
-#include "shell/QZPlaceholderViewController.h"
+#include "approvals/ApprovalScreens.h"
+#include "approvals/ReviewDetailVC.h"
 
 namespace composertest {
 namespace {
 
 TEST_F(ComposerTest, CreatesWithPostThenUpdatesWithPutAfterReturning)
 {
+    // The saved approval opens its detail by name, as in the app.
+    registerApprovalScreens();
     auto screen = openNew("vacate");
     ASSERT_EQ(screen->cells().size(), 2u);
     EXPECT_EQ(screen->cells()[0]->typeID(), "kind") << "shown by weight";
@@ -31,9 +34,9 @@ TEST_F(ComposerTest, CreatesWithPostThenUpdatesWithPutAfterReturning)
     EXPECT_EQ(sent[0].body(),
         (Json { { "id", "vacate" }, { "properties", { { "reason", "回家" } } }, { "children", Json::array() } }))
         << "an untouched select is left out";
-    auto detail = std::dynamic_pointer_cast<QZPlaceholderViewController>(navigation->viewControllers().back());
-    ASSERT_TRUE(detail);
-    EXPECT_EQ(detail->missingScreen(), NormalReviewCreateViewController::kReviewDetailVC);
+    auto detail = std::dynamic_pointer_cast<ReviewDetailVC>(navigation->viewControllers().back());
+    ASSERT_TRUE(detail) << "the detail of the saved approval";
+    EXPECT_EQ(jsonStringAtPath(detail->dict(), "id"), "r1") << "in confirmation, with the saved record";
     EXPECT_EQ(listUpdates, 1);
     EXPECT_EQ(screen->reviewID(), "r1");
 

@@ -91,6 +91,32 @@ TEST_F(ReviewListTest, TheWorkbenchCardStartsOnWaitingForMe)
     EXPECT_EQ(list->getPageCode(), "M00032");
 }
 
+TEST_F(ReviewListTest, TheFeatureCardShowsOnceThenPointsAtTheHistory)
+{
+    open(false, false);
+    EXPECT_TRUE(driver->findTextContaining("随时随地，移动审批")) << driver->dump();
+    ASSERT_TRUE(driver->tap("我知道了"));
+    clock.advance(0.5);
+    driver->settle();
+    auto tip = driver->findTextContaining("查看历史审批");
+    ASSERT_TRUE(tip) << driver->dump();
+    // Under the history button of the bar.
+    const auto button = list->historyButton->convertRect(list->historyButton->bounds(), window.get());
+    const auto bubble = tip->convertRect(tip->bounds(), window.get());
+    EXPECT_GT(bubble.maxY(), button.maxY() - 10);
+    EXPECT_LT(bubble.minX(), button.maxX());
+    EXPECT_GT(bubble.maxX(), button.minX());
+
+    // Neither comes back on the next visit.
+    ASSERT_TRUE(driver->tapAt({ 40, 600 }));
+    open(false, false);
+    clock.advance(1);
+    driver->settle();
+    EXPECT_FALSE(driver->isShown("我知道了"));
+    EXPECT_FALSE(driver->findTextContaining("随时随地，移动审批"));
+    EXPECT_FALSE(driver->findTextContaining("查看历史审批"));
+}
+
 TEST_F(ReviewListTest, EachFilterAsksItsPath)
 {
     struct Case {

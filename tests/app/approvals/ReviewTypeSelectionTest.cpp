@@ -6,7 +6,8 @@
 #include "approvals/ReviewTypeSelectionViewController.h"
 #include "baseViewController/NavigationAddition.h"
 #include "platform/ui/Label.h"
-#include "shell/QZPlaceholderViewController.h"
+#include "approvals/ApprovalScreens.h"
+#include "approvals/QZComposeAccountViewController.h"
 #include "ComposerFixture.h"
 
 namespace {
@@ -107,12 +108,13 @@ TEST_F(ReviewTypeSelectionTest, TheFixedTilesWorkEvenWhenTheListFails)
     AlertBox::removeBoxes();
     navigation->dismissViewController(false);
     driver->settle();
+    // The claim tile opens the claim composer by name, as in the app.
+    registerApprovalScreens();
     open();
     ASSERT_TRUE(driver->tap("reimburseTile"));
     driver->settle();
-    auto claim = std::dynamic_pointer_cast<QZPlaceholderViewController>(stack->topViewController());
-    ASSERT_TRUE(claim) << "the claim composer, a placeholder until it lands";
-    EXPECT_EQ(claim->missingScreen(), ReviewTypeSelectionViewController::kClaimComposer);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QZComposeAccountViewController>(stack->topViewController()))
+        << "the claim composer in place of the selection";
     EXPECT_EQ(stack->viewControllers().size(), 1u);
 }
 

@@ -279,7 +279,11 @@ TEST_F(MemberPageTest, TheTextComposerShowsItsPartsAndSendsOrCancelsByItsButtons
         EXPECT_FALSE(send->isEnabled()) << "nothing to send yet";
         auto body = driver->findId("MessageComposeViewController.body");
         ASSERT_TRUE(body);
+        // The empty text shows its hint and has the keyboard already.
+        EXPECT_TRUE(driver->isShown(platform::MessageComposeViewController::kBodyPlaceholder));
+        EXPECT_TRUE(body->isFirstResponder());
         ASSERT_TRUE(driver->typeInto(body, c.typed));
+        EXPECT_FALSE(driver->isShown(platform::MessageComposeViewController::kBodyPlaceholder));
         EXPECT_TRUE(send->isEnabled());
         ASSERT_TRUE(driver->tap(c.button));
         driver->settle();
@@ -432,6 +436,12 @@ TEST_F(MemberPageTest, HeaderBadgeAndRowsAreLaidOutToBeRead)
     EXPECT_TRUE(landline->btn1()->isHidden());
     EXPECT_EQ(landline->btn2()->frame().maxX(), width - 10);
     EXPECT_LE(landline->value()->frame().maxX(), landline->btn2()->frame().minX());
+    // Both buttons sit on the middle of their row.
+    for (const auto& [row, button] : { std::pair { mobile, mobile->btn1() }, std::pair { mobile, mobile->btn2() },
+             std::pair { landline, landline->btn2() } }) {
+        const auto frame = button->frame();
+        EXPECT_DOUBLE_EQ(frame.minY(), row->frame().height() - frame.maxY()) << row->name()->text();
+    }
 
     // The e-mail as its label lays it out: every line but the first starts
     // at a dot or after "@" or "/", and together they are the address.

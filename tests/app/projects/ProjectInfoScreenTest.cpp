@@ -13,7 +13,8 @@
 #include "projects/KVDKanbanViewController.h"
 #include "projects/KVDProjectInfoViewController.h"
 #include "projects/KVDProjectPrivacyOptionView.h"
-#include "shell/QZPlaceholderViewController.h"
+#include "files/FilesScreens.h"
+#include "files/NetDiskVC.h"
 
 namespace projectclienttest {
 
@@ -34,6 +35,8 @@ public:
     void SetUp() override
     {
         TaskScreenFixture::SetUp();
+        // The files row opens the net disk's browser by name, as in the app.
+        registerFilesScreens();
         platform::NotificationCenter::defaultCenter().addObserver(&notices_, KVDKanbanViewController::kProjectDetailDidLoadNotification,
             [this](const platform::Notification& note) { noticed.push_back(note.userInfo.value("KVDProject", Json::object()).value("title", "")); });
     }
@@ -249,8 +252,10 @@ TEST_F(ProjectInfoScreenTest, TheFilesRowOpensTheFolderOnlyWhenThereIsOneAndTheM
     ASSERT_TRUE(settleUntil([&] { return info->project()->folderId() == "f9"; }));
     ASSERT_TRUE(driver->tap(info->filesButton()));
     ASSERT_TRUE(settleUntil([&] { return navigation->topViewController() != info; }));
-    EXPECT_TRUE(std::dynamic_pointer_cast<QZPlaceholderViewController>(navigation->topViewController()))
-        << "the net-disk browser's place until it is linked in";
+    auto browser = std::dynamic_pointer_cast<NetDiskVC>(navigation->topViewController());
+    ASSERT_TRUE(browser) << "the net-disk browser, as the app opens it";
+    EXPECT_EQ(browser->parentFolderId, "f9");
+    EXPECT_EQ(browser->title(), "官网改版") << "the folder is titled with the project's name";
     navigation->popViewController(false);
     driver->settle();
 

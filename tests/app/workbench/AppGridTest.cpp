@@ -123,7 +123,7 @@ TEST_F(AppGridTest, ATapOpensTheAppByItsLauncherAndATapWhileAMarkShowsOpensNothi
         { "外勤", "QZMyAttendanceViewController" }, { "汇报", "QZMyReportViewController" }, { "任务", "QZMyTaskViewController" },
         { "客户管理", "CrmMainPageViewController" }, { "审批", "QZMyAllReviewViewController" },
         { "公告", "QZAnnouncementCenterViewController" }, { "邮箱", "QRBH5MailViewController" },
-        { "投票", "QZWebVoteViewController" }, { "考勤", "QRBKaoqinViewController" }, { "项目", "KVDKanbanStandInViewController" },
+        { "投票", "QZWebVoteViewController" }, { "考勤", "QRBKaoqinViewController" }, { "项目", "KVDNavigatorController" },
         { "更多", "QZLoadAppsMoreViewController" },
     };
     showGrid(QZAppsView::kMainCellName, Json { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 }, Json::array());

@@ -10,6 +10,7 @@
 #include "SDK/NetClient/AppShellHook.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/mqtt/MQTTMessage.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 #include "WorkbenchFixture.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Label.h"
@@ -17,6 +18,8 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 #include "shell/QZPlaceholderViewController.h"
+#include "work/detailPage/PublishDetailVC.h"
+#include "work/detailPage/WorkDetailScreens.h"
 #include "store/ImageCache.h"
 #include "support/Broker.h"
 #include "support/BrokerClient.h"
@@ -248,14 +251,18 @@ TEST_F(WorkbenchScreenTest, AnnouncementsRotateEveryThreeSecondsAndATapOutsideTh
     card->cellTapped();
     driver->settle();
     EXPECT_FALSE(std::dynamic_pointer_cast<QZPlaceholderViewController>(driver->topController()));
+    // The line opens the announcement's detail by name, as in the app.
+    registerWorkDetailScreens();
     card->didReceiveAnnouncements(announcements(2));
     card->cellTapped();
     driver->settle();
-    auto opened = std::dynamic_pointer_cast<QZPlaceholderViewController>(driver->topController());
+    auto opened = std::dynamic_pointer_cast<PublishDetailVC>(driver->topController());
     ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->missingScreen(), "PublishDetailVC");
+    EXPECT_TRUE(opened->publishId() == "501" || opened->publishId() == "502") << opened->publishId();
     popOrDismissTop(false);
     driver->settle();
+    for (const char* name : { "QZReportDetailViewController", "PublishDetailVC", "ShareDetailVC" })
+        ScreenFactoryRegistry::unregisterFactory(name);
 
     platform::NotificationCenter::defaultCenter().post("kComposedAnnoucementNotification");
     const int afterPost = card->loads();

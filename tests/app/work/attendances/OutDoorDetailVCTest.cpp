@@ -104,3 +104,45 @@ TEST_F(OutDoorDetailVCTest, ThePlaceOpensOnTheMapOfItsVendorOrNone)
         clock.advance(1);
     }
 }
+
+TEST_F(OutDoorDetailVCTest, TheCustomerRowShowsTheNameAfterItsCaptionAsTallAsItNeeds)
+{
+    struct Case {
+        Json title;
+        bool named;
+    };
+    const Case cases[] = {
+        { "华北客户", true },
+        { "北京朝阳区望京街道华北大区重点客户（第二季度续约，需要总经理亲自拜访并确认合同细节）", true },
+        { "", false },
+        { nullptr, false },
+    };
+    int next = 7000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.dump());
+        Json r = record("2", "['39.9','116.4']");
+        if (c.title.is_null())
+            r.erase("title");
+        else
+            r["title"] = c.title;
+        auto detail = open(r, std::to_string(++next));
+        clock.advance(1);
+        auto row = detail->customerRow();
+        auto label = detail->customerLabel();
+        ASSERT_TRUE(row->window()) << "the row is in the detail";
+        if (c.named) {
+            EXPECT_EQ(label->text(), std::string(OutDoorDetailVC::kCustomerIndent) + c.title.get<std::string>());
+            EXPECT_DOUBLE_EQ(row->frame().height(),
+                label->sizeThatFits({ OutDoorDetailVC::kCustomerWidth, 5000 }).height + 3);
+            EXPECT_TRUE(driver->isShown(OutDoorDetailVC::kCustomerCaption));
+            // The customer is the record's title: not shown twice.
+            EXPECT_EQ(driver->findTextContaining(c.title.get<std::string>()), label);
+        } else {
+            EXPECT_EQ(label->text(), " ");
+            EXPECT_EQ(row->frame().height(), OutDoorDetailVC::kCustomerRowHeight);
+            EXPECT_FALSE(driver->isShown(OutDoorDetailVC::kCustomerCaption));
+        }
+        navigation->popToRootViewController(false);
+        clock.advance(1);
+    }
+}

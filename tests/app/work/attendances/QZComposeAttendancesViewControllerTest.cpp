@@ -191,3 +191,45 @@ TEST_F(QZComposeAttendancesTest, APhotoCarriesHowWhenAndWhereItWasTaken)
     EXPECT_EQ(meta.value("shotTime", ""), "1772442000000");
     EXPECT_EQ(meta.value("district", ""), "朝阳区");
 }
+
+TEST_F(QZComposeAttendancesTest, TheReceiptTipShowsOnceAtTheSwitchAndNeverOverAnotherScreen)
+{
+    const std::string tipText = QZComposeAttendancesViewController::kReceiptTip;
+    // Left before the tip's moment: no tip now, none on coming back.
+    open();
+    composer->navigationController()->pushViewController(std::make_shared<platform::ViewController>(), false);
+    clock.advance(1);
+    driver->settle();
+    EXPECT_FALSE(driver->findTextContaining(tipText));
+    composer->navigationController()->popViewController(false);
+    clock.advance(1);
+    driver->settle();
+    EXPECT_FALSE(driver->findTextContaining(tipText));
+    navigation->dismissViewController(false);
+    driver->settle();
+
+    // Shown once the screen has been up a moment, above the receipt switch.
+    open();
+    EXPECT_FALSE(driver->findTextContaining(tipText)) << "not before its moment";
+    clock.advance(QZComposeAttendancesViewController::kReceiptTipDelay);
+    driver->settle();
+    auto tip = driver->findTextContaining(tipText);
+    ASSERT_TRUE(tip) << driver->dump();
+    auto receiptSwitch = composer->customInputAccessoryView()->receiptBackgroundView();
+    ASSERT_TRUE(receiptSwitch);
+    const auto at = receiptSwitch->convertRect(receiptSwitch->bounds(), window.get());
+    const auto bubble = tip->convertRect(tip->bounds(), window.get());
+    EXPECT_LE(bubble.maxY(), at.minY() + 1);
+    EXPECT_LT(bubble.minX(), at.maxX());
+    ASSERT_TRUE(driver->tapAt({ 40, 200 }));
+    driver->settle();
+    EXPECT_FALSE(driver->findTextContaining(tipText));
+    navigation->dismissViewController(false);
+    driver->settle();
+
+    // Seen: not again.
+    open();
+    clock.advance(1);
+    driver->settle();
+    EXPECT_FALSE(driver->findTextContaining(tipText));
+}

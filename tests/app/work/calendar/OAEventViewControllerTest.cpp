@@ -7,6 +7,9 @@
 #include "SDK/customViews/OAActionButtonView.h"
 #include "SDK/customViews/attachments/AddPhotoCollectionViewCell.h"
 #include "baseViewController/QZGetTextViewController.h"
+#include "contacts/ContactContactBook.h"
+#include "contacts/ContactsScreens.h"
+#include "contacts/QZContactBookViewController.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmScreenRequests.h"
 #include "platform/graphics/Image.h"
@@ -14,9 +17,12 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
 #include "store/ImageCache.h"
 #include "support/FakeRestService.h"
+#include "work/calendar/OAContact.h"
 #include "work/calendar/OAEventContentCell.h"
 #include "work/calendar/OAEventInviteeCell.h"
 #include "work/calendar/OAEventInviterInfoCell.h"
@@ -26,6 +32,7 @@
 #include "work/calendar/OAEventRemindCell.h"
 #include "work/calendar/OAEventTimeCell.h"
 #include "work/calendar/OAEventTimeSummaryCell.h"
+#include "work/calendar/OAShowEventSuggestedTimeController.h"
 
 using testsupport::FakeRestGate;
 using testsupport::FakeRestReply;
@@ -729,3 +736,120 @@ TEST_F(OAEventViewControllerTest, CommentsFoldAndAReplyIsSent)
 }
 
 } // namespace
+namespace {
+
+// The event form as a user works in it: rows that open below themselves,
+// the invitee picker and the suggested times.
+class OAEventFormInteractionTest : public OAEventScreenFixture {
+protected:
+    void SetUp() override
+    {
+        OAEventScreenFixture::SetUp();
+        // The invitee row opens the contact picker by name, as in the app.
+        registerContactsScreens();
+    }
+    std::shared_ptr<OAEventViewController> openForm(std::vector<std::string> inviteeIds = {})
+    {
+        auto event = formEvent("e1");
+        std::vector<std::shared_ptr<OAContact>> invitees;
+        for (const auto& id : inviteeIds)
+            invitees.push_back(std::make_shared<OAContact>(ContactBook::fromId(id)));
+        event->setUserInviteesInfo(std::move(invitees));
+        auto screen = OAEventViewController::create();
+        if (inviteeIds.empty())
+            screen->showCreateModeWithDefaultEvent(event);
+        else
+            screen->showEditModeWithEvent(event);
+        return push(screen);
+    }
+    void tapRow(OAEventViewController& screen, const std::shared_ptr<platform::TableViewCell>& cell)
+    {
+        auto path = screen.tableView()->indexPathForCell(*cell);
+        ASSERT_TRUE(path);
+        screen.didSelectRow(*screen.tableView(), *path);
+        clock.advance(OAEventViewController::kReloadDelay);
+        driver.settle();
+    }
+    static std::vector<std::string> idsOf(const OAEventViewController::ContactList& contacts)
+    {
+        std::vector<std::string> ids;
+        for (const auto& contact : contacts)
+            ids.push_back(contact->cid());
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(OAEventFormInteractionTest, AnOpeningRowClosesTheOthersAndASecondTapClosesIt)
+{
+    auto screen = openForm();
+    auto start = screen->startTimeCell();
+    auto end = screen->endTimeCell();
+    auto remind = screen->remindCell();
+    struct Case {
+        std::shared_ptr<platform::TableViewCell> tapped;
+        bool start, end, remind;
+    };
+    const Case cases[] = {
+        { start, true, false, false },
+        { end, false, true, false },
+        { remind, false, false, true },
+        { remind, false, false, false },
+        { start, true, false, false },
+    };
+    for (const auto& c : cases) {
+        tapRow(*screen, c.tapped);
+        EXPECT_EQ(start->expanded(), c.start);
+        EXPECT_EQ(end->expanded(), c.end);
+        EXPECT_EQ(remind->expanded(), c.remind);
+    }
+    EXPECT_DOUBLE_EQ(screen->tableView()->rectForRow(*screen->tableView()->indexPathForCell(*start)).height(),
+        start->eventCellHeight())
+        << "the open row is as tall as its picker";
+
+    // A text row taking the keyboard is the row to keep in sight, and opens
+    // or closes nothing.
+    screen->cellDidBecomeFirstResponder(*screen->contentCell(), true);
+    EXPECT_EQ(screen->firstResponderCell(), screen->contentCell());
+    EXPECT_TRUE(start->expanded());
+}
+
+TEST_F(OAEventFormInteractionTest, TheInviteePickerKeepsTheCurrentUserAndItsChoiceFillsTheRow)
+{
+    auto screen = openForm({ "1001", "1002" });
+    tapRow(*screen, screen->inviteeCell());
+    auto picker = std::dynamic_pointer_cast<QZContactBookViewController>(navigation->topViewController());
+    ASSERT_TRUE(picker) << "the contact book itself";
+    EXPECT_EQ(picker->navigationItem().title(), "被邀请人");
+    EXPECT_TRUE(picker->needFavorite());
+    EXPECT_EQ(idsOf(picker->selectedContacts()), (std::vector<std::string> { "1001", "1002" }));
+
+    // The user's own tick stays; another's goes and comes back.
+    picker->changeSelUser(ContactBook::fromId("1001"));
+    picker->changeSelUser(ContactBook::fromId("1002"));
+    EXPECT_EQ(idsOf(picker->selectedContacts()), (std::vector<std::string> { "1001" }));
+    picker->changeSelUser(ContactBook::fromId("1003"));
+    picker->onSelOK();
+    clock.advance(1);
+    driver.settle();
+    EXPECT_EQ(navigation->topViewController(), screen) << "back on the form";
+    EXPECT_EQ(idsOf(screen->userScope()), (std::vector<std::string> { "1001", "1003" }));
+    EXPECT_TRUE(driver.findTextContaining("韩梅梅")) << driver.dump();
+}
+
+TEST_F(OAEventFormInteractionTest, SuggestedTimesOpenOnlyWithInvitees)
+{
+    auto empty = openForm();
+    ASSERT_TRUE(empty->inviteeCell()->showSuggestedTimeBlock);
+    empty->inviteeCell()->showSuggestedTimeBlock();
+    driver.settle();
+    EXPECT_EQ(navigation->topViewController(), empty) << "nobody invited: nothing opens";
+    EXPECT_FALSE(driver.presentedController());
+
+    navigation->popViewController(false);
+    auto invited = openForm({ "1001", "1002" });
+    invited->inviteeCell()->showSuggestedTimeBlock();
+    driver.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<OAShowEventSuggestedTimeController>(navigation->topViewController()));
+}
