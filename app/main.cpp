@@ -13,6 +13,7 @@
 #include "SDK/NetClient/QZClient.h"
 #include "OAAppDelegate.h"
 #include "chat/ChatScreens.h"
+#include "crm/foundation/views/CrmFoundationScreens.h"
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
 #include "account/AccountScreens.h"
@@ -192,6 +193,7 @@ int main(int argc, char** argv)
     registerWorkDetailScreens();
     registerWorkFeedScreens();
     registerWorkbenchScreens();
+    registerCrmFoundationScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

@@ -1,5 +1,8 @@
 #include "platform/ui/ImageView.h"
 
+#include <algorithm>
+
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Canvas.h"
 
 namespace platform {
@@ -17,12 +20,54 @@ ImageView::ImageView(std::shared_ptr<Image> image)
     setUserInteractionEnabled(false);
 }
 
-ImageView::~ImageView() = default;
+ImageView::~ImageView()
+{
+    stopAnimating();
+}
 
 void ImageView::setImage(std::shared_ptr<Image> image)
 {
     image_ = std::move(image);
     invalidateIntrinsicContentSize();
+}
+
+void ImageView::setAnimatedImage(std::shared_ptr<AnimatedImage> image)
+{
+    const bool wasAnimating = isAnimating();
+    stopAnimating();
+    animatedImage_ = std::move(image);
+    setImage(animatedImage_ ? animatedImage_->frames().front() : nullptr);
+    if (wasAnimating && animatedImage_)
+        startAnimating();
+}
+
+void ImageView::startAnimating()
+{
+    if (!animatedImage_ || isAnimating() || animatedImage_->frames().size() < 2)
+        return;
+    auto& loop = RunLoop::main();
+    animationStart_ = loop.now();
+    double step = animatedImage_->frameSeconds().front();
+    for (double s : animatedImage_->frameSeconds())
+        step = std::min(step, s);
+    // The timer lives no longer than the view: the destructor cancels it.
+    animationTimer_ = loop.scheduleRepeating(step, [this] { showDueFrame(); });
+}
+
+void ImageView::stopAnimating()
+{
+    if (animationTimer_)
+        RunLoop::main().cancel(animationTimer_);
+    animationTimer_ = 0;
+}
+
+void ImageView::showDueFrame()
+{
+    if (!animatedImage_)
+        return;
+    const auto& frame = animatedImage_->frameAt(RunLoop::main().now() - animationStart_);
+    if (frame != image_)
+        setImage(frame);
 }
 
 Size ImageView::sizeThatFits(Size) const
