@@ -45,13 +45,18 @@ void ImageView::startAnimating()
 {
     if (!animatedImage_ || isAnimating() || animatedImage_->frames().size() < 2)
         return;
-    auto& loop = RunLoop::main();
-    animationStart_ = loop.now();
     double step = animatedImage_->frameSeconds().front();
     for (double s : animatedImage_->frameSeconds())
         step = std::min(step, s);
-    // The timer lives no longer than the view: the destructor cancels it.
-    animationTimer_ = loop.scheduleRepeating(step, [this] { showDueFrame(); });
+    animationStep_ = step;
+    animationTicks_ = 0;
+    // The time shown is counted in the timer's own steps, so a frame is due
+    // exactly when its step fires. The timer lives no longer than the view:
+    // the destructor cancels it.
+    animationTimer_ = RunLoop::main().scheduleRepeating(step, [this] {
+        ++animationTicks_;
+        showDueFrame();
+    });
 }
 
 void ImageView::stopAnimating()
@@ -65,7 +70,8 @@ void ImageView::showDueFrame()
 {
     if (!animatedImage_)
         return;
-    const auto& frame = animatedImage_->frameAt(RunLoop::main().now() - animationStart_);
+    // A hair past the step, so that rounding never shows a frame early.
+    const auto& frame = animatedImage_->frameAt(static_cast<double>(animationTicks_) * animationStep_ + 1e-9);
     if (frame != image_)
         setImage(frame);
 }

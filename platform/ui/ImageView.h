@@ -44,7 +44,8 @@ private:
     std::shared_ptr<Image> image_;
     std::shared_ptr<AnimatedImage> animatedImage_;
     std::uint64_t animationTimer_ = 0;
-    double animationStart_ = 0;
+    double animationStep_ = 0;
+    std::uint64_t animationTicks_ = 0;
     std::shared_ptr<Image> highlightedImage_;
     bool highlighted_ = false;
 };

@@ -57,7 +57,7 @@ CrmCustomField::CrmCustomField(const Json& dict)
             GNValue::Dictionary option;
             option["id"] = GNValue::text(idText(item.contains("id") ? item["id"] : Json()));
             option["name"] = GNValue::text(jsonStringAtPath(item, "name"));
-            options_.push_back(GNValue::dictionary(std::move(option)));
+            options_.mutableList().push_back(GNValue::dictionary(std::move(option)));
         }
     }
 }
@@ -106,10 +106,15 @@ std::int64_t CrmCustomField::maxLength() const
 
 std::string CrmCustomField::displayText(const GNValue& value) const
 {
-    if (type_ == kTypeOption || type_ == kTypeMultipleOption) {
-        auto nameOf = [this](const GNValue& id) -> std::string {
+    return displayText(type_, options_.asList(), value);
+}
+
+std::string CrmCustomField::displayText(std::int64_t type, const GNValue::List& options, const GNValue& value)
+{
+    if (type == kTypeOption || type == kTypeMultipleOption) {
+        auto nameOf = [&options](const GNValue& id) -> std::string {
             const std::string text = id.textForm();
-            for (const auto& option : options_)
+            for (const auto& option : options)
                 if (option["id"].textForm() == text)
                     return option["name"].asText();
             return "";
@@ -128,7 +133,7 @@ std::string CrmCustomField::displayText(const GNValue& value) const
         }
         return out;
     }
-    if (type_ == kTypeDateTime && value.isDate())
+    if (type == kTypeDateTime && value.isDate())
         return gnDateTimeText(value.asDateSeconds());
     return value.textForm();
 }
@@ -144,9 +149,8 @@ GNFieldDict CrmCustomField::gnFormField(std::int64_t style) const
     if (maxLength() > 0)
         dict[gnform::kMaxLength] = GNValue::integer(maxLength());
     if (type_ == kTypeOption || type_ == kTypeMultipleOption || type_ == kTypeDateTime) {
-        const CrmCustomField copy = *this;
-        dict[gnform::kValueTransformer] = GNValue::transformer([copy](const GNValue& v) {
-            return GNValue::text(copy.displayText(v));
+        dict[gnform::kValueTransformer] = GNValue::transformer([type = type_, options = options_](const GNValue& v) {
+            return GNValue::text(displayText(type, options.asList(), v));
         });
     }
     if (type_ == kTypeMultipleOption)
@@ -155,7 +159,8 @@ GNFieldDict CrmCustomField::gnFormField(std::int64_t style) const
         dict[gnform::kClass] = GNValue::valueClass(GNValueClass::Kind::Text);
     if ((type_ == kTypeOption || type_ == kTypeMultipleOption) && style != 2) {
         GNValue::List ids;
-        for (const auto& option : options_)
+        ids.reserve(options_.count());
+        for (const auto& option : options_.asList())
             ids.push_back(option["id"]);
         dict[gnform::kOptions] = GNValue::list(std::move(ids));
     }

@@ -38,6 +38,7 @@ public:
     bool validateValue(const GNValue& value) const;
     // The display text of a value (the option names, the date text).
     std::string displayText(const GNValue& value) const;
+    static std::string displayText(std::int64_t type, const GNValue::List& options, const GNValue& value);
 
     // An id of a reply as text: texts as they are, whole numbers by their
     // digits; "" (no id) for anything else, and for a number past what a
@@ -56,13 +57,14 @@ public:
     std::int64_t orderIndex() const { return orderIndex_; }
     void setOrderIndex(std::int64_t v) { orderIndex_ = v; }
     // Each {"id": text, "name": text}.
-    const GNValue::List& options() const { return options_; }
-    void setOptions(GNValue::List v) { options_ = std::move(v); }
+    const GNValue::List& options() const { return options_.asList(); }
+    void setOptions(GNValue::List v) { options_ = GNValue::list(std::move(v)); }
 
 private:
     std::string fieldId_;
     std::int64_t type_ = 0;
     std::string name_;
     std::int64_t orderIndex_ = 0;
-    GNValue::List options_;
+    // A list value: shared, not copied, by the rows' transformers.
+    GNValue options_ = GNValue::list({});
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <unordered_map>
 
 #include "SDK/categories/StringDateDisplay.h"
 #include "crm/foundation/forms/GNFormClasses.h"
@@ -303,16 +304,15 @@ std::vector<std::shared_ptr<GNFormField>> GNFormField::fieldsWithForm(const std:
     std::vector<GNFieldDict> completed(entries.size());
     std::vector<bool> kept(entries.size(), true);
     for (std::size_t n = entries.size(); n-- > 0;) {
-        const auto& entry = entries[n];
-        GNFieldDict given;
-        if (entry.isText()) {
-            given[kKey] = entry;
-        } else if (entry.isDictionary()) {
-            given = entry.asDictionary();
-        } else {
+        auto& entry = entries[n];
+        GNFieldDict textEntry;
+        if (entry.isText())
+            textEntry[kKey] = entry;
+        else if (!entry.isDictionary())
             throw GNFormsException("Unsupported field type: " + std::to_string(static_cast<int>(entry.kind())));
-        }
-        const std::string key = given.count(kKey) ? given[kKey].asText() : std::string();
+        const GNFieldDict& given = entry.isText() ? textEntry : entry.asDictionary();
+        auto keyEntry = given.find(kKey);
+        const std::string key = keyEntry != given.end() ? keyEntry->second.asText() : std::string();
         bool isExcluded = false;
         for (const auto& e : excluded)
             if (e == key)
@@ -322,10 +322,17 @@ std::vector<std::shared_ptr<GNFormField>> GNFormField::fieldsWithForm(const std:
             continue;
         }
         GNFieldDict merged;
-        if (const auto* listed = table.propertyFieldDictionary(key))
+        if (const auto* listed = table.propertyFieldDictionary(key)) {
             merged = *listed;
-        for (auto& [k, v] : given)
-            merged[k] = std::move(v);
+            for (const auto& [k, v] : given)
+                merged[k] = v;
+        } else if (entry.isDictionary()) {
+            // The list is this call's own: a dictionary no one else holds is
+            // taken over rather than copied.
+            merged = std::move(entry.mutableDictionary());
+        } else {
+            merged = given;
+        }
         if (const auto* hooks = table.hooks(key); hooks && hooks->field)
             for (auto& [k, v] : hooks->field(*form))
                 merged[k] = v;
@@ -335,7 +342,7 @@ std::vector<std::shared_ptr<GNFormField>> GNFormField::fieldsWithForm(const std:
     out.reserve(entries.size());
     for (std::size_t n = 0; n < entries.size(); ++n)
         if (kept[n])
-            out.push_back(create(form, controller, completed[n]));
+            out.push_back(create(form, controller, std::move(completed[n])));
     return out;
 }
 
@@ -348,52 +355,94 @@ std::shared_ptr<GNFormField> GNFormField::create(const std::shared_ptr<GNForm>& 
     return field;
 }
 
-void GNFormField::setAttribute(const std::string& key, const GNValue& v)
+std::shared_ptr<GNFormField> GNFormField::create(const std::shared_ptr<GNForm>& form,
+    const std::weak_ptr<GNFormController>& controller, GNFieldDict&& attributes)
 {
-    if (key == kKey) {
+    auto field = std::make_shared<GNFormField>(form, controller);
+    for (auto& [k, v] : attributes)
+        field->setAttribute(k, std::move(v));
+    return field;
+}
+
+namespace {
+
+enum class FieldAttribute {
+    Other, Key, Type, RealType, Title, Placeholder, MaxLength, ViewController, Class, Cell, Default, Inline,
+    Sortable, ReadOnly, TitleUp, MultipleSelection, Template, Options, Header, Footer, ValueTransformer, Action, Segue,
+};
+
+FieldAttribute fieldAttributeOf(const std::string& key)
+{
+    static const std::unordered_map<std::string_view, FieldAttribute> names = {
+        { kKey, FieldAttribute::Key }, { kType, FieldAttribute::Type }, { kRealType, FieldAttribute::RealType },
+        { kTitle, FieldAttribute::Title }, { kPlaceholder, FieldAttribute::Placeholder },
+        { kMaxLength, FieldAttribute::MaxLength }, { kViewController, FieldAttribute::ViewController },
+        { kClass, FieldAttribute::Class }, { kCell, FieldAttribute::Cell }, { kDefault, FieldAttribute::Default },
+        { kInline, FieldAttribute::Inline }, { kSortable, FieldAttribute::Sortable },
+        { kReadOnly, FieldAttribute::ReadOnly }, { kTitleUp, FieldAttribute::TitleUp },
+        { kMultipleSelection, FieldAttribute::MultipleSelection }, { kTemplate, FieldAttribute::Template },
+        { kOptions, FieldAttribute::Options }, { kHeader, FieldAttribute::Header }, { kFooter, FieldAttribute::Footer },
+        { kValueTransformer, FieldAttribute::ValueTransformer }, { kAction, FieldAttribute::Action },
+        { kSegue, FieldAttribute::Segue },
+    };
+    auto it = names.find(key);
+    return it == names.end() ? FieldAttribute::Other : it->second;
+}
+
+} // namespace
+
+void GNFormField::setAttribute(const std::string& key, GNValue v)
+{
+    const FieldAttribute attribute = fieldAttributeOf(key);
+    if (attribute == FieldAttribute::Other) {
+        cellConfig_[key] = std::move(v);
+        return;
+    }
+    if (attribute == FieldAttribute::Key) {
         key_ = v.asText();
-    } else if (key == kType) {
+    } else if (attribute == FieldAttribute::Type) {
         type_ = v.asText();
-    } else if (key == kRealType) {
+    } else if (attribute == FieldAttribute::RealType) {
         realType_ = v.asText();
-    } else if (key == kTitle) {
+    } else if (attribute == FieldAttribute::Title) {
         title_ = v.isText() ? v.asText() : v.textForm();
-    } else if (key == kPlaceholder) {
+    } else if (attribute == FieldAttribute::Placeholder) {
         placeholder_ = v;
-    } else if (key == kMaxLength) {
+    } else if (attribute == FieldAttribute::MaxLength) {
         maxLength_ = v;
-    } else if (key == kViewController) {
+    } else if (attribute == FieldAttribute::ViewController) {
         viewController_ = v;
-    } else if (key == kClass) {
+    } else if (attribute == FieldAttribute::Class) {
         valueClass_ = fieldClassFromAttribute(v);
-    } else if (key == kCell) {
+    } else if (attribute == FieldAttribute::Cell) {
         cellClass_ = fieldClassFromAttribute(v);
         if (cellClass_.isNone() && v.isText())
             cellClass_ = GNValueClass::named(v.asText());
-    } else if (key == kDefault) {
+    } else if (attribute == FieldAttribute::Default) {
         defaultValue_ = v;
-    } else if (key == kInline) {
+    } else if (attribute == FieldAttribute::Inline) {
         isInline_ = fieldBoolAttribute(v);
-    } else if (key == kSortable) {
+    } else if (attribute == FieldAttribute::Sortable) {
         isSortable_ = fieldBoolAttribute(v);
-    } else if (key == kReadOnly) {
+    } else if (attribute == FieldAttribute::ReadOnly) {
         isReadOnly_ = fieldBoolAttribute(v);
-    } else if (key == kTitleUp) {
+    } else if (attribute == FieldAttribute::TitleUp) {
         isTitleUp_ = fieldBoolAttribute(v);
-    } else if (key == kMultipleSelection) {
+    } else if (attribute == FieldAttribute::MultipleSelection) {
         multipleSelection_ = fieldBoolAttribute(v);
-    } else if (key == kTemplate) {
+    } else if (attribute == FieldAttribute::Template) {
         fieldTemplate_ = v.asDictionary();
         hasTemplate_ = v.isDictionary();
-    } else if (key == kOptions) {
-        options_ = v.asList();
-    } else if (key == kHeader) {
+    } else if (attribute == FieldAttribute::Options) {
+        options_ = v.isList() ? std::move(v) : GNValue::list({});
+    } else if (attribute == FieldAttribute::Header) {
         header_ = v;
-    } else if (key == kFooter) {
+    } else if (attribute == FieldAttribute::Footer) {
         footer_ = v;
-    } else if (key == kValueTransformer) {
+    } else if (attribute == FieldAttribute::ValueTransformer) {
         if (const auto* t = v.asTransformer()) {
-            valueTransformer_ = *t;
+            // `v` is this call's own copy: its blocks are moved, not copied.
+            valueTransformer_ = std::move(*const_cast<GNTransformer*>(t));
         } else if (v.isText() || v.asClass()) {
             const std::string name = v.isText() ? v.asText() : v.asClass()->className();
             const auto* t = GNFormClasses::transformer(name);
@@ -401,7 +450,7 @@ void GNFormField::setAttribute(const std::string& key, const GNValue& v)
                 throw GNFormsException("Unknown value transformer: " + name);
             valueTransformer_ = *t;
         }
-    } else if (key == kAction) {
+    } else if (attribute == FieldAttribute::Action) {
         if (v.isText()) {
             const std::string selector = v.asText();
             std::weak_ptr<GNFormField> weakField = weak_from_this();
@@ -416,7 +465,7 @@ void GNFormField::setAttribute(const std::string& key, const GNValue& v)
         } else {
             action_ = v;
         }
-    } else if (key == kSegue) {
+    } else if (attribute == FieldAttribute::Segue) {
         const std::string name = v.isText() ? v.asText() : (v.asClass() ? v.asClass()->className() : "");
         if (name == kFieldPopoverSegue)
             throw GNFormsException("Unfortunately displaying subcontrollers using UIStoryboardPopoverSegue is not "
@@ -455,7 +504,7 @@ bool GNFormField::canWriteValue() const
 
 bool GNFormField::isOptionValue(const GNValue& v) const
 {
-    for (const auto& o : options_)
+    for (const auto& o : options())
         if (o.looselyEquals(v))
             return true;
     return false;
@@ -466,7 +515,7 @@ GNValue GNFormField::valueWithoutDefaultSubstitution() const
     if (!canReadValue())
         return {};
     GNValue v = form_->valueForKey(key_);
-    if (v.isNone() || options_.empty())
+    if (v.isNone() || options().empty())
         return v;
     if (isIndexedType())
         return v.isNumber() && v.asUInt64() < optionCount() ? v : GNValue();
@@ -480,7 +529,7 @@ GNValue GNFormField::value() const
     if (!canReadValue())
         return defaultValue_;
     GNValue v = form_->valueForKey(key_);
-    if (!v.isNone() && !options_.empty()) {
+    if (!v.isNone() && !options().empty()) {
         if (isIndexedType()) {
             if (!(v.isNumber() && v.asUInt64() < optionCount()))
                 v = GNValue();
@@ -545,7 +594,7 @@ void GNFormField::setValue(const GNValue& given)
         if (const auto* p = modelProperty(); p && isScalarPropertyKind(p->kind)) {
             // The largest integer marks "none chosen" of option rows only; a
             // cleared number row holds 0.
-            const bool optionRow = isIndexedType() && !options_.empty();
+            const bool optionRow = isIndexedType() && !options().empty();
             v = optionRow ? GNValue::integer(INT64_MAX) : GNValue::integer(0);
         }
     }
@@ -556,7 +605,7 @@ bool GNFormField::isIndexedType() const
 {
     if (valueClass_.kind != GNValueClass::Kind::Number || type_ == kTypeBitfield)
         return false;
-    return options_.empty() || !options_.front().isNumber();
+    return options().empty() || !options().front().isNumber();
 }
 
 bool GNFormField::isCollectionType() const
@@ -583,14 +632,14 @@ bool GNFormField::isSubform() const
     if (valueClass_.kind == GNValueClass::Kind::Named
         && (GNFormClasses::isFormClass(valueClass_.name) || GNFormClasses::isScreenClass(valueClass_.name)))
         return true;
-    return !options_.empty() || isCollectionType() || !viewController_.isNone();
+    return !options().empty() || isCollectionType() || !viewController_.isNone();
 }
 
 std::uint64_t GNFormField::optionCount() const
 {
-    if (options_.empty())
+    if (options().empty())
         return 0;
-    return options_.size() + (hasPlaceholder() ? 1 : 0);
+    return options().size() + (hasPlaceholder() ? 1 : 0);
 }
 
 GNValue GNFormField::optionAtIndex(std::uint64_t index) const
@@ -600,13 +649,13 @@ GNValue GNFormField::optionAtIndex(std::uint64_t index) const
             return placeholder_;
         --index;
     }
-    return index < options_.size() ? options_[index] : GNValue();
+    return index < options().size() ? options()[index] : GNValue();
 }
 
 std::uint64_t GNFormField::indexOfOption(const GNValue& option) const
 {
-    for (std::size_t i = 0; i < options_.size(); ++i)
-        if (options_[i].looselyEquals(option))
+    for (std::size_t i = 0; i < options().size(); ++i)
+        if (options()[i].looselyEquals(option))
             return i + (hasPlaceholder() ? 1 : 0);
     return hasPlaceholder() ? 0 : kNotFound;
 }
@@ -639,7 +688,7 @@ GNValue GNFormField::emptyCollection() const
 
 std::uint64_t GNFormField::bitOfOption(std::uint64_t optionIndex) const
 {
-    const auto& option = options_[optionIndex];
+    const auto& option = options()[optionIndex];
     if (option.isNumber())
         return option.asUInt64();
     return optionIndex < 64 ? (std::uint64_t { 1 } << optionIndex) : 0;
@@ -654,7 +703,7 @@ void GNFormField::setOptionSelected(bool selected, std::uint64_t index)
         else
             --index;
     }
-    if (!none && index >= options_.size())
+    if (!none && index >= options().size())
         return;  // no such option: nothing to choose
     if (isCollectionType()) {
         if (none) {
@@ -663,7 +712,7 @@ void GNFormField::setOptionSelected(bool selected, std::uint64_t index)
         }
         GNValue current = valueWithoutDefaultSubstitution();
         GNValue result = current.isCollection() ? current : emptyCollection();
-        const auto& option = options_[index];
+        const auto& option = options()[index];
         if (valueClass_.kind == GNValueClass::Kind::IndexSet) {
             auto& set = result.mutableIndexSet();
             const std::uint64_t n = option.isNumber() ? option.asUInt64() : index;
@@ -679,14 +728,14 @@ void GNFormField::setOptionSelected(bool selected, std::uint64_t index)
                 result.erase(std::to_string(index));
         } else {
             GNValue::List kept;
-            for (std::size_t i = 0; i < options_.size(); ++i) {
+            for (std::size_t i = 0; i < options().size(); ++i) {
                 bool wasIn = false;
                 for (const auto& e : current.asList())
-                    if (e.looselyEquals(options_[i]))
+                    if (e.looselyEquals(options()[i]))
                         wasIn = true;
                 const bool isTheOne = i == index;
                 if ((isTheOne && selected) || (wasIn && !(isTheOne && !selected)))
-                    kept.push_back(options_[i]);
+                    kept.push_back(options()[i]);
             }
             result = GNValue::list(std::move(kept));
         }
@@ -720,7 +769,7 @@ void GNFormField::setOptionSelected(bool selected, std::uint64_t index)
         return;
     }
     if (selected)
-        setValue(options_[index]);
+        setValue(options()[index]);
 }
 
 bool GNFormField::isOptionSelectedAtIndex(std::uint64_t index) const
@@ -732,13 +781,13 @@ bool GNFormField::isOptionSelectedAtIndex(std::uint64_t index) const
         else
             --index;
     }
-    if (!none && index >= options_.size())
+    if (!none && index >= options().size())
         return false;
     const GNValue v = valueWithoutDefaultSubstitution();
     if (isCollectionType()) {
         if (none)
             return v.count() == 0;
-        const auto& option = options_[index];
+        const auto& option = options()[index];
         if (v.isIndexSet())
             return v.asIndexSet().count(option.isNumber() ? option.asUInt64() : index) > 0;
         if (v.isDictionary()) {
@@ -764,7 +813,7 @@ bool GNFormField::isOptionSelectedAtIndex(std::uint64_t index) const
     }
     if (none)
         return v.isNothing();
-    return options_[index].looselyEquals(v);
+    return options()[index].looselyEquals(v);
 }
 
 std::string GNFormField::valueDescription(const GNValue& v) const
@@ -788,7 +837,7 @@ std::string GNFormField::fieldDescription() const
             return hooks->description(*form_);
     }
     const GNValue v = value();
-    if (!options_.empty()) {
+    if (!options().empty()) {
         if (isIndexedType()) {
             if (v.isNone())
                 return placeholderDescription();
@@ -804,10 +853,10 @@ std::string GNFormField::fieldDescription() const
                 out += part;
             };
             if (v.isIndexSet()) {
-                for (std::size_t i = 0; i < options_.size(); ++i) {
-                    const std::uint64_t n = options_[i].isNumber() ? options_[i].asUInt64() : i;
+                for (std::size_t i = 0; i < options().size(); ++i) {
+                    const std::uint64_t n = options()[i].isNumber() ? options()[i].asUInt64() : i;
                     if (v.asIndexSet().count(n))
-                        append(valueDescription(options_[i]));
+                        append(valueDescription(options()[i]));
                 }
                 return out;
             }
@@ -822,10 +871,10 @@ std::string GNFormField::fieldDescription() const
         if (type_ == kTypeBitfield) {
             std::string out;
             const std::uint64_t bits = v.asUInt64();
-            for (std::size_t i = 0; i < options_.size(); ++i) {
+            for (std::size_t i = 0; i < options().size(); ++i) {
                 if (!(bits & bitOfOption(i)))
                     continue;
-                std::string d = valueDescription(options_[i]);
+                std::string d = valueDescription(options()[i]);
                 if (d.empty())
                     continue;
                 if (!out.empty())

@@ -23,6 +23,8 @@ public:
     // A field from a completed dictionary.
     static std::shared_ptr<GNFormField> create(const std::shared_ptr<GNForm>& form,
         const std::weak_ptr<GNFormController>& controller, const GNFieldDict& attributes);
+    static std::shared_ptr<GNFormField> create(const std::shared_ptr<GNForm>& form,
+        const std::weak_ptr<GNFormController>& controller, GNFieldDict&& attributes);
     // Completes a field dictionary in place: multiple selection, the type
     // forced to "default" for choices and sub-forms, classes from names,
     // the inferred type, headers and footers, the template, the title.
@@ -59,7 +61,7 @@ public:
     // --- Dictionary keys, as the field dictionary sets them ---
     // Named keys go to their properties (with the conversions of the
     // dictionary's keys), any other key to cellConfig.
-    void setAttribute(const std::string& key, const GNValue& value);
+    void setAttribute(const std::string& key, GNValue value);
     // An unknown key reads cellConfig's entry.
     GNValue attribute(const std::string& key) const;
 
@@ -93,8 +95,8 @@ public:
     void setFormController(std::weak_ptr<GNFormController> c) { formController_ = std::move(c); }
     const GNValueClass& cellClass() const { return cellClass_; }
     void setCellClass(GNValueClass c) { cellClass_ = std::move(c); }
-    const GNValue::List& options() const { return options_; }
-    void setOptions(GNValue::List options) { options_ = std::move(options); }
+    const GNValue::List& options() const { return options_.asList(); }
+    void setOptions(GNValue::List options) { options_ = GNValue::list(std::move(options)); }
     const GNTransformer& valueTransformer() const { return valueTransformer_; }
     bool hasValueTransformer() const { return static_cast<bool>(valueTransformer_.forward); }
     bool hasReverseValueTransformer() const { return static_cast<bool>(valueTransformer_.reverse); }
@@ -138,7 +140,7 @@ private:
     GNValue segue_;
     std::weak_ptr<GNFormController> formController_;
     GNValueClass cellClass_;
-    GNValue::List options_;
+    GNValue options_ = GNValue::list({});  // shared with the field dictionary, not copied
     GNTransformer valueTransformer_;
     GNValue defaultValue_;
     GNValue header_;
