@@ -19,6 +19,7 @@
 #include "SDK/NetClient/AppGlue.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "chat/ChatScreens.h"
+#include "crm/foundation/views/CrmFoundationScreens.h"
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
 #include "account/AccountScreens.h"
@@ -271,6 +272,7 @@ int main(int argc, char** argv)
     registerWorkDetailScreens();
     registerWorkFeedScreens();
     registerWorkbenchScreens();
+    registerCrmFoundationScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

@@ -90,6 +90,7 @@ void TestVC::registerInterface()
             { "审批表单", &TestVC::onApprovalForms },
             { "发起菜单", &TestVC::onWorkMenu },
             { "网页应用", &TestVC::onWebApps },
+            { "CRM 视图", &TestVC::onCrmViews },
             { "内存泄漏", &TestVC::onTestMemoryLeak },
             { "收起", &TestVC::hiddenTestView },
         };
@@ -237,6 +238,20 @@ void TestVC::onWebApps()
                 auto screen = QZPlaceholderViewController::screenOrPlaceholder(choice.screen, choice.url, choice.title);
                 screen->setTitle(choice.title);
                 self->openScreen(screen);
+            }));
+    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
+    presentViewController(sheet, true);
+}
+
+void TestVC::onCrmViews()
+{
+    std::weak_ptr<TestVC> weak = std::static_pointer_cast<TestVC>(shared_from_this());
+    auto sheet = platform::AlertController::create("CRM 视图", {}, platform::AlertControllerStyle::ActionSheet);
+    for (const char* choice : { "空状态（有标题）", "空状态（无标题）", "加载中" })
+        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
+            [weak, name = std::string(choice)](platform::AlertAction&) {
+                if (auto self = weak.lock())
+                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmViewsPreview, name, name));
             }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);

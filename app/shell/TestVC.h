@@ -43,6 +43,11 @@ public:
     // on an address that cannot be reached, and the in-app browser.
     void onWebApps();
     static constexpr const char* kWebAppContainer = "QRBH5WebViewController";
+    // The CRM's shared views: the empty state with and without a title and
+    // the loading overlay, each on a screen of its own (made by the CRM with
+    // the choice's name).
+    void onCrmViews();
+    static constexpr const char* kCrmViewsPreview = "CrmFoundationPreviewController";
     // Nothing to try yet (the platform sends no memory warnings).
     void onTestMemoryLeak() { }
     void testKaoqin() { }

@@ -1,5 +1,8 @@
 #include "platform/ui/ImageView.h"
 
+#include <algorithm>
+
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Canvas.h"
 
 namespace platform {
@@ -17,12 +20,60 @@ ImageView::ImageView(std::shared_ptr<Image> image)
     setUserInteractionEnabled(false);
 }
 
-ImageView::~ImageView() = default;
+ImageView::~ImageView()
+{
+    stopAnimating();
+}
 
 void ImageView::setImage(std::shared_ptr<Image> image)
 {
     image_ = std::move(image);
     invalidateIntrinsicContentSize();
+}
+
+void ImageView::setAnimatedImage(std::shared_ptr<AnimatedImage> image)
+{
+    const bool wasAnimating = isAnimating();
+    stopAnimating();
+    animatedImage_ = std::move(image);
+    setImage(animatedImage_ ? animatedImage_->frames().front() : nullptr);
+    if (wasAnimating && animatedImage_)
+        startAnimating();
+}
+
+void ImageView::startAnimating()
+{
+    if (!animatedImage_ || isAnimating() || animatedImage_->frames().size() < 2)
+        return;
+    double step = animatedImage_->frameSeconds().front();
+    for (double s : animatedImage_->frameSeconds())
+        step = std::min(step, s);
+    animationStep_ = step;
+    animationTicks_ = 0;
+    // The time shown is counted in the timer's own steps, so a frame is due
+    // exactly when its step fires. The timer lives no longer than the view:
+    // the destructor cancels it.
+    animationTimer_ = RunLoop::main().scheduleRepeating(step, [this] {
+        ++animationTicks_;
+        showDueFrame();
+    });
+}
+
+void ImageView::stopAnimating()
+{
+    if (animationTimer_)
+        RunLoop::main().cancel(animationTimer_);
+    animationTimer_ = 0;
+}
+
+void ImageView::showDueFrame()
+{
+    if (!animatedImage_)
+        return;
+    // A hair past the step, so that rounding never shows a frame early.
+    const auto& frame = animatedImage_->frameAt(static_cast<double>(animationTicks_) * animationStep_ + 1e-9);
+    if (frame != image_)
+        setImage(frame);
 }
 
 Size ImageView::sizeThatFits(Size) const

@@ -21,7 +21,7 @@ function(quorbel_bundle_images)
     quorbel_strict(${t})
   endforeach()
   target_link_libraries(${rules} PUBLIC PkgConfig::PANGOCAIRO)
-  target_link_libraries(${generator} PRIVATE ${rules})
+  target_link_libraries(${generator} PRIVATE ${rules} PkgConfig::GIF)
 
   file(GLOB lists CONFIGURE_DEPENDS ${here}/names/*.txt)
   list(SORT lists)

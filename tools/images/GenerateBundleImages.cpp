@@ -4,15 +4,18 @@
 // pictures of names no longer listed, and writes DIR/bundle-images.txt
 // ("name width height" in points, one a line). A name whose line says
 // "stretchable" also gets DIR/<name>.slicing, the insets it stretches
-// between. --sheet also draws every
+// between; one whose line says "animated" also gets DIR/<name>@2x.gif, a
+// spinner of eight frames in the picture's ink. --sheet also draws every
 // picture at @2x on one contact sheet with its name, to look at.
 #include "IconPainter.h"
 #include "ImageNameList.h"
 
 #include <cairo.h>
+#include <gif_lib.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +28,69 @@ namespace fs = std::filesystem;
 using namespace bundleimages;
 
 namespace {
+
+// A spinner as an animated GIF: eight dots round a circle, the brightest one
+// moving on a step each frame. Pixels are the ink blended over white in
+// sixteen levels; what is nearly clear is the transparent colour 0.
+bool writeSpinnerGif(const IconLook& look, double width, double height, int scale, const fs::path& path)
+{
+    const int w = std::max(1, static_cast<int>(std::lround(width * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(height * scale)));
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.string().c_str(), false, &error);
+    if (!gif)
+        return false;
+    GifColorType colors[16];
+    for (int i = 0; i < 16; ++i) {
+        const double a = i / 15.0;
+        colors[i].Red = static_cast<GifByteType>(std::lround(255 * (1 - a) + 255 * look.ink.r * a));
+        colors[i].Green = static_cast<GifByteType>(std::lround(255 * (1 - a) + 255 * look.ink.g * a));
+        colors[i].Blue = static_cast<GifByteType>(std::lround(255 * (1 - a) + 255 * look.ink.b * a));
+    }
+    ColorMapObject* map = GifMakeMapObject(16, colors);
+    bool ok = map && EGifPutScreenDesc(gif, w, h, 4, 0, map) != GIF_ERROR;
+    // Repeat for ever (the NETSCAPE2.0 block).
+    unsigned char loop[] = { 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0' };
+    unsigned char forever[] = { 1, 0, 0 };
+    ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR
+        && EGifPutExtensionBlock(gif, sizeof loop, loop) != GIF_ERROR
+        && EGifPutExtensionBlock(gif, sizeof forever, forever) != GIF_ERROR
+        && EGifPutExtensionTrailer(gif) != GIF_ERROR;
+    std::vector<GifPixelType> row(static_cast<std::size_t>(w));
+    for (int frame = 0; ok && frame < 8; ++frame) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(surface);
+        const double cx = w / 2.0, cy = h / 2.0, radius = std::min(w, h) * 0.36, dot = std::min(w, h) * 0.1;
+        for (int i = 0; i < 8; ++i) {
+            const double angle = i * M_PI / 4 - M_PI / 2;
+            const int age = (frame - i + 8) % 8;
+            cairo_set_source_rgba(cr, 0, 0, 0, 1.0 - age / 8.0);
+            cairo_arc(cr, cx + radius * std::cos(angle), cy + radius * std::sin(angle), dot, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        GraphicsControlBlock control { DISPOSE_BACKGROUND, false, 10, 0 };
+        GifByteType extension[4];
+        const std::size_t length = EGifGCBToExtension(&control, extension);
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_ERROR
+            && EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) != GIF_ERROR;
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; ok && y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const auto* pixel = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride) + x;
+                const int alpha = static_cast<int>(*pixel >> 24);
+                row[static_cast<std::size_t>(x)] = static_cast<GifPixelType>(alpha < 24 ? 0 : std::max(1, (alpha * 15 + 127) / 255));
+            }
+            ok = EGifPutLine(gif, row.data(), w) != GIF_ERROR;
+        }
+        cairo_surface_destroy(surface);
+    }
+    GifFreeMapObject(map);
+    const bool closed = EGifCloseFile(gif, &error) != GIF_ERROR;
+    return ok && closed;
+}
 
 struct Drawn {
     std::string name;
@@ -145,10 +211,19 @@ int main(int argc, char** argv)
             }
             written.insert(file);
         }
+        if (std::find(entry.hints.begin(), entry.hints.end(), "animated") != entry.hints.end()) {
+            const std::string file = entry.name + "@2x.gif";
+            if (!writeSpinnerGif(look, look.width, look.height, 2, fs::path(out) / file)) {
+                std::fprintf(stderr, "%s: cannot write %s\n", entry.origin.c_str(), file.c_str());
+                failed = true;
+            }
+            written.insert(file);
+        }
     }
     // Pictures of names no longer listed would still answer the app.
     for (const auto& file : fs::directory_iterator(out, ec))
-        if ((file.path().extension() == ".png" || file.path().extension() == ".slicing")
+        if ((file.path().extension() == ".png" || file.path().extension() == ".slicing"
+             || file.path().extension() == ".gif")
             && !written.count(file.path().filename().string()))
             fs::remove(file.path(), ec);
 

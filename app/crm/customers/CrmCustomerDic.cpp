@@ -7,19 +7,20 @@
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "crm/customers/CrmCustomer.h"
+#include "crm/foundation/CrmRequest.h"
 #include "platform/net/QueryEncoding.h"
 #include "SDK/NetClient/RequestFunctions.h"
 
 void CrmCustomerDic::orgsAndUsersByLoginerWithSuccessBlock(std::function<void(const Json& grants)> successBlock)
 {
-    apiRequest(kPrincipalIdsApi, ApiRequestMethod::GET, Json::object(),
-        [successBlock = std::move(successBlock)](const Json& data, const std::optional<std::string>&,
-                                                 const std::optional<std::string>&) {
-            if (isAbsent(data) || !successBlock)
+    crmGetRequest(kPrincipalIdsApi, Json::object(),
+        [successBlock = std::move(successBlock)](const Json& reply) {
+            if (!successBlock)
                 return;
-            successBlock(Json { { "orgs", jsonArrayAtPath(data, "departmentIdFeed/items") },
-                                { "users", jsonArrayAtPath(data, "employeeIdFeed/items") } });
-        });
+            successBlock(Json { { "orgs", jsonArrayAtPath(reply, "data/departmentIdFeed/items") },
+                                { "users", jsonArrayAtPath(reply, "data/employeeIdFeed/items") } });
+        },
+        nullptr);
 }
 
 bool CrmCustomerDic::customerForDetailViewWithCustomerIdFromRemote(const std::string& customerId,

@@ -1,0 +1,183 @@
+#include "crm/foundation/CrmBaseModel.h"
+
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "SDK/NetClient/JsonAccess.h"
+
+CrmBaseModel::~CrmBaseModel() = default;
+
+const GNFieldTable& CrmBaseModel::classFieldTable()
+{
+    static const GNFieldTable table("CrmBaseModel", nullptr);
+    return table;
+}
+
+const GNFieldTable& CrmBaseModel::fieldTable() const
+{
+    // The base's own state (definitions, values, operations) is no row of
+    // any record's form: its table lists no property.
+    return classFieldTable();
+}
+
+void CrmBaseModel::initWithDictionary(const Json& dict)
+{
+    setOperationsWithDic(dict);
+    setCustomFieldsWithDic(dict);
+    setDataByPropertyDicWithDic(dict);
+}
+
+void CrmBaseModel::setDataByPropertyDicWithDic(const Json& dict)
+{
+    for (const auto& [property, path] : propertyDic()) {
+        const Json value = jsonObjectAtPath(dict, path);
+        setValueForKey(property, isAbsent(value) ? GNValue() : GNValue::fromJson(value));
+    }
+}
+
+void CrmBaseModel::setOperationsWithDic(const Json& dict)
+{
+    std::vector<std::string> codes;
+    for (const auto& code : jsonArrayAtPath(dict, "operations"))
+        if (code.is_string())
+            codes.push_back(code.get<std::string>());
+    operations_ = std::move(codes);
+}
+
+bool CrmBaseModel::hasAuthorization(const std::string& code) const
+{
+    if (!operations_)
+        return false;
+    for (const auto& c : *operations_)
+        if (c == code)
+            return true;
+    return false;
+}
+
+void CrmBaseModel::setCustomFieldsWithDic(const Json& dict)
+{
+    customFields_.clear();
+    for (const auto& definition : jsonArrayAtPath(dict, "customFieldList")) {
+        auto field = std::make_shared<CrmCustomField>(definition);
+        if (!field->fieldId().empty())
+            customFields_.push_back(std::move(field));
+    }
+    const std::string text = jsonStringAtPath(dict, kCustomFieldKey);
+    if (text.empty())
+        return;
+    const Json parsed = dictionaryWithJsonString(text);
+    for (const auto& item : jsonArrayAtPath(parsed, "customValueItemList")) {
+        if (!item.is_object())
+            continue;
+        const std::string id = CrmCustomField::idText(item.contains("id") ? item["id"] : Json());
+        auto it = item.find("value");
+        if (id.empty() || it == item.end() || it->is_null())
+            continue;
+        GNValue value = GNValue::fromJson(*it);
+        // Several definitions of one id each convert the previous result; a
+        // value no definition names is kept as it came.
+        for (const auto& field : customFields_)
+            if (field->fieldId() == id && !value.isNone())
+                value = field->objectForValue(value);
+        if (!value.isNone())
+            customFieldValues_[id] = std::move(value);
+    }
+}
+
+void CrmBaseModel::insertCustomFieldsWithStyle(std::int64_t style, GNValue::List& fields, std::size_t index) const
+{
+    for (std::size_t i = 0; i < customFields_.size(); ++i) {
+        GNFieldDict dict = customFields_[i]->gnFormField(style);
+        if (i == 0)
+            dict[gnform::kHeader] = GNValue::text("");
+        const std::size_t at = std::min(index + i, fields.size());
+        fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(at), GNValue::dictionary(std::move(dict)));
+    }
+}
+
+bool CrmBaseModel::validateCustomFieldValue() const
+{
+    for (const auto& field : customFields_) {
+        auto it = customFieldValues_.find(field->fieldId());
+        if (it == customFieldValues_.end() || it->second.isNothing())
+            continue;
+        if (!field->validateValue(it->second))
+            return false;
+    }
+    return true;
+}
+
+const CrmCustomField* CrmBaseModel::definition(const std::string& fieldId) const
+{
+    for (const auto& field : customFields_)
+        if (field->fieldId() == fieldId)
+            return field.get();
+    return nullptr;
+}
+
+GNValue CrmBaseModel::valueForUndefinedKey(const std::string& key) const
+{
+    auto it = customFieldValues_.find(key);
+    return it == customFieldValues_.end() ? GNValue() : it->second;
+}
+
+void CrmBaseModel::setValueForUndefinedKey(const std::string& key, const GNValue& value)
+{
+    if (value.isNone())
+        return;
+    GNValue stored = value;
+    // Number and text fields hold texts: a number typed into a number row
+    // keeps its digits as typed.
+    if (const auto* field = definition(key)) {
+        const auto type = field->type();
+        if ((type == CrmCustomField::kTypeNumber || type == CrmCustomField::kTypeText
+             || type == CrmCustomField::kTypeOption) && value.isNumber())
+            stored = GNValue::text(value.textForm());
+    }
+    customFieldValues_[key] = std::move(stored);
+}
+
+std::shared_ptr<CrmBaseModel> CrmBaseModel::copyWithZone() const
+{
+    auto copy = makeEmpty();
+    copy->operations_ = operations_;
+    copy->customFields_ = customFields_;
+    copy->customFieldValues_ = customFieldValues_;
+    return copy;
+}
+
+void CrmBaseModel::copy(const CrmBaseModel& other)
+{
+    operations_ = other.operations_;
+    customFields_ = other.customFields_;
+    customFieldValues_ = other.customFieldValues_;
+}
+
+Json CrmBaseModel::toSearchParam(CrmParamFailure* failure) const
+{
+    Json param = Json::object();
+    if (customFieldValues_.empty())
+        return param;
+    Json items = Json::array();
+    std::set<std::string> sent;
+    auto add = [&](const std::string& id, const GNValue& value) {
+        if (value.isNothing() || !sent.insert(id).second)
+            return;
+        Json converted = crmParamFromValue(value, GNValue::text(""), failure);
+        if (converted.is_discarded())
+            converted = "";
+        items.push_back(Json { { "id", id }, { "value", std::move(converted) } });
+    };
+    // In the definitions' order, then values no definition names.
+    for (const auto& field : customFields_) {
+        auto it = customFieldValues_.find(field->fieldId());
+        if (it != customFieldValues_.end())
+            add(it->first, it->second);
+    }
+    for (const auto& [id, value] : customFieldValues_)
+        add(id, value);
+    if (!items.empty())
+        param["customValueList"] = Json { { "customValueItemList", std::move(items) } };
+    return param;
+}
