@@ -4,6 +4,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -233,16 +234,23 @@ void ComposeServiceViewController::layoutSheet()
     bar_->setFrame(Rect(kSheetMargin, kSheetTop, width, kBarHeight));
     const double rowsHeight = kRowHeight * static_cast<double>(items_.size());
     body_->setFrame(Rect(kSheetMargin, kSheetTop + kBarHeight, width, kTextHeight + rowsHeight));
-    textView_->setFrame(Rect(0, 0, width, kTextHeight));
-    countLabel_->setFrame(Rect(width - 88, kTextHeight - 24, 80, 20));
+    // The count has a strip of its own under the text.
+    textView_->setFrame(Rect(0, 0, width, kTextHeight - kCountHeight));
+    countLabel_->setFrame(Rect(width - 88, kTextHeight - kCountHeight, 80, kCountHeight - 4));
     rows_->setFrame(Rect(0, kTextHeight, width, rowsHeight));
     double y = 0;
     for (auto& row : rows_->subviews()) {
         row->setFrame(Rect(0, y, width, kRowHeight));
         y += kRowHeight;
     }
-    if (configuration_)
-        configuration_->view()->setFrame(Rect(kSheetMargin, kSheetTop, width, kBarHeight + kTextHeight + rowsHeight));
+    if (configuration_) {
+        // A configuration list gets room for a few rows more than the sheet.
+        const double height = std::max(kBarHeight + kTextHeight + rowsHeight, kBarHeight + kConfigurationRows * kRowHeight);
+        configurationHolder_->setFrame(Rect(kSheetMargin, kSheetTop, width, height));
+        // The stack keeps room for a status bar above its own; the holder
+        // cuts it off, so that its bar stands where the sheet's did.
+        configuration_->view()->setFrame(Rect(0, -MainScreen::kStatusBarHeight, width, height + MainScreen::kStatusBarHeight));
+    }
 }
 
 std::string ComposeServiceViewController::contentText() const
@@ -347,18 +355,25 @@ void ComposeServiceViewController::pushConfigurationViewController(const std::sh
         return;
     loadViewIfNeeded();
     if (configuration_) {
+        controller->setEdgesForExtendedLayout(RectEdge::None);
         configuration_->pushViewController(controller, false);
         return;
     }
     textView_->resignFirstResponder();
     configuration_ = std::make_shared<ConfigurationStack>(
         std::static_pointer_cast<ComposeServiceViewController>(sharedFromThis()));
+    // Its rows start under its bar, not behind it.
+    controller->setEdgesForExtendedLayout(RectEdge::None);
     configuration_->setViewControllers({ std::make_shared<ConfigurationRoot>(), controller }, false);
     addChildViewController(configuration_);
     const bool shown = appearance() == Appearance::Appeared || appearance() == Appearance::Appearing;
     if (shown)
         configuration_->beginAppearanceTransition(true, false);
-    view()->addSubview(configuration_->view());
+    configurationHolder_ = std::make_shared<View>();
+    configurationHolder_->setClipsToBounds(true);
+    configurationHolder_->setBackgroundColor(Color::whiteColor());
+    configurationHolder_->addSubview(configuration_->view());
+    view()->addSubview(configurationHolder_);
     layoutSheet();
     bar_->setHidden(true);
     body_->setHidden(true);
@@ -382,6 +397,8 @@ void ComposeServiceViewController::popConfigurationViewController()
     if (shown)
         closing->beginAppearanceTransition(false, false);
     closing->view()->removeFromSuperview();
+    configurationHolder_->removeFromSuperview();
+    configurationHolder_.reset();
     if (shown)
         closing->endAppearanceTransition();
     closing->removeFromParentViewController();

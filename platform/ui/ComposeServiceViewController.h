@@ -66,6 +66,9 @@ public:
     static constexpr double kBarHeight = 44;
     static constexpr double kTextHeight = 160;
     static constexpr double kRowHeight = 44;
+    static constexpr double kCountHeight = 24;
+    // Rows a configuration screen has room for at least.
+    static constexpr double kConfigurationRows = 6;
 
     ComposeServiceViewController();
     ~ComposeServiceViewController() override;
@@ -127,6 +130,7 @@ private:
     std::shared_ptr<View> rows_;
     std::vector<std::shared_ptr<ComposeSheetConfigurationItem>> items_;
     std::shared_ptr<ConfigurationStack> configuration_;
+    std::shared_ptr<View> configurationHolder_;
     std::optional<int> charactersRemaining_;
 };
 
