@@ -201,21 +201,19 @@ std::vector<BackgroundSessionConfiguration> BackgroundUrlSession::configurations
 std::shared_ptr<BackgroundUrlSession> BackgroundUrlSession::create(const BackgroundSessionConfiguration& configuration,
     std::weak_ptr<BackgroundUrlSessionDelegate> delegate)
 {
+    auto folder = queueFolder(configuration);
+    if (folder.empty()) {
+        Log::error(kCategory, "no queue folder for session {}", configuration.identifier);
+        return nullptr;
+    }
     std::shared_ptr<BackgroundUrlSession> session;
     {
         std::lock_guard lock(registryMutex);
-        auto& live = registry()[configuration.identifier];
+        // Keyed by the queue folder: the identifier within its container
+        // (and sandbox).
+        auto& live = registry()[folder];
         session = live.lock();
-        if (session && session->configuration_.sharedContainerIdentifier != configuration.sharedContainerIdentifier) {
-            Log::error(kCategory, "session {} is open with another container", configuration.identifier);
-            return nullptr;
-        }
         if (!session) {
-            auto folder = queueFolder(configuration);
-            if (folder.empty()) {
-                Log::error(kCategory, "no queue folder for session {}", configuration.identifier);
-                return nullptr;
-            }
             session.reset(new BackgroundUrlSession(configuration, std::move(folder)));
             live = session;
         }
@@ -236,7 +234,7 @@ BackgroundUrlSession::BackgroundUrlSession(BackgroundSessionConfiguration config
 BackgroundUrlSession::~BackgroundUrlSession()
 {
     std::lock_guard lock(registryMutex);
-    const auto found = registry().find(configuration_.identifier);
+    const auto found = registry().find(folder_);
     if (found != registry().end() && found->second.expired())
         registry().erase(found);
 }

@@ -73,7 +73,8 @@ public:
 // with one log line. A task being sent is locked, so two processes never send
 // it together; a process that dies lets go of it.
 //
-// One session per identifier in a process: create() hands back the live one.
+// One session per identifier (and container) in a process: create() hands
+// back the live one.
 class BackgroundUrlSession : public std::enable_shared_from_this<BackgroundUrlSession> {
 public:
     static constexpr int kMaxTries = 3;

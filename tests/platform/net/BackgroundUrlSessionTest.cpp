@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/net/BackgroundTaskFile.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
@@ -205,6 +206,21 @@ TEST_F(BackgroundUrlSessionTest, TheDelegateHearsOnTheSessionsQueue)
     session->delegateQueue()->sync([&] { EXPECT_NE(delegate->received.find("status"), std::string::npos); });
     // One session per identifier in a process.
     EXPECT_EQ(BackgroundUrlSession::create(configuration()), session);
+}
+
+TEST_F(BackgroundUrlSessionTest, ASessionKeptOverAnotherSandboxIsNotReused)
+{
+    auto first = BackgroundUrlSession::create(configuration());
+    reply = FakeRestReply::text("", 500);
+    {
+        testsupport::TempHome other;
+        send(BackgroundUrlSession::create(configuration()));
+        EXPECT_EQ(queued().size(), 1u);
+    }
+    // Back on the first sandbox: nothing of the other one is there.
+    platform::Sandbox::setHome(home.path());
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(BackgroundUrlSession::create(configuration()), first);
 }
 
 TEST_F(BackgroundUrlSessionTest, RefusesNamesThatAreNoFolderNames)
