@@ -7,9 +7,12 @@
 #include "OAAppDelegate.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/JsonParse.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/FaultProxy.h"
 #include "support/TestHome.h"
 
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
@@ -97,6 +100,26 @@ protected:
         return parsed.is_object() ? parsed : Json::object();
     }
 
+    int postsWithContent(const std::string& content)
+    {
+        int found = 0;
+        world->withFeedState([&](DemoWorld::State& state) {
+            for (const auto& post : state.posts)
+                found += post.content == content;
+        });
+        return found;
+    }
+
+    bool hasQueuedPost() const
+    {
+        std::error_code ec;
+        const auto folder = home.path() + "/AppGroups/group.Tavrin.ShareURL/BackgroundTransfers/QuorbelApp.BackgroundConfig";
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == ".http")
+                return true;
+        return false;
+    }
+
     std::unique_ptr<DemoWorld> world;
     std::ostringstream console;
     std::unique_ptr<DemoService> service;
@@ -109,10 +132,12 @@ TEST_F(ShareExtensionDemoTest, TheAppsLoginPostsALinkToTheChosenScope)
                         "--sign-in", demotest::kDemoLogin, demotest::kDemoPassword, "--console" },
             home.path() + "/app.log");
         ASSERT_GT(app.pid, 0);
+        // Without a window the app turns while its console has a command.
+        app.send("wait 20\n");
         ASSERT_TRUE(pollFor([&] {
             const Json s = suite();
             return s.contains("Authorization") && s.contains("API_URL") && s.value("ContactArray", Json::array()).size() > 1;
-        }, 120)) << app.output();
+        }, 120)) << suite().dump() << app.output();
         app.send("quit\n");
         ASSERT_TRUE(app.ends(60)) << app.output();
     }
@@ -153,6 +178,54 @@ TEST_F(ShareExtensionDemoTest, TheAppsLoginPostsALinkToTheChosenScope)
         EXPECT_NE(output.find("title=\"发送\" disabled"), std::string::npos) << output;
         EXPECT_NE(output.find("open shareURL-appstore.oa://"), std::string::npos) << output;
     }
+}
+
+TEST_F(ShareExtensionDemoTest, APostTheExtensionCouldNotSendGoesOutWithTheAppsNextLaunch)
+{
+    const std::vector<std::string> app { QUORBEL_BUILD_DIR "/app/QuorbelApp", "--home", home.path(), "--server",
+        service->baseUrl(), "--console" };
+    {
+        auto args = app;
+        args.insert(args.end(), { "--sign-in", demotest::kDemoLogin, demotest::kDemoPassword });
+        Program signIn(args, home.path() + "/app.log");
+        // Without a window the app turns while its console has a command.
+        signIn.send("wait 20\n");
+        ASSERT_TRUE(pollFor([&] { return suite().value("ContactArray", Json::array()).size() > 1; }, 120))
+            << suite().dump() << signIn.output();
+        signIn.send("quit\n");
+        ASSERT_TRUE(signIn.ends(60)) << signIn.output();
+    }
+    // The service is reached through a proxy that can turn it away.
+    const std::string base = service->baseUrl();
+    const auto portStart = base.rfind(':') + 1;
+    testsupport::FaultProxy proxy(std::stoi(base.substr(portStart)));
+    ASSERT_TRUE(proxy.isRunning()) << proxy.error();
+    auto& shared = platform::UserDefaults::suite("group.Tavrin.ShareURL");
+    shared.setString("http://127.0.0.1:" + std::to_string(proxy.port()) + "/", "API_URL");
+    shared.synchronize();
+
+    proxy.refuse(true);
+    const std::string link = "https://www.qinghe-tech.example.com/news/offline";
+    {
+        Program share({ QUORBEL_BUILD_DIR "/share-extension/QuorbelShare", "--home", home.path(), "--url", link,
+                          "--text", "离线", "--console" },
+            home.path() + "/share.log");
+        share.send("tap 发送\n");
+        ASSERT_TRUE(pollFor([&] { return hasQueuedPost(); }, 60)) << share.output();
+    }  // killed
+    ASSERT_TRUE(hasQueuedPost());
+    EXPECT_EQ(postsWithContent("离线\n" + link), 0);
+
+    proxy.refuse(false);
+    for (int launch = 0; launch < 2; ++launch) {
+        Program again(app, home.path() + "/app-again.log");
+        again.send("wait 10\n");
+        ASSERT_TRUE(pollFor([&] { return postsWithContent("离线\n" + link) == 1 && !hasQueuedPost(); }, 120))
+            << again.output();
+        again.send("quit\n");
+        ASSERT_TRUE(again.ends(60)) << again.output();
+    }
+    EXPECT_EQ(postsWithContent("离线\n" + link), 1);
 }
 
 } // namespace
