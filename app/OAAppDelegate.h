@@ -155,6 +155,10 @@ public:
     void applicationWillEnterForeground() override;
     void applicationDidBecomeActive() override;
     void applicationWillTerminate() override;
+    // The share extension's posts that the system sent on for it have ended:
+    // nothing is left to do but say so.
+    void applicationHandleEventsForBackgroundURLSession(const std::string& identifier,
+        std::function<void()> completionHandler) override;
     void applicationDidRegisterUserNotificationSettings(unsigned types) override;
     void applicationDidRegisterForRemoteNotifications(const std::string& deviceTokenDescription) override;
 

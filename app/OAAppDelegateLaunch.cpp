@@ -404,6 +404,13 @@ void OAAppDelegate::applicationDidBecomeActive()
         hook();
 }
 
+void OAAppDelegate::applicationHandleEventsForBackgroundURLSession(const std::string&,
+    std::function<void()> completionHandler)
+{
+    if (completionHandler)
+        completionHandler();
+}
+
 void OAAppDelegate::applicationWillTerminate()
 {
     if (currentDelegateSlot().get() == this)

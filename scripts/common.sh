@@ -50,7 +50,7 @@ demo_accounts="王小明 13800138000 demo1234
 李娜 13800138001 lina1234
 孙悦（加入申请待审核） 13700137000 demo1234"
 
-# Builds QuorbelApp and the demo service in Release into build/release, the
+# Builds QuorbelApp, QuorbelShare and the demo service in Release into build/release, the
 # output in LOG; one line of progress on stderr.   build_release LOG
 build_release() {
   local log=$1
@@ -59,7 +59,7 @@ build_release() {
   : >"$log"
   printf '%s: building QuorbelApp and the demo service (log: %s)...' "scripts/$(basename "$0")" "$log" >&2
   quiet_build "$log" configure "$root/build/release" -S "$root" -DCMAKE_BUILD_TYPE=Release -DQUORBEL_TESTS=OFF
-  quiet_build "$log" cmake --build "$root/build/release" -j "$(nproc)" --target QuorbelApp quorbel-demo-service
+  quiet_build "$log" cmake --build "$root/build/release" -j "$(nproc)" --target QuorbelApp QuorbelShare quorbel-demo-service
   echo ' done' >&2
 }
 

@@ -1,4 +1,5 @@
 #include "platform/ui/AppLifecycle.h"
+#include "platform/ui/BackgroundTransfers.h"
 
 #include <random>
 
@@ -46,6 +47,7 @@ void AppLifecycle::launch(const Json& launchOptions)
     state_ = State::Active;
     if (auto d = delegate())
         d->applicationDidBecomeActive();
+    resumeBackgroundTransfers();
 }
 
 void AppLifecycle::enterBackground()
@@ -71,6 +73,17 @@ void AppLifecycle::enterForeground()
     state_ = State::Active;
     if (auto d = delegate())
         d->applicationDidBecomeActive();
+    resumeBackgroundTransfers();
+}
+
+void AppLifecycle::resumeBackgroundTransfers()
+{
+    BackgroundTransfers::resumeWaiting([this](const std::string& identifier, std::function<void()> completion) {
+        if (auto d = delegate())
+            d->applicationHandleEventsForBackgroundURLSession(identifier, std::move(completion));
+        else
+            completion();
+    });
 }
 
 void AppLifecycle::terminate()

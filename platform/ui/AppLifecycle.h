@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,14 @@ public:
     // digits in groups of four bytes separated by blanks, then ">".
     virtual void applicationDidRegisterForRemoteNotifications(const std::string& /*deviceTokenDescription*/) { }
     virtual void applicationDidFailToRegisterForRemoteNotifications(const std::string& /*error*/) { }
+    // The tasks of a background session the transfer service took up for the
+    // application (at launch or on coming to the front) have all ended; the
+    // delegate calls the completion handler when it has handled them.
+    virtual void applicationHandleEventsForBackgroundURLSession(const std::string& /*identifier*/,
+        std::function<void()> completionHandler)
+    {
+        completionHandler();
+    }
 };
 
 // The application object's lifecycle, played headless: the program (or a
@@ -57,12 +66,14 @@ public:
     std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_.lock(); }
     State state() const { return state_; }
 
-    // will finish, did finish, then active (did become active).
+    // will finish, did finish, then active (did become active); then the
+    // transfer service takes up waiting background tasks.
     void launch();
     void launch(const Json& launchOptions);
     // will resign active, then did enter background.
     void enterBackground();
-    // will enter foreground, then did become active.
+    // will enter foreground, then did become active, then waiting background
+    // tasks are taken up.
     void enterForeground();
     // will terminate; the object is then not running (and forgets its
     // delegate) until the next launch.
@@ -85,6 +96,7 @@ public:
 
 private:
     AppLifecycle();
+    void resumeBackgroundTransfers();
 
     std::weak_ptr<ApplicationDelegate> delegate_;
     State state_ = State::NotRunning;

@@ -1,0 +1,237 @@
+#include "platform/net/BackgroundUrlSession.h"
+
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/net/BackgroundTaskFile.h"
+#include "support/FakeRestService.h"
+#include "support/TestHome.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using platform::BackgroundSessionConfiguration;
+using platform::BackgroundUrlSession;
+using testsupport::FakeRestReply;
+
+class BackgroundUrlSessionTest : public testsupport::QuorbelTest {
+protected:
+    BackgroundUrlSessionTest()
+    {
+        service.on("POST", "/posts", [this](const testsupport::FakeRestRequest&) { return reply; });
+    }
+
+    static BackgroundSessionConfiguration configuration(const std::string& identifier = "Test.Background")
+    {
+        auto c = BackgroundSessionConfiguration::backgroundSessionConfigurationWithIdentifier(identifier);
+        c.sharedContainerIdentifier = "group.test.share";
+        return c;
+    }
+
+    platform::HttpRequest request() const
+    {
+        platform::HttpRequest r;
+        r.method = platform::HttpMethod::post;
+        r.url = service.url("/posts?lang=utf8");
+        r.headers = { { "Content-Type", "application/json" } };
+        r.body = "{\"content\":\"hi\"}";
+        r.timeoutSeconds = 20;
+        return r;
+    }
+
+    // Queues one task and waits until this process is done with it.
+    void send(const std::shared_ptr<BackgroundUrlSession>& session)
+    {
+        session->uploadTaskWithStreamedRequest(request(), platform::ReplyCondition { "status", "0" })->resume();
+        waitIdle(session);
+    }
+
+    static void waitIdle(const std::shared_ptr<BackgroundUrlSession>& session)
+    {
+        bool idle = false;
+        session->whenIdle([&] { idle = true; });
+        ASSERT_TRUE(testsupport::runUntil([&] { return idle; }));
+    }
+
+    static std::vector<std::string> queued(const BackgroundSessionConfiguration& c = configuration())
+    {
+        std::vector<std::string> ids;
+        std::error_code ec;
+        for (fs::directory_iterator it(BackgroundUrlSession::queueFolder(c), ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == ".http")
+                ids.push_back(it->path().stem().string());
+        return ids;
+    }
+
+    static int triesOf(const std::string& id, const BackgroundSessionConfiguration& c = configuration())
+    {
+        const auto file = platform::AtomicFile::read(BackgroundUrlSession::queueFolder(c) + "/" + id + ".state");
+        const auto state = file ? platform::decodeBackgroundTaskState(*file) : std::nullopt;
+        return state ? state->tries : -1;
+    }
+
+    testsupport::FakeRestService service;
+    FakeRestReply reply = FakeRestReply::json({ { "status", "0" } });
+};
+
+TEST_F(BackgroundUrlSessionTest, KeepsATaskUntilTheServiceHasTakenIt)
+{
+    struct Case {
+        const char* name;
+        FakeRestReply reply;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "taken", FakeRestReply::json({ { "status", "0" } }), false },
+        { "taken, as a number", FakeRestReply::json({ { "status", 0 } }), false },
+        { "refused by the envelope", FakeRestReply::json({ { "status", "40001" } }), false },
+        { "not found", FakeRestReply::json({ { "status", "0" } }, 404), false },
+        { "not JSON", FakeRestReply::text("ok"), false },
+        { "server error", FakeRestReply::json({ { "status", "0" } }, 500), true },
+        { "unavailable", FakeRestReply::text("", 503), true },
+        { "connection dropped", FakeRestReply::drop(), true },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto config = configuration("Case." + std::to_string(n++));
+        reply = c.reply;
+        auto session = BackgroundUrlSession::create(config);
+        ASSERT_TRUE(session);
+        send(session);
+        const auto left = queued(config);
+        ASSERT_EQ(left.size(), c.kept ? 1u : 0u) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(triesOf(left.front(), config), 1) << c.name;
+        }
+    }
+}
+
+TEST_F(BackgroundUrlSessionTest, TheNextProcessTriesAgainThreeTimesInAll)
+{
+    reply = FakeRestReply::text("", 500);
+    send(BackgroundUrlSession::create(configuration()));
+    ASSERT_EQ(queued().size(), 1u);
+    // Each new session of the identifier stands for the next process.
+    auto session = BackgroundUrlSession::create(configuration());
+    EXPECT_EQ(session->tasksInFlight(), 1);
+    waitIdle(session);
+    session.reset();
+    ASSERT_EQ(queued().size(), 1u);
+    EXPECT_EQ(triesOf(queued().front()), 2);
+    waitIdle(BackgroundUrlSession::create(configuration()));
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(service.requestCount(), 3u);
+    waitIdle(BackgroundUrlSession::create(configuration()));
+    EXPECT_EQ(service.requestCount(), 3u);
+}
+
+TEST_F(BackgroundUrlSessionTest, ATaskLeftIsSentOnceByTheNextProcess)
+{
+    reply = FakeRestReply::drop();
+    send(BackgroundUrlSession::create(configuration()));
+    ASSERT_EQ(queued().size(), 1u);
+    const auto sent = service.requestCount();
+    reply = FakeRestReply::json({ { "status", "0" } });
+    waitIdle(BackgroundUrlSession::create(configuration()));
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(service.requestCount(), sent + 1);
+    const auto request = *service.lastRequest();
+    EXPECT_EQ(request.body, "{\"content\":\"hi\"}");
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+    waitIdle(BackgroundUrlSession::create(configuration()));
+    EXPECT_EQ(service.requestCount(), sent + 1);
+}
+
+TEST_F(BackgroundUrlSessionTest, ATaskAnotherProcessSendsIsLeftToIt)
+{
+    reply = FakeRestReply::text("", 500);
+    send(BackgroundUrlSession::create(configuration()));
+    ASSERT_EQ(queued().size(), 1u);
+    const auto path = BackgroundUrlSession::queueFolder(configuration()) + "/" + queued().front() + ".http";
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    auto session = BackgroundUrlSession::create(configuration());
+    EXPECT_EQ(session->tasksInFlight(), 0);
+    ::close(fd);
+    EXPECT_EQ(session->resumeWaitingTasks(), 1u);
+    waitIdle(session);
+}
+
+TEST_F(BackgroundUrlSessionTest, ATaskThatCannotBeReadIsDroppedUnsent)
+{
+    const auto folder = BackgroundUrlSession::queueFolder(configuration());
+    ASSERT_TRUE(platform::AtomicFile::write(folder + "/0badc0de.http", "GET file:///etc/passwd HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(platform::AtomicFile::write(folder + "/1badc0de.http", std::string("\0\0\0", 3)));
+    auto session = BackgroundUrlSession::create(configuration());
+    waitIdle(session);
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(BackgroundUrlSessionTest, TheDelegateHearsOnTheSessionsQueue)
+{
+    struct Delegate : platform::BackgroundUrlSessionDelegate {
+        void didReceiveData(BackgroundUrlSession& session, platform::BackgroundSessionTask&, const std::string& data) override
+        {
+            onQueue = onQueue && session.delegateQueue()->isCurrent();
+            received += data;
+        }
+        void didCompleteWithError(BackgroundUrlSession& session, platform::BackgroundSessionTask&,
+            const platform::HttpResponse& response) override
+        {
+            onQueue = onQueue && session.delegateQueue()->isCurrent();
+            status = response.statusCode;
+            ++completions;
+        }
+        std::atomic<bool> onQueue { true };
+        std::string received;
+        std::atomic<int> status { 0 };
+        std::atomic<int> completions { 0 };
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto session = BackgroundUrlSession::create(configuration(), delegate);
+    send(session);
+    EXPECT_EQ(delegate->completions.load(), 1);
+    EXPECT_TRUE(delegate->onQueue);
+    EXPECT_EQ(delegate->status.load(), 200);
+    session->delegateQueue()->sync([&] { EXPECT_NE(delegate->received.find("status"), std::string::npos); });
+    // One session per identifier in a process.
+    EXPECT_EQ(BackgroundUrlSession::create(configuration()), session);
+}
+
+TEST_F(BackgroundUrlSessionTest, ASessionKeptOverAnotherSandboxIsNotReused)
+{
+    auto first = BackgroundUrlSession::create(configuration());
+    reply = FakeRestReply::text("", 500);
+    {
+        testsupport::TempHome other;
+        send(BackgroundUrlSession::create(configuration()));
+        EXPECT_EQ(queued().size(), 1u);
+    }
+    // Back on the first sandbox: nothing of the other one is there.
+    platform::Sandbox::setHome(home.path());
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(BackgroundUrlSession::create(configuration()), first);
+}
+
+TEST_F(BackgroundUrlSessionTest, RefusesNamesThatAreNoFolderNames)
+{
+    for (const char* name : { "", "..", "a/b", "x y" }) {
+        auto c = configuration(name);
+        EXPECT_EQ(BackgroundUrlSession::create(c), nullptr) << name;
+        c = configuration();
+        c.sharedContainerIdentifier = name;
+        EXPECT_EQ(BackgroundUrlSession::create(c), nullptr) << name;
+    }
+}
+
+} // namespace
