@@ -107,6 +107,8 @@ public:
     // --- The client's events ---
     void didConnect(unsigned code) override;
     void didDisconnect() override;
+    // A connection found dead is redialled at once, not at the next check.
+    void didFindConnectionDead() override;
     void didSubscribe(unsigned messageId, const std::optional<std::vector<int>>& grantedQos) override;
     void didReceiveMessage(const Json& message, const std::string& mainKey, const std::string& subKey) override;
 

@@ -111,8 +111,13 @@ void OAAppDelegate::checkMqttConnection()
     // A broker that took the connection but never answered it.
     const bool stuck = client.isConnecting()
         && platform::RunLoop::main().now() - mqttConnectStartedAt_ >= kMqttCheckInterval;
-    if (!client.isUnconnect() && !stuck && network == netStatusOnMqttConnect_ && !settingsChanged)
+    if (!client.isUnconnect() && !stuck && network == netStatusOnMqttConnect_ && !settingsChanged) {
+        // The connection stays: a push it lost on the way is fetched by a
+        // catch-up once the chat has been quiet for a while.
+        if (client.isConnected())
+            LocalCache::instance().catchUpIfQuiet();
         return;
+    }
     netStatusOnMqttConnect_ = network;
     nSubscribed_ = 0;
     *bMqttSubscribed_ = false;
@@ -221,6 +226,14 @@ void OAAppDelegate::didDisconnect()
     *bMqttSubscribed_ = false;
     chatChannelLost();
     LocalCache::instance().notifyPullStatus(1);
+}
+
+void OAAppDelegate::didFindConnectionDead()
+{
+    // The path to the broker died without a reset, so the 15 s check would
+    // find nothing amiss until the library gave up on its own; a new
+    // connection may find a path that works.
+    makeMqttConnect();
 }
 
 void OAAppDelegate::didSubscribe(unsigned, const std::optional<std::vector<int>>&)

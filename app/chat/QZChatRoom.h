@@ -298,6 +298,8 @@ public:
     void closeAllKeyboard() { showKeyboard(kBoardNone); }
     void onShowSystemKeyboard();
     std::shared_ptr<Emotray> emotray();
+    // Ties the tray (when made) to the panel shown now.
+    void attachEmotray();
     void onSendImage() { showImagePicker(false); }
     void onSendCamera() { showImagePicker(true); }
     void onSendDocument();

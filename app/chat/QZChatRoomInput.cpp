@@ -218,6 +218,7 @@ void QZChatRoom::layoutInitalInputPanel()
     inputTextField_->setReturnKeyType(platform::ReturnKeyType::Send);
     inputTextField_->setBackgroundColor(platform::Color::white(1));
     inputTextField_->setDelegate(std::weak_ptr<platform::TextViewDelegate>(inputDelegates_));
+    attachEmotray();
 
     std::weak_ptr<QZChatRoom> weak = self();
     auto action = [weak](void (QZChatRoom::*member)()) {
@@ -794,12 +795,21 @@ void QZChatRoom::onShowSystemKeyboard()
 
 std::shared_ptr<Emotray> QZChatRoom::emotray()
 {
-    if (!emotray_) {
+    if (!emotray_)
         emotray_ = Emotray::create(chatBoardHeight());
-        emotray_->setDelegate(std::weak_ptr<EmotrayDelegate>(inputDelegates_));
-        emotray_->setInputTextView(inputTextField_);
-    }
+    attachEmotray();
     return emotray_;
+}
+
+void QZChatRoom::attachEmotray()
+{
+    // The tray outlives the panel it was made for: when the room's view is
+    // built again, a tray still tied to the old panel's handlers would type
+    // into a field nobody sees and send nothing.
+    if (!emotray_)
+        return;
+    emotray_->setDelegate(std::weak_ptr<EmotrayDelegate>(inputDelegates_));
+    emotray_->setInputTextView(inputTextField_);
 }
 
 void QZChatRoom::scrollViewWillBeginDragging(platform::ScrollView& scrollView)

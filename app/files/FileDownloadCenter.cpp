@@ -40,7 +40,8 @@ FileDownloadCenter::Ticket FileDownloadCenter::download(const WorkFile& file, Pr
             for (auto& [id, waiter] : std::map(it->second.waiters))
                 if (waiter.progress)
                     waiter.progress(fraction);
-        });
+        },
+        file.length());
     if (auto running = jobs_.find(path); running != jobs_.end())
         running->second.operation = std::move(operation);
     return ticket;

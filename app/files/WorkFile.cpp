@@ -2,7 +2,6 @@
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/categories/StringToNumber.h"
-#include "platform/net/QueryEncoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,16 +31,6 @@ std::string extensionOf(const std::string& name)
     std::transform(piece.begin(), piece.end(), piece.begin(),
         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return piece;
-}
-
-// The server's id becomes a file name: it must never lead out of the folder.
-std::string plainFileName(const std::string& name)
-{
-    if (name == "." || name == "..")
-        return name == "." ? "%2E" : "%2E%2E";
-    if (name.find('/') == std::string::npos && name.find('\0') == std::string::npos)
-        return name;
-    return platform::percentEncode(name);
 }
 
 } // namespace
@@ -95,7 +84,7 @@ std::string WorkFile::getIconFilePath(const WorkFile& file)
 
 std::string WorkFile::cachePath() const
 {
-    return fileCacheDirectory() + "/" + plainFileName(fileId_ + "." + postFix_);
+    return fileCacheDirectory() + "/" + cacheFileNameForId(fileId_ + "." + postFix_);
 }
 
 bool WorkFile::hasCached() const

@@ -26,9 +26,9 @@ public:
     // The icon image name of the attachment's type; "" outside 0..13.
     static std::string getIconFilePath(const WorkFile& file);
 
-    // Where the downloaded copy lies: the file cache folder, then "<id>.<ext>".
-    // An id that is no plain file name ("/", "." or "..") is percent-encoded,
-    // so the path never leaves the folder.
+    // Where the downloaded copy lies: the file cache folder, then "<id>.<ext>"
+    // as one file name (cacheFileNameForId): never outside the folder, and
+    // never the file of another id.
     std::string cachePath() const;
     // A file or folder is at cachePath().
     bool hasCached() const;

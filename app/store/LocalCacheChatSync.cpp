@@ -214,28 +214,77 @@ void LocalCacheChatSync::makeRequest(Variant variant)
     if (variant == Variant::Normal)
         store().notifyPullStatus(0);
 
-    const auto chatVersion = cachedValue(kLastChatVersion, "0").value_or("0");
-    const auto msgVersion = cachedValue(kLastPulledMsgId, "0").value_or("0");
-    const int msgChanges = variant == Variant::Normal && msgVersion == "0" ? kFirstMessageChanges : kMaxChanges;
+    pullActivityAt_ = platform::RunLoop::main().now();
+    requestPage(variant, *generation, databases, pull, grant);
+}
+
+bool LocalCacheChatSync::isCutPage(const Json& data, const PageAsked& asked)
+{
+    // A part that came back as long as asked for may have more behind it;
+    // one whose version did not move would only bring the same page again.
+    auto cut = [&](const char* changes, const char* version, std::size_t limit, const std::string& sent) {
+        const auto moved = jsonStringAtPath(data, version);
+        return jsonArrayAtPath(data, changes).size() >= limit && !moved.empty() && moved != sent;
+    };
+    return cut("chat/changes", "chat/version", static_cast<std::size_t>(kMaxChanges), asked.chatVersion)
+        || cut("message/changes", "message/version", static_cast<std::size_t>(asked.msgChanges), asked.msgVersion);
+}
+
+void LocalCacheChatSync::requestPage(Variant variant, std::uint64_t generation, const OpenDatabases& databases,
+                                     std::uint64_t pull, std::uint64_t grant)
+{
+    PageAsked asked;
+    asked.chatVersion = cachedValue(kLastChatVersion, "0").value_or("0");
+    asked.msgVersion = cachedValue(kLastPulledMsgId, "0").value_or("0");
+    asked.msgChanges = variant == Variant::Normal && asked.msgVersion == "0" ? kFirstMessageChanges : kMaxChanges;
     const Json body = { { "syncReq",
-        { { "chat", { { "version", chatVersion }, { "maxChangesReturned", kMaxChanges } } },
-            { "message", { { "version", msgVersion }, { "maxChangesReturned", msgChanges } } } } } };
+        { { "chat", { { "version", asked.chatVersion }, { "maxChangesReturned", kMaxChanges } } },
+            { "message", { { "version", asked.msgVersion }, { "maxChangesReturned", asked.msgChanges } } } } } };
 
     apiRequest(kSyncApi, ApiRequestMethod::POST, body,
-        [this, variant, generation = *generation, databases, pull, grant](const Json& data,
+        [this, variant, generation, databases, pull, grant, asked](const Json& data,
             const std::optional<std::string>&, const std::optional<std::string>&) {
-            const bool waited = normalPullWaiting_.exchange(false);
-            if (variant == Variant::Normal || waited)
-                platform::NotificationCenter::defaultCenter().post(kDidPullChatsAndMsgs);
+            // A reply cut at its page size is one page of the catch-up: the
+            // next one is asked for as soon as it is stored, and the pull
+            // ends (and is told) only with the page that has no more behind
+            // it. Stopping at the first page would leave the rest to some
+            // later synchronisation, and none may come before the next
+            // reconnect.
+            const bool more = !isAbsent(data) && isCutPage(data, asked);
+            if (!more) {
+                const bool waited = normalPullWaiting_.exchange(false);
+                if (variant == Variant::Normal || waited)
+                    platform::NotificationCenter::defaultCenter().post(kDidPullChatsAndMsgs);
+            }
             if (isAbsent(data)) {
                 pullFailed(variant, generation);
                 return;
             }
             if (variant == Variant::AfterMqtt)
                 afterMqttRetryCount_ = 0;
-            performBlockOnBackground([this, variant, generation, databases, data, pull, grant] {
-                switch (storeSyncReply(data, databases.userId, databases, generation, pull, grant)) {
+            performBlockOnBackground([this, variant, generation, databases, data, pull, grant, more] {
+                bool goesOn = more;
+                switch (storeSyncReply(data, databases.userId, databases, generation, pull, grant, &goesOn)) {
                 case Stored::Yes:
+                    if (goesOn) {
+                        platform::RunLoop::main().post([this, variant, generation, databases, pull, grant] {
+                            // Only while this pull still runs for these
+                            // databases.
+                            if (pullWord_.load() != ((generation << 8) | 1) || !isOpenNow(databases))
+                                return;
+                            requestPage(variant, generation, databases, pull, grant);
+                        });
+                        return;
+                    }
+                    if (more) {
+                        // A cut page that moved no stored version: asking
+                        // again would bring it back as it is, so it is the
+                        // last, and told as the last.
+                        const bool waited = normalPullWaiting_.exchange(false);
+                        if (variant == Variant::Normal || waited)
+                            platform::RunLoop::main().post(
+                                [] { platform::NotificationCenter::defaultCenter().post(kDidPullChatsAndMsgs); });
+                    }
                     subscribedFailures_ = 0;
                     // Waiting messages went out at the subscription already.
                     // A subscription granted while this one ran still needs
@@ -334,6 +383,16 @@ void LocalCacheChatSync::checkFailedPullChats()
         platform::RunLoop::main().post([this] { pullChatsAndMsgs(); });
 }
 
+void LocalCacheChatSync::catchUpIfQuiet()
+{
+    auto& hook = ChatStoreHook::shared();
+    if (!hook.isMqttSubscribed || !hook.isMqttSubscribed() || isPullingChatsMsgs())
+        return;
+    if (platform::RunLoop::main().now() - pullActivityAt_.load() < kCatchUpInterval)
+        return;
+    pullChatsAndMsgsAfterMqtt();
+}
+
 // --- Storing a reply ---
 
 void LocalCacheChatSync::processChatsMsgs(const Json& data, const std::string& userId)
@@ -350,7 +409,8 @@ void LocalCacheChatSync::processChatsMsgs(const Json& data, const std::string& u
 LocalCacheChatSync::Stored LocalCacheChatSync::storeSyncReply(const Json& data, const std::string& userId,
                                                                const OpenDatabases& requestedFor,
                                                                std::optional<std::uint64_t> generation,
-                                                               std::uint64_t pull, std::uint64_t grant)
+                                                               std::uint64_t pull, std::uint64_t grant,
+                                                               bool* goesOn)
 {
     if (!userId.empty() && userId != signedInUserId())
         return Stored::NotForThese;
@@ -395,7 +455,15 @@ LocalCacheChatSync::Stored LocalCacheChatSync::storeSyncReply(const Json& data, 
             self._updateChatsLastMsgsByMsgs(msgs);
         self.notifyChatsChanged();
     }
+    if (generation && goesOn && *goesOn) {
+        // A page with more behind it: the pull goes on from the versions
+        // stored now. Without one stored it would go round on the same page.
+        if (!threads.empty() || !msgs.empty())
+            return generationOf(pullWord_.load()) == *generation ? Stored::Yes : Stored::NotForThese;
+        *goesOn = false;
+    }
     if (generation) {
+        pullActivityAt_ = platform::RunLoop::main().now();
         // What it brought counts before the synchronisation ends: a pull the
         // main thread asks for the moment this one no longer runs must see
         // that it has been answered, or it asks the server once more.

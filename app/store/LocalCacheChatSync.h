@@ -29,7 +29,9 @@ constexpr const char* kLastPulledMsgId = "LastPulledMsgId";
 //
 // The store catches up with the server by an incremental synchronisation of
 // conversations and messages ("messages/sync"), keyed by two versions kept in
-// the Common database; pushed messages fill the gaps in between; older
+// the Common database, page after page until the server has no more; pushed
+// messages fill the gaps in between (and a quiet chat is caught up now and
+// then, for a push the broker lost); older
 // messages of one conversation come as history pages. Outgoing messages are
 // published by the chat module; the store keeps their send state (1 sending,
 // 2 sent, 3 failed), applies acknowledgements and, after each, hands the
@@ -76,6 +78,12 @@ public:
     void onMqttSubscribed();
     // After a failed synchronisation: the normal one again.
     void checkFailedPullChats();
+    // While the push channel is subscribed (the connection check calls it):
+    // the after-subscription synchronisation when none has started or ended
+    // for kCatchUpInterval. A push the broker lost while the connection
+    // stayed up is fetched by it; nothing else would ask for it before the
+    // next reconnect.
+    void catchUpIfQuiet();
     // Stores a synchronisation reply asked for by the user; nothing when that
     // is no longer the signed-in user.
     void processChatsMsgs(const Json& data, const std::string& userId);
@@ -134,6 +142,7 @@ public:
     // again for as long as it fails, the pause doubling from kPullRetryDelay
     // up to this.
     static constexpr double kPullMaxRetryDelay = 60.0;
+    static constexpr double kCatchUpInterval = 60;
     static constexpr double kSendingTimeout = 300;
     static constexpr double kOwnEchoDelay = 0.01;
 
@@ -149,6 +158,7 @@ public:
         pullsStarted_ = 0;
         lastSucceededPull_ = 0;
         normalPullAskedAt_ = 0;
+        pullActivityAt_ = 0;
     }
 
 protected:
@@ -179,6 +189,17 @@ private:
     // Moves a running synchronisation of that generation to the state.
     bool finishPull(std::uint64_t generation, int status);
     void makeRequest(Variant variant);
+    // What one page asked for.
+    struct PageAsked {
+        std::string chatVersion;
+        std::string msgVersion;
+        int msgChanges = 0;
+    };
+    // One page of a running pull; the next follows from the stored versions.
+    void requestPage(Variant variant, std::uint64_t generation, const OpenDatabases& databases, std::uint64_t pull,
+                     std::uint64_t grant);
+    // The reply filled a part to its page size and moved its version.
+    static bool isCutPage(const Json& data, const PageAsked& asked);
     void pullFailed(Variant variant, std::uint64_t generation);
     enum class Stored {
         Yes,
@@ -188,9 +209,13 @@ private:
         WriteFailed,
     };
     // `pull` and `grant` are the synchronisation's number and the grant it
-    // started under (0 for a reply stored outside a synchronisation).
+    // started under (0 for a reply stored outside a synchronisation). With
+    // `goesOn` true the reply is a page with more behind it: the pull is
+    // left running, unless the page stored nothing (goesOn turns false and
+    // the pull ends here).
     Stored storeSyncReply(const Json& data, const std::string& userId, const OpenDatabases& requestedFor,
-                          std::optional<std::uint64_t> generation, std::uint64_t pull = 0, std::uint64_t grant = 0);
+                          std::optional<std::uint64_t> generation, std::uint64_t pull = 0, std::uint64_t grant = 0,
+                          bool* goesOn = nullptr);
     // Stores messages into the bound IM database in one transaction, then
     // runs `inBlock` in the same turn of its queue; false when that database
     // is no longer open or a message could not be written.
@@ -221,6 +246,8 @@ private:
     std::atomic<std::uint64_t> pullsStarted_ = 0;
     std::atomic<std::uint64_t> lastSucceededPull_ = 0;
     std::uint64_t normalPullAskedAt_ = 0;  // main thread
+    // When a synchronisation last started or succeeded (the main loop's clock).
+    std::atomic<double> pullActivityAt_ = 0;
     bool isCaughtUpWithSubscription() const
     {
         const auto caughtUp = caughtUpGrant_.load();

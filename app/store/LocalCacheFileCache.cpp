@@ -139,8 +139,10 @@ void LocalCacheFileCache::startDownload(const std::shared_ptr<CachingTaskObj>& t
 {
     // The HTTP client lives on the main thread; requests may come from any.
     auto start = [this, task] {
+        // The size the message gives: a reply cut short never becomes the
+        // cached file.
         QZClient::instance().downloadFileWithOption(Json(), task->url(), task->localPath(),
-            [this, task](bool) { downloadEnded(task); }, nullptr);
+            [this, task](bool) { downloadEnded(task); }, nullptr, task->length());
     };
     if (platform::RunLoop::isMainThread())
         start();

@@ -32,16 +32,6 @@ constexpr double kHalvingLimit = 3000;
 constexpr int kMinimumAvatarSide = 16;
 constexpr const char* kFallbackAvatarCharacter = "部";
 
-// A name from data as one file name inside its folder.
-std::string safeFileName(const std::string& name)
-{
-    if (name == "." || name == "..")
-        return name == "." ? "%2E" : "%2E%2E";
-    if (name.find('/') == std::string::npos && name.find('\0') == std::string::npos)
-        return name;
-    return platform::percentEncode(name);
-}
-
 std::string lastComponent(const std::string& url)
 {
     const auto slash = url.rfind('/');
@@ -86,6 +76,20 @@ std::shared_ptr<platform::Image> scaledForUpload(const std::shared_ptr<platform:
 }
 
 } // namespace
+
+std::string cacheFileNameForId(const std::string& id)
+{
+    if (id == "." || id == "..")
+        return id == "." ? "%2E" : "%2E%2E";
+    // A plain name keeps the name it always had. Every other one is
+    // percent-encoded, and so is every plain-looking name that holds what an
+    // encoding makes of "/", NUL or "%" (or is the form "." and ".." take):
+    // "a%2Fb" would otherwise share the file of "a/b".
+    const bool plain = id.find('/') == std::string::npos && id.find('\0') == std::string::npos
+        && id.find("%2F") == std::string::npos && id.find("%00") == std::string::npos
+        && id.find("%25") == std::string::npos && id != "%2E" && id != "%2E%2E";
+    return plain ? id : platform::percentEncode(id);
+}
 
 std::string fileCacheDirectory()
 {
@@ -157,7 +161,7 @@ std::string chatImageCacheDirectory()
 
 std::string chatImageCachePath(const std::string& messageId)
 {
-    return chatImageCacheDirectory() + "/" + safeFileName(messageId) + ".jpg";
+    return chatImageCacheDirectory() + "/" + cacheFileNameForId(messageId) + ".jpg";
 }
 
 std::string saveChatImage(const std::string& messageId, const platform::Image& image)
@@ -178,7 +182,7 @@ std::shared_ptr<platform::Image> loadChatImage(const std::string& messageId)
     const std::string jpg = chatImageCachePath(messageId);
     if (localFileExists(jpg))
         return loadImageFile(jpg);
-    const std::string png = chatImageCacheDirectory() + "/" + safeFileName(messageId) + ".png";
+    const std::string png = chatImageCacheDirectory() + "/" + cacheFileNameForId(messageId) + ".png";
     if (localFileExists(png))
         return loadImageFile(png);
     return nullptr;

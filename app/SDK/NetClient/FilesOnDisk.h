@@ -12,6 +12,9 @@ class Image;
 // The app's folders and files, and the pictures it keeps or prepares for
 // upload. Path and file functions are safe on any thread.
 
+// An id from data as one file name of a cache folder: never a path, and one
+// file per id. Plain names stay as they are; others are percent-encoded.
+std::string cacheFileNameForId(const std::string& id);
 // Caches/fileCache (only the path; its users create it).
 std::string fileCacheDirectory();
 // The folder `name` inside Documents, created when needed (a plain file in
@@ -30,9 +33,8 @@ std::string fileExtensionOf(const std::string& text);
 // By the file's extension; nothing when no file is at the path.
 std::optional<std::string> mimeTypeOfFile(const std::string& path);
 
-// Chat pictures: Documents/imCache/<message id>.jpg. A message id that is no
-// plain file name (with "/" or "..") is percent-encoded, so it stays inside
-// the folder.
+// Chat pictures: Documents/imCache/<message id>.jpg, the id as
+// cacheFileNameForId gives it.
 std::string chatImageCacheDirectory();
 std::string chatImageCachePath(const std::string& messageId);
 // Writes the picture as JPEG (quality 0.6), atomically; returns the path.

@@ -39,6 +39,17 @@ constexpr const char* kLoginPath = "profile/login";
 constexpr const char* kDeviceIdKey = "deviceId";
 constexpr const char* kParameterErrorMessage = "参数错误";
 constexpr const char* kFileReadFailedMessage = "文件读取失败";
+
+// The body's size the reply announced (Content-Length), when it gave one that
+// is a plain number.
+std::optional<std::int64_t> announcedLength(const platform::HttpResponse& response)
+{
+    const auto header = response.header("Content-Length");
+    if (!header || header->empty() || header->size() > 18
+        || header->find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoll(*header);
+}
 constexpr double kJpegQuality = 0.6;
 
 bool isLoginUrl(const std::string& url)
@@ -737,7 +748,7 @@ void QZClient::uploadNextImage(const std::shared_ptr<ImagesJob>& job)
 
 QZClient::Operation QZClient::downloadFileWithOption(const Json& option, const std::string& url,
                                                      const std::string& destinationPath, DownloadResult result,
-                                                     DownloadProgress progress)
+                                                     DownloadProgress progress, std::int64_t expectedLength)
 {
     const std::string tempPath = (fs::path(platform::Sandbox::tmp()) / generateGuid()).string();
     HttpRequest request;
@@ -753,7 +764,7 @@ QZClient::Operation QZClient::downloadFileWithOption(const Json& option, const s
         };
     }
     return HttpClient::shared().download(std::move(request), tempPath, std::move(read),
-        [tempPath, destinationPath, result = std::move(result)](const HttpResponse& response) {
+        [tempPath, destinationPath, expectedLength, result = std::move(result)](const HttpResponse& response) {
             if (!response.isSuccess()) {
                 // What arrived (an error page, half a file) is of no use to
                 // anyone, and nobody else knows the name.
@@ -762,8 +773,15 @@ QZClient::Operation QZClient::downloadFileWithOption(const Json& option, const s
                     result(false);
                 return;
             }
-            performBlockOnBackground([tempPath, destinationPath, result] {
-                const bool moved = copyTempFile(tempPath, destinationPath);
+            const auto announced = announcedLength(response);
+            performBlockOnBackground([tempPath, destinationPath, result, announced, expectedLength] {
+                // A cut file kept as the whole one would be shown as it is
+                // and never fetched again.
+                std::error_code error;
+                const auto size = static_cast<std::int64_t>(fs::file_size(tempPath, error));
+                const bool whole = !error && (!announced || size == *announced)
+                    && (expectedLength <= 0 || size == expectedLength);
+                const bool moved = whole && copyTempFile(tempPath, destinationPath);
                 if (!moved)
                     removeFileAtPath(tempPath);
                 performBlockOnMainThreadWaitUntilDone([result, moved] {

@@ -128,8 +128,14 @@ public:
                                  const Json& params, ImagesCompletion completion);
     // Streams the URL (with the options as query) into a temporary file and
     // moves it onto the destination; the result runs on the main thread.
+    // Only a whole file is moved there: one shorter or longer than the
+    // reply's Content-Length, or than `expectedLength` when that is above 0
+    // (the size the file's record gives), fails and leaves nothing behind. A
+    // reply that ends by closing its connection cannot tell a cut from its
+    // end by itself.
     Operation downloadFileWithOption(const Json& option, const std::string& url, const std::string& destinationPath,
-                                     DownloadResult result, DownloadProgress progress);
+                                     DownloadResult result, DownloadProgress progress,
+                                     std::int64_t expectedLength = 0);
     // Replaces the destination with the temporary file (any thread).
     static bool copyTempFile(const std::string& tempPath, const std::string& destinationPath);
     // True when nothing is at the path afterwards.

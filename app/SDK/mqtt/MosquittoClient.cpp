@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <mosquitto.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +36,11 @@ void initializeLibraryOnce()
 double wallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 bool hasNul(const std::string& text)
@@ -181,6 +188,13 @@ struct MosquittoClient::Core : std::enable_shared_from_this<MosquittoClient::Cor
     // An event came in the last network pass: look again without waiting.
     bool eventInPass = false;
     int logPriorities = 0;
+    // When the broker last sent anything on the connection (steady clock);
+    // the library pings it after a keep-alive's silence, so a live broker is
+    // never quiet much longer than that.
+    double lastIncomingAt = 0;
+    // The connection was found dead and closed by us: its close is reported
+    // as such.
+    bool silenceNoticed = false;
     std::string lastHost;
     int lastPort = 0;
     int lastKeepAlive = kDefaultKeepAlive;
@@ -205,6 +219,13 @@ struct MosquittoClient::Core : std::enable_shared_from_this<MosquittoClient::Cor
     // what waits to be written), a task comes, or the time is up.
     void socketWait(double seconds);
     void destroyConnection();
+    // Before a network pass: notes what is waiting to be read.
+    void noteIncoming();
+    // After one: a connection the broker has left unanswered for the
+    // keep-alive and its grace (half of it again, as brokers allow their
+    // clients) is dead, whatever the socket says; it is shut, and the next
+    // pass reports it closed.
+    void checkSilence();
     void createConnection(const std::string& clientId, std::uint64_t generation);
     // Hands the call to the main thread and waits until it ran there, was
     // dropped, or the client is stopping.
@@ -244,8 +265,11 @@ void MosquittoClient::Core::run()
             if (!task && !eventInPass)
                 socketWait(kIdleWaitSeconds);
             eventInPass = false;
-            if (mosq)
+            if (mosq) {
+                noteIncoming();
                 mosquitto_loop(mosq, 0, 1);
+                checkSilence();
+            }
         } else if (!task) {
             idleWait(kNoConnectionWaitSeconds);
         }
@@ -281,6 +305,32 @@ void MosquittoClient::Core::socketWait(double seconds)
     }
 }
 
+void MosquittoClient::Core::noteIncoming()
+{
+    const int fd = mosquitto_socket(mosq);
+    if (fd < 0)
+        return;
+    pollfd readable { fd, POLLIN, 0 };
+    if (::poll(&readable, 1, 0) > 0 && (readable.revents & (POLLIN | POLLHUP | POLLERR)))
+        lastIncomingAt = steadySeconds();
+}
+
+void MosquittoClient::Core::checkSilence()
+{
+    if (!mosq || silenceNoticed || status != kConnected || !isLive(connection))
+        return;
+    // The keep-alive this connection was made with.
+    const double keepAlive = lastKeepAlive;
+    if (keepAlive <= 0 || steadySeconds() - lastIncomingAt <= keepAlive * kKeepAliveGrace)
+        return;
+    const int fd = mosquitto_socket(mosq);
+    if (fd < 0)
+        return;
+    platform::Log::info(kMqttLog, "the broker answered no keep-alive for {} s: the connection is dead", keepAlive * kKeepAliveGrace);
+    silenceNoticed = true;
+    ::shutdown(fd, SHUT_RDWR);
+}
+
 void MosquittoClient::Core::destroyConnection()
 {
     if (!mosq)
@@ -288,6 +338,7 @@ void MosquittoClient::Core::destroyConnection()
     mosquitto_destroy(mosq);
     mosq = nullptr;
     mid2MsgUUid.clear();
+    silenceNoticed = false;
 }
 
 void MosquittoClient::Core::createConnection(const std::string& clientId, std::uint64_t generation)
@@ -342,6 +393,8 @@ void MosquittoClient::Core::deliver(Call call)
 void MosquittoClient::Core::onConnect(mosquitto*, void* obj, int rc)
 {
     auto& core = of(obj);
+    core.lastIncomingAt = steadySeconds();
+    core.silenceNoticed = false;
     // A refused connection is no connection: the library closes it next.
     core.setStatusIfLive(rc == 0 ? kConnected : kUnconnected);
     const unsigned code = static_cast<unsigned>(rc);
@@ -352,7 +405,12 @@ void MosquittoClient::Core::onDisconnect(mosquitto*, void* obj, int)
 {
     auto& core = of(obj);
     core.setStatusIfLive(kUnconnected);
-    core.deliver([](MosquittoClientDeligate& d) { d.didDisconnect(); });
+    const bool dead = std::exchange(core.silenceNoticed, false);
+    core.deliver([dead](MosquittoClientDeligate& d) {
+        d.didDisconnect();
+        if (dead)
+            d.didFindConnectionDead();
+    });
 }
 
 void MosquittoClient::Core::onPublish(mosquitto*, void* obj, int mid)

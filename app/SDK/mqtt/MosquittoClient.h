@@ -23,7 +23,10 @@ class MosquittoClientDeligate;
 // nothing runs on a freed client.
 //
 // The client never reconnects by itself; its owner decides (disconnect, then
-// set the id and connect again).
+// set the id and connect again). It does notice a connection that went
+// silent (the path to the broker died without a reset) within the keep-alive
+// and its grace, which the library alone would take twice the keep-alive to
+// give up on.
 class MosquittoClient {
 public:
     using Task = std::function<void()>;
@@ -38,6 +41,11 @@ public:
 
     static constexpr std::uint16_t kDefaultPort = 1883;
     static constexpr std::int32_t kDefaultKeepAlive = 60;
+    // A connected broker that sends nothing for keepAlive × this (the ping
+    // and the wait for its answer) is taken as gone: the client shuts the
+    // connection, reports it closed (didDisconnect) and then dead
+    // (didFindConnectionDead).
+    static constexpr double kKeepAliveGrace = 1.5;
     static constexpr double kIdleWaitSeconds = 0.020;
     static constexpr double kNoConnectionWaitSeconds = 0.010;
 

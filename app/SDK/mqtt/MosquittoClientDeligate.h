@@ -16,6 +16,10 @@ public:
     // The connection was closed by the broker or the network (never after an
     // explicit disconnect).
     virtual void didDisconnect() { }
+    // Right after didDisconnect, when the connection was closed because the
+    // broker answered nothing within the keep-alive's grace: the path to it
+    // died, and a new connection may find another.
+    virtual void didFindConnectionDead() { }
     // A publish went out; the identifier given with it, when one was.
     virtual void didPublish(unsigned /*messageId*/, const std::optional<std::string>& /*uuid*/) { }
     // A payload arrived on a subscribed topic: the whole object and its

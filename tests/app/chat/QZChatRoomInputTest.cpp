@@ -295,6 +295,37 @@ TEST_F(QZChatRoomInputTest, BoardsReplaceTheKeyboardAtTheirOwnHeight)
     EXPECT_DOUBLE_EQ(panelBottom(), viewHeight);
 }
 
+TEST_F(QZChatRoomInputTest, TheEmojiTraySendsThroughThePanelShownAfterTheViewIsBuiltAgain)
+{
+    auto room = openRoom(group(kRoomGroup));
+    focusInput(*room);
+    ASSERT_TRUE(driver->tap("chatEmoji"));
+    room->closeAllKeyboard();
+    driver->settle();
+
+    // Covered by another screen, the room lets its view go (as under memory
+    // pressure) and builds it again, panel and all, when it shows again.
+    auto navigation = room->navigationController();
+    ASSERT_TRUE(navigation);
+    navigation->pushViewController(std::make_shared<platform::ViewController>(), false);
+    driver->settle();
+    room->setView(nullptr);
+    navigation->popViewController(false);
+    driver->settle();
+    ASSERT_TRUE(room->isViewLoaded());
+
+    focusInput(*room);
+    ASSERT_TRUE(driver->tap("chatEmoji"));
+    ASSERT_TRUE(driver->tap(Emotray::faces()[1].text));
+    settleCaret();
+    EXPECT_EQ(room->inputTextView()->text(), Emotray::faces()[1].text) << "typed into the field shown";
+    const std::size_t before = server.uuids().size();
+    ASSERT_TRUE(driver->tap("emotraySend"));
+    ASSERT_TRUE(runUntil([&] { return server.uuids().size() == before + 1; }));
+    EXPECT_EQ(textOfLastPublish(), Emotray::faces()[1].text);
+    EXPECT_EQ(room->inputTextView()->text(), "");
+}
+
 TEST_F(QZChatRoomInputTest, TextKeptAsideInVoiceModeComesBackAndIsTheDraft)
 {
     auto thread = group(kRoomGroup);

@@ -79,6 +79,9 @@ TEST_F(FileModelsTest, CachePathStaysInsideTheFileCache)
         EXPECT_NE(path.filename(), "..") << c.id;
         EXPECT_NE(path.filename(), ".") << c.id;
     }
+    // Two ids, two files.
+    EXPECT_NE(WorkFile(Json { { "id", "a/b" }, { "name", "c.txt" } }).cachePath(),
+        WorkFile(Json { { "id", "a%2Fb" }, { "name", "c.txt" } }).cachePath());
     WorkFile file(Json { { "id", "F1" }, { "name", "a.PDF" } });
     EXPECT_EQ(file.cachePath(), folder.string() + "/F1.pdf");
     EXPECT_FALSE(file.hasCached());

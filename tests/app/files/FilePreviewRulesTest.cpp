@@ -8,6 +8,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/Sandbox.h"
+#include "support/CutReplyServer.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 using platform::NetworkStatus;
@@ -155,6 +157,56 @@ TEST_F(FilePreviewRulesTest, TwoScreensOfOneFileShareOneDownload)
     ASSERT_FALSE(progress.empty());
     EXPECT_FLOAT_EQ(progress.back(), 1.0f);
     EXPECT_FALSE(center.isDownloading(file.cachePath()));
+}
+
+TEST_F(FilePreviewRulesTest, ADownloadCutAnywhereIsNeverCachedAndIsFetchedAgain)
+{
+    using testsupport::CutReplyServer;
+    CutReplyServer server;
+    ASSERT_TRUE(server.isRunning());
+    std::string body;
+    for (int i = 0; i < 20000; ++i)
+        body += static_cast<char>('a' + i % 26);
+    const std::string lastChunkEnd = "\r\n0\r\n\r\n";
+    struct Framing {
+        const char* name;
+        std::string reply;
+        std::size_t bodyEnd;  // just past the last body byte
+    } framings[] = {
+        { "close-delimited", CutReplyServer::closeDelimited(body), 0 },
+        { "Content-Length", CutReplyServer::withLength(body), 0 },
+        { "chunked", CutReplyServer::chunked(body), 0 },
+    };
+    framings[0].bodyEnd = framings[0].reply.size();
+    framings[1].bodyEnd = framings[1].reply.size();
+    framings[2].bodyEnd = framings[2].reply.size() - lastChunkEnd.size();
+
+    auto& center = FileDownloadCenter::shared();
+    int n = 0;
+    for (const auto& f : framings) {
+        const std::string id = "cut" + std::to_string(++n);
+        const WorkFile file = previewFile(id, "a.bin", static_cast<std::int64_t>(body.size()), server.url("/files/" + id));
+        const auto head = CutReplyServer::headerEnd(f.reply);
+        // In the status line, in the headers, at their end, after the first
+        // body byte, halfway, and one byte short.
+        const std::size_t cuts[] = { 0, 5, head - 3, head, head + 1, head + (f.bodyEnd - head) / 2, f.bodyEnd - 1 };
+        for (const auto cut : cuts) {
+            server.serve(f.reply, cut);
+            const int before = server.requests();
+            std::optional<bool> result;
+            center.download(file, nullptr, [&](bool ok) { result = ok; });
+            ASSERT_TRUE(runUntil([&] { return result.has_value(); })) << f.name << " cut at " << cut;
+            EXPECT_FALSE(*result) << f.name << " cut at " << cut;
+            EXPECT_FALSE(file.hasCached()) << f.name << " cut at " << cut;
+            EXPECT_EQ(server.requests(), before + 1) << f.name << ": fetched again, cut at " << cut;
+        }
+        server.serve(f.reply);
+        std::optional<bool> result;
+        center.download(file, nullptr, [&](bool ok) { result = ok; });
+        ASSERT_TRUE(runUntil([&] { return result.has_value(); })) << f.name;
+        EXPECT_TRUE(*result) << f.name;
+        EXPECT_EQ(readWhole(file.cachePath()), body) << f.name;
+    }
 }
 
 TEST_F(FilePreviewRulesTest, AFailedDownloadKeepsTheCachedCopyAndOtherHostsGetNoToken)

@@ -3,6 +3,7 @@
 #include "app/shell/BrokerPeer.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/Broker.h"
+#include "support/FaultProxy.h"
 #include "support/TestHome.h"
 #include "app/AppTest.h"
 
@@ -27,6 +28,7 @@ struct RecordingDelegate : MosquittoClientDeligate {
         connectedDuringConnect.push_back(client && client->isConnected());
     }
     void didDisconnect() override { record("disconnect"); }
+    void didFindConnectionDead() override { record("dead"); }
     void didPublish(unsigned, const std::optional<std::string>& uuid) override
     {
         record("publish:" + uuid.value_or("-"));
@@ -215,6 +217,33 @@ TEST_F(MosquittoClientTest, LostConnectionIsReportedOnceAnExplicitDisconnectNeve
     EXPECT_TRUE(client->isUnconnect());
     EXPECT_EQ(delegate->count("disconnect"), 1);
     EXPECT_EQ(delegate->starting("connect:"), (std::vector<std::string> { "connect:0", "connect:0" }));
+}
+
+TEST_F(MosquittoClientTest, SilentBrokerIsFoundDeadWithinTheKeepAlivesGrace)
+{
+    testsupport::FaultProxy proxy(broker.port());
+    ASSERT_TRUE(proxy.isRunning()) << proxy.error();
+    constexpr std::int32_t kKeepAlive = 5;  // the library's least
+    auto client = MosquittoClient::create();
+    client->setDelegate(delegate);
+    client->setHost("127.0.0.1");
+    client->setPort(static_cast<std::uint16_t>(proxy.port()));
+    client->setKeepAlive(kKeepAlive);
+    client->setClientId("client-1");
+    client->connect();
+    ASSERT_TRUE(runUntil([&] { return client->isConnected(); }));
+
+    // Quiet but answering its pings: it stays.
+    EXPECT_FALSE(runUntil([&] { return delegate->has("disconnect"); }, kKeepAlive * 2.2));
+    EXPECT_TRUE(client->isConnected());
+
+    // The path dies without a reset. The library by itself would close the
+    // connection a keep-alive after its unanswered ping, and call it lost.
+    proxy.blackhole(true);
+    ASSERT_TRUE(runUntil([&] { return delegate->has("disconnect"); }, testsupport::scaled(kKeepAlive * 3)));
+    EXPECT_EQ(delegate->events.back(), "dead");
+    EXPECT_EQ(delegate->count("disconnect"), 1);
+    EXPECT_TRUE(client->isUnconnect());
 }
 
 TEST_F(MosquittoClientTest, EventOnItsWayToMainReachesNobodyOnceLetGo)

@@ -297,7 +297,10 @@ TEST_F(OAAppDelegateLaunchTest, ForegroundWithoutAUserOnlyResumesTheCalendar)
     clock.advance(OAAppDelegate::kNetDiskResumeDelay + 1);
     EXPECT_EQ(recorded(), (std::vector<std::string> { "calendarHandleAppDidResume", "mapViewDidForeground" }));
     testsupport::runUntil([] { return false; }, 0.1);
-    EXPECT_EQ(service.requestCount(), 0u);
+    std::string paths;
+    for (const auto& r : service.requests())
+        paths += r.method + " " + r.path + "; ";
+    EXPECT_EQ(service.requestCount(), 0u) << paths;
 }
 
 TEST_F(OAAppDelegateLaunchTest, ANewTokenReachesTheClientAndTheUserAgentKeepsTheLaunchsDeviceId)

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/FaultProxy.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -145,6 +148,99 @@ TEST_F(DelegateMqttTest, ChatMessagesGoBothWaysAndSurviveABrokerRestart)
     EXPECT_EQ(requestsTo("/api/messages/sync"), 2u) << "one catch-up per subscription";
 }
 
+// The service's side of the catch-up: the messages it holds for the user,
+// each change's version its number. A synchronisation gets the changes after
+// the asked version, oldest first, as many as asked for.
+class SyncedMessages {
+public:
+    void add(const Json& msg)
+    {
+        std::lock_guard lock(mutex_);
+        held_.push_back(msg);
+    }
+    void serve(testsupport::FakeRestService& service)
+    {
+        service.on("POST", "/api/messages/sync", [this](const testsupport::FakeRestRequest& r) {
+            const Json asked = r.json().value_or(Json())["syncReq"]["message"];
+            std::lock_guard lock(mutex_);
+            const auto since = static_cast<std::size_t>(std::stoll(asked.value("version", "0")));
+            const auto until = std::min(held_.size(), since + asked.value("maxChangesReturned", std::size_t { 0 }));
+            Json page = Json::array();
+            for (auto i = since; i < until; ++i)
+                page.push_back(held_[i]);
+            const Json data = { { "chat", { { "changes", Json::array() }, { "version", "c1" } } },
+                { "message", { { "changes", page }, { "version", std::to_string(std::max(since, until)) } } } };
+            return testsupport::FakeRestReply::json({ { "status", "0" }, { "data", data } });
+        });
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Json> held_;
+};
+
+// A conversation's stored messages, oldest first.
+std::vector<std::string> storedIds(LocalCache& store, const std::string& chatId)
+{
+    std::vector<std::string> ids;
+    // Newest first, as the room pages back through them.
+    for (const auto& msg : store.queryMessage(chatId, 1000))
+        ids.push_back(msg->statusId());
+    std::reverse(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST_F(DelegateMqttTest, EveryMessageMissedWhileTheBrokerWasAwayArrivesAfterOneReconnect)
+{
+    SyncedMessages messages;
+    messages.serve(service);
+    std::map<std::string, std::vector<std::string>> sent;
+    auto add = [&](int n) {
+        const std::string chat = "g" + std::to_string(n % 3 + 1);
+        const std::string id = std::to_string(700000 + n);
+        messages.add(chatMessage(id, "U-" + id, chat, "2001", kNoon + n * 1000));
+        sent[chat].push_back(id);
+    };
+    add(0);
+    connect();
+    ASSERT_TRUE(runUntil([&] { return requestsTo("/api/messages/sync") == 1 && store._nPullStatus() == 2; }));
+    ASSERT_EQ(storedIds(store, "g1"), sent["g1"]);
+
+    // 250 messages in three conversations while the broker is away.
+    broker.stop();
+    ASSERT_TRUE(runUntil([&] { return !delegate->isMqttSubscribed() && client().isUnconnect(); }));
+    for (int n = 1; n <= 250; ++n)
+        add(n);
+    ASSERT_TRUE(broker.restart()) << broker.error();
+    clock.advance(OAAppDelegate::kMqttCheckInterval);
+    ASSERT_TRUE(runUntil([&] { return delegate->isMqttSubscribed(); }));
+    ASSERT_TRUE(runUntil([&] { return requestsTo("/api/messages/sync") == 4 && store._nPullStatus() == 2; }));
+    for (const char* chat : { "g1", "g2", "g3" })
+        EXPECT_EQ(storedIds(store, chat), sent[chat]) << chat << ": all of them, in order";
+    EXPECT_EQ(store.getValueForKey(kLastPulledMsgId), "251");
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(requestsTo("/api/messages/sync"), 4u) << "three pages, then no more";
+}
+
+TEST_F(DelegateMqttTest, APushLostWhileConnectedIsFetchedByTheCatchUpOfAQuietChat)
+{
+    SyncedMessages messages;
+    messages.serve(service);
+    connect();
+    ASSERT_TRUE(runUntil([&] { return requestsTo("/api/messages/sync") == 1 && store._nPullStatus() == 2; }));
+
+    // The service took a message whose push the broker never delivered.
+    messages.add(chatMessage("700001", "U-700001", "g1", "2001", kNoon));
+    for (int check = 0; check < 3; ++check)
+        clock.advance(OAAppDelegate::kMqttCheckInterval);
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(requestsTo("/api/messages/sync"), 1u) << "no catch-up while the last one is recent";
+    clock.advance(OAAppDelegate::kMqttCheckInterval * 2);
+    ASSERT_TRUE(runUntil([&] { return store.isMsgExist("700001"); }));
+    EXPECT_EQ(requestsTo("/api/messages/sync"), 2u);
+    EXPECT_TRUE(client().isConnected()) << "fetched on the same connection";
+}
+
 TEST_F(DelegateMqttTest, CheckReconnectsOnlyWhenTheConnectionOrItsSettingsChanged)
 {
     testsupport::Broker other;
@@ -182,6 +278,31 @@ TEST_F(DelegateMqttTest, CheckReconnectsOnlyWhenTheConnectionOrItsSettingsChange
     }
     EXPECT_EQ(client().port(), other.port());
     EXPECT_EQ(delegate->netStatusOnMqttConnect(), static_cast<int>(platform::NetworkStatus::ReachableViaWWAN));
+}
+
+TEST_F(DelegateMqttTest, ABlackholedConnectionIsRedialledWithoutWaitingForTheCheck)
+{
+    testsupport::FaultProxy proxy(broker.port());
+    ASSERT_TRUE(proxy.isRunning()) << proxy.error();
+    QZUser::saveMySetting(loginSetting(service, "127.0.0.1", proxy.port()));
+    client().setKeepAlive(5);
+    connect();
+    ASSERT_EQ(proxy.accepted(), 1);
+
+    proxy.blackhole(true);
+    ASSERT_TRUE(runUntil([&] { return !delegate->isMqttSubscribed(); }, testsupport::scaled(15)));
+    // The redial asked for then, long before the next 15 s check.
+    clock.advance(OAAppDelegate::kMqttConnectDelay);
+    EXPECT_TRUE(runUntil([&] { return proxy.accepted() == 2; }));
+
+    // The path back: the check connects again as ever.
+    proxy.blackhole(false);
+    bool subscribed = false;
+    for (int check = 0; check < 8 && !subscribed; ++check) {
+        clock.advance(OAAppDelegate::kMqttCheckInterval);
+        subscribed = runUntil([&] { return delegate->isMqttSubscribed(); }, testsupport::scaled(1));
+    }
+    EXPECT_TRUE(subscribed);
 }
 
 TEST_F(DelegateMqttTest, ConnectRequestsWithinFiftyMillisecondsMakeOneCheck)

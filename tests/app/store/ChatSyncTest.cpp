@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdio>
 #include <future>
 #include <mutex>
@@ -385,6 +386,78 @@ TEST_F(ChatSyncTest, AfterTheSubscriptionSyncsAHundredAndLeavesWaitingMessagesTo
     hook.isMqttSubscribed = nullptr;
     hook.makeOtherMqttRelatedRequest = nullptr;
     hook.resendMsg = nullptr;
+}
+
+TEST_F(ChatSyncTest, ACutReplyIsFollowedByTheNextPageUntilTheServiceHasNoMore)
+{
+    // The service's messages in three conversations, each change's version
+    // its number: a page is the changes after the asked version, oldest
+    // first, as many as asked, up to the version of the last one given.
+    std::vector<Json> held;
+    for (int n = 1; n <= 250; ++n)
+        held.push_back(message("m" + std::to_string(n), "g" + std::to_string(n % 3), kColleague, 1772442000000 + n));
+    service.on("POST", "/api/messages/sync", [this, held](const FakeRestRequest& r) {
+        const Json asked = r.json().value_or(Json())["syncReq"]["message"];
+        {
+            std::lock_guard lock(bodiesLock);
+            bodies.push_back(r.json().value_or(Json()));
+        }
+        const auto since = static_cast<std::size_t>(std::stoll(asked["version"].get<std::string>()));
+        const auto until = std::min(held.size(), since + asked["maxChangesReturned"].get<std::size_t>());
+        Json page = Json::array();
+        for (auto i = since; i < until; ++i)
+            page.push_back(held[i]);
+        return ok(syncReply(Json::array(), "", page, std::to_string(std::max(since, until))));
+    });
+
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        std::vector<std::pair<std::string, int>> pages;  // version and size asked
+        std::vector<unsigned> states;
+        int didPull;
+    } cases[] = {
+        { "normal", [&] { store.__makeMsgClientHTTPRequest(); },
+            { { "0", 10 }, { "10", 100 }, { "110", 100 }, { "210", 100 } }, { 0, 1 }, 1 },
+        { "after the subscription", [&] { store.pullChatsAndMsgsAfterMqtt(); },
+            { { "0", 100 }, { "100", 100 }, { "200", 100 } }, { 1 }, 0 },
+    };
+    int organization = 3000;
+    for (const auto& c : cases) {
+        signIn(kMe, std::to_string(++organization));
+        {
+            std::lock_guard lock(bodiesLock);
+            bodies.clear();
+        }
+        didPull = 0;
+        c.start();
+        ASSERT_TRUE(finished(c.states.size())) << c.name;
+        EXPECT_EQ(viewer->pullStates, c.states) << c.name << ": one pull, however many pages";
+        EXPECT_EQ(didPull, c.didPull) << c.name;
+        ASSERT_EQ(bodies.size(), c.pages.size()) << c.name;
+        for (std::size_t i = 0; i < c.pages.size(); ++i)
+            EXPECT_EQ(body(i), request("0", c.pages[i].first, c.pages[i].second)) << c.name << " page " << i;
+        EXPECT_EQ(store.getValueForKey(kLastPulledMsgId), "250") << c.name;
+        EXPECT_EQ(rows("g0") + rows("g1") + rows("g2"), 250) << c.name;
+        EXPECT_EQ(store._nPullStatus(), 2) << c.name;
+    }
+
+    // A full page whose messages can all not be stored moves no version: it
+    // is the last, not asked for again and again.
+    signIn(kMe, std::to_string(++organization));
+    Json nameless = Json::array();
+    for (int n = 0; n < 100; ++n)
+        nameless.push_back(message("", "g1", kColleague, 1772442000000 + n));
+    {
+        std::lock_guard lock(bodiesLock);
+        bodies.clear();
+    }
+    answerSync({ ok(syncReply(Json::array(), "", nameless, "100")) });
+    didPull = 0;
+    store.__makeMsgClientHTTPRequest();
+    ASSERT_TRUE(runUntil([&] { return didPull == 1 && store._nPullStatus() == 2; }));
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(bodies.size(), 1u);
 }
 
 TEST_F(ChatSyncTest, ASubscriptionIsCaughtUpByOneSync)

@@ -4,6 +4,7 @@
 #include "platform/net/HttpClient.h"
 #include "store/ImageCache.h"
 #include "store/LocalCache.h"
+#include "support/CutReplyServer.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 #include "app/AppTest.h"
@@ -203,6 +204,32 @@ TEST_F(FileCacheTest, FailedDownloadTellsTheRequesterAndLeavesNoFile)
     EXPECT_EQ(requestsTo("/missing/file"), 2u) << "the queue itself retries nothing";
 }
 
+TEST_F(FileCacheTest, AFileCutShortOfItsSizeIsAFailureAndLeavesNothing)
+{
+    testsupport::CutReplyServer cutting;
+    ASSERT_TRUE(cutting.isRunning());
+    const std::string body(100000, 'v');
+    const auto reply = testsupport::CutReplyServer::closeDelimited(body);
+    const auto url = cutting.url("/voice/1");
+
+    // Ended by its connection after 1,000 of the message's 100,000 bytes:
+    // the transport sees no fault, the size does.
+    cutting.serve(reply, testsupport::CutReplyServer::headerEnd(reply) + 1000);
+    Requester cut;
+    store.CacheFileWithUrl(url, static_cast<std::int64_t>(body.size()), cut.completion());
+    ASSERT_TRUE(runUntil([&] { return cut.calls == 1; }));
+    EXPECT_FALSE(cut.task->isOK(false));
+    EXPECT_FALSE(localFileExists(cut.task->localPath()));
+    EXPECT_EQ(store.GetCacheFilePath(url, static_cast<std::int64_t>(body.size())), std::nullopt);
+
+    cutting.serve(reply);
+    Requester whole;
+    store.CacheFileWithUrl(url, static_cast<std::int64_t>(body.size()), whole.completion());
+    ASSERT_TRUE(runUntil([&] { return whole.calls == 1; }));
+    EXPECT_TRUE(whole.task->isOK(true));
+    EXPECT_EQ(cutting.requests(), 2);
+}
+
 TEST_F(FileCacheTest, HungDownloadsTimeOutAndGiveTheirSlotsBack)
 {
     platform::HttpClient::shared().setInactivityTimeout(1);
@@ -263,7 +290,9 @@ TEST_F(FileCacheTest, CachedFileOfTheExpectedSizeIsNotFetchedAgain)
     const Case cases[] = {
         { "same-size", 5, false },
         { "size-unknown", 0, false },
-        { "other-size", 7, true },
+        // The service's file is what the message says it is; the cached
+        // one is not.
+        { "other-size", static_cast<std::int64_t>(std::string("bytes of /files/other-size").size()), true },
     };
     for (const auto& c : cases) {
         const auto url = service.url(std::string("/files/") + c.name);

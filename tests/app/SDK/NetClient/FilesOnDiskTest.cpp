@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -61,6 +65,33 @@ TEST_F(FilesOnDiskTest, ChatImagesByMessageId)
     const std::string hostile = chatImageCachePath("../../Library/x");
     EXPECT_EQ(fs::path(hostile).parent_path(), fs::path(chatImageCacheDirectory()));
     EXPECT_EQ(fs::path(chatImageCachePath("..")).parent_path(), fs::path(chatImageCacheDirectory()));
+}
+
+TEST_F(FilesOnDiskTest, EachCacheIdHasAFileOfItsOwn)
+{
+    // Ids that an encoding could confuse: every one gets its own name, and
+    // none is a path.
+    const std::vector<std::string> ids = { "a/b", "a%2Fb", "a%252Fb", "a%25b", "a%b", ".", "..", "%2E", "%2E%2E",
+        "%2e", std::string("a\0b", 3), "a%00b", "a b", "a%20b", "报告/1", "报告%2F1", "", "%", "%2", "%2F", "/" };
+    std::set<std::string> names;
+    for (const auto& id : ids) {
+        const auto name = cacheFileNameForId(id);
+        EXPECT_TRUE(names.insert(name).second) << "\"" << id << "\" shares " << name;
+        EXPECT_EQ(name.find('/'), std::string::npos) << id;
+        EXPECT_EQ(name.find('\0'), std::string::npos) << id;
+        EXPECT_NE(name, ".") << id;
+        EXPECT_NE(name, "..") << id;
+    }
+
+    // Names that were files of their own before keep them: what is cached
+    // stays readable.
+    struct Case {
+        std::string id, name;
+    } kept[] = { { "F1.pdf", "F1.pdf" }, { "报告 2024.doc", "报告 2024.doc" }, { "50%off.txt", "50%off.txt" },
+        { "a/b.txt", "a%2Fb.txt" }, { "..", "%2E%2E" } };
+    for (const auto& c : kept)
+        EXPECT_EQ(cacheFileNameForId(c.id), c.name) << c.id;
+    EXPECT_NE(chatImageCachePath("a/b"), chatImageCachePath("a%2Fb"));
 }
 
 TEST_F(FilesOnDiskTest, SizeVariantsOfPictureAddresses)
