@@ -259,10 +259,8 @@ void ReviewTableViewCell_subform::updateCellValue()
         auto value = cells_[i]->getValue();
         cells_[i]->updateValueLabelWith(value);
         cells_[i]->valueLabel()->setHidden(true);
-        if (!total)
-            continue;
-        if (!value || __builtin_add_overflow(*total, *value, &*total))
-            total.reset();
+        if (total)
+            total = subformmath::added(total, value);
     }
     if (!cells_.empty()) {
         cells_[0]->valueLabel()->setHidden(!formulaFieldId_);

@@ -46,7 +46,6 @@ std::optional<std::int64_t> scaledFromText(std::string_view text)
     }
     if (text.empty())
         return std::nullopt;
-    constexpr std::int64_t kMaxWhole = 9000000000000;  // 9e12 × 10^6 stays within 64 bits
     std::int64_t whole = 0;
     std::int64_t fraction = 0;
     std::int64_t place = kScale / 10;
@@ -61,7 +60,11 @@ std::optional<std::int64_t> scaledFromText(std::string_view text)
             return std::nullopt;
         digit = true;
         if (!point) {
-            whole = std::min(kMaxWhole, whole * 10 + (c - '0'));
+            // 9×10^12 × 10^6 stays within 64 bits; a longer number is no
+            // number this sum can hold.
+            whole = whole * 10 + (c - '0');
+            if (whole > kMaxWhole)
+                return kTooLarge;
         } else if (place > 0) {
             fraction += (c - '0') * place;
             place /= 10;
@@ -70,6 +73,8 @@ std::optional<std::int64_t> scaledFromText(std::string_view text)
     if (!digit)
         return std::nullopt;
     std::int64_t scaled = whole * kScale + fraction;
+    if (scaled > kMaxWhole * kScale)
+        return kTooLarge;
     return negative ? -scaled : scaled;
 }
 
@@ -143,17 +148,29 @@ std::optional<std::int64_t> recordValue(const Json& fields, const Formula& formu
 
 std::optional<std::int64_t> total(const Json& records, const Formula& formula)
 {
-    std::int64_t sum = 0;
     if (!records.is_array())
-        return sum;
+        return 0;
+    std::optional<std::int64_t> sum = 0;
     for (const auto& record : records) {
-        auto value = recordValue(recordFields(record), formula);
-        if (!value)
-            return std::nullopt;
-        if (__builtin_add_overflow(sum, *value, &sum))
+        sum = added(sum, recordValue(recordFields(record), formula));
+        if (!sum)
             return std::nullopt;
     }
     return sum;
+}
+
+std::optional<std::int64_t> added(const std::optional<std::int64_t>& sum, const std::optional<std::int64_t>& value)
+{
+    if (!sum || !value)
+        return std::nullopt;
+    if (*sum == kTooLarge || *value == kTooLarge)
+        return kTooLarge;
+    // Both lie within ±9×10^18, so their sum fits in 64 bits.
+    const std::int64_t result = *sum + *value;
+    constexpr std::int64_t kLimit = kMaxWhole * kScale;
+    if (result > kLimit || result < -kLimit)
+        return kTooLarge;
+    return result;
 }
 
 std::string plainText(std::int64_t scaled)
@@ -172,6 +189,8 @@ std::string plainText(std::int64_t scaled)
 
 std::string totalText(const std::optional<std::int64_t>& value, std::string_view unit)
 {
+    if (value == kTooLarge)
+        return std::string("总计:") + kTooLargeText;
     return "总计:" + (value ? plainText(*value) : std::string(kNoTotal)) + std::string(unit);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,12 @@ std::optional<Formula> findFormulaField(const Json& templateFields, std::string_
 
 // A decimal value scaled by 10^6, exact for the decimals a form carries.
 constexpr std::int64_t kScale = 1000000;
+// Values and totals add up exactly while they stay within ±9×10^12. A value
+// or total beyond that is kept as kTooLarge: it is shown as such, never as a
+// number it is not.
+constexpr std::int64_t kMaxWhole = 9000000000000;
+constexpr std::int64_t kTooLarge = INT64_MAX;
+constexpr const char* kTooLargeText = "数值过大，无法合计";
 // The formula field's value in a record's fields, found by its id (a record
 // edited with fewer fields still gives the right one): an empty or missing
 // value is nothing when the field is required, else 0; a text that is no
@@ -39,7 +46,10 @@ constexpr std::int64_t kScale = 1000000;
 std::optional<std::int64_t> recordValue(const Json& recordFields, const Formula& formula);
 // Nothing as soon as one record gives nothing.
 std::optional<std::int64_t> total(const Json& records, const Formula& formula);
-// "总计:20元", "总计:12.5元", "总计:---元".
+// One record's value added to the total so far: nothing stays nothing, and
+// a sum beyond 9×10^12 is kTooLarge.
+std::optional<std::int64_t> added(const std::optional<std::int64_t>& sum, const std::optional<std::int64_t>& value);
+// "总计:20元", "总计:12.5元", "总计:---元", "总计:数值过大，无法合计".
 std::string totalText(const std::optional<std::int64_t>& value, std::string_view unit);
 // The shortest decimal text of a scaled value ("20", "12.5").
 std::string plainText(std::int64_t scaled);

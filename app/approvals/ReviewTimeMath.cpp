@@ -169,7 +169,14 @@ std::optional<ReviewRange> reviewRangeOfValue(const Json& value)
     auto end = jsonObjectAtPath(object, "end");
     if (!start.is_number() || !end.is_number())
         return std::nullopt;
-    return ReviewRange { start.get<double>(), end.get<double>() };
+    // Moments a date can hold (±10^8 days of milliseconds); a reply's number
+    // beyond them names no moment and is no range.
+    constexpr double kLimitMs = 8.64e15;
+    const double startMs = start.get<double>();
+    const double endMs = end.get<double>();
+    if (!(std::fabs(startMs) <= kLimitMs) || !(std::fabs(endMs) <= kLimitMs))
+        return std::nullopt;
+    return ReviewRange { startMs, endMs };
 }
 
 Json reviewRangeJson(const ReviewRange& range)

@@ -95,12 +95,25 @@ bool KVDProject::moveWhichBoard(std::size_t from, std::size_t to)
     return true;
 }
 
+std::optional<std::size_t> KVDProject::indexOfBoard(const KVDProjectBoard& board) const
+{
+    std::optional<std::size_t> sameId;
+    for (std::size_t i = 0; i < taskBoards_.size(); ++i) {
+        const auto& list = taskBoards_[i];
+        if (!list)
+            continue;
+        if (list.get() == &board)
+            return i;
+        if (!sameId && list->objectId() == board.objectId())
+            sameId = i;
+    }
+    return sameId;
+}
+
 bool KVDProject::createTaskInBoard(std::shared_ptr<QRBTask> task, const KVDProjectBoard& board)
 {
-    for (const auto& list : taskBoards_)
-        if (list && list->objectId() == board.objectId())
-            return list->createTask(std::move(task));
-    return false;
+    const auto index = indexOfBoard(board);
+    return index && taskBoards_[*index]->createTask(std::move(task));
 }
 
 bool KVDProject::createBoardWithName(const std::string& name)
@@ -121,28 +134,24 @@ bool KVDProject::removeBoard(const KVDProjectBoard& board)
 {
     if (!board.isValid())
         return false;
-    KVDProjectBoard::List boards;
-    bool found = false;
-    for (const auto& list : taskBoards_) {
-        if (list && list->objectId() == board.objectId())
-            found = true;
-        else
-            boards.push_back(list);
-    }
+    const auto index = indexOfBoard(board);
+    if (!index)
+        return false;
+    KVDProjectBoard::List boards = taskBoards_;
+    boards.erase(boards.begin() + std::ptrdiff_t(*index));
     taskBoards_ = std::move(boards);
-    return found;
+    return true;
 }
 
 bool KVDProject::renameBoard(const KVDProjectBoard& board, const std::string& name)
 {
     if (!board.isValid())
         return false;
-    for (const auto& list : taskBoards_)
-        if (list && list->objectId() == board.objectId()) {
-            list->setBoardName(name);
-            return true;
-        }
-    return false;
+    const auto index = indexOfBoard(board);
+    if (!index)
+        return false;
+    taskBoards_[*index]->setBoardName(name);
+    return true;
 }
 
 bool KVDProject::updateMemberOfContacts(const Contact::List& contacts)

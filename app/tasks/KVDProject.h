@@ -91,6 +91,11 @@ public:
     void setActivities(std::vector<std::shared_ptr<KVDProjectActivity>> v) { activities_ = std::move(v); }
 
 private:
+    // The list itself when this project holds it, else the first of its id:
+    // the service's ids are not always unique, and a change meant for one
+    // list touches that list alone.
+    std::optional<std::size_t> indexOfBoard(const KVDProjectBoard& board) const;
+
     std::string projectName_;
     std::string projectDescription_;
     bool starred_ = false;

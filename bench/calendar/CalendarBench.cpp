@@ -6,7 +6,12 @@
 //      those days (goal: 1x or less, and under 8 ms);
 //  (b) a full synchronisation of 5,000 events, from the parsed reply to the
 //      store's notice of its rebuilt index, against a raw SQLCipher insert of
-//      the same rows in one transaction (goal: 3x or less).
+//      the same rows in one transaction (goal: 3x or less);
+//  (c) the index of 10,000 ordinary events beside 4,000 events of a century
+//      (1970 to 2069): its rebuild time and the memory it takes against the
+//      index of the 10,000 alone (goal: 2x or less each), and the longest
+//      day list asked for on the main thread while it is rebuilt (goal:
+//      16 ms or less).
 #include "BenchGoal.h"
 
 #include "SDK/NetClient/QZUser.h"
@@ -28,8 +33,12 @@
 
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -162,6 +171,100 @@ void BM_DayMarksOfThreeMonthPages(benchmark::State& state)
     store.setupLookupTable();
 }
 BENCHMARK(BM_DayMarksOfThreeMonthPages)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Events from before 1970 to after 2069.
+Json centuryItems(int count)
+{
+    Json items = Json::array();
+    for (int i = 0; i < count; ++i)
+        items.push_back({ { "id", "century-event-" + std::to_string(i) }, { "content", "百年日程 " + std::to_string(i) },
+            { "startAt", static_cast<std::int64_t>(-(i % 100 + 1) * kBenchDay * 1000) },
+            { "endAt", static_cast<std::int64_t>((3152000000.0 + (i % 100) * kBenchDay) * 1000) },
+            { "createdByIdInfo", { { "id", "1001" }, { "fullname", "王小明" }, { "type", "0" } } }, { "inviteStatus", 1 } });
+    return items;
+}
+
+struct IndexFigures {
+    double rebuildMs = 0;
+    double heapMB = 0;
+};
+
+// The best of five rebuilds of what the store holds, and the heap the index
+// takes (the store emptied and indexed again gives it back).
+IndexFigures indexFigures(OAEventInMemDB& store, const Json& items)
+{
+    store.removeAllEvents();
+    store.setupLookupTable();
+    const auto events = OAEvent::eventsFromArray(items);
+    store.saveEvents(events);
+    IndexFigures figures;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = Clock::now();
+        store.setupLookupTable();
+        const double ms = msSince(start);
+        figures.rebuildMs = round == 0 ? ms : std::min(figures.rebuildMs, ms);
+    }
+    const std::size_t indexed = mallinfo2().uordblks;
+    store.removeAllEvents();
+    store.setupLookupTable();
+    malloc_trim(0);
+    const std::size_t bare = mallinfo2().uordblks;
+    figures.heapMB = indexed > bare ? static_cast<double>(indexed - bare) / (1 << 20) : 0;
+    return figures;
+}
+
+void BM_IndexWithCenturyLongEvents(benchmark::State& state)
+{
+    testsupport::TempHome home;
+    platform::RunLoop::main().bindToCurrentThread();
+    platform::TimeZone::setDefault("Asia/Shanghai");
+    QZUser::currentUser().setUserId("1001");
+    const auto& calendar = Calendar::defaultCalendar();
+    const double middle = calendar.dateFromComponents(2026, 3, 15, 12);
+    auto& store = OAEventInMemDB::sharedInstance();
+    const Json ordinary = eventItems(10000, middle);
+    Json both = ordinary;
+    for (auto& item : centuryItems(4000))
+        both.push_back(std::move(item));
+
+    IndexFigures alone, withCentury;
+    double worstDayMs = 0;
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        alone = indexFigures(store, ordinary);
+        withCentury = indexFigures(store, both);
+        // The day list of the main thread while another thread rebuilds.
+        store.saveEvents(OAEvent::eventsFromArray(both));
+        store.setupLookupTable();
+        std::atomic<bool> done = false;
+        std::thread rebuild([&] {
+            for (int round = 0; round < 5; ++round)
+                store.setupLookupTable();
+            done = true;
+        });
+        worstDayMs = 0;
+        while (!done) {
+            const auto start = Clock::now();
+            listed = store.eventsInDay(middle).size();
+            worstDayMs = std::max(worstDayMs, msSince(start));
+        }
+        rebuild.join();
+        state.SetIterationTime(withCentury.rebuildMs / 1000);
+    }
+    if (listed < 4000)
+        benchFailed("index with century-long events", "the day list missed the long events");
+    std::printf("index of 10,000 events: rebuild %.1f ms, %.1f MB; with 4,000 century-long events: rebuild %.1f ms, "
+                "%.1f MB; longest day list (%zu events) during a rebuild %.2f ms\n",
+        alone.rebuildMs, alone.heapMB, withCentury.rebuildMs, withCentury.heapMB, listed, worstDayMs);
+    reportGoal("rebuild with 4,000 century-long events beside 10,000, as a multiple of the 10,000 alone",
+        withCentury.rebuildMs / alone.rebuildMs, 2, "x");
+    reportGoal("index memory with 4,000 century-long events beside 10,000, as a multiple of the 10,000 alone",
+        alone.heapMB > 0 ? withCentury.heapMB / alone.heapMB : 0, 2, "x");
+    reportGoal("longest day list on the main thread during a rebuild of 14,000 events", worstDayMs, 16, "ms");
+    store.removeAllEvents();
+    store.setupLookupTable();
+}
+BENCHMARK(BM_IndexWithCenturyLongEvents)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same rows as the store writes them, into a bare file of the same kind.
 double rawInsertMs(const std::vector<std::shared_ptr<OAEvent>>& events, const std::string& path)

@@ -6,12 +6,15 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/JsonParse.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/SecretService.h"
 #include "platform/foundation/Utf16.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -59,7 +62,94 @@ bool save(const std::string& file, const Json& items)
     return false;
 }
 
+std::optional<KeychainStore> chosen;
+
+std::string envValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+void moveFileItemsIntoService();
+
+// With keychainLock held.
+KeychainStore chooseStoreLocked()
+{
+    secretservice::disconnect();
+    const bool service = envValue("QUORBEL_KEYCHAIN") != "file"
+        && secretservice::isRunning(envValue("DBUS_SESSION_BUS_ADDRESS"));
+    chosen = service ? KeychainStore::SecretService : KeychainStore::File;
+    if (service) {
+        secretservice::connect();
+        moveFileItemsIntoService();
+    }
+    return *chosen;
+}
+
+KeychainStore storeInUse()
+{
+    if (!chosen)
+        chooseStoreLocked();
+    return *chosen;
+}
+
+// Moves what the file holds into the secret service; an item the service
+// refuses stays in the file, where it can still be read.
+void moveFileItemsIntoService()
+{
+    const std::string file = Keychain::path();
+    FileLock fileLock(file + ".lock");
+    Json items = load(file);
+    if (items.empty())
+        return;
+    const std::string home = Sandbox::home();
+    Json kept = Json::object();
+    for (const auto& [service, accounts] : items.items()) {
+        if (!accounts.is_object())
+            continue;
+        for (const auto& [account, password] : accounts.items()) {
+            if (password.is_string()
+                && secretservice::store(home, service, account, password.get_ref<const std::string&>()))
+                continue;
+            kept[service][account] = password;
+        }
+    }
+    if (kept.empty()) {
+        ::unlink(file.c_str());
+        Log::info("Keychain", "the items moved into the secret service");
+        return;
+    }
+    save(file, kept);
+}
+
+// Removes a copy the file still holds of an item.
+bool dropFromFile(const std::string& service, const std::string& account)
+{
+    std::string file = Keychain::path();
+    FileLock fileLock(file + ".lock");
+    Json items = load(file);
+    auto s = items.find(service);
+    if (s == items.end() || !s->is_object() || !s->contains(account))
+        return true;
+    s->erase(account);
+    if (s->empty())
+        items.erase(service);
+    return save(file, items);
+}
+
 } // namespace
+
+KeychainStore Keychain::store()
+{
+    std::lock_guard lock(keychainLock);
+    return storeInUse();
+}
+
+KeychainStore Keychain::chooseStore()
+{
+    std::lock_guard lock(keychainLock);
+    return chooseStoreLocked();
+}
 
 std::string Keychain::path()
 {
@@ -73,6 +163,11 @@ bool Keychain::setPassword(const std::string& password, const std::string& servi
         return false;
     }
     std::lock_guard lock(keychainLock);
+    if (storeInUse() == KeychainStore::SecretService) {
+        if (!secretservice::store(Sandbox::home(), service, account, password))
+            return false;
+        return dropFromFile(service, account);
+    }
     std::string file = path();
     FileLock fileLock(file + ".lock");
     Json items = load(file);
@@ -85,6 +180,13 @@ bool Keychain::setPassword(const std::string& password, const std::string& servi
 std::optional<std::string> Keychain::passwordForService(const std::string& service, const std::string& account)
 {
     std::lock_guard lock(keychainLock);
+    if (storeInUse() == KeychainStore::SecretService) {
+        auto found = secretservice::lookup(Sandbox::home(), service, account);
+        if (found && *found)
+            return **found;
+        // Not in the service: an item the service refused to take over is
+        // still in the file.
+    }
     Json items = load(path());
     auto s = items.find(service);
     if (s == items.end() || !s->is_object())
@@ -98,6 +200,9 @@ std::optional<std::string> Keychain::passwordForService(const std::string& servi
 bool Keychain::deletePasswordForService(const std::string& service, const std::string& account)
 {
     std::lock_guard lock(keychainLock);
+    if (storeInUse() == KeychainStore::SecretService
+        && !secretservice::clear(Sandbox::home(), service, account))
+        return false;
     std::string file = path();
     FileLock fileLock(file + ".lock");
     Json items = load(file);

@@ -91,6 +91,12 @@ struct WebView::EngineView final : web::PageClient {
     void decideNavigation(const web::NavigationRequest& request, std::function<void(bool allow)> decide) override
     {
         auto alive = keep();
+        if (!request.mainFrame && !request.newWindow) {
+            // A frame of the page goes where frames may go; the app decides
+            // on the page alone, and hears nothing of a frame's addresses.
+            decide(engineLoads(request.url));
+            return;
+        }
         HttpRequest r;
         r.url = request.url;
         r.method = request.method == "POST" ? HttpMethod::post : HttpMethod::get;

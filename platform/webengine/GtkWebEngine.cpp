@@ -56,6 +56,39 @@ bool engineLoads(const std::string& url, const EngineSetup& setup, bool& outside
     return false;
 }
 
+// scheme://host:port of an address, in small letters; "" for none.
+std::string originOf(const std::string& url)
+{
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri)
+        return {};
+    std::string origin;
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    if (scheme && host && *host) {
+        origin = std::string(scheme) + "://" + host;
+        if (g_uri_get_port(uri) > 0)
+            origin += ":" + std::to_string(g_uri_get_port(uri));
+        std::transform(origin.begin(), origin.end(), origin.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    }
+    g_uri_unref(uri);
+    return origin;
+}
+
+// An address as the engine writes it, to compare one the app asked for with
+// the navigation the engine makes of it.
+std::string normalized(const std::string& url)
+{
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri)
+        return url;
+    char* written = g_uri_to_string(uri);
+    std::string result = text(written);
+    g_free(written);
+    g_uri_unref(uri);
+    return result;
+}
+
 class GtkEngine;
 
 // The state callbacks reach; it outlives the page while the engine still has
@@ -73,6 +106,29 @@ struct PageCore {
     // The address of the load under way.
     std::string started;
     gint64 lastSnapshot = 0;
+
+    // The engine asks about each navigation without saying which frame of
+    // the page makes it. While the page holds only documents of its own
+    // origin, any navigation is the page's own. Once a frame shows a
+    // document of another origin, a navigation counts as the page's only
+    // when the engine shows it is:
+    // - an address the engine loads: asked for by the app, or sent with the
+    //   page's origin as its referrer;
+    // - any other address: let through to the engine, which fails it; only
+    //   the page's own (main frame's) attempt fails as the view's load, and
+    //   that failure, never shown, is what the app is asked about.
+    std::string pageOrigin;
+    std::set<std::string> foreignFrames;
+    // Addresses the app asked to load, until their navigation comes.
+    std::vector<std::string> appLoads;
+    // The app went back or forward in the page's history.
+    bool appHistory = false;
+    // Addresses let through to learn whose they are.
+    std::vector<std::string> probes;
+    // The view's load start held back while a probe may be failing.
+    bool heldStart = false;
+    // The end of a probe's failed load, not shown.
+    bool swallowFinish = false;
 };
 
 template <typename F>
@@ -91,9 +147,14 @@ public:
         gtk_widget_set_size_request(GTK_WIDGET(core_->view), std::max(1, width), std::max(1, height));
         gtk_window_resize(GTK_WINDOW(core_->window), std::max(1, width), std::max(1, height));
     }
-    void loadURL(const std::string& url) override { webkit_web_view_load_uri(core_->view, url.c_str()); }
+    void loadURL(const std::string& url) override
+    {
+        appLoad(url);
+        webkit_web_view_load_uri(core_->view, url.c_str());
+    }
     void loadURLWithHeaders(const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers) override
     {
+        appLoad(url);
         WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
         if (SoupMessageHeaders* sent = webkit_uri_request_get_http_headers(request))
             for (const auto& [name, value] : headers)
@@ -103,20 +164,41 @@ public:
     }
     void loadHTML(const std::string& html, const std::string& baseURL) override
     {
+        appLoad(baseURL.empty() ? "about:blank" : baseURL);
         webkit_web_view_load_html(core_->view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
     }
     void loadData(const std::string& data, const std::string& mimeType, const std::string& encoding,
         const std::string& baseURL) override
     {
+        appLoad(baseURL.empty() ? "about:blank" : baseURL);
         GBytes* bytes = g_bytes_new(data.data(), data.size());
         webkit_web_view_load_bytes(core_->view, bytes, mimeType.empty() ? nullptr : mimeType.c_str(),
             encoding.empty() ? nullptr : encoding.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
         g_bytes_unref(bytes);
     }
-    void reload() override { webkit_web_view_reload(core_->view); }
+    void reload() override
+    {
+        appLoad(url());
+        webkit_web_view_reload(core_->view);
+    }
+    void appLoad(const std::string& url)
+    {
+        auto& loads = core_->appLoads;
+        loads.push_back(normalized(url));
+        if (loads.size() > 8)
+            loads.erase(loads.begin());
+    }
     void stop() override { webkit_web_view_stop_loading(core_->view); }
-    void goBack() override { webkit_web_view_go_back(core_->view); }
-    void goForward() override { webkit_web_view_go_forward(core_->view); }
+    void goBack() override
+    {
+        core_->appHistory = true;
+        webkit_web_view_go_back(core_->view);
+    }
+    void goForward() override
+    {
+        core_->appHistory = true;
+        webkit_web_view_go_forward(core_->view);
+    }
 
     std::string title() const override { return text(webkit_web_view_get_title(core_->view)); }
     std::string url() const override { return text(webkit_web_view_get_uri(core_->view)); }
@@ -591,6 +673,12 @@ gboolean GtkPage::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, W
             return TRUE;
         }
         if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+            // A frame's document: one of another origin makes the page's
+            // navigations a question (PageCore).
+            const std::string origin
+                = originOf(text(webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response))));
+            if (origin != core->pageOrigin)
+                core->foreignFrames.insert(origin);
             webkit_policy_decision_use(decision);
             return TRUE;
         }
@@ -634,13 +722,35 @@ gboolean GtkPage::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, W
     default: r.kind = NavigationKind::Other; break;
     }
     r.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    r.mainFrame = !r.newWindow && webkit_navigation_action_get_frame_name(action) == nullptr;
     bool outside = false;
     const bool loads = engineLoads(r.url, core->engine->setup(), outside);
     if (outside) {
         core->engine->log(true, "a page asked for a file outside the sandbox; refused");
         webkit_policy_decision_ignore(decision);
         return TRUE;
+    }
+    // The frame's name is the target a link names, not the frame that
+    // navigates: which frame it is shows as PageCore says.
+    r.mainFrame = !r.newWindow;
+    auto& asked = core->appLoads;
+    const auto byApp = std::find(asked.begin(), asked.end(), normalized(r.url));
+    if (byApp != asked.end()) {
+        asked.erase(asked.begin(), byApp + 1);
+    } else if (r.kind == NavigationKind::BackForward && std::exchange(core->appHistory, false)) {
+        // The app's own step in the history.
+    } else if (!r.newWindow && !core->foreignFrames.empty()) {
+        if (!loads) {
+            auto& probes = core->probes;
+            probes.push_back(r.url);
+            if (probes.size() > 32)
+                probes.erase(probes.begin());
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        const char* referrer = nullptr;
+        if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request))
+            referrer = soup_message_headers_get_one(headers, "Referer");
+        r.mainFrame = referrer && originOf(referrer) == core->pageOrigin;
     }
     // Subframes of a page load what the page is allowed to load; the app
     // decides on the pages themselves and on every address the engine does
@@ -664,12 +774,25 @@ gboolean GtkPage::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, W
 void GtkPage::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 {
     auto* core = static_cast<PageCore*>(data);
+    if (core->heldStart && event != WEBKIT_LOAD_STARTED) {
+        // Not a probe's failure: the load the start was of goes on.
+        core->heldStart = false;
+        core->client->loadStarted();
+    }
     switch (event) {
     case WEBKIT_LOAD_STARTED:
         core->started = text(webkit_web_view_get_uri(view));
+        if (!core->probes.empty()) {
+            core->heldStart = true;
+            break;
+        }
         core->client->loadStarted();
         break;
     case WEBKIT_LOAD_COMMITTED: {
+        // A new document: its own origin, and none of its frames yet.
+        core->pageOrigin = originOf(text(webkit_web_view_get_uri(view)));
+        core->foreignFrames.clear();
+        core->probes.clear();
         // The engine never connects to a few well-known ports (1, 7, 25,
         // ...) and reports no failure for a load of one: it shows the empty
         // page in its place. The app hears of the failure such a load is.
@@ -687,6 +810,8 @@ void GtkPage::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer d
         break;
     }
     case WEBKIT_LOAD_FINISHED:
+        if (std::exchange(core->swallowFinish, false))
+            break;
         core->client->loadFinished();
         core->client->frameChanged();
         break;
@@ -697,6 +822,23 @@ void GtkPage::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer d
 gboolean GtkPage::loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
 {
     auto* core = static_cast<PageCore*>(data);
+    auto probe = std::find(core->probes.begin(), core->probes.end(), text(uri));
+    if (probe != core->probes.end()) {
+        // The page's own navigation to an address the engine does not load:
+        // the app decides on it now; the engine loads none, whatever the
+        // answer.
+        core->probes.erase(probe);
+        core->heldStart = false;
+        core->swallowFinish = true;
+        NavigationRequest r;
+        r.url = text(uri);
+        core->client->decideNavigation(r, [](bool) { });
+        return TRUE;
+    }
+    if (core->heldStart) {
+        core->heldStart = false;
+        core->client->loadStarted();
+    }
     LoadError e;
     e.failingURL = text(uri);
     e.message = error ? text(error->message) : std::string();

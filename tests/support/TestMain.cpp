@@ -56,6 +56,9 @@ int main(int argc, char** argv)
     if (!error)
         std::filesystem::current_path(program.parent_path(), error);
     platform::RunLoop::main().bindToCurrentThread();
+    // Passwords stay in each test's own home, never in the keyring of the
+    // desktop the tests run on (the keychain's test runs one of its own).
+    setenv("QUORBEL_KEYCHAIN", "file", 0);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshPlatformBetweenTests);
     const int result = RUN_ALL_TESTS();

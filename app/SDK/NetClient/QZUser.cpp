@@ -15,11 +15,15 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <tuple>
+
 namespace {
 
 constexpr const char* kSecretsService = "com.quorbel.DefaultUser";
 constexpr const char* kPasswordAccount = "password";
 constexpr const char* kEmailPasswordAccount = "emailPassword";
+constexpr const char* kAccessTokenAccount = "accessToken";
+constexpr const char* kAccessTokenKey = "access_token";
 constexpr double kMqttReconnectDelaySeconds = 0.2;
 
 std::atomic<const QZUser*> theCurrentUser { nullptr };
@@ -96,6 +100,18 @@ Json withoutNulls(const Json& value)
     return value;
 }
 
+// The user as the preferences keep it: the tokens (the user's and those of
+// the user's other companies) stay in the keychain and in memory.
+Json withoutTokens(Json dict)
+{
+    dict.erase(kAccessTokenKey);
+    if (auto profiles = dict.find("allProfiles"); profiles != dict.end() && profiles->is_array())
+        for (auto& profile : *profiles)
+            if (profile.is_object())
+                profile.erase(kAccessTokenKey);
+    return dict;
+}
+
 std::optional<std::string> readSecret(const char* account)
 {
     return platform::Keychain::passwordForService(kSecretsService, account);
@@ -145,11 +161,11 @@ void QZUser::restoreStored()
     const Json stored = dictionaryWithJsonString(defaults.stringForKey(kDefaultUserKey).value_or(""));
     if (isDictionary(stored)) {
         setData(stored);
-        // Older versions kept the passwords in the stored JSON: move them
-        // to the keychain and store the JSON without them.
-        if (stored.contains("password") || stored.contains("emailPassword")) {
+        // Older versions kept the passwords and the token in the stored
+        // JSON: move them to the keychain and store the JSON without them.
+        if (stored.contains("password") || stored.contains("emailPassword") || stored != withoutTokens(stored)) {
             saveSecrets();
-            defaults.setString(jsonStringFromObject(proxyForJson()), kDefaultUserKey);
+            defaults.setString(jsonStringFromObject(withoutTokens(proxyForJson())), kDefaultUserKey);
             defaults.synchronize();
         }
     }
@@ -317,34 +333,40 @@ Json QZUser::proxyForJson() const
 
 void QZUser::saveSecrets() const
 {
-    const auto [password, emailPassword] =
-        fields_.withLock([](const Fields& f) { return std::pair(f.password, f.emailPassword); });
+    const auto [password, emailPassword, token] = fields_.withLock(
+        [](const Fields& f) { return std::tuple(f.password, f.emailPassword, f.accessToken); });
     storeSecret(password, kPasswordAccount);
     storeSecret(emailPassword, kEmailPasswordAccount);
+    storeSecret(token, kAccessTokenAccount);
 }
 
 void QZUser::loadSecrets()
 {
     auto password = readSecret(kPasswordAccount);
     auto emailPassword = readSecret(kEmailPasswordAccount);
+    auto token = readSecret(kAccessTokenAccount);
     fields_.withLock([&](Fields& f) {
         if (password)
             f.password = std::move(password);
         if (emailPassword)
             f.emailPassword = std::move(emailPassword);
+        if (token && !token->empty() && !f.accessToken)
+            f.accessToken = std::move(token);
     });
 }
 
 void QZUser::save()
 {
-    const std::string text = jsonStringFromObject(proxyForJson());
+    const Json dict = proxyForJson();
+    // The token goes to the keychain with the passwords, never into the
+    // preferences' file.
     auto& defaults = platform::UserDefaults::standard();
-    defaults.setString(text, kDefaultUserKey);
+    defaults.setString(jsonStringFromObject(withoutTokens(dict)), kDefaultUserKey);
     defaults.synchronize();
     saveSecrets();
 
     QZUser& current = currentUser();
-    current.setData(dictionaryWithJsonString(text));
+    current.setData(dictionaryWithJsonString(jsonStringFromObject(dict)));
     current.loadSecrets();
     platform::NotificationCenter::defaultCenter().post(kProfileChanged);
 }

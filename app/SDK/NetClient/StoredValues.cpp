@@ -115,8 +115,11 @@ bool isPlainWebAddress(const std::string& url)
     auto scheme = platform::UrlOpener::schemeOf(url);
     if (!scheme || (*scheme != "http" && *scheme != "https"))
         return false;
+    // Angle brackets and double quotes end an address in HTML and in the
+    // texts a browser takes links from; a web address never holds them
+    // unencoded.
     for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7f || c == '\\')
+        if (c <= 0x20 || c == 0x7f || c == '\\' || c == '<' || c == '>' || c == '"')
             return false;
     // A host must follow: "https:" alone or "https:///x" goes nowhere.
     const std::string rest = url.substr(scheme->size() + 1);

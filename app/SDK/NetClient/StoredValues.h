@@ -43,7 +43,8 @@ Json userDefault(const std::string& key, const Json& defaultValue);
 std::string appUpdateDownloadUrl();
 constexpr const char* kInHouseDownloadPage = "https://dl.quorbel.com/beta/";
 // True for an http or https address with a host and nothing a browser would
-// read differently from us (control bytes, spaces, backslashes). Addresses
+// read differently from us (control bytes, spaces, backslashes,
+// angle brackets, double quotes). Addresses
 // from the server go through this before anything opens them.
 bool isPlainWebAddress(const std::string& url);
 

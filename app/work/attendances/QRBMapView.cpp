@@ -45,8 +45,8 @@ void presentAlert(const std::string& title, const std::string& message,
     if (!top)
         return;
     auto alert = AlertController::create(title, message, AlertControllerStyle::Alert);
-    for (const auto& [text, action] : buttons)
-        alert->addAction(AlertAction::create(text, AlertActionStyle::Default, [action](AlertAction&) {
+    for (const auto& button : buttons)
+        alert->addAction(AlertAction::create(button.first, AlertActionStyle::Default, [action = button.second](AlertAction&) {
             if (action)
                 action();
         }));

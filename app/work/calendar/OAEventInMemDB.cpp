@@ -134,17 +134,30 @@ OAEventInMemDB::EventList OAEventInMemDB::findInRange(const OATimeRange& range, 
                 found.push_back(copies ? event->copy() : event);
             }
         }
+        for (const auto& long_ : longEvents_) {
+            if (long_.first > last)
+                break;
+            if (long_.last >= first && long_.event->validInTime(range))
+                found.push_back(copies ? long_.event->copy() : long_.event);
+        }
         return found;
     }
     std::unordered_set<std::string> seen;
-    for (; group != eventsLookupTable_.end() && group->index <= last; ++group) {
-        for (const auto& id : group->IDs) {
-            if (!seen.insert(id).second)
-                continue;
-            const auto it = eventsDict_.find(id);
-            if (it != eventsDict_.end() && it->second->validInTime(range))
-                found.push_back(copies ? it->second->copy() : it->second);
-        }
+    auto take = [&](const std::string& id) {
+        if (!seen.insert(id).second)
+            return;
+        const auto it = eventsDict_.find(id);
+        if (it != eventsDict_.end() && it->second->validInTime(range))
+            found.push_back(copies ? it->second->copy() : it->second);
+    };
+    for (; group != eventsLookupTable_.end() && group->index <= last; ++group)
+        for (const auto& id : group->IDs)
+            take(id);
+    for (const auto& long_ : longEvents_) {
+        if (long_.first > last)
+            break;
+        if (long_.last >= first)
+            take(long_.ID);
     }
     return found;
 }
@@ -185,27 +198,53 @@ OAEventInMemDB::EventList OAEventInMemDB::sortEventsInRangeByAlarmDate(const OAT
 
 void OAEventInMemDB::setupLookupTable()
 {
-    std::lock_guard guard(lock_);
-    using Stored = std::pair<const std::string, std::shared_ptr<OAEvent>>;
-    std::vector<std::pair<std::int64_t, const Stored*>> elements;
-    elements.reserve(eventsDict_.size());
-    for (const auto& stored : eventsDict_) {
-        const auto first = groupIndexOf(stored.second->timeRange().startTime());
-        const auto last = groupIndexOf(stored.second->timeRange().endTime());
+    // The events as they are now, taken under the lock; the index is built
+    // from them with the lock let go, so that the day lists go on answering
+    // from the index before while a large store is indexed.
+    std::vector<std::pair<std::string, std::shared_ptr<OAEvent>>> stored;
+    std::uint64_t writes = 0;
+    std::function<void()> hook;
+    {
+        std::lock_guard guard(lock_);
+        stored.reserve(eventsDict_.size());
+        for (const auto& [id, event] : eventsDict_)
+            stored.emplace_back(id, event);
+        writes = writes_;
+        hook = whileIndexing_;
+    }
+    if (hook)
+        hook();
+    std::vector<std::pair<std::int64_t, std::size_t>> elements;
+    elements.reserve(stored.size());
+    std::vector<LongEvent> longEvents;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const auto& range = stored[i].second->timeRange();
+        const auto first = groupIndexOf(range.startTime());
+        const auto last = groupIndexOf(range.endTime());
+        if (last - first > kLongEventBuckets) {
+            longEvents.push_back(LongEvent { first, last, stored[i].first, stored[i].second });
+            continue;
+        }
         for (auto index = first; index <= last; ++index)
-            elements.emplace_back(index, &stored);
+            elements.emplace_back(index, i);
     }
     std::stable_sort(elements.begin(), elements.end(),
         [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(longEvents.begin(), longEvents.end(),
+        [](const LongEvent& a, const LongEvent& b) { return a.first < b.first; });
     std::vector<LookupGroup> table;
-    for (const auto& [index, stored] : elements) {
+    for (const auto& [index, at] : elements) {
         if (table.empty() || table.back().index != index)
             table.push_back(LookupGroup { index, {}, {} });
-        table.back().IDs.push_back(stored->first);
-        table.back().events.push_back(stored->second);
+        table.back().IDs.push_back(stored[at].first);
+        table.back().events.push_back(stored[at].second);
     }
-    eventsLookupTable_ = std::move(table);
-    indexedWrites_ = writes_;
+    std::lock_guard guard(lock_);
+    eventsLookupTable_.swap(table);
+    longEvents_.swap(longEvents);
+    // Writes made while the index was built are not in it: queries then
+    // read the stored events through the ids, as after any write.
+    indexedWrites_ = writes;
 }
 
 void OAEventInMemDB::recalulateAlarmList()
@@ -259,6 +298,12 @@ void OAEventInMemDB::runRebuilds()
     });
 }
 
+void OAEventInMemDB::setWhileIndexing(std::function<void()> hook)
+{
+    std::lock_guard guard(lock_);
+    whileIndexing_ = std::move(hook);
+}
+
 bool OAEventInMemDB::isRebuilding() const
 {
     std::lock_guard guard(rebuildLock_);
@@ -281,6 +326,12 @@ std::vector<OAEventInMemDB::LookupGroup> OAEventInMemDB::eventsLookupTable() con
 {
     std::lock_guard guard(lock_);
     return eventsLookupTable_;
+}
+
+std::vector<OAEventInMemDB::LongEvent> OAEventInMemDB::longEvents() const
+{
+    std::lock_guard guard(lock_);
+    return longEvents_;
 }
 
 std::size_t OAEventInMemDB::eventCount() const

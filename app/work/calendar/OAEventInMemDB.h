@@ -13,8 +13,12 @@ class OATimeRange;
 
 // The signed-in user's events in memory, indexed by 30-day buckets counted
 // from 1970, so the calendar answers "which events touch this day" without
-// the database, and the list of coming reminders. Queries see the index of
-// the last rebuild. Any thread: one recursive lock guards everything.
+// the database, and the list of coming reminders. An event longer than
+// kLongEventBuckets buckets is kept once with its range of buckets rather
+// than in each of them. Queries see the index of the last rebuild. Any
+// thread: one recursive lock guards everything; a rebuild builds its index
+// aside and holds the lock only to read the events and to put the index in
+// place.
 class OAEventInMemDB {
 public:
     static constexpr const char* kEventStoreLookupCacheDidSetupNotification = "kEventStoreLookupCacheDidSetupNotification";
@@ -23,6 +27,7 @@ public:
     static constexpr double kLastBucketMoment = 3151872000;    // 2069-11-17 00:00 UTC
     static constexpr std::int64_t kBeforeEpochBucket = -1;
     static constexpr std::int64_t kBeyondBucket = 1217;
+    static constexpr std::int64_t kLongEventBuckets = 12;
     // How long after a rebuild the screens hear of it.
     static constexpr double kLookupNotificationDelay = 0.2;
 
@@ -33,6 +38,13 @@ public:
         std::vector<std::shared_ptr<OAEvent>> events;
     };
     using EventList = std::vector<std::shared_ptr<OAEvent>>;
+    // An event over more than kLongEventBuckets buckets.
+    struct LongEvent {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        std::string ID;
+        std::shared_ptr<OAEvent> event;
+    };
 
     static OAEventInMemDB& sharedInstance();
 
@@ -83,10 +95,15 @@ public:
     void rebuildCache();
     // Whether a rebuild is running or waiting (tests wait on it).
     bool isRebuilding() const;
+    // Called by a rebuild once it has read the events and before it puts
+    // its index in place, with the store's lock let go (tests hold a rebuild
+    // there).
+    void setWhileIndexing(std::function<void()> hook);
 
     EventList alarmList() const;
     std::unordered_map<std::string, std::shared_ptr<OAEvent>> eventsDict() const;
     std::vector<LookupGroup> eventsLookupTable() const;
+    std::vector<LongEvent> longEvents() const;
     std::size_t eventCount() const;
 
 private:
@@ -97,11 +114,14 @@ private:
     EventList alarmList_;
     std::unordered_map<std::string, std::shared_ptr<OAEvent>> eventsDict_;
     std::vector<LookupGroup> eventsLookupTable_;
+    // Sorted by their first bucket.
+    std::vector<LongEvent> longEvents_;
     // Counts the writes; the index remembers the count it was built at, so a
     // query of an unchanged store takes the events straight from it.
     std::uint64_t writes_ = 0;
     std::uint64_t indexedWrites_ = 0;
 
+    std::function<void()> whileIndexing_;
     mutable std::mutex rebuildLock_;
     bool rebuildRunning_ = false;
     bool rebuildPending_ = false;

@@ -79,7 +79,7 @@ void QZReportSubordinatesListView::configureRow(QRBProfileIconCollectionView& ro
                                                 const Contacts& users)
 {
     auto delegator = row.delegator();
-    delegator->setItemSize(isSmallScreen() ? Size(40, 59) : Size(48, 69));
+    delegator->setItemSize(isSmallScreen() ? Size { 40, 59 } : Size { 48, 69 });
     row.setContentInset(EdgeInsets { 10, 10, 5, 10 });
     const int perRow = delegator->countOfItemPerRow();
     if (perRow > 0 && total > std::uint64_t(2 * perRow)) {

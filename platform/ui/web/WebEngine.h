@@ -23,6 +23,7 @@ struct NavigationRequest {
     std::string url;
     std::string method = "GET";
     NavigationKind kind = NavigationKind::Other;
+    // The page itself navigates, not one of its frames.
     bool mainFrame = true;
     // A link or script that opens a new window.
     bool newWindow = false;

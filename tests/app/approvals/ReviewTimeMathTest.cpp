@@ -149,6 +149,8 @@ TEST_F(ReviewTimeMathTest, BuildsRangeRowsAsObjects)
     EXPECT_EQ(read->endMs, 2);
     EXPECT_FALSE(reviewRangeOfValue(Json("[1,2]")));
     EXPECT_FALSE(reviewRangeOfValue(Json(R"({"start":1})")));
+    EXPECT_FALSE(reviewRangeOfValue(Json(R"({"start":1.77245e80,"end":1})"))) << "no moment a date holds";
+    EXPECT_FALSE(reviewRangeOfValue(Json(R"({"start":1,"end":-9e15})")));
 }
 
 } // namespace

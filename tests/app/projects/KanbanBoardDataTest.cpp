@@ -84,6 +84,33 @@ TEST(KanbanBoardDataTest, ChangesShowAtOnceInTheCopyOnly)
     EXPECT_EQ(data.numberOfLists(), 2u);
 }
 
+TEST(KanbanBoardDataTest, ListsSharingAnIdAreChangedOneAtATime)
+{
+    // A reply that gives two lists the same id: what the user does to one
+    // column happens to that column alone.
+    auto confirmed = boardProject({ { "a0" }, { "b0" }, { "c0" } });
+    confirmed->taskBoards()[2]->setObjectId("b1");
+    confirmed->taskBoards()[1]->setObjectId("b1");
+    KVDKanbanBoardData data;
+    data.setCurrentUserId("1001");
+    data.setUiProject(confirmed);
+
+    auto composed = std::make_shared<QRBTask>();
+    composed->setObjectId("n1");
+    EXPECT_TRUE(data.addTask(composed, *data.list(2)));
+    EXPECT_EQ(shownIds(data), (std::vector<std::vector<std::string>> { { "a0" }, { "b0" }, { "c0", "n1" } }));
+    EXPECT_TRUE(data.renameBoard(*data.list(2), "新名"));
+    EXPECT_EQ(data.list(2)->boardName(), "新名");
+    EXPECT_EQ(data.list(1)->boardName(), "列表");
+
+    EXPECT_TRUE(data.removeBoard(*data.list(1)));
+    EXPECT_EQ(shownIds(data), (std::vector<std::vector<std::string>> { { "a0" }, { "c0", "n1" } }));
+    // A list of another copy of the project stands for the first of its id.
+    EXPECT_TRUE(data.removeBoard(*confirmed->taskBoards()[1]));
+    EXPECT_EQ(shownIds(data), (std::vector<std::vector<std::string>> { { "a0" } }));
+    EXPECT_FALSE(data.removeBoard(*confirmed->taskBoards()[1]));
+}
+
 TEST(KanbanBoardDataTest, AListMadeWithoutAColumnIsLeftForTheServerToNumber)
 {
     for (std::size_t lists : { 0u, 2u }) {

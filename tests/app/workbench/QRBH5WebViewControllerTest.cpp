@@ -263,6 +263,55 @@ TEST_P(H5ContainerOnBothEnginesTest, PagesOfOtherHostsReachNeitherTheBridgeNorTh
     EXPECT_EQ(navigation->topViewController(), page);
 }
 
+// Frames of another host inside the service's page, named and unnamed,
+// scripted and sandboxed, call the bridge, the hooks and a telephone number
+// as the page would: none of it reaches the container, and the page's own
+// call still does.
+TEST_F(H5ContainerTest, FramesOfOtherHostsNeverSpeakForThePage)
+{
+    const std::string frameCall = bridgeURL({ { "functionname", "echo" }, { "args", argsText("cb", "来自框架") } });
+    const std::string frameScript = "<html><body><script>var calls = " + Json::array({ frameCall, "bridge-js://invoke?exitweb",
+        "x-hook://refreshweb", "tel:10086", "app://title/%E6%A1%86" }).dump() + R"(;
+var i = 0;
+function next() {
+  if (i < calls.length) { location.href = calls[i++]; setTimeout(next, 30); return; }
+  parent.postMessage('done', '*');
+  // Last, a page of the service's own host, in the frame.
+  location.href = )" + Json(appURL("app.html?frame=refreshweb")).dump() + R"(;
+}
+next();
+</script></body></html>)";
+    service.on("GET", "/api/h5/frame.html", testsupport::FakeRestReply::text(frameScript, 200, "text/html"));
+    service.on("GET", "/api/h5/still.html", testsupport::FakeRestReply::text(
+        "<html><head><meta http-equiv='refresh' content='0;url=" + frameCall + "'></head><body></body></html>", 200,
+        "text/html"));
+    const std::string framed = std::string(R"(<html><head><meta charset='utf-8'><script>
+window.answers = []; window.done = 0;
+function cb(status, result, message, zero) { answers.push([status, result, message, zero]); return 7; }
+addEventListener('message', function (e) { if (e.data === 'done') done++; });
+</script></head><body>)") + "<iframe src='" + foreignURL("frame.html?unnamed") + "'></iframe>"
+        + "<iframe name='main' src='" + foreignURL("frame.html?named") + "'></iframe>"
+        + "<iframe sandbox='allow-scripts' src='" + foreignURL("frame.html?sandboxed") + "'></iframe>"
+        + "<iframe sandbox src='" + foreignURL("still.html") + "'></iframe></body></html>";
+    service.on("GET", "/api/h5/framed.html", testsupport::FakeRestReply::text(framed, 200, "text/html"));
+
+    open(appURL("framed.html"));
+    ASSERT_TRUE(waitForShown("framed.html"));
+    ASSERT_TRUE(testsupport::runUntil(
+        [&] { return QRBH5WebViewController::evaluateScript(*page->webView(), "String(done)") == "3"; },
+        testsupport::scaled(20)))
+        << "the frames made their calls";
+    // The page's own call comes after the frames' on the same channel.
+    const std::string ownCall = bridgeURL({ { "functionname", "echo" }, { "args", argsText("cb", "页面") } });
+    ASSERT_NO_FATAL_FAILURE(pageGoesTo(ownCall));
+    EXPECT_EQ(answers(), Json::array({ Json::array({ 0, "页面", "", 0 }) }));
+    for (const auto& [url, handled] : page->judged)
+        EXPECT_TRUE(!handled || url == ownCall || lowercased(url) == lowercased(ownCall)) << url;
+    EXPECT_EQ(navigation->topViewController(), page) << "no frame closed the container";
+    EXPECT_NE(page->webView()->currentURL().find("framed.html"), std::string::npos);
+    EXPECT_EQ(page->lastUrl(), appURL("framed.html"));
+}
+
 TEST_P(H5ContainerOnBothEnginesTest, TheServicesPagesCloseAndReloadThroughTheHooks)
 {
     open(appURL());

@@ -190,6 +190,61 @@ TEST_F(BrowserTest, TheUsersAuthorisationGoesInAHeaderToTheServiceAlone)
     EXPECT_EQ(seen, wanted);
 }
 
+// A frame of another host inside the service's page asks for a title, a
+// call and a page of the service in its own place, as the page would: no
+// title, no question, and the page stays with no password sent; the page's
+// own title still counts.
+TEST_F(BrowserTest, AFrameOfAnotherHostIsNeverThePage)
+{
+    const std::string frame = "<html><body><script>var calls = " + Json::array({ "app://title/%E6%A1%86%E6%9E%B6",
+        "tel:10086", "app://back" }).dump() + R"(;
+var i = 0;
+function next() {
+  if (i < calls.length) { location.href = calls[i++]; setTimeout(next, 30); return; }
+  parent.postMessage('done', '*');
+  location.href = )" + Json(ownURL("/api/web/next.html")).dump() + R"(;
+}
+next();
+</script></body></html>)";
+    service.on("GET", "/api/web/frame.html", testsupport::FakeRestReply::text(frame, 200, "text/html"));
+    const std::string framed = "<html><head><meta charset='utf-8'><title>网页标题</title><script>window.done = 0;"
+        "addEventListener('message', function (e) { if (e.data === 'done') done++; });</script></head><body>"
+        "<iframe src='" + foreignURL("/api/web/frame.html?unnamed") + "'></iframe>"
+        "<iframe name='page' src='" + foreignURL("/api/web/frame.html?named") + "'></iframe>"
+        "<iframe sandbox='allow-scripts' src='" + foreignURL("/api/web/frame.html?sandboxed") + "'></iframe></body></html>";
+    service.on("GET", "/api/web/framed.html", testsupport::FakeRestReply::text(framed, 200, "text/html"));
+
+    ASSERT_NO_FATAL_FAILURE(open(ownURL("/api/web/framed.html"), true));
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        driver.settle();
+        return browser->webview()->stringByEvaluatingJavaScriptFromString("String(done)") == "3";
+    }, testsupport::scaled(20))) << "the frames made their calls";
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        std::size_t frames = 0;
+        for (const auto& r : service.requests())
+            frames += r.path == "/api/web/next.html";
+        return frames == 3;
+    }, testsupport::scaled(20))) << "each frame went to the service's page in its own place: " << [&] {
+        std::string seen;
+        for (const auto& r : service.requests())
+            seen += r.header("Host") + r.path + "?" + r.query + (r.header("Authorization").empty() ? "" : " (signed)") + "; ";
+        return seen + " shown " + browser->webview()->currentURL();
+    }();
+    driver.settle();
+    EXPECT_EQ(browser->title(), "");
+    EXPECT_EQ(shownAlert(), nullptr) << "no call offered";
+    EXPECT_EQ(navigation->presentedViewController(), presented) << "nothing dismissed";
+    EXPECT_EQ(browser->webview()->currentURL(), ownURL("/api/web/framed.html"));
+    for (const auto& r : service.requests()) {
+        if (r.path == "/api/web/next.html") {
+            EXPECT_EQ(r.header("Authorization"), "") << "a frame's page goes without the password";
+        }
+    }
+
+    ASSERT_NO_FATAL_FAILURE(pageGoesTo("app://title/%E9%A1%B5%E9%9D%A2"));
+    EXPECT_EQ(browser->title(), "页面");
+}
+
 TEST_F(BrowserTest, TheMenuOpensTheStartPageInTheSystemBrowser)
 {
     UrlOpener::shared().registerHandler("http", [](const std::string&) { return true; });

@@ -7,6 +7,7 @@
 
 #include "SDK/NetClient/AppGlue.h"
 #include "SDK/NetClient/JsonAccess.h"
+#include "contacts/Contact.h"
 #include "work/comment/QZComments.h"
 #include "work/feed/QZWorkViewItem.h"
 #include "work/unread/QZUnreadComment.h"

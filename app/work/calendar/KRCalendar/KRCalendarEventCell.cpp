@@ -170,7 +170,9 @@ void KRCalendarEventCell::reloadData()
     if (event_ && date_ && event_->timeRange().startTime() && event_->timeRange().endTime()) {
         // The zone's name is asked of the time-zone library: once a row.
         const std::string zone = cellCalendar().timeZoneId();
-        const auto [dayStart, nextDay] = dayBoundsInZone(*date_, zone);
+        const auto bounds = dayBoundsInZone(*date_, zone);
+        const double dayStart = bounds.first;
+        const double nextDay = bounds.second;
         // The day's last second: an event ending at 23:59:59 covers its day.
         const double dayEnd = nextDay - 1;
         const double start = *event_->timeRange().startTime();

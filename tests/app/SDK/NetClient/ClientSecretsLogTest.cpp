@@ -136,7 +136,8 @@ TEST_F(ClientSecretsLogTest, StoredUserWithSecretsOnTroubledStorageLogsNoneOfThe
             file = entry.path().string();
     ASSERT_FALSE(file.empty());
     const auto text = platform::AtomicFile::read(file).value_or("");
-    ASSERT_NE(text.find(kToken), std::string::npos);
+    ASSERT_NE(text.find("u1"), std::string::npos);
+    EXPECT_EQ(text.find(kToken), std::string::npos) << "the token is never kept in the preferences";
     ASSERT_TRUE(platform::AtomicFile::write(file, text.substr(0, text.size() / 2), 0644));
     EXPECT_FALSE(defaults.stringForKey(kDefaultUserKey));
 

@@ -105,6 +105,11 @@ TEST_F(QZUserTest, SavingMakesTheCurrentUserAndKeepsPasswordsOutOfTheStoredJson)
     EXPECT_EQ(json["featureRoles"], Json::array({ "1" }));
     EXPECT_EQ(json["settings"], Json({ { "reviewEnabled", "0" }, { "marketingUrl", "" } }));
     EXPECT_EQ(platform::Keychain::passwordForService("com.quorbel.DefaultUser", "password"), "pa55word");
+    EXPECT_EQ(stored.find("TOKEN-1"), std::string::npos) << "no token in the preferences";
+    EXPECT_EQ(QZUser::currentUser().accessToken(), "TOKEN-1");
+    // The next start finds it again.
+    QZUser::resetForTesting();
+    EXPECT_EQ(QZUser::currentUser().accessToken(), "TOKEN-1");
 }
 
 TEST_F(QZUserTest, MovesPasswordsOfAnOlderStoredUserToTheKeychain)
@@ -116,7 +121,9 @@ TEST_F(QZUserTest, MovesPasswordsOfAnOlderStoredUserToTheKeychain)
     EXPECT_EQ(user.sex(), "") << "a stored display text is not a code";
     EXPECT_EQ(user.password(), "old-secret");
     EXPECT_EQ(storedJson().find("old-secret"), std::string::npos);
-    EXPECT_EQ(Json::parse(storedJson())["access_token"], "T9");
+    EXPECT_EQ(user.accessToken(), "T9");
+    EXPECT_EQ(storedJson().find("T9"), std::string::npos) << "the token moved to the keychain too";
+    EXPECT_EQ(platform::Keychain::passwordForService("com.quorbel.DefaultUser", "accessToken"), "T9");
 }
 
 TEST_F(QZUserTest, LogoutKeepsTheProfileWithoutIdOrToken)

@@ -116,7 +116,15 @@ TEST_F(OAEventInMemDBTest, RangeQueriesFindWhatTheBucketsHold)
         { "touch", base + 20 * kDay - 3600, base + 20 * kDay },     // ends at a midnight
     });
     const auto table = store.eventsLookupTable();
-    EXPECT_EQ(table.size(), 1219u) << "an event from before 1970 to after 2069 is in every bucket";
+    std::size_t entries = 0;
+    for (const auto& group : table)
+        entries += group.IDs.size();
+    EXPECT_EQ(entries, 1u + 3u + 1u + 1u + 1u) << "an event from before 1970 to after 2069 is in no bucket";
+    const auto longEvents = store.longEvents();
+    ASSERT_EQ(longEvents.size(), 1u);
+    EXPECT_EQ(longEvents[0].ID, "forever");
+    EXPECT_EQ(longEvents[0].first, -1);
+    EXPECT_EQ(longEvents[0].last, 1217);
     EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.index < b.index; }));
 
     struct Case {
@@ -135,6 +143,38 @@ TEST_F(OAEventInMemDBTest, RangeQueriesFindWhatTheBucketsHold)
     };
     for (const auto& c : cases)
         EXPECT_EQ(idsOf(store.eventsInRange(OATimeRange(c.start, c.end))), c.ids) << c.name;
+    // Written since the rebuild: the same answers through the ids.
+    store.saveEvent(makeEvent(EventSeed { "elsewhere", 30000 * kDay, 30000 * kDay + 60 }));
+    for (const auto& c : cases)
+        EXPECT_EQ(idsOf(store.eventsInRange(OATimeRange(c.start, c.end))), c.ids) << c.name << ", written since";
+}
+
+TEST_F(OAEventInMemDBTest, TheDayListAnswersWhileARebuildIndexes)
+{
+    const double base = 20000 * kDay;
+    fill({ { "before", base + 3600, base + 7200 }, { "decades", -10 * kDay, 3151872000 + 10 * kDay } });
+    store.saveEvent(makeEvent(EventSeed { "during", base + 600, base + 1200 }));
+
+    // The rebuild is held once it has read the events; a day list asked
+    // for meanwhile, from another thread, answers from the index before.
+    std::promise<void> indexing;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    store.setWhileIndexing([&indexing, released] {
+        indexing.set_value();
+        released.wait();
+    });
+    std::thread rebuild([&] { store.setupLookupTable(); });
+    indexing.get_future().wait();
+    auto listed = std::async(std::launch::async, [&] { return idsOf(store.eventsInDay(base + 60)); });
+    const bool answered = listed.wait_for(std::chrono::duration<double>(testsupport::scaled(10)))
+        == std::future_status::ready;
+    release.set_value();
+    rebuild.join();
+    store.setWhileIndexing({});
+    ASSERT_TRUE(answered) << "the day list waited for the rebuild";
+    EXPECT_EQ(listed.get(), (std::vector<std::string> { "before", "decades" })) << "as of the rebuild before";
+    EXPECT_EQ(idsOf(store.eventsInDay(base + 60)), (std::vector<std::string> { "before", "decades", "during" }));
 }
 
 TEST_F(OAEventInMemDBTest, QueriesGiveCopiesOnceEachAndSeeTheLastRebuild)
