@@ -58,17 +58,17 @@ std::shared_ptr<platform::ExtensionContext> ShareLaunch::makeContext() const
         case Attachment::Kind::url: {
             const bool file = attachment.value.rfind("file:", 0) == 0;
             item.attachments.push_back(
-                platform::ItemProvider::withItem({ file ? "public.file-url" : "public.url" }, attachment.value));
+                platform::ItemProvider::withItem({ file ? platform::kUTTypeFileURL : platform::kUTTypeURL }, attachment.value));
             break;
         }
         case Attachment::Kind::image: {
             const auto& path = attachment.value;
             const bool png = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
-            item.attachments.push_back(platform::ItemProvider::withItem({ png ? "public.png" : "public.jpeg" }, path));
+            item.attachments.push_back(platform::ItemProvider::withItem({ png ? platform::kUTTypePNG : platform::kUTTypeJPEG }, path));
             break;
         }
         case Attachment::Kind::plain:
-            item.attachments.push_back(platform::ItemProvider::withItem({ "public.utf8-plain-text" }, attachment.value));
+            item.attachments.push_back(platform::ItemProvider::withItem({ platform::kUTTypeUTF8PlainText }, attachment.value));
             break;
         }
     }

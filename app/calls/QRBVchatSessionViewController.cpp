@@ -55,7 +55,8 @@ std::shared_ptr<platform::Button> switchButton(const std::string& name, const st
 {
     auto button = std::make_shared<platform::Button>(platform::Rect(0, 0, kSwitchSide, kSwitchSide));
     button->setImage(bundleImage(name + ".png"));
-    button->setImage(bundleImage(name + "_on.png"), platform::ControlState::Selected);
+    // "<name>_on" is the switch drawn lit.
+    button->setImage(bundleImage(name + "_on" + ".png"), platform::ControlState::Selected);
     button->setBackgroundColor(platform::Color::white(1, 0.15));
     button->setAccessibilityIdentifier(id);
     return button;

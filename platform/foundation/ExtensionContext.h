@@ -14,6 +14,10 @@ namespace platform {
 constexpr const char* kUTTypeImage = "public.image";
 constexpr const char* kUTTypePlainText = "public.plain-text";
 constexpr const char* kUTTypeURL = "public.url";
+constexpr const char* kUTTypeFileURL = "public.file-url";
+constexpr const char* kUTTypePNG = "public.png";
+constexpr const char* kUTTypeJPEG = "public.jpeg";
+constexpr const char* kUTTypeUTF8PlainText = "public.utf8-plain-text";
 
 // Whether a declared type is, or is a kind of, another ("public.jpeg" is an
 // image, "public.file-url" a URL, "public.utf8-plain-text" plain text).
