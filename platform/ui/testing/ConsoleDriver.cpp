@@ -95,7 +95,7 @@ bool isWheelNumber(const std::string& s)
 // gives the middle of its first box (a link broken over two lines has a
 // box per line, and the space between them is not the link) in the page's
 // coordinates with the page's viewport size,
-// as "[x,y,width,height]"; "" when nothing matches, "hidden" when it takes no
+// as "[x,y,width,height]"; "none" when nothing matches, "hidden" when it takes no
 // room. The target is a selector first (a text such as "退出邮箱" is not one),
 // then the innermost element whose shown text or button value is exactly it,
 // then the innermost one whose text holds it (a mail's subject in its row).
@@ -107,7 +107,7 @@ std::string webTargetScript(const std::string& target)
            "var t=((n.tagName==='INPUT'?n.value:n.innerText)||'').trim();"
            "if((same?t===q:t.indexOf(q)>=0)&&(!found||found.contains(n)))found=n;}return found;}"
            "if(!el)el=find(true);if(!el)el=find(false);"
-           "if(!el)return '';"
+           "if(!el)return 'none';"
            "el.scrollIntoView({block:'center',inline:'center'});"
            "var rs=el.getClientRects(),r=null;for(var j=0;j<rs.length&&!r;j++)if(rs[j].width>0&&rs[j].height>0)r=rs[j];"
            "if(!r)return 'hidden';"
@@ -142,19 +142,34 @@ bool ConsoleDriver::tapInWebPage(const std::string& target, std::string& error)
     // between lands on the old layout (or nowhere). Until the page's size is
     // the view's, or for at most two seconds, the place is asked again.
     const Rect bounds = page->bounds();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(2);
+    // A page on a busy machine can take longer than one script's bound to
+    // answer at all: no answer is asked again, for up to half a minute,
+    // and is never taken for "nothing matches".
+    const auto answerDeadline = start + std::chrono::seconds(30);
     std::string answer;
     nlohmann::json place;
     for (;;) {
         answer = page->stringByEvaluatingJavaScriptFromString(webTargetScript(target));
+        const auto now = std::chrono::steady_clock::now();
+        if (answer.empty()) {
+            if (now >= answerDeadline)
+                break;
+            continue;
+        }
         place = nlohmann::json::parse(answer, nullptr, false);
         const bool sized = place.is_array() && place.size() == 4 && place[3].is_number()
             && std::fabs(place[3].get<double>() - bounds.size.height) <= 1;
-        if (sized || answer.empty() || answer == "hidden" || std::chrono::steady_clock::now() >= deadline)
+        if (sized || answer == "none" || answer == "hidden" || now >= deadline)
             break;
         RunLoop::main().runUntil([] { return false; }, 0.05);
     }
     if (answer.empty()) {
+        error = "the page did not answer where \"" + target + "\" is";
+        return false;
+    }
+    if (answer == "none") {
         error = "nothing in the page matches \"" + target + "\"";
         return false;
     }
