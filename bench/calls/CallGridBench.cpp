@@ -10,6 +10,8 @@
 #include "chat/Thread.h"
 #include "platform/foundation/Screen.h"
 #include "platform/kits/RtcChannelHub.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/TestHome.h"
 
@@ -34,7 +36,11 @@ struct Call {
         QZUser::currentUser().setUserId(std::string("1001"));
         QRBAgora::resetForTesting();
         platform::RtcChannelHub::shared().reset();
+        // The call screen opens over what the window shows, as in the app.
+        window->setRootViewController(platform::NavigationController::create(std::make_shared<platform::ViewController>()));
         window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        QRBVchatStore::load();
         auto thread = std::make_shared<Thread>();
         thread->setTargetId("g1");
         thread->setTargetType("1");
@@ -45,8 +51,8 @@ struct Call {
         store->launchWithMessageThread(thread, members);
         clock.advance(platform::RtcChannelHub::kDefaultJoinDelay);
         session = store->onlineSession();
-        if (!session)
-            benchFailed("call grid", "the call did not join");
+        if (!session || !store->currentViewController())
+            benchFailed("call grid", "the call did not join or its screen did not open");
         window->setRootViewController(store->currentViewController());
         window->layoutIfNeeded();
         auto layout = store->currentViewController()->collectionViewChattingLayout();
