@@ -101,6 +101,7 @@ struct PageCore {
     WebKitUserContentManager* content = nullptr;
     std::set<std::string> handlers;
     bool alive = true;
+    std::weak_ptr<PageCore> self;
     // Scripts sent and not yet answered.
     int unanswered = 0;
     // The address of the load under way.
@@ -108,34 +109,78 @@ struct PageCore {
     gint64 lastSnapshot = 0;
 
     // The engine asks about each navigation without saying which frame of
-    // the page makes it. While the page holds only documents of its own
-    // origin, any navigation is the page's own. Once a frame shows a
-    // document of another origin, a navigation counts as the page's only
-    // when the engine shows it is:
-    // - an address the engine loads: asked for by the app, or sent with the
-    //   page's origin as its referrer;
-    // - any other address: let through to the engine, which fails it; only
-    //   the page's own (main frame's) attempt fails as the view's load, and
-    //   that failure, never shown, is what the app is asked about.
+    // the page makes it. The view's policy (kFramePolicy) keeps every frame
+    // from going to an address the engine does not load, so such a
+    // navigation is always the page's own. One the engine loads counts as the
+    // page's unless it shows it is a frame's:
+    // - sent with another origin than the page's as its referrer: a frame of
+    //   another host going somewhere in its own place;
+    // - otherwise, the address a frame element of the page points at: a
+    //   frame's first load, which the page's own script world is asked about
+    //   (kFrameElementsScript) while the decision waits.
     std::string pageOrigin;
-    std::set<std::string> foreignFrames;
     // Addresses the app asked to load, until their navigation comes.
     std::vector<std::string> appLoads;
     // The app went back or forward in the page's history.
     bool appHistory = false;
-    // Addresses let through to learn whose they are.
-    std::vector<std::string> probes;
-    // The view's load start held back while a probe may be failing.
-    bool heldStart = false;
-    // The end of a probe's failed load, not shown.
-    bool swallowFinish = false;
 };
+
+// The engine lets go of its script context after a while without scripts,
+// which ends the context's machine inside the toolkit's loop. The program's
+// checked builds stop at that teardown (the machine's shared counters were
+// built without the checks), so the first context stays for the life of the
+// process, as it would in a busy app.
+void keepScriptContext(JSCValue* value)
+{
+    static JSCContext* kept = nullptr;
+    if (!kept)
+        kept = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+}
 
 template <typename F>
 struct Pending {
     std::weak_ptr<PageCore> page;
     F done;
 };
+
+// A navigation decision held while the page is asked about its frames.
+struct FrameQuestion {
+    std::string url;
+    std::function<void()> decide;
+    WebKitPolicyDecision* decision = nullptr;
+};
+
+// Every frame of every page may show web pages, the sandbox's files and
+// data, never an address the engine does not load (an app command, a
+// telephone number, a bridge call): the engine refuses those itself before
+// the view is asked, so what is asked about is the page's own. The engine
+// applies it to each document as if its server had sent it, beside the
+// document's own policy.
+constexpr const char* kFramePolicy = "frame-src * data: blob: about: file:";
+
+// The app's own script world in the page: the page's scripts neither see nor
+// change what runs there.
+constexpr const char* kFrameWorld = "quorbel-frames";
+
+// The addresses the page's frame elements point at, in the page and in each
+// of its frames that shows a document of the page's own origin.
+constexpr const char* kFrameElementsScript = R"((function () {
+  var found = [];
+  (function walk(doc) {
+    var frames = doc.querySelectorAll('iframe, frame, object');
+    for (var i = 0; i < frames.length; ++i) {
+      var f = frames[i];
+      var address = f.localName === 'object' ? f.data : f.src;
+      if (address)
+        found.push(String(address));
+      var inner = null;
+      try { inner = f.contentDocument; } catch (e) { }
+      if (inner)
+        walk(inner);
+    }
+  })(document);
+  return found;
+})())";
 
 class GtkPage final : public Page {
 public:
@@ -279,6 +324,7 @@ private:
     static constexpr gint64 kFrameMicroseconds = 1'000'000 / 60;
     static void messageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data);
+    static void frameElementsRead(GObject* object, GAsyncResult* result, gpointer data);
     static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
     static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data);
     static void propertyChanged(GObject*, GParamSpec*, gpointer data);
@@ -530,8 +576,9 @@ GtkPage::GtkPage(GtkEngine& engine, WebKitWebContext* context, PageClient& clien
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_default_charset(settings, "utf-8");
+    core_->self = core_;
     core_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-        core_->content, "settings", settings, nullptr));
+        core_->content, "settings", settings, "default-content-security-policy", kFramePolicy, nullptr));
     g_object_unref(settings);
     g_object_ref_sink(core_->view);
     core_->window = gtk_offscreen_window_new();
@@ -587,14 +634,7 @@ void GtkPage::evaluated(GObject* object, GAsyncResult* result, gpointer data)
         pending->done(false, {}, message);
         return;
     }
-    // The engine lets go of its script context after a while without
-    // scripts, which ends the context's machine inside the toolkit's loop.
-    // The program's checked builds stop at that teardown (the machine's
-    // shared counters were built without the checks), so the first context
-    // stays for the life of the process, as it would in a busy app.
-    static JSCContext* kept = nullptr;
-    if (!kept)
-        kept = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    keepScriptContext(value);
     std::string json;
     if (!jsc_value_is_undefined(value)) {
         char* s = jsc_value_to_json(value, 0);
@@ -673,12 +713,7 @@ gboolean GtkPage::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, W
             return TRUE;
         }
         if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
-            // A frame's document: one of another origin makes the page's
-            // navigations a question (PageCore).
-            const std::string origin
-                = originOf(text(webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response))));
-            if (origin != core->pageOrigin)
-                core->foreignFrames.insert(origin);
+            // A frame's document is the page's business, not the app's.
             webkit_policy_decision_use(decision);
             return TRUE;
         }
@@ -734,65 +769,107 @@ gboolean GtkPage::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, W
     r.mainFrame = !r.newWindow;
     auto& asked = core->appLoads;
     const auto byApp = std::find(asked.begin(), asked.end(), normalized(r.url));
+    bool askPage = false;
     if (byApp != asked.end()) {
         asked.erase(asked.begin(), byApp + 1);
     } else if (r.kind == NavigationKind::BackForward && std::exchange(core->appHistory, false)) {
         // The app's own step in the history.
-    } else if (!r.newWindow && !core->foreignFrames.empty()) {
-        if (!loads) {
-            auto& probes = core->probes;
-            probes.push_back(r.url);
-            if (probes.size() > 32)
-                probes.erase(probes.begin());
-            webkit_policy_decision_use(decision);
-            return TRUE;
-        }
+    } else if (!r.newWindow && loads) {
         const char* referrer = nullptr;
         if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request))
             referrer = soup_message_headers_get_one(headers, "Referer");
-        r.mainFrame = referrer && originOf(referrer) == core->pageOrigin;
+        // A step in the history or a reload is sent with the referrer the
+        // document first had, whoever's it was.
+        const bool ownReferrer = r.kind == NavigationKind::BackForward || r.kind == NavigationKind::Reload || !referrer
+            || originOf(referrer) == core->pageOrigin;
+        r.mainFrame = ownReferrer;
+        // A frame's first load comes as a plain navigation to a web page,
+        // never one the engine must answer at once (the empty page of a new
+        // frame is), so the page can be asked while the decision waits.
+        const std::string scheme = schemeOf(r.url);
+        askPage = ownReferrer && r.kind == NavigationKind::Other && (scheme == "http" || scheme == "https")
+            && !core->pageOrigin.empty();
     }
-    // Subframes of a page load what the page is allowed to load; the app
-    // decides on the pages themselves and on every address the engine does
-    // not load.
-    if (!r.mainFrame && !r.newWindow && loads) {
+    if (!r.mainFrame && !r.newWindow) {
+        // Subframes of a page load what the page is allowed to load.
         webkit_policy_decision_use(decision);
         return TRUE;
     }
     g_object_ref(decision);
-    core->client->decideNavigation(r, [decision, loads, newWindow = r.newWindow](bool allow) {
-        // Other schemes are the app's to open; the engine loads none.
-        if (allow && loads && !newWindow)
-            webkit_policy_decision_use(decision);
-        else
-            webkit_policy_decision_ignore(decision);
-        g_object_unref(decision);
-    });
+    auto decide = [core, decision, loads, r]() {
+        core->client->decideNavigation(r, [decision, loads, newWindow = r.newWindow](bool allow) {
+            // Other schemes are the app's to open; the engine loads none.
+            if (allow && loads && !newWindow)
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
+            g_object_unref(decision);
+        });
+    };
+    if (!askPage) {
+        decide();
+        return TRUE;
+    }
+    // Whether a frame element of the page points at the address: asked in a
+    // script world of the app's own, so the page's scripts cannot answer.
+    auto* pending = new Pending<FrameQuestion> { core->self, { normalized(r.url), std::move(decide), decision } };
+    webkit_web_view_evaluate_javascript(core->view, kFrameElementsScript, -1, kFrameWorld, nullptr, nullptr,
+        &GtkPage::frameElementsRead, pending);
     return TRUE;
+}
+
+void GtkPage::frameElementsRead(GObject* object, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<Pending<FrameQuestion>> pending(static_cast<Pending<FrameQuestion>*>(data));
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, nullptr);
+    bool frame = false;
+    if (value)
+        keepScriptContext(value);
+    if (value && jsc_value_is_array(value)) {
+        // ["address", ...]: each one as the engine writes it.
+        for (guint i = 0;; ++i) {
+            JSCValue* item = jsc_value_object_get_property_at_index(value, i);
+            const bool more = item && jsc_value_is_string(item);
+            if (more) {
+                char* address = jsc_value_to_string(item);
+                frame = frame || normalized(text(address)) == pending->done.url;
+                g_free(address);
+            }
+            if (item)
+                g_object_unref(item);
+            if (!more)
+                break;
+        }
+    }
+    if (value)
+        g_object_unref(value);
+    WebKitPolicyDecision* decision = pending->done.decision;
+    auto page = pending->page.lock();
+    if (!page || !page->alive) {
+        webkit_policy_decision_ignore(decision);
+        g_object_unref(decision);
+        return;
+    }
+    if (frame) {
+        // A frame's first load: the page's frames load what they may.
+        webkit_policy_decision_use(decision);
+        g_object_unref(decision);
+        return;
+    }
+    pending->done.decide();
 }
 
 void GtkPage::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 {
     auto* core = static_cast<PageCore*>(data);
-    if (core->heldStart && event != WEBKIT_LOAD_STARTED) {
-        // Not a probe's failure: the load the start was of goes on.
-        core->heldStart = false;
-        core->client->loadStarted();
-    }
     switch (event) {
     case WEBKIT_LOAD_STARTED:
         core->started = text(webkit_web_view_get_uri(view));
-        if (!core->probes.empty()) {
-            core->heldStart = true;
-            break;
-        }
         core->client->loadStarted();
         break;
     case WEBKIT_LOAD_COMMITTED: {
-        // A new document: its own origin, and none of its frames yet.
+        // A new document: its own origin.
         core->pageOrigin = originOf(text(webkit_web_view_get_uri(view)));
-        core->foreignFrames.clear();
-        core->probes.clear();
         // The engine never connects to a few well-known ports (1, 7, 25,
         // ...) and reports no failure for a load of one: it shows the empty
         // page in its place. The app hears of the failure such a load is.
@@ -810,8 +887,6 @@ void GtkPage::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer d
         break;
     }
     case WEBKIT_LOAD_FINISHED:
-        if (std::exchange(core->swallowFinish, false))
-            break;
         core->client->loadFinished();
         core->client->frameChanged();
         break;
@@ -822,23 +897,6 @@ void GtkPage::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer d
 gboolean GtkPage::loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
 {
     auto* core = static_cast<PageCore*>(data);
-    auto probe = std::find(core->probes.begin(), core->probes.end(), text(uri));
-    if (probe != core->probes.end()) {
-        // The page's own navigation to an address the engine does not load:
-        // the app decides on it now; the engine loads none, whatever the
-        // answer.
-        core->probes.erase(probe);
-        core->heldStart = false;
-        core->swallowFinish = true;
-        NavigationRequest r;
-        r.url = text(uri);
-        core->client->decideNavigation(r, [](bool) { });
-        return TRUE;
-    }
-    if (core->heldStart) {
-        core->heldStart = false;
-        core->client->loadStarted();
-    }
     LoadError e;
     e.failingURL = text(uri);
     e.message = error ? text(error->message) : std::string();

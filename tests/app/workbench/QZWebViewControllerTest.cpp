@@ -4,6 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/categories/StringBase64.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
@@ -243,6 +248,80 @@ next();
 
     ASSERT_NO_FATAL_FAILURE(pageGoesTo("app://title/%E9%A1%B5%E9%9D%A2"));
     EXPECT_EQ(browser->title(), "页面");
+}
+
+// Frames' first loads, to a telephone number, an app command, a page of
+// another host and a page of the service, are the page's frames' business:
+// the browser is asked about none of them as the page's, and no call is
+// offered.
+TEST_F(BrowserTest, AFramesFirstLoadIsNeverAskedAboutAsThePage)
+{
+    const std::vector<std::string> frames = { "tel:10086", "app://title/%E6%A1%86%E6%9E%B6",
+        foreignURL("/api/web/next.html?foreign"), ownURL("/api/web/next.html?own") };
+    std::string framed = "<html><head><meta charset='utf-8'><title>网页标题</title></head><body>";
+    for (const auto& address : frames)
+        framed += "<iframe src='" + address + "'></iframe>";
+    // One made by the page's script as well.
+    framed += "<script>var f = document.createElement('iframe'); f.src = " + Json(foreignURL("/api/web/next.html?made")).dump()
+        + "; document.body.appendChild(f);</script></body></html>";
+    service.on("GET", "/api/web/framed.html", testsupport::FakeRestReply::text(framed, 200, "text/html"));
+
+    ASSERT_NO_FATAL_FAILURE(open(ownURL("/api/web/framed.html")));
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        std::size_t loaded = 0;
+        for (const auto& r : service.requests())
+            loaded += r.path == "/api/web/next.html";
+        return loaded == 3;
+    }, testsupport::scaled(20))) << "the frames of web pages loaded";
+    driver.settle();
+    for (const auto& address : browser->asked)
+        EXPECT_EQ(address, ownURL("/api/web/framed.html")) << "asked about a frame's address as the page's";
+    EXPECT_EQ(shownAlert(), nullptr) << "no call offered";
+    EXPECT_EQ(browser->title(), "") << "no title from a frame";
+    EXPECT_EQ(browser->webview()->currentURL(), ownURL("/api/web/framed.html"));
+
+    // The page's own script still goes to another page, and is asked about.
+    ASSERT_NO_FATAL_FAILURE(pageGoesTo(ownURL("/api/web/page.html")));
+    EXPECT_TRUE(waitForPage(ownURL("/api/web/page.html")));
+}
+
+// The page's own command, while it holds a frame of another host and waits
+// for a reply of its own, is answered, and the page's reply still comes.
+TEST_F(BrowserTest, ThePagesOwnCommandLeavesItsLoadsRunning)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool release = false;
+    std::atomic<bool> waiting = false;
+    service.on("GET", "/api/web/slow", [&](const testsupport::FakeRestRequest&) {
+        std::unique_lock held(lock);
+        waiting = true;
+        // Bounded, so that a failing test still ends.
+        changed.wait_for(held, std::chrono::duration<double>(testsupport::scaled(30)), [&] { return release; });
+        return testsupport::FakeRestReply::text("slowdone", 200, "text/plain");
+    });
+    const std::string framed = "<html><head><meta charset='utf-8'><script>window.reply = '';"
+        "var x = new XMLHttpRequest(); x.open('GET', '/api/web/slow');"
+        "x.onload = function () { reply = x.responseText; };"
+        "x.onerror = x.onabort = function () { reply = 'cancelled'; }; x.send();</script></head><body>"
+        "<iframe src='" + foreignURL("/api/web/page.html") + "'></iframe></body></html>";
+    service.on("GET", "/api/web/framed.html", testsupport::FakeRestReply::text(framed, 200, "text/html"));
+
+    ASSERT_NO_FATAL_FAILURE(open(ownURL("/api/web/framed.html")));
+    ASSERT_TRUE(testsupport::runUntil([&] { return waiting.load(); }, testsupport::scaled(20)));
+    ASSERT_NO_FATAL_FAILURE(pageGoesTo("app://title/%E9%A1%B5%E9%9D%A2"));
+    EXPECT_EQ(browser->title(), "页面");
+    {
+        std::lock_guard held(lock);
+        release = true;
+    }
+    changed.notify_all();
+    std::string reply;
+    EXPECT_TRUE(testsupport::runUntil([&] {
+        reply = browser->webview()->stringByEvaluatingJavaScriptFromString("reply");
+        return !reply.empty();
+    }, testsupport::scaled(20)));
+    EXPECT_EQ(reply, "slowdone");
 }
 
 TEST_F(BrowserTest, TheMenuOpensTheStartPageInTheSystemBrowser)
