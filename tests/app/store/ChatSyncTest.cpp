@@ -203,9 +203,12 @@ TEST_F(ChatSyncTest, CallsWithinAFifthOfASecondMakeOneRequest)
     clock.advance(0.1);
     store.pullChatsAndMsgs();
     clock.advance(0.15);
-    EXPECT_FALSE(store.isPullingChatsMsgs()) << "0.2 s counts from the last call";
+    EXPECT_EQ(store._nPullStatus(), 0) << "0.2 s counts from the last call";
     clock.advance(0.06);
-    EXPECT_TRUE(store.isPullingChatsMsgs());
+    // Started: running, or over already where the reply came while the
+    // clock's turn was still running (a busy machine can take that long
+    // between the start and the check).
+    EXPECT_NE(store._nPullStatus(), 0);
     ASSERT_TRUE(finished(2));
 
     // Off the main thread it schedules nothing.
