@@ -203,16 +203,7 @@ bool Keychain::deletePasswordForService(const std::string& service, const std::s
     if (storeInUse() == KeychainStore::SecretService
         && !secretservice::clear(Sandbox::home(), service, account))
         return false;
-    std::string file = path();
-    FileLock fileLock(file + ".lock");
-    Json items = load(file);
-    auto s = items.find(service);
-    if (s == items.end() || !s->is_object() || !s->contains(account))
-        return true;
-    s->erase(account);
-    if (s->empty())
-        items.erase(service);
-    return save(file, items);
+    return dropFromFile(service, account);
 }
 
 } // namespace platform

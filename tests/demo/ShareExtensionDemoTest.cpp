@@ -9,6 +9,7 @@
 #include "platform/foundation/JsonParse.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/FaultProxy.h"
+#include "support/Polling.h"
 #include "support/TestHome.h"
 
 #include <chrono>
@@ -25,18 +26,6 @@
 extern char** environ;
 
 namespace {
-
-bool pollFor(const std::function<bool()>& condition, double seconds)
-{
-    const auto deadline
-        = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::scaled(seconds));
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 // A program on the test's sandbox, its console fed through a pipe and its
 // output kept in a file.
@@ -76,7 +65,7 @@ struct Program {
     bool ends(double seconds)
     {
         int status = -1;
-        if (!pollFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, seconds))
+        if (!testsupport::pollUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, seconds))
             return false;
         pid = -1;
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -134,7 +123,7 @@ TEST_F(ShareExtensionDemoTest, TheAppsLoginPostsALinkToTheChosenScope)
         ASSERT_GT(app.pid, 0);
         // Without a window the app turns while its console has a command.
         app.send("wait 20\n");
-        ASSERT_TRUE(pollFor([&] {
+        ASSERT_TRUE(testsupport::pollUntil([&] {
             const Json s = suite();
             return s.contains("Authorization") && s.contains("API_URL") && s.value("ContactArray", Json::array()).size() > 1;
         }, 120)) << suite().dump() << app.output();
@@ -190,7 +179,7 @@ TEST_F(ShareExtensionDemoTest, APostTheExtensionCouldNotSendGoesOutWithTheAppsNe
         Program signIn(args, home.path() + "/app.log");
         // Without a window the app turns while its console has a command.
         signIn.send("wait 20\n");
-        ASSERT_TRUE(pollFor([&] { return suite().value("ContactArray", Json::array()).size() > 1; }, 120))
+        ASSERT_TRUE(testsupport::pollUntil([&] { return suite().value("ContactArray", Json::array()).size() > 1; }, 120))
             << suite().dump() << signIn.output();
         signIn.send("quit\n");
         ASSERT_TRUE(signIn.ends(60)) << signIn.output();
@@ -211,7 +200,7 @@ TEST_F(ShareExtensionDemoTest, APostTheExtensionCouldNotSendGoesOutWithTheAppsNe
                           "--text", "离线", "--console" },
             home.path() + "/share.log");
         share.send("tap 发送\n");
-        ASSERT_TRUE(pollFor([&] { return hasQueuedPost(); }, 60)) << share.output();
+        ASSERT_TRUE(testsupport::pollUntil([&] { return hasQueuedPost(); }, 60)) << share.output();
     }  // killed
     ASSERT_TRUE(hasQueuedPost());
     EXPECT_EQ(postsWithContent("离线\n" + link), 0);
@@ -220,7 +209,7 @@ TEST_F(ShareExtensionDemoTest, APostTheExtensionCouldNotSendGoesOutWithTheAppsNe
     for (int launch = 0; launch < 2; ++launch) {
         Program again(app, home.path() + "/app-again.log");
         again.send("wait 10\n");
-        ASSERT_TRUE(pollFor([&] { return postsWithContent("离线\n" + link) == 1 && !hasQueuedPost(); }, 120))
+        ASSERT_TRUE(testsupport::pollUntil([&] { return postsWithContent("离线\n" + link) == 1 && !hasQueuedPost(); }, 120))
             << again.output();
         again.send("quit\n");
         ASSERT_TRUE(again.ends(60)) << again.output();

@@ -6,6 +6,7 @@
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/BackgroundTransfers.h"
 #include "support/FaultProxy.h"
+#include "support/Polling.h"
 
 #include <chrono>
 #include <csignal>
@@ -21,19 +22,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Checks the condition every 20 ms until it holds or the (scaled) time is up.
-bool waitFor(const std::function<bool()>& condition, double seconds)
-{
-    const auto deadline
-        = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::scaled(seconds));
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // QuorbelShare on the test's home, its console fed through a pipe.
 struct ShareProcess {
@@ -108,7 +96,7 @@ TEST_F(ShareKillTest, APostCutOffByTheEndOfTheExtensionIsSentOnceByTheApp)
         ShareProcess share(home.path(), "https://example.com/killed");
         ASSERT_GT(share.pid, 0);
         share.send("until 发送\ntap 发送\n");
-        ASSERT_TRUE(waitFor([&] { return !queuedTasks().empty(); }, 60))
+        ASSERT_TRUE(testsupport::pollUntil([&] { return !queuedTasks().empty(); }, 60))
             << testsupport::readFileBytes(home.path() + "/share-console.log");
         share.kill();
     }

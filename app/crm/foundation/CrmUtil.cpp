@@ -12,6 +12,7 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/ServerEnvironment.h"
+#include "SDK/categories/CivilDays.h"
 #include "crm/foundation/CrmCache.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
@@ -148,17 +149,6 @@ std::string crmBigMoneyText(const CrmDecimal& value)
         out += groups[i];
     }
     return out + "." + floored.fraction;
-}
-
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-std::int64_t crmDaysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
 bool crmPostingImage = false;
@@ -321,7 +311,7 @@ bool CrmUtil::isNumber(const Json& value)
 
 double CrmUtil::dateForYear(int year)
 {
-    return static_cast<double>(crmDaysFromCivil(year, 1, 1)) * 86400.0;
+    return static_cast<double>(daysFromCivil(year, 1, 1)) * 86400.0;
 }
 
 std::optional<double> CrmUtil::dateForMonthStr(std::string_view text)
@@ -337,7 +327,7 @@ std::optional<double> CrmUtil::dateForMonthStr(std::string_view text)
         return std::nullopt;
     if (dash > 4 || text.size() - dash - 1 > 2 || month < 1 || month > 12)
         return std::nullopt;
-    return static_cast<double>(crmDaysFromCivil(year, static_cast<unsigned>(month), 1)) * 86400.0;
+    return static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), 1)) * 86400.0;
 }
 
 int CrmUtil::yearForDate(double date)

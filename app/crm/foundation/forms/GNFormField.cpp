@@ -389,6 +389,21 @@ FieldAttribute fieldAttributeOf(const std::string& key)
     return it == names.end() ? FieldAttribute::Other : it->second;
 }
 
+// A row of the option list: the placeholder's row (nothing chosen) comes
+// first where the field has one, so the option's index is one less. False
+// when the row names no option at all.
+bool optionOfRow(std::uint64_t& index, bool& none, bool placeholder, std::size_t optionCount)
+{
+    none = false;
+    if (placeholder) {
+        if (index == 0)
+            none = true;
+        else
+            --index;
+    }
+    return none || index < optionCount;
+}
+
 } // namespace
 
 void GNFormField::setAttribute(const std::string& key, GNValue v)
@@ -697,13 +712,7 @@ std::uint64_t GNFormField::bitOfOption(std::uint64_t optionIndex) const
 void GNFormField::setOptionSelected(bool selected, std::uint64_t index)
 {
     bool none = false;
-    if (hasPlaceholder()) {
-        if (index == 0)
-            none = true;
-        else
-            --index;
-    }
-    if (!none && index >= options().size())
+    if (!optionOfRow(index, none, hasPlaceholder(), options().size()))
         return;  // no such option: nothing to choose
     if (isCollectionType()) {
         if (none) {
@@ -775,13 +784,7 @@ void GNFormField::setOptionSelected(bool selected, std::uint64_t index)
 bool GNFormField::isOptionSelectedAtIndex(std::uint64_t index) const
 {
     bool none = false;
-    if (hasPlaceholder()) {
-        if (index == 0)
-            none = true;
-        else
-            --index;
-    }
-    if (!none && index >= options().size())
+    if (!optionOfRow(index, none, hasPlaceholder(), options().size()))
         return false;
     const GNValue v = valueWithoutDefaultSubstitution();
     if (isCollectionType()) {
