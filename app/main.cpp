@@ -19,6 +19,7 @@
 #include "SDK/NetClient/AppGlue.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "chat/ChatScreens.h"
+#include "crm/customers/CrmCustomerDic.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
@@ -273,6 +274,7 @@ int main(int argc, char** argv)
     registerWorkFeedScreens();
     registerWorkbenchScreens();
     registerCrmFoundationScreens();
+    CrmCustomerDic::installShellHooks();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

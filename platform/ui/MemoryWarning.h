@@ -1,11 +1,8 @@
 #pragma once
 
-namespace platform {
+#include "platform/foundation/MemoryWarningNotification.h"
 
-// Posted on the main thread when the system runs short of memory, before the
-// screens on display are told.
-constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
-    "UIApplicationDidReceiveMemoryWarningNotification";
+namespace platform {
 
 // The system's memory warning: the notification, then didReceiveMemoryWarning()
 // of every controller of the windows on screen (roots, their children and

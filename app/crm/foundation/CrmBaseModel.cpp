@@ -87,12 +87,13 @@ void CrmBaseModel::setCustomFieldsWithDic(const Json& dict)
 
 void CrmBaseModel::insertCustomFieldsWithStyle(std::int64_t style, GNValue::List& fields, std::size_t index) const
 {
+    fields.reserve(fields.size() + customFields_.size());
     for (std::size_t i = 0; i < customFields_.size(); ++i) {
-        GNFieldDict dict = customFields_[i]->gnFormField(style);
+        GNValue row = customFields_[i]->gnFormRow(style);
         if (i == 0)
-            dict[gnform::kHeader] = GNValue::text("");
+            row.set(gnform::kHeader, GNValue::text(""));
         const std::size_t at = std::min(index + i, fields.size());
-        fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(at), GNValue::dictionary(std::move(dict)));
+        fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
     }
 }
 

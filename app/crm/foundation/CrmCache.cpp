@@ -5,6 +5,8 @@
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/StringMD5.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/MemoryWarningNotification.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
 
 namespace {
@@ -15,6 +17,21 @@ std::string crmCacheFolder()
 }
 
 } // namespace
+
+CrmCache::CrmCache()
+{
+    // Everything in memory can be read again from disk or loaded again, so
+    // under memory pressure all of it goes.
+    platform::NotificationCenter::defaultCenter().addObserver(this,
+        platform::kApplicationDidReceiveMemoryWarningNotification, [this](const platform::Notification&) {
+            removeAllMemoryObjects();
+        });
+}
+
+CrmCache::~CrmCache()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 CrmCache& CrmCache::shared()
 {

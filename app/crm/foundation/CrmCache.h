@@ -11,7 +11,8 @@
 // (JSON) go to both parts; loaded interface files go to the memory part only.
 // Callers pass scoped keys (crmUserScopedKey); on disk each entry is a file
 // named by a digest of its key, so no user id or environment title appears
-// in a file name. Any thread.
+// in a file name. The memory part is emptied at the system's memory warning;
+// the disk part stays. Any thread.
 class CrmCache {
 public:
     static CrmCache& shared();
@@ -28,7 +29,7 @@ public:
     void setMemoryObject(const std::string& key, std::shared_ptr<void> object);
     std::shared_ptr<void> memoryObject(const std::string& key) const;
 
-    // Empties the memory part (as a memory warning would); disk stays.
+    // Empties the memory part (what a memory warning does); disk stays.
     void removeAllMemoryObjects();
     // The disk file of a key (for tests of the file naming).
     std::string diskPathForKey(const std::string& key) const;
@@ -36,7 +37,8 @@ public:
     static constexpr const char* kName = "crmCache";
 
 private:
-    CrmCache() = default;
+    CrmCache();
+    ~CrmCache();
 
     mutable std::mutex mutex_;
     std::unordered_map<std::string, Json> values_;

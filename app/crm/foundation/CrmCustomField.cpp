@@ -140,31 +140,46 @@ std::string CrmCustomField::displayText(std::int64_t type, const GNValue::List& 
 
 GNFieldDict CrmCustomField::gnFormField(std::int64_t style) const
 {
+    // A record of hundreds of custom fields builds one row per field each
+    // time its form is shown: the keys go in in their sorted order, each at
+    // the end, so that no insertion has to search the row.
     GNFieldDict dict;
-    dict[gnform::kKey] = GNValue::text(fieldId_);
-    dict[gnform::kTitle] = GNValue::text(name_);
-    dict[gnform::kType] = GNValue::text(gnFormType(style));
-    dict[gnform::kRealType] = GNValue::text(gnFormType(0));
-    dict[gnform::kTitleUp] = GNValue::boolean(true);
-    if (maxLength() > 0)
-        dict[gnform::kMaxLength] = GNValue::integer(maxLength());
-    if (type_ == kTypeOption || type_ == kTypeMultipleOption || type_ == kTypeDateTime) {
-        dict[gnform::kValueTransformer] = GNValue::transformer([type = type_, options = options_](const GNValue& v) {
-            return GNValue::text(displayText(type, options.asList(), v));
-        });
-    }
+    auto append = [&dict](const char* key, GNValue value) { dict.emplace_hint(dict.end(), key, std::move(value)); };
+    const bool choice = type_ == kTypeOption || type_ == kTypeMultipleOption;
     if (type_ == kTypeMultipleOption)
-        dict[gnform::kClass] = GNValue::valueClass(GNValueClass::Kind::Array);
+        append(gnform::kClass, GNValue::valueClass(GNValueClass::Kind::Array));
     else if (type_ == kTypeOption)
-        dict[gnform::kClass] = GNValue::valueClass(GNValueClass::Kind::Text);
-    if ((type_ == kTypeOption || type_ == kTypeMultipleOption) && style != 2) {
+        append(gnform::kClass, GNValue::valueClass(GNValueClass::Kind::Text));
+    append(gnform::kKey, GNValue::text(fieldId_));
+    if (maxLength() > 0)
+        append(gnform::kMaxLength, GNValue::integer(maxLength()));
+    if (choice && style != 2) {
         GNValue::List ids;
         ids.reserve(options_.count());
         for (const auto& option : options_.asList())
             ids.push_back(option["id"]);
-        dict[gnform::kOptions] = GNValue::list(std::move(ids));
+        append(gnform::kOptions, GNValue::list(std::move(ids)));
+    }
+    append(gnform::kRealType, GNValue::text(gnFormType(0)));
+    append(gnform::kTitle, GNValue::text(name_));
+    append(gnform::kTitleUp, GNValue::boolean(true));
+    append(gnform::kType, GNValue::text(gnFormType(style)));
+    if (choice || type_ == kTypeDateTime) {
+        append(gnform::kValueTransformer, GNValue::transformer([type = type_, options = options_](const GNValue& v) {
+            return GNValue::text(displayText(type, options.asList(), v));
+        }));
     }
     return dict;
+}
+
+GNValue CrmCustomField::gnFormRow(std::int64_t style) const
+{
+    if (style < 0 || style >= static_cast<std::int64_t>(rows_.size()))
+        return GNValue::dictionary(gnFormField(style));
+    auto& row = rows_[static_cast<std::size_t>(style)];
+    if (row.isNone())
+        row = GNValue::dictionary(gnFormField(style));
+    return row;
 }
 
 GNValue CrmCustomField::objectForValue(const GNValue& value) const

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,6 +28,11 @@ public:
 
     // The form row of the field for a form style (0 new, 1 editable, 2 read-only).
     GNFieldDict gnFormField(std::int64_t style) const;
+    // The same row as a shared dictionary, made once per style and kept
+    // until the definition changes: a record of hundreds of custom fields
+    // lists its rows each time its form is shown. A form that changes a row
+    // changes its own copy. Main thread, as every form.
+    GNValue gnFormRow(std::int64_t style) const;
     std::string gnFormType(std::int64_t style) const;
     // 5000 for text, 16 for numbers, 0 (no limit) otherwise.
     std::int64_t maxLength() const;
@@ -49,22 +55,26 @@ public:
     static std::function<void(const std::string& text, double seconds)>& messageHook();
 
     const std::string& fieldId() const { return fieldId_; }
-    void setFieldId(std::string v) { fieldId_ = std::move(v); }
+    void setFieldId(std::string v) { fieldId_ = std::move(v); forgetRows(); }
     std::int64_t type() const { return type_; }
-    void setType(std::int64_t v) { type_ = v; }
+    void setType(std::int64_t v) { type_ = v; forgetRows(); }
     const std::string& name() const { return name_; }
-    void setName(std::string v) { name_ = std::move(v); }
+    void setName(std::string v) { name_ = std::move(v); forgetRows(); }
     std::int64_t orderIndex() const { return orderIndex_; }
     void setOrderIndex(std::int64_t v) { orderIndex_ = v; }
     // Each {"id": text, "name": text}.
     const GNValue::List& options() const { return options_.asList(); }
-    void setOptions(GNValue::List v) { options_ = GNValue::list(std::move(v)); }
+    void setOptions(GNValue::List v) { options_ = GNValue::list(std::move(v)); forgetRows(); }
 
 private:
+    void forgetRows() { rows_ = {}; }
+
     std::string fieldId_;
     std::int64_t type_ = 0;
     std::string name_;
     std::int64_t orderIndex_ = 0;
     // A list value: shared, not copied, by the rows' transformers.
     GNValue options_ = GNValue::list({});
+    // gnFormRow's rows by style (0 to 2).
+    mutable std::array<GNValue, 3> rows_;
 };

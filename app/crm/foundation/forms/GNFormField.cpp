@@ -1,10 +1,12 @@
 #include "crm/foundation/forms/GNFormField.h"
 
 #include <cctype>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <unordered_map>
+#include <string_view>
 
 #include "SDK/categories/StringDateDisplay.h"
 #include "crm/foundation/forms/GNFormClasses.h"
@@ -113,6 +115,77 @@ std::tm fieldBrokenDownLocal(double seconds)
     return tm;
 }
 
+enum class FieldAttribute {
+    Other, Key, Type, RealType, Title, Placeholder, MaxLength, ViewController, Class, Cell, Default, Inline,
+    Sortable, ReadOnly, TitleUp, MultipleSelection, Template, Options, Header, Footer, ValueTransformer, Action, Segue,
+    Count,
+};
+
+// The attribute a field dictionary's key names. Every row of every form asks
+// this of each of its keys: the names are told apart by length first, which
+// leaves one or two to compare.
+FieldAttribute fieldAttributeOf(std::string_view key)
+{
+    struct Name {
+        std::string_view text;
+        FieldAttribute attribute;
+    };
+    static constexpr Name names[] = {
+        { kKey, FieldAttribute::Key }, { kType, FieldAttribute::Type }, { kRealType, FieldAttribute::RealType },
+        { kTitle, FieldAttribute::Title }, { kPlaceholder, FieldAttribute::Placeholder },
+        { kMaxLength, FieldAttribute::MaxLength }, { kViewController, FieldAttribute::ViewController },
+        { kClass, FieldAttribute::Class }, { kCell, FieldAttribute::Cell }, { kDefault, FieldAttribute::Default },
+        { kInline, FieldAttribute::Inline }, { kSortable, FieldAttribute::Sortable },
+        { kReadOnly, FieldAttribute::ReadOnly }, { kTitleUp, FieldAttribute::TitleUp },
+        { kMultipleSelection, FieldAttribute::MultipleSelection }, { kTemplate, FieldAttribute::Template },
+        { kOptions, FieldAttribute::Options }, { kHeader, FieldAttribute::Header }, { kFooter, FieldAttribute::Footer },
+        { kValueTransformer, FieldAttribute::ValueTransformer }, { kAction, FieldAttribute::Action },
+        { kSegue, FieldAttribute::Segue },
+    };
+    for (const auto& name : names)
+        if (name.text.size() == key.size() && std::memcmp(name.text.data(), key.data(), key.size()) == 0)
+            return name.attribute;
+    return FieldAttribute::Other;
+}
+
+// The entries of one field dictionary by attribute, found in one pass over
+// it; map entries stay where they are while others are added, so the slots
+// stay valid as long as every change goes through put and remove.
+class FieldSlots {
+public:
+    explicit FieldSlots(GNFieldDict& dict) : dict_(dict)
+    {
+        for (auto& [k, v] : dict)
+            if (auto a = fieldAttributeOf(k); a != FieldAttribute::Other)
+                slots_[static_cast<std::size_t>(a)] = &v;
+    }
+    const GNValue& get(FieldAttribute a) const
+    {
+        static const GNValue none;
+        const GNValue* v = slots_[static_cast<std::size_t>(a)];
+        return v ? *v : none;
+    }
+    void put(FieldAttribute a, const char* key, GNValue value)
+    {
+        GNValue*& slot = slots_[static_cast<std::size_t>(a)];
+        if (slot)
+            *slot = std::move(value);
+        else
+            slot = &dict_.emplace(key, std::move(value)).first->second;
+    }
+    void remove(FieldAttribute a, const char* key)
+    {
+        if (slots_[static_cast<std::size_t>(a)]) {
+            dict_.erase(dict_.find(std::string_view(key)));
+            slots_[static_cast<std::size_t>(a)] = nullptr;
+        }
+    }
+
+private:
+    GNFieldDict& dict_;
+    std::array<GNValue*, static_cast<std::size_t>(FieldAttribute::Count)> slots_ {};
+};
+
 } // namespace
 
 std::string gnDateTimeText(double seconds)
@@ -139,6 +212,12 @@ GNFormField::GNFormField(const std::shared_ptr<GNForm>& form, const std::weak_pt
 {
 }
 
+const GNValue& GNFormField::noOptions()
+{
+    static const GNValue none = GNValue::list({});
+    return none;
+}
+
 std::string GNFormField::titleFromKey(const std::string& key)
 {
     std::string out;
@@ -163,29 +242,27 @@ std::string GNFormField::titleFromKey(const std::string& key)
 
 void GNFormField::completeFieldDictionary(GNFieldDict& dict)
 {
-    auto get = [&dict](const char* k) -> const GNValue& {
-        static const GNValue none;
-        auto it = dict.find(k);
-        return it == dict.end() ? none : it->second;
-    };
-    const std::string givenType = get(kType).asText();
+    using A = FieldAttribute;
+    FieldSlots slots(dict);
+    auto get = [&slots](A a) -> const GNValue& { return slots.get(a); };
+    const std::string givenType = get(A::Type).asText();
     // 1.
     if (givenType == kTypeMutipleOption)
-        dict[kMultipleSelection] = GNValue::boolean(true);
+        slots.put(A::MultipleSelection, kMultipleSelection, GNValue::boolean(true));
     // 2.
-    if ((get(kOptions) || get(kViewController) || get(kTemplate)) && givenType != kTypeBitfield
-        && !get(kInline).asBool())
-        dict[kType] = GNValue::text(kTypeDefault);
+    if ((get(A::Options) || get(A::ViewController) || get(A::Template)) && givenType != kTypeBitfield
+        && !get(A::Inline).asBool())
+        slots.put(A::Type, kType, GNValue::text(kTypeDefault));
     // 3.
-    if (get(kClass).isText()) {
-        auto resolved = GNFormClasses::classNamed(get(kClass).asText());
+    if (get(A::Class).isText()) {
+        auto resolved = GNFormClasses::classNamed(get(A::Class).asText());
         if (resolved.isNone())
-            dict.erase(kClass);
+            slots.remove(A::Class, kClass);
         else
-            dict[kClass] = GNValue::valueClass(resolved);
+            slots.put(A::Class, kClass, GNValue::valueClass(resolved));
     }
-    if (!get(kClass)) {
-        const auto& options = get(kOptions);
+    if (!get(A::Class)) {
+        const auto& options = get(A::Options);
         if (options.isList() && !options.asList().empty()) {
             const auto& first = options.asList().front();
             GNValueClass c;
@@ -197,16 +274,16 @@ void GNFormField::completeFieldDictionary(GNFieldDict& dict)
             case GNValue::Kind::Dictionary: c = GNValueClass::Kind::Dictionary; break;
             default: c = first.isNumber() ? GNValueClass(GNValueClass::Kind::Number) : GNValueClass(GNValueClass::Kind::Object);
             }
-            dict[kClass] = GNValue::valueClass(c);
-        } else if (get(kType).isText()) {
-            auto assumed = assumedClassOfType(get(kType).asText());
+            slots.put(A::Class, kClass, GNValue::valueClass(c));
+        } else if (get(A::Type).isText()) {
+            auto assumed = assumedClassOfType(get(A::Type).asText());
             if (!assumed.isNone())
-                dict[kClass] = GNValue::valueClass(assumed);
+                slots.put(A::Class, kClass, GNValue::valueClass(assumed));
         }
     }
     // 4. Inferring the type.
-    if (!get(kType).isText() || get(kType).asText().empty()) {
-        GNValueClass c = get(kClass).asClass() ? *get(kClass).asClass() : GNValueClass();
+    if (!get(A::Type).isText() || get(A::Type).asText().empty()) {
+        GNValueClass c = get(A::Class).asClass() ? *get(A::Class).asClass() : GNValueClass();
         std::string type;
         if (c.kind == GNValueClass::Kind::URL)
             type = kTypeURL;
@@ -217,12 +294,12 @@ void GNFormField::completeFieldDictionary(GNFieldDict& dict)
         else if (c.kind == GNValueClass::Kind::Image)
             type = kTypeImage;
         else {
-            if (c.isNone() && !get(kAction) && !get(kSegue)) {
+            if (c.isNone() && !get(A::Action) && !get(A::Segue)) {
                 c = GNValueClass::Kind::Text;
-                dict[kClass] = GNValue::valueClass(c);
+                slots.put(A::Class, kClass, GNValue::valueClass(c));
             }
             if (c.isText()) {
-                std::string key = get(kKey).asText();
+                std::string key = get(A::Key).asText();
                 for (auto& ch : key)
                     ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
                 auto endsWith = [&key](std::string_view s) {
@@ -242,44 +319,44 @@ void GNFormField::completeFieldDictionary(GNFieldDict& dict)
                 type = kTypeDefault;
             }
         }
-        dict[kType] = GNValue::text(type);
+        slots.put(A::Type, kType, GNValue::text(type));
     }
     // 5. Cells and screens by name: an unknown name is a definition error
     // once the layer with views has said which names exist.
-    for (const char* k : { kCell, kViewController }) {
-        const auto& v = get(k);
+    for (auto [a, k] : { std::pair { A::Cell, kCell }, std::pair { A::ViewController, kViewController } }) {
+        const auto& v = get(a);
         if (!v.isText())
             continue;
         const std::string name = v.asText();
-        const bool known = std::string(k) == kCell ? GNFormClasses::isCellClass(name) : GNFormClasses::isScreenClass(name);
+        const bool known = a == A::Cell ? GNFormClasses::isCellClass(name) : GNFormClasses::isScreenClass(name);
         if (!known && GNFormClasses::hasViewResolver())
             throw GNFormsException(std::string("Unknown ") + k + " class: " + name);
-        dict[k] = GNValue::valueClass(GNValueClass::named(name));
+        slots.put(a, k, GNValue::valueClass(GNValueClass::named(name)));
     }
     // 6.
-    for (const char* k : { kHeader, kFooter }) {
-        auto it = dict.find(k);
-        if (it == dict.end())
+    for (auto [a, k] : { std::pair { A::Header, kHeader }, std::pair { A::Footer, kFooter } }) {
+        const auto& v = get(a);
+        if (v.isNone())
             continue;
-        if (it->second.isNull())
-            it->second = GNValue::text("");
-        else if (it->second.isText() && GNFormClasses::isViewClass(it->second.asText()))
-            it->second = GNValue::valueClass(GNValueClass::named(it->second.asText()));
+        if (v.isNull())
+            slots.put(a, k, GNValue::text(""));
+        else if (v.isText() && GNFormClasses::isViewClass(v.asText()))
+            slots.put(a, k, GNValue::valueClass(GNValueClass::named(v.asText())));
     }
     // 7.
-    if (get(kTemplate).isDictionary()) {
-        GNFieldDict t = get(kTemplate).asDictionary();
+    if (get(A::Template).isDictionary()) {
+        GNFieldDict t = get(A::Template).asDictionary();
         completeFieldDictionary(t);
-        dict[kTemplate] = GNValue::dictionary(std::move(t));
+        slots.put(A::Template, kTemplate, GNValue::dictionary(std::move(t)));
     }
     // 8.
-    if (!get(kTitle)) {
-        std::string from = get(kKey).asText();
-        if (from.empty() && get(kAction).isText())
-            from = get(kAction).asText();
+    if (!get(A::Title)) {
+        std::string from = get(A::Key).asText();
+        if (from.empty() && get(A::Action).isText())
+            from = get(A::Action).asText();
         std::string title = titleFromKey(from);
         if (!title.empty())
-            dict[kTitle] = GNValue::text(title);
+            slots.put(A::Title, kTitle, GNValue::text(title));
     }
 }
 
@@ -366,29 +443,6 @@ std::shared_ptr<GNFormField> GNFormField::create(const std::shared_ptr<GNForm>& 
 
 namespace {
 
-enum class FieldAttribute {
-    Other, Key, Type, RealType, Title, Placeholder, MaxLength, ViewController, Class, Cell, Default, Inline,
-    Sortable, ReadOnly, TitleUp, MultipleSelection, Template, Options, Header, Footer, ValueTransformer, Action, Segue,
-};
-
-FieldAttribute fieldAttributeOf(const std::string& key)
-{
-    static const std::unordered_map<std::string_view, FieldAttribute> names = {
-        { kKey, FieldAttribute::Key }, { kType, FieldAttribute::Type }, { kRealType, FieldAttribute::RealType },
-        { kTitle, FieldAttribute::Title }, { kPlaceholder, FieldAttribute::Placeholder },
-        { kMaxLength, FieldAttribute::MaxLength }, { kViewController, FieldAttribute::ViewController },
-        { kClass, FieldAttribute::Class }, { kCell, FieldAttribute::Cell }, { kDefault, FieldAttribute::Default },
-        { kInline, FieldAttribute::Inline }, { kSortable, FieldAttribute::Sortable },
-        { kReadOnly, FieldAttribute::ReadOnly }, { kTitleUp, FieldAttribute::TitleUp },
-        { kMultipleSelection, FieldAttribute::MultipleSelection }, { kTemplate, FieldAttribute::Template },
-        { kOptions, FieldAttribute::Options }, { kHeader, FieldAttribute::Header }, { kFooter, FieldAttribute::Footer },
-        { kValueTransformer, FieldAttribute::ValueTransformer }, { kAction, FieldAttribute::Action },
-        { kSegue, FieldAttribute::Segue },
-    };
-    auto it = names.find(key);
-    return it == names.end() ? FieldAttribute::Other : it->second;
-}
-
 // A row of the option list: the placeholder's row (nothing chosen) comes
 // first where the field has one, so the option's index is one less. False
 // when the row names no option at all.
@@ -449,7 +503,7 @@ void GNFormField::setAttribute(const std::string& key, GNValue v)
         fieldTemplate_ = v.asDictionary();
         hasTemplate_ = v.isDictionary();
     } else if (attribute == FieldAttribute::Options) {
-        options_ = v.isList() ? std::move(v) : GNValue::list({});
+        options_ = v.isList() ? std::move(v) : noOptions();
     } else if (attribute == FieldAttribute::Header) {
         header_ = v;
     } else if (attribute == FieldAttribute::Footer) {

@@ -96,6 +96,7 @@ public:
     const GNValueClass& cellClass() const { return cellClass_; }
     void setCellClass(GNValueClass c) { cellClass_ = std::move(c); }
     const GNValue::List& options() const { return options_.asList(); }
+    static const GNValue& noOptions();
     void setOptions(GNValue::List options) { options_ = GNValue::list(std::move(options)); }
     const GNTransformer& valueTransformer() const { return valueTransformer_; }
     bool hasValueTransformer() const { return static_cast<bool>(valueTransformer_.forward); }
@@ -140,7 +141,9 @@ private:
     GNValue segue_;
     std::weak_ptr<GNFormController> formController_;
     GNValueClass cellClass_;
-    GNValue options_ = GNValue::list({});  // shared with the field dictionary, not copied
+    // Shared with the field dictionary, not copied; a field without options
+    // shares one empty list, so that making a row allocates none.
+    GNValue options_ = noOptions();
     GNTransformer valueTransformer_;
     GNValue defaultValue_;
     GNValue header_;

@@ -37,5 +37,5 @@ void CrmFoundationPreviewController::viewDidLoad()
     root->addSubview(table);
     const bool titled = choice_ == kEmptyWithTitle;
     CrmUtil::addBlankBackgroundView(*table, titled ? "暂无客户" : "", "点击右上角“+”新建客户，或从通讯录导入",
-                                    bundleImage("crm_cell_delete"), 120);
+                                    bundleImage("crm_customer_blank"), 120);
 }

@@ -9,6 +9,7 @@
 #include "crm/foundation/CrmUtil.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
 #include "crm/foundation/views/CrmStoryboard.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Label.h"
@@ -147,6 +148,28 @@ TEST_F(CrmViewsTest, StoryboardsAreKeptPerUserAndEnvironment)
     QZUser::currentUser().setUserId(std::string("another"));
     EXPECT_NE(crmStoryboardNamed("CrmStoryboardProbeController"), storyboard);
     ScreenFactoryRegistry::unregisterFactory("CrmStoryboardProbeController");
+    CrmCache::shared().removeAllMemoryObjects();
+}
+
+TEST_F(CrmViewsTest, AMemoryWarningEmptiesTheCacheInMemoryButNotOnDisk)
+{
+    CrmCache::shared().removeAllMemoryObjects();
+    QZUser::currentUser().setUserId(std::string("31"));
+    auto object = std::make_shared<int>(5);
+    CrmCache::shared().setMemoryObject(crmUserScopedKey("CrmProbe"), object);
+    CrmUtil::storeValue({ { "version", 3 } }, "cusDicKey");
+    const std::string path = CrmCache::shared().diskPathForKey(crmUserScopedKey("cusDicKey"));
+
+    platform::MemoryWarning::simulate();
+
+    EXPECT_FALSE(CrmCache::shared().memoryObject(crmUserScopedKey("CrmProbe")));
+    EXPECT_EQ(object.use_count(), 1);
+    // The value comes back from its file, and only from there: a changed
+    // file is what is read.
+    Json entry = Json::parse(platform::AtomicFile::read(path).value_or("{}"));
+    entry["value"]["version"] = 4;
+    ASSERT_TRUE(platform::AtomicFile::write(path, entry.dump()));
+    EXPECT_EQ(CrmUtil::getValueforKey("cusDicKey")["version"], 4);
     CrmCache::shared().removeAllMemoryObjects();
 }
 

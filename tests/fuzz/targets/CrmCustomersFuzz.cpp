@@ -1,0 +1,40 @@
+// Customer objects of the CRM's replies (lists, details, the local table) as
+// the customer record reads them, writes them back and lists its form rows,
+// and the search queries the customer filter fills.
+#include "FuzzTarget.h"
+
+#include <nlohmann/json.hpp>
+
+#include "SDK/NetClient/JsonAccess.h"
+#include "crm/customers/CrmCustomer.h"
+#include "crm/customers/CrmCustomerSearchParam.h"
+#include "crm/customers/CrmOpenseaSearchParam.h"
+
+namespace {
+
+void fuzzCrmCustomers(std::string_view data)
+{
+    const Json value = dictionaryWithJsonString(data);
+    CrmCustomer customer(value);
+    const Json param = customer.toSearchParam();
+    fuzzCheck(param.is_object(), "the request object is an object");
+    auto copied = customer.copyWithZone();
+    fuzzCheck(copied != nullptr, "every customer copies");
+    if (auto rows = customer.fields())
+        fuzzCheck(rows->size() >= 11, "the form has its eleven fixed rows");
+    // A customer read back from its own request object keeps its name.
+    CrmCustomer again(param);
+    fuzzCheck(again.name() == customer.name(), "the name survives a round trip");
+
+    CrmCustomerSearchParam search;
+    search.setSearchParamByDictionary(value);
+    fuzzCheck(search.toSearchDic().size() == 11, "a search object has its eleven members");
+    CrmOpenseaSearchParam sea;
+    if (value.is_object() && value.contains("seaId"))
+        sea.seaId = value["seaId"];
+    fuzzCheck(sea.toSearchParam()["ids"].size() <= 1, "at most one open sea is asked for");
+}
+
+[[maybe_unused]] const bool registeredCrmCustomers = registerFuzzTarget("crmcustomers", fuzzCrmCustomers);
+
+} // namespace
