@@ -20,6 +20,7 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "chat/ChatScreens.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
+#include "crm/statistics/charts/CrmChartSamplerController.h"
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
 #include "account/AccountScreens.h"
@@ -273,6 +274,7 @@ int main(int argc, char** argv)
     registerWorkFeedScreens();
     registerWorkbenchScreens();
     registerCrmFoundationScreens();
+    registerCrmStatisticsScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();
