@@ -41,7 +41,12 @@ std::string printOne(const char* format, double value)
 {
     char buf[512];
     const int n = std::snprintf(buf, sizeof buf, format, value);
-    return n < 0 ? std::string() : std::string(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
+    std::string text = n < 0 ? std::string() : std::string(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
+    // A small negative value rounded to nothing reads "0", not "-0".
+    const auto minus = text.find('-');
+    if (minus != std::string::npos && text.find_first_of("123456789", minus) == std::string::npos)
+        text.erase(minus, 1);
+    return text;
 }
 
 } // namespace

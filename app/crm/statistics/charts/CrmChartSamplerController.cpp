@@ -76,7 +76,10 @@ std::shared_ptr<platform::View> samplerPie(Rect frame, const SamplerFigures& f)
     for (std::size_t i = 0; i < f.shares.size() && i < 4; ++i)
         items.push_back({ f.shares[i], colours[i], names[i] });
     auto pie = std::make_shared<CrmPieChart>(frame, items);
-    pie->setDescriptionTextFont(platform::Font::named("Avenir-Medium", frame.width() < 200 ? 10 : 14));
+    const bool tile = frame.width() < 200;
+    pie->setDescriptionTextFont(platform::Font::named("Avenir-Medium", tile ? 10 : 14));
+    // A tile has room for the shares only.
+    pie->setShowOnlyValues(tile);
     pie->strokeChart();
     return pie;
 }

@@ -80,8 +80,10 @@ double CrmFunnelChart::valueAt(std::size_t index) const
 {
     if (index >= values_.size())
         return 0;
+    // A count below zero is no stage at all: it would turn the conversions
+    // into shares above 100 % or below 0.
     const double v = std::strtod(values_[index].c_str(), nullptr);
-    return std::isfinite(v) ? v : 0;
+    return std::isfinite(v) && v > 0 ? v : 0;
 }
 
 Point CrmFunnelChart::startPoint() const

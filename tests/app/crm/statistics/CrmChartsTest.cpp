@@ -80,6 +80,7 @@ TEST_F(CrmChartsTest, LineYLabelsFollowTheRange)
         { "empty", { {} }, { "0", "1", "2", "3", "4", "6" }, 0, 5.5 },
         { "no series", {}, { "0", "1", "2", "3", "4", "6" }, 0, 5.5 },
         { "negative", { { -10, 50 } }, { "-10", "3", "16", "29", "42", "55" }, -10, 55 },
+        { "a step through zero reads 0, not -0", { { -6, 8 } }, { "-6", "-3", "0", "3", "6", "9" }, -6, 8.8 },
         { "NaN and infinities read as 0", { { NAN, INFINITY, -INFINITY } }, { "0", "1", "2", "3", "4", "6" }, 0, 5.5 },
     };
     for (const auto& c : cases) {
@@ -336,6 +337,7 @@ TEST_F(CrmChartsTest, FunnelPercentagesStagesAndHighlight)
         { { "0", "0", "0", "0", "0", "9" }, { "0.00%", "0.00%", "0.00%", "0.00%", "0.00%" } },
         { { "nan", "inf", "3" }, { "0.00%", "0.00%", "0.00%", "0.00%", "0.00%" } },
         { {}, { "0.00%", "0.00%", "0.00%", "0.00%", "0.00%" } },
+        { { "12", "-3", "5", "2", "-1", "4" }, { "36.84%", "100.00%", "28.57%", "0.00%", "0.00%" } },
     };
     for (const auto& c : cases) {
         CrmFunnelChart funnel({ 0, 0, 300, 260 });
