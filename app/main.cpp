@@ -21,6 +21,7 @@
 #include "chat/ChatScreens.h"
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
+#include "crm/statistics/charts/CrmChartSamplerController.h"
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
 #include "account/AccountScreens.h"
@@ -275,6 +276,7 @@ int main(int argc, char** argv)
     registerWorkbenchScreens();
     registerCrmFoundationScreens();
     CrmCustomerDic::installShellHooks();
+    registerCrmStatisticsScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

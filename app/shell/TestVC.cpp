@@ -91,6 +91,7 @@ void TestVC::registerInterface()
             { "发起菜单", &TestVC::onWorkMenu },
             { "网页应用", &TestVC::onWebApps },
             { "CRM 视图", &TestVC::onCrmViews },
+            { "CRM 图表", &TestVC::onCrmCharts },
             { "内存泄漏", &TestVC::onTestMemoryLeak },
             { "收起", &TestVC::hiddenTestView },
         };
@@ -252,6 +253,20 @@ void TestVC::onCrmViews()
             [weak, name = std::string(choice)](platform::AlertAction&) {
                 if (auto self = weak.lock())
                     self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmViewsPreview, name, name));
+            }));
+    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
+    presentViewController(sheet, true);
+}
+
+void TestVC::onCrmCharts()
+{
+    std::weak_ptr<TestVC> weak = std::static_pointer_cast<TestVC>(shared_from_this());
+    auto sheet = platform::AlertController::create("CRM 图表", {}, platform::AlertControllerStyle::ActionSheet);
+    for (const char* choice : { "固定数据", "空数据", "负数据" })
+        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
+            [weak, name = std::string(choice)](platform::AlertAction&) {
+                if (auto self = weak.lock())
+                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmChartSampler, name, name));
             }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);

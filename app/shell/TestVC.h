@@ -48,6 +48,9 @@ public:
     // the choice's name).
     void onCrmViews();
     static constexpr const char* kCrmViewsPreview = "CrmFoundationPreviewController";
+    // The four statistics charts with fixed, empty and negative figures.
+    void onCrmCharts();
+    static constexpr const char* kCrmChartSampler = "CrmChartSamplerController";
     // Nothing to try yet (the platform sends no memory warnings).
     void onTestMemoryLeak() { }
     void testKaoqin() { }

@@ -1,0 +1,510 @@
+#include "crm/statistics/charts/CrmLineChart.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "crm/statistics/charts/CrmChartFormat.h"
+#include "crm/statistics/charts/CrmLineChartCirclePoint.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+
+using platform::Canvas;
+using platform::ChartLabel;
+using platform::Color;
+using platform::Font;
+using platform::LineChartData;
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+
+namespace {
+
+double lineChartWhole(double v)
+{
+    return std::isfinite(v) ? std::trunc(v) : 0;
+}
+
+// A marker of the legend: a filled circle of the diameter in the colour.
+std::shared_ptr<platform::ImageView> legendDot(double diameter, Point center, Color color)
+{
+    const double d = std::max(diameter, 1.0);
+    Canvas canvas({ d, d }, 2);
+    canvas.fillEllipse({ 0, 0, d, d }, color);
+    auto view = std::make_shared<platform::ImageView>(std::move(canvas).takeImage());
+    view->setFrame({ center.x - d / 2, center.y - d / 2, d, d });
+    return view;
+}
+
+Point lerpPoint(Point a, Point b, double t)
+{
+    return { a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t };
+}
+
+} // namespace
+
+struct CrmLineChart::LineLayer {
+    Color stroke = CrmLineChart::kDefaultLineColor;
+    double lineWidth = 2;
+    platform::ChartAnimation strokeEnd;
+    platform::ChartAnimation morph;
+    std::vector<CrmLineCurveSegment> morphFrom;
+};
+
+CrmLineChart::CrmLineChart(Rect frame)
+    : ChartView(frame)
+{
+    setupDefaultValues();
+    setBackgroundColor(Color::clear());
+    setClipsToBounds(true);
+    setUserInteractionEnabled(true);
+    setOpaque(false);
+    recomputePlotSize();
+}
+
+CrmLineChart::~CrmLineChart() = default;
+
+void CrmLineChart::recomputePlotSize()
+{
+    chartCavanWidth_ = frame().width() - 2 * chartMargin_;
+    chartCavanHeight_ = frame().height() - 2 * chartMargin_;
+}
+
+void CrmLineChart::boundsSizeChanged(Size)
+{
+    recomputePlotSize();
+}
+
+void CrmLineChart::setChartMargin(double margin)
+{
+    chartMargin_ = margin;
+    recomputePlotSize();
+}
+
+// --- Labels ---
+
+void CrmLineChart::setXLabels(std::vector<std::string> labels)
+{
+    const double span = showLabel_ ? chartCavanWidth_ : frame().width();
+    const double divisor = labels.size() < 2 ? 1.0 : static_cast<double>(labels.size() - 1);
+    setXLabelsWithWidth(std::move(labels), span / divisor);
+}
+
+void CrmLineChart::setXLabelsWithWidth(std::vector<std::string> labels, double width)
+{
+    xLabels_ = std::move(labels);
+    xLabelWidth_ = width;
+    for (auto& label : xChartLabels_)
+        label->removeFromSuperview();
+    xChartLabels_.clear();
+    if (!showLabel_)
+        return;
+    const double m = chartMargin_;
+    for (std::size_t i = 0; i < xLabels_.size(); ++i) {
+        auto label = std::make_shared<ChartLabel>(Rect { lineChartWhole(m + yAxisOffset_ + i * width - width / 2),
+            lineChartWhole(m + chartCavanHeight_), lineChartWhole(width), lineChartWhole(m) });
+        label->setTextAlignment(platform::TextAlignment::Center);
+        label->setText(xLabels_[i]);
+        label->setFont(xLabelFont_);
+        label->setTextColor(xLabelColor_);
+        addSubview(label);
+        xChartLabels_.push_back(std::move(label));
+    }
+}
+
+void CrmLineChart::setYLabels(std::vector<std::string> labels)
+{
+    showGenYLabels_ = false;
+    yLabelNum_ = static_cast<std::int64_t>(labels.size()) - 1;
+    const double span = showLabel_ ? chartCavanHeight_ : frame().height();
+    const double height = labels.empty() ? 0 : span / static_cast<double>(labels.size());
+    setYLabelsWithHeight(std::move(labels), height);
+}
+
+void CrmLineChart::setYLabelsWithHeight(std::vector<std::string> labels, double height)
+{
+    yLabels_ = std::move(labels);
+    yLabelHeight_ = height;
+    for (auto& label : yChartLabels_)
+        label->removeFromSuperview();
+    yChartLabels_.clear();
+    if (!showLabel_)
+        return;
+    // Spaced as the generated labels are: the plot's height shared by the
+    // steps between them.
+    const double steps = yLabelNum_ < 2 ? 1.0 : static_cast<double>(yLabelNum_);
+    for (std::size_t i = 0; i < yLabels_.size(); ++i) {
+        const double y = chartMargin_ + chartCavanHeight_ - (chartCavanHeight_ / steps) * i - yLabelHeight_ / 2;
+        yChartLabels_.push_back(makeYLabel({ 0, lineChartWhole(y), lineChartWhole(chartMargin_),
+            lineChartWhole(yLabelHeight_) }, yLabels_[i], true));
+    }
+}
+
+std::shared_ptr<ChartLabel> CrmLineChart::makeYLabel(Rect frame, const std::string& text, bool rightAligned)
+{
+    auto label = std::make_shared<ChartLabel>(frame);
+    if (rightAligned)
+        label->setTextAlignment(platform::TextAlignment::Right);
+    label->setText(text);
+    label->setFont(yLabelFont_);
+    label->setTextColor(yLabelColor_);
+    addSubview(label);
+    return label;
+}
+
+std::string CrmLineChart::formatYLabel(double value) const
+{
+    if (yLabelBlockFormatter)
+        return yLabelBlockFormatter(value);
+    if (thousandsSeparator_)
+        return crmGroupedChartNumber(value);
+    return crmFormatChartNumber(yLabelFormat_.value_or("%1.0f"), value);
+}
+
+// --- Range ---
+
+void CrmLineChart::prepareYLabelRangeAndYLabels()
+{
+    float minValue = FLT_MAX;
+    float maxValue = 0;
+    bool any = false;
+    for (const auto& series : chartData_) {
+        if (!series)
+            continue;
+        for (std::size_t k = 0; k < series->itemCount; ++k) {
+            const float v = static_cast<float>(crmFiniteChartValue(series->valueAt(k)));
+            minValue = std::min(minValue, v);
+            maxValue = std::max(maxValue, v);
+            any = true;
+        }
+    }
+    // Without values the scale reads as all zeros, not from the largest float.
+    if (!any)
+        minValue = 0;
+    // A negative value lowers the scale's start rather than falling below
+    // the plot.
+    yValueMin_ = yFixedValueMin_ > kNotFixed ? yFixedValueMin_ : minValue;
+    yValueMax_ = yFixedValueMax_ > kNotFixed ? yFixedValueMax_ : (maxValue < 5 ? 5.5 : 1.1 * maxValue);
+
+    if (!showGenYLabels_)
+        return;
+    for (auto& label : yChartLabels_)
+        label->removeFromSuperview();
+    yChartLabels_.clear();
+    if (!showLabel_ || yLabelNum_ < 0)
+        return;
+    const double m = chartMargin_;
+    const double H = chartCavanHeight_;
+    const double steps = static_cast<double>(yLabelNum_);
+    const double s = steps > 0 ? (yValueMax_ - yValueMin_) / steps : 0;
+    if (s != 0 || (steps == 0 && yValueMax_ != yValueMin_)) {
+        const double n = yLabelNum_ < 2 ? 1.0 : steps;
+        for (std::int64_t g = 0; g <= yLabelNum_; ++g) {
+            const double y = m + H - (H / n) * g - yLabelHeight_ / 2;
+            yChartLabels_.push_back(makeYLabel({ 0, lineChartWhole(y), lineChartWhole(m), lineChartWhole(yLabelHeight_) },
+                formatYLabel(yValueMin_ + s * g), true));
+        }
+        return;
+    }
+    // A range of no width: the bottom, the value and twice the value.
+    const double ys[] = { H, H / 2, 0 };
+    const double vs[] = { 0, yValueMax_, 2 * yValueMax_ };
+    for (int i = 0; i < 3; ++i)
+        yChartLabels_.push_back(makeYLabel({ 0, lineChartWhole(ys[i]), lineChartWhole(m), lineChartWhole(yLabelHeight_) },
+            formatYLabel(vs[i]), false));
+}
+
+// --- Curves ---
+
+Point CrmLineChart::pointForIndex(std::size_t k, const LineChartData& series) const
+{
+    const std::size_t n = series.itemCount;
+    if (n > 0 && k >= n)
+        k = n - 1;
+    const double m = chartMargin_;
+    const double divisor = n > 1 ? static_cast<double>(n - 1) : 1.0;
+    const double x = m + yAxisOffset_ + k * chartCavanWidth_ / divisor;
+    const double range = yValueMax_ - yValueMin_;
+    const double v = crmFiniteChartValue(series.valueAt(k));
+    const double r = range == 0 ? 0.5 : (v - yValueMin_) / range;
+    const double y = m + chartCavanHeight_ - r * chartCavanHeight_;
+    return { lineChartWhole(x), lineChartWhole(y) };
+}
+
+void CrmLineChart::calculateChartPath()
+{
+    pathPoints_.clear();
+    endPointsOfPath_.clear();
+    curves_.clear();
+    if (!showLabel_) {
+        chartCavanWidth_ = frame().width() - 2 * chartMargin_ - 2;
+        chartCavanHeight_ = frame().height() - 2 * chartMargin_ - 2;
+        xLabelWidth_ = chartCavanWidth_ / (xLabels_.size() < 2 ? 1.0 : static_cast<double>(xLabels_.size() - 1));
+    }
+    if (points_.size() < chartData_.size())
+        points_.resize(chartData_.size());
+    const double t = intensity_;
+    for (std::size_t i = 0; i < chartData_.size(); ++i) {
+        std::vector<Point> positions;
+        std::vector<Point> ends;
+        std::vector<CrmLineCurveSegment> segments;
+        const auto& series = chartData_[i];
+        const std::size_t n = series ? series->itemCount : 0;
+        if (n > 0) {
+            std::vector<Point> p(n);
+            for (std::size_t k = 0; k < n; ++k)
+                p[k] = pointForIndex(k, *series);
+            auto at = [&](std::size_t k) { return p[std::min(k, n - 1)]; };
+            for (std::size_t k = 0; k < n; ++k) {
+                if (k >= 1) {
+                    const Point prev = at(k - 1), cur = at(k), before = at(k >= 2 ? k - 2 : 0), next = at(k + 1);
+                    const Point c1 { prev.x + (cur.x - before.x) * t, prev.y + (cur.y - before.y) * t };
+                    const Point c2 { cur.x - (next.x - prev.x) * t, cur.y - (next.y - prev.y) * t };
+                    segments.push_back({ prev, c1, c2, cur });
+                    ends.push_back(prev);
+                    ends.push_back(cur);
+                }
+                positions.push_back(p[k]);
+            }
+            if (series->inflexionPointStyle == 1) {
+                auto& marker = points_[i];
+                if (!marker)
+                    marker = std::make_shared<CrmLineChartCirclePoint>();
+                marker->setBaseColor(series->color.value_or(kDefaultLineColor));
+                marker->setCenter(p[n - 1]);
+                if (marker->superviewPtr() != this)
+                    addSubview(marker);
+                else
+                    bringSubviewToFront(marker.get());
+            }
+        }
+        pathPoints_.push_back(std::move(positions));
+        endPointsOfPath_.push_back(std::move(ends));
+        curves_.push_back(std::move(segments));
+    }
+}
+
+void CrmLineChart::setChartData(const Series& data)
+{
+    if (!data.empty() && data == chartData_)
+        return;
+    layers_.clear();
+    for (const auto& series : data) {
+        auto layer = std::make_unique<LineLayer>();
+        layer->lineWidth = series ? series->lineWidth : 2;
+        layers_.push_back(std::move(layer));
+    }
+    chartData_ = data;
+    prepareYLabelRangeAndYLabels();
+}
+
+void CrmLineChart::strokeChart()
+{
+    calculateChartPath();
+    for (std::size_t i = 0; i < layers_.size() && i < chartData_.size(); ++i) {
+        auto& layer = *layers_[i];
+        const auto& series = chartData_[i];
+        layer.stroke = series && series->color ? series->color->withAlpha(series->alpha) : kDefaultLineColor;
+        layer.lineWidth = series ? series->lineWidth : 2;
+        layer.morph.finish();
+        layer.strokeEnd.start(0, 1, duration_);
+    }
+}
+
+void CrmLineChart::updateChartData(const Series& data)
+{
+    const auto before = curves_;
+    // Only the series that have a line already take new values.
+    chartData_ = data;
+    if (chartData_.size() > layers_.size())
+        chartData_.resize(layers_.size());
+    prepareYLabelRangeAndYLabels();
+    calculateChartPath();
+    for (std::size_t i = 0; i < layers_.size() && i < chartData_.size(); ++i) {
+        auto& layer = *layers_[i];
+        layer.morphFrom = i < before.size() ? before[i] : std::vector<CrmLineCurveSegment> {};
+        layer.morph.start(0, 1, kMorphDuration);
+    }
+}
+
+double CrmLineChart::shownStrokeEnd(std::size_t series) const
+{
+    return series < layers_.size() ? layers_[series]->strokeEnd.presentationValue() : 0;
+}
+
+// --- Markers ---
+
+void CrmLineChart::moveHighlightedPointToIndex(std::int64_t index)
+{
+    if (index < 0)
+        return;
+    for (std::size_t i = 0; i < points_.size() && i < pathPoints_.size(); ++i)
+        if (points_[i] && static_cast<std::size_t>(index) < pathPoints_[i].size())
+            points_[i]->setCenter(pathPoints_[i][static_cast<std::size_t>(index)]);
+}
+
+void CrmLineChart::moveHighlightedPoint(Point point, std::int64_t lineIndex)
+{
+    if (lineIndex >= 0 && static_cast<std::size_t>(lineIndex) < points_.size() && points_[lineIndex])
+        points_[lineIndex]->setCenter(point);
+}
+
+// --- Legend ---
+
+Size CrmLineChart::sizeOfString(const std::string& text, double width, const Font& font)
+{
+    return platform::measureText(text, font, width > 0 ? width : 0);
+}
+
+std::shared_ptr<platform::View> CrmLineChart::getLegendWithMaxWidth(double maxWidth) const
+{
+    if (chartData_.empty())
+        return nullptr;
+    const Font font = legendFont().value_or(Font::systemFont(12));
+    const double slot = maxWidth / static_cast<double>(chartData_.size() + 1);
+    const double rowHeight = sizeOfString("Test", 0, font).height;
+    auto legend = std::make_shared<platform::View>(Rect { 0, 0, maxWidth, rowHeight });
+    for (std::size_t i = 0; i < chartData_.size(); ++i) {
+        const auto& series = chartData_[i];
+        if (!series)
+            continue;
+        const double p = series->inflexionPointWidth;
+        const Size size = sizeOfString(series->dataTitle, std::max(slot - p / 2 - 8, 1.0), font);
+        const double x = slot * (i + 1) - p - 12;
+        const Color color = series->color.value_or(kDefaultLineColor).withAlpha(series->alpha);
+        legend->addSubview(legendDot(p + series->lineWidth, { x, rowHeight / 2 }, color));
+        auto caption = std::make_shared<platform::Label>(Rect { x + p / 2 + 8, 0, size.width, size.height });
+        caption->setText(series->dataTitle);
+        caption->setTextColor(legendFontColor().value_or(Color::black()));
+        caption->setFont(font);
+        caption->setNumberOfLines(0);
+        legend->addSubview(caption);
+    }
+    return legend;
+}
+
+// --- Touches ---
+
+std::int64_t CrmLineChart::lineIndexNear(Point t) const
+{
+    for (std::size_t i = endPointsOfPath_.size(); i-- > 0;) {
+        const auto& ends = endPointsOfPath_[i];
+        for (std::size_t s = 0; s + 1 < ends.size(); s += 2) {
+            const Point a = ends[s], b = ends[s + 1];
+            const float length = std::hypot(static_cast<float>(b.x - a.x), static_cast<float>(b.y - a.y));
+            if (!(length > 0))
+                continue;
+            const float cross = static_cast<float>((t.y - a.y) * (b.x - a.x) - (t.x - a.x) * (b.y - a.y));
+            if (std::fabs(cross) / length > kTouchDistance)
+                continue;
+            // The first series (in drawing order) whose curve runs through
+            // the segment's start owns the touch.
+            for (std::size_t j = 0; j < endPointsOfPath_.size(); ++j)
+                if (std::find(endPointsOfPath_[j].begin(), endPointsOfPath_[j].end(), a) != endPointsOfPath_[j].end())
+                    return static_cast<std::int64_t>(j);
+            return static_cast<std::int64_t>(i);
+        }
+    }
+    return -1;
+}
+
+std::int64_t CrmLineChart::keyPointIndexNear(Point t) const
+{
+    if (pathPoints_.empty() || pathPoints_[0].empty())
+        return -1;
+    std::int64_t best = 0;
+    float bestDistance = FLT_MAX;
+    for (std::size_t k = 0; k < pathPoints_[0].size(); ++k) {
+        const float d = std::fabs(static_cast<float>(pathPoints_[0][k].x) - static_cast<float>(t.x));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = static_cast<std::int64_t>(k);
+        }
+    }
+    return best;
+}
+
+void CrmLineChart::handleTouch(const std::vector<platform::Touch>& touches)
+{
+    if (touches.empty())
+        return;
+    const Point location = touches.front().locationIn(this);
+    auto delegate = delegate_.lock();
+    const auto line = lineIndexNear(location);
+    if (line >= 0 && delegate)
+        delegate->userClickedOnLinePoint(location, line);
+    const auto key = keyPointIndexNear(location);
+    if (key < 0)
+        return;
+    for (std::size_t i = 0; i < pathPoints_.size(); ++i)
+        if (static_cast<std::size_t>(key) < pathPoints_[i].size())
+            moveHighlightedPoint(pathPoints_[i][static_cast<std::size_t>(key)], static_cast<std::int64_t>(i));
+    if (delegate)
+        delegate->userClickedOnLineKeyPoint(pathPoints_[0][static_cast<std::size_t>(key)], 0, key);
+}
+
+void CrmLineChart::touchesBegan(const std::vector<platform::Touch>& touches)
+{
+    handleTouch(touches);
+}
+
+void CrmLineChart::touchesMoved(const std::vector<platform::Touch>& touches)
+{
+    handleTouch(touches);
+}
+
+// --- Drawing ---
+
+void CrmLineChart::drawContent(Canvas& canvas) const
+{
+    const double m = chartMargin_;
+    const double o = yAxisOffset_;
+    const double W = chartCavanWidth_;
+    const double H = chartCavanHeight_;
+    if (showCoordinateAxis_) {
+        canvas.drawLine({ m + o, m + H + 2 }, { m + o + W, m + H + 2 }, axisColor_, axisWidth_);
+        const Font unitFont = Font::systemFont(11);
+        if (!yUnit_.empty()) {
+            const double h = sizeOfString(yUnit_, 30, unitFont).height;
+            canvas.drawText(yUnit_, { m + 15, 0, 30, h }, unitFont, Color::black(), platform::TextAlignment::Left, 0,
+                platform::LineBreakMode::TruncatingTail);
+        }
+        if (!xUnit_.empty()) {
+            const double h = sizeOfString(xUnit_, 30, unitFont).height;
+            canvas.drawText(xUnit_, { bounds().width() - m + 5, m + H - h / 2, 25, h }, unitFont, Color::black(),
+                platform::TextAlignment::Left, 0, platform::LineBreakMode::TruncatingTail);
+        }
+    }
+    for (std::size_t i = 0; i < layers_.size() && i < curves_.size(); ++i) {
+        const auto& layer = *layers_[i];
+        const auto& target = curves_[i];
+        if (target.empty())
+            continue;
+        const double morph = layer.morph.presentationValue();
+        const bool morphing = layer.morph.isRunning() && layer.morphFrom.size() == target.size();
+        platform::Path path;
+        for (std::size_t s = 0; s < target.size(); ++s) {
+            CrmLineCurveSegment seg = target[s];
+            if (morphing) {
+                const auto& from = layer.morphFrom[s];
+                seg = { lerpPoint(from.start, seg.start, morph), lerpPoint(from.control1, seg.control1, morph),
+                    lerpPoint(from.control2, seg.control2, morph), lerpPoint(from.end, seg.end, morph) };
+            }
+            path.moveTo(seg.start);
+            path.curveTo(seg.control1, seg.control2, seg.end);
+        }
+        const double shown = layer.strokeEnd.presentationValue();
+        if (shown <= 0)
+            continue;
+        canvas.save();
+        if (shown < 1) {
+            // The curve draws itself from left to right.
+            const double left = target.front().start.x - layer.lineWidth;
+            const double right = target.back().end.x + layer.lineWidth;
+            canvas.clipRect({ left, 0, (right - left) * shown, bounds().height() });
+        }
+        canvas.strokePath(path, layer.stroke, layer.lineWidth);
+        canvas.restore();
+    }
+}

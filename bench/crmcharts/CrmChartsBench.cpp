@@ -1,0 +1,173 @@
+// The CRM statistics' charts at the sizes a year of daily figures reaches.
+// (a) Four series of 2,500 values (10,000 points) from data to a drawn
+//     canvas, against stroking the same polylines on the canvas alone: goal
+//     at most 3 times; and one touch move (line test, markers, redraw) under
+//     8 ms.
+// (c) A pie of 12 sectors redrawn for one drag move: under 4 ms.
+#include "BenchGoal.h"
+#include "crm/statistics/charts/CrmLineChart.h"
+#include "crm/statistics/charts/CrmPieChart.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/ui/ViewRenderer.h"
+#include "support/TestHome.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSeries = 4;
+constexpr int kValues = 2500;
+constexpr platform::Rect kFrame { 0, 0, 375, 260 };
+
+double threadMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double medianMs(const std::function<void()>& work, int runs)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const double start = threadMs();
+        work();
+        ms.push_back(threadMs() - start);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+std::vector<std::vector<double>> figures()
+{
+    std::vector<std::vector<double>> all(kSeries);
+    for (int s = 0; s < kSeries; ++s)
+        for (int k = 0; k < kValues; ++k)
+            all[s].push_back(50 + 40 * std::sin(k * 0.01 * (s + 1)) + s * 10);
+    return all;
+}
+
+CrmLineChart::Series seriesOf(const std::vector<std::vector<double>>& all)
+{
+    CrmLineChart::Series data;
+    for (const auto& values : all) {
+        auto series = std::make_shared<platform::LineChartData>();
+        series->itemCount = values.size();
+        series->getData = [&values](std::size_t i) { return platform::LineChartDataItem { values[i] }; };
+        series->inflexionPointStyle = 1;
+        series->color = platform::Color::rgb(77, 186, 122);
+        data.push_back(series);
+    }
+    return data;
+}
+
+// Data to pixels: the chart built, its curves computed, revealed and drawn.
+std::shared_ptr<CrmLineChart> drawLineChart(const std::vector<std::vector<double>>& all)
+{
+    auto chart = std::make_shared<CrmLineChart>();
+    chart->setFrame(kFrame);
+    chart->setDuration(0);
+    chart->setChartData(seriesOf(all));
+    chart->strokeChart();
+    platform::Canvas canvas(kFrame.size, 2);
+    platform::ViewRenderer::draw(*chart, canvas);
+    return chart;
+}
+
+// The same polylines stroked on the canvas alone.
+void strokeOnly(const std::vector<std::vector<double>>& all)
+{
+    platform::Canvas canvas(kFrame.size, 2);
+    for (const auto& values : all) {
+        platform::Path path;
+        for (int k = 0; k < kValues; ++k) {
+            const platform::Point p { 45 + k * 305.0 / (kValues - 1), 225 - values[k] };
+            if (k == 0)
+                path.moveTo(p);
+            else
+                path.lineTo(p);
+        }
+        canvas.strokePath(path, platform::Color::rgb(77, 186, 122), 2);
+    }
+}
+
+void LineChartDataToCanvas(benchmark::State& state)
+{
+    const auto all = figures();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(drawLineChart(all));
+}
+
+void StrokePolylinesOnly(benchmark::State& state)
+{
+    const auto all = figures();
+    for (auto _ : state)
+        strokeOnly(all);
+}
+
+} // namespace
+
+BENCHMARK(LineChartDataToCanvas)->Unit(benchmark::kMillisecond);
+BENCHMARK(StrokePolylinesOnly)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    testsupport::TempHome home;
+    testsupport::VirtualClock clock;
+    const auto all = figures();
+    const double stroke = medianMs([&] { strokeOnly(all); }, 7);
+    const double chart = medianMs([&] { benchmark::DoNotOptimize(drawLineChart(all)); }, 7);
+    reportGoal("four series of 2,500 values from data to a drawn canvas, times stroking the polylines alone",
+        chart / stroke, 3, "x");
+
+    auto line = drawLineChart(all);
+    if (line->pathPoints().size() != kSeries || line->pathPoints()[0].size() != kValues)
+        benchFailed("the line chart", "not every value became a point");
+    double x = 60;
+    const double move = medianMs([&] {
+        platform::Touch touch;
+        touch.windowLocation = { x, 120 };
+        touch.view = line;
+        x += 3;
+        line->touchesMoved({ touch });
+        platform::Canvas canvas(kFrame.size, 2);
+        platform::ViewRenderer::draw(*line, canvas);
+    }, 15);
+    reportGoal("a touch move over 10,000 points (line test, markers, redraw)", move, 8, "ms");
+
+    CrmPieChart::Items items;
+    for (int i = 0; i < 12; ++i)
+        items.push_back({ 5.0 + i, platform::Color::rgb(20 * i, 120, 200 - 10 * i), "类别" + std::to_string(i + 1) });
+    auto pie = std::make_shared<CrmPieChart>(kFrame, items);
+    pie->setDuration(0);
+    pie->strokeChart();
+    platform::Touch start;
+    start.windowLocation = { 300, 130 };
+    start.view = pie;
+    pie->touchesBegan({ start });
+    double angle = 0;
+    const double drag = medianMs([&] {
+        platform::Touch touch;
+        angle += 0.05;
+        touch.windowLocation = { 187.5 + 100 * std::cos(angle), 130 + 100 * std::sin(angle) };
+        touch.view = pie;
+        pie->touchesMoved({ touch });
+        platform::Canvas canvas(kFrame.size, 2);
+        platform::ViewRenderer::draw(*pie, canvas);
+    }, 15);
+    if (!pie->isRotating())
+        benchFailed("the pie drag", "the disc did not turn");
+    reportGoal("a pie of 12 sectors redrawn for one drag move", drag, 4, "ms");
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
