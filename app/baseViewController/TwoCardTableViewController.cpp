@@ -305,6 +305,9 @@ void TwoCardTableViewController::viewWillAppear(bool animated)
     statusChangeTo(0);
     if (auto separator = firstButtonSep_.lock())
         separator->setHidden(false);
+    // The stored first page is in the first frame; the refresh from the
+    // server comes after its usual pause.
+    showStoredPage(0);
     triggerPullToRefresh();
 }
 
@@ -604,6 +607,19 @@ void whenMainLoopRests(std::function<void()> task)
 }
 
 } // namespace
+
+void TwoCardTableViewController::showStoredPage(int tab)
+{
+    tab = tabIndex(tab);
+    Tab& state = tabs_[tab];
+    if (!state.items.empty())
+        return;
+    ++state.itemsVersion;
+    appendSharedItems(state.items.items_, parseArrayOfDictionary(LocalCache::instance().queryMyListItems(
+                                              requestAPI(tab), cacheParam(tab), 0, kPageSize)));
+    if (!state.items.empty())
+        reloadTab(tab);
+}
 
 void TwoCardTableViewController::requestTableViewDataSource(int tab, int refreshStatus)
 {

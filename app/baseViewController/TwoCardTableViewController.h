@@ -291,6 +291,8 @@ private:
     void sendRequest(int tab, int refreshStatus, std::uint64_t generation, const std::string& api,
                      const Json& params);
     void reloadTab(int tab);
+    // A tab's stored first page shown without a request, when it shows none.
+    void showStoredPage(int tab);
     // The rows again only when what they are made of changed since the last
     // reload of the tab.
     void reloadTabIfChanged(int tab);

@@ -156,7 +156,21 @@ void QZWorkViewController::viewDidAppear(bool animated)
         return;
     }
     firstTimePresent_ = false;
+    // The stored rows show at once; the refresh from the server waits its
+    // usual moment behind them.
+    showStoredRows();
     triggerPullToRefresh();
+}
+
+void QZWorkViewController::showStoredRows()
+{
+    if (!dataManager()->workArray().empty())
+        return;
+    std::weak_ptr<QZWorkViewController> weak = self();
+    dataManager()->requestDataFromDBWithDoneBlock([weak] {
+        if (auto screen = weak.lock())
+            screen->reloadTableViewData();
+    });
 }
 
 void QZWorkViewController::triggerPullToRefresh()
@@ -215,7 +229,7 @@ void QZWorkViewController::viewDidDisappear(bool animated)
 void QZWorkViewController::afterViewFirstTimePresent()
 {
     std::weak_ptr<QZWorkViewController> weak = self();
-    dataManager()->requestDataFromDBWithDoneBlock([weak] {
+    auto refresh = [weak] {
         auto screen = weak.lock();
         if (!screen)
             return;
@@ -226,7 +240,14 @@ void QZWorkViewController::afterViewFirstTimePresent()
                 again->stopPullToRefresh();
             }
         });
-    });
+    };
+    // Rows the appearance already read from the store are not read again:
+    // a second read would add the next stored page behind them.
+    if (!dataManager()->workArray().empty()) {
+        refresh();
+        return;
+    }
+    dataManager()->requestDataFromDBWithDoneBlock(std::move(refresh));
 }
 
 void QZWorkViewController::afterViewNotFirstTimePresent()

@@ -50,6 +50,8 @@ public:
     virtual void configDetailPage(const std::shared_ptr<QZWorkStatusDetailViewController>& detail,
                                   const platform::IndexPath& indexPath);
     virtual void presentCommentPageAtIndexPath(const platform::IndexPath& indexPath);
+    // The stored first page, read and shown when the list first appears.
+    void showStoredRows();
     virtual void afterViewFirstTimePresent();
     virtual void afterViewNotFirstTimePresent();
     virtual void afterComposeNewItem();

@@ -8,6 +8,7 @@
 //      under 10 ms).
 #include "ApprovalBenchStage.h"
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "approvals/NormalReviewCreateViewController.h"
@@ -87,7 +88,8 @@ void BM_OpenForm(benchmark::State& state)
 {
     testsupport::TempHome home;
     const std::string text = formText();
-    double best = 0, bestParse = 0;
+    double med = 0, medParse = 0;
+    BenchRuns medRuns, medParseRuns;
     std::size_t cells = 0;
     for (auto _ : state) {
         auto screen = showComposer();
@@ -101,16 +103,16 @@ void BM_OpenForm(benchmark::State& state)
         screen.composer->tableView()->layoutIfNeeded();
         const double open = msSince(start);
         cells = screen.composer->cells().size();
-        best = best == 0 ? open : std::min(best, open);
-        bestParse = bestParse == 0 ? parse : std::min(bestParse, parse);
+        med = medRuns.add(open);
+        medParse = medParseRuns.add(parse);
         state.SetIterationTime(open / 1000);
     }
     if (cells != std::size_t(kFields))
         benchFailed("form of 300 fields opened", "not every field became a cell");
     std::printf("form of %d fields: opened to a laid-out table in %.1f ms, its text parsed in %.2f ms\n", kFields,
-        best, bestParse);
+        med, medParse);
     reportGoal("form of 300 fields opened to the first laid-out table, as a multiple of parsing its text",
-        best / bestParse, kOpenGoalRatio, "x");
+        med / medParse, kOpenGoalRatio, "x");
 }
 BENCHMARK(BM_OpenForm)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -119,7 +121,8 @@ void BM_ValidateAndPack(benchmark::State& state)
     testsupport::TempHome home;
     auto screen = showComposer();
     screen.composer->updateUIWith(dictionaryWithJsonString(formText()));
-    double best = 0, bestDump = 0;
+    double med = 0, medDump = 0;
+    BenchRuns medRuns, medDumpRuns;
     std::size_t packed = 0;
     for (auto _ : state) {
         Json body;
@@ -134,14 +137,14 @@ void BM_ValidateAndPack(benchmark::State& state)
         const double dump = msSince(start);
         benchmark::DoNotOptimize(text.size());
         packed = jsonDictionaryAtPath(body, "properties").size();
-        best = best == 0 ? pack : std::min(best, pack);
-        bestDump = bestDump == 0 ? dump : std::min(bestDump, dump);
+        med = medRuns.add(pack);
+        medDump = medDumpRuns.add(dump);
         state.SetIterationTime(pack / 1000);
     }
     if (packed != std::size_t(kFields))
         benchFailed("packing 300 fields", "not every value was packed");
-    std::printf("300 fields validated and packed in %.2f ms, the body serialised in %.2f ms\n", best, bestDump);
-    reportGoal("validating and packing 300 fields, as a multiple of serialising the body", best / bestDump,
+    std::printf("300 fields validated and packed in %.2f ms, the body serialised in %.2f ms\n", med, medDump);
+    reportGoal("validating and packing 300 fields, as a multiple of serialising the body", med / medDump,
         kPackGoalRatio, "x");
 }
 BENCHMARK(BM_ValidateAndPack)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -151,7 +154,8 @@ void BM_OpenHalfDayPicker(benchmark::State& state)
     testsupport::TempHome home;
     const Json field { { "id", "h" }, { "type", "halfDay" }, { "name", "半天" },
         { "value", std::to_string(kMoment) }, { "properties", Json::object() } };
-    double best = 0;
+    double med = 0;
+    BenchRuns medRuns;
     for (auto _ : state) {
         auto start = Clock::now();
         auto cell = std::dynamic_pointer_cast<ReviewTableViewCell_halfDay>(ReviewTableViewCell::cellWithDict(field, true));
@@ -162,11 +166,11 @@ void BM_OpenHalfDayPicker(benchmark::State& state)
         const double open = msSince(start);
         if (cell->datePicker()->daysCount() != 7301)
             benchFailed("half-day picker", "the picker does not offer 7,301 days");
-        best = best == 0 ? open : std::min(best, open);
+        med = medRuns.add(open);
         state.SetIterationTime(open / 1000);
     }
-    std::printf("half-day picker of 7,301 days opened in %.2f ms\n", best);
-    reportGoal("half-day picker opened", best, kHalfDayGoalMs, "ms");
+    std::printf("half-day picker of 7,301 days opened in %.2f ms\n", med);
+    reportGoal("half-day picker opened", med, kHalfDayGoalMs, "ms");
 }
 BENCHMARK(BM_OpenHalfDayPicker)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 //      the process and the median of fresh claims).
 #include "ApprovalBenchStage.h"
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "approvals/QZComposeAccountViewController.h"
@@ -90,7 +91,8 @@ void BM_ClaimOf1000ItemsOpened(benchmark::State& state)
     testsupport::TempHome home;
     platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
     const std::string text = claimText();
-    double best = 0, bestParse = 0;
+    double med = 0, medParse = 0;
+    BenchRuns medRuns, medParseRuns;
     std::size_t items = 0;
     for (auto _ : state) {
         auto screen = showComposer();
@@ -105,15 +107,15 @@ void BM_ClaimOf1000ItemsOpened(benchmark::State& state)
         screen.composer->tableView()->layoutIfNeeded();
         const double open = approvalbench::msSince(start);
         items = itemCount(*screen.composer);
-        best = best == 0 ? open : std::min(best, open);
-        bestParse = bestParse == 0 ? parse : std::min(bestParse, parse);
+        med = medRuns.add(open);
+        medParse = medParseRuns.add(parse);
         state.SetIterationTime(open / 1000);
     }
     if (items != std::size_t(kGroups * kItemsPerGroup))
         benchFailed("claim of 1,000 items opened", "not every item was read");
-    std::printf("claim of 1,000 items: laid out in %.1f ms, its text parsed in %.2f ms\n", best, bestParse);
+    std::printf("claim of 1,000 items: laid out in %.1f ms, its text parsed in %.2f ms\n", med, medParse);
     reportGoal("claim of 1,000 items from its reply text to the laid-out composer, as a multiple of parsing its text",
-        best / bestParse, kOpenGoalRatio, "x");
+        med / medParse, kOpenGoalRatio, "x");
 }
 BENCHMARK(BM_ClaimOf1000ItemsOpened)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -125,7 +127,8 @@ void BM_AddOneItem(benchmark::State& state)
     screen.composer->refreshWithSourceData(dictionaryWithJsonString(claimText()));
     screen.composer->tableView()->reloadData();
     screen.composer->tableView()->layoutIfNeeded();
-    double best = 0;
+    double med = 0;
+    BenchRuns medRuns;
     int added = 0;
     for (auto _ : state) {
         auto item = std::make_shared<QZSingleReimItem>(Json { { "id", "b" + std::to_string(added % kGroups) },
@@ -136,13 +139,13 @@ void BM_AddOneItem(benchmark::State& state)
         screen.composer->tableView()->layoutIfNeeded();
         const double add = approvalbench::msSince(start);
         ++added;
-        best = best == 0 ? add : std::min(best, add);
+        med = medRuns.add(add);
         state.SetIterationTime(add / 1000);
     }
     if (itemCount(*screen.composer) != std::size_t(kGroups * kItemsPerGroup + added))
         benchFailed("adding items", "an item went missing");
-    std::printf("one item added to a claim of 1,000 in %.2f ms\n", best);
-    reportGoal("one item added to a claim of 1,000 items (totals, groups, reload)", best, kAddGoalMs, "ms");
+    std::printf("one item added to a claim of 1,000 in %.2f ms\n", med);
+    reportGoal("one item added to a claim of 1,000 items (totals, groups, reload)", med, kAddGoalMs, "ms");
 }
 BENCHMARK(BM_AddOneItem)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -185,14 +188,15 @@ void BM_SaveBody(benchmark::State& state)
     // The same claim saved again (its update, saving on leaving), for
     // comparison only.
     double again = 0;
+    BenchRuns againRuns;
     for (int i = 0; i < 5; ++i) {
         auto start = Clock::now();
         Json body = reimclaim::saveBody("root", last->accounts(), false);
         const double build = approvalbench::msSince(start);
         benchmark::DoNotOptimize(body.size());
-        again = again == 0 ? build : std::min(again, build);
+        again = againRuns.add(build);
     }
-    const double serialise = *std::min_element(dumps.begin(), dumps.end());
+    const double serialise = medianOf(dumps);
     const double first = builds.front(), median = medianOf(builds);
     std::printf("save body of 1,000 items built in %.2f ms on the first save, %.2f ms median of %zu fresh claims, "
                 "%.2f ms saved again; serialised in %.2f ms\n",

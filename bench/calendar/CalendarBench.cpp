@@ -13,6 +13,7 @@
 //      day list asked for on the main thread while it is rebuilt (goal:
 //      16 ms or less).
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/categories/CalendarAdditions.h"
@@ -133,7 +134,9 @@ void BM_DayMarksOfThreeMonthPages(benchmark::State& state)
     widget->setDataSource(source);
     const auto events = store.eventsDict();
 
-    double best = 0, bestScan = 0;
+    double med = 0, medScan = 0;
+
+    BenchRuns medRuns, medScanRuns;
     std::size_t marked = 0, scanned = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -154,19 +157,19 @@ void BM_DayMarksOfThreeMonthPages(benchmark::State& state)
         for (double day : days)
             withEvents += widget->dataCache().haveEvent(day);
         const double marks = msSince(start);
-        best = best == 0 ? marks : std::min(best, marks);
-        bestScan = bestScan == 0 ? scan : std::min(bestScan, scan);
+        med = medRuns.add(marks);
+        medScan = medScanRuns.add(scan);
         marked = withEvents;
         scanned = inScan;
         state.SetIterationTime(marks / 1000);
     }
     if (marked != scanned || days.size() != 126)
         benchFailed("day marks of three month pages", "the marks and the pass disagree");
-    std::printf("day marks of 126 days over 10,000 events: %.2f ms (%zu days with events), one pass %.2f ms\n", best,
-        marked, bestScan);
+    std::printf("day marks of 126 days over 10,000 events: %.2f ms (%zu days with events), one pass %.2f ms\n", med,
+        marked, medScan);
     reportGoal("day marks of three month pages over 10,000 events, as a multiple of one pass over the events",
-        best / bestScan, kDayMarksGoalRatio, "x");
-    reportGoal("day marks of three month pages over 10,000 events", best, kDayMarksGoalMs, "ms");
+        med / medScan, kDayMarksGoalRatio, "x");
+    reportGoal("day marks of three month pages over 10,000 events", med, kDayMarksGoalMs, "ms");
     store.removeAllEvents();
     store.setupLookupTable();
 }
@@ -359,7 +362,9 @@ void BM_FullSyncOfFiveThousandEvents(benchmark::State& state)
     platform::NotificationCenter::defaultCenter().addObserver(&notices,
         OAEventInMemDB::kEventStoreLookupCacheDidSetupNotification, [&](const platform::Notification&) { ++notices; });
 
-    double best = 0, bestRaw = 0;
+    double med = 0, medRaw = 0;
+
+    BenchRuns medRuns, medRawRuns;
     for (auto _ : state) {
         const double raw = rawInsertMs(rows, home.path() + "/raw-events.db");
         const int before = notices;
@@ -371,14 +376,14 @@ void BM_FullSyncOfFiveThousandEvents(benchmark::State& state)
         const double sync = msSince(start);
         if (notices != before + 1)
             benchFailed("full synchronisation of 5,000 events", "the rebuilt index was not announced");
-        best = best == 0 ? sync : std::min(best, sync);
-        bestRaw = bestRaw == 0 ? raw : std::min(bestRaw, raw);
+        med = medRuns.add(sync);
+        medRaw = medRawRuns.add(raw);
         state.SetIterationTime(sync / 1000);
     }
     if (cache.queryAllEvents().size() != 5000 || OAEventInMemDB::sharedInstance().eventCount() != 5000)
         benchFailed("full synchronisation of 5,000 events", "not every event was kept");
-    std::printf("full synchronisation of 5,000 events: %.1f ms to the notice, raw insert %.1f ms\n", best, bestRaw);
-    reportGoal("full synchronisation of 5,000 events, as a multiple of a raw insert of the rows", best / bestRaw,
+    std::printf("full synchronisation of 5,000 events: %.1f ms to the notice, raw insert %.1f ms\n", med, medRaw);
+    reportGoal("full synchronisation of 5,000 events, as a multiple of a raw insert of the rows", med / medRaw,
         kSyncGoalRatio, "x");
     platform::NotificationCenter::defaultCenter().removeObserver(&notices);
     manager.reset();

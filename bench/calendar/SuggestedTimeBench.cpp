@@ -7,6 +7,7 @@
 //      to bottom a screenful at a time, each step laid out and drawn; goal:
 //      every frame under 16 ms.
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/categories/CalendarAdditions.h"
@@ -65,7 +66,8 @@ void BM_BusyMapOfFiftyUsersRead(benchmark::State& state)
     platform::RunLoop::main().bindToCurrentThread();
     platform::TimeZone::setDefault("Asia/Shanghai");
     const std::string text = busyReplyText(Calendar::defaultCalendar().dateFromComponents(2026, 3, 1));
-    double best = 0, bestParse = 0;
+    double med = 0, medParse = 0;
+    BenchRuns medRuns, medParseRuns;
     std::size_t busyQuarters = 0;
     for (auto _ : state) {
         auto start = SuggestedClock::now();
@@ -81,15 +83,15 @@ void BM_BusyMapOfFiftyUsersRead(benchmark::State& state)
         for (const auto& day : days)
             for (long long q = 0; q < OASuggestedTime::kQuartersPerDay; ++q)
                 busyQuarters += day->isBusyInQuarter(q);
-        best = best == 0 ? read : std::min(best, read);
-        bestParse = bestParse == 0 ? parse : std::min(bestParse, parse);
+        med = medRuns.add(read);
+        medParse = medParseRuns.add(parse);
         state.SetIterationTime(read / 1000);
     }
     if (busyQuarters == 0)
         benchFailed("a busy map of 50 users", "no quarter was busy");
     std::printf("a busy map of 29 days x 96 quarters for 50 users (%zu KB, %zu busy quarters): %.2f ms, Json alone %.2f ms\n",
-        text.size() / 1024, busyQuarters, best, bestParse);
-    reportGoal("a busy map of 29 x 96 quarters for 50 users read, as a multiple of parsing it into Json", best / bestParse,
+        text.size() / 1024, busyQuarters, med, medParse);
+    reportGoal("a busy map of 29 x 96 quarters for 50 users read, as a multiple of parsing it into Json", med / medParse,
         kSuggestedParseGoalRatio, "x");
 }
 BENCHMARK(BM_BusyMapOfFiftyUsersRead)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 // index titles, the table's reload and the visible rows laid out), against
 // the goal of 50 ms.
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "contacts/ContactsScreens.h"
@@ -75,19 +76,21 @@ void BM_ContactsTabRebuild(benchmark::State& state)
     while (platform::RunLoop::main().runOnce()) { }
     auto table = tab->tableView();
 
-    double best = 0;
+    double med = 0;
+
+    BenchRuns medRuns;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         platform::NotificationCenter::defaultCenter().post(QZContactDoc::kContactChangedNotify, nullptr);
         table->layoutIfNeeded();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(table->visibleCells().size());
-        best = best == 0 ? ms : std::min(best, ms);
+        med = medRuns.add(ms);
         state.SetIterationTime(ms / 1000);
     }
     if (tab->memberCount() != std::size_t(kTabUsers))
         benchFailed("contacts tab rebuild", "the tab does not list every member");
-    reportGoal("contacts tab rebuild on ContactChangedNotify (50,000 members, 2,000 departments)", best,
+    reportGoal("contacts tab rebuild on ContactChangedNotify (50,000 members, 2,000 departments)", med,
         kTabRebuildGoalMs, "ms");
     window->setRootViewController(nullptr);
     doc.closeContactDoc();

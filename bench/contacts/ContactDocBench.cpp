@@ -7,13 +7,14 @@
 //      under 2 s;
 //  (b) a merge of 500 changes against the bare write of those rows (goal: 2x
 //      or less), and within 1.5x of the same batch into a directory of 1,000,
-//      each the best of five merges in each of three later sessions;
+//      each the median of five merges in each of three later sessions;
 //  (c) the contacts tab's pinyin-sorted section list, warm, against a plain
 //      sort of the 50,000 stored pinyin names (goal: 3x or less), and a
 //      whole-directory search under 5 ms a keystroke.
 // The restore of the whole directory at login is printed beside them, then the
 // directory's curve over the organisation sizes (DirectoryScale.h).
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 #include "DirectoryScale.h"
 
 #include "SDK/NetClient/QZUser.h"
@@ -326,7 +327,7 @@ struct Figures {
     std::string slowestSearch;
 } figures;
 
-// One directory size of (b): its store and its bare file, and the best of
+// One directory size of (b): its store and its bare file, and the median of
 // every merge and every bare write of a batch into it.
 struct MergeInto {
     const char* store;
@@ -335,6 +336,8 @@ struct MergeInto {
     double& rawMs;
     bool filled = false;
     int loggedPages = 0;
+    BenchRuns merges {};
+    BenchRuns rawWrites {};
 };
 
 // The store and the bare file as a full synchronisation leaves them. The
@@ -376,22 +379,20 @@ double mergeBatchesInto(MergeInto& size, int session)
     raw.sizeCacheTo(rawPath);
     raw.checkpointOutsideCommits();
     raw.readAll();
-    double best = 0;
+    double last = 0;
     for (int round = 1; round <= kMergeRounds; ++round) {
         const Json batch = changes(size.users, session * kMergeRounds + round);
         LocalCache::instance().inDatabase(LocalCache::Database::Contact, [](SqlDatabase&) { });
-        const double ms = mergeUntilNotified(batch);
-        best = best == 0 ? ms : std::min(best, ms);
+        last = mergeUntilNotified(batch);
+        size.mergeMs = size.merges.add(last);
         const auto rows = rowsOf(batch);
         const auto start = Clock::now();
         raw.update(rows);
-        const double rawMs = msSince(start);
-        size.rawMs = size.rawMs == 0 ? rawMs : std::min(size.rawMs, rawMs);
+        size.rawMs = size.rawWrites.add(msSince(start));
         size.loggedPages = std::max(size.loggedPages, raw.loggedPages());
         raw.checkpoint();
     }
-    size.mergeMs = size.mergeMs == 0 ? best : std::min(size.mergeMs, best);
-    return best;
+    return last;
 }
 
 // Each iteration is one later session of each size, so both sizes see the

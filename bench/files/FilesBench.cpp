@@ -15,6 +15,7 @@
 //      progress update on the main thread, stored and shown (goal: under
 //      1 ms).
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/JsonAccess.h"
@@ -101,7 +102,8 @@ void BM_OpenFolderOf5000Files(benchmark::State& state)
     const std::string text = folderText();
     auto window = std::make_shared<platform::Window>();
     window->makeKeyAndVisible();
-    double best = 0, bestParse = 0;
+    double med = 0, medParse = 0;
+    BenchRuns medRuns, medParseRuns;
     std::size_t shown = 0;
     for (auto _ : state) {
         auto browser = std::make_shared<NetDiskVC>();
@@ -121,15 +123,15 @@ void BM_OpenFolderOf5000Files(benchmark::State& state)
         browser->tableview->layoutIfNeeded();
         const double open = msSince(start);
         shown = browser->allItems().size();
-        best = best == 0 ? open : std::min(best, open);
-        bestParse = bestParse == 0 ? parse : std::min(bestParse, parse);
+        med = medRuns.add(open);
+        medParse = medParseRuns.add(parse);
         state.SetIterationTime(open / 1000);
     }
     if (shown != std::size_t(kFolderFiles))
         benchFailed("folder of 5,000 files", "not every file was listed");
-    std::printf("folder of %d files: reply to first screen %.1f ms, the reply parsed in %.1f ms\n", kFolderFiles, best,
-        bestParse);
-    reportGoal("folder of 5,000 files opened, as a multiple of parsing its reply", best / bestParse, kOpenGoalRatio, "x");
+    std::printf("folder of %d files: reply to first screen %.1f ms, the reply parsed in %.1f ms\n", kFolderFiles, med,
+        medParse);
+    reportGoal("folder of 5,000 files opened, as a multiple of parsing its reply", med / medParse, kOpenGoalRatio, "x");
 }
 BENCHMARK(BM_OpenFolderOf5000Files)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -145,7 +147,8 @@ void BM_Preview20MiB(benchmark::State& state)
     file->setLength(kPreviewBytes);
     file->setUrlStr(service->url("/files/BIG"));
     const std::string barePath = platform::Sandbox::caches() + "/bare.bin";
-    double best = 0, bestBare = 0;
+    double med = 0, medBare = 0;
+    BenchRuns medRuns, medBareRuns;
     for (auto _ : state) {
         std::error_code error;
         std::filesystem::remove(file->cachePath(), error);
@@ -166,12 +169,12 @@ void BM_Preview20MiB(benchmark::State& state)
         if (screen->isLoading())
             benchFailed("20 MiB preview", "the preview never finished its download");
         navigation->popViewController(false);
-        best = best == 0 ? preview : std::min(best, preview);
-        bestBare = bestBare == 0 ? plain : std::min(bestBare, plain);
+        med = medRuns.add(preview);
+        medBare = medBareRuns.add(plain);
         state.SetIterationTime(preview / 1000);
     }
-    std::printf("20 MiB file: previewed in %.1f ms, downloaded by the bare client in %.1f ms\n", best, bestBare);
-    reportGoal("20 MiB file previewed, as a multiple of the bare download", best / bestBare, kPreviewGoalRatio, "x");
+    std::printf("20 MiB file: previewed in %.1f ms, downloaded by the bare client in %.1f ms\n", med, medBare);
+    reportGoal("20 MiB file previewed, as a multiple of the bare download", med / medBare, kPreviewGoalRatio, "x");
 }
 BENCHMARK(BM_Preview20MiB)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -204,7 +207,8 @@ std::vector<std::vector<FileCenterRecordList::Record>> documentPages()
 void BM_MergeDocumentPages(benchmark::State& state)
 {
     const auto pages = documentPages();
-    double bestPerPage = 0, bestSortPerPage = 0;
+    double medPerPage = 0, medSortPerPage = 0;
+    BenchRuns medPerPageRuns, medSortPerPageRuns;
     std::size_t kept = 0;
     for (auto _ : state) {
         double sorting = 0;
@@ -228,15 +232,15 @@ void BM_MergeDocumentPages(benchmark::State& state)
         kept = list.records().size();
         const double perPage = merging / kPages;
         const double sortPerPage = sorting / kPages;
-        bestPerPage = bestPerPage == 0 ? perPage : std::min(bestPerPage, perPage);
-        bestSortPerPage = bestSortPerPage == 0 ? sortPerPage : std::min(bestSortPerPage, sortPerPage);
+        medPerPage = medPerPageRuns.add(perPage);
+        medSortPerPage = medSortPerPageRuns.add(sortPerPage);
         state.SetIterationTime(merging / 1000);
     }
     if (kept != std::size_t(kPages * kPageSize - 2 * (kPages - 1)))
         benchFailed("document pages merged", "the merged list lost or doubled records");
     std::printf("%d document pages of %d: %.4f ms a page merged, %.4f ms a page sorted alone\n", kPages, kPageSize,
-        bestPerPage, bestSortPerPage);
-    reportGoal("a document page merged, as a multiple of sorting it alone", bestPerPage / bestSortPerPage,
+        medPerPage, medSortPerPage);
+    reportGoal("a document page merged, as a multiple of sorting it alone", medPerPage / medSortPerPage,
         kMergeGoalRatio, "x");
 }
 BENCHMARK(BM_MergeDocumentPages)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -273,7 +277,8 @@ void BM_SearchWith2000Hits(benchmark::State& state)
     QZClient::instance().setAccessToken("T1");
     auto window = std::make_shared<platform::Window>();
     window->makeKeyAndVisible();
-    double best = 0, bestParse = 0;
+    double med = 0, medParse = 0;
+    BenchRuns medRuns, medParseRuns;
     std::size_t shown = 0;
     for (auto _ : state) {
         auto search = std::make_shared<NetDiskSearchViewController>();
@@ -292,8 +297,8 @@ void BM_SearchWith2000Hits(benchmark::State& state)
         search->searchResultTable->layoutIfNeeded();
         const double found = msSince(start);
         shown = search->searchResults().size();
-        best = best == 0 ? found : std::min(best, found);
-        bestParse = bestParse == 0 ? parse : std::min(bestParse, parse);
+        med = medRuns.add(found);
+        medParse = medParseRuns.add(parse);
         state.SetIterationTime(found / 1000);
     }
     if (shown != std::size_t(kSearchHits)) {
@@ -301,8 +306,8 @@ void BM_SearchWith2000Hits(benchmark::State& state)
         benchFailed("search with 2,000 hits", "not every hit was listed");
     }
     std::printf("search with %d hits: keyword to the list laid out %.1f ms, the reply parsed in %.1f ms\n", kSearchHits,
-        best, bestParse);
-    reportGoal("search with 2,000 hits shown, as a multiple of parsing its reply", best / bestParse, kSearchGoalRatio, "x");
+        med, medParse);
+    reportGoal("search with 2,000 hits shown, as a multiple of parsing its reply", med / medParse, kSearchGoalRatio, "x");
 }
 BENCHMARK(BM_SearchWith2000Hits)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 //      against looking the 3,000 up in the contact book alone (goal: 2x or
 //      less).
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/categories/StringDateDisplay.h"
@@ -120,7 +121,8 @@ void BM_FeedLikeToRedrawnRow(benchmark::State& state)
     screen.feed->setActivities(feedActivities(""));
     screen.feed->refreshUI();
     screen.frame();
-    double best = 0;
+    double med = 0;
+    BenchRuns medRuns;
     std::size_t measuredPerLike = 0;
     int n = 0;
     for (auto _ : state) {
@@ -133,21 +135,22 @@ void BM_FeedLikeToRedrawnRow(benchmark::State& state)
         screen.frame();
         const double ms = feedMsSince(start);
         measuredPerLike = screen.feed->framesComputed() - before;
-        best = best == 0 ? ms : std::min(best, ms);
+        med = medRuns.add(ms);
         state.SetIterationTime(ms / 1000);
         while (platform::RunLoop::main().runOnce()) { }
     }
-    std::printf("2,000 activities: a like's answer to the redrawn row %.2f ms, %zu activity measured again\n", best, measuredPerLike);
+    std::printf("2,000 activities: a like's answer to the redrawn row %.2f ms, %zu activity measured again\n", med, measuredPerLike);
     if (measuredPerLike != 1)
         benchFailed("a like in the feed", "more than the liked activity was measured again");
-    reportGoal("a like in a feed of 2,000 activities to the redrawn row, one activity measured", best, kFeedFrameMs, "ms");
+    reportGoal("a like in a feed of 2,000 activities to the redrawn row, one activity measured", med, kFeedFrameMs, "ms");
 }
 BENCHMARK(BM_FeedLikeToRedrawnRow)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FeedFrames(benchmark::State& state)
 {
     const double width = 375;
-    double bestFrames = 0, bestTexts = 0;
+    double medFrames = 0, medTexts = 0;
+    BenchRuns medFramesRuns, medTextsRuns;
     int run = 0;
     for (auto _ : state) {
         const auto forFrames = feedActivities(" #" + std::to_string(run++));
@@ -159,16 +162,16 @@ void BM_FeedFrames(benchmark::State& state)
         start = FeedClock::now();
         measureFeedTexts(forTexts, width);
         const double texts = feedMsSince(start);
-        bestFrames = bestFrames == 0 ? frames : std::min(bestFrames, frames);
-        bestTexts = bestTexts == 0 ? texts : std::min(bestTexts, texts);
+        medFrames = medFramesRuns.add(frames);
+        medTexts = medTextsRuns.add(texts);
         state.SetIterationTime(frames / 1000);
     }
-    std::printf("2,000 activities: layouts %.2f ms, their texts measured alone %.2f ms\n", bestFrames, bestTexts);
-    if (bestTexts <= 0)
+    std::printf("2,000 activities: layouts %.2f ms, their texts measured alone %.2f ms\n", medFrames, medTexts);
+    if (medTexts <= 0)
         benchFailed("the feed's layouts", "measuring the texts took no time");
-    reportGoal("layouts of 2,000 activities, as a multiple of measuring their texts alone", bestFrames / bestTexts, kFrameGoalRatio, "");
+    reportGoal("layouts of 2,000 activities, as a multiple of measuring their texts alone", medFrames / medTexts, kFrameGoalRatio, "");
 }
-BENCHMARK(BM_FeedFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeedFrames)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MemberListOpen(benchmark::State& state)
 {
@@ -194,7 +197,9 @@ void BM_MemberListOpen(benchmark::State& state)
     for (int i = 0; i < kListMembers; ++i)
         ids.push_back("m" + std::to_string(i));
 
-    double best = 0, bestLookups = 0;
+    double med = 0, medLookups = 0;
+
+    BenchRuns medRuns, medLookupsRuns;
     std::vector<double> opens;
     for (auto _ : state) {
         auto window = std::make_shared<platform::Window>();
@@ -215,24 +220,24 @@ void BM_MemberListOpen(benchmark::State& state)
             benchmark::DoNotOptimize(doc.getUserWithId(id));
         const double lookups = feedMsSince(start);
         opens.push_back(ms);
-        best = best == 0 ? ms : std::min(best, ms);
-        bestLookups = bestLookups == 0 ? lookups : std::min(bestLookups, lookups);
+        med = medRuns.add(ms);
+        medLookups = medLookupsRuns.add(lookups);
         state.SetIterationTime(ms / 1000);
         window->setRootViewController(nullptr);
         while (platform::RunLoop::main().runOnce()) { }
     }
-    std::printf("a member list of 3,000: opened to its first frame %.2f ms; the 3,000 looked up alone %.2f ms\n", best, bestLookups);
+    std::printf("a member list of 3,000: opened to its first frame %.2f ms; the 3,000 looked up alone %.2f ms\n", med, medLookups);
     // Opening the list is done once at a time: the first, cold opening and
-    // the median say what the user waits for, beside the best.
+    // the median say what the user waits for, beside the median of the fastest lookups.
     if (!opens.empty()) {
         const double first = opens.front();
         std::sort(opens.begin(), opens.end());
         std::printf("  the list's first opening %.2f ms, median %.2f ms (%.2fx and %.2fx the lookups)\n", first,
-            opens[opens.size() / 2], first / bestLookups, opens[opens.size() / 2] / bestLookups);
+            opens[opens.size() / 2], first / medLookups, opens[opens.size() / 2] / medLookups);
     }
-    if (bestLookups <= 0)
+    if (medLookups <= 0)
         benchFailed("the member list", "looking the members up took no time");
-    reportGoal("a member list of 3,000 opened to its first frame, as a multiple of looking them up", best / bestLookups, kMemberGoalRatio, "");
+    reportGoal("a member list of 3,000 opened to its first frame, as a multiple of looking them up", med / medLookups, kMemberGoalRatio, "");
     doc.closeContactDoc();
 }
 BENCHMARK(BM_MemberListOpen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 //      time) with its lists rebuilt at each step, against one pass searching
 //      the keyword in every title and description (goal: 2x or less).
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "tasks/KVDProject.h"
@@ -81,7 +82,8 @@ KVDProjectBoard::List openBoard(const std::string& text)
 void BM_OpenBoardFromCache(benchmark::State& state)
 {
     const std::string text = boardText();
-    double best = 0, bestParse = 0;
+    double med = 0, medParse = 0;
+    BenchRuns medRuns, medParseRuns;
     std::size_t tasks = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -94,15 +96,15 @@ void BM_OpenBoardFromCache(benchmark::State& state)
         tasks = 0;
         for (const auto& board : boards)
             tasks += board->count();
-        best = best == 0 ? open : std::min(best, open);
-        bestParse = bestParse == 0 ? parse : std::min(bestParse, parse);
+        med = medRuns.add(open);
+        medParse = medParseRuns.add(parse);
         state.SetIterationTime(open / 1000);
     }
     if (tasks != std::size_t(kLists * kTasksPerList))
         benchFailed("board opened from the cache", "not every task came out");
     std::printf("board of %d tasks in %d lists: opened in %.1f ms, its text parsed in %.1f ms\n",
-        kLists * kTasksPerList, kLists, best, bestParse);
-    reportGoal("board of 5,000 tasks opened from the cache, as a multiple of parsing its text", best / bestParse,
+        kLists * kTasksPerList, kLists, med, medParse);
+    reportGoal("board of 5,000 tasks opened from the cache, as a multiple of parsing its text", med / medParse,
         kOpenGoalRatio, "x");
 }
 BENCHMARK(BM_OpenBoardFromCache)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -114,7 +116,8 @@ void BM_FiveCriterionFilter(benchmark::State& state)
     project->setTaskBoards(openBoard(boardText()));
     using K = KVDProjectFilter::Kind;
     const std::string keyword = "改版";
-    double best = 0, bestScan = 0;
+    double med = 0, medScan = 0;
+    BenchRuns medRuns, medScanRuns;
     std::size_t kept = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -136,15 +139,15 @@ void BM_FiveCriterionFilter(benchmark::State& state)
         kept = 0;
         for (const auto& board : filtered->taskBoards())
             kept += board->count();
-        best = best == 0 ? chain : std::min(best, chain);
-        bestScan = bestScan == 0 ? scan : std::min(bestScan, scan);
+        med = medRuns.add(chain);
+        medScan = medScanRuns.add(scan);
         state.SetIterationTime(chain / 1000);
     }
     if (kept == 0)
         benchFailed("five-criterion filter", "the chain kept no task");
-    std::printf("five-criterion filter over 5,000 tasks: %.2f ms (%zu kept), one keyword pass %.2f ms\n", best, kept,
-        bestScan);
-    reportGoal("five-criterion filter over 5,000 tasks, as a multiple of one keyword pass", best / bestScan,
+    std::printf("five-criterion filter over 5,000 tasks: %.2f ms (%zu kept), one keyword pass %.2f ms\n", med, kept,
+        medScan);
+    reportGoal("five-criterion filter over 5,000 tasks, as a multiple of one keyword pass", med / medScan,
         kFilterGoalRatio, "x");
 }
 BENCHMARK(BM_FiveCriterionFilter)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 // engine in the same run (goal: 1.5x or less). Every round brings titles no
 // measurement has seen yet, on both sides.
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
@@ -61,7 +62,8 @@ std::vector<std::shared_ptr<QRBTask>> rowTasks(int round)
 void BM_TaskCardRowHeights(benchmark::State& state)
 {
     const platform::Font font = platform::Font::systemFont(kRowTitleFontSize);
-    double best = 0, bestAlone = 0;
+    double med = 0, medAlone = 0;
+    BenchRuns medRuns, medAloneRuns;
     int round = 0;
     for (auto _ : state) {
         const auto rows = rowTasks(2 * round);
@@ -79,16 +81,16 @@ void BM_TaskCardRowHeights(benchmark::State& state)
                 sum += platform::measureText(task->taskName(), font, width - 28, 0, platform::LineBreakMode::WordWrap).height;
         const double measured = rowMsSince(start);
         benchmark::DoNotOptimize(sum);
-        best = best == 0 ? heights : std::min(best, heights);
-        bestAlone = bestAlone == 0 ? measured : std::min(bestAlone, measured);
+        med = medRuns.add(heights);
+        medAlone = medAloneRuns.add(measured);
         state.SetIterationTime(heights / 1000);
     }
-    if (bestAlone <= 0)
+    if (medAlone <= 0)
         benchFailed("task card rows", "the titles measured alone took no time");
     std::printf("%d task card rows at two widths: heights in %.1f ms, their titles measured alone in %.1f ms\n", kRowTasks,
-        best, bestAlone);
+        med, medAlone);
     reportGoal("card-row heights of 5,000 tasks at two widths, as a multiple of measuring their titles alone",
-        best / bestAlone, kRowGoalRatio, "x");
+        med / medAlone, kRowGoalRatio, "x");
 }
 BENCHMARK(BM_TaskCardRowHeights)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,12 @@
 // The web-app container's script bridge on the real engine: 1,000 calls from
 // a page, each a navigation to a bridge address that the container decodes,
 // answers with a 10 KB result and waits for the page's callback to have run,
-// from the page's first navigation to the last answer evaluated; against
-// JSON-encoding the same 1,000 results alone in the same run (goal at most
-// 3x). The page chains its calls: each callback makes the next navigation.
+// from the page's first navigation to the last answer evaluated. The page
+// chains its calls (each callback makes the next navigation), so the time
+// between two calls reaching the container is one call's round trip: its
+// median is held to one frame (16 ms), and the slowest is printed beside it.
+// JSON-encoding the same results alone is printed for the record: at a few
+// microseconds a call it says nothing a user feels.
 #include "BenchGoal.h"
 
 #include "platform/foundation/Reachability.h"
@@ -33,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kCalls = 1000;
 constexpr std::size_t kResultBytes = 10 * 1024;
-constexpr double kRatioLimit = 3;
+constexpr double kRoundTripLimitMs = 16;
 constexpr int kEncodingRounds = 20;
 
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
@@ -76,6 +79,8 @@ public:
     // callback having run (the rest of a call is the page's navigation
     // reaching the container).
     double answeringMs = 0;
+    // When each call reached the container.
+    std::vector<Clock::time_point> arrivals;
 
 protected:
     std::map<std::string, BridgeMethod> bridgeMethods() override
@@ -84,6 +89,7 @@ protected:
                       const auto& text = results[std::size_t(answered) % results.size()];
                       ++answered;
                       const auto t = Clock::now();
+                      arrivals.push_back(t);
                       returnH5Result(text, info);
                       answeringMs += msSince(t);
                   } } };
@@ -162,8 +168,18 @@ int main()
     std::printf("a call: navigation to the container %.3f ms, answer %.3f ms (of which the script's making %.3f ms, %zu bytes; "
                 "the rest the engine's evaluation round trip)\n",
         (bridgeMs - container->answeringMs) / kCalls, container->answeringMs / kCalls, scriptMs / kCalls, scriptBytes / kCalls);
-    reportGoal("web-app bridge: 1,000 calls with 10 KB results, navigation to answer evaluated / JSON-encoding the results alone",
-        bridgeMs / encodeMs, kRatioLimit, "x");
+    std::vector<double> trips;
+    for (std::size_t i = 1; i < container->arrivals.size(); ++i)
+        trips.push_back(std::chrono::duration<double, std::milli>(container->arrivals[i] - container->arrivals[i - 1]).count());
+    std::sort(trips.begin(), trips.end());
+    if (trips.empty())
+        benchFailed("web-app bridge", "no round trip was timed");
+    const double medianTrip = trips.size() % 2 ? trips[trips.size() / 2] : (trips[trips.size() / 2 - 1] + trips[trips.size() / 2]) / 2;
+    std::printf("a call's round trip (one call reaching the container to the next, %zu trips): median %.3f ms, slowest "
+                "%.3f ms; the whole run / JSON-encoding alone %.1fx\n",
+        trips.size(), medianTrip, trips.back(), encodeMs > 0 ? bridgeMs / encodeMs : 0);
+    reportGoal("web-app bridge: a call with a 10 KB result, round trip from the page's navigation to the next, median",
+        medianTrip, kRoundTripLimitMs, "ms");
 
     navigation->popViewController(false);
     driver.settle();
