@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kSeries = 4;
 constexpr int kValues = 2500;
-constexpr platform::Rect kFrame { 0, 0, 375, 260 };
+const platform::Rect kFrame { 0, 0, 375, 260 };
 
 double threadMs()
 {
@@ -82,18 +82,20 @@ std::shared_ptr<CrmLineChart> drawLineChart(const std::vector<std::vector<double
     return chart;
 }
 
+// The chart's own points, as polylines.
+std::vector<std::vector<platform::Point>> polylines;
+
 // The same polylines stroked on the canvas alone.
-void strokeOnly(const std::vector<std::vector<double>>& all)
+void strokeOnly(const std::vector<std::vector<double>>&)
 {
     platform::Canvas canvas(kFrame.size, 2);
-    for (const auto& values : all) {
+    for (const auto& points : polylines) {
         platform::Path path;
-        for (int k = 0; k < kValues; ++k) {
-            const platform::Point p { 45 + k * 305.0 / (kValues - 1), 225 - values[k] };
+        for (std::size_t k = 0; k < points.size(); ++k) {
             if (k == 0)
-                path.moveTo(p);
+                path.moveTo(points[k]);
             else
-                path.lineTo(p);
+                path.lineTo(points[k]);
         }
         canvas.strokePath(path, platform::Color::rgb(77, 186, 122), 2);
     }
@@ -109,6 +111,7 @@ void LineChartDataToCanvas(benchmark::State& state)
 void StrokePolylinesOnly(benchmark::State& state)
 {
     const auto all = figures();
+    polylines = drawLineChart(all)->pathPoints();
     for (auto _ : state)
         strokeOnly(all);
 }
@@ -123,8 +126,9 @@ int main(int argc, char** argv)
     testsupport::TempHome home;
     testsupport::VirtualClock clock;
     const auto all = figures();
-    const double stroke = medianMs([&] { strokeOnly(all); }, 7);
-    const double chart = medianMs([&] { benchmark::DoNotOptimize(drawLineChart(all)); }, 7);
+    polylines = drawLineChart(all)->pathPoints();
+    const double stroke = medianMs([&] { strokeOnly(all); }, 9);
+    const double chart = medianMs([&] { benchmark::DoNotOptimize(drawLineChart(all)); }, 9);
     reportGoal("four series of 2,500 values from data to a drawn canvas, times stroking the polylines alone",
         chart / stroke, 3, "x");
 

@@ -119,12 +119,12 @@ void CrmBarChart::getYValueMax()
 {
     std::int64_t top = 0;
     for (std::size_t i = 0; i < yValues_.size(); ++i) {
-        top = std::max(top, static_cast<std::int64_t>(value(i)));
-        top = std::max(top, static_cast<std::int64_t>(maxValue(i)));
+        top = std::max(top, crmChartWhole(value(i)));
+        top = std::max(top, crmChartWhole(maxValue(i)));
     }
     if (top % 2 != 0)
         ++top;
-    yValueMax_ = top == 0 ? static_cast<std::int64_t>(crmFiniteChartValue(yMinValue_)) : top;
+    yValueMax_ = top == 0 ? crmChartWhole(yMinValue_) : top;
 }
 
 void CrmBarChart::configYlabels()
@@ -139,7 +139,7 @@ void CrmBarChart::configYlabels()
         return;
     yLabelSum_ = sum < 4 ? 4 : sum;
     if (yMaxValue_ != 0 && std::isfinite(yMaxValue_)) {
-        yValueMax_ = static_cast<std::int64_t>(yMaxValue_);
+        yValueMax_ = crmChartWhole(yMaxValue_);
     } else {
         if (!yMaxValues_)
             yMaxValues_ = yValues_;
@@ -175,7 +175,8 @@ void CrmBarChart::updateBar()
         // Negative values, a maximum of 0 and an empty scale draw an empty
         // bar instead of a share of nothing.
         const double g = M > 0 && v > 0 ? std::min(v / M, 1.0) : 0;
-        const double r = M > 0 && yValueMax_ > 0 ? M / static_cast<double>(yValueMax_) : 0;
+        // A figure beyond the top of the scale fills the plot, no further.
+        const double r = M > 0 && yValueMax_ > 0 ? std::min(M / static_cast<double>(yValueMax_), 1.0) : 0;
         std::shared_ptr<BarView> bar;
         if (reuse) {
             bar = bars_[i];

@@ -56,6 +56,12 @@ double crmFiniteChartValue(double value)
     return std::isfinite(value) ? value : 0;
 }
 
+std::int64_t crmChartWhole(double value)
+{
+    return static_cast<std::int64_t>(
+        std::trunc(std::clamp(crmFiniteChartValue(value), -kCrmChartLargestWhole, kCrmChartLargestWhole)));
+}
+
 std::string crmFormatChartNumber(const std::string& format, double value, const char* fallback)
 {
     value = crmFiniteChartValue(value);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // A chart value through a printf-style format of one floating-point
@@ -12,3 +13,10 @@ std::string crmGroupedChartNumber(double value);
 
 // The value as a finite number: NaN and infinities read as 0.
 double crmFiniteChartValue(double value);
+
+// The largest whole number a chart's scale takes; figures beyond it are
+// held there rather than overflowing an integer.
+constexpr double kCrmChartLargestWhole = 1e15;
+// The value truncated to a whole number within ±kCrmChartLargestWhole
+// (NaN and infinities read as 0).
+std::int64_t crmChartWhole(double value);

@@ -261,6 +261,7 @@ TEST_F(CrmChartsTest, BarScaleGradesLabelsAndZones)
         { "negative draws empty", { -4, 2 }, std::nullopt, 2, 4, { 0, 1 } },
         { "short maxima read 0", { 3, 2 }, std::vector<double> { 6 }, 6, 4, { 0.5, 1 } },
         { "NaN and infinity read 0", { NAN, INFINITY }, std::nullopt, 5, 4, { 0, 0 } },
+        { "a huge figure is held at the largest scale", { 1e300, 1 }, std::nullopt, 1000000000000000, 4, { 1, 1 } },
     };
     for (const auto& c : cases) {
         auto chart = std::make_shared<CrmBarChart>(Rect { 0, 0, 318, 230 });
@@ -290,6 +291,11 @@ TEST_F(CrmChartsTest, BarScaleGradesLabelsAndZones)
     const double C = 230 - 30 - 20;
     EXPECT_DOUBLE_EQ(chart->bars()[0]->frame().height(), C);
     EXPECT_DOUBLE_EQ(chart->bars()[1]->frame().height(), C * 0.7);
+    auto beyond = std::make_shared<CrmBarChart>(Rect { 0, 0, 318, 230 });
+    beyond->setXLabels({ "a" });
+    beyond->setYValues({ 1e300 });
+    beyond->strokeChart();
+    EXPECT_DOUBLE_EQ(beyond->bars()[0]->frame().height(), C) << "a figure beyond the scale fills the plot";
     // Zones: from a bar's left edge to the next bar's left edge.
     const double col = chart->xLabelWidth();
     const double left0 = chart->barXPositionForIndex(0, chart->finalBarWidth());
