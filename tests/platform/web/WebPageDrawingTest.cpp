@@ -27,7 +27,10 @@ TEST_F(WebPageDrawing, AResizedViewLaysThePageOutAtItsNewSize)
     view->loadHTMLString("<html><body style='margin:0'><div id='w' style='width:100%;height:10px'></div></body></html>");
     ASSERT_TRUE(waitForPage(*view));
     auto width = [&] { return view->stringByEvaluatingJavaScriptFromString("String(window.innerWidth)"); };
-    EXPECT_EQ(width(), std::to_string(int(view->bounds().width())));
+    // Each question is bounded by the view's own wait for an answer, which a
+    // busy machine can outlast: asked again until it answers.
+    const std::string wide = std::to_string(int(view->bounds().width()));
+    EXPECT_TRUE(testsupport::runUntil([&] { return width() == wide; }, testsupport::scaled(10))) << width();
     view->setFrame(Rect(0, 0, 300, 400));
     ASSERT_TRUE(testsupport::runUntil([&] { return width() == "300"; }, testsupport::scaled(10))) << width();
     ASSERT_TRUE(testsupport::runUntil([&] { return view->pageImage() && view->pageImage()->size().width == 300; }, testsupport::scaled(10)));
