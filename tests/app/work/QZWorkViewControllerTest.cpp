@@ -282,3 +282,25 @@ TEST_F(QZWorkViewControllerTest, AComposerThatSentRefreshesTheList)
     ASSERT_TRUE(testsupport::runUntil([&] { return idsOf(*feed).size() == 2; }));
     EXPECT_EQ(requestsTo("GET", "/api/posts").size(), before + 1);
 }
+
+TEST_F(QZWorkViewControllerTest, StoredPostsShowBeforeThePauseAheadOfTheFirstRefresh)
+{
+    Json stored = Json::array();
+    for (int i = 0; i < 30; ++i)
+        stored.push_back(feedPost("s" + std::to_string(i)));
+    LocalCache::instance().insertMyListItems("posts", std::nullopt, stored);
+    setServerPosts(Json::array({ feedPost("n1"), feedPost("n2") }));
+
+    auto feed = std::make_shared<FeedListForTest>();
+    navigation->pushViewController(feed, false);
+    feed->viewDidAppear(false);
+    // The stored first page, with the clock not moved on.
+    ASSERT_TRUE(testsupport::runUntil([&] { return idsOf(*feed).size() == 25; }));
+    EXPECT_EQ(idsOf(*feed).front(), "s0");
+    EXPECT_EQ(service.requestCount(), 0u);
+
+    // The refresh after the pause replaces them with the server's page; the
+    // stored rows are not read a second time behind the first page.
+    clock.advance(QZWorkViewController::kPullRefreshDelay);
+    ASSERT_TRUE(testsupport::runUntil([&] { return idsOf(*feed) == std::vector<std::string> { "n1", "n2" }; }));
+}

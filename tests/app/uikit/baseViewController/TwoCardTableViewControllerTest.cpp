@@ -241,6 +241,28 @@ TEST_F(TwoCardTableViewControllerTest, CachedPageShowsFirstThenTheServerPageRepl
     expectRowsMatchItems();
 }
 
+TEST_F(TwoCardTableViewControllerTest, StoredPageIsInTheFirstFrameBeforeThePauseAheadOfTheRequest)
+{
+    store.insertMyListItems(kTwoCardApi, list->param.dump(), twoCardItems(0, 3, "缓存"));
+    servePages({ twoCardPage(twoCardItems(100, 2)) });
+    base = service.requestCount();
+    window->setRootViewController(list);
+    driver = std::make_unique<platform::testing::ScreenDriver>(window);
+    driver->settle();
+    // The clock has not moved: the stored rows are shown and nothing was asked.
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(list->activities(0)[0].value("title", ""), "缓存0");
+    EXPECT_EQ(requests(), 0u);
+    expectRowsMatchItems();
+
+    // After the pause, one request, whose page replaces the stored one.
+    clock.advance(TwoCardTableViewController::kPullToRefreshDelay);
+    ASSERT_TRUE(waitForRequests(1));
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(list->activities(0)[0].value("id", ""), "a100");
+    expectRowsMatchItems();
+}
+
 TEST_F(TwoCardTableViewControllerTest, ReplyThatChangesNothingMakesNoRowAgain)
 {
     store.insertMyListItems(kTwoCardApi, list->param.dump(), twoCardItems(0, 3, "缓存"));
