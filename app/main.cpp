@@ -55,6 +55,7 @@
 #include "workbench/WorkbenchScreens.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -229,6 +230,26 @@ void registerRtcCommand()
     });
 }
 
+// The first frame is on the screen (or, on the console alone, the first
+// screen has been printed): the stores' integrity checks, held since the
+// launch began, may read their files now. A launch timed from outside (the
+// launch benchmark) names a descriptor in QUORBEL_FIRST_FRAME_FD: one line
+// goes there, and the descriptor is closed.
+void didShowFirstFrame()
+{
+    LocalCache::instance().releaseIntegrityChecks();
+    const char* named = std::getenv("QUORBEL_FIRST_FRAME_FD");
+    if (!named || !*named)
+        return;
+    char* end = nullptr;
+    const long fd = std::strtol(named, &end, 10);
+    if (*end != '\0' || fd < 3 || fd > 1024)
+        return;
+    static constexpr char kLine[] = "first frame\n";
+    [[maybe_unused]] const auto written = ::write(static_cast<int>(fd), kLine, sizeof kLine - 1);
+    ::close(static_cast<int>(fd));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -241,6 +262,8 @@ int main(int argc, char** argv)
         return 2;
     }
     platform::Sandbox::configure(argc, argv);
+    // Nothing but the first frame's work before it.
+    LocalCache::instance().holdIntegrityChecks();
     // The stand-in phone's own pictures for the photo pickers (a first run
     // makes a few).
     platform::PhotoLibrary::shared().addPicturesFromFolder(platform::Sandbox::home() + "/Media/DCIM");
@@ -293,6 +316,7 @@ int main(int argc, char** argv)
     if (!options->console && platform::DisplayWindow::isDisplayPresent()) {
         display = platform::DisplayWindow::open();
         if (display) {
+            display->onFirstFrame = [] { didShowFirstFrame(); };
             display->onClose = [&] {
                 ending = true;
                 loop.stop();
@@ -319,6 +343,8 @@ int main(int argc, char** argv)
         platform::testing::ScreenDriver driver(delegate->window());
         driver.settle();
         std::cout << driver.dump() << std::flush;
+        if (!display)
+            didShowFirstFrame();
         platform::testing::ConsoleDriver console(driver);
         if (display) {
             // The window lives until it is closed; the console's commands

@@ -142,6 +142,7 @@ QZContactDoc::QZContactDoc()
     : queue_(platform::DispatchQueue::createSerial("QZContactDoc"))
     , refreshQueue_(platform::DispatchQueue::createSerial("QZContactDoc.conversations"))
     , readerQueue_(platform::DispatchQueue::createSerial("QZContactDoc.restore"))
+    , indexQueue_(platform::DispatchQueue::createSerial("QZContactDoc.search"))
 {
     nullUser_ = std::make_shared<QPAddressBookUser>(
         Json { { "id", "" }, { "name", "" }, { "fullname", "" }, { "groupID", "" }, { "avatar", "" } });
@@ -260,8 +261,11 @@ void QZContactDoc::restore(std::uint64_t generation)
         restored_ = true;
         mergedFromNet_ = {};
     }
-    if (merged)
+    if (merged) {
         afterMerge();
+        // The first keystroke of a launch then finds the index ready.
+        buildSearchIndexBehind();
+    }
 }
 
 // --- Merging ---
@@ -349,7 +353,7 @@ void QZContactDoc::afterMerge()
 {
     platform::RunLoop::main().post([this] { notifyAll(); });
     if (data_.get(&Data::searched))
-        refreshQueue_->async([this] { searchIndex(); });
+        buildSearchIndexBehind();
     refreshQueue_->async([] {
         auto& store = LocalCache::instance();
         store.updateChatsLastMsg();
@@ -488,6 +492,25 @@ void QZContactDoc::waitForMerges()
 {
     queue_->sync([] { });
     refreshQueue_->sync([] { });
+}
+
+void QZContactDoc::waitForSearchIndex()
+{
+    queue_->sync([] { });
+    indexQueue_->sync([] { });
+}
+
+void QZContactDoc::buildSearchIndexBehind()
+{
+    // One build queued at a time; a change while it runs queues the next.
+    if (indexQueued_.exchange(true))
+        return;
+    indexQueue_->async([this] {
+        indexQueued_ = false;
+        if (hooks_.willBuildSearchIndex)
+            hooks_.willBuildSearchIndex();
+        searchIndex(false);
+    });
 }
 
 bool QZContactDoc::isLoggedIn() const

@@ -118,6 +118,13 @@ public:
     // the conversation refreshes they started (tests, benchmarks; not from
     // the directory's queue).
     void waitForMerges();
+    // Waits until the whole-directory search's index, built behind the
+    // restore and behind each merge once the directory has been searched,
+    // is ready (tests, benchmarks; not from the directory's queues).
+    void waitForSearchIndex();
+    // Whether a keystroke now finds the index ready; one before searches
+    // the records themselves, with the same result.
+    bool isSearchIndexReady();
 
     // --- Synchronisation (QZContactDocSync.cpp; main thread) ---
     // Many calls within 0.2 s give one request; a call while one is
@@ -235,6 +242,9 @@ public:
         // Whether a user is signed in; the application delegate's answer
         // when empty.
         std::function<bool()> isLoggedIn;
+        // On the search index's queue, before each build of the index (a
+        // test holds it there to search before the index is ready).
+        std::function<void()> willBuildSearchIndex;
     };
     Hooks& hooks() { return hooks_; }
 
@@ -343,7 +353,17 @@ private:
     bool isVisibleUser(const std::string& id) const;
     // QZContactDocSections.cpp, QZContactDocSearch.cpp
     std::shared_ptr<const std::vector<SortedUser>> sortedUsers();
-    std::shared_ptr<const SearchIndex> searchIndex();
+    // Built now when not current; `searching` marks the directory searched.
+    std::shared_ptr<const SearchIndex> searchIndex(bool searching);
+    // The index when it is current, else nothing (and one is built behind).
+    std::shared_ptr<const SearchIndex> currentSearchIndex();
+    void buildSearchIndexBehind();
+    // The directory's ids in directory order (users, departments, chat
+    // groups): the order rows of equal pinyin keep.
+    std::vector<std::string> idsInDirectoryOrder(const Data& data) const;
+    // A keystroke while no index is current: every record read and matched
+    // as the index would, the matches put in pinyin order.
+    std::array<SharedContactList, 3> searchPlainly(const std::string& lower, bool digit);
 
     std::recursive_mutex condition_;
     platform::Guarded<Data> data_;
@@ -359,6 +379,9 @@ private:
     // Reads and parses the contact table's rows while the restore makes
     // records of those read before; waits on nothing of the directory.
     std::shared_ptr<platform::DispatchQueue> readerQueue_;
+    // Builds the search index behind the restore and the merges.
+    std::shared_ptr<platform::DispatchQueue> indexQueue_;
+    std::atomic<bool> indexQueued_ { false };
     // Main thread only.
     bool bSyncing_ = false;
     bool bNeedSyncAgain_ = false;

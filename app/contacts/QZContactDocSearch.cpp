@@ -231,7 +231,45 @@ struct QZContactDoc::SearchIndex {
     }
 };
 
-std::shared_ptr<const QZContactDoc::SearchIndex> QZContactDoc::searchIndex()
+std::vector<std::string> QZContactDoc::idsInDirectoryOrder(const Data& data) const
+{
+    std::vector<std::string> ids;
+    ids.reserve(data.byId.size());
+    for (const auto* kind : { &data.employees.slotById, &data.departments.slotById, &data.chatGroups.slotById }) {
+        std::vector<std::pair<std::size_t, const std::string*>> slots;
+        slots.reserve(kind->size());
+        for (const auto& [id, slot] : *kind)
+            slots.emplace_back(slot, &id);
+        std::sort(slots.begin(), slots.end());
+        for (const auto& slot : slots)
+            ids.push_back(*slot.second);
+    }
+    return ids;
+}
+
+std::shared_ptr<const QZContactDoc::SearchIndex> QZContactDoc::currentSearchIndex()
+{
+    const std::uint64_t visibility = QPAddressBookUser::visibilityChanges();
+    auto current = data_.withLock([&](Data& data) -> std::shared_ptr<const SearchIndex> {
+        data.searched = true;
+        if (data.searchIndex && data.searchIndexAt == data.changes && data.searchIndex->visibilityAt == visibility)
+            return data.searchIndex;
+        return nullptr;
+    });
+    if (!current)
+        buildSearchIndexBehind();
+    return current;
+}
+
+bool QZContactDoc::isSearchIndexReady()
+{
+    const std::uint64_t visibility = QPAddressBookUser::visibilityChanges();
+    return data_.withLock([&](const Data& data) {
+        return data.searchIndex && data.searchIndexAt == data.changes && data.searchIndex->visibilityAt == visibility;
+    });
+}
+
+std::shared_ptr<const QZContactDoc::SearchIndex> QZContactDoc::searchIndex(bool searching)
 {
     std::uint64_t stamp = 0;
     // Read before any flag is, so a deletion while the rows are chosen makes
@@ -240,20 +278,12 @@ std::shared_ptr<const QZContactDoc::SearchIndex> QZContactDoc::searchIndex()
     std::vector<std::string> ids;
     auto cached = data_.withLock([&](Data& data) -> std::shared_ptr<const SearchIndex> {
         stamp = data.changes;
-        data.searched = true;
+        if (searching)
+            data.searched = true;
         if (data.searchIndex && data.searchIndexAt == data.changes && data.searchIndex->visibilityAt == visibility)
             return data.searchIndex;
         // In directory order, so rows of equal pinyin keep one order.
-        ids.reserve(data.byId.size());
-        for (const auto* kind : { &data.employees.slotById, &data.departments.slotById, &data.chatGroups.slotById }) {
-            std::vector<std::pair<std::size_t, const std::string*>> slots;
-            slots.reserve(kind->size());
-            for (const auto& [id, slot] : *kind)
-                slots.emplace_back(slot, &id);
-            std::sort(slots.begin(), slots.end());
-            for (const auto& slot : slots)
-                ids.push_back(*slot.second);
-        }
+        ids = idsInDirectoryOrder(data);
         return nullptr;
     });
     if (cached)
@@ -326,6 +356,75 @@ std::shared_ptr<const QZContactDoc::SearchIndex> QZContactDoc::searchIndex()
     return index;
 }
 
+std::array<SharedContactList, 3> QZContactDoc::searchPlainly(const std::string& lower, bool digit)
+{
+    const std::uint8_t fields = digit ? SearchIndex::kDigitFields : SearchIndex::kLetterFields;
+    constexpr std::uint8_t kFields[] = { SearchIndex::kInitials, SearchIndex::kPinyin, SearchIndex::kMobile,
+        SearchIndex::kName };
+    const auto ids = data_.withLock([&](const Data& data) { return idsInDirectoryOrder(data); });
+    struct Match {
+        std::string pinyin;
+        SearchIndex::Kind kind = SearchIndex::Kind::User;
+        ContactPtr contact;
+        ThreadPtr group;
+    };
+    std::vector<Match> matches;
+    // The rows the index would have, each kept when one of its texts of the
+    // fields holds the text typed.
+    for (auto& contact : contactsForIds(ids, false)) {
+        if (!Contact::qrb_isValid(contact))
+            continue;
+        Match match;
+        const auto type = contact->contactType();
+        if (type == Contact::kTypeUser) {
+            if (!getUserWithId(contact->cid())->isUserVisible())
+                continue;
+            match.kind = SearchIndex::Kind::User;
+        } else if (type == Contact::kTypeChatGroup) {
+            match.kind = SearchIndex::Kind::ChatGroup;
+        } else if (type == Contact::kTypeDepartment) {
+            match.kind = SearchIndex::Kind::Department;
+        } else {
+            continue;
+        }
+        const std::array<std::string, 4> texts = { lowered(contact->firstPinyin()), lowered(contact->pinyinName()),
+            lowered(contact->mobile()), lowered(contact->fullname()) };
+        bool holds = false;
+        for (std::size_t f = 0; f < texts.size() && !holds; ++f)
+            holds = (kFields[f] & fields) && texts[f].find(lower) != std::string::npos;
+        if (!holds)
+            continue;
+        if (match.kind == SearchIndex::Kind::ChatGroup)
+            match.group = getChatGroupWithId(contact->cid());
+        match.pinyin = texts[1];
+        match.contact = std::move(contact);
+        matches.push_back(std::move(match));
+    }
+    std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) { return a.pinyin < b.pinyin; });
+    const auto myDepartments = getUserDepartments(QZUser::currentUser().userId());
+    Contact::List users, departments, groups;
+    for (auto& match : matches) {
+        switch (match.kind) {
+        case SearchIndex::Kind::User:
+            users.push_back(std::move(match.contact));
+            break;
+        case SearchIndex::Kind::Department: {
+            const std::string id = match.contact->cid();
+            if (std::find(myDepartments.begin(), myDepartments.end(), id) != myDepartments.end())
+                groups.push_back(std::make_shared<Contact>(*getChatGroupWithId(id)));
+            departments.push_back(std::move(match.contact));
+            break;
+        }
+        case SearchIndex::Kind::ChatGroup:
+            if (match.group->isOwned())
+                groups.push_back(std::move(match.contact));
+            break;
+        }
+    }
+    return { SharedContactList(std::move(users)), SharedContactList(std::move(departments)),
+        SharedContactList(std::move(groups)) };
+}
+
 std::array<SharedContactList, 3> QZContactDoc::queryAllContacts(const std::string& text)
 {
     std::array<SharedContactList, 3> found;
@@ -333,7 +432,11 @@ std::array<SharedContactList, 3> QZContactDoc::queryAllContacts(const std::strin
         return found;
     const std::string lower = lowered(text);
     const bool digit = isAllDigits(text);
-    const auto index = searchIndex();
+    // A keystroke before the index is ready (just after a launch's restore,
+    // or a merge) reads the records instead of waiting for it.
+    const auto index = currentSearchIndex();
+    if (!index)
+        return searchPlainly(lower, digit);
     const auto myDepartments = getUserDepartments(QZUser::currentUser().userId());
     // The rule of isMatchContact, on texts folded once. People and
     // departments are handed out as rows of the index; chat groups are few,

@@ -453,7 +453,7 @@ std::unique_ptr<SqlDatabase> openChecked(const std::string& path, const LocalCac
             return nullptr;
         // Derived from the salt of the file as it is now: a file moved aside
         // and made again has another.
-        auto key = SqlDatabaseKey::forFile(path, passphrase);
+        auto key = SqlDatabaseKey::forFileRemembered(path, passphrase);
         if (key.isEmpty()) {
             failure = "the database key could not be derived";
             return nullptr;
@@ -683,6 +683,12 @@ void LocalCache::checkIntegrityBehind(Database database, std::uint64_t generatio
         const auto path = queue ? queue->path() : std::string();
         queue.reset();
         waitForOpens();
+        {
+            std::unique_lock lock(checksLock_);
+            checksReleased_.wait(lock, [&] {
+                return !checksHeld_ || generation != openGenerations_[static_cast<int>(database)];
+            });
+        }
         if (opened && *wanted) {
             // One check at a time: each costs a key derivation and a read of
             // a whole file, beside the opens and first reads of a login.
@@ -746,8 +752,22 @@ void LocalCache::waitForOpens() const
             queue->waitUntilOpened();
 }
 
+void LocalCache::holdIntegrityChecks()
+{
+    std::lock_guard lock(checksLock_);
+    checksHeld_ = true;
+}
+
+void LocalCache::releaseIntegrityChecks()
+{
+    std::lock_guard lock(checksLock_);
+    checksHeld_ = false;
+    checksReleased_.notify_all();
+}
+
 void LocalCache::waitForIntegrityChecks()
 {
+    releaseIntegrityChecks();
     std::vector<std::thread> finished;
     {
         std::unique_lock lock(checksLock_);
@@ -881,6 +901,11 @@ void LocalCache::closeDB()
             [database](auto& queues) { return std::move(queues[static_cast<int>(database)]); });
         if (queue)
             queue->close();
+    }
+    {
+        // Held checks of the files just closed are dropped.
+        std::lock_guard lock(checksLock_);
+        checksReleased_.notify_all();
     }
     platform::RunLoop::main().cancel(reopenKey());
     resetPullStatus();

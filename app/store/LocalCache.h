@@ -125,8 +125,15 @@ public:
     // Waits for an open still under way.
     bool isOpen(Database database) const;
     // Waits until the integrity checks of the opens so far have finished (a
-    // verdict of damage is then queued on the main thread).
+    // verdict of damage is then queued on the main thread). Releases checks
+    // that are held.
     void waitForIntegrityChecks();
+    // A launch holds the integrity checks (each reads a whole file) until
+    // its first frame is on the screen, and releases them then: the opens
+    // before it check only that each file decrypts and holds its tables.
+    // Checks of opens meanwhile wait; a closing drops them.
+    void holdIntegrityChecks();
+    void releaseIntegrityChecks();
     // Waits until every database whose open is under way is ready or has
     // failed, and until openUserDatabases() under way has returned (any
     // thread but a database queue's and the one opening). Work that can wait
@@ -280,6 +287,8 @@ private:
     std::mutex checksLock_;
     std::condition_variable checksDone_;
     int checksRunning_ = 0;
+    bool checksHeld_ = false;
+    std::condition_variable checksReleased_;
     // The checks' threads, joined rather than left to end on their own: a
     // thread's exit still runs the crypto library's per-thread clean-up,
     // which must not meet the library's own clean-up at process exit.

@@ -3,12 +3,18 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include "platform/foundation/Keychain.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -35,6 +41,48 @@ void appendHex(std::string& out, const unsigned char* bytes, std::size_t count)
         out.push_back(kDigits[bytes[i] >> 4]);
         out.push_back(kDigits[bytes[i] & 0xf]);
     }
+}
+
+using Salt = std::array<unsigned char, kSaltBytes>;
+
+// The files of a login open side by side, each on its own thread; the
+// keychain is asked by one at a time.
+std::mutex keychainLock;
+
+std::optional<Salt> saltOf(const std::string& path)
+{
+    Salt salt {};
+    std::ifstream file(path, std::ios::binary);
+    if (file && file.read(reinterpret_cast<char*>(salt.data()), kSaltBytes).gcount() == kSaltBytes)
+        return salt;
+    return std::nullopt;
+}
+
+// What the remembered key is checked against: the salt and the passphrase
+// it was derived from, as one digest.
+std::string sourceDigest(const Salt& salt, const std::string& passphrase)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH] = {};
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    const bool done = context && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1
+        && EVP_DigestUpdate(context, salt.data(), salt.size()) == 1
+        && EVP_DigestUpdate(context, passphrase.data(), passphrase.size()) == 1
+        && EVP_DigestFinal_ex(context, digest, nullptr) == 1;
+    EVP_MD_CTX_free(context);
+    std::string text;
+    if (done)
+        appendHex(text, digest, sizeof digest);
+    OPENSSL_cleanse(digest, sizeof digest);
+    return text;
+}
+
+std::string accountOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+void wipeText(std::string& text)
+{
+    if (!text.empty())
+        OPENSSL_cleanse(text.data(), text.size());
+    text.clear();
 }
 
 } // namespace
@@ -78,6 +126,61 @@ SqlDatabaseKey SqlDatabaseKey::forFile(const std::string& path, const std::strin
         key.text_.push_back('\'');
     }
     OPENSSL_cleanse(derived.data(), derived.size());
+    return key;
+}
+
+SqlDatabaseKey SqlDatabaseKey::forFileRemembered(const std::string& path, const std::string& passphrase)
+{
+    if (isRaw(passphrase))
+        return forFile(path, passphrase);
+    const auto account = accountOf(path);
+    const auto salt = saltOf(path);
+    if (salt) {
+        // "<digest of salt and passphrase> <key>"; the key names its salt.
+        std::optional<std::string> stored;
+        {
+            std::lock_guard lock(keychainLock);
+            stored = platform::Keychain::passwordForService(kRememberedKeysService, account);
+        }
+        if (stored) {
+            const auto digest = sourceDigest(*salt, passphrase);
+            const auto space = stored->find(' ');
+            SqlDatabaseKey remembered;
+            if (!digest.empty() && space == digest.size() && CRYPTO_memcmp(stored->data(), digest.data(), digest.size()) == 0) {
+                remembered.text_.reserve(stored->size() - space - 1);
+                remembered.text_.assign(*stored, space + 1);
+            }
+            wipeText(*stored);
+            std::string saltHex;
+            appendHex(saltHex, salt->data(), salt->size());
+            const auto& text = remembered.text_;
+            if (isRaw(text) && text.size() == 3 + 2 * (kKeyBytes + kSaltBytes)
+                && text.compare(2 + 2 * kKeyBytes, saltHex.size(), saltHex) == 0)
+                return remembered;
+        }
+    }
+    auto key = forFile(path, passphrase);
+    if (key.isEmpty())
+        return key;
+    // The salt the key carries is the one the file has, or gets at its
+    // first write.
+    Salt keySalt {};
+    for (int i = 0; i < kSaltBytes; ++i)
+        keySalt[static_cast<std::size_t>(i)] = static_cast<unsigned char>(
+            std::stoi(key.text_.substr(static_cast<std::size_t>(2 + 2 * kKeyBytes + 2 * i), 2), nullptr, 16));
+    std::string item;
+    // Reserved once, as the key's own text is.
+    item.reserve(2 * SHA256_DIGEST_LENGTH + 1 + key.text_.size());
+    item.append(sourceDigest(keySalt, passphrase));
+    item.push_back(' ');
+    item.append(key.text_);
+    // Not remembered is only slower: the next open derives again.
+    if (item.size() > 1 + key.text_.size()) {
+        std::lock_guard lock(keychainLock);
+        platform::Keychain::setPassword(item, kRememberedKeysService, account);
+    }
+    wipeText(item);
+    OPENSSL_cleanse(keySalt.data(), keySalt.size());
     return key;
 }
 

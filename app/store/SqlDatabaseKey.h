@@ -15,6 +15,15 @@ public:
     // without one yet (new or empty) gets a fresh salt, which the first write
     // puts in its header.
     static SqlDatabaseKey forFile(const std::string& path, const std::string& passphrase);
+    // The same, remembered across launches: the key a passphrase gave for a
+    // file's salt is kept in the keychain (where the passphrase itself is,
+    // never in a file or setting of ours) under the file's name, with a
+    // digest of the salt and passphrase it came from. A later open of the
+    // same file with the same passphrase takes it without deriving; another
+    // salt (a file made again) or passphrase derives afresh and replaces it.
+    static SqlDatabaseKey forFileRemembered(const std::string& path, const std::string& passphrase);
+    // The keychain's service of the remembered keys.
+    static constexpr const char* kRememberedKeysService = "com.quorbel.db.derivedkeys";
 
     SqlDatabaseKey() = default;
     ~SqlDatabaseKey();

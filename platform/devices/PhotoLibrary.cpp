@@ -10,6 +10,7 @@
 #include "platform/devices/AssetsGroup.h"
 #include "platform/devices/AssetsLibrary.h"
 #include "platform/devices/FetchResult.h"
+#include "platform/graphics/JpegHeader.h"
 #include "platform/devices/SamplePictures.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
@@ -306,15 +307,17 @@ std::size_t PhotoLibrary::addPicturesFromFolder(const std::string& folder)
         std::shared_ptr<PhotoAssetCollection> panoramas;
         for (const auto& file : files) {
             auto bytes = AtomicFile::read(file.string());
-            auto picture = bytes ? Image::fromData(*bytes) : nullptr;
-            if (!picture) {
+            // Read at every launch: the header gives the size, and the
+            // pixels are decoded only when a picker shows the picture.
+            const auto size = bytes ? jpegPixelSize(*bytes) : std::nullopt;
+            if (!size) {
                 Log::warning("PhotoLibrary", "{} is no picture; left out", file.filename().string());
                 continue;
             }
             PhotoAsset::Seed seed;
             seed.mediaType = AssetMediaType::Image;
-            seed.pixelWidth = picture->pixelWidth();
-            seed.pixelHeight = picture->pixelHeight();
+            seed.pixelWidth = size->first;
+            seed.pixelHeight = size->second;
             seed.jpegData = std::move(*bytes);
             const auto modified = fs::last_write_time(file, error);
             if (!error)

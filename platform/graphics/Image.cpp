@@ -1,4 +1,5 @@
 #include "platform/graphics/Image.h"
+#include "platform/graphics/JpegHeader.h"
 
 #include <cairo/cairo.h>
 #include <png.h>
@@ -240,6 +241,24 @@ std::shared_ptr<Image> Image::solid(Size size, Color color, double scale)
     cairo_destroy(cr);
     cairo_surface_flush(image->surface_);
     return image;
+}
+
+std::optional<std::pair<int, int>> jpegPixelSize(std::string_view bytes)
+{
+    if (bytes.size() < 3 || bytes.substr(0, 3) != std::string_view("\xFF\xD8\xFF", 3))
+        return std::nullopt;
+    tjhandle tj = tjInitDecompress();
+    if (!tj)
+        return std::nullopt;
+    int w = 0, h = 0, subsampling = 0, colorspace = 0;
+    std::optional<std::pair<int, int>> size;
+    if (tjDecompressHeader3(tj, reinterpret_cast<const unsigned char*>(bytes.data()),
+            static_cast<unsigned long>(bytes.size()), &w, &h, &subsampling, &colorspace)
+            == 0
+        && w > 0 && h > 0 && acceptableSize(w, h))
+        size = std::make_pair(w, h);
+    tjDestroy(tj);
+    return size;
 }
 
 std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale)

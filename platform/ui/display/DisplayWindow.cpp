@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -241,6 +242,8 @@ std::size_t DisplayWindow::drawFrame()
     if (!sent.empty()) {
         SDL_UpdateWindowSurfaceRects(d_->window, sent.data(), int(sent.size()));
         d_->sendWholeFrame = false;
+        if (onFirstFrame && !windows.empty())
+            std::exchange(onFirstFrame, nullptr)();
     }
     // Sending waits for the display's answer, which may bring events along
     // that no longer show on the connection: they are read now, and what

@@ -39,6 +39,9 @@ public:
 
     // Runs when the user closes the window.
     std::function<void()> onClose;
+    // Runs once, when the first frame with a window in it has been sent to
+    // the screen.
+    std::function<void()> onFirstFrame;
 
     // Draws the windows now and sends what changed to the screen; the
     // number of rectangles sent (0: the screen already showed it).
