@@ -64,7 +64,8 @@ build_release() {
 }
 
 # Starts the demo service with its broker on free loopback ports and sets
-# demo_url and demo_broker_port. The service reads its standard input from a
+# demo_url, demo_broker_port and demo_rtc_relay (the call relay's address, as
+# QUORBEL_RTC_RELAY takes it). The service reads its standard input from a
 # pipe this shell holds: when the shell ends, however it ends, the pipe
 # closes and the service stops with its broker.   start_demo LOG [OPTIONS...]
 start_demo() {
@@ -72,11 +73,13 @@ start_demo() {
   shift
   coproc DEMO { exec "$programs/tools/demo-service/quorbel-demo-service" --log "$log" "$@"; }
   demo_pid=$DEMO_PID
-  if ! read -r -t 60 demo_url demo_broker_port <&"${DEMO[0]}" || [ -z "$demo_broker_port" ]; then
+  local relay_port=
+  if ! read -r -t 60 demo_url demo_broker_port relay_port <&"${DEMO[0]}" || [ -z "$demo_broker_port" ]; then
     echo "scripts/$(basename "$0"): the demo service did not start (its requests log: $log)" >&2
     stop_demo
     return 1
   fi
+  demo_rtc_relay=${relay_port:+127.0.0.1:$relay_port}
 }
 
 # Stops the demo service (and so its broker) if it runs.   stop_demo

@@ -361,7 +361,7 @@ void QRBVchatSessionViewController::refreshInvitation()
 void QRBVchatSessionViewController::refreshCanvasDeep(bool)
 {
     view();
-    canvasCollectionView->invalidateLayout();
+    // A reload lays the grid out anew from the session as it is now.
     canvasCollectionView->reloadData();
 }
 

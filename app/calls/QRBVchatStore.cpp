@@ -15,6 +15,7 @@
 #include "calls/QRBVchatCanvasView.h"
 #include "calls/QRBVchatShortcutEntrance.h"
 #include "calls/QRBVchatUtility.h"
+#include "chat/Status.h"
 #include "chat/Thread.h"
 #include "platform/devices/AudioFilePlayer.h"
 #include "platform/foundation/Bundle.h"
@@ -788,6 +789,35 @@ void QRBVchatStore::endOfCallSteps()
     if (auto screen = currentViewController())
         screen->didHangUpSession();
     currentViewController_.reset();
+}
+
+std::shared_ptr<Status> QRBVchatStore::sendMessageWithThread(const std::string& text, const std::shared_ptr<Thread>& thread)
+{
+    if (!thread)
+        return nullptr;
+    return OAAppDelegate::sendTextMsg(text, qrbvchat_copyThread(*thread));
+}
+
+std::vector<std::shared_ptr<Status>> QRBVchatStore::sendMessageToUserIds(const std::string& text, const std::vector<std::string>& userIds)
+{
+    std::vector<std::shared_ptr<Status>> sent;
+    for (const auto& id : userIds)
+        if (id.empty())
+            return sent;
+    for (const auto& id : userIds)
+        if (auto msg = sendMessageToUserId(text, id))
+            sent.push_back(std::move(msg));
+    return sent;
+}
+
+std::shared_ptr<Status> QRBVchatStore::sendMessageToUserId(const std::string& text, const std::string& userId)
+{
+    if (text.empty() || userId.empty() || userId == currentUserId())
+        return nullptr;
+    auto thread = std::make_shared<Thread>();
+    thread->setTargetId(userId);
+    thread->setTargetType("2");
+    return OAAppDelegate::sendTextMsg(text, thread);
 }
 
 void QRBVchatStore::resetEverything()

@@ -12,6 +12,7 @@
 
 class QRBVchatCanvasPool;
 class QRBVchatShortcutEntrance;
+class Status;
 class Thread;
 namespace platform {
 class AudioFilePlayer;
@@ -85,6 +86,12 @@ public:
     void sendMemberIds(const std::vector<std::string>& ids, const std::string& type);
     void resetEverything();
     void sessionViewControllerDidPresent(QRBVchatSessionViewController& screen);
+    // A text as a chat message: into a copy of the conversation, or into the
+    // one-to-one conversation with each user (never the signed-in one). What
+    // was sent is answered; nothing where the input names no one.
+    std::shared_ptr<Status> sendMessageWithThread(const std::string& text, const std::shared_ptr<Thread>& thread);
+    std::vector<std::shared_ptr<Status>> sendMessageToUserIds(const std::string& text, const std::vector<std::string>& userIds);
+    std::shared_ptr<Status> sendMessageToUserId(const std::string& text, const std::string& userId);
 
     // --- The screen's delegate ---
     void sessionViewControllerWillAppear(QRBVchatSessionViewController&) override;

@@ -1,5 +1,6 @@
 #include "platform/devices/AudioFilePlayer.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/devices/AudioFile.h"
@@ -47,17 +48,35 @@ bool AudioFilePlayer::play()
         return true;
     prepared_ = true;
     playing_ = true;
+    if (paused_) {
+        // Goes on where it was held: the same loop, the rest of its length.
+        paused_ = false;
+        scheduleEnd(pausedPosition_);
+        return true;
+    }
     loopsPlayed_ = 0;
     ++gAudioFilePlayerStarts;
     scheduleEnd();
     return true;
 }
 
-void AudioFilePlayer::scheduleEnd()
+void AudioFilePlayer::pause()
 {
-    startedAt_ = RunLoop::main().now();
+    if (!playing_)
+        return;
+    pausedPosition_ = std::min(duration_, std::max(0.0, RunLoop::main().now() - startedAt_));
+    if (endTimer_)
+        RunLoop::main().cancel(endTimer_);
+    endTimer_ = 0;
+    playing_ = false;
+    paused_ = true;
+}
+
+void AudioFilePlayer::scheduleEnd(double position)
+{
+    startedAt_ = RunLoop::main().now() - position;
     std::weak_ptr<AudioFilePlayer> weak = weak_from_this();
-    endTimer_ = RunLoop::main().schedule(duration_, [weak] {
+    endTimer_ = RunLoop::main().schedule(std::max(0.0, duration_ - position), [weak] {
         if (auto player = weak.lock())
             player->finished();
     });
@@ -69,11 +88,15 @@ void AudioFilePlayer::stop()
         RunLoop::main().cancel(endTimer_);
     endTimer_ = 0;
     playing_ = false;
+    paused_ = false;
+    pausedPosition_ = 0;
 }
 
 double AudioFilePlayer::currentTime() const
 {
-    return playing_ ? RunLoop::main().now() - startedAt_ : 0;
+    if (playing_)
+        return RunLoop::main().now() - startedAt_;
+    return paused_ ? pausedPosition_ : 0;
 }
 
 void AudioFilePlayer::finished()

@@ -1,13 +1,17 @@
 // Calls: the call notices the app publishes on "messages/vchat" become pushes
-// to the other members, as the server turns them; and a steering route that
-// has a colleague call the signed-in user, so that the ringing screen can be
-// tried by hand.
+// to the other members, as the server turns them, and the colleagues of the
+// world who answer calls join the call through the relay (DemoRtcRelay.h);
+// and a steering route that has a colleague call the signed-in user, so that
+// the ringing screen and a call can be tried by hand with one app.
+#include <algorithm>
 #include <random>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "DemoCalls.h"
 #include "DemoRoutes.h"
+#include "DemoRtcRelay.h"
 #include "DemoWorldState.h"
 
 using namespace demoworld;
@@ -15,6 +19,10 @@ using namespace demoworld;
 namespace {
 
 constexpr const char* kCallTopic = "messages/vchat";
+// A called colleague picks up after this long and hangs up after a minute
+// (or when nobody else is left).
+constexpr double kAnswerAfterSeconds = 3;
+constexpr double kStaySeconds = 60;
 
 // {"action": "vchat/created" or "vchat/invited", "content": {"sessionInfo",
 // "targetIds"}} from the app: one push per member but the sender, with the
@@ -57,7 +65,45 @@ std::string newSessionId()
 
 } // namespace
 
-void readCallsSeed(demoworld::Seed&, DemoWorld::State&) { }
+void readCallsSeed(demoworld::Seed& seed, DemoWorld::State& state)
+{
+    if (!seed.json.contains("callAnswerers"))
+        return;
+    state.callAnswerers = idList(seed.json, "callAnswerers", "callAnswerers");
+    state.knownUsers(state.callAnswerers, "callAnswerers");
+}
+
+void DemoWorld::withCallsState(const std::function<void(State&)>& work)
+{
+    state_->withLock([&](State& s) { work(s); });
+}
+
+namespace {
+
+// The colleagues among the called who answer, through the relay.
+void answerCalled(DemoWorld& world, const Json& payload)
+{
+    auto relay = DemoRtcRelay::current();
+    const Json content = payload.is_object() ? payload.value("content", Json()) : Json();
+    if (!relay || !content.is_object() || textOf(payload, "action") != "vchat/created")
+        return;
+    const Json session = content.value("sessionInfo", Json());
+    const Json targets = content.value("targetIds", Json());
+    const std::string channel = textOf(session, "sessionId");
+    const std::string sender = textOf(session, "invitedById");
+    if (numberOf(channel) == 0 || numberOf(channel) > 0xffffffffLL || !targets.is_array())
+        return;
+    std::vector<std::string> answerers;
+    world.withCallsState([&](DemoWorld::State& s) { answerers = s.callAnswerers; });
+    for (const auto& target : targets) {
+        const std::string id = target.is_string() ? target.get<std::string>() : std::string();
+        const auto uid = numberOf(id);
+        if (id != sender && uid > 0 && uid <= 0xffffffffLL && std::count(answerers.begin(), answerers.end(), id))
+            relay->answerCall(channel, static_cast<std::uint32_t>(uid), kAnswerAfterSeconds, kStaySeconds);
+    }
+}
+
+} // namespace
 
 void addCallsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 {
@@ -65,6 +111,7 @@ void addCallsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
         const auto pushes = pushesOfNotice(payload);
         if (service.publish && !pushes.empty())
             service.publish(pushes);
+        answerCalled(service.world, payload);
     });
     // "demo/calls from=ID" (the console's request command): that colleague
     // calls the signed-in user in their one-to-one chat.
@@ -74,7 +121,11 @@ void addCallsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
             from = "1002";
         if (numberOf(from) == 0 || from == c.userId)
             return demoRefused("1", "from names no colleague");
-        const Json session = { { "sessionId", newSessionId() }, { "createdById", from }, { "invitedById", from }, { "sessionType", "1" },
+        const std::string sessionId = newSessionId();
+        // The caller waits in the call for the user to pick up.
+        if (auto relay = DemoRtcRelay::current(); relay && numberOf(from) <= 0xffffffffLL)
+            relay->hostCall(sessionId, static_cast<std::uint32_t>(numberOf(from)), kStaySeconds);
+        const Json session = { { "sessionId", sessionId }, { "createdById", from }, { "invitedById", from }, { "sessionType", "1" },
             { "chatId", from }, { "chatType", "2" }, { "userIds", { from, c.userId } } };
         if (service.publish)
             service.publish({ { kUserTopicPrefix + c.userId, Json { { "action", "vchat/created" }, { "content", session } }.dump() } });

@@ -1,5 +1,6 @@
 #include "DemoAccount.h"
 #include "DemoCalendar.h"
+#include "DemoCalls.h"
 #include "DemoApprovals.h"
 #include "DemoAttendance.h"
 #include "DemoAttendanceOutdoor.h"
@@ -16,9 +17,6 @@
 #include "DemoWebVotesMail.h"
 #include "DemoWorkbench.h"
 
-// Calls keep no state of their own (DemoCalls.cpp).
-void readCallsSeed(demoworld::Seed& seed, DemoWorld::State& state);
-void addCallsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);
 
 // The one table of the demo service's subsystems. A new subsystem is a
 // DemoX.cpp/.h pair holding its state, its seed reader and its routes, its

@@ -334,6 +334,8 @@ public:
     void withFeedState(const std::function<void(State&)>& work);
     // The vote pages and the web mail (DemoWebVotesMail.cpp), the same way.
     void withWebVotesMailState(const std::function<void(State&)>& work);
+    // The colleagues who answer calls (DemoCalls.cpp), the same way.
+    void withCallsState(const std::function<void(State&)>& work);
 
 private:
     explicit DemoWorld(std::unique_ptr<platform::Guarded<State>> state);

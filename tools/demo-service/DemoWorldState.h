@@ -13,6 +13,7 @@
 
 #include "DemoAccount.h"
 #include "DemoCalendar.h"
+#include "DemoCalls.h"
 #include "DemoApprovals.h"
 #include "DemoAttendance.h"
 #include "DemoChat.h"
@@ -101,7 +102,7 @@ struct Seed {
 // state joins the list of bases.
 struct DemoWorld::State : DemoDirectoryState, DemoAccountState, DemoChatState, DemoFeedState, DemoProjectsState,
                           DemoCalendarState, DemoApprovalsState, DemoFilesState, DemoAttendanceState, DemoWorkbenchState,
-                          DemoWebVotesMailState {
+                          DemoWebVotesMailState, DemoCallsState {
     // The newest version given out: messages, conversations and the
     // directory share one sequence.
     std::int64_t lastVersion = 0;

@@ -4,9 +4,10 @@
 //   quorbel-demo-service [--world FILE] [--log FILE] [--chatter SECONDS] [--keep-stdin] [--many-projects]
 //   quorbel-demo-service --hash PASSWORD
 //
-// Starts a mosquitto broker on a free loopback port and the REST paths on
-// another, then prints one line on standard output when both are ready:
-//   <API base URL> <broker port>
+// Starts a mosquitto broker on a free loopback port, the REST paths on
+// another and the call relay of the engine stand-in (DemoRtcRelay.h) on a
+// third, then prints one line on standard output when all are ready:
+//   <API base URL> <broker port> <call relay port>
 // It stops, and stops its broker, at SIGTERM, SIGINT or SIGHUP, and when its
 // standard input ends (unless --keep-stdin), so a script that holds the
 // other end of a pipe to it never leaves it behind; the broker also ends
@@ -27,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoProjects.h"
+#include "DemoRtcRelay.h"
 #include "DemoService.h"
 #include "DemoWorld.h"
 #include "support/Broker.h"
@@ -121,12 +123,17 @@ int main(int argc, char** argv)
     options.logPath = logPath;
     options.console = &std::cerr;
     options.chatterSeconds = chatterSeconds;
+    auto relay = DemoRtcRelay::start(error);
+    if (!relay) {
+        std::cerr << "quorbel-demo-service: " << error << "\n";
+        return 1;
+    }
     DemoService service(*world, options);
     if (!service.start(error)) {
         std::cerr << "quorbel-demo-service: " << error << "\n";
         return 1;
     }
-    std::cout << service.baseUrl() << " " << broker.port() << std::endl;
+    std::cout << service.baseUrl() << " " << broker.port() << " " << relay->port() << std::endl;
 
     if (!keepStdin)
         std::thread(watchInput).detach();

@@ -2,6 +2,8 @@
 
 #include "CallScreensFixture.h"
 #include "OAAppDelegate.h"
+#include "chat/Status.h"
+#include "store/LocalCacheChat.h"
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "platform/foundation/Reachability.h"
 #include "store/LocalCache.h"
@@ -96,6 +98,43 @@ TEST_F(CallNoticeBrokerTest, ANoticeLostToADownBrokerGoesOutOnceAfterReconnectin
     EXPECT_EQ(info["sessionId"], session->objectId());
     EXPECT_EQ(notice["content"]["targetIds"], Json({ "1002", "1003", "1001" }));
     EXPECT_FALSE(store()->hasPendingCreationNotice());
+}
+
+// The coordinator's chat messages go through the chat's own send: stored for
+// the conversation and handed to the push channel.
+TEST_F(CallNoticeBrokerTest, TextsGoToACopyOfTheConversationOrToEachOtherUser)
+{
+    auto room = thread("g1", "1");
+    auto sent = store()->sendMessageWithThread("开会了", room);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->targetId(), "g1");
+    EXPECT_EQ(sent->targetType(), "1");
+    EXPECT_EQ(sent->getText(), "开会了");
+    auto stored = LocalCache::instance().queryMsgById(sent->statusId());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->getText(), "开会了");
+    EXPECT_FALSE(store()->sendMessageWithThread("x", nullptr));
+
+    const struct {
+        std::vector<std::string> ids;
+        std::vector<std::string> reached;
+    } cases[] = {
+        { { "1002", "1001", "1003" }, { "1002", "1003" } },
+        { { "1002", "" }, {} },
+        { { "1001" }, {} },
+        { {}, {} },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> reached;
+        for (const auto& msg : store()->sendMessageToUserIds("在吗", c.ids)) {
+            EXPECT_EQ(msg->targetType(), "2");
+            EXPECT_TRUE(LocalCache::instance().queryMsgById(msg->statusId()));
+            reached.push_back(msg->targetId());
+        }
+        EXPECT_EQ(reached, c.reached) << c.ids.size();
+    }
+    EXPECT_FALSE(store()->sendMessageToUserId("", "1002"));
+    EXPECT_FALSE(store()->sendMessageToUserId("在吗", ""));
 }
 
 } // namespace

@@ -100,6 +100,62 @@ TEST_F(AudioFilePlayerTest, LoopsStartTheSoundAgainAndTheDelegateHearsOnlyTheLas
     EXPECT_EQ(ends->finished, 1);
 }
 
+TEST_F(AudioFilePlayerTest, PauseHoldsThePlaceAndPlayGoesOnFromThere)
+{
+    auto player = AudioFilePlayer::createWithContentsOfFile(writeSeconds("three.wav", 3));
+    ASSERT_TRUE(player);
+    auto ends = std::make_shared<FilePlayerEnds>();
+    player->setDelegate(ends);
+    player->pause();
+    EXPECT_FALSE(player->isPaused()) << "nothing plays, so nothing is held";
+
+    player->play();
+    clock.advance(1);
+    player->pause();
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_TRUE(player->isPaused());
+    EXPECT_NEAR(player->currentTime(), 1, 1e-3);
+    clock.advance(10);
+    EXPECT_EQ(ends->finished, 0) << "a held sound does not run out";
+    EXPECT_NEAR(player->currentTime(), 1, 1e-3);
+
+    const int starts = AudioFilePlayer::startedCount();
+    player->play();
+    EXPECT_EQ(AudioFilePlayer::startedCount(), starts) << "going on is not a new start";
+    EXPECT_FALSE(player->isPaused());
+    clock.advance(1.9);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_NEAR(player->currentTime(), 2.9, 1e-3);
+    clock.advance(0.2);
+    EXPECT_EQ(ends->finished, 1) << "the rest of the sound played, then it ended";
+
+    // A pause in the second of two loops keeps that loop: one more end only.
+    player->setNumberOfLoops(1);
+    player->play();
+    clock.advance(4);
+    player->pause();
+    EXPECT_NEAR(player->currentTime(), 1, 1e-3);
+    player->play();
+    clock.advance(1.9);
+    EXPECT_EQ(ends->finished, 1);
+    clock.advance(0.2);
+    EXPECT_EQ(ends->finished, 2);
+
+    // Stopped while held, it starts again from the beginning.
+    player->setNumberOfLoops(0);
+    player->play();
+    clock.advance(2);
+    player->pause();
+    player->stop();
+    EXPECT_FALSE(player->isPaused());
+    EXPECT_EQ(player->currentTime(), 0);
+    player->play();
+    clock.advance(2.9);
+    EXPECT_EQ(ends->finished, 2);
+    clock.advance(0.2);
+    EXPECT_EQ(ends->finished, 3);
+}
+
 TEST_F(AudioFilePlayerTest, WhatIsNotSoundOpensNoPlayer)
 {
     const std::string text = home.path() + "/note.mp3";
