@@ -68,14 +68,14 @@ TEST_F(AttendanceSummaryPageTest, ThePageShowsThePositionTheBridgeAnswers)
     // The page asks at once (no position yet: it is told to wait) and again
     // every 3 s; the container locates every 3 s. The page names the place
     // by the work place of the demo world and how far it is.
-    auto read = [&](const char* id) {
-        return static_cast<WebView&>(*web).stringByEvaluatingJavaScriptFromString(
-            std::string("document.getElementById('") + id + "').textContent");
-    };
+    // Both lines in one reading: an answer may land between two.
     std::string shown, near;
     ASSERT_TRUE(testsupport::runUntil([&] {
-        shown = read("where");
-        near = read("near");
+        const std::string both = static_cast<WebView&>(*web).stringByEvaluatingJavaScriptFromString(
+            "document.getElementById('where').textContent+'\\n'+document.getElementById('near').textContent");
+        const auto split = both.find('\n');
+        shown = both.substr(0, split);
+        near = split == std::string::npos ? std::string() : both.substr(split + 1);
         return page->hasLocationInfo() && !near.empty();
     }, testsupport::scaled(30))) << shown;
     constexpr double kRadians = 3.141592653589793 / 180.0, kPlaceLatitude = 39.9158, kPlaceLongitude = 116.4658;
