@@ -117,6 +117,9 @@ void KVDProjectEditViewController::viewDidLoad()
     describTextField_ = std::make_shared<platform::TextView>(platform::Rect(kEditInset, kEditTextTop, width - 2 * kEditInset, 100));
     describTextField_->setFont(platform::Font::systemFont(15));
     describCell->contentView()->addSubview(describTextField_);
+    // The text box is as tall as the longest text; the row shows as much as
+    // the text takes, and nothing of the box below it.
+    describCell->setClipsToBounds(true);
     auto codeCell = editCaptionCell("项目编号");
     peojectCodeNameField_ = editField(*codeCell, width);
     auto deleteCell = std::make_shared<platform::TableViewCell>();
@@ -182,6 +185,13 @@ void KVDProjectEditViewController::refresh()
     describTextField_->setEditable(editMode_);
     for (const auto& field : { projectNameField_, peojectCodeNameField_ })
         field->setTextAlignment(editMode_ ? platform::TextAlignment::Left : platform::TextAlignment::Right);
+    // Without the disclosure marks the values end where the name's does.
+    const double width = view()->bounds().width();
+    for (const auto& label : { ownerLabel_, visiblelabel_ }) {
+        platform::Rect frame = label->frame();
+        frame.size.width = width - kEditInset - kEditCaption - (editMode_ ? 48 : kEditInset);
+        label->setFrame(frame);
+    }
     const platform::Color valueColour = editMode_ ? platform::Color::hex(0x999999) : platform::Color::hex(0x333333);
     ownerLabel_->setTextColor(valueColour);
     visiblelabel_->setTextColor(valueColour);

@@ -50,6 +50,19 @@ MapAnnotationView::MapAnnotationView(std::shared_ptr<MapPointAnnotation> annotat
     setBackgroundColor({ 0, 0, 0, 0 });
 }
 
+void MapAnnotationView::setImage(std::shared_ptr<Image> image)
+{
+    image_ = std::move(image);
+    if (!image_)
+        return;
+    const Size size = image_->size();
+    if (size.width > 0 && size.height > 0) {
+        Rect f = frame();
+        f.size = size;
+        setFrame(f);
+    }
+}
+
 void MapAnnotationView::setSelected(bool selected, bool)
 {
     selected_ = selected;

@@ -44,7 +44,9 @@ public:
     void setAnnotation(const std::shared_ptr<MapPointAnnotation>& annotation) { annotation_ = annotation; }
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     std::shared_ptr<Image> image() const { return image_; }
-    void setImage(std::shared_ptr<Image> image) { image_ = std::move(image); }
+    // The picture gives the view its size, as a marker's picture does on the
+    // phone: a round dot stays round.
+    void setImage(std::shared_ptr<Image> image);
 
     bool canShowCallout = false;
     bool draggable = false;

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cmath>
+#include <string>
 
 #include "platform/devices/LocateCommand.h"
 #include "platform/devices/LocationServices.h"
@@ -65,15 +66,25 @@ TEST_F(AttendanceSummaryPageTest, ThePageShowsThePositionTheBridgeAnswers)
     ASSERT_TRUE(web->usesEngine());
 
     // The page asks at once (no position yet: it is told to wait) and again
-    // every 3 s; the container locates every 3 s.
-    std::string shown;
+    // every 3 s; the container locates every 3 s. The page names the place
+    // by the work place of the demo world and how far it is.
+    // Both lines in one reading: an answer may land between two.
+    std::string shown, near;
     ASSERT_TRUE(testsupport::runUntil([&] {
-        shown = static_cast<WebView&>(*web).stringByEvaluatingJavaScriptFromString("document.getElementById('where').textContent");
-        return page->hasLocationInfo() && shown.find(',') != std::string::npos;
+        const std::string both = static_cast<WebView&>(*web).stringByEvaluatingJavaScriptFromString(
+            "document.getElementById('where').textContent+'\\n'+document.getElementById('near').textContent");
+        const auto split = both.find('\n');
+        shown = both.substr(0, split);
+        near = split == std::string::npos ? std::string() : both.substr(split + 1);
+        return page->hasLocationInfo() && !near.empty();
     }, testsupport::scaled(30))) << shown;
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%f, %f", page->latitude(), page->longitude());
-    EXPECT_EQ(shown, expected);
+    constexpr double kRadians = 3.141592653589793 / 180.0, kPlaceLatitude = 39.9158, kPlaceLongitude = 116.4658;
+    const double dLat = (kPlaceLatitude - page->latitude()) * kRadians;
+    const double dLon = (kPlaceLongitude - page->longitude()) * kRadians * std::cos((page->latitude() + kPlaceLatitude) / 2 * kRadians);
+    const long metres = std::lround(6371008.8 * std::sqrt(dLat * dLat + dLon * dLon));
+    ASSERT_LT(metres, 300) << "the phone starts inside the work place's circle";
+    EXPECT_EQ(shown, "国贸大厦附近");
+    EXPECT_EQ(near, "在考勤范围内，距国贸大厦约 " + std::to_string(metres) + " 米");
 }
 
 } // namespace

@@ -375,3 +375,51 @@ TEST_F(DemoCalendarTest, AnEventsNoteCommentsAndDraftsGoThroughTheService)
 }
 
 } // namespace democalendartest
+
+namespace democalendartest {
+
+// The event placed from the sign-in: each device that signs in (its first
+// whole fetch) meets a reminder of its own once an earlier one has rung;
+// a later fetch of the same device (a range, or changes since a moment)
+// leaves it where it is.
+TEST(DemoCalendarSignInTest, ADeviceSigningInAfterTheReminderRangMeetsItsOwn)
+{
+    struct Case {
+        const char* name;
+        int minutesAfterSignIn, reminder;
+        bool rangedSecondFetch;
+        bool moves;
+    };
+    const Case cases[] = {
+        { "rung: a second device's whole fetch places it anew", 0, 0, false, true },
+        { "rung: a range fetch leaves it", 0, 0, true, false },
+        { "still ahead: a second device keeps it", 6, 5, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json seed { { "events", Json::array({ { { "id", "e1" }, { "title", "提醒" }, { "creator", "1001" },
+            { "minutesAfterSignIn", c.minutesAfterSignIn }, { "minutes", 30 }, { "reminder", c.reminder } } }) } };
+        std::string error;
+        auto calendar = DemoCalendar::fromSeed(seed, wallNowMs(), nullptr, error);
+        ASSERT_TRUE(calendar) << error;
+        // When it was placed last: every placing is a change of the event.
+        auto placed = [](const DemoCalendar::Answer& answer) {
+            for (const auto& item : answer.data.value("items", Json::array()))
+                if (item.value("id", "") == "e1")
+                    return std::pair { item.value("startAt", std::int64_t(0)), item.value("updatedAt", std::int64_t(0)) };
+            return std::pair { std::int64_t(0), std::int64_t(0) };
+        };
+        const auto first = placed(calendar->list("1001", std::nullopt, std::nullopt, std::nullopt));
+        ASSERT_GT(first.first, 0);
+        const auto second = placed(c.rangedSecondFetch ? calendar->list("1001", first.first - 1000, first.first + 1000, std::nullopt)
+                                                       : calendar->list("1001", std::nullopt, std::nullopt, std::nullopt));
+        if (c.moves) {
+            EXPECT_GT(second.second, first.second);
+            EXPECT_GE(second.first, first.first);
+        } else {
+            EXPECT_EQ(second, first);
+        }
+    }
+}
+
+} // namespace democalendartest

@@ -62,6 +62,7 @@ std::shared_ptr<DemoAttendance> DemoAttendance::fromWorld(const Json& world, std
     attendance->latitude_ = place["latitude"].get<double>();
     attendance->longitude_ = place["longitude"].get<double>();
     attendance->radius_ = place.value("radius", 300.0);
+    attendance->placeName_ = place.value("name", std::string("考勤地点"));
     const Json windows = seed.value("windowsMinutesFromStart", Json::object());
     for (int i = 0; i < 6; ++i) {
         if (!windows.contains(kWindowNames[i]) || !windows[kWindowNames[i]].is_number()) {
@@ -239,6 +240,9 @@ FakeRestReply DemoAttendance::summaryPage(const FakeRestRequest& request) const
     const std::string title = request.queryValue("currentTab") == "abnormal" ? "异常提醒"
         : identity == "manager"                                              ? "团队考勤"
                                                                              : "我的考勤";
+    // The page names where the phone is by the work place and its distance,
+    // as a person reads it, rather than by its degrees.
+    const Json place { { "name", placeName_ }, { "latitude", latitude_ }, { "longitude", longitude_ }, { "radius", radius_ } };
     std::string page = R"(<!doctype html><html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width">
 <title>)" + title + R"(</title>
 <style>
@@ -249,12 +253,28 @@ header { background: #6ace81; color: #fff; padding: 18px 16px 18px 56px; font-si
 .value { font-size: 18px; margin-top: 4px; }
 </style></head><body>
 <header>)" + title + R"(</header>
-<div class="card"><div class="label">当前位置</div><div class="value" id="where">正在获取位置…</div></div>
+<div class="card"><div class="label">当前位置</div><div class="value" id="where">正在获取位置…</div><div class="label" id="near"></div></div>
 <div class="card"><div class="label">本月出勤</div><div class="value">21 天，迟到 1 次，早退 0 次</div></div>
 <script>
+var place = )" + place.dump() + R"(;
+function metres(lat1, lon1, lat2, lon2) {
+  var k = Math.PI / 180, dLat = (lat2 - lat1) * k, dLon = (lon2 - lon1) * k * Math.cos((lat1 + lat2) / 2 * k);
+  return 6371008.8 * Math.sqrt(dLat * dLat + dLon * dLon);
+}
 function qrbLocation(status, result, message) {
-  document.getElementById('where').textContent = status === 0 ? result.replace(';', ', ') : message;
-  if (status !== 0) setTimeout(askLocation, 3000);
+  var where = document.getElementById('where'), near = document.getElementById('near');
+  var at = status === 0 ? String(result).split(';').map(parseFloat) : [];
+  if (at.length !== 2 || isNaN(at[0]) || isNaN(at[1])) {
+    where.textContent = status === 0 ? '位置不明' : message;
+    near.textContent = '';
+    setTimeout(askLocation, 3000);
+    return;
+  }
+  var m = Math.round(metres(at[0], at[1], place.latitude, place.longitude));
+  var far = m >= 1000 ? (m / 1000).toFixed(1) + ' 公里' : m + ' 米';
+  var inside = m <= place.radius;
+  where.textContent = inside ? place.name + '附近' : '距' + place.name + ' ' + far;
+  near.textContent = inside ? '在考勤范围内，距' + place.name + '约 ' + far : '不在考勤范围内';
 }
 function askLocation() {
   var call = { functionname: 'getLocation', args: JSON.stringify({ callbackFunction: 'qrbLocation' }) };

@@ -67,6 +67,7 @@ private:
     double latitude_ = 0;
     double longitude_ = 0;
     double radius_ = 300;
+    std::string placeName_;
     std::int64_t windows_[6] = {};  // milliseconds: startBegin, start, startEnd, stopBegin, stop, stopEnd
 
     mutable std::mutex lock_;

@@ -139,15 +139,20 @@ std::int64_t DemoCalendar::nextChange()
     return lastChangeMs_;
 }
 
-void DemoCalendar::placeForUser(const std::string& userId)
+void DemoCalendar::placeForUser(const std::string& userId, bool freshDevice)
 {
-    if (!signedIn_.insert(userId).second)
+    const bool first = signedIn_.insert(userId).second;
+    if (!first && !freshDevice)
         return;
     // Events that follow the sign-in (its first fetch): a reminder due a
-    // minute after it.
+    // minute after it. Another device signing in later meets its own once
+    // the reminder placed for an earlier one has rung.
     const auto now = demoworld::nowMs();
     for (auto& event : events_) {
-        if (event.afterSignInMs && sees(event, userId) && event.startMs == 0) {
+        if (!event.afterSignInMs || !sees(event, userId))
+            continue;
+        const bool rung = event.startMs != 0 && event.startMs - event.reminderMs.value_or(0) <= now;
+        if (event.startMs == 0 || (freshDevice && rung)) {
             event.startMs = now + *event.afterSignInMs;
             event.endMs = event.startMs + event.durationMs;
             event.updatedMs = nextChange();
@@ -223,7 +228,7 @@ DemoCalendar::Answer DemoCalendar::list(const std::string& userId, std::optional
     std::optional<std::int64_t> endAt, std::optional<std::int64_t> updatedAt)
 {
     std::lock_guard guard(lock_);
-    placeForUser(userId);
+    placeForUser(userId, !updatedAt && !startAt && !endAt);
     Json items = Json::array();
     for (const auto& event : events_) {
         if (!sees(event, userId) || event.startMs == 0)

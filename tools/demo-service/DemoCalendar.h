@@ -91,7 +91,9 @@ private:
     std::string fileBase_;
     Json eventJson(const Event& event, const std::string& userId) const;
     bool sees(const Event& event, const std::string& userId) const;
-    void placeForUser(const std::string& userId);
+    // A device's first whole fetch (no range, no updatedAt) counts as a
+    // sign-in too.
+    void placeForUser(const std::string& userId, bool freshDevice);
     void readBody(Event& event, const Json& body);
     std::int64_t nextChange();
 

@@ -206,8 +206,86 @@ const FileType* fileTypeOf(const std::vector<std::string>& words)
     return nullptr;
 }
 
+// A face put together from its parts, for the emoji whose list line says
+// what it shows ("expression_009 emoji sleep"): every emoji of the panel a
+// face of its own.
+enum class Eyes { Dots, Happy, Closed, Wink, Crosses, Hearts, Shades, Wide, RolledUp, Drowsy, Cross, Squint, Teary };
+enum class Mouth { Smile, Laugh, Flat, Frown, Small, Open, Tongue, Zipped, Wavy, Kiss, Smirk, Teeth, Drool };
+enum class Extra { None, Tears, Sweat, Blush, Sleep, Question, Red, Green, Stars, Finger, Bump, Hand, Puff, Skull, Grey };
+
+struct ComposedFace {
+    std::string_view mood;
+    Eyes eyes;
+    Mouth mouth;
+    Extra extra;
+};
+
+constexpr ComposedFace kComposedFaces[] = {
+    { "smile", Eyes::Dots, Mouth::Smile, Extra::None },
+    { "pout", Eyes::Dots, Mouth::Wavy, Extra::None },
+    { "lust", Eyes::Hearts, Mouth::Smile, Extra::None },
+    { "daze", Eyes::Wide, Mouth::Flat, Extra::None },
+    { "proud", Eyes::Shades, Mouth::Smirk, Extra::None },
+    { "tear", Eyes::Dots, Mouth::Frown, Extra::Tears },
+    { "shy", Eyes::Happy, Mouth::Smile, Extra::Blush },
+    { "zipped", Eyes::Dots, Mouth::Zipped, Extra::None },
+    { "sleep", Eyes::Closed, Mouth::Small, Extra::Sleep },
+    { "bawl", Eyes::Closed, Mouth::Open, Extra::Tears },
+    { "awkward", Eyes::Dots, Mouth::Teeth, Extra::Sweat },
+    { "rage", Eyes::Cross, Mouth::Frown, Extra::Red },
+    { "tongue", Eyes::Wink, Mouth::Tongue, Extra::None },
+    { "grin", Eyes::Happy, Mouth::Teeth, Extra::None },
+    { "surprise", Eyes::Wide, Mouth::Open, Extra::None },
+    { "sad", Eyes::Dots, Mouth::Frown, Extra::None },
+    { "cool", Eyes::Shades, Mouth::Smile, Extra::None },
+    { "coldsweat", Eyes::Wide, Mouth::Flat, Extra::Sweat },
+    { "frantic", Eyes::Crosses, Mouth::Open, Extra::Red },
+    { "vomit", Eyes::Closed, Mouth::Open, Extra::Green },
+    { "snicker", Eyes::Squint, Mouth::Smile, Extra::Hand },
+    { "happy", Eyes::Happy, Mouth::Laugh, Extra::None },
+    { "eyeroll", Eyes::RolledUp, Mouth::Flat, Extra::None },
+    { "haughty", Eyes::Drowsy, Mouth::Smirk, Extra::None },
+    { "hungry", Eyes::Dots, Mouth::Drool, Extra::None },
+    { "drowsy", Eyes::Drowsy, Mouth::Small, Extra::None },
+    { "terror", Eyes::Wide, Mouth::Open, Extra::Grey },
+    { "sweat", Eyes::Happy, Mouth::Smile, Extra::Sweat },
+    { "silly", Eyes::Happy, Mouth::Laugh, Extra::Blush },
+    { "relaxed", Eyes::Closed, Mouth::Smile, Extra::None },
+    { "strive", Eyes::Cross, Mouth::Teeth, Extra::None },
+    { "curse", Eyes::Cross, Mouth::Wavy, Extra::Red },
+    { "question", Eyes::Dots, Mouth::Flat, Extra::Question },
+    { "shush", Eyes::Dots, Mouth::Small, Extra::Finger },
+    { "dizzy", Eyes::Crosses, Mouth::Wavy, Extra::Stars },
+    { "crazy", Eyes::Crosses, Mouth::Tongue, Extra::None },
+    { "unlucky", Eyes::Drowsy, Mouth::Frown, Extra::Grey },
+    { "skull", Eyes::Dots, Mouth::Teeth, Extra::Skull },
+    { "knocked", Eyes::Crosses, Mouth::Frown, Extra::Bump },
+    { "bye", Eyes::Happy, Mouth::Smile, Extra::Hand },
+    { "wipe", Eyes::Closed, Mouth::Flat, Extra::Sweat },
+    { "nosepick", Eyes::Drowsy, Mouth::Flat, Extra::Finger },
+    { "clap", Eyes::Happy, Mouth::Open, Extra::Hand },
+    { "embarrassed", Eyes::Closed, Mouth::Teeth, Extra::Blush },
+    { "smirk", Eyes::Squint, Mouth::Smirk, Extra::None },
+    { "humphleft", Eyes::Cross, Mouth::Small, Extra::Puff },
+    { "humphright", Eyes::Squint, Mouth::Small, Extra::Puff },
+    { "yawn", Eyes::Drowsy, Mouth::Open, Extra::None },
+    { "disdain", Eyes::RolledUp, Mouth::Smirk, Extra::None },
+    { "wronged", Eyes::Teary, Mouth::Wavy, Extra::None },
+    { "weepy", Eyes::Teary, Mouth::Frown, Extra::Tears },
+    { "sly", Eyes::Squint, Mouth::Teeth, Extra::None },
+    { "kiss", Eyes::Wink, Mouth::Kiss, Extra::Blush },
+    { "scared", Eyes::Wide, Mouth::Small, Extra::Sweat },
+    { "pitiful", Eyes::Teary, Mouth::Small, Extra::None },
+};
+
+// Composed faces are numbered from here, after the faces of old.
+constexpr int kComposedFaceBase = 100;
+
 int faceOf(const std::string& name, const std::vector<std::string>& words)
 {
+    for (std::size_t i = 0; i < std::size(kComposedFaces); ++i)
+        if (std::find(words.begin(), words.end(), kComposedFaces[i].mood) != words.end())
+            return kComposedFaceBase + int(i);
     // Chinese emoji names say their face; numbered and other ones get one
     // of the faces by their name, so neighbours differ.
     struct Mood {
@@ -908,8 +986,300 @@ void drawGlyph(cairo_t* cr, const IconLook& look)
     }
 }
 
+void drawComposedFace(cairo_t* cr, const ComposedFace& face)
+{
+    const Rgb yellow = rgb(0xFFCB3D), rim = rgb(0xE9A100), brown = rgb(0x6B4317), blue = rgb(0x4AA3F0);
+    const bool skull = face.extra == Extra::Skull;
+    Rgb skin = skull ? rgb(0xF1F1EE) : face.extra == Extra::Red ? rgb(0xF58A5B)
+        : face.extra == Extra::Green ? rgb(0xB9D86A) : face.extra == Extra::Grey ? rgb(0xC9CFD8) : yellow;
+    circle(cr, 0.5, 0.5, 0.46);
+    setColour(cr, skin);
+    cairo_fill_preserve(cr);
+    setColour(cr, skull ? rgb(0x9A9A96) : rim);
+    cairo_set_line_width(cr, 0.035);
+    cairo_stroke(cr);
+    setColour(cr, brown);
+
+    auto dot = [&](double x, double y, double r) {
+        circle(cr, x, y, r);
+        cairo_fill(cr);
+    };
+    auto line = [&](double x1, double y1, double x2, double y2, double width = 0.05) {
+        cairo_move_to(cr, x1, y1);
+        cairo_line_to(cr, x2, y2);
+        strokeRound(cr, width);
+    };
+    auto arc = [&](double x, double y, double r, double from, double to, double width = 0.05) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x, y, r, kPi * from, kPi * to);
+        strokeRound(cr, width);
+    };
+    switch (face.eyes) {
+    case Eyes::Dots:
+        if (skull) {
+            for (double x : { 0.34, 0.66 })
+                dot(x, 0.42, 0.1);
+        } else {
+            for (double x : { 0.34, 0.66 })
+                dot(x, 0.4, 0.055);
+        }
+        break;
+    case Eyes::Happy:
+        for (double x : { 0.34, 0.66 })
+            arc(x, 0.44, 0.08, 1.1, 1.9);
+        break;
+    case Eyes::Closed:
+        for (double x : { 0.34, 0.66 })
+            arc(x, 0.36, 0.08, 0.15, 0.85);
+        break;
+    case Eyes::Wink:
+        dot(0.34, 0.4, 0.055);
+        arc(0.66, 0.44, 0.08, 1.1, 1.9);
+        break;
+    case Eyes::Crosses:
+        for (double x : { 0.34, 0.66 }) {
+            line(x - 0.07, 0.33, x + 0.07, 0.47, 0.045);
+            line(x + 0.07, 0.33, x - 0.07, 0.47, 0.045);
+        }
+        break;
+    case Eyes::Hearts: {
+        setColour(cr, rgb(0xE8455A));
+        for (double x : { 0.34, 0.66 }) {
+            cairo_save(cr);
+            cairo_translate(cr, x - 0.11, 0.3);
+            cairo_scale(cr, 0.22, 0.2);
+            IconLook heart;
+            heart.glyph = Glyph::Heart;
+            drawGlyph(cr, heart);
+            cairo_restore(cr);
+        }
+        setColour(cr, brown);
+        break;
+    }
+    case Eyes::Shades:
+        roundedRect(cr, 0.18, 0.32, 0.28, 0.16, 0.06);
+        roundedRect(cr, 0.54, 0.32, 0.28, 0.16, 0.06);
+        cairo_fill(cr);
+        line(0.44, 0.36, 0.56, 0.36, 0.04);
+        break;
+    case Eyes::Wide:
+        for (double x : { 0.34, 0.66 }) {
+            setColour(cr, rgb(0xFFFFFF));
+            dot(x, 0.4, 0.1);
+            setColour(cr, brown);
+            circle(cr, x, 0.4, 0.1);
+            cairo_set_line_width(cr, 0.03);
+            cairo_stroke(cr);
+            dot(x, 0.4, 0.045);
+        }
+        break;
+    case Eyes::RolledUp:
+        for (double x : { 0.34, 0.66 }) {
+            setColour(cr, rgb(0xFFFFFF));
+            dot(x, 0.4, 0.09);
+            setColour(cr, brown);
+            circle(cr, x, 0.4, 0.09);
+            cairo_set_line_width(cr, 0.03);
+            cairo_stroke(cr);
+            dot(x + 0.02, 0.34, 0.04);
+        }
+        break;
+    case Eyes::Drowsy:
+        for (double x : { 0.34, 0.66 }) {
+            line(x - 0.08, 0.4, x + 0.08, 0.4, 0.045);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, x, 0.4, 0.07, 0, kPi);
+            cairo_fill(cr);
+        }
+        break;
+    case Eyes::Cross:
+        for (double x : { 0.34, 0.66 })
+            dot(x, 0.42, 0.05);
+        line(0.22, 0.27, 0.42, 0.34);
+        line(0.78, 0.27, 0.58, 0.34);
+        break;
+    case Eyes::Squint:
+        line(0.26, 0.4, 0.42, 0.4);
+        line(0.58, 0.4, 0.74, 0.4);
+        break;
+    case Eyes::Teary:
+        for (double x : { 0.34, 0.66 }) {
+            dot(x, 0.41, 0.085);
+            setColour(cr, rgb(0xFFFFFF));
+            dot(x + 0.03, 0.38, 0.03);
+            setColour(cr, brown);
+        }
+        line(0.24, 0.3, 0.4, 0.26, 0.04);
+        line(0.76, 0.3, 0.6, 0.26, 0.04);
+        break;
+    }
+    switch (face.mouth) {
+    case Mouth::Smile:
+        arc(0.5, 0.5, 0.22, 0.15, 0.85, 0.055);
+        break;
+    case Mouth::Laugh:
+        cairo_move_to(cr, 0.28, 0.6);
+        cairo_arc_negative(cr, 0.5, 0.6, 0.22, kPi, 0);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case Mouth::Flat:
+        line(0.36, 0.7, 0.64, 0.7, 0.055);
+        break;
+    case Mouth::Frown:
+        arc(0.5, 0.88, 0.2, 1.25, 1.75, 0.055);
+        break;
+    case Mouth::Small:
+        dot(0.5, 0.7, 0.05);
+        break;
+    case Mouth::Open:
+        cairo_save(cr);
+        cairo_translate(cr, 0.5, 0.7);
+        cairo_scale(cr, 0.12, 0.1);
+        circle(cr, 0, 0, 1);
+        cairo_restore(cr);
+        cairo_fill(cr);
+        break;
+    case Mouth::Tongue:
+        line(0.3, 0.62, 0.7, 0.62);
+        setColour(cr, rgb(0xE8584F));
+        cairo_move_to(cr, 0.42, 0.63);
+        cairo_line_to(cr, 0.42, 0.72);
+        cairo_arc_negative(cr, 0.5, 0.72, 0.08, kPi, 0);
+        cairo_line_to(cr, 0.58, 0.63);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        setColour(cr, brown);
+        break;
+    case Mouth::Zipped:
+        line(0.3, 0.68, 0.7, 0.68);
+        for (double x : { 0.38, 0.5, 0.62 })
+            line(x, 0.63, x, 0.73, 0.035);
+        break;
+    case Mouth::Wavy:
+        cairo_move_to(cr, 0.3, 0.7);
+        cairo_curve_to(cr, 0.37, 0.62, 0.43, 0.62, 0.5, 0.7);
+        cairo_curve_to(cr, 0.57, 0.78, 0.63, 0.78, 0.7, 0.7);
+        strokeRound(cr, 0.05);
+        break;
+    case Mouth::Kiss:
+        arc(0.5, 0.64, 0.05, -0.5, 0.5, 0.045);
+        arc(0.5, 0.74, 0.05, -0.5, 0.5, 0.045);
+        break;
+    case Mouth::Smirk:
+        cairo_move_to(cr, 0.36, 0.7);
+        cairo_curve_to(cr, 0.46, 0.72, 0.58, 0.7, 0.68, 0.6);
+        strokeRound(cr, 0.055);
+        break;
+    case Mouth::Teeth:
+        roundedRect(cr, 0.3, 0.6, 0.4, 0.16, 0.05);
+        cairo_fill_preserve(cr);
+        setColour(cr, rgb(0xFFFFFF));
+        cairo_fill(cr);
+        setColour(cr, brown);
+        roundedRect(cr, 0.3, 0.6, 0.4, 0.16, 0.05);
+        cairo_set_line_width(cr, 0.035);
+        cairo_stroke(cr);
+        line(0.3, 0.68, 0.7, 0.68, 0.025);
+        break;
+    case Mouth::Drool:
+        cairo_move_to(cr, 0.3, 0.6);
+        cairo_arc_negative(cr, 0.5, 0.6, 0.2, kPi, 0);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        setColour(cr, blue);
+        dot(0.62, 0.82, 0.045);
+        setColour(cr, brown);
+        break;
+    }
+    switch (face.extra) {
+    case Extra::Tears:
+        setColour(cr, blue);
+        for (double x : { 0.28, 0.72 }) {
+            cairo_move_to(cr, x, 0.48);
+            cairo_curve_to(cr, x - 0.07, 0.6, x - 0.05, 0.66, x, 0.66);
+            cairo_curve_to(cr, x + 0.05, 0.66, x + 0.07, 0.6, x, 0.48);
+            cairo_fill(cr);
+        }
+        break;
+    case Extra::Sweat:
+        setColour(cr, blue);
+        cairo_move_to(cr, 0.8, 0.14);
+        cairo_curve_to(cr, 0.72, 0.26, 0.74, 0.32, 0.8, 0.32);
+        cairo_curve_to(cr, 0.86, 0.32, 0.88, 0.26, 0.8, 0.14);
+        cairo_fill(cr);
+        break;
+    case Extra::Blush:
+        setColour(cr, rgb(0xF47C7C), 0.6);
+        for (double x : { 0.24, 0.76 }) {
+            cairo_save(cr);
+            cairo_translate(cr, x, 0.58);
+            cairo_scale(cr, 0.09, 0.05);
+            circle(cr, 0, 0, 1);
+            cairo_restore(cr);
+            cairo_fill(cr);
+        }
+        break;
+    case Extra::Sleep:
+        setColour(cr, rgb(0x4A7BD0));
+        cairo_move_to(cr, 0.68, 0.06);
+        cairo_line_to(cr, 0.84, 0.06);
+        cairo_line_to(cr, 0.68, 0.2);
+        cairo_line_to(cr, 0.84, 0.2);
+        strokeRound(cr, 0.04);
+        break;
+    case Extra::Question:
+        setColour(cr, rgb(0x4A7BD0));
+        arc(0.8, 0.14, 0.07, 1.0, 2.4, 0.045);
+        line(0.82, 0.22, 0.8, 0.27, 0.045);
+        dot(0.8, 0.34, 0.025);
+        break;
+    case Extra::Stars:
+        setColour(cr, rgb(0xF2A33A));
+        for (auto [x, y] : { std::pair { 0.16, 0.16 }, std::pair { 0.84, 0.16 } }) {
+            line(x - 0.06, y, x + 0.06, y, 0.035);
+            line(x, y - 0.06, x, y + 0.06, 0.035);
+        }
+        break;
+    case Extra::Finger:
+    case Extra::Hand:
+        // A hand raised at the mouth (a finger) or at the side (a wave, a
+        // clap, a giggle behind the hand).
+        setColour(cr, rgb(0xF5B83D));
+        if (face.extra == Extra::Finger) {
+            roundedRect(cr, 0.45, 0.52, 0.1, 0.3, 0.05);
+        } else {
+            cairo_save(cr);
+            cairo_translate(cr, 0.8, 0.72);
+            cairo_scale(cr, 0.14, 0.12);
+            circle(cr, 0, 0, 1);
+            cairo_restore(cr);
+        }
+        cairo_fill_preserve(cr);
+        setColour(cr, rim);
+        cairo_set_line_width(cr, 0.03);
+        cairo_stroke(cr);
+        break;
+    case Extra::Bump:
+        setColour(cr, rgb(0xE8584F));
+        dot(0.5, 0.1, 0.07);
+        break;
+    case Extra::Puff:
+        setColour(cr, rgb(0xBFD4E8));
+        for (double k : { 0.0, 1.0 })
+            dot(face.eyes == Eyes::Cross ? 0.14 - k * 0.06 : 0.86 + k * 0.06, 0.7 - k * 0.06, 0.045 - k * 0.01);
+        break;
+    default:
+        break;
+    }
+}
+
 void drawFace(cairo_t* cr, int face)
 {
+    if (face >= kComposedFaceBase && face < kComposedFaceBase + int(std::size(kComposedFaces))) {
+        drawComposedFace(cr, kComposedFaces[face - kComposedFaceBase]);
+        return;
+    }
     const Rgb yellow = rgb(0xFFCB3D), rim = rgb(0xE9A100), brown = rgb(0x6B4317);
     circle(cr, 0.5, 0.5, 0.46);
     setColour(cr, yellow);

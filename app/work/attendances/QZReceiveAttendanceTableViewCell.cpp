@@ -55,6 +55,7 @@ void QZReceiveAttendanceTableViewCell::setAttendance(const std::shared_ptr<QZAtt
     placeLabel->setText(attendance->place().value_or(""));
     fromUserNameLabel->setText(attendance->createdByUser() ? attendance->createdByUser()->fullname() : "");
     timeLabel->setText(attendance->time() ? formatedDateStringStyle9(*attendance->time()) : "");
+    setNeedsLayout();
 }
 
 void QZReceiveAttendanceTableViewCell::iconButtonClick()
@@ -78,5 +79,9 @@ void QZReceiveAttendanceTableViewCell::layoutSubviews()
     fromUserNameLabel->setFrame({ 70, 16, width - 70 - 120, 20 });
     timeLabel->setFrame({ width - 130, 16, 110, 20 });
     customerNameLabel->setFrame({ 70, 40, width - 90, 20 });
-    placeLabel->setFrame({ 70, 64, width - 90, 20 });
+    // A record without a title shows its place right under the author, not
+    // under an empty line.
+    const bool titled = !customerNameLabel->text().empty();
+    customerNameLabel->setHidden(!titled);
+    placeLabel->setFrame({ 70, titled ? 64.0 : 40.0, width - 90, 20 });
 }

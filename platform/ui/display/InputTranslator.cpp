@@ -3,7 +3,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/MainScreen.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverActionSheet.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/TextInput.h"
@@ -219,6 +221,16 @@ bool InputTranslator::goBack()
     if (!w)
         return false;
     w->layoutIfNeeded();
+    // A menu popped up over the screen closes first, as a tap beside it
+    // would: left open, it would take the next click for itself.
+    if (auto sheet = PopoverActionSheet::visibleSheet(); sheet && sheet->sheetView() && sheet->sheetView()->window() == w.get()) {
+        sheet->dismiss();
+        return true;
+    }
+    if (MenuController::shared().isMenuVisible()) {
+        MenuController::shared().setMenuVisible(false);
+        return true;
+    }
     // The swipe from the left edge: the navigation stack whose back gesture
     // lies under it pops, when that gesture may begin there.
     Rect b = w->bounds();

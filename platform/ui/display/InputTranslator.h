@@ -18,8 +18,8 @@ class Window;
 // swipes and drags reach the same recognisers as on the phone; with Ctrl held
 // at the press a second finger mirrors the first about the window's centre,
 // for pinching. The wheel scrolls the scroll view under the pointer; typed
-// text and the editing keys go to the first responder; Escape is the back
-// gesture. Points are screen points, times the main loop's clock. Main
+// text and the editing keys go to the first responder; Escape closes a menu
+// popped up over the screen, else it is the back gesture. Points are screen points, times the main loop's clock. Main
 // thread only.
 class InputTranslator {
 public:

@@ -4,11 +4,13 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/MemoryWarning.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/UIAnimation.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
@@ -53,7 +55,9 @@ constexpr const char* kHelp =
     "  pick WHEEL COMPONENT TITLE  turn a wheel of a shown picker to the row titled TITLE, as a finger does\n"
     "                  (WHEEL: 0 for the topmost picker shown, 1 the next, ...; or its accessibility label or identifier)\n"
     "  wait SECONDS    let the app run\n"
-    "  until TEXT      let the app run until TEXT shows where a tap reaches it\n"
+    "  until TEXT      let the app run until TEXT shows where a tap reaches it (or in the web page shown)\n"
+    "  idle            let the app run until it rests: no request in flight, no page loading, nothing moving,\n"
+    "                  the screen unchanged for a moment\n"
     "  memory-warning  the system runs short of memory: the notice, then every screen on display is told\n"
     "  shot FILE.png   write a screenshot\n"
     "  help            this list\n"
@@ -275,13 +279,26 @@ bool ConsoleDriver::pickWheel(const std::string& arg, std::string& error)
     return false;
 }
 
+bool ConsoleDriver::shownInWebPage(const std::string& text) const
+{
+    const std::string script = "(function(q){return document.body&&document.body.innerText.indexOf(q)>=0?'yes':'no';})("
+        + nlohmann::json(text).dump() + ")";
+    for (const auto& view : driver_.findAll([](const View& v) { return dynamic_cast<const WebView*>(&v) != nullptr; })) {
+        auto page = std::static_pointer_cast<WebView>(view);
+        if (page->usesEngine() && !page->isLoading() && driver_.isReachable(page)
+            && page->stringByEvaluatingJavaScriptFromString(script) == "yes")
+            return true;
+    }
+    return false;
+}
+
 bool ConsoleDriver::showsWithin(const std::string& text, double seconds)
 {
     auto shows = [&] {
         if (auto w = driver_.window())
             w->layoutIfNeeded();
         auto target = driver_.findText(text);
-        return driver_.isReachable(target ? target : driver_.findId(text));
+        return driver_.isReachable(target ? target : driver_.findId(text)) || shownInWebPage(text);
     };
     auto& loop = RunLoop::main();
     if (!loop.isVirtualClock())
@@ -293,6 +310,43 @@ bool ConsoleDriver::showsWithin(const std::string& text, double seconds)
         loop.advance(0.1);
     }
     return true;
+}
+
+bool ConsoleDriver::isBusy() const
+{
+    if (HttpClient::shared().unfinishedCount() > 0 || UIAnimation::pendingCount() > 0)
+        return true;
+    return driver_.findIf([](const View& v) {
+        auto* page = dynamic_cast<const WebView*>(&v);
+        return page && page->isLoading();
+    }) != nullptr;
+}
+
+bool ConsoleDriver::restsWithin(double seconds)
+{
+    auto& loop = RunLoop::main();
+    const double start = loop.now();
+    double quietSince = start;
+    std::string shown;
+    for (;;) {
+        driver_.settle();
+        const double now = loop.now();
+        std::string dump = driver_.dump();
+        // A reply that lands, a page that loads or a screen that changes
+        // may bring more along: the quiet time starts again.
+        if (isBusy() || dump != shown) {
+            quietSince = now;
+            shown = std::move(dump);
+        } else if (now - quietSince >= kQuietSeconds) {
+            return true;
+        }
+        if (now - start >= seconds)
+            return false;
+        if (loop.isVirtualClock())
+            loop.advance(0.05);
+        else
+            loop.runUntil([] { return false; }, 0.05);
+    }
 }
 
 namespace {
@@ -470,9 +524,14 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
         ok = !arg.empty() && showsWithin(arg, untilLimitSeconds());
         if (!ok)
             error = "nothing showed \"" + arg + "\" within " + std::to_string(int(untilLimitSeconds())) + " seconds";
+    } else if (command == "idle") {
+        ok = arg.empty() && restsWithin(untilLimitSeconds());
+        if (!ok)
+            error = arg.empty() ? "the app did not rest within " + std::to_string(int(untilLimitSeconds())) + " seconds"
+                                : "idle takes nothing after it";
     } else {
         ok = false;
-        error = "unknown command \"" + command + "\" (dump, tap, press, type, clear, key, back, drag, pick, webtap, shot, wait, until, memory-warning, help, quit)";
+        error = "unknown command \"" + command + "\" (dump, tap, press, type, clear, key, back, drag, pick, webtap, shot, wait, until, idle, memory-warning, help, quit)";
     }
     if (!ok)
         out << "error: " << error << "\n";

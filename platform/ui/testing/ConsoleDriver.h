@@ -11,15 +11,18 @@ class ScreenDriver;
 // dump after each:
 //   dump | tap TEXT | press TEXT | type TEXT | clear | key NAME | back
 //   | drag X1 Y1 X2 Y2 | pick WHEEL COMPONENT TITLE | webtap TARGET | shot FILE.png
-//   | wait SECONDS | until TEXT | help | quit
+//   | wait SECONDS | until TEXT | idle | help | quit
 // TEXT is the rest of the line (a label, a button title, a placeholder, an
 // accessibility label or identifier for tap). `clear` empties the focused
 // field; `key` presses Return, Backspace or Escape (back, or close the
 // screen on top), as the desktop window's keyboard does. `until` turns the app until something
-// shows TEXT where a tap would reach it (no overlay lies over it), at most
+// shows TEXT where a tap would reach it (no overlay lies over it), or a web
+// page shown there holds it, at most
 // untilLimitSeconds(), so a script need not guess how long
-// the server takes. `pick` turns wheel COMPONENT (from 0) of a shown picker
-// to the row titled TITLE and lets go, so the picker's delegate hears it as a
+// the server takes. `idle` turns the app until it rests: no request to a
+// server in flight, no web page loading, nothing moving, and the screen the
+// same for kQuietSeconds; at most untilLimitSeconds(). `pick` turns wheel
+// COMPONENT (from 0) of a shown picker to the row titled TITLE and lets go, so the picker's delegate hears it as a
 // user's turn; WHEEL is the picker's number among those shown (0 topmost) or
 // its accessibility label or identifier (a date picker's name reaches its
 // wheels). `webtap` clicks inside the web page shown with the finger, on the
@@ -38,6 +41,9 @@ public:
     bool execute(const std::string& line, std::ostream& out);
 
     static constexpr double kUntilLimitSeconds = 60;
+    // How long the screen stays the same, with nothing in flight, before
+    // `idle` calls the app at rest: a reply that lands starts it again.
+    static constexpr double kQuietSeconds = 0.25;
     // kUntilLimitSeconds stretched by QUORBEL_TEST_TIME_FACTOR (1 to 100, as
     // the tests read it): a loaded machine takes longer to get anywhere.
     static double untilLimitSeconds();
@@ -49,6 +55,12 @@ public:
 
 private:
     bool showsWithin(const std::string& text, double seconds);
+    bool restsWithin(double seconds);
+    // Whether a web page shown where a finger reaches it has the text.
+    bool shownInWebPage(const std::string& text) const;
+    // A request to a server in flight, a web page loading, or something
+    // moving on screen.
+    bool isBusy() const;
     bool pickWheel(const std::string& argument, std::string& error);
     bool tapInWebPage(const std::string& target, std::string& error);
 

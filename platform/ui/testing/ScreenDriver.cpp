@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
+#include "platform/ui/PopoverActionSheet.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
@@ -472,6 +473,13 @@ bool ScreenDriver::answerAlert(std::string_view title)
 bool ScreenDriver::goBack()
 {
     settle();
+    // A menu popped up over the screen closes first, as Escape does in the
+    // desktop window.
+    if (auto sheet = PopoverActionSheet::visibleSheet(); sheet && sheet->sheetView() && sheet->sheetView()->window() == window().get()) {
+        sheet->dismiss();
+        settle();
+        return true;
+    }
     if (auto back = findId("back"))
         return tap(back);
     // A screen that draws its own back button in the bar names it as the

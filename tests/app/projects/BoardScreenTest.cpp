@@ -20,6 +20,7 @@
 #include "projects/UIFilterCollectionViewCell.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/display/InputTranslator.h"
 #include "projects/KVDProjectFilterSearchView.h"
 #include "projects/KVDSimpleDrawerController.h"
 #include "projects/ProjectScreens.h"
@@ -203,6 +204,60 @@ TEST_F(BoardScreenTest, ARefusedMoveLeavesTheServersBoardAndTheNextDragMovesTheR
     ASSERT_TRUE(driver->longPressAndMove(cardAt(0, 0), { cardAt(1, 0, -10) }));
     ASSERT_TRUE(settleUntil([&] { return puts(kMovePath).size() == 2; }));
     EXPECT_EQ(puts(kMovePath).back().value("taskId", ""), dragged) << "the card under the finger";
+}
+
+TEST_F(BoardScreenTest, TheMouseInTheDesktopWindowHeldOnACardThenMovedMovesTheCard)
+{
+    struct Case {
+        const char* name;
+        double shake;  // points the hand moves the mouse to and fro while holding
+        double zoom;
+        std::size_t list, card;  // the card the mouse lets go over
+        std::string board, next; // where the move request puts the card
+    };
+    const std::vector<Case> cases {
+        { "held still, to the next list of the zoomed-out board", 0, 0.5, 1, 0, "l1", "b0" },
+        { "a hand that shakes a little", 3, 0.5, 1, 0, "l1", "b0" },
+        { "held still, down its own list on the full-size board", 0, 1, 0, 1, "l0", "-1" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open({ { "a0", "a1" }, { "b0" } });
+        if (c.zoom == 1) {
+            boardScreen->uiModel()->kanbanViewDoubleTapped();
+            driver->settle();
+            boardScreen->kanbanView()->layoutIfNeeded();
+        }
+        ASSERT_EQ(boardScreen->kanbanView()->zoomScale(), c.zoom);
+        routes.reply("PUT", kMovePath, ProjectRoutes::success(nullptr));
+        const std::size_t movesBefore = puts(kMovePath).size();
+        // The window's mouse: pressed on the card, held past the long press,
+        // then moved a frame at a time over the other card and let go.
+        platform::InputTranslator mouse([this] { return window; });
+        const platform::Point from = cardAt(0, 0);
+        const platform::Point to = cardAt(c.list, c.card, c.list == 0 ? 10 : -10);
+        mouse.pointerDown(from);
+        for (int i = 0; i < 60; ++i) {
+            clock.advance(platform::InputTranslator::kMoveInterval);
+            mouse.pointerMoved({ from.x + (i % 2 ? c.shake : 0), from.y + (i % 4 == 1 ? c.shake : 0) });
+        }
+        ASSERT_TRUE(boardScreen->kanbanView()->isDragging()) << "the held press lifted the card";
+        constexpr int kFrames = 30;
+        for (int i = 1; i <= kFrames; ++i) {
+            clock.advance(platform::InputTranslator::kMoveInterval);
+            mouse.pointerMoved({ from.x + (to.x - from.x) * i / kFrames, from.y + (to.y - from.y) * i / kFrames });
+        }
+        clock.advance(0.2);
+        mouse.pointerUp(to);
+        driver->settle();
+        ASSERT_TRUE(settleUntil([&] { return puts(kMovePath).size() == movesBefore + 1; }));
+        const Json move = puts(kMovePath).back();
+        EXPECT_EQ(move.value("taskId", ""), "a0");
+        EXPECT_EQ(move.value("destinationBoardId", ""), c.board);
+        EXPECT_EQ(move.value("destinationPositionNext", ""), c.next);
+        EXPECT_FALSE(boardScreen->kanbanView()->isDragging());
+        ASSERT_TRUE(settleUntil([&] { return !boardScreen->networkBusy(); }));
+    }
 }
 
 TEST_F(BoardScreenTest, AFailedLoadThenADragWorks)

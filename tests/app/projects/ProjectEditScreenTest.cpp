@@ -82,6 +82,33 @@ TEST_F(ProjectEditScreenTest, OnlyALeaderEditsAndDeletes)
     }
 }
 
+TEST_F(ProjectEditScreenTest, ValuesLineUpAndTheDescriptionBoxStaysInItsRow)
+{
+    open(kMe);
+    for (bool editing : { false, true }) {
+        SCOPED_TRACE(editing ? "editing" : "reading");
+        screen->setEditMode(editing);
+        driver->settle();
+        const double nameEnd = screen->projectNameField()->convertRect(screen->projectNameField()->bounds(), nullptr).maxX();
+        for (const auto& label : { screen->ownerLabel(), screen->visiblelabel() }) {
+            const double end = label->convertRect(label->bounds(), nullptr).maxX();
+            if (editing)
+                EXPECT_LT(end, nameEnd - 20) << "room for the disclosure mark";
+            else
+                EXPECT_DOUBLE_EQ(end, nameEnd) << label->text() << " ends where the name does";
+        }
+        // The description's box is taller than a short text: its row shows
+        // none of it below the text, and the number's row stays clear.
+        auto box = screen->describTextField();
+        auto row = screen->tableView()->cellForRow(platform::IndexPath::forRow(0, 2));
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->clipsToBounds());
+        if (!editing) {
+            EXPECT_GT(box->frame().maxY(), row->bounds().height()) << "the case this guards";
+        }
+    }
+}
+
 TEST_F(ProjectEditScreenTest, SavesTrimmedOnceAndKeepsEditingAfterAFailure)
 {
     open(kMe);

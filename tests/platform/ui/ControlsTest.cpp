@@ -301,6 +301,38 @@ TEST_F(Controls, ConsoleCommandsActAndPrintTheScreen)
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
+TEST_F(Controls, ConsoleIdleWaitsUntilTheScreenStaysTheSame)
+{
+    auto label = std::make_shared<Label>(Rect(20, 100, 200, 30));
+    label->setText("0");
+    root->view()->addSubview(label);
+    // The screen changes every tenth of a second for a second (replies
+    // landing one after another), then rests.
+    int changes = 0;
+    const auto timer = platform::RunLoop::main().scheduleRepeating(0.1, [&] {
+        if (changes < 10)
+            label->setText(std::to_string(++changes));
+    });
+    platform::testing::ConsoleDriver console(driver);
+    std::ostringstream out;
+    const double before = clock.now();
+    console.execute("idle", out);
+    EXPECT_EQ(out.str().find("error:"), std::string::npos) << out.str();
+    EXPECT_EQ(changes, 10) << "idle returned while the screen still changed";
+    EXPECT_GE(clock.now() - before, 1 + platform::testing::ConsoleDriver::kQuietSeconds - 0.05);
+    EXPECT_LT(clock.now() - before, 1 + platform::testing::ConsoleDriver::kQuietSeconds + 0.5);
+
+    // A screen that never rests is said so, after the until limit.
+    changes = -1000000;
+    std::ostringstream never;
+    console.execute("idle", never);
+    EXPECT_NE(never.str().find("error: the app did not rest within"), std::string::npos) << never.str();
+    std::ostringstream extra;
+    console.execute("idle now", extra);
+    EXPECT_NE(extra.str().find("error: idle takes nothing after it"), std::string::npos) << extra.str();
+    platform::RunLoop::main().cancel(timer);
+}
+
 TEST_F(Controls, ConsoleDragsAFingerBetweenTwoPoints)
 {
     auto scroll = std::make_shared<ScrollView>(Rect(0, 100, 320, 200));

@@ -96,6 +96,19 @@ TEST_F(ConsoleWebTap, ClicksWhatASelectorOrItsTextFindsOnBothEngines)
     }
 }
 
+TEST_F(ConsoleWebTap, UntilFindsTextInTheShownPage)
+{
+    auto view = showWebView<WKWebView>();
+    HttpRequest request;
+    request.url = service.url("/click");
+    view->loadRequest(request);
+    ASSERT_TRUE(waitForPage(*view));
+    platform::testing::ConsoleDriver console(driver);
+    std::ostringstream out;
+    console.execute("until 第四季度预算表", out);
+    EXPECT_EQ(out.str().find("error:"), std::string::npos) << out.str();
+}
+
 TEST_F(ConsoleWebTap, SaysSoWhenNoPageShows)
 {
     auto screen = std::make_shared<ViewController>();

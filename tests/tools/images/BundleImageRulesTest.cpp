@@ -274,6 +274,31 @@ TEST(IconPainterTest, DrawsEachLookAtItsScaleTheSameEveryTime)
     }
 }
 
+// The chat's emoji whose list line says what they show are faces of their
+// own: no two of them look the same, so the panel repeats no face ("[睡]"
+// sleeps, "[色]" has heart eyes).
+TEST(IconPainterTest, EachDescribedEmojiIsAFaceOfItsOwn)
+{
+    ImageNameList list;
+    ASSERT_TRUE(list.read(std::string(QUORBEL_IMAGE_NAMES) + "/emoji.txt"));
+    ASSERT_TRUE(list.errors().empty());
+    std::vector<std::pair<std::string, std::string>> drawn; // name, pixels
+    for (const auto& entry : list.entries()) {
+        if (entry.hints.empty())
+            continue;
+        const IconLook look = lookOf(entry);
+        ASSERT_EQ(look.style, Style::Emoji) << entry.name;
+        cairo_surface_t* surface = paintIcon(look, look.width, look.height, 2);
+        const auto* data = reinterpret_cast<const char*>(cairo_image_surface_get_data(surface));
+        drawn.emplace_back(entry.name, std::string(data, std::size_t(cairo_image_surface_get_stride(surface)) * cairo_image_surface_get_height(surface)));
+        cairo_surface_destroy(surface);
+    }
+    ASSERT_GE(drawn.size(), 55u);
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        for (std::size_t j = i + 1; j < drawn.size(); ++j)
+            EXPECT_NE(drawn[i].second, drawn[j].second) << drawn[i].first << " looks like " << drawn[j].first;
+}
+
 // A dot fills its square as a disc of the colour it names: opaque across
 // the middle row and column, clear in the corners.
 TEST(IconPainterTest, ADotIsADiscOfItsColourAcrossThePicture)

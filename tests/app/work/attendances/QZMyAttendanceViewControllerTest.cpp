@@ -199,6 +199,24 @@ TEST(QZReceiveAttendanceTableViewCellTest, ARecordShownAgainShowsWhatChangedInIt
     EXPECT_EQ(cell->attendance(), first);
 }
 
+TEST(QZReceiveAttendanceTableViewCellTest, ARecordWithoutATitleShowsItsPlaceUnderTheAuthor)
+{
+    using Cell = QZReceiveAttendanceTableViewCell;
+    const Json titled = outdoorRecords("0", 1)[0];
+    Json untitled = titled;
+    untitled["title"] = "";
+    auto cell = std::make_shared<Cell>();
+    cell->setFrame({ 0, 0, 375, Cell::kRowHeight });
+    for (const auto& [record, placeTop] : { std::pair { untitled, 40.0 }, std::pair { titled, 64.0 }, std::pair { untitled, 40.0 } }) {
+        cell->setAttendance(std::make_shared<QZAttendance>(record));
+        cell->layoutIfNeeded();
+        const bool hasTitle = !record.value("title", "").empty();
+        EXPECT_EQ(cell->customerNameLabel->isHidden(), !hasTitle);
+        EXPECT_EQ(cell->placeLabel->frame().y(), placeTop) << "no empty line above the place";
+        EXPECT_GT(cell->placeLabel->frame().y(), cell->fromUserNameLabel->frame().maxY() - 1);
+    }
+}
+
 TEST_F(QZMyAttendanceViewControllerTest, ARowOutsideTheListDeletesNothing)
 {
     for (int row : { -1, 3, 40 })

@@ -6,6 +6,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverActionSheet.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/display/InputTranslator.h"
@@ -231,6 +232,40 @@ TEST_F(InputTranslatorTest, EscapeIsTheBackGesture)
     driver.settle();
     EXPECT_EQ(nav->presentedViewController(), nullptr);
     EXPECT_FALSE(input.key(InputTranslator::Key::Escape)) << "the first screen has nothing to go back to";
+}
+
+TEST_F(InputTranslatorTest, EscapeClosesAPoppedUpMenuAndTheNextClickReachesTheScreen)
+{
+    auto target = std::make_shared<View>(Rect(0, 300, 375, 200));
+    root->view()->addSubview(target);
+    int taps = 0;
+    target->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
+    int chosen = 0;
+    auto menu = PopoverActionSheet::create("");
+    menu->addEntry("发起聊天", [&](PopoverActionSheet&) { ++chosen; });
+    auto open = [&] {
+        menu->showAtPoint({ 300, 64 }, root->view());
+        driver.settle();
+        ASSERT_TRUE(menu->isVisible());
+    };
+    auto clickTarget = [&] {
+        click({ 100, 400 }, 0.05);
+        clock.advance(1);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(open());
+    clickTarget();
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(taps, 0) << "a click beside an open menu only closes it";
+
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_TRUE(input.key(InputTranslator::Key::Escape));
+    driver.settle();
+    EXPECT_FALSE(menu->isVisible()) << "Escape closes the menu";
+    clickTarget();
+    EXPECT_EQ(taps, 1) << "the first click after Escape reaches the screen";
+    EXPECT_EQ(chosen, 0);
+    EXPECT_FALSE(input.key(InputTranslator::Key::Escape)) << "nothing else to close";
 }
 
 TEST_F(InputTranslatorTest, AHigherWindowTakesTheTouchesWhereItShowsSomething)
