@@ -51,6 +51,8 @@
 #include "store/LocalCache.h"
 #include "work/calendar/OAEventManager.h"
 #include "workbench/WorkbenchScreens.h"
+#include "work/treasure/TreasureScreens.h"
+#include "search/SearchScreens.h"
 
 #include <csignal>
 #include <cstring>
@@ -272,6 +274,8 @@ int main(int argc, char** argv)
     registerWorkDetailScreens();
     registerWorkFeedScreens();
     registerWorkbenchScreens();
+    registerTreasureScreens();
+    registerSearchScreens();
     registerCrmFoundationScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
