@@ -90,6 +90,8 @@ SearchResultTableViewCell::SearchResultTableViewCell(bool poster)
     contentLabel->setFrame({ kCellsLeft, poster ? 34.0 : 58.0, textWidth(), 40 });
     contentLabel->setDisableEmoji(true);
     contentLabel->setNumberOfLines(poster ? 3 : 2);
+    // A content with line breaks would draw past its measured lines.
+    contentLabel->setClipsToBounds(true);
     seperator = std::make_shared<platform::View>(platform::Rect(kCellsLeft, 99.5, width - kCellsLeft, 0.5));
     seperator->setAutoresizingMask(platform::Autoresizing::FlexibleTopMargin | platform::Autoresizing::FlexibleWidth);
     seperator->setBackgroundColor(platform::Color::rgb(228, 228, 228));

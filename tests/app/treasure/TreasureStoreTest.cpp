@@ -219,7 +219,7 @@ TEST_F(TreasureStoreTest, SendsEachKindsBodyOrRefusesWithoutSending)
         { "a page without title", [&](ApiCompletion h) { store.treasureWebPageWithTitle(std::nullopt, "http://h", h); } },
         { "a file without id", [&](ApiCompletion h) { store.treasureFileByCurrentUser(WorkFile(), h); } },
         { "a kind without row", [&](ApiCompletion h) { store.treasureStuffWithObjectType("102", "a1", "u2", Json::object(), h); } },
-        { "a work item without author", [&](ApiCompletion h) { store.treasureWorkItemWithItemId("r1", "", "101", Json::object(), h); } },
+        { "a work item without id", [&](ApiCompletion h) { store.treasureWorkItemWithItemId("", "u2", "101", Json::object(), h); } },
         { "a picture without address", [&](ApiCompletion h) { store.treasureImageByCurrentUserWithUrl("", h); } },
     };
     for (const auto& c : refusals) {

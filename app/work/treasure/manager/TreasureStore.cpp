@@ -132,7 +132,7 @@ void TreasureStore::treasureStuffWithObjectType(const std::string& code, const s
                                                 const std::string& creatorId, const Json& stuff, ApiCompletion handler)
 {
     const auto key = typeTo_dataDictionaryKey(code);
-    if (code.empty() || creatorId.empty() || !key) {
+    if (code.empty() || !key) {
         refuse(handler);
         return;
     }
@@ -163,7 +163,7 @@ void TreasureStore::treasureStuffCreatedByMySelfWithObjectType(const std::string
 void TreasureStore::treasureWorkItemWithItemId(const std::string& itemId, const std::string& creatorId, const std::string& type,
                                                const Json& payload, ApiCompletion handler)
 {
-    if (itemId.empty() || creatorId.empty() || type.empty() || payload.is_null()) {
+    if (itemId.empty() || type.empty() || payload.is_null()) {
         refuse(handler);
         return;
     }
@@ -178,6 +178,10 @@ void TreasureStore::treasureWorkItemWithItemId(const std::string& itemId, const 
 
 void TreasureStore::treasureFileByCurrentUser(const WorkFile& file, ApiCompletion handler)
 {
+    if (signedInUserId().empty()) {
+        refuse(handler);
+        return;
+    }
     treasureFileWithCreatorId(signedInUserId(), file, std::move(handler));
 }
 
@@ -185,7 +189,7 @@ void TreasureStore::treasureFileByCurrentUser(const WorkFile& file) { treasureFi
 
 void TreasureStore::treasureFileWithCreatorId(const std::string& creatorId, const WorkFile& file, ApiCompletion handler)
 {
-    if (creatorId.empty() || file.fileId().empty() || file.name().empty() || file.urlStr().empty()) {
+    if (file.fileId().empty() || file.name().empty() || file.urlStr().empty()) {
         refuse(handler);
         return;
     }
@@ -201,7 +205,12 @@ void TreasureStore::treasureFileWithCreatorId(const std::string& creatorId, cons
 
 void TreasureStore::treasureImageByCurrentUserWithUrl(const std::string& url, ApiCompletion handler)
 {
-    // The viewer has a picture address or none: an empty one is none.
+    // The viewer has a picture address or none: an empty one is none; and
+    // a picture is kept for the signed-in user only.
+    if (signedInUserId().empty()) {
+        refuse(handler);
+        return;
+    }
     treasureImageWithCreatorId(signedInUserId(), url.empty() ? std::nullopt : std::optional<std::string>(url), std::move(handler));
 }
 
