@@ -53,6 +53,8 @@
 #include "store/LocalCache.h"
 #include "work/calendar/OAEventManager.h"
 #include "workbench/WorkbenchScreens.h"
+#include "work/treasure/TreasureScreens.h"
+#include "search/SearchScreens.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -297,6 +299,8 @@ int main(int argc, char** argv)
     registerWorkDetailScreens();
     registerWorkFeedScreens();
     registerWorkbenchScreens();
+    registerTreasureScreens();
+    registerSearchScreens();
     registerCrmFoundationScreens();
     CrmCustomerDic::installShellHooks();
     registerCrmStatisticsScreens();

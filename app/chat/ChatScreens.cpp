@@ -16,7 +16,7 @@
 #include "chat/QZChatRoomSettingViewController.h"
 #include "chat/Status.h"
 #include "files/WorkFile.h"
-#include "media/TreasureStore.h"
+#include "work/treasure/manager/TreasureStore.h"
 #include "shell/QZPlaceholderViewController.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "chat/QZThreadViewController.h"
@@ -60,14 +60,14 @@ void registerChatScreens()
             settings->setGroupId(groupId);
             return settings;
         });
-    // Message menu, forwarding, pictures and voice: until the favourites and
-    // the file preview have screens of their own, a picture message is saved
-    // as a picture favourite (other kinds are refused with the favourites'
-    // own failure text) and a file opens whatever registers the preview.
+    // Message menu, forwarding, pictures and voice: a text, picture, voice
+    // or file message is saved as a favourite of its kind (other kinds are
+    // refused with the favourites' own failure text) and a file opens
+    // whatever registers the preview.
     ChatMessageActions::treasureMessage = [](const std::shared_ptr<Status>& msg) {
         auto& store = TreasureStore::currentStore();
-        if (msg && msg->isImage())
-            store.treasureImageByCurrentUserWithUrl(msg->getImgUrl(3));
+        if (msg)
+            store.treasureMessage(*msg);
         else if (store.defaultComposeDoneBlock)
             store.defaultComposeDoneBlock(nullptr, std::string(TreasureStore::kFailedText), std::nullopt);
     };

@@ -17,7 +17,8 @@
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
 #include "files/WorkFile.h"
-#include "media/TreasureStore.h"
+#include "work/treasure/basicModel/TreasureItem.h"
+#include "work/treasure/manager/TreasureStore.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
@@ -417,4 +418,10 @@ void FileDisplayViewController::saveTo(const std::string& folderId)
             if (auto navigation = screen ? screen->navigationController() : nullptr)
                 navigation->popToViewController(screen.get(), true);
         });
+}
+
+void FileDisplayViewController::setTreasure(const std::shared_ptr<TreasureItem>& item)
+{
+    if (auto file = std::dynamic_pointer_cast<TreasureFileItem>(item))
+        setWorkFile(file->file());
 }

@@ -10,6 +10,7 @@
 class OAFileCenterFile;
 class OAFileCenterRecord;
 class RQProgressView;
+class TreasureItem;
 class WorkFile;
 
 namespace platform {
@@ -74,6 +75,9 @@ public:
 
     const std::shared_ptr<WorkFile>& workFile() const { return workFile_; }
     void setWorkFile(std::shared_ptr<WorkFile> file) { workFile_ = std::move(file); }
+    // As a favourite's page: the file of a file favourite; other kinds are
+    // ignored.
+    void setTreasure(const std::shared_ptr<TreasureItem>& item);
     std::int64_t actionSheetMask() const { return actionSheetMask_; }
     bool isLoading() const { return isLoading_; }
     const std::string& fileSavePath() const { return fileSavePath_; }

@@ -4,6 +4,7 @@
 #include "OAAppDelegate.h"
 #include "baseViewController/NetDiskFolderRequest.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "work/treasure/basicModel/TreasureItem.h"
 #include "chat/NetDiskFilePickerRequest.h"
 #include "files/AddFileCollectionViewCell.h"
 #include "files/SearchResultFileTableViewCell.h"
@@ -58,6 +59,14 @@ void registerFilesScreens()
                 return nullptr;
             auto screen = FileDisplayViewController::initWithOption(FileDisplayViewController::kAllActions);
             screen->setWorkFile(file);
+            return screen;
+        });
+    // A file favourite's page: the preview of its file without "收藏".
+    ScreenFactoryRegistry::registerFactory<std::shared_ptr<TreasureItem>>(FileDisplayViewController::kNibName,
+        [](const std::shared_ptr<TreasureItem>& item) -> std::shared_ptr<platform::ViewController> {
+            auto screen = FileDisplayViewController::initWithOption(FileDisplayViewController::kAllActions
+                                                                    & ~std::int64_t(FileDisplayViewController::kActionTreasure));
+            screen->setTreasure(item);
             return screen;
         });
     // The group chat settings' "群文档".

@@ -2,7 +2,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
+
 #include "SDK/NetClient/FormatFunctions.h"
+#include "SDK/categories/DateConversion.h"
+#include "approvals/ApprovalScreens.h"
+#include "contacts/ContactContactBook.h"
+#include "contacts/QZContactBookViewController.h"
+#include "files/OAFileCenterFile.h"
+#include "files/OAFileCenterRecord.h"
+#include "files/SearchResultFileTableViewCell.h"
+#include "files/WorkFile.h"
+#include "platform/net/QueryEncoding.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "search/SearchDocumentTypes.h"
+#include "search/SearchResultCells.h"
+#include "shell/ObjectTypeRouter.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
@@ -19,15 +35,17 @@
 namespace {
 
 constexpr double kSubSearchBarHeight = 44;
-constexpr const char* kSubSearchHitCell = "searchResult";
 constexpr const char* kSubSearchLoadMoreCell = "LoadMoreCell";
 
 } // namespace
 
 SubSearchViewController::SubSearchViewController()
     : QZViewController("SubSearchViewController"), searchResults_(std::make_unique<Json>(Json::array()))
+    , filterParams_(std::make_unique<Json>(Json::object()))
 {
 }
+
+const Json& SubSearchViewController::filterParams() const { return *filterParams_; }
 
 SubSearchViewController::~SubSearchViewController()
 {
@@ -47,13 +65,46 @@ const Json& SubSearchViewController::searchResults() const
 }
 
 std::shared_ptr<platform::ViewController> SubSearchViewController::detailViewControllerFor(int type, const std::string& resultId,
-                                                                                           const Json&)
+                                                                                           const Json& hit)
 {
-    if (resultId.empty())
+    switch (type) {
+    case kSearchDocReport:
+        return resultId.empty() ? nullptr : detailControllerForObjectType("101", resultId);
+    case kSearchDocOutdoor:
+        return resultId.empty() ? nullptr : detailControllerForObjectType("106", resultId);
+    case kSearchDocTask:
+        return resultId.empty() ? nullptr : detailControllerForObjectType("103", resultId);
+    case kSearchDocAnnouncement:
+        return resultId.empty() ? nullptr : detailControllerForObjectType("104", resultId);
+    case kSearchDocSharePost:
+        return resultId.empty() ? nullptr : detailControllerForObjectType("105", resultId);
+    case kSearchDocFile: {
+        const Json meta = jsonDictionaryAtPath(hit, "fileMeta");
+        if (meta.empty())
+            return nullptr;
+        return ScreenFactoryRegistry::make<std::shared_ptr<WorkFile>>("FileDisplayViewController", std::make_shared<WorkFile>(meta));
+    }
+    case kSearchDocApproval: {
+        const ReviewRecordRef record { jsonStringAtPath(hit, "type"), jsonStringAtPath(hit, "approvalDbId") };
+        if (record.id.empty())
+            return nullptr;
+        return ScreenFactoryRegistry::make<ReviewRecordRef>("ReviewDetailVC", record);
+    }
+    case kProjectType:
+        return resultId.empty() ? nullptr : ScreenFactoryRegistry::make<std::string>("KVDKanbanViewController", resultId);
+    default:
         return nullptr;
-    if (type == kProjectType)
-        return ScreenFactoryRegistry::make<std::string>("KVDKanbanViewController", resultId);
-    return nullptr;
+    }
+}
+
+std::shared_ptr<OAFileCenterRecord> SubSearchViewController::fileRecordForHit(const Json& hit)
+{
+    WorkFile file(jsonDictionaryAtPath(hit, "fileMeta"));
+    file.setTime(jsonStringAtPath(hit, "createAt"));
+    auto record = std::make_shared<OAFileCenterRecord>();
+    record->setFile(std::make_shared<OAFileCenterFile>(file));
+    record->setId(jsonIntegerAtPath(hit, "dbId", 0));
+    return record;
 }
 
 void SubSearchViewController::viewDidLoad()
@@ -86,6 +137,14 @@ void SubSearchViewController::viewDidLoad()
     blank->setHidden(true);
     blankView_ = blank;
     view()->addSubview(blankView_);
+    filterHeader_ = std::make_shared<SearchHeaderTableViewCell>();
+    filterHeader_->headerLabel->setText(subSearchTitle(type_));
+    filterHeader_->rightButton->setHidden(false);
+    filterHeader_->rightButton->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        if (auto screen = std::static_pointer_cast<SubSearchViewController>(weak.lock()))
+            screen->filterButtonClick();
+    });
+    buildFilterBoard();
     if (!searchWords_.empty()) {
         searchBar_->setText(searchWords_);
         page_ = 0;
@@ -113,27 +172,53 @@ void SubSearchViewController::viewWillDisappear(bool animated)
 
 void SubSearchViewController::cancel()
 {
-    popOrDismissTop(true);
+    if (cancelBlock_)
+        cancelBlock_();
+    else
+        popOrDismissTop(true);
 }
 
 void SubSearchViewController::requestSearch()
 {
     const std::string text = searchBar_ ? searchBar_->text() : searchWords_;
-    if (text.empty()) {
+    if (text.empty() && filterParams_->empty()) {
         AlertBox::showMessage(kEmptyTextMessage, kMessageSeconds);
         return;
     }
     const std::int64_t page = page_;
     const std::uint64_t number = ++sent_;
-    if (page == 0)
+    if (page == 0) {
         search_ = number;
+        heights_.clear();
+    }
     loadingPage_ = page;
-    Json params { { "query", text }, { "type", std::to_string(type_) }, { "offset", std::to_string(page * kPageSize) } };
+    Json params = Json::object();
+    for (const char* key : { "start", "end" })
+        if (filterParams_->contains(key))
+            params[key] = (*filterParams_)[key];
+    if (!text.empty())
+        params["query"] = text;
+    params["type"] = std::to_string(type_);
+    params["offset"] = std::to_string(page * kPageSize);
+    // The people go into the path, one "froms" each; the client adds the
+    // other parameters after them. Only plain ids, each encoded.
+    std::string path = kPath;
+    std::string froms;
+    for (const auto& id : jsonArrayAtPath(*filterParams_, "froms")) {
+        if (!id.is_string())
+            continue;
+        const auto userId = id.get<std::string>();
+        if (userId.empty() || userId.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        froms += (froms.empty() ? "" : "&") + std::string("froms=") + platform::percentEncode(userId);
+    }
+    if (!froms.empty())
+        path += "?" + froms;
     if (inFlight_++ == 0)
         showGlobalLoading();
     std::weak_ptr<platform::Responder> weak = weak_from_this();
     const std::uint64_t search = search_;
-    apiRequest(kPath, ApiRequestMethod::GET, params,
+    apiRequest(path, ApiRequestMethod::GET, params,
         [weak, search, number, page](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
             if (auto screen = std::static_pointer_cast<SubSearchViewController>(weak.lock()))
                 screen->takePage(search, number, page, data, message);
@@ -153,11 +238,14 @@ void SubSearchViewController::takePage(std::uint64_t search, std::uint64_t numbe
         AlertBox::showMessage(*message, kMessageSeconds);
         return;
     }
-    const Json hits = jsonArrayAtPath(data, "elements");
+    Json hits = Json::array();
+    for (const auto& hit : jsonArrayAtPath(data, "elements"))
+        if (hit.is_object())
+            hits.push_back(hit);
     if (page == 0)
         *searchResults_ = Json::array();
     page_ = page + 1;
-    hasMoreData_ = hits.size() >= std::size_t(kPageSize);
+    hasMoreData_ = jsonArrayAtPath(data, "elements").size() >= std::size_t(kPageSize);
     for (const auto& hit : hits)
         searchResults_->push_back(hit);
     blankView_->setHidden(!searchResults_->empty());
@@ -200,22 +288,54 @@ std::shared_ptr<platform::TableViewCell> SubSearchViewController::cellForRow(pla
         }
         return cell;
     }
-    auto cell = table.dequeueReusableCell(kSubSearchHitCell);
-    if (!cell) {
-        cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Subtitle, kSubSearchHitCell);
-        cell->textLabel()->setFont(platform::Font::systemFont(16));
-        cell->detailTextLabel()->setFont(platform::Font::systemFont(14));
-        cell->detailTextLabel()->setTextColor(platform::Color::white(0.5));
-    }
-    const Json& hit = (*searchResults_)[std::size_t(path.row)];
-    cell->textLabel()->setText(stripEmTags(jsonStringAtPath(hit, "title")));
-    cell->detailTextLabel()->setText(stripEmTags(jsonStringAtPath(hit, "content")));
+    if (type_ == kSearchDocFile || type_ == kSearchDocNetDisk)
+        return configureDocCellForIndex(path.row, table);
+    const bool poster = type_ == kSearchDocSharePost;
+    const char* identifier = poster ? SearchResultTableViewCell::kPosterReuseIdentifier : SearchResultTableViewCell::kReuseIdentifier;
+    auto cell = std::dynamic_pointer_cast<SearchResultTableViewCell>(table.dequeueReusableCell(identifier));
+    if (!cell)
+        cell = poster ? std::make_shared<SearchResultPosterTableViewCell>() : std::make_shared<SearchResultTableViewCell>();
+    cell->setType(type_);
+    cell->setDic(hitAt(path.row));
+    if (poster)
+        cell->seperator->setHidden(std::size_t(path.row) + 1 == hitCount());
+    return cell;
+}
+
+std::shared_ptr<platform::TableViewCell> SubSearchViewController::configureDocCellForIndex(int row, platform::TableView& table)
+{
+    auto cell = std::dynamic_pointer_cast<SearchResultFileTableViewCell>(table.dequeueReusableCell("fileCell"));
+    if (!cell)
+        cell = std::make_shared<SearchResultFileTableViewCell>();
+    cell->setRecord(fileRecordForHit(hitAt(row)));
     return cell;
 }
 
 std::optional<double> SubSearchViewController::heightForRow(platform::TableView&, const platform::IndexPath& path)
 {
-    return std::size_t(path.row) >= hitCount() ? kLoadMoreHeight : kHitHeight;
+    if (std::size_t(path.row) >= hitCount())
+        return kLoadMoreHeight;
+    auto found = heights_.find(path.row);
+    if (found == heights_.end())
+        found = heights_.emplace(path.row, SearchResultTableViewCell::cellHeightForResult(hitAt(path.row), type_)).first;
+    return found->second;
+}
+
+std::shared_ptr<platform::View> SubSearchViewController::viewForHeader(platform::TableView&, int)
+{
+    checkFilterButton();
+    return needFilter_ ? filterHeader_ : nullptr;
+}
+
+std::optional<double> SubSearchViewController::heightForHeader(platform::TableView&, int)
+{
+    return needFilter_ ? kFilterHeaderHeight : 0.0;
+}
+
+void SubSearchViewController::scrollViewWillBeginDragging(platform::ScrollView&)
+{
+    if (searchBar_)
+        searchBar_->resignFirstResponder();
 }
 
 void SubSearchViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)

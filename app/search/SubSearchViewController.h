@@ -1,18 +1,28 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "baseViewController/QZViewController.h"
 #include "platform/foundation/Json.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 
+namespace platform {
+class Button;
+}
+class OAFileCenterRecord;
+class SearchHeaderTableViewCell;
+
 // The search screen of one kind of document: the text typed is searched
-// page by page (15 hits a page) and a tapped hit opens its object. For now
-// it holds what the project search needs: the request, paging and the hit
-// rows; the date and people filter and the file picking come later.
+// page by page (15 hits a page) and a tapped hit opens its object. A filter
+// board narrows the search to a start day, an end day and authors; with a
+// filter a search needs no text.
 //
 // Every keystroke starts a new search without waiting for the last one:
 // each request is numbered and an answer to an older search than the one
@@ -20,7 +30,9 @@
 class SubSearchViewController : public QZViewController,
                                 public platform::TableViewDataSource,
                                 public platform::TableViewDelegate,
-                                public platform::SearchBarDelegate {
+                                public platform::SearchBarDelegate,
+                                public platform::PickerViewDataSource,
+                                public platform::PickerViewDelegate {
 public:
     static constexpr const char* kPath = "search/type";
     static constexpr const char* kEmptyTextMessage = "请输入搜索内容";
@@ -31,6 +43,10 @@ public:
     static constexpr double kMessageSeconds = 2;
     static constexpr double kHitHeight = 64;
     static constexpr double kLoadMoreHeight = 44;
+    static constexpr double kFilterHeaderHeight = 44;
+    static constexpr const char* kEndBeforeStartMessage = "终止时间必须晚于起始时间";
+    static constexpr const char* kStartAfterEndMessage = "起始时间必须早于终止时间";
+    static constexpr const char* kPeoplePickerTitle = "选择员工";
 
     SubSearchViewController();
     ~SubSearchViewController() override;
@@ -42,6 +58,38 @@ public:
     bool needFilter() const { return needFilter_; }
     void setNeedShowKeyBoard(bool show) { needShowKeyBoard_ = show; }
     void setSearchWords(std::string words) { searchWords_ = std::move(words); }
+    void setCancelBlock(std::function<void()> block) { cancelBlock_ = std::move(block); }
+    void setDoneBlock(std::function<void()> block) { doneBlock_ = std::move(block); }
+
+    // --- Filters ---
+    // "start" and "end" (texts of milliseconds) and "froms" (user ids).
+    const Json& filterParams() const;
+    void filterButtonClick();
+    void blankClick();
+    void fiterSearchButtonClick();
+    void clearFilterParams();
+    void memberButtonClick();
+    // The people picker's answer.
+    void setFilterMembers(const std::vector<std::string>& ids);
+    void beginButtonClick();
+    void endButtonClick();
+    // Hides the date wheels and applies the day chosen on them.
+    void hidePicker();
+    // The day on the wheels, as the user would turn them.
+    void selectPickerDate(const std::string& year, int month, int day);
+    const std::vector<std::string>& years() const { return years_; }
+    const std::vector<std::string>& days() const { return days_; }
+    const std::shared_ptr<platform::View>& filterBoard() const { return filterBoard_; }
+    const std::shared_ptr<platform::PickerView>& picker() const { return picker_; }
+    const std::shared_ptr<platform::Button>& beginButton() const { return beginButton_; }
+    const std::shared_ptr<platform::Button>& endButton() const { return endButton_; }
+    const std::shared_ptr<platform::Button>& memberButton() const { return memberButton_; }
+    const std::shared_ptr<SearchHeaderTableViewCell>& filterHeader() const { return filterHeader_; }
+
+    // The file record a document hit stands for.
+    static std::shared_ptr<OAFileCenterRecord> fileRecordForHit(const Json& hit);
+    // The row of a document hit; the file-picking search adds its checkbox.
+    virtual std::shared_ptr<platform::TableViewCell> configureDocCellForIndex(int row, platform::TableView& table);
 
     // The screen a hit opens, or nothing (a type without one, a hit
     // without an id).
@@ -69,13 +117,31 @@ public:
     int numberOfRows(platform::TableView&, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table, const platform::IndexPath& path) override;
     std::optional<double> heightForRow(platform::TableView&, const platform::IndexPath& path) override;
+    std::shared_ptr<platform::View> viewForHeader(platform::TableView&, int section) override;
+    std::optional<double> heightForHeader(platform::TableView&, int) override;
+    void scrollViewWillBeginDragging(platform::ScrollView&) override;
+
+    int numberOfComponents(platform::PickerView&) override { return 6; }
+    int numberOfRows(platform::PickerView&, int component) override;
+    std::string titleForRow(platform::PickerView&, int row, int component) override;
+    void didSelectRow(platform::PickerView& picker, int row, int component) override;
+    double rowHeight(platform::PickerView&, int) override { return 30; }
+    double widthForComponent(platform::PickerView&, int component) override;
     void didSelectRow(platform::TableView& table, const platform::IndexPath& path) override;
 
     void searchBarTextDidChange(platform::SearchBar&, const std::string& text) override;
     void searchBarSearchButtonClicked(platform::SearchBar&) override;
     void searchBarCancelButtonClicked(platform::SearchBar&) override;
 
+protected:
+    const Json& hitAt(int row) const { return (*searchResults_)[std::size_t(row)]; }
+
 private:
+    void buildFilterBoard();
+    void checkFilterButton();
+    void setDateText();
+    void updateMemberButton();
+    void recomputeDays();
     void takePage(std::uint64_t search, std::uint64_t number, std::int64_t page, const Json& data,
                   const std::optional<std::string>& message);
     std::size_t hitCount() const;
@@ -101,4 +167,24 @@ private:
     std::shared_ptr<platform::SearchBar> searchBar_;
     std::shared_ptr<platform::TableView> searchResultTable_;
     std::shared_ptr<platform::View> blankView_;
+    std::function<void()> cancelBlock_;
+    std::function<void()> doneBlock_;
+    std::unique_ptr<Json> filterParams_;
+    std::shared_ptr<SearchHeaderTableViewCell> filterHeader_;
+    std::shared_ptr<platform::View> filterBoard_;
+    std::shared_ptr<platform::Button> memberButton_;
+    std::shared_ptr<platform::Button> beginButton_;
+    std::shared_ptr<platform::Button> endButton_;
+    std::shared_ptr<platform::Button> clearButton_;
+    std::shared_ptr<platform::Button> filterSearchButton_;
+    std::shared_ptr<platform::View> pickerView_;
+    std::shared_ptr<platform::PickerView> picker_;
+    std::vector<std::string> years_;
+    std::vector<std::string> days_;
+    std::string selectedYear_;
+    std::string selectedMonth_;
+    std::string selectedDay_;
+    int selectType_ = 0;
+    // Hit heights by row, measured once per search.
+    std::map<int, double> heights_;
 };

@@ -17,7 +17,7 @@
 #include "SDK/customViews/MZEmojiLabel/QRBAttachImage.h"
 #include "baseViewController/NavigationAddition.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
-#include "media/TreasureStore.h"
+#include "work/treasure/manager/TreasureStore.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"

@@ -9,7 +9,8 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/categories/StringBase64.h"
 #include "baseViewController/NavigationAddition.h"
-#include "media/TreasureStore.h"
+#include "work/treasure/basicModel/TreasureItem.h"
+#include "work/treasure/manager/TreasureStore.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -327,9 +328,7 @@ void QZWebViewController::rightButtonClick()
 
 void QZWebViewController::doTreasure()
 {
-    const std::string creator = QZUser::isLogin() ? QZUser::currentUser().userId() : std::string();
-    TreasureStore::currentStore().treasureWorkItemWithItemId(url_, creator, kWebPageObjectType,
-        Json { { "title", pageTitle() }, { "url", url_ } });
+    TreasureStore::currentStore().treasureWebPageWithTitle(pageTitle(), url_);
 }
 
 void QZWebViewController::thirdOpen() { platform::UrlOpener::shared().openURL(url_); }
@@ -338,4 +337,10 @@ std::string QZWebViewController::pageTitle()
 {
     std::string title = webview_ ? webview_->stringByEvaluatingJavaScriptFromString("document.title") : std::string();
     return title.empty() ? kDefaultPageTitle : title;
+}
+
+void QZWebViewController::setTreasure(const std::shared_ptr<TreasureItem>& item)
+{
+    if (auto link = std::dynamic_pointer_cast<TreasureLinkItem>(item))
+        setUrl(link->linkUrl());
 }

@@ -5,6 +5,8 @@
 
 #include "baseViewController/QZViewController.h"
 
+class TreasureItem;
+
 namespace platform {
 class View;
 class WebView;
@@ -45,6 +47,9 @@ public:
 
     const std::string& url() const { return url_; }
     void setUrl(std::string url) { url_ = std::move(url); }
+    // As a favourite's page: the address of a link favourite; other kinds
+    // are ignored.
+    void setTreasure(const std::shared_ptr<TreasureItem>& item);
     const std::string& filename() const { return filename_; }
     void setFilename(std::string name) { filename_ = std::move(name); }
     const std::string& currentUrl() const { return currentUrl_; }

@@ -4,6 +4,7 @@
 
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "work/treasure/basicModel/TreasureItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/ConsoleDriver.h"
 #include "workbench/NotifyCenterVC.h"
@@ -41,6 +42,14 @@ void registerWebViewScreens()
         [](const std::string& url) -> std::shared_ptr<platform::ViewController> {
             auto browser = QZWebViewController::autoInit();
             browser->setUrl(url);
+            return browser;
+        });
+    // A link favourite's page: the browser on its address without "收藏".
+    ScreenFactoryRegistry::registerFactory<std::shared_ptr<TreasureItem>>(ScreenFactoryRegistry::kWebViewController,
+        [](const std::shared_ptr<TreasureItem>& item) -> std::shared_ptr<platform::ViewController> {
+            auto browser = QZWebViewController::autoInit();
+            browser->setTreasure(item);
+            browser->setNeedTreasure(false);
             return browser;
         });
 }

@@ -432,7 +432,7 @@ TEST_F(DemoProjectsTest, TheProjectSearchFindsTheUsersProjectsByName)
     const std::vector<Case> cases {
         { "part of a name, marked", { { "query", "改版" }, { "type", "9" }, { "offset", "0" } }, { "官网<em>改版</em>" } },
         { "nothing matches", { { "query", "不存在的" }, { "type", "9" }, { "offset", "0" } }, {} },
-        { "another document type finds nothing here", { { "query", "改版" }, { "type", "3" }, { "offset", "0" } }, {} },
+        { "another document type finds its own hits", { { "query", "改版" }, { "type", "3" }, { "offset", "0" } }, { "首页<em>改版</em>设计稿" } },
         { "past the last page", { { "query", "改版" }, { "type", "9" }, { "offset", "15" } }, {} },
     };
     for (const auto& c : cases) {

@@ -401,7 +401,6 @@ const std::vector<std::pair<const char*, const char*>>& DemoProjects::routes()
         { "PUT", "projects/board/delete" }, { "PUT", "projects/tasks/move" },
         { "PUT", "projects/tasks/edit" }, { "PUT", "projects/tasks/status" }, { "PUT", "projects/tasks/delete" },
         { "POST", "projects/tasks/create" }, { "POST", "tasks" }, { "POST", "projects/posts/create" }, { "POST", "likes" },
-        { "GET", "search/type" },
     };
     return list;
 }
@@ -464,31 +463,6 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
     };
 
     if (method == "GET") {
-        // The document search: the projects the user sees whose name holds
-        // the text (type 9), its match marked, 15 a page; other types find
-        // nothing here.
-        if (path == "search/type") {
-            const auto texts = query("query"), types = query("type"), offsets = query("offset");
-            const std::string text = texts.empty() ? std::string() : texts.front();
-            Json hits = Json::array();
-            if (!types.empty() && types.front() == "9" && !text.empty())
-                for (const auto& p : myProjects()) {
-                    const std::string title = projectText(p, "title");
-                    const auto at = title.find(text);
-                    if (at == std::string::npos)
-                        continue;
-                    hits.push_back({ { "dbId", projectText(p, "id") },
-                        { "title", title.substr(0, at) + "<em>" + text + "</em>" + title.substr(at + text.size()) },
-                        { "content", projectText(p, "description") } });
-                }
-            std::size_t offset = 0;
-            if (!offsets.empty())
-                offset = std::size_t(std::max(0L, std::strtol(offsets.front().c_str(), nullptr, 10)));
-            Json page = Json::array();
-            for (std::size_t i = offset; i < hits.size() && i < offset + 15; ++i)
-                page.push_back(hits[i]);
-            return answerOk({ { "elements", page } });
-        }
         if (path == "projects/query") {
             Json stars = Json::array(), personal = Json::array();
             for (const auto& p : s.projects) {

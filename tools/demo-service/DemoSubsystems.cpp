@@ -17,6 +17,11 @@
 #include "DemoWebVotesMail.h"
 #include "DemoWorkbench.h"
 
+// Favourites and search keep their state in their own files (DemoFavorites.cpp, DemoSearch.cpp).
+void readFavoritesSeed(demoworld::Seed& seed, DemoWorld::State& state);
+void addFavoritesRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);
+void readSearchSeed(demoworld::Seed& seed, DemoWorld::State& state);
+void addSearchRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);
 
 // The one table of the demo service's subsystems. A new subsystem is a
 // DemoX.cpp/.h pair holding its state, its seed reader and its routes, its
@@ -44,6 +49,8 @@ const std::vector<DemoSubsystem>& demoSubsystems()
         { "field work", readAttendanceOutdoorSeed, addAttendanceOutdoorRoutes },
         { "votes and mail pages", readWebVotesMailSeed, addWebVotesMailRoutes },
         { "calls", readCallsSeed, addCallsRoutes },
+        { "favorites", readFavoritesSeed, addFavoritesRoutes },
+        { "search", readSearchSeed, addSearchRoutes },
     };
     return all;
 }

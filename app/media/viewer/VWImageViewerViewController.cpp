@@ -9,7 +9,7 @@
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/FormatFunctions.h"
 #include "SDK/customViews/AlertBox.h"
-#include "media/TreasureStore.h"
+#include "work/treasure/manager/TreasureStore.h"
 #include "media/viewer/VWBasicImage.h"
 #include "media/viewer/VWImageScrollView.h"
 #include "media/viewer/VWImageSource.h"

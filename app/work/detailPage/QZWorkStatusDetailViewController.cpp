@@ -25,7 +25,7 @@
 #include "crm/customers/CrmCustomerDic.h"
 #include "files/OAFileCenterFile.h"
 #include "files/WorkFile.h"
-#include "media/TreasureStore.h"
+#include "work/treasure/manager/TreasureStore.h"
 #include "media/viewer/VWBasicImage.h"
 #include "media/viewer/VWBasicImageSource.h"
 #include "media/viewer/VWImageViewerViewController.h"
@@ -997,8 +997,10 @@ Json QZWorkStatusDetailViewController::slimWorkDetailDictionaryForTreasure(const
 
 void QZWorkStatusDetailViewController::doTreasure()
 {
-    if (!requestData_.is_object())
+    if (!requestData_.is_object()) {
+        AlertBox::showMessage(TreasureStore::kIncompleteText, 1);
         return;
+    }
     TreasureStore::currentStore().treasureWorkItemWithItemId(objectId_, createdByIdInfo_ ? createdByIdInfo_->cid() : "",
         objectType_, slimWorkDetailDictionaryForTreasure(requestData_));
 }

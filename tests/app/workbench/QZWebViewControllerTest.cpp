@@ -347,7 +347,7 @@ TEST_F(BrowserTest, TheMenuOpensTheStartPageInTheSystemBrowser)
 }
 
 // "收藏" keeps the page the browser was opened on as a favourite web page,
-// with the title the page shows.
+// with the title the page shows, under the link favourites' own member.
 TEST_F(BrowserTest, TheMenuKeepsTheStartPageAsAFavouriteWebPage)
 {
     service.on("POST", "/api/favorites", testsupport::FakeRestReply::json({ { "status", 0 }, { "data", Json::object() } }));
@@ -369,8 +369,8 @@ TEST_F(BrowserTest, TheMenuKeepsTheStartPageAsAFavouriteWebPage)
             sent = request.json().value_or(Json());
     ASSERT_TRUE(sent.is_object()) << "the favourite goes as JSON";
     EXPECT_EQ(sent.value("favoriteObjectType", ""), QZWebViewController::kWebPageObjectType);
-    EXPECT_EQ(sent.value("favoriteObjectId", ""), ownURL("/api/web/page.html"));
-    EXPECT_EQ(sent["msgObject"], (Json { { "title", "网页标题" }, { "url", ownURL("/api/web/page.html") } }));
+    EXPECT_FALSE(sent.contains("favoriteObjectId")) << "a web page is no object of ours";
+    EXPECT_EQ(sent["linksObject"], (Json { { "title", "网页标题" }, { "url", ownURL("/api/web/page.html") } }));
 }
 
 TEST(BrowserRegistry, EveryOpenerGetsTheBrowserWithItsAddress)

@@ -1,0 +1,36 @@
+#include "search/SearchScreens.h"
+
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "SDK/NetClient/JsonAccess.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "search/SearchViewController.h"
+#include "search/SelectSearchViewController.h"
+#include "search/SubSearchViewController.h"
+
+void registerSearchScreens()
+{
+    ScreenFactoryRegistry::registerFactory<std::monostate>(SearchViewController::kClassName,
+        [](const std::monostate&) -> std::shared_ptr<platform::ViewController> { return std::make_shared<SearchViewController>(); });
+    ScreenFactoryRegistry::registerFactory<int>("SubSearchViewController", [](const int& type) -> std::shared_ptr<platform::ViewController> {
+        auto screen = std::make_shared<SubSearchViewController>();
+        screen->setType(type);
+        screen->setNeedShowKeyBoard(true);
+        return screen;
+    });
+    ScreenFactoryRegistry::registerFactory<Json>("SubSearchViewController", [](const Json& arguments) -> std::shared_ptr<platform::ViewController> {
+        auto screen = std::make_shared<SubSearchViewController>();
+        screen->setType(int(jsonIntegerAtPath(arguments, "type", 0)));
+        const Json keyboard = jsonObjectAtPath(arguments, "needShowKeyBoard");
+        screen->setNeedShowKeyBoard(keyboard.is_boolean() && keyboard.get<bool>());
+        return screen;
+    });
+    ScreenFactoryRegistry::registerFactory<int>(SelectSearchViewController::kClassName,
+        [](const int& type) -> std::shared_ptr<platform::ViewController> {
+            auto screen = std::make_shared<SelectSearchViewController>(std::set<std::int64_t> {}, 9, std::set<std::int64_t> {});
+            screen->setType(type);
+            return screen;
+        });
+}

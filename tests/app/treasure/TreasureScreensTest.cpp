@@ -1,0 +1,276 @@
+#include "app/treasure/TreasureFixture.h"
+
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "files/FileDisplayViewController.h"
+#include "files/WorkFile.h"
+#include "files/FilesScreens.h"
+#include "platform/devices/ProximitySensor.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "shell/QZPlaceholderViewController.h"
+#include "work/treasure/TreasureScreens.h"
+#include "work/treasure/basicModel/TreasureItem.h"
+#include "work/treasure/detail/controller/QZAudioPlayerController.h"
+#include "work/treasure/detail/controller/TreasureDetailViewController.h"
+#include "work/treasure/list/controller/TreasureListCell.h"
+#include "work/treasure/list/controller/TreasureListViewController.h"
+#include "work/treasure/manager/TreasureListManager.h"
+#include "work/treasure/manager/TreasureStore.h"
+#include "workbench/QZWebViewController.h"
+#include "workbench/WorkbenchScreens.h"
+
+using testsupport::FakeRestReply;
+
+namespace {
+
+// A mono 8 kHz WAV of silence lasting the seconds.
+std::string silentWav(double seconds)
+{
+    const std::uint32_t rate = 8000;
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(seconds * rate) * 2;
+    std::string b;
+    auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xff)); };
+    auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xff)); };
+    b += "RIFF";
+    u32(36 + dataBytes);
+    b += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    b += "data";
+    u32(dataBytes);
+    b.append(dataBytes, '\0');
+    return b;
+}
+
+} // namespace
+
+class TreasureScreensTest : public TreasureFixture {
+protected:
+    void SetUp() override
+    {
+        TreasureFixture::SetUp();
+        registerTreasureScreens();
+        registerFilesScreens();
+        registerWebViewScreens();
+    }
+
+    // One favourite of every kind, newest first.
+    Json everyKind() const
+    {
+        return Json::array({
+            favourite("k101", "101", { { "title", "周报" }, { "content", "本周完成了搜索" } }),
+            favourite("k103", "103", { { "title", "任务" }, { "dueDate", "1700000000000" } }),
+            favourite("k104", "104", { { "title", "公告" }, { "content", "放假通知" } }),
+            favourite("k105", "105", { { "content", "本周完成了搜索" } }),
+            favourite("k106", "106", { { "title", "外勤" }, { "content", "拜访客户" }, { "place", "上海" } }),
+            favourite("k108", "108", { { "text", "一条消息" } }),
+            favourite("k109", "109", { { "id", "v9" }, { "duration", "3" }, { "length", std::to_string(wav.size()) } }),
+            favourite("k110", "110", { { "url", service.url("/files/p1") } }),
+            favourite("k111", "111", { { "id", "d1" }, { "name", "计划.doc" }, { "length", "2048" }, { "url", service.url("/files/d1") } }),
+            favourite("k112", "112", { { "url", "https://example.com/a" }, { "title", "一个网页" } }),
+        });
+    }
+
+    std::shared_ptr<TreasureListViewController> openList()
+    {
+        auto screen = std::dynamic_pointer_cast<TreasureListViewController>(
+            ScreenFactoryRegistry::make<std::monostate>(TreasureListViewController::kClassName, std::monostate {}));
+        EXPECT_TRUE(screen);
+        navigation->pushViewController(screen, false);
+        driver->settle();
+        return screen;
+    }
+
+    const std::string wav = silentWav(3);
+};
+
+TEST_F(TreasureScreensTest, EveryKindOpensItsPage)
+{
+    service.on("GET", "/api/favorites/list", ok({ { "items", everyKind() } }));
+    auto list = openList();
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        driver->settle();
+        return list->listManager()->treasureList().size() == 10;
+    }));
+    EXPECT_FALSE(list->listManager()->hasMoreData());
+    EXPECT_EQ(list->tableView()->numberOfSections(), 10);
+    EXPECT_TRUE(list->emptyContentCell()->isHidden());
+    EXPECT_TRUE(driver->isShown("语音消息"));
+    EXPECT_TRUE(driver->isShown("3.0秒"));
+    shoot("favorites-list");
+
+    struct Case {
+        int section;
+        std::function<bool(const std::shared_ptr<platform::ViewController>&)> opened;
+    } cases[] = {
+        { 0, [](const auto& top) { auto p = std::dynamic_pointer_cast<QZPlaceholderViewController>(top); return p && p->missingScreen() == "QZReportDetailViewController"; } },
+        { 1, [](const auto& top) { auto p = std::dynamic_pointer_cast<QZPlaceholderViewController>(top); return p && p->missingScreen() == "QZTaskDetailViewController2"; } },
+        { 4, [](const auto& top) { auto p = std::dynamic_pointer_cast<QZPlaceholderViewController>(top); return p && p->missingScreen() == "OutDoorDetailVC"; } },
+        { 5, [](const auto& top) {
+             auto page = std::dynamic_pointer_cast<TreasureDetailViewController_text>(top);
+             return page && page->textLabel()->text() == "一条消息" && page->dateLabel()->text().rfind("收藏于 ", 0) == 0;
+         } },
+        { 6, [](const auto& top) { return bool(std::dynamic_pointer_cast<TreasureDetailViewController_audio>(top)); } },
+        { 7, [](const auto& top) { return bool(std::dynamic_pointer_cast<TreasureDetailViewController_image>(top)); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        list->didSelectRow(*list->tableView(), { c.section, 0 });
+        driver->settle();
+        EXPECT_TRUE(c.opened(navigation->topViewController()));
+        navigation->popViewController(false);
+        driver->settle();
+        ASSERT_EQ(navigation->topViewController(), list);
+    }
+    // The file preview and the browser, made as the list makes them (not
+    // opened here: neither downloads nor loads anything in this test).
+    const auto& items = list->listManager()->treasureList();
+    auto preview = std::dynamic_pointer_cast<FileDisplayViewController>(TreasureListViewController::detailPageForTreasure(items[8]));
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(preview->workFile());
+    EXPECT_EQ(preview->workFile()->name(), "计划.doc");
+    auto browser = std::dynamic_pointer_cast<QZWebViewController>(TreasureListViewController::detailPageForTreasure(items[9]));
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->url(), "https://example.com/a");
+    EXPECT_FALSE(browser->needTreasure()) << "no second 收藏 from a favourite";
+}
+
+TEST_F(TreasureScreensTest, RowHeightsFollowTheKind)
+{
+    const auto items = TreasureItem::treasuresWithDictionaries(everyKind());
+    ASSERT_EQ(items.size(), 10u);
+    auto height = [&](std::size_t i) { return TreasureListViewController::heightForTreasure(items[i]); };
+    EXPECT_DOUBLE_EQ(height(0) - height(3), 26) << "a share post has no title line";
+    EXPECT_DOUBLE_EQ(height(1), 90);
+    for (std::size_t i = 5; i < 10; ++i)
+        EXPECT_DOUBLE_EQ(height(i), 88);
+    const auto empty = TreasureItem::treasureWithDictionary(favourite("e", "101", { { "title", "无内容" } }));
+    EXPECT_DOUBLE_EQ(TreasureListViewController::heightForTreasure(empty), 60 + 44 + 10);
+}
+
+TEST_F(TreasureScreensTest, AnEmptyListShowsThePictureAndASwipeDeletes)
+{
+    service.on("GET", "/api/favorites/list", ok({ { "items", page(0, 2) } }));
+    service.on("DELETE", "/api/favorites/f0", ok(Json::object()));
+    service.on("DELETE", "/api/favorites/f1", ok(Json::object()));
+    auto list = openList();
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        driver->settle();
+        return list->listManager()->treasureList().size() == 2;
+    }));
+    EXPECT_TRUE(list->emptyContentCell()->isHidden());
+    const auto actions = list->editActionsForRow(*list->tableView(), { 0, 0 });
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0]->title(), TreasureListViewController::kDeleteTitle);
+    for (int i = 0; i < 2; ++i) {
+        list->actuallyDeleteStuffAtIndexPath({ 0, 0 });
+        driver->settle();
+    }
+    EXPECT_EQ(list->tableView()->numberOfSections(), 0);
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        driver->settle();
+        return requestsTo("DELETE", "/api/favorites/f1").size() == 1;
+    }));
+    EXPECT_FALSE(list->emptyContentCell()->isHidden());
+    shoot("favorites-empty");
+}
+
+TEST_F(TreasureScreensTest, OfflineTheListShowsTheCachedFirstPageOnce)
+{
+    TreasureStore::currentStore().saveToSimpleCache(page(0, 25), 0, 25);
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+    auto list = openList();
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        driver->settle();
+        return list->listManager()->treasureList().size() == 25;
+    }));
+    // The load-more row asks for offset 25, fails, and waits for a scroll
+    // instead of asking again and again.
+    for (int i = 0; i < 5; ++i) {
+        driver->settle();
+        clock.advance(1);
+    }
+    driver->settle();
+    EXPECT_EQ(list->listManager()->treasureList().size(), 25u);
+    EXPECT_EQ(service.requestCount(), 0u) << "no network, no request";
+}
+
+TEST_F(TreasureScreensTest, ASavedVoicePlaysAndReturnsToIdle)
+{
+    service.on("GET", "/files/v9", FakeRestReply::text(wav, 200, "audio/wav"));
+    const auto item = TreasureItem::treasureWithDictionary(everyKind()[6]);
+    auto page = std::dynamic_pointer_cast<TreasureDetailViewController_audio>(
+        ScreenFactoryRegistry::make<std::shared_ptr<TreasureItem>>("TreasureDetailViewController_audio", item));
+    ASSERT_TRUE(page);
+    navigation->pushViewController(page, false);
+    driver->settle();
+    auto player = page->audioPlayerController();
+    EXPECT_EQ(player->length(), std::int64_t(wav.size())) << "bytes, not seconds";
+    EXPECT_EQ(player->currentTimeLabel()->text(), "0:00");
+
+    ASSERT_TRUE(driver->tap("QZAudioPlayerController.toggle"));
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        driver->settle();
+        return player->state() == QZAudioPlayerControllerStateMachineStatePlaying;
+    }));
+    EXPECT_TRUE(platform::ProximitySensor::shared().isProximityMonitoringEnabled());
+    shoot("favorites-voice");
+    // The label steps with the 0.1 s ticks.
+    clock.advance(1.15);
+    driver->settle();
+    EXPECT_EQ(player->currentTimeLabel()->text(), "0:01");
+    clock.advance(1);
+    driver->settle();
+    EXPECT_EQ(player->currentTimeLabel()->text(), "0:02");
+    clock.advance(1);
+    driver->settle();
+    EXPECT_EQ(player->state(), QZAudioPlayerControllerStateMachineStateIdle);
+    EXPECT_EQ(player->currentTimeLabel()->text(), "0:03");
+    EXPECT_FALSE(platform::ProximitySensor::shared().isProximityMonitoringEnabled());
+
+    // Played again, the file is at hand: a second's delay, then playing;
+    // leaving the page stops it.
+    ASSERT_TRUE(driver->tap("QZAudioPlayerController.toggle"));
+    EXPECT_EQ(player->state(), QZAudioPlayerControllerStateMachineStateDelaying);
+    clock.advance(1);
+    driver->settle();
+    EXPECT_EQ(player->state(), QZAudioPlayerControllerStateMachineStatePlaying);
+    navigation->popViewController(false);
+    driver->settle();
+    EXPECT_EQ(player->state(), QZAudioPlayerControllerStateMachineStateIdle);
+    EXPECT_FALSE(platform::ProximitySensor::shared().isProximityMonitoringEnabled());
+}
+
+TEST(QZAudioPlayerStateMachineTest, EveryStateAndSignal)
+{
+    struct Inputs : QZAudioPlayerStateMachineAdditionalInputs {
+        bool buffered = false;
+        bool stateMachineAudioIsBuffered(QZAudioPlayerStateMachine&) override { return buffered; }
+    };
+    auto inputs = std::make_shared<Inputs>();
+    QZAudioPlayerStateMachine machine;
+    machine.additionalInputs = inputs;
+    constexpr unsigned I = 0, D = 1, P = 2, Pa = 3, B = 4, N = 6;
+    // Rows: states Idle..BufferFinished; columns: the nine signals.
+    const unsigned table[6][9] = {
+        { B, N, N, B, N, N, N, N, N },
+        { N, N, N, N, N, P, N, N, N },
+        { N, I, Pa, Pa, I, N, N, N, N },
+        { P, I, N, P, N, N, N, N, N },
+        { N, N, N, N, N, N, 5, I, N },
+        { P, P, P, P, P, P, P, P, P },
+    };
+    for (unsigned state = 0; state < 6; ++state)
+        for (unsigned signal = 0; signal < 9; ++signal)
+            EXPECT_EQ(machine.nextStateWithCurrentState(state, signal), table[state][signal]) << state << "/" << signal;
+    inputs->buffered = true;
+    EXPECT_EQ(machine.nextStateWithCurrentState(I, 0), D);
+    EXPECT_EQ(machine.nextStateWithCurrentState(I, 3), D);
+    EXPECT_EQ(QZAudioPlayerController::stringWithTimeInterval(75.6), "1:15");
+}
