@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "platform/foundation/Screen.h"
@@ -57,9 +58,20 @@ void CrmFunnelChart::setStyle(std::int64_t style)
         return;
     images_.clear();
     pressedImages_.clear();
-    for (std::size_t i = 1; i <= kStages; ++i) {
-        images_.push_back(bundleImage("crm_sales_funnel_" + std::to_string(i)));
-        pressedImages_.push_back(bundleImage("crm_sales_funnel_pressed_" + std::to_string(i)));
+    // Each stage's picture by its whole name, so the pictures a build needs
+    // can be found by reading the code.
+    static constexpr const char* kStageImages[] = {
+        "crm_sales_funnel_1", "crm_sales_funnel_2", "crm_sales_funnel_3",
+        "crm_sales_funnel_4", "crm_sales_funnel_5", "crm_sales_funnel_6",
+    };
+    static constexpr const char* kPressedStageImages[] = {
+        "crm_sales_funnel_pressed_1", "crm_sales_funnel_pressed_2", "crm_sales_funnel_pressed_3",
+        "crm_sales_funnel_pressed_4", "crm_sales_funnel_pressed_5", "crm_sales_funnel_pressed_6",
+    };
+    static_assert(std::size(kStageImages) == kStages && std::size(kPressedStageImages) == kStages);
+    for (std::size_t i = 0; i < kStages; ++i) {
+        images_.push_back(bundleImage(kStageImages[i]));
+        pressedImages_.push_back(bundleImage(kPressedStageImages[i]));
     }
 }
 
