@@ -505,10 +505,13 @@ void QZContactDoc::buildSearchIndexBehind()
     // One build queued at a time; a change while it runs queues the next.
     if (indexQueued_.exchange(true))
         return;
-    indexQueue_->async([this] {
+    // The hook is taken here, on the thread that asks (main or the
+    // directory's queue, both ordered with whoever sets the hooks), never
+    // read from the index's own queue.
+    indexQueue_->async([this, willBuild = hooks_.willBuildSearchIndex] {
         indexQueued_ = false;
-        if (hooks_.willBuildSearchIndex)
-            hooks_.willBuildSearchIndex();
+        if (willBuild)
+            willBuild();
         searchIndex(false);
     });
 }

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ class NotifyPraisePagerTest : public wbtest::WorkbenchStoreTest {
 protected:
     void serve(int total, std::shared_ptr<testsupport::FakeRestGate> gate = nullptr, std::string prefix = "赞")
     {
-        service.on("GET", "/api/notifications/subject/like", [total, gate, prefix](const testsupport::FakeRestRequest& request) {
+        service.on("GET", "/api/notifications/subject/like", [this, total, gate, prefix](const testsupport::FakeRestRequest& request) {
+            if (gate)
+                ++held;
             const int offset = std::stoi(request.queryValue("offset"));
             const int limit = std::stoi(request.queryValue("limit"));
             Json items = Json::array();
@@ -48,6 +51,8 @@ protected:
         return pager;
     }
     int ended = 0;
+    // Requests the gated route has taken (on the service's threads).
+    std::atomic<int> held { 0 };
 };
 
 } // namespace
@@ -97,7 +102,10 @@ TEST_F(NotifyPraisePagerTest, ARefreshAfterThreePagesAsksTheFirstAndReplacesTheR
     auto gate = testsupport::FakeRestGate::create();
     serve(100, gate);
     pager->requestComments();
-    ASSERT_TRUE(testsupport::runUntil([&] { return offsets().size() == 4; }));
+    // Held by the gate, not only seen: the service records a request before
+    // it picks the route, and the route changes right after this.
+    ASSERT_TRUE(testsupport::runUntil([&] { return held == 1; }));
+    EXPECT_EQ(offsets().size(), 4u);
     serve(30, nullptr, "新");
     pager->refresh();
     pager->requestComments();

@@ -148,8 +148,12 @@ TEST_F(CrmRequestTest, ParametersGoInTheQueryOrTheBodyUnchanged)
     crmGetRequest("crm/probe", { { "offset", "0" }, { "limit", "20" } }, get.success(), nullptr);
     crmPostRequest("crm/probe", { { "name", "客户" }, { "n", 3 } }, post.success(), nullptr);
     ASSERT_TRUE(testsupport::runUntil([&] { return get.calls() + post.calls() == 2; }));
-    const auto sent = crm.sent();
+    auto sent = crm.sent();
     ASSERT_EQ(sent.size(), 2u);
+    // Both are in flight at once: the service may take either first.
+    if (sent[0].method != "GET")
+        std::swap(sent[0], sent[1]);
+    ASSERT_EQ(sent[0].method, "GET");
     EXPECT_EQ(sent[0].query.at("offset"), "0");
     EXPECT_EQ(sent[0].query.at("limit"), "20");
     EXPECT_EQ(sent[1].body(), (Json { { "name", "客户" }, { "n", 3 } }));
