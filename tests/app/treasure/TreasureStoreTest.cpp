@@ -188,12 +188,19 @@ TEST_F(TreasureStoreTest, SendsEachKindsBodyOrRefusesWithoutSending)
     ASSERT_TRUE(text && voice);
     WorkFile file(Json { { "id", "d1" }, { "name", "a.doc" }, { "url", "http://h/d1" }, { "length", "12" } });
 
-    Heard heard;
-    store.treasureTextMessage(*text, recorder(heard));
-    store.treasureAudioMessage(*voice, recorder(heard));
-    store.treasureFileByCurrentUser(file, recorder(heard));
-    store.treasureWebPageWithTitle("标题", "http://h/page", recorder(heard));
-    store.treasureWorkItemWithItemId("t1", "u2", "103", Json { { "title", "任务" } }, recorder(heard));
+    // Each answer is counted, and the test waits for all five below: an
+    // answer arriving after the test would write into what it has left.
+    int answered = 0;
+    auto counted = [&answered] {
+        return ApiCompletion([&answered](const Json&, const std::optional<std::string>&, const std::optional<std::string>&) {
+            ++answered;
+        });
+    };
+    store.treasureTextMessage(*text, counted());
+    store.treasureAudioMessage(*voice, counted());
+    store.treasureFileByCurrentUser(file, counted());
+    store.treasureWebPageWithTitle("标题", "http://h/page", counted());
+    store.treasureWorkItemWithItemId("t1", "u2", "103", Json { { "title", "任务" } }, counted());
     // The five go out together: read them back by kind.
     auto sent = addsSent(5);
     ASSERT_EQ(sent.size(), 5u);
@@ -231,6 +238,7 @@ TEST_F(TreasureStoreTest, SendsEachKindsBodyOrRefusesWithoutSending)
     }
     driver->settle();
     EXPECT_EQ(requestsTo("POST", "/api/favorites").size(), 5u);
+    ASSERT_TRUE(testsupport::runUntil([&] { return answered == 5; }));
 
     // The default handler: the message for a refusal, " 已收藏 " otherwise.
     store.treasureWebPageWithTitle(std::nullopt, "http://h");
