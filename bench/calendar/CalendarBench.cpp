@@ -46,16 +46,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr double kDayMarksGoalRatio = 1;
 constexpr double kDayMarksGoalMs = 8;
 constexpr double kSyncGoalRatio = 3;
 constexpr double kBenchDay = 86400;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // Events of a year around `middle`: mostly an hour or two, some all day,
 // a few over several days, with invitees and reminders as people make them.
@@ -139,7 +133,7 @@ void BM_DayMarksOfThreeMonthPages(benchmark::State& state)
     BenchRuns medRuns, medScanRuns;
     std::size_t marked = 0, scanned = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        auto start = BenchClock::now();
         std::vector<OATimeRange> ranges;
         ranges.reserve(days.size());
         for (double day : days)
@@ -149,14 +143,14 @@ void BM_DayMarksOfThreeMonthPages(benchmark::State& state)
             for (std::size_t d = 0; d < ranges.size(); ++d)
                 hit[d] |= event->validInTime(ranges[d]) ? 1 : 0;
         const std::size_t inScan = static_cast<std::size_t>(std::count(hit.begin(), hit.end(), 1));
-        const double scan = msSince(start);
+        const double scan = benchMsSince(start);
 
         widget->dataCache().reloadData();
-        start = Clock::now();
+        start = BenchClock::now();
         std::size_t withEvents = 0;
         for (double day : days)
             withEvents += widget->dataCache().haveEvent(day);
-        const double marks = msSince(start);
+        const double marks = benchMsSince(start);
         med = medRuns.add(marks);
         medScan = medScanRuns.add(scan);
         marked = withEvents;
@@ -202,9 +196,9 @@ IndexFigures indexFigures(OAEventInMemDB& store, const Json& items)
     store.saveEvents(events);
     IndexFigures figures;
     for (int round = 0; round < 5; ++round) {
-        const auto start = Clock::now();
+        const auto start = BenchClock::now();
         store.setupLookupTable();
-        const double ms = msSince(start);
+        const double ms = benchMsSince(start);
         figures.rebuildMs = round == 0 ? ms : std::min(figures.rebuildMs, ms);
     }
     const std::size_t indexed = mallinfo2().uordblks;
@@ -247,9 +241,9 @@ void BM_IndexWithCenturyLongEvents(benchmark::State& state)
         });
         worstDayMs = 0;
         while (!done) {
-            const auto start = Clock::now();
+            const auto start = BenchClock::now();
             listed = store.eventsInDay(middle).size();
-            worstDayMs = std::max(worstDayMs, msSince(start));
+            worstDayMs = std::max(worstDayMs, benchMsSince(start));
         }
         rebuild.join();
         state.SetIterationTime(withCentury.rebuildMs / 1000);
@@ -288,7 +282,7 @@ double rawInsertMs(const std::vector<std::shared_ptr<OAEvent>>& events, const st
         "userInvitees text, groupInvitees text, departmentInvitees text, inviteStatus int, isInvited int, files text, "
         "images text)",
         nullptr, nullptr, nullptr);
-    const auto start = Clock::now();
+    const auto start = BenchClock::now();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
@@ -339,7 +333,7 @@ double rawInsertMs(const std::vector<std::shared_ptr<OAEvent>>& events, const st
     }
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double ms = msSince(start);
+    const double ms = benchMsSince(start);
     sqlite3_close(db);
     return ms;
 }
@@ -368,12 +362,12 @@ void BM_FullSyncOfFiveThousandEvents(benchmark::State& state)
     for (auto _ : state) {
         const double raw = rawInsertMs(rows, home.path() + "/raw-events.db");
         const int before = notices;
-        const auto start = Clock::now();
+        const auto start = BenchClock::now();
         manager.storeFetchedEvents(reply, true);
         waitForRebuild();
         // The notice waits 0.2 s on the loop's clock after the rebuild.
         platform::RunLoop::main().advance(OAEventInMemDB::kLookupNotificationDelay);
-        const double sync = msSince(start);
+        const double sync = benchMsSince(start);
         if (notices != before + 1)
             benchFailed("full synchronisation of 5,000 events", "the rebuilt index was not announced");
         med = medRuns.add(sync);

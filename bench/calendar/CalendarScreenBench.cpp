@@ -11,6 +11,7 @@
 //      with the text engine; goal at most 2x. Every row laid out, a screenful
 //      at a time as a scroll to the end would, is printed beside it.
 #include "BenchGoal.h"
+#include "BenchTime.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/categories/CalendarAdditions.h"
@@ -51,34 +52,10 @@
 
 namespace {
 
-using ScreenClock = std::chrono::steady_clock;
 constexpr double kScreenFrameGoalMs = 16;
 constexpr double kDayListGoalRatio = 2;
 constexpr double kScreenBenchDay = 86400;
 constexpr int kBusyDayEvents = 200;
-
-double screenMsSince(ScreenClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(ScreenClock::now() - start).count();
-}
-
-// The calling thread's CPU time: on a shared machine a frame's wall time
-// also holds the time the thread waited for a core.
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double medianOf(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // 9,800 events over two years around `middle` and 200 on its day, titled as
 // people title them.
@@ -195,16 +172,16 @@ void BM_MonthSwipeToThreeNewPagesDrawn(benchmark::State& state)
     std::vector<double> swipes;
     std::size_t marked = 0;
     for (auto _ : state) {
-        const double startCpu = threadCpuMs();
-        const auto start = ScreenClock::now();
+        const double startCpu = benchThreadCpuMs();
+        const auto start = BenchClock::now();
         pages.grid->setContentOffset({ 2 * width, 0 });
         pages.grid->scrollDelegate()->scrollViewDidEndDecelerating(*pages.grid);
         pages.window->layoutIfNeeded();
         for (const auto& month : pages.grid->monthsViews())
             pages.draw(*month);
         pages.draw(*pages.menu);
-        const double ms = screenMsSince(start);
-        worstCpu = std::max(worstCpu, threadCpuMs() - startCpu);
+        const double ms = benchMsSince(start);
+        worstCpu = std::max(worstCpu, benchThreadCpuMs() - startCpu);
         worst = std::max(worst, ms);
         best = best == 0 ? ms : std::min(best, ms);
         swipes.push_back(ms);
@@ -219,7 +196,7 @@ void BM_MonthSwipeToThreeNewPagesDrawn(benchmark::State& state)
                 + " on the busy day)");
     std::printf("a month swipe to three new pages drawn with marks: best %.2f ms, median %.2f ms, worst %.2f ms "
                 "(on the thread's CPU clock %.2f ms; %zu marked days)\n",
-        best, medianOf(swipes), worst, worstCpu, marked);
+        best, benchMedian(swipes), worst, worstCpu, marked);
     reportGoal("a month swipe over 10,000 events, from the end of the drag to three new pages drawn with marks (worst)",
         worst, kScreenFrameGoalMs, "ms");
 }
@@ -241,13 +218,13 @@ void BM_CollapseFromMonthToWeek(benchmark::State& state)
         const double open = 40 + weeks * pages.row + 25 + 10;
         double runWorst = 0;
         const auto frame = [&](const std::function<void()>& step) {
-            const auto start = ScreenClock::now();
+            const auto start = BenchClock::now();
             step();
             const double top = open + pages.grid->yOffset();
             pages.list->setFrame({ 0, top, 375, 603 - top });
             pages.window->layoutIfNeeded();
             pages.draw(*pages.screen->view());
-            runWorst = std::max(runWorst, screenMsSince(start));
+            runWorst = std::max(runWorst, benchMsSince(start));
         };
         // The finger's way up to past the threshold, then the settling.
         const double drag = -(weeks * 0.5 * pages.row) - 30;
@@ -329,32 +306,32 @@ void BM_DayOfTwoHundredEventsListed(benchmark::State& state)
     };
     for (auto _ : state) {
         retitle();
-        auto start = ScreenClock::now();
+        auto start = BenchClock::now();
         double heights = 0;
         for (const auto& event : events)
             heights += platform::measureText(event->title().value_or(""), titleFont, 375 - 90, 1).height;
-        titleTimes.push_back(screenMsSince(start));
+        titleTimes.push_back(benchMsSince(start));
         benchmark::DoNotOptimize(heights);
 
         retitle();
-        start = ScreenClock::now();
+        start = BenchClock::now();
         // The day asked of the store, ordered, and the table laid out with
         // its 200 rows and the cells it shows: the list as it first appears.
         day.setDate(pages.busyDay);
         day.reloadData();
         table->setContentOffset({ 0, 0 });
         pages.window->layoutIfNeeded();
-        const double listed = screenMsSince(start);
+        const double listed = benchMsSince(start);
         if (!showsFirstRows(day))
             benchFailed("a day of 200 events", "the table does not show the list's first rows");
         // Every other row laid out once, a screenful at a time.
-        start = ScreenClock::now();
+        start = BenchClock::now();
         const double step = table->bounds().height();
         for (double y = step; y < table->contentSize().height; y += step) {
             table->setContentOffset({ 0, y });
             table->layoutIfNeeded();
         }
-        const double everyRow = listed + screenMsSince(start);
+        const double everyRow = listed + benchMsSince(start);
         rows = day.events().size();
         if (!listsRound(day.events(), round))
             benchFailed("a day of 200 events", "the list does not show the titles the store holds");
@@ -364,7 +341,7 @@ void BM_DayOfTwoHundredEventsListed(benchmark::State& state)
     }
     if (rows < kBusyDayEvents)
         benchFailed("a day of 200 events", "the day did not list its events");
-    const double titles = medianOf(titleTimes), listed = medianOf(listedTimes), everyRow = medianOf(everyRowTimes);
+    const double titles = benchMedian(titleTimes), listed = benchMedian(listedTimes), everyRow = benchMedian(everyRowTimes);
     std::printf("a day of %zu events listed and laid out: %.3f ms; with every row laid out: %.3f ms (%.2f x); "
                 "its titles measured alone %.3f ms (medians)\n",
         rows, listed, everyRow, everyRow / titles, titles);

@@ -1,13 +1,11 @@
 #include "ChatBenchScreen.h"
 
-#include <algorithm>
+#include "BenchDisplay.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/screen/ScreenShellHook.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
-#include "platform/graphics/Canvas.h"
-#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -37,15 +35,5 @@ void chatBenchSettle()
 
 void chatBenchDraw(const ChatBenchScreen& screen)
 {
-    platform::Canvas canvas(screen.window->bounds().size, 2);
-    platform::ViewRenderer::draw(*screen.window, canvas);
-}
-
-double chatBenchMedian(std::vector<double> runs)
-{
-    if (runs.empty())
-        return 0;
-    std::sort(runs.begin(), runs.end());
-    const auto n = runs.size();
-    return n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
+    benchDrawFrame(*screen.window);
 }

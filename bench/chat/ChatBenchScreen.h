@@ -1,6 +1,8 @@
 #pragma once
 // What the chat benchmarks share: a signed-in sandbox, a key window whose
 // navigation stack the measured screens are pushed on, and the clock.
+#include "BenchTime.h"
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -30,16 +32,5 @@ void chatBenchSettle();
 // the user waits for is the drawn screen.
 void chatBenchDraw(const ChatBenchScreen& screen);
 
-// The middle of the runs: a few slow runs on a busy machine neither hide
-// nor make the figure.
-double chatBenchMedian(std::vector<double> runs);
-
 // The conversation list's figures, printed by the program's main.
 void reportThreadListFigures();
-
-using ChatBenchClock = std::chrono::steady_clock;
-
-inline double chatBenchMsSince(ChatBenchClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(ChatBenchClock::now() - start).count();
-}

@@ -81,10 +81,10 @@ void historyOlderPage(benchmark::State& state)
         screen->tableView()->layoutIfNeeded();
         screen->tableView()->setContentOffset({ 0, 0 }, false);
         state.ResumeTiming();
-        const auto start = ChatBenchClock::now();
+        const auto start = BenchClock::now();
         screen->onPage(ChatRoomHistoryViewController::kOlder, "h" + std::to_string(kHistoryPage), answer, false);
         screen->tableView()->layoutIfNeeded();
-        total += chatBenchMsSince(start);
+        total += benchMsSince(start);
         if (screen->dataList().size() != static_cast<std::size_t>(kHistoryListed + kHistoryPage))
             benchFailed("history older page", "the page was not merged once");
     }
@@ -108,7 +108,7 @@ void historySearchHits(benchmark::State& state)
         benchFailed("history search", "no row from the interface file");
     double total = 0;
     for (auto _ : state) {
-        const auto start = ChatBenchClock::now();
+        const auto start = BenchClock::now();
         std::vector<std::shared_ptr<ChatMsgSearchResult>> hits;
         hits.reserve(elements.size());
         for (const auto& element : elements)
@@ -118,7 +118,7 @@ void historySearchHits(benchmark::State& state)
             height += ChatMessageHistoryCellTableViewCell::cellHeighWithChatMsgSearchRsult(*hit);
             cell->setChatMsgResult(hit);
         }
-        total += chatBenchMsSince(start);
+        total += benchMsSince(start);
         benchmark::DoNotOptimize(height);
     }
     const double ms = state.iterations() ? total / static_cast<double>(state.iterations()) : 0;

@@ -4,6 +4,7 @@
 // opens after it (goal under 30 ms), printed beside the store's read of the same
 // first page; and putting a page of 20 older messages in front of 1,000
 // listed ones, keeping the place (goal under 10 ms).
+#include "BenchChatStore.h"
 #include "BenchGoal.h"
 #include "ChatBenchScreen.h"
 
@@ -19,11 +20,6 @@
 #include "store/LocalCache.h"
 #include "support/TestHome.h"
 
-#ifndef SQLITE_HAS_CODEC
-#define SQLITE_HAS_CODEC
-#endif
-#include <sqlite3.h>
-
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -32,10 +28,9 @@
 
 namespace {
 
-constexpr std::int64_t kStartMs = 1772452800000;
+constexpr std::int64_t kStartMs = kBenchChatStartMs;
 constexpr int kRows = 1000000;
-constexpr int kOthers = 999;
-constexpr const char* kBig = "big";
+constexpr const char* kBig = kBenchBigChat;
 constexpr int kListed = 1000;
 constexpr int kOlderPage = 20;
 
@@ -47,64 +42,13 @@ struct Figures {
     double buildSeconds = 0;
 } figures;
 
-void exec(sqlite3* db, const char* sql)
-{
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        benchFailed("chat room database", std::string(sql) + ": " + sqlite3_errmsg(db));
-}
-
-// The IM database of user 9001 filled with bare statements in one
-// transaction: every tenth row belongs to the big conversation, the others
-// to 999 conversations of about 900 messages. Built once per run, in this
-// program's own sandbox.
+// The IM database of user 9001, built once per run in this program's own
+// sandbox.
 void buildDatabase()
 {
-    const auto start = ChatBenchClock::now();
-    auto& store = LocalCache::instance();
-    const auto path = store.getIMDbPath();
-    if (!store.setupDB(path, LocalCache::tablesOf(LocalCache::Database::IM)))
-        benchFailed("chat room database", "the IM file could not be made");
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        benchFailed("chat room database", "open");
-    const std::string key = LocalCache::databaseKey();
-    if (sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK)
-        benchFailed("chat room database", "key");
-    exec(db, "PRAGMA journal_mode=WAL");
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(db,
-            "INSERT INTO message (targetid,msgid,sourceid,sourcetype,targettype,contenttype,content,timeStamp,"
-            "syncstatus,played,tmSend) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
-            -1, &insert, nullptr)
-        != SQLITE_OK)
-        benchFailed("chat room database", sqlite3_errmsg(db));
-    static const std::string shortText = R"({"text":"今天下午三点开会","type":"0"})";
-    static const std::string longText = R"({"text":"下午的评审改到四点，地点还是三楼会议室。请各位把上周的进度整理一下，会上逐项过一遍，有问题的提前在群里说。","type":"0"})";
-    exec(db, "BEGIN");
-    for (int i = 0; i < kRows; ++i) {
-        const std::string chat = i % 10 == 0 ? std::string(kBig) : "c" + std::to_string(i % kOthers);
-        const std::string id = "b" + std::to_string(i);
-        const std::string& content = i % 3 ? shortText : longText;
-        sqlite3_bind_text(insert, 1, chat.data(), static_cast<int>(chat.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, i % 4 ? "2001" : "9001", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 4, "2", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 5, "1", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 6, "0", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 7, content.data(), static_cast<int>(content.size()), SQLITE_STATIC);
-        const double seconds = static_cast<double>(kStartMs / 1000 + i * 7);
-        sqlite3_bind_double(insert, 8, seconds);
-        sqlite3_bind_int(insert, 9, 2);
-        sqlite3_bind_int(insert, 10, 1);
-        sqlite3_bind_double(insert, 11, seconds);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            benchFailed("chat room database", sqlite3_errmsg(db));
-        sqlite3_reset(insert);
-    }
-    exec(db, "COMMIT");
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
-    figures.buildSeconds = std::chrono::duration<double>(ChatBenchClock::now() - start).count();
+    const auto start = BenchClock::now();
+    fillBenchChatStore(kRows);
+    figures.buildSeconds = std::chrono::duration<double>(BenchClock::now() - start).count();
 }
 
 using Screen = ChatBenchScreen;
@@ -177,10 +121,10 @@ void chatRoomOpen(benchmark::State& state)
         // Every open measures its rows afresh.
         ChatCell::clearHeightCache();
         state.ResumeTiming();
-        const auto start = ChatBenchClock::now();
+        const auto start = BenchClock::now();
         auto room = openBig(s);
         chatBenchDraw(s);
-        runs.push_back(chatBenchMsSince(start));
+        runs.push_back(benchMsSince(start));
         state.PauseTiming();
         close(s);
         state.ResumeTiming();
@@ -189,7 +133,7 @@ void chatRoomOpen(benchmark::State& state)
         return;
     figures.firstOpenMs = runs.front();
     runs.erase(runs.begin());
-    figures.openMs = chatBenchMedian(runs);
+    figures.openMs = benchMedian(runs);
 }
 
 void storeFirstPage(benchmark::State& state)
@@ -198,9 +142,9 @@ void storeFirstPage(benchmark::State& state)
     auto& store = LocalCache::instance();
     double total = 0;
     for (auto _ : state) {
-        const auto start = ChatBenchClock::now();
+        const auto start = BenchClock::now();
         auto page = store.queryMessage(kBig, QZChatRoom::kPageSize);
-        total += chatBenchMsSince(start);
+        total += benchMsSince(start);
         benchmark::DoNotOptimize(page);
     }
     figures.pageReadMs = state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
@@ -233,10 +177,10 @@ void olderPageWithThousandListed(benchmark::State& state)
         room->tableView()->layoutIfNeeded();
         room->tableView()->setContentOffset({ 0, 0 }, false);
         state.ResumeTiming();
-        const auto start = ChatBenchClock::now();
+        const auto start = BenchClock::now();
         const int added = room->addOlderPage(older);
         room->tableView()->layoutIfNeeded();
-        total += chatBenchMsSince(start);
+        total += benchMsSince(start);
         if (added != kOlderPage)
             benchFailed("older page", "the page was not put in front");
     }

@@ -108,16 +108,16 @@ void conversationListOpen(benchmark::State& state)
     auto& s = listScreen(count);
     std::vector<double> runs;
     for (auto _ : state) {
-        const auto start = ChatBenchClock::now();
+        const auto start = BenchClock::now();
         auto list = openList(s, count);
         chatBenchDraw(s);
-        runs.push_back(chatBenchMsSince(start));
+        runs.push_back(benchMsSince(start));
         state.PauseTiming();
         s.stack->popToRootViewController(false);
         chatBenchSettle();
         state.ResumeTiming();
     }
-    openFigures[count] = chatBenchMedian(runs);
+    openFigures[count] = benchMedian(runs);
     state.counters["median_ms"] = openFigures[count];
 }
 
@@ -143,13 +143,13 @@ void pushedMessageChangesItsConversation(benchmark::State& state)
             f.unread = std::to_string(std::atoi(f.unread.c_str()) + 1);
         });
         state.ResumeTiming();
-        const auto start = ChatBenchClock::now();
+        const auto start = BenchClock::now();
         list->onChatChanged(thread);
         list->tableView()->layoutIfNeeded();
         chatBenchDraw(s);
-        runs.push_back(chatBenchMsSince(start));
+        runs.push_back(benchMsSince(start));
     }
-    changeFigures[count] = chatBenchMedian(runs);
+    changeFigures[count] = benchMedian(runs);
     state.counters["median_ms"] = changeFigures[count];
     s.stack->popToRootViewController(false);
     chatBenchSettle();

@@ -21,7 +21,11 @@
 // <= 30 ms), warm <= 16 ms, slowest frame of a scroll <= 16 ms. A list may
 // wait 0.2 s before its first refresh from the server, but its stored rows
 // must be drawn before that, so the frame timed is the first one showing rows.
+#include "BenchChatStore.h"
+#include "BenchDisplay.h"
+#include "BenchFeedPosts.h"
 #include "BenchGoal.h"
+#include "BenchTime.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
@@ -36,12 +40,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/TimeZone.h"
-#include "platform/graphics/Canvas.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "store/LocalCache.h"
 #include "tasks/MyTaskFilters.h"
@@ -51,15 +53,9 @@
 #include "work/feed/QZWorkViewManager.h"
 #include "work/lists/QZWorkPostViewController.h"
 
-#ifndef SQLITE_HAS_CODEC
-#define SQLITE_HAS_CODEC
-#endif
-#include <sqlite3.h>
-
 #include <nlohmann/json.hpp>
 
 #include <sched.h>
-#include <time.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -68,7 +64,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,44 +73,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kDefaultRuns = 5;
 constexpr int kWarmOpens = 9;
 constexpr int kScrollFrames = 40;
 constexpr double kScrollStep = 40;
 constexpr double kFrameMs = 16;
 constexpr double kFreshMs = 100;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The CPU time of every thread of the process: beside the wall time, it
-// tells the work from the waiting for a core on a busy machine.
-double processCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::string loadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
 
 // --- The process every screen opens in --------------------------------------
 
@@ -129,14 +92,9 @@ void settle()
     for (int i = 0; i < 1000 && platform::RunLoop::main().runOnce(0); ++i) { }
 }
 
-// Drawn as the display draws a frame: into the one canvas it keeps for the
-// window, cleared first. A canvas made afresh for every frame would time the
-// kernel handing out 4 MB of new pages, which the display pays once.
 void draw(const Process& p)
 {
-    static platform::Canvas canvas(p.window->bounds().size, 2);
-    canvas.clear();
-    platform::ViewRenderer::draw(*p.window, canvas);
+    benchDrawFrame(*p.window);
 }
 
 void signIn(const std::string& home, const std::string& userId, const std::string& organizationId)
@@ -191,13 +149,13 @@ std::shared_ptr<platform::ViewController> plainLanding()
 void untilDrawn(const Process& p, const std::function<bool()>& shown, const char* what)
 {
     auto& loop = platform::RunLoop::main();
-    const auto start = Clock::now();
+    const auto start = BenchClock::now();
     for (;;) {
         p.window->layoutIfNeeded();
         if (shown())
             break;
         loop.runOnce(0.002);
-        if (msSince(start) > 10000)
+        if (benchMsSince(start) > 10000)
             benchFailed(what, "the screen showed no rows within 10 s");
     }
     draw(p);
@@ -212,14 +170,14 @@ double slowestScrollFrame(const Process& p, platform::TableView& table)
     const double direction = table.contentOffset().y >= bottom - 1 && bottom > 0 ? -1 : 1;
     double slowest = 0;
     for (int i = 0; i < kScrollFrames; ++i) {
-        const auto start = Clock::now();
+        const auto start = BenchClock::now();
         auto offset = table.contentOffset();
         offset.y = std::clamp(offset.y + direction * kScrollStep, 0.0, std::max(0.0, table.contentSize().height - table.bounds().size.height));
         table.setContentOffset(offset, false);
         p.window->layoutIfNeeded();
         draw(p);
         settle();
-        slowest = std::max(slowest, msSince(start));
+        slowest = std::max(slowest, benchMsSince(start));
     }
     return slowest;
 }
@@ -244,6 +202,41 @@ struct Figures {
     double scroll = 0;
 };
 
+// Opens a screen once for the first drawn frame of the process, then
+// kWarmOpens times again for the warm figure, and scrolls the last one.
+// `open` makes the screen, `shown` says its rows are on it, `list` is the
+// list scrolled; `beforeEach` runs outside the clock before every opening.
+template <class Opened, class Shown, class List>
+Figures measureOpenings(const Process& p, const char* what, const std::function<std::shared_ptr<Opened>()>& open,
+    Shown shown, List list, const std::function<void()>& beforeEach = {})
+{
+    Figures f;
+    std::vector<double> warm;
+    for (int i = 0; i <= kWarmOpens; ++i) {
+        if (beforeEach)
+            beforeEach();
+        if (i == 0)
+            perfControl("enable");
+        const auto start = BenchClock::now();
+        const double startCpu = benchProcessCpuMs();
+        auto screen = open();
+        p.stack->pushViewController(screen, false);
+        untilDrawn(p, [&] { return shown(*screen); }, what);
+        const double ms = benchMsSince(start);
+        if (i == 0) {
+            perfControl("disable");
+            f.firstCpu = benchProcessCpuMs() - startCpu;
+        }
+        (i == 0 ? f.first : warm.emplace_back()) = ms;
+        if (i == kWarmOpens)
+            f.scroll = slowestScrollFrame(p, list(*screen));
+        p.stack->popToRootViewController(false);
+        settle();
+    }
+    f.warm = benchMedian(warm);
+    return f;
+}
+
 // --- The screens --------------------------------------------------------------
 
 struct Screen {
@@ -258,64 +251,14 @@ struct Screen {
 
 // The chat room: 100,000 messages of a conversation in a database of
 // 1,000,000, opened from the conversation list the launch drew.
-constexpr const char* kBigChat = "big";
 constexpr int kChatRows = 1000000;
-constexpr std::int64_t kChatStartMs = 1772452800000;
-
-void chatExec(sqlite3* db, const char* sql)
-{
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        benchFailed("chat room database", std::string(sql) + ": " + sqlite3_errmsg(db));
-}
 
 void buildChat(const std::string& home)
 {
     signIn(home, "9001", "2002");
-    auto& store = LocalCache::instance();
-    const auto path = store.getIMDbPath();
-    if (!store.setupDB(path, LocalCache::tablesOf(LocalCache::Database::IM)))
-        benchFailed("chat room database", "the IM file could not be made");
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        benchFailed("chat room database", "open");
-    const std::string key = LocalCache::databaseKey();
-    if (sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK)
-        benchFailed("chat room database", "key");
-    chatExec(db, "PRAGMA journal_mode=WAL");
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(db,
-            "INSERT INTO message (targetid,msgid,sourceid,sourcetype,targettype,contenttype,content,timeStamp,"
-            "syncstatus,played,tmSend) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
-            -1, &insert, nullptr)
-        != SQLITE_OK)
-        benchFailed("chat room database", sqlite3_errmsg(db));
-    static const std::string shortText = R"({"text":"今天下午三点开会","type":"0"})";
-    static const std::string longText = R"({"text":"下午的评审改到四点，地点还是三楼会议室。请各位把上周的进度整理一下，会上逐项过一遍，有问题的提前在群里说。","type":"0"})";
-    chatExec(db, "BEGIN");
-    for (int i = 0; i < kChatRows; ++i) {
-        const std::string chat = i % 10 == 0 ? std::string(kBigChat) : "c" + std::to_string(i % 999);
-        const std::string id = "b" + std::to_string(i);
-        const std::string& content = i % 3 ? shortText : longText;
-        sqlite3_bind_text(insert, 1, chat.data(), static_cast<int>(chat.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, i % 4 ? "2001" : "9001", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 4, "2", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 5, "1", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 6, "0", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 7, content.data(), static_cast<int>(content.size()), SQLITE_STATIC);
-        const double seconds = static_cast<double>(kChatStartMs / 1000 + i * 7);
-        sqlite3_bind_double(insert, 8, seconds);
-        sqlite3_bind_int(insert, 9, 2);
-        sqlite3_bind_int(insert, 10, 1);
-        sqlite3_bind_double(insert, 11, seconds);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            benchFailed("chat room database", sqlite3_errmsg(db));
-        sqlite3_reset(insert);
-    }
-    chatExec(db, "COMMIT");
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
+    fillBenchChatStore(kChatRows);
     // The common database too, as a signed-in sandbox has it.
+    auto& store = LocalCache::instance();
     if (!store.openCommonDB() || !store.openIMDB())
         benchFailed("chat room database", "the store did not open");
     store.waitForIntegrityChecks();
@@ -328,56 +271,24 @@ Figures measureChat(const std::string& home)
     // The launch lands on the conversation list and draws it.
     const Process p = launched(QZThreadViewController::create());
     auto thread = std::make_shared<Thread>();
-    thread->setTargetId(kBigChat);
+    thread->setTargetId(kBenchBigChat);
     thread->setTargetType("1");
     thread->setTitle("大群");
-    Figures f;
-    std::vector<double> warm;
-    for (int i = 0; i <= kWarmOpens; ++i) {
+    return measureOpenings<QZChatRoom>(
+        p, "chat room",
+        [&] {
+            auto room = QZChatRoom::create();
+            room->setThread(thread);
+            return room;
+        },
+        [](QZChatRoom& room) { return !room.allMsg().empty() && !room.tableView()->visibleCells().empty(); },
+        [](QZChatRoom& room) -> platform::TableView& { return *room.tableView(); },
         // Every open measures its rows afresh, as a room of new messages does.
-        ChatCell::clearHeightCache();
-        if (i == 0)
-            perfControl("enable");
-        const auto start = Clock::now();
-        const double startCpu = processCpuMs();
-        auto room = QZChatRoom::create();
-        room->setThread(thread);
-        p.stack->pushViewController(room, false);
-        untilDrawn(p, [&] { return !room->allMsg().empty() && !room->tableView()->visibleCells().empty(); }, "chat room");
-        const double ms = msSince(start);
-        if (i == 0) {
-            perfControl("disable");
-            f.firstCpu = processCpuMs() - startCpu;
-        }
-        (i == 0 ? f.first : warm.emplace_back()) = ms;
-        if (i == kWarmOpens)
-            f.scroll = slowestScrollFrame(p, *room->tableView());
-        p.stack->popToRootViewController(false);
-        settle();
-    }
-    f.warm = median(warm);
-    return f;
+        [] { ChatCell::clearHeightCache(); });
 }
 
 // The work feed's share list on 1,000 cached posts.
 constexpr int kCachedPosts = 1000;
-
-Json feedPost(int n)
-{
-    static const char* const texts[] = {
-        "今天下午的客户演示很顺利，感谢 @李娜 的现场支持！",
-        "测试环境已经部署到 2.8.0-rc1，回归用例请按照清单执行，有问题随时在群里反馈。周五之前需要给出测试结论。",
-        "收到",
-        "分享一篇关于移动端性能优化的文章 https://blog.qinghe.example/perf",
-    };
-    Json pictures = Json::array();
-    for (int i = 0; i < n % 4; ++i)
-        pictures.push_back("http://127.0.0.1:9/files/p" + std::to_string(n) + "-" + std::to_string(i));
-    return { { "id", "p" + std::to_string(n) }, { "content", std::string(texts[n % 4]) + " #" + std::to_string(n) },
-        { "createdAt", std::to_string(1772442000000LL - n * 60000LL) }, { "commentCount", std::to_string(n % 5) },
-        { "likeCount", std::to_string(n % 3) }, { "attachments", pictures }, { "unread", n % 7 == 0 ? "1" : "0" },
-        { "createdByIdInfo", { { "id", "1002" }, { "fullname", "李娜" }, { "avatar", "" } } } };
-}
 
 void buildFeed(const std::string& home)
 {
@@ -387,7 +298,7 @@ void buildFeed(const std::string& home)
         benchFailed("feed", "the store did not open");
     Json items = Json::array();
     for (int n = 0; n < kCachedPosts; ++n)
-        items.push_back(feedPost(n));
+        items.push_back(benchFeedPost(n));
     store.insertMyListItems("posts", std::nullopt, items);
     store.closeDB();
 }
@@ -396,30 +307,12 @@ Figures measureFeed(const std::string& home)
 {
     signIn(home, "1001", "2001");
     const Process p = launched(plainLanding());
-    Figures f;
-    std::vector<double> warm;
-    for (int i = 0; i <= kWarmOpens; ++i) {
-        if (i == 0)
-            perfControl("enable");
-        const auto start = Clock::now();
-        const double startCpu = processCpuMs();
-        auto list = std::make_shared<QZWorkPostViewController>();
-        p.stack->pushViewController(list, false);
-        untilDrawn(p, [&] { return !list->dataManager()->workArray().empty() && !list->tableView()->visibleCells().empty(); },
-            "feed");
-        const double ms = msSince(start);
-        if (i == 0) {
-            perfControl("disable");
-            f.firstCpu = processCpuMs() - startCpu;
-        }
-        (i == 0 ? f.first : warm.emplace_back()) = ms;
-        if (i == kWarmOpens)
-            f.scroll = slowestScrollFrame(p, *list->tableView());
-        p.stack->popToRootViewController(false);
-        settle();
-    }
-    f.warm = median(warm);
-    return f;
+    return measureOpenings<QZWorkPostViewController>(
+        p, "feed", [] { return std::make_shared<QZWorkPostViewController>(); },
+        [](QZWorkPostViewController& list) {
+            return !list.dataManager()->workArray().empty() && !list.tableView()->visibleCells().empty();
+        },
+        [](QZWorkPostViewController& list) -> platform::TableView& { return *list.tableView(); });
 }
 
 // My tasks over 5,000 cached rows of its first filter.
@@ -453,32 +346,13 @@ Figures measureMyTasks(const std::string& home)
 {
     signIn(home, "1001", "2002");
     const Process p = launched(plainLanding());
-    Figures f;
-    std::vector<double> warm;
-    for (int i = 0; i <= kWarmOpens; ++i) {
-        if (i == 0)
-            perfControl("enable");
-        const auto start = Clock::now();
-        const double startCpu = processCpuMs();
-        auto list = std::make_shared<QZMyTaskViewController>();
-        p.stack->pushViewController(list, false);
-        untilDrawn(p, [&] {
-            auto table = list->firstTableView();
-            return !list->activities(0).empty() && table && !table->visibleCells().empty();
-        }, "My tasks");
-        const double ms = msSince(start);
-        if (i == 0) {
-            perfControl("disable");
-            f.firstCpu = processCpuMs() - startCpu;
-        }
-        (i == 0 ? f.first : warm.emplace_back()) = ms;
-        if (i == kWarmOpens)
-            f.scroll = slowestScrollFrame(p, *list->firstTableView());
-        p.stack->popToRootViewController(false);
-        settle();
-    }
-    f.warm = median(warm);
-    return f;
+    return measureOpenings<QZMyTaskViewController>(
+        p, "My tasks", [] { return std::make_shared<QZMyTaskViewController>(); },
+        [](QZMyTaskViewController& list) {
+            auto table = list.firstTableView();
+            return !list.activities(0).empty() && table && !table->visibleCells().empty();
+        },
+        [](QZMyTaskViewController& list) -> platform::TableView& { return *list.firstTableView(); });
 }
 
 const std::vector<Screen>& screens()
@@ -575,7 +449,7 @@ int drive(const std::vector<std::string>& names, int runs, const std::string& ke
         std::vector<double> first, warm, scroll, cpu;
         std::vector<std::string> loads;
         for (int r = 0; r < runs; ++r) {
-            loads.push_back(loadAverage());
+            loads.push_back(benchLoadAverage());
             const std::string out = runChild("--child=" + name + " --home='" + home + "'");
             const auto at = out.find("FIGURES ");
             double a = 0, b = 0, c = 0, d = 0;
@@ -600,11 +474,11 @@ int drive(const std::vector<std::string>& names, int runs, const std::string& ke
             std::printf(" %.1f", v);
         std::printf(" ms; load %s .. %s\n", loads.front().c_str(), loads.back().c_str());
         const std::string runsText = " (median of " + std::to_string(runs) + " processes)";
-        reportGoal(std::string(screen->what) + ", first drawn frame in a fresh process" + runsText, median(first),
+        reportGoal(std::string(screen->what) + ", first drawn frame in a fresh process" + runsText, benchMedian(first),
             screen->freshGoalMs, "ms");
-        std::printf("%s: CPU time of the first opening, median %.1f ms\n", screen->what, median(cpu));
-        reportGoal(std::string(screen->what) + ", opened again, drawn" + runsText, median(warm), kFrameMs, "ms");
-        reportGoal(std::string(screen->what) + ", slowest frame of a scroll" + runsText, median(scroll), kFrameMs, "ms");
+        std::printf("%s: CPU time of the first opening, median %.1f ms\n", screen->what, benchMedian(cpu));
+        reportGoal(std::string(screen->what) + ", opened again, drawn" + runsText, benchMedian(warm), kFrameMs, "ms");
+        reportGoal(std::string(screen->what) + ", slowest frame of a scroll" + runsText, benchMedian(scroll), kFrameMs, "ms");
     }
     std::error_code ignored;
     if (kept.empty())

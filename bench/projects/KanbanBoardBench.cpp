@@ -11,6 +11,7 @@
 //  (c) a card dragged across 10 columns of 200 cards with edge auto-scroll:
 //      each finger move and each 1/60 s tick (hit test, switch, batch update
 //      of the tables, layout; goal: under 16 ms each).
+#include "BenchDisplay.h"
 #include "BenchGoal.h"
 #include "BenchRuns.h"
 
@@ -42,15 +43,9 @@
 
 namespace {
 
-using BoardClock = std::chrono::steady_clock;
 constexpr double kFrameMs = 16;
 constexpr double kFirstOpenMs = 100;
 constexpr double kCardWidth = 335;
-
-double boardMsSince(BoardClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(BoardClock::now() - start).count();
-}
 
 // `salt` makes every title new to the text engine's caches.
 std::shared_ptr<KVDProject> benchBoard(int lists, int perList, const std::string& salt = {})
@@ -99,11 +94,11 @@ struct BoardScreen {
         model->reloadData();
     }
     ~BoardScreen() { window->setRootViewController(nullptr); }
-    // Layout and the drawn frame.
+    // Layout and the drawn frame, as the display draws it.
     void frame()
     {
         screen->view()->layoutIfNeeded();
-        benchmark::DoNotOptimize(platform::ViewRenderer::render(*screen->view()));
+        benchDrawFrame(*screen->view());
     }
     std::size_t cardsOnScreen() const
     {
@@ -127,19 +122,19 @@ void BM_ConfirmedMoveReload(benchmark::State& state)
         // The server confirms a move: its project replaces the shown copy.
         auto answered = confirmed->copy();
         answered->moveTaskFromWhichBoard(3, 10, 40, 0);
-        auto start = BoardClock::now();
+        auto start = BenchClock::now();
         screen.model->setUiProject(answered);
         screen.model->data().beginReload();
         for (std::size_t b = 0; b < screen.model->data().numberOfLists(); ++b)
             for (std::size_t s = 0; s < screen.model->data().numberOfSections(b); ++s)
                 benchmark::DoNotOptimize(screen.model->data().heightForCard(KVDKanbanIndexPath::forCard(s, b), kCardWidth,
                     [](const QRBTask& task, double width) { return KVDTaskCardCell::heightForTask(std::make_shared<QRBTask>(task), width); }));
-        const double data = boardMsSince(start);
-        start = BoardClock::now();
+        const double data = benchMsSince(start);
+        start = BenchClock::now();
         screen.model->setUiProject(answered);
         screen.model->reloadData();
         screen.frame();
-        const double ms = boardMsSince(start);
+        const double ms = benchMsSince(start);
         med = medRuns.add(ms);
         medData = medDataRuns.add(data);
         state.SetIterationTime(ms / 1000);
@@ -160,13 +155,13 @@ void BM_OpenBoard(benchmark::State& state)
         // measure alike; the lists as the local cache gives them back.
         const auto cached = benchBoard(50, 100, " #" + std::to_string(run++));
         const auto titles = benchBoard(50, 100, " #" + std::to_string(run++));
-        auto start = BoardClock::now();
+        auto start = BenchClock::now();
         {
             BoardScreen screen(cached);
             screen.screen->view()->layoutIfNeeded();
-            const double laidOut = boardMsSince(start);
+            const double laidOut = benchMsSince(start);
             screen.frame();
-            const double ms = boardMsSince(start);
+            const double ms = benchMsSince(start);
             med = medRuns.add(ms);
             medLaidOut = medLaidOutRuns.add(laidOut);
             state.SetIterationTime(ms / 1000);
@@ -175,7 +170,7 @@ void BM_OpenBoard(benchmark::State& state)
         // The least any opening does: the titles of the cards it shows,
         // measured at the card's text width.
         const platform::Font font = platform::Font::systemFont(15);
-        start = BoardClock::now();
+        start = BenchClock::now();
         std::size_t n = 0;
         for (const auto& list : titles->taskBoards()) {
             for (std::size_t t = 0; t < list->count() && n < onScreen; ++t, ++n)
@@ -183,7 +178,7 @@ void BM_OpenBoard(benchmark::State& state)
             if (n >= onScreen)
                 break;
         }
-        const double measured = boardMsSince(start);
+        const double measured = benchMsSince(start);
         medTitles = medTitlesRuns.add(measured);
     }
     std::printf("opening 5,000 cards in 50 lists: laid out %.2f ms, first drawn frame %.2f ms (median of %zu; the first "
@@ -216,14 +211,14 @@ void BM_DragTick(benchmark::State& state)
     for (auto _ : state) {
         const double x = std::min(edge, start.x + 10 * (step + 1));
         const double y = start.y + 40 * std::sin(step / 7.0);
-        auto begin = BoardClock::now();
+        auto begin = BenchClock::now();
         screen.window->sendTouch(platform::Touch::Phase::Moved, { x, y });
         screen.screen->view()->layoutIfNeeded();
-        const double move = boardMsSince(begin);
-        begin = BoardClock::now();
+        const double move = benchMsSince(begin);
+        begin = BenchClock::now();
         clock.advance(1.0 / 60);
         screen.screen->view()->layoutIfNeeded();
-        const double tick = boardMsSince(begin);
+        const double tick = benchMsSince(begin);
         worstMove = std::max(worstMove, move);
         worstTick = std::max(worstTick, tick);
         state.SetIterationTime((move + tick) / 1000);

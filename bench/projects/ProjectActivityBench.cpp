@@ -39,17 +39,11 @@
 
 namespace {
 
-using FeedClock = std::chrono::steady_clock;
 constexpr int kFeedActivities = 2000;
 constexpr int kListMembers = 3000;
 constexpr double kFeedFrameMs = 16;
 constexpr double kFrameGoalRatio = 1.5;
 constexpr double kMemberGoalRatio = 2;
-
-double feedMsSince(FeedClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(FeedClock::now() - start).count();
-}
 
 // `salt` makes every text new to the text engine's caches.
 Json feedActivityJson(int n, const std::string& salt, Json likes = Json::array())
@@ -130,10 +124,10 @@ void BM_FeedLikeToRedrawnRow(benchmark::State& state)
         const Json likes = (n++ % 2) ? Json::array() : Json::array({ { { "createdById", "u1" } } });
         auto fresh = QRBModel::objectWithDictionary<KVDProjectActivity>(feedActivityJson(3, "", likes));
         const std::size_t before = screen.feed->framesComputed();
-        const auto start = FeedClock::now();
+        const auto start = BenchClock::now();
         screen.feed->takeLikedActivity(fresh);
         screen.frame();
-        const double ms = feedMsSince(start);
+        const double ms = benchMsSince(start);
         measuredPerLike = screen.feed->framesComputed() - before;
         med = medRuns.add(ms);
         state.SetIterationTime(ms / 1000);
@@ -155,13 +149,13 @@ void BM_FeedFrames(benchmark::State& state)
     for (auto _ : state) {
         const auto forFrames = feedActivities(" #" + std::to_string(run++));
         const auto forTexts = feedActivities(" #" + std::to_string(run++));
-        auto start = FeedClock::now();
+        auto start = BenchClock::now();
         for (const auto& a : forFrames)
             benchmark::DoNotOptimize(KVDProjectActivityFram(a, width).cellHeight());
-        const double frames = feedMsSince(start);
-        start = FeedClock::now();
+        const double frames = benchMsSince(start);
+        start = BenchClock::now();
         measureFeedTexts(forTexts, width);
-        const double texts = feedMsSince(start);
+        const double texts = benchMsSince(start);
         medFrames = medFramesRuns.add(frames);
         medTexts = medTextsRuns.add(texts);
         state.SetIterationTime(frames / 1000);
@@ -208,17 +202,17 @@ void BM_MemberListOpen(benchmark::State& state)
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
         window->layoutIfNeeded();
-        auto start = FeedClock::now();
+        auto start = BenchClock::now();
         auto list = std::make_shared<KVDGroupMemberViewController>();
         list->setDataModel(project);
         navigation->pushViewController(list, false);
         window->layoutIfNeeded();
         benchmark::DoNotOptimize(platform::ViewRenderer::render(*window));
-        const double ms = feedMsSince(start);
-        start = FeedClock::now();
+        const double ms = benchMsSince(start);
+        start = BenchClock::now();
         for (const auto& id : ids)
             benchmark::DoNotOptimize(doc.getUserWithId(id));
-        const double lookups = feedMsSince(start);
+        const double lookups = benchMsSince(start);
         opens.push_back(ms);
         med = medRuns.add(ms);
         medLookups = medLookupsRuns.add(lookups);

@@ -3,10 +3,14 @@
 // - the sheet from nothing (the request with its link, the window, the
 //   screen reading the shared suite, the link loaded, laid out and drawn
 //   once) at most twice what the same window costs to draw an empty screen,
-//   measured in the same run;
+//   measured in the same run, both drawn into the canvas the display keeps;
+//   the median of 15 runs, with the first of the process (fonts loaded, the
+//   worker threads started) and its CPU time printed beside it;
 // - the scope picker over 2,000 groups laid out (its rows read, the visible
 //   cells made) in under 16 ms.
+#include "BenchDisplay.h"
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 
 #include "ConfigMenuTableViewController.h"
 #include "ShareViewController.h"
@@ -16,11 +20,10 @@
 #include "platform/ui/ExtensionHostWindow.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ViewRenderer.h"
 #include "support/TestHome.h"
 
 #include <benchmark/benchmark.h>
-#include <map>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -38,32 +41,52 @@ std::shared_ptr<platform::ExtensionContext> sharedPage()
     return std::make_shared<platform::ExtensionContext>(std::vector<platform::ExtensionItem> { std::move(item) });
 }
 
-void BM_EmptyScreen(benchmark::State& state)
+// The window drawing an empty screen: the yardstick, timed in the same
+// iteration as the sheet so that both meet the same load. Both draw into
+// the canvas the display keeps, as the program's frames are drawn.
+double emptyScreenMs()
 {
-    for (auto _ : state) {
-        auto window = std::make_shared<platform::ExtensionHostWindow>(platform::MainScreen::bounds());
-        window->setRootViewController(std::make_shared<platform::ViewController>());
-        window->makeKeyAndVisible();
-        window->layoutIfNeeded();
-        benchmark::DoNotOptimize(platform::ViewRenderer::render(*window));
-    }
+    const auto start = BenchClock::now();
+    auto window = std::make_shared<platform::ExtensionHostWindow>(platform::MainScreen::bounds());
+    window->setRootViewController(std::make_shared<platform::ViewController>());
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    benchDrawFrame(*window, platform::MainScreen::scale());
+    return benchMsSince(start);
 }
-BENCHMARK(BM_EmptyScreen)->Unit(benchmark::kMillisecond);
 
-void BM_ShareSheet(benchmark::State& state)
+double shareSheetMs()
+{
+    const auto start = BenchClock::now();
+    auto window = std::make_shared<platform::ExtensionHostWindow>(platform::MainScreen::bounds());
+    auto sheet = std::make_shared<ShareViewController>();
+    sheet->setExtensionContext(sharedPage());
+    window->setRootViewController(sheet);
+    window->makeKeyAndVisible();
+    platform::RunLoop::main().runUntil([&] { return !sheet->isFetchingLink(); }, 5);
+    window->layoutIfNeeded();
+    benchDrawFrame(*window, platform::MainScreen::scale());
+    return benchMsSince(start);
+}
+
+BenchRuns emptyRuns, sheetRuns, pickerRuns;
+// The CPU time of every thread while each was made: on a busy machine the
+// wall time is mostly the wait for a core.
+BenchRuns emptyCpuRuns, sheetCpuRuns;
+
+void BM_ShareSheetAgainstEmptyScreen(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto window = std::make_shared<platform::ExtensionHostWindow>(platform::MainScreen::bounds());
-        auto sheet = std::make_shared<ShareViewController>();
-        sheet->setExtensionContext(sharedPage());
-        window->setRootViewController(sheet);
-        window->makeKeyAndVisible();
-        platform::RunLoop::main().runUntil([&] { return !sheet->isFetchingLink(); }, 5);
-        window->layoutIfNeeded();
-        benchmark::DoNotOptimize(platform::ViewRenderer::render(*window));
+        double cpu = benchProcessCpuMs();
+        emptyRuns.add(emptyScreenMs());
+        emptyCpuRuns.add(benchProcessCpuMs() - cpu);
+        cpu = benchProcessCpuMs();
+        const double ms = sheetRuns.add(shareSheetMs());
+        sheetCpuRuns.add(benchProcessCpuMs() - cpu);
+        state.SetIterationTime(ms / 1000);
     }
 }
-BENCHMARK(BM_ShareSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShareSheetAgainstEmptyScreen)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ScopePicker(benchmark::State& state)
 {
@@ -73,6 +96,7 @@ void BM_ScopePicker(benchmark::State& state)
     auto window = std::make_shared<platform::ExtensionHostWindow>(platform::MainScreen::bounds());
     window->makeKeyAndVisible();
     for (auto _ : state) {
+        const auto start = BenchClock::now();
         auto picker = std::make_shared<ConfigMenuTableViewController>();
         picker->setOptionNames(scopes);
         picker->setSelectedGroupId("6999");
@@ -80,21 +104,11 @@ void BM_ScopePicker(benchmark::State& state)
         window->layoutIfNeeded();
         picker->tableView()->layoutIfNeeded();
         benchmark::DoNotOptimize(picker->tableView()->visibleCells().size());
+        const double ms = pickerRuns.add(benchMsSince(start));
+        state.SetIterationTime(ms / 1000);
     }
 }
-BENCHMARK(BM_ScopePicker)->Unit(benchmark::kMillisecond);
-
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
+BENCHMARK(BM_ScopePicker)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -108,16 +122,20 @@ int main(int argc, char** argv)
     suite.setObject(Json::array({ { { "title", "全公司" }, { "targetId", "1000" } } }), ShareViewController::kContactArrayKey);
 
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const auto empty = reporter.seconds["BM_EmptyScreen"];
-    const auto sheet = reporter.seconds["BM_ShareSheet"];
-    if (empty <= 0 || sheet <= 0)
-        benchFailed("share sheet", "a benchmark did not run");
-    reportGoal("share sheet from nothing to drawn, against an empty screen drawn in the same window (ratio)",
-        sheet / empty, kSheetRatioLimit, "x");
-    reportGoal("scope picker over 2,000 groups laid out", reporter.seconds["BM_ScopePicker"] * 1000, kPickerLimitMs, "ms");
+    if (sheetRuns.count() > 0) {
+        if (emptyRuns.median() <= 0)
+            benchFailed("share sheet", "the empty screen was not timed");
+        std::printf("share sheet drawn: median %.2f ms, CPU %.2f ms (first of the process %.2f ms, CPU %.2f ms); empty "
+                    "screen %.2f ms, CPU %.2f ms (first %.2f ms); load %s\n",
+            sheetRuns.median(), sheetCpuRuns.median(), sheetRuns.first(), sheetCpuRuns.first(), emptyRuns.median(),
+            emptyCpuRuns.median(), emptyRuns.first(), benchLoadAverage().c_str());
+        reportGoal("share sheet from nothing to drawn, against an empty screen drawn in the same window (ratio of medians)",
+            sheetRuns.median() / emptyRuns.median(), kSheetRatioLimit, "x");
+    }
+    if (pickerRuns.count() > 0)
+        reportGoal("scope picker over 2,000 groups laid out (median)", pickerRuns.median(), kPickerLimitMs, "ms");
     return 0;
 }

@@ -3,7 +3,8 @@
 // the fastest run says what the program can do when nothing else runs, not
 // what a user waits for. The first run, the first in the process, is kept for
 // lines that print it beside the warm figure.
-#include <algorithm>
+#include "BenchTime.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -28,10 +29,7 @@ private:
     {
         if (runs_.size() <= from)
             return 0;
-        std::vector<double> sorted(runs_.begin() + std::ptrdiff_t(from), runs_.end());
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t n = sorted.size();
-        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        return benchMedian(std::vector<double>(runs_.begin() + std::ptrdiff_t(from), runs_.end()));
     }
 
     std::vector<double> runs_;

@@ -1,6 +1,7 @@
 #pragma once
 // A console reporter that keeps every run it prints, so a driver can set its
-// goal lines against each other once all benchmarks have run.
+// goal lines against each other once all benchmarks have run. A benchmark
+// registered with Repetitions(n) is kept as the median of its n runs.
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -9,6 +10,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// How many times a repeated benchmark runs for its median.
+constexpr int kBenchRepetitions = 5;
 
 class GoalsReporter : public benchmark::ConsoleReporter {
 public:
@@ -23,7 +27,12 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            Kept kept { run.benchmark_name(), run.GetAdjustedRealTime(), {} };
+            // A benchmark repeated keeps only the median of its repetitions:
+            // a mean lets one slow repetition on a busy machine make the line.
+            if (run.repetitions > 1
+                && (run.run_type == Run::RT_Iteration || run.aggregate_name != "median"))
+                continue;
+            Kept kept { run.run_name.str(), run.GetAdjustedRealTime(), {} };
             for (const auto& [name, counter] : run.counters)
                 kept.counters[name] = counter.value;
             kept_.push_back(std::move(kept));

@@ -4,6 +4,7 @@
 // 20 rows' heights of a newly loaded page, each well inside one 60 Hz frame
 // (16 ms). Every list and page shows texts none before it showed, so no label
 // finds its size in the measuring caches; building the views is not timed.
+#include "GoalsReporter.h"
 #include "UiBench.h"
 
 #include "platform/ui/Label.h"
@@ -121,8 +122,8 @@ void ConstraintRowFittingHeights(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ConstraintColumnLayout)->Unit(benchmark::kMillisecond);
-BENCHMARK(ConstraintRowFittingHeights)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConstraintColumnLayout)->Unit(benchmark::kMillisecond)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(ConstraintRowFittingHeights)->Unit(benchmark::kMillisecond)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 std::vector<UiGoal> constraintLayoutGoals()
 {

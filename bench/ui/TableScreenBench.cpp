@@ -2,6 +2,7 @@
 // screenshot of a list screen pays. Goal: under 50 ms. Each screen shows texts
 // no screen before it showed, as a newly opened list does, so no label finds
 // its size in the measuring caches. The screen is tall enough for the 20 rows.
+#include "GoalsReporter.h"
 #include "UiBench.h"
 
 #include "platform/foundation/Sandbox.h"
@@ -98,8 +99,8 @@ void TableScreenToPng(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(TableScreenLayoutAndDraw)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(TableScreenToPng)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(TableScreenLayoutAndDraw)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(TableScreenToPng)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 void prepareTableScreen()
 {

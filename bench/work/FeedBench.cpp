@@ -6,6 +6,7 @@
 // the rows' prototypes, against measuring their texts alone with the text
 // engine (goal at most 1.5x).
 #include "BenchGoal.h"
+#include "BenchTime.h"
 #include "GoalsReporter.h"
 
 #include "SDK/NetClient/QZUser.h"
@@ -35,12 +36,6 @@
 namespace {
 
 constexpr int kRows = 1000;
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 const char* const kTexts[] = {
     "今天下午的客户演示很顺利，感谢 @李娜 的现场支持！",
@@ -133,9 +128,9 @@ void FeedPageFromStore(benchmark::State& state)
     int runs = 0;
     for (auto _ : state) {
         mainMs = 0;
-        const auto start = Clock::now();
+        const auto start = BenchClock::now();
         storeLoad(*f.loader, mainMs);
-        total += msSince(start);
+        total += benchMsSince(start);
         mainTotal += mainMs;
         ++runs;
         benchmark::DoNotOptimize(f.loader->workArray().size());
@@ -145,7 +140,7 @@ void FeedPageFromStore(benchmark::State& state)
     state.counters["main_ms"] = mainTotal / runs;
     state.counters["load_ms"] = total / runs;
 }
-BENCHMARK(FeedPageFromStore)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(FeedPageFromStore)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 
 void FeedRowsParsedAlone(benchmark::State& state)
@@ -157,7 +152,7 @@ void FeedRowsParsedAlone(benchmark::State& state)
         benchmark::DoNotOptimize(rows.size());
     }
 }
-BENCHMARK(FeedRowsParsedAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(FeedRowsParsedAlone)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 // 1,000 items whose texts no measurement has seen yet: a refresh brings
 // new posts, so both sides measure cold texts.
@@ -189,7 +184,7 @@ void FeedRowHeights(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(FeedRowHeights)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(FeedRowHeights)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 void FeedTextsMeasuredAlone(benchmark::State& state)
 {
@@ -205,7 +200,7 @@ void FeedTextsMeasuredAlone(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(FeedTextsMeasuredAlone)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(FeedTextsMeasuredAlone)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -4,7 +4,9 @@
 // and under 30 ms). (b) The next page of 25 from the fake service:
 // stored, read back and shown (goal under 40 ms, under 2 ms of it on the
 // main thread).
+#include "BenchFeedPosts.h"
 #include "BenchGoal.h"
+#include "BenchTime.h"
 
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
@@ -29,42 +31,10 @@
 #include <mutex>
 #include <string>
 
-#include <time.h>
-
 namespace {
 
 constexpr int kCachedPosts = 1000;
 constexpr int kPage = QZWorkViewManager::kFetchOnceCount;
-using TimelineClock = std::chrono::steady_clock;
-
-double timelineMsSince(TimelineClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(TimelineClock::now() - start).count();
-}
-
-double timelineThreadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-Json timelinePost(int n)
-{
-    static const char* const texts[] = {
-        "今天下午的客户演示很顺利，感谢 @李娜 的现场支持！",
-        "测试环境已经部署到 2.8.0-rc1，回归用例请按照清单执行，有问题随时在群里反馈。周五之前需要给出测试结论。",
-        "收到",
-        "分享一篇关于移动端性能优化的文章 https://blog.qinghe.example/perf",
-    };
-    Json pictures = Json::array();
-    for (int i = 0; i < n % 4; ++i)
-        pictures.push_back("http://127.0.0.1:9/files/p" + std::to_string(n) + "-" + std::to_string(i));
-    return { { "id", "p" + std::to_string(n) }, { "content", std::string(texts[n % 4]) + " #" + std::to_string(n) },
-        { "createdAt", std::to_string(1772442000000LL - n * 60000LL) }, { "commentCount", std::to_string(n % 5) },
-        { "likeCount", std::to_string(n % 3) }, { "attachments", pictures }, { "unread", n % 7 == 0 ? "1" : "0" },
-        { "createdByIdInfo", { { "id", "1002" }, { "fullname", "李娜" }, { "avatar", "" } } } };
-}
 
 struct Timeline {
     testsupport::TempHome home;
@@ -89,7 +59,7 @@ struct Timeline {
             benchFailed("feed timeline", "the store did not open");
         Json page = Json::array();
         for (int n = kCachedPosts; n < kCachedPosts + kPage; ++n)
-            page.push_back(timelinePost(n));
+            page.push_back(benchFeedPost(n));
         pageText = Json { { "status", "0" }, { "message", "" }, { "data", { { "items", page } } } }.dump();
         // Every page the list asks for is the same 25 older posts.
         service.on("GET", "/api/posts", [this](const testsupport::FakeRestRequest&) {
@@ -104,7 +74,7 @@ struct Timeline {
     {
         Json items = Json::array();
         for (int n = 0; n < kCachedPosts; ++n)
-            items.push_back(timelinePost(n));
+            items.push_back(benchFeedPost(n));
         auto& store = LocalCache::instance();
         store.removeMyListItems("posts", std::nullopt);
         store.insertMyListItems("posts", std::nullopt, items);
@@ -120,10 +90,10 @@ Timeline& timeline()
 void spinUntil(const std::function<bool()>& done)
 {
     auto& loop = platform::RunLoop::main();
-    const auto start = TimelineClock::now();
+    const auto start = BenchClock::now();
     while (!done()) {
         loop.runOnce(0.05);
-        if (timelineMsSince(start) > 10000)
+        if (benchMsSince(start) > 10000)
             benchFailed("feed timeline", "the list did not load within 10 s");
     }
 }
@@ -134,7 +104,7 @@ void ShareListOpenedOnCachedPosts(benchmark::State& state)
     t.storeCachedPosts();
     double totalMs = 0, aloneMs = 0, pageAloneMs = 0;
     for (auto _ : state) {
-        const auto start = TimelineClock::now();
+        const auto start = BenchClock::now();
         auto list = std::make_shared<QZWorkPostViewController>();
         // The cached list as an appearance shows it, without the pull's fixed
         // 0.2 s before the first one (and its request to the server).
@@ -143,7 +113,7 @@ void ShareListOpenedOnCachedPosts(benchmark::State& state)
         spinUntil([&] { return !list->dataManager()->workArray().empty() && !list->dataManager()->loading(); });
         t.window->layoutIfNeeded();
         list->tableView()->layoutIfNeeded();
-        const double ms = timelineMsSince(start);
+        const double ms = benchMsSince(start);
         if (list->dataManager()->workArray().size() != std::size_t(kPage))
             benchFailed("feed timeline", "the first screen did not show a page of cached posts");
         totalMs += ms;
@@ -154,17 +124,17 @@ void ShareListOpenedOnCachedPosts(benchmark::State& state)
         // The cached rows the list opens on, read from the store and parsed,
         // alone: opening must cost no more than twice that, however many
         // rows are stored.
-        auto alone = TimelineClock::now();
+        auto alone = BenchClock::now();
         const Json rows = LocalCache::instance().queryMyListItems("posts", std::nullopt, 0, kCachedPosts);
         benchmark::DoNotOptimize(rows.size());
-        aloneMs += timelineMsSince(alone);
+        aloneMs += benchMsSince(alone);
         if (rows.size() != std::size_t(kCachedPosts))
             benchFailed("feed timeline", "the store did not give back the cached posts");
         // For the record: the first page's rows alone.
-        alone = TimelineClock::now();
+        alone = BenchClock::now();
         const Json page = LocalCache::instance().queryMyListItems("posts", std::nullopt, 0, kPage);
         benchmark::DoNotOptimize(page.size());
-        pageAloneMs += timelineMsSince(alone);
+        pageAloneMs += benchMsSince(alone);
         state.ResumeTiming();
     }
     const double runs = double(state.iterations());
@@ -191,22 +161,22 @@ void ShareListNextPageFromTheService(benchmark::State& state)
         t.window->layoutIfNeeded();
         state.ResumeTiming();
 
-        const auto start = TimelineClock::now();
-        double cpu = timelineThreadCpuMs();
+        const auto start = BenchClock::now();
+        double cpu = benchThreadCpuMs();
         list->afterPullFooterToRefresh();
-        double main = timelineThreadCpuMs() - cpu;
+        double main = benchThreadCpuMs() - cpu;
         auto& loop = platform::RunLoop::main();
         while (list->dataManager()->workArray().size() < std::size_t(2 * kPage)) {
-            cpu = timelineThreadCpuMs();
+            cpu = benchThreadCpuMs();
             loop.runOnce(0.05);
-            main += timelineThreadCpuMs() - cpu;
-            if (timelineMsSince(start) > 10000)
+            main += benchThreadCpuMs() - cpu;
+            if (benchMsSince(start) > 10000)
                 benchFailed("feed timeline", "the next page did not come");
         }
-        cpu = timelineThreadCpuMs();
+        cpu = benchThreadCpuMs();
         list->tableView()->layoutIfNeeded();
-        main += timelineThreadCpuMs() - cpu;
-        const double ms = timelineMsSince(start);
+        main += benchThreadCpuMs() - cpu;
+        const double ms = benchMsSince(start);
         totalMs += ms;
         mainMs += main;
         state.SetIterationTime(ms / 1000);

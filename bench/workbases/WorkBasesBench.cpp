@@ -139,7 +139,7 @@ void DetailCommentsRefolded(benchmark::State& state)
     }
     s.navigation->popViewController(false);
 }
-BENCHMARK(DetailCommentsRefolded)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(DetailCommentsRefolded)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 void DetailCommentTextsMeasuredAlone(benchmark::State& state)
 {
@@ -154,7 +154,7 @@ void DetailCommentTextsMeasuredAlone(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(DetailCommentTextsMeasuredAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(DetailCommentTextsMeasuredAlone)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 void DetailFromPushToFirstLayout(benchmark::State& state)
 {
@@ -176,7 +176,7 @@ void DetailFromPushToFirstLayout(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(DetailFromPushToFirstLayout)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(DetailFromPushToFirstLayout)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 } // namespace
 

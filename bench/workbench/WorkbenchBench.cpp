@@ -134,7 +134,7 @@ void OneUnreadChangeThroughCardBadgeAndList(benchmark::State& state)
     s.navigation->popViewController(false);
     loop.runUntil([] { return false; }, 0.02);
 }
-BENCHMARK(OneUnreadChangeThroughCardBadgeAndList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(OneUnreadChangeThroughCardBadgeAndList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 void CopyAndSortTheStoreList(benchmark::State& state)
 {
@@ -145,7 +145,7 @@ void CopyAndSortTheStoreList(benchmark::State& state)
         benchmark::DoNotOptimize(items);
     }
 }
-BENCHMARK(CopyAndSortTheStoreList)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(CopyAndSortTheStoreList)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 void NotifyListOpenedColdToFirstFrame(benchmark::State& state)
 {
@@ -163,7 +163,7 @@ void NotifyListOpenedColdToFirstFrame(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(NotifyListOpenedColdToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(NotifyListOpenedColdToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 void ReadTheSubjectsFromTheStore(benchmark::State& state)
 {
@@ -173,7 +173,7 @@ void ReadTheSubjectsFromTheStore(benchmark::State& state)
         benchmark::DoNotOptimize(items);
     }
 }
-BENCHMARK(ReadTheSubjectsFromTheStore)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(ReadTheSubjectsFromTheStore)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 // A "workbench" reply of 300 entries as a server of a newer edition may send
 // it: codes this client does not know among the twelve it does.
@@ -245,7 +245,7 @@ void AppsReplyToStoredLayoutAndDrawnCard(benchmark::State& state)
     state.counters["reply_ms"] = median(shown);
     state.counters["draw_ms"] = median(drawn);
 }
-BENCHMARK(AppsReplyToStoredLayoutAndDrawnCard)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(AppsReplyToStoredLayoutAndDrawnCard)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 void ParseTheAppsReplyAlone(benchmark::State& state)
 {
@@ -258,7 +258,7 @@ void ParseTheAppsReplyAlone(benchmark::State& state)
     }
     state.counters["median_ms"] = median(times);
 }
-BENCHMARK(ParseTheAppsReplyAlone)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(ParseTheAppsReplyAlone)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 // A drag across the full grid (twelve apps and More): each finger move, and
 // the drop with its store write.
@@ -300,7 +300,7 @@ void DragAcrossTheFullGrid(benchmark::State& state)
     state.counters["move_ms"] = moves / std::max(1, moveCount);
     state.counters["drop_ms"] = drops / std::max(1, dropCount);
 }
-BENCHMARK(DragAcrossTheFullGrid)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(DragAcrossTheFullGrid)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -77,8 +77,10 @@ void ItemProvider::loadItemForTypeIdentifier(const std::string& type, Completion
         return;
     const bool conforms = hasItemConformingToTypeIdentifier(type);
     ++loadsRunning;
-    // The provider stays alive until its load has answered.
-    startBackgroundThread([self = shared_from_this(), conforms, type, completion = std::move(completion)] {
+    // On the shared worker threads: a thread started for each load cost the
+    // share sheet more than the load itself. The provider stays alive until
+    // its load has answered.
+    DispatchQueue::global().async([self = shared_from_this(), conforms, type, completion = std::move(completion)] {
         if (!conforms) {
             completion(std::nullopt, "the item is not of type " + type);
         } else {

@@ -24,8 +24,9 @@ constexpr const char* kUTTypeUTF8PlainText = "public.utf8-plain-text";
 bool typeConformsTo(const std::string& type, const std::string& to);
 
 // One shared thing of an input item: the types the sharing app declared for
-// it and a way to load it. Loading happens on a thread of its own, as the
-// system's item providers do, and the completion runs there.
+// it and a way to load it. Loading happens off the caller's thread, on the
+// shared worker threads, as the system's item providers load, and the
+// completion runs there.
 class ItemProvider : public std::enable_shared_from_this<ItemProvider> {
 public:
     using Loader = std::function<std::optional<Json>()>;
@@ -43,7 +44,7 @@ public:
 
     const std::vector<std::string>& registeredTypeIdentifiers() const { return types_; }
     bool hasItemConformingToTypeIdentifier(const std::string& type) const;
-    // Loads on a new thread; a type the provider does not conform to fails.
+    // Loads on a worker thread; a type the provider does not conform to fails.
     void loadItemForTypeIdentifier(const std::string& type, Completion completion);
 
     // How many loads are under way (tests wait for none).

@@ -319,10 +319,11 @@ Canvas::Canvas(Size points, double scale, Color background) : size_(points), sca
         w = h = 0;
     if (w == 0 || h == 0)
         size_ = {};
-    const bool opaque = background.a >= 1 && finite(background.r) && finite(background.g) && finite(background.b);
+    const bool filled = background.a > 0 && finite(background.a) && finite(background.r) && finite(background.g)
+        && finite(background.b);
     unsigned char* pixels = nullptr;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
-    if (opaque && w > 0 && h > 0 && stride > 0)
+    if (filled && w > 0 && h > 0 && stride > 0)
         pixels = static_cast<unsigned char*>(std::malloc(std::size_t(stride) * std::size_t(h)));
     if (!pixels) {
         // Zeroed by Cairo: transparent.
@@ -962,6 +963,17 @@ std::shared_ptr<Image> Canvas::makeImage() const
         cairo_destroy(cr);
     }
     return Image::adoptSurface(copy, scale_);
+}
+
+Canvas::Pixels Canvas::pixels() const
+{
+    cairo_surface_flush(surface_);
+    Pixels out;
+    out.data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface_));
+    out.stride = std::size_t(cairo_image_surface_get_stride(surface_)) / 4;
+    out.width = cairo_image_surface_get_width(surface_);
+    out.height = cairo_image_surface_get_height(surface_);
+    return out;
 }
 
 std::shared_ptr<Image> Canvas::takeImage() &&

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,9 +54,9 @@ public:
     using PlaceholderPainter = std::function<void(Canvas&, const std::string& tag, const Rect& rect)>;
 
     Canvas(Size points, double scale = 1);
-    // A canvas whose pixels start as `background` (opaque colours only; any
-    // other starts transparent): a screen with an opaque backdrop is filled
-    // once rather than cleared and then filled.
+    // A canvas whose pixels start as `background` (a clear colour starts
+    // transparent): a screen with a backdrop, opaque or a see-through
+    // dimming, is filled once rather than cleared and then filled.
     Canvas(Size points, double scale, Color background);
     // Draws onto a copy of the image's pixels; makeImage() returns the result.
     explicit Canvas(const Image& image);
@@ -140,6 +141,16 @@ public:
     // it draws nothing afterwards.
     std::shared_ptr<Image> takeImage() &&;
     bool writePng(const std::string& path) const;
+    // The pixels drawn so far, read in place (premultiplied ARGB, rows
+    // `stride` pixels apart): what a display kept from frame to frame sends
+    // on without copying. Valid until the canvas draws again.
+    struct Pixels {
+        const std::uint32_t* data = nullptr;
+        std::size_t stride = 0;
+        int width = 0;
+        int height = 0;
+    };
+    Pixels pixels() const;
 
 private:
     // A box in 1/256 of a device pixel, as Cairo keeps paths and clips.

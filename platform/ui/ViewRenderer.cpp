@@ -3,6 +3,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 #include <cmath>
 #include <memory>
@@ -151,24 +152,48 @@ std::vector<Rect> backgroundParts(const View& v, const Rect& b, const Canvas& ca
     return parts;
 }
 
-// Whether the root's background fills the whole bitmap opaquely, edge
-// pixels included, so that a canvas can start with it.
-bool opaqueBackdrop(const View& v, double scale)
+// Whether `v`'s background, drawn at `origin`, fills exactly the whole
+// bitmap of `size` points, edge pixels included, so that a canvas can start
+// with it.
+bool fillsBitmap(const View& v, Point origin, Size size, double scale)
 {
-    if (v.isHidden() || v.alpha() < 1 || v.cornerRadius() > 0 || v.shadowOpacity() > 0 || v.backgroundColor().a < 1)
+    if (v.isHidden() || v.alpha() < 1 || v.cornerRadius() > 0 || v.shadowOpacity() > 0 || v.backgroundColor().isClear())
         return false;
     auto whole = [&](double points) {
         const double pixels = points * scale;
         return std::isfinite(pixels) && pixels >= 1 && std::abs(pixels - std::round(pixels)) < 1e-6
             && bitmapPixels(points, scale) == int(std::round(pixels));
     };
-    return whole(v.bounds().width()) && whole(v.bounds().height());
+    return origin.x == 0 && origin.y == 0 && whole(size.width) && whole(size.height)
+        && v.bounds().width() == size.width && v.bounds().height() == size.height;
+}
+
+// The view whose background the canvas starts with, when one fills it:
+// the root's own, when opaque; or, under a root that draws nothing of its
+// own (a window), the first subview that fills the whole root, as a sheet's
+// see-through dimming does: one fill then, rather than a cleared bitmap
+// blended over.
+const View* backdropView(const View& root, double scale)
+{
+    const Size size = root.bounds().size;
+    if (root.backgroundColor().a >= 1)
+        return fillsBitmap(root, {}, size, scale) ? &root : nullptr;
+    if (!root.backgroundColor().isClear() || root.isHidden() || root.alpha() < 1 || root.cornerRadius() > 0
+        || root.shadowOpacity() > 0 || !dynamic_cast<const Window*>(&root) || root.subviews().empty())
+        return nullptr;
+    const View& first = *root.subviews().front();
+    if (!first.transform().isIdentity())
+        return nullptr;
+    const Point origin { first.frame().x() - root.bounds().x(), first.frame().y() - root.bounds().y() };
+    if (first.frame().width() != first.bounds().width() || first.frame().height() != first.bounds().height())
+        return nullptr;
+    return fillsBitmap(first, origin, size, scale) ? &first : nullptr;
 }
 
 // `region` (when given) is in the coordinates the view's frame is in: only
 // what meets it is drawn.
-// `backgroundFilled`: the canvas already holds the root's opaque background.
-void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = nullptr, bool backgroundFilled = false)
+// `filled`: the view whose background the canvas already holds.
+void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = nullptr, const View* filled = nullptr)
 {
     if (v.isHidden() || v.alpha() <= 0.001)
         return;
@@ -205,7 +230,7 @@ void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = n
     // A background that an opaque subview paints over, or that the canvas
     // already holds, is not filled: a screen's nested opaque containers
     // would otherwise fill the whole screen once each.
-    if (!v.backgroundColor().isClear() && !(isRoot && backgroundFilled)) {
+    if (!v.backgroundColor().isClear() && &v != filled) {
         if (radius > 0) {
             if (!backgroundCovered(v, b, canvas))
                 canvas.fillRoundedRect(b, radius, v.backgroundColor());
@@ -222,7 +247,7 @@ void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = n
     if (region && t.isIdentity())
         inner = region->offsetBy(isRoot ? bounds.x() : bounds.x() - f.x(), isRoot ? bounds.y() : bounds.y() - f.y());
     for (auto& sub : v.subviews())
-        drawTree(*sub, canvas, false, inner ? &*inner : nullptr);
+        drawTree(*sub, canvas, false, inner ? &*inner : nullptr, isRoot ? filled : nullptr);
     canvas.restore();
     if (v.borderWidth() > 0 && !v.borderColor().isClear()) {
         double w = v.borderWidth();
@@ -239,12 +264,12 @@ void drawTree(const View& v, Canvas& canvas, bool isRoot, const Rect* region = n
 
 namespace {
 
-// The whole view onto a canvas made for it, which starts as the view's
-// opaque background when it has one.
+// The whole view onto a canvas made for it, which starts as its backdrop's
+// background when it has one.
 std::unique_ptr<Canvas> drawnCanvas(const View& view, double scale)
 {
-    const bool backdrop = opaqueBackdrop(view, scale);
-    auto canvas = std::make_unique<Canvas>(view.bounds().size, scale, backdrop ? view.backgroundColor() : Color::clear());
+    const View* backdrop = backdropView(view, scale);
+    auto canvas = std::make_unique<Canvas>(view.bounds().size, scale, backdrop ? backdrop->backgroundColor() : Color::clear());
     const Rect whole(0, 0, view.bounds().width(), view.bounds().height());
     drawTree(view, *canvas, true, &whole, backdrop);
     return canvas;
@@ -259,6 +284,14 @@ void ViewRenderer::draw(const View& view, Canvas& canvas)
     // region's drawing.
     const Rect whole(0, 0, view.bounds().width(), view.bounds().height());
     drawTree(view, canvas, true, &whole);
+}
+
+void ViewRenderer::drawFrame(const View& view, Canvas& canvas)
+{
+    const View* backdrop = canvas.size() == view.bounds().size ? backdropView(view, canvas.scale()) : nullptr;
+    canvas.clear(backdrop ? backdrop->backgroundColor() : Color::clear());
+    const Rect whole(0, 0, view.bounds().width(), view.bounds().height());
+    drawTree(view, canvas, true, &whole, backdrop);
 }
 
 void ViewRenderer::drawRegion(const View& view, Canvas& canvas, const Rect& region)

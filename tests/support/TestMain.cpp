@@ -2,6 +2,7 @@
 // runs the main run loop.
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/ExtensionContext.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/TestHome.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     const int result = RUN_ALL_TESTS();
     // Work a test left on a background thread (an image written to the
     // cache, say) ends before the process tears its libraries down under it.
-    testsupport::runUntil([] { return platform::runningBackgroundThreads() == 0; });
+    testsupport::runUntil(
+        [] { return platform::runningBackgroundThreads() == 0 && platform::ItemProvider::loadsInFlight() == 0; });
     return result;
 }

@@ -190,26 +190,33 @@ std::size_t DisplayWindow::drawFrame()
     if (!d_->canvas)
         d_->canvas = std::make_unique<Canvas>(d_->points, d_->scale);
     Canvas& canvas = *d_->canvas;
-    canvas.clear();
     // The screen: its windows stacked, lowest first.
     auto windows = Window::visibleWindows();
     if (windows.empty())
         if (auto key = Window::keyWindow())
             windows.push_back(key);
-    for (const auto& w : windows) {
+    for (const auto& w : windows)
         w->layoutIfNeeded();
-        canvas.save();
-        canvas.translate(w->frame().x(), w->frame().y());
-        ViewRenderer::draw(*w, canvas);
-        canvas.restore();
+    if (windows.size() == 1 && windows.front()->frame().origin == Point {}) {
+        // One window over the whole screen (the usual case): its backdrop
+        // is the fill the frame starts with.
+        ViewRenderer::drawFrame(*windows.front(), canvas);
+    } else {
+        canvas.clear();
+        for (const auto& w : windows) {
+            canvas.save();
+            canvas.translate(w->frame().x(), w->frame().y());
+            ViewRenderer::draw(*w, canvas);
+            canvas.restore();
+        }
     }
-    auto image = canvas.makeImage();
-    cairo_surface_t* drawn = image->cairoSurface();
-    cairo_surface_flush(drawn);
-    const auto* next = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(drawn));
-    const std::size_t nextStride = std::size_t(cairo_image_surface_get_stride(drawn)) / 4;
-    const int width = std::min(surface->w, cairo_image_surface_get_width(drawn));
-    const int height = std::min(surface->h, cairo_image_surface_get_height(drawn));
+    // Read in place: a copy of the frame would allocate a screen of pixels
+    // every frame.
+    const Canvas::Pixels drawn = canvas.pixels();
+    const auto* next = drawn.data;
+    const std::size_t nextStride = drawn.stride;
+    const int width = std::min(surface->w, drawn.width);
+    const int height = std::min(surface->h, drawn.height);
     if (!next || width <= 0 || height <= 0)
         return 0;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -465,7 +466,8 @@ TEST(CanvasTest, StartingColourMatchesAFillOfTheWholeCanvas)
     const Case cases[] = {
         { "opaque white", { 30, 20 }, 2, Color::whiteColor() },
         { "an opaque colour between channel steps", { 31, 17 }, 3, Color::rgb(0x80, 0x3f, 0xc1) },
-        { "a translucent colour starts transparent", { 30, 20 }, 2, Color::rgb(255, 0, 0).withAlpha(0.5) },
+        { "a translucent colour (a dimming)", { 30, 20 }, 2, Color::rgb(255, 0, 0).withAlpha(0.5) },
+        { "a faint translucent colour", { 31, 17 }, 3, Color::black().withAlpha(0.4) },
         { "clear", { 30, 20 }, 1, Color::clear() },
         { "an empty canvas", { 0, 0 }, 2, Color::whiteColor() },
     };
@@ -473,12 +475,21 @@ TEST(CanvasTest, StartingColourMatchesAFillOfTheWholeCanvas)
         SCOPED_TRACE(c.what);
         Canvas started(c.size, c.scale, c.colour);
         Canvas filled(c.size, c.scale);
-        if (c.colour.a >= 1)
+        if (c.colour.a > 0)
             filled.fillRect({ 0, 0, c.size.width, c.size.height }, c.colour);
         EXPECT_EQ(started.makeImage()->pngData(), filled.makeImage()->pngData());
         // It draws on as any canvas does.
         started.fillRect({ 1, 1, 5, 5 }, kBlue);
         filled.fillRect({ 1, 1, 5, 5 }, kBlue);
+        // Read in place, as a display sends them on: the pixels of a copy.
+        const Canvas::Pixels in = started.pixels();
+        const auto copy = started.makeImage();
+        ASSERT_EQ(in.width, copy->pixelWidth());
+        ASSERT_EQ(in.height, copy->pixelHeight());
+        for (int y = 0; y < in.height; ++y)
+            for (int x = 0; x < in.width; ++x)
+                ASSERT_EQ(in.data[std::size_t(y) * in.stride + std::size_t(x)] >> 24, std::uint32_t(std::lround(copy->colorAt(x, y).a * 255)))
+                    << x << "," << y;
         EXPECT_EQ(std::move(started).takeImage()->pngData(), filled.makeImage()->pngData());
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextSupport.h"
 #include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
 
 using namespace platform;
 
@@ -543,6 +544,40 @@ TEST_F(Render, BackgroundsPaintedOverShowTheSamePixelsAsEveryFill)
              clip->addSubview(box);
              root->addSubview(clip);
              return root; } },
+        // A window whose first subview dims the whole of it, as a share
+        // sheet does: the canvas starts as the dimming where it fills the
+        // window exactly.
+        { "a see-through dimming over a whole window, a sheet on it", [&] {
+             auto window = std::make_shared<Window>(Rect(0, 0, 100, 80));
+             auto dim = view({ 0, 0, 100, 80 }, Color::black().withAlpha(0.4));
+             dim->addSubview(view({ 10, 20, 80, 40 }, white));
+             dim->addSubview(view({ 20, 65, 60, 10 }, blue.withAlpha(0.5)));
+             window->addSubview(dim);
+             window->addSubview(view({ 0, 0, 30, 10 }, red.withAlpha(0.5)));
+             return std::shared_ptr<View>(window); } },
+        { "a dimming a quarter point short of its window", [&] {
+             auto window = std::make_shared<Window>(Rect(0, 0, 100, 80));
+             window->addSubview(view({ 0, 0, 99.75, 80 }, Color::black().withAlpha(0.4)));
+             return std::shared_ptr<View>(window); } },
+        { "a dimming moved off its window's corner", [&] {
+             auto window = std::make_shared<Window>(Rect(0, 0, 100, 80));
+             window->addSubview(view({ 1, 0, 100, 80 }, Color::black().withAlpha(0.4)));
+             return std::shared_ptr<View>(window); } },
+        { "a dimming at half alpha over a whole window", [&] {
+             auto window = std::make_shared<Window>(Rect(0, 0, 100, 80));
+             auto dim = view({ 0, 0, 100, 80 }, Color::black().withAlpha(0.4));
+             dim->setAlpha(0.5);
+             window->addSubview(dim);
+             return std::shared_ptr<View>(window); } },
+        { "a dimming above another view of its window", [&] {
+             auto window = std::make_shared<Window>(Rect(0, 0, 100, 80));
+             window->addSubview(view({ 10, 10, 20, 20 }, red));
+             window->addSubview(view({ 0, 0, 100, 80 }, Color::black().withAlpha(0.4)));
+             return std::shared_ptr<View>(window); } },
+        { "a dimming over a plain view of the same size", [&] {
+             auto root = view({ 0, 0, 100, 80 }, Color::clear());
+             root->addSubview(view({ 0, 0, 100, 80 }, Color::black().withAlpha(0.4)));
+             return root; } },
         { "a half-point background clipping its own covers", [&] {
              auto root = view({ 0, 0, 100, 80 }, red);
              auto box = view({ 0.5, 0.5, 99, 79 }, blue);
@@ -563,6 +598,11 @@ TEST_F(Render, BackgroundsPaintedOverShowTheSamePixelsAsEveryFill)
             Canvas drawn(root->bounds().size, scale);
             ViewRenderer::draw(*root, drawn);
             EXPECT_EQ(firstDifference(*drawn.makeImage(), *want), "");
+            // A display's canvas, holding the frame before.
+            Canvas kept(root->bounds().size, scale);
+            kept.clear(Color::hex(0x30A050));
+            ViewRenderer::drawFrame(*root, kept);
+            EXPECT_EQ(firstDifference(*kept.makeImage(), *want), "");
         }
     }
 }
