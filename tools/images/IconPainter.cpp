@@ -413,8 +413,8 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
     cairo_close_path(cr);
 }
 
-// A closed outline through the points, filled.
-void fillPolygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points)
+// A closed outline through the points, as the current path.
+void polygonPath(cairo_t* cr, std::initializer_list<std::pair<double, double>> points)
 {
     bool first = true;
     for (const auto& [x, y] : points) {
@@ -425,6 +425,12 @@ void fillPolygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> p
         first = false;
     }
     cairo_close_path(cr);
+}
+
+// A closed outline through the points, filled.
+void fillPolygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points)
+{
+    polygonPath(cr, points);
     cairo_fill(cr);
 }
 
@@ -1615,13 +1621,7 @@ void drawEmojiObject(cairo_t* cr, EmojiObject object)
         line(0.14, 0.7, 0.86, 0.7, 0.04);
         break;
     case EmojiObject::Lightning:
-        cairo_move_to(cr, 0.58, 0.04);
-        cairo_line_to(cr, 0.2, 0.54);
-        cairo_line_to(cr, 0.46, 0.54);
-        cairo_line_to(cr, 0.36, 0.96);
-        cairo_line_to(cr, 0.8, 0.4);
-        cairo_line_to(cr, 0.54, 0.4);
-        cairo_close_path(cr);
+        polygonPath(cr, { { 0.58, 0.04 }, { 0.2, 0.54 }, { 0.46, 0.54 }, { 0.36, 0.96 }, { 0.8, 0.4 }, { 0.54, 0.4 } });
         filled(rgb(0xFFD43B), rgb(0xE08E00));
         break;
     case EmojiObject::Bomb:
@@ -1642,12 +1642,7 @@ void drawEmojiObject(cairo_t* cr, EmojiObject object)
         dot(0.32, 0.46, 0.07);
         break;
     case EmojiObject::Dagger:
-        cairo_move_to(cr, 0.5, 0.04);
-        cairo_line_to(cr, 0.6, 0.2);
-        cairo_line_to(cr, 0.6, 0.6);
-        cairo_line_to(cr, 0.4, 0.6);
-        cairo_line_to(cr, 0.4, 0.2);
-        cairo_close_path(cr);
+        polygonPath(cr, { { 0.5, 0.04 }, { 0.6, 0.2 }, { 0.6, 0.6 }, { 0.4, 0.6 }, { 0.4, 0.2 } });
         filled(rgb(0xDDE3EA), rgb(0x7D8796));
         setColour(cr, rgb(0x7D8796));
         line(0.5, 0.12, 0.5, 0.56, 0.02);
