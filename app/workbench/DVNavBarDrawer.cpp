@@ -4,12 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/utils/AmbushPoint/AmbushPointManager.h"
 #include "platform/foundation/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
 #include "shell/QZPlaceholderViewController.h"
 #include "work/QZComposeAnnouncementViewController.h"
 
@@ -25,11 +27,11 @@ void presentScreen(const std::string& className, const std::string& title)
 std::vector<DVNavBarDrawer::Entry> DVNavBarDrawer::composeEntries()
 {
     return {
-        { "写汇报", "M10052", [] { presentScreen("QZComposeViewController", "写汇报"); } },
-        { "发公告", "M10054", [] { presentOnTopAnimated(std::make_shared<QZComposeAnnouncementViewController>(), true); } },
-        { "外勤签到", "M10051", [] { presentScreen("LocationMapViewController", "外勤签到"); } },
-        { "新建任务", "M10050", [] { presentScreen("QZComposeTaskViewController", "新建任务"); } },
-        { "发起审批", "M10053", [] { presentScreen("ReviewTypeSelectionViewController", "发起审批"); } },
+        { "写汇报", "menu_report", "M10052", [] { presentScreen("QZComposeViewController", "写汇报"); } },
+        { "发公告", "menu_announce", "M10054", [] { presentOnTopAnimated(std::make_shared<QZComposeAnnouncementViewController>(), true); } },
+        { "外勤签到", "menu_attendance", "M10051", [] { presentScreen("LocationMapViewController", "外勤签到"); } },
+        { "新建任务", "menu_task", "M10050", [] { presentScreen("QZComposeTaskViewController", "新建任务"); } },
+        { "发起审批", "menu_review", "M10053", [] { presentScreen("ReviewTypeSelectionViewController", "发起审批"); } },
     };
 }
 
@@ -69,6 +71,14 @@ void DVNavBarDrawer::build(const std::shared_ptr<platform::View>& host)
         button->setTitle(entries[i].title);
         button->setTitleColor(platform::Color::rgb(51, 51, 51));
         button->setFrame({ cellWidth * double(i % 3), 20 + 100 * double(i / 3), cellWidth, 90 });
+        // The action's picture above its title, as in the "+" menu; the
+        // button under both takes the tap.
+        auto icon = std::make_shared<platform::ImageView>(platform::Rect((cellWidth - kIconSide) / 2, 2, kIconSide, kIconSide));
+        icon->setImage(bundleImage(entries[i].image));
+        icon->setContentMode(platform::ContentMode::ScaleAspectFit);
+        icon->setUserInteractionEnabled(false);
+        button->addSubview(icon);
+        button->setTitleEdgeInsets({ 24, 0, -24, 0 });
         const auto entry = entries[i];
         button->addTarget(platform::ControlEvent::TouchUpInside, [self, entry](platform::Control&) {
             if (auto drawer = self())

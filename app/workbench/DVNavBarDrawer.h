@@ -24,6 +24,7 @@ public:
 class DVNavBarDrawer : public platform::View {
 public:
     static constexpr double kHeight = 250;
+    static constexpr double kIconSide = 44;
     static constexpr double kAnimationSeconds = 0.4;
     static constexpr double kMaskAlpha = 0.3;
 
@@ -31,6 +32,7 @@ public:
     // what it opens.
     struct Entry {
         std::string title;
+        std::string image; // the "+" menu's picture of the same action
         std::string usageCode;
         std::function<void()> open;
     };

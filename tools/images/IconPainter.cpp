@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <set>
 #include <string_view>
@@ -139,6 +140,7 @@ constexpr GlyphWord kGlyphWords[] = {
     { "smile", Glyph::Smiley }, { "smiley", Glyph::Smiley },
     { "speaker", Glyph::Speaker }, { "sound", Glyph::Speaker }, { "volume", Glyph::Speaker },
     { "laba", Glyph::Speaker },
+    { "at", Glyph::At }, { "mention", Glyph::At },
 };
 
 // Words of no meaning for the picture: prefixes, states and sizes.
@@ -281,8 +283,42 @@ constexpr ComposedFace kComposedFaces[] = {
 // Composed faces are numbered from here, after the faces of old.
 constexpr int kComposedFaceBase = 100;
 
+// The emoji that show a thing rather than a face ("expression_057 emoji
+// watermelon"), each drawn as what it is.
+enum class EmojiObject {
+    Cleaver, Watermelon, Beer, Basketball, PingPong, Coffee, Rice, Pig, Rose, Wilted, Lips, Heart,
+    Heartbreak, Cake, Lightning, Bomb, Dagger, Football, Ladybug, Poop, Moon, Sun, Gift, Hug,
+    ThumbsUp, ThumbsDown, Handshake, Victory, FistPalm, Beckon, Fist, Pinky, LoveYou, No, Ok,
+};
+
+struct NamedObject {
+    std::string_view word;
+    EmojiObject object;
+};
+
+constexpr NamedObject kEmojiObjects[] = {
+    { "cleaver", EmojiObject::Cleaver }, { "watermelon", EmojiObject::Watermelon }, { "beer", EmojiObject::Beer },
+    { "basketball", EmojiObject::Basketball }, { "pingpong", EmojiObject::PingPong }, { "coffee", EmojiObject::Coffee },
+    { "rice", EmojiObject::Rice }, { "pig", EmojiObject::Pig }, { "rose", EmojiObject::Rose },
+    { "wilted", EmojiObject::Wilted }, { "lips", EmojiObject::Lips }, { "heart", EmojiObject::Heart },
+    { "heartbreak", EmojiObject::Heartbreak }, { "cake", EmojiObject::Cake }, { "lightning", EmojiObject::Lightning },
+    { "bomb", EmojiObject::Bomb }, { "dagger", EmojiObject::Dagger }, { "football", EmojiObject::Football },
+    { "ladybug", EmojiObject::Ladybug }, { "poop", EmojiObject::Poop }, { "moon", EmojiObject::Moon },
+    { "sun", EmojiObject::Sun }, { "gift", EmojiObject::Gift }, { "hug", EmojiObject::Hug },
+    { "thumbsup", EmojiObject::ThumbsUp }, { "thumbsdown", EmojiObject::ThumbsDown },
+    { "handshake", EmojiObject::Handshake }, { "victory", EmojiObject::Victory }, { "fistpalm", EmojiObject::FistPalm },
+    { "beckon", EmojiObject::Beckon }, { "fist", EmojiObject::Fist }, { "pinky", EmojiObject::Pinky },
+    { "loveyou", EmojiObject::LoveYou }, { "no", EmojiObject::No }, { "ok", EmojiObject::Ok },
+};
+
+// Objects are numbered from here, after the composed faces.
+constexpr int kObjectBase = 200;
+
 int faceOf(const std::string& name, const std::vector<std::string>& words)
 {
+    for (std::size_t i = 0; i < std::size(kEmojiObjects); ++i)
+        if (std::find(words.begin(), words.end(), kEmojiObjects[i].word) != words.end())
+            return kObjectBase + int(i);
     for (std::size_t i = 0; i < std::size(kComposedFaces); ++i)
         if (std::find(words.begin(), words.end(), kComposedFaces[i].mood) != words.end())
             return kComposedFaceBase + int(i);
@@ -377,8 +413,8 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
     cairo_close_path(cr);
 }
 
-// A closed outline through the points, filled.
-void fillPolygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points)
+// A closed outline through the points, as the current path.
+void polygonPath(cairo_t* cr, std::initializer_list<std::pair<double, double>> points)
 {
     bool first = true;
     for (const auto& [x, y] : points) {
@@ -389,6 +425,12 @@ void fillPolygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> p
         first = false;
     }
     cairo_close_path(cr);
+}
+
+// A closed outline through the points, filled.
+void fillPolygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points)
+{
+    polygonPath(cr, points);
     cairo_fill(cr);
 }
 
@@ -983,6 +1025,17 @@ void drawGlyph(cairo_t* cr, const IconLook& look)
         circle(cr, 0.5, 0.5, 0.5);
         cairo_fill(cr);
         break;
+    case Glyph::At:
+        // "@": a small ring, its stem running down into a tail that turns
+        // into the big ring, which goes round and stops short below.
+        circle(cr, 0.47, 0.5, 0.14);
+        strokeRound(cr, 0.08);
+        cairo_move_to(cr, 0.61, 0.34);
+        cairo_line_to(cr, 0.61, 0.58);
+        cairo_curve_to(cr, 0.61, 0.7, 0.86, 0.7, 0.88, 0.5);
+        cairo_arc_negative(cr, 0.5, 0.5, 0.38, 0, kPi * 0.32);
+        strokeRound(cr, 0.08);
+        break;
     }
 }
 
@@ -1274,130 +1327,554 @@ void drawComposedFace(cairo_t* cr, const ComposedFace& face)
     }
 }
 
+// One hand, palm to the viewer, in the unit square: each finger (index to
+// little) stretched or folded onto the palm, the thumb up, out to the side or
+// folded across.
+enum class Thumb { Folded, Up, Out };
+
+void drawHand(cairo_t* cr, std::array<bool, 4> fingers, Thumb thumb)
+{
+    const Rgb skin = rgb(0xFFCB3D), rim = rgb(0xD99400);
+    auto part = [&] {
+        setColour(cr, skin);
+        cairo_fill_preserve(cr);
+        setColour(cr, rim);
+        cairo_set_line_width(cr, 0.03);
+        cairo_stroke(cr);
+    };
+    constexpr double tops[] = { 0.14, 0.1, 0.14, 0.22 };
+    for (int i = 0; i < 4; ++i) {
+        const double x = 0.29 + i * 0.105;
+        roundedRect(cr, x, fingers[i] ? tops[i] : 0.4, 0.1, fingers[i] ? 0.56 - tops[i] : 0.18, 0.05);
+        part();
+    }
+    roundedRect(cr, 0.28, 0.46, 0.44, 0.42, 0.1);
+    part();
+    switch (thumb) {
+    case Thumb::Up:
+        roundedRect(cr, 0.15, 0.14, 0.13, 0.52, 0.065);
+        break;
+    case Thumb::Out:
+        cairo_save(cr);
+        cairo_translate(cr, 0.3, 0.66);
+        cairo_rotate(cr, -kPi * 0.3);
+        roundedRect(cr, -0.06, -0.36, 0.12, 0.4, 0.06);
+        cairo_restore(cr);
+        break;
+    case Thumb::Folded:
+        roundedRect(cr, 0.24, 0.58, 0.34, 0.11, 0.055);
+        break;
+    }
+    part();
+}
+
+void drawEmojiObject(cairo_t* cr, EmojiObject object)
+{
+    const Rgb dark = rgb(0x3A3A3A), red = rgb(0xE8455A), green = rgb(0x3E9B4F);
+    auto dot = [&](double x, double y, double r) {
+        circle(cr, x, y, r);
+        cairo_fill(cr);
+    };
+    auto line = [&](double x1, double y1, double x2, double y2, double width = 0.05) {
+        cairo_move_to(cr, x1, y1);
+        cairo_line_to(cr, x2, y2);
+        strokeRound(cr, width);
+    };
+    auto ellipse = [&](double x, double y, double rx, double ry) {
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, rx, ry);
+        circle(cr, 0, 0, 1);
+        cairo_restore(cr);
+    };
+    // Fills the current path and draws its edge.
+    auto filled = [&](Rgb fill, Rgb edge, double width = 0.03) {
+        setColour(cr, fill);
+        cairo_fill_preserve(cr);
+        setColour(cr, edge);
+        cairo_set_line_width(cr, width);
+        cairo_stroke(cr);
+    };
+    auto heart = [&](double x, double y, double side) {
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, side, side);
+        IconLook look;
+        look.glyph = Glyph::Heart;
+        drawGlyph(cr, look);
+        cairo_restore(cr);
+    };
+    switch (object) {
+    case EmojiObject::Cleaver:
+        roundedRect(cr, 0.12, 0.2, 0.56, 0.42, 0.04);
+        filled(rgb(0xC9D1DB), rgb(0x7D8796));
+        setColour(cr, rgb(0x7D8796));
+        dot(0.22, 0.3, 0.04);
+        roundedRect(cr, 0.66, 0.34, 0.26, 0.12, 0.05);
+        filled(rgb(0x8B5A2B), rgb(0x5C3A1A));
+        break;
+    case EmojiObject::Watermelon:
+        cairo_move_to(cr, 0.04, 0.4);
+        cairo_arc_negative(cr, 0.5, 0.4, 0.46, kPi, 0);
+        cairo_close_path(cr);
+        setColour(cr, green);
+        cairo_fill(cr);
+        cairo_move_to(cr, 0.12, 0.4);
+        cairo_arc_negative(cr, 0.5, 0.4, 0.38, kPi, 0);
+        cairo_close_path(cr);
+        setColour(cr, rgb(0xF2545B));
+        cairo_fill(cr);
+        setColour(cr, dark);
+        for (auto [x, y] : { std::pair { 0.32, 0.5 }, { 0.5, 0.58 }, { 0.68, 0.5 }, { 0.42, 0.66 }, { 0.58, 0.66 } })
+            ellipse(x, y, 0.025, 0.04), cairo_fill(cr);
+        break;
+    case EmojiObject::Beer:
+        roundedRect(cr, 0.62, 0.34, 0.2, 0.36, 0.1);
+        setColour(cr, rgb(0xE9A100));
+        cairo_set_line_width(cr, 0.07);
+        cairo_stroke(cr);
+        roundedRect(cr, 0.2, 0.26, 0.46, 0.64, 0.06);
+        filled(rgb(0xF7B733), rgb(0xC98600));
+        setColour(cr, kWhite);
+        for (auto [x, r] : { std::pair { 0.26, 0.1 }, { 0.4, 0.12 }, { 0.56, 0.11 } })
+            dot(x, 0.24, r);
+        setColour(cr, rgb(0xFFE7A0));
+        for (double x : { 0.32, 0.44, 0.54 })
+            dot(x, 0.62, 0.025);
+        break;
+    case EmojiObject::Basketball:
+        circle(cr, 0.5, 0.5, 0.44);
+        filled(rgb(0xF08A24), rgb(0x8A4A10));
+        setColour(cr, rgb(0x5A3008));
+        line(0.06, 0.5, 0.94, 0.5, 0.035);
+        line(0.5, 0.06, 0.5, 0.94, 0.035);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0.02, 0.5, 0.34, -kPi * 0.4, kPi * 0.4);
+        strokeRound(cr, 0.035);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0.98, 0.5, 0.34, kPi * 0.6, kPi * 1.4);
+        strokeRound(cr, 0.035);
+        break;
+    case EmojiObject::PingPong:
+        cairo_save(cr);
+        cairo_translate(cr, 0.44, 0.44);
+        cairo_rotate(cr, -kPi / 4);
+        roundedRect(cr, -0.06, 0.22, 0.12, 0.32, 0.04);
+        filled(rgb(0xB07A43), rgb(0x6E4A22));
+        cairo_restore(cr);
+        circle(cr, 0.4, 0.4, 0.32);
+        filled(rgb(0xD9363E), rgb(0x8E1E24));
+        circle(cr, 0.78, 0.22, 0.1);
+        filled(kWhite, rgb(0xB0B6BF));
+        break;
+    case EmojiObject::Coffee:
+        setColour(cr, rgb(0xB0B6BF));
+        for (double x : { 0.36, 0.5 }) {
+            cairo_move_to(cr, x, 0.3);
+            cairo_curve_to(cr, x - 0.06, 0.22, x + 0.06, 0.16, x, 0.06);
+            strokeRound(cr, 0.035);
+        }
+        ellipse(0.46, 0.86, 0.42, 0.08);
+        filled(kWhite, rgb(0x9AA3B0));
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0.76, 0.54, 0.1, -kPi / 2, kPi / 2);
+        setColour(cr, rgb(0x9AA3B0));
+        strokeRound(cr, 0.06);
+        cairo_move_to(cr, 0.14, 0.36);
+        cairo_line_to(cr, 0.78, 0.36);
+        cairo_curve_to(cr, 0.78, 0.7, 0.66, 0.84, 0.46, 0.84);
+        cairo_curve_to(cr, 0.26, 0.84, 0.14, 0.7, 0.14, 0.36);
+        cairo_close_path(cr);
+        filled(kWhite, rgb(0x9AA3B0));
+        ellipse(0.46, 0.38, 0.28, 0.05);
+        setColour(cr, rgb(0x6B4317));
+        cairo_fill(cr);
+        break;
+    case EmojiObject::Rice:
+        setColour(cr, rgb(0x8B5A2B));
+        line(0.56, 0.08, 0.9, 0.42, 0.04);
+        line(0.66, 0.06, 0.94, 0.36, 0.04);
+        ellipse(0.46, 0.5, 0.36, 0.16);
+        setColour(cr, kWhite);
+        cairo_fill_preserve(cr);
+        setColour(cr, rgb(0xC6CCD5));
+        cairo_set_line_width(cr, 0.03);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 0.06, 0.52);
+        cairo_line_to(cr, 0.86, 0.52);
+        cairo_curve_to(cr, 0.86, 0.78, 0.7, 0.9, 0.46, 0.9);
+        cairo_curve_to(cr, 0.22, 0.9, 0.06, 0.78, 0.06, 0.52);
+        cairo_close_path(cr);
+        filled(rgb(0x3D8FE8), rgb(0x1F5FA8));
+        setColour(cr, kWhite);
+        line(0.16, 0.66, 0.76, 0.66, 0.03);
+        break;
+    case EmojiObject::Pig: {
+        const Rgb pink = rgb(0xF7A8B8), deep = rgb(0xD9627E);
+        setColour(cr, deep);
+        fillPolygon(cr, { { 0.12, 0.34 }, { 0.16, 0.06 }, { 0.38, 0.2 } });
+        fillPolygon(cr, { { 0.88, 0.34 }, { 0.84, 0.06 }, { 0.62, 0.2 } });
+        circle(cr, 0.5, 0.54, 0.4);
+        filled(pink, deep);
+        setColour(cr, dark);
+        dot(0.34, 0.44, 0.045);
+        dot(0.66, 0.44, 0.045);
+        ellipse(0.5, 0.66, 0.16, 0.11);
+        filled(rgb(0xF48BA3), deep);
+        setColour(cr, deep);
+        dot(0.45, 0.66, 0.03);
+        dot(0.55, 0.66, 0.03);
+        break;
+    }
+    case EmojiObject::Rose:
+    case EmojiObject::Wilted: {
+        const bool wilted = object == EmojiObject::Wilted;
+        setColour(cr, wilted ? rgb(0x7D8A4A) : green);
+        cairo_move_to(cr, 0.5, 0.94);
+        if (wilted)
+            cairo_curve_to(cr, 0.5, 0.5, 0.6, 0.3, 0.72, 0.38);
+        else
+            cairo_line_to(cr, 0.5, 0.4);
+        strokeRound(cr, 0.05);
+        cairo_move_to(cr, 0.5, 0.72);
+        cairo_curve_to(cr, 0.3, 0.72, 0.22, 0.62, 0.2, 0.56);
+        cairo_curve_to(cr, 0.34, 0.54, 0.46, 0.6, 0.5, 0.72);
+        cairo_fill(cr);
+        const double cx = wilted ? 0.74 : 0.5, cy = wilted ? 0.5 : 0.3;
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        if (wilted)
+            cairo_rotate(cr, kPi * 0.8);
+        const Rgb petal = wilted ? rgb(0x9E5A6E) : rgb(0xE0243C), edge = wilted ? rgb(0x6B3544) : rgb(0x9A1426);
+        cairo_move_to(cr, -0.2, -0.1);
+        cairo_curve_to(cr, -0.22, 0.12, -0.1, 0.2, 0, 0.2);
+        cairo_curve_to(cr, 0.1, 0.2, 0.22, 0.12, 0.2, -0.1);
+        cairo_line_to(cr, 0.1, -0.02);
+        cairo_line_to(cr, 0, -0.16);
+        cairo_line_to(cr, -0.1, -0.02);
+        cairo_close_path(cr);
+        filled(petal, edge);
+        setColour(cr, edge);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0, 0.02, 0.08, kPi * 0.2, kPi * 1.4);
+        strokeRound(cr, 0.03);
+        cairo_restore(cr);
+        if (wilted) {
+            cairo_save(cr);
+            cairo_translate(cr, 0.3, 0.84);
+            cairo_rotate(cr, 0.6);
+            ellipse(0, 0, 0.08, 0.04);
+            cairo_restore(cr);
+            setColour(cr, rgb(0x9E5A6E));
+            cairo_fill(cr);
+        }
+        break;
+    }
+    case EmojiObject::Lips:
+        cairo_move_to(cr, 0.06, 0.5);
+        cairo_curve_to(cr, 0.2, 0.26, 0.36, 0.24, 0.5, 0.36);
+        cairo_curve_to(cr, 0.64, 0.24, 0.8, 0.26, 0.94, 0.5);
+        cairo_curve_to(cr, 0.76, 0.78, 0.24, 0.78, 0.06, 0.5);
+        cairo_close_path(cr);
+        filled(rgb(0xE0243C), rgb(0x9A1426));
+        setColour(cr, rgb(0x9A1426));
+        cairo_move_to(cr, 0.1, 0.5);
+        cairo_curve_to(cr, 0.3, 0.56, 0.7, 0.56, 0.9, 0.5);
+        strokeRound(cr, 0.03);
+        break;
+    case EmojiObject::Heart:
+        setColour(cr, red);
+        heart(0.02, 0.04, 0.96);
+        break;
+    case EmojiObject::Heartbreak:
+        setColour(cr, red);
+        for (double side : { -1.0, 1.0 }) {
+            cairo_save(cr);
+            cairo_translate(cr, side * 0.04, 0);
+            // Each half of the heart, cut along a jagged line down its middle.
+            cairo_move_to(cr, 0.5, 0.26);
+            cairo_line_to(cr, 0.42, 0.44);
+            cairo_line_to(cr, 0.56, 0.58);
+            cairo_line_to(cr, 0.46, 0.86);
+            cairo_line_to(cr, side < 0 ? 0 : 1, 1);
+            cairo_line_to(cr, side < 0 ? 0 : 1, 0);
+            cairo_close_path(cr);
+            cairo_clip(cr);
+            heart(0.02, 0.04, 0.96);
+            cairo_restore(cr);
+        }
+        break;
+    case EmojiObject::Cake:
+        setColour(cr, rgb(0xF2A33A));
+        ellipse(0.5, 0.1, 0.04, 0.07);
+        cairo_fill(cr);
+        roundedRect(cr, 0.46, 0.16, 0.08, 0.2, 0.02);
+        filled(rgb(0x7EC8F0), rgb(0x3D8FE8), 0.02);
+        roundedRect(cr, 0.2, 0.36, 0.6, 0.22, 0.04);
+        filled(rgb(0xFCE3E8), rgb(0xD9627E));
+        roundedRect(cr, 0.08, 0.58, 0.84, 0.3, 0.05);
+        filled(rgb(0xF7C6D0), rgb(0xD9627E));
+        setColour(cr, red);
+        for (double x : { 0.3, 0.5, 0.7 })
+            dot(x, 0.4, 0.04);
+        setColour(cr, kWhite);
+        line(0.14, 0.7, 0.86, 0.7, 0.04);
+        break;
+    case EmojiObject::Lightning:
+        polygonPath(cr, { { 0.58, 0.04 }, { 0.2, 0.54 }, { 0.46, 0.54 }, { 0.36, 0.96 }, { 0.8, 0.4 }, { 0.54, 0.4 } });
+        filled(rgb(0xFFD43B), rgb(0xE08E00));
+        break;
+    case EmojiObject::Bomb:
+        setColour(cr, rgb(0x8B5A2B));
+        cairo_move_to(cr, 0.62, 0.3);
+        cairo_curve_to(cr, 0.66, 0.16, 0.74, 0.12, 0.8, 0.16);
+        strokeRound(cr, 0.04);
+        setColour(cr, rgb(0xF2A33A));
+        for (int i = 0; i < 6; ++i) {
+            const double a = i * kPi / 3;
+            line(0.84 + std::cos(a) * 0.04, 0.12 + std::sin(a) * 0.04, 0.84 + std::cos(a) * 0.1, 0.12 + std::sin(a) * 0.1, 0.03);
+        }
+        roundedRect(cr, 0.5, 0.24, 0.16, 0.12, 0.03);
+        filled(rgb(0x555B66), dark);
+        circle(cr, 0.44, 0.58, 0.36);
+        filled(rgb(0x2B2F36), rgb(0x111111));
+        setColour(cr, kWhite, 0.5);
+        dot(0.32, 0.46, 0.07);
+        break;
+    case EmojiObject::Dagger:
+        polygonPath(cr, { { 0.5, 0.04 }, { 0.6, 0.2 }, { 0.6, 0.6 }, { 0.4, 0.6 }, { 0.4, 0.2 } });
+        filled(rgb(0xDDE3EA), rgb(0x7D8796));
+        setColour(cr, rgb(0x7D8796));
+        line(0.5, 0.12, 0.5, 0.56, 0.02);
+        roundedRect(cr, 0.24, 0.6, 0.52, 0.08, 0.04);
+        filled(rgb(0xE0B040), rgb(0x9A7410));
+        roundedRect(cr, 0.44, 0.68, 0.12, 0.2, 0.04);
+        filled(rgb(0x8B5A2B), rgb(0x5C3A1A));
+        circle(cr, 0.5, 0.92, 0.05);
+        filled(rgb(0xE0B040), rgb(0x9A7410));
+        break;
+    case EmojiObject::Football: {
+        circle(cr, 0.5, 0.5, 0.44);
+        filled(kWhite, dark, 0.04);
+        setColour(cr, dark);
+        auto pentagon = [&](double x, double y, double r, double turn) {
+            for (int i = 0; i < 5; ++i) {
+                const double a = turn + i * 2 * kPi / 5;
+                if (i == 0)
+                    cairo_move_to(cr, x + r * std::cos(a), y + r * std::sin(a));
+                else
+                    cairo_line_to(cr, x + r * std::cos(a), y + r * std::sin(a));
+            }
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        };
+        pentagon(0.5, 0.5, 0.14, -kPi / 2);
+        for (int i = 0; i < 5; ++i) {
+            const double a = -kPi / 2 + i * 2 * kPi / 5;
+            line(0.5 + 0.14 * std::cos(a), 0.5 + 0.14 * std::sin(a), 0.5 + 0.3 * std::cos(a), 0.5 + 0.3 * std::sin(a), 0.03);
+            cairo_save(cr);
+            cairo_new_path(cr);
+            circle(cr, 0.5, 0.5, 0.44);
+            cairo_clip(cr);
+            pentagon(0.5 + 0.4 * std::cos(a), 0.5 + 0.4 * std::sin(a), 0.11, a + kPi);
+            cairo_restore(cr);
+        }
+        break;
+    }
+    case EmojiObject::Ladybug:
+        setColour(cr, dark);
+        for (double y : { 0.46, 0.6, 0.74 }) {
+            line(0.16, y, 0.84, y, 0.035);
+        }
+        line(0.42, 0.18, 0.34, 0.06, 0.03);
+        line(0.58, 0.18, 0.66, 0.06, 0.03);
+        circle(cr, 0.5, 0.26, 0.13);
+        cairo_fill(cr);
+        ellipse(0.5, 0.6, 0.3, 0.32);
+        filled(rgb(0xE0243C), dark);
+        line(0.5, 0.3, 0.5, 0.92, 0.03);
+        for (auto [x, y] : { std::pair { 0.36, 0.5 }, { 0.64, 0.5 }, { 0.34, 0.72 }, { 0.66, 0.72 }, { 0.5, 0.84 } })
+            dot(x, y, 0.05);
+        break;
+    case EmojiObject::Poop: {
+        const Rgb brown = rgb(0x8B5A2B), edge = rgb(0x5C3A1A);
+        ellipse(0.5, 0.8, 0.4, 0.13);
+        filled(brown, edge);
+        ellipse(0.5, 0.6, 0.3, 0.12);
+        filled(brown, edge);
+        ellipse(0.5, 0.42, 0.2, 0.1);
+        filled(brown, edge);
+        cairo_move_to(cr, 0.36, 0.36);
+        cairo_curve_to(cr, 0.4, 0.2, 0.56, 0.22, 0.58, 0.08);
+        cairo_curve_to(cr, 0.7, 0.2, 0.66, 0.34, 0.6, 0.38);
+        cairo_close_path(cr);
+        filled(brown, edge);
+        setColour(cr, kWhite);
+        dot(0.42, 0.62, 0.05);
+        dot(0.58, 0.62, 0.05);
+        setColour(cr, dark);
+        dot(0.43, 0.63, 0.025);
+        dot(0.59, 0.63, 0.025);
+        break;
+    }
+    case EmojiObject::Moon:
+        cairo_push_group(cr);
+        circle(cr, 0.46, 0.5, 0.4);
+        filled(rgb(0xFFD43B), rgb(0xE0A800));
+        setColour(cr, kWhite);
+        circle(cr, 0.64, 0.4, 0.34);
+        cutOut(cr);
+        cairo_pop_group_to_source(cr);
+        cairo_paint(cr);
+        break;
+    case EmojiObject::Sun:
+        setColour(cr, rgb(0xF39C32));
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * kPi / 4;
+            line(0.5 + 0.3 * std::cos(a), 0.5 + 0.3 * std::sin(a), 0.5 + 0.45 * std::cos(a), 0.5 + 0.45 * std::sin(a), 0.07);
+        }
+        circle(cr, 0.5, 0.5, 0.24);
+        filled(rgb(0xFFC83D), rgb(0xF08A24));
+        break;
+    case EmojiObject::Gift:
+        setColour(cr, rgb(0xF2C230));
+        for (double side : { -1.0, 1.0 }) {
+            cairo_move_to(cr, 0.5, 0.3);
+            cairo_curve_to(cr, 0.5 + side * 0.1, 0.06, 0.5 + side * 0.34, 0.1, 0.5 + side * 0.12, 0.3);
+            strokeRound(cr, 0.06);
+        }
+        roundedRect(cr, 0.12, 0.44, 0.76, 0.48, 0.04);
+        filled(rgb(0xE8455A), rgb(0xA82236));
+        roundedRect(cr, 0.06, 0.3, 0.88, 0.16, 0.04);
+        filled(rgb(0xF2607A), rgb(0xA82236));
+        setColour(cr, rgb(0xF2C230));
+        cairo_rectangle(cr, 0.44, 0.3, 0.12, 0.62);
+        cairo_fill(cr);
+        break;
+    case EmojiObject::Hug:
+        for (double side : { -1.0, 1.0 }) {
+            cairo_save(cr);
+            cairo_translate(cr, 0.5 + side * 0.22, 0.52);
+            cairo_rotate(cr, side * 0.35);
+            cairo_scale(cr, side * 0.56, 0.56);
+            cairo_translate(cr, -0.5, -0.5);
+            drawHand(cr, { true, true, true, true }, Thumb::Out);
+            cairo_restore(cr);
+        }
+        break;
+    case EmojiObject::ThumbsUp:
+    case EmojiObject::ThumbsDown:
+        cairo_save(cr);
+        if (object == EmojiObject::ThumbsDown) {
+            cairo_translate(cr, 1, 1);
+            cairo_rotate(cr, kPi);
+        }
+        drawHand(cr, { false, false, false, false }, Thumb::Up);
+        cairo_restore(cr);
+        break;
+    case EmojiObject::Handshake: {
+        const Rgb sleeve[] = { rgb(0x3D8FE8), rgb(0x8C6CDB) };
+        for (int i = 0; i < 2; ++i) {
+            cairo_save(cr);
+            cairo_translate(cr, 0.5, 0.44);
+            // Two forearms from the lower corners meet in the middle.
+            cairo_rotate(cr, i ? kPi + 0.5 : -0.5);
+            roundedRect(cr, -0.5, -0.14, 0.16, 0.28, 0.03);
+            filled(sleeve[i], rgb(0x2A3A60));
+            roundedRect(cr, -0.36, -0.15, 0.56, 0.3, 0.12);
+            filled(rgb(0xFFCB3D), rgb(0xD99400));
+            cairo_restore(cr);
+        }
+        setColour(cr, rgb(0xD99400));
+        for (double x : { 0.42, 0.5, 0.58 })
+            line(x, 0.3, x, 0.44, 0.03);
+        break;
+    }
+    case EmojiObject::Victory:
+        drawHand(cr, { true, true, false, false }, Thumb::Folded);
+        break;
+    case EmojiObject::FistPalm:
+        cairo_save(cr);
+        cairo_translate(cr, -0.14, 0.06);
+        cairo_scale(cr, 0.9, 0.9);
+        drawHand(cr, { false, false, false, false }, Thumb::Folded);
+        cairo_restore(cr);
+        roundedRect(cr, 0.56, 0.12, 0.22, 0.76, 0.1);
+        filled(rgb(0xFFD866), rgb(0xD99400));
+        setColour(cr, rgb(0xD99400));
+        for (double y : { 0.3, 0.44, 0.58 })
+            line(0.6, y, 0.74, y, 0.02);
+        break;
+    case EmojiObject::Beckon:
+        drawHand(cr, { false, false, false, false }, Thumb::Folded);
+        // The index finger bent back towards the palm: come here.
+        cairo_move_to(cr, 0.34, 0.44);
+        cairo_curve_to(cr, 0.32, 0.1, 0.06, 0.08, 0.1, 0.3);
+        setColour(cr, rgb(0xD99400));
+        strokeRound(cr, 0.13);
+        cairo_move_to(cr, 0.34, 0.44);
+        cairo_curve_to(cr, 0.32, 0.1, 0.06, 0.08, 0.1, 0.3);
+        setColour(cr, rgb(0xFFCB3D));
+        strokeRound(cr, 0.08);
+        break;
+    case EmojiObject::Fist:
+        drawHand(cr, { false, false, false, false }, Thumb::Folded);
+        break;
+    case EmojiObject::Pinky:
+        drawHand(cr, { false, false, false, true }, Thumb::Folded);
+        break;
+    case EmojiObject::LoveYou:
+        drawHand(cr, { true, false, false, true }, Thumb::Out);
+        break;
+    case EmojiObject::No:
+        drawHand(cr, { true, true, true, true }, Thumb::Out);
+        setColour(cr, rgb(0xE0243C));
+        circle(cr, 0.5, 0.5, 0.4);
+        cairo_set_line_width(cr, 0.08);
+        cairo_stroke(cr);
+        line(0.22, 0.22, 0.78, 0.78, 0.08);
+        break;
+    case EmojiObject::Ok:
+        drawHand(cr, { false, true, true, true }, Thumb::Folded);
+        // Thumb and index finger meet in a ring.
+        circle(cr, 0.3, 0.4, 0.12);
+        setColour(cr, rgb(0xD99400));
+        cairo_set_line_width(cr, 0.12);
+        cairo_stroke(cr);
+        circle(cr, 0.3, 0.4, 0.12);
+        setColour(cr, rgb(0xFFCB3D));
+        cairo_set_line_width(cr, 0.07);
+        cairo_stroke(cr);
+        break;
+    }
+}
+
+// The ten faces of old, for emoji whose name says only a mood or a number:
+// the same parts as the composed faces.
+constexpr ComposedFace kMoodFaces[] = {
+    { "smile", Eyes::Dots, Mouth::Smile, Extra::None },
+    { "laugh", Eyes::Happy, Mouth::Laugh, Extra::None },
+    { "wink", Eyes::Wink, Mouth::Smile, Extra::None },
+    { "surprise", Eyes::Dots, Mouth::Open, Extra::None },
+    { "sad", Eyes::Dots, Mouth::Frown, Extra::None },
+    { "cry", Eyes::Dots, Mouth::Frown, Extra::Tears },
+    { "angry", Eyes::Cross, Mouth::Frown, Extra::Red },
+    { "cool", Eyes::Shades, Mouth::Smile, Extra::None },
+    { "tongue", Eyes::Happy, Mouth::Tongue, Extra::None },
+    { "love", Eyes::Hearts, Mouth::Smile, Extra::None },
+};
+
 void drawFace(cairo_t* cr, int face)
 {
+    if (face >= kObjectBase && face < kObjectBase + int(std::size(kEmojiObjects))) {
+        drawEmojiObject(cr, kEmojiObjects[face - kObjectBase].object);
+        return;
+    }
     if (face >= kComposedFaceBase && face < kComposedFaceBase + int(std::size(kComposedFaces))) {
         drawComposedFace(cr, kComposedFaces[face - kComposedFaceBase]);
         return;
     }
-    const Rgb yellow = rgb(0xFFCB3D), rim = rgb(0xE9A100), brown = rgb(0x6B4317);
-    circle(cr, 0.5, 0.5, 0.46);
-    setColour(cr, yellow);
-    cairo_fill_preserve(cr);
-    setColour(cr, rim);
-    cairo_set_line_width(cr, 0.035);
-    cairo_stroke(cr);
-    setColour(cr, brown);
-
-    auto eyes = [&](double r) {
-        circle(cr, 0.34, 0.4, r);
-        circle(cr, 0.66, 0.4, r);
-        cairo_fill(cr);
-    };
-    auto smile = [&](double y, double r) {
-        cairo_arc(cr, 0.5, y, r, kPi * 0.15, kPi * 0.85);
-        strokeRound(cr, 0.055);
-    };
-    auto happyEyes = [&] {
-        for (double x : { 0.34, 0.66 }) {
-            cairo_arc(cr, x, 0.44, 0.08, kPi * 1.1, kPi * 1.9);
-            strokeRound(cr, 0.05);
-        }
-    };
-    switch (face % 10) {
-    case 0: // smile
-        eyes(0.055);
-        smile(0.5, 0.22);
-        break;
-    case 1: // laugh: open mouth
-        happyEyes();
-        cairo_move_to(cr, 0.28, 0.58);
-        cairo_arc_negative(cr, 0.5, 0.58, 0.22, kPi, 0);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        break;
-    case 2: // wink
-        circle(cr, 0.34, 0.4, 0.055);
-        cairo_fill(cr);
-        cairo_move_to(cr, 0.58, 0.41);
-        cairo_line_to(cr, 0.74, 0.41);
-        strokeRound(cr, 0.05);
-        smile(0.5, 0.22);
-        break;
-    case 3: // surprised
-        eyes(0.06);
-        circle(cr, 0.5, 0.7, 0.09);
-        cairo_fill(cr);
-        break;
-    case 4: // sad
-        eyes(0.055);
-        cairo_arc(cr, 0.5, 0.86, 0.22, kPi * 1.22, kPi * 1.78);
-        strokeRound(cr, 0.055);
-        break;
-    case 5: // crying
-        eyes(0.055);
-        cairo_arc(cr, 0.5, 0.86, 0.2, kPi * 1.25, kPi * 1.75);
-        strokeRound(cr, 0.055);
-        setColour(cr, rgb(0x4AA3F0));
-        for (double x : { 0.3, 0.7 }) {
-            cairo_move_to(cr, x, 0.48);
-            cairo_curve_to(cr, x - 0.07, 0.6, x - 0.05, 0.66, x, 0.66);
-            cairo_curve_to(cr, x + 0.05, 0.66, x + 0.07, 0.6, x, 0.48);
-            cairo_fill(cr);
-        }
-        break;
-    case 6: // angry
-        setColour(cr, rgb(0xF2784B), 0.5);
-        circle(cr, 0.5, 0.5, 0.44);
-        cairo_fill(cr);
-        setColour(cr, brown);
-        eyes(0.05);
-        cairo_move_to(cr, 0.24, 0.28);
-        cairo_line_to(cr, 0.42, 0.34);
-        cairo_move_to(cr, 0.76, 0.28);
-        cairo_line_to(cr, 0.58, 0.34);
-        strokeRound(cr, 0.05);
-        cairo_arc(cr, 0.5, 0.84, 0.18, kPi * 1.25, kPi * 1.75);
-        strokeRound(cr, 0.055);
-        break;
-    case 7: // sunglasses
-        roundedRect(cr, 0.18, 0.32, 0.28, 0.16, 0.06);
-        roundedRect(cr, 0.54, 0.32, 0.28, 0.16, 0.06);
-        cairo_fill(cr);
-        cairo_move_to(cr, 0.44, 0.36);
-        cairo_line_to(cr, 0.56, 0.36);
-        strokeRound(cr, 0.04);
-        smile(0.5, 0.2);
-        break;
-    case 8: // tongue out
-        happyEyes();
-        cairo_move_to(cr, 0.3, 0.62);
-        cairo_line_to(cr, 0.7, 0.62);
-        strokeRound(cr, 0.05);
-        setColour(cr, rgb(0xE8584F));
-        cairo_move_to(cr, 0.42, 0.63);
-        cairo_line_to(cr, 0.42, 0.72);
-        cairo_arc_negative(cr, 0.5, 0.72, 0.08, kPi, 0);
-        cairo_line_to(cr, 0.58, 0.63);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        break;
-    default: { // heart eyes
-        setColour(cr, rgb(0xE8455A));
-        for (double x : { 0.34, 0.66 }) {
-            cairo_save(cr);
-            cairo_translate(cr, x - 0.11, 0.3);
-            cairo_scale(cr, 0.22, 0.2);
-            IconLook heart;
-            heart.glyph = Glyph::Heart;
-            drawGlyph(cr, heart);
-            cairo_restore(cr);
-        }
-        setColour(cr, brown);
-        smile(0.52, 0.22);
-        break;
-    }
-    }
+    drawComposedFace(cr, kMoodFaces[std::abs(face) % std::size(kMoodFaces)]);
 }
 
 // Text centred in a box: on two lines where the box is tall enough, shrunk to
@@ -1499,8 +1976,9 @@ void drawLogoMark(cairo_t* cr, double w, double h, const IconLook& look)
 // A card's picture on a soft blue ground: the directory (a contact list
 // beside an organisation chart) or the department groups (the chart with
 // its conversation).
-void drawIllustration(cairo_t* cr, double w, double h, int variant)
+void drawIllustration(cairo_t* cr, double w, double h, const IconLook& look)
 {
+    const int variant = look.variant;
     roundedRect(cr, 0, 0, w, h, std::min(w, h) * 0.06);
     setColour(cr, rgb(0xEAF3FE));
     cairo_fill(cr);
@@ -1508,6 +1986,32 @@ void drawIllustration(cairo_t* cr, double w, double h, int variant)
     cairo_save(cr);
     cairo_translate(cr, (w - 240 * u) / 2, (h - 160 * u) / 2);
     cairo_scale(cr, u, u);
+    if (variant == 2) {
+        // A notice: a card with its heading and lines, and the feature's
+        // shape large beside it.
+        roundedRect(cr, 24, 26, 104, 110, 10);
+        setColour(cr, kWhite);
+        cairo_fill(cr);
+        const Rgb colour = tileColourOf(look.glyph, "");
+        roundedRect(cr, 24, 26, 104, 24, 10);
+        cairo_rectangle(cr, 24, 38, 104, 12);
+        setColour(cr, colour);
+        cairo_fill(cr);
+        setColour(cr, rgb(0xC9D3E0));
+        for (int row = 0; row < 4; ++row)
+            roundedRect(cr, 36, 64 + row * 17, row == 3 ? 46 : 80, 6, 3);
+        cairo_fill(cr);
+        cairo_save(cr);
+        cairo_translate(cr, 140, 38);
+        cairo_scale(cr, 84, 84);
+        setColour(cr, colour);
+        IconLook shape;
+        shape.glyph = look.glyph;
+        drawGlyph(cr, shape);
+        cairo_restore(cr);
+        cairo_restore(cr);
+        return;
+    }
     // A card listing three people.
     const double cardX = variant == 0 ? 24 : 128, cardY = 26;
     roundedRect(cr, cardX, cardY, 92, 110, 10);
@@ -1611,6 +2115,15 @@ static IconLook lookByWords(const ImageEntry& entry)
     if (has(words, "illustration")) {
         look.style = IconLook::Style::Illustration;
         look.variant = has(words, "department") || has(words, "group") ? 1 : 0;
+        // Any other feature: its notice with the shape its name gives.
+        if (look.variant == 0 && !has(words, "directory") && !has(words, "address"))
+            for (auto word = words.rbegin(); word != words.rend() && look.glyph == Glyph::None; ++word)
+                for (const auto& g : kGlyphWords)
+                    if (g.word == *word && g.glyph != Glyph::Radio) {
+                        look.glyph = g.glyph;
+                        look.variant = 2;
+                        break;
+                    }
         look.width = 240;
         look.height = 160;
         return look;
@@ -1825,7 +2338,7 @@ cairo_surface_t* paintIcon(const IconLook& look, double width, double height, do
         drawLogoMark(cr, w, h, look);
         break;
     case IconLook::Style::Illustration:
-        drawIllustration(cr, w, h, look.variant);
+        drawIllustration(cr, w, h, look);
         break;
     case IconLook::Style::Label:
         roundedRect(cr, 0, 0, w, h, look.pill ? m / 2 : std::min(m * 0.2, 8.0));

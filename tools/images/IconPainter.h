@@ -14,7 +14,7 @@ enum class Glyph {
     Phone, Pin, Document, Approval, Picture, Mic, Video, Bell, Calendar, Mail, Star, Heart, Home,
     More, Pencil, Share, Refresh, Download, Upload, Lock, Clock, Trash, Checklist, Megaphone,
     Chart, Bulb, Scan, Briefcase, Grid, Info, Warning, Question, Keyboard, Building, Eye, Smiley,
-    Speaker, Copy, Department, GroupChat, Dot,
+    Speaker, Copy, Department, GroupChat, Dot, At,
 };
 
 struct Rgb {
@@ -33,7 +33,7 @@ struct IconLook {
         Background,  // a soft light fill
         Label,       // nothing recognisable: a neutral tile with a short label
         Logo,        // the app's mark: never its name written out
-        Illustration, // a feature card's picture (variant: 0 the directory, 1 department groups)
+        Illustration, // a feature card's picture (variant: 0 the directory, 1 department groups, 2 a notice and the glyph)
     };
     Style style = Style::Label;
     Glyph glyph = Glyph::None;

@@ -47,6 +47,7 @@ constexpr const char* kHelp =
     "  clear           empty the focused field\n"
     "  key NAME        press a key: Return, Backspace or Escape (back, or close the screen on top)\n"
     "  back            go back\n"
+    "  home            back to the first screen: whatever is presented closed, every navigation stack at its root\n"
     "  drag X1 Y1 X2 Y2  drag one finger between two window points\n"
     "  drag X1 Y1 X2 Y2 hold  press a second at the first point, move, and keep the finger down\n"
     "                  (it lifts before the next command other than shot, wait or dump)\n"
@@ -480,6 +481,10 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
         ok = driver_.goBack();
         if (!ok)
             error = "nothing to go back from";
+    } else if (command == "home") {
+        ok = arg.empty() && driver_.goHome();
+        if (!ok)
+            error = arg.empty() ? "no window to go home in" : "home takes nothing after it";
     } else if (command == "drag") {
         std::istringstream in(arg);
         Point from, to;
@@ -531,7 +536,7 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
                                 : "idle takes nothing after it";
     } else {
         ok = false;
-        error = "unknown command \"" + command + "\" (dump, tap, press, type, clear, key, back, drag, pick, webtap, shot, wait, until, idle, memory-warning, help, quit)";
+        error = "unknown command \"" + command + "\" (dump, tap, press, type, clear, key, back, home, drag, pick, webtap, shot, wait, until, idle, memory-warning, help, quit)";
     }
     if (!ok)
         out << "error: " << error << "\n";

@@ -9,7 +9,7 @@ class ScreenDriver;
 
 // Drives the screen from text commands, one per line, and prints the screen
 // dump after each:
-//   dump | tap TEXT | press TEXT | type TEXT | clear | key NAME | back
+//   dump | tap TEXT | press TEXT | type TEXT | clear | key NAME | back | home
 //   | drag X1 Y1 X2 Y2 | pick WHEEL COMPONENT TITLE | webtap TARGET | shot FILE.png
 //   | wait SECONDS | until TEXT | idle | help | quit
 // TEXT is the rest of the line (a label, a button title, a placeholder, an

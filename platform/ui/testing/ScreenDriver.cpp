@@ -1,6 +1,7 @@
 #include "platform/ui/testing/ScreenDriver.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Canvas.h"
@@ -496,6 +497,42 @@ bool ScreenDriver::goBack()
         return true;
     }
     return false;
+}
+
+bool ScreenDriver::goHome()
+{
+    settle();
+    auto w = window();
+    if (!w)
+        return false;
+    if (auto sheet = PopoverActionSheet::visibleSheet(); sheet && sheet->sheetView() && sheet->sheetView()->window() == w.get())
+        sheet->dismiss();
+    if (MenuController::shared().isMenuVisible())
+        MenuController::shared().setMenuVisible(false);
+    // A screen presented over another goes with it; the count only stops a
+    // screen that presents itself again as it goes.
+    for (int i = 0; i < 64; ++i) {
+        auto top = w->topPresentedController();
+        if (!top || top == w->rootViewController())
+            break;
+        top->dismissViewController(false);
+        settle();
+    }
+    std::function<void(const std::shared_ptr<ViewController>&)> toFirstScreens = [&](const std::shared_ptr<ViewController>& controller) {
+        if (!controller)
+            return;
+        if (auto navigation = std::dynamic_pointer_cast<NavigationController>(controller))
+            navigation->popToRootViewController(false);
+        if (auto tabs = std::dynamic_pointer_cast<TabBarController>(controller))
+            for (const auto& tab : tabs->viewControllers())
+                toFirstScreens(tab);
+        const auto children = controller->childViewControllers();
+        for (const auto& child : children)
+            toFirstScreens(child);
+    };
+    toFirstScreens(w->rootViewController());
+    settle();
+    return true;
 }
 
 bool ScreenDriver::spinPicker(PickerView& picker, int component, int row)

@@ -105,6 +105,10 @@ public:
     // The back button of the top navigation bar, else dismissing what is
     // presented.
     bool goBack();
+    // Back to where the app starts from: every presented screen dismissed,
+    // a menu popped up closed, every navigation stack at its first screen
+    // (the tabs' too). The selected tab stays. False without a window.
+    bool goHome();
     // Turns a wheel of a shown picker to the row and lets go (a date
     // picker's wheels are its wheels()).
     bool spinPicker(PickerView& picker, int component, int row);

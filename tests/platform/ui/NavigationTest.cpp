@@ -5,6 +5,9 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/testing/ConsoleDriver.h"
+
+#include <sstream>
 
 using namespace platform;
 using Log = std::vector<std::string>;
@@ -179,4 +182,38 @@ TEST_F(Navigation, TabContainerSwapsChildrenWithAppearance)
     EXPECT_EQ(log, (Log { "A.willDisappear", "B.didLoad", "B.willAppear", "A.didDisappear", "B.didAppear" }));
     EXPECT_EQ(driver.topController(), b);
     EXPECT_FALSE(tabs->setSelectedIndex(5));
+}
+
+// The console's "home" puts the app where a script can start from whatever
+// screen the last one left: nothing presented (a sheet over a sheet too),
+// every tab's stack at its first screen, the selected tab kept.
+TEST_F(Navigation, HomeClosesWhatIsPresentedAndTakesEveryStackToItsFirstScreen)
+{
+    Log log;
+    auto first = std::make_shared<LoggingController>("A", log);
+    auto other = std::make_shared<LoggingController>("B", log);
+    auto firstNav = NavigationController::create(first);
+    auto otherNav = NavigationController::create(other);
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({ firstNav, otherNav });
+    show(tabs);
+    firstNav->pushViewController(std::make_shared<LoggingController>("A2", log), false);
+    ASSERT_TRUE(tabs->setSelectedIndex(1));
+    otherNav->pushViewController(std::make_shared<LoggingController>("B2", log), false);
+    otherNav->pushViewController(std::make_shared<LoggingController>("B3", log), false);
+    auto sheet = std::make_shared<LoggingController>("S", log);
+    tabs->presentViewController(sheet, false);
+    sheet->presentViewController(std::make_shared<LoggingController>("S2", log), false);
+    driver.settle();
+
+    std::istringstream in("home\nhome again\nquit\n");
+    std::ostringstream out;
+    platform::testing::ConsoleDriver(driver).run(in, out);
+    EXPECT_EQ(out.str().find("error: home takes nothing after it"), out.str().rfind("error:")) << out.str();
+    EXPECT_EQ(out.str().find("error:"), out.str().rfind("error:")) << out.str();
+    EXPECT_EQ(tabs->presentedViewController(), nullptr);
+    EXPECT_EQ(firstNav->viewControllers().size(), 1u);
+    EXPECT_EQ(otherNav->viewControllers().size(), 1u);
+    EXPECT_EQ(tabs->selectedIndex(), 1u);
+    EXPECT_EQ(driver.topController(), other);
 }

@@ -222,6 +222,9 @@ TEST(IconLookTest, ThePicturesThatShowedTheirNamesAreDrawn)
         { "invite_refused", Style::Glyph, Glyph::Cross },
         { "page_address", Style::Illustration, Glyph::None },
         { "page_departGroup", Style::Illustration, Glyph::None },
+        { "page_pubNotify", Style::Illustration, Glyph::Megaphone },
+        { "at_icon", Style::Glyph, Glyph::At },
+        { "home_icon_vote", Style::Glyph, Glyph::Checklist },
         { "contacts_icon_p", Style::Tile, Glyph::Department },
         { "contacts_icon_group", Style::Tile, Glyph::GroupChat },
     };
@@ -274,9 +277,10 @@ TEST(IconPainterTest, DrawsEachLookAtItsScaleTheSameEveryTime)
     }
 }
 
-// The chat's emoji whose list line says what they show are faces of their
+// The chat's emoji whose list line says what they show are pictures of their
 // own: no two of them look the same, so the panel repeats no face ("[睡]"
-// sleeps, "[色]" has heart eyes).
+// sleeps, "[色]" has heart eyes) and each thing ("[西瓜]", "[啤酒]") is drawn
+// as itself, not as one more face.
 TEST(IconPainterTest, EachDescribedEmojiIsAFaceOfItsOwn)
 {
     ImageNameList list;
@@ -293,7 +297,7 @@ TEST(IconPainterTest, EachDescribedEmojiIsAFaceOfItsOwn)
         drawn.emplace_back(entry.name, std::string(data, std::size_t(cairo_image_surface_get_stride(surface)) * cairo_image_surface_get_height(surface)));
         cairo_surface_destroy(surface);
     }
-    ASSERT_GE(drawn.size(), 55u);
+    ASSERT_GE(drawn.size(), 90u);
     for (std::size_t i = 0; i < drawn.size(); ++i)
         for (std::size_t j = i + 1; j < drawn.size(); ++j)
             EXPECT_NE(drawn[i].second, drawn[j].second) << drawn[i].first << " looks like " << drawn[j].first;
