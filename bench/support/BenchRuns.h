@@ -7,6 +7,16 @@
 #include <cstddef>
 #include <vector>
 
+// The median of the values (0 for none).
+inline double benchMedian(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 class BenchRuns {
 public:
     // Adds a run and gives the median of the runs so far.
@@ -28,10 +38,7 @@ private:
     {
         if (runs_.size() <= from)
             return 0;
-        std::vector<double> sorted(runs_.begin() + std::ptrdiff_t(from), runs_.end());
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t n = sorted.size();
-        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        return benchMedian(std::vector<double>(runs_.begin() + std::ptrdiff_t(from), runs_.end()));
     }
 
     std::vector<double> runs_;
