@@ -45,6 +45,7 @@
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/LocalNotifications.h"
 #include "platform/ui/Window.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/display/DisplayWindow.h"
 #include "platform/ui/display/LineReader.h"
 #include "platform/ui/web/WebEngineLoader.h"
@@ -263,6 +264,11 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
+    // The libraries of the window and of the network are opened beside the
+    // launch rather than by the loader before it.
+    if (!options->console)
+        platform::DisplayWindow::prepare();
+    platform::HttpClient::shared();
     platform::Sandbox::configure(argc, argv);
     // Nothing but the first frame's work before it.
     LocalCache::instance().holdIntegrityChecks();

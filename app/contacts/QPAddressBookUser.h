@@ -137,6 +137,15 @@ public:
     void setPinyinName(std::string v) { fields_.set(&Fields::pinyinName, std::move(v)); }
     std::string firstPinyin() const { return fields_.get(&Fields::firstPinyin); }
     void setFirstPinyin(std::string v) { fields_.set(&Fields::firstPinyin, std::move(v)); }
+    // The texts a directory search matches (initials, pinyin, mobile, name)
+    // handed to `read` under one lock, so a search over every member copies
+    // none of them.
+    template <class F>
+    auto readSearchTexts(F&& read) const
+    {
+        return fields_.withLock(
+            [&](const Fields& f) { return read(f.firstPinyin, f.pinyinName, f.mobile, f.fullName); });
+    }
     // The directory item type: "1" an ordinary user, "5" the system assistant.
     std::string type() const { return fields_.get(&Fields::type); }
     void setType(std::string v) { fields_.set(&Fields::type, std::move(v)); }

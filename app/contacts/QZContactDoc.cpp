@@ -263,8 +263,10 @@ void QZContactDoc::restore(std::uint64_t generation)
     }
     if (merged) {
         afterMerge();
-        // The first keystroke of a launch then finds the index ready.
-        buildSearchIndexBehind();
+        // The first keystroke of a launch then finds the index ready. On two
+        // cores a build beside the refresh of the conversations would hold
+        // back the restore's end, which the user waits for first.
+        buildSearchIndexBehind(true);
     }
 }
 
@@ -497,10 +499,11 @@ void QZContactDoc::waitForMerges()
 void QZContactDoc::waitForSearchIndex()
 {
     queue_->sync([] { });
+    refreshQueue_->sync([] { });
     indexQueue_->sync([] { });
 }
 
-void QZContactDoc::buildSearchIndexBehind()
+void QZContactDoc::buildSearchIndexBehind(bool afterRefresh)
 {
     // One build queued at a time; a change while it runs queues the next.
     if (indexQueued_.exchange(true))
@@ -508,12 +511,16 @@ void QZContactDoc::buildSearchIndexBehind()
     // The hook is taken here, on the thread that asks (main or the
     // directory's queue, both ordered with whoever sets the hooks), never
     // read from the index's own queue.
-    indexQueue_->async([this, willBuild = hooks_.willBuildSearchIndex] {
+    auto build = [this, willBuild = hooks_.willBuildSearchIndex] {
         indexQueued_ = false;
         if (willBuild)
             willBuild();
         searchIndex(false);
-    });
+    };
+    if (afterRefresh)
+        refreshQueue_->async([this, build = std::move(build)] { indexQueue_->async(build); });
+    else
+        indexQueue_->async(std::move(build));
 }
 
 bool QZContactDoc::isLoggedIn() const

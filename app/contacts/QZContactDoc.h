@@ -350,6 +350,9 @@ private:
     // QZContactDocLookup.cpp
     ContactPtr contactForObject(const std::string& id, const DirectoryObject& object);
     Contact::List contactsForIds(const std::vector<std::string>& ids, bool usersOnly);
+    // The contact of each id at its place; null where the id is no longer
+    // in the directory.
+    Contact::List contactsAt(const std::vector<std::string>& ids, bool usersOnly);
     bool isVisibleUser(const std::string& id) const;
     // QZContactDocSections.cpp, QZContactDocSearch.cpp
     std::shared_ptr<const std::vector<SortedUser>> sortedUsers();
@@ -357,7 +360,9 @@ private:
     std::shared_ptr<const SearchIndex> searchIndex(bool searching);
     // The index when it is current, else nothing (and one is built behind).
     std::shared_ptr<const SearchIndex> currentSearchIndex();
-    void buildSearchIndexBehind();
+    // `afterRefresh`: queued behind the conversations' refresh the restore
+    // asked for, so that the build does not slow the restore's end.
+    void buildSearchIndexBehind(bool afterRefresh = false);
     // The directory's ids in directory order (users, departments, chat
     // groups): the order rows of equal pinyin keep.
     std::vector<std::string> idsInDirectoryOrder(const Data& data) const;

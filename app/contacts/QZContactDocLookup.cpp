@@ -68,6 +68,13 @@ QZContactDoc::ContactPtr QZContactDoc::getContactWithId(const std::string& id)
 
 Contact::List QZContactDoc::contactsForIds(const std::vector<std::string>& ids, bool usersOnly)
 {
+    auto contacts = contactsAt(ids, usersOnly);
+    contacts.erase(std::remove(contacts.begin(), contacts.end(), nullptr), contacts.end());
+    return contacts;
+}
+
+Contact::List QZContactDoc::contactsAt(const std::vector<std::string>& ids, bool usersOnly)
+{
     // One pass under the lock for what is cached; the rest is built outside.
     Contact::List contacts(ids.size());
     std::vector<std::pair<std::size_t, DirectoryObject>> missing;
@@ -97,7 +104,6 @@ Contact::List QZContactDoc::contactsForIds(const std::vector<std::string>& ids, 
             }
         });
     }
-    contacts.erase(std::remove(contacts.begin(), contacts.end(), nullptr), contacts.end());
     return contacts;
 }
 

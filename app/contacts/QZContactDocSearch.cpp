@@ -361,45 +361,92 @@ std::array<SharedContactList, 3> QZContactDoc::searchPlainly(const std::string& 
     const std::uint8_t fields = digit ? SearchIndex::kDigitFields : SearchIndex::kLetterFields;
     constexpr std::uint8_t kFields[] = { SearchIndex::kInitials, SearchIndex::kPinyin, SearchIndex::kMobile,
         SearchIndex::kName };
-    const auto ids = data_.withLock([&](const Data& data) { return idsInDirectoryOrder(data); });
+    // The rows the index would have, each kept when one of its texts of the
+    // fields holds the text typed (folded as the index folds them).
+    const auto holdsAny = [&](const std::array<std::string_view, 4>& texts) {
+        for (std::size_t f = 0; f < texts.size(); ++f)
+            if ((kFields[f] & fields) && containsIgnoringCase(texts[f], lower))
+                return true;
+        return false;
+    };
     struct Match {
+        std::string id;
         std::string pinyin;
         SearchIndex::Kind kind = SearchIndex::Kind::User;
+        // Matched through its contact's texts (departments, chat groups and
+        // a member whose record lacks its pinyin); else already matched.
+        bool throughContact = false;
         ContactPtr contact;
         ThreadPtr group;
     };
     std::vector<Match> matches;
-    // The rows the index would have, each kept when one of its texts of the
-    // fields holds the text typed.
-    for (auto& contact : contactsForIds(ids, false)) {
+    // Members are nearly the whole directory: each is matched on its own
+    // record's texts, so a keystroke before the index makes a contact only
+    // for the members it finds. The rest are few and read as the index
+    // reads them. All in directory order, which rows of equal pinyin keep.
+    data_.withLock([&](const Data& data) {
+        for (const auto& user : data.employees.slots) {
+            if (!user || !user->isUserVisible() || user->isSecretary())
+                continue;
+            Match match;
+            const bool holds = user->readSearchTexts(
+                [&](const std::string& initials, const std::string& pinyin, const std::string& mobile,
+                    const std::string& name) {
+                    if (initials.empty() || pinyin.empty()) {
+                        match.throughContact = true;
+                        return true;
+                    }
+                    if (!holdsAny({ initials, pinyin, mobile, name }))
+                        return false;
+                    match.pinyin = lowered(pinyin);
+                    return true;
+                });
+            if (!holds)
+                continue;
+            match.id = user->userID();
+            matches.push_back(std::move(match));
+        }
+        for (const auto& department : data.departments.slots)
+            if (department)
+                matches.push_back({ department->departId(), {}, SearchIndex::Kind::Department, true, {}, {} });
+        for (const auto& group : data.chatGroups.slots)
+            if (group)
+                matches.push_back({ group->targetId(), {}, SearchIndex::Kind::ChatGroup, true, {}, {} });
+    });
+    std::vector<std::string> ids;
+    ids.reserve(matches.size());
+    for (const auto& match : matches)
+        ids.push_back(match.id);
+    auto contacts = contactsAt(ids, false);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        Match& match = matches[i];
+        ContactPtr& contact = contacts[i];
         if (!Contact::qrb_isValid(contact))
             continue;
-        Match match;
         const auto type = contact->contactType();
-        if (type == Contact::kTypeUser) {
-            if (!getUserWithId(contact->cid())->isUserVisible())
+        const bool expected = match.kind == SearchIndex::Kind::User ? type == Contact::kTypeUser
+            : match.kind == SearchIndex::Kind::Department            ? type == Contact::kTypeDepartment
+                                                                     : type == Contact::kTypeChatGroup;
+        if (!expected)
+            continue;
+        if (match.throughContact) {
+            const std::string initials = contact->firstPinyin();
+            std::string pinyin = contact->pinyinName();
+            const std::string mobile = contact->mobile();
+            const std::string name = contact->fullname();
+            if (!holdsAny({ initials, pinyin, mobile, name }))
                 continue;
-            match.kind = SearchIndex::Kind::User;
-        } else if (type == Contact::kTypeChatGroup) {
-            match.kind = SearchIndex::Kind::ChatGroup;
-        } else if (type == Contact::kTypeDepartment) {
-            match.kind = SearchIndex::Kind::Department;
-        } else {
-            continue;
+            match.pinyin = lowered(std::move(pinyin));
         }
-        const std::array<std::string, 4> texts = { lowered(contact->firstPinyin()), lowered(contact->pinyinName()),
-            lowered(contact->mobile()), lowered(contact->fullname()) };
-        bool holds = false;
-        for (std::size_t f = 0; f < texts.size() && !holds; ++f)
-            holds = (kFields[f] & fields) && texts[f].find(lower) != std::string::npos;
-        if (!holds)
-            continue;
         if (match.kind == SearchIndex::Kind::ChatGroup)
             match.group = getChatGroupWithId(contact->cid());
-        match.pinyin = texts[1];
         match.contact = std::move(contact);
-        matches.push_back(std::move(match));
+        if (kept != i)
+            matches[kept] = std::move(match);
+        ++kept;
     }
+    matches.resize(kept);
     std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) { return a.pinyin < b.pinyin; });
     const auto myDepartments = getUserDepartments(QZUser::currentUser().userId());
     Contact::List users, departments, groups;

@@ -13,6 +13,7 @@
 //      whole-directory search under 5 ms a keystroke.
 // The restore of the whole directory at login is printed beside them, then the
 // directory's curve over the organisation sizes (DirectoryScale.h).
+#include "BenchDirectory.h"
 #include "BenchGoal.h"
 #include "BenchRuns.h"
 #include "DirectoryScale.h"
@@ -92,7 +93,7 @@ Json organisation(int users, int departments, int groups)
     for (int i = 0; i < users; ++i) {
         const std::string id = "u" + std::to_string(i);
         items.push_back({ { "id", id }, { "type", "1" }, { "status", i % 97 == 0 ? "0" : "1" },
-            { "fullname", directoryscale::nameOf(random) }, { "mobile", mobileOf(i) },
+            { "fullname", benchdirectory::nameOf(random) }, { "mobile", mobileOf(i) },
             { "email", id + "@example.com" }, { "jobTitle", "工程师" }, { "roles", Json::array({ "4" }) } });
         for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n)
             members[random() % members.size()].push_back(id);

@@ -1,6 +1,9 @@
 #include "DirectoryScale.h"
 
+#include "BenchDirectory.h"
+#include "BenchDriver.h"
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "contacts/ContactsScreens.h"
@@ -45,8 +48,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kOrg = "2002";
-constexpr const char* kMe = "u0";
+using benchdirectory::kMe;
+using benchdirectory::kOrg;
+using benchdirectory::replyText;
 constexpr int kRuns = 3;
 constexpr int kKeystrokeRepeats = 5;
 constexpr int kTabFrames = 15;
@@ -86,15 +90,6 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 double peakRssMb()
 {
     rusage usage {};
@@ -108,46 +103,6 @@ std::size_t liveHeapBytes()
 {
     const auto info = mallinfo2();
     return info.uordblks + info.hblkhd;
-}
-
-// --- The organisation ---
-
-// The reply of a first "addressbook/sync" for an organisation of the size:
-// users in one to three departments, a department for every 25 users five
-// levels deep, a chat group of twenty for every 100; titles repeat as they do.
-std::string replyText(int users)
-{
-    static const char* const kTitles[] = { "工程师", "高级工程师", "产品经理", "销售代表", "会计", "行政专员",
-        "设计师", "测试工程师", "部门经理", "总监" };
-    static const char* const kPrefixes[] = { "130", "131", "135", "138", "139", "150", "158", "186", "189" };
-    const int departments = std::max(4, users / 25);
-    const int groups = std::max(2, users / 100);
-    std::mt19937 random(7);
-    Json items = Json::array();
-    std::vector<Json> members(static_cast<std::size_t>(departments), Json::array());
-    for (int i = 0; i < users; ++i) {
-        const std::string id = "u" + std::to_string(i);
-        items.push_back({ { "id", id }, { "type", "1" }, { "status", i % 97 == 0 ? "0" : "1" },
-            { "fullname", nameOf(random) },
-            { "mobile", kPrefixes[random() % std::size(kPrefixes)] + std::to_string(10000000 + random() % 90000000) },
-            { "email", id + "@example.com" }, { "jobTitle", kTitles[random() % std::size(kTitles)] },
-            { "avatar", "https://img.example.com/avatar/" + id + ".png" }, { "roles", Json::array({ "4" }) } });
-        for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n)
-            members[random() % members.size()].push_back(id);
-    }
-    for (int d = 0; d < departments; ++d)
-        items.push_back({ { "id", "d" + std::to_string(d) }, { "type", "3" }, { "status", "1" },
-            { "fullname", "部门" + std::to_string(d) },
-            { "parentId", d < 4 ? std::string(kOrg) : "d" + std::to_string(d / 5) },
-            { "userIds", members[static_cast<std::size_t>(d)] } });
-    for (int g = 0; g < groups; ++g) {
-        Json ids = Json::array({ kMe });
-        for (int n = 0; n < 19; ++n)
-            ids.push_back("u" + std::to_string((g * 37 + n * 101) % users));
-        items.push_back({ { "id", "g" + std::to_string(g) }, { "type", "4" }, { "status", "1" },
-            { "fullname", "讨论组" + std::to_string(g) }, { "userIds", ids } });
-    }
-    return Json { { "status", "0" }, { "data", { { "items", items }, { "updatedAt", "v1" } } } }.dump();
 }
 
 // --- The driver: one fresh process, one path ---
@@ -241,8 +196,8 @@ void driveRestore(const std::string& folder, int size)
             }
             times.push_back(msSince(started));
         }
-        if (median(times) > slowest) {
-            slowest = median(times);
+        if (benchMedian(times) > slowest) {
+            slowest = benchMedian(times);
             slowestText = k;
         }
     }
@@ -269,7 +224,7 @@ void driveRestore(const std::string& folder, int size)
     }
     if (tab->memberCount() != static_cast<std::size_t>(size))
         benchFailed("directory driver", "the tab does not list every member");
-    std::printf("tab_ms %.3f\npeak_mb %.1f\n", median(frames), peakRssMb());
+    std::printf("tab_ms %.3f\npeak_mb %.1f\n", benchMedian(frames), peakRssMb());
     window->setRootViewController(nullptr);
     doc.closeContactDoc();
     doc.waitForMerges();
@@ -279,26 +234,7 @@ void driveRestore(const std::string& folder, int size)
 
 std::map<std::string, double> runDriverProcess(const std::string& mode, int size, const std::string& folder)
 {
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        benchFailed("directory curve", "cannot find this program");
-    const std::string command = "'" + std::string(self, static_cast<std::size_t>(n)) + "' " + kDriverFlag + " " + mode
-        + " " + std::to_string(size) + " '" + folder + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        benchFailed("directory curve", "cannot start the driver");
-    std::map<std::string, double> figures;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        char key[128];
-        double value = 0;
-        if (std::sscanf(line, "%127s %lf", key, &value) == 2)
-            figures[key] = value;
-    }
-    if (pclose(pipe) != 0)
-        benchFailed("directory curve", "the " + mode + " driver failed at " + std::to_string(size));
-    return figures;
+    return runBenchDriver("directory curve", { kDriverFlag, mode, std::to_string(size), folder });
 }
 
 struct Point {
@@ -329,31 +265,19 @@ Point measure(int size)
     }
     Point point;
     point.size = size;
-    point.syncMs = median(runs["sync_ms"]);
-    point.restoreMs = median(runs["restore_ms"]);
-    point.liveBytes = median(runs["live_bytes_per_user"]);
+    point.syncMs = benchMedian(runs["sync_ms"]);
+    point.restoreMs = benchMedian(runs["restore_ms"]);
+    point.liveBytes = benchMedian(runs["live_bytes_per_user"]);
     for (const char* key : { "sync_peak_mb", "peak_mb" })
         for (double mb : runs[key])
             point.peakMb = std::max(point.peakMb, mb);
-    point.firstKeystrokeMs = median(runs["first_keystroke_ms"]);
-    point.keystrokeMs = median(runs["keystroke_ms"]);
-    point.tabMs = median(runs["tab_ms"]);
+    point.firstKeystrokeMs = benchMedian(runs["first_keystroke_ms"]);
+    point.keystrokeMs = benchMedian(runs["keystroke_ms"]);
+    point.tabMs = benchMedian(runs["tab_ms"]);
     return point;
 }
 
 } // namespace
-
-std::string nameOf(std::mt19937& random)
-{
-    static const char* const kSurnames[] = { "张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴", "徐", "孙",
-        "马", "朱", "胡", "郭", "何", "高", "林", "罗", "欧阳", "司马" };
-    static const char* const kGiven[] = { "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳",
-        "杰", "娟", "涛", "明", "超", "秀", "霞", "平", "刚", "桂", "英", "华", "建", "国", "文", "辉", "力", "新" };
-    std::string name = kSurnames[random() % std::size(kSurnames)];
-    for (int n = 1 + static_cast<int>(random() % 2); n > 0; --n)
-        name += kGiven[random() % std::size(kGiven)];
-    return name;
-}
 
 int runDriver(int argc, char** argv)
 {

@@ -6,7 +6,6 @@
 // slowest keystroke of the whole-directory search, and the contacts tab's
 // rebuild with its drawing. Medians, never the best; the curve is printed so
 // growth shows.
-#include <random>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,4 @@ int runDriver(int argc, char** argv);
 std::vector<int> takeSizes(int& argc, char** argv);
 // Measures and prints the curve and its goal lines.
 void runCurve(const std::vector<int>& sizes);
-// A member's name as the organisations' names run: a surname, one or two
-// given characters.
-std::string nameOf(std::mt19937& random);
-
 } // namespace directoryscale

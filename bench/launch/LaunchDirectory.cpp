@@ -1,6 +1,9 @@
 #include "LaunchDirectory.h"
 
+#include "BenchDirectory.h"
+#include "BenchDriver.h"
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 #include "LaunchProcess.h"
 
 #include "SDK/NetClient/QZUser.h"
@@ -11,7 +14,6 @@
 #include "store/LocalCache.h"
 #include "store/SqlDatabaseKey.h"
 
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -21,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kOrg = "2002";
-constexpr const char* kMe = "u0";
+using benchdirectory::kMe;
+using benchdirectory::kOrg;
 constexpr double kRestoreGoalMs = 300;
 constexpr double kFirstKeystrokeGoalMs50k = 16;
 constexpr double kFirstKeystrokeGoalMs200k = 50;
@@ -55,52 +56,6 @@ double bytesRead()
         if (key == "rchar:")
             return value;
     return 0;
-}
-
-std::string nameOf(std::mt19937& random)
-{
-    static const char* const kSurnames[] = { "张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴", "徐", "孙",
-        "马", "朱", "胡", "郭", "何", "高", "林", "罗", "欧阳", "司马" };
-    static const char* const kGiven[] = { "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳",
-        "杰", "娟", "涛", "明", "超", "秀", "霞", "平", "刚", "桂", "英", "华", "建", "国", "文", "辉", "力", "新" };
-    std::string name = kSurnames[random() % std::size(kSurnames)];
-    for (int n = 1 + static_cast<int>(random() % 2); n > 0; --n)
-        name += kGiven[random() % std::size(kGiven)];
-    return name;
-}
-
-// An organisation's first "addressbook/sync" reply: users in one to three
-// departments, a department for every 25 users, a chat group for every 100.
-std::string replyText(int users)
-{
-    static const char* const kTitles[] = { "工程师", "产品经理", "销售代表", "会计", "设计师", "部门经理" };
-    const int departments = std::max(4, users / 25);
-    const int groups = std::max(2, users / 100);
-    std::mt19937 random(7);
-    Json items = Json::array();
-    std::vector<Json> members(static_cast<std::size_t>(departments), Json::array());
-    for (int i = 0; i < users; ++i) {
-        const std::string id = "u" + std::to_string(i);
-        items.push_back({ { "id", id }, { "type", "1" }, { "status", i % 97 == 0 ? "0" : "1" },
-            { "fullname", nameOf(random) }, { "mobile", "138" + std::to_string(10000000 + random() % 90000000) },
-            { "email", id + "@example.com" }, { "jobTitle", kTitles[random() % std::size(kTitles)] },
-            { "avatar", "https://img.example.com/avatar/" + id + ".png" }, { "roles", Json::array({ "4" }) } });
-        for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n)
-            members[random() % members.size()].push_back(id);
-    }
-    for (int d = 0; d < departments; ++d)
-        items.push_back({ { "id", "d" + std::to_string(d) }, { "type", "3" }, { "status", "1" },
-            { "fullname", "部门" + std::to_string(d) },
-            { "parentId", d < 4 ? std::string(kOrg) : "d" + std::to_string(d / 5) },
-            { "userIds", members[static_cast<std::size_t>(d)] } });
-    for (int g = 0; g < groups; ++g) {
-        Json ids = Json::array({ kMe });
-        for (int n = 0; n < 19; ++n)
-            ids.push_back("u" + std::to_string((g * 37 + n * 101) % users));
-        items.push_back({ { "id", "g" + std::to_string(g) }, { "type", "4" }, { "status", "1" },
-            { "fullname", "讨论组" + std::to_string(g) }, { "userIds", ids } });
-    }
-    return Json { { "status", "0" }, { "data", { { "items", items }, { "updatedAt", "v1" } } } }.dump();
 }
 
 // As a launch opens them: the integrity checks held for the first frame.
@@ -132,7 +87,7 @@ int drive(const std::string& mode, int size, const std::string& folder)
         LocalCache::instance().waitForIntegrityChecks();
         doc.openContactDoc();
         doc.waitForMerges();
-        if (!doc.mergeSyncReply(replyText(size)).written)
+        if (!doc.mergeSyncReply(benchdirectory::replyText(size)).written)
             benchFailed("directory driver", "the contact table missed rows");
         doc.waitForMerges();
         doc.closeContactDoc();
@@ -181,22 +136,7 @@ int drive(const std::string& mode, int size, const std::string& folder)
 
 std::map<std::string, double> runDriverProcess(const std::string& mode, int size, const std::string& folder)
 {
-    const std::string command = "'" + launchprocess::programFolder() + "/bench_launch' " + kDriverFlag + " " + mode
-        + " " + std::to_string(size) + " '" + folder + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        benchFailed("directory at launch", "cannot start the driver");
-    std::map<std::string, double> figures;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        char key[128];
-        double value = 0;
-        if (std::sscanf(line, "%127s %lf", key, &value) == 2)
-            figures[key] = value;
-    }
-    if (pclose(pipe) != 0)
-        benchFailed("directory at launch", "the " + mode + " driver failed at " + std::to_string(size));
-    return figures;
+    return runBenchDriver("directory at launch", { kDriverFlag, mode, std::to_string(size), folder });
 }
 
 } // namespace
@@ -226,7 +166,7 @@ void measure(int runs)
                 for (const auto& [key, value] : runDriverProcess(mode, size, folder))
                     figures[key].push_back(value);
         }
-        auto m = [&](const char* key) { return launchprocess::median(figures[key]); };
+        auto m = [&](const char* key) { return benchMedian(figures[key]); };
         const std::string load = launchprocess::load();
         std::printf("  %8d %11.1f %11.2f %9.1f %12.1f %11.2f %12.1f  %s\n", size, m("restore_ms"), m("reads_of_file"),
             m("file_mb"), m("index_ready_ms"), m("first_keystroke_ms"), m("early_keystroke_ms"), load.c_str());

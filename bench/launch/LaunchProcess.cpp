@@ -1,6 +1,8 @@
 #include "LaunchProcess.h"
 
+#include "BenchDriver.h"
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -152,15 +154,6 @@ int finish(Child& child, int timeoutMs)
 
 } // namespace
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 std::string load()
 {
     std::ifstream in("/proc/loadavg");
@@ -171,11 +164,7 @@ std::string load()
 
 std::string programFolder()
 {
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        benchFailed("launch", "cannot find this program");
-    return fs::path(std::string(self, static_cast<std::size_t>(n))).parent_path().string();
+    return fs::path(benchProgramPath()).parent_path().string();
 }
 
 void measureAppLaunch(int runs)
@@ -256,7 +245,7 @@ void measureAppLaunch(int runs)
     }
     std::error_code ec;
     fs::remove_all(folder, ec);
-    const double m = median(times);
+    const double m = benchMedian(times);
     std::printf("  median of %zu: %.1f ms (load %s)\n", times.size(), m, load().c_str());
     reportGoal("launch of QuorbelApp, signed in, to its first drawn frame, fresh process, median of "
             + std::to_string(times.size()) + " (load " + load() + ")",

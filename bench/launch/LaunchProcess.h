@@ -1,11 +1,9 @@
 #pragma once
 // Starting and timing whole processes for the launch lines.
 #include <string>
-#include <vector>
 
 namespace launchprocess {
 
-double median(std::vector<double> values);
 // The machine's load averages as /proc/loadavg gives them ("1.2 3.4 5.6").
 std::string load();
 // The folder this benchmark program was built in (build/bench/bench).

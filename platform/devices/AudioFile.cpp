@@ -1,10 +1,41 @@
 #include "platform/devices/AudioFile.h"
 
+#include "platform/foundation/SharedLibrary.h"
+
 #include <sndfile.h>
 
 #include <cstdio>
 
 namespace platform {
+
+namespace {
+
+// libsndfile and its codecs' libraries are opened at the first file played,
+// not by the loader at every launch.
+struct Sndfile {
+    decltype(&sf_open) open = nullptr;
+    decltype(&sf_close) close = nullptr;
+    decltype(&sf_command) command = nullptr;
+    decltype(&sf_seek) seek = nullptr;
+    decltype(&sf_readf_short) readfShort = nullptr;
+};
+
+const Sndfile& sndfile()
+{
+    static const Sndfile* functions = [] {
+        static SharedLibrary library("libsndfile.so.1");
+        auto* f = new Sndfile;
+        library.bind(f->open, "sf_open");
+        library.bind(f->close, "sf_close");
+        library.bind(f->command, "sf_command");
+        library.bind(f->seek, "sf_seek");
+        library.bind(f->readfShort, "sf_readf_short");
+        return f;
+    }();
+    return *functions;
+}
+
+} // namespace
 
 AudioStatus AudioFile::open(const std::string& path, std::unique_ptr<AudioFile>& file)
 {
@@ -16,15 +47,15 @@ AudioStatus AudioFile::open(const std::string& path, std::unique_ptr<AudioFile>&
     else
         return kAudioFileNotFoundError;
     SF_INFO info {};
-    SNDFILE* handle = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* handle = sndfile().open(path.c_str(), SFM_READ, &info);
     if (!handle)
         return kAudioFileInvalidFileError;
     if (info.channels <= 0 || info.samplerate <= 0) {
-        sf_close(handle);
+        sndfile().close(handle);
         return kAudioFileInvalidFileError;
     }
     // Float files come out at full 16-bit scale rather than clipped.
-    sf_command(handle, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    sndfile().command(handle, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     std::unique_ptr<AudioFile> opened(new AudioFile);
     opened->handle_ = handle;
     opened->format_ = AudioStreamDescription::linearPcm16(info.samplerate, static_cast<std::uint32_t>(info.channels));
@@ -36,7 +67,7 @@ AudioStatus AudioFile::open(const std::string& path, std::unique_ptr<AudioFile>&
 AudioFile::~AudioFile()
 {
     if (handle_)
-        sf_close(static_cast<SNDFILE*>(handle_));
+        sndfile().close(static_cast<SNDFILE*>(handle_));
 }
 
 double AudioFile::estimatedDuration() const
@@ -53,14 +84,14 @@ AudioStatus AudioFile::readPackets(std::int64_t startPacket, std::uint32_t& pack
     }
     auto* handle = static_cast<SNDFILE*>(handle_);
     if (startPacket != position_) {
-        if (sf_seek(handle, startPacket, SEEK_SET) < 0) {
+        if (sndfile().seek(handle, startPacket, SEEK_SET) < 0) {
             // Beyond the end: nothing more to read.
             packets = 0;
             return kAudioNoError;
         }
         position_ = startPacket;
     }
-    sf_count_t read = sf_readf_short(handle, static_cast<short*>(out), packets);
+    sf_count_t read = sndfile().readfShort(handle, static_cast<short*>(out), packets);
     if (read < 0)
         read = 0;
     position_ += read;

@@ -1,10 +1,9 @@
 #include "platform/net/HttpClient.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/UrlOrigin.h"
 
-#include <curl/curl.h>
-#include <dlfcn.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -89,18 +88,6 @@ HttpError::Kind errorKind(CURLcode code)
     }
 }
 
-// The process may end with transfers in flight on the transfer thread. The TLS
-// library would tear its global state down from an exit handler under such a
-// transfer's feet, so it is asked, before curl starts it, to register none.
-// Looked up at run time: curl brings the library in, we do not link it.
-void keepTlsAliveAtExit()
-{
-    constexpr std::uint64_t kNoAtExit = 0x00080000;  // OPENSSL_INIT_NO_ATEXIT
-    using Init = int (*)(std::uint64_t, const void*);
-    if (auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "OPENSSL_init_crypto")))
-        init(kNoAtExit, nullptr);
-}
-
 } // namespace
 
 struct HttpClient::Transfer {
@@ -145,9 +132,11 @@ struct HttpClient::Transfer {
     ~Transfer()
     {
         if (easy)
-            curl_easy_cleanup(easy);
-        curl_slist_free_all(headerList);
-        curl_mime_free(mime);
+            curlLibrary().easy_cleanup(easy);
+        if (headerList)
+            curlLibrary().slist_free_all(headerList);
+        if (mime)
+            curlLibrary().mime_free(mime);
         if (out)
             std::fclose(out);
         if (in)
@@ -166,12 +155,25 @@ struct HttpClient::Core {
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active;  // transfer thread only
     std::thread thread;
 
-    Core() : multi(curl_multi_init()) { }
-    ~Core() { curl_multi_cleanup(multi); }
+    // Set on the transfer thread once the library is open; before that the
+    // thread has yet to read `incoming` and `stopping`, so nothing needs
+    // waking.
+    std::atomic<bool> started { false };
+
+    Core() = default;
+    ~Core()
+    {
+        if (multi)
+            curlLibrary().multi_cleanup(multi);
+    }
     Core(const Core&) = delete;
     Core& operator=(const Core&) = delete;
 
-    void wake() { curl_multi_wakeup(multi); }
+    void wake()
+    {
+        if (started)
+            curlLibrary().multi_wakeup(multi);
+    }
 
     void run();
     std::optional<HttpResponse> begin(Transfer& t);
@@ -228,7 +230,7 @@ size_t HttpClient::Core::onHeader(char* data, size_t size, size_t count, void* u
 const char* HttpClient::Core::refusesRedirect(Transfer& t, std::string_view location)
 {
     char* current = nullptr;
-    curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
+    curlLibrary().easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
     return t.request.redirectRefusal(current ? std::string_view(current) : std::string_view(t.request.url), location);
 }
 
@@ -365,26 +367,26 @@ std::optional<HttpResponse> HttpClient::Core::begin(Transfer& t)
             return errorResponse(HttpError::Kind::transport, "invalid header");
     }
 
-    t.easy = curl_easy_init();
+    t.easy = curlLibrary().easy_init();
     if (!t.easy)
         return errorResponse(HttpError::Kind::transport, "cannot create a transfer");
     CURL* e = t.easy;
-    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    curlLibrary().easy_setopt(e, CURLOPT_URL, r.url.c_str());
     // URLs may come from content: nothing but the web, also across redirects.
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    curlLibrary().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curlLibrary().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curlLibrary().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curlLibrary().easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curlLibrary().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curlLibrary().easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curlLibrary().easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curlLibrary().easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curlLibrary().easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curlLibrary().easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curlLibrary().easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curlLibrary().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     if (r.timeoutSeconds > 0)
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeoutSeconds * 1000));
+        curlLibrary().easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeoutSeconds * 1000));
 
     bool hasExpect = false;
     for (const auto& [name, value] : r.headers) {
@@ -392,54 +394,54 @@ std::optional<HttpResponse> HttpClient::Core::begin(Transfer& t)
             hasExpect = true;
         // "Name;" is how curl is told to send a header with an empty value.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        t.headerList = curl_slist_append(t.headerList, line.c_str());
+        t.headerList = curlLibrary().slist_append(t.headerList, line.c_str());
     }
     if (!hasExpect) {
         // Waiting for "100 Continue" only adds a round trip for our bodies.
-        t.headerList = curl_slist_append(t.headerList, "Expect:");
+        t.headerList = curlLibrary().slist_append(t.headerList, "Expect:");
     }
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+    curlLibrary().easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 
     if (t.form) {
-        t.mime = curl_mime_init(e);
+        t.mime = curlLibrary().mime_init(e);
         for (const auto& [name, value] : t.form->fields) {
-            curl_mimepart* part = curl_mime_addpart(t.mime);
-            curl_mime_name(part, name.c_str());
-            curl_mime_data(part, value.data(), value.size());
+            curl_mimepart* part = curlLibrary().mime_addpart(t.mime);
+            curlLibrary().mime_name(part, name.c_str());
+            curlLibrary().mime_data(part, value.data(), value.size());
         }
         const HttpMultipartFile& file = t.form->file;
-        curl_mimepart* part = curl_mime_addpart(t.mime);
-        curl_mime_name(part, file.fieldName.c_str());
-        curl_mime_filename(part, file.fileName.c_str());
+        curl_mimepart* part = curlLibrary().mime_addpart(t.mime);
+        curlLibrary().mime_name(part, file.fieldName.c_str());
+        curlLibrary().mime_filename(part, file.fileName.c_str());
         if (!file.mimeType.empty())
-            curl_mime_type(part, file.mimeType.c_str());
+            curlLibrary().mime_type(part, file.mimeType.c_str());
         if (file.path.empty()) {
-            curl_mime_data(part, file.bytes.data(), file.bytes.size());
+            curlLibrary().mime_data(part, file.bytes.data(), file.bytes.size());
         } else {
             if (!openSlice(t, file))
                 return errorResponse(HttpError::Kind::file, t.fileMessage);
-            curl_mime_data_cb(part, t.sliceLength, onSliceRead, onSliceSeek, nullptr, &t);
+            curlLibrary().mime_data_cb(part, t.sliceLength, onSliceRead, onSliceSeek, nullptr, &t);
         }
-        curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
+        curlLibrary().easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
         if (r.method != HttpMethod::post)
-            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, httpMethodName(r.method));
+            curlLibrary().easy_setopt(e, CURLOPT_CUSTOMREQUEST, httpMethodName(r.method));
     } else {
         switch (r.method) {
         case HttpMethod::get:
-            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            curlLibrary().easy_setopt(e, CURLOPT_HTTPGET, 1L);
             break;
         case HttpMethod::head:
-            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+            curlLibrary().easy_setopt(e, CURLOPT_NOBODY, 1L);
             break;
         case HttpMethod::post:
         case HttpMethod::put:
         case HttpMethod::del:
             if (r.method != HttpMethod::del || !r.body.empty()) {
-                curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-                curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
+                curlLibrary().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+                curlLibrary().easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
             }
             if (r.method != HttpMethod::post)
-                curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, httpMethodName(r.method));
+                curlLibrary().easy_setopt(e, CURLOPT_CUSTOMREQUEST, httpMethodName(r.method));
             break;
         }
     }
@@ -452,10 +454,10 @@ std::optional<HttpResponse> HttpClient::Core::begin(Transfer& t)
     // Always on: the progress callback also keeps the inactivity limit.
     t.inactivityLimit = inactivityTimeout.load();
     t.lastActivityAt = steadySeconds();
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
-    if (curl_multi_add_handle(multi, e) != CURLM_OK)
+    curlLibrary().easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curlLibrary().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curlLibrary().easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+    if (curlLibrary().multi_add_handle(multi, e) != CURLM_OK)
         return errorResponse(HttpError::Kind::transport, "cannot start the transfer");
     return std::nullopt;
 }
@@ -464,7 +466,7 @@ void HttpClient::Core::finish(const std::shared_ptr<Transfer>& t, CURLcode code)
 {
     HttpResponse response = std::move(t->response);
     long status = 0;
-    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    curlLibrary().easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
     response.statusCode = static_cast<int>(status);
     if (t->out) {
         const bool closed = std::fclose(t->out) == 0;
@@ -490,15 +492,15 @@ void HttpClient::Core::finish(const std::shared_ptr<Transfer>& t, CURLcode code)
         std::snprintf(message, sizeof message, "no data for %g s", t->inactivityLimit);
         response.error = { HttpError::Kind::timedOut, message };
     } else if (code != CURLE_OK) {
-        response.error = { errorKind(code), t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code) };
+        response.error = { errorKind(code), t->errorBuffer[0] ? t->errorBuffer : curlLibrary().easy_strerror(code) };
     } else if (t->progress) {
         if (t->form) {
             curl_off_t sent = 0;
-            curl_easy_getinfo(t->easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+            curlLibrary().easy_getinfo(t->easy, CURLINFO_SIZE_UPLOAD_T, &sent);
             reportProgress(*t, sent, sent, true);
         } else {
             curl_off_t expected = -1;
-            curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+            curlLibrary().easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
             reportProgress(*t, t->received, expected >= 0 ? expected : t->received, true);
         }
     }
@@ -534,7 +536,7 @@ void HttpClient::Core::run()
             for (auto& t : fresh)
                 deliver(t, cancelled());
             for (auto& [easy, t] : active) {
-                curl_multi_remove_handle(multi, easy);
+                curlLibrary().multi_remove_handle(multi, easy);
                 deliver(t, cancelled());
             }
             active.clear();
@@ -552,7 +554,7 @@ void HttpClient::Core::run()
         if (cancelSeen.exchange(false)) {
             for (auto it = active.begin(); it != active.end();) {
                 if (it->second->operation->isCancelled()) {
-                    curl_multi_remove_handle(multi, it->first);
+                    curlLibrary().multi_remove_handle(multi, it->first);
                     deliver(it->second, cancelled());
                     it = active.erase(it);
                 } else {
@@ -562,9 +564,9 @@ void HttpClient::Core::run()
         }
 
         int running = 0;
-        curl_multi_perform(multi, &running);
+        curlLibrary().multi_perform(multi, &running);
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* message = curlLibrary().multi_info_read(multi, &queued)) {
             if (message->msg != CURLMSG_DONE)
                 continue;
             auto it = active.find(message->easy_handle);
@@ -573,7 +575,7 @@ void HttpClient::Core::run()
             auto t = it->second;
             const CURLcode code = message->data.result;
             active.erase(it);
-            curl_multi_remove_handle(multi, t->easy);
+            curlLibrary().multi_remove_handle(multi, t->easy);
             finish(t, code);
         }
         int pollMs = kIdlePollMs;
@@ -582,7 +584,7 @@ void HttpClient::Core::run()
             if (limit > 0)
                 pollMs = std::clamp(static_cast<int>(limit * 1000 / kInactivityChecksPerLimit), 10, kIdlePollMs);
         }
-        curl_multi_poll(multi, nullptr, 0, pollMs, nullptr);
+        curlLibrary().multi_poll(multi, nullptr, 0, pollMs, nullptr);
     }
 }
 
@@ -596,13 +598,15 @@ HttpClient& HttpClient::shared()
 
 HttpClient::HttpClient()
 {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] {
-        keepTlsAliveAtExit();
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-    });
+    // The library is opened on the transfer thread as it starts: the caller
+    // (a launch's first request) goes on meanwhile.
+    openCurlLibraryBehind();
     core_ = std::make_shared<Core>();
-    core_->thread = std::thread([core = core_] { core->run(); });
+    core_->thread = std::thread([core = core_] {
+        core->multi = curlLibrary().multi_init();
+        core->started = true;
+        core->run();
+    });
 }
 
 HttpClient::~HttpClient()

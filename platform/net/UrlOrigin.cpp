@@ -1,8 +1,8 @@
 #include "platform/net/UrlOrigin.h"
 
 #include "platform/foundation/Utf16.h"
+#include "platform/net/CurlLibrary.h"
 
-#include <curl/curl.h>
 
 #include <charconv>
 #include <memory>
@@ -12,17 +12,17 @@ namespace platform {
 namespace {
 
 struct UrlHandleFree {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+    void operator()(CURLU* handle) const { curlLibrary().url_cleanup(handle); }
 };
 
 struct CurlTextFree {
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(char* text) const { curlLibrary().free(text); }
 };
 
 std::optional<std::string> part(CURLU* handle, CURLUPart which, unsigned flags = 0)
 {
     char* raw = nullptr;
-    if (curl_url_get(handle, which, &raw, flags) != CURLUE_OK || !raw)
+    if (curlLibrary().url_get(handle, which, &raw, flags) != CURLUE_OK || !raw)
         return std::nullopt;
     std::unique_ptr<char, CurlTextFree> text(raw);
     return std::string(text.get());
@@ -44,11 +44,11 @@ std::optional<std::string> resolvedUrl(std::string_view base, std::string_view r
 {
     if (base.empty() || reference.empty() || hasControlCharacter(base) || hasControlCharacter(reference))
         return std::nullopt;
-    std::unique_ptr<CURLU, UrlHandleFree> handle(curl_url());
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, std::string(base).c_str(), 0) != CURLUE_OK)
+    std::unique_ptr<CURLU, UrlHandleFree> handle(curlLibrary().url());
+    if (!handle || curlLibrary().url_set(handle.get(), CURLUPART_URL, std::string(base).c_str(), 0) != CURLUE_OK)
         return std::nullopt;
     // The flags curl follows a Location with.
-    if (curl_url_set(handle.get(), CURLUPART_URL, std::string(reference).c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE)
+    if (curlLibrary().url_set(handle.get(), CURLUPART_URL, std::string(reference).c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE)
         != CURLUE_OK)
         return std::nullopt;
     return part(handle.get(), CURLUPART_URL);
@@ -59,12 +59,12 @@ std::optional<UrlOrigin> UrlOrigin::of(std::string_view url)
     // curl reads a C string: whatever follows a NUL would never be seen.
     if (url.empty() || hasControlCharacter(url))
         return std::nullopt;
-    std::unique_ptr<CURLU, UrlHandleFree> handle(curl_url());
+    std::unique_ptr<CURLU, UrlHandleFree> handle(curlLibrary().url());
     if (!handle)
         return std::nullopt;
     // The transport sets its URL with the same parser; unlike it, no scheme
     // is guessed here, so a URL without one is no origin at all.
-    if (curl_url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    if (curlLibrary().url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return std::nullopt;
     auto scheme = part(handle.get(), CURLUPART_SCHEME);
     auto host = part(handle.get(), CURLUPART_HOST);

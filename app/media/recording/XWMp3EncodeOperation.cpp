@@ -6,12 +6,53 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 
+#include "platform/foundation/SharedLibrary.h"
+
 #include <lame/lame.h>
 
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
+
+namespace {
+
+// The encoder's library is opened at the first recording, not by the loader
+// at every launch.
+struct Lame {
+    decltype(&lame_init) init = nullptr;
+    decltype(&lame_set_num_channels) set_num_channels = nullptr;
+    decltype(&lame_set_in_samplerate) set_in_samplerate = nullptr;
+    decltype(&lame_set_brate) set_brate = nullptr;
+    decltype(&lame_set_mode) set_mode = nullptr;
+    decltype(&lame_set_quality) set_quality = nullptr;
+    decltype(&lame_init_params) init_params = nullptr;
+    decltype(&lame_encode_buffer) encode_buffer = nullptr;
+    decltype(&lame_encode_flush) encode_flush = nullptr;
+    decltype(&lame_close) close = nullptr;
+};
+
+const Lame& lameLibrary()
+{
+    static const Lame* functions = [] {
+        static platform::SharedLibrary library("libmp3lame.so.0");
+        auto* f = new Lame;
+        library.bind(f->init, "lame_init");
+        library.bind(f->set_num_channels, "lame_set_num_channels");
+        library.bind(f->set_in_samplerate, "lame_set_in_samplerate");
+        library.bind(f->set_brate, "lame_set_brate");
+        library.bind(f->set_mode, "lame_set_mode");
+        library.bind(f->set_quality, "lame_set_quality");
+        library.bind(f->init_params, "lame_init_params");
+        library.bind(f->encode_buffer, "lame_encode_buffer");
+        library.bind(f->encode_flush, "lame_encode_flush");
+        library.bind(f->close, "lame_close");
+        return f;
+    }();
+    return *functions;
+}
+
+} // namespace
 
 namespace {
 
@@ -60,15 +101,15 @@ void XWMp3EncodeOperation::main()
     if (!file)
         platform::Log::error("XWMp3EncodeOperation", "cannot open the recording's file ({})", currentMp3File_);
 
-    lame_global_flags* lame = lame_init();
+    lame_global_flags* lame = lameLibrary().init();
     if (lame) {
-        lame_set_num_channels(lame, 1);
-        lame_set_in_samplerate(lame, static_cast<int>(kSampleRate));
-        lame_set_brate(lame, 16);
-        lame_set_mode(lame, JOINT_STEREO);
-        lame_set_quality(lame, 5);
-        if (lame_init_params(lame) < 0) {
-            lame_close(lame);
+        lameLibrary().set_num_channels(lame, 1);
+        lameLibrary().set_in_samplerate(lame, static_cast<int>(kSampleRate));
+        lameLibrary().set_brate(lame, 16);
+        lameLibrary().set_mode(lame, JOINT_STEREO);
+        lameLibrary().set_quality(lame, 5);
+        if (lameLibrary().init_params(lame) < 0) {
+            lameLibrary().close(lame);
             lame = nullptr;
         }
     }
@@ -83,7 +124,7 @@ void XWMp3EncodeOperation::main()
                 delegate->XWVolumeChange(meanAbsoluteVolume(*buffer));
             samplesEncoded += static_cast<double>(buffer->size());
             mp3.resize(mp3BufferBytesFor(buffer->size()));
-            int written = lame_encode_buffer(lame, buffer->data(), buffer->data(), static_cast<int>(buffer->size()),
+            int written = lameLibrary().encode_buffer(lame, buffer->data(), buffer->data(), static_cast<int>(buffer->size()),
                 mp3.data(), static_cast<int>(mp3.size()));
             if (written > 0)
                 std::fwrite(mp3.data(), 1, static_cast<std::size_t>(written), file);
@@ -93,7 +134,7 @@ void XWMp3EncodeOperation::main()
     }
     if (file && lame) {
         mp3.resize(mp3BufferBytesFor(0));
-        int written = lame_encode_flush(lame, mp3.data(), static_cast<int>(mp3.size()));
+        int written = lameLibrary().encode_flush(lame, mp3.data(), static_cast<int>(mp3.size()));
         if (written > 0)
             std::fwrite(mp3.data(), 1, static_cast<std::size_t>(written), file);
     }
@@ -104,7 +145,7 @@ void XWMp3EncodeOperation::main()
         std::fclose(file);
     }
     if (lame)
-        lame_close(lame);
+        lameLibrary().close(lame);
 
     double duration = fileSize < 100 ? 0 : samplesEncoded / kSampleRate;
     finished_.store(true);

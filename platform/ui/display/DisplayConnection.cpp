@@ -1,6 +1,7 @@
 #include "platform/ui/display/DisplayConnection.h"
 
-#include <SDL.h>
+#include "platform/ui/display/SdlLibrary.h"
+
 #include <SDL_syswm.h>
 
 #include <cstdlib>
@@ -12,7 +13,7 @@ int DisplayConnection::fileDescriptor(SDL_Window* window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info))
+    if (!window || !sdlLibrary().GetWindowWMInfo(window, &info))
         return -1;
     switch (info.subsystem) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -24,8 +25,8 @@ int DisplayConnection::fileDescriptor(SDL_Window* window)
         // SDL loads the Wayland client library itself; its function is
         // taken from there rather than linked.
         using GetFd = int (*)(struct wl_display*);
-        static void* library = SDL_LoadObject("libwayland-client.so.0");
-        auto getFd = library ? reinterpret_cast<GetFd>(SDL_LoadFunction(library, "wl_display_get_fd")) : nullptr;
+        static void* library = sdlLibrary().LoadObject("libwayland-client.so.0");
+        auto getFd = library ? reinterpret_cast<GetFd>(sdlLibrary().LoadFunction(library, "wl_display_get_fd")) : nullptr;
         return getFd && info.info.wl.display ? getFd(info.info.wl.display) : -1;
     }
 #endif
@@ -38,7 +39,7 @@ double DisplayConnection::dotsPerInch(SDL_Window* window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info))
+    if (!window || !sdlLibrary().GetWindowWMInfo(window, &info))
         return 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
@@ -46,8 +47,8 @@ double DisplayConnection::dotsPerInch(SDL_Window* window)
         // The desktop's resources: scaled desktops say Xft.dpi: 192 there.
         // SDL loads the client library itself; the function is taken from it.
         using Resources = char* (*)(Display*);
-        static void* library = SDL_LoadObject("libX11.so.6");
-        auto resources = library ? reinterpret_cast<Resources>(SDL_LoadFunction(library, "XResourceManagerString")) : nullptr;
+        static void* library = sdlLibrary().LoadObject("libX11.so.6");
+        auto resources = library ? reinterpret_cast<Resources>(sdlLibrary().LoadFunction(library, "XResourceManagerString")) : nullptr;
         if (const char* text = resources ? resources(display) : nullptr) {
             for (const char* line = text; line && *line; line = std::strchr(line, '\n') ? std::strchr(line, '\n') + 1 : nullptr) {
                 if (std::strncmp(line, "Xft.dpi:", 8) == 0) {

@@ -10,8 +10,8 @@
 #include "platform/ui/display/DisplayConnection.h"
 #include "platform/ui/display/FrameDiff.h"
 #include "platform/ui/display/InputTranslator.h"
+#include "platform/ui/display/SdlLibrary.h"
 
-#include <SDL.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -74,8 +74,8 @@ struct DisplayWindow::Impl {
         if (!frameKey.empty())
             loop.cancel(frameKey);
         if (window)
-            SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            sdlLibrary().DestroyWindow(window);
+        sdlLibrary().QuitSubSystem(SDL_INIT_VIDEO);
         Keyboard::setSystemKeyboardHeight(Keyboard::kHeight);
     }
 
@@ -87,24 +87,30 @@ bool DisplayWindow::isDisplayPresent()
     return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY");
 }
 
+void DisplayWindow::prepare()
+{
+    if (isDisplayPresent())
+        prepareSdlLibrary();
+}
+
 std::unique_ptr<DisplayWindow> DisplayWindow::open()
 {
     if (!isDisplayPresent())
         return nullptr;
     // The process keeps its own signal handling: SDL would turn Ctrl+C into
     // an event that waits for the next pump.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    sdlLibrary().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdlLibrary().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The first click on a window that had no focus is a touch too.
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    sdlLibrary().SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The window's pixels go to the display as they are, not through a GL
     // texture (which software GL would redraw at a cost, and read back
     // differently).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdlLibrary().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!envSet("DISPLAY"))
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Log::error("DisplayWindow", "no window: {}", SDL_GetError());
+        sdlLibrary().SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    if (sdlLibrary().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::error("DisplayWindow", "no window: {}", sdlLibrary().GetError());
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
@@ -112,20 +118,20 @@ std::unique_ptr<DisplayWindow> DisplayWindow::open()
     const int width = int(std::lround(impl->points.width)), height = int(std::lround(impl->points.height));
     // Hidden until its density is known: a high-density screen gets twice
     // the pixels.
-    impl->window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    impl->window = sdlLibrary().CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
         SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!impl->window) {
-        Log::error("DisplayWindow", "no window: {}", SDL_GetError());
+        Log::error("DisplayWindow", "no window: {}", sdlLibrary().GetError());
         return nullptr;
     }
     if (DisplayConnection::dotsPerInch(impl->window) >= kHighDensityDpi) {
-        SDL_SetWindowSize(impl->window, width * 2, height * 2);
-        SDL_SetWindowPosition(impl->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        sdlLibrary().SetWindowSize(impl->window, width * 2, height * 2);
+        sdlLibrary().SetWindowPosition(impl->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-    SDL_ShowWindow(impl->window);
-    SDL_Surface* surface = SDL_GetWindowSurface(impl->window);
+    sdlLibrary().ShowWindow(impl->window);
+    SDL_Surface* surface = sdlLibrary().GetWindowSurface(impl->window);
     if (!surface || surface->w <= 0) {
-        Log::error("DisplayWindow", "the window has no pixels to draw on: {}", SDL_GetError());
+        Log::error("DisplayWindow", "the window has no pixels to draw on: {}", sdlLibrary().GetError());
         return nullptr;
     }
     // What the window system gave is what counts (a scaled desktop doubles it).
@@ -161,7 +167,7 @@ double DisplayWindow::scale() const { return d_->scale; }
 Size DisplayWindow::pixelSize() const
 {
     int w = 0, h = 0;
-    SDL_GetWindowSizeInPixels(d_->window, &w, &h);
+    sdlLibrary().GetWindowSizeInPixels(d_->window, &w, &h);
     return { double(w), double(h) };
 }
 
@@ -184,7 +190,7 @@ std::size_t DisplayWindow::drawFrame()
 {
     d_->lastFrame = SteadyClock::now();
     RunLoop::main().cancel(d_->frameKey);
-    SDL_Surface* surface = SDL_GetWindowSurface(d_->window);
+    SDL_Surface* surface = sdlLibrary().GetWindowSurface(d_->window);
     if (!surface)
         return 0;
     if (!d_->canvas)
@@ -220,7 +226,7 @@ std::size_t DisplayWindow::drawFrame()
     if (!next || width <= 0 || height <= 0)
         return 0;
 
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+    if (SDL_MUSTLOCK(surface) && sdlLibrary().LockSurface(surface) != 0)
         return 0;
     auto* shown = static_cast<std::uint32_t*>(surface->pixels);
     const std::size_t shownStride = std::size_t(surface->pitch) / 4;
@@ -237,7 +243,7 @@ std::size_t DisplayWindow::drawFrame()
                 std::memcpy(shown + std::size_t(y) * shownStride + r.x, next + std::size_t(y) * nextStride + r.x,
                     std::size_t(r.width) * 4);
         } else {
-            SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_ARGB8888, next + std::size_t(r.y) * nextStride + r.x,
+            sdlLibrary().ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_ARGB8888, next + std::size_t(r.y) * nextStride + r.x,
                 int(nextStride * 4), surface->format->format,
                 static_cast<Uint8*>(surface->pixels) + std::size_t(r.y) * surface->pitch + std::size_t(r.x) * surface->format->BytesPerPixel,
                 surface->pitch);
@@ -245,9 +251,9 @@ std::size_t DisplayWindow::drawFrame()
         sent.push_back({ r.x, r.y, r.width, r.height });
     }
     if (SDL_MUSTLOCK(surface))
-        SDL_UnlockSurface(surface);
+        sdlLibrary().UnlockSurface(surface);
     if (!sent.empty()) {
-        SDL_UpdateWindowSurfaceRects(d_->window, sent.data(), int(sent.size()));
+        sdlLibrary().UpdateWindowSurfaceRects(d_->window, sent.data(), int(sent.size()));
         d_->sendWholeFrame = false;
         if (onFirstFrame && !windows.empty())
             std::exchange(onFirstFrame, nullptr)();
@@ -262,11 +268,11 @@ std::size_t DisplayWindow::drawFrame()
 
 int DisplayWindow::pumpEvents()
 {
-    SDL_PumpEvents();
+    sdlLibrary().PumpEvents();
     SDL_Event e;
     int handled = 0;
     auto& input = d_->input;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    while (sdlLibrary().PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         // The pointer passing over the window changes nothing.
         bool hover = e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_LMASK);
         if (!hover)
@@ -295,7 +301,7 @@ int DisplayWindow::pumpEvents()
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT)
-                input.pointerDown(d_->pointAt(e.button.x, e.button.y), (SDL_GetModState() & KMOD_CTRL) != 0);
+                input.pointerDown(d_->pointAt(e.button.x, e.button.y), (sdlLibrary().GetModState() & KMOD_CTRL) != 0);
             break;
         case SDL_MOUSEMOTION:
             if (!hover)

@@ -24,6 +24,9 @@ public:
     // Whether there is a display to open a window on (DISPLAY or
     // WAYLAND_DISPLAY is set). Touches nothing of the window system.
     static bool isDisplayPresent();
+    // Starts loading the window system's libraries on a thread of their
+    // own, so that the launch goes on meanwhile and open() finds them ready.
+    static void prepare();
     // Opens the window over the main screen's size; nullptr, with the reason
     // logged, when the window system refuses.
     static std::unique_ptr<DisplayWindow> open();

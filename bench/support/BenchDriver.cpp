@@ -1,0 +1,37 @@
+#include "BenchDriver.h"
+
+#include "BenchGoal.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+std::string benchProgramPath()
+{
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        benchFailed("benchmark driver", "cannot find this program");
+    return std::string(self, static_cast<std::size_t>(n));
+}
+
+std::map<std::string, double> runBenchDriver(const std::string& goal, const std::vector<std::string>& args)
+{
+    std::string command = "'" + benchProgramPath() + "'";
+    for (const auto& arg : args)
+        command += " '" + arg + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        benchFailed(goal, "cannot start the driver");
+    std::map<std::string, double> figures;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        char key[128];
+        double value = 0;
+        if (std::sscanf(line, "%127s %lf", key, &value) == 2)
+            figures[key] = value;
+    }
+    if (pclose(pipe) != 0)
+        benchFailed(goal, "the driver failed: " + command);
+    return figures;
+}
