@@ -738,9 +738,13 @@ void readCrmCustomersSeed(Seed& seed, DemoWorld::State& state)
         fail("crmCustomers.dictionary", "needs a list \"source\"");
     kept->customFields = crm.value("customFields", Json::array());
     kept->openseas = crm.value("openseas", Json::array());
-    for (const auto& [manager, list] : crm.value("subordinates", Json::object()).items()) {
+    const Json subordinates = crm.value("subordinates", Json::object());
+    if (!subordinates.is_object())
+        fail("crmCustomers.subordinates", "must be an object of user ids");
+    for (const auto& entry : subordinates.items()) {
+        const std::string manager = entry.key();
         state.knownUsers({ manager }, "crmCustomers.subordinates");
-        kept->subordinates[manager] = democrm::userIdsAt(crm["subordinates"], manager.c_str(), "crmCustomers.subordinates." + manager, state);
+        kept->subordinates[manager] = democrm::userIdsAt(subordinates, manager.c_str(), "crmCustomers.subordinates." + manager, state);
     }
     std::int64_t highest = 0;
     const Json& customers = requiredArray(crm, "customers", "crmCustomers");
