@@ -49,8 +49,8 @@ void fuzzCrmCustomers(std::string_view data)
     }
     const auto rows = contact.fields();
     fuzzCheck(rows && rows->size() >= 7, "a contact's form has its fixed rows");
-    CrmContact again(request);
-    fuzzCheck(again.contactName() == contact.contactName(), "the contact's name survives a round trip");
+    CrmContact contactAgain(request);
+    fuzzCheck(contactAgain.contactName() == contact.contactName(), "the contact's name survives a round trip");
 }
 
 [[maybe_unused]] const bool registeredCrmCustomers = registerFuzzTarget("crmcustomers", fuzzCrmCustomers);
