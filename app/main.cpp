@@ -19,6 +19,7 @@
 #include "SDK/NetClient/AppGlue.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "chat/ChatScreens.h"
+#include "crm/customers/CrmCustomerCallListController.h"
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
 #include "crm/statistics/charts/CrmChartSamplerController.h"
@@ -310,6 +311,7 @@ int main(int argc, char** argv)
     registerCrmFoundationScreens();
     CrmCustomerDic::installShellHooks();
     registerCrmStatisticsScreens();
+    registerCrmCustomerScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

@@ -92,6 +92,7 @@ void TestVC::registerInterface()
             { "网页应用", &TestVC::onWebApps },
             { "CRM 视图", &TestVC::onCrmViews },
             { "CRM 图表", &TestVC::onCrmCharts },
+            { "CRM 客户", &TestVC::onCrmCustomers },
             { "内存泄漏", &TestVC::onTestMemoryLeak },
             { "收起", &TestVC::hiddenTestView },
         };
@@ -256,6 +257,11 @@ void TestVC::onCrmViews()
             }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);
+}
+
+void TestVC::onCrmCustomers()
+{
+    openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerCallList, std::string(), "客户电话"));
 }
 
 void TestVC::onCrmCharts()

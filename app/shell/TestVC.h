@@ -51,6 +51,10 @@ public:
     // The four statistics charts with fixed, empty and negative figures.
     void onCrmCharts();
     static constexpr const char* kCrmChartSampler = "CrmChartSamplerController";
+    // The demo customers with their call buttons (until the customer list
+    // exists): the number sheet and the confirmation.
+    void onCrmCustomers();
+    static constexpr const char* kCrmCustomerCallList = "CrmCustomerCallListController";
     // Nothing to try yet (the platform sends no memory warnings).
     void onTestMemoryLeak() { }
     void testKaoqin() { }

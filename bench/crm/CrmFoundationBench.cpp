@@ -6,6 +6,7 @@
 //     copying its field dictionaries: goal at most 4 times the copy, and
 //     under 5 ms.
 #include "BenchGoal.h"
+#include "BenchTiming.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "crm/foundation/CrmBaseModel.h"
 #include "crm/foundation/forms/GNFormSection.h"
@@ -127,27 +128,6 @@ std::size_t copyDictionaries(const GNValue::List& rows)
     return copies.size();
 }
 
-// The thread's own processor time: on a shared machine the two sides of a
-// ratio then wait for nobody else.
-double threadMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double medianMs(const std::function<void()>& work, int runs)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const double start = threadMs();
-        work();
-        ms.push_back(threadMs() - start);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 void ParseCustomerList(benchmark::State& state)
 {
     for (auto _ : state)
@@ -187,8 +167,8 @@ int main(int argc, char** argv)
     listReplyText();
     if (readCustomers() != static_cast<std::size_t>(kCustomers * kFieldsPerCustomer))
         benchFailed("reading 1,000 customers", "not every custom value was read");
-    const double parse = medianMs([] { benchmark::DoNotOptimize(parseOnly()); }, 7);
-    const double read = medianMs([] { benchmark::DoNotOptimize(readCustomers()); }, 7);
+    const double parse = medianThreadMs([] { benchmark::DoNotOptimize(parseOnly()); }, 7);
+    const double read = medianThreadMs([] { benchmark::DoNotOptimize(readCustomers()); }, 7);
     reportGoal("reading 1,000 customers with 50 custom fields each, times parsing the same text", read / parse, 3, "x");
 
     auto record = wideRecord();
@@ -197,8 +177,8 @@ int main(int argc, char** argv)
     const auto rows = *record->fields();
     // The rows of one build take microseconds: time a batch and divide.
     constexpr int kBatch = 50;
-    const double sections = medianMs([&] { for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(buildSections(record)); }, 7) / kBatch;
-    const double copies = medianMs([&] { for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(copyDictionaries(rows)); }, 7) / kBatch;
+    const double sections = medianThreadMs([&] { for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(buildSections(record)); }, 7) / kBatch;
+    const double copies = medianThreadMs([&] { for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(copyDictionaries(rows)); }, 7) / kBatch;
     reportGoal("fields and sections of a 300-field record, times copying its dictionaries", sections / copies, 4, "x");
     reportGoal("fields and sections of a 300-field record", sections, 5, "ms");
 

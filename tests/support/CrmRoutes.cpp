@@ -13,6 +13,7 @@ struct CrmRoutes::Table {
     using Key = std::pair<std::string, std::string>;
     std::map<Key, FakeRestReply> standing;
     std::map<Key, FakeRestReply> once;
+    std::map<Key, Answer> answers;
     std::vector<Sent> sent;
     std::deque<Json> uploads;
     int uploadCount = 0;
@@ -67,13 +68,15 @@ CrmRoutes::CrmRoutes(FakeRestService& service)
         Sent sent { request.method, path, {}, request.body };
         for (const auto& [k, v] : request.queryPairs)
             sent.query.emplace(k, v);
-        table->sent.push_back(std::move(sent));
+        table->sent.push_back(sent);
         const Table::Key key { request.method, path };
         if (auto once = table->once.find(key); once != table->once.end()) {
             FakeRestReply reply = once->second;
             table->once.erase(once);
             return reply;
         }
+        if (auto answer = table->answers.find(key); answer != table->answers.end())
+            return answer->second(sent);
         if (auto standing = table->standing.find(key); standing != table->standing.end())
             return standing->second;
         return FakeRestReply::text("not found", 404);
@@ -113,6 +116,21 @@ std::shared_ptr<FakeRestGate> CrmRoutes::hold(const std::string& method, const s
 void CrmRoutes::neverAnswer(const std::string& method, const std::string& path)
 {
     reply(method, path, FakeRestReply::never());
+}
+
+void CrmRoutes::answer(const std::string& method, const std::string& path, Answer answer)
+{
+    std::lock_guard lock(table_->mutex);
+    table_->answers[{ method, path }] = std::move(answer);
+}
+
+std::vector<Json> CrmRoutes::bodiesSentTo(const std::string& method, const std::string& path) const
+{
+    std::vector<Json> bodies;
+    for (const auto& s : sent())
+        if (s.method == method && s.path == path)
+            bodies.push_back(s.body());
+    return bodies;
 }
 
 std::vector<CrmRoutes::Sent> CrmRoutes::sent() const

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +31,13 @@ public:
     // The route's next request is never answered.
     void neverAnswer(const std::string& method, const std::string& path);
 
+    struct Sent;
+    // A standing route whose reply depends on the request (a page of a
+    // list, a search); a one-time reply of the same route comes first. It
+    // runs under the routes' lock: it must not call them.
+    using Answer = std::function<FakeRestReply(const Sent& request)>;
+    void answer(const std::string& method, const std::string& path, Answer answer);
+
     struct Sent {
         std::string method;
         std::string path;
@@ -39,6 +47,8 @@ public:
         Json body() const;
     };
     std::vector<Sent> sent() const;
+    // The bodies sent to one route, in order, as JSON.
+    std::vector<Json> bodiesSentTo(const std::string& method, const std::string& path) const;
 
     // --- Picture uploads ---
     // The data of the next uploads, in order (then P<n> again).

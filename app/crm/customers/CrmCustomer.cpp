@@ -229,13 +229,6 @@ std::shared_ptr<CrmBaseModel> CrmCustomer::makeEmpty() const
     return std::shared_ptr<CrmCustomer>(new CrmCustomer(NoDefaults {}));
 }
 
-std::shared_ptr<CrmBaseModel> CrmCustomer::copyWithZone() const
-{
-    auto copied = makeEmpty();
-    copied->copy(*this);
-    return copied;
-}
-
 void CrmCustomer::copy(const CrmBaseModel& other)
 {
     CrmBaseModel::copy(other);

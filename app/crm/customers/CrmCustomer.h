@@ -35,7 +35,6 @@ public:
     std::vector<std::pair<std::string, std::string>> propertyDic() const override { return { { "ownerName", "ownerInfo/fullname" } }; }
     // The request object of "customer/create" and "customer/%@/update".
     Json toSearchParam(CrmParamFailure* failure = nullptr) const override;
-    std::shared_ptr<CrmBaseModel> copyWithZone() const override;
     void copy(const CrmBaseModel& other) override;
 
     // --- GNForm ---

@@ -14,13 +14,15 @@
 #include "crm/customers/CrmContact.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerSearchParam.h"
+#include "crm/customers/CrmRequestParts.h"
 #include "crm/foundation/CrmCustomField.h"
 #include "crm/foundation/CrmUtil.h"
 #include "crm/sales/CrmComment.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/net/QueryEncoding.h"
 #include "store/LocalCache.h"
+
+using namespace crmrequest;
 
 namespace {
 
@@ -34,23 +36,6 @@ DictionaryState& dictionaryState()
 {
     static DictionaryState state;
     return state;
-}
-
-// An id as a path segment: only an integer of 0 or more is ever sent.
-std::optional<std::string> idSegment(std::optional<std::int64_t> id)
-{
-    if (!id || *id < 0)
-        return std::nullopt;
-    return std::to_string(*id);
-}
-
-// Ends a request that was never sent, on the next turn of the loop as a
-// reply would.
-void refuse(CrmFailureBlock failure)
-{
-    if (!failure)
-        return;
-    platform::RunLoop::main().post([failure = std::move(failure)] { failure(CrmCustomerDic::kRequestFailed, ""); });
 }
 
 // The integer value of a stored version: a number, or a text of digits; 0
@@ -86,18 +71,12 @@ std::vector<std::shared_ptr<CrmCustomer>> customersAt(const Json& reply, std::st
 // nothing when the reply holds no data object.
 std::shared_ptr<CrmCustomer> customerOfReply(const Json& reply, Json* merged)
 {
-    auto data = reply.find("data");
-    if (data == reply.end() || !data->is_object())
+    auto m = mergedItem(reply);
+    if (!m)
         return nullptr;
-    Json m = *data;
-    if (auto item = m.find("item"); item != m.end() && item->is_object()) {
-        const Json members = *item;
-        for (const auto& [k, v] : members.items())
-            m[k] = v;
-    }
     if (merged)
-        *merged = m;
-    return std::make_shared<CrmCustomer>(m);
+        *merged = *m;
+    return std::make_shared<CrmCustomer>(*m);
 }
 
 void detailRequest(const std::string& path, bool checkAccess, CrmCustomerDic::CustomerBlock success,
@@ -258,18 +237,20 @@ void CrmCustomerDic::customerForDetailViewWithObjectIdFromRemote(std::optional<s
 bool CrmCustomerDic::customerForDetailViewWithCustomerIdFromRemote(const std::string& customerId,
     std::function<void(const CrmCustomer& customer)> success, std::function<void(const std::string& message)> error)
 {
-    if (customerId.empty())
+    // Only the digits of an id go into the path: any other text names no
+    // customer and asks nothing.
+    std::int64_t id = -1;
+    const auto read = std::from_chars(customerId.data(), customerId.data() + customerId.size(), id);
+    if (customerId.empty() || read.ec != std::errc() || read.ptr != customerId.data() + customerId.size() || id < 0)
         return false;
-    apiRequest("customer/" + platform::percentEncode(customerId), ApiRequestMethod::GET, Json::object(),
-        [success = std::move(success), error = std::move(error)](const Json& data,
-            const std::optional<std::string>& message, const std::optional<std::string>&) {
-            if (!message && isDictionary(data)) {
-                if (success)
-                    success(CrmCustomer(data));
-                return;
-            }
+    detailRequest("customer/" + std::to_string(id), true,
+        [success = std::move(success)](const std::shared_ptr<CrmCustomer>& customer) {
+            if (success && customer)
+                success(*customer);
+        },
+        [error = std::move(error)](const std::string& message, const std::string&) {
             if (error)
-                error(message && !message->empty() ? *message : std::string("客户信息读取失败"));
+                error(message.empty() ? std::string("客户信息读取失败") : message);
         });
     return true;
 }
@@ -348,10 +329,16 @@ void CrmCustomerDic::contactsForCustomerIdFromRemote(std::optional<std::int64_t>
         [success = std::move(success)](const Json& reply) {
             if (!success)
                 return;
+            const std::vector<std::string> codes = operationCodes(reply);
+            // Each contact gets the list's operations, as the list grants them.
             std::vector<std::shared_ptr<CrmContact>> contacts;
-            for (const auto& item : jsonArrayAtPath(reply, "data/items"))
-                if (item.is_object())
-                    contacts.push_back(std::make_shared<CrmContact>(item));
+            for (const auto& item : jsonArrayAtPath(reply, "data/items")) {
+                if (!item.is_object())
+                    continue;
+                auto contact = std::make_shared<CrmContact>(item);
+                contact->setOperations(codes);
+                contacts.push_back(std::move(contact));
+            }
             success(contacts, jsonArrayAtPath(reply, "data/operations"));
         },
         std::move(failure));
@@ -404,11 +391,13 @@ void CrmCustomerDic::commentsForCustomerIdFromRemote(std::optional<std::int64_t>
         [customer, success = std::move(success)](const Json& reply) {
             // The cache keeps the last page fetched, whichever it was.
             LocalCache::instance().removeCrmCommentForCustomerId(customer);
+            const std::vector<std::string> operations = operationCodes(reply);
             std::vector<std::shared_ptr<CrmComment>> comments;
             for (const auto& item : jsonArrayAtPath(reply, "data/items")) {
                 if (!item.is_object())
                     continue;
                 auto comment = std::make_shared<CrmComment>(item);
+                comment->setOperations(operations);
                 saveCommentToLoacl(comment, item.dump());
                 comments.push_back(std::move(comment));
             }

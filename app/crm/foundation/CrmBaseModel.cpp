@@ -141,11 +141,10 @@ void CrmBaseModel::setValueForUndefinedKey(const std::string& key, const GNValue
 
 std::shared_ptr<CrmBaseModel> CrmBaseModel::copyWithZone() const
 {
-    auto copy = makeEmpty();
-    copy->operations_ = operations_;
-    copy->customFields_ = customFields_;
-    copy->customFieldValues_ = customFieldValues_;
-    return copy;
+    // The receiver's class makes the record and takes over what it knows.
+    auto copied = makeEmpty();
+    copied->copy(*this);
+    return copied;
 }
 
 void CrmBaseModel::copy(const CrmBaseModel& other)

@@ -55,10 +55,11 @@ public:
     // False at the first custom value that may not be saved.
     bool validateCustomFieldValue() const;
 
-    // A new record of the same class with copies of the lists (the
-    // definitions and values in them shared). Subclasses extend it.
+    // A new record of the same class (makeEmpty) that took over this one
+    // (copy): copies of the lists, the definitions and values in them shared.
     virtual std::shared_ptr<CrmBaseModel> copyWithZone() const;
-    // Takes over another record's operations, definitions and values.
+    // Takes over another record's operations, definitions and values;
+    // subclasses extend it with their own fields.
     virtual void copy(const CrmBaseModel& other);
 
     // The request dictionary: "customValueList" when any custom value is set.

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/Json.h"
 
@@ -10,8 +12,8 @@
 class CrmComment {
 public:
     CrmComment() = default;
-    // Reads "id", "customerId" and "createdAt" (milliseconds since 1970, the
-    // remainder dropped; absent gives 1970).
+    // Reads "id", "customerId", "createdAt" (milliseconds since 1970, the
+    // remainder dropped; absent gives 1970) and its own "operations".
     explicit CrmComment(const Json& dict);
 
     const std::optional<std::int64_t>& commentId() const { return commentId_; }
@@ -21,9 +23,16 @@ public:
     // Whole seconds since 1970.
     double createDate() const { return createDate_; }
     void setCreateDate(double v) { createDate_ = v; }
+    // The codes the server grants on the follow-up ("COMMENT_ACCESS", ...):
+    // a feed gives every entry the page's list; one read from the cache has
+    // only what its own object held.
+    const std::vector<std::string>& operations() const { return operations_; }
+    void setOperations(std::vector<std::string> v) { operations_ = std::move(v); }
+    bool hasAuthorization(const std::string& code) const;
 
 private:
     std::optional<std::int64_t> commentId_;
     std::optional<std::int64_t> customerId_;
     double createDate_ = 0;
+    std::vector<std::string> operations_;
 };

@@ -19,6 +19,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "store/LocalCache.h"
+#include "support/CrmCustomerWorld.h"
 #include "support/CrmRoutes.h"
 #include "support/FakeRestService.h"
 
@@ -191,6 +192,7 @@ TEST_F(CrmCustomerDicTest, EveryRequestGoesToItsPathWithItsBody)
     CrmCustomerDic::contactsForCustomerIdFromRemote(12, [&](const auto& contacts, const Json& operations) {
         EXPECT_EQ(contacts.size(), 1u);
         EXPECT_EQ(operations, Json({ "CONTACT_EDIT" }));
+        EXPECT_TRUE(contacts[0]->hasAuthorization("CONTACT_EDIT")) << "each contact gets the list's operations";
         ++done;
     }, none.failure());
     CrmCustomerDic::phonesForCustomer(12, [&](const std::string& phone, const Json& contacts) {
@@ -312,19 +314,61 @@ TEST_F(CrmCustomerDicTest, TheFollowUpCacheKeepsOnlyTheLastPage)
         Json items = Json::array();
         for (int i = first; i < first + 2; ++i)
             items.push_back({ { "id", i }, { "customerId", 12 }, { "content", "跟进" + std::to_string(i) } });
-        return CrmRoutes::success({ { "items", items }, { "operations", Json::array() } });
+        return CrmRoutes::success({ { "items", items }, { "operations", { "COMMENT_CREATE" } } });
     };
     for (int first : { 1, 21 }) {
         crm.reply("GET", "followup/feed/customer/12", page(first));
         std::size_t got = 0;
-        CrmCustomerDic::commentsForCustomerIdFromRemote(12, first - 1, 20, [&](const auto& list) { got = list.size(); }, nullptr);
+        CrmCustomerDic::commentsForCustomerIdFromRemote(12, first - 1, 20, [&](const auto& list) {
+            for (const auto& comment : list)
+                EXPECT_TRUE(comment->hasAuthorization("COMMENT_CREATE")) << "each gets the page's operations";
+            got = list.size();
+        }, nullptr);
         ASSERT_TRUE(testsupport::runUntil([&] { return got == 2; }));
     }
     auto cached = CrmCustomerDic::commentsForCustomerIdFromLocal(12, 0, 50);
     ASSERT_EQ(cached.size(), 2u);
-    for (const auto& c : cached)
+    for (const auto& c : cached) {
         EXPECT_GE(c->commentId().value_or(0), 21);
+        EXPECT_TRUE(c->operations().empty()) << "a cached follow-up has only what its own object held";
+    }
     LocalCache::instance().closeDB();
+}
+
+TEST_F(CrmCustomerDicTest, TwoHundredThousandCustomersPageToTheirEnd)
+{
+    constexpr std::size_t kCount = 200000;
+    testsupport::CrmCustomerWorld::serve(crm, kCount);
+    struct Case {
+        std::int64_t mode;
+        std::int64_t offset;
+        std::optional<std::string> term;
+        std::vector<std::int64_t> ids;
+    } cases[] = {
+        { 5, kCount - 3, std::nullopt, { 299997, 299998, 299999 } },
+        { 5, kCount, std::nullopt, {} },
+        { 1, 66665, std::nullopt, { 299995, 299998 } },  // every third is the user's own
+        { 4, 0, std::string("客户29999"), { 299991, 299994, 299997 } },  // subordinates' named so
+    };
+    for (const auto& c : cases) {
+        CrmCustomerSearchParam param;
+        param.searchMode = c.mode;
+        param.offset = c.offset;
+        param.searchString = c.term;
+        std::optional<std::vector<std::int64_t>> ids;
+        CrmCustomerDic::customersForParam(param, [&](const auto& customers) {
+            ids.emplace();
+            for (const auto& customer : customers)
+                ids->push_back(customer->customerId().value_or(0));
+        }, nullptr);
+        ASSERT_TRUE(testsupport::runUntil([&] { return ids.has_value(); })) << c.offset;
+        EXPECT_EQ(*ids, c.ids) << c.mode << " " << c.offset;
+    }
+    // What the searches were sent, as the recorder keeps it.
+    const auto bodies = crm.bodiesSentTo("POST", "customer/search/all");
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[1]["offset"], kCount);
+    EXPECT_EQ(bodies[1]["limit"], 20);
 }
 
 TEST(CrmCustomerSearchParamTest, SearchDictionariesAndCopies)

@@ -1,0 +1,101 @@
+// A page of the customer list as the app reads it: 20 customers, each with
+// 50 custom fields (definitions and values), from the reply's text to
+// customer records whose status, source, category and level are named from
+// the customer dictionary, against parsing the same text into JSON alone.
+// Goal: at most 3 times the parse.
+#include "BenchGoal.h"
+#include "BenchTiming.h"
+#include "SDK/NetClient/JsonAccess.h"
+#include "crm/customers/CrmCustomer.h"
+#include "support/CrmCustomerWorld.h"
+#include "support/TestHome.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kPage = 20;
+constexpr std::size_t kFields = 50;
+// A page takes well under a millisecond: each timing is of a batch.
+constexpr int kBatch = 40;
+
+const std::string& pageText()
+{
+    static const std::string text = testsupport::CrmCustomerWorld::listReplyText(kPage, kFields, 1000);
+    return text;
+}
+
+std::size_t parseOnly()
+{
+    const Json reply = Json::parse(pageText());
+    return reply["data"]["items"].size();
+}
+
+// Records as the customer list makes them, with the names of their codes.
+std::size_t readPage()
+{
+    const Json reply = Json::parse(pageText());
+    std::vector<std::shared_ptr<CrmCustomer>> customers;
+    for (const auto& item : jsonArrayAtPath(reply, "data/items"))
+        if (item.is_object())
+            customers.push_back(std::make_shared<CrmCustomer>(item));
+    std::size_t named = 0;
+    for (const auto& c : customers)
+        named += !c->statusName().empty() && !c->levelName().empty() ? c->customFieldValues().size() : 0;
+    return named;
+}
+
+// A batch of pages, per page.
+double medianPageMs(const std::function<void()>& work, int runs)
+{
+    return medianThreadMs([&] {
+        for (int b = 0; b < kBatch; ++b)
+            work();
+    }, runs) / kBatch;
+}
+
+void ParseCustomerPage(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseOnly());
+}
+
+void ReadCustomerPage(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readPage());
+}
+
+} // namespace
+
+BENCHMARK(ParseCustomerPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadCustomerPage)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    testsupport::TempHome home;
+    // The dictionary as the customer dictionary holds it once loaded.
+    const Json dictionary = testsupport::CrmCustomerWorld::dictionary();
+    CrmCustomer::dictionaryHook() = [dictionary] { return dictionary; };
+    pageText();
+    if (readPage() != kPage * kFields)
+        benchFailed("a page of 20 customers", "not every customer was named and read whole");
+    const double parse = medianPageMs([] { benchmark::DoNotOptimize(parseOnly()); }, 9);
+    const double read = medianPageMs([] { benchmark::DoNotOptimize(readPage()); }, 9);
+    reportGoal("a page of 20 customers with 50 custom fields to named records, times parsing the same text", read / parse,
+               3, "x");
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CrmCustomer::dictionaryHook() = nullptr;
+    return 0;
+}
