@@ -51,6 +51,11 @@ public:
     // The four statistics charts with fixed, empty and negative figures.
     void onCrmCharts();
     static constexpr const char* kCrmChartSampler = "CrmChartSamplerController";
+    // The customer list (mine, bool true; the subordinates', false) and the
+    // CRM settings, until the CRM home opens them.
+    void onCrmCustomers();
+    static constexpr const char* kCrmCustomerList = "CrmCustomerViewController";
+    static constexpr const char* kCrmSettings = "CrmSettingViewController";
     // Nothing to try yet (the platform sends no memory warnings).
     void onTestMemoryLeak() { }
     void testKaoqin() { }

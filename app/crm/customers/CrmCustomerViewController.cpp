@@ -56,6 +56,9 @@ void registerCrmCustomerScreens()
         [](platform::Responder*) -> std::shared_ptr<platform::Responder> {
             return std::make_shared<CrmSettingViewController>();
         });
+    ScreenFactoryRegistry::registerFactory<std::string>(CrmSettingViewController::kInterfaceName, [](const std::string&) {
+        return std::make_shared<CrmSettingViewController>();
+    });
     ScreenFactoryRegistry::registerFactory<bool>("CrmCustomerViewController", [](const bool& mine) {
         auto screen = std::make_shared<CrmCustomerViewController>();
         screen->setIsMyCustomer(mine);

@@ -94,15 +94,6 @@ void CrmSlideSwitchView::selectNameButton(platform::Button& button)
         });
 }
 
-void CrmSlideSwitchView::adjustScrollViewContentX(platform::Button& button)
-{
-    const auto frame = button.frame();
-    if (frame.x() - topScrollView_->contentOffset().x > bounds().width() - frame.width())
-        topScrollView_->setContentOffset({ frame.x() - (topScrollView_->bounds().width() - frame.width()), 0 }, true);
-    if (frame.x() - topScrollView_->contentOffset().x < 0)
-        topScrollView_->setContentOffset({ frame.x(), 0 }, true);
-}
-
 void CrmSlideSwitchView::addMiddleLine(double x)
 {
     auto line = std::make_shared<platform::View>(platform::Rect(x, 15, 1, 14));

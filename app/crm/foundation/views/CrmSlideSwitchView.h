@@ -18,7 +18,6 @@ public:
 protected:
     void createNameButtons() override;
     void selectNameButton(platform::Button& button) override;
-    void adjustScrollViewContentX(platform::Button& button) override;
 
 private:
     int defaultTopButtonWidth_ = 0;
