@@ -92,7 +92,6 @@ void TestVC::registerInterface()
             { "网页应用", &TestVC::onWebApps },
             { "CRM 视图", &TestVC::onCrmViews },
             { "CRM 图表", &TestVC::onCrmCharts },
-            { "CRM 客户", &TestVC::onCrmCustomers },
             { "内存泄漏", &TestVC::onTestMemoryLeak },
             { "收起", &TestVC::hiddenTestView },
         };
@@ -255,6 +254,17 @@ void TestVC::onCrmViews()
                 if (auto self = weak.lock())
                     self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmViewsPreview, name, name));
             }));
+    // The customer lists and the settings, until the CRM home opens them.
+    for (const char* choice : { "我的客户", "我下属的客户" })
+        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
+            [weak, mine = std::string(choice) == "我的客户", name = std::string(choice)](platform::AlertAction&) {
+                if (auto self = weak.lock())
+                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerList, mine, name));
+            }));
+    sheet->addAction(platform::AlertAction::create("CRM 设置", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+        if (auto self = weak.lock())
+            self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmSettings, std::string(), "设置"));
+    }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);
 }
@@ -269,24 +279,6 @@ void TestVC::onCrmCharts()
                 if (auto self = weak.lock())
                     self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmChartSampler, name, name));
             }));
-    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
-    presentViewController(sheet, true);
-}
-
-void TestVC::onCrmCustomers()
-{
-    std::weak_ptr<TestVC> weak = std::static_pointer_cast<TestVC>(shared_from_this());
-    auto sheet = platform::AlertController::create("CRM 客户", {}, platform::AlertControllerStyle::ActionSheet);
-    for (const char* choice : { "我的客户", "我下属的客户" })
-        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
-            [weak, mine = std::string(choice) == "我的客户", name = std::string(choice)](platform::AlertAction&) {
-                if (auto self = weak.lock())
-                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerList, mine, name));
-            }));
-    sheet->addAction(platform::AlertAction::create("CRM 设置", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
-        if (auto self = weak.lock())
-            self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmSettings, std::string(), "设置"));
-    }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);
 }

@@ -52,8 +52,7 @@ public:
     void onCrmCharts();
     static constexpr const char* kCrmChartSampler = "CrmChartSamplerController";
     // The customer list (mine, bool true; the subordinates', false) and the
-    // CRM settings, until the CRM home opens them.
-    void onCrmCustomers();
+    // CRM settings are on the "CRM 视图" sheet too.
     static constexpr const char* kCrmCustomerList = "CrmCustomerViewController";
     static constexpr const char* kCrmSettings = "CrmSettingViewController";
     // Nothing to try yet (the platform sends no memory warnings).
