@@ -21,6 +21,7 @@
 #include "chat/ChatScreens.h"
 #include "crm/customers/CrmCustomerCallListController.h"
 #include "crm/customers/CrmCustomerDic.h"
+#include "crm/customers/CrmCustomerViewController.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
 #include "crm/statistics/charts/CrmChartSamplerController.h"
 #include "contacts/ContactsScreens.h"
@@ -309,6 +310,7 @@ int main(int argc, char** argv)
     registerTreasureScreens();
     registerSearchScreens();
     registerCrmFoundationScreens();
+    registerCrmCustomerScreens();
     CrmCustomerDic::installShellHooks();
     registerCrmStatisticsScreens();
     registerCrmCustomerScreens();

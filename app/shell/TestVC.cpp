@@ -255,6 +255,17 @@ void TestVC::onCrmViews()
                 if (auto self = weak.lock())
                     self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmViewsPreview, name, name));
             }));
+    // The customer lists and the settings, until the CRM home opens them.
+    for (const char* choice : { "我的客户", "我下属的客户" })
+        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
+            [weak, mine = std::string(choice) == "我的客户", name = std::string(choice)](platform::AlertAction&) {
+                if (auto self = weak.lock())
+                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerList, mine, name));
+            }));
+    sheet->addAction(platform::AlertAction::create("CRM 设置", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+        if (auto self = weak.lock())
+            self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmSettings, std::string(), "设置"));
+    }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);
 }

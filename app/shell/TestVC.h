@@ -55,6 +55,10 @@ public:
     // exists): the number sheet and the confirmation.
     void onCrmCustomers();
     static constexpr const char* kCrmCustomerCallList = "CrmCustomerCallListController";
+    // The customer list (mine, bool true; the subordinates', false) and the
+    // CRM settings are on the "CRM 视图" sheet too.
+    static constexpr const char* kCrmCustomerList = "CrmCustomerViewController";
+    static constexpr const char* kCrmSettings = "CrmSettingViewController";
     // Nothing to try yet (the platform sends no memory warnings).
     void onTestMemoryLeak() { }
     void testKaoqin() { }

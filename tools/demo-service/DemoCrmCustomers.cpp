@@ -534,6 +534,46 @@ void addContactRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     }));
 }
 
+// The open seas: the list, moving a customer of the viewer's into one, and
+// the customers of one sea or of all.
+void addOpenSeaRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    routes.add("GET", "opensea", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall&) {
+        return demoOk({ { "items", crm.openseas } });
+    }));
+    routes.add("POST", "opensea/customer/put", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto customerId = c.body.is_object() ? wholeNumber(c.body.value("customerId", Json())) : std::nullopt;
+        const auto seaId = c.body.is_object() ? wholeNumber(c.body.value("openseaId", Json())) : std::nullopt;
+        auto it = customerId ? crm.customers.find(*customerId) : crm.customers.end();
+        if (it == crm.customers.end())
+            return refused(kNoCustomer, "40012");
+        if (!grants(crm.operationsFor(it->second, c.userId), "CUSTOMER_PUT_OPENSEA"))
+            return refused("您不是客户负责人，您无权限将此客户放入公海", "40003");
+        const std::string sea = seaId ? std::to_string(*seaId) : std::string();
+        if (sea.empty() || crm.openseaName(sea).empty())
+            return refused("公海不存在");
+        // In the sea the customer is no one's: it leaves every list.
+        it->second.owner.clear();
+        it->second.joint.clear();
+        it->second.openseaId = sea;
+        it->second.json["updatedAt"] = nowMs();
+        return demoOk(Json::object());
+    }));
+    routes.add("POST", "opensea/customer/grouplist", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        const Json ids = c.body.is_object() ? c.body.value("ids", Json::array()) : Json::array();
+        const std::string term = c.body.is_object() ? c.body.value("item", std::string()) : std::string();
+        std::vector<const Customer*> list;
+        for (const auto& [id, customer] : crm.customers)
+            if (!customer.openseaId.empty() && sameIds(ids, customer.openseaId) && (term.empty() || nameHas(customer.json, term)))
+                list.push_back(&customer);
+        sortCustomers(list, c.body);
+        std::vector<Json> rows;
+        for (const auto* customer : list)
+            rows.push_back(crm.customerJson(*customer, c.userId));
+        return demoOk({ { "items", pageOf(rows, c.body) }, { "total", rows.size() } });
+    }));
+}
+
 void addSalesLeadRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 {
     routes.add("POST", "clue", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
@@ -863,4 +903,5 @@ void addCrmCustomersRoutes(DemoRouteTable& routes, const DemoServiceHooks& servi
     democrm::addCustomerRoutes(routes, service);
     democrm::addContactRoutes(routes, service);
     democrm::addSalesLeadRoutes(routes, service);
+    democrm::addOpenSeaRoutes(routes, service);
 }
