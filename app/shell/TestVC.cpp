@@ -92,6 +92,7 @@ void TestVC::registerInterface()
             { "网页应用", &TestVC::onWebApps },
             { "CRM 视图", &TestVC::onCrmViews },
             { "CRM 图表", &TestVC::onCrmCharts },
+            { "CRM 表单", &TestVC::onCrmForms },
             { "内存泄漏", &TestVC::onTestMemoryLeak },
             { "收起", &TestVC::hiddenTestView },
         };
@@ -267,6 +268,25 @@ void TestVC::onCrmCharts()
             [weak, name = std::string(choice)](platform::AlertAction&) {
                 if (auto self = weak.lock())
                     self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmChartSampler, name, name));
+            }));
+    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
+    presentViewController(sheet, true);
+}
+
+void TestVC::onCrmForms()
+{
+    std::weak_ptr<TestVC> weak = std::static_pointer_cast<TestVC>(shared_from_this());
+    auto sheet = platform::AlertController::create("CRM 表单", {}, platform::AlertControllerStyle::ActionSheet);
+    sheet->addAction(platform::AlertAction::create("全部表单行", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+        if (auto self = weak.lock())
+            self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmFormSample, std::string(), "全部表单行"));
+    }));
+    // The demo customer's form: new (style 0), editable (1) and read-only (2).
+    for (const char* choice : { "新建", "编辑", "查看" })
+        sheet->addAction(platform::AlertAction::create(std::string("客户") + choice, platform::AlertActionStyle::Default,
+            [weak, name = std::string(choice)](platform::AlertAction&) {
+                if (auto self = weak.lock())
+                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerFormDemo, name, name));
             }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);

@@ -50,6 +50,10 @@ public:
     static constexpr const char* kCrmViewsPreview = "CrmFoundationPreviewController";
     // The four statistics charts with fixed, empty and negative figures.
     void onCrmCharts();
+    // The form samples: every cell kind, the demo customer in each style.
+    void onCrmForms();
+    static constexpr const char* kCrmFormSample = "CrmFormSampleController";
+    static constexpr const char* kCrmCustomerFormDemo = "CrmCustomerFormDemoController";
     static constexpr const char* kCrmChartSampler = "CrmChartSamplerController";
     // Nothing to try yet (the platform sends no memory warnings).
     void onTestMemoryLeak() { }
