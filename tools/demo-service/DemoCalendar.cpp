@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "DemoCrmCustomers.h"
 #include "DemoRoutes.h"
 #include "DemoWorldState.h"
 
@@ -69,14 +70,6 @@ std::unique_ptr<DemoCalendar> DemoCalendar::fromSeed(const Json& seed, std::int6
     if (!seed.is_object() || !seed.contains("events") || !seed["events"].is_array()) {
         error = "needs a list \"events\"";
         return nullptr;
-    }
-    for (const auto& customer : seed.value("customers", Json::array())) {
-        const std::string id = demoworld::textOf(customer, "id");
-        if (id.empty() || demoworld::textOf(customer, "name").empty()) {
-            error = "calendar.customers: each needs an \"id\" and a \"name\"";
-            return nullptr;
-        }
-        calendar->customers_[id] = customer;
     }
     std::set<std::string> ids;
     const Json& events = seed["events"];
@@ -202,8 +195,8 @@ Json DemoCalendar::eventJson(const Event& event, const std::string& userId) cons
     json["attachments"] = std::move(pictures);
     json["newAttachments"] = event.files;
     json["associateCustomer"] = Json::object();
-    if (const auto found = customers_.find(event.customerId); !event.customerId.empty() && found != customers_.end())
-        json["associateCustomer"] = { { "id", event.customerId }, { "name", found->second.value("name", std::string()) } };
+    if (const auto name = knownCustomer(event.customerId))
+        json["associateCustomer"] = { { "id", event.customerId }, { "name", *name } };
     return json;
 }
 
@@ -211,7 +204,7 @@ bool DemoCalendar::attach(const std::string& eventId, std::vector<std::string> p
     const std::string& customerId)
 {
     std::lock_guard guard(lock_);
-    if (!customerId.empty() && !customers_.count(customerId))
+    if (!customerId.empty() && !knownCustomer(customerId))
         return false;
     for (auto& event : events_) {
         if (event.id != eventId)
@@ -287,7 +280,7 @@ void DemoCalendar::readBody(Event& event, const Json& body)
         if (file.is_object() && !demoworld::textOf(file, "id").empty())
             event.files.push_back(file);
     event.customerId = body.contains("associateCustomer") ? demoworld::textOf(body["associateCustomer"], "id") : "";
-    if (!event.customerId.empty() && !customers_.count(event.customerId))
+    if (!knownCustomer(event.customerId))
         event.customerId.clear();
 }
 
@@ -351,13 +344,11 @@ DemoCalendar::Answer DemoCalendar::answerInvitation(const std::string& userId, c
     return calendarGone();
 }
 
-DemoCalendar::Answer DemoCalendar::customer(const std::string& customerId)
+std::optional<std::string> DemoCalendar::knownCustomer(const std::string& customerId) const
 {
-    std::lock_guard guard(lock_);
-    const auto found = customers_.find(customerId);
-    if (found == customers_.end())
-        return { "40012", "客户不存在", nullptr };
-    return { "0", "", found->second };
+    if (customerId.empty() || !customerName_)
+        return std::nullopt;
+    return customerName_(customerId);
 }
 
 DemoCalendar::Answer DemoCalendar::invitees(const std::string& userId, const std::string& eventId)
@@ -525,6 +516,19 @@ void readCalendarSeed(demoworld::Seed& seed, DemoWorld::State& state)
         error);
     if (!calendar)
         demoworld::fail("calendar", error);
+    // Events link to the CRM's customers, whose seed is read first.
+    if (const auto crm = state.crmCustomers)
+        calendar->setCustomerName([crm](const std::string& id) -> std::optional<std::string> {
+            char* end = nullptr;
+            const long long n = std::strtoll(id.c_str(), &end, 10);
+            if (id.empty() || *end != '\0' || n <= 0)
+                return std::nullopt;
+            std::lock_guard lock(crm->mutex);
+            const auto* customer = crm->customer(n);
+            if (!customer)
+                return std::nullopt;
+            return customer->json.value("name", std::string());
+        });
     const Json& events = seed.json["calendar"]["events"];
     for (std::size_t i = 0; i < events.size(); ++i) {
         const Json& item = events[i];
@@ -619,9 +623,6 @@ void addCalendarRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     }));
     routes.add("PUT", "schedule/*/invite/refuse", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
         return calendar.answerInvitation(c.userId, c.segments[0], false);
-    }));
-    routes.add("GET", "customer/*", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
-        return calendar.customer(c.segments[0]);
     }));
     routes.add("GET", "schedule/*/invite", calendarRoute(service, [](DemoCalendar& calendar, const DemoCall& c) {
         return calendar.invitees(c.userId, c.segments[0]);

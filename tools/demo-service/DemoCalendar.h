@@ -53,9 +53,11 @@ public:
     // covers, each with the ids of who is busy then ("busyQuarterMap").
     Answer busyQuarters(const std::vector<std::string>& userIds, std::int64_t startMs, std::int64_t endMs);
 
-    // GET "customer/<id>": one of the customers that events link to
-    // ("customers" of the calendar's seed).
-    Answer customer(const std::string& customerId);
+    // The name of a customer of the CRM (DemoCrmCustomers.h) that events
+    // may link to; none for no such customer. Set before the seed's
+    // events are attached; without it events link to no customer.
+    using CustomerName = std::function<std::optional<std::string>(const std::string& customerId)>;
+    void setCustomerName(CustomerName customerName) { customerName_ = std::move(customerName); }
 
     std::size_t eventCount();
     // Where the service serves the world's files ("<api>/files/"): the
@@ -95,13 +97,14 @@ private:
     // sign-in too.
     void placeForUser(const std::string& userId, bool freshDevice);
     void readBody(Event& event, const Json& body);
+    std::optional<std::string> knownCustomer(const std::string& customerId) const;
     std::int64_t nextChange();
 
     std::mutex lock_;
     NameOf nameOf_;
     std::vector<Event> events_;
     std::set<std::string> deleted_;
-    std::map<std::string, Json> customers_;
+    CustomerName customerName_;
     std::set<std::string> signedIn_;
     int nextId_ = 1;
     std::int64_t lastChangeMs_ = 0;

@@ -5,6 +5,7 @@
 #include "DemoAttendance.h"
 #include "DemoAttendanceOutdoor.h"
 #include "DemoChat.h"
+#include "DemoCrmCustomers.h"
 #include "DemoDirectory.h"
 #include "DemoFeed.h"
 #include "DemoFiles.h"
@@ -42,6 +43,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
         { "projects", readProjectsSeed, addProjectsRoutes },
         { "my tasks", readTasksSeed, addTasksRoutes },
         { "remind", readRemindSeed, addRemindRoutes },
+        { "crm customers", readCrmCustomersSeed, addCrmCustomersRoutes },
         { "calendar", readCalendarSeed, addCalendarRoutes },
         { "approvals", readApprovalsSeed, addApprovalsRoutes },
         { "files", readFilesSeed, addFilesRoutes },

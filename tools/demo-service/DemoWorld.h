@@ -301,6 +301,11 @@ public:
     // The approval forms and records (DemoApprovals.h); null without forms.
     std::shared_ptr<class DemoApprovals> approvals() const;
 
+    // --- CRM customers ---
+    // The customers, contacts and sales leads (DemoCrmCustomers.h); null
+    // without any.
+    std::shared_ptr<struct DemoCrmCustomers> crmCustomers() const;
+
     // --- Calendar ---
     // The calendar's own state (DemoCalendar.h); null without any.
     std::shared_ptr<class DemoCalendar> calendar() const;

@@ -17,6 +17,7 @@
 #include "DemoApprovals.h"
 #include "DemoAttendance.h"
 #include "DemoChat.h"
+#include "DemoCrmCustomers.h"
 #include "DemoDirectory.h"
 #include "DemoFeed.h"
 #include "DemoFiles.h"
@@ -102,7 +103,7 @@ struct Seed {
 // state joins the list of bases.
 struct DemoWorld::State : DemoDirectoryState, DemoAccountState, DemoChatState, DemoFeedState, DemoProjectsState,
                           DemoCalendarState, DemoApprovalsState, DemoFilesState, DemoAttendanceState, DemoWorkbenchState,
-                          DemoWebVotesMailState, DemoCallsState {
+                          DemoWebVotesMailState, DemoCallsState, DemoCrmCustomersState {
     // The newest version given out: messages, conversations and the
     // directory share one sequence.
     std::int64_t lastVersion = 0;

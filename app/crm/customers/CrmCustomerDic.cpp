@@ -19,7 +19,6 @@
 #include "crm/sales/CrmComment.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/net/QueryEncoding.h"
 #include "store/LocalCache.h"
 
 namespace {
@@ -258,18 +257,20 @@ void CrmCustomerDic::customerForDetailViewWithObjectIdFromRemote(std::optional<s
 bool CrmCustomerDic::customerForDetailViewWithCustomerIdFromRemote(const std::string& customerId,
     std::function<void(const CrmCustomer& customer)> success, std::function<void(const std::string& message)> error)
 {
-    if (customerId.empty())
+    // Only the digits of an id go into the path: any other text names no
+    // customer and asks nothing.
+    std::int64_t id = -1;
+    const auto read = std::from_chars(customerId.data(), customerId.data() + customerId.size(), id);
+    if (customerId.empty() || read.ec != std::errc() || read.ptr != customerId.data() + customerId.size() || id < 0)
         return false;
-    apiRequest("customer/" + platform::percentEncode(customerId), ApiRequestMethod::GET, Json::object(),
-        [success = std::move(success), error = std::move(error)](const Json& data,
-            const std::optional<std::string>& message, const std::optional<std::string>&) {
-            if (!message && isDictionary(data)) {
-                if (success)
-                    success(CrmCustomer(data));
-                return;
-            }
+    detailRequest("customer/" + std::to_string(id), true,
+        [success = std::move(success)](const std::shared_ptr<CrmCustomer>& customer) {
+            if (success && customer)
+                success(*customer);
+        },
+        [error = std::move(error)](const std::string& message, const std::string&) {
             if (error)
-                error(message && !message->empty() ? *message : std::string("客户信息读取失败"));
+                error(message.empty() ? std::string("客户信息读取失败") : message);
         });
     return true;
 }

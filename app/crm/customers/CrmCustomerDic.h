@@ -63,11 +63,12 @@ public:
     // customer only when it grants "CUSTOMER_ACCESS".
     static void customerForDetailViewWithObjectIdFromRemote(std::optional<std::int64_t> objectId, CustomerBlock success,
                                                             CrmFailureBlock failure);
-    // One customer as the server has it now: GET "customer/<id>", the id one
-    // encoded path segment. The success block gets the customer read from
-    // the reply's data, the error block the server's message (or a text of
-    // its own when the reply holds no customer); main thread. An empty id
-    // sends nothing and returns false.
+    // One customer as the server has it now, for its detail: GET
+    // "customer/<id>", its "item" merged in; only a customer that grants
+    // "CUSTOMER_ACCESS" reaches the success block, any failure the error
+    // block with the server's message ("请求失败" for a reply without a
+    // customer). An id that is not the digits of a whole number sends
+    // nothing and returns false; main thread.
     static bool customerForDetailViewWithCustomerIdFromRemote(const std::string& customerId,
         std::function<void(const CrmCustomer& customer)> success, std::function<void(const std::string& message)> error);
     // GET "customer/create/pre": whether the user may create a customer, the

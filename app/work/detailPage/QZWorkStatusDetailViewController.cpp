@@ -1031,7 +1031,7 @@ void QZWorkStatusDetailViewController::onViewAssociateCustomer()
         if (auto shown = weakWindow.lock())
             hideHudInView(shown);
     };
-    CrmCustomerDic::customerForDetailViewWithCustomerIdFromRemote(id,
+    const bool asked = CrmCustomerDic::customerForDetailViewWithCustomerIdFromRemote(id,
         [weak, hide](const CrmCustomer& customer) {
             hide();
             auto screen = weak.lock();
@@ -1057,6 +1057,9 @@ void QZWorkStatusDetailViewController::onViewAssociateCustomer()
             hide();
             AlertBox::showMessage(message, 3);
         });
+    // An id that is no customer's asks nothing: the indicator goes at once.
+    if (!asked)
+        hide();
 }
 
 void QZWorkStatusDetailViewController::onClickSign()

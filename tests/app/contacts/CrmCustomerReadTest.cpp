@@ -50,29 +50,40 @@ protected:
     testsupport::FakeRestService service;
 };
 
-TEST_F(CrmCustomerReadTest, ReadsOneCustomerByItsEncodedId)
+TEST_F(CrmCustomerReadTest, ReadsOneCustomerItMayOpen)
 {
+    const Json granted = Json::array({ "CUSTOMER_ACCESS" });
     service.on("GET", "/api/customer/7001",
-        FakeRestReply::json({ { "status", "0" }, { "data", { { "id", 7001 }, { "name", "华东客户" } } } }));
-    service.on("GET", "/api/customer/a/b?",
-        FakeRestReply::json({ { "status", "0" }, { "data", { { "id", 1 }, { "name", "奇怪" } } } }));
+        FakeRestReply::json({ { "status", "0" },
+            { "data", { { "name", "旧名" }, { "item", { { "id", 7001 }, { "name", "华东客户" }, { "operations", granted } } } } } }));
     service.on("GET", "/api/customer/7002", FakeRestReply::json({ { "status", "40012" }, { "message", "客户不存在" } }));
     service.on("GET", "/api/customer/7003", FakeRestReply::json({ { "status", "0" }, { "data", "none" } }));
-
-    const Outcome found = read("7001");
-    EXPECT_EQ(found.name, "华东客户");
-    EXPECT_EQ(read("a/b?").name, "奇怪");
-    EXPECT_EQ(service.requests().back().rawPath, "/api/customer/a%2Fb%3F") << "the id is one path segment";
-    EXPECT_EQ(read("7002").error, "客户不存在");
-    const Outcome noCustomer = read("7003");
-    EXPECT_FALSE(noCustomer.name);
-    EXPECT_TRUE(noCustomer.error && !noCustomer.error->empty()) << "a reply without a customer is an error, with a text";
+    service.on("GET", "/api/customer/7004",
+        FakeRestReply::json({ { "status", "0" },
+            { "data", { { "message", "你没有查看该客户的权限" }, { "item", { { "id", 7004 }, { "name", "别人的" } } } } } }));
+    struct Case {
+        const char* id;
+        std::optional<std::string> name, error;
+    } cases[] = {
+        { "7001", "华东客户", std::nullopt },                 // "item" wins over "data"
+        { "7002", std::nullopt, "客户不存在" },               // the server's refusal
+        { "7003", std::nullopt, "请求失败" },                 // no customer in the reply
+        { "7004", std::nullopt, "你没有查看该客户的权限" },   // no "CUSTOMER_ACCESS": never a success
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = read(c.id);
+        EXPECT_EQ(outcome.name, c.name) << c.id;
+        EXPECT_EQ(outcome.error, c.error) << c.id;
+        EXPECT_EQ(service.requests().back().rawPath, std::string("/api/customer/") + c.id);
+    }
 }
 
-TEST_F(CrmCustomerReadTest, AnEmptyIdSendsNothing)
+TEST_F(CrmCustomerReadTest, AnIdThatIsNoWholeNumberSendsNothing)
 {
-    EXPECT_FALSE(CrmCustomerDic::customerForDetailViewWithCustomerIdFromRemote(
-        "", [](const CrmCustomer&) { FAIL(); }, [](const std::string&) { FAIL(); }));
+    for (const char* id : { "", "a/b?", "-3", " 7", "7x", "7001/view", "99999999999999999999" })
+        EXPECT_FALSE(CrmCustomerDic::customerForDetailViewWithCustomerIdFromRemote(
+            id, [](const CrmCustomer&) { FAIL(); }, [](const std::string&) { FAIL(); }))
+            << id;
     EXPECT_TRUE(service.requests().empty());
 }
 

@@ -153,7 +153,8 @@ TEST_F(OAEventNoteCellTest, ACustomerIsLinkedRemovedAndOpenedInViewMode)
     EXPECT_EQ(host->changes, 2);
 
     // View mode: a tap reads the customer, then opens it as read.
-    service.on("GET", "/api/customer/88", FakeRestReply::json(ok({ { "id", 88 }, { "name", "华为技术" } })));
+    service.on("GET", "/api/customer/88",
+        FakeRestReply::json(ok({ { "id", 88 }, { "name", "华为技术" }, { "operations", { "CUSTOMER_ACCESS" } } })));
     auto shown = cellOnScreen(0);
     shown->setContent("");
     shown->setSelectedImages({ std::string("http://pics/p-1") });

@@ -244,7 +244,7 @@ TEST_F(QZWorkStatusDetailViewControllerTest, TheLinkedCustomerOpensItsFreshDetai
 {
     service.on("GET", "/api/comments/list/withLog", ok(Json::array()));
     service.on("GET", "/api/reports/*", ok(detailDict("u2", { { "associateCustomer", { { "id", "12" }, { "name", "华为" } } } })));
-    service.on("GET", "/api/customer/12", ok({ { "id", "12" }, { "name", "华为技术" } }));
+    service.on("GET", "/api/customer/12", ok({ { "id", "12" }, { "name", "华为技术" }, { "operations", { "CUSTOMER_ACCESS" } } }));
     std::vector<CrmCustomerDetailRequest> opened;
     ScreenFactoryRegistry::registerFactory<CrmCustomerDetailRequest>(QZWorkStatusDetailViewController::kCustomerDetailController,
         [&opened](const CrmCustomerDetailRequest& request) -> std::shared_ptr<platform::ViewController> {

@@ -1,0 +1,187 @@
+#include "DemoCrmCustomers.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+#include "SDK/NetClient/JsonAccess.h"
+#include "crm/customers/CrmCustomer.h"
+#include "crm/customers/CrmCustomerDic.h"
+#include "crm/customers/CrmCustomerSearchParam.h"
+#include "crm/customers/CrmSalesLeadsDic.h"
+#include "demo/DemoSignedInTest.h"
+
+namespace democrmcustomerstest {
+
+using testsupport::runUntil;
+
+// The CRM's customers over the repository's world, asked through the app's
+// own request group, signed in as 王小明 (1001): he owns 17 customers,
+// follows 5 of 李娜's jointly and manages 张伟's 8; four lie in open seas.
+class DemoCrmCustomersTest : public demotest::SignedInDemoTest {
+protected:
+    struct Page {
+        std::vector<std::int64_t> ids;
+        std::vector<std::string> names;
+        std::optional<std::string> failure;
+    };
+    Page search(CrmCustomerSearchParam param)
+    {
+        Page page;
+        bool done = false;
+        CrmCustomerDic::customersForParam(param,
+            [&](const std::vector<std::shared_ptr<CrmCustomer>>& customers) {
+                for (const auto& c : customers) {
+                    page.ids.push_back(c->customerId().value_or(0));
+                    page.names.push_back(c->name());
+                }
+                done = true;
+            },
+            [&](const std::string& message, const std::string&) {
+                page.failure = message;
+                done = true;
+            });
+        EXPECT_TRUE(runUntil([&] { return done; })) << console.str();
+        return page;
+    }
+    static CrmCustomerSearchParam mode(std::int64_t m, std::int64_t offset = 0, std::int64_t limit = 50)
+    {
+        CrmCustomerSearchParam param;
+        param.searchMode = m;
+        param.offset = offset;
+        param.limit = limit;
+        return param;
+    }
+    std::shared_ptr<CrmCustomer> detail(std::int64_t id, std::string* failure = nullptr)
+    {
+        std::shared_ptr<CrmCustomer> found;
+        bool done = false;
+        CrmCustomerDic::customerForDetailViewWithObjectIdFromRemote(id,
+            [&](const std::shared_ptr<CrmCustomer>& c) {
+                found = c;
+                done = true;
+            },
+            [&](const std::string& message, const std::string&) {
+                if (failure)
+                    *failure = message;
+                done = true;
+            });
+        EXPECT_TRUE(runUntil([&] { return done; })) << console.str();
+        return found;
+    }
+};
+
+TEST_F(DemoCrmCustomersTest, EachScopeListsItsCustomersPageByPage)
+{
+    struct Case {
+        std::int64_t mode;
+        std::size_t count;
+    } cases[] = { { 1, 22 }, { 2, 17 }, { 3, 5 }, { 4, 8 }, { 5, 30 } };
+    for (const auto& c : cases) {
+        const Page page = search(mode(c.mode));
+        EXPECT_FALSE(page.failure) << c.mode;
+        EXPECT_EQ(page.ids.size(), c.count) << c.mode;
+        EXPECT_TRUE(std::is_sorted(page.names.begin(), page.names.end())) << "by name, ascending, by default";
+        // The same list in pages of 7 has every customer once.
+        std::set<std::int64_t> paged;
+        for (std::int64_t offset = 0; offset < 60; offset += 7)
+            for (auto id : search(mode(c.mode, offset, 7)).ids)
+                EXPECT_TRUE(paged.insert(id).second) << c.mode << " " << id;
+        EXPECT_EQ(paged, std::set<std::int64_t>(page.ids.begin(), page.ids.end())) << c.mode;
+    }
+}
+
+TEST_F(DemoCrmCustomersTest, SearchesFilterByTextCodesAndOrder)
+{
+    auto byText = mode(5);
+    byText.searchString = "物流";
+    EXPECT_EQ(search(byText).names, (std::vector<std::string> { "兰州丝路物流有限公司", "北辰物流集团" }));
+
+    auto byStatus = mode(2);
+    byStatus.status = Json::array({ { { "id", 3 } } });
+    for (auto id : search(byStatus).ids)
+        EXPECT_EQ((id - 7001) % 4, 2) << "the seed gives every fourth customer status 3";
+    EXPECT_FALSE(search(byStatus).ids.empty());
+
+    auto newestFirst = mode(2);
+    newestFirst.orderType = 1;
+    newestFirst.orderDirection = 2;
+    const auto ids = search(newestFirst).ids;
+    ASSERT_FALSE(ids.empty());
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end(), std::greater<>())) << "the seed creates later ids later";
+}
+
+TEST_F(DemoCrmCustomersTest, GrantsFollowWhoTheViewerIsToTheCustomer)
+{
+    struct Case {
+        std::int64_t id;
+        bool edit, putOpenSea;
+    } cases[] = {
+        { 7001, true, true },    // his own
+        { 7003, false, true },   // his own, editing withheld
+        { 7004, true, false },   // his own, moving to an open sea withheld
+        { 7002, false, false },  // 李娜's, followed jointly
+        { 7029, true, false },   // 张伟's, his subordinate
+        { 7037, false, false },  // in an open sea
+    };
+    for (const auto& c : cases) {
+        const auto customer = detail(c.id);
+        ASSERT_TRUE(customer) << c.id;
+        EXPECT_EQ(customer->hasAuthorization("CUSTOMER_EDIT"), c.edit) << c.id;
+        EXPECT_EQ(customer->hasAuthorization("CUSTOMER_PUT_OPENSEA"), c.putOpenSea) << c.id;
+    }
+    std::string failure;
+    EXPECT_FALSE(detail(7020, &failure)) << "李娜's own customer is not his to open";
+    EXPECT_EQ(failure, "你没有查看该客户的权限");
+    EXPECT_FALSE(detail(7999, &failure));
+    EXPECT_EQ(failure, "客户不存在");
+}
+
+TEST_F(DemoCrmCustomersTest, TheDictionaryAndTheMenusAreVersioned)
+{
+    std::vector<Json> replies;
+    for (std::int64_t version : { 0, 3 })
+        CrmCustomerDic::customerDicFromRomote(version, [&](const Json& reply) { replies.push_back(reply["data"]); }, nullptr);
+    ASSERT_TRUE(runUntil([&] { return replies.size() == 2; })) << console.str();
+    EXPECT_EQ(replies[0]["status"].size(), 4u);
+    EXPECT_TRUE(replies[0]["source"].is_array());
+    EXPECT_EQ(replies[1], Json({ { "version", 3 } })) << "an app that holds the version gets no lists";
+
+    std::vector<Json> menus;
+    for (int version : { 0, 1 })
+        CrmSalesLeadsDic::industryDic(version, [&](const Json& data) { menus.push_back(data); }, nullptr);
+    CrmSalesLeadsDic::cityDic(0, [&](const Json& data) { menus.push_back(data); }, nullptr);
+    ASSERT_TRUE(runUntil([&] { return menus.size() == 3; })) << console.str();
+    for (const auto& menu : menus)
+        EXPECT_TRUE(menu.contains("version"));
+    EXPECT_EQ(std::count_if(menus.begin(), menus.end(), [](const Json& m) { return m.contains("items"); }), 2);
+}
+
+TEST_F(DemoCrmCustomersTest, ACustomerShowsItsRemarksCustomFieldsAndPhones)
+{
+    const auto customer = detail(7001);
+    ASSERT_TRUE(customer);
+    std::set<std::int64_t> types;
+    for (const auto& field : customer->customFields())
+        types.insert(field->type());
+    EXPECT_EQ(types, (std::set<std::int64_t> { 1, 4, 7, 10, 11 })) << "a field of every type";
+    EXPECT_EQ(customer->customFieldValues().size(), 5u);
+    EXPECT_EQ(customer->remarks()["images"].asList().size(), 2u);
+    EXPECT_EQ(customer->remarks()["files"].asList().size(), 1u);
+
+    std::optional<std::string> phone;
+    Json contactPhones;
+    CrmCustomerDic::phonesForCustomer(7001,
+        [&](const std::string& p, const Json& contacts) {
+            phone = p;
+            contactPhones = contacts;
+        },
+        nullptr);
+    ASSERT_TRUE(runUntil([&] { return phone.has_value(); })) << console.str();
+    EXPECT_EQ(*phone, "021-55501234");
+    EXPECT_FALSE(contactPhones.empty());
+}
+
+} // namespace democrmcustomerstest

@@ -1,0 +1,862 @@
+// CRM customers (world/crm-customers.json, "crmCustomers"): the customer
+// dictionary ("customer/dict"), customers and their searches by scope, the
+// detail with the viewer's grants, contacts, phones, follow-ups, counts and
+// statistics, and the sales-lead library ("clue") with its region and
+// industry menus. Grants follow who the viewer is to the customer: its
+// owner may do everything, the owner's manager edits but does not move it
+// to an open sea, a joint follower only looks and follows up; a customer's
+// "withhold" takes grants away for the demo.
+#include "DemoCrmCustomers.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "DemoRoutes.h"
+#include "DemoWorldState.h"
+
+using namespace demoworld;
+
+// Named, not anonymous: the unity build joins this file with others.
+namespace democrm {
+
+constexpr const char* kNoCustomer = "客户不存在";
+constexpr const char* kNoContact = "联系人不存在";
+constexpr const char* kNoRight = "你没有操作该客户的权限";
+
+// A whole number of a path segment or a member ("7001", 7001); none for
+// anything else, so that no other text picks a record.
+std::optional<std::int64_t> wholeNumber(const std::string& text)
+{
+    std::int64_t n = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || n < 0)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<std::int64_t> wholeNumber(const Json& value)
+{
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (value.is_number_unsigned())
+        return std::int64_t(value.get<std::uint64_t>() & 0x7fffffffffffffffULL);
+    return value.is_string() ? wholeNumber(value.get<std::string>()) : std::nullopt;
+}
+
+std::string idText(const Json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_number_integer() || value.is_number_unsigned())
+        return value.dump();
+    return {};
+}
+
+std::int64_t msOf(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it == object.end() ? 0 : wholeNumber(*it).value_or(0);
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+bool nameHas(const Json& object, const std::string& term)
+{
+    if (term.empty())
+        return true;
+    for (const char* key : { "name", "phone" })
+        if (object.value(key, std::string()).find(term) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A page of a list: "offset" from 0, "limit" 1 to 200 (20 when absent).
+Json pageOf(const std::vector<Json>& all, const Json& body)
+{
+    const std::int64_t offset = std::max<std::int64_t>(0, body.is_object() ? msOf(body, "offset") : 0);
+    std::int64_t limit = body.is_object() ? msOf(body, "limit") : 0;
+    limit = std::clamp<std::int64_t>(limit == 0 ? 20 : limit, 1, 200);
+    Json items = Json::array();
+    for (std::size_t i = std::size_t(offset); i < all.size() && std::int64_t(items.size()) < limit; ++i)
+        items.push_back(all[i]);
+    return items;
+}
+
+// What the request's query holds as the page, in the shape pageOf reads.
+Json queryPage(const DemoCall& c)
+{
+    return { { "offset", c.queryNumber("offset", 0) }, { "limit", c.queryNumber("limit", 20) } };
+}
+
+using Customer = DemoCrmCustomers::Customer;
+
+bool sameIds(const Json& wanted, const Json& value)
+{
+    if (!wanted.is_array() || wanted.empty())
+        return true;
+    const std::string have = idText(value);
+    return std::any_of(wanted.begin(), wanted.end(), [&](const Json& id) { return idText(id) == have; });
+}
+
+// The customer filters of a search body: "item", the four code lists.
+bool passesFilters(const Customer& c, const Json& body)
+{
+    if (!body.is_object())
+        return true;
+    if (!nameHas(c.json, body.value("item", std::string())))
+        return false;
+    for (const char* key : { "status", "source", "category", "level" })
+        if (body.contains(key) && !sameIds(body[key], c.json.value(key, Json())))
+            return false;
+    return true;
+}
+
+// Sorted by "orderType" (1 created, 2 updated, 3 name, 4 last follow-up)
+// and "orderDirection" (1 ascending, 2 descending); ties by id.
+void sortCustomers(std::vector<const Customer*>& list, const Json& body)
+{
+    const std::int64_t type = body.is_object() ? msOf(body, "orderType") : 3;
+    const bool descending = body.is_object() && msOf(body, "orderDirection") == 2;
+    const char* key = type == 1 ? "createdAt" : type == 2 ? "updatedAt" : type == 4 ? "followupAt" : nullptr;
+    std::stable_sort(list.begin(), list.end(), [&](const Customer* a, const Customer* b) {
+        if (key) {
+            const auto x = msOf(a->json, key), y = msOf(b->json, key);
+            if (x != y)
+                return descending ? x > y : x < y;
+        } else {
+            const auto x = a->json.value("name", std::string()), y = b->json.value("name", std::string());
+            if (x != y)
+                return descending ? x > y : x < y;
+        }
+        return a->id < b->id;
+    });
+}
+
+testsupport::FakeRestReply refused(const std::string& message, const std::string& status = "1")
+{
+    return demoRefused(status, message);
+}
+
+// Copies the customer members a create or update may set.
+void takeCustomerMembers(Json& into, const Json& body)
+{
+    for (const char* key : { "name", "phone", "fax", "address", "url", "zipcode", "description", "attachments",
+                             "newAttachments", "status", "source", "category", "level" })
+        if (body.contains(key) && !body[key].is_null())
+            into[key] = body[key];
+    if (body.contains("customValueList") && body["customValueList"].is_object())
+        into["customField"] = body["customValueList"].dump();
+}
+
+void takeContactMembers(Json& into, const Json& body)
+{
+    for (const char* key : { "name", "phone", "title", "email", "description", "department", "address", "card" })
+        if (body.contains(key) && body[key].is_string())
+            into[key] = body[key];
+}
+
+std::shared_ptr<DemoCrmCustomers> crmOf(const DemoServiceHooks& service)
+{
+    return service.world.crmCustomers();
+}
+
+using CrmAnswer = std::function<testsupport::FakeRestReply(DemoCrmCustomers&, const DemoCall&)>;
+
+// A route over the CRM's state, under its lock; "404" without a CRM.
+DemoAnswer crmRoute(const DemoServiceHooks& service, CrmAnswer answer)
+{
+    return [service, answer](const DemoCall& c) {
+        const auto crm = crmOf(service);
+        if (!crm)
+            return demoRefused("404", "演示服务没有客户");
+        std::lock_guard lock(crm->mutex);
+        return answer(*crm, c);
+    };
+}
+
+// The customer a path's segment names; null for no such customer (and for
+// a segment that is no whole number).
+const Customer* customerAt(DemoCrmCustomers& crm, const DemoCall& c, std::size_t segment = 0)
+{
+    const auto id = c.segments.size() > segment ? wholeNumber(c.segments[segment]) : std::nullopt;
+    return id ? crm.customer(*id) : nullptr;
+}
+
+bool grants(const Json& operations, const char* code)
+{
+    return std::find(operations.begin(), operations.end(), Json(code)) != operations.end();
+}
+
+// A detail: the customer under "item", the refusal's text beside it.
+testsupport::FakeRestReply customerDetail(DemoCrmCustomers& crm, const Customer* customer, const std::string& viewer)
+{
+    if (!customer)
+        return refused(kNoCustomer, "40012");
+    return demoOk({ { "item", crm.customerJson(*customer, viewer) }, { "message", "你没有查看该客户的权限" } });
+}
+
+Json followUpJson(const DemoCrmCustomers& crm, const DemoCrmCustomers::FollowUp& f)
+{
+    const Customer* customer = crm.customer(f.customerId);
+    return { { "id", f.id }, { "customerId", f.customerId },
+             { "customerName", customer ? customer->json.value("name", std::string()) : std::string() },
+             { "type", 0 }, { "content", f.content }, { "ownerId", f.from }, { "createdById", f.from },
+             { "createdByIdInfo", { { "id", f.from }, { "fullname", crm.nameOf ? crm.nameOf(f.from) : f.from } } },
+             { "createdAt", f.createdMs }, { "attachment", f.pictures }, { "newAttachments", f.files },
+             { "likeCount", 0 }, { "replyCount", 0 }, { "isLike", "0" } };
+}
+
+// The customers the viewer's search path and mode ask for.
+std::vector<const Customer*> customersOfMode(const DemoCrmCustomers& crm, const std::string& viewer, const std::string& path,
+    const Json& body)
+{
+    const auto managed = crm.subordinates.find(viewer);
+    const std::vector<std::string> subordinates = managed == crm.subordinates.end() ? std::vector<std::string>() : managed->second;
+    const std::int64_t mode = body.is_object() ? msOf(body, "customerType") : 1;
+    // "all": the scope's people and departments; an empty scope is every
+    // customer the viewer may see.
+    std::set<std::string> scope;
+    bool wholeCompany = false;
+    if (path == "all" && body.is_object())
+        for (const auto& entry : body.value("scope", Json::array())) {
+            const std::string id = idText(entry);
+            const auto members = crm.membersOf ? crm.membersOf(id) : std::vector<std::string>();
+            if (members.empty())
+                scope.insert(id);
+            else
+                scope.insert(members.begin(), members.end());
+            wholeCompany = wholeCompany || id == "*";
+        }
+    std::vector<const Customer*> list;
+    for (const auto& [id, c] : crm.customers) {
+        if (c.owner.empty())
+            continue;
+        const bool own = c.owner == viewer;
+        const bool joint = contains(c.joint, viewer);
+        const bool sub = contains(subordinates, c.owner);
+        bool wanted = false;
+        if (path == "my")
+            wanted = mode == 2 ? own : mode == 3 ? joint : (own || joint);
+        else if (path == "sub")
+            wanted = sub;
+        else
+            wanted = (own || joint || sub) && (scope.empty() || wholeCompany || scope.count(c.owner) > 0);
+        if (wanted && passesFilters(c, body))
+            list.push_back(&c);
+    }
+    sortCustomers(list, body);
+    return list;
+}
+
+std::vector<Json> jsonOfCustomers(const DemoCrmCustomers& crm, const std::vector<const Customer*>& list,
+    const std::string& viewer)
+{
+    std::vector<Json> rows;
+    rows.reserve(list.size());
+    for (const auto* c : list)
+        rows.push_back(crm.customerJson(*c, viewer));
+    return rows;
+}
+
+// A menu reply: the version, and the items only for an app whose version
+// differs (its menu is then out of date).
+Json menuReply(const std::string& asked, std::int64_t version, const Json& items)
+{
+    Json data { { "version", version } };
+    if (wholeNumber(asked).value_or(0) != version)
+        data["items"] = items;
+    return data;
+}
+
+void addCustomerRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    routes.add("GET", "customer/dict", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        // An app that holds the current version is told only the version.
+        const auto asked = wholeNumber(c.request.queryValue("version")).value_or(0);
+        if (asked != 0 && asked == msOf(crm.dictionary, "version"))
+            return demoOk({ { "version", crm.dictionary["version"] } });
+        return demoOk(crm.dictionary);
+    }));
+    routes.add("GET", "customer/create/pre", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall&) {
+        return demoOk({ { "isCreateCustomer", true }, { "message", "" }, { "customFieldView", crm.customFields } });
+    }));
+    routes.add("POST", "customer/create", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        if (!c.body.is_object() || c.body.value("name", std::string()).empty())
+            return refused("客户名称不能为空");
+        Customer created;
+        created.id = crm.nextId++;
+        created.owner = c.userId;
+        const std::int64_t now = nowMs();
+        created.json = { { "id", created.id }, { "createdAt", now }, { "updatedAt", now } };
+        takeCustomerMembers(created.json, c.body);
+        crm.customers[created.id] = created;
+        return demoOk(created.id);
+    }));
+    routes.add("POST", "customer/search/company/all", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        // The duplicate check: every customer of the company whose name or
+        // phone holds the term, open seas included; nothing for no term.
+        const std::string term = c.body.is_object() ? c.body.value("item", std::string()) : std::string();
+        std::vector<Json> rows;
+        for (const auto& [id, customer] : crm.customers)
+            if (!term.empty() && nameHas(customer.json, term))
+                rows.push_back(crm.customerJson(customer, c.userId));
+        return demoOk({ { "items", pageOf(rows, c.body) }, { "total", rows.size() } });
+    }));
+    for (const char* path : { "my", "sub", "all" }) {
+        const std::string pattern = std::string("customer/search/") + path;
+        routes.add("POST", pattern.c_str(), crmRoute(service, [path](DemoCrmCustomers& crm, const DemoCall& c) {
+            const auto list = customersOfMode(crm, c.userId, path, c.body);
+            return demoOk({ { "items", pageOf(jsonOfCustomers(crm, list, c.userId), c.body) }, { "total", list.size() } });
+        }));
+    }
+    routes.add("POST", "customer/contacts/update", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto id = c.body.is_object() ? wholeNumber(c.body.value("customerId", Json())) : std::nullopt;
+        const Customer* customer = id ? crm.customer(*id) : nullptr;
+        if (!customer)
+            return refused(kNoCustomer, "40012");
+        if (!grants(crm.operationsFor(*customer, c.userId), "CUSTOMER_EDIT"))
+            return refused(kNoRight, "40003");
+        std::set<std::int64_t> chosen;
+        for (const auto& contactId : c.body.value("contactIds", Json::array()))
+            if (const auto n = wholeNumber(contactId))
+                chosen.insert(*n);
+        for (auto& [contactId, contact] : crm.contacts) {
+            if (chosen.count(contactId))
+                contact.customerId = customer->id;
+            else if (contact.customerId == customer->id)
+                contact.customerId = 0;
+        }
+        return demoOk(Json::object());
+    }));
+    routes.add("GET", "customer/statics/amount", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto managed = crm.subordinates.find(c.userId);
+        std::int64_t owned = 0, joint = 0, sub = 0;
+        bool unknown = false;
+        std::set<std::string> statuses;
+        for (const auto& option : crm.dictionary.value("status", Json::array()))
+            statuses.insert(idText(option.value("id", Json())));
+        for (const auto& [id, customer] : crm.customers) {
+            if (customer.owner.empty())
+                continue;
+            const bool mine = customer.owner == c.userId;
+            const bool follows = contains(customer.joint, c.userId);
+            const bool under = managed != crm.subordinates.end() && contains(managed->second, customer.owner);
+            owned += mine;
+            joint += follows;
+            sub += under;
+            if ((mine || follows || under) && !statuses.count(idText(customer.json.value("status", Json()))))
+                unknown = true;
+        }
+        return demoOk({ { "ownedCustomerCount", std::to_string(owned) }, { "jointCustomerCount", std::to_string(joint) },
+                        { "subCustomerCount", std::to_string(sub) }, { "containsUnknownState", unknown } });
+    }));
+    routes.add("POST", "customer/statics", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        // Counts per status of what the viewer may see, the body's filters
+        // and scope applied.
+        Json body = c.body.is_object() ? c.body : Json::object();
+        body["customerType"] = 5;
+        const auto list = customersOfMode(crm, c.userId, "all", body);
+        Json items = Json::array();
+        for (const auto& option : crm.dictionary.value("status", Json::array())) {
+            const std::string status = idText(option.value("id", Json()));
+            const auto count = std::count_if(list.begin(), list.end(),
+                [&](const Customer* customer) { return idText(customer->json.value("status", Json())) == status; });
+            items.push_back({ { "status", option.value("id", Json()) }, { "name", option.value("name", std::string()) },
+                              { "count", count } });
+        }
+        return demoOk({ { "items", items } });
+    }));
+    routes.add("GET", "customer/object/*", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        // A notification's object id is the customer's own id here.
+        return customerDetail(crm, customerAt(crm, c), c.userId);
+    }));
+    routes.add("GET", "customer/*/view", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        return customerDetail(crm, customerAt(crm, c), c.userId);
+    }));
+    routes.add("POST", "customer/*/update", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        const Customer* customer = customerAt(crm, c);
+        if (!customer)
+            return refused(kNoCustomer, "40012");
+        if (!grants(crm.operationsFor(*customer, c.userId), "CUSTOMER_EDIT"))
+            return refused(kNoRight, "40003");
+        if (!c.body.is_object() || (c.body.contains("name") && c.body.value("name", std::string()).empty()))
+            return refused("客户名称不能为空");
+        auto& stored = crm.customers[customer->id];
+        takeCustomerMembers(stored.json, c.body);
+        stored.json["updatedAt"] = nowMs();
+        return demoOk(Json::object());
+    }));
+    routes.add("GET", "customer/*/mobile", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        const Customer* customer = customerAt(crm, c);
+        if (!customer)
+            return refused(kNoCustomer, "40012");
+        if (!grants(crm.operationsFor(*customer, c.userId), "CUSTOMER_ACCESS"))
+            return refused(kNoRight, "40003");
+        Json phones = Json::array();
+        for (const auto& [id, contact] : crm.contacts)
+            if (contact.customerId == customer->id && !contact.json.value("phone", std::string()).empty())
+                phones.push_back({ { "name", contact.json.value("name", std::string()) },
+                                   { "phone", contact.json.value("phone", std::string()) } });
+        return demoOk({ { "phone", customer->json.value("phone", std::string()) }, { "contactPhone", phones } });
+    }));
+    routes.add("POST", "customer/*/comment", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        const Customer* customer = customerAt(crm, c);
+        if (!customer)
+            return refused(kNoCustomer, "40012");
+        if (!grants(crm.operationsFor(*customer, c.userId), "COMMENT_CREATE"))
+            return refused(kNoRight, "40003");
+        DemoCrmCustomers::FollowUp f;
+        f.id = crm.nextId++;
+        f.customerId = customer->id;
+        f.from = c.userId;
+        f.content = c.body.is_object() ? c.body.value("content", std::string()) : std::string();
+        f.pictures = c.body.is_object() && c.body.value("attachment", Json()).is_string() ? c.body["attachment"].get<std::string>() : "";
+        if (c.body.is_object() && c.body.value("newAttachments", Json()).is_array())
+            f.files = c.body["newAttachments"];
+        if (f.content.empty() && f.pictures.empty() && f.files.empty())
+            return refused("请填写内容");
+        f.createdMs = nowMs();
+        crm.followUps.push_back(f);
+        crm.customers[customer->id].json["followupAt"] = f.createdMs;
+        return demoOk(f.id);
+    }));
+    // The detail with the access check; the calendar's events open their
+    // customers here too.
+    routes.add("GET", "customer/*", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        return customerDetail(crm, customerAt(crm, c), c.userId);
+    }));
+    routes.add("GET", "followup/feed/customer/*", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        const Customer* customer = customerAt(crm, c);
+        if (!customer)
+            return refused(kNoCustomer, "40012");
+        const Json operations = crm.operationsFor(*customer, c.userId);
+        if (!grants(operations, "CUSTOMER_ACCESS"))
+            return refused(kNoRight, "40003");
+        std::vector<Json> rows;
+        for (auto it = crm.followUps.rbegin(); it != crm.followUps.rend(); ++it)
+            if (it->customerId == customer->id)
+                rows.push_back(followUpJson(crm, *it));
+        Json granted = Json::array();
+        for (const char* code : { "COMMENT_ACCESS", "COMMENT_CREATE", "COMMENT_ENTER" })
+            if (grants(operations, code))
+                granted.push_back(code);
+        return demoOk({ { "items", pageOf(rows, queryPage(c)) }, { "operations", granted } });
+    }));
+}
+
+void addContactRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    routes.add("GET", "contact/feed/customer/*", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        const Customer* customer = customerAt(crm, c);
+        if (!customer)
+            return refused(kNoCustomer, "40012");
+        const Json operations = crm.operationsFor(*customer, c.userId);
+        if (!grants(operations, "CUSTOMER_ACCESS"))
+            return refused(kNoRight, "40003");
+        std::vector<Json> rows;
+        for (const auto& [id, contact] : crm.contacts)
+            if (contact.customerId == customer->id)
+                rows.push_back(crm.contactJson(contact, c.userId));
+        Json granted = Json::array();
+        if (grants(operations, "CUSTOMER_EDIT") || grants(operations, "CONTACT_CREATE"))
+            granted = { "CONTACT_CREATE", "CONTACT_EDIT" };
+        return demoOk({ { "items", pageOf(rows, queryPage(c)) }, { "operations", granted } });
+    }));
+    routes.add("POST", "contact/create", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        if (!c.body.is_object() || c.body.value("name", std::string()).empty())
+            return refused("联系人姓名不能为空");
+        DemoCrmCustomers::Contact contact;
+        if (const auto customerId = wholeNumber(c.body.value("customerId", Json()))) {
+            const Customer* customer = crm.customer(*customerId);
+            if (!customer || !grants(crm.operationsFor(*customer, c.userId), "CUSTOMER_ACCESS"))
+                return refused(kNoCustomer, "40012");
+            contact.customerId = customer->id;
+        }
+        contact.id = crm.nextId++;
+        contact.owner = c.userId;
+        contact.updatedMs = nowMs();
+        contact.json = Json::object();
+        takeContactMembers(contact.json, c.body);
+        crm.contacts[contact.id] = contact;
+        return demoOk(std::to_string(contact.id));
+    }));
+    routes.add("POST", "contact/search/my", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        // 1: the viewer's contacts (his own and those of customers he may
+        // see); 3: those linked to no customer. Newest change first.
+        const std::int64_t mode = c.body.is_object() ? msOf(c.body, "contactType") : 1;
+        const std::string term = c.body.is_object() ? c.body.value("term", std::string()) : std::string();
+        std::vector<const DemoCrmCustomers::Contact*> list;
+        for (const auto& [id, contact] : crm.contacts) {
+            const Customer* customer = contact.customerId ? crm.customer(contact.customerId) : nullptr;
+            const bool sees = contact.owner == c.userId
+                || (customer && grants(crm.operationsFor(*customer, c.userId), "CUSTOMER_ACCESS"));
+            if (!sees || (mode == 3 && contact.customerId != 0) || !nameHas(contact.json, term))
+                continue;
+            list.push_back(&contact);
+        }
+        std::stable_sort(list.begin(), list.end(), [](const auto* a, const auto* b) {
+            return a->updatedMs != b->updatedMs ? a->updatedMs > b->updatedMs : a->id < b->id;
+        });
+        std::vector<Json> rows;
+        for (const auto* contact : list)
+            rows.push_back(crm.contactJson(*contact, c.userId));
+        return demoOk({ { "items", pageOf(rows, c.body) }, { "total", rows.size() } });
+    }));
+    routes.add("GET", "contact/*/view", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto id = wholeNumber(c.segments[0]);
+        const auto found = id ? crm.contacts.find(*id) : crm.contacts.end();
+        if (found == crm.contacts.end())
+            return refused(kNoContact, "40012");
+        return demoOk({ { "item", crm.contactJson(found->second, c.userId) }, { "message", "你没有查看该联系人的权限" } });
+    }));
+    routes.add("POST", "contact/*/update", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto id = wholeNumber(c.segments[0]);
+        const auto found = id ? crm.contacts.find(*id) : crm.contacts.end();
+        if (found == crm.contacts.end())
+            return refused(kNoContact, "40012");
+        if (!grants(crm.contactOperationsFor(found->second, c.userId), "CONTACT_EDIT"))
+            return refused("你没有编辑该联系人的权限", "40003");
+        if (!c.body.is_object() || (c.body.contains("name") && c.body.value("name", std::string()).empty()))
+            return refused("联系人姓名不能为空");
+        auto& contact = found->second;
+        if (const auto customerId = wholeNumber(c.body.value("customerId", Json()))) {
+            const Customer* customer = crm.customer(*customerId);
+            if (!customer || !grants(crm.operationsFor(*customer, c.userId), "CUSTOMER_ACCESS"))
+                return refused(kNoCustomer, "40012");
+            contact.customerId = customer->id;
+        }
+        takeContactMembers(contact.json, c.body);
+        contact.updatedMs = nowMs();
+        return demoOk(Json::object());
+    }));
+}
+
+void addSalesLeadRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    routes.add("POST", "clue", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        // Each filter ("province", "city", "firstIndustry", "secondIndustry")
+        // applies when it is a non-empty text.
+        const auto filter = [&](const char* key) {
+            return c.body.is_object() ? c.body.value(key, std::string()) : std::string();
+        };
+        const std::pair<const char*, const char*> filters[] = {
+            { "province", "province" }, { "city", "city" }, { "firstIndustry", "firstIndustry" }, { "secondIndustry", "industry" } };
+        std::vector<Json> rows;
+        for (const auto& lead : crm.salesLeads) {
+            bool wanted = true;
+            for (const auto& [asked, member] : filters) {
+                const std::string value = filter(asked);
+                wanted = wanted && (value.empty() || lead.value(member, std::string()) == value);
+            }
+            if (wanted)
+                rows.push_back(lead);
+        }
+        return demoOk({ { "items", pageOf(rows, c.body) } });
+    }));
+    routes.add("GET", "clue/industry/*", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        return demoOk(menuReply(c.segments[0], crm.industryVersion, crm.industries));
+    }));
+    routes.add("GET", "clue/region/*", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        return demoOk(menuReply(c.segments[0], crm.regionVersion, crm.regions));
+    }));
+}
+
+std::int64_t requiredId(const Json& item, const char* key, const std::string& at)
+{
+    const auto id = wholeNumber(item.value(key, Json()));
+    if (!id || *id == 0)
+        fail(at, std::string("\"") + key + "\" must be a whole number above 0");
+    return *id;
+}
+
+std::vector<std::string> userIdsAt(const Json& item, const char* key, const std::string& at, const DemoWorld::State& state)
+{
+    std::vector<std::string> ids;
+    for (const auto& id : item.value(key, Json::array()))
+        ids.push_back(idText(id));
+    state.knownUsers(ids, at);
+    return ids;
+}
+
+// A customer's "pictures" and "files" as its remarks' attachments: the
+// pictures' ids joined with ",", the files as the file centre lists them.
+void readCustomerAttachments(const Json& item, const std::string& at, DemoWorld::State& state, Json& json)
+{
+    std::string pictures;
+    Json files = Json::array();
+    for (const auto& [key, kind] : { std::pair { "pictures", "picture" }, std::pair { "files", "file" } }) {
+        const Json list = item.value(key, Json::array());
+        if (!list.is_array())
+            fail(at + "." + key, "must be a list");
+        for (std::size_t n = 0; n < list.size(); ++n) {
+            SeedAttachment attachment;
+            const std::string where = at + "." + key + "[" + std::to_string(n) + "]";
+            if (!readSeedAttachment(Json { { kind, list[n] } }, where, state, attachment))
+                fail(where, std::string("must be a ") + kind);
+            if (std::string(kind) == "picture") {
+                pictures += (pictures.empty() ? "" : ",") + textOf(attachment.content, "id");
+            } else {
+                Json file = attachment.content;
+                file["recordId"] = wholeNumber(textOf(file, "id")).value_or(0);
+                files.push_back(file);
+            }
+        }
+    }
+    if (!pictures.empty())
+        json["attachments"] = pictures;
+    if (!files.empty())
+        json["newAttachments"] = files;
+}
+
+} // namespace democrm
+
+// --- The state ---------------------------------------------------------------
+
+const DemoCrmCustomers::Customer* DemoCrmCustomers::customer(std::int64_t id) const
+{
+    const auto found = customers.find(id);
+    return found == customers.end() ? nullptr : &found->second;
+}
+
+std::string DemoCrmCustomers::openseaName(const std::string& id) const
+{
+    for (const auto& sea : openseas)
+        if (democrm::idText(sea.value("id", Json())) == id)
+            return sea.value("name", std::string());
+    return {};
+}
+
+Json DemoCrmCustomers::operationsFor(const Customer& c, const std::string& viewer) const
+{
+    std::vector<const char*> codes;
+    const auto managed = subordinates.find(viewer);
+    if (c.owner.empty()) {
+        codes = { "CUSTOMER_ACCESS" };
+    } else if (c.owner == viewer) {
+        codes = { "CUSTOMER_ACCESS", "CUSTOMER_ENTER", "CUSTOMER_EDIT", "CUSTOMER_PUT_OPENSEA", "CONTACT_CREATE",
+                  "COMMENT_ACCESS", "COMMENT_CREATE", "COMMENT_ENTER" };
+    } else if (managed != subordinates.end() && democrm::contains(managed->second, c.owner)) {
+        codes = { "CUSTOMER_ACCESS", "CUSTOMER_ENTER", "CUSTOMER_EDIT", "CONTACT_CREATE", "COMMENT_ACCESS",
+                  "COMMENT_CREATE", "COMMENT_ENTER" };
+    } else if (democrm::contains(c.joint, viewer)) {
+        codes = { "CUSTOMER_ACCESS", "CUSTOMER_ENTER", "COMMENT_ACCESS", "COMMENT_CREATE", "COMMENT_ENTER" };
+    }
+    Json operations = Json::array();
+    for (const char* code : codes)
+        if (!c.withhold.count(code))
+            operations.push_back(code);
+    return operations;
+}
+
+Json DemoCrmCustomers::customerJson(const Customer& c, const std::string& viewer) const
+{
+    Json json = c.json;
+    json["id"] = c.id;
+    json["operations"] = operationsFor(c, viewer);
+    if (!c.owner.empty()) {
+        json["owner"] = democrm::wholeNumber(c.owner).has_value() ? Json(*democrm::wholeNumber(c.owner)) : Json(c.owner);
+        json["ownerInfo"] = { { "id", c.owner }, { "fullname", nameOf ? nameOf(c.owner) : c.owner } };
+    }
+    Json joint = Json::array();
+    for (const auto& id : c.joint)
+        joint.push_back({ { "id", id }, { "fullname", nameOf ? nameOf(id) : id } });
+    json["jointInfo"] = joint;
+    json["jointCount"] = c.joint.size();
+    std::int64_t contactCount = 0;
+    for (const auto& [id, contact] : contacts)
+        contactCount += contact.customerId == c.id;
+    json["contactCount"] = contactCount;
+    json["opportunityCount"] = 0;
+    json["contractCount"] = 0;
+    if (!c.openseaId.empty()) {
+        json["openseaId"] = c.openseaId;
+        json["openseaName"] = openseaName(c.openseaId);
+    }
+    json["customFieldList"] = customFields;
+    return json;
+}
+
+Json DemoCrmCustomers::contactOperationsFor(const Contact& c, const std::string& viewer) const
+{
+    const Customer* linked = c.customerId ? customer(c.customerId) : nullptr;
+    const Json customerOps = linked ? operationsFor(*linked, viewer) : Json::array();
+    if (c.owner == viewer || democrm::grants(customerOps, "CUSTOMER_EDIT"))
+        return { "CONTACT_ACCESS", "CONTACT_EDIT", "CONTACT_DELETE" };
+    if (democrm::grants(customerOps, "CUSTOMER_ACCESS"))
+        return { "CONTACT_ACCESS" };
+    return Json::array();
+}
+
+Json DemoCrmCustomers::contactJson(const Contact& c, const std::string& viewer) const
+{
+    Json json = c.json;
+    json["id"] = c.id;
+    json["owner"] = c.owner;
+    json["updatedAt"] = c.updatedMs;
+    json["operations"] = contactOperationsFor(c, viewer);
+    if (const Customer* linked = c.customerId ? customer(c.customerId) : nullptr) {
+        json["customerId"] = linked->id;
+        json["customerName"] = linked->json.value("name", std::string());
+    } else {
+        json["customerId"] = nullptr;
+        json["customerName"] = "";
+    }
+    return json;
+}
+
+std::shared_ptr<DemoCrmCustomers> DemoWorld::crmCustomers() const
+{
+    return state_->withLock([](const State& s) { return s.crmCustomers; });
+}
+
+// --- The world's part ----------------------------------------------------------
+
+// "crmCustomers": {"dictionary", "customFields", "subordinates" (manager ->
+// user ids), "openseas" [{"id", "name"}], "customers" [{"id", "name",
+// "owner" (absent: in "opensea"), "joint", "opensea", "withhold", "status",
+// "source", "category", "level", "phone", ..., "description", "pictures",
+// "files", "customValues" {field id: value}, "createdMinutesAgo",
+// "updatedMinutesAgo", "followupMinutesAgo"}], "contacts" [{"id", "name",
+// "phone", "title", ..., "customerId"?, "owner"}], "followups" [{"id",
+// "customerId", "from", "content", "minutesAgo"}], "salesLeads",
+// "leadMenus" {"regionVersion", "regions", "industryVersion",
+// "industries"}}.
+void readCrmCustomersSeed(Seed& seed, DemoWorld::State& state)
+{
+    const auto found = seed.json.find("crmCustomers");
+    if (found == seed.json.end())
+        return;
+    const Json& crm = *found;
+    if (!crm.is_object())
+        fail("crmCustomers", "must be an object");
+    auto kept = std::make_shared<DemoCrmCustomers>();
+    kept->dictionary = crm.value("dictionary", Json::object());
+    if (!kept->dictionary.is_object() || !kept->dictionary.value("source", Json()).is_array())
+        fail("crmCustomers.dictionary", "needs a list \"source\"");
+    kept->customFields = crm.value("customFields", Json::array());
+    kept->openseas = crm.value("openseas", Json::array());
+    for (const auto& [manager, list] : crm.value("subordinates", Json::object()).items()) {
+        state.knownUsers({ manager }, "crmCustomers.subordinates");
+        kept->subordinates[manager] = democrm::userIdsAt(crm["subordinates"], manager.c_str(), "crmCustomers.subordinates." + manager, state);
+    }
+    std::int64_t highest = 0;
+    const Json& customers = requiredArray(crm, "customers", "crmCustomers");
+    for (std::size_t i = 0; i < customers.size(); ++i) {
+        const Json& item = customers[i];
+        const std::string at = "crmCustomers.customers[" + std::to_string(i) + "]";
+        DemoCrmCustomers::Customer c;
+        c.id = democrm::requiredId(item, "id", at);
+        if (kept->customers.count(c.id))
+            fail(at, "the id " + std::to_string(c.id) + " is used twice");
+        requiredText(item, "name", at);
+        c.owner = textOf(item, "owner");
+        c.openseaId = textOf(item, "opensea");
+        if (c.owner.empty() == c.openseaId.empty())
+            fail(at, "needs either an \"owner\" or an \"opensea\"");
+        if (!c.owner.empty())
+            state.knownUsers({ c.owner }, at);
+        if (!c.openseaId.empty() && kept->openseaName(c.openseaId).empty())
+            fail(at, "names no open sea of \"openseas\"");
+        c.joint = democrm::userIdsAt(item, "joint", at, state);
+        for (const auto& code : item.value("withhold", Json::array()))
+            c.withhold.insert(democrm::idText(code));
+        c.json = Json::object();
+        for (const char* key : { "name", "phone", "fax", "address", "url", "zipcode", "description", "status", "source",
+                                 "category", "level" })
+            if (item.contains(key))
+                c.json[key] = item[key];
+        c.json["createdAt"] = seed.startMs - item.value("createdMinutesAgo", std::int64_t(0)) * 60000;
+        c.json["updatedAt"] = seed.startMs - item.value("updatedMinutesAgo", std::int64_t(0)) * 60000;
+        if (item.contains("followupMinutesAgo"))
+            c.json["followupAt"] = seed.startMs - item.value("followupMinutesAgo", std::int64_t(0)) * 60000;
+        democrm::readCustomerAttachments(item, at, state, c.json);
+        if (const auto values = item.find("customValues"); values != item.end()) {
+            Json list = Json::array();
+            for (const auto& [fieldId, value] : values->items())
+                list.push_back({ { "id", fieldId }, { "value", value } });
+            c.json["customField"] = Json { { "customValueItemList", list } }.dump();
+        }
+        highest = std::max(highest, c.id);
+        kept->customers[c.id] = std::move(c);
+    }
+    const Json contacts = crm.value("contacts", Json::array());
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const Json& item = contacts[i];
+        const std::string at = "crmCustomers.contacts[" + std::to_string(i) + "]";
+        DemoCrmCustomers::Contact c;
+        c.id = democrm::requiredId(item, "id", at);
+        requiredText(item, "name", at);
+        c.owner = requiredText(item, "owner", at);
+        state.knownUsers({ c.owner }, at);
+        c.customerId = democrm::wholeNumber(item.value("customerId", Json())).value_or(0);
+        if (c.customerId && !kept->customer(c.customerId))
+            fail(at, "names no customer of \"customers\"");
+        c.json = Json::object();
+        democrm::takeContactMembers(c.json, item);
+        c.updatedMs = seed.startMs - std::int64_t(i) * 60000;
+        highest = std::max(highest, c.id);
+        kept->contacts[c.id] = std::move(c);
+    }
+    const Json followUps = crm.value("followups", Json::array());
+    for (std::size_t i = 0; i < followUps.size(); ++i) {
+        const Json& item = followUps[i];
+        const std::string at = "crmCustomers.followups[" + std::to_string(i) + "]";
+        DemoCrmCustomers::FollowUp f;
+        f.id = democrm::requiredId(item, "id", at);
+        f.customerId = democrm::requiredId(item, "customerId", at);
+        if (!kept->customer(f.customerId))
+            fail(at, "names no customer of \"customers\"");
+        f.from = requiredText(item, "from", at);
+        state.knownUsers({ f.from }, at);
+        f.content = requiredText(item, "content", at);
+        f.createdMs = seed.startMs - minutesAgoMs(item, at);
+        highest = std::max(highest, f.id);
+        kept->followUps.push_back(std::move(f));
+    }
+    std::stable_sort(kept->followUps.begin(), kept->followUps.end(),
+        [](const auto& a, const auto& b) { return a.createdMs < b.createdMs; });
+    kept->salesLeads = crm.value("salesLeads", Json::array());
+    for (const auto& lead : kept->salesLeads)
+        highest = std::max(highest, democrm::wholeNumber(lead.value("id", Json())).value_or(0));
+    const Json menus = crm.value("leadMenus", Json::object());
+    kept->regions = menus.value("regions", Json::array());
+    kept->industries = menus.value("industries", Json::array());
+    kept->regionVersion = menus.value("regionVersion", std::int64_t(1));
+    kept->industryVersion = menus.value("industryVersion", std::int64_t(1));
+    kept->nextId = highest + 1;
+
+    std::map<std::string, std::string> names;
+    for (const auto& user : state.users)
+        names[user.id] = user.fullname;
+    kept->nameOf = [names](const std::string& id) {
+        const auto it = names.find(id);
+        return it == names.end() ? id : it->second;
+    };
+    // A department's people, its sub-departments' included.
+    const auto departments = state.departments;
+    kept->membersOf = [departments](const std::string& id) {
+        std::vector<std::string> users;
+        std::set<std::string> within { id };
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const auto& d : departments)
+                if (!within.count(d.id) && within.count(d.parentId))
+                    grew = within.insert(d.id).second;
+        }
+        for (const auto& d : departments)
+            if (within.count(d.id))
+                users.insert(users.end(), d.userIds.begin(), d.userIds.end());
+        return users;
+    };
+    state.crmCustomers = std::move(kept);
+}
+
+void addCrmCustomersRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    democrm::addCustomerRoutes(routes, service);
+    democrm::addContactRoutes(routes, service);
+    democrm::addSalesLeadRoutes(routes, service);
+}
