@@ -20,6 +20,7 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "chat/ChatScreens.h"
 #include "crm/customers/CrmCustomerDic.h"
+#include "crm/customers/CrmCustomerViewController.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
 #include "crm/statistics/charts/CrmChartSamplerController.h"
 #include "contacts/ContactsScreens.h"
@@ -302,6 +303,7 @@ int main(int argc, char** argv)
     registerTreasureScreens();
     registerSearchScreens();
     registerCrmFoundationScreens();
+    registerCrmCustomerScreens();
     CrmCustomerDic::installShellHooks();
     registerCrmStatisticsScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).

@@ -1,5 +1,7 @@
 #include "platform/kits/CCOpenAPI.h"
 
+#include "platform/foundation/UrlOpener.h"
+
 namespace platform {
 
 CCOpenAPI& CCOpenAPI::shared()
@@ -27,6 +29,11 @@ void CCOpenAPI::setReceiver(Receiver receiver)
 {
     std::lock_guard lock(m_);
     receiver_ = std::move(receiver);
+}
+
+bool CCOpenAPI::isCCAppInstalled()
+{
+    return UrlOpener::shared().canOpenURL(std::string(kAppScheme) + "://");
 }
 
 } // namespace platform

@@ -19,6 +19,9 @@ public:
     CCOpenAPI& operator=(const CCOpenAPI&) = delete;
 
     static bool isCamCardBundle(const std::string& sourceApplication);
+    // Whether the CamCard app is on the phone: something answers its scheme.
+    static bool isCCAppInstalled();
+    static constexpr const char* kAppScheme = "camcard";
     // False when the source is not CamCard or nobody receives cards.
     bool handleOpenURL(const std::string& url, const std::string& sourceApplication);
 
