@@ -281,6 +281,10 @@ void TestVC::onCrmForms()
         if (auto self = weak.lock())
             self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmFormSample, std::string(), "全部表单行"));
     }));
+    sheet->addAction(platform::AlertAction::create("图表筛选栏", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+        if (auto self = weak.lock())
+            self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmToolbarSample, std::string(), "图表筛选栏"));
+    }));
     // The demo customer's form: new (style 0), editable (1) and read-only (2).
     for (const char* choice : { "新建", "编辑", "查看" })
         sheet->addAction(platform::AlertAction::create(std::string("客户") + choice, platform::AlertActionStyle::Default,

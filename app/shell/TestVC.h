@@ -54,6 +54,7 @@ public:
     void onCrmForms();
     static constexpr const char* kCrmFormSample = "CrmFormSampleController";
     static constexpr const char* kCrmCustomerFormDemo = "CrmCustomerFormDemoController";
+    static constexpr const char* kCrmToolbarSample = "CrmToolbarSampleController";
     static constexpr const char* kCrmChartSampler = "CrmChartSamplerController";
     // Nothing to try yet (the platform sends no memory warnings).
     void onTestMemoryLeak() { }

@@ -5,6 +5,8 @@
 //     and under 50 ms.
 // (b) The rebuild after one inline save: under 16 ms.
 // (c) One keystroke in a long-text row of that form: under 4 ms.
+#include <nlohmann/json.hpp>
+
 #include "BenchGoal.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/foundation/forms/CrmFormSamples.h"
@@ -18,7 +20,6 @@
 #include "support/TestHome.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <ctime>

@@ -6,27 +6,26 @@
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerDic.h"
+#include "crm/foundation/CrmToolbar.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/Label.h"
 #include "platform/foundation/RunLoop.h"
 
-namespace {
-
-GNValue sampleRow(std::initializer_list<std::pair<const char*, GNValue>> entries)
+CrmFormSampleRow::CrmFormSampleRow(std::initializer_list<std::pair<const char*, GNValue>> entries)
 {
     GNFieldDict d;
     for (const auto& [k, v] : entries)
         d[k] = v;
-    return GNValue::dictionary(std::move(d));
+    value = GNValue::dictionary(std::move(d));
 }
 
-GNValue texts(std::initializer_list<const char*> items)
+GNValue crmSampleTexts(std::initializer_list<const char*> items)
 {
     GNValue::List list;
     for (const char* t : items)
         list.push_back(GNValue::text(t));
     return GNValue::list(std::move(list));
 }
-
-} // namespace
 
 const GNFieldTable& CrmFormSampleModel::fieldTable() const
 {
@@ -38,39 +37,39 @@ std::optional<GNValue::List> CrmFormSampleModel::fields() const
 {
     using V = GNValue;
     return GNValue::List {
-        sampleRow({ { "key", V::text("name") }, { "title", V::text("名称") }, { "type", V::text("text") },
+        CrmFormSampleRow({ { "key", V::text("name") }, { "title", V::text("名称") }, { "type", V::text("text") },
             { "placeholder", V::text("必填") }, { "maxLength", V::integer(10) } }),
-        sampleRow({ { "key", V::text("amount") }, { "title", V::text("金额") }, { "type", V::text("number") },
+        CrmFormSampleRow({ { "key", V::text("amount") }, { "title", V::text("金额") }, { "type", V::text("number") },
             { "placeholder", V::text("请输入") } }),
-        sampleRow({ { "key", V::text("count") }, { "title", V::text("数量") }, { "type", V::text("integer") } }),
-        sampleRow({ { "key", V::text("mail") }, { "title", V::text("邮箱") }, { "type", V::text("email") } }),
-        sampleRow({ { "key", V::text("note") }, { "title", V::text("说明") }, { "type", V::text("longtext") },
+        CrmFormSampleRow({ { "key", V::text("count") }, { "title", V::text("数量") }, { "type", V::text("integer") } }),
+        CrmFormSampleRow({ { "key", V::text("mail") }, { "title", V::text("邮箱") }, { "type", V::text("email") } }),
+        CrmFormSampleRow({ { "key", V::text("note") }, { "title", V::text("说明") }, { "type", V::text("longtext") },
             { "placeholder", V::text("多行文字") }, { "maxLength", V::integer(200) } }),
-        sampleRow({ { "key", V::text("vip") }, { "title", V::text("重要客户") }, { "type", V::text("boolean") },
+        CrmFormSampleRow({ { "key", V::text("vip") }, { "title", V::text("重要客户") }, { "type", V::text("boolean") },
             { "header", V::text("") } }),
-        sampleRow({ { "key", V::text("visits") }, { "title", V::text("拜访次数") }, { "type", V::text("float") },
+        CrmFormSampleRow({ { "key", V::text("visits") }, { "title", V::text("拜访次数") }, { "type", V::text("float") },
             { "cell", V::text("GNFormStepperCell") }, { "stepper.maximumValue", V::integer(10) } }),
-        sampleRow({ { "key", V::text("chance") }, { "title", V::text("把握") }, { "type", V::text("float") },
+        CrmFormSampleRow({ { "key", V::text("chance") }, { "title", V::text("把握") }, { "type", V::text("float") },
             { "cell", V::text("GNFormSliderCell") } }),
-        sampleRow({ { "key", V::text("day") }, { "title", V::text("日期") }, { "type", V::text("date") },
+        CrmFormSampleRow({ { "key", V::text("day") }, { "title", V::text("日期") }, { "type", V::text("date") },
             { "placeholder", V::text("请选择") }, { "header", V::text("") } }),
-        sampleRow({ { "key", V::text("time") }, { "title", V::text("时间") }, { "type", V::text("time") } }),
-        sampleRow({ { "key", V::text("meeting") }, { "title", V::text("会面") }, { "type", V::text("datetime") } }),
-        sampleRow({ { "key", V::text("grade") }, { "title", V::text("级别") }, { "type", V::text("option") },
+        CrmFormSampleRow({ { "key", V::text("time") }, { "title", V::text("时间") }, { "type", V::text("time") } }),
+        CrmFormSampleRow({ { "key", V::text("meeting") }, { "title", V::text("会面") }, { "type", V::text("datetime") } }),
+        CrmFormSampleRow({ { "key", V::text("grade") }, { "title", V::text("级别") }, { "type", V::text("option") },
             { "cell", V::text("GNFormOptionPickerCell") },
-            { "options", texts({ "A", "B", "C" }) }, { "placeholder", V::text("无") }, { "header", V::text("") } }),
-        sampleRow({ { "key", V::text("stage") }, { "title", V::text("阶段") }, { "type", V::text("option") },
+            { "options", crmSampleTexts({ "A", "B", "C" }) }, { "placeholder", V::text("无") }, { "header", V::text("") } }),
+        CrmFormSampleRow({ { "key", V::text("stage") }, { "title", V::text("阶段") }, { "type", V::text("option") },
             { "cell", V::text("GNFormOptionSegmentsCell") },
-            { "options", texts({ "初访", "意向", "签约" }) } }),
-        sampleRow({ { "key", V::text("source") }, { "title", V::text("来源") },
-            { "options", texts({ "展会", "网络", "介绍" }) }, { "class", V::text("NSString") } }),
-        sampleRow({ { "key", V::text("tags") }, { "title", V::text("标签") }, { "type", V::text("mutipleOption") },
-            { "options", texts({ "老客户", "大客户", "本地", "外地" }) }, { "class", V::text("NSArray") } }),
-        sampleRow({ { "key", V::text("photo") }, { "title", V::text("照片") }, { "type", V::text("image") },
+            { "options", crmSampleTexts({ "初访", "意向", "签约" }) } }),
+        CrmFormSampleRow({ { "key", V::text("source") }, { "title", V::text("来源") },
+            { "options", crmSampleTexts({ "展会", "网络", "介绍" }) }, { "class", V::text("NSString") } }),
+        CrmFormSampleRow({ { "key", V::text("tags") }, { "title", V::text("标签") }, { "type", V::text("mutipleOption") },
+            { "options", crmSampleTexts({ "老客户", "大客户", "本地", "外地" }) }, { "class", V::text("NSArray") } }),
+        CrmFormSampleRow({ { "key", V::text("photo") }, { "title", V::text("照片") }, { "type", V::text("image") },
             { "header", V::text("") } }),
-        sampleRow({ { "key", V::text("owner") }, { "title", V::text("负责人") }, { "type", V::text("label") },
+        CrmFormSampleRow({ { "key", V::text("owner") }, { "title", V::text("负责人") }, { "type", V::text("label") },
             { "header", V::text("") } }),
-        sampleRow({ { "key", V::text("remark") }, { "title", V::text("备忘") }, { "type", V::text("label2edit") },
+        CrmFormSampleRow({ { "key", V::text("remark") }, { "title", V::text("备忘") }, { "type", V::text("label2edit") },
             { "action", V::text("editForm:") }, { "maxLength", V::integer(50) } }),
     };
 }
@@ -178,8 +177,69 @@ std::shared_ptr<CrmCustomerFormDemoController> CrmCustomerFormDemoController::op
     return screen;
 }
 
+// --- The chart toolbar ---
+
+class CrmToolbarSampleController::Owner : public CrmToolbarDelegate {
+public:
+    std::weak_ptr<CrmToolbarSampleController> screen;
+    void toolbarValueDidChanged(CrmToolbar&) override
+    {
+        if (auto s = screen.lock())
+            s->showValues();
+    }
+};
+
+CrmToolbarSampleController::CrmToolbarSampleController()
+    : model_(std::make_shared<CrmFormSampleModel>())
+    , owner_(std::make_shared<Owner>())
+{
+    const int year = CrmToolbarItemDateYear::currentYear();
+    model_->setValueForKey("year", GNValue::integer(year));
+    model_->setValueForKey("rankYear", GNValue::integer(year));
+    model_->setValueForKey("rankMonth", GNValue::integer(3));
+}
+
+void CrmToolbarSampleController::viewDidLoad()
+{
+    QZViewController::viewDidLoad();
+    setTitle("图表筛选栏");
+    view()->setBackgroundColor(platform::Color::rgb(244, 246, 248));
+    owner_->screen = std::static_pointer_cast<CrmToolbarSampleController>(shared_from_this());
+    const double width = view()->bounds().width() > 0 ? view()->bounds().width() : 320;
+    values_ = std::make_shared<platform::Label>(platform::Rect(15, 120, width - 30, 200));
+    values_->setNumberOfLines(0);
+    values_->setFont(platform::Font::systemFont(14));
+    view()->addSubview(values_);
+    toolbar_ = CrmToolbar::create(platform::Rect(0, 0, width, 40));
+    toolbar_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+    view()->addSubview(toolbar_);
+    toolbar_->setDelegate(owner_);
+    auto field = [](GNValue key, const char* type) {
+        return GNFieldDict { { "key", std::move(key) }, { "type", GNValue::text(type) } };
+    };
+    toolbar_->setFields({ { field(GNValue::text("year"), "dateYear"), model_ },
+        { field(GNValue::dictionary({ { "year", GNValue::text("rankYear") }, { "month", GNValue::text("rankMonth") } }),
+              "dateYearAndMonth"), model_ },
+        { field(GNValue::text("users"), "users"), model_ },
+        { field(GNValue::text("isAsc"), "rankingOrder"), model_ },
+        { field(GNValue::text("pieValues"), "pieType"), model_ } });
+}
+
+void CrmToolbarSampleController::showValues()
+{
+    if (!values_)
+        return;
+    std::string text;
+    for (const char* key : { "year", "rankYear", "rankMonth", "isAsc", "pieValues" })
+        text += std::string(key) + "：" + model_->valueForKey(key).textForm() + "\n";
+    text += "users：" + std::to_string(model_->valueForKey("users").count()) + "人";
+    values_->setText(text);
+}
+
 void registerCrmFormSampleScreens()
 {
+    ScreenFactoryRegistry::registerFactory<std::string>(kCrmToolbarSampleScreen,
+        [](const std::string&) { return std::make_shared<CrmToolbarSampleController>(); });
     ScreenFactoryRegistry::registerFactory<std::string>(kCrmFormSampleScreen,
         [](const std::string&) { return std::make_shared<CrmFormSampleController>(); });
     ScreenFactoryRegistry::registerFactory<std::string>(kCrmCustomerFormDemoScreen,

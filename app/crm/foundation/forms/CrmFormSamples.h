@@ -5,10 +5,23 @@
 #include "crm/foundation/forms/CrmBaseInfoController.h"
 
 class CrmCustomer;
+class CrmToolbar;
+namespace platform {
+class Label;
+}
 
 // The developer page's form samples: a form with a row of every cell kind,
 // and the demo customer's form in each style on a small editor that saves
 // through the customer requests.
+
+// A field dictionary written inline: {"key": ..., "title": ...}.
+struct CrmFormSampleRow {
+    CrmFormSampleRow(std::initializer_list<std::pair<const char*, GNValue>> entries);
+    operator GNValue() const { return value; }  // NOLINT: a row is a field dictionary
+    GNValue value;
+};
+// A list of texts (a row's options).
+GNValue crmSampleTexts(std::initializer_list<const char*> items);
 
 // A model whose rows are kept by key: one row of every cell kind.
 class CrmFormSampleModel : public GNForm {
@@ -60,6 +73,24 @@ private:
     std::shared_ptr<CrmCustomer> customer_;
 };
 
+// The chart filter toolbar over a demo model: a year, a year and month,
+// people, a ranking order and a pie type, with the values below it.
+class CrmToolbarSampleController : public QZViewController {
+public:
+    CrmToolbarSampleController();
+    void viewDidLoad() override;
+    void showValues();
+    const std::shared_ptr<CrmToolbar>& toolbar() const { return toolbar_; }
+
+private:
+    class Owner;
+    std::shared_ptr<CrmFormSampleModel> model_;
+    std::shared_ptr<Owner> owner_;
+    std::shared_ptr<CrmToolbar> toolbar_;
+    std::shared_ptr<platform::Label> values_;
+};
+
+constexpr const char* kCrmToolbarSampleScreen = "CrmToolbarSampleController";
 constexpr const char* kCrmFormSampleScreen = "CrmFormSampleController";
 constexpr const char* kCrmCustomerFormDemoScreen = "CrmCustomerFormDemoController";
 // The demo world's customer with custom fields of every type.

@@ -15,7 +15,7 @@
 using platform::TableViewCellAccessoryType;
 
 GNFormBaseCell::GNFormBaseCell(platform::TableViewCellStyle style, std::string reuseIdentifier)
-    : platform::TableViewCell(style, std::move(reuseIdentifier))
+    : CrmBaseTableViewCell(style, std::move(reuseIdentifier))
 {
     auto title = textLabel();
     title->setMinimumScaleFactor(12.0 / title->font().pointSize());
@@ -171,7 +171,7 @@ void GNFormBaseCell::fitTitleWidth()
 
 void GNFormBaseCell::layoutSubviews()
 {
-    platform::TableViewCell::layoutSubviews();
+    CrmBaseTableViewCell::layoutSubviews();
     if (checkView_) {
         const auto b = bounds();
         checkView_->setFrame(platform::Rect(b.width() - 16 - 24, b.height() / 2 - 12, 24, 24));

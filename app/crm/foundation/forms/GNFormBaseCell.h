@@ -6,7 +6,7 @@
 
 #include "crm/foundation/forms/GNFormField.h"
 #include "platform/ui/IndexPath.h"
-#include "platform/ui/TableViewCell.h"
+#include "crm/foundation/views/CrmBaseTableViewCell.h"
 
 namespace platform {
 class ImageView;
@@ -17,7 +17,7 @@ class ViewController;
 // The base of every form cell: it shows one row (GNFormField) and hands the
 // user's edits back through the row's value and action. Subclasses build
 // their controls in setUp and show the row in update.
-class GNFormBaseCell : public platform::TableViewCell {
+class GNFormBaseCell : public CrmBaseTableViewCell {
 public:
     GNFormBaseCell(platform::TableViewCellStyle style, std::string reuseIdentifier);
     ~GNFormBaseCell() override;

@@ -1,6 +1,7 @@
 #include "crm/foundation/forms/GNFormBaseCell.h"
 
 #include "../../AppTest.h"
+#include "KeyedModel.h"
 #include "crm/foundation/forms/CrmFormSamples.h"
 #include "crm/foundation/forms/GNFormControlCells.h"
 #include "crm/foundation/forms/GNFormDatePickerCell.h"
@@ -17,45 +18,8 @@
 
 namespace {
 
-// A model whose rows are the given dictionaries, values kept by key.
-class RowsModel : public GNForm {
-public:
-    explicit RowsModel(GNValue::List rows) : rows_(std::move(rows)) {}
-    const GNFieldTable& fieldTable() const override
-    {
-        static const GNFieldTable table("RowsModel", nullptr);
-        return table;
-    }
-    std::optional<GNValue::List> fields() const override { return rows_; }
-    GNValue valueForUndefinedKey(const std::string& key) const override
-    {
-        auto it = values.find(key);
-        return it == values.end() ? GNValue() : it->second;
-    }
-    void setValueForUndefinedKey(const std::string& key, const GNValue& value) override { values[key] = value; }
-    bool readsUndefinedKeys() const override { return true; }
-    bool writesUndefinedKeys() const override { return true; }
-    GNValue::Dictionary values;
-
-private:
-    GNValue::List rows_;
-};
-
-GNValue row(std::initializer_list<std::pair<const char*, GNValue>> entries)
-{
-    GNFieldDict d;
-    for (const auto& [k, v] : entries)
-        d[k] = v;
-    return GNValue::dictionary(std::move(d));
-}
-
-GNValue texts(std::initializer_list<const char*> items)
-{
-    GNValue::List list;
-    for (const char* t : items)
-        list.push_back(GNValue::text(t));
-    return GNValue::list(std::move(list));
-}
+using RowsModel = crmtest::KeyedModel;
+using row = CrmFormSampleRow;
 
 class GNFormCellsTest : public apptest::AppTest {
 protected:
@@ -90,10 +54,10 @@ TEST_F(GNFormCellsTest, EachTypeAndNamedCellGetsItsCellClass)
         { row({ { "key", V::text("a") }, { "type", V::text("datetime") } }), "GNFormDatePickerCell" },
         { row({ { "key", V::text("a") }, { "type", V::text("datelabel") } }), "GNFormDefaultCell" },
         { row({ { "key", V::text("a") }, { "type", V::text("bitfield") } }), "GNFormDefaultCell" },
-        { row({ { "key", V::text("a") }, { "type", V::text("mutipleOption") }, { "options", texts({ "x" }) } }), "GNFormDefaultCell" },
+        { row({ { "key", V::text("a") }, { "type", V::text("mutipleOption") }, { "options", crmSampleTexts({ "x" }) } }), "GNFormDefaultCell" },
         { row({ { "key", V::text("a") }, { "type", V::text("text") }, { "cell", V::text("GNFormStepperCell") } }), "GNFormStepperCell" },
         { row({ { "key", V::text("a") }, { "type", V::text("float") }, { "cell", V::text("GNFormSliderCell") } }), "GNFormSliderCell" },
-        { row({ { "key", V::text("a") }, { "type", V::text("option") }, { "options", texts({ "x" }) },
+        { row({ { "key", V::text("a") }, { "type", V::text("option") }, { "options", crmSampleTexts({ "x" }) },
               { "cell", V::text("GNFormOptionSegmentsCell") } }), "GNFormOptionSegmentsCell" },
     };
     for (const auto& c : cases) {
@@ -107,7 +71,7 @@ TEST_F(GNFormCellsTest, EachTypeAndNamedCellGetsItsCellClass)
     // A value-class entry picks the cell of "default" rows only.
     controller->registerCellClassForFieldClass("GNFormSwitchCell", "NSArray");
     auto listed = fieldOf(std::make_shared<RowsModel>(GNValue::List { row({ { "key", V::text("a") },
-        { "options", texts({ "x" }) }, { "class", V::text("NSArray") } }) }));
+        { "options", crmSampleTexts({ "x" }) }, { "class", V::text("NSArray") } }) }));
     EXPECT_EQ(controller->cellClassForField(*listed), "GNFormSwitchCell");
     EXPECT_THROW(controller->registerCellClassForFieldType("NoSuchCell", "text"), GNFormsException);
 }
@@ -196,8 +160,8 @@ TEST_F(GNFormCellsTest, OptionWheelAndSegmentsShowAndWriteTheChoice)
 {
     using V = GNValue;
     auto model = std::make_shared<RowsModel>(GNValue::List {
-        row({ { "key", V::text("grade") }, { "type", V::text("option") }, { "cell", V::text("GNFormOptionPickerCell") }, { "options", texts({ "A", "B", "C" }) }, { "placeholder", V::text("无") } }),
-        row({ { "key", V::text("stage") }, { "type", V::text("option") }, { "cell", V::text("GNFormOptionSegmentsCell") }, { "options", texts({ "初访", "意向", "签约" }) } }) });
+        row({ { "key", V::text("grade") }, { "type", V::text("option") }, { "cell", V::text("GNFormOptionPickerCell") }, { "options", crmSampleTexts({ "A", "B", "C" }) }, { "placeholder", V::text("无") } }),
+        row({ { "key", V::text("stage") }, { "type", V::text("option") }, { "cell", V::text("GNFormOptionSegmentsCell") }, { "options", crmSampleTexts({ "初访", "意向", "签约" }) } }) });
     auto wheelField = fieldOf(model, 0);
     auto wheel = std::dynamic_pointer_cast<GNFormOptionPickerCell>(controller->cellForField(wheelField));
     ASSERT_TRUE(wheel);
