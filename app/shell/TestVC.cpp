@@ -92,7 +92,7 @@ void TestVC::registerInterface()
             { "网页应用", &TestVC::onWebApps },
             { "CRM 视图", &TestVC::onCrmViews },
             { "CRM 图表", &TestVC::onCrmCharts },
-            { "CRM 客户", &TestVC::onCrmCustomers },
+            { "CRM 表单", &TestVC::onCrmForms },
             { "内存泄漏", &TestVC::onTestMemoryLeak },
             { "收起", &TestVC::hiddenTestView },
         };
@@ -266,6 +266,11 @@ void TestVC::onCrmViews()
         if (auto self = weak.lock())
             self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmSettings, std::string(), "设置"));
     }));
+    // The demo customers with their call buttons: the number sheet and its confirmation.
+    sheet->addAction(platform::AlertAction::create("客户电话", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+        if (auto self = weak.lock())
+            self->onCrmCustomers();
+    }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);
 }
@@ -284,6 +289,29 @@ void TestVC::onCrmCharts()
             [weak, name = std::string(choice)](platform::AlertAction&) {
                 if (auto self = weak.lock())
                     self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmChartSampler, name, name));
+            }));
+    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
+    presentViewController(sheet, true);
+}
+
+void TestVC::onCrmForms()
+{
+    std::weak_ptr<TestVC> weak = std::static_pointer_cast<TestVC>(shared_from_this());
+    auto sheet = platform::AlertController::create("CRM 表单", {}, platform::AlertControllerStyle::ActionSheet);
+    sheet->addAction(platform::AlertAction::create("全部表单行", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+        if (auto self = weak.lock())
+            self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmFormSample, std::string(), "全部表单行"));
+    }));
+    sheet->addAction(platform::AlertAction::create("图表筛选栏", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+        if (auto self = weak.lock())
+            self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmToolbarSample, std::string(), "图表筛选栏"));
+    }));
+    // The demo customer's form: new (style 0), editable (1) and read-only (2).
+    for (const char* choice : { "新建", "编辑", "查看" })
+        sheet->addAction(platform::AlertAction::create(std::string("客户") + choice, platform::AlertActionStyle::Default,
+            [weak, name = std::string(choice)](platform::AlertAction&) {
+                if (auto self = weak.lock())
+                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerFormDemo, name, name));
             }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);

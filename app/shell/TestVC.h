@@ -50,9 +50,14 @@ public:
     static constexpr const char* kCrmViewsPreview = "CrmFoundationPreviewController";
     // The four statistics charts with fixed, empty and negative figures.
     void onCrmCharts();
+    // The form samples: every cell kind, the demo customer in each style.
+    void onCrmForms();
+    static constexpr const char* kCrmFormSample = "CrmFormSampleController";
+    static constexpr const char* kCrmCustomerFormDemo = "CrmCustomerFormDemoController";
+    static constexpr const char* kCrmToolbarSample = "CrmToolbarSampleController";
     static constexpr const char* kCrmChartSampler = "CrmChartSamplerController";
-    // The demo customers with their call buttons (until the customer list
-    // exists): the number sheet and the confirmation.
+    // The demo customers with their call buttons (on the "CRM 视图" sheet):
+    // the number sheet and the confirmation.
     void onCrmCustomers();
     static constexpr const char* kCrmCustomerCallList = "CrmCustomerCallListController";
     // The customer list (mine, bool true; the subordinates', false) and the

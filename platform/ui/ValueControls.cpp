@@ -96,6 +96,77 @@ void Slider::describe(std::string& line) const
     Control::describe(line);
 }
 
+// --- Stepper ---
+
+Stepper::Stepper(Rect frame)
+    : Control(frame.width() > 0 ? frame : Rect(frame.origin, Size { 94, 29 }))
+{
+}
+
+void Stepper::setValue(double v) { value_ = std::isfinite(v) ? std::clamp(v, min_, max_) : min_; }
+
+void Stepper::setMinimumValue(double v)
+{
+    if (!std::isfinite(v))
+        return;
+    min_ = v;
+    max_ = std::max(max_, min_);
+    setValue(value_);
+}
+
+void Stepper::setMaximumValue(double v)
+{
+    if (!std::isfinite(v))
+        return;
+    max_ = v;
+    min_ = std::min(min_, max_);
+    setValue(value_);
+}
+
+void Stepper::setStepValue(double v)
+{
+    if (std::isfinite(v) && v > 0)
+        step_ = v;
+}
+
+void Stepper::step(bool up)
+{
+    if (!isEnabled())
+        return;
+    double next = value_ + (up ? step_ : -step_);
+    if (next > max_)
+        next = wraps_ ? min_ : max_;
+    else if (next < min_)
+        next = wraps_ ? max_ : min_;
+    if (next == value_)
+        return;
+    value_ = next;
+    sendActionsForControlEvents(ControlEvent::ValueChanged);
+}
+
+void Stepper::tapped(const Touch& t) { step(t.locationIn(this).x >= bounds().width() / 2); }
+
+void Stepper::drawContent(Canvas& canvas) const
+{
+    Rect b = bounds();
+    const Color tint = isEnabled() ? tintColor() : Color::white(0.7);
+    canvas.strokeRect(Rect(0.5, 0.5, b.width() - 1, b.height() - 1), tint, 1);
+    canvas.drawLine({ b.width() / 2, 0 }, { b.width() / 2, b.height() }, tint, 1);
+    const double midY = b.height() / 2;
+    const double q = b.width() / 4;
+    const Color minus = value_ > min_ || wraps_ ? tint : Color::white(0.75);
+    const Color plus = value_ < max_ || wraps_ ? tint : Color::white(0.75);
+    canvas.drawLine({ q - 6, midY }, { q + 6, midY }, minus, 1.5);
+    canvas.drawLine({ 3 * q - 6, midY }, { 3 * q + 6, midY }, plus, 1.5);
+    canvas.drawLine({ 3 * q, midY - 6 }, { 3 * q, midY + 6 }, plus, 1.5);
+}
+
+void Stepper::describe(std::string& line) const
+{
+    line += " value=" + fixed(value_);
+    Control::describe(line);
+}
+
 // --- Page control ---
 
 PageControl::PageControl(Rect frame)

@@ -36,6 +36,43 @@ private:
     bool continuous_ = true;
 };
 
+// Two buttons, − and +, that step a value between minimum and maximum;
+// each tap that moves the value sends ValueChanged. With wraps on, a step
+// past one end lands on the other.
+class Stepper : public Control {
+public:
+    explicit Stepper(Rect frame = {});
+    double value() const { return value_; }
+    // Clamped to the limits; a value that is not a number gives the minimum.
+    void setValue(double value);
+    double minimumValue() const { return min_; }
+    void setMinimumValue(double v);
+    double maximumValue() const { return max_; }
+    void setMaximumValue(double v);
+    double stepValue() const { return step_; }
+    // A step of 0 or less (or not a number) is refused.
+    void setStepValue(double v);
+    bool wraps() const { return wraps_; }
+    void setWraps(bool on) { wraps_ = on; }
+    // As a tap on − (false) or + (true).
+    void step(bool up);
+
+    Size sizeThatFits(Size) const override { return { 94, 29 }; }
+    Size intrinsicContentSize() const override { return { 94, 29 }; }
+    void drawContent(Canvas& canvas) const override;
+
+protected:
+    void tapped(const Touch& touch) override;
+    void describe(std::string& line) const override;
+
+private:
+    double value_ = 0;
+    double min_ = 0;
+    double max_ = 100;
+    double step_ = 1;
+    bool wraps_ = false;
+};
+
 // Dots for the pages of a paged scroll view; a tap on either side moves one
 // page and sends ValueChanged.
 class PageControl : public Control {

@@ -522,14 +522,19 @@ void GNFormField::setAttribute(const std::string& key, GNValue v)
     } else if (attribute == FieldAttribute::Action) {
         if (v.isText()) {
             const std::string selector = v.asText();
+            actionName_ = selector;
             std::weak_ptr<GNFormField> weakField = weak_from_this();
             action_ = GNValue::action([weakField, selector](const GNValue& sender) {
                 auto field = weakField.lock();
                 if (!field)
                     return;
+                // An action nobody answers is a fault of the form's
+                // definition, which the forms' own test finds; a user's tap
+                // on such a row does nothing rather than end the app.
                 auto controller = field->formController();
                 if (controller && !controller->performAction(selector, sender))
-                    throw GNFormsException("Unknown action: " + selector);
+                    std::fprintf(stderr, "GNFormsException: No object in the responder chain responds to the selector %s\n",
+                        selector.c_str());
             });
         } else {
             action_ = v;

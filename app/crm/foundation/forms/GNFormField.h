@@ -90,6 +90,8 @@ public:
     void setValueClass(GNValueClass c) { valueClass_ = std::move(c); }
     const GNValue& viewController() const { return viewController_; }
     const GNValue& action() const { return action_; }
+    // The selector name of an action given as text ("editForm:"); "" else.
+    const std::string& actionName() const { return actionName_; }
     const GNValue& segue() const { return segue_; }
     std::shared_ptr<GNFormController> formController() const { return formController_.lock(); }
     void setFormController(std::weak_ptr<GNFormController> c) { formController_ = std::move(c); }
@@ -138,6 +140,7 @@ private:
     GNValueClass valueClass_;
     GNValue viewController_;
     GNValue action_;
+    std::string actionName_;
     GNValue segue_;
     std::weak_ptr<GNFormController> formController_;
     GNValueClass cellClass_;

@@ -1,0 +1,158 @@
+// The CRM's record editor at the size companies reach: a customer with 290
+// custom fields (300 rows).
+// (a) Opening the form from the reply's text to the first screen laid out,
+//     against parsing the same text into JSON alone: goal at most 5 times,
+//     and under 50 ms.
+// (b) The rebuild after one inline save: under 16 ms.
+// (c) One keystroke in a long-text row of that form: under 4 ms.
+#include <nlohmann/json.hpp>
+
+#include "BenchGoal.h"
+#include "crm/customers/CrmCustomer.h"
+#include "crm/foundation/forms/CrmFormSamples.h"
+#include "crm/foundation/forms/GNFormTextViewCell.h"
+#include "crm/foundation/views/CrmFoundationScreens.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenDriver.h"
+#include "support/TestHome.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCustomFields = 290;
+
+double threadMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double medianMs(const std::function<void()>& work, int runs)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const double start = threadMs();
+        work();
+        ms.push_back(threadMs() - start);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+const std::string& replyText()
+{
+    static const std::string text = [] {
+        Json definitions = Json::array();
+        Json values = Json::array();
+        const int types[] = { 1, 4, 7, 10, 11 };
+        for (int i = 0; i < kCustomFields; ++i) {
+            const int type = types[i % 5];
+            Json d = { { "id", 1000 + i }, { "type", type }, { "name", "字段" + std::to_string(i) }, { "orderIndex", i } };
+            if (type == 10 || type == 11) {
+                Json items = Json::array();
+                for (int o = 0; o < 6; ++o)
+                    items.push_back({ { "id", 50 + o }, { "name", "选项" + std::to_string(o) } });
+                d["optionList"] = { { "optionItemList", items } };
+            }
+            definitions.push_back(std::move(d));
+            Json value;
+            switch (i % 5) {
+            case 0: value = "备注" + std::to_string(i) + "，一段较长的说明文字，会折成两行显示在表单里"; break;
+            case 1: value = std::to_string(i) + ".5"; break;
+            case 2: value = "1457312700000"; break;
+            case 3: value = "52"; break;
+            default: value = "50,53"; break;
+            }
+            values.push_back({ { "id", 1000 + i }, { "value", value } });
+        }
+        Json customer = { { "id", 7001 }, { "name", "华东精密制造有限公司" }, { "phone", "021-5555" },
+            { "address", "上海市浦东新区张江路 1 号" }, { "operations", { "CUSTOMER_ACCESS", "CUSTOMER_EDIT" } },
+            { "customFieldList", definitions },
+            { "customField", Json { { "customValueItemList", values } }.dump() } };
+        return Json { { "status", "0" }, { "message", "" }, { "data", customer } }.dump();
+    }();
+    return text;
+}
+
+struct Screen {
+    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
+    std::shared_ptr<CrmCustomerFormDemoController> editor;
+};
+
+Screen openForm()
+{
+    Screen s;
+    const Json reply = Json::parse(replyText());
+    auto customer = std::make_shared<CrmCustomer>(reply["data"]);
+    s.editor = std::make_shared<CrmCustomerFormDemoController>(customer);
+    s.window->makeKeyAndVisible();
+    s.window->setRootViewController(platform::NavigationController::create(s.editor));
+    s.window->layoutIfNeeded();
+    s.editor->view()->layoutIfNeeded();
+    if (auto table = s.editor->tableView())
+        table->layoutIfNeeded();
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testsupport::TempHome home;
+    testsupport::VirtualClock clock;
+    registerCrmFoundationScreens();
+    const double parse = medianMs([] { benchmark::DoNotOptimize(Json::parse(replyText())); }, 9);
+    const double open = medianMs([] { benchmark::DoNotOptimize(openForm()); }, 9);
+    {
+        auto s = openForm();
+        if (!s.editor->tableView() || s.editor->tableView()->numberOfRows(1) + s.editor->tableView()->numberOfRows(0) < 7)
+            benchFailed("the customer form", "its rows did not show");
+    }
+    reportGoal("a 300-row customer form from the reply's text to the first screen laid out, times parsing the text", open / parse, 5, "x");
+    reportGoal("a 300-row customer form from the reply's text to the first screen laid out", open, 50, "ms");
+
+    auto s = openForm();
+    const double rebuild = medianMs([&] {
+        s.editor->afterSaveForm(true);
+        s.editor->tableView()->layoutIfNeeded();
+    }, 9);
+    reportGoal("the rebuild of a 300-row form after one inline save", rebuild, 16, "ms");
+
+    // A new customer's form has its texts as long-text rows.
+    const Json reply = Json::parse(replyText());
+    auto loaded = std::make_shared<CrmCustomer>(reply["data"]);
+    auto fresh = CrmBaseModel::initWithCustomFields<CrmCustomer>(loaded->customFields());
+    Screen n;
+    n.editor = std::make_shared<CrmCustomerFormDemoController>(fresh);
+    n.window->makeKeyAndVisible();
+    n.window->setRootViewController(platform::NavigationController::create(n.editor));
+    n.window->layoutIfNeeded();
+    platform::testing::ScreenDriver driver(n.window);
+    driver.settle();
+    auto cell = std::dynamic_pointer_cast<GNFormTextViewCell>(driver.findIf([](const platform::View& v) {
+        return dynamic_cast<const GNFormTextViewCell*>(&v) != nullptr;
+    }));
+    if (!cell)
+        benchFailed("the long-text row", "no such row on the first screen");
+    cell->textView()->becomeFirstResponder();
+    const double keystroke = medianMs([&] {
+        cell->textView()->insertText("字");
+        n.editor->tableView()->layoutIfNeeded();
+    }, 15);
+    reportGoal("one keystroke in a long-text row of a 300-row form", keystroke, 4, "ms");
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
