@@ -6,6 +6,7 @@
 //     copying its field dictionaries: goal at most 4 times the copy, and
 //     under 5 ms.
 #include "BenchGoal.h"
+#include "BenchThreadTime.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "crm/foundation/CrmBaseModel.h"
 #include "crm/foundation/forms/GNFormSection.h"
@@ -125,27 +126,6 @@ std::size_t copyDictionaries(const GNValue::List& rows)
     for (const auto& row : rows)
         copies.push_back(row.asDictionary());
     return copies.size();
-}
-
-// The thread's own processor time: on a shared machine the two sides of a
-// ratio then wait for nobody else.
-double threadMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double medianMs(const std::function<void()>& work, int runs)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const double start = threadMs();
-        work();
-        ms.push_back(threadMs() - start);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
 }
 
 void ParseCustomerList(benchmark::State& state)

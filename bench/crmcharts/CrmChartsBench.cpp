@@ -5,6 +5,7 @@
 //     8 ms.
 // (c) A pie of 12 sectors redrawn for one drag move: under 4 ms.
 #include "BenchGoal.h"
+#include "BenchThreadTime.h"
 #include "crm/statistics/charts/CrmLineChart.h"
 #include "crm/statistics/charts/CrmPieChart.h"
 #include "platform/foundation/RunLoop.h"
@@ -26,25 +27,6 @@ namespace {
 constexpr int kSeries = 4;
 constexpr int kValues = 2500;
 const platform::Rect kFrame { 0, 0, 375, 260 };
-
-double threadMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double medianMs(const std::function<void()>& work, int runs)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const double start = threadMs();
-        work();
-        ms.push_back(threadMs() - start);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
 
 std::vector<std::vector<double>> figures()
 {
