@@ -17,11 +17,12 @@ void QRBVchatSessionCollectionViewBaseLayout::prepare(platform::CollectionView& 
         return;
     auto source = dataSource();
     const auto frames = framesForItems(n, bounds);
+    const auto infos = source ? source->userInfosForItems(n) : std::vector<QRBVchatSessionUserInfo::Ptr> {};
     for (int i = 0; i < n && i < static_cast<int>(frames.size()); ++i) {
         platform::CollectionViewLayoutAttributes a;
         a.indexPath = platform::IndexPath::forItem(i, 0);
         a.frame = frames[static_cast<std::size_t>(i)];
-        auto info = source ? source->userInfoForCellAtIndexPath(a.indexPath) : nullptr;
+        auto info = static_cast<std::size_t>(i) < infos.size() ? infos[static_cast<std::size_t>(i)] : nullptr;
         a.extension = std::make_shared<QRBVchatCollectionViewLayoutAttributes>(lookForItem(info, a.frame));
         contentSize_.height = std::max(contentSize_.height, a.frame.y() + a.frame.height());
         all_.push_back(std::move(a));

@@ -14,6 +14,15 @@ public:
     virtual QRBVchatSettings currentSettings() const = 0;
     virtual QRBVchatSessionUserInfo::Ptr currentUserInfo() const = 0;
     virtual QRBVchatSessionUserInfo::Ptr userInfoForCellAtIndexPath(const platform::IndexPath& indexPath) const = 0;
+    // The members of the first n items at once (a layout asks for all of
+    // them each time); item by item unless the screen knows better.
+    virtual std::vector<QRBVchatSessionUserInfo::Ptr> userInfosForItems(int n) const
+    {
+        std::vector<QRBVchatSessionUserInfo::Ptr> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(userInfoForCellAtIndexPath(platform::IndexPath::forItem(i, 0)));
+        return out;
+    }
 };
 
 // The tiles of the call screen: one section, each item's frame and look

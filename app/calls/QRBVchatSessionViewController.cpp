@@ -606,6 +606,14 @@ QRBVchatSessionUserInfo::Ptr QRBVchatSessionViewController::currentUserInfo() co
     return session_ ? session_->currentUserInfo() : nullptr;
 }
 
+std::vector<QRBVchatSessionUserInfo::Ptr> QRBVchatSessionViewController::userInfosForItems(int n) const
+{
+    // One pass over the session for the whole grid, not one per tile.
+    auto online = session_ ? session_->onlineUserInfos() : std::vector<QRBVchatSessionUserInfo::Ptr> {};
+    online.resize(static_cast<std::size_t>(std::max(0, n)));
+    return online;
+}
+
 QRBVchatSessionUserInfo::Ptr QRBVchatSessionViewController::userInfoForCellAtIndexPath(const platform::IndexPath& indexPath) const
 {
     if (!session_)

@@ -131,6 +131,7 @@ public:
     std::shared_ptr<platform::CollectionViewCell> cellForItem(platform::CollectionView&, const platform::IndexPath&) override;
     void didSelectItem(platform::CollectionView&, const platform::IndexPath&) override;
     QRBVchatSessionUserInfo::Ptr currentUserInfo() const override;
+    std::vector<QRBVchatSessionUserInfo::Ptr> userInfosForItems(int n) const override;
     QRBVchatSessionUserInfo::Ptr userInfoForCellAtIndexPath(const platform::IndexPath& indexPath) const override;
 
 private:

@@ -5,6 +5,7 @@
 //     8 ms.
 // (c) A pie of 12 sectors redrawn for one drag move: under 4 ms.
 #include "BenchGoal.h"
+#include "BenchTiming.h"
 #include "crm/statistics/charts/CrmLineChart.h"
 #include "crm/statistics/charts/CrmPieChart.h"
 #include "platform/foundation/RunLoop.h"
@@ -26,25 +27,6 @@ namespace {
 constexpr int kSeries = 4;
 constexpr int kValues = 2500;
 const platform::Rect kFrame { 0, 0, 375, 260 };
-
-double threadMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double medianMs(const std::function<void()>& work, int runs)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const double start = threadMs();
-        work();
-        ms.push_back(threadMs() - start);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
 
 std::vector<std::vector<double>> figures()
 {
@@ -127,8 +109,8 @@ int main(int argc, char** argv)
     testsupport::VirtualClock clock;
     const auto all = figures();
     polylines = drawLineChart(all)->pathPoints();
-    const double stroke = medianMs([&] { strokeOnly(all); }, 9);
-    const double chart = medianMs([&] { benchmark::DoNotOptimize(drawLineChart(all)); }, 9);
+    const double stroke = medianThreadMs([&] { strokeOnly(all); }, 9);
+    const double chart = medianThreadMs([&] { benchmark::DoNotOptimize(drawLineChart(all)); }, 9);
     reportGoal("four series of 2,500 values from data to a drawn canvas, times stroking the polylines alone",
         chart / stroke, 3, "x");
 
@@ -136,7 +118,7 @@ int main(int argc, char** argv)
     if (line->pathPoints().size() != kSeries || line->pathPoints()[0].size() != kValues)
         benchFailed("the line chart", "not every value became a point");
     double x = 60;
-    const double move = medianMs([&] {
+    const double move = medianThreadMs([&] {
         platform::Touch touch;
         touch.windowLocation = { x, 120 };
         touch.view = line;
@@ -158,7 +140,7 @@ int main(int argc, char** argv)
     start.view = pie;
     pie->touchesBegan({ start });
     double angle = 0;
-    const double drag = medianMs([&] {
+    const double drag = medianThreadMs([&] {
         platform::Touch touch;
         angle += 0.05;
         touch.windowLocation = { 187.5 + 100 * std::cos(angle), 130 + 100 * std::sin(angle) };

@@ -361,6 +361,17 @@ void CollectionView::relayout()
     if (o.y > hi.y && !isDragging())
         setContentOffset({ o.x, std::max(lo.y, hi.y) });
     updateVisible();
+    noteLayoutCurrent();
+}
+
+void CollectionView::noteLayoutCurrent()
+{
+    // The cells just placed and the content size just set ask for a layout
+    // pass; that pass finds the layout prepared for what the view is now.
+    // Only in a window, where that pass comes in this turn of the loop.
+    layoutCurrent_ = window() != nullptr;
+    preparedSize_ = bounds().size;
+    preparedInset_ = contentInset();
 }
 
 // --- Batch updates ---
@@ -683,8 +694,16 @@ void CollectionView::layoutSubviews()
         reloadData();
         return;
     }
-    prepareLayout();
+    // A reload or update just before this pass prepared the layout for the
+    // view as it is; preparing it again would lay a reloaded grid out twice.
+    // A layout whose own settings change says so with invalidateLayout().
+    const bool current = layoutCurrent_ && bounds().size == preparedSize_ && contentInset() == preparedInset_;
+    layoutCurrent_ = false;
+    if (!current)
+        prepareLayout();
     updateVisible();
+    if (needsLayout())
+        noteLayoutCurrent();
 }
 
 void CollectionView::prepareLayout()

@@ -253,6 +253,7 @@ private:
     bool applyUpdates(std::string& error);
     void prepareLayout();
     void relayout();
+    void noteLayoutCurrent();
     // While an item moves, positions on screen differ from the data source's.
     IndexPath dataIndexPath(const IndexPath& shown) const;
     IndexPath shownIndexPath(const IndexPath& data, const IndexPath& target) const;
@@ -275,6 +276,11 @@ private:
     std::string lastError_;
     int updateDepth_ = 0;
     bool loaded_ = false;
+    // A reload or update prepared the layout for this size and these insets
+    // since the last layout pass: that pass need not prepare it again.
+    bool layoutCurrent_ = false;
+    Size preparedSize_;
+    EdgeInsets preparedInset_;
     bool reloadAfterUpdates_ = false;
     bool updating_ = false;
     bool allowsSelection_ = true;

@@ -144,6 +144,31 @@ std::string shows(App& app, const std::string& fragment, double seconds = 60)
     return {};
 }
 
+// The app signed in and on its chat list (a first-run card or a reminder
+// may lie over the tab bar: it is put away).
+bool openChats(App& app)
+{
+    for (int i = 0; i < 60; ++i) {
+        const std::string answer = app.run("tap 企信");
+        if (answer.find("产品研发群") != std::string::npos && answer.find("我知道了") == std::string::npos)
+            return true;
+        if (answer.find("我知道了") != std::string::npos)
+            app.run("tap 我知道了");
+        else
+            app.run("wait 1");
+    }
+    return false;
+}
+
+// How many members' tiles the call screen's grid shows.
+std::size_t tilesIn(const std::string& answer)
+{
+    std::size_t n = 0;
+    for (auto at = answer.find("QRBVchatCanvasCell "); at != std::string::npos; at = answer.find("QRBVchatCanvasCell ", at + 1))
+        ++n;
+    return n;
+}
+
 class DemoCallsTest : public testsupport::QuorbelTest {
 protected:
     void SetUp() override
@@ -189,16 +214,7 @@ TEST_F(DemoCallsTest, TheDemoUserCallsLinaSheAnswersAndHangsUp)
     for (auto* a : { wang.get(), lina.get() })
         a->send("wait 5");
     for (auto* a : { wang.get(), lina.get() }) {
-        bool onChats = false;
-        for (int i = 0; i < 60 && !onChats; ++i) {
-            const std::string answer = a->run("tap 企信");
-            onChats = answer.find("产品研发群") != std::string::npos && answer.find("我知道了") == std::string::npos;
-            if (answer.find("我知道了") != std::string::npos)
-                a->run("tap 我知道了");
-            else if (!onChats)
-                a->run("wait 1");
-        }
-        ASSERT_TRUE(onChats) << a->output();
+        ASSERT_TRUE(openChats(*a)) << a->output();
         a->send("wait 3");
     }
 
@@ -246,6 +262,47 @@ TEST_F(DemoCallsTest, TheDemoUserCallsLinaSheAnswersAndHangsUp)
         a->send("quit");
         EXPECT_TRUE(a->ends(60)) << a->output();
     }
+}
+
+// The demo user calls three of his group: 张伟 answers (a colleague of the
+// demo who picks up after 3 s), 李娜 never does (no app of hers runs). Her
+// tile rings beside the two others until the ring time of 30 s is over; then
+// she is dropped and the call of two goes on.
+TEST_F(DemoCallsTest, AGroupCallDropsTheMemberWhoNeverAnswers)
+{
+    auto wang = app("wang", demotest::kDemoLogin, demotest::kDemoPassword);
+    ASSERT_GT(wang->pid, 0);
+    ASSERT_TRUE(openChats(*wang)) << wang->output();
+    ASSERT_FALSE(fails(wang->run("tap 产品研发群"))) << wang->output();
+    ASSERT_FALSE(fails(wang->run("until chatPlus"))) << wang->output();
+    ASSERT_FALSE(fails(wang->run("tap chatPlus"))) << wang->output();
+    ASSERT_FALSE(fails(wang->run("tap chatVchat"))) << wang->output();
+    ASSERT_FALSE(fails(wang->run("until 选择群成员"))) << wang->output();
+    ASSERT_FALSE(fails(wang->run("tap 李娜"))) << wang->output();
+    ASSERT_FALSE(fails(wang->run("tap 张伟"))) << wang->output();
+    const auto called = std::chrono::steady_clock::now();
+    ASSERT_FALSE(fails(wang->run("tap 确定(2)"))) << wang->output();
+
+    // 张伟 picks up; 李娜's tile rings beside the two.
+    const std::string ringing = shows(*wang, "在和1个人通话");
+    ASSERT_FALSE(ringing.empty()) << wang->output();
+    EXPECT_EQ(tilesIn(ringing), 3u) << ringing;
+
+    // Her ring time runs out: her tile goes, the call of two stays.
+    std::string after;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::scaled(60));
+    while (std::chrono::steady_clock::now() < deadline) {
+        after = wang->run("wait 0.5");
+        if (after.empty() || tilesIn(after) != 3)
+            break;
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - called, std::chrono::seconds(25)) << "dropped before her ring time was over";
+    EXPECT_EQ(tilesIn(after), 2u) << after;
+    EXPECT_NE(after.find("在和1个人通话"), std::string::npos) << after;
+
+    ASSERT_FALSE(fails(wang->run("tap vchatHangUp"))) << wang->output();
+    wang->send("quit");
+    EXPECT_TRUE(wang->ends(60)) << wang->output();
 }
 
 } // namespace

@@ -471,4 +471,50 @@ TEST_F(DemoServiceTest, ACallNoticeRingsTheOtherMembersOnly)
     EXPECT_TRUE(wei.received().empty());
 }
 
+// "给我打电话" in the one-to-one chat with a colleague who answers calls has
+// that colleague call the writer back; other texts, colleagues who do not
+// answer calls and groups ring nobody.
+TEST_F(DemoServiceTest, AColleagueWhoAnswersCallsCallsBackWhenAskedInTheirChat)
+{
+    DemoPeer me(broker.port(), { "u/1001" });
+    ASSERT_TRUE(me.ready());
+    struct Case {
+        const char* target;
+        const char* type;
+        const char* text;
+    };
+    const Case quiet[] = {
+        { "1002", "2", "给我打电话" },  // 李娜 answers no calls of the demo
+        { "1003", "2", "给我打个电话吧" },
+        { "4001", "1", "给我打电话" },  // a group
+    };
+    int uuid = 0;
+    auto write = [&](const Case& c) {
+        const Json text = { { "text", c.text } };
+        const Json content = { { "userid", "1001" }, { "targetId", c.target }, { "targetType", c.type }, { "content", text.dump() },
+            { "contentType", "0" }, { "uuid", "CALL-ME-" + std::to_string(++uuid) }, { "sourceId", "1001" } };
+        me.publish("messages/add", { { "action", "messages/add" }, { "content", content } });
+    };
+    for (const auto& c : quiet)
+        write(c);
+    write({ "1003", "2", "给我打电话" });
+    auto calls = [&] {
+        std::vector<Json> out;
+        for (const auto& push : me.on("u/1001"))
+            if (push.value("action", "") == "vchat/created")
+                out.push_back(push["content"]);
+        return out;
+    };
+    ASSERT_TRUE(runUntil([&] { return !calls().empty(); }));
+    testsupport::runUntil([] { return false; }, 0.3);
+    ASSERT_EQ(calls().size(), 1u);
+    const Json session = calls()[0];
+    EXPECT_EQ(session["createdById"], "1003");
+    EXPECT_EQ(session["invitedById"], "1003");
+    EXPECT_EQ(session["chatId"], "1003");
+    EXPECT_EQ(session["chatType"], "2");
+    EXPECT_EQ(session["userIds"], Json({ "1003", "1001" }));
+    EXPECT_FALSE(session.value("sessionId", "").empty());
+}
+
 } // namespace

@@ -1,8 +1,10 @@
 // Calls: the call notices the app publishes on "messages/vchat" become pushes
 // to the other members, as the server turns them, and the colleagues of the
 // world who answer calls join the call through the relay (DemoRtcRelay.h);
-// and a steering route that has a colleague call the signed-in user, so that
-// the ringing screen and a call can be tried by hand with one app.
+// those colleagues call the user back when the user writes "给我打电话" in
+// their one-to-one chat; and a steering route that has a colleague call the
+// signed-in user, so that the ringing screen and a call can be tried by hand
+// with one app.
 #include <algorithm>
 #include <random>
 #include <string>
@@ -19,6 +21,9 @@ using namespace demoworld;
 namespace {
 
 constexpr const char* kCallTopic = "messages/vchat";
+// Where the app publishes chat messages (DemoService reads them first).
+constexpr const char* kChatTopic = "messages/add";
+constexpr const char* kCallMeText = "给我打电话";
 // A called colleague picks up after this long and hangs up after a minute
 // (or when nobody else is left).
 constexpr double kAnswerAfterSeconds = 3;
@@ -103,6 +108,56 @@ void answerCalled(DemoWorld& world, const Json& payload)
     }
 }
 
+// The colleague `from` calls `userId` in their one-to-one chat: the caller
+// waits in the call for the user to pick up, and the user's app rings.
+void callUser(const DemoServiceHooks& service, const std::string& from, const std::string& userId)
+{
+    const std::string sessionId = newSessionId();
+    if (auto relay = DemoRtcRelay::current(); relay && numberOf(from) <= 0xffffffffLL)
+        relay->hostCall(sessionId, static_cast<std::uint32_t>(numberOf(from)), kStaySeconds);
+    const Json session = { { "sessionId", sessionId }, { "createdById", from }, { "invitedById", from }, { "sessionType", "1" },
+        { "chatId", from }, { "chatType", "2" }, { "userIds", { from, userId } } };
+    if (service.publish)
+        service.publish({ { kUserTopicPrefix + userId, Json { { "action", "vchat/created" }, { "content", session } }.dump() } });
+}
+
+// The text of a chat message as the app publishes it: {"text": ...} in its
+// "content" (a plain string is read as the text itself).
+std::string messageText(const Json& content)
+{
+    const Json body = content.value("content", Json());
+    if (!body.is_string())
+        return {};
+    const std::string raw = body.get<std::string>();
+    const Json parsed = Json::parse(raw, nullptr, false);
+    if (parsed.is_discarded())
+        return raw;
+    return parsed.is_object() ? textOf(parsed, "text") : std::string();
+}
+
+// "给我打电话" written to a colleague who answers calls, in their one-to-one
+// chat, by a user of the world: that colleague calls the writer back.
+void callBackOnRequest(const DemoServiceHooks& service, const Json& payload)
+{
+    if (!payload.is_object() || textOf(payload, "action") != kChatTopic)
+        return;
+    const Json content = payload.value("content", Json());
+    if (!content.is_object() || textOf(content, "targetType") != "2" || messageText(content) != kCallMeText)
+        return;
+    std::string writer = textOf(content, "userid");
+    if (writer.empty())
+        writer = textOf(content, "sourceId");
+    const std::string colleague = textOf(content, "targetId");
+    if (numberOf(writer) == 0 || numberOf(colleague) == 0 || writer == colleague)
+        return;
+    bool answers = false;
+    service.world.withCallsState([&](DemoWorld::State& s) {
+        answers = s.user(writer) && std::count(s.callAnswerers.begin(), s.callAnswerers.end(), colleague) > 0;
+    });
+    if (answers)
+        callUser(service, colleague, writer);
+}
+
 } // namespace
 
 void addCallsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
@@ -113,6 +168,7 @@ void addCallsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
             service.publish(pushes);
         answerCalled(service.world, payload);
     });
+    routes.listen(kChatTopic, [service](const Json& payload) { callBackOnRequest(service, payload); });
     // "demo/calls from=ID" (the console's request command): that colleague
     // calls the signed-in user in their one-to-one chat.
     routes.add("POST", "demo/calls", [service](const DemoCall& c) {
@@ -121,14 +177,7 @@ void addCallsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
             from = "1002";
         if (numberOf(from) == 0 || from == c.userId)
             return demoRefused("1", "from names no colleague");
-        const std::string sessionId = newSessionId();
-        // The caller waits in the call for the user to pick up.
-        if (auto relay = DemoRtcRelay::current(); relay && numberOf(from) <= 0xffffffffLL)
-            relay->hostCall(sessionId, static_cast<std::uint32_t>(numberOf(from)), kStaySeconds);
-        const Json session = { { "sessionId", sessionId }, { "createdById", from }, { "invitedById", from }, { "sessionType", "1" },
-            { "chatId", from }, { "chatType", "2" }, { "userIds", { from, c.userId } } };
-        if (service.publish)
-            service.publish({ { kUserTopicPrefix + c.userId, Json { { "action", "vchat/created" }, { "content", session } }.dump() } });
+        callUser(service, from, c.userId);
         return demoOk(Json::object());
     });
 }

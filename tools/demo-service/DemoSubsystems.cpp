@@ -23,6 +23,9 @@ void readFavoritesSeed(demoworld::Seed& seed, DemoWorld::State& state);
 void addFavoritesRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);
 void readSearchSeed(demoworld::Seed& seed, DemoWorld::State& state);
 void addSearchRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);
+// The CRM statistics keep theirs in DemoCrmStatistics.cpp.
+void readCrmStatisticsSeed(demoworld::Seed& seed, DemoWorld::State& state);
+void addCrmStatisticsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);
 
 // The one table of the demo service's subsystems. A new subsystem is a
 // DemoX.cpp/.h pair holding its state, its seed reader and its routes, its
@@ -53,6 +56,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
         { "calls", readCallsSeed, addCallsRoutes },
         { "favorites", readFavoritesSeed, addFavoritesRoutes },
         { "search", readSearchSeed, addSearchRoutes },
+        { "CRM statistics", readCrmStatisticsSeed, addCrmStatisticsRoutes },
     };
     return all;
 }

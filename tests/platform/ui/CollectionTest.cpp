@@ -3,6 +3,8 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/GestureRecognizer.h"
 
+#include <functional>
+
 using namespace platform;
 
 namespace {
@@ -490,4 +492,62 @@ TEST_F(Collection, ItemsScrolledIntoViewDuringAMoveShowTheirOwnData)
     for (auto& ip : collection->indexPathsForVisibleItems())
         EXPECT_EQ(collection->cellForItem(ip)->accessibilityIdentifier(), source->text(ip)) << ip.description();
     EXPECT_EQ(lifted->superview(), nullptr);  // its place is out of view
+}
+
+// A flow layout that counts how often it is prepared.
+class CountingLayout : public CollectionViewFlowLayout {
+public:
+    int prepared = 0;
+    void prepare(CollectionView& view) override
+    {
+        ++prepared;
+        CollectionViewFlowLayout::prepare(view);
+    }
+};
+
+// The layout pass that follows a reload finds the layout prepared for the
+// view as it is and does not prepare it again; anything that may change the
+// layout after the reload (an invalidation, the owner asking for a later
+// pass, a new size, other insets, another reload) has it prepared once more, and the cells sit where the
+// layout says.
+TEST_F(Collection, AReloadIsLaidOutOnceWhileEveryLaterChangeIsLaidOutAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CollectionView&, CountingLayout&)> change;
+        int prepares;
+        double firstWidth;
+    };
+    const std::vector<Case> cases {
+        { "nothing", [](CollectionView&, CountingLayout&) { }, 1, 80 },
+        { "item size, layout invalidated",
+            [](CollectionView& c, CountingLayout& l) {
+                l.itemSize = { 100, 100 };
+                c.invalidateLayout();
+            },
+            2, 100 },
+        { "item size after the pass, layout asked",
+            [this](CollectionView& c, CountingLayout& l) {
+                window->layoutIfNeeded();
+                l.itemSize = { 100, 100 };
+                c.setNeedsLayout();
+            },
+            2, 100 },
+        { "narrower", [](CollectionView& c, CountingLayout&) { c.setFrame(Rect(0, 0, 200, 667)); }, 2, 80 },
+        { "insets", [](CollectionView& c, CountingLayout&) { c.setContentInset({ 20, 0, 0, 0 }); }, 2, 80 },
+        { "reloaded twice", [](CollectionView& c, CountingLayout&) { c.reloadData(); }, 2, 80 },
+    };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        build(eightTiles());
+        auto layout = std::make_shared<CountingLayout>();
+        layout->itemSize = { 80, 80 };
+        collection->setLayout(layout);
+        test.change(*collection, *layout);
+        window->layoutIfNeeded();
+        window->layoutIfNeeded();
+        EXPECT_EQ(layout->prepared, test.prepares);
+        EXPECT_EQ(shown(), source->sections);
+        EXPECT_EQ(collection->cellForItem({ 0, 0 })->frame().width(), test.firstWidth);
+    }
 }

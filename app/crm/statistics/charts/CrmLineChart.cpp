@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "crm/statistics/charts/CrmChartFormat.h"
 #include "crm/statistics/charts/CrmLineChartCirclePoint.h"
@@ -41,6 +42,65 @@ Point lerpPoint(Point a, Point b, double t)
 {
     return { a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t };
 }
+
+// How far a control point may stray from its segment's chord for the piece
+// to be drawn straight: a fifth of a point shows on no screen, and a year of
+// daily figures makes thousands of such pieces.
+constexpr double kFlatEnough = 0.2;
+
+bool nearChord(Point a, Point b, Point c)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double cross = (c.x - a.x) * dy - (c.y - a.y) * dx;
+    const double length2 = dx * dx + dy * dy;
+    if (length2 <= 0)
+        return std::hypot(c.x - a.x, c.y - a.y) <= kFlatEnough;
+    return cross * cross <= kFlatEnough * kFlatEnough * length2;
+}
+
+// A series' curve as one path: one stroke through every piece that starts
+// where the last one ended (the joins then meet without caps), a flat piece
+// as a line, and a run of flat pieces within a device pixel of the last point
+// drawn left out until the run moves on, so a year of daily figures costs
+// what the screen can show.
+struct CurveStroke {
+    static constexpr double kMinStep = 0.5;
+
+    platform::Path path;
+    std::optional<Point> pen;      // the last point drawn
+    std::optional<Point> pending;  // a flat piece's end left out so far
+
+    void add(const CrmLineCurveSegment& seg)
+    {
+        const std::optional<Point> at = pending ? pending : pen;
+        if (!at || !(*at == seg.start)) {
+            finish();
+            path.moveTo(seg.start);
+            pen = seg.start;
+        }
+        if (nearChord(seg.start, seg.end, seg.control1) && nearChord(seg.start, seg.end, seg.control2)) {
+            if (std::hypot(seg.end.x - pen->x, seg.end.y - pen->y) < kMinStep) {
+                pending = seg.end;
+                return;
+            }
+            pending.reset();
+            path.lineTo(seg.end);
+        } else {
+            finish();
+            path.curveTo(seg.control1, seg.control2, seg.end);
+        }
+        pen = seg.end;
+    }
+    // Draws the end of the run left out.
+    void finish()
+    {
+        if (!pending)
+            return;
+        path.lineTo(*pending);
+        pen = pending;
+        pending.reset();
+    }
+};
 
 } // namespace
 
@@ -483,7 +543,7 @@ void CrmLineChart::drawContent(Canvas& canvas) const
             continue;
         const double morph = layer.morph.presentationValue();
         const bool morphing = layer.morph.isRunning() && layer.morphFrom.size() == target.size();
-        platform::Path path;
+        CurveStroke curve;
         for (std::size_t s = 0; s < target.size(); ++s) {
             CrmLineCurveSegment seg = target[s];
             if (morphing) {
@@ -491,9 +551,9 @@ void CrmLineChart::drawContent(Canvas& canvas) const
                 seg = { lerpPoint(from.start, seg.start, morph), lerpPoint(from.control1, seg.control1, morph),
                     lerpPoint(from.control2, seg.control2, morph), lerpPoint(from.end, seg.end, morph) };
             }
-            path.moveTo(seg.start);
-            path.curveTo(seg.control1, seg.control2, seg.end);
+            curve.add(seg);
         }
+        curve.finish();
         const double shown = layer.strokeEnd.presentationValue();
         if (shown <= 0)
             continue;
@@ -504,7 +564,7 @@ void CrmLineChart::drawContent(Canvas& canvas) const
             const double right = target.back().end.x + layer.lineWidth;
             canvas.clipRect({ left, 0, (right - left) * shown, bounds().height() });
         }
-        canvas.strokePath(path, layer.stroke, layer.lineWidth);
+        canvas.strokePath(curve.path, layer.stroke, layer.lineWidth);
         canvas.restore();
     }
 }

@@ -1,0 +1,378 @@
+// CRM statistics (world/crm-statistics.json): the thirteen figures the CRM's
+// charts and rankings ask for, computed from CRM records of the world's
+// people over this and last year. The world file holds only the settings the
+// records are made from (who owns them, how many a month, the sales stages),
+// so every chart has a shape that moves from month to month and every
+// ranking has places; the same settings make the same records each start.
+// "scope" keeps the records of the people named and of the members of the
+// departments named; an empty scope keeps everybody's.
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoRoutes.h"
+#include "DemoWorldState.h"
+
+using namespace demoworld;
+
+namespace crmstatistics {
+
+struct Stage {
+    std::string name;
+    int progress = 0;  // per cent
+};
+
+struct Record {
+    std::string owner;
+    std::int64_t ms = 0;
+    int kind = 0;                 // follow-ups: 0, 10, 11 or 12
+    std::int64_t cents = 0;       // contracts and payments
+    std::int64_t paidCents = 0;   // contracts: what came in so far
+};
+
+struct Opportunity {
+    std::string owner;
+    std::size_t stage = 0;
+    std::int64_t expectedCents = 0;
+};
+
+struct CrmRecords {
+    std::mutex mutex;
+    std::vector<Record> customers, contacts, followUps, contracts, payments;
+    std::vector<Opportunity> opportunities;
+    std::vector<Stage> stages;
+    std::map<std::string, std::vector<std::string>> departmentMembers;
+    std::map<std::string, std::string> names;
+};
+
+CrmRecords& records()
+{
+    static CrmRecords kept;
+    return kept;
+}
+
+// The same numbers from the same settings on every machine (the standard
+// distributions may differ between libraries; this does not).
+struct Dice {
+    std::uint64_t state;
+    std::uint32_t next()
+    {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>(state >> 33);
+    }
+    int between(int low, int high) { return high <= low ? low : low + static_cast<int>(next() % static_cast<std::uint32_t>(high - low + 1)); }
+};
+
+std::int64_t monthStartMs(int year, int month)
+{
+    std::tm t {};
+    t.tm_year = year - 1900 + (month - 1) / 12;
+    t.tm_mon = (month - 1) % 12;
+    t.tm_mday = 1;
+    return static_cast<std::int64_t>(timegm(&t)) * 1000;
+}
+
+std::tm civil(std::int64_t ms)
+{
+    const std::time_t s = static_cast<std::time_t>(ms / 1000);
+    std::tm t {};
+    gmtime_r(&s, &t);
+    return t;
+}
+
+double money(std::int64_t cents)
+{
+    return static_cast<double>(cents) / 100.0;
+}
+
+} // namespace crmstatistics
+
+// {"seed", "owners": [user ids], "customersPerMonth", "followUpsPerMonth",
+// "contractsPerMonth", "opportunitiesPerOwner", "stages": [{"name",
+// "progress"}]}; records from January of last year to the start.
+void readCrmStatisticsSeed(Seed& seed, DemoWorld::State& state)
+{
+    using namespace crmstatistics;
+    auto& r = records();
+    std::lock_guard lock(r.mutex);
+    for (auto* list : { &r.customers, &r.contacts, &r.followUps, &r.contracts, &r.payments })
+        list->clear();
+    r.opportunities.clear();
+    r.stages.clear();
+    r.departmentMembers.clear();
+    r.names.clear();
+    const Json& settings = seed.json.value("crmStatistics", Json());
+    if (!settings.is_object())
+        return;
+    const auto owners = idList(settings, "owners", "crmStatistics.owners");
+    state.knownUsers(owners, "crmStatistics.owners");
+    for (const auto& user : state.users)
+        r.names[user.id] = user.fullname;
+    for (const auto& d : state.departments)
+        r.departmentMembers[d.id] = d.userIds;
+    for (const auto& stage : settings.value("stages", Json::array()))
+        if (stage.is_object())
+            r.stages.push_back({ textOf(stage, "name"), std::clamp(stage.value("progress", 0), 0, 100) });
+    Dice dice { static_cast<std::uint64_t>(settings.value("seed", 1)) };
+    const int customers = std::max(0, settings.value("customersPerMonth", 6));
+    const int followUps = std::max(0, settings.value("followUpsPerMonth", 10));
+    const int contracts = std::max(0, settings.value("contractsPerMonth", 2));
+    const std::tm now = civil(seed.startMs);
+    const int thisYear = now.tm_year + 1900;
+    const int months = 12 + now.tm_mon + 1;
+    static const int kinds[] = { 0, 10, 11, 12 };
+    for (std::size_t o = 0; o < owners.size(); ++o) {
+        const std::string& owner = owners[o];
+        for (int m = 0; m < months; ++m) {
+            const int year = thisYear - 1 + m / 12, month = m % 12 + 1;
+            const std::int64_t start = monthStartMs(year, month);
+            auto day = [&] { return start + (static_cast<std::int64_t>(dice.between(0, 27)) * 24 + 10) * 3600 * 1000; };
+            // A season that differs from one person to the next.
+            const double wave = 1 + 0.6 * std::sin(m * 0.8 + static_cast<double>(o) * 1.3);
+            for (int k = static_cast<int>(std::lround(customers * wave)) + dice.between(0, 2); k > 0; --k) {
+                const std::int64_t at = day();
+                r.customers.push_back({ owner, at });
+                for (int c = dice.between(1, 3); c > 0; --c)
+                    r.contacts.push_back({ owner, at });
+            }
+            for (int k = static_cast<int>(std::lround(followUps * wave)) + dice.between(0, 3); k > 0; --k)
+                r.followUps.push_back({ owner, day(), kinds[dice.next() % 4] });
+            for (int k = static_cast<int>(std::lround(contracts * wave)) + dice.between(0, 1); k > 0; --k) {
+                Record contract { owner, day(), 0, static_cast<std::int64_t>(dice.between(8000, 300000)) * 100 + dice.between(0, 99) };
+                // Paid in up to three terms a month apart, as far as the start.
+                const int terms = dice.between(1, 3);
+                for (int t = 0; t < terms; ++t) {
+                    const std::int64_t due = contract.ms + static_cast<std::int64_t>(t) * 30 * 24 * 3600 * 1000;
+                    const std::int64_t part = t + 1 < terms ? contract.cents / terms : contract.cents - contract.cents / terms * (terms - 1);
+                    if (due <= seed.startMs) {
+                        r.payments.push_back({ owner, due, 0, part });
+                        contract.paidCents += part;
+                    }
+                }
+                r.contracts.push_back(contract);
+            }
+        }
+        if (!r.stages.empty())
+            for (int k = settings.value("opportunitiesPerOwner", 6) + dice.between(0, 3); k > 0; --k)
+                r.opportunities.push_back(
+                    { owner, dice.next() % r.stages.size(), static_cast<std::int64_t>(dice.between(20000, 500000)) * 100 });
+    }
+}
+
+namespace crmstatistics {
+
+// The owners a "scope" names: people and the members of departments; none
+// named keeps every owner.
+std::set<std::string> ownersOf(const CrmRecords& r, const Json& body)
+{
+    std::set<std::string> owners;
+    const Json scope = body.is_object() ? body.value("scope", Json::array()) : Json::array();
+    if (!scope.is_array())
+        return owners;
+    for (const auto& item : scope) {
+        const std::string id = item.is_string() ? item.get<std::string>() : item.is_number_integer() ? std::to_string(item.get<std::int64_t>()) : std::string();
+        if (id.empty())
+            continue;
+        if (const auto d = r.departmentMembers.find(id); d != r.departmentMembers.end())
+            owners.insert(d->second.begin(), d->second.end());
+        else
+            owners.insert(id);
+    }
+    if (owners.empty() && !scope.empty())
+        owners.insert("");  // named only what exists nowhere: nobody
+    return owners;
+}
+
+bool kept(const std::set<std::string>& owners, const std::string& owner)
+{
+    return owners.empty() || owners.count(owner) > 0;
+}
+
+// The calendar year of a body's "year" (milliseconds of 1 January, GMT).
+int yearOf(const Json& body, const char* key = "year")
+{
+    const Json v = body.is_object() ? body.value(key, Json()) : Json();
+    const double ms = v.is_number() ? v.get<double>() : 0;
+    return std::isfinite(ms) && std::fabs(ms) < 1e15 ? civil(static_cast<std::int64_t>(ms)).tm_year + 1900 : 1970;
+}
+
+// Twelve monthly counts of the records in the year, as {"month", "count"}.
+Json monthlyCounts(const std::vector<Record>& list, const std::set<std::string>& owners, int year,
+    const std::function<bool(const Record&)>& also = nullptr)
+{
+    std::vector<int> counts(12, 0);
+    for (const auto& rec : list) {
+        const std::tm t = civil(rec.ms);
+        if (t.tm_year + 1900 == year && kept(owners, rec.owner) && (!also || also(rec)))
+            ++counts[static_cast<std::size_t>(t.tm_mon)];
+    }
+    Json out = Json::array();
+    for (int m = 0; m < 12; ++m)
+        out.push_back({ { "month", m + 1 }, { "count", counts[static_cast<std::size_t>(m)] } });
+    return out;
+}
+
+// The month a ranking body asks for: its "month" (milliseconds of the first
+// day, GMT).
+std::pair<int, int> monthOf(const Json& body)
+{
+    const Json v = body.is_object() ? body.value("month", Json()) : Json();
+    const double ms = v.is_number() ? v.get<double>() : 0;
+    const std::tm t = civil(std::isfinite(ms) && std::fabs(ms) < 1e15 ? static_cast<std::int64_t>(ms) : 0);
+    return { t.tm_year + 1900, t.tm_mon + 1 };
+}
+
+std::int64_t integerOf(const Json& body, const char* key, std::int64_t fallback)
+{
+    const Json v = body.is_object() ? body.value(key, Json()) : Json();
+    return v.is_number_integer() ? v.get<std::int64_t>() : fallback;
+}
+
+// The people ranked by the month's sum of their records' figure: "count"
+// (how many) or "amount" (the money), rank 1 the largest, in the body's
+// order, the page at "offset" of "limit" rows.
+Json ranking(const CrmRecords& r, const std::vector<Record>& list, const Json& body, bool amount,
+    const std::function<bool(const Record&)>& also = nullptr)
+{
+    const auto owners = ownersOf(r, body);
+    const auto [year, month] = monthOf(body);
+    std::map<std::string, std::int64_t> figure;
+    for (const auto& rec : list) {
+        const std::tm t = civil(rec.ms);
+        if (t.tm_year + 1900 == year && t.tm_mon + 1 == month && kept(owners, rec.owner) && (!also || also(rec)))
+            figure[rec.owner] += amount ? rec.cents : 1;
+    }
+    std::vector<std::pair<std::string, std::int64_t>> rows(figure.begin(), figure.end());
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (integerOf(body, "orderDirection", 2) == 1)
+        std::reverse(rows.begin(), rows.end());
+    const auto offset = std::max<std::int64_t>(0, integerOf(body, "offset", 0));
+    const auto limit = std::clamp<std::int64_t>(integerOf(body, "limit", 30), 0, 500);
+    Json out = Json::array();
+    for (auto i = offset; i < static_cast<std::int64_t>(rows.size()) && i < offset + limit; ++i) {
+        const auto& [owner, value] = rows[static_cast<std::size_t>(i)];
+        const auto name = r.names.find(owner);
+        Json row = { { "rating", i + 1 }, { "principalId", owner },
+            { "principalIdInfo", { { "fullname", name == r.names.end() ? std::string() : name->second }, { "avatar", "" } } } };
+        if (amount)
+            row["amount"] = money(value);
+        else
+            row["count"] = value;
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+// Twelve months of contract money: by signing month (contracts: their
+// amount, what was paid of it, what is still owed) or by payment month
+// (payments: what came in).
+Json contractCurve(const CrmRecords& r, const Json& body, bool payments)
+{
+    const auto owners = ownersOf(r, body);
+    const int year = yearOf(body);
+    std::vector<std::int64_t> total(12, 0), paid(12, 0);
+    for (const auto& rec : payments ? r.payments : r.contracts) {
+        const std::tm t = civil(rec.ms);
+        if (t.tm_year + 1900 != year || !kept(owners, rec.owner))
+            continue;
+        total[static_cast<std::size_t>(t.tm_mon)] += rec.cents;
+        paid[static_cast<std::size_t>(t.tm_mon)] += payments ? rec.cents : rec.paidCents;
+    }
+    Json out = Json::array();
+    for (int m = 0; m < 12; ++m) {
+        const auto i = static_cast<std::size_t>(m);
+        out.push_back({ { "date", monthStartMs(year, m + 1) }, { "totalAmount", money(total[i]) }, { "paidAmount", money(paid[i]) },
+            { "receivable", money(total[i] - paid[i]) } });
+    }
+    return out;
+}
+
+} // namespace crmstatistics
+
+void addCrmStatisticsRoutes(DemoRouteTable& routes, const DemoServiceHooks&)
+{
+    using namespace crmstatistics;
+    // Every answer is computed under the records' lock from the body alone.
+    auto answer = [](std::function<Json(const CrmRecords&, const Json&)> compute) {
+        return [compute = std::move(compute)](const DemoCall& c) {
+            auto& r = records();
+            std::lock_guard lock(r.mutex);
+            return demoOk(compute(r, c.body.is_object() ? c.body : Json::object()));
+        };
+    };
+    routes.add("POST", "customer/search/curve", answer([](const CrmRecords& r, const Json& b) {
+        return Json { { "customerCreateStaticsMap", monthlyCounts(r.customers, ownersOf(r, b), yearOf(b)) } };
+    }));
+    routes.add("POST", "contact/search/curve", answer([](const CrmRecords& r, const Json& b) {
+        return Json { { "contactCreateStaticsMap", monthlyCounts(r.contacts, ownersOf(r, b), yearOf(b)) } };
+    }));
+    routes.add("POST", "customer/search/union/curve", answer([](const CrmRecords& r, const Json& b) {
+        const auto owners = ownersOf(r, b);
+        return Json { { "customerCreateStaticsMap", monthlyCounts(r.customers, owners, yearOf(b)) },
+            { "contactCreateStaticsMap", monthlyCounts(r.contacts, owners, yearOf(b)) } };
+    }));
+    routes.add("POST", "followup/search/curve", answer([](const CrmRecords& r, const Json& b) {
+        const auto owners = ownersOf(r, b);
+        Json data = Json::object();
+        const std::pair<const char*, int> curves[] = { { "normalCurve", 0 }, { "outdoorCurve", 10 }, { "reportCurve", 11 }, { "taskCurve", 12 } };
+        for (const auto& [key, kind] : curves)
+            data[key] = monthlyCounts(r.followUps, owners, yearOf(b), [kind = kind](const Record& rec) { return rec.kind == kind; });
+        return data;
+    }));
+    routes.add("POST", "customer/search/rating", answer([](const CrmRecords& r, const Json& b) {
+        return Json { { "ratingItemList", ranking(r, r.customers, b, false) } };
+    }));
+    routes.add("POST", "contact/search/rating", answer([](const CrmRecords& r, const Json& b) {
+        return Json { { "ratingItemList", ranking(r, r.contacts, b, false) } };
+    }));
+    routes.add("POST", "customer/search/owned/rating", answer([](const CrmRecords& r, const Json& b) {
+        // Everybody's customers entered up to the end of the month.
+        const auto [year, month] = monthOf(b);
+        const std::int64_t end = monthStartMs(year, month + 1);
+        std::vector<Record> owned;
+        for (const auto& rec : r.customers)
+            if (rec.ms < end)
+                owned.push_back({ rec.owner, monthStartMs(year, month) });
+        return Json { { "ratingItemList", ranking(r, owned, b, false) } };
+    }));
+    routes.add("POST", "followup/search/type/rating", answer([](const CrmRecords& r, const Json& b) {
+        const auto type = integerOf(b, "type", -1);
+        return Json { { "ratingItemList",
+            ranking(r, r.followUps, b, false, [type](const Record& rec) { return type < 0 || rec.kind == type; }) } };
+    }));
+    routes.add("POST", "contract/statics/curve/amount", answer([](const CrmRecords& r, const Json& b) {
+        return Json { { "contractAmountCurveItemList", contractCurve(r, b, false) } };
+    }));
+    routes.add("POST", "contract/statics/curve/subterm/amount", answer([](const CrmRecords& r, const Json& b) {
+        return Json { { "contractSubTermAmountCurveItems", contractCurve(r, b, true) } };
+    }));
+    routes.add("POST", "contract/statics/rating/amount", answer([](const CrmRecords& r, const Json& b) {
+        return Json { { "ratingItemList", ranking(r, r.contracts, b, true) } };
+    }));
+    routes.add("POST", "contract/statics/rating/subterm/amount", answer([](const CrmRecords& r, const Json& b) {
+        return Json { { "ratingItemList", ranking(r, r.payments, b, true) } };
+    }));
+    routes.add("POST", "opportunity/web/statics/subordinate", answer([](const CrmRecords& r, const Json& b) {
+        const auto owners = ownersOf(r, b);
+        std::vector<int> count(r.stages.size(), 0);
+        std::vector<std::int64_t> expected(r.stages.size(), 0);
+        for (const auto& o : r.opportunities)
+            if (kept(owners, o.owner)) {
+                ++count[o.stage];
+                expected[o.stage] += o.expectedCents;
+            }
+        Json items = Json::array();
+        for (std::size_t s = 0; s < r.stages.size(); ++s)
+            items.push_back({ { "name", r.stages[s].name }, { "count", count[s] }, { "progress", r.stages[s].progress },
+                { "expectedAmount", money(expected[s]) } });
+        return Json { { "items", items } };
+    }));
+}
