@@ -45,6 +45,7 @@
 #include <csignal>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <string>
 
 namespace {
@@ -69,6 +70,13 @@ constexpr int kRuns = 5;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The screen as the window's one screen, laid out.
+void show(platform::Window& window, const std::shared_ptr<platform::ViewController>& screen)
+{
+    window.setRootViewController(platform::NavigationController::create(screen));
+    window.layoutIfNeeded();
 }
 
 void settle()
@@ -136,6 +144,29 @@ double timedReply(HeldReplies& held, const std::function<void()>& send, const st
     return msSince(start);
 }
 
+// Page 2 and the last page of a list grown to `total` a page at a time:
+// `size` reads what it holds, `send` asks for the next page.
+std::pair<double, double> secondAndLastPage(HeldReplies& held, std::size_t pageSize, std::size_t total,
+    const std::function<std::size_t()>& size, const std::function<void()>& send, const std::function<void()>& layout,
+    const char* what)
+{
+    auto timed = [&] {
+        const std::size_t had = size();
+        return timedReply(held, send, [&] { return size() > had; }, layout, what);
+    };
+    const double second = timed();
+    while (size() + pageSize < total) {
+        const std::size_t had = size();
+        send();
+        if (!platform::RunLoop::main().runUntil([&] { return size() > had; }, 30))
+            benchFailed(what, "a page was not shown");
+    }
+    const double last = timed();
+    if (size() != total)
+        benchFailed(what, "the list does not hold every entry");
+    return { second, last };
+}
+
 Json favourite(int i)
 {
     // The kinds a list mixes: messages, reports and tasks.
@@ -167,38 +198,27 @@ HeldReplies favouriteReplies;
 void BM_FavouritesListOf5000(benchmark::State& state)
 {
     auto window = std::make_shared<platform::Window>();
-    auto navigation = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-    window->setRootViewController(navigation);
     window->makeKeyAndVisible();
     const char* what = "favourites list of 5,000";
     BenchRuns pageTwo, pageLast, frames, offline;
     for (auto _ : state) {
-        platform::Reachability::shared().setOverride(std::nullopt);
+        platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
         auto list = std::make_shared<TreasureListViewController>();
-        navigation->pushViewController(list, false);
+        show(*window, list);
         window->layoutIfNeeded();
         const auto& items = list->listManager()->treasureList();
+        list->loadMoreData();
         if (!platform::RunLoop::main().runUntil([&] { return items.size() == std::size_t(TreasureListManager::kPageSize); }, 30))
             benchFailed(what, "the first page was not shown");
-        auto loadPage = [&] {
-            const std::size_t had = items.size();
-            return timedReply(favouriteReplies, [&] { list->loadMoreData(); }, [&] { return items.size() > had; },
-                [&] {
-                    list->view()->layoutIfNeeded();
-                    list->tableView()->layoutIfNeeded();
-                },
-                what);
-        };
-        pageTwo.add(loadPage());
-        while (items.size() + std::size_t(TreasureListManager::kPageSize) < std::size_t(kFavourites)) {
-            const std::size_t had = items.size();
-            list->loadMoreData();
-            if (!platform::RunLoop::main().runUntil([&] { return items.size() > had; }, 30))
-                benchFailed(what, "a page was not shown");
-        }
-        pageLast.add(loadPage());
-        if (items.size() != std::size_t(kFavourites))
-            benchFailed(what, "the list does not hold every favourite");
+        const auto [second, last] = secondAndLastPage(favouriteReplies, std::size_t(TreasureListManager::kPageSize),
+            std::size_t(kFavourites), [&] { return items.size(); }, [&] { list->loadMoreData(); },
+            [&] {
+                list->view()->layoutIfNeeded();
+                list->tableView()->layoutIfNeeded();
+            },
+            what);
+        pageTwo.add(second);
+        pageLast.add(last);
 
         // Scrolled from the middle down, a step a frame.
         auto& table = *list->tableView();
@@ -217,24 +237,23 @@ void BM_FavouritesListOf5000(benchmark::State& state)
             slowest = std::max(slowest, msSince(start));
         }
         frames.add(slowest);
-        navigation->popViewController(false);
         settle();
 
         // Offline: the first screen from the cached first page.
         platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
         const auto start = Clock::now();
         auto cached = std::make_shared<TreasureListViewController>();
-        navigation->pushViewController(cached, false);
+        show(*window, cached);
+        cached->loadMoreData();
         if (!platform::RunLoop::main().runUntil([&] { return !cached->listManager()->treasureList().empty(); }, 30))
             benchFailed(what, "offline, the cached first page was not shown");
         window->layoutIfNeeded();
         draw(*window);
         offline.add(msSince(start));
-        navigation->popViewController(false);
         settle();
         state.SetIterationTime(pageLast.median() / 1000);
     }
-    platform::Reachability::shared().setOverride(std::nullopt);
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
     std::printf("favourites list of %d: page 2 %.2f ms, the last page %.2f ms (reply to reloaded table); slowest scroll "
                 "frame %.2f ms; offline first screen %.2f ms\n",
         kFavourites, pageTwo.median(), pageLast.median(), frames.median(), offline.median());
@@ -259,14 +278,12 @@ std::string groupReplyText;
 void BM_GroupReplyOf9x500(benchmark::State& state)
 {
     auto window = std::make_shared<platform::Window>();
-    auto navigation = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-    window->setRootViewController(navigation);
     window->makeKeyAndVisible();
     const char* what = "global search reply of 9 x 500 hits";
     BenchRuns shown, parsed;
     for (auto _ : state) {
         auto search = std::make_shared<SearchViewController>();
-        navigation->pushViewController(search, false);
+        show(*window, search);
         window->layoutIfNeeded();
         search->searchBar()->setText("周报");
         const double ms = timedReply(groupReplies, [&] { search->requestSearch(); },
@@ -281,7 +298,6 @@ void BM_GroupReplyOf9x500(benchmark::State& state)
         const Json reply = dictionaryWithJsonString(groupReplyText);
         parsed.add(msSince(start));
         benchmark::DoNotOptimize(reply.size());
-        navigation->popViewController(false);
         settle();
         state.SetIterationTime(ms / 1000);
     }
@@ -297,40 +313,27 @@ HeldReplies typeReplies;
 void BM_SearchByTypeOf9000(benchmark::State& state)
 {
     auto window = std::make_shared<platform::Window>();
-    auto navigation = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-    window->setRootViewController(navigation);
     window->makeKeyAndVisible();
     const char* what = "search by type holding 9,000 hits";
     BenchRuns pageTwo, pageLast;
     for (auto _ : state) {
         auto search = std::make_shared<SubSearchViewController>();
         search->setType(1);
-        navigation->pushViewController(search, false);
+        show(*window, search);
         window->layoutIfNeeded();
         const auto& hits = search->searchResults();
         search->searchBar()->setText("周报");
         if (!platform::RunLoop::main().runUntil([&] { return hits.size() == std::size_t(kTypePage); }, 30))
             benchFailed(what, "the first page was not shown");
-        auto loadPage = [&] {
-            const std::size_t had = hits.size();
-            return timedReply(typeReplies, [&] { search->requestSearch(); }, [&] { return hits.size() > had; },
-                [&] {
-                    search->view()->layoutIfNeeded();
-                    search->searchResultTable()->layoutIfNeeded();
-                },
-                what);
-        };
-        pageTwo.add(loadPage());
-        while (hits.size() + std::size_t(kTypePage) < std::size_t(kTypeHits)) {
-            const std::size_t had = hits.size();
-            search->requestSearch();
-            if (!platform::RunLoop::main().runUntil([&] { return hits.size() > had; }, 30))
-                benchFailed(what, "a page was not shown");
-        }
-        pageLast.add(loadPage());
-        if (hits.size() != std::size_t(kTypeHits))
-            benchFailed(what, "the search does not hold every hit");
-        navigation->popViewController(false);
+        const auto [second, last] = secondAndLastPage(typeReplies, std::size_t(kTypePage), std::size_t(kTypeHits),
+            [&] { return hits.size(); }, [&] { search->requestSearch(); },
+            [&] {
+                search->view()->layoutIfNeeded();
+                search->searchResultTable()->layoutIfNeeded();
+            },
+            what);
+        pageTwo.add(second);
+        pageLast.add(last);
         settle();
         state.SetIterationTime(pageLast.median() / 1000);
     }
@@ -384,11 +387,14 @@ int main(int argc, char** argv)
     testsupport::TempHome home;
     testsupport::FakeRestService fake;
     serve(fake);
-    ServerEnvironment::instance().setEnviroment(0);
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
+    QZUser::resetForTesting();
+    ServerEnvironment::instance().reset();
+    QZUser::saveMySetting({ { "api", { { "baseUri", fake.url("/api/") } } }, { "file", { { "baseUri", fake.url("/files/") } } } });
     QZUser::currentUser().setUserId(std::string("u1"));
     QZUser::currentUser().setOrganizationId(std::string("org1"));
-    QZUser::saveMySetting({ { "api", { { "baseUri", fake.url("/api/") } } }, { "file", { { "baseUri", fake.url("/files/") } } } });
     QZClient::instance().setAccessToken("T1");
+    platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
     if (!LocalCache::instance().openCommonDB())
         benchFailed("favourites and search", "the common database did not open");
     registerTreasureScreens();
