@@ -30,6 +30,9 @@ public:
     // kind toggled; userInfo {"recordId": the item's key}.
     static constexpr const char* kNetDiskListChange = "netdisk_noti_fileviewlist_change";
     static constexpr const char* kFileCenterListChange = "filecenter_noti_fileviewlist_change";
+    // Posted by the screen that owns a selection after it changed, for the
+    // search screens showing the same selection.
+    static constexpr const char* kSelectionChange = "netdisk_noti_searchfilelist_change";
 
     explicit FilesActionBarView(platform::Rect frame = {});
 

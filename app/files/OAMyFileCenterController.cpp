@@ -10,6 +10,7 @@
 #include "SDK/customViews/RefreshTableHeaderView.h"
 #include "files/FileDisplayViewController.h"
 #include "files/FileItems.h"
+#include "files/FilePickingSearch.h"
 #include "files/FilesActionBarView.h"
 #include "files/NetDiskAccess.h"
 #include "files/OAFileCenterFile.h"
@@ -129,7 +130,7 @@ void OAMyFileCenterController::viewDidLoad()
             auto screen = weak.lock();
             if (!screen)
                 return;
-            screen->selectedRecords_ = files;
+            *screen->selectedRecords_ = files;
             platform::NotificationCenter::defaultCenter().post(kSelectionChange);
             screen->reload();
         };
@@ -151,8 +152,14 @@ void OAMyFileCenterController::viewWillAppear(bool animated)
 {
     QZViewController::viewWillAppear(animated);
     // The headings move on at midnight even when no page arrives.
-    if (list_.regroupIfDayChanged(platform::RunLoop::main().now()))
+    // Back from the file-picking search: its ticks are in the shared
+    // selection.
+    if (selectMode) {
+        updateActionBar();
         reload();
+    } else if (list_.regroupIfDayChanged(platform::RunLoop::main().now())) {
+        reload();
+    }
 }
 
 void OAMyFileCenterController::viewWillDisappear(bool animated)
@@ -348,7 +355,7 @@ void OAMyFileCenterController::addNewFileRecordsToUI(const Records& records)
     list_.addRecords(records, platform::RunLoop::main().now());
     for (const auto& record : list_.records()) {
         auto key = recordIdOfFileItem(record);
-        if (auto it = selectedRecords_.find(key); it != selectedRecords_.end() && std::holds_alternative<Record>(it->second))
+        if (auto it = selectedRecords_->find(key); it != selectedRecords_->end() && std::holds_alternative<Record>(it->second))
             it->second = record;
     }
     updateActionBar();
@@ -423,7 +430,7 @@ std::shared_ptr<platform::TableViewCell> OAMyFileCenterController::cellForRow(pl
             screen->changeSelectFile(record);
     });
     if (selectMode)
-        cell->setIsRecordSelected(selectedRecords_.count(recordIdOfFileItem(record)) > 0);
+        cell->setIsRecordSelected(selectedRecords_->count(recordIdOfFileItem(record)) > 0);
     return cell;
 }
 
@@ -485,10 +492,10 @@ void OAMyFileCenterController::didSelectRow(platform::TableView& table, const pl
 
 void OAMyFileCenterController::setSelectedFileRecords(const Items& items)
 {
-    selectedRecords_.clear();
+    selectedRecords_->clear();
     for (const auto& item : items)
         if (const std::string key = recordIdOfFileItem(item); !key.empty())
-            selectedRecords_[key] = item;
+            (*selectedRecords_)[key] = item;
     updateActionBar();
     reload();
 }
@@ -496,7 +503,7 @@ void OAMyFileCenterController::setSelectedFileRecords(const Items& items)
 OAMyFileCenterController::Items OAMyFileCenterController::selectedItems() const
 {
     Items items;
-    for (const auto& [key, item] : selectedRecords_)
+    for (const auto& [key, item] : *selectedRecords_)
         items.push_back(item);
     return items;
 }
@@ -506,13 +513,13 @@ void OAMyFileCenterController::changeSelectFile(const Record& record)
     if (!record)
         return;
     const std::string key = recordIdOfFileItem(record);
-    if (selectedRecords_.erase(key) == 0) {
-        if (static_cast<std::int64_t>(selectedRecords_.size()) >= maxSelectedCount) {
+    if (selectedRecords_->erase(key) == 0) {
+        if (static_cast<std::int64_t>(selectedRecords_->size()) >= maxSelectedCount) {
             AlertBox::showMessage(limitText(maxSelectedCount), kCentreMessageSeconds);
             reload();
             return;
         }
-        selectedRecords_[key] = record;
+        (*selectedRecords_)[key] = record;
     }
     platform::NotificationCenter::defaultCenter().post(kSelectionChange);
     updateActionBar();
@@ -522,13 +529,13 @@ void OAMyFileCenterController::changeSelectFile(const Record& record)
 void OAMyFileCenterController::updateActionBar()
 {
     if (actionBarView)
-        actionBarView->updateStatusBar(selectedRecords_);
+        actionBarView->updateStatusBar(*selectedRecords_);
 }
 
 void OAMyFileCenterController::done()
 {
     // Nothing picked, nothing to hand over.
-    if (!selectFilesDone || selectedRecords_.empty())
+    if (!selectFilesDone || selectedRecords_->empty())
         return;
     selectFilesDone(sortFileItemsByName(selectedItems()));
 }
@@ -544,8 +551,19 @@ void OAMyFileCenterController::cancelSelect()
 void OAMyFileCenterController::searchClick()
 {
     // The unified search screens belong to the search subsystem.
-    openViewControllerAnimated(QZPlaceholderViewController::screenOrPlaceholder(
-        selectFilesDone ? "SelectSearchViewController" : "SubSearchViewController", 5, "搜索"), true);
+    if (!selectFilesDone) {
+        openViewControllerAnimated(QZPlaceholderViewController::screenOrPlaceholder("SubSearchViewController", 5, "搜索"), true);
+        return;
+    }
+    // Picking: the search ticks into this screen's selection and its done
+    // is this screen's done.
+    auto me = self();
+    FilePickingSearch request;
+    request.selectFiles = selectedRecords_;
+    request.maxSelected = maxSelectedCount;
+    request.setSelected = [me](const Record& record) { me->changeSelectFile(record); };
+    request.done = [me] { me->done(); };
+    openViewControllerAnimated(QZPlaceholderViewController::screenOrPlaceholder("SelectSearchViewController", request, "搜索"), true);
 }
 
 // --- Row actions ---

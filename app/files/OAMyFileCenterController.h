@@ -9,10 +9,10 @@
 #include "baseViewController/QZViewController.h"
 #include "files/FileCenterRecordList.h"
 #include "files/FileItems.h"
+#include "files/FilesActionBarView.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
 
-class FilesActionBarView;
 class OAFileCenterFile;
 class OAFileCenterRecord;
 class PullRefreshTableView;
@@ -42,7 +42,7 @@ public:
     static constexpr const char* kSavedText = "保存成功";
     static constexpr const char* kEmptyText = "暂无文档";
     static constexpr const char* kLoadMoreText = "加载更多";
-    static constexpr const char* kSelectionChange = "netdisk_noti_searchfilelist_change";
+    static constexpr const char* kSelectionChange = FilesActionBarView::kSelectionChange;
 
     OAMyFileCenterController();
 
@@ -79,7 +79,7 @@ public:
 
     const FileCenterRecordList& list() const { return list_; }
     bool hasMoreData() const { return hasMoreData_; }
-    const std::map<std::string, FileItem>& selectedRecords() const { return selectedRecords_; }
+    const std::map<std::string, FileItem>& selectedRecords() const { return *selectedRecords_; }
     std::shared_ptr<platform::TableView> tableView;
     std::shared_ptr<platform::Button> gotoTopButton;
     // In select mode: the count, the list of the picks and done.
@@ -126,7 +126,8 @@ private:
     FileCenterRecordList list_;
     bool hasMoreData_ = true;
     bool isFirstTimeRunning_ = false;
-    std::map<std::string, FileItem> selectedRecords_;
+    // Shared with the file-picking search while it is open.
+    std::shared_ptr<std::map<std::string, FileItem>> selectedRecords_ = std::make_shared<std::map<std::string, FileItem>>();
     std::shared_ptr<OAFileCenterFile> curSelFile_;
 };
 

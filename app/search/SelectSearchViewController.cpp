@@ -12,11 +12,6 @@ SelectSearchViewController::SelectSearchViewController(std::set<std::int64_t> se
     setNeedShowKeyBoard(true);
 }
 
-std::string SelectSearchViewController::tooManyText(std::int64_t maxSelected)
-{
-    return "最多添加" + std::to_string(maxSelected) + "个文档!";
-}
-
 std::shared_ptr<platform::TableViewCell> SelectSearchViewController::configureDocCellForIndex(int row, platform::TableView& table)
 {
     auto cell = std::static_pointer_cast<SearchResultFileTableViewCell>(SubSearchViewController::configureDocCellForIndex(row, table));
@@ -25,6 +20,19 @@ std::shared_ptr<platform::TableViewCell> SelectSearchViewController::configureDo
         if (auto screen = std::static_pointer_cast<SelectSearchViewController>(weak.lock()))
             screen->toggleRecord(record, selected);
     });
+    // The opener's selection is the truth: a change made there, or in a
+    // bar's list of picks, shows at the next reload.
+    if (const auto& files = selectFiles(); files && !files->empty()) {
+        selectedSet_.clear();
+        for (const auto& [key, item] : *files) {
+            if (std::int64_t(selectedSet_.size()) >= maxSelected_)
+                break;
+            if (const auto* record = std::get_if<std::shared_ptr<OAFileCenterRecord>>(&item); record && *record)
+                selectedSet_.insert((*record)->Id());
+        }
+    } else if (files) {
+        selectedSet_.clear();
+    }
     const std::int64_t id = cell->record() ? cell->record()->Id() : 0;
     const bool fixed = constSet_.count(id) > 0;
     cell->setIsRecordSelectionDisabled(fixed);

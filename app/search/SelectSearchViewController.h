@@ -14,7 +14,6 @@ class OAFileCenterRecord;
 class SelectSearchViewController : public SubSearchViewController {
 public:
     static constexpr const char* kClassName = "SelectSearchViewController";
-    static constexpr const char* kTooManyFormat = "最多添加%ld个文档!";
 
     SelectSearchViewController(std::set<std::int64_t> selectedIds, std::int64_t maxSelected, std::set<std::int64_t> constIds);
 
@@ -26,7 +25,6 @@ public:
     std::shared_ptr<platform::TableViewCell> configureDocCellForIndex(int row, platform::TableView& table) override;
     // A checkbox turned on or off; false when the tick was refused.
     bool toggleRecord(const std::shared_ptr<OAFileCenterRecord>& record, bool selected);
-    static std::string tooManyText(std::int64_t maxSelected);
 
 private:
     std::set<std::int64_t> selectedSet_;

@@ -9,6 +9,7 @@
 #include "approvals/ApprovalScreens.h"
 #include "contacts/ContactContactBook.h"
 #include "contacts/QZContactBookViewController.h"
+#include "files/FilesActionBarView.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
 #include "files/SearchResultFileTableViewCell.h"
@@ -25,12 +26,15 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 
 namespace {
 
@@ -57,6 +61,10 @@ SubSearchViewController::~SubSearchViewController()
         searchBar_->setDelegate({});
     if (inFlight_ > 0)
         hideGlobalLoading();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    for (auto token : keyboardObservers_)
+        center.removeObserver(token);
+    stopObservingSelection();
 }
 
 const Json& SubSearchViewController::searchResults() const
@@ -95,6 +103,11 @@ std::shared_ptr<platform::ViewController> SubSearchViewController::detailViewCon
     default:
         return nullptr;
     }
+}
+
+std::string SubSearchViewController::tooManyText(std::int64_t maxSelected)
+{
+    return "最多添加" + std::to_string(maxSelected) + "个文档!";
 }
 
 std::shared_ptr<OAFileCenterRecord> SubSearchViewController::fileRecordForHit(const Json& hit)
@@ -145,11 +158,124 @@ void SubSearchViewController::viewDidLoad()
             screen->filterButtonClick();
     });
     buildFilterBoard();
+    if (isFileActionBar_)
+        buildActionBars();
     if (!searchWords_.empty()) {
         searchBar_->setText(searchWords_);
         page_ = 0;
         requestSearch();
     }
+}
+
+void SubSearchViewController::buildActionBars()
+{
+    if (!selectFiles_)
+        selectFiles_ = std::make_shared<Selection>();
+    std::weak_ptr<platform::Responder> weak = weak_from_this();
+    const platform::Rect bounds = view()->bounds();
+    const platform::Rect barFrame(0, bounds.height() - FilesActionBarView::kHeight, bounds.width(), FilesActionBarView::kHeight);
+    for (auto* slot : { &resultView_, &bottomActionBar_ }) {
+        auto bar = std::make_shared<FilesActionBarView>(barFrame);
+        bar->setLable();
+        bar->setMaxSelectedCount(maxSelectedCount_);
+        bar->selectDoneBlock = [weak] {
+            auto screen = std::static_pointer_cast<SubSearchViewController>(weak.lock());
+            if (!screen)
+                return;
+            auto done = screen->doneBlock_;
+            popOrDismissTop(false);
+            if (done)
+                done();
+        };
+        // A record unticked in a bar's list of picks leaves the opener's
+        // selection too.
+        bar->selectFilesChanged = [weak](const Selection& files) {
+            auto screen = std::static_pointer_cast<SubSearchViewController>(weak.lock());
+            if (!screen)
+                return;
+            *screen->selectFiles_ = files;
+            platform::NotificationCenter::defaultCenter().post(FilesActionBarView::kSelectionChange);
+            screen->showSelection();
+        };
+        bar->updateStatusBar(*selectFiles_);
+        *slot = bar;
+    }
+    searchBar_->searchField()->setInputAccessoryView(resultView_);
+    bottomActionBar_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleTopMargin);
+    view()->addSubview(bottomActionBar_);
+    view()->bringSubviewToFront(bottomActionBar_.get());
+    auto frame = searchResultTable_->frame();
+    frame.size.height -= FilesActionBarView::kHeight;
+    searchResultTable_->setFrame(frame);
+    auto follow = [weak](double height) {
+        if (auto screen = std::static_pointer_cast<SubSearchViewController>(weak.lock())) {
+            screen->resultView_->setKeyboardHeight(std::int32_t(height));
+            screen->bottomActionBar_->setKeyboardHeight(std::int32_t(height));
+        }
+    };
+    auto& center = platform::NotificationCenter::defaultCenter();
+    keyboardObservers_.push_back(center.addObserver(this, platform::kKeyboardWillShowNotification,
+        [follow](const platform::Notification& n) { follow(platform::Keyboard::endFrame(n).height()); }));
+    keyboardObservers_.push_back(center.addObserver(this, platform::kKeyboardWillHideNotification,
+        [follow](const platform::Notification&) { follow(0); }));
+}
+
+void SubSearchViewController::showSelection()
+{
+    if (!selectFiles_)
+        return;
+    for (const auto& bar : { resultView_, bottomActionBar_ })
+        if (bar)
+            bar->updateStatusBar(*selectFiles_);
+    if (searchResultTable_)
+        searchResultTable_->reloadData();
+}
+
+void SubSearchViewController::stopObservingSelection()
+{
+    auto& center = platform::NotificationCenter::defaultCenter();
+    for (auto token : selectionObservers_)
+        center.removeObserver(token);
+    selectionObservers_.clear();
+}
+
+void SubSearchViewController::changeSelectFile(const std::shared_ptr<OAFileCenterRecord>& record)
+{
+    if (!record || !selectFiles_)
+        return;
+    const std::string key = recordIdOfFileItem(record);
+    if (selectFiles_->erase(key) == 0) {
+        if (std::int64_t(selectFiles_->size()) >= maxSelectedCount_) {
+            AlertBox::showMessage(tooManyText(maxSelectedCount_), kMessageSeconds);
+            return;
+        }
+        (*selectFiles_)[key] = record;
+    }
+    showSelection();
+}
+
+void SubSearchViewController::viewWillAppear(bool animated)
+{
+    QZViewController::viewWillAppear(animated);
+    if (!isFileActionBar_ || !selectionObservers_.empty())
+        return;
+    // The opener changes the selection while this screen shows it.
+    std::weak_ptr<platform::Responder> weak = weak_from_this();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    selectionObservers_.push_back(center.addObserver(this, FilesActionBarView::kSelectionChange, [weak](const platform::Notification&) {
+        if (auto screen = std::static_pointer_cast<SubSearchViewController>(weak.lock()))
+            screen->showSelection();
+    }));
+    showSelection();
+}
+
+void SubSearchViewController::viewDidLayoutSubviews()
+{
+    QZViewController::viewDidLayoutSubviews();
+    if (!bottomActionBar_)
+        return;
+    const platform::Rect bounds = view()->bounds();
+    bottomActionBar_->setFrame(platform::Rect(0, bounds.height() - FilesActionBarView::kHeight, bounds.width(), FilesActionBarView::kHeight));
 }
 
 void SubSearchViewController::viewDidAppear(bool animated)
@@ -168,6 +294,7 @@ void SubSearchViewController::viewWillDisappear(bool animated)
     QZViewController::viewWillDisappear(animated);
     if (searchBar_)
         searchBar_->resignFirstResponder();
+    stopObservingSelection();
 }
 
 void SubSearchViewController::cancel()

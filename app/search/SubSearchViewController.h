@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "baseViewController/QZViewController.h"
+#include "files/FileItems.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/SearchBar.h"
@@ -16,6 +17,7 @@
 namespace platform {
 class Button;
 }
+class FilesActionBarView;
 class OAFileCenterRecord;
 class SearchHeaderTableViewCell;
 
@@ -60,6 +62,25 @@ public:
     void setSearchWords(std::string words) { searchWords_ = std::move(words); }
     void setCancelBlock(std::function<void()> block) { cancelBlock_ = std::move(block); }
     void setDoneBlock(std::function<void()> block) { doneBlock_ = std::move(block); }
+
+    // --- File mode (picking files for the opener) ---
+    // Two selection bars, one above the keyboard and one at the foot of the
+    // screen, show the opener's selection; their done closes the screen and
+    // runs the done block. The selection is the opener's own, shared.
+    using Selection = std::map<std::string, FileItem>;
+    void setIsFileActionBar(bool on) { isFileActionBar_ = on; }
+    bool isFileActionBar() const { return isFileActionBar_; }
+    void setMaxSelectedCount(std::int64_t count) { maxSelectedCount_ = count; }
+    std::int64_t maxSelectedCount() const { return maxSelectedCount_; }
+    void setSelectFiles(std::shared_ptr<Selection> files) { selectFiles_ = std::move(files); }
+    const std::shared_ptr<Selection>& selectFiles() const { return selectFiles_; }
+    static constexpr const char* kTooManyFormat = "最多添加%ld个文档!";
+    static std::string tooManyText(std::int64_t maxSelected);
+    // Unticks a picked record or ticks one below the maximum, then shows it.
+    void changeSelectFile(const std::shared_ptr<OAFileCenterRecord>& record);
+    // The bar above the keyboard and the bar at the foot.
+    const std::shared_ptr<FilesActionBarView>& resultView() const { return resultView_; }
+    const std::shared_ptr<FilesActionBarView>& bottomActionBar() const { return bottomActionBar_; }
 
     // --- Filters ---
     // "start" and "end" (texts of milliseconds) and "froms" (user ids).
@@ -110,8 +131,10 @@ public:
     const std::shared_ptr<platform::View>& blankView() const { return blankView_; }
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
 
     int numberOfSections(platform::TableView&) override { return 1; }
     int numberOfRows(platform::TableView&, int section) override;
@@ -138,6 +161,9 @@ protected:
 
 private:
     void buildFilterBoard();
+    void buildActionBars();
+    void showSelection();
+    void stopObservingSelection();
     void checkFilterButton();
     void setDateText();
     void updateMemberButton();
@@ -185,6 +211,13 @@ private:
     std::string selectedMonth_;
     std::string selectedDay_;
     int selectType_ = 0;
+    bool isFileActionBar_ = false;
+    std::int64_t maxSelectedCount_ = 0;
+    std::shared_ptr<Selection> selectFiles_;
+    std::shared_ptr<FilesActionBarView> resultView_;
+    std::shared_ptr<FilesActionBarView> bottomActionBar_;
+    std::vector<std::uint64_t> keyboardObservers_;
+    std::vector<std::uint64_t> selectionObservers_;
     // Hit heights by row, measured once per search.
     std::map<int, double> heights_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "baseViewController/QZGetTextViewController.h"
+#include "baseViewController/TreasureDetailPageProtocol.h"
 #include "tasks/KVDShareColorViewController.h"
 
 class KVDProjectGetTextViewController;
@@ -33,7 +34,8 @@ class TaskStatusSwitch;
 // says is gone closes the screen a second later. Edits made on other screens
 // for the same task redraw it without a request. Main thread.
 class QZTaskDetailViewController2 : public KVDShareColorViewController,
-                                    public QZGetTextViewControllerDelegate {
+                                    public QZGetTextViewControllerDelegate,
+                                    public TreasureDetailPageProtocol {
 public:
     static constexpr const char* kClassName = "QZTaskDetailViewController2";
     static constexpr const char* kTitle = "任务详情";
@@ -57,6 +59,7 @@ public:
     void setTask(std::shared_ptr<QRBTask> task);
     std::shared_ptr<QRBTask> task() const override { return task_; }
     bool needTreasure = true;
+    void setNeedTreasure(bool need) override { needTreasure = need; }
     bool fromFatherTask = false;
     std::function<void()> updateFatherBlock;
     std::function<void(const std::shared_ptr<QRBTask>&)> onReturn;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "baseViewController/QZViewController.h"
+#include "baseViewController/TreasureDetailPageProtocol.h"
 
 class TreasureItem;
 
@@ -22,7 +23,7 @@ class WebView;
 // "tel" and "itms-services" count only from pages of the service's hosts
 // (the API base's), and the user's password goes, as Basic authorisation in
 // a header only, to the API base's scheme and host alone. Main thread.
-class QZWebViewController : public QZViewController {
+class QZWebViewController : public QZViewController, public TreasureDetailPageProtocol {
 public:
     static constexpr const char* kClassName = "QZWebViewController";
     static constexpr const char* kDefaultBackTitle = "返回";
@@ -56,7 +57,7 @@ public:
     void setCancelButtonTitle(std::string title) { cancelButtonTitle_ = std::move(title); }
     void setIsHideRightButton(bool hide) { isHideRightButton_ = hide; }
     bool needTreasure() const { return needTreasure_; }
-    void setNeedTreasure(bool need) { needTreasure_ = need; }
+    void setNeedTreasure(bool need) override { needTreasure_ = need; }
     void setNeedToAddAuthorization(bool add) { needToAddAuthorization_ = add; }
     void setNeedToRemoveNavWhenStart(bool remove) { needToRemoveNavWhenStart_ = remove; }
     void setFinishRegister(std::function<void()> action) { finishRegister_ = std::move(action); }

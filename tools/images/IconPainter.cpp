@@ -141,6 +141,7 @@ constexpr GlyphWord kGlyphWords[] = {
     { "speaker", Glyph::Speaker }, { "sound", Glyph::Speaker }, { "volume", Glyph::Speaker },
     { "laba", Glyph::Speaker },
     { "at", Glyph::At }, { "mention", Glyph::At },
+    { "play", Glyph::Play }, { "bofang", Glyph::Play }, { "pause", Glyph::Pause }, { "zanting", Glyph::Pause },
 };
 
 // Words of no meaning for the picture: prefixes, states and sizes.
@@ -1035,6 +1036,23 @@ void drawGlyph(cairo_t* cr, const IconLook& look)
         cairo_curve_to(cr, 0.61, 0.7, 0.86, 0.7, 0.88, 0.5);
         cairo_arc_negative(cr, 0.5, 0.5, 0.38, 0, kPi * 0.32);
         strokeRound(cr, 0.08);
+        break;
+    // A round button: the triangle or the two bars cut out in white.
+    case Glyph::Play:
+    case Glyph::Pause:
+        circle(cr, 0.5, 0.5, 0.48);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        if (look.glyph == Glyph::Play) {
+            cairo_move_to(cr, 0.4, 0.3);
+            cairo_line_to(cr, 0.72, 0.5);
+            cairo_line_to(cr, 0.4, 0.7);
+            cairo_close_path(cr);
+        } else {
+            cairo_rectangle(cr, 0.35, 0.3, 0.1, 0.4);
+            cairo_rectangle(cr, 0.55, 0.3, 0.1, 0.4);
+        }
+        cairo_fill(cr);
         break;
     }
 }

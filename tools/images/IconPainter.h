@@ -14,7 +14,7 @@ enum class Glyph {
     Phone, Pin, Document, Approval, Picture, Mic, Video, Bell, Calendar, Mail, Star, Heart, Home,
     More, Pencil, Share, Refresh, Download, Upload, Lock, Clock, Trash, Checklist, Megaphone,
     Chart, Bulb, Scan, Briefcase, Grid, Info, Warning, Question, Keyboard, Building, Eye, Smiley,
-    Speaker, Copy, Department, GroupChat, Dot, At,
+    Speaker, Copy, Department, GroupChat, Dot, At, Play, Pause,
 };
 
 struct Rgb {

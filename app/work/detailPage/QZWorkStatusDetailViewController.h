@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/customViews/imageCollectionView/QZImageCollectionViewDataSource.h"
+#include "baseViewController/TreasureDetailPageProtocol.h"
 #include "SDK/customViews/imageCollectionView/QZImageCollectionViewDelegate.h"
 #include "SDK/customViews/imageCollectionView/QZImageCollectionViewLayout.h"
 #include "baseViewController/QZViewController.h"
@@ -43,7 +44,8 @@ class QZWorkStatusDetailViewController : public QZViewController,
                                          public platform::TableViewDataSource,
                                          public platform::TableViewDelegate,
                                          public QZImageCollectionViewDataSource,
-                                         public QZImageCollectionViewDelegate {
+                                         public QZImageCollectionViewDelegate,
+                                         public TreasureDetailPageProtocol {
 public:
     static constexpr const char* kCustomerDetailController = "CrmCustomerDetailController";
     using ReturnBlock = std::function<void(const Json& counts)>;
@@ -110,6 +112,7 @@ public:
     virtual std::string likesApi() const { return "likes"; }
     virtual void likeSuccess() { }
     virtual bool needTreasure() const { return needTreasure_; }
+    void setNeedTreasure(bool need) override { needTreasure_ = need; }
     // The signed-in user wrote the object (both ids known).
     virtual bool needDelete() const;
     bool needRightBarButton() const { return needTreasure() || needDelete(); }
@@ -199,7 +202,6 @@ public:
 protected:
     void setTitleForType(std::string word) { titleForType_ = std::move(word); }
     void setDeleteApi(std::string api) { deleteApi_ = std::move(api); }
-    void setNeedTreasure(bool need) { needTreasure_ = need; }
     // What the kinds word differently: the recipients line's caption, the
     // comment bar's hint and the row shown while nobody has commented.
     void setScopeCaption(std::string caption);

@@ -98,9 +98,8 @@ bool ShareDetailVC::isForProject() const
 void ShareDetailVC::refreshProjectRelatedStuff()
 {
     projectLook_ = isForProject();
-    // Follows the data last taken in: a stored copy may say otherwise than
-    // the server's answer after it.
-    setNeedTreasure(!projectLook_);
+    // needTreasure follows the data last taken in: a stored copy may say
+    // otherwise than the server's answer after it.
     if (projectLook_) {
         KVDUI::greenIt(*this);
         setTitleForType("动态");

@@ -28,6 +28,8 @@ public:
     void requestComments() override;
     void didPopulateComment() override;
     bool isNeedAt() const override { return !isForProject(); }
+    // A project's post is not a favourite.
+    bool needTreasure() const override { return QZWorkStatusDetailViewController::needTreasure() && !projectLook_; }
     void loadDetailHeader() override;
     void loadDetailFooter() override;
 

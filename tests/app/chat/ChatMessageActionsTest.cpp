@@ -31,36 +31,13 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
 #include "store/ImageCache.h"
+#include "support/SilentWav.h"
 
 using namespace chatroomtest;
 using testsupport::FakeRestReply;
 using testsupport::runUntil;
 
 namespace {
-
-// A mono 8 kHz WAV of silence lasting the seconds.
-std::string menuTestWav(double seconds)
-{
-    const std::uint32_t rate = 8000;
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(seconds * rate) * 2;
-    std::string b;
-    auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xff)); };
-    auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xff)); };
-    b += "RIFF";
-    u32(36 + dataBytes);
-    b += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    b += "data";
-    u32(dataBytes);
-    b.append(dataBytes, '\0');
-    return b;
-}
 
 // The contact book as its subsystem registers it: a plain screen keeping
 // the request it was made with.
@@ -204,7 +181,7 @@ TEST_F(ChatMessageActionsTest, TheMenuOffersWhatEachMessageAllows)
     seed(kRoomGroup, 2);
     serverMessage("p1", "1", { { "url", service.url("/pics/p1") }, { "length", "2000" }, { "width", "40" }, { "height", "30" } }, 5);
     ownMessage("6a1e2b00-1111-4a2a-b000-000000000001", "没发出去", Status::kSyncFailed, kRoomFirstMs + 6 * 60000);
-    const std::string wav = menuTestWav(2);
+    const std::string wav = testsupport::silentWav(2);
     service.on("GET", "/files/v1", FakeRestReply::text(wav, 200, "audio/wav"));
     voice("v1", "v1", wav.size(), 7);
     auto room = openRoom(group(kRoomGroup));
@@ -313,7 +290,7 @@ TEST_F(ChatMessageActionsTest, DeletingAVoiceMessageStillUploadingPublishesNothi
         return reply;
     });
     const std::string recording = chatImageCacheDirectory() + "/5c3d4e00-3333-4c4c-9d9d-000000000004.mp3";
-    std::ofstream(recording, std::ios::binary) << menuTestWav(1);
+    std::ofstream(recording, std::ios::binary) << testsupport::silentWav(1);
     auto msg = OAAppDelegate::sendAudioMsg(recording, 1, nullptr, thread);
     ASSERT_TRUE(msg);
     room->appendSentMessages({ msg });
@@ -500,7 +477,7 @@ TEST_F(ChatMessageActionsTest, MutingInTheSettingsRestylesTheTitle)
 
 TEST_F(ChatMessageActionsTest, VoiceIsFetchedThroughTheFileCacheAndTapsStopOrSwitch)
 {
-    const std::string wav = menuTestWav(2);
+    const std::string wav = testsupport::silentWav(2);
     // The first download waits until the row has been seen fetching.
     std::promise<void> seenFetching;
     service.on("GET", "/files/va", [wav, gate = seenFetching.get_future().share()](const testsupport::FakeRestRequest&) {
@@ -553,7 +530,7 @@ TEST_F(ChatMessageActionsTest, VoiceIsFetchedThroughTheFileCacheAndTapsStopOrSwi
 
 TEST_F(ChatMessageActionsTest, PlaybackGoesOnOnlyToAnUnplayedVoiceMessageRightBelow)
 {
-    const std::string wav = menuTestWav(2);
+    const std::string wav = testsupport::silentWav(2);
     for (const char* file : { "w1", "w2", "w3", "w4" })
         service.on("GET", std::string("/files/") + file, FakeRestReply::text(wav, 200, "audio/wav"));
     voice("w1", "w1", wav.size(), 1);
@@ -582,7 +559,7 @@ TEST_F(ChatMessageActionsTest, PlaybackGoesOnOnlyToAnUnplayedVoiceMessageRightBe
 
 TEST_F(ChatMessageActionsTest, HeldToTheEarPlaybackMovesToTheEarpieceWithoutRestarting)
 {
-    const std::string wav = menuTestWav(3);
+    const std::string wav = testsupport::silentWav(3);
     service.on("GET", "/files/ve", FakeRestReply::text(wav, 200, "audio/wav"));
     voice("ve", "ve", wav.size(), 1);
     auto room = openRoom(group(kRoomGroup));
@@ -635,7 +612,7 @@ TEST_F(ChatMessageActionsTest, VoiceThatCannotBeFetchedOrPlayedSaysSoAndRests)
 
 TEST_F(ChatMessageActionsTest, ALateDownloadLeavesTheMessagePlayingMeanwhileAlone)
 {
-    const std::string wav = menuTestWav(3);
+    const std::string wav = testsupport::silentWav(3);
     service.on("GET", "/files/slow", [wav](const testsupport::FakeRestRequest&) {
         auto reply = FakeRestReply::text("", 404);
         reply.delaySeconds = 1;
@@ -673,7 +650,7 @@ TEST_F(ChatMessageActionsTest, OnlyAClientMadeIdNamesALocalRecording)
     auto room = openRoom(group(kRoomGroup));
     auto actions = room->messageActions();
     for (const Case& c : { Case { uuid, true }, Case { serverId, false }, Case { "../../" + uuid, false } }) {
-        std::ofstream(chatImageCacheDirectory() + "/" + c.id + ".mp3", std::ios::binary) << menuTestWav(1);
+        std::ofstream(chatImageCacheDirectory() + "/" + c.id + ".mp3", std::ios::binary) << testsupport::silentWav(1);
         auto msg = std::make_shared<Status>();
         msg->setStatusId(c.id);
         msg->setContentType("2");

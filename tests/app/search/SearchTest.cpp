@@ -8,15 +8,22 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/QZClient.h"
+#include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "SDK/customViews/AlertBox.h"
-#include "app/AppTest.h"
-#include "app/FakeServer.h"
+#include "app/ScreenFixture.h"
+#include "files/FileItems.h"
+#include "files/FilesActionBarView.h"
+#include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
+#include "files/OAMyFileCenterController.h"
+#include "files/SearchResultFileTableViewCell.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
@@ -26,35 +33,21 @@
 #include "search/SearchViewController.h"
 #include "search/SelectSearchViewController.h"
 #include "search/SubSearchViewController.h"
+#include "store/LocalCache.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 
 using testsupport::FakeRestGate;
 using testsupport::FakeRestReply;
 
-class SearchTest : public apptest::AppTest {
+class SearchTest : public apptest::ScreenFixture {
 protected:
     void SetUp() override
     {
         ServerEnvironment::instance().setEnviroment(0);
-        useFakeServer(service);
-        QZClient::instance().setAccessToken("T1");
+        showScreens();
         registerSearchScreens();
-        root = std::make_shared<platform::ViewController>();
-        navigation = platform::NavigationController::create(root);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        driver = std::make_unique<platform::testing::ScreenDriver>(window);
-        driver->settle();
-    }
-    void TearDown() override
-    {
-        AlertBox::removeBoxes();
-        QZClient::instance().setAccessToken("");
-    }
-    static FakeRestReply ok(const Json& data)
-    {
-        return FakeRestReply::json({ { "status", "0" }, { "message", "" }, { "data", data } });
+        root = navigation->topViewController();
     }
     std::vector<testsupport::FakeRestRequest> requestsTo(const std::string& path) const
     {
@@ -83,25 +76,8 @@ protected:
             elements.push_back(hit(std::to_string(type) + "-" + std::to_string(i), "内容"));
         return { { "docTypeId", type }, { "numFound", numFound }, { "elements", elements } };
     }
-    void shoot(const std::string& name)
-    {
-        driver->settle();
-        const char* dir = std::getenv("QUORBEL_SHOTS_DIR");
-        const auto path = ((dir && *dir) ? std::filesystem::path(dir) : std::filesystem::current_path()) / (name + ".png");
-        EXPECT_TRUE(driver->screenshot(path.string())) << name;
-    }
-    std::string boxText() const
-    {
-        auto box = driver->find<AlertBox>();
-        return box ? box->textView()->text() : std::string();
-    }
 
-    testsupport::VirtualClock clock;
-    testsupport::FakeRestService service;
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
     std::shared_ptr<platform::ViewController> root;
-    std::shared_ptr<platform::NavigationController> navigation;
-    std::unique_ptr<platform::testing::ScreenDriver> driver;
 };
 
 TEST(SearchDocumentTypesTest, TitlesAndMoreResultsTexts)
@@ -308,4 +284,69 @@ TEST_F(SearchTest, PagesOfFifteenAndAFileHitLimit)
     EXPECT_TRUE(pick->toggleRecord(SubSearchViewController::fileRecordForHit({ { "dbId", "101" } }), false));
     EXPECT_TRUE(pick->toggleRecord(third, true));
     EXPECT_EQ(pick->selectedSet(), (std::set<std::int64_t> { 100, 102 }));
+}
+
+TEST_F(SearchTest, TheDocumentCentrePicksThroughItsSearchAndGetsThePicksBack)
+{
+    QZUser::currentUser().setUserId(std::string("1001"));
+    QZUser::currentUser().setOrganizationId(std::string("3003"));
+    ASSERT_TRUE(LocalCache::instance().openCommonDB());
+    service.on("GET", "/api/documents/list", ok({ { "items", Json::array({ { { "id", 4 }, { "carrierId", "c4" }, { "carrierType", 0 },
+        { "createdAt", 1700000000000 }, { "fileMetaDataDTO", { { "id", "F4" }, { "name", "c.doc" }, { "length", "2048" } } } } }) } }));
+    service.on("GET", "/api/search/type", ok({ { "elements", Json::array({
+        { { "dbId", "100" }, { "fileMeta", { { "id", "F100" }, { "name", "a.doc" } } } },
+        { { "dbId", "101" }, { "fileMeta", { { "id", "F101" }, { "name", "b.doc" } } } } }) } }));
+    auto centre = std::make_shared<OAMyFileCenterController>();
+    centre->selectMode = true;
+    centre->maxSelectedCount = 2;
+    std::vector<std::string> handed;
+    centre->selectFilesDone = [&](const OAMyFileCenterController::Items& items) {
+        for (const auto& item : items)
+            handed.push_back(fileOfFileItem(item)->fileName());
+    };
+    navigation->pushViewController(centre, false);
+    ASSERT_TRUE(settleUntil([&] { return centre->list().records().size() == 1; }));
+    centre->changeSelectFile(centre->list().records()[0]);
+
+    centre->searchClick();
+    std::shared_ptr<SelectSearchViewController> pick;
+    ASSERT_TRUE(settleUntil([&] { return bool(pick = std::dynamic_pointer_cast<SelectSearchViewController>(navigation->topViewController())); }));
+    ASSERT_TRUE(pick->bottomActionBar() && pick->resultView());
+    EXPECT_EQ(pick->bottomActionBar()->doneSelLabel->text(), "确定(1)");
+    EXPECT_EQ(pick->searchBar()->searchField()->inputAccessoryView(), pick->resultView()) << "the other bar rides on the keyboard";
+    EXPECT_EQ(pick->selectedSet(), (std::set<std::int64_t> { 4 }));
+
+    pick->searchBar()->setText("doc");
+    ASSERT_TRUE(settleUntil([&] { return pick->searchResults().size() == 2; }));
+    auto a = SubSearchViewController::fileRecordForHit(pick->searchResults()[0]);
+    auto b = SubSearchViewController::fileRecordForHit(pick->searchResults()[1]);
+    EXPECT_TRUE(pick->toggleRecord(a, true));
+    driver->settle();
+    EXPECT_EQ(centre->selectedRecords().size(), 2u) << "ticked in the centre's own selection";
+    for (const auto& bar : { pick->bottomActionBar(), pick->resultView() })
+        EXPECT_EQ(bar->doneSelLabel->text(), "确定(2)");
+    EXPECT_FALSE(pick->toggleRecord(b, true));
+    EXPECT_EQ(boxText(), "最多添加2个文档!");
+    EXPECT_EQ(centre->selectedRecords().size(), 2u);
+    auto cell = std::dynamic_pointer_cast<SearchResultFileTableViewCell>(
+        pick->cellForRow(*pick->searchResultTable(), platform::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->isRecordSelected());
+
+    // Unticked in the bar's list of picks: gone from the centre's selection
+    // and unticked at the reload.
+    pick->bottomActionBar()->changeSelectFile(FileItem(a));
+    driver->settle();
+    EXPECT_EQ(centre->selectedRecords().size(), 1u);
+    EXPECT_EQ(pick->resultView()->doneSelLabel->text(), "确定(1)");
+    cell = std::dynamic_pointer_cast<SearchResultFileTableViewCell>(
+        pick->cellForRow(*pick->searchResultTable(), platform::IndexPath::forRow(0, 0)));
+    EXPECT_FALSE(cell->isRecordSelected());
+    EXPECT_TRUE(pick->toggleRecord(b, true));
+
+    pick->bottomActionBar()->doneSelect();
+    driver->settle();
+    EXPECT_EQ(navigation->topViewController(), centre) << "the search closes";
+    EXPECT_EQ(handed, (std::vector<std::string> { "b.doc", "c.doc" }));
+    LocalCache::instance().removeAllFileRecords();
 }

@@ -13,8 +13,7 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "SDK/customViews/AlertBox.h"
-#include "app/AppTest.h"
-#include "app/FakeServer.h"
+#include "app/ScreenFixture.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -27,60 +26,18 @@
 // cached first page lives in its key/value table), the fake service as the
 // server, the main loop on the virtual clock and a key window whose
 // navigation stack starts at an empty screen.
-class TreasureFixture : public apptest::AppTest {
+class TreasureFixture : public apptest::ScreenFixture {
 protected:
     void SetUp() override
     {
         ServerEnvironment::instance().setEnviroment(0);
-        LocalCache::instance().closeDB();
-        QZUser::currentUser().setUserId(std::string("u1"));
-        QZUser::currentUser().setOrganizationId(std::string("org1"));
-        ASSERT_TRUE(LocalCache::instance().openCommonDB());
-        useFakeServer(service);
-        QZClient::instance().setAccessToken("T1");
-        navigation = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        driver = std::make_unique<platform::testing::ScreenDriver>(window);
-        driver->settle();
-    }
-    void TearDown() override
-    {
-        AlertBox::removeBoxes();
-        LocalCache::instance().closeDB();
-        QZClient::instance().setAccessToken("");
+        signIn("u1", "org1");
+        showScreens();
     }
 
-    std::vector<testsupport::FakeRestRequest> requestsTo(const std::string& method, const std::string& path) const
-    {
-        std::vector<testsupport::FakeRestRequest> found;
-        for (const auto& request : service.requests())
-            if (request.method == method && request.path == path)
-                found.push_back(request);
-        return found;
-    }
-    static testsupport::FakeRestReply ok(const Json& data)
-    {
-        return testsupport::FakeRestReply::json({ { "status", "0" }, { "message", "" }, { "data", data } });
-    }
     static testsupport::FakeRestReply failure(const char* message)
     {
         return testsupport::FakeRestReply::json({ { "status", "500" }, { "message", message } });
-    }
-    std::string boxText() const
-    {
-        auto box = driver->find<AlertBox>();
-        return box ? box->textView()->text() : std::string();
-    }
-
-    // The screen as drawn now, into QUORBEL_SHOTS_DIR when set, to be
-    // looked at.
-    void shoot(const std::string& name)
-    {
-        driver->settle();
-        const char* dir = std::getenv("QUORBEL_SHOTS_DIR");
-        const auto path = ((dir && *dir) ? std::filesystem::path(dir) : std::filesystem::current_path()) / (name + ".png");
-        EXPECT_TRUE(driver->screenshot(path.string())) << name;
     }
 
     // A favourite of the code as the list request returns it.
@@ -101,10 +58,4 @@ protected:
             items.push_back(favourite("f" + std::to_string(i), "108", { { "text", "消息" + std::to_string(i) } }));
         return items;
     }
-
-    testsupport::VirtualClock clock;
-    testsupport::FakeRestService service;
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
-    std::shared_ptr<platform::NavigationController> navigation;
-    std::unique_ptr<platform::testing::ScreenDriver> driver;
 };

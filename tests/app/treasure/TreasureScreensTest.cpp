@@ -1,14 +1,21 @@
 #include "app/treasure/TreasureFixture.h"
 
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "files/FileDisplayViewController.h"
 #include "files/WorkFile.h"
 #include "files/FilesScreens.h"
+#include "platform/devices/AudioFilePlayer.h"
 #include "platform/devices/ProximitySensor.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "shell/QZPlaceholderViewController.h"
+#include "tasks/QZTaskDetailViewController2.h"
+#include "tasks/TaskScreens.h"
+#include "work/attendances/AttendanceScreens.h"
+#include "work/detailPage/QZWorkStatusDetailViewController.h"
+#include "work/detailPage/WorkDetailScreens.h"
 #include "work/treasure/TreasureScreens.h"
 #include "work/treasure/basicModel/TreasureItem.h"
 #include "work/treasure/detail/controller/QZAudioPlayerController.h"
@@ -19,36 +26,9 @@
 #include "work/treasure/manager/TreasureStore.h"
 #include "workbench/QZWebViewController.h"
 #include "workbench/WorkbenchScreens.h"
+#include "support/SilentWav.h"
 
 using testsupport::FakeRestReply;
-
-namespace {
-
-// A mono 8 kHz WAV of silence lasting the seconds.
-std::string silentWav(double seconds)
-{
-    const std::uint32_t rate = 8000;
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(seconds * rate) * 2;
-    std::string b;
-    auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xff)); };
-    auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xff)); };
-    b += "RIFF";
-    u32(36 + dataBytes);
-    b += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    b += "data";
-    u32(dataBytes);
-    b.append(dataBytes, '\0');
-    return b;
-}
-
-} // namespace
 
 class TreasureScreensTest : public TreasureFixture {
 protected:
@@ -87,7 +67,29 @@ protected:
         return screen;
     }
 
-    const std::string wav = silentWav(3);
+    // The voice favourite's page, opened on the stack.
+    std::shared_ptr<TreasureDetailViewController_audio> openVoicePage()
+    {
+        service.on("GET", "/files/v9", FakeRestReply::text(wav, 200, "audio/wav"));
+        const auto item = TreasureItem::treasureWithDictionary(everyKind()[6]);
+        auto page = std::dynamic_pointer_cast<TreasureDetailViewController_audio>(
+            ScreenFactoryRegistry::make<std::shared_ptr<TreasureItem>>("TreasureDetailViewController_audio", item));
+        if (page) {
+            navigation->pushViewController(page, false);
+            driver->settle();
+        }
+        return page;
+    }
+    // Play tapped, the voice fetched and started.
+    bool tapPlayUntilPlaying(const QZAudioPlayerController& player)
+    {
+        return driver->tap("QZAudioPlayerController.toggle") && testsupport::runUntil([&] {
+            driver->settle();
+            return player.state() == QZAudioPlayerControllerStateMachineStatePlaying;
+        });
+    }
+
+    const std::string wav = testsupport::silentWav(3);
 };
 
 TEST_F(TreasureScreensTest, EveryKindOpensItsPage)
@@ -139,6 +141,27 @@ TEST_F(TreasureScreensTest, EveryKindOpensItsPage)
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->url(), "https://example.com/a");
     EXPECT_FALSE(browser->needTreasure()) << "no second 收藏 from a favourite";
+}
+
+TEST_F(TreasureScreensTest, AWorkObjectsOwnPageDoesNotOfferToSaveItAgain)
+{
+    registerWorkDetailScreens();
+    registerTaskScreens();
+    registerAttendanceScreens();
+    const Json kinds = everyKind();
+    for (const int i : { 0, 2, 3, 4 }) {
+        SCOPED_TRACE(i);
+        auto page = std::dynamic_pointer_cast<QZWorkStatusDetailViewController>(
+            TreasureListViewController::detailPageForTreasure(TreasureItem::treasureWithDictionary(kinds[std::size_t(i)])));
+        ASSERT_TRUE(page);
+        EXPECT_FALSE(page->needTreasure());
+    }
+    auto task = std::dynamic_pointer_cast<QZTaskDetailViewController2>(
+        TreasureListViewController::detailPageForTreasure(TreasureItem::treasureWithDictionary(kinds[1])));
+    ASSERT_TRUE(task);
+    EXPECT_FALSE(task->needTreasure);
+    for (const char* name : { "QZReportDetailViewController", "PublishDetailVC", "ShareDetailVC", "OutDoorDetailVC", "QZTaskDetailViewController2" })
+        ScreenFactoryRegistry::unregisterFactory(name);
 }
 
 TEST_F(TreasureScreensTest, RowHeightsFollowTheKind)
@@ -203,22 +226,13 @@ TEST_F(TreasureScreensTest, OfflineTheListShowsTheCachedFirstPageOnce)
 
 TEST_F(TreasureScreensTest, ASavedVoicePlaysAndReturnsToIdle)
 {
-    service.on("GET", "/files/v9", FakeRestReply::text(wav, 200, "audio/wav"));
-    const auto item = TreasureItem::treasureWithDictionary(everyKind()[6]);
-    auto page = std::dynamic_pointer_cast<TreasureDetailViewController_audio>(
-        ScreenFactoryRegistry::make<std::shared_ptr<TreasureItem>>("TreasureDetailViewController_audio", item));
+    auto page = openVoicePage();
     ASSERT_TRUE(page);
-    navigation->pushViewController(page, false);
-    driver->settle();
     auto player = page->audioPlayerController();
     EXPECT_EQ(player->length(), std::int64_t(wav.size())) << "bytes, not seconds";
     EXPECT_EQ(player->currentTimeLabel()->text(), "0:00");
 
-    ASSERT_TRUE(driver->tap("QZAudioPlayerController.toggle"));
-    ASSERT_TRUE(testsupport::runUntil([&] {
-        driver->settle();
-        return player->state() == QZAudioPlayerControllerStateMachineStatePlaying;
-    }));
+    ASSERT_TRUE(tapPlayUntilPlaying(*player));
     EXPECT_TRUE(platform::ProximitySensor::shared().isProximityMonitoringEnabled());
     shoot("favorites-voice");
     // The label steps with the 0.1 s ticks.
@@ -245,6 +259,44 @@ TEST_F(TreasureScreensTest, ASavedVoicePlaysAndReturnsToIdle)
     driver->settle();
     EXPECT_EQ(player->state(), QZAudioPlayerControllerStateMachineStateIdle);
     EXPECT_FALSE(platform::ProximitySensor::shared().isProximityMonitoringEnabled());
+}
+
+TEST_F(TreasureScreensTest, APausedVoiceGoesOnWhereItWasHeld)
+{
+    auto page = openVoicePage();
+    ASSERT_TRUE(page);
+    auto player = page->audioPlayerController();
+    const auto showsImage = [&](const char* name) {
+        const auto image = bundleImage(name);
+        return !image || player->toggleButton()->backgroundImage() == image;
+    };
+    ASSERT_TRUE(tapPlayUntilPlaying(*player));
+    EXPECT_TRUE(showsImage(QZAudioPlayerController::kPauseImage));
+    clock.advance(1.15);
+    driver->settle();
+    const int starts = platform::AudioFilePlayer::startedCount();
+
+    ASSERT_TRUE(driver->tap("QZAudioPlayerController.toggle"));
+    EXPECT_EQ(player->state(), QZAudioPlayerControllerStateMachineStatePausing);
+    EXPECT_TRUE(showsImage(QZAudioPlayerController::kPlayImage));
+    EXPECT_FALSE(platform::ProximitySensor::shared().isProximityMonitoringEnabled());
+    // Held: the time stands and the voice does not end while paused.
+    clock.advance(5);
+    driver->settle();
+    EXPECT_EQ(player->state(), QZAudioPlayerControllerStateMachineStatePausing);
+    EXPECT_EQ(player->currentTimeLabel()->text(), "0:01");
+
+    ASSERT_TRUE(driver->tap("QZAudioPlayerController.toggle"));
+    EXPECT_EQ(player->state(), QZAudioPlayerControllerStateMachineStatePlaying);
+    EXPECT_EQ(platform::AudioFilePlayer::startedCount(), starts) << "resumed, not started again";
+    clock.advance(1);
+    driver->settle();
+    EXPECT_EQ(player->currentTimeLabel()->text(), "0:02");
+    // The rest of the three seconds, not three more.
+    clock.advance(0.9);
+    driver->settle();
+    EXPECT_EQ(player->state(), QZAudioPlayerControllerStateMachineStateIdle);
+    EXPECT_TRUE(showsImage(QZAudioPlayerController::kPlayImage));
 }
 
 TEST(QZAudioPlayerStateMachineTest, EveryStateAndSignal)

@@ -11,8 +11,7 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "SDK/customViews/AlertBox.h"
-#include "app/AppTest.h"
-#include "app/FakeServer.h"
+#include "app/ScreenFixture.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -25,65 +24,17 @@
 // the fake service standing for the server, the main loop on the virtual
 // clock, and a key window whose navigation stack starts at an empty screen.
 // Requests are read back from the service's record by path.
-class FeedFixture : public apptest::AppTest {
+class FeedFixture : public apptest::ScreenFixture {
 protected:
     void SetUp() override
     {
         ServerEnvironment::instance().setEnviroment(0);
         signIn("u1", "org1");
-        useFakeServer(service);
-        QZClient::instance().setAccessToken("T1");
-        navigation = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        driver = std::make_unique<platform::testing::ScreenDriver>(window);
-        driver->settle();
-    }
-    void TearDown() override
-    {
-        AlertBox::removeBoxes();
-        LocalCache::instance().closeDB();
-        QZClient::instance().setAccessToken("");
+        showScreens();
     }
 
-    // The store opened for the user in the organisation, as login success does.
-    void signIn(const char* userId, const char* organizationId)
-    {
-        LocalCache::instance().closeDB();
-        QZUser::currentUser().setUserId(std::string(userId));
-        QZUser::currentUser().setOrganizationId(std::string(organizationId));
-        ASSERT_TRUE(LocalCache::instance().openCommonDB());
-    }
-
-    // Every request to the method and decoded path so far.
-    std::vector<testsupport::FakeRestRequest> requestsTo(const std::string& method, const std::string& path) const
-    {
-        std::vector<testsupport::FakeRestRequest> found;
-        for (const auto& request : service.requests())
-            if (request.method == method && request.path == path)
-                found.push_back(request);
-        return found;
-    }
-    // The service's reply envelope.
-    static testsupport::FakeRestReply ok(const Json& data)
-    {
-        return testsupport::FakeRestReply::json({ { "status", "0" }, { "message", "" }, { "data", data } });
-    }
     static testsupport::FakeRestReply failure(const char* status, const char* message)
     {
         return testsupport::FakeRestReply::json({ { "status", status }, { "message", message } });
     }
-
-    // The text of the message box shown now; "" without one.
-    std::string boxText() const
-    {
-        auto box = driver->find<AlertBox>();
-        return box ? box->textView()->text() : std::string();
-    }
-
-    testsupport::VirtualClock clock;
-    testsupport::FakeRestService service;
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
-    std::shared_ptr<platform::NavigationController> navigation;
-    std::unique_ptr<platform::testing::ScreenDriver> driver;
 };

@@ -9,8 +9,7 @@
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
 #include "SDK/customViews/AlertBox.h"
-#include "app/AppTest.h"
-#include "app/FakeServer.h"
+#include "app/ScreenFixture.h"
 #include "baseViewController/QZGetTextViewController.h"
 #include "contacts/QZContactDoc.h"
 #include "platform/ui/NavigationController.h"
@@ -23,7 +22,7 @@
 // u1 张三 signed in to org1 with 李四 (u2) and 王五 (u3) and the department
 // 研发部 (d1) in the directory, an open store, a fake service, and a window
 // whose navigation stack starts at an empty screen.
-class CommentFixture : public apptest::AppTest {
+class CommentFixture : public apptest::ScreenFixture {
 protected:
     void SetUp() override
     {
@@ -41,23 +40,15 @@ protected:
             false);
         doc.waitForMerges();
         ASSERT_TRUE(LocalCache::instance().openCommonDB());
-        useFakeServer(service);
-        QZClient::instance().setAccessToken("T1");
         QZGetTextViewController::resetForTesting();
-        navigation = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        driver = std::make_unique<platform::testing::ScreenDriver>(window);
-        driver->settle();
+        showScreens();
     }
     void TearDown() override
     {
-        AlertBox::removeBoxes();
-        LocalCache::instance().closeDB();
+        ScreenFixture::TearDown();
         doc.closeContactDoc();
         doc.waitForMerges();
         doc.hooks() = {};
-        QZClient::instance().setAccessToken("");
     }
 
     static Json user(const char* id, const char* name)
@@ -81,10 +72,5 @@ protected:
         return body;
     }
 
-    testsupport::VirtualClock clock;
-    testsupport::FakeRestService service;
     QZContactDoc& doc = QZContactDoc::instance();
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
-    std::shared_ptr<platform::NavigationController> navigation;
-    std::unique_ptr<platform::testing::ScreenDriver> driver;
 };

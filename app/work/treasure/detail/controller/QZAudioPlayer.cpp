@@ -22,7 +22,6 @@ bool QZAudioPlayer::setFileURLIfValid(const std::optional<std::string>& path)
         mp3Player_->stop();
     }
     mp3Player_ = platform::AudioFilePlayer::createWithContentsOfFile(*path);
-    pausedAt_ = 0;
     if (!mp3Player_)
         return false;
     mp3Player_->setDelegate(std::static_pointer_cast<platform::AudioFilePlayerDelegate>(shared_from_this()));
@@ -46,7 +45,6 @@ void QZAudioPlayer::prepareProximitySensor() { setProximity(true); }
 void QZAudioPlayer::start()
 {
     setProximity(true);
-    pausedAt_ = 0;
     if (mp3Player_) {
         mp3Player_->prepareToPlay();
         mp3Player_->play();
@@ -56,25 +54,20 @@ void QZAudioPlayer::start()
 void QZAudioPlayer::pause()
 {
     setProximity(false);
-    if (mp3Player_) {
-        pausedAt_ = mp3Player_->currentTime();
-        mp3Player_->stop();
-    }
+    if (mp3Player_)
+        mp3Player_->pause();
 }
 
 void QZAudioPlayer::stop()
 {
     setProximity(false);
-    pausedAt_ = 0;
     if (mp3Player_)
         mp3Player_->stop();
 }
 
 double QZAudioPlayer::currentTime() const
 {
-    if (!mp3Player_)
-        return 0;
-    return mp3Player_->isPlaying() ? mp3Player_->currentTime() : pausedAt_;
+    return mp3Player_ ? mp3Player_->currentTime() : 0;
 }
 
 double QZAudioPlayer::duration() const { return mp3Player_ ? mp3Player_->duration() : 0; }

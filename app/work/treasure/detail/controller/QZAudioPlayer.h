@@ -29,6 +29,7 @@ public:
     bool setFileURLIfValid(const std::optional<std::string>& path);
     std::optional<std::string> fileURL() const;
 
+    // Plays from the start, or goes on where pause() held the voice.
     void start();
     void pause();
     void stop();
@@ -44,8 +45,4 @@ private:
     void setProximity(bool enabled);
 
     std::shared_ptr<platform::AudioFilePlayer> mp3Player_;
-    // Where a paused voice stopped: the platform's player starts files
-    // from their beginning, so a paused voice resumes from the start and
-    // shows its paused time until then.
-    double pausedAt_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "SDK/categories/views/TableViewAdditions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "baseViewController/TreasureDetailPageProtocol.h"
 #include "contacts/Contact.h"
 #include "contacts/MLSCircleRemoteImageButtonContactBook.h"
 #include "files/WorkFile.h"
@@ -249,14 +250,17 @@ std::shared_ptr<platform::ViewController> TreasureListViewController::detailPage
 {
     if (!item)
         return nullptr;
-    if (std::dynamic_pointer_cast<TreasureWorkItem>(item))
-        return detailControllerForObjectType(item->objectType(), item->objectId());
-    const auto page = TreasureStore::typeTo_detailPage(item->objectType());
-    if (!page)
-        return nullptr;
-    // Each page registers under its type-table name, made with the item and
-    // without its own "收藏".
-    return ScreenFactoryRegistry::make<std::shared_ptr<TreasureItem>>(*page, item);
+    std::shared_ptr<platform::ViewController> page;
+    if (std::dynamic_pointer_cast<TreasureWorkItem>(item)) {
+        page = detailControllerForObjectType(item->objectType(), item->objectId());
+    } else if (const auto name = TreasureStore::typeTo_detailPage(item->objectType())) {
+        // Each page registers under its type-table name, made with the item.
+        page = ScreenFactoryRegistry::make<std::shared_ptr<TreasureItem>>(*name, item);
+    }
+    // The favourite is saved already: its page does not offer "收藏" again.
+    if (auto offering = std::dynamic_pointer_cast<TreasureDetailPageProtocol>(page))
+        offering->setNeedTreasure(false);
+    return page;
 }
 
 void TreasureListViewController::presentDetailPageForTreasure(const std::shared_ptr<TreasureItem>& item)
