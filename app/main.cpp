@@ -310,7 +310,7 @@ int main(int argc, char** argv)
     registerTreasureScreens();
     registerSearchScreens();
     registerCrmFoundationScreens();
-    registerCrmCustomerScreens();
+    registerCrmCustomerCallList();
     CrmCustomerDic::installShellHooks();
     registerCrmStatisticsScreens();
     registerCrmCustomerScreens();

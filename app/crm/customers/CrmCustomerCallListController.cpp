@@ -93,7 +93,7 @@ void CrmCustomerCallListController::show(const std::vector<std::shared_ptr<CrmCu
     list_->setContentSize({ width, y });
 }
 
-void registerCrmCustomerScreens()
+void registerCrmCustomerCallList()
 {
     ScreenFactoryRegistry::registerFactory<std::string>(CrmCustomerCallListController::kScreenName,
         [](const std::string&) { return std::make_shared<CrmCustomerCallListController>(); });

@@ -31,4 +31,4 @@ private:
 };
 
 // Makes the list reachable by name from the developer page.
-void registerCrmCustomerScreens();
+void registerCrmCustomerCallList();
