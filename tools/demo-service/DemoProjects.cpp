@@ -29,10 +29,30 @@ std::vector<std::string> splitProjectPath(const std::string& path)
 
 std::string projectText(const Json& value, const char* key)
 {
-    if (!value.is_object() || !value.contains(key))
+    if (!value.is_object())
         return {};
-    const Json& v = value[key];
-    return v.is_string() ? v.get<std::string>() : v.is_number_integer() ? v.dump() : std::string();
+    const auto found = value.find(key);
+    if (found == value.end())
+        return {};
+    const Json& v = *found;
+    return v.is_string() ? v.get_ref<const std::string&>() : v.is_number_integer() ? v.dump() : std::string();
+}
+
+// Whether projectText(value, key) == want, without copying the text: the
+// task lists compare every task's parent with every other task's id.
+bool projectTextIs(const Json& value, const char* key, const std::string& want)
+{
+    if (!value.is_object())
+        return want.empty();
+    const auto found = value.find(key);
+    if (found == value.end())
+        return want.empty();
+    const Json& v = *found;
+    if (v.is_string())
+        return v.get_ref<const std::string&>() == want;
+    if (v.is_number_integer())
+        return v.dump() == want;
+    return want.empty();
 }
 
 std::vector<std::string> idsOf(const Json& value)
@@ -186,8 +206,9 @@ struct DemoProjects::State {
             out["likeList"].push_back({ { "createdById", liker }, { "createdByIdInfo", contact(liker) } });
         Json children = Json::array();
         int done = 0;
+        const std::string id = projectText(t, "id");
         for (const auto& child : p["tasks"])
-            if (projectText(child, "parent") == projectText(t, "id")) {
+            if (projectTextIs(child, "parent", id)) {
                 if (depth < 2)
                     children.push_back(taskJson(child, p, depth + 1));
                 done += child.value("status", 0) == 2;
@@ -196,7 +217,7 @@ struct DemoProjects::State {
         out["completedChildTask"] = done;
         if (const std::string parent = projectText(t, "parent"); !parent.empty())
             for (const auto& candidate : p["tasks"])
-                if (projectText(candidate, "id") == parent) {
+                if (projectTextIs(candidate, "id", parent)) {
                     out["parent"] = { { "id", parent }, { "title", candidate["title"] } };
                     out["rootPath"] = Json::array({ { { "id", parent }, { "title", candidate["title"] },
                                                       { "createdByIdInfo", contact(projectText(candidate, "createdBy")) } } });
@@ -212,8 +233,9 @@ struct DemoProjects::State {
             Json board { { "id", list["id"] }, { "title", list["title"] }, { "tasks", Json::array() } };
             if (list.contains("sequence"))
                 board["sequence"] = list["sequence"];
+            const std::string listId = projectText(list, "id");
             for (const auto& t : p["tasks"])
-                if (projectText(t, "list") == projectText(list, "id") && projectText(t, "parent").empty() && keep(t))
+                if (projectTextIs(t, "list", listId) && projectTextIs(t, "parent", "") && keep(t))
                     board["tasks"].push_back(taskJson(t, p));
             boards.push_back(board);
         }
