@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -175,8 +176,35 @@ struct DemoProjects::State {
                  { "projects", owned } };
     }
 
-    Json taskJson(const Json& t, const Json& p, int depth = 0) const
+    // A project's tasks by their parent's id and by their own, so that a list
+    // of every task finds each one's children without going through them all.
+    struct TaskIndex {
+        std::map<std::string, std::vector<const Json*>> byParent;
+        std::map<std::string, std::vector<const Json*>> byId;
+    };
+    static TaskIndex indexTasks(const Json& p)
     {
+        TaskIndex index;
+        for (const auto& t : p["tasks"]) {
+            index.byParent[projectText(t, "parent")].push_back(&t);
+            index.byId[projectText(t, "id")].push_back(&t);
+        }
+        return index;
+    }
+    static const std::vector<const Json*>& indexed(const std::map<std::string, std::vector<const Json*>>& map,
+                                                   const std::string& key)
+    {
+        static const std::vector<const Json*> none;
+        const auto found = map.find(key);
+        return found == map.end() ? none : found->second;
+    }
+
+    Json taskJson(const Json& t, const Json& p, int depth = 0, const TaskIndex* index = nullptr) const
+    {
+        if (!index) {
+            const TaskIndex own = indexTasks(p);
+            return taskJson(t, p, depth, &own);
+        }
         const auto principals = idsOf(t["principals"]);
         const auto completed = idsOf(t.value("completed", Json::array()));
         Json uncompleted = Json::array();
@@ -206,22 +234,19 @@ struct DemoProjects::State {
             out["likeList"].push_back({ { "createdById", liker }, { "createdByIdInfo", contact(liker) } });
         Json children = Json::array();
         int done = 0;
-        const std::string id = projectText(t, "id");
-        for (const auto& child : p["tasks"])
-            if (projectTextIs(child, "parent", id)) {
-                if (depth < 2)
-                    children.push_back(taskJson(child, p, depth + 1));
-                done += child.value("status", 0) == 2;
-            }
+        for (const Json* child : indexed(index->byParent, projectText(t, "id"))) {
+            if (depth < 2)
+                children.push_back(taskJson(*child, p, depth + 1, index));
+            done += child->value("status", 0) == 2;
+        }
         out["children"] = children;
         out["completedChildTask"] = done;
         if (const std::string parent = projectText(t, "parent"); !parent.empty())
-            for (const auto& candidate : p["tasks"])
-                if (projectTextIs(candidate, "id", parent)) {
-                    out["parent"] = { { "id", parent }, { "title", candidate["title"] } };
-                    out["rootPath"] = Json::array({ { { "id", parent }, { "title", candidate["title"] },
-                                                      { "createdByIdInfo", contact(projectText(candidate, "createdBy")) } } });
-                }
+            for (const Json* candidate : indexed(index->byId, parent)) {
+                out["parent"] = { { "id", parent }, { "title", (*candidate)["title"] } };
+                out["rootPath"] = Json::array({ { { "id", parent }, { "title", (*candidate)["title"] },
+                                                  { "createdByIdInfo", contact(projectText(*candidate, "createdBy")) } } });
+            }
         return out;
     }
 
@@ -229,6 +254,7 @@ struct DemoProjects::State {
     Json boardsJson(const Json& p, const std::function<bool(const Json&)>& keep) const
     {
         Json boards = Json::array();
+        const TaskIndex index = indexTasks(p);
         for (const auto& list : p["lists"]) {
             Json board { { "id", list["id"] }, { "title", list["title"] }, { "tasks", Json::array() } };
             if (list.contains("sequence"))
@@ -236,7 +262,7 @@ struct DemoProjects::State {
             const std::string listId = projectText(list, "id");
             for (const auto& t : p["tasks"])
                 if (projectTextIs(t, "list", listId) && projectTextIs(t, "parent", "") && keep(t))
-                    board["tasks"].push_back(taskJson(t, p));
+                    board["tasks"].push_back(taskJson(t, p, 0, &index));
             boards.push_back(board);
         }
         return boards;
@@ -887,11 +913,14 @@ Json DemoProjects::allTasks()
 {
     std::lock_guard guard(mutex_);
     Json all = Json::array();
-    for (const auto& p : state_->projects)
+    for (const auto& p : state_->projects) {
+        const auto index = State::indexTasks(p);
         for (const auto& t : p["tasks"])
-            all.push_back(state_->taskJson(t, p));
+            all.push_back(state_->taskJson(t, p, 0, &index));
+    }
+    const auto looseIndex = State::indexTasks(state_->loose);
     for (const auto& t : state_->loose["tasks"])
-        all.push_back(state_->taskJson(t, state_->loose));
+        all.push_back(state_->taskJson(t, state_->loose, 0, &looseIndex));
     std::stable_sort(all.begin(), all.end(), [](const Json& a, const Json& b) {
         return projectText(a, "createdAt") > projectText(b, "createdAt");
     });
