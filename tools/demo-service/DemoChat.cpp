@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <tuple>
 
 #include "DemoRoutes.h"
 #include "DemoWorldState.h"
@@ -48,9 +51,7 @@ void demoPngChunk(std::string& out, const char* type, const std::string& data)
     demoPutBig32(out, demoCrc32(out, start));
 }
 
-} // namespace
-
-std::string demoPicturePng(int width, int height, unsigned rgb)
+std::string drawPicturePng(int width, int height, unsigned rgb)
 {
     // A small landscape in the picture's colour: a sky that lightens upwards,
     // a sun, and two rows of hills in darker shades, so that a picture reads
@@ -110,6 +111,30 @@ std::string demoPicturePng(int width, int height, unsigned rgb)
     demoPngChunk(png, "IHDR", header);
     demoPngChunk(png, "IDAT", z);
     demoPngChunk(png, "IEND", "");
+    return png;
+}
+
+} // namespace
+
+std::string demoPicturePng(int width, int height, unsigned rgb)
+{
+    // Every world loaded in one process draws the same seeded pictures (the
+    // tests load one per test): each is drawn once and copied after that,
+    // up to a bound so that no run of requests can grow the store for ever.
+    constexpr std::size_t kMaxKeptBytes = std::size_t(64) << 20;
+    static std::mutex mutex;
+    static std::map<std::tuple<int, int, unsigned>, std::string> drawn;
+    static std::size_t keptBytes = 0;
+    const auto key = std::make_tuple(width, height, rgb);
+    {
+        std::lock_guard guard(mutex);
+        if (const auto found = drawn.find(key); found != drawn.end())
+            return found->second;
+    }
+    std::string png = drawPicturePng(width, height, rgb);
+    std::lock_guard guard(mutex);
+    if (keptBytes + png.size() <= kMaxKeptBytes && drawn.emplace(key, png).second)
+        keptBytes += png.size();
     return png;
 }
 

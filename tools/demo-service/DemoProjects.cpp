@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,10 +30,30 @@ std::vector<std::string> splitProjectPath(const std::string& path)
 
 std::string projectText(const Json& value, const char* key)
 {
-    if (!value.is_object() || !value.contains(key))
+    if (!value.is_object())
         return {};
-    const Json& v = value[key];
-    return v.is_string() ? v.get<std::string>() : v.is_number_integer() ? v.dump() : std::string();
+    const auto found = value.find(key);
+    if (found == value.end())
+        return {};
+    const Json& v = *found;
+    return v.is_string() ? v.get_ref<const std::string&>() : v.is_number_integer() ? v.dump() : std::string();
+}
+
+// Whether projectText(value, key) == want, without copying the text: the
+// task lists compare every task's parent with every other task's id.
+bool projectTextIs(const Json& value, const char* key, const std::string& want)
+{
+    if (!value.is_object())
+        return want.empty();
+    const auto found = value.find(key);
+    if (found == value.end())
+        return want.empty();
+    const Json& v = *found;
+    if (v.is_string())
+        return v.get_ref<const std::string&>() == want;
+    if (v.is_number_integer())
+        return v.dump() == want;
+    return want.empty();
 }
 
 std::vector<std::string> idsOf(const Json& value)
@@ -155,8 +176,35 @@ struct DemoProjects::State {
                  { "projects", owned } };
     }
 
-    Json taskJson(const Json& t, const Json& p, int depth = 0) const
+    // A project's tasks by their parent's id and by their own, so that a list
+    // of every task finds each one's children without going through them all.
+    struct TaskIndex {
+        std::map<std::string, std::vector<const Json*>> byParent;
+        std::map<std::string, std::vector<const Json*>> byId;
+    };
+    static TaskIndex indexTasks(const Json& p)
     {
+        TaskIndex index;
+        for (const auto& t : p["tasks"]) {
+            index.byParent[projectText(t, "parent")].push_back(&t);
+            index.byId[projectText(t, "id")].push_back(&t);
+        }
+        return index;
+    }
+    static const std::vector<const Json*>& indexed(const std::map<std::string, std::vector<const Json*>>& map,
+                                                   const std::string& key)
+    {
+        static const std::vector<const Json*> none;
+        const auto found = map.find(key);
+        return found == map.end() ? none : found->second;
+    }
+
+    Json taskJson(const Json& t, const Json& p, int depth = 0, const TaskIndex* index = nullptr) const
+    {
+        if (!index) {
+            const TaskIndex own = indexTasks(p);
+            return taskJson(t, p, depth, &own);
+        }
         const auto principals = idsOf(t["principals"]);
         const auto completed = idsOf(t.value("completed", Json::array()));
         Json uncompleted = Json::array();
@@ -186,21 +234,19 @@ struct DemoProjects::State {
             out["likeList"].push_back({ { "createdById", liker }, { "createdByIdInfo", contact(liker) } });
         Json children = Json::array();
         int done = 0;
-        for (const auto& child : p["tasks"])
-            if (projectText(child, "parent") == projectText(t, "id")) {
-                if (depth < 2)
-                    children.push_back(taskJson(child, p, depth + 1));
-                done += child.value("status", 0) == 2;
-            }
+        for (const Json* child : indexed(index->byParent, projectText(t, "id"))) {
+            if (depth < 2)
+                children.push_back(taskJson(*child, p, depth + 1, index));
+            done += child->value("status", 0) == 2;
+        }
         out["children"] = children;
         out["completedChildTask"] = done;
         if (const std::string parent = projectText(t, "parent"); !parent.empty())
-            for (const auto& candidate : p["tasks"])
-                if (projectText(candidate, "id") == parent) {
-                    out["parent"] = { { "id", parent }, { "title", candidate["title"] } };
-                    out["rootPath"] = Json::array({ { { "id", parent }, { "title", candidate["title"] },
-                                                      { "createdByIdInfo", contact(projectText(candidate, "createdBy")) } } });
-                }
+            for (const Json* candidate : indexed(index->byId, parent)) {
+                out["parent"] = { { "id", parent }, { "title", (*candidate)["title"] } };
+                out["rootPath"] = Json::array({ { { "id", parent }, { "title", (*candidate)["title"] },
+                                                  { "createdByIdInfo", contact(projectText(*candidate, "createdBy")) } } });
+            }
         return out;
     }
 
@@ -208,13 +254,15 @@ struct DemoProjects::State {
     Json boardsJson(const Json& p, const std::function<bool(const Json&)>& keep) const
     {
         Json boards = Json::array();
+        const TaskIndex index = indexTasks(p);
         for (const auto& list : p["lists"]) {
             Json board { { "id", list["id"] }, { "title", list["title"] }, { "tasks", Json::array() } };
             if (list.contains("sequence"))
                 board["sequence"] = list["sequence"];
+            const std::string listId = projectText(list, "id");
             for (const auto& t : p["tasks"])
-                if (projectText(t, "list") == projectText(list, "id") && projectText(t, "parent").empty() && keep(t))
-                    board["tasks"].push_back(taskJson(t, p));
+                if (projectTextIs(t, "list", listId) && projectTextIs(t, "parent", "") && keep(t))
+                    board["tasks"].push_back(taskJson(t, p, 0, &index));
             boards.push_back(board);
         }
         return boards;
@@ -865,11 +913,14 @@ Json DemoProjects::allTasks()
 {
     std::lock_guard guard(mutex_);
     Json all = Json::array();
-    for (const auto& p : state_->projects)
+    for (const auto& p : state_->projects) {
+        const auto index = State::indexTasks(p);
         for (const auto& t : p["tasks"])
-            all.push_back(state_->taskJson(t, p));
+            all.push_back(state_->taskJson(t, p, 0, &index));
+    }
+    const auto looseIndex = State::indexTasks(state_->loose);
     for (const auto& t : state_->loose["tasks"])
-        all.push_back(state_->taskJson(t, state_->loose));
+        all.push_back(state_->taskJson(t, state_->loose, 0, &looseIndex));
     std::stable_sort(all.begin(), all.end(), [](const Json& a, const Json& b) {
         return projectText(a, "createdAt") > projectText(b, "createdAt");
     });
