@@ -91,8 +91,7 @@ void TestVC::registerInterface()
             { "发起菜单", &TestVC::onWorkMenu },
             { "网页应用", &TestVC::onWebApps },
             { "CRM 视图", &TestVC::onCrmViews },
-            { "CRM 图表", &TestVC::onCrmCharts },
-            { "CRM 表单", &TestVC::onCrmForms },
+            { "CRM 图表和表单", &TestVC::onCrmCharts },
             { "内存泄漏", &TestVC::onTestMemoryLeak },
             { "收起", &TestVC::hiddenTestView },
         };
@@ -283,38 +282,36 @@ void TestVC::onCrmCustomers()
 void TestVC::onCrmCharts()
 {
     std::weak_ptr<TestVC> weak = std::static_pointer_cast<TestVC>(shared_from_this());
-    auto sheet = platform::AlertController::create("CRM 图表", {}, platform::AlertControllerStyle::ActionSheet);
+    auto sheet = platform::AlertController::create("CRM 图表和表单", {}, platform::AlertControllerStyle::ActionSheet);
     for (const char* choice : { "固定数据", "空数据", "负数据" })
         sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
             [weak, name = std::string(choice)](platform::AlertAction&) {
                 if (auto self = weak.lock())
                     self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmChartSampler, name, name));
             }));
+    addCrmFormActions(*sheet);
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);
 }
 
-void TestVC::onCrmForms()
+void TestVC::addCrmFormActions(platform::AlertController& sheet)
 {
     std::weak_ptr<TestVC> weak = std::static_pointer_cast<TestVC>(shared_from_this());
-    auto sheet = platform::AlertController::create("CRM 表单", {}, platform::AlertControllerStyle::ActionSheet);
-    sheet->addAction(platform::AlertAction::create("全部表单行", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+    sheet.addAction(platform::AlertAction::create("全部表单行", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
         if (auto self = weak.lock())
             self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmFormSample, std::string(), "全部表单行"));
     }));
-    sheet->addAction(platform::AlertAction::create("图表筛选栏", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+    sheet.addAction(platform::AlertAction::create("图表筛选栏", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
         if (auto self = weak.lock())
             self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmToolbarSample, std::string(), "图表筛选栏"));
     }));
     // The demo customer's form: new (style 0), editable (1) and read-only (2).
     for (const char* choice : { "新建", "编辑", "查看" })
-        sheet->addAction(platform::AlertAction::create(std::string("客户") + choice, platform::AlertActionStyle::Default,
+        sheet.addAction(platform::AlertAction::create(std::string("客户") + choice, platform::AlertActionStyle::Default,
             [weak, name = std::string(choice)](platform::AlertAction&) {
                 if (auto self = weak.lock())
                     self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerFormDemo, name, name));
             }));
-    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
-    presentViewController(sheet, true);
 }
 
 void TestVC::onApprovalForms()

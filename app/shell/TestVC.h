@@ -8,6 +8,7 @@
 #include "platform/foundation/Json.h"
 
 namespace platform {
+class AlertController;
 class Button;
 class Label;
 class View;
@@ -48,10 +49,11 @@ public:
     // the choice's name).
     void onCrmViews();
     static constexpr const char* kCrmViewsPreview = "CrmFoundationPreviewController";
-    // The four statistics charts with fixed, empty and negative figures.
+    // The four statistics charts with fixed, empty and negative figures,
+    // and the form samples on the same sheet (the panel has no room for
+    // another row): every cell kind, the demo customer in each style.
     void onCrmCharts();
-    // The form samples: every cell kind, the demo customer in each style.
-    void onCrmForms();
+    void addCrmFormActions(platform::AlertController& sheet);
     static constexpr const char* kCrmFormSample = "CrmFormSampleController";
     static constexpr const char* kCrmCustomerFormDemo = "CrmCustomerFormDemoController";
     static constexpr const char* kCrmToolbarSample = "CrmToolbarSampleController";
