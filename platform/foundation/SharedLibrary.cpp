@@ -6,8 +6,30 @@
 
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace platform {
+
+namespace {
+
+// The threads loadBehind() started, joined at exit: a library's own
+// destructors, which the loader runs after every exit handler, then come
+// after its constructors on that thread, with the join between them.
+std::mutex behindMutex;
+auto* behindThreads = new std::vector<std::thread>;
+
+void joinBehindThreads()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(behindMutex);
+        threads.swap(*behindThreads);
+    }
+    for (auto& thread : threads)
+        thread.join();
+}
+
+} // namespace
 
 void SharedLibrary::load()
 {
@@ -23,7 +45,12 @@ void SharedLibrary::load()
 
 void SharedLibrary::loadBehind()
 {
-    std::thread([this] { load(); }).detach();
+    std::call_once(behindStarted_, [this] {
+        std::lock_guard lock(behindMutex);
+        static const bool joinedAtExit = std::atexit(joinBehindThreads) == 0;
+        (void)joinedAtExit;
+        behindThreads->emplace_back([this] { load(); });
+    });
 }
 
 void* SharedLibrary::lookUp(const char* name)

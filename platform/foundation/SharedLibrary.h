@@ -6,7 +6,8 @@
 //
 // A library the product depends on that cannot be opened stops the process
 // with the loader's reason, as a missing library at start did. An object
-// lives as long as the process: loadBehind()'s thread may outlive its caller.
+// lives as long as the process: loadBehind()'s thread may outlive its caller
+// (it is joined at exit).
 #include <mutex>
 #include <string>
 
@@ -50,6 +51,7 @@ private:
     std::string soname_;
     std::once_flag opened_;
     void* handle_ = nullptr;
+    std::once_flag behindStarted_;
 };
 
 } // namespace platform

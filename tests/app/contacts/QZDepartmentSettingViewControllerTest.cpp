@@ -70,6 +70,9 @@ TEST_F(DepartmentScreensTest, TheDirectorysDepartmentOpensWithoutARequest)
 TEST_F(DepartmentScreensTest, ANewManagerGoesOutOnlyAfterTheMembersWereTaken)
 {
     auto screen = open<QZDepartmentSettingViewController>("d1");
+    // The members come from the stored directory on the store's queue: the
+    // manager is chosen once they are shown, as a user would.
+    ASSERT_TRUE(runUntil([&] { driver->settle(); return screen->userIds().size() == 2; }));
     const auto gets = requestsTo("GET", "organizations/d1").size();
 
     // Refused member list: no manager request, and the department reloads.
