@@ -360,11 +360,11 @@ CrmToolbar::CrmToolbar(platform::Rect frame)
     CrmUtil::addShadowToView(*this);
 }
 
-void CrmToolbar::setFields(const std::vector<FieldSpec>& fields)
+void CrmToolbar::setFields(const std::vector<FieldDefinition>& fields)
 {
     std::vector<std::shared_ptr<CrmToolbarBaseItem>> items;
-    for (const auto& spec : fields) {
-        auto field = CrmToolbarField::initWithDictionary(spec.dict, spec.model);
+    for (const auto& definition : fields) {
+        auto field = CrmToolbarField::initWithDictionary(definition.dict, definition.model);
         if (auto item = itemForField(field))
             items.push_back(item);
     }

@@ -159,11 +159,11 @@ public:
 
     // One field per dictionary, with its model (nothing: the delegate holds
     // the value). The buttons are rebuilt on the next turn of the loop.
-    struct FieldSpec {
+    struct FieldDefinition {
         GNFieldDict dict;
         std::weak_ptr<GNForm> model;
     };
-    void setFields(const std::vector<FieldSpec>& fields);
+    void setFields(const std::vector<FieldDefinition>& fields);
     void reloadData();
     std::shared_ptr<CrmToolbarBaseItem> itemForField(const std::shared_ptr<CrmToolbarField>& field);
     std::shared_ptr<CrmImageRightButton> buttonForItem(const CrmToolbarBaseItem& item);

@@ -44,7 +44,7 @@ protected:
         toolbar->setDelegate(owner);
         screen->view()->addSubview(toolbar);
     }
-    void build(const std::vector<CrmToolbar::FieldSpec>& fields)
+    void build(const std::vector<CrmToolbar::FieldDefinition>& fields)
     {
         toolbar->setFields(fields);
         EXPECT_TRUE(toolbar->buttons().empty()) << "the buttons come on the next turn of the loop";
