@@ -104,6 +104,11 @@ void WKWebView::evaluateJavaScript(std::string script, EvaluationCompletion comp
     });
 }
 
+std::string WKWebView::stringByEvaluatingJavaScript(const std::string& script)
+{
+    return stringByEvaluatingJavaScript(script, scriptAnswerSeconds());
+}
+
 std::string WKWebView::stringByEvaluatingJavaScript(const std::string& script, double boundSeconds)
 {
     auto alive = std::static_pointer_cast<WKWebView>(weak_from_this().lock());

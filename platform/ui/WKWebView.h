@@ -152,9 +152,10 @@ public:
     void evaluateJavaScript(std::string script, EvaluationCompletion completion);
     // The script's value as text (a string as it is, anything else as JSON),
     // waited for with the loop turning: "" for no value, an error, or no
-    // answer within the bound. Whatever the loop runs meanwhile may drop the
+    // answer within the bound (by default WebView::scriptAnswerSeconds()). Whatever the loop runs meanwhile may drop the
     // view's screen; the view itself stays alive until the wait ends.
-    std::string stringByEvaluatingJavaScript(const std::string& script, double boundSeconds = kScriptAnswerSeconds);
+    std::string stringByEvaluatingJavaScript(const std::string& script);
+    std::string stringByEvaluatingJavaScript(const std::string& script, double boundSeconds);
 
     // --- The page's side ---
     // Delivered on the main loop; false when no handler has that name.

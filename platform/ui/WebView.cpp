@@ -1,4 +1,5 @@
 #include "platform/ui/WebView.h"
+
 #include "platform/net/QueryEncoding.h"
 
 #include "platform/foundation/Log.h"
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -447,6 +449,19 @@ void WebView::goForward()
         go(history_[std::size_t(index_ + 1)], WebViewNavigationType::BackForward, index_ + 1);
 }
 
+double WebView::scriptAnswerSeconds()
+{
+    static const double seconds = [] {
+        const char* value = std::getenv("QUORBEL_SCRIPT_ANSWER_SECONDS");
+        if (!value)
+            return kScriptAnswerSeconds;
+        char* end = nullptr;
+        const double set = std::strtod(value, &end);
+        return end != value && *end == '\0' && set > kScriptAnswerSeconds && set < 3600 ? set : kScriptAnswerSeconds;
+    }();
+    return seconds;
+}
+
 std::string WebView::stringByEvaluatingJavaScriptFromString(std::string_view script)
 {
     if (!enginePage())
@@ -466,8 +481,8 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(std::string_view scr
         }
         *answer = std::move(text);
     });
-    if (!RunLoop::main().runUntil([&] { return answer->has_value(); }, kScriptAnswerSeconds)) {
-        Log::warning("WebView", "a page did not answer a script within {} s", kScriptAnswerSeconds);
+    if (!RunLoop::main().runUntil([&] { return answer->has_value(); }, scriptAnswerSeconds())) {
+        Log::warning("WebView", "a page did not answer a script within {} s", scriptAnswerSeconds());
         return {};
     }
     return **answer;

@@ -148,9 +148,12 @@ public:
 
     // --- Scripting ---
     // With the engine, the script's value as text ("" for undefined, null, an
-    // error, or a page that has not answered within kScriptAnswerSeconds;
+    // error, or a page that has not answered within scriptAnswerSeconds();
     // the loop keeps running meanwhile). Without it, a handler answers.
     static constexpr double kScriptAnswerSeconds = 2;
+    // The bound in use: kScriptAnswerSeconds, or QUORBEL_SCRIPT_ANSWER_SECONDS
+    // when set to more (the tests widen it on a loaded machine).
+    static double scriptAnswerSeconds();
     // Without a handler the view answers document.title and the body's text
     // itself and gives "" for anything else.
     void setScriptHandler(ScriptHandler handler) { scriptHandler_ = std::move(handler); }

@@ -349,7 +349,7 @@ void WebView::engineSettlePointer()
     for (int trip = 0; trip < 3; ++trip) {
         auto answered = std::make_shared<bool>(false);
         engine_->page->evaluate("0", [answered](bool, std::string, std::string) { *answered = true; });
-        if (!RunLoop::main().runUntil([&] { return *answered; }, kScriptAnswerSeconds))
+        if (!RunLoop::main().runUntil([&] { return *answered; }, scriptAnswerSeconds()))
             return;
     }
 }

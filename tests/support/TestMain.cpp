@@ -60,6 +60,9 @@ int main(int argc, char** argv)
     // Passwords stay in each test's own home, never in the keyring of the
     // desktop the tests run on (the keychain's test runs one of its own).
     setenv("QUORBEL_KEYCHAIN", "file", 0);
+    // A page's answer to a script the app waits for may take longer than the
+    // app's bound on a loaded machine: the tests give it their time factor.
+    setenv("QUORBEL_SCRIPT_ANSWER_SECONDS", std::to_string(testsupport::scaled(2)).c_str(), 0);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshPlatformBetweenTests);
     const int result = RUN_ALL_TESTS();
