@@ -268,9 +268,7 @@ TEST_F(DemoCallsTest, TheDemoUserCallsLinaSheAnswersAndHangsUp)
 // demo who picks up after 3 s), 李娜 never does (no app of hers runs). Her
 // tile rings beside the two others until the ring time of 30 s is over; then
 // she is dropped and the call of two goes on.
-// Off until its member picker step is mended: the tap on 张伟 selects no one
-// on some runs (the picker stays at "确定(1)").
-TEST_F(DemoCallsTest, DISABLED_AGroupCallDropsTheMemberWhoNeverAnswers)
+TEST_F(DemoCallsTest, AGroupCallDropsTheMemberWhoNeverAnswers)
 {
     auto wang = app("wang", demotest::kDemoLogin, demotest::kDemoPassword);
     ASSERT_GT(wang->pid, 0);
@@ -281,6 +279,9 @@ TEST_F(DemoCallsTest, DISABLED_AGroupCallDropsTheMemberWhoNeverAnswers)
     ASSERT_FALSE(fails(wang->run("tap chatVchat"))) << wang->output();
     ASSERT_FALSE(fails(wang->run("until 选择群成员"))) << wang->output();
     ASSERT_FALSE(fails(wang->run("tap 李娜"))) << wang->output();
+    // The directory takes a second tap on its rows only after its interval
+    // against double taps (half a second): a user's second pick comes later.
+    ASSERT_FALSE(fails(wang->run("wait 0.6"))) << wang->output();
     ASSERT_FALSE(fails(wang->run("tap 张伟"))) << wang->output();
     const auto called = std::chrono::steady_clock::now();
     ASSERT_FALSE(fails(wang->run("tap 确定(2)"))) << wang->output();
