@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchGoal.h"
+#include "BenchTiming.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/foundation/forms/CrmFormSamples.h"
 #include "crm/foundation/forms/GNFormTextViewCell.h"
@@ -21,34 +22,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <ctime>
-#include <functional>
 #include <string>
-#include <vector>
 
 namespace {
 
 constexpr int kCustomFields = 290;
-
-double threadMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double medianMs(const std::function<void()>& work, int runs)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const double start = threadMs();
-        work();
-        ms.push_back(threadMs() - start);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
 
 const std::string& replyText()
 {
@@ -112,8 +90,8 @@ int main(int argc, char** argv)
     testsupport::TempHome home;
     testsupport::VirtualClock clock;
     registerCrmFoundationScreens();
-    const double parse = medianMs([] { benchmark::DoNotOptimize(Json::parse(replyText())); }, 9);
-    const double open = medianMs([] { benchmark::DoNotOptimize(openForm()); }, 9);
+    const double parse = medianThreadMs([] { benchmark::DoNotOptimize(Json::parse(replyText())); }, 9);
+    const double open = medianThreadMs([] { benchmark::DoNotOptimize(openForm()); }, 9);
     {
         auto s = openForm();
         if (!s.editor->tableView() || s.editor->tableView()->numberOfRows(1) + s.editor->tableView()->numberOfRows(0) < 7)
@@ -123,7 +101,7 @@ int main(int argc, char** argv)
     reportGoal("a 300-row customer form from the reply's text to the first screen laid out", open, 50, "ms");
 
     auto s = openForm();
-    const double rebuild = medianMs([&] {
+    const double rebuild = medianThreadMs([&] {
         s.editor->afterSaveForm(true);
         s.editor->tableView()->layoutIfNeeded();
     }, 9);
@@ -146,7 +124,7 @@ int main(int argc, char** argv)
     if (!cell)
         benchFailed("the long-text row", "no such row on the first screen");
     cell->textView()->becomeFirstResponder();
-    const double keystroke = medianMs([&] {
+    const double keystroke = medianThreadMs([&] {
         cell->textView()->insertText("字");
         n.editor->tableView()->layoutIfNeeded();
     }, 15);

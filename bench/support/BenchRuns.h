@@ -8,16 +8,6 @@
 #include <cstddef>
 #include <vector>
 
-// The median of the values (0 for none).
-inline double benchMedian(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 class BenchRuns {
 public:
     // Adds a run and gives the median of the runs so far.

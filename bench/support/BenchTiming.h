@@ -3,7 +3,5 @@
 // machine the two sides of a ratio then wait for nobody else.
 #include <functional>
 
-// Milliseconds of processor time the calling thread has used.
-double threadCpuMs();
 // The median of `runs` timings of `work`, in the thread's processor time.
 double medianThreadMs(const std::function<void()>& work, int runs);

@@ -91,29 +91,22 @@ Feed& feed()
     return *f;
 }
 
-// One store load; the time the main thread was busy with it goes to `mainMs`.
-// The calling thread's own CPU time: other programs on a shared machine
-// must not count as the main thread's work.
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
+// One store load; the time the main thread was busy with it goes to `mainMs`,
+// in the thread's own CPU time: other programs on a shared machine must not
+// count as the main thread's work.
 void storeLoad(QZWorkViewManager& loader, double& mainMs)
 {
     bool done = false;
-    double start = threadCpuMs();
+    double start = benchThreadCpuMs();
     loader.requestDataFromDBWithDoneBlock([&] { done = true; });
-    mainMs += threadCpuMs() - start;
+    mainMs += benchThreadCpuMs() - start;
     auto& loop = platform::RunLoop::main();
     while (!done) {
         // The loop sleeps until the list comes; sleeping takes no CPU time,
         // so the turns count only the main thread's own work.
-        start = threadCpuMs();
+        start = benchThreadCpuMs();
         loop.runOnce(0.05);
-        mainMs += threadCpuMs() - start;
+        mainMs += benchThreadCpuMs() - start;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -87,7 +88,11 @@ void Slider::drawContent(Canvas& canvas) const
     double mid = b.height() / 2;
     canvas.fillRect(Rect(0, mid - 1, b.width(), 2), Color::white(0.72));
     canvas.fillRect(Rect(0, mid - 1, b.width() * k, 2), tintColor());
-    canvas.fillEllipse(Rect(b.width() * k - 14, mid - 14, 28, 28), Color::whiteColor());
+    // The thumb stays whole inside the control, and a faint edge sets the
+    // white knob off a white row.
+    const double x = std::clamp(b.width() * k, 14.0, std::max(14.0, b.width() - 14));
+    canvas.fillEllipse(Rect(x - 14.5, mid - 14, 29, 29.5), Color::white(0, 0.2));
+    canvas.fillEllipse(Rect(x - 14, mid - 14, 28, 28), Color::whiteColor());
 }
 
 void Slider::describe(std::string& line) const

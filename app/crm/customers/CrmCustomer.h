@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "crm/foundation/CrmBaseModel.h"
-#include "platform/foundation/Json.h"
 
 // A CRM customer: one company or person that the sales staff follow. Built
 // from the customer object of a reply, or from a row of the local customer
