@@ -46,6 +46,7 @@ void TextField::setText(std::string text)
     text_ = std::move(text);
     std::size_t n = uitext::utf16Length(text_);
     selection_ = { n, 0 };
+    marked_.reset();
     invalidateIntrinsicContentSize();
 }
 
@@ -73,41 +74,63 @@ void TextField::setRightView(std::shared_ptr<View> view)
     setNeedsLayout();
 }
 
-bool TextField::replace(TextRange range, const std::string& with)
+bool TextField::replace(TextRange range, const std::string& with, bool marks)
 {
     auto keep = shared_from_this();
     if (auto d = delegate_.lock(); d && !d->textFieldShouldChangeCharacters(*this, range, with))
         return false;
     text_ = uitext::replaceRange(text_, range.location, range.length, with);
-    selection_ = { range.location + uitext::utf16Length(with), 0 };
+    const std::size_t units = uitext::utf16Length(with);
+    selection_ = { range.location + units, 0 };
     setSelectedRange(selection_);
+    marked_ = marks && units > 0 ? std::optional<TextRange>(TextRange { range.location, units }) : std::nullopt;
     invalidateIntrinsicContentSize();
+    postChange();
+    return true;
+}
+
+void TextField::postChange()
+{
     sendActionsForControlEvents(ControlEvent::EditingChanged);
     NotificationCenter::defaultCenter().post(kTextFieldTextDidChangeNotification, this);
-    return true;
 }
 
 void TextField::insertText(std::string_view text)
 {
-    replace(selection_, std::string(text));
+    replace(marked_.value_or(selection_), std::string(text));
+}
+
+void TextField::setMarkedText(std::string_view text)
+{
+    replace(marked_.value_or(selection_), std::string(text), true);
+}
+
+void TextField::unmarkText()
+{
+    if (!marked_)
+        return;
+    auto keep = shared_from_this();
+    marked_.reset();
+    // The confirmed text is a change of its own: checks that waited for the
+    // composition act now.
+    postChange();
 }
 
 void TextField::deleteBackward()
 {
+    if (marked_) {
+        // Backspace while composing takes from the marked text only.
+        auto c = uitext::characterBefore(text_, marked_->location + marked_->length);
+        setMarkedText(utf16Substr(text_, marked_->location, marked_->length - c.length));
+        return;
+    }
     TextRange r = selection_;
     if (r.length == 0) {
-        if (r.location == 0)
-            return;
         // Back over one whole character (two units for a surrogate pair).
-        std::size_t end = uitext::byteOffset(text_, r.location);
-        if (end == 0)
+        auto c = uitext::characterBefore(text_, r.location);
+        if (c.length == 0)
             return;
-        std::size_t start = end - 1;
-        while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80)
-            --start;
-        std::size_t units = std::max<std::size_t>(1, uitext::utf16Length(std::string_view(text_).substr(start, end - start)));
-        units = std::min(units, r.location);
-        r = { r.location - units, units };
+        r = { c.location, c.length };
     }
     replace(r, {});
 }
@@ -128,8 +151,8 @@ void TextField::clear()
         return;
     text_.clear();
     selection_ = {};
-    sendActionsForControlEvents(ControlEvent::EditingChanged);
-    NotificationCenter::defaultCenter().post(kTextFieldTextDidChangeNotification, this);
+    marked_.reset();
+    postChange();
 }
 
 bool TextField::becomeFirstResponder()
@@ -165,6 +188,8 @@ void TextField::didBecomeFirstResponder()
 void TextField::didResignFirstResponder()
 {
     auto keep = shared_from_this();
+    // Leaving the field confirms what was being composed.
+    unmarkText();
     editing_ = false;
     setNeedsLayout();
     if (auto d = delegate_.lock())
@@ -292,6 +317,8 @@ void TextField::describe(std::string& line) const
         line += " secure";
     if (editing_)
         line += " editing";
+    if (marked_)
+        line += " marked=" + std::to_string(marked_->location) + "+" + std::to_string(marked_->length);
     Control::describe(line);
 }
 

@@ -96,6 +96,9 @@ public:
     void deleteBackward() override;
     void pressReturn() override;
     bool hasText() const override { return !text_.empty(); }
+    void setMarkedText(std::string_view text) override;
+    void unmarkText() override;
+    std::optional<TextRange> markedTextRange() const override { return marked_; }
 
     // --- Responder ---
     bool canBecomeFirstResponder() const override { return isEnabled(); }
@@ -116,7 +119,9 @@ protected:
     void describe(std::string& line) const override;
 
 private:
-    bool replace(TextRange range, const std::string& with);
+    // `marks`: the new text stays marked (composition goes on).
+    bool replace(TextRange range, const std::string& with, bool marks = false);
+    void postChange();
     std::string shownText() const;
 
     std::string text_;
@@ -136,6 +141,7 @@ private:
     std::shared_ptr<View> accessory_;
     std::weak_ptr<TextFieldDelegate> delegate_;
     TextRange selection_;
+    std::optional<TextRange> marked_;
     bool secure_ = false;
     bool editing_ = false;
 };

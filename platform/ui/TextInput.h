@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,19 @@ public:
     virtual void deleteBackward() = 0;
     virtual void pressReturn() = 0;
     virtual bool hasText() const = 0;
+
+    // Input-method composition: a Chinese keyboard shows the pinyin (or the
+    // candidate) as marked text inside the text until the user confirms it.
+    // Setting marked text replaces what is marked (or the selection) and keeps
+    // it marked; inserting text while something is marked replaces the marked
+    // text and ends composition, as choosing a candidate does; unmarking keeps
+    // the marked text as typed. Each step is a change the delegates and
+    // observers see, so a check of length can wait while `hasMarkedText()`.
+    // Inputs that compose nothing ignore it.
+    virtual void setMarkedText(std::string_view /*text*/) { }
+    virtual void unmarkText() { }
+    virtual bool hasMarkedText() const { return markedTextRange().has_value(); }
+    virtual std::optional<TextRange> markedTextRange() const { return std::nullopt; }
 };
 
 } // namespace platform

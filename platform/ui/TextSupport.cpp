@@ -26,6 +26,21 @@ std::size_t byteOffset(std::string_view s, std::size_t index)
     return offset;
 }
 
+CharacterUnits characterBefore(std::string_view text, std::size_t index)
+{
+    if (index == 0)
+        return { 0, 0 };
+    std::size_t end = byteOffset(text, index);
+    if (end == 0)
+        return { index, 0 };
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    std::size_t units = std::max<std::size_t>(1, utf16Length(text.substr(start, end - start)));
+    units = std::min(units, index);
+    return { index - units, units };
+}
+
 std::string replaceRange(std::string_view s, std::size_t location, std::size_t length, std::string_view with)
 {
     std::size_t a = byteOffset(s, location);

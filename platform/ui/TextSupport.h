@@ -15,6 +15,10 @@ std::size_t utf16Length(std::string_view text);
 // Byte offset of a UTF-16 index, clamped to the text; an index inside a
 // surrogate pair moves past the character.
 std::size_t byteOffset(std::string_view text, std::size_t utf16Index);
+// The UTF-16 range of the character before a UTF-16 index (two units for a
+// surrogate pair); empty at the start.
+struct CharacterUnits { std::size_t location = 0; std::size_t length = 0; };
+CharacterUnits characterBefore(std::string_view text, std::size_t utf16Index);
 // Replaces the UTF-16 range [location, location + length) (clamped).
 std::string replaceRange(std::string_view text, std::size_t location, std::size_t length, std::string_view with);
 // The start of a text that can possibly show in `lines` lines of `width`

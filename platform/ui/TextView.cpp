@@ -1,6 +1,7 @@
 #include "platform/ui/TextView.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Utf16.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/TextSupport.h"
 
@@ -26,6 +27,7 @@ void TextView::setText(std::string text)
 {
     text_ = std::move(text);
     selection_ = { uitext::utf16Length(text_), 0 };
+    marked_.reset();
     updateContentSize();
 }
 
@@ -58,45 +60,68 @@ void TextView::setSelectedRange(TextRange r)
         d->textViewDidChangeSelection(*this);
 }
 
-bool TextView::replace(TextRange range, const std::string& with)
+bool TextView::replace(TextRange range, const std::string& with, bool marks)
 {
     auto keep = shared_from_this();
     if (auto d = delegate_.lock(); d && !d->textViewShouldChangeText(*this, range, with))
         return false;
     text_ = uitext::replaceRange(text_, range.location, range.length, with);
     std::size_t n = uitext::utf16Length(text_);
-    selection_ = { std::min(n, range.location + uitext::utf16Length(with)), 0 };
+    const std::size_t units = uitext::utf16Length(with);
+    selection_ = { std::min(n, range.location + units), 0 };
+    marked_ = marks && units > 0 ? std::optional<TextRange>(TextRange { range.location, units }) : std::nullopt;
     updateContentSize();
+    postChange();
+    return true;
+}
+
+void TextView::postChange()
+{
     if (auto d = delegate_.lock())
         d->textViewDidChange(*this);
     NotificationCenter::defaultCenter().post(kTextViewTextDidChangeNotification, this);
-    return true;
 }
 
 void TextView::insertText(std::string_view text)
 {
     // First responder only for its input view: nothing to type into.
     if (editable_)
-        replace(selection_, std::string(text));
+        replace(marked_.value_or(selection_), std::string(text));
+}
+
+void TextView::setMarkedText(std::string_view text)
+{
+    if (editable_)
+        replace(marked_.value_or(selection_), std::string(text), true);
+}
+
+void TextView::unmarkText()
+{
+    if (!marked_)
+        return;
+    auto keep = shared_from_this();
+    marked_.reset();
+    // The confirmed text is a change of its own: checks that waited for the
+    // composition act now.
+    postChange();
 }
 
 void TextView::deleteBackward()
 {
     if (!editable_)
         return;
+    if (marked_) {
+        // Backspace while composing takes from the marked text only.
+        auto c = uitext::characterBefore(text_, marked_->location + marked_->length);
+        setMarkedText(utf16Substr(text_, marked_->location, marked_->length - c.length));
+        return;
+    }
     TextRange r = selection_;
     if (r.length == 0) {
-        if (r.location == 0)
+        auto c = uitext::characterBefore(text_, r.location);
+        if (c.length == 0)
             return;
-        std::size_t end = uitext::byteOffset(text_, r.location);
-        if (end == 0)
-            return;
-        std::size_t start = end - 1;
-        while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80)
-            --start;
-        std::size_t units = std::max<std::size_t>(1, uitext::utf16Length(std::string_view(text_).substr(start, end - start)));
-        units = std::min(units, r.location);
-        r = { r.location - units, units };
+        r = { c.location, c.length };
     }
     replace(r, {});
 }
@@ -131,6 +156,8 @@ void TextView::didBecomeFirstResponder()
 void TextView::didResignFirstResponder()
 {
     auto keep = shared_from_this();
+    // Leaving the view confirms what was being composed.
+    unmarkText();
     editing_ = false;
     if (auto d = delegate_.lock())
         d->textViewDidEndEditing(*this);
@@ -207,6 +234,8 @@ void TextView::describe(std::string& line) const
         line += " editing";
     if (!editable_)
         line += " readonly";
+    if (marked_)
+        line += " marked=" + std::to_string(marked_->location) + "+" + std::to_string(marked_->length);
     View::describe(line);
 }
 

@@ -73,6 +73,9 @@ public:
     void deleteBackward() override;
     void pressReturn() override { insertText("\n"); }
     bool hasText() const override { return !text_.empty(); }
+    void setMarkedText(std::string_view text) override;
+    void unmarkText() override;
+    std::optional<TextRange> markedTextRange() const override { return marked_; }
 
     bool canBecomeFirstResponder() const override { return editable_ || (selectable_ && inputView_); }
     bool becomeFirstResponder() override;
@@ -90,7 +93,9 @@ protected:
     void describe(std::string& line) const override;
 
 private:
-    bool replace(TextRange range, const std::string& with);
+    // `marks`: the new text stays marked (composition goes on).
+    bool replace(TextRange range, const std::string& with, bool marks = false);
+    void postChange();
     void updateContentSize();
     AttributedString spacedText() const;
 
@@ -103,6 +108,7 @@ private:
     ReturnKeyType returnKey_ = ReturnKeyType::Default;
     KeyboardType keyboardType_ = KeyboardType::Default;
     TextRange selection_;
+    std::optional<TextRange> marked_;
     std::weak_ptr<TextViewDelegate> delegate_;
     std::shared_ptr<View> accessory_;
     std::shared_ptr<View> inputView_;

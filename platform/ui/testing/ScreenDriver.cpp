@@ -406,6 +406,28 @@ bool ScreenDriver::typeInto(const std::shared_ptr<View>& field, std::string_view
     return type(text);
 }
 
+bool ScreenDriver::compose(std::string_view marked)
+{
+    auto w = window();
+    auto* input = w ? dynamic_cast<TextInput*>(w->firstResponder()) : nullptr;
+    if (!input)
+        return false;
+    input->setMarkedText(marked);
+    settle();
+    return true;
+}
+
+bool ScreenDriver::confirmComposition()
+{
+    auto w = window();
+    auto* input = w ? dynamic_cast<TextInput*>(w->firstResponder()) : nullptr;
+    if (!input || !input->hasMarkedText())
+        return false;
+    input->unmarkText();
+    settle();
+    return true;
+}
+
 bool ScreenDriver::pressReturn()
 {
     auto w = window();

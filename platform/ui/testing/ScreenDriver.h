@@ -95,6 +95,12 @@ public:
     bool type(std::string_view text);
     // Taps the field (it becomes first responder), then types.
     bool typeInto(const std::shared_ptr<View>& field, std::string_view text);
+    // An input method composing: the first responder shows `marked` as
+    // unconfirmed text, one step of composition per call ("n", "ni", …).
+    // `type` then confirms it with the chosen characters, `confirmComposition`
+    // keeps it as shown.
+    bool compose(std::string_view marked);
+    bool confirmComposition();
     bool pressReturn();
     bool scrollTableToRow(TableView& table, const IndexPath& indexPath);
     // Drags a row of a table in editing mode by its reorder control to the
