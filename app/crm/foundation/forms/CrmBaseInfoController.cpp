@@ -1,5 +1,6 @@
 #include "crm/foundation/forms/CrmBaseInfoController.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "SDK/NetClient/screen/ProgressFunctions.h"
@@ -284,11 +285,16 @@ void CrmBaseInfoController::commitEditingText()
     auto table = formController()->tableView();
     if (!table)
         return;
+    // Pinyin still composing is confirmed as shown first, so the row keeps
+    // what the user sees, within its limit.
     for (const auto& cell : table->visibleCells()) {
-        if (auto text = std::dynamic_pointer_cast<GNFormTextFieldCell>(cell); text && text->textField()->isFirstResponder())
+        if (auto text = std::dynamic_pointer_cast<GNFormTextFieldCell>(cell); text && text->textField()->isFirstResponder()) {
+            text->textField()->unmarkText();
             text->updateFieldValue();
-        else if (auto view = std::dynamic_pointer_cast<GNFormTextViewCell>(cell); view && view->textView()->isFirstResponder())
+        } else if (auto view = std::dynamic_pointer_cast<GNFormTextViewCell>(cell); view && view->textView()->isFirstResponder()) {
+            view->textView()->unmarkText();
             view->updateFieldValue();
+        }
     }
 }
 
@@ -364,6 +370,14 @@ void CrmBaseInfoController::layoutAccessoryView()
         return;
     const auto b = view()->bounds();
     accessoryView_->setFrame(platform::Rect(0, b.height() - kAccessoryHeight, b.width(), kAccessoryHeight));
+    // The rows end where the bar begins: the last rows (the remarks with
+    // their pictures) scroll up above it instead of lying under it.
+    if (auto table = formController()->tableView(); table && table->superview() == view()) {
+        auto frame = table->frame();
+        const double height = std::max(0.0, b.height() - kAccessoryHeight - frame.y());
+        if (frame.height() != height)
+            table->setFrame(platform::Rect(frame.x(), frame.y(), frame.width(), height));
+    }
 }
 
 void CrmBaseInfoController::viewDidLayoutSubviews()

@@ -138,8 +138,12 @@ void GNFormTextFieldCell::updateFieldValue()
         return;
     updating_ = true;
     std::string text = textField_->text();
-    gnApplyMaxLength(text, *f, kGNTextTooLongFormat);
-    text = cleanedNumberText(f->type(), text);
+    // While an input method composes, the field shows pinyin that is not yet
+    // the text: the cut and the cleaning wait for the confirmed characters.
+    if (!textField_->hasMarkedText()) {
+        gnApplyMaxLength(text, *f, kGNTextTooLongFormat);
+        text = cleanedNumberText(f->type(), text);
+    }
     if (text != textField_->text())
         textField_->setText(text);
     f->setValue(GNValue::text(text));

@@ -59,7 +59,8 @@ void GNFormTextViewCell::updateFieldValue()
     if (!f)
         return;
     std::string text = textView_->text();
-    if (gnApplyMaxLength(text, *f, kGNLongTextTooLongFormat))
+    // Pinyin still being composed is not yet the text: the cut waits for it.
+    if (!textView_->hasMarkedText() && gnApplyMaxLength(text, *f, kGNLongTextTooLongFormat))
         textView_->setText(text);
     f->setValue(GNValue::text(text));
 }

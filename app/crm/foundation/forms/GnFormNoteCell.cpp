@@ -186,7 +186,8 @@ void GnFormNoteCell::textViewDidChange(platform::TextView& view)
 {
     auto keep = shared_from_this();
     std::string text = view.text();
-    if (field() && gnApplyMaxLength(text, *field(), kGNTextTooLongFormat))
+    // Pinyin still being composed is not yet the text: the cut waits for it.
+    if (field() && !view.hasMarkedText() && gnApplyMaxLength(text, *field(), kGNTextTooLongFormat))
         view.setText(text);
     updateFieldValue();
 }

@@ -12,6 +12,17 @@
 #include "crm/foundation/forms/CrmFormSamples.h"
 #include "crm/foundation/forms/GNFormBaseCell.h"
 #include "crm/foundation/forms/GNFormTextFieldCell.h"
+#include "crm/foundation/forms/GNFormTextViewCell.h"
+#include "crm/foundation/forms/GNFormImagePickerCell.h"
+#include "crm/foundation/forms/GnFormNoteCell.h"
+#include "KeyedModel.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
+#include "chat/NetDiskFilePickerRequest.h"
+#include "files/OAFileCenterFile.h"
+#include "files/OAFileCenterRecord.h"
+#include "media/viewer/VWImageViewerViewController.h"
+#include "platform/devices/ImagePickerController.h"
+#include "platform/graphics/Image.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
@@ -31,6 +42,26 @@ namespace {
 
 using testsupport::CrmRoutes;
 using testsupport::FakeRestService;
+
+// A form of the given rows over a keyed model, in the given style.
+class RowsForm : public CrmBaseInfoController {
+public:
+    RowsForm(GNValue::List rows, std::int64_t style)
+        : model_(std::make_shared<StyledModel>(std::move(rows), style))
+    {
+    }
+    std::shared_ptr<GNForm> form() override { return model_; }
+    void didSaveForm() override { }
+    crmtest::KeyedModel& model() { return *model_; }
+
+private:
+    struct StyledModel : crmtest::KeyedModel {
+        StyledModel(GNValue::List rows, std::int64_t style) : KeyedModel(std::move(rows)), style(style) { }
+        std::int64_t formStyle() const override { return style; }
+        std::int64_t style;
+    };
+    std::shared_ptr<StyledModel> model_;
+};
 
 std::shared_ptr<CrmCustomer> storedCustomer(bool editable)
 {
@@ -232,6 +263,75 @@ TEST_F(CrmBaseInfoControllerTest, TypingPastTheLimitCutsAndNumbersAreCleaned)
     EXPECT_EQ(amount->textField()->text(), "12.");
 }
 
+// A Chinese keyboard holds pinyin as marked text until a candidate is
+// chosen: the limit counts the chosen characters, never the pinyin.
+TEST_F(CrmBaseInfoControllerTest, LengthCutsWaitForTheInputMethodToConfirm)
+{
+    auto screen = show(std::make_shared<CrmFormSampleController>());
+    auto name = textCellTitled("名称");
+    ASSERT_TRUE(name);
+    ASSERT_TRUE(driver.typeInto(name->textField(), "星河贸易有限公司上"));
+    ASSERT_TRUE(driver.compose("h"));
+    ASSERT_TRUE(driver.compose("hai"));
+    EXPECT_EQ(name->textField()->text(), "星河贸易有限公司上hai");
+    EXPECT_EQ(driver.toastText(), "");
+    ASSERT_TRUE(driver.type("海"));
+    EXPECT_EQ(name->textField()->text(), "星河贸易有限公司上海");
+    EXPECT_EQ(driver.toastText(), "");
+    ASSERT_TRUE(driver.compose("fen"));
+    EXPECT_EQ(driver.toastText(), "");
+    ASSERT_TRUE(driver.type("分"));
+    EXPECT_EQ(name->textField()->text(), "星河贸易有限公司上海");
+    EXPECT_EQ(screen->form()->valueForKey("name"), GNValue::text("星河贸易有限公司上海"));
+    EXPECT_NE(driver.toastText().find("名称不能超过10个字"), std::string::npos) << driver.toastText();
+    AlertBox::removeBoxes();
+
+    // Leaving with pinyin still held takes it as shown, cut to the limit of
+    // the long text.
+    auto note = std::dynamic_pointer_cast<GNFormTextViewCell>(driver.findIf([](const platform::View& v) {
+        auto* cell = dynamic_cast<const GNFormTextViewCell*>(&v);
+        return cell && cell->field() && cell->field()->title() == "说明";
+    }));
+    ASSERT_TRUE(note);
+    ASSERT_TRUE(driver.typeInto(note->textView(), ""));
+    std::string long198;
+    for (int i = 0; i < 198; ++i)
+        long198 += "字";
+    note->textView()->setText(long198);
+    ASSERT_TRUE(driver.compose("zhongwen"));
+    EXPECT_EQ(note->textView()->text(), long198 + "zhongwen");
+    EXPECT_EQ(driver.toastText(), "");
+    ASSERT_TRUE(driver.tap("返回"));
+    EXPECT_FALSE(note->textView()->hasMarkedText());
+    EXPECT_EQ(screen->form()->valueForKey("note"), GNValue::text(long198 + "zh"));
+    EXPECT_NE(driver.toastText().find("说明不能超过200个字符"), std::string::npos) << driver.toastText();
+    ASSERT_TRUE(driver.answerAlert("取消"));
+}
+
+// A rebuild of the rows (after a save's answer) while the user is still in a
+// row keeps what the row shows, composing included.
+TEST_F(CrmBaseInfoControllerTest, ARebuildKeepsTheTextBeingTypedInItsRow)
+{
+    struct Case {
+        const char* name;
+        bool saved;
+    };
+    for (const Case& c : { Case { "after a saved answer", true }, Case { "after a refused answer", false } }) {
+        auto screen = show(std::make_shared<CrmFormSampleController>());
+        auto name = textCellTitled("名称");
+        ASSERT_TRUE(name) << c.name;
+        ASSERT_TRUE(driver.typeInto(name->textField(), "星河")) << c.name;
+        ASSERT_TRUE(driver.compose("maoyi")) << c.name;
+        screen->afterSaveForm(c.saved);
+        driver.settle();
+        EXPECT_EQ(screen->form()->valueForKey("name"), GNValue::text("星河maoyi")) << c.name;
+        auto rebuilt = textCellTitled("名称");
+        ASSERT_TRUE(rebuilt) << c.name;
+        EXPECT_EQ(rebuilt->textField()->text(), "星河maoyi") << c.name;
+        EXPECT_FALSE(rebuilt->textField()->hasMarkedText()) << c.name;
+    }
+}
+
 TEST_F(CrmBaseInfoControllerTest, LeavingANewRecordWithChangesAsksFirst)
 {
     auto screen = show(std::make_shared<CrmFormSampleController>());
@@ -281,3 +381,164 @@ TEST_F(CrmBaseInfoControllerTest, MultipleChoiceCountsItsOptionsAndWritesThemOnC
 }
 
 } // namespace
+
+// The picture row offers the camera and the library when the device has a
+// camera, goes straight to the library when it has none, and shows a
+// read-only picture full screen.
+TEST_F(CrmBaseInfoControllerTest, APictureRowAsksForItsSourceOrShowsItsPicture)
+{
+    using V = GNValue;
+    struct Case {
+        const char* name;
+        bool camera;
+        bool readOnly;
+        const char* answer;  // in the source sheet, if one shows
+        bool pickerOpens;
+    };
+    const Case cases[] {
+        { "camera, take a photo", true, false, GNFormImagePickerCell::kTakePhoto, true },
+        { "camera, the library", true, false, GNFormImagePickerCell::kPhotoLibrary, true },
+        { "camera, cancelled", true, false, GNFormImagePickerCell::kCancel, false },
+        { "no camera", false, false, nullptr, true },
+        { "read-only", true, true, nullptr, false },
+    };
+    auto scene = platform::Image::solid({ 40, 30 }, platform::Color::black());
+    platform::ImagePickerController::setCameraScene(scene);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ImagePickerController::setSourceTypeAvailable(platform::ImagePickerSourceType::Camera, c.camera);
+        auto shownPicture = platform::Image::solid({ 20, 20 }, platform::Color::whiteColor());
+        auto screen = show(std::make_shared<RowsForm>(GNValue::List { CrmFormSampleRow({ { "key", V::text("photo") },
+            { "title", V::text("照片") }, { "type", V::text("image") }, { "readOnly", V::boolean(c.readOnly) } }) }, 0));
+        screen->model().values["photo"] = V::image(shownPicture);
+        screen->formController()->reloadData();
+        driver.settle();
+        ASSERT_TRUE(driver.tap("照片"));
+        driver.settle();
+        if (c.readOnly) {
+            EXPECT_TRUE(std::dynamic_pointer_cast<VWImageViewerViewController>(driver.topController()));
+            continue;
+        }
+        if (c.answer) {
+            auto sheet = shownAlert();
+            ASSERT_TRUE(sheet);
+            std::vector<std::string> titles;
+            for (const auto& action : sheet->actions())
+                titles.push_back(action->title());
+            EXPECT_EQ(titles, (std::vector<std::string> { "Take Photo", "Photo Library", "Cancel" }));
+            ASSERT_TRUE(driver.answerAlert(c.answer));
+        }
+        auto picker = std::dynamic_pointer_cast<platform::ImagePickerController>(driver.presentedController());
+        ASSERT_EQ(static_cast<bool>(picker), c.pickerOpens);
+        if (!picker) {
+            EXPECT_EQ(screen->model().values["photo"].asImage(), shownPicture);
+            continue;
+        }
+        EXPECT_EQ(picker->sourceType(), c.answer && std::string(c.answer) == GNFormImagePickerCell::kTakePhoto
+                ? platform::ImagePickerSourceType::Camera : platform::ImagePickerSourceType::PhotoLibrary);
+        picker->takePicture();
+        ASSERT_TRUE(waitFor([&] { return !driver.presentedController(); }));
+        EXPECT_EQ(screen->model().values["photo"].asImage(), scene);
+    }
+    platform::ImagePickerController::setSourceTypeAvailable(platform::ImagePickerSourceType::Camera, true);
+    platform::ImagePickerController::setCameraScene(nullptr);
+}
+
+// The remarks row takes up to 8 files from the file picker; more are refused
+// with a message, a removed file leaves the value, and a record shown
+// read-only removes nothing.
+TEST_F(CrmBaseInfoControllerTest, TheNoteRowKeepsAtMostEightFilesAndRemovesThem)
+{
+    using V = GNValue;
+    std::optional<NetDiskFilePickerRequest> asked;
+    ScreenFactoryRegistry::registerFactory<NetDiskFilePickerRequest>("netDiskFilePicker",
+        [&asked](const NetDiskFilePickerRequest& request) -> std::shared_ptr<platform::ViewController> {
+            asked = request;
+            return std::make_shared<platform::ViewController>();
+        });
+    auto fileNamed = [](int i) {
+        auto file = std::make_shared<OAFileCenterFile>();
+        file->setFileID("F" + std::to_string(i));
+        file->setFileName("合同" + std::to_string(i) + ".pdf");
+        auto record = std::make_shared<OAFileCenterRecord>();
+        record->setFile(file);
+        return record;
+    };
+    const auto noteRow = [](std::int64_t) {
+        return GNValue::List { CrmFormSampleRow({ { "key", V::text("remarks") }, { "title", V::text("备注") },
+            { "type", V::text("note") } }) };
+    };
+    auto noteCell = [&] {
+        return std::dynamic_pointer_cast<GnFormNoteCell>(driver.findIf([](const platform::View& v) {
+            return dynamic_cast<const GnFormNoteCell*>(&v) != nullptr;
+        }));
+    };
+
+    auto screen = show(std::make_shared<RowsForm>(noteRow(0), 0));
+    auto cell = noteCell();
+    ASSERT_TRUE(cell);
+    int changes = 0;
+    cell->valueDidChanged = [&changes](GnFormNoteCell&) { ++changes; };
+    cell->addFile();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->maximum, static_cast<unsigned>(GnFormNoteCell::kMaxFiles));
+    EXPECT_TRUE(asked->selected.empty());
+    // A picker that hands back more than it may still leaves eight.
+    std::vector<NetDiskFilePickerRequest::Item> nine;
+    for (int i = 0; i < 9; ++i)
+        nine.emplace_back(fileNamed(i));
+    asked->done(nine);
+    driver.settle();
+    EXPECT_EQ(changes, 1);
+    auto remarks = screen->model().values["remarks"];
+    EXPECT_EQ(remarks["files"].count(), 8u);
+    EXPECT_EQ(cell->selectedFiles().size(), 8u);
+
+    asked.reset();
+    cell->addFile();
+    EXPECT_FALSE(asked) << "a ninth file is refused before the picker opens";
+    EXPECT_NE(driver.toastText().find("最多只能添加8个文档"), std::string::npos) << driver.toastText();
+    AlertBox::removeBoxes();
+
+    ASSERT_TRUE(cell->didDeleteFileAtIndex(*cell->fileAndPhotoListView(), 0));
+    clock.advance(0.2);
+    ASSERT_TRUE(waitFor([&] { return screen->model().values["remarks"]["files"].count() == 7u; }));
+    EXPECT_EQ(changes, 2);
+    cell->addFile();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->selected.size(), 7u) << "the picker starts from the files kept";
+
+    // Shown read-only: nothing is removed or added.
+    auto shown = show(std::make_shared<RowsForm>(noteRow(2), 2));
+    shown->model().values["remarks"] = screen->model().values["remarks"];
+    shown->formController()->reloadData();
+    driver.settle();
+    auto viewCell = noteCell();
+    ASSERT_TRUE(viewCell);
+    EXPECT_TRUE(viewCell->isViewMode());
+    EXPECT_FALSE(viewCell->didDeleteFileAtIndex(*viewCell->fileAndPhotoListView(), 0));
+    EXPECT_EQ(viewCell->selectedFiles().size(), 7u);
+    asked.reset();
+    viewCell->addImage();
+    EXPECT_FALSE(driver.presentedController());
+    ScreenFactoryRegistry::unregisterFactory("netDiskFilePicker");
+}
+
+// The picture and file bar of a record with remarks sits along the bottom;
+// the rows end above it, so the last row can be scrolled into sight.
+TEST_F(CrmBaseInfoControllerTest, TheLastRowsScrollAboveThePictureAndFileBar)
+{
+    auto screen = show(std::make_shared<CrmCustomerFormDemoController>(std::make_shared<CrmCustomer>()));
+    auto bar = screen->accessoryView();
+    ASSERT_TRUE(bar);
+    auto table = screen->formController()->tableView();
+    ASSERT_TRUE(table);
+    EXPECT_LE(table->frame().maxY(), bar->frame().y());
+    const int section = table->numberOfSections() - 1;
+    ASSERT_GE(section, 0);
+    const platform::IndexPath last { section, table->numberOfRows(section) - 1 };
+    table->scrollToRow(last, platform::TableViewScrollPosition::Bottom, false);
+    driver.settle();
+    const auto row = table->convertRect(table->rectForRow(last), screen->view().get());
+    EXPECT_LE(row.maxY(), bar->frame().y() + 0.5);
+}
