@@ -8,10 +8,27 @@
 
 namespace platform {
 
-ChartAnimation::~ChartAnimation()
+namespace {
+
+std::size_t& running()
 {
-    if (link_)
-        link_->invalidate();
+    static std::size_t count = 0;
+    return count;
+}
+
+} // namespace
+
+std::size_t ChartAnimation::runningCount() { return running(); }
+
+ChartAnimation::~ChartAnimation() { stopLink(); }
+
+void ChartAnimation::stopLink()
+{
+    if (!link_)
+        return;
+    link_->invalidate();
+    link_.reset();
+    --running();
 }
 
 double ChartAnimation::easeInEaseOut(double t)
@@ -22,9 +39,7 @@ double ChartAnimation::easeInEaseOut(double t)
 
 void ChartAnimation::start(double from, double to, double duration, std::function<void()> onFrame)
 {
-    if (link_)
-        link_->invalidate();
-    link_.reset();
+    stopLink();
     from_ = std::isfinite(from) ? from : to;
     to_ = to;
     onFrame_ = std::move(onFrame);
@@ -39,13 +54,12 @@ void ChartAnimation::start(double from, double to, double duration, std::functio
     // before the link's last refresh.
     link_ = DisplayLink::create([this](DisplayLink& link) { step(link.timestamp()); });
     link_->addToMainRunLoop();
+    ++running();
 }
 
 void ChartAnimation::finish()
 {
-    if (link_)
-        link_->invalidate();
-    link_.reset();
+    stopLink();
     value_ = to_;
     duration_ = 0;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -34,8 +35,14 @@ public:
     double progress() const;
     bool isRunning() const;
 
+    // How many animations are under way in the process: a console waiting
+    // for the app to rest waits for these too, since a chart that is still
+    // growing changes no text on the screen.
+    static std::size_t runningCount();
+
 private:
     void step(double now);
+    void stopLink();
 
     std::shared_ptr<DisplayLink> link_;
     std::function<void()> onFrame_;

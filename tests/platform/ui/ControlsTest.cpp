@@ -4,6 +4,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/charts/ChartAnimation.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
@@ -299,6 +300,36 @@ TEST_F(Controls, ConsoleCommandsActAndPrintTheScreen)
     for (const char* expected : { "> tap 刷新\n", "text=\"未读消息\"", "error: nothing to tap shows \"没有\"", "error: unknown command \"fly\"",
              "error: wait takes a number of seconds", "text=\"已读\"", never.c_str(), "wrote " })
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+// A growing chart changes no text on the screen; idle still waits for it,
+// so a picture taken next shows the whole chart.
+TEST_F(Controls, ConsoleIdleWaitsForChartsToFinishGrowing)
+{
+    platform::ChartAnimation grow;
+    int frames = 0;
+    grow.start(0, 1, 3, [&frames] { ++frames; });
+    ASSERT_TRUE(grow.isRunning());
+    EXPECT_EQ(platform::ChartAnimation::runningCount(), 1u);
+    platform::testing::ConsoleDriver console(driver);
+    std::ostringstream out;
+    const double before = clock.now();
+    console.execute("idle", out);
+    EXPECT_EQ(out.str().find("error:"), std::string::npos) << out.str();
+    EXPECT_FALSE(grow.isRunning());
+    EXPECT_EQ(grow.presentationValue(), 1);
+    EXPECT_GT(frames, 1);
+    EXPECT_GE(clock.now() - before, 3);
+    EXPECT_EQ(platform::ChartAnimation::runningCount(), 0u);
+
+    // An animation dropped half-way or started again counts once, or not at all.
+    {
+        platform::ChartAnimation dropped;
+        dropped.start(0, 1, 3);
+        dropped.start(1, 2, 3);
+        EXPECT_EQ(platform::ChartAnimation::runningCount(), 1u);
+    }
+    EXPECT_EQ(platform::ChartAnimation::runningCount(), 0u);
 }
 
 TEST_F(Controls, ConsoleIdleWaitsUntilTheScreenStaysTheSame)
