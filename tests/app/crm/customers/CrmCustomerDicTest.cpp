@@ -2,8 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../../AppTest.h"
-#include "../../FakeServer.h"
+#include "CrmCustomerFixture.h"
 #include "AppLifecycleHooks.h"
 #include "PushHooks.h"
 #include "SDK/NetClient/JsonAccess.h"
@@ -51,14 +50,11 @@ struct Outcome {
     int calls() const { return successes + failures; }
 };
 
-class CrmCustomerDicTest : public apptest::AppTest {
+class CrmCustomerDicTest : public CrmCustomerFixture {
 protected:
     void SetUp() override
     {
-        useFakeServer(service);
-        QZClient::instance().setAccessToken("T1");
-        QZUser::currentUser().setUserId(std::string("501"));
-        CrmCache::shared().removeAllMemoryObjects();
+        CrmCustomerFixture::SetUp();
         CrmCustomerDic::resetDic();
         CrmCustomerDic::installShellHooks();
         platform::NotificationCenter::defaultCenter().addObserver(this, CrmCustomerDic::kCrmCustomerDicChange,
@@ -71,19 +67,9 @@ protected:
         CrmCustomer::dictionaryHook() = nullptr;
         AppLifecycleHooks::shared().initCrmCustomerDic = nullptr;
         PushHooks::shared().refreshCrmCustomerDict = nullptr;
-        CrmCache::shared().removeAllMemoryObjects();
+        CrmCustomerFixture::TearDown();
     }
 
-    std::size_t sentTo(const std::string& path) const
-    {
-        std::size_t n = 0;
-        for (const auto& s : crm.sent())
-            if (s.path == path)
-                ++n;
-        return n;
-    }
-    FakeRestService service;
-    CrmRoutes crm { service };
     int changes = 0;
 };
 

@@ -2,8 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../../AppTest.h"
-#include "../../FakeServer.h"
+#include "CrmCustomerFixture.h"
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/VorlixAlertView/VorlixAlertView.h"
@@ -48,14 +47,11 @@ Json page(int first, int count)
     return { { "items", items } };
 }
 
-class CrmCustomerListTest : public apptest::AppTest {
+class CrmCustomerListTest : public CrmCustomerFixture {
 protected:
     void SetUp() override
     {
-        useFakeServer(service);
-        QZClient::instance().setAccessToken("T1");
-        QZUser::currentUser().setUserId(std::string("501"));
-        CrmCache::shared().removeAllMemoryObjects();
+        CrmCustomerFixture::SetUp();
         registerCrmCustomerScreens();
         window->makeKeyAndVisible();
         window->setRootViewController(navigation);
@@ -67,7 +63,7 @@ protected:
         AlertBox::removeBoxes();
         if (auto* dialog = openDialog())
             dialog->close();
-        CrmCache::shared().removeAllMemoryObjects();
+        CrmCustomerFixture::TearDown();
     }
 
     std::shared_ptr<CrmCustomerListViewController> showList(Json firstPage)
@@ -87,22 +83,6 @@ protected:
         EXPECT_TRUE(testsupport::runUntil([&] { return platform::HttpClient::shared().unfinishedCount() <= stillHeld; }));
         clock.advance(0.01);
     }
-    std::size_t sentTo(const std::string& path) const
-    {
-        std::size_t n = 0;
-        for (const auto& s : crm.sent())
-            if (s.path == path)
-                ++n;
-        return n;
-    }
-    std::vector<CrmRoutes::Sent> sentBodies(const std::string& path) const
-    {
-        std::vector<CrmRoutes::Sent> out;
-        for (const auto& s : crm.sent())
-            if (s.path == path)
-                out.push_back(s);
-        return out;
-    }
     static std::vector<std::int64_t> ids(const CrmCustomerList& list)
     {
         std::vector<std::int64_t> out;
@@ -117,8 +97,6 @@ protected:
     }
 
     testsupport::VirtualClock clock;
-    testsupport::FakeRestService service;
-    CrmRoutes crm { service };
     std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
     std::shared_ptr<platform::NavigationController> navigation
         = platform::NavigationController::create(std::make_shared<platform::ViewController>());
