@@ -542,3 +542,30 @@ TEST_F(CrmBaseInfoControllerTest, TheLastRowsScrollAboveThePictureAndFileBar)
     const auto row = table->convertRect(table->rectForRow(last), screen->view().get());
     EXPECT_LE(row.maxY(), bar->frame().y() + 0.5);
 }
+
+// A row that opens a wheel or a date picker in the keyboard's place stays in
+// sight above it, wherever the table was scrolled to.
+TEST_F(CrmBaseInfoControllerTest, ARowThatOpensAPickerStaysAboveIt)
+{
+    for (const char* title : { "日期", "会面", "级别" }) {
+        SCOPED_TRACE(title);
+        auto screen = show(std::make_shared<CrmFormSampleController>());
+        auto table = screen->formController()->tableView();
+        std::optional<platform::IndexPath> path;
+        screen->formController()->enumerateFieldsWithBlock([&](const std::shared_ptr<GNFormField>& f, const GNValue&) {
+            if (!path && f->title() == title)
+                path = screen->formController()->indexPathForField(*f);
+        });
+        ASSERT_TRUE(path);
+        ASSERT_TRUE(driver.scrollTableToRow(*table, *path));
+        ASSERT_TRUE(driver.tap(title));
+        driver.settle();
+        ASSERT_TRUE(window->isKeyboardShown());
+        const auto row = table->convertRect(table->rectForRow(*path), nullptr);
+        EXPECT_GE(row.y(), table->convertRect(table->bounds(), nullptr).y() - 0.5);
+        EXPECT_LE(row.maxY(), window->keyboardFrame().y() + 0.5);
+        if (auto* focused = window->firstResponder())
+            focused->resignFirstResponder();
+        driver.settle();
+    }
+}
