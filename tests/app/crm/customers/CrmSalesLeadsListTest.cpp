@@ -2,24 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../../AppTest.h"
-#include "../../FakeServer.h"
-#include "SDK/NetClient/QZClient.h"
+#include "../CrmScreenTest.h"
 #include "SDK/customViews/AlertBox.h"
 #include "crm/customers/CrmSalesLead.h"
 #include "crm/customers/CrmSalesLeadsCell.h"
 #include "crm/customers/CrmSalesLeadsDic.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/net/HttpClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/testing/ScreenDriver.h"
-#include "support/CrmRoutes.h"
-#include "support/FakeRestService.h"
-#include "support/TestHome.h"
 
 namespace {
 
@@ -40,24 +31,19 @@ Json leads(const std::string& prefix, int count)
     return { { "items", items } };
 }
 
-class CrmSalesLeadsListTest : public apptest::AppTest {
+class CrmSalesLeadsListTest : public crmtest::CrmScreenTest {
 protected:
     void SetUp() override
     {
-        useFakeServer(service);
-        QZClient::instance().setAccessToken("T1");
-        QZUser::currentUser().setUserId(std::string("501"));
+        CrmScreenTest::SetUp();
         CrmSalesLeadsDic::resetMenuData();
         platform::UserDefaults::standard().setObject(kMenus, CrmSalesLeadsDic::kMenusKey);
         // The notice was read: it would cover the list.
         platform::UserDefaults::standard().setBool(true, CrmSalesLeadsListController::infoReadKey());
-        window->makeKeyAndVisible();
-        window->setRootViewController(navigation);
-        driver.settle();
     }
     void TearDown() override
     {
-        AlertBox::removeBoxes();
+        CrmScreenTest::TearDown();
         CrmSalesLeadsDic::resetMenuData();
     }
 
@@ -68,13 +54,6 @@ protected:
         navigation->pushViewController(list, false);
         settleRequests();
         return list;
-    }
-    void settleRequests()
-    {
-        clock.advance(0.01);
-        EXPECT_TRUE(testsupport::runUntil([&] { return platform::HttpClient::shared().unfinishedCount() == 0; }));
-        clock.advance(0.01);
-        driver.settle();
     }
     std::vector<Json> bodies() const { return crm.bodiesSentTo("POST", "clue"); }
     static std::vector<std::string> names(const CrmSalesLeadsListController& list)
@@ -91,13 +70,6 @@ protected:
         driver.settle();
     }
 
-    testsupport::VirtualClock clock;
-    testsupport::FakeRestService service;
-    CrmRoutes crm { service };
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
-    std::shared_ptr<platform::NavigationController> navigation
-        = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-    platform::testing::ScreenDriver driver { window };
 };
 
 TEST_F(CrmSalesLeadsListTest, EachSelectionSendsItsNamesAndEveryAllEntryMeansNoFilter)

@@ -2,9 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../../AppTest.h"
-#include "../../FakeServer.h"
-#include "SDK/NetClient/QZClient.h"
+#include "../CrmScreenTest.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/QRBLowVersionView.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
@@ -18,15 +16,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/net/HttpClient.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/testing/ScreenDriver.h"
 #include "shell/QZPlaceholderViewController.h"
-#include "support/CrmRoutes.h"
-#include "support/FakeRestService.h"
-#include "support/TestHome.h"
 
 namespace {
 
@@ -62,13 +53,11 @@ Json orderOf(std::initializer_list<int> ids)
     return items;
 }
 
-class CrmMainPageTest : public apptest::AppTest {
+class CrmMainPageTest : public crmtest::CrmScreenTest {
 protected:
     void SetUp() override
     {
-        useFakeServer(service);
-        QZClient::instance().setAccessToken("T1");
-        QZUser::currentUser().setUserId(std::string("501"));
+        CrmScreenTest::SetUp();
         CrmCache::shared().removeAllMemoryObjects();
         // The feature card was seen: it would cover the grid.
         platform::UserDefaults::standard().setBool(true, CrmMainPageViewController::kFeatureCardKey);
@@ -77,13 +66,10 @@ protected:
         crm.route("GET", "customer/statics/amount", CrmRoutes::success(
             { { "ownedCustomerCount", "12" }, { "jointCustomerCount", 3 }, { "subCustomerCount", "7" } }));
         crm.route("POST", CrmIndexPageDic::kUpdatePath, CrmRoutes::success(Json::object()));
-        window->makeKeyAndVisible();
-        window->setRootViewController(navigation);
-        driver.settle();
     }
     void TearDown() override
     {
-        AlertBox::removeBoxes();
+        CrmScreenTest::TearDown();
         for (const char* name : { "CrmContactController", "CrmOpenseaListController" })
             ScreenFactoryRegistry::unregisterFactory(name);
         CrmCache::shared().removeAllMemoryObjects();
@@ -97,13 +83,6 @@ protected:
         navigation->pushViewController(home, false);
         driver.settle();
         return home;
-    }
-    void settleRequests()
-    {
-        clock.advance(0.01);
-        EXPECT_TRUE(testsupport::runUntil([&] { return platform::HttpClient::shared().unfinishedCount() == 0; }));
-        clock.advance(0.01);
-        driver.settle();
     }
     static std::vector<std::string> types(const CrmMainPageViewController& home)
     {
@@ -125,13 +104,6 @@ protected:
         return home.collectionView()->cellForItem(platform::IndexPath::forItem(item, 0));
     }
 
-    testsupport::VirtualClock clock;
-    testsupport::FakeRestService service;
-    CrmRoutes crm { service };
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
-    std::shared_ptr<platform::NavigationController> navigation
-        = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-    platform::testing::ScreenDriver driver { window };
 };
 
 TEST_F(CrmMainPageTest, TheSavedOrderIsShownWhenItMakesTheTwelveTilesElseTheDefaultIsShownAndSaved)
