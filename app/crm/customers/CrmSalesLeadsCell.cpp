@@ -77,9 +77,10 @@ void CrmSalesLeadsCell::layoutCard(double width)
     double y = 12 + nameHeight + 6;
     industry_->setFrame(platform::Rect(kInner, y, inner, 18));
     y += 18 + 10;
-    const double half = inner / 2;
-    contactName_->setFrame(platform::Rect(kInner, y, half, 20));
-    contactPhone_->setFrame(platform::Rect(kInner + half, y, half, 20));
+    // Two numbers joined take more room than a name.
+    const double name = inner * 0.35;
+    contactName_->setFrame(platform::Rect(kInner, y, name, 20));
+    contactPhone_->setFrame(platform::Rect(kInner + name, y, inner - name, 20));
     y += 20 + 12;
     card_->setFrame(platform::Rect(kSide, kSide, width - 2 * kSide, y));
 }
