@@ -23,6 +23,7 @@
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/customers/CrmCustomerViewController.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
+#include "crm/foundation/views/CrmMainPageViewController.h"
 #include "crm/statistics/charts/CrmChartSamplerController.h"
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
@@ -314,6 +315,7 @@ int main(int argc, char** argv)
     CrmCustomerDic::installShellHooks();
     registerCrmStatisticsScreens();
     registerCrmCustomerScreens();
+    registerCrmHomeScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

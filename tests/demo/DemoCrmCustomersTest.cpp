@@ -11,6 +11,7 @@
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/customers/CrmCustomerSearchParam.h"
 #include "crm/customers/CrmSalesLeadsDic.h"
+#include "crm/foundation/CrmIndexPageDic.h"
 #include "demo/DemoSignedInTest.h"
 
 namespace democrmcustomerstest {
@@ -157,6 +158,32 @@ TEST_F(DemoCrmCustomersTest, TheDictionaryAndTheMenusAreVersioned)
     for (const auto& menu : menus)
         EXPECT_TRUE(menu.contains("version"));
     EXPECT_EQ(std::count_if(menus.begin(), menus.end(), [](const Json& m) { return m.contains("items"); }), 2);
+}
+
+TEST_F(DemoCrmCustomersTest, TheHomeKeepsEachUsersTileOrder)
+{
+    const auto savedIds = [&] {
+        std::vector<std::int64_t> ids;
+        bool done = false;
+        CrmIndexPageDic::pageOrderSuccess(
+            [&](const std::vector<Json>& items) {
+                for (const auto& item : items)
+                    ids.push_back(jsonIntegerAtPath(item, "id", -1));
+                done = true;
+            },
+            nullptr);
+        EXPECT_TRUE(runUntil([&] { return done; })) << console.str();
+        return ids;
+    };
+    EXPECT_EQ(savedIds(), (std::vector<std::int64_t> { 1, 2, 3, 10, 4, 5, 6, 7, 8, 9 }));
+
+    std::optional<std::string> status;
+    CrmIndexPageDic::updatePageOrder({ 9, 8, 7, 6, 5, 4, 3, 2, 1, 10 },
+        [&](const Json& reply) { status = jsonStringAtPath(reply, "status"); },
+        [&](const std::string&, const std::string& s) { status = s; });
+    ASSERT_TRUE(runUntil([&] { return status.has_value(); })) << console.str();
+    EXPECT_EQ(*status, "0");
+    EXPECT_EQ(savedIds(), (std::vector<std::int64_t> { 9, 8, 7, 6, 5, 4, 3, 2, 1, 10 }));
 }
 
 TEST_F(DemoCrmCustomersTest, ACustomerShowsItsRemarksCustomFieldsAndPhones)

@@ -604,6 +604,41 @@ void addSalesLeadRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     }));
 }
 
+// The CRM home: its tile order per user. The order goes out as the server
+// keeps it, a text holding the list of {"id", "order"}; a user who never
+// saved one gets no text, and the app saves its default order.
+void addHomeRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    routes.add("GET", "crm-platform/principal", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto found = crm.homeTileOrders.find(c.userId);
+        if (found == crm.homeTileOrders.end())
+            return demoOk(Json::object());
+        Json items = Json::array();
+        for (std::size_t order = 0; order < found->second.size(); ++order)
+            items.push_back({ { "id", found->second[order] }, { "order", order } });
+        return demoOk({ { "platformItems", items.dump() } });
+    }));
+    routes.add("POST", "crm-platform/principal/update", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        const Json list = c.body.is_object() ? c.body.value("itemList", Json()) : Json();
+        if (!list.is_array())
+            return refused("参数错误");
+        std::vector<std::pair<std::int64_t, std::int64_t>> placed;
+        for (const auto& item : list) {
+            const auto id = item.is_object() ? wholeNumber(item.value("id", Json())) : std::nullopt;
+            const auto order = item.is_object() ? wholeNumber(item.value("order", Json())) : std::nullopt;
+            if (!id || !order)
+                return refused("参数错误");
+            placed.emplace_back(*order, *id);
+        }
+        std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        auto& ids = crm.homeTileOrders[c.userId];
+        ids.clear();
+        for (const auto& [order, id] : placed)
+            ids.push_back(id);
+        return demoOk(Json::object());
+    }));
+}
+
 std::int64_t requiredId(const Json& item, const char* key, const std::string& at)
 {
     const auto id = wholeNumber(item.value(key, Json()));
@@ -763,7 +798,7 @@ std::shared_ptr<DemoCrmCustomers> DemoWorld::crmCustomers() const
 // "phone", "title", ..., "customerId"?, "owner"}], "followups" [{"id",
 // "customerId", "from", "content", "minutesAgo"}], "salesLeads",
 // "leadMenus" {"regionVersion", "regions", "industryVersion",
-// "industries"}}.
+// "industries"}, "homeTileOrders" {user id: [tile ids in order]}}.
 void readCrmCustomersSeed(Seed& seed, DemoWorld::State& state)
 {
     const auto found = seed.json.find("crmCustomers");
@@ -871,6 +906,17 @@ void readCrmCustomersSeed(Seed& seed, DemoWorld::State& state)
     kept->regionVersion = menus.value("regionVersion", std::int64_t(1));
     kept->industryVersion = menus.value("industryVersion", std::int64_t(1));
     kept->nextId = highest + 1;
+    const Json homeOrders = crm.value("homeTileOrders", Json::object());
+    if (!homeOrders.is_object())
+        fail("crmCustomers.homeTileOrders", "must be an object of user ids");
+    for (const auto& [userId, ids] : homeOrders.items()) {
+        const std::string at = "crmCustomers.homeTileOrders." + userId;
+        state.knownUsers({ userId }, at);
+        if (!ids.is_array())
+            fail(at, "must be a list of tile ids");
+        for (const auto& id : ids)
+            kept->homeTileOrders[userId].push_back(democrm::requiredId(Json { { "id", id } }, "id", at));
+    }
 
     std::map<std::string, std::string> names;
     for (const auto& user : state.users)
@@ -904,4 +950,5 @@ void addCrmCustomersRoutes(DemoRouteTable& routes, const DemoServiceHooks& servi
     democrm::addContactRoutes(routes, service);
     democrm::addSalesLeadRoutes(routes, service);
     democrm::addOpenSeaRoutes(routes, service);
+    democrm::addHomeRoutes(routes, service);
 }

@@ -62,6 +62,8 @@ struct DemoCrmCustomers {
     std::int64_t regionVersion = 1;
     std::int64_t industryVersion = 1;
     std::int64_t nextId = 1;
+    // The CRM home's tile order per user: the ids in order, as last saved.
+    std::map<std::string, std::vector<std::int64_t>> homeTileOrders;
     // A user's full name; the id itself for a stranger.
     std::function<std::string(const std::string& userId)> nameOf;
     // The users of a department (and its sub-departments); empty for no

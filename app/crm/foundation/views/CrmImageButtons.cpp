@@ -14,6 +14,15 @@ void CrmImageRightButton::layoutSubviews()
     auto title = titleLabel();
     auto imageFrame = image->frame();
     auto titleFrame = title->frame();
+    // Edge insets set for the phone's layout move a title and a picture
+    // there without shrinking them: this button places both itself, at
+    // their natural sizes.
+    if (auto picture = image->image()) {
+        imageFrame.size = picture->size();
+        imageFrame.origin.y = std::trunc((frame().height() - imageFrame.height()) / 2);
+    }
+    if (!title->text().empty())
+        titleFrame.size.width = title->sizeThatFits({ 0, 0 }).width;
     const double width = frame().width();
     double titleWidth = titleFrame.width();
     double total = imageFrame.width() + titleWidth + 6;

@@ -90,12 +90,19 @@ TEST_F(CrmWidgetsTest, ARightImageButtonPutsItsPictureAfterTheTitleAndShortensAT
         double width;
         const char* title;
         bool disabled;
+        bool insets = false;
     };
-    for (const Case c : { Case { 200, "客户", false }, Case { 90, "一个很长很长很长的标题", false }, Case { 200, "客户", true } }) {
+    for (const Case c : { Case { 200, "客户", false }, Case { 90, "一个很长很长很长的标题", false }, Case { 200, "客户", true },
+             // The filter toolbar's insets, set for the phone's layout.
+             Case { 187, "城市", false, true } }) {
         SCOPED_TRACE(c.title);
         auto button = std::make_shared<CrmImageRightButton>(platform::Rect(0, 0, c.width, 44));
         button->setTitle(c.title);
         button->setImage(platform::Image::create(10, 6));
+        if (c.insets) {
+            button->setTitleEdgeInsets({ 0, 0, 0, 15 });
+            button->setImageEdgeInsets({ 0, 90, 0, 0 });
+        }
         button->setDisabledImageRight(c.disabled);
         button->layoutSubviews();
         const auto title = button->titleLabel()->frame();
@@ -110,6 +117,10 @@ TEST_F(CrmWidgetsTest, ARightImageButtonPutsItsPictureAfterTheTitleAndShortensAT
         EXPECT_LE(image.maxX(), c.width - 6 + 0.001);
         if (c.width == 90) {
             EXPECT_EQ(title.width() + 6 + image.width(), c.width - 12);
+        }
+        if (c.insets) {
+            EXPECT_EQ(title.width(), button->titleLabel()->sizeThatFits({ 0, 0 }).width);
+            EXPECT_EQ(image.height(), 6);
         }
     }
 }
