@@ -8,10 +8,22 @@
 
 namespace platform {
 
-ChartAnimation::~ChartAnimation()
+namespace {
+// Animations under way in the process (main thread only).
+int gRunningChartAnimations = 0;
+} // namespace
+
+int ChartAnimation::runningCount() { return gRunningChartAnimations; }
+
+ChartAnimation::~ChartAnimation() { dropLink(); }
+
+void ChartAnimation::dropLink()
 {
-    if (link_)
-        link_->invalidate();
+    if (!link_)
+        return;
+    link_->invalidate();
+    link_.reset();
+    --gRunningChartAnimations;
 }
 
 double ChartAnimation::easeInEaseOut(double t)
@@ -22,9 +34,7 @@ double ChartAnimation::easeInEaseOut(double t)
 
 void ChartAnimation::start(double from, double to, double duration, std::function<void()> onFrame)
 {
-    if (link_)
-        link_->invalidate();
-    link_.reset();
+    dropLink();
     from_ = std::isfinite(from) ? from : to;
     to_ = to;
     onFrame_ = std::move(onFrame);
@@ -39,13 +49,12 @@ void ChartAnimation::start(double from, double to, double duration, std::functio
     // before the link's last refresh.
     link_ = DisplayLink::create([this](DisplayLink& link) { step(link.timestamp()); });
     link_->addToMainRunLoop();
+    ++gRunningChartAnimations;
 }
 
 void ChartAnimation::finish()
 {
-    if (link_)
-        link_->invalidate();
-    link_.reset();
+    dropLink();
     value_ = to_;
     duration_ = 0;
 }

@@ -33,8 +33,12 @@ public:
     // The share of the way done, 0 to 1 (1 when idle).
     double progress() const;
     bool isRunning() const;
+    // Animations started and not yet at their end in the process: a screen
+    // shot waits for none.
+    static int runningCount();
 
 private:
+    void dropLink();
     void step(double now);
 
     std::shared_ptr<DisplayLink> link_;

@@ -12,6 +12,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/UIAnimation.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/charts/ChartAnimation.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
 
@@ -315,7 +316,7 @@ bool ConsoleDriver::showsWithin(const std::string& text, double seconds)
 
 bool ConsoleDriver::isBusy() const
 {
-    if (HttpClient::shared().unfinishedCount() > 0 || UIAnimation::pendingCount() > 0)
+    if (HttpClient::shared().unfinishedCount() > 0 || UIAnimation::pendingCount() > 0 || ChartAnimation::runningCount() > 0)
         return true;
     return driver_.findIf([](const View& v) {
         auto* page = dynamic_cast<const WebView*>(&v);
