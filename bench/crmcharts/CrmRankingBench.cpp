@@ -22,7 +22,7 @@
 #include "platform/ui/testing/ScreenDriver.h"
 #include "support/CrmRoutes.h"
 #include "support/FakeRestService.h"
-#include "support/Polling.h"
+#include "support/TestHome.h"
 
 #include <nlohmann/json.hpp>
 
@@ -96,12 +96,13 @@ void runRankingGoals()
             benchFailed("the ranking", "the first page did not arrive again");
         seconds.push_back(timedPage());
     }
-    while (screen->rankingList().size() < kRows - 5 * 30)
+    // The five timed pages take the list past 10,000 rows.
+    while (screen->rankingList().size() + 5 * 30 < kRows)
         nextPage();
     std::vector<double> laters;
     for (int run = 0; run < 5; ++run)
         laters.push_back(timedPage());
-    if (screen->rankingList().size() != kRows)
+    if (screen->rankingList().size() < kRows)
         benchFailed("the ranking", "the list holds " + std::to_string(screen->rankingList().size()) + " rows");
     reportGoal("the ranking: a page more at 10,000 rows, times the second page", benchMedian(laters) / benchMedian(seconds),
         1.5, "x");
