@@ -289,7 +289,32 @@ void TestVC::onCrmCharts()
                 if (auto self = weak.lock())
                     self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmChartSampler, name, name));
             }));
+    sheet->addAction(platform::AlertAction::create("排行榜", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+        if (auto self = weak.lock())
+            self->onCrmRankings();
+    }));
     addCrmFormActions(*sheet);
+    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
+    presentViewController(sheet, true);
+}
+
+void TestVC::onCrmRankings()
+{
+    std::weak_ptr<TestVC> weak = std::static_pointer_cast<TestVC>(shared_from_this());
+    auto sheet = platform::AlertController::create("排行榜", {}, platform::AlertControllerStyle::ActionSheet);
+    for (const auto& [title, mode] : { std::pair { "录入排行", "1" }, std::pair { "跟进排行", "2" },
+             std::pair { "合同金额排行", "3" }, std::pair { "回款金额排行", "4" } })
+        sheet->addAction(platform::AlertAction::create(title, platform::AlertActionStyle::Default,
+            [weak, name = std::string(title), mode = std::string(mode)](platform::AlertAction&) {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                auto screen = QZPlaceholderViewController::screenOrPlaceholder(kCrmRanking, mode, name);
+                // The contract rankings keep their opener's title.
+                if (mode == "3" || mode == "4")
+                    screen->setTitle(name);
+                self->openScreen(screen);
+            }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);
 }

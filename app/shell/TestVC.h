@@ -58,6 +58,9 @@ public:
     static constexpr const char* kCrmCustomerFormDemo = "CrmCustomerFormDemoController";
     static constexpr const char* kCrmToolbarSample = "CrmToolbarSampleController";
     static constexpr const char* kCrmChartSampler = "CrmChartSamplerController";
+    // The rankings, one per kind, from the charts' sheet ("排行榜").
+    void onCrmRankings();
+    static constexpr const char* kCrmRanking = "CrmRankingViewController";
     // The demo customers with their call buttons (on the "CRM 视图" sheet):
     // the number sheet and the confirmation.
     void onCrmCustomers();

@@ -3,8 +3,10 @@
 //     canvas, against stroking the same polylines on the canvas alone: goal
 //     at most 3 times; and one touch move (line test, markers, redraw) under
 //     8 ms.
+// (b) The ranking of 10,000 rows (CrmRankingBench.cpp).
 // (c) A pie of 12 sectors redrawn for one drag move: under 4 ms.
 #include "BenchGoal.h"
+#include "CrmRankingBench.h"
 #include "BenchTiming.h"
 #include "crm/statistics/charts/CrmLineChart.h"
 #include "crm/statistics/charts/CrmPieChart.h"
@@ -152,6 +154,8 @@ int main(int argc, char** argv)
     if (!pie->isRotating())
         benchFailed("the pie drag", "the disc did not turn");
     reportGoal("a pie of 12 sectors redrawn for one drag move", drag, 4, "ms");
+
+    runRankingGoals();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

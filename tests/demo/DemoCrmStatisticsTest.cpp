@@ -1,12 +1,16 @@
 // The CRM statistics' requests, as the app sends them, against the demo
-// world's generated records: every chart has figures, and the figures of one
-// request agree with those of another over the same records.
+// world: customers, contacts and follow-ups are the CRM's own records, so the
+// figures agree with its lists; contracts and opportunities are generated,
+// and the figures of one request agree with those of another over them.
 #include <cmath>
 #include <ctime>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 
+#include "DemoCrmCustomers.h"
 #include "DemoSignedInTest.h"
 #include "crm/statistics/CrmStatisticsDic.h"
 #include "crm/statistics/CrmStatisticsSearchParam.h"
@@ -62,46 +66,84 @@ protected:
     int month = 0;
 };
 
-TEST_F(DemoCrmStatisticsTest, CurvesCountEveryMonthAndNarrowToThePeopleOrDepartmentOfTheScope)
+TEST_F(DemoCrmStatisticsTest, CustomerContactAndFollowUpFiguresCountTheCrmsOwnRecords)
 {
-    std::optional<std::pair<Json, Json>> all;
-    CrmStatisticsDic::customerAndContactCreateCurveForCope({}, year - 1,
-        [&](const Json& customers, const Json& contacts) { all = { customers, contacts }; }, nullptr);
-    ASSERT_TRUE(testsupport::runUntil([&] { return all.has_value(); }));
-    std::int64_t customers = 0, contacts = 0;
-    for (int m = 1; m <= 12; ++m) {
-        // Each customer comes with one to three contacts.
-        EXPECT_GT(countIn(all->first, m), 0) << m;
-        EXPECT_GE(countIn(all->second, m), countIn(all->first, m)) << m;
-        EXPECT_LE(countIn(all->second, m), 3 * countIn(all->first, m)) << m;
-        customers += countIn(all->first, m);
-        contacts += countIn(all->second, m);
+    // What the CRM's lists hold: customers with an owner, contacts, follow-ups.
+    std::map<std::string, std::int64_t> owned;
+    std::int64_t contactsHeld = 0, followUpsHeld = 0, customerId = 0;
+    {
+        const auto crm = world->crmCustomers();
+        ASSERT_NE(crm, nullptr);
+        std::lock_guard lock(crm->mutex);
+        for (const auto& [id, c] : crm->customers)
+            if (!c.owner.empty()) {
+                ++owned[c.owner];
+                if (c.owner == "1001")
+                    customerId = id;
+            }
+        contactsHeld = static_cast<std::int64_t>(crm->contacts.size());
+        followUpsHeld = static_cast<std::int64_t>(crm->followUps.size());
     }
-    // The months differ: a chart with a shape.
-    std::set<std::int64_t> distinct;
-    for (int m = 1; m <= 12; ++m)
-        distinct.insert(countIn(all->first, m));
-    EXPECT_GT(distinct.size(), 3u);
-
-    auto yearOfCustomers = [&](const CrmStatisticsDic::Scope& scope) {
-        const Json months = await([&](auto ok, auto fail) { CrmStatisticsDic::customerCreateCurveForCope(scope, year - 1, ok, fail); });
+    ASSERT_GT(owned["1001"], 0);
+    // The world's records are all of this year or the last.
+    auto twoYears = [&](const std::function<void(std::int64_t, CrmStatisticsDic::Success, CrmStatisticsDic::Failure)>& send,
+                        const char* key = nullptr) {
         std::int64_t sum = 0;
-        for (int m = 1; m <= 12; ++m)
-            sum += countIn(months, m);
+        for (const int y : { year - 1, year }) {
+            const Json data = await([&](auto ok, auto fail) { send(y, ok, fail); });
+            const Json months = key ? data.value(key, Json()) : data;
+            for (int m = 1; m <= 12; ++m)
+                sum += countIn(months, m);
+        }
         return sum;
     };
-    const std::int64_t mine = yearOfCustomers({ "1001" });
-    const std::int64_t linas = yearOfCustomers({ "1002" });
-    EXPECT_GT(mine, 0);
-    EXPECT_EQ(yearOfCustomers({ "1001", "1002" }), mine + linas);
-    EXPECT_LT(mine + linas, customers);
-    EXPECT_EQ(yearOfCustomers({ "nobody" }), 0);
-    EXPECT_EQ(yearOfCustomers({}), customers);
-    const Json contactMonths = await([&](auto ok, auto fail) { CrmStatisticsDic::contactCreateCurveForCope({}, year - 1, ok, fail); });
-    std::int64_t contactSum = 0;
-    for (int m = 1; m <= 12; ++m)
-        contactSum += countIn(contactMonths, m);
-    EXPECT_EQ(contactSum, contacts);
+    auto customersOf = [&](const CrmStatisticsDic::Scope& scope) {
+        return twoYears([&](std::int64_t y, auto ok, auto fail) { CrmStatisticsDic::customerCreateCurveForCope(scope, y, ok, fail); });
+    };
+    std::int64_t allOwned = 0;
+    for (const auto& [owner, n] : owned)
+        allOwned += n;
+    EXPECT_EQ(customersOf({}), allOwned);
+    EXPECT_EQ(customersOf({ "1001" }), owned["1001"]);
+    EXPECT_EQ(customersOf({ "1001", "1002" }), owned["1001"] + owned["1002"]);
+    EXPECT_EQ(customersOf({ "nobody" }), 0);
+    EXPECT_EQ(twoYears([&](std::int64_t y, auto ok, auto fail) { CrmStatisticsDic::contactCreateCurveForCope({}, y, ok, fail); }),
+        contactsHeld);
+    EXPECT_EQ(twoYears([&](std::int64_t y, auto ok, auto fail) { CrmStatisticsDic::commentCreateCurveForCope({}, y, ok, fail); },
+                  "normalCurve"),
+        followUpsHeld);
+
+    // A customer entered and a follow-up written in the app count at once,
+    // in the curve and in the ranking of this month.
+    auto rankingCountOf = [&](const std::string& user, const std::function<void(const CrmStatisticsSearchParam&,
+                                                            CrmStatisticsDic::Success, CrmStatisticsDic::Failure)>& send) {
+        auto p = query(month);
+        p.setLimit(100);
+        const Json rows = await([&](auto ok, auto fail) { send(p, ok, fail); });
+        for (const auto& row : rows)
+            if (row.value("principalId", "") == user)
+                return row.value("count", std::int64_t(0));
+        return std::int64_t(0);
+    };
+    const auto customersRanked = [&] { return rankingCountOf("1001", CrmStatisticsDic::customerCreateRankingForParam); };
+    const auto followUpsRanked = [&] { return rankingCountOf("1001", CrmStatisticsDic::commentCreateRankingForParam); };
+    const std::int64_t rankedBefore = customersRanked(), followUpsBefore = followUpsRanked();
+    auto post = [&](const std::string& path, const Json& body) {
+        bool done = false;
+        std::optional<std::string> failure;
+        apiRequest(service->baseUrl() + path, ApiRequestMethod::POST, body,
+            [&](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
+                done = true;
+                failure = message;
+            });
+        EXPECT_TRUE(testsupport::runUntil([&] { return done; }));
+        EXPECT_FALSE(failure) << path;
+    };
+    post("customer/create", { { "name", "统计用新客户" } });
+    EXPECT_EQ(customersOf({ "1001" }), owned["1001"] + 1);
+    EXPECT_EQ(customersRanked(), rankedBefore + 1);
+    post("customer/" + std::to_string(customerId) + "/comment", { { "content", "回访一次" } });
+    EXPECT_EQ(followUpsRanked(), followUpsBefore + 1);
 }
 
 TEST_F(DemoCrmStatisticsTest, RankingsAddUpToTheCurvesAndPageInEitherOrder)
@@ -122,25 +164,26 @@ TEST_F(DemoCrmStatisticsTest, RankingsAddUpToTheCurvesAndPageInEitherOrder)
     EXPECT_EQ(sumOf(byKind(-1), "count"), total);
 
     // Ranks from 1, the largest first; ascending reverses the list; pages.
-    auto p = query(month);
+    // (The contracts: every owner has some each month.)
+    auto p = query(month > 1 ? month - 1 : month);
     p.setLimit(100);
-    const Json down = await([&](auto ok, auto fail) { CrmStatisticsDic::customerCreateRankingForParam(p, ok, fail); });
+    const Json down = await([&](auto ok, auto fail) { CrmStatisticsDic::contractRankingForParam(p, ok, fail); });
     ASSERT_GE(down.size(), 3u);
     for (std::size_t i = 0; i < down.size(); ++i) {
         EXPECT_EQ(down[i].value("rating", 0), static_cast<int>(i + 1));
         EXPECT_FALSE(down[i]["principalIdInfo"].value("fullname", "").empty());
         if (i > 0) {
-            EXPECT_GE(down[i - 1].value("count", 0), down[i].value("count", 0));
+            EXPECT_GE(down[i - 1].value("amount", 0.0), down[i].value("amount", 0.0));
         }
     }
     p.setIsAsc(true);
-    const Json up = await([&](auto ok, auto fail) { CrmStatisticsDic::customerCreateRankingForParam(p, ok, fail); });
+    const Json up = await([&](auto ok, auto fail) { CrmStatisticsDic::contractRankingForParam(p, ok, fail); });
     ASSERT_EQ(up.size(), down.size());
-    EXPECT_EQ(up.front().value("count", 0), down.back().value("count", 0));
+    EXPECT_EQ(up.front().value("amount", 0.0), down.back().value("amount", 0.0));
     p.setIsAsc(false);
     p.setOffset(1);
     p.setLimit(1);
-    const Json second = await([&](auto ok, auto fail) { CrmStatisticsDic::customerCreateRankingForParam(p, ok, fail); });
+    const Json second = await([&](auto ok, auto fail) { CrmStatisticsDic::contractRankingForParam(p, ok, fail); });
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0], down[1]);
 }

@@ -1,9 +1,11 @@
 // CRM statistics (world/crm-statistics.json): the thirteen figures the CRM's
-// charts and rankings ask for, computed from CRM records of the world's
-// people over this and last year. The world file holds only the settings the
-// records are made from (who owns them, how many a month, the sales stages),
-// so every chart has a shape that moves from month to month and every
-// ranking has places; the same settings make the same records each start.
+// charts and rankings ask for. Customers, contacts and follow-ups are the
+// CRM's own records (world/crm-customers.json and what the app added since),
+// read at each request, so a figure agrees with the list it opens: a
+// customer entered in the app counts at once. Contracts, their payments and
+// the opportunities by stage are still generated here from the world file's
+// settings (who owns them, how many a month, the sales stages) over this and
+// last year; the same settings make the same records each start.
 // "scope" keeps the records of the people named and of the members of the
 // departments named; an empty scope keeps everybody's.
 #include <algorithm>
@@ -18,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DemoCrmCustomers.h"
 #include "DemoRoutes.h"
 #include "DemoWorldState.h"
 
@@ -33,7 +36,7 @@ struct Stage {
 struct Record {
     std::string owner;
     std::int64_t ms = 0;
-    int kind = 0;                 // follow-ups: 0, 10, 11 or 12
+    int kind = 0;                 // follow-ups: 0, 10, 11 or 12 (the CRM's own are 0)
     std::int64_t cents = 0;       // contracts and payments
     std::int64_t paidCents = 0;   // contracts: what came in so far
 };
@@ -46,7 +49,7 @@ struct Opportunity {
 
 struct CrmRecords {
     std::mutex mutex;
-    std::vector<Record> customers, contacts, followUps, contracts, payments;
+    std::vector<Record> contracts, payments;
     std::vector<Opportunity> opportunities;
     std::vector<Stage> stages;
     std::map<std::string, std::vector<std::string>> departmentMembers;
@@ -95,15 +98,15 @@ double money(std::int64_t cents)
 
 } // namespace crmstatistics
 
-// {"seed", "owners": [user ids], "customersPerMonth", "followUpsPerMonth",
-// "contractsPerMonth", "opportunitiesPerOwner", "stages": [{"name",
-// "progress"}]}; records from January of last year to the start.
+// {"seed", "owners": [user ids], "contractsPerMonth", "opportunitiesPerOwner",
+// "stages": [{"name", "progress"}]}; contracts from January of last year to
+// the start.
 void readCrmStatisticsSeed(Seed& seed, DemoWorld::State& state)
 {
     using namespace crmstatistics;
     auto& r = records();
     std::lock_guard lock(r.mutex);
-    for (auto* list : { &r.customers, &r.contacts, &r.followUps, &r.contracts, &r.payments })
+    for (auto* list : { &r.contracts, &r.payments })
         list->clear();
     r.opportunities.clear();
     r.stages.clear();
@@ -122,13 +125,10 @@ void readCrmStatisticsSeed(Seed& seed, DemoWorld::State& state)
         if (stage.is_object())
             r.stages.push_back({ textOf(stage, "name"), std::clamp(stage.value("progress", 0), 0, 100) });
     Dice dice { static_cast<std::uint64_t>(settings.value("seed", 1)) };
-    const int customers = std::max(0, settings.value("customersPerMonth", 6));
-    const int followUps = std::max(0, settings.value("followUpsPerMonth", 10));
     const int contracts = std::max(0, settings.value("contractsPerMonth", 2));
     const std::tm now = civil(seed.startMs);
     const int thisYear = now.tm_year + 1900;
     const int months = 12 + now.tm_mon + 1;
-    static const int kinds[] = { 0, 10, 11, 12 };
     for (std::size_t o = 0; o < owners.size(); ++o) {
         const std::string& owner = owners[o];
         for (int m = 0; m < months; ++m) {
@@ -137,14 +137,6 @@ void readCrmStatisticsSeed(Seed& seed, DemoWorld::State& state)
             auto day = [&] { return start + (static_cast<std::int64_t>(dice.between(0, 27)) * 24 + 10) * 3600 * 1000; };
             // A season that differs from one person to the next.
             const double wave = 1 + 0.6 * std::sin(m * 0.8 + static_cast<double>(o) * 1.3);
-            for (int k = static_cast<int>(std::lround(customers * wave)) + dice.between(0, 2); k > 0; --k) {
-                const std::int64_t at = day();
-                r.customers.push_back({ owner, at });
-                for (int c = dice.between(1, 3); c > 0; --c)
-                    r.contacts.push_back({ owner, at });
-            }
-            for (int k = static_cast<int>(std::lround(followUps * wave)) + dice.between(0, 3); k > 0; --k)
-                r.followUps.push_back({ owner, day(), kinds[dice.next() % 4] });
             for (int k = static_cast<int>(std::lround(contracts * wave)) + dice.between(0, 1); k > 0; --k) {
                 Record contract { owner, day(), 0, static_cast<std::int64_t>(dice.between(8000, 300000)) * 100 + dice.between(0, 99) };
                 // Paid in up to three terms a month apart, as far as the start.
@@ -295,12 +287,49 @@ Json contractCurve(const CrmRecords& r, const Json& body, bool payments)
     return out;
 }
 
+// The CRM's customers (with an owner: those in an open sea are nobody's
+// entry), contacts and follow-ups as records of who and when, copied out
+// under the CRM's own lock.
+struct CrmOwnRecords {
+    std::vector<Record> customers, contacts, followUps;
+};
+
+CrmOwnRecords ownRecords(const DemoServiceHooks& service)
+{
+    CrmOwnRecords out;
+    const auto crm = service.world.crmCustomers();
+    if (!crm)
+        return out;
+    std::lock_guard lock(crm->mutex);
+    for (const auto& [id, c] : crm->customers) {
+        const Json created = c.json.value("createdAt", Json());
+        if (!c.owner.empty() && created.is_number())
+            out.customers.push_back({ c.owner, created.get<std::int64_t>() });
+    }
+    // A contact keeps no time of entry: its last change stands for it.
+    for (const auto& [id, c] : crm->contacts)
+        out.contacts.push_back({ c.owner, c.updatedMs });
+    for (const auto& f : crm->followUps)
+        out.followUps.push_back({ f.from, f.createdMs, 0 });
+    return out;
+}
+
 } // namespace crmstatistics
 
-void addCrmStatisticsRoutes(DemoRouteTable& routes, const DemoServiceHooks&)
+void addCrmStatisticsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 {
     using namespace crmstatistics;
-    // Every answer is computed under the records' lock from the body alone.
+    // Every answer is computed under the records' lock from the body and the
+    // CRM's own records (copied first, so the two locks are never held
+    // together).
+    auto answerOwn = [service](std::function<Json(const CrmRecords&, const CrmOwnRecords&, const Json&)> compute) {
+        return [service, compute = std::move(compute)](const DemoCall& c) {
+            const auto own = ownRecords(service);
+            auto& r = records();
+            std::lock_guard lock(r.mutex);
+            return demoOk(compute(r, own, c.body.is_object() ? c.body : Json::object()));
+        };
+    };
     auto answer = [](std::function<Json(const CrmRecords&, const Json&)> compute) {
         return [compute = std::move(compute)](const DemoCall& c) {
             auto& r = records();
@@ -308,45 +337,45 @@ void addCrmStatisticsRoutes(DemoRouteTable& routes, const DemoServiceHooks&)
             return demoOk(compute(r, c.body.is_object() ? c.body : Json::object()));
         };
     };
-    routes.add("POST", "customer/search/curve", answer([](const CrmRecords& r, const Json& b) {
-        return Json { { "customerCreateStaticsMap", monthlyCounts(r.customers, ownersOf(r, b), yearOf(b)) } };
+    routes.add("POST", "customer/search/curve", answerOwn([](const CrmRecords& r, const CrmOwnRecords& own, const Json& b) {
+        return Json { { "customerCreateStaticsMap", monthlyCounts(own.customers, ownersOf(r, b), yearOf(b)) } };
     }));
-    routes.add("POST", "contact/search/curve", answer([](const CrmRecords& r, const Json& b) {
-        return Json { { "contactCreateStaticsMap", monthlyCounts(r.contacts, ownersOf(r, b), yearOf(b)) } };
+    routes.add("POST", "contact/search/curve", answerOwn([](const CrmRecords& r, const CrmOwnRecords& own, const Json& b) {
+        return Json { { "contactCreateStaticsMap", monthlyCounts(own.contacts, ownersOf(r, b), yearOf(b)) } };
     }));
-    routes.add("POST", "customer/search/union/curve", answer([](const CrmRecords& r, const Json& b) {
+    routes.add("POST", "customer/search/union/curve", answerOwn([](const CrmRecords& r, const CrmOwnRecords& own, const Json& b) {
         const auto owners = ownersOf(r, b);
-        return Json { { "customerCreateStaticsMap", monthlyCounts(r.customers, owners, yearOf(b)) },
-            { "contactCreateStaticsMap", monthlyCounts(r.contacts, owners, yearOf(b)) } };
+        return Json { { "customerCreateStaticsMap", monthlyCounts(own.customers, owners, yearOf(b)) },
+            { "contactCreateStaticsMap", monthlyCounts(own.contacts, owners, yearOf(b)) } };
     }));
-    routes.add("POST", "followup/search/curve", answer([](const CrmRecords& r, const Json& b) {
+    routes.add("POST", "followup/search/curve", answerOwn([](const CrmRecords& r, const CrmOwnRecords& own, const Json& b) {
         const auto owners = ownersOf(r, b);
         Json data = Json::object();
         const std::pair<const char*, int> curves[] = { { "normalCurve", 0 }, { "outdoorCurve", 10 }, { "reportCurve", 11 }, { "taskCurve", 12 } };
         for (const auto& [key, kind] : curves)
-            data[key] = monthlyCounts(r.followUps, owners, yearOf(b), [kind = kind](const Record& rec) { return rec.kind == kind; });
+            data[key] = monthlyCounts(own.followUps, owners, yearOf(b), [kind = kind](const Record& rec) { return rec.kind == kind; });
         return data;
     }));
-    routes.add("POST", "customer/search/rating", answer([](const CrmRecords& r, const Json& b) {
-        return Json { { "ratingItemList", ranking(r, r.customers, b, false) } };
+    routes.add("POST", "customer/search/rating", answerOwn([](const CrmRecords& r, const CrmOwnRecords& own, const Json& b) {
+        return Json { { "ratingItemList", ranking(r, own.customers, b, false) } };
     }));
-    routes.add("POST", "contact/search/rating", answer([](const CrmRecords& r, const Json& b) {
-        return Json { { "ratingItemList", ranking(r, r.contacts, b, false) } };
+    routes.add("POST", "contact/search/rating", answerOwn([](const CrmRecords& r, const CrmOwnRecords& own, const Json& b) {
+        return Json { { "ratingItemList", ranking(r, own.contacts, b, false) } };
     }));
-    routes.add("POST", "customer/search/owned/rating", answer([](const CrmRecords& r, const Json& b) {
+    routes.add("POST", "customer/search/owned/rating", answerOwn([](const CrmRecords& r, const CrmOwnRecords& own, const Json& b) {
         // Everybody's customers entered up to the end of the month.
         const auto [year, month] = monthOf(b);
         const std::int64_t end = monthStartMs(year, month + 1);
         std::vector<Record> owned;
-        for (const auto& rec : r.customers)
+        for (const auto& rec : own.customers)
             if (rec.ms < end)
                 owned.push_back({ rec.owner, monthStartMs(year, month) });
         return Json { { "ratingItemList", ranking(r, owned, b, false) } };
     }));
-    routes.add("POST", "followup/search/type/rating", answer([](const CrmRecords& r, const Json& b) {
+    routes.add("POST", "followup/search/type/rating", answerOwn([](const CrmRecords& r, const CrmOwnRecords& own, const Json& b) {
         const auto type = integerOf(b, "type", -1);
         return Json { { "ratingItemList",
-            ranking(r, r.followUps, b, false, [type](const Record& rec) { return type < 0 || rec.kind == type; }) } };
+            ranking(r, own.followUps, b, false, [type](const Record& rec) { return type < 0 || rec.kind == type; }) } };
     }));
     routes.add("POST", "contract/statics/curve/amount", answer([](const CrmRecords& r, const Json& b) {
         return Json { { "contractAmountCurveItemList", contractCurve(r, b, false) } };

@@ -19,5 +19,6 @@ private:
     std::string choice_;
 };
 
-// Makes the sampler reachable by name from the developer page.
+// Makes the sampler and the rankings reachable by name from the developer
+// page.
 void registerCrmStatisticsScreens();
