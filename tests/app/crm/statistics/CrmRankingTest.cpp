@@ -258,7 +258,7 @@ TEST_F(CrmRankingTest, TheBarIsCappedAtItsWidthAndGrowsFromTheLeft)
 {
     auto shared = std::make_shared<CrmRankingBar>(platform::Rect(0, 0, 200, 6));
     auto& bar = *shared;
-    const int othersRunning = platform::ChartAnimation::runningCount();
+    const std::size_t othersRunning = platform::ChartAnimation::runningCount();
     EXPECT_EQ(bar.barColor(), platform::Color::rgb(114, 175, 217));
     EXPECT_EQ(bar.cornerRadius(), 3);
     struct Case {
