@@ -24,6 +24,8 @@
 #include "crm/customers/CrmCustomerViewController.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
 #include "crm/statistics/charts/CrmChartSamplerController.h"
+#include "crm/sales/CrmOpportunityDic.h"
+#include "crm/sales/CrmSalesScreens.h"
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
 #include "account/AccountScreens.h"
@@ -312,6 +314,8 @@ int main(int argc, char** argv)
     registerCrmFoundationScreens();
     registerCrmCustomerCallList();
     CrmCustomerDic::installShellHooks();
+    CrmOpportunityDic::installShellHooks();
+    registerCrmSalesScreens();
     registerCrmStatisticsScreens();
     registerCrmCustomerScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
