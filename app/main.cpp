@@ -25,6 +25,8 @@
 #include "crm/foundation/views/CrmFoundationScreens.h"
 #include "crm/foundation/views/CrmMainPageViewController.h"
 #include "crm/statistics/charts/CrmChartSamplerController.h"
+#include "crm/sales/CrmOpportunityDic.h"
+#include "crm/sales/CrmSalesScreens.h"
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
 #include "account/AccountScreens.h"
@@ -313,6 +315,8 @@ int main(int argc, char** argv)
     registerCrmFoundationScreens();
     registerCrmCustomerCallList();
     CrmCustomerDic::installShellHooks();
+    CrmOpportunityDic::installShellHooks();
+    registerCrmSalesScreens();
     registerCrmStatisticsScreens();
     registerCrmCustomerScreens();
     registerCrmHomeScreens();

@@ -1,4 +1,5 @@
 #include "store/LocalCache.h"
+#include "store/LocalCacheCrmPage.h"
 
 #include <nlohmann/json.hpp>
 
@@ -208,4 +209,30 @@ void LocalCacheCrm::removeCrmCommentForOpportunityId(std::int64_t opportunityId)
 void LocalCacheCrm::removeAllCrmComment()
 {
     execute(static_cast<LocalCache&>(*this), "delete from crmcomment");
+}
+
+void replaceCrmCommentPage(LocalCache& store, std::optional<std::int64_t> customerId,
+    std::optional<std::int64_t> opportunityId, const std::vector<std::pair<std::shared_ptr<CrmComment>, std::string>>& page)
+{
+    if (!customerId && !opportunityId)
+        return;
+    auto queue = store.queueOf(Database::Common);
+    if (!queue)
+        return;
+    queue->inTransaction([&](SqlDatabase& db) {
+        if (!(opportunityId ? db.execute("delete from crmcomment where opportunityId=?", { *opportunityId })
+                            : db.execute("delete from crmcomment where customerId=?", { *customerId })))
+            return false;
+        for (const auto& [comment, content] : page) {
+            if (!comment || !comment->commentId())
+                continue;
+            const auto& c = *comment;
+            if (!db.execute("delete from crmcomment where id=?", { *c.commentId() })
+                || !db.execute("INSERT INTO crmcomment (id,customerId,opportunityId,createDate,content) VALUES (?,?,?,?,?)",
+                    { *c.commentId(), c.customerId(), opportunityId.value_or(-1), c.createDate(), content }))
+                return false;
+        }
+        store.removeMoreComment(db);
+        return true;
+    });
 }

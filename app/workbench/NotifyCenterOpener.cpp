@@ -11,6 +11,7 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "approvals/ApprovalScreens.h"
+#include "shell/CrmSubjectHook.h"
 #include "shell/ObjectTypeRouter.h"
 #include "shell/QZPlaceholderViewController.h"
 #include "store/LocalCache.h"
@@ -54,6 +55,21 @@ void fetchCrmRecord(const std::string& path, const char* screen, const char* tit
             }
             openViewController(QZPlaceholderViewController::screenOrPlaceholder(screen, data, title));
         });
+}
+
+// The CRM reads the record once and makes its screen; the loading
+// indicator covers the read, a failure shows its message for 2 seconds.
+void openCrmRecord(const CrmSubjectHook::Fetch& fetch, std::int64_t id)
+{
+    showGlobalLoading();
+    fetch(id, [](std::shared_ptr<platform::ViewController> screen, const std::optional<std::string>& message) {
+        hideGlobalLoading();
+        if (!screen) {
+            AlertBox::showMessage(message.value_or("请求失败"), 2);
+            return;
+        }
+        openViewController(screen);
+    });
 }
 
 } // namespace
@@ -131,6 +147,14 @@ Kind openDetailViewController(const std::shared_ptr<NotifyCenterItem>& item)
         const auto id = crmObjectId(objectId);
         if (!id)
             return Kind::None;
+        const auto& hook = CrmSubjectHook::shared();
+        const auto& fetch = kind == Kind::CrmCustomer ? hook.customer
+            : kind == Kind::CrmOpportunity           ? hook.opportunity
+                                                     : hook.comment;
+        if (fetch) {
+            openCrmRecord(fetch, *id);
+            break;
+        }
         const std::string number = std::to_string(*id);
         if (kind == Kind::CrmCustomer)
             fetchCrmRecord("customer/object/" + number, kCrmCustomerScreen, "客户详情", false);

@@ -26,6 +26,7 @@ void addSearchRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);
 // The CRM statistics keep theirs in DemoCrmStatistics.cpp.
 void readCrmStatisticsSeed(demoworld::Seed& seed, DemoWorld::State& state);
 void addCrmStatisticsRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);
+void readCrmSalesSeed(demoworld::Seed& seed, DemoWorld::State& state); void addCrmSalesRoutes(DemoRouteTable& routes, const DemoServiceHooks& service);
 
 // The one table of the demo service's subsystems. A new subsystem is a
 // DemoX.cpp/.h pair holding its state, its seed reader and its routes, its
@@ -46,6 +47,7 @@ const std::vector<DemoSubsystem>& demoSubsystems()
         { "projects", readProjectsSeed, addProjectsRoutes },
         { "my tasks", readTasksSeed, addTasksRoutes },
         { "remind", readRemindSeed, addRemindRoutes },
+        { "crm sales", readCrmSalesSeed, addCrmSalesRoutes },
         { "crm customers", readCrmCustomersSeed, addCrmCustomersRoutes },
         { "calendar", readCalendarSeed, addCalendarRoutes },
         { "approvals", readApprovalsSeed, addApprovalsRoutes },

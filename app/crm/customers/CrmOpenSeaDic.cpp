@@ -24,6 +24,14 @@ void CrmOpenSeaDic::saveCustomerToOpenSea(const std::string& openseaId, std::int
         std::move(success), std::move(failure));
 }
 
+void CrmOpenSeaDic::removeCustomerFromOpenSea(const std::string& openseaId, std::int64_t customerId,
+    CrmSuccessBlock success, CrmFailureBlock failure)
+{
+    crmPostRequest("opensea/customer/acquire",
+        Json { { "openseaId", integerValue(openseaId) }, { "customerId", customerId } }, std::move(success),
+        std::move(failure));
+}
+
 void CrmOpenSeaDic::customersForParam(const CrmOpenseaSearchParam& param,
     std::function<void(const std::vector<std::shared_ptr<CrmCustomer>>& customers)> success, CrmFailureBlock failure)
 {

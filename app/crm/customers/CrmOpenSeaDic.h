@@ -22,6 +22,9 @@ public:
     // "customerId"}.
     static void saveCustomerToOpenSea(const std::string& openseaId, std::int64_t customerId, CrmSuccessBlock success,
         CrmFailureBlock failure);
+    // The claim: POST "opensea/customer/acquire" with the same body.
+    static void removeCustomerFromOpenSea(const std::string& openseaId, std::int64_t customerId,
+        CrmSuccessBlock success, CrmFailureBlock failure);
     // POST "opensea/customer/grouplist" with the query: the customers at
     // "data/items".
     static void customersForParam(const CrmOpenseaSearchParam& param,

@@ -1,0 +1,7 @@
+#include "shell/CrmSubjectHook.h"
+
+CrmSubjectHook& CrmSubjectHook::shared()
+{
+    static CrmSubjectHook hook;
+    return hook;
+}

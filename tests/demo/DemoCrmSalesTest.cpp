@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
+
+#include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/RequestFunctions.h"
+#include "crm/customers/CrmCustomer.h"
+#include "crm/customers/CrmCustomerDic.h"
+#include "crm/customers/CrmOpenSeaDic.h"
+#include "crm/sales/CrmComment.h"
+#include "crm/sales/CrmCommentDic.h"
+#include "crm/sales/CrmOpportunity.h"
+#include "crm/sales/CrmOpportunityDic.h"
+#include "demo/DemoSignedInTest.h"
+
+namespace democrmsalestest {
+
+using testsupport::runUntil;
+
+// The follow-ups and opportunities of the repository's world through the
+// app's own requests, signed in as 王小明.
+class DemoCrmSalesTest : public demotest::SignedInDemoTest {
+protected:
+    std::vector<std::shared_ptr<CrmComment>> feed(std::int64_t customer, std::int64_t offset, std::int64_t limit)
+    {
+        std::vector<std::shared_ptr<CrmComment>> page;
+        bool done = false;
+        CrmCustomerDic::commentsForCustomerIdFromRemote(customer, offset, limit,
+            [&](const auto& list) {
+                page = list;
+                done = true;
+            },
+            [&](const std::string&, const std::string&) { done = true; });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return page;
+    }
+    std::shared_ptr<CrmComment> one(std::int64_t id)
+    {
+        std::shared_ptr<CrmComment> comment;
+        bool done = false;
+        CrmCommentDic::commentforId(id, [&](const auto& c) { comment = c; done = true; },
+            [&](const std::string&, const std::string&) { done = true; });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return comment;
+    }
+    Json call(const std::string& path, ApiRequestMethod method, const Json& params)
+    {
+        Json out;
+        bool done = false;
+        apiRequest(path, method, params, [&](const Json& data, const std::optional<std::string>&, const std::optional<std::string>&) {
+            out = data;
+            done = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return out;
+    }
+};
+
+TEST_F(DemoCrmSalesTest, TheLongTimelineHoldsEveryKindPagedNewestFirst)
+{
+    std::vector<std::shared_ptr<CrmComment>> all;
+    for (std::int64_t offset : { 0, 20, 40, 60 }) {
+        auto page = feed(7005, offset, 20);
+        all.insert(all.end(), page.begin(), page.end());
+    }
+    ASSERT_EQ(all.size(), 45u);
+    std::set<std::int64_t> types;
+    bool pictures = false, files = false, likes = false, replies = false;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        types.insert(all[i]->type());
+        pictures = pictures || !all[i]->imageUrls().empty();
+        files = files || !all[i]->files().empty();
+        likes = likes || all[i]->likeCount() > 0;
+        replies = replies || all[i]->replyCount() > 0;
+        EXPECT_TRUE(all[i]->hasAuthorization("COMMENT_CREATE"));
+        if (i > 0) {
+            EXPECT_LE(all[i]->createDate(), all[i - 1]->createDate());
+        }
+    }
+    EXPECT_EQ(types, (std::set<std::int64_t> { 0, 1, 5, 10, 11, 12, 13 }));
+    EXPECT_TRUE(pictures && files && likes && replies);
+    for (const auto& c : all)
+        if (c->type() == 12) {
+            EXPECT_TRUE(dictionaryWithJsonString(c->content()).contains("principalIds"));
+        }
+
+    // A customer whose follow-ups nobody may write, and one in an open sea
+    // that still shows its history.
+    auto withheld = feed(7008, 0, 20);
+    for (const auto& c : withheld) {
+        EXPECT_FALSE(c->hasAuthorization("COMMENT_CREATE"));
+    }
+    EXPECT_EQ(feed(7037, 0, 20).size(), 1u);
+}
+
+TEST_F(DemoCrmSalesTest, AFollowUpIsReadLikedAndAnswered)
+{
+    auto comment = one(95001);
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->type(), 1);
+    EXPECT_EQ(comment->opportunityName(), "精密制造移动办公一期");
+    EXPECT_EQ(comment->likeCount(), 1);
+    EXPECT_FALSE(comment->isLiked());
+
+    call("followup/likes", ApiRequestMethod::POST, { { "objectType", 407 }, { "objectId", "95001" } });
+    Json likes;
+    bool done = false;
+    CrmCommentDic::listForLikesForObjectId(95001, 407, [&](const Json& l) { likes = l; done = true; }, nullptr);
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    EXPECT_EQ(likes.size(), 2u);
+    EXPECT_TRUE(one(95001)->isLiked());
+
+    call("followup/replies", ApiRequestMethod::POST, { { "objectType", 407 }, { "objectId", "95001" }, { "content", "好的" } });
+    const Json replies = call("followup/replies", ApiRequestMethod::GET, { { "objectType", "407" }, { "objectId", "95001" } });
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0]["content"], "好的");
+    EXPECT_EQ(one(95001)->replyCount(), 1);
+}
+
+TEST_F(DemoCrmSalesTest, OpportunitiesAndTheirDictionaryAndFeed)
+{
+    CrmOpportunity::resetDic();
+    EXPECT_EQ(CrmOpportunity::dic(), Json::object());
+    ASSERT_TRUE(runUntil([&] { return !CrmOpportunity::isLoadingDic(); }));
+    EXPECT_EQ(CrmOpportunity::progressFullNameForProgress(3), "方案报价(60%)");
+
+    std::shared_ptr<CrmOpportunity> portal, object;
+    CrmOpportunityDic::opportunityForOpportunityIdFromRemote(8101, [&](const auto& o) { portal = o; }, nullptr);
+    CrmOpportunityDic::opportunityForObjectIdFromRemote(8103, [&](const auto& o) { object = o; }, nullptr);
+    ASSERT_TRUE(runUntil([&] { return portal && object; }));
+    EXPECT_EQ(portal->name(), "精密制造移动办公一期");
+    EXPECT_EQ(portal->customerName(), "华东精密制造有限公司");
+    EXPECT_EQ(portal->ownerName(), "王小明");
+    EXPECT_TRUE(object->hasAuthorization("OPPORTUNITY_ACCESS"));
+    EXPECT_EQ(object->customerId(), 7005);
+
+    std::vector<std::shared_ptr<CrmComment>> onOpportunity;
+    bool done = false;
+    CrmOpportunityDic::commentsForOpportunityIdFormRemote(8102, 0, 20, [&](const auto& l) { onOpportunity = l; done = true; },
+        [&](const std::string&, const std::string&) { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_FALSE(onOpportunity.empty());
+    for (const auto& c : onOpportunity) {
+        EXPECT_EQ(c->opportunityId(), 8102);
+    }
+    CrmOpportunity::resetDic();
+}
+
+TEST_F(DemoCrmSalesTest, AClaimTakesTheCustomerOutOfItsSea)
+{
+    bool done = false;
+    std::optional<std::string> failure;
+    CrmOpenSeaDic::removeCustomerFromOpenSea("1", 7037, [&](const Json&) { done = true; },
+        [&](const std::string& m, const std::string&) { failure = m; done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    EXPECT_FALSE(failure) << *failure;
+    std::shared_ptr<CrmCustomer> customer;
+    CrmCustomerDic::customerInfoForCustomerIdFromRemote(7037, [&](const auto& c) { customer = c; }, nullptr);
+    ASSERT_TRUE(runUntil([&] { return customer != nullptr; }));
+    // Now the claimer's own: every grant of an owner.
+    EXPECT_TRUE(customer->hasAuthorization("COMMENT_CREATE"));
+    EXPECT_TRUE(isAbsent(customer->openseaId()) || customer->openseaId().is_null() || customer->openseaId() == "");
+}
+
+} // namespace democrmsalestest

@@ -1,0 +1,654 @@
+// CRM sales (world/crm-sales.json, "crmSales"): follow-ups with their types,
+// likes and replies, opportunities with their dictionary of stages and
+// levels, and the claim of a customer from an open sea. The customers are
+// those of DemoCrmCustomers.cpp: their own follow-ups (notes written there)
+// show in the same timelines, and the grants a viewer has on a customer
+// come from there. "timeline" generates one customer's long history (every
+// kind of follow-up, with pictures, files, likes and replies); the same
+// settings make the same history each start.
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoCrmCustomers.h"
+#include "DemoRoutes.h"
+#include "DemoWorldState.h"
+
+using namespace demoworld;
+
+// Named, not anonymous: the unity build joins this file with others.
+namespace democrmsales {
+
+constexpr const char* kNoFollowUp = "跟进记录不存在";
+constexpr const char* kNoOpportunity = "机会不存在";
+constexpr const char* kNoRight = "你没有操作该客户的权限";
+
+struct Reply {
+    std::int64_t id = 0;
+    std::string from;
+    std::string content;
+    std::string replyTo;   // the answered user, or empty
+    std::int64_t createdMs = 0;
+};
+
+struct FollowUp {
+    std::int64_t id = 0;
+    std::int64_t customerId = 0;
+    std::int64_t type = 0;
+    std::int64_t subId = 0;       // the opportunity (type 1) or the linked object
+    std::string from;
+    std::string content;          // types 10 to 13: the linked object's JSON text
+    std::string pictures;         // picture URLs joined with "," as sent
+    std::vector<std::string> pictureIds;  // seeded pictures, served under files/
+    Json files = Json::array();
+    std::int64_t createdMs = 0;
+    std::vector<std::string> likes;
+    std::vector<Reply> replies;
+};
+
+struct Sales {
+    std::mutex mutex;
+    Json dictionary = Json::object();
+    std::map<std::int64_t, Json> opportunities;  // id -> the members as sent
+    std::vector<FollowUp> followUps;             // oldest first
+    std::set<std::int64_t> commentCreateWithheld;
+    std::map<std::string, std::string> names;
+    std::int64_t nextId = 1;
+    // The customers' grants are changed once, at the first call.
+    std::weak_ptr<DemoCrmCustomers> prepared;
+};
+
+Sales& sales()
+{
+    static Sales kept;
+    return kept;
+}
+
+std::optional<std::int64_t> wholeNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoll(text);
+}
+
+std::optional<std::int64_t> wholeNumber(const Json& value)
+{
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+        return value.get<std::int64_t>();
+    if (value.is_number_unsigned())
+        return static_cast<std::int64_t>(value.get<std::uint64_t>() & 0x7fffffffffffffffULL);
+    return value.is_string() ? wholeNumber(value.get<std::string>()) : std::nullopt;
+}
+
+// A text member, "" when absent or of another kind.
+std::string textAt(const Json& body, const char* key)
+{
+    if (!body.is_object())
+        return {};
+    const auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<std::int64_t> segmentNumber(const DemoCall& c, std::size_t index = 0)
+{
+    return c.segments.size() > index ? wholeNumber(c.segments[index]) : std::nullopt;
+}
+
+std::string nameOf(const Sales& s, const std::string& id)
+{
+    const auto it = s.names.find(id);
+    return it == s.names.end() ? id : it->second;
+}
+
+Json personJson(const Sales& s, const std::string& id)
+{
+    return { { "id", id }, { "fullname", nameOf(s, id) } };
+}
+
+bool grants(const Json& operations, const char* code)
+{
+    return std::any_of(operations.begin(), operations.end(), [&](const Json& o) { return o == code; });
+}
+
+Json page(const std::vector<Json>& rows, const DemoCall& c)
+{
+    const int offset = std::max(0, c.queryNumber("offset", 0));
+    const int limit = std::clamp(c.queryNumber("limit", 20), 1, 500);
+    Json items = Json::array();
+    for (std::size_t i = std::size_t(offset); i < rows.size() && int(items.size()) < limit; ++i)
+        items.push_back(rows[i]);
+    return items;
+}
+
+std::string customerName(const DemoCrmCustomers& crm, std::int64_t id)
+{
+    const auto* customer = crm.customer(id);
+    return customer ? customer->json.value("name", std::string()) : std::string();
+}
+
+Json followUpJson(const Sales& s, const DemoCrmCustomers& crm, const FollowUp& f, const std::string& viewer,
+    const std::string& fileBase)
+{
+    std::string pictures = f.pictures;
+    for (const auto& id : f.pictureIds)
+        pictures += (pictures.empty() ? "" : ",") + fileBase + id;
+    Json json { { "id", f.id }, { "customerId", f.customerId }, { "customerName", customerName(crm, f.customerId) },
+        { "type", f.type }, { "content", f.content }, { "ownerId", f.from }, { "createdById", f.from },
+        { "createdByIdInfo", personJson(s, f.from) }, { "createdAt", f.createdMs }, { "attachment", pictures },
+        { "newAttachments", f.files }, { "likeCount", f.likes.size() }, { "replyCount", f.replies.size() },
+        { "isLike", std::find(f.likes.begin(), f.likes.end(), viewer) != f.likes.end() ? "1" : "0" } };
+    if (f.subId)
+        json["subId"] = f.subId;
+    if (f.type == 1) {
+        const auto it = s.opportunities.find(f.subId);
+        json["opportunityName"] = it == s.opportunities.end() ? "" : it->second.value("name", "");
+    }
+    return json;
+}
+
+// The notes written through the customers' own route, as follow-ups here.
+FollowUp fromCustomers(const DemoCrmCustomers::FollowUp& f)
+{
+    FollowUp out;
+    out.id = f.id;
+    out.customerId = f.customerId;
+    out.from = f.from;
+    out.content = f.content;
+    out.pictures = f.pictures;
+    out.files = f.files;
+    out.createdMs = f.createdMs;
+    return out;
+}
+
+// Every follow-up known, newest first (ties by id).
+std::vector<const FollowUp*> allFollowUps(const Sales& s, const DemoCrmCustomers& crm, std::vector<FollowUp>& scratch)
+{
+    scratch.clear();
+    scratch.reserve(crm.followUps.size());
+    std::set<std::int64_t> taken;
+    for (const auto& f : s.followUps)
+        taken.insert(f.id);
+    for (const auto& f : crm.followUps)
+        if (!taken.count(f.id))
+            scratch.push_back(fromCustomers(f));
+    std::vector<const FollowUp*> all;
+    for (const auto& f : s.followUps)
+        all.push_back(&f);
+    for (const auto& f : scratch)
+        all.push_back(&f);
+    std::stable_sort(all.begin(), all.end(), [](const FollowUp* a, const FollowUp* b) {
+        return a->createdMs != b->createdMs ? a->createdMs > b->createdMs : a->id > b->id;
+    });
+    return all;
+}
+
+Json opportunityJson(const Sales& s, const DemoCrmCustomers& crm, const Json& stored)
+{
+    Json json = stored;
+    const std::int64_t customer = wholeNumber(stored.value("customerId", Json())).value_or(0);
+    json["customerName"] = customerName(crm, customer);
+    const std::string owner = textOf(stored, "owner");
+    json["ownerInfo"] = personJson(s, owner);
+    // The demo's opportunities grant everything to whoever may see them.
+    const Json operations = { "OPPORTUNITY_ACCESS", "OPPORTUNITY_EDIT", "OPPORTUNITY_DELETE", "COMMENT_ACCESS", "COMMENT_CREATE",
+        "COMMENT_ENTER", "CUSTOMER_ENTER" };
+    json["operations"] = operations;
+    return json;
+}
+
+using Answer = std::function<testsupport::FakeRestReply(Sales&, DemoCrmCustomers&, const DemoCall&)>;
+
+std::string fileBaseOf(const DemoServiceHooks& service)
+{
+    return service.endpoints().apiBase + "files/";
+}
+
+// A route over both states, the customers' lock first; "404" without a CRM.
+DemoAnswer salesRoute(const DemoServiceHooks& service, Answer answer)
+{
+    return [service, answer](const DemoCall& c) {
+        const auto crm = service.world.crmCustomers();
+        if (!crm)
+            return demoRefused("404", "演示服务没有客户");
+        std::lock_guard crmLock(crm->mutex);
+        auto& s = sales();
+        std::lock_guard lock(s.mutex);
+        if (s.prepared.lock() != crm) {
+            // Customers that let nobody write follow-ups.
+            for (auto id : s.commentCreateWithheld)
+                if (auto it = crm->customers.find(id); it != crm->customers.end())
+                    it->second.withhold.insert("COMMENT_CREATE");
+            s.prepared = crm;
+        }
+        return answer(s, *crm, c);
+    };
+}
+
+FollowUp* followUpById(Sales& s, std::int64_t id)
+{
+    for (auto& f : s.followUps)
+        if (f.id == id)
+            return &f;
+    return nullptr;
+}
+
+// A follow-up of either file by id; one of the customers' is copied here
+// the first time it is asked for, and the copy stands for it from then on
+// (its likes and replies live here).
+FollowUp* followUpFor(Sales& s, DemoCrmCustomers& crm, std::int64_t id)
+{
+    if (auto* f = followUpById(s, id))
+        return f;
+    for (const auto& f : crm.followUps)
+        if (f.id == id) {
+            s.followUps.push_back(fromCustomers(f));
+            return &s.followUps.back();
+        }
+    return nullptr;
+}
+
+std::optional<std::int64_t> queryNumber(const DemoCall& c, const char* key)
+{
+    return wholeNumber(c.request.queryValue(key));
+}
+
+void addFollowUpRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    routes.add("GET", "followup/feed/customer/*", salesRoute(service, [service](Sales& s, DemoCrmCustomers& crm, const DemoCall& c) {
+        const std::string fileBase = fileBaseOf(service);
+        const auto id = segmentNumber(c);
+        const auto* customer = id ? crm.customer(*id) : nullptr;
+        if (!customer)
+            return demoRefused("40012", "客户不存在");
+        const Json operations = crm.operationsFor(*customer, c.userId);
+        if (!grants(operations, "CUSTOMER_ACCESS"))
+            return demoRefused("40003", kNoRight);
+        std::vector<FollowUp> scratch;
+        std::vector<Json> rows;
+        for (const auto* f : allFollowUps(s, crm, scratch))
+            if (f->customerId == customer->id)
+                rows.push_back(followUpJson(s, crm, *f, c.userId, fileBase));
+        Json granted = Json::array();
+        for (const char* code : { "COMMENT_ACCESS", "COMMENT_CREATE", "COMMENT_ENTER" })
+            if (grants(operations, code))
+                granted.push_back(code);
+        return demoOk({ { "items", page(rows, c) }, { "operations", granted } });
+    }));
+    routes.add("GET", "followup/feed/opportunity/*", salesRoute(service, [service](Sales& s, DemoCrmCustomers& crm, const DemoCall& c) {
+        const std::string fileBase = fileBaseOf(service);
+        const auto id = segmentNumber(c);
+        if (!id || !s.opportunities.count(*id))
+            return demoRefused("1", kNoOpportunity);
+        std::vector<FollowUp> scratch;
+        std::vector<Json> rows;
+        for (const auto* f : allFollowUps(s, crm, scratch))
+            if (f->type == 1 && f->subId == *id)
+                rows.push_back(followUpJson(s, crm, *f, c.userId, fileBase));
+        return demoOk({ { "items", page(rows, c) },
+            { "operations", { "COMMENT_ACCESS", "COMMENT_CREATE", "COMMENT_ENTER" } } });
+    }));
+    routes.add("GET", "followup/likes", salesRoute(service, [](Sales& s, DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto id = queryNumber(c, "objectId");
+        const FollowUp* f = id ? followUpFor(s, crm, *id) : nullptr;
+        if (!f)
+            return demoRefused("1", kNoFollowUp);
+        Json likes = Json::array();
+        for (const auto& user : f->likes)
+            likes.push_back({ { "createdById", user }, { "createdByIdInfo", personJson(s, user) } });
+        return demoOk(likes);
+    }));
+    // The like toggle of the follow-up detail.
+    routes.add("POST", "followup/likes", salesRoute(service, [](Sales& s, DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto id = c.body.is_object() ? wholeNumber(c.body.value("objectId", Json())) : std::nullopt;
+        FollowUp* f = id ? followUpFor(s, crm, *id) : nullptr;
+        if (!f)
+            return demoRefused("1", kNoFollowUp);
+        const auto it = std::find(f->likes.begin(), f->likes.end(), c.userId);
+        if (it == f->likes.end())
+            f->likes.push_back(c.userId);
+        else
+            f->likes.erase(it);
+        return demoOk(Json::object());
+    }));
+    routes.add("GET", "followup/replies", salesRoute(service, [](Sales& s, DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto id = queryNumber(c, "objectId");
+        const FollowUp* f = id ? followUpFor(s, crm, *id) : nullptr;
+        if (!f)
+            return demoRefused("1", kNoFollowUp);
+        Json replies = Json::array();
+        for (const auto& r : f->replies) {
+            Json reply { { "id", r.id }, { "content", r.content }, { "createdAt", std::to_string(r.createdMs) },
+                { "createdById", r.from }, { "createdByIdInfo", personJson(s, r.from) }, { "unread", "0" } };
+            if (!r.replyTo.empty())
+                reply["replyToIdInfo"] = personJson(s, r.replyTo);
+            replies.push_back(std::move(reply));
+        }
+        return demoOk(replies);
+    }));
+    routes.add("POST", "followup/replies", salesRoute(service, [](Sales& s, DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto id = c.body.is_object() ? wholeNumber(c.body.value("objectId", Json())) : std::nullopt;
+        FollowUp* f = id ? followUpFor(s, crm, *id) : nullptr;
+        if (!f)
+            return demoRefused("1", kNoFollowUp);
+        const std::string content = textAt(c.body, "content");
+        if (content.empty())
+            return demoRefused("1", "请填写内容");
+        Reply r { s.nextId++, c.userId, content, textOf(c.body, "replyToId"), nowMs() };
+        f->replies.push_back(r);
+        return demoOk(r.id);
+    }));
+    routes.add("GET", "followup/*", salesRoute(service, [service](Sales& s, DemoCrmCustomers& crm, const DemoCall& c) {
+        const std::string fileBase = fileBaseOf(service);
+        const auto id = segmentNumber(c);
+        const FollowUp* f = id ? followUpFor(s, crm, *id) : nullptr;
+        if (!f)
+            return demoRefused("1", kNoFollowUp);
+        Json json = followUpJson(s, crm, *f, c.userId, fileBase);
+        json["operations"] = { "COMMENT_ACCESS", "COMMENT_ENTER" };
+        return demoOk(json);
+    }));
+}
+
+void addOpportunityRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    routes.add("GET", "opportunity/dict", salesRoute(service, [](Sales& s, DemoCrmCustomers&, const DemoCall&) {
+        return demoOk(s.dictionary);
+    }));
+    routes.add("GET", "opportunity/feed/customer/*", salesRoute(service, [](Sales& s, DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto id = segmentNumber(c);
+        std::vector<Json> rows;
+        for (const auto& [oid, o] : s.opportunities)
+            if (id && wholeNumber(o.value("customerId", Json())) == id)
+                rows.push_back(opportunityJson(s, crm, o));
+        return demoOk({ { "items", page(rows, c) },
+            { "operations", { "OPPORTUNITY_ACCESS", "OPPORTUNITY_CREATE", "OPPORTUNITY_EDIT", "OPPORTUNITY_DELETE" } } });
+    }));
+    for (const char* mode : { "my", "sub", "all" }) {
+        const std::string path = std::string("opportunity/") + mode;
+        routes.add("POST", path.c_str(), salesRoute(service, [mode = std::string(mode)](Sales& s, DemoCrmCustomers& crm,
+                                                                 const DemoCall& c) {
+            const auto managed = crm.subordinates.find(c.userId);
+            std::vector<Json> rows;
+            const Json stages = c.body.is_object() ? c.body.value("progress", Json::array()) : Json::array();
+            for (const auto& [id, o] : s.opportunities) {
+                const std::string owner = textOf(o, "owner");
+                const bool sub = managed != crm.subordinates.end()
+                    && std::find(managed->second.begin(), managed->second.end(), owner) != managed->second.end();
+                const bool wanted = mode == "my" ? owner == c.userId : mode == "sub" ? sub : owner == c.userId || sub;
+                const bool staged = !stages.is_array() || stages.empty()
+                    || std::any_of(stages.begin(), stages.end(),
+                        [&](const Json& p) { return wholeNumber(p) == wholeNumber(o.value("progress", Json())); });
+                if (wanted && staged)
+                    rows.push_back(opportunityJson(s, crm, o));
+            }
+            Json items = Json::array();
+            const std::int64_t offset = c.body.is_object() ? wholeNumber(c.body.value("offset", Json())).value_or(0) : 0;
+            const std::int64_t limit = c.body.is_object() ? wholeNumber(c.body.value("limit", Json())).value_or(20) : 20;
+            for (std::size_t i = std::size_t(std::max<std::int64_t>(0, offset)); i < rows.size() && std::int64_t(items.size()) < limit; ++i)
+                items.push_back(rows[i]);
+            return demoOk({ { "items", items } });
+        }));
+    }
+    routes.add("POST", "opportunity/create", salesRoute(service, [](Sales& s, DemoCrmCustomers& crm, const DemoCall& c) {
+        if (textAt(c.body, "name").empty())
+            return demoRefused("1", "机会名称不能为空");
+        const auto customer = wholeNumber(c.body.value("customerId", Json()));
+        if (!customer || !crm.customer(*customer))
+            return demoRefused("40012", "客户不存在");
+        const std::int64_t id = s.nextId++;
+        Json o = c.body;
+        o["id"] = id;
+        o["owner"] = c.userId;
+        s.opportunities[id] = o;
+        return demoOk(id);
+    }));
+    routes.add("POST", "opportunity/*/update", salesRoute(service, [](Sales& s, DemoCrmCustomers&, const DemoCall& c) {
+        const auto id = segmentNumber(c);
+        auto it = id ? s.opportunities.find(*id) : s.opportunities.end();
+        if (it == s.opportunities.end())
+            return demoRefused("1", kNoOpportunity);
+        if (c.body.is_object())
+            for (const char* key : { "name", "expectedAmount", "expectedTime", "level", "progress", "description" })
+                if (c.body.contains(key))
+                    it->second[key] = c.body[key];
+        return demoOk(Json::object());
+    }));
+    routes.add("DELETE", "opportunity/*/delete", salesRoute(service, [](Sales& s, DemoCrmCustomers&, const DemoCall& c) {
+        const auto id = segmentNumber(c);
+        if (!id || !s.opportunities.erase(*id))
+            return demoRefused("1", kNoOpportunity);
+        return demoOk(Json::object());
+    }));
+    routes.add("POST", "opportunity/*/comment", salesRoute(service, [](Sales& s, DemoCrmCustomers&, const DemoCall& c) {
+        const auto id = segmentNumber(c);
+        auto it = id ? s.opportunities.find(*id) : s.opportunities.end();
+        if (it == s.opportunities.end())
+            return demoRefused("1", kNoOpportunity);
+        FollowUp f;
+        f.id = s.nextId++;
+        f.customerId = wholeNumber(it->second.value("customerId", Json())).value_or(0);
+        f.type = 1;
+        f.subId = *id;
+        f.from = c.userId;
+        f.content = textAt(c.body, "content");
+        f.pictures = textAt(c.body, "attachment");
+        if (c.body.is_object() && c.body.value("newAttachments", Json()).is_array())
+            f.files = c.body["newAttachments"];
+        if (f.content.empty() && f.pictures.empty() && f.files.empty())
+            return demoRefused("1", "请填写内容");
+        f.createdMs = nowMs();
+        s.followUps.push_back(f);
+        return demoOk(f.id);
+    }));
+    // "portal" and "view": the record in "item"; "objectId" (a notification's
+    // subject, which names the opportunity itself here): the record as "data".
+    for (const char* kind : { "portal", "view" }) {
+        const std::string path = std::string("opportunity/*/") + kind;
+        routes.add("GET", path.c_str(), salesRoute(service, [](Sales& s, DemoCrmCustomers& crm, const DemoCall& c) {
+            const auto id = segmentNumber(c);
+            auto it = id ? s.opportunities.find(*id) : s.opportunities.end();
+            if (it == s.opportunities.end())
+                return demoRefused("1", kNoOpportunity);
+            return demoOk({ { "item", opportunityJson(s, crm, it->second) } });
+        }));
+    }
+    routes.add("GET", "opportunity/*/objectId", salesRoute(service, [](Sales& s, DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto id = segmentNumber(c);
+        auto it = id ? s.opportunities.find(*id) : s.opportunities.end();
+        if (it == s.opportunities.end())
+            return demoRefused("1", kNoOpportunity);
+        return demoOk(opportunityJson(s, crm, it->second));
+    }));
+}
+
+void addOpenSeaRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    // Claiming: the customer leaves its open sea and becomes the viewer's.
+    routes.add("POST", "opensea/customer/acquire", salesRoute(service, [](Sales&, DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto customer = c.body.is_object() ? wholeNumber(c.body.value("customerId", Json())) : std::nullopt;
+        auto it = customer ? crm.customers.find(*customer) : crm.customers.end();
+        if (it == crm.customers.end())
+            return demoRefused("40012", "客户不存在");
+        const auto sea = wholeNumber(c.body.value("openseaId", Json()));
+        if (it->second.openseaId.empty() || !sea || std::to_string(*sea) != it->second.openseaId)
+            return demoRefused("1", "该客户已被领取");
+        it->second.openseaId.clear();
+        it->second.owner = c.userId;
+        it->second.json["updatedAt"] = nowMs();
+        return demoOk(Json::object());
+    }));
+}
+
+// The generated history of one customer: `count` follow-ups, one an hour
+// back from the start, cycling through `types`, with pictures on every
+// third note, files on every fourth, likes and replies on every other.
+void generateTimeline(Sales& s, const Json& settings, const std::string& at, Seed& seed, DemoWorld::State& state)
+{
+    const std::int64_t customer = wholeNumber(settings.value("customerId", Json())).value_or(0);
+    if (!customer)
+        fail(at + ".customerId", "must be a whole number");
+    const int count = std::clamp(settings.value("count", 0), 0, 2000);
+    const Json types = settings.value("types", Json::array({ 0 }));
+    const Json people = settings.value("people", Json::array());
+    const std::int64_t opportunity = settings.value("opportunityId", std::int64_t(0));
+    std::vector<std::string> from;
+    for (const auto& p : people)
+        from.push_back(p.get<std::string>());
+    if (from.empty() || !types.is_array() || types.empty())
+        fail(at, "needs \"people\" and \"types\"");
+    state.knownUsers(from, at + ".people");
+    std::vector<std::string> pictureUrls;
+    for (int i = 0; i < 4; ++i) {
+        SeedAttachment attachment;
+        const unsigned colours[] = { 0x5a8fd0, 0xd08a5a, 0x6cb06c, 0xb06cb0 };
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "#%06x", colours[i]);
+        readSeedAttachment(Json { { "picture", { { "width", 320 }, { "height", 240 }, { "colour", colour } } } },
+            at + ".pictures", state, attachment);
+        pictureUrls.push_back(textOf(attachment.content, "id"));
+    }
+    SeedAttachment fileAttachment;
+    readSeedAttachment(Json { { "file", { { "name", "拜访纪要.txt" }, { "text", "拜访纪要：客户关心交付周期。" } } } },
+        at + ".files", state, fileAttachment);
+    const std::string notes[] = { "电话沟通了二期需求，客户希望下月初给出报价。", "上门拜访，演示了移动审批和考勤。",
+        "客户采购部确认预算，等待总经理签字。", "发送了产品白皮书和案例，约下周复盘。" };
+    for (int i = 0; i < count; ++i) {
+        FollowUp f;
+        f.id = s.nextId++;
+        f.customerId = customer;
+        f.type = wholeNumber(types[std::size_t(i) % types.size()]).value_or(0);
+        f.from = from[std::size_t(i) % from.size()];
+        f.createdMs = seed.startMs - std::int64_t(i + 1) * 3600000 * 7;
+        const std::int64_t startMs = f.createdMs + 86400000;
+        switch (f.type) {
+        case 10:
+            f.subId = 9800 + i;
+            f.content = Json { { "title", "拜访客户" }, { "poi", "博远光电总部" }, { "place", "苏州工业园区星湖街 328 号" } }.dump();
+            break;
+        case 11:
+            f.subId = 9800 + i;
+            f.content = Json { { "title", "第" + std::to_string(i + 1) + "周工作周报" },
+                { "content", "本周完成了客户需求调研，整理了报价单，下周安排演示。" } }.dump();
+            break;
+        case 12:
+            f.subId = 9800 + i;
+            f.content = Json { { "title", "准备报价单" }, { "principalIds", i % 4 ? Json::array({ from[0], from.back() }) : Json::array() },
+                { "dueDate", i % 4 ? Json(startMs) : Json(nullptr) } }.dump();
+            break;
+        case 13:
+            f.subId = 9800 + i;
+            f.content = Json { { "content", "与客户技术负责人开会" }, { "startAt", startMs }, { "endAt", startMs + 5400000 } }.dump();
+            break;
+        default:
+            if (f.type == 1)
+                f.subId = opportunity;
+            f.content = notes[std::size_t(i) % 4];
+            if (i % 3 == 0) {
+                const int n = 1 + i % 6;
+                for (int k = 0; k < n; ++k)
+                    f.pictureIds.push_back(pictureUrls[std::size_t(k) % pictureUrls.size()]);
+            }
+            if (i % 4 == 1) {
+                for (int k = 0; k <= i % 3; ++k)
+                    f.files.push_back(fileAttachment.content);
+                if (i % 8 == 1)
+                    f.content.clear();
+            }
+        }
+        if (i % 2 == 0)
+            for (std::size_t k = 0; k <= std::size_t(i) % from.size(); ++k)
+                f.likes.push_back(from[k]);
+        if (i % 2 == 1)
+            for (int k = 0; k < 1 + i % 3; ++k)
+                f.replies.push_back({ s.nextId++, from[std::size_t(k) % from.size()],
+                                        "收到，" + std::to_string(k + 1) + "号跟进。", {}, f.createdMs + (k + 1) * 60000 });
+        s.followUps.push_back(std::move(f));
+    }
+}
+
+} // namespace democrmsales
+
+// "crmSales": {"opportunityDictionary" {"progress", "level"}, "opportunities"
+// [{"id", "name", "customerId", "owner", "expectedAmount", "expectedDaysAhead",
+// "progress", "level", "description"}], "commentCreateWithheld" [customer
+// ids], "followups" [{"id", "customerId", "type", "subId"?, "from",
+// "content", "minutesAgo", "likes"?}], "timeline" {"customerId", "count",
+// "types", "people", "opportunityId"}}.
+void readCrmSalesSeed(Seed& seed, DemoWorld::State& state)
+{
+    using namespace democrmsales;
+    auto& s = sales();
+    std::lock_guard lock(s.mutex);
+    s.dictionary = Json::object();
+    s.opportunities.clear();
+    s.followUps.clear();
+    s.commentCreateWithheld.clear();
+    s.names.clear();
+    s.prepared.reset();
+    s.nextId = 1;
+    const Json& crm = seed.json.value("crmSales", Json());
+    if (!crm.is_object())
+        return;
+    for (const auto& user : state.users)
+        s.names[user.id] = user.fullname;
+    s.dictionary = crm.value("opportunityDictionary", Json::object());
+    std::int64_t highest = 90000;
+    const Json opportunities = crm.value("opportunities", Json::array());
+    for (std::size_t i = 0; i < opportunities.size(); ++i) {
+        const std::string at = "crmSales.opportunities[" + std::to_string(i) + "]";
+        Json o = opportunities[i];
+        const auto id = wholeNumber(o.value("id", Json()));
+        if (!id)
+            fail(at, "needs a whole-number \"id\"");
+        state.knownUsers({ requiredText(o, "owner", at) }, at);
+        o["expectedTime"] = seed.startMs + o.value("expectedDaysAhead", std::int64_t(30)) * 86400000;
+        o.erase("expectedDaysAhead");
+        highest = std::max(highest, *id);
+        s.opportunities[*id] = o;
+    }
+    for (const auto& id : crm.value("commentCreateWithheld", Json::array()))
+        if (auto n = wholeNumber(id))
+            s.commentCreateWithheld.insert(*n);
+    const Json followUps = crm.value("followups", Json::array());
+    for (std::size_t i = 0; i < followUps.size(); ++i) {
+        const Json& item = followUps[i];
+        const std::string at = "crmSales.followups[" + std::to_string(i) + "]";
+        FollowUp f;
+        f.id = wholeNumber(item.value("id", Json())).value_or(0);
+        if (!f.id)
+            fail(at, "needs a whole-number \"id\"");
+        f.customerId = wholeNumber(item.value("customerId", Json())).value_or(0);
+        f.type = item.value("type", 0);
+        f.subId = item.value("subId", std::int64_t(0));
+        f.from = requiredText(item, "from", at);
+        state.knownUsers({ f.from }, at);
+        f.content = item.value("content", std::string());
+        f.createdMs = seed.startMs - minutesAgoMs(item, at);
+        for (const auto& like : item.value("likes", Json::array()))
+            f.likes.push_back(like.get<std::string>());
+        highest = std::max(highest, f.id);
+        s.followUps.push_back(std::move(f));
+    }
+    s.nextId = highest + 1;
+    if (crm.contains("timeline"))
+        generateTimeline(s, crm["timeline"], "crmSales.timeline", seed, state);
+    std::stable_sort(s.followUps.begin(), s.followUps.end(),
+        [](const auto& a, const auto& b) { return a.createdMs < b.createdMs; });
+}
+
+void addCrmSalesRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    using namespace democrmsales;
+    addFollowUpRoutes(routes, service);
+    addOpportunityRoutes(routes, service);
+    addOpenSeaRoutes(routes, service);
+}
