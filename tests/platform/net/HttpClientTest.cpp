@@ -22,6 +22,7 @@ using testsupport::FakeRestReply;
 using testsupport::FakeRestRequest;
 using testsupport::FakeRestService;
 using testsupport::runUntil;
+using testsupport::scaled;
 
 namespace {
 
@@ -330,7 +331,7 @@ TEST_F(HttpClientTest, StreamingDownloadLandsByteExactWithRisingProgress)
     client.download(requestTo(service.url("/files/report.pdf")), path,
         [&](std::int64_t done, std::int64_t expected) { progress.emplace_back(done, expected); },
         outcome.completion());
-    ASSERT_TRUE(runUntil([&] { return outcome.done(); }, 30));
+    ASSERT_TRUE(runUntil([&] { return outcome.done(); }, scaled(30)));
     ASSERT_TRUE(outcome.response.isSuccess()) << outcome.response.error.message;
     EXPECT_TRUE(outcome.response.body.empty()) << "the body goes to the file, not to memory";
     EXPECT_EQ(std::filesystem::file_size(path), body.size());
@@ -455,7 +456,7 @@ TEST_F(HttpClientTest, BrokenExchangesEndOnceWithAnErrorAndNeverHang)
     for (const auto& c : cases) {
         Outcome outcome;
         client.send(c.request, outcome.completion());
-        ASSERT_TRUE(runUntil([&] { return outcome.done(); }, 20)) << c.name;
+        ASSERT_TRUE(runUntil([&] { return outcome.done(); }, scaled(20))) << c.name;
         EXPECT_EQ(outcome.response.error.kind, c.kind) << c.name << ": " << outcome.response.error.message;
         EXPECT_FALSE(outcome.response.error.message.empty()) << c.name;
         EXPECT_FALSE(outcome.response.json().has_value()) << c.name;
@@ -577,7 +578,7 @@ TEST_F(HttpClientTest, InMemoryReplyIsCappedButADownloadIsNot)
 
     Outcome fits;
     client.send(requestTo(service.url("/fits")), fits.completion());
-    ASSERT_TRUE(runUntil([&] { return fits.done(); }, 30));
+    ASSERT_TRUE(runUntil([&] { return fits.done(); }, scaled(30)));
     EXPECT_TRUE(fits.response.isSuccess()) << fits.response.error.message;
     EXPECT_EQ(fits.response.body.size(), cap);
 
@@ -587,7 +588,7 @@ TEST_F(HttpClientTest, InMemoryReplyIsCappedButADownloadIsNot)
     HttpMultipartForm form;
     form.file = memoryFile("a.txt", "text/plain", "a");
     client.upload(requestTo(service.url("/over")), form, nullptr, uploadOver.completion());
-    ASSERT_TRUE(runUntil([&] { return over.done() && uploadOver.done(); }, 30));
+    ASSERT_TRUE(runUntil([&] { return over.done() && uploadOver.done(); }, scaled(30)));
     for (const auto* outcome : { &over, &uploadOver }) {
         EXPECT_EQ(outcome->response.error.kind, HttpError::Kind::transport);
         EXPECT_NE(outcome->response.error.message.find("larger"), std::string::npos) << outcome->response.error.message;
@@ -598,7 +599,7 @@ TEST_F(HttpClientTest, InMemoryReplyIsCappedButADownloadIsNot)
     Outcome download;
     const std::string path = home.path() + "/over";
     client.download(requestTo(service.url("/over")), path, nullptr, download.completion());
-    ASSERT_TRUE(runUntil([&] { return download.done(); }, 30));
+    ASSERT_TRUE(runUntil([&] { return download.done(); }, scaled(30)));
     EXPECT_TRUE(download.response.isSuccess()) << download.response.error.message;
     EXPECT_EQ(std::filesystem::file_size(path), cap + 1);
 }
