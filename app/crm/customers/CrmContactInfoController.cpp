@@ -27,6 +27,19 @@ namespace {
 
 constexpr double kChangedNoticeDelay = 0.5;
 
+// A failed load of the contact or of its customers: the indicator goes and
+// the message, or "请求失败", shows; what is shown stays.
+CrmFailureBlock failedLoading(std::weak_ptr<CrmContactInfoController> weak)
+{
+    return [weak](const std::string& message, const std::string&) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        hideHudInView(self->view());
+        AlertBox::showMessage(message.empty() ? CrmContactInfoController::kRequestFailed : message, 2);
+    };
+}
+
 } // namespace
 
 CrmContactInfoController::CrmContactInfoController()
@@ -80,13 +93,7 @@ void CrmContactInfoController::loadContact()
                 self->initTitle();
                 hideHudInView(self->view());
             },
-            [weak](const std::string& message, const std::string&) {
-                auto self = weak.lock();
-                if (!self)
-                    return;
-                hideHudInView(self->view());
-                AlertBox::showMessage(message.empty() ? kRequestFailed : message, 2);
-            });
+            failedLoading(weak));
         return;
     }
     if (std::dynamic_pointer_cast<CrmContactWithOrgInfo>(contact_))
@@ -137,13 +144,7 @@ void CrmContactInfoController::searchLikeCustomers()
                         hideHudInView(self->view());
                 });
         },
-        [weak](const std::string& message, const std::string&) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            hideHudInView(self->view());
-            AlertBox::showMessage(message.empty() ? kRequestFailed : message, 2);
-        });
+        failedLoading(weak));
 }
 
 bool CrmContactInfoController::beforeSaveForm()
