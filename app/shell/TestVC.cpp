@@ -265,6 +265,14 @@ void TestVC::onCrmViews()
         if (auto self = weak.lock())
             self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmSettings, std::string(), "设置"));
     }));
+    // The CRM contact screens with the demo's data: the chooser, a business
+    // card's check form, the editor new and with a contact, the import.
+    for (const char* choice : { "选择联系人", "核对名片", "新建联系人", "联系人信息", "手机导入" })
+        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
+            [weak, name = std::string(choice)](platform::AlertAction&) {
+                if (auto self = weak.lock())
+                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmContactSample, name, name));
+            }));
     // The demo customers with their call buttons: the number sheet and its confirmation.
     sheet->addAction(platform::AlertAction::create("客户电话", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
         if (auto self = weak.lock())

@@ -65,6 +65,7 @@ public:
     // the number sheet and the confirmation.
     void onCrmCustomers();
     static constexpr const char* kCrmCustomerCallList = "CrmCustomerCallListController";
+    static constexpr const char* kCrmContactSample = "CrmContactSample";
     // The customer list (mine, bool true; the subordinates', false) and the
     // CRM settings are on the "CRM 视图" sheet too.
     static constexpr const char* kCrmCustomerList = "CrmCustomerViewController";

@@ -1,7 +1,12 @@
 #include "platform/devices/AddressBook.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/DispatchQueue.h"
 
@@ -17,9 +22,68 @@ struct DeviceAddressBook {
     bool saveFails = false;
 };
 
+// Raised by every change of what a reader could read: persons saved or
+// replaced, the permission decided or reset. Never goes back, so a reading
+// taken at one count is current exactly while the count stays.
+std::atomic<std::uint64_t> bookChanges { 1 };
+
+std::string textAt(const nlohmann::json& object, const char* key)
+{
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The device a run starts with: QUORBEL_ADDRESS_BOOK names a JSON file
+// {"access": "granted" | "denied" | anything else (not yet asked),
+//  "people": [{"family", "given", "job", "phones": [..], "emails": [..]}]}.
+// A file that cannot be read or parsed leaves the book empty; entries that
+// are no objects, and values that are no texts, are skipped.
+DeviceAddressBook startingDevice()
+{
+    DeviceAddressBook device;
+    const char* path = std::getenv("QUORBEL_ADDRESS_BOOK");
+    if (!path || !*path)
+        return device;
+    std::ifstream in(path);
+    const auto seed = nlohmann::json::parse(in, nullptr, false);
+    if (!seed.is_object())
+        return device;
+    const std::string access = textAt(seed, "access");
+    if (access == "granted")
+        device.status = AuthorizationStatus::Authorized;
+    else if (access == "denied")
+        device.status = AuthorizationStatus::Denied;
+    auto people = seed.find("people");
+    if (people == seed.end() || !people->is_array())
+        return device;
+    for (const auto& entry : *people) {
+        if (!entry.is_object())
+            continue;
+        AddressBookPerson person;
+        person.setLastName(textAt(entry, "family"));
+        person.setFirstName(textAt(entry, "given"));
+        person.setJobTitle(textAt(entry, "job"));
+        const auto list = [&entry](const char* key) {
+            std::vector<std::string> out;
+            if (auto it = entry.find(key); it != entry.end() && it->is_array())
+                for (const auto& value : *it)
+                    if (value.is_string())
+                        out.push_back(value.get<std::string>());
+            return out;
+        };
+        for (const auto& phone : list("phones"))
+            person.addPhone(phone, "手机");
+        for (const auto& email : list("emails"))
+            person.addEmail(email, "工作");
+        person.setRecordId(device.nextRecordId++);
+        device.people.push_back(std::move(person));
+    }
+    return device;
+}
+
 Guarded<DeviceAddressBook>& deviceAddressBook()
 {
-    static Guarded<DeviceAddressBook> device;
+    static Guarded<DeviceAddressBook> device(startingDevice());
     return device;
 }
 
@@ -83,6 +147,8 @@ bool AddressBook::save()
         }
         return true;
     });
+    if (saved)
+        ++bookChanges;
     if (!saved) {
         // Kept for another try, ahead of anything added meanwhile.
         unsaved_.withLock([&](std::vector<AddressBookPerson>& unsaved) {
@@ -106,6 +172,7 @@ void AddressBook::seedPeople(std::vector<AddressBookPerson> people)
             person.setRecordId(device.nextRecordId++);
         device.people = std::move(people);
     });
+    ++bookChanges;
 }
 
 std::vector<AddressBookPerson> AddressBook::devicePeople()
@@ -116,6 +183,7 @@ std::vector<AddressBookPerson> AddressBook::devicePeople()
 void AddressBook::setAuthorizationStatus(AuthorizationStatus status)
 {
     deviceAddressBook().set(&DeviceAddressBook::status, status);
+    ++bookChanges;
 }
 
 std::size_t AddressBook::pendingAccessRequests()
@@ -129,6 +197,7 @@ void AddressBook::answerAccessRequest(bool granted)
         device.status = granted ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied;
         return std::exchange(device.waitingRequests, {});
     });
+    ++bookChanges;
     for (auto& completion : waiting)
         answerOffThread(std::move(completion), granted);
 }
@@ -141,6 +210,12 @@ void AddressBook::setSaveFails(bool fails)
 void AddressBook::resetDevice()
 {
     deviceAddressBook().set({});
+    ++bookChanges;
+}
+
+std::uint64_t AddressBook::changeCount()
+{
+    return bookChanges.load();
 }
 
 } // namespace platform

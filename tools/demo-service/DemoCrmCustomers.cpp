@@ -158,6 +158,23 @@ void takeContactMembers(Json& into, const Json& body)
             into[key] = body[key];
 }
 
+// The numbers of a "phone" text, split at ",".
+std::vector<std::string> splitNumbers(const std::string& phones)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= phones.size()) {
+        const auto comma = phones.find(',', start);
+        const auto end = comma == std::string::npos ? phones.size() : comma;
+        if (end > start)
+            out.push_back(phones.substr(start, end - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return out;
+}
+
 std::shared_ptr<DemoCrmCustomers> crmOf(const DemoServiceHooks& service)
 {
     return service.world.crmCustomers();
@@ -531,6 +548,42 @@ void addContactRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
         takeContactMembers(contact.json, c.body);
         contact.updatedMs = nowMs();
         return demoOk(Json::object());
+    }));
+    routes.add("POST", "contact/import", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        // Phone-book entries become the viewer's contacts, linked to no
+        // customer. An entry without a name, or whose number one of the
+        // viewer's contacts already has, is not taken; the answer lists the
+        // "contactId" of each entry taken.
+        const Json items = c.body.is_object() ? c.body.value("items", Json()) : Json();
+        if (!items.is_array())
+            return refused("导入数据有误");
+        std::set<std::string> known;
+        for (const auto& [id, contact] : crm.contacts)
+            if (contact.owner == c.userId)
+                for (const auto& number : splitNumbers(contact.json.value("phone", std::string())))
+                    known.insert(number);
+        Json taken = Json::array();
+        for (const auto& item : items) {
+            if (!item.is_object() || !item.value("contactId", Json()).is_string())
+                continue;
+            const std::string name = item.value("name", Json()).is_string() ? item["name"].get<std::string>() : std::string();
+            const std::string phone = item.value("phone", Json()).is_string() ? item["phone"].get<std::string>() : std::string();
+            const auto numbers = splitNumbers(phone);
+            if (name.empty() || std::any_of(numbers.begin(), numbers.end(), [&](const auto& n) { return known.count(n) > 0; }))
+                continue;
+            DemoCrmCustomers::Contact contact;
+            contact.id = crm.nextId++;
+            contact.owner = c.userId;
+            contact.updatedMs = nowMs();
+            contact.json = { { "name", name }, { "phone", phone } };
+            for (const char* key : { "title", "description" })
+                if (item.value(key, Json()).is_string() && !item[key].get<std::string>().empty())
+                    contact.json[key] = item[key];
+            crm.contacts[contact.id] = contact;
+            known.insert(numbers.begin(), numbers.end());
+            taken.push_back(item["contactId"]);
+        }
+        return demoOk(taken);
     }));
 }
 

@@ -148,3 +148,32 @@ TEST_F(AddressBookTest, SaveWritesAddedPersonsOnlyWhenTheDeviceTakesThem)
     EXPECT_TRUE(book->save());
     EXPECT_EQ(AddressBook::devicePeople().size(), 2u);
 }
+
+TEST_F(AddressBookTest, TheChangeCountMovesExactlyWhenWhatIsReadCouldChange)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool moves;
+    };
+    auto book = AddressBook::create();
+    const std::vector<Case> cases = {
+        { "persons seeded", [] { AddressBook::seedPeople({ person("张", "三", { "13800000001" }) }); }, true },
+        { "permission decided", [] { AddressBook::setAuthorizationStatus(platform::AuthorizationStatus::Authorized); }, true },
+        { "a reading", [&book] { (void)book->copyArrayOfAllPeople(); }, false },
+        { "a person kept but not saved", [&book] { book->addRecord(person("李", "四", {})); }, false },
+        { "the save", [&book] { EXPECT_TRUE(book->save()); }, true },
+        { "a refused save", [&book] {
+             AddressBook::setSaveFails(true);
+             book->addRecord(person("王", "五", {}));
+             EXPECT_FALSE(book->save());
+         }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = AddressBook::changeCount();
+        c.act();
+        EXPECT_EQ(AddressBook::changeCount() != before, c.moves);
+    }
+    AddressBook::setSaveFails(false);
+}
