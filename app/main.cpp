@@ -19,6 +19,7 @@
 #include "SDK/NetClient/AppGlue.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "chat/ChatScreens.h"
+#include "crm/customers/CrmContactScreens.h"
 #include "crm/customers/CrmCustomerCallListController.h"
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/customers/CrmCustomerViewController.h"
@@ -314,6 +315,7 @@ int main(int argc, char** argv)
     CrmCustomerDic::installShellHooks();
     registerCrmStatisticsScreens();
     registerCrmCustomerScreens();
+    registerCrmContactScreens();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

@@ -1,5 +1,6 @@
 #include "platform/devices/AddressBook.h"
 
+#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -16,6 +17,11 @@ struct DeviceAddressBook {
     std::vector<std::function<void(bool)>> waitingRequests;
     bool saveFails = false;
 };
+
+// Raised by every change of what a reader could read: persons saved or
+// replaced, the permission decided or reset. Never goes back, so a reading
+// taken at one count is current exactly while the count stays.
+std::atomic<std::uint64_t> bookChanges { 1 };
 
 Guarded<DeviceAddressBook>& deviceAddressBook()
 {
@@ -83,6 +89,8 @@ bool AddressBook::save()
         }
         return true;
     });
+    if (saved)
+        ++bookChanges;
     if (!saved) {
         // Kept for another try, ahead of anything added meanwhile.
         unsaved_.withLock([&](std::vector<AddressBookPerson>& unsaved) {
@@ -106,6 +114,7 @@ void AddressBook::seedPeople(std::vector<AddressBookPerson> people)
             person.setRecordId(device.nextRecordId++);
         device.people = std::move(people);
     });
+    ++bookChanges;
 }
 
 std::vector<AddressBookPerson> AddressBook::devicePeople()
@@ -116,6 +125,7 @@ std::vector<AddressBookPerson> AddressBook::devicePeople()
 void AddressBook::setAuthorizationStatus(AuthorizationStatus status)
 {
     deviceAddressBook().set(&DeviceAddressBook::status, status);
+    ++bookChanges;
 }
 
 std::size_t AddressBook::pendingAccessRequests()
@@ -129,6 +139,7 @@ void AddressBook::answerAccessRequest(bool granted)
         device.status = granted ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied;
         return std::exchange(device.waitingRequests, {});
     });
+    ++bookChanges;
     for (auto& completion : waiting)
         answerOffThread(std::move(completion), granted);
 }
@@ -141,6 +152,12 @@ void AddressBook::setSaveFails(bool fails)
 void AddressBook::resetDevice()
 {
     deviceAddressBook().set({});
+    ++bookChanges;
+}
+
+std::uint64_t AddressBook::changeCount()
+{
+    return bookChanges.load();
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -37,6 +38,10 @@ public:
     // Every saved person in the device's order, with its record id; nothing
     // without permission.
     std::vector<AddressBookPerson> copyArrayOfAllPeople() const;
+    // Moves whenever what a reader reads could have changed (a save, new
+    // persons, the permission): a list read at one count is still current
+    // while the count stays.
+    static std::uint64_t changeCount();
     // Keeps a new person for the next save.
     void addRecord(AddressBookPerson person);
     bool hasUnsavedChanges() const;

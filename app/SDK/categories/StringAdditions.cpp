@@ -136,6 +136,27 @@ bool isEmptyOrWhitespace(std::string_view text)
     return allChars(text, isWhite);
 }
 
+std::string trimWhitespaceAndNewlines(std::string_view text)
+{
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t first = -1;
+    std::int32_t end = 0;
+    std::int32_t i = 0;
+    while (i < length) {
+        const std::int32_t start = i;
+        UChar32 c;
+        U8_NEXT(text.data(), i, length, c);
+        if (c >= 0 && isWhiteOrNewline(c))
+            continue;
+        if (first < 0)
+            first = start;
+        end = i;
+    }
+    if (first < 0)
+        return {};
+    return std::string(text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(end - first)));
+}
+
 std::string removeWhitespaceAndNewline(std::string_view text)
 {
     std::string out;

@@ -20,6 +20,9 @@ bool isWhitespaceAndNewlines(std::string_view text);
 bool isEmptyOrWhitespace(std::string_view text);
 // The text without any white space or line break, wherever it stands.
 std::string removeWhitespaceAndNewline(std::string_view text);
+// The text without white space and line breaks at either end (the
+// ideographic space included); "" for a text of nothing else.
+std::string trimWhitespaceAndNewlines(std::string_view text);
 
 // The pairs of a query text ("a=1&b=2;c=3"): pairs split at "&" and ";", only
 // pairs with exactly one "=" are kept, both sides percent-decoded ("+" stays).

@@ -1,0 +1,132 @@
+#include "crm/customers/CrmCustomerInfoTableViewController.h"
+
+#include <nlohmann/json.hpp>
+
+#include "SDK/NetClient/FilesOnDisk.h"
+#include "crm/customers/CrmContactWithOrgInfo.h"
+#include "crm/customers/CrmCustomer.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+
+namespace {
+
+struct Row {
+    const char* field;
+    const char* title;
+    std::string (*customerValue)(const CrmCustomer&);
+    std::string (*cardValue)(const CrmContactWithOrgInfo&);
+};
+
+const Row kRows[4] = {
+    { "fax", "传真", [](const CrmCustomer& c) { return c.fax(); }, [](const CrmContactWithOrgInfo& c) { return c.fax(); } },
+    { "address", "地址", [](const CrmCustomer& c) { return c.address(); },
+        [](const CrmContactWithOrgInfo& c) { return c.address(); } },
+    { "zipcode", "邮编", [](const CrmCustomer& c) { return c.zipcode(); },
+        [](const CrmContactWithOrgInfo& c) { return c.zipcode(); } },
+    { "url", "网址", [](const CrmCustomer& c) { return c.url(); }, [](const CrmContactWithOrgInfo& c) { return c.url(); } },
+};
+
+void putBack(CrmCustomer& customer, const CrmCustomer& from, const std::string& field)
+{
+    if (field == "fax")
+        customer.setFax(from.fax());
+    else if (field == "address")
+        customer.setAddress(from.address());
+    else if (field == "zipcode")
+        customer.setZipcode(from.zipcode());
+    else if (field == "url")
+        customer.setUrl(from.url());
+}
+
+} // namespace
+
+void CrmCustomerInfoTableViewController::setCrmCustomer(const std::shared_ptr<CrmCustomer>& customer)
+{
+    customer_ = customer;
+    original_ = customer ? std::dynamic_pointer_cast<CrmCustomer>(customer->copyWithZone()) : nullptr;
+}
+
+void CrmCustomerInfoTableViewController::loadView()
+{
+    auto view = std::make_shared<platform::View>(platform::Rect(0, 0, 300, 320));
+    table_ = std::make_shared<platform::TableView>(view->bounds(), platform::TableViewStyle::Plain);
+    table_->setAccessibilityIdentifier("crmCustomerInfoTable");
+    view->addSubview(table_);
+    setView(view);
+}
+
+void CrmCustomerInfoTableViewController::viewDidLoad()
+{
+    platform::ViewController::viewDidLoad();
+    auto self = std::static_pointer_cast<CrmCustomerInfoTableViewController>(shared_from_this());
+    table_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
+    table_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
+}
+
+std::shared_ptr<platform::TableViewCell> CrmCustomerInfoTableViewController::cellForRow(
+    platform::TableView&, const platform::IndexPath& path)
+{
+    const Row& row = kRows[path.row < 0 || path.row > 3 ? 0 : path.row];
+    auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, "crmCustomerInfoCell");
+    cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+    const auto label = [&cell](platform::Rect frame, std::string text, double size, platform::Color color) {
+        auto l = std::make_shared<platform::Label>(frame);
+        l->setText(std::move(text));
+        l->setFont(platform::Font::systemFont(size));
+        l->setTextColor(color);
+        l->setNumberOfLines(2);
+        cell->contentView()->addSubview(l);
+        return l;
+    };
+    label(platform::Rect(15, 8, 200, 20), row.title, 15, platform::Color::rgb(51, 51, 51));
+    label(platform::Rect(15, 30, 240, 32), std::string("当前：") + (original_ ? row.customerValue(*original_) : ""), 13,
+        platform::Color::rgb(139, 144, 151));
+    label(platform::Rect(15, 62, 240, 32), std::string("替换：") + (contact_ ? row.cardValue(*contact_) : ""), 13,
+        platform::Color::rgb(40, 136, 229));
+    auto tick = std::make_shared<platform::ImageView>(platform::Rect(266, 38, 22, 22));
+    tick->setImage(bundleImage(ticked_.count(row.field) ? "checkBox" : "uncheckBox"));
+    tick->setAccessibilityIdentifier(std::string("tick.") + row.field);
+    cell->contentView()->addSubview(tick);
+    return cell;
+}
+
+void CrmCustomerInfoTableViewController::setTicked(int row, bool on)
+{
+    if (row < 0 || row > 3 || !customer_)
+        return;
+    const std::string field = kRows[row].field;
+    if (on) {
+        ticked_.insert(field);
+    } else {
+        ticked_.erase(field);
+        if (original_)
+            putBack(*customer_, *original_, field);
+    }
+    if (table_)
+        table_->reloadData();
+    report();
+}
+
+void CrmCustomerInfoTableViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)
+{
+    table.deselectRow(path, false);
+    if (path.row < 0 || path.row > 3)
+        return;
+    setTicked(path.row, !ticked_.count(kRows[path.row].field));
+}
+
+void CrmCustomerInfoTableViewController::willDisplayCell(platform::TableView&, platform::TableViewCell&, const platform::IndexPath& path)
+{
+    if (path.row == 3 && !reportedOnce_) {
+        reportedOnce_ = true;
+        report();
+    }
+}
+
+void CrmCustomerInfoTableViewController::report()
+{
+    auto d = delegate_.lock();
+    if (d && customer_)
+        d->updateCustomerInfoArray(ticked_, std::dynamic_pointer_cast<CrmCustomer>(customer_->copyWithZone()));
+}
