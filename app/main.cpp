@@ -19,6 +19,7 @@
 #include "SDK/NetClient/AppGlue.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "chat/ChatScreens.h"
+#include "crm/customers/CrmContactController.h"
 #include "crm/customers/CrmContactScreens.h"
 #include "crm/customers/CrmCustomerCallListController.h"
 #include "crm/customers/CrmCustomerDic.h"
@@ -322,6 +323,7 @@ int main(int argc, char** argv)
     registerCrmCustomerScreens();
     registerCrmHomeScreens();
     registerCrmContactScreens();
+    CrmContactController::registerScreen();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

@@ -261,6 +261,11 @@ void TestVC::onCrmViews()
                 if (auto self = weak.lock())
                     self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerList, mine, name));
             }));
+    // The contact list with its add menu and card scanning.
+    sheet->addAction(platform::AlertAction::create("联系人", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+        if (auto self = weak.lock())
+            self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmContactList, std::string(), "联系人"));
+    }));
     sheet->addAction(platform::AlertAction::create("CRM 设置", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
         if (auto self = weak.lock())
             self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmSettings, std::string(), "设置"));

@@ -70,6 +70,7 @@ public:
     // CRM settings are on the "CRM 视图" sheet too.
     static constexpr const char* kCrmCustomerList = "CrmCustomerViewController";
     static constexpr const char* kCrmSettings = "CrmSettingViewController";
+    static constexpr const char* kCrmContactList = "CrmContactController";
     // Nothing to try yet (the platform sends no memory warnings).
     void onTestMemoryLeak() { }
     void testKaoqin() { }
