@@ -6,6 +6,7 @@
 #include "crm/customers/CrmCamCardSelectView.h"
 #include "crm/customers/CrmContactBaseController.h"
 #include "crm/foundation/views/CrmCachedViewController.h"
+#include "crm/foundation/views/CrmCardScanning.h"
 #include "media/picker/PVImagePickerControllerDelegate.h"
 #include "platform/devices/ImagePickerController.h"
 
@@ -29,7 +30,8 @@ class CrmContactController : public CrmContactBaseController,
                              public PVImagePickerControllerDelegate,
                              public VorlixAlertViewDelegate,
                              public CrmCamCardSelectViewDelegate,
-                             public CrmCachedViewController {
+                             public CrmCachedViewController,
+                             public CrmCardScanning {
 public:
     static constexpr const char* kShootingModeKey = "crmShootingMode";
     static constexpr const char* kModeLocal = "O";
@@ -62,7 +64,7 @@ public:
     void onTapChatSingle();
     void onTapChatGroup();
     // Starts a scan on a list that is not shown (the CRM home's card tile).
-    void CamCardExec() { onTapCamCard(); }
+    void CamCardExec() override { onTapCamCard(); }
 
     // --- Scanning ---
     void showPictureType();
@@ -71,7 +73,7 @@ public:
     void openCCWithImage(const std::shared_ptr<platform::Image>& image);
     // CamCard's answer: acted on only by the list whose scan asked for it,
     // once, however many lists (or the CRM home on a list's behalf) hear it.
-    void didReceiveResponseFromCamCardOpenAPI(const platform::Notification& notification);
+    void didReceiveResponseFromCamCardOpenAPI(const platform::Notification& notification) override;
     void parseVCardString(const std::string& vcfString, const std::shared_ptr<platform::Image>& cardImage);
     const std::shared_ptr<CrmContactForCheck>& camContact() const { return camContact_; }
     void setCamContact(std::shared_ptr<CrmContactForCheck> contact) { camContact_ = std::move(contact); }
