@@ -21,6 +21,7 @@
 
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
+#include "SDK/NetClient/ServerEnvironment.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerListViewController.h"
 #include "crm/customers/CrmCustomerSearchViewController.h"
@@ -99,13 +100,18 @@ void pageIntoLargeList(Service& service, platform::Window& window, const CrmCust
         emptyCpu.add(empty.cpu);
         emptyWall.add(empty.wall);
 
-        // Into the list of 200,000, scrolled to its end as one who asks for
-        // more is.
+        // Into the list of 200,000: scrolled to its end, where the list asks
+        // for more by itself.
         list->setCustomers(everyone);
         list->tableView()->reloadData();
-        scrollToEnd(*list->tableView());
+        list->tableView()->layoutIfNeeded();
         const BenchReplyTime large = benchTimedReply(
-            service.held, [&] { list->loadMore(); }, [&] { return customers.size() == kCustomers + kPage; },
+            service.held,
+            [&] {
+                scrollToEnd(*list->tableView());
+                if (!list->isLoadingMore())
+                    list->loadMore();
+            }, [&] { return customers.size() == kCustomers + kPage; },
             [&] { layoutTable(*list, *list->tableView()); }, what);
         largeCpu.add(large.cpu);
         largeWall.add(large.wall);
@@ -223,6 +229,7 @@ void measureCustomerLists()
     platform::RunLoop::main().bindToCurrentThread();
     Service service;
     QZUser::resetForTesting();
+    ServerEnvironment::instance().reset();
     useFakeServer(service.fake);
     QZClient::instance().setAccessToken("T1");
     QZUser::currentUser().setUserId(std::string("501"));
