@@ -242,22 +242,12 @@ void registerRtcCommand()
 
 // The first frame is on the screen (or, on the console alone, the first
 // screen has been printed): the stores' integrity checks, held since the
-// launch began, may read their files now. A launch timed from outside (the
-// launch benchmark) names a descriptor in QUORBEL_FIRST_FRAME_FD: one line
-// goes there, and the descriptor is closed.
+// launch began, may read their files now; a launch timed from outside
+// hears of it.
 void didShowFirstFrame()
 {
     LocalCache::instance().releaseIntegrityChecks();
-    const char* named = std::getenv("QUORBEL_FIRST_FRAME_FD");
-    if (!named || !*named)
-        return;
-    char* end = nullptr;
-    const long fd = std::strtol(named, &end, 10);
-    if (*end != '\0' || fd < 3 || fd > 1024)
-        return;
-    static constexpr char kLine[] = "first frame\n";
-    [[maybe_unused]] const auto written = ::write(static_cast<int>(fd), kLine, sizeof kLine - 1);
-    ::close(static_cast<int>(fd));
+    platform::DisplayWindow::announceFirstFrame();
 }
 
 } // namespace

@@ -44,6 +44,9 @@ int main(int argc, char** argv)
         std::cerr << error << "\nusage: QuorbelShare --home DIR --url URL [--text TEXT] [--image FILE] [--plain TEXT] [--console]\n";
         return 2;
     }
+    // The window system's libraries load beside the sheet being made.
+    if (!launch->console)
+        platform::DisplayWindow::prepare();
     platform::Sandbox::configure(argc, argv);
     auto& loop = platform::RunLoop::main();
     loop.bindToCurrentThread();
@@ -89,8 +92,10 @@ int main(int argc, char** argv)
     std::unique_ptr<platform::DisplayWindow> display;
     if (!launch->console && platform::DisplayWindow::isDisplayPresent()) {
         display = platform::DisplayWindow::open();
-        if (display)
+        if (display) {
             display->onClose = [&] { close(); };
+            display->onFirstFrame = [] { platform::DisplayWindow::announceFirstFrame(); };
+        }
     }
 
     platform::testing::ScreenDriver driver(window);
@@ -99,6 +104,8 @@ int main(int argc, char** argv)
     // app hands it over at once).
     loop.runUntil([&] { return !sheet->isFetchingLink(); }, kLinkWaitSeconds);
     driver.settle();
+    if (!display)
+        platform::DisplayWindow::announceFirstFrame();
     std::cout << driver.dump() << std::flush;
     platform::testing::ConsoleDriver console(driver);
     platform::LineReader input(

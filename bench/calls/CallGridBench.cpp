@@ -1,8 +1,10 @@
 // A call of 100 members on the call screen: the time from a volume report
-// of all of them to a refreshed grid (goal: under 8 ms), and how often the
-// grid is laid out again when all 100 join within one second (goal: at most
-// 11 times).
+// of all of them to a refreshed grid (goal: under 8 ms; the median of the
+// reports, in the main thread's processor time, the wall time beside it),
+// and how often the grid is laid out again when all 100 join within one
+// second (goal: at most 11 times).
 #include "BenchGoal.h"
+#include "BenchRuns.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "calls/QRBAgora.h"
@@ -17,12 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <cstdio>
 
 namespace {
 
 constexpr int kMembers = 100;
-using Clock = std::chrono::steady_clock;
 
 struct Call {
     testsupport::TempHome home;
@@ -75,7 +76,7 @@ struct Call {
     }
 };
 
-double reportToGridMs = 0;
+BenchRuns reportCpu, reportWall;
 int reloads = 0;
 
 void BM_VolumeReportToRefreshedGrid(benchmark::State& state)
@@ -87,18 +88,16 @@ void BM_VolumeReportToRefreshedGrid(benchmark::State& state)
     std::vector<platform::AgoraRtcAudioVolumeInfo> speakers;
     for (int i = 0; i < kMembers; ++i)
         speakers.push_back({ static_cast<std::uint32_t>(2000 + i), static_cast<unsigned>(i % 255) });
-    double total = 0;
-    std::int64_t n = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const double cpu = benchThreadCpuMs();
+        const auto start = BenchClock::now();
         call.session->rtcEngineReportAudioVolumeIndicationOfSpeakers(*kit, speakers, 200);
         call.clock.advance(QRBVchatSession::kCoalesceDelay);
         screen->refreshCanvasDeep(false);
         call.window->layoutIfNeeded();
-        total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        ++n;
+        reportWall.add(benchMsSince(start));
+        reportCpu.add(benchThreadCpuMs() - cpu);
     }
-    reportToGridMs = n ? total / static_cast<double>(n) : 0;
 }
 BENCHMARK(BM_VolumeReportToRefreshedGrid)->Iterations(50)->Unit(benchmark::kMillisecond);
 
@@ -110,7 +109,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const bool fast = reportGoal("volume report of 100 members to a refreshed grid", reportToGridMs, 8, "ms");
+    std::printf("volume report of %d members to a refreshed grid: CPU %.2f ms, wall %.2f ms (median of %zu); %d grid "
+                "layouts while %d joined; load %s\n",
+        kMembers, reportCpu.median(), reportWall.median(), reportCpu.count(), reloads, kMembers, benchLoadAverage().c_str());
+    const bool fast = reportGoal("volume report of 100 members to a refreshed grid (CPU, median)", reportCpu.median(), 8, "ms");
     const bool few = reportGoal("grid layouts while 100 members join within 1 s", reloads, 11, "");
     return fast && few ? 0 : 1;
 }

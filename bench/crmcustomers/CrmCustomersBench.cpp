@@ -5,6 +5,7 @@
 // Goal: at most 3 times the parse.
 #include "BenchGoal.h"
 #include "BenchTiming.h"
+#include "CrmCustomerListBench.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "crm/customers/CrmCustomer.h"
 #include "support/CrmCustomerWorld.h"
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -81,6 +83,7 @@ BENCHMARK(ReadCustomerPage)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    std::signal(SIGPIPE, SIG_IGN);
     testsupport::TempHome home;
     // The dictionary as the customer dictionary holds it once loaded.
     const Json dictionary = testsupport::CrmCustomerWorld::dictionary();
@@ -92,6 +95,7 @@ int main(int argc, char** argv)
     const double read = medianPageMs([] { benchmark::DoNotOptimize(readPage()); }, 9);
     reportGoal("a page of 20 customers with 50 custom fields to named records, times parsing the same text", read / parse,
                3, "x");
+    measureCustomerLists();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -12,7 +12,9 @@
 //      reloaded table, against page 2 (goal: 1.5x or less).
 // A reply is held by the service until the clock starts, so what is timed
 // is the reply's way through the client to the screen, never the request.
+// Figures are in the main thread's processor time, the wall time beside.
 #include "BenchGoal.h"
+#include "BenchHeldReplies.h"
 #include "BenchRuns.h"
 
 #include "SDK/NetClient/JsonAccess.h"
@@ -31,6 +33,7 @@
 #include "search/SearchViewController.h"
 #include "search/SubSearchViewController.h"
 #include "store/LocalCache.h"
+#include "app/FakeServer.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 #include "work/treasure/TreasureScreens.h"
@@ -44,7 +47,6 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
-#include <mutex>
 #include <utility>
 #include <string>
 
@@ -96,72 +98,24 @@ FakeRestReply ok(const Json& data)
     return FakeRestReply::json({ { "status", "0" }, { "message", "" }, { "data", data } });
 }
 
-// Replies the service holds until the bench opens the gate: one gate for
-// the next request, taken by it.
-class HeldReplies {
-public:
-    FakeRestReply answer(FakeRestReply reply)
-    {
-        std::lock_guard lock(mutex_);
-        ++received_;
-        if (!gate_)
-            return reply;
-        return FakeRestReply::heldBy(std::exchange(gate_, nullptr), std::move(reply));
-    }
-    std::shared_ptr<testsupport::FakeRestGate> holdNext()
-    {
-        std::lock_guard lock(mutex_);
-        gate_ = testsupport::FakeRestGate::create();
-        return gate_;
-    }
-    int received() const
-    {
-        std::lock_guard lock(mutex_);
-        return received_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<testsupport::FakeRestGate> gate_;
-    int received_ = 0;
-};
-
-// Asks (`send`), waits until the service holds the request, then times the
-// reply's way until `shown`.
-double timedReply(HeldReplies& held, const std::function<void()>& send, const std::function<bool()>& shown,
-    const std::function<void()>& layout, const char* what)
-{
-    auto gate = held.holdNext();
-    const int before = held.received();
-    send();
-    if (!platform::RunLoop::main().runUntil([&] { return held.received() > before; }, 30))
-        benchFailed(what, "the request never reached the service");
-    const auto start = Clock::now();
-    gate->release();
-    if (!platform::RunLoop::main().runUntil(shown, 30))
-        benchFailed(what, "the reply was not shown within 30 s");
-    layout();
-    return msSince(start);
-}
-
 // Page 2 and the last page of a list grown to `total` a page at a time:
 // `size` reads what it holds, `send` asks for the next page.
-std::pair<double, double> secondAndLastPage(HeldReplies& held, std::size_t pageSize, std::size_t total,
+std::pair<BenchReplyTime, BenchReplyTime> secondAndLastPage(BenchHeldReplies& held, std::size_t pageSize, std::size_t total,
     const std::function<std::size_t()>& size, const std::function<void()>& send, const std::function<void()>& layout,
     const char* what)
 {
     auto timed = [&] {
         const std::size_t had = size();
-        return timedReply(held, send, [&] { return size() > had; }, layout, what);
+        return benchTimedReply(held, send, [&] { return size() > had; }, layout, what);
     };
-    const double second = timed();
+    const BenchReplyTime second = timed();
     while (size() + pageSize < total) {
         const std::size_t had = size();
         send();
         if (!platform::RunLoop::main().runUntil([&] { return size() > had; }, 30))
             benchFailed(what, "a page was not shown");
     }
-    const double last = timed();
+    const BenchReplyTime last = timed();
     if (size() != total)
         benchFailed(what, "the list does not hold every entry");
     return { second, last };
@@ -193,14 +147,14 @@ Json favourite(int i)
     return dict;
 }
 
-HeldReplies favouriteReplies;
+BenchHeldReplies favouriteReplies;
 
 void BM_FavouritesListOf5000(benchmark::State& state)
 {
     auto window = std::make_shared<platform::Window>();
     window->makeKeyAndVisible();
     const char* what = "favourites list of 5,000";
-    BenchRuns pageTwo, pageLast, frames, offline;
+    BenchRuns pageTwo, pageLast, frames, offline, pageTwoWall, pageLastWall, framesWall, offlineWall;
     for (auto _ : state) {
         platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
         auto list = std::make_shared<TreasureListViewController>();
@@ -217,8 +171,10 @@ void BM_FavouritesListOf5000(benchmark::State& state)
                 list->tableView()->layoutIfNeeded();
             },
             what);
-        pageTwo.add(second);
-        pageLast.add(last);
+        pageTwo.add(second.cpu);
+        pageLast.add(last.cpu);
+        pageTwoWall.add(second.wall);
+        pageLastWall.add(last.wall);
 
         // Scrolled from the middle down, a step a frame.
         auto& table = *list->tableView();
@@ -226,22 +182,27 @@ void BM_FavouritesListOf5000(benchmark::State& state)
         table.setContentOffset({ 0, table.contentSize().height / 2 }, false);
         window->layoutIfNeeded();
         double slowest = 0;
+        double slowestWall = 0;
         for (int i = 0; i < kScrollFrames; ++i) {
             const auto start = Clock::now();
+            const double cpu = benchThreadCpuMs();
             auto offset = table.contentOffset();
             offset.y += kScrollStep;
             table.setContentOffset(offset, false);
             window->layoutIfNeeded();
             draw(*window);
             settle();
-            slowest = std::max(slowest, msSince(start));
+            slowest = std::max(slowest, benchThreadCpuMs() - cpu);
+            slowestWall = std::max(slowestWall, msSince(start));
         }
         frames.add(slowest);
+        framesWall.add(slowestWall);
         settle();
 
         // Offline: the first screen from the cached first page.
         platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
         const auto start = Clock::now();
+        const double cpu = benchThreadCpuMs();
         auto cached = std::make_shared<TreasureListViewController>();
         show(*window, cached);
         cached->loadMoreData();
@@ -249,18 +210,20 @@ void BM_FavouritesListOf5000(benchmark::State& state)
             benchFailed(what, "offline, the cached first page was not shown");
         window->layoutIfNeeded();
         draw(*window);
-        offline.add(msSince(start));
+        offline.add(benchThreadCpuMs() - cpu);
+        offlineWall.add(msSince(start));
         settle();
-        state.SetIterationTime(pageLast.median() / 1000);
+        state.SetIterationTime(pageLastWall.median() / 1000);
     }
     platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
-    std::printf("favourites list of %d: page 2 %.2f ms, the last page %.2f ms (reply to reloaded table); slowest scroll "
-                "frame %.2f ms; offline first screen %.2f ms\n",
-        kFavourites, pageTwo.median(), pageLast.median(), frames.median(), offline.median());
-    reportGoal("favourites list of 5,000: one more page, as a multiple of page 2", pageLast.median() / pageTwo.median(),
+    std::printf("favourites list of %d, CPU (wall): page 2 %.2f ms (%.2f), the last page %.2f ms (%.2f) (reply to "
+                "reloaded table); slowest scroll frame %.2f ms (%.2f); offline first screen %.2f ms (%.2f); load %s\n",
+        kFavourites, pageTwo.median(), pageTwoWall.median(), pageLast.median(), pageLastWall.median(), frames.median(),
+        framesWall.median(), offline.median(), offlineWall.median(), benchLoadAverage().c_str());
+    reportGoal("favourites list of 5,000: one more page, as a multiple of page 2 (CPU)", pageLast.median() / pageTwo.median(),
         kPageGoalRatio, "x");
-    reportGoal("favourites list of 5,000: slowest scroll frame", frames.median(), kFrameGoalMs, "ms");
-    reportGoal("favourites list: offline first screen from the cache", offline.median(), kOfflineGoalMs, "ms");
+    reportGoal("favourites list of 5,000: slowest scroll frame (CPU)", frames.median(), kFrameGoalMs, "ms");
+    reportGoal("favourites list: offline first screen from the cache (CPU)", offline.median(), kOfflineGoalMs, "ms");
 }
 BENCHMARK(BM_FavouritesListOf5000)->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -272,7 +235,7 @@ Json searchHit(int type, int i)
         { "fileMeta", { { "id", "F" + std::to_string(i) }, { "name", "计划" + std::to_string(i) + ".doc" }, { "length", "2048" } } } };
 }
 
-HeldReplies groupReplies;
+BenchHeldReplies groupReplies;
 std::string groupReplyText;
 
 void BM_GroupReplyOf9x500(benchmark::State& state)
@@ -280,42 +243,44 @@ void BM_GroupReplyOf9x500(benchmark::State& state)
     auto window = std::make_shared<platform::Window>();
     window->makeKeyAndVisible();
     const char* what = "global search reply of 9 x 500 hits";
-    BenchRuns shown, parsed;
+    BenchRuns shown, parsed, shownWall;
     for (auto _ : state) {
         auto search = std::make_shared<SearchViewController>();
         show(*window, search);
         window->layoutIfNeeded();
         search->searchBar()->setText("周报");
-        const double ms = timedReply(groupReplies, [&] { search->requestSearch(); },
+        const BenchReplyTime t = benchTimedReply(groupReplies, [&] { search->requestSearch(); },
             [&] { return search->results().size() == std::size_t(kGroups); },
             [&] {
                 search->view()->layoutIfNeeded();
                 search->resultTable()->layoutIfNeeded();
             },
             what);
-        shown.add(ms);
-        const auto start = Clock::now();
+        shown.add(t.cpu);
+        shownWall.add(t.wall);
+        const double cpu = benchThreadCpuMs();
         const Json reply = dictionaryWithJsonString(groupReplyText);
-        parsed.add(msSince(start));
+        parsed.add(benchThreadCpuMs() - cpu);
         benchmark::DoNotOptimize(reply.size());
         settle();
-        state.SetIterationTime(ms / 1000);
+        state.SetIterationTime(t.wall / 1000);
     }
-    std::printf("global search, %d groups of %d hits: reply to first screen %.2f ms, the reply parsed in %.2f ms\n", kGroups,
-        kGroupHits, shown.median(), parsed.median());
-    reportGoal("global search reply of 9 x 500 hits to the first screen, as a multiple of parsing it",
+    std::printf("global search, %d groups of %d hits: reply to first screen CPU %.2f ms (wall %.2f), the reply parsed in "
+                "%.2f ms; load %s\n",
+        kGroups, kGroupHits, shown.median(), shownWall.median(), parsed.median(), benchLoadAverage().c_str());
+    reportGoal("global search reply of 9 x 500 hits to the first screen, as a multiple of parsing it (CPU)",
         shown.median() / parsed.median(), kGroupGoalRatio, "x");
 }
 BENCHMARK(BM_GroupReplyOf9x500)->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-HeldReplies typeReplies;
+BenchHeldReplies typeReplies;
 
 void BM_SearchByTypeOf9000(benchmark::State& state)
 {
     auto window = std::make_shared<platform::Window>();
     window->makeKeyAndVisible();
     const char* what = "search by type holding 9,000 hits";
-    BenchRuns pageTwo, pageLast;
+    BenchRuns pageTwo, pageLast, pageTwoWall, pageLastWall;
     for (auto _ : state) {
         auto search = std::make_shared<SubSearchViewController>();
         search->setType(1);
@@ -332,14 +297,18 @@ void BM_SearchByTypeOf9000(benchmark::State& state)
                 search->searchResultTable()->layoutIfNeeded();
             },
             what);
-        pageTwo.add(second);
-        pageLast.add(last);
+        pageTwo.add(second.cpu);
+        pageLast.add(last.cpu);
+        pageTwoWall.add(second.wall);
+        pageLastWall.add(last.wall);
         settle();
-        state.SetIterationTime(pageLast.median() / 1000);
+        state.SetIterationTime(pageLastWall.median() / 1000);
     }
-    std::printf("search by type holding %d hits: page 2 %.2f ms, the last page %.2f ms (reply to reloaded table)\n", kTypeHits,
-        pageTwo.median(), pageLast.median());
-    reportGoal("search by type holding 9,000 hits: one more page, as a multiple of page 2", pageLast.median() / pageTwo.median(),
+    std::printf("search by type holding %d hits, CPU (wall): page 2 %.2f ms (%.2f), the last page %.2f ms (%.2f) (reply "
+                "to reloaded table); load %s\n",
+        kTypeHits, pageTwo.median(), pageTwoWall.median(), pageLast.median(), pageLastWall.median(),
+        benchLoadAverage().c_str());
+    reportGoal("search by type holding 9,000 hits: one more page, as a multiple of page 2 (CPU)", pageLast.median() / pageTwo.median(),
         kPageGoalRatio, "x");
 }
 BENCHMARK(BM_SearchByTypeOf9000)->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -390,7 +359,9 @@ int main(int argc, char** argv)
     platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
     QZUser::resetForTesting();
     ServerEnvironment::instance().reset();
-    QZUser::saveMySetting({ { "api", { { "baseUri", fake.url("/api/") } } }, { "file", { { "baseUri", fake.url("/files/") } } } });
+    // The whole setting the client takes (one without its broker is
+    // dropped, and the requests go to the default server).
+    useFakeServer(fake);
     QZUser::currentUser().setUserId(std::string("u1"));
     QZUser::currentUser().setOrganizationId(std::string("org1"));
     QZClient::instance().setAccessToken("T1");

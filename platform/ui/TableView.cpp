@@ -10,6 +10,7 @@
 #include "platform/ui/UIAnimation.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -850,7 +851,23 @@ void TableView::placeHeadersAndFooters(Rect b)
     double pinTop = b.y() + contentInset().top;
     pinned_.reset();
     std::set<int> shownHeaders, shownFooters;
-    for (int s = 0; s < int(sections_.size()); ++s) {
+    // Only the sections that reach into view or under the pinning edge can
+    // show a header or footer or pin one; sections lie in order, so a long
+    // table looks at those alone. A reorder's preview shifts sections
+    // about: then every one is looked at.
+    int first = 0;
+    int end = int(sections_.size());
+    if (!reorder_) {
+        const double low = std::min(b.y(), pinTop);
+        const double high = std::max(b.maxY(), pinTop);
+        const auto begin = sections_.begin();
+        first = int(std::partition_point(begin, sections_.end(), [&](const Section& sec) {
+            return sec.top + sec.header + sec.rowTops.back() + sec.footer < low;
+        }) - begin);
+        end = int(std::partition_point(begin + first, sections_.end(), [&](const Section& sec) { return sec.top <= high; })
+            - begin);
+    }
+    for (int s = first; s < end; ++s) {
         for (bool header : { true, false }) {
             Rect r = header ? rectForHeader(s) : rectForFooter(s);
             if (r.height() <= 0)

@@ -250,6 +250,22 @@ std::shared_ptr<platform::Image> bundleImage(const std::string& name)
     };
     static std::mutex decodedLock;
     static std::map<std::string, Decoded> decoded;
+    // Where each name was found: finding it again resolves up to three
+    // paths through every link, which cost a grid of avatars more than its
+    // layout. The file found is still looked at, so one replaced on disk is
+    // read again, and one gone is looked for afresh.
+    static std::map<std::string, std::string> foundAt;
+    {
+        std::lock_guard hold(decodedLock);
+        if (auto at = foundAt.find(name); at != foundAt.end()) {
+            std::error_code error;
+            const auto written = fs::last_write_time(at->second, error);
+            const auto size = error ? 0 : fs::file_size(at->second, error);
+            auto found = decoded.find(at->second + "|" + base);
+            if (!error && found != decoded.end() && found->second.written == written && found->second.size == size)
+                return found->second.image;
+        }
+    }
     static const char* const suffixes[] = { "@3x", "@2x", "" };
     for (const char* suffix : suffixes) {
         auto path = platform::Bundle::main().pathForResource(base + suffix, type);
@@ -269,6 +285,7 @@ std::shared_ptr<platform::Image> bundleImage(const std::string& name)
         if (!error && image) {
             std::lock_guard hold(decodedLock);
             decoded[key] = { written, size, image };
+            foundAt[name] = *path;
         }
         return image;
     }

@@ -13,6 +13,7 @@
 #include "platform/ui/display/SdlLibrary.h"
 
 #include <cairo.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -85,6 +86,23 @@ struct DisplayWindow::Impl {
 bool DisplayWindow::isDisplayPresent()
 {
     return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY");
+}
+
+void DisplayWindow::announceFirstFrame()
+{
+    const char* named = std::getenv(kFirstFrameFdVariable);
+    if (!named || !*named)
+        return;
+    char* end = nullptr;
+    const long fd = std::strtol(named, &end, 10);
+    if (*end != '\0' || fd < 3 || fd > 1024)
+        return;
+    static bool announced = false;
+    if (std::exchange(announced, true))
+        return;
+    static constexpr char kLine[] = "first frame\n";
+    [[maybe_unused]] const auto written = ::write(static_cast<int>(fd), kLine, sizeof kLine - 1);
+    ::close(static_cast<int>(fd));
 }
 
 void DisplayWindow::prepare()

@@ -24,6 +24,12 @@ public:
     // Whether there is a display to open a window on (DISPLAY or
     // WAYLAND_DISPLAY is set). Touches nothing of the window system.
     static bool isDisplayPresent();
+    // A launch timed from outside names a descriptor in this variable: at
+    // the program's first frame on the screen (or, without a window, its
+    // first screen made) one line, "first frame", goes there, once, and the
+    // descriptor is closed. Nothing without the variable.
+    static constexpr const char* kFirstFrameFdVariable = "QUORBEL_FIRST_FRAME_FD";
+    static void announceFirstFrame();
     // Starts loading the window system's libraries on a thread of their
     // own, so that the launch goes on meanwhile and open() finds them ready.
     static void prepare();

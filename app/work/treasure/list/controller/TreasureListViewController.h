@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,5 +79,5 @@ private:
     // list that cannot reach the server does not ask in a loop.
     bool waitForScroll_ = false;
     // Row heights by favourite id: measured once, not at every reload.
-    std::map<std::string, double> heights_;
+    std::unordered_map<std::string, double> heights_;
 };
