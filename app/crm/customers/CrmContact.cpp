@@ -303,3 +303,8 @@ std::string CrmContact::customerName() const
 {
     return customer_ ? customer_->name() : std::string();
 }
+
+Json CrmContact::toSearchParam(CrmParamFailure* failure) const
+{
+    return toSearchDic(failure);
+}

@@ -37,7 +37,7 @@ public:
     // "customerId" when the customer has an id, "card" (the card text, or
     // the card picture uploaded when there is no text).
     Json toSearchDic(CrmParamFailure* failure = nullptr) const;
-    Json toSearchParam(CrmParamFailure* failure = nullptr) const override { return toSearchDic(failure); }
+    Json toSearchParam(CrmParamFailure* failure = nullptr) const override;
     // A copy; `fixedCustomer` is not carried over.
     void copy(const CrmBaseModel& other) override;
 

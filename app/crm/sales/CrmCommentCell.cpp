@@ -80,7 +80,7 @@ double CrmCommentCell::heightFor(const CrmComment& comment)
     measuring->contentLabel_->setText(comment.content());
     const double h = comment.content().empty()
         ? 0
-        : measuring->contentLabel_->sizeThatFits(platform::Size(noteRowScreenWidth() - 90, 1e9)).height;
+        : measuring->contentLabel_->sizeThatFits(platform::Size{noteRowScreenWidth() - 90, 1e9}).height;
     const double pictures = comment.imageUrls().empty() ? 0 : 85;
     const double bottom = showsFiles(comment) ? 50 : !comment.imageUrls().empty() ? 42 : 32;
     return std::ceil(h + 49 + pictures + bottom);
@@ -94,7 +94,7 @@ void CrmCommentCell::layoutSubviews()
     const double nameBottom = 14 + 16;
     const double contentHeight = contentLabel_->text().empty()
         ? 0
-        : contentLabel_->sizeThatFits(platform::Size(textWidth, 1e9)).height;
+        : contentLabel_->sizeThatFits(platform::Size{textWidth, 1e9}).height;
     contentLabel_->setFrame(platform::Rect(kTextLeft, nameBottom + 10, textWidth, contentHeight));
     const double imagesTop = nameBottom + 10 + contentHeight + 10;
     imagesView_->setFrame(platform::Rect(kTextLeft, imagesTop, textWidth, imageViewsHeight_));
@@ -102,7 +102,7 @@ void CrmCommentCell::layoutSubviews()
         showImageView_->updateImageView();
     const double filesTop = nameBottom + 14;
     filesIcon_->setFrame(platform::Rect(kTextLeft, filesTop, 16, 16));
-    const double nameWidth = std::min(filesLabel_->sizeThatFits(platform::Size(1e9, 16)).width,
+    const double nameWidth = std::min(filesLabel_->sizeThatFits(platform::Size{1e9, 16}).width,
         std::max(0.0, textWidth - 16 - 5 - 8 - 65));
     filesLabel_->setFrame(platform::Rect(kTextLeft + 16 + 5, filesTop, nameWidth, 16));
     const double countLeft = kTextLeft + 16 + 5 + nameWidth + 8;

@@ -125,7 +125,7 @@ double CrmReportCommentCell::heightFor(const CrmComment& comment)
     const Json report = dictionaryWithJsonString(comment.content());
     measuring->reportContentLabel_->setText(jsonStringAtPath(report.is_object() ? report : Json::object(), "content"));
     const double width = platform::Screen::main().width() - kTextLeft - kTextRight;
-    const double text = measuring->reportContentLabel_->sizeThatFits(platform::Size(width, 1e9)).height;
+    const double text = measuring->reportContentLabel_->sizeThatFits(platform::Size{width, 1e9}).height;
     return 14 + 16 + 13 + 18 + 19 + text + 40;
 }
 
@@ -134,7 +134,7 @@ void CrmReportCommentCell::layoutSubviews()
     CrmOtherCommentCell::layoutSubviews();
     const double w = contentView()->bounds().width() - kTextLeft - kTextRight;
     const double top = 14 + 16 + 13 + 18 + 19;
-    const double h = reportContentLabel_->sizeThatFits(platform::Size(w, 1e9)).height;
+    const double h = reportContentLabel_->sizeThatFits(platform::Size{w, 1e9}).height;
     reportContentLabel_->setFrame(platform::Rect(kTextLeft, top, w, h));
 }
 
