@@ -21,7 +21,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "store/LocalCache.h"
-#include "store/LocalCacheCrmPage.h"
 
 using namespace crmrequest;
 
@@ -390,20 +389,7 @@ void CrmCustomerDic::commentsForCustomerIdFromRemote(std::optional<std::int64_t>
     const std::int64_t customer = *customerId;
     crmGetRequest("followup/feed/customer/" + *id, Json { { "offset", offset }, { "limit", limit } },
         [customer, success = std::move(success)](const Json& reply) {
-            const std::vector<std::string> operations = operationCodes(reply);
-            std::vector<std::shared_ptr<CrmComment>> comments;
-            std::vector<std::pair<std::shared_ptr<CrmComment>, std::string>> page;
-            for (const auto& item : jsonArrayAtPath(reply, "data/items")) {
-                if (!item.is_object())
-                    continue;
-                auto comment = std::make_shared<CrmComment>(item);
-                comment->setOperations(operations);
-                page.emplace_back(comment, jsonStringFromObject(item));
-                comments.push_back(std::move(comment));
-            }
-            // The cache keeps the last page fetched, whichever it was,
-            // written in one transaction.
-            replaceCrmCommentPage(LocalCache::instance(), customer, std::nullopt, page);
+            auto comments = storeCommentFeedPage(reply, customer, std::nullopt);
             if (success)
                 success(comments);
         },

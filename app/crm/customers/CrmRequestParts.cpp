@@ -3,7 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "crm/sales/CrmComment.h"
 #include "platform/foundation/RunLoop.h"
+#include "store/LocalCache.h"
+#include "store/LocalCacheCrmPage.h"
 
 namespace crmrequest {
 
@@ -42,6 +45,24 @@ std::vector<std::string> operationCodes(const Json& reply)
         if (code.is_string())
             codes.push_back(code.get<std::string>());
     return codes;
+}
+
+std::vector<std::shared_ptr<CrmComment>> storeCommentFeedPage(const Json& reply,
+    std::optional<std::int64_t> customerId, std::optional<std::int64_t> opportunityId)
+{
+    const std::vector<std::string> operations = operationCodes(reply);
+    std::vector<std::shared_ptr<CrmComment>> comments;
+    std::vector<std::pair<std::shared_ptr<CrmComment>, std::string>> page;
+    for (const auto& item : jsonArrayAtPath(reply, "data/items")) {
+        if (!item.is_object())
+            continue;
+        auto comment = std::make_shared<CrmComment>(item);
+        comment->setOperations(operations);
+        page.emplace_back(comment, jsonStringFromObject(item));
+        comments.push_back(std::move(comment));
+    }
+    replaceCrmCommentPage(LocalCache::instance(), customerId, opportunityId, page);
+    return comments;
 }
 
 } // namespace crmrequest

@@ -1,11 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "crm/foundation/CrmRequest.h"
 #include "platform/foundation/Json.h"
+
+class CrmComment;
 
 // What the customer and contact request groups share.
 namespace crmrequest {
@@ -24,5 +27,10 @@ std::optional<Json> mergedItem(const Json& reply);
 // The texts of a list reply's "data/operations", which every record of the
 // page is granted.
 std::vector<std::string> operationCodes(const Json& reply);
+// The follow-ups of a feed page, granted the page's operations and written
+// to the cache in one transaction under the customer or the opportunity
+// asked for (the cache keeps the last page fetched).
+std::vector<std::shared_ptr<CrmComment>> storeCommentFeedPage(const Json& reply,
+    std::optional<std::int64_t> customerId, std::optional<std::int64_t> opportunityId);
 
 } // namespace crmrequest

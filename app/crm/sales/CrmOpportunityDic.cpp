@@ -14,7 +14,6 @@
 #include "crm/sales/CrmSalesDicParts.h"
 #include "crm/sales/CrmSalesIds.h"
 #include "store/LocalCache.h"
-#include "store/LocalCacheCrmPage.h"
 
 using namespace crmsales;
 
@@ -183,20 +182,9 @@ void CrmOpportunityDic::commentsForOpportunityIdFormRemote(const Json& opportuni
     crmGetRequest("followup/feed/opportunity/" + std::to_string(opportunity),
         Json { { "offset", offset }, { "limit", limit } },
         [opportunity, success = std::move(success)](const Json& reply) {
-            const auto operations = crmrequest::operationCodes(reply);
-            std::vector<std::shared_ptr<CrmComment>> comments;
-            std::vector<std::pair<std::shared_ptr<CrmComment>, std::string>> page;
-            for (const auto& item : jsonArrayAtPath(reply, "data/items")) {
-                if (!item.is_object())
-                    continue;
-                auto comment = std::make_shared<CrmComment>(item);
-                comment->setOperations(operations);
-                page.emplace_back(comment, jsonStringFromObject(item));
-                comments.push_back(std::move(comment));
-            }
             // Under the opportunity asked for: a type-0 follow-up's "subId"
             // names no opportunity, and the cache must find the page again.
-            replaceCrmCommentPage(LocalCache::instance(), std::nullopt, opportunity, page);
+            auto comments = crmrequest::storeCommentFeedPage(reply, std::nullopt, opportunity);
             if (success)
                 success(comments);
         },
