@@ -283,6 +283,22 @@ void TestVC::onCrmViews()
         if (auto self = weak.lock())
             self->onCrmCustomers();
     }));
+    // The follow-up composer on a demo customer: empty, with pictures and a
+    // file, and a text three characters short of its limit.
+    sheet->addAction(platform::AlertAction::create("跟进记录", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        auto choices = platform::AlertController::create("跟进记录", {}, platform::AlertControllerStyle::ActionSheet);
+        for (const char* choice : { "新建跟进", "跟进（有图片）", "跟进（将满5000字）" })
+            choices->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
+                [weak, name = std::string(choice)](platform::AlertAction&) {
+                    if (auto self = weak.lock())
+                        self->openScreen(QZPlaceholderViewController::screenOrPlaceholder("CrmSendCommentSample", name, name));
+                }));
+        choices->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
+        self->presentViewController(choices, true);
+    }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);
 }

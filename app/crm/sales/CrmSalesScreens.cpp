@@ -10,6 +10,7 @@
 #include "crm/sales/CrmCommentDic.h"
 #include "crm/sales/CrmOpportunity.h"
 #include "crm/sales/CrmOpportunityDic.h"
+#include "crm/sales/CrmSendCommentController.h"
 #include "shell/CrmSubjectHook.h"
 #include "shell/QZPlaceholderViewController.h"
 
@@ -56,4 +57,5 @@ void registerCrmSalesScreens()
             },
             subjectFailureTo(done));
     };
+    registerCrmSendCommentSample();
 }

@@ -8,14 +8,19 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/categories/StringAdditions.h"
 #include "SDK/customViews/AlertBox.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 #include "crm/customers/CrmCustomer.h"
+#include "crm/customers/CrmCustomerDic.h"
 #include "crm/sales/CrmComment.h"
 #include "crm/sales/CrmOpportunity.h"
+#include "files/OAFileCenterFile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
@@ -274,4 +279,55 @@ void CrmSendCommentController::_changeInputHeightIsNeedChangeOffset(bool)
     scroll->setContentSize({ view()->bounds().size.width, boxFrame.origin.y + boxFrame.size.height });
 
     scroll->scrollRectToVisible(field->convertRect(sendCommentCaretRect(*field), scroll.get()), false);
+}
+
+// --- The developer page's samples ---
+
+std::shared_ptr<platform::ViewController> crmSendCommentSample(const std::string& name)
+{
+    // 苏州博远光电 of the demo's world, which lets the demo user write.
+    auto customer = std::make_shared<CrmCustomer>(Json { { "id", 7005 }, { "name", "苏州博远光电股份有限公司" } });
+    auto composer = std::make_shared<CrmSendCommentController>();
+    composer->setCustomer(customer);
+    composer->setBackTitle("取消");
+    composer->setNavTitle("新建跟进");
+    composer->setSendTitle("发送");
+    if (name == "跟进（有图片）") {
+        composer->setMyText("今天上门拜访了采购部，带去了新一季的样品，对方对报价基本认可，下周再约技术交流。");
+        composer->setImageList({ platform::Image::solid({ 1200, 900 }, platform::Color::rgb(94, 160, 218)),
+            platform::Image::solid({ 900, 1200 }, platform::Color::rgb(236, 170, 84)),
+            platform::Image::solid({ 1000, 1000 }, platform::Color::rgb(120, 190, 120)) });
+        composer->setFileList({ OAFileCenterFile::instanceFromDict(
+            { { "id", "demo-quote" }, { "name", "报价单（第三版）.pdf" }, { "length", 245760 } }) });
+    } else if (name == "跟进（将满5000字）") {
+        std::string text;
+        for (std::size_t n = 0; n + 3 < CrmSendCommentController::kMaxCommentLength; ++n)
+            text += "记";
+        composer->setMyText(std::move(text));
+    }
+    std::weak_ptr<CrmSendCommentController> weak = composer;
+    composer->setSuccessBlock([weak, customer] {
+        auto composer = weak.lock();
+        if (!composer)
+            return;
+        const Json body = composer->followUpBody();
+        if (body.is_null())
+            return;
+        CrmCustomerDic::sendCommentForCustomerIdToRemote(customer->customerId(), body,
+            [weak](const Json&) {
+                if (weak.lock())
+                    popOrDismissTop(true);
+            },
+            [](const std::string& message, const std::string&) {
+                AlertBox::showMessage(message, 2);
+                platform::NotificationCenter::defaultCenter().post(kSetQZGetTextViewControllerEnabledNotification);
+            });
+    });
+    return composer;
+}
+
+void registerCrmSendCommentSample()
+{
+    ScreenFactoryRegistry::registerFactory<std::string>(kCrmSendCommentSample,
+        [](const std::string& name) { return crmSendCommentSample(name); });
 }

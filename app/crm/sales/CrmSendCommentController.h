@@ -95,3 +95,14 @@ private:
     // Counts runs of the success block, to tell a send the guard swallowed.
     std::size_t blockRuns_ = 0;
 };
+
+namespace platform {
+class ViewController;
+}
+
+// The developer page's samples: the composer on a demo customer, "新建跟进"
+// empty, "跟进（有图片）" with three pictures and a file, "跟进（将满5000字）"
+// three units short of the limit. Registered under "CrmSendCommentSample".
+constexpr const char* kCrmSendCommentSample = "CrmSendCommentSample";
+std::shared_ptr<platform::ViewController> crmSendCommentSample(const std::string& name);
+void registerCrmSendCommentSample();

@@ -103,6 +103,9 @@ public:
     void textViewDidChangeSelection(platform::TextView&) override { }
 
 protected:
+    // For composers opened on content already uploaded.
+    void setImageIDList(std::vector<std::string> ids) { imageIDList_ = std::move(ids); }
+    void setImageUrlList(std::vector<std::string> urls) { imageUrlList_ = std::move(urls); }
     // The scroll view makes room for the keyboard while it shows, and for the
     // bottom toolbar otherwise.
     void keyboardWillShow(const platform::Notification& notice) override;
