@@ -5,8 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "SDK/NetClient/JsonAccess.h"
-#include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
@@ -31,32 +29,6 @@ bool isReviewCode(const std::string& code)
     return code.size() == 3 && code >= "211" && code <= "217";
 }
 
-// GET the CRM record, then open its screen with it; the loading indicator
-// covers the request, a failure shows its message for 2 seconds.
-void fetchCrmRecord(const std::string& path, const char* screen, const char* title, bool needsOpportunityAccess)
-{
-    showGlobalLoading();
-    apiRequest(path, ApiRequestMethod::GET, Json::object(),
-        [screen, title, needsOpportunityAccess](const Json& data, const std::optional<std::string>& message, const std::optional<std::string>&) {
-            hideGlobalLoading();
-            if (message || !data.is_object()) {
-                AlertBox::showMessage(message.value_or("请求失败"), 2);
-                return;
-            }
-            if (needsOpportunityAccess) {
-                const Json operations = jsonArrayAtPath(data, "operations");
-                bool allowed = false;
-                for (const auto& operation : operations)
-                    allowed = allowed || (operation.is_string() && operation.get<std::string>() == kOpportunityAccess);
-                if (!allowed) {
-                    AlertBox::showMessage(kNoOpportunityAccess, 2);
-                    return;
-                }
-            }
-            openViewController(QZPlaceholderViewController::screenOrPlaceholder(screen, data, title));
-        });
-}
-
 // The CRM reads the record once and makes its screen; the loading
 // indicator covers the read, a failure shows its message for 2 seconds.
 void openCrmRecord(const CrmSubjectHook::Fetch& fetch, std::int64_t id)
@@ -65,7 +37,7 @@ void openCrmRecord(const CrmSubjectHook::Fetch& fetch, std::int64_t id)
     fetch(id, [](std::shared_ptr<platform::ViewController> screen, const std::optional<std::string>& message) {
         hideGlobalLoading();
         if (!screen) {
-            AlertBox::showMessage(message.value_or("请求失败"), 2);
+            AlertBox::showMessage(message && !message->empty() ? *message : std::string("请求失败"), 2);
             return;
         }
         openViewController(screen);
@@ -147,21 +119,13 @@ Kind openDetailViewController(const std::shared_ptr<NotifyCenterItem>& item)
         const auto id = crmObjectId(objectId);
         if (!id)
             return Kind::None;
+        // The CRM fills the hook at start-up; without it nothing is read.
         const auto& hook = CrmSubjectHook::shared();
         const auto& fetch = kind == Kind::CrmCustomer ? hook.customer
             : kind == Kind::CrmOpportunity           ? hook.opportunity
                                                      : hook.comment;
-        if (fetch) {
+        if (fetch)
             openCrmRecord(fetch, *id);
-            break;
-        }
-        const std::string number = std::to_string(*id);
-        if (kind == Kind::CrmCustomer)
-            fetchCrmRecord("customer/object/" + number, kCrmCustomerScreen, "客户详情", false);
-        else if (kind == Kind::CrmOpportunity)
-            fetchCrmRecord("opportunity/" + number + "/objectId", kCrmOpportunityScreen, "商机详情", true);
-        else
-            fetchCrmRecord("followup/" + number, kCrmCommentScreen, "跟进详情", false);
         break;
     }
     case Kind::Project:

@@ -17,7 +17,7 @@ enum class Kind {
     ObjectRoute,    // 101 to 107 through the object-type router
     Review,         // approvals, by sub kind and id
     Praise,         // the likes page
-    CrmCustomer,    // 405 to 407: fetched first, then opened
+    CrmCustomer,    // 405 to 407: read by the CRM (CrmSubjectHook), then opened
     CrmOpportunity,
     CrmComment,
     Project,        // 600, 601 by the project module's class names
@@ -46,11 +46,5 @@ constexpr const char* kPraiseScreen = "NotifyPraiseVC";
 constexpr const char* kReviewScreen = "ReviewDetailVC";
 constexpr const char* kProjectScreen = "KVDKanbanViewController";
 constexpr const char* kTeamScreen = "KVDGroupDetailViewController";
-// The CRM detail screens, made with the record the fetch returned (Json).
-constexpr const char* kCrmCustomerScreen = "CrmCustomerDetailController";
-constexpr const char* kCrmOpportunityScreen = "CrmOpportunityDetailController";
-constexpr const char* kCrmCommentScreen = "CrmCommentDetailController";
-constexpr const char* kNoOpportunityAccess = "无权查看该信息";
-constexpr const char* kOpportunityAccess = "OPPORTUNITY_ACCESS";
 
 } // namespace NotifyCenterOpener

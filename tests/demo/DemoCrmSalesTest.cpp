@@ -115,9 +115,12 @@ TEST_F(DemoCrmSalesTest, AFollowUpIsReadLikedAndAnswered)
 
     call("followup/replies", ApiRequestMethod::POST, { { "objectType", 407 }, { "objectId", "95001" }, { "content", "好的" } });
     const Json replies = call("followup/replies", ApiRequestMethod::GET, { { "objectType", "407" }, { "objectId", "95001" } });
-    ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0]["content"], "好的");
-    EXPECT_EQ(one(95001)->replyCount(), 1);
+    // Two seeded replies, the second answering 李娜, then the new one.
+    ASSERT_EQ(replies.size(), 3u);
+    EXPECT_EQ(replies[1]["replyToId"], "1002");
+    EXPECT_FALSE(replies[0].contains("replyToId"));
+    EXPECT_EQ(replies[2]["content"], "好的");
+    EXPECT_EQ(one(95001)->replyCount(), 3);
 }
 
 TEST_F(DemoCrmSalesTest, OpportunitiesAndTheirDictionaryAndFeed)

@@ -328,8 +328,10 @@ void addFollowUpRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
         for (const auto& r : f->replies) {
             Json reply { { "id", r.id }, { "content", r.content }, { "createdAt", std::to_string(r.createdMs) },
                 { "createdById", r.from }, { "createdByIdInfo", personJson(s, r.from) }, { "unread", "0" } };
-            if (!r.replyTo.empty())
+            if (!r.replyTo.empty()) {
+                reply["replyToId"] = r.replyTo;
                 reply["replyToIdInfo"] = personJson(s, r.replyTo);
+            }
             replies.push_back(std::move(reply));
         }
         return demoOk(replies);
@@ -575,13 +577,35 @@ void generateTimeline(Sales& s, const Json& settings, const std::string& at, See
     }
 }
 
+// The replies seeded with a follow-up ("replies" [{"from", "content",
+// "replyTo"?, "minutesAgo"}]), numbered after every seeded id.
+void readSeededReplies(Sales& s, const Json& followUps, const Seed& seed, DemoWorld::State& state)
+{
+    for (std::size_t i = 0; i < followUps.size(); ++i) {
+        const Json& item = followUps[i];
+        const Json replies = item.value("replies", Json::array());
+        const auto id = wholeNumber(item.value("id", Json()));
+        auto f = std::find_if(s.followUps.begin(), s.followUps.end(), [&](const FollowUp& x) { return id && x.id == *id; });
+        if (replies.empty() || f == s.followUps.end())
+            continue;
+        for (std::size_t j = 0; j < replies.size(); ++j) {
+            const std::string at = "crmSales.followups[" + std::to_string(i) + "].replies[" + std::to_string(j) + "]";
+            Reply r { s.nextId++, requiredText(replies[j], "from", at), replies[j].value("content", std::string()),
+                replies[j].value("replyTo", std::string()), seed.startMs - minutesAgoMs(replies[j], at) };
+            state.knownUsers({ r.from }, at);
+            f->replies.push_back(std::move(r));
+        }
+    }
+}
+
 } // namespace democrmsales
 
 // "crmSales": {"opportunityDictionary" {"progress", "level"}, "opportunities"
 // [{"id", "name", "customerId", "owner", "expectedAmount", "expectedDaysAhead",
 // "progress", "level", "description"}], "commentCreateWithheld" [customer
 // ids], "followups" [{"id", "customerId", "type", "subId"?, "from",
-// "content", "minutesAgo", "likes"?}], "timeline" {"customerId", "count",
+// "content", "minutesAgo", "likes"?, "replies"? [{"from", "content",
+// "replyTo"?, "minutesAgo"}]}], "timeline" {"customerId", "count",
 // "types", "people", "opportunityId"}}.
 void readCrmSalesSeed(Seed& seed, DemoWorld::State& state)
 {
@@ -639,6 +663,7 @@ void readCrmSalesSeed(Seed& seed, DemoWorld::State& state)
         s.followUps.push_back(std::move(f));
     }
     s.nextId = highest + 1;
+    readSeededReplies(s, followUps, seed, state);
     if (crm.contains("timeline"))
         generateTimeline(s, crm["timeline"], "crmSales.timeline", seed, state);
     std::stable_sort(s.followUps.begin(), s.followUps.end(),

@@ -7,6 +7,7 @@
 #include "crm/customers/CrmScreenRequests.h"
 #include "crm/foundation/CrmOperationCodes.h"
 #include "crm/sales/CrmComment.h"
+#include "crm/sales/CrmCommentDetailController.h"
 #include "crm/sales/CrmCommentDic.h"
 #include "crm/sales/CrmOpportunity.h"
 #include "crm/sales/CrmOpportunityDic.h"
@@ -25,6 +26,7 @@ CrmFailureBlock subjectFailureTo(const CrmSubjectHook::Done& done)
 
 void registerCrmSalesScreens()
 {
+    registerCrmCommentDetailScreen();
     auto& hook = CrmSubjectHook::shared();
     // The customer as read, shown without reading it again.
     hook.customer = [](std::int64_t objectId, CrmSubjectHook::Done done) {
@@ -43,8 +45,8 @@ void registerCrmSalesScreens()
                     done(nullptr, std::string(crmop::kNoOpportunityOpenText));
                     return;
                 }
-                done(QZPlaceholderViewController::screenOrPlaceholder("CrmOpportunityDetailController", opportunity,
-                         "商机详情"),
+                done(QZPlaceholderViewController::screenOrPlaceholder(CrmCommentDetailController::kOpportunityDetailController,
+                         CrmOpportunityDetailRequest { opportunity, false }, "商机详情"),
                     std::nullopt);
             },
             subjectFailureTo(done));
@@ -52,8 +54,10 @@ void registerCrmSalesScreens()
     hook.comment = [](std::int64_t objectId, CrmSubjectHook::Done done) {
         CrmCommentDic::commentforId(Json(objectId),
             [done](const std::shared_ptr<CrmComment>& comment) {
-                done(QZPlaceholderViewController::screenOrPlaceholder("CrmCommentDetailController", comment, "跟进详情"),
-                    std::nullopt);
+                auto screen = std::make_shared<CrmCommentDetailController>();
+                screen->setComment(comment);
+                screen->setCommentJustRead(true);
+                done(screen, std::nullopt);
             },
             subjectFailureTo(done));
     };

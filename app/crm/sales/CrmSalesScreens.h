@@ -1,6 +1,18 @@
 #pragma once
+#include <memory>
 
-// Fills the notification centre's reads of CRM subjects (405 a customer, 406
-// an opportunity, 407 a follow-up): each record is read once and its screen
-// made with it. At start-up, on the main thread.
+class CrmOpportunity;
+
+// What the opportunity detail ("CrmOpportunityDetailController") is made
+// with through the screen registry: the opportunity, and whether the detail
+// reads it again (not when the opener has just read it).
+struct CrmOpportunityDetailRequest {
+    std::shared_ptr<CrmOpportunity> opportunity;
+    bool needReloadOpportunity = true;
+};
+
+// Registers the follow-up detail and fills the notification centre's reads
+// of CRM subjects (405 a customer, 406 an opportunity, 407 a follow-up):
+// each record is read once and its screen made with it. At start-up, on the
+// main thread.
 void registerCrmSalesScreens();

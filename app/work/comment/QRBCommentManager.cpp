@@ -121,7 +121,7 @@ std::shared_ptr<QZGetTextAndFileAndPhotoViewController> QRBCommentManager::comme
 std::shared_ptr<QZGetTextAndFileAndPhotoViewController> QRBCommentManager::commentToCommentOfId(
     const std::optional<std::string>& commentId, const std::optional<std::string>& commentCreatedById,
     const std::string& objectId, const std::string& objectType, std::int64_t inputMode, SendBeginBlock begin,
-    SendFinishBlock finish)
+    SendFinishBlock finish, const std::string& postApi)
 {
     std::shared_ptr<Contact> author;
     if (commentCreatedById && !commentCreatedById->empty())
@@ -145,7 +145,7 @@ std::shared_ptr<QZGetTextAndFileAndPhotoViewController> QRBCommentManager::comme
 
     std::weak_ptr<QZGetTextAndFileAndPhotoViewController> weak = composer;
     const std::optional<std::string> replyToId = author ? std::optional<std::string>(author->cid()) : std::nullopt;
-    composer->setSuccessBlock([weak, commentId, replyToId, objectId, objectType, begin, finish] {
+    composer->setSuccessBlock([weak, commentId, replyToId, objectId, objectType, begin, finish, postApi] {
         auto composer = weak.lock();
         if (!composer)
             return;
@@ -169,7 +169,7 @@ std::shared_ptr<QZGetTextAndFileAndPhotoViewController> QRBCommentManager::comme
         if (begin)
             begin(sent);
         showHudInView(composer->view());
-        apiRequest("comments", ApiRequestMethod::POST, *params,
+        apiRequest(postApi, ApiRequestMethod::POST, *params,
             [weak, sent, finish](const Json& data, const std::optional<std::string>& message,
                 const std::optional<std::string>& status) {
                 auto composer = weak.lock();

@@ -29,6 +29,8 @@ public:
     static constexpr const char* kBadParameters = "本地参数验证失败";
     static constexpr const char* kNothingToSend = "没有填写内容";
     static constexpr const char* kSent = "发送成功";
+    // Where a comment is POSTed unless the object's kind has its own path.
+    static constexpr const char* kCommentsApi = "comments";
 
     // The cache entry of an object's comments: objects of different kinds
     // may share an id, so the kind is part of the key. Every screen that
@@ -53,10 +55,11 @@ public:
         const std::shared_ptr<QZComments>& comment, const std::string& objectId, const std::string& objectType,
         std::int64_t inputMode, SendBeginBlock begin, SendFinishBlock finish);
     // Nothing (and a message) without network or without an id and a kind.
+    // The comment goes to `postApi`.
     static std::shared_ptr<QZGetTextAndFileAndPhotoViewController> commentToCommentOfId(
         const std::optional<std::string>& commentId, const std::optional<std::string>& commentCreatedById,
         const std::string& objectId, const std::string& objectType, std::int64_t inputMode, SendBeginBlock begin,
-        SendFinishBlock finish);
+        SendFinishBlock finish, const std::string& postApi = kCommentsApi);
     // The content members of a comment request; nothing when there is
     // nothing to send. The hint text is never sent as the content.
     static std::optional<Json> getCommentParamForGetTextStuffViewController(

@@ -219,6 +219,12 @@ void QZWorkStatusDetailViewController::viewDidLoad()
 
     customerCell_ = std::make_shared<platform::TableViewCell>();
     customerCell_->setSeparatorInset({ 0, 2000, 0, 0 });
+    customerIcon_ = std::make_shared<platform::ImageView>(platform::Rect(kDetailMargin, 9, 26, 26));
+    customerIcon_->setContentMode(platform::ContentMode::ScaleAspectFill);
+    customerIcon_->setClipsToBounds(true);
+    customerNameLabel_ = detailLabel(15, platform::Color::rgb(40, 136, 229));
+    customerCell_->contentView()->addSubview(customerIcon_);
+    customerCell_->contentView()->addSubview(customerNameLabel_);
     voteCell_ = std::make_shared<platform::TableViewCell>();
     voteCell_->setSeparatorInset({ 0, 2000, 0, 0 });
     moreCommentCell_ = std::make_shared<platform::TableViewCell>();
@@ -802,6 +808,11 @@ void QZWorkStatusDetailViewController::comment()
     comment(std::nullopt, nullptr);
 }
 
+std::string QZWorkStatusDetailViewController::commentApi() const
+{
+    return QRBCommentManager::kCommentsApi;
+}
+
 void QZWorkStatusDetailViewController::comment(const std::optional<std::string>& commentId,
                                                const std::shared_ptr<Contact>& user)
 {
@@ -820,7 +831,8 @@ void QZWorkStatusDetailViewController::comment(const std::optional<std::string>&
                 return;
             screen->replySuccess();
             screen->requestAll();
-        });
+        },
+        commentApi());
     if (!composer)
         return;
     composer->setNavTitle(titleForCommentView());
@@ -1043,15 +1055,7 @@ void QZWorkStatusDetailViewController::onViewAssociateCustomer()
             request.needReloadCustomer = false;
             auto detail = QZPlaceholderViewController::screenOrPlaceholder(std::string(kCustomerDetailController), request,
                 customer.name());
-            // At most one customer detail on the stack.
-            std::vector<std::shared_ptr<platform::ViewController>> stack;
-            for (const auto& controller : nav->viewControllers()) {
-                if (std::string_view(controller->nibName()) == kCustomerDetailController)
-                    break;
-                stack.push_back(controller);
-            }
-            stack.push_back(detail);
-            nav->setViewControllers(stack, true);
+            pushCuttingAtFirst(*nav, kCustomerDetailController, detail);
         },
         [hide](const std::string& message) {
             hide();
@@ -1060,6 +1064,20 @@ void QZWorkStatusDetailViewController::onViewAssociateCustomer()
     // An id that is no customer's asks nothing: the indicator goes at once.
     if (!asked)
         hide();
+}
+
+void QZWorkStatusDetailViewController::pushCuttingAtFirst(platform::NavigationController& nav, std::string_view className,
+    const std::shared_ptr<platform::ViewController>& screen)
+{
+    std::vector<std::shared_ptr<platform::ViewController>> stack;
+    for (const auto& controller : nav.viewControllers()) {
+        auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(controller);
+        if (std::string_view(controller->nibName()) == className || (placeholder && placeholder->missingScreen() == className))
+            break;
+        stack.push_back(controller);
+    }
+    stack.push_back(screen);
+    nav.setViewControllers(stack, true);
 }
 
 void QZWorkStatusDetailViewController::onClickSign()
@@ -1179,9 +1197,15 @@ std::shared_ptr<platform::TableViewCell> QZWorkStatusDetailViewController::cellF
         row->seperatorLine()->setHidden(path.row + 1 != numberOfRows(table, 1));
         return row;
     }
-    case 2:
-        customerCell_->textLabel()->setText(jsonStringAtPath(associateCustomer_, "name"));
+    case 2: {
+        // The name starts 8 points right of the link's picture, when it has one.
+        const bool hasIcon = customerIcon_->image() != nullptr;
+        customerIcon_->setHidden(!hasIcon);
+        const double left = hasIcon ? customerIcon_->frame().maxX() + 8 : kDetailMargin;
+        customerNameLabel_->setText(jsonStringAtPath(associateCustomer_, "name"));
+        customerNameLabel_->setFrame({ left, 13, detailScreenWidth() - left - kDetailMargin, 18 });
         return customerCell_;
+    }
     case 3:
         voteCell_->textLabel()->setText(voteList_.empty() ? "" : voteList_.front().voteTitle());
         return voteCell_;

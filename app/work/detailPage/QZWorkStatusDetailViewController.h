@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,7 +31,9 @@ namespace platform {
 class Button;
 class ImageView;
 class Label;
+class NavigationController;
 class TableViewCell;
+class ViewController;
 }
 
 // The screen every kind of work object is read and discussed on: the detail
@@ -110,6 +113,8 @@ public:
     virtual std::string titleForCommentView() const { return "回复"; }
     virtual void replySuccess() { }
     virtual std::string likesApi() const { return "likes"; }
+    // Where comments and replies are POSTed.
+    virtual std::string commentApi() const;
     virtual void likeSuccess() { }
     virtual bool needTreasure() const { return needTreasure_; }
     void setNeedTreasure(bool need) override { needTreasure_ = need; }
@@ -152,7 +157,8 @@ public:
     void sendDeleteRequest();
     void doTreasure();
     void onViewVote();
-    void onViewAssociateCustomer();
+    // Opens the linked customer (at most one customer detail on the stack).
+    virtual void onViewAssociateCustomer();
     void onClickSign();
     void iconClick();
     void openContentLink(const std::string& link, EmojiLabelLinkKind kind);
@@ -161,6 +167,10 @@ public:
     void showFileViewerWithFile(const std::shared_ptr<WorkFile>& file);
     // A detail's fields kept for the favourite.
     static Json slimWorkDetailDictionaryForTreasure(const Json& detail);
+    // The stack up to, not including, its first screen of the class (a
+    // stand-in for that class counts), then `screen` on top, animated.
+    static void pushCuttingAtFirst(platform::NavigationController& nav, std::string_view className,
+        const std::shared_ptr<platform::ViewController>& screen);
 
     // --- Table ---
     int numberOfSections(platform::TableView&) override;
@@ -198,6 +208,9 @@ public:
     std::shared_ptr<platform::Button> commentInputView() const { return commentInputView_; }
     std::shared_ptr<platform::TableViewCell> noCommentCell() const { return noCommentCell_; }
     std::shared_ptr<OAWorkCopyableLabel> reportContentLabel() const { return reportContentLabel_; }
+    // The link row: its picture (none by default) and the linked name.
+    std::shared_ptr<platform::ImageView> customerIcon() const { return customerIcon_; }
+    std::shared_ptr<platform::Label> customerNameLabel() const { return customerNameLabel_; }
 
 protected:
     void setTitleForType(std::string word) { titleForType_ = std::move(word); }
@@ -289,6 +302,8 @@ private:
     std::shared_ptr<platform::Button> likeButton_;
     std::shared_ptr<platform::Label> likeCountLabel_;
     std::shared_ptr<platform::TableViewCell> customerCell_;
+    std::shared_ptr<platform::ImageView> customerIcon_;
+    std::shared_ptr<platform::Label> customerNameLabel_;
     std::shared_ptr<platform::TableViewCell> voteCell_;
     std::shared_ptr<platform::TableViewCell> moreCommentCell_;
     std::shared_ptr<platform::Label> moreCommentLabel_;

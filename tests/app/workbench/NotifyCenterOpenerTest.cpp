@@ -61,10 +61,6 @@ protected:
 
 TEST_F(NotifyCenterOpenerTest, EachCodeOpensItsScreenAndMarksTheSubjectRead)
 {
-    service.on("GET", "/api/customer/object/*", testsupport::FakeRestReply::json({ { "status", "0" }, { "data", { { "id", 1 } } } }));
-    service.on("GET", "/api/opportunity/*", testsupport::FakeRestReply::json(
-        { { "status", "0" }, { "data", { { "id", 2 }, { "operations", { "OPPORTUNITY_ACCESS" } } } } }));
-    service.on("GET", "/api/followup/*", testsupport::FakeRestReply::json({ { "status", "0" }, { "data", { { "id", 3 } } } }));
     struct Case {
         const char* code;
         const char* subType;
@@ -80,9 +76,11 @@ TEST_F(NotifyCenterOpenerTest, EachCodeOpensItsScreenAndMarksTheSubjectRead)
         { "106", "", Kind::ObjectRoute, "OutDoorDetailVC" },
         { "107", "", Kind::ObjectRoute, "OAEventViewController" },
         { "302", "", Kind::Praise, "NotifyPraiseVC" },
-        { "405", "", Kind::CrmCustomer, "CrmCustomerDetailController" },
-        { "406", "", Kind::CrmOpportunity, "CrmOpportunityDetailController" },
-        { "407", "", Kind::CrmComment, "CrmCommentDetailController" },
+        // The CRM reads and opens its records (its own tests); without it
+        // the centre reads nothing.
+        { "405", "", Kind::CrmCustomer, "" },
+        { "406", "", Kind::CrmOpportunity, "" },
+        { "407", "", Kind::CrmComment, "" },
         { "600", "", Kind::Project, "KVDKanbanViewController" },
         { "601", "", Kind::ProjectTeam, "KVDGroupDetailViewController" },
         { "108", "", Kind::None, "" },
@@ -100,6 +98,8 @@ TEST_F(NotifyCenterOpenerTest, EachCodeOpensItsScreenAndMarksTheSubjectRead)
         nav->popToRootViewController(false);
         driver->settle();
     }
+    for (const char* path : { "/api/customer", "/api/opportunity", "/api/followup" })
+        EXPECT_TRUE(requestsTo(path).empty()) << path;
 }
 
 TEST_F(NotifyCenterOpenerTest, AFeedDetailGetsTheSubjectsUnreadCountAndMayDelete)
@@ -146,18 +146,6 @@ TEST_F(NotifyCenterOpenerTest, ACrmIdThatIsNoWholeNumberOpensAndAsksNothing)
     EXPECT_EQ(NotifyCenterOpener::openDetailViewController(store.getLocalNotifyCenterItemsWithIDs({ "c1" }).at(0)), Kind::None);
     driver->wait(0.2);
     EXPECT_TRUE(requestsTo("/api/customer").empty());
-    EXPECT_EQ(openedScreen(), "");
-}
-
-TEST_F(NotifyCenterOpenerTest, AnOpportunityWithoutAccessIsRefused)
-{
-    service.on("GET", "/api/opportunity/*", testsupport::FakeRestReply::json(
-        { { "status", "0" }, { "data", { { "id", 2 }, { "operations", { "OPPORTUNITY_EDIT" } } } } }));
-    store.mergeNotifyCenterItems(Json::array({ subject("o1", "406", 0, 1000) }));
-    NotifyCenterOpener::openDetailViewController(store.getLocalNotifyCenterItemsWithIDs({ "o1" }).at(0));
-    ASSERT_TRUE(testsupport::runUntil([&] { return driver->find<AlertBox>() != nullptr; }));
-    EXPECT_EQ(driver->find<AlertBox>()->textView()->text(), "无权查看该信息");
-    EXPECT_EQ(requestsTo("/api/opportunity/")[0].path, "/api/opportunity/" + store.getLocalNotifyCenterItemsWithIDs({ "o1" })[0]->objectId() + "/objectId");
     EXPECT_EQ(openedScreen(), "");
 }
 
