@@ -272,8 +272,10 @@ void CrmCustomerDetailController::initUI()
     tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
     tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
     moreInfoView();
-    addCommentButton();
-    navigationView();
+    // A part made before the view (the open-sea factory's button) joins it now.
+    for (const std::shared_ptr<platform::View>& part : std::initializer_list<std::shared_ptr<platform::View>> { addCommentButton(), navigationView() })
+        if (!part->superview())
+            view()->addSubview(part);
     navigationItem().setTitleView(titleContainer_ ? titleContainer_ : (titleLabel(), titleContainer_));
     layoutParts();
     tableView_->reloadData();
