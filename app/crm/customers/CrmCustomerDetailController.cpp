@@ -29,7 +29,7 @@
 #include "crm/sales/CrmComment.h"
 #include "crm/sales/CrmCommentCell.h"
 #include "crm/sales/CrmOtherCommentCell.h"
-#include "work/comment/QZGetTextAndFileAndPhotoViewController.h"
+#include "crm/sales/CrmSendCommentController.h"
 #include "crm/sales/CrmSalesIds.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -1007,6 +1007,7 @@ void CrmCustomerDetailController::tapAddCommentBtn()
         return;
     }
     auto composer = std::make_shared<Composer>();
+    composer->setCustomer(customer_);
     composer->setBackTitle("取消");
     composer->setNavTitle("新建跟进");
     composer->setSendTitle("发送");

@@ -13,7 +13,7 @@
 
 class CrmComment;
 class CrmCustomer;
-class QZGetTextAndFileAndPhotoViewController;
+class CrmSendCommentController;
 namespace platform {
 class Button;
 class ImageView;
@@ -40,7 +40,7 @@ class CrmCustomerDetailController : public CrmBaseViewController,
 public:
     static constexpr const char* kClassName = "CrmCustomerDetailController";
     // The follow-up composer the floating button opens.
-    using Composer = QZGetTextAndFileAndPhotoViewController;
+    using Composer = CrmSendCommentController;
     static constexpr std::int64_t kPageSize = 20;
     static constexpr double kHeaderRestHeight = 180;
     static constexpr double kHeaderMinHeight = 114;

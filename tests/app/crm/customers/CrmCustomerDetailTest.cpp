@@ -318,6 +318,45 @@ TEST_F(CrmCustomerDetailTest, SendingChecksTheContentSendsOnceAndReloadsTheFirst
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+TEST_F(CrmCustomerDetailTest, TheComposerSendsOnceClosesOnSuccessAndKeepsItsTextOnFailure)
+{
+    auto detail = open(CrmCustomerDetailController::controllerWithCustomer(customer()));
+    const auto composerOnTop = [&]() -> std::shared_ptr<QZGetTextViewController> {
+        auto presented = navigation->presentedViewController();
+        if (!presented || presented->childViewControllers().empty())
+            return nullptr;
+        return std::dynamic_pointer_cast<QZGetTextViewController>(presented->childViewControllers().front());
+    };
+    ASSERT_TRUE(driver.tap("crmCustomerDetailAdd"));
+    clock.advance(1);
+    driver.settle();
+    auto composer = composerOnTop();
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(driver.type("约了周五见面"));
+    crm.fail("POST", "customer/7005/comment", "1", "失败");
+    ASSERT_TRUE(driver.tap("发送"));
+    clock.advance(0.2);
+    settleRequests();
+    EXPECT_TRUE(driver.isShown("发送失败"));
+    EXPECT_EQ(composerOnTop(), composer);
+    EXPECT_EQ(composer->myTextView()->text(), "约了周五见面");
+
+    crm.route("POST", "customer/7005/comment", CrmRoutes::success(Json(nullptr)));
+    clock.advance(1);
+    ASSERT_TRUE(driver.tap("发送"));
+    driver.tap("发送");
+    clock.advance(0.2);
+    settleRequests();
+    clock.advance(1);
+    settleRequests();
+    const auto bodies = crm.bodiesSentTo("POST", "customer/7005/comment");
+    ASSERT_EQ(bodies.size(), 2u) << "the failed send and one more";
+    EXPECT_EQ(bodies.back()["content"], "约了周五见面");
+    EXPECT_FALSE(navigation->presentedViewController()) << "the composer closed";
+    EXPECT_EQ(navigation->topViewController(), detail);
+    EXPECT_EQ(feedOffsets().back(), "0/20");
+}
+
 TEST_F(CrmCustomerDetailTest, TheComposerOpensOnlyWithThePermission)
 {
     crm.route("GET", kRead, CrmRoutes::success(customerData({ "CUSTOMER_ACCESS" })));
