@@ -28,6 +28,7 @@
 #include "crm/sales/CrmBaseCommentCell.h"
 #include "crm/sales/CrmComment.h"
 #include "crm/sales/CrmCommentCell.h"
+#include "crm/sales/CrmCustomerCommentCell.h"
 #include "crm/sales/CrmOtherCommentCell.h"
 #include "crm/sales/CrmSendCommentController.h"
 #include "crm/sales/CrmSalesIds.h"
@@ -155,6 +156,7 @@ std::shared_ptr<CrmCustomerDetailController> CrmCustomerDetailController::contro
 
 void CrmCustomerDetailController::registerScreen()
 {
+    CrmCustomerCommentCell::registerInterface();
     platform::InterfaceRegistry::registerBuilder(kClassName, [](platform::Responder*) -> std::shared_ptr<platform::Responder> {
         return std::make_shared<CrmCustomerDetailController>();
     });
