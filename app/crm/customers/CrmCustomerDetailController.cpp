@@ -170,12 +170,30 @@ void CrmCustomerDetailController::registerScreen()
             screen = controllerWithCustomer(request.customer, request.needReloadCustomer);
         return std::static_pointer_cast<platform::ViewController>(screen);
     });
+    // The developer page's samples over the demo's customers.
+    ScreenFactoryRegistry::registerFactory<std::string>(kSampleName, [](const std::string& name) {
+        return sampleScreen(name);
+    });
     // The customer record as a caller read it (the notification centre's
     // customer subjects): shown as it is, only the follow-ups load.
     ScreenFactoryRegistry::registerFactory<std::shared_ptr<CrmCustomer>>(kClassName,
         [](const std::shared_ptr<CrmCustomer>& customer) {
             return std::static_pointer_cast<platform::ViewController>(controllerWithCustomer(customer, false));
         });
+}
+
+std::shared_ptr<platform::ViewController> CrmCustomerDetailController::sampleScreen(const std::string& name)
+{
+    if (name == "公海客户详情") {
+        // As the open-sea list opens it: a page of the swipe view.
+        auto customers = std::make_shared<CrmCustomerSlidingViewController::CustomerList>();
+        customers->push_back(std::make_shared<CrmCustomer>(Json { { "id", 7037 }, { "name", "温州瓯江鞋业有限公司" }, { "openseaId", "1" } }));
+        return CrmCustomerSlidingViewController::controllerForOpenSeaCusomters(customers, 0, nullptr);
+    }
+    const bool empty = name == "客户详情（无跟进）";
+    Json customer = empty ? Json { { "id", 7030 }, { "name", "呼和浩特草原乳业有限公司" } }
+                          : Json { { "id", 7005 }, { "name", "苏州博远光电股份有限公司" } };
+    return controllerWithCustomer(std::make_shared<CrmCustomer>(customer));
 }
 
 CrmCustomerDetailController::CrmCustomerDetailController() = default;
@@ -278,7 +296,8 @@ void CrmCustomerDetailController::initUI()
     for (const std::shared_ptr<platform::View>& part : std::initializer_list<std::shared_ptr<platform::View>> { addCommentButton(), navigationView() })
         if (!part->superview())
             view()->addSubview(part);
-    navigationItem().setTitleView(titleContainer_ ? titleContainer_ : (titleLabel(), titleContainer_));
+    titleLabel();
+    navigationItem().setTitleView(titleContainer_);
     layoutParts();
     tableView_->reloadData();
 }
@@ -734,8 +753,10 @@ void CrmCustomerDetailController::loadComments()
             if (auto self = landed()) {
                 // The rows held stay; the stored page stands in only for
                 // an empty list.
-                if (self->comments_.empty())
+                if (self->comments_.empty()) {
                     self->comments_ = self->cachedComments();
+                    self->rowHeights_.clear();
+                }
                 self->afterLoadComments();
             }
         });
@@ -743,8 +764,10 @@ void CrmCustomerDetailController::loadComments()
 
 void CrmCustomerDetailController::takePage(const std::vector<std::shared_ptr<CrmComment>>& page, bool replace)
 {
-    if (replace)
+    if (replace) {
         comments_.clear();
+        rowHeights_.clear();
+    }
     std::set<std::int64_t> held;
     for (const auto& comment : comments_)
         if (auto id = comment->commentId())
@@ -821,7 +844,14 @@ std::optional<double> CrmCustomerDetailController::heightForRow(platform::TableV
     auto comment = commentForIndexPath(path);
     if (!comment)
         return 0.0;
-    return crmCommentCellHeight(cellTypeForIndexPath(path), *comment);
+    // A follow-up's text never changes while it is held: each is measured
+    // once, not at every reload of a long timeline.
+    const auto known = rowHeights_.find(comment.get());
+    if (known != rowHeights_.end())
+        return known->second;
+    const double height = crmCommentCellHeight(cellTypeForIndexPath(path), *comment);
+    rowHeights_.emplace(comment.get(), height);
+    return height;
 }
 
 std::shared_ptr<platform::View> CrmCustomerDetailController::viewForHeader(platform::TableView&, int)

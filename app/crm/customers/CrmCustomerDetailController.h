@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "crm/customers/CrmCustomerSlidingViewController.h"
@@ -79,6 +80,11 @@ public:
     // subsystems (a CrmCustomerDetailRequest, or a customer record as read,
     // shown without reading it again). Once at start-up.
     static void registerScreen();
+    // The developer page's samples ("CrmCustomerDetailSample"): "客户详情"
+    // (a customer with every kind of follow-up), "客户详情（无跟进）",
+    // "公海客户详情" (in the swipe view, as an open sea opens it).
+    static std::shared_ptr<platform::ViewController> sampleScreen(const std::string& name);
+    static constexpr const char* kSampleName = "CrmCustomerDetailSample";
 
     CrmCustomerDetailController();
     ~CrmCustomerDetailController() override;
@@ -185,6 +191,8 @@ private:
 
     std::shared_ptr<CrmCustomer> customer_;
     std::vector<std::shared_ptr<CrmComment>> comments_;
+    // Row heights of the follow-ups held, measured once each.
+    std::unordered_map<const CrmComment*, double> rowHeights_;
     std::int64_t offset_ = 0;
     bool needReloadCustomer_ = true;
     bool reloadDataByHand_ = false;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../CrmScreenTest.h"
+#include "SDK/NetClient/AppShellHook.h"
 #include "baseViewController/QZGetTextViewController.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "crm/customers/CrmCustomer.h"
@@ -445,6 +446,40 @@ TEST_F(CrmCustomerDetailTest, ARowOpensWhatItsTypeNamesAndOnlyWithThePermission)
     driver.settle();
     EXPECT_EQ(navigation->topViewController(), detail);
     EXPECT_TRUE(detail->tableView()->indexPathForSelectedRow());
+}
+
+TEST_F(CrmCustomerDetailTest, TheCountersAndTheInfoButtonOpenTheirScreensWithTheirCodes)
+{
+    std::vector<std::string> codes;
+    AppShellHook::shared().saveAmbushPointWithCode = [&](const std::string& code) { codes.push_back(code); };
+    auto detail = open(CrmCustomerDetailController::controllerWithCustomer(customer()));
+    struct Case {
+        const char* tap;
+        const char* code;  // none for the info button
+        const char* screen;
+    };
+    const Case cases[] = {
+        { "3\n联系人", "M10244", "CrmCustomerContactsController" },
+        { "2\n机会", "M10245", "CrmOpportunityController" },
+        { "4\n合同", "M10246", "CrmContractViewController" },
+        { "1\n跟进人", "M10247", "CrmJointPeopleCreateViewController" },
+        { "crmCustomerDetailInfo", nullptr, "CrmCustomerInfoController" },
+        { "crmCustomerDetailName", nullptr, "CrmCustomerInfoController" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tap);
+        codes.clear();
+        ASSERT_TRUE(driver.tap(c.tap));
+        clock.advance(1);
+        driver.settle();
+        auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(navigation->topViewController());
+        ASSERT_TRUE(placeholder);
+        EXPECT_EQ(placeholder->missingScreen(), c.screen);
+        EXPECT_EQ(codes, c.code ? std::vector<std::string> { c.code } : std::vector<std::string> {});
+        navigation->popToViewController(detail.get(), false);
+        driver.settle();
+    }
+    AppShellHook::shared().saveAmbushPointWithCode = nullptr;
 }
 
 TEST_F(CrmCustomerDetailTest, AnEmptyTimelineShowsTheBlankViewWithItsArrow)
