@@ -21,6 +21,7 @@
 #include "chat/ChatScreens.h"
 #include "crm/customers/CrmContactController.h"
 #include "crm/customers/CrmContactScreens.h"
+#include "crm/customers/CrmCustomerDetailController.h"
 #include "crm/customers/CrmCustomerCallListController.h"
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/customers/CrmCustomerViewController.h"
@@ -313,6 +314,7 @@ int main(int argc, char** argv)
     registerCrmCustomerScreens();
     registerCrmHomeScreens();
     registerCrmContactScreens();
+    CrmCustomerDetailController::registerScreen();
     CrmContactController::registerScreen();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);

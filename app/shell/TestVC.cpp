@@ -278,6 +278,14 @@ void TestVC::onCrmViews()
                 if (auto self = weak.lock())
                     self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmContactSample, name, name));
             }));
+    // The customer detail over the demo's customers: one with every kind of
+    // follow-up, one without any, one in an open sea.
+    for (const char* choice : { "客户详情", "客户详情（无跟进）", "公海客户详情" })
+        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
+            [weak, name = std::string(choice)](platform::AlertAction&) {
+                if (auto self = weak.lock())
+                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerDetailSample, name, name));
+            }));
     // The demo customers with their call buttons: the number sheet and its confirmation.
     sheet->addAction(platform::AlertAction::create("客户电话", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
         if (auto self = weak.lock())

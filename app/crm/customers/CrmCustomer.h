@@ -109,6 +109,7 @@ public:
     const Json& contractCount() const { return contractCount_; }
     void setContractCount(Json v) { contractCount_ = std::move(v); }
     const Json& openseaId() const { return openseaId_; }
+    void setOpenseaId(Json v) { openseaId_ = std::move(v); }
     const std::string& openseaName() const { return openseaName_; }
 
     static constexpr const char* kEditCode = "CUSTOMER_EDIT";

@@ -148,6 +148,8 @@ std::shared_ptr<platform::ViewController> CrmCustomerSlidingViewController::view
         CrmCustomerDetailRequest request;
         request.customer = customer;
         request.needReloadCustomer = false;
+        request.forSliding = true;
+        request.openSea = mode_ == 1;
         if (auto page = ScreenFactoryRegistry::make(kDetailScreen, request))
             return page;
     }

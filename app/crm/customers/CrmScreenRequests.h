@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,4 +26,16 @@ struct CrmChooseCustomerRequest {
 struct CrmCustomerDetailRequest {
     std::shared_ptr<CrmCustomer> customer;
     bool needReloadCustomer = true;
+    // A page of the swipe view, which loads when shown; from an open sea
+    // its button claims the customer.
+    bool forSliding = false;
+    bool openSea = false;
+};
+
+// The owner and joint followers of a customer
+// ("CrmJointPeopleCreateViewController"): `refresh` runs after a change,
+// from any thread.
+struct CrmJointPeopleRequest {
+    std::optional<std::int64_t> customerId;
+    std::function<void()> refresh;
 };

@@ -1,5 +1,8 @@
 #include "crm/sales/CrmBaseCommentCell.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/customViews/Avatars/QRBUserThumbnail.h"
 #include "crm/foundation/CrmUtil.h"
@@ -187,8 +190,10 @@ void CrmBaseCommentCell::layoutSubviews()
     const double centre = 26 + 2.5;
     dot_->setFrame(platform::Rect(26, 0, 5, 5));
     icon_->setFrame(platform::Rect(centre - 15, 10, 30, 30));
-    dateLabel_->setFrame(platform::Rect(centre - 15, 44, 30, 28));
-    const double lineTop = 44 + 28;
+    // The month and the larger day below it take the height they need.
+    const double dateHeight = std::max(28.0, std::ceil(dateLabel_->sizeThatFits(platform::Size(30, 100)).height));
+    dateLabel_->setFrame(platform::Rect(centre - 15, 44, 30, dateHeight));
+    const double lineTop = 44 + dateHeight;
     line_->setFrame(platform::Rect(centre - 1.5, lineTop, 3, std::max(5.0, h - 3 - lineTop)));
     if (nameLabel_)
         nameLabel_->setFrame(platform::Rect(65, 14, w - 65 - 120, 16));
