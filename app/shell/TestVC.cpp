@@ -278,6 +278,14 @@ void TestVC::onCrmViews()
                 if (auto self = weak.lock())
                     self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmContactSample, name, name));
             }));
+    // A customer's owner and joint followers, and a customer's contacts in
+    // their states, over the demo's customers made for them.
+    for (const char* choice : { "联合跟进人", "客户联系人", "客户联系人（空）", "客户联系人（无权限）" })
+        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
+            [weak, name = std::string(choice)](platform::AlertAction&) {
+                if (auto self = weak.lock())
+                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder("CrmCustomerPeopleSample", name, name));
+            }));
     // The demo customers with their call buttons: the number sheet and its confirmation.
     sheet->addAction(platform::AlertAction::create("客户电话", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
         if (auto self = weak.lock())

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,4 +26,12 @@ struct CrmChooseCustomerRequest {
 struct CrmCustomerDetailRequest {
     std::shared_ptr<CrmCustomer> customer;
     bool needReloadCustomer = true;
+};
+
+// The owner and joint followers of a customer
+// ("CrmJointPeopleCreateViewController"); `refresh` runs when the screen is
+// left after followers changed.
+struct CrmJointPeopleRequest {
+    std::optional<std::int64_t> customerId;
+    std::function<void()> refresh;
 };
