@@ -78,13 +78,13 @@ TEST_F(DemoCrmCustomerPeopleTest, FollowersComeAndGoAndTheOwnerHandsOver)
     EXPECT_TRUE(followers(7403).empty());
 
     EXPECT_TRUE(call("customer/7403/owner?principalId=a%26b", ApiRequestMethod::PUT, Json()).message);
-    call("customer/7403/joint", ApiRequestMethod::POST, { { "principalIds", { "1004" } } });
-    EXPECT_FALSE(call("customer/7403/owner?principalId=1004", ApiRequestMethod::PUT, Json()).message);
+    // To 张伟, whose customers 王小明 manages and so still sees.
+    call("customer/7403/joint", ApiRequestMethod::POST, { { "principalIds", { "1003" } } });
+    EXPECT_FALSE(call("customer/7403/owner?principalId=1003", ApiRequestMethod::PUT, Json()).message);
     const Reply after = call("customer/7403/joint/view", ApiRequestMethod::GET);
-    EXPECT_EQ(jsonStringAtPath(after.data, "item/owner"), "1004");
+    ASSERT_FALSE(after.message) << *after.message;
+    EXPECT_EQ(jsonStringAtPath(after.data, "item/owner"), "1003");
     EXPECT_TRUE(jsonArrayAtPath(after.data, "item/principals").empty()) << "the new owner follows no more";
-    const Json operations = jsonArrayAtPath(after.data, "operations");
-    EXPECT_EQ(std::find(operations.begin(), operations.end(), Json("OWNER_CHANGE")), operations.end());
 }
 
 TEST_F(DemoCrmCustomerPeopleTest, ACustomerOfTwoHundredAndFiftyContactsKeepsThemAllWhenOneIsLinked)

@@ -824,11 +824,13 @@ void addJointRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 
 // "crmCustomerPeople": the customers of the owner, joint-follower and
 // contact screens ({"customers": [{"id", "name", "owner", "joint",
-// "withhold", "phone", "address"}], "generatedContacts": [{"customerId",
-// "count", "firstId", "owner", "names"}]}): the generated contacts take
-// their names in turn from "names" with their number behind.
-void readCustomerPeopleSeed(const Json& seedJson, DemoWorld::State& state, DemoCrmCustomers& crm, std::int64_t& highest)
+// "withhold", "phone", "address", "createdMinutesAgo",
+// "updatedMinutesAgo"}], "generatedContacts": [{"customerId", "count",
+// "firstId", "owner", "names", "enteredDaysAgo"}]}): the generated
+// contacts take their names in turn from "names" with their number behind.
+void readCustomerPeopleSeed(const Seed& seed, DemoWorld::State& state, DemoCrmCustomers& crm, std::int64_t& highest)
 {
+    const Json& seedJson = seed.json;
     const auto found = seedJson.find("crmCustomerPeople");
     if (found == seedJson.end())
         return;
@@ -851,6 +853,8 @@ void readCustomerPeopleSeed(const Json& seedJson, DemoWorld::State& state, DemoC
         for (const char* key : { "name", "phone", "address", "status", "source", "category", "level" })
             if (item.contains(key))
                 c.json[key] = item[key];
+        c.json["createdAt"] = seed.startMs - item.value("createdMinutesAgo", std::int64_t(0)) * 60000;
+        c.json["updatedAt"] = seed.startMs - item.value("updatedMinutesAgo", std::int64_t(0)) * 60000;
         highest = std::max(highest, c.id);
         crm.customers[c.id] = std::move(c);
     }
@@ -876,6 +880,9 @@ void readCustomerPeopleSeed(const Json& seedJson, DemoWorld::State& state, DemoC
             const std::string name = names[std::size_t(n) % names.size()].get<std::string>();
             contact.json = { { "name", name + std::to_string(n + 1) }, { "title", "采购专员" },
                              { "phone", "1390000" + std::to_string(1000 + n) } };
+            // Entered before the world's other contacts, so that those
+            // still open the user's contact list.
+            contact.updatedMs = seed.startMs - item.value("enteredDaysAgo", std::int64_t(60)) * 86400000 - n * 60000;
             highest = std::max(highest, contact.id);
             crm.contacts[contact.id] = std::move(contact);
         }
@@ -1101,7 +1108,7 @@ void readCrmCustomersSeed(Seed& seed, DemoWorld::State& state)
     kept->industries = menus.value("industries", Json::array());
     kept->regionVersion = menus.value("regionVersion", std::int64_t(1));
     kept->industryVersion = menus.value("industryVersion", std::int64_t(1));
-    democrm::readCustomerPeopleSeed(seed.json, state, *kept, highest);
+    democrm::readCustomerPeopleSeed(seed, state, *kept, highest);
     kept->nextId = highest + 1;
     const Json homeOrders = crm.value("homeTileOrders", Json::object());
     if (!homeOrders.is_object())

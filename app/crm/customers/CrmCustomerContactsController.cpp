@@ -140,7 +140,7 @@ std::shared_ptr<platform::ViewController> crmCustomerPeopleSample(const std::str
     // The demo's customers made for these screens.
     if (name == "联合跟进人") {
         auto joint = std::make_shared<CrmJointPeopleCreateViewController>();
-        joint->setCustomerId(7041);
+        joint->setCustomerId(7401);
         return joint;
     }
     struct Sample {
@@ -148,9 +148,9 @@ std::shared_ptr<platform::ViewController> crmCustomerPeopleSample(const std::str
         std::int64_t id;
         const char* customer;
     } samples[] = {
-        { "客户联系人", 7042, "星河物流&仓储<集团>" },
-        { "客户联系人（空）", 7043, "明远_pre_咨询有限公司" },
-        { "客户联系人（无权限）", 7044, "北辰医疗器械有限公司" },
+        { "客户联系人", 7402, "星河仓储&货运<集团>" },
+        { "客户联系人（空）", 7403, "明远_pre_咨询有限公司" },
+        { "客户联系人（无权限）", 7404, "北辰医疗器械有限公司" },
     };
     for (const auto& sample : samples)
         if (name == sample.name)
