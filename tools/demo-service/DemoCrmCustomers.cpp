@@ -762,6 +762,19 @@ bool knownUser(const DemoCrmCustomers& crm, const std::string& id)
     return !id.empty() && crm.nameOf && crm.nameOf(id) != id;
 }
 
+// The customer of a change of its people, when the viewer holds the code;
+// otherwise the refusal to send.
+Customer* customerToChange(DemoCrmCustomers& crm, const DemoCall& c, const char* code,
+                           std::optional<testsupport::FakeRestReply>& refusal)
+{
+    const Customer* found = customerAt(crm, c);
+    if (!found)
+        refusal = refused(kNoCustomer, "40012");
+    else if (!grants(jointOperationsFor(crm, *found, c.userId), code))
+        refusal = refused(kNoRight, "40003");
+    return refusal ? nullptr : &crm.customers[found->id];
+}
+
 void addJointRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 {
     routes.add("GET", "customer/*/joint/view", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
@@ -780,12 +793,11 @@ void addJointRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     // Adds the people not yet following it (nor owning it); the reply names
     // those added.
     routes.add("POST", "customer/*/joint", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
-        const Customer* found = customerAt(crm, c);
-        if (!found)
-            return refused(kNoCustomer, "40012");
-        if (!grants(jointOperationsFor(crm, *found, c.userId), "JOINT_CHANGE"))
-            return refused(kNoRight, "40003");
-        Customer& customer = crm.customers[found->id];
+        std::optional<testsupport::FakeRestReply> refusal;
+        Customer* changed = customerToChange(crm, c, "JOINT_CHANGE", refusal);
+        if (!changed)
+            return *refusal;
+        Customer& customer = *changed;
         Json added = Json::array();
         for (const auto& id : c.body.value("principalIds", Json::array())) {
             const std::string text = idText(id);
@@ -797,27 +809,24 @@ void addJointRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
         return demoOk({ { "items", added } });
     }));
     routes.add("DELETE", "customer/*/joint", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
-        const Customer* found = customerAt(crm, c);
-        if (!found)
-            return refused(kNoCustomer, "40012");
-        if (!grants(jointOperationsFor(crm, *found, c.userId), "JOINT_CHANGE"))
-            return refused(kNoRight, "40003");
-        std::erase(crm.customers[found->id].joint, c.request.queryValue("principalId"));
+        std::optional<testsupport::FakeRestReply> refusal;
+        Customer* changed = customerToChange(crm, c, "JOINT_CHANGE", refusal);
+        if (!changed)
+            return *refusal;
+        std::erase(changed->joint, c.request.queryValue("principalId"));
         return demoOk(Json::object());
     }));
     // Hands the customer to a colleague, who stops being a joint follower.
     routes.add("PUT", "customer/*/owner", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
-        const Customer* found = customerAt(crm, c);
-        if (!found)
-            return refused(kNoCustomer, "40012");
-        if (!grants(jointOperationsFor(crm, *found, c.userId), "OWNER_CHANGE"))
-            return refused(kNoRight, "40003");
+        std::optional<testsupport::FakeRestReply> refusal;
+        Customer* changed = customerToChange(crm, c, "OWNER_CHANGE", refusal);
+        if (!changed)
+            return *refusal;
         const std::string owner = c.request.queryValue("principalId");
         if (!knownUser(crm, owner))
             return refused("负责人不存在", "40013");
-        Customer& customer = crm.customers[found->id];
-        customer.owner = owner;
-        std::erase(customer.joint, owner);
+        changed->owner = owner;
+        std::erase(changed->joint, owner);
         return demoOk(Json::object());
     }));
 }

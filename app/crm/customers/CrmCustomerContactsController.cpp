@@ -195,14 +195,7 @@ void CrmCustomerContactsController::initRightButton()
         auto screen = weak.lock();
         if (!screen)
             return;
-        // The menu hangs from the bar's right end, where the plus is.
-        platform::Point touch { platform::MainScreen::bounds().width() - 25, 64 };
-        if (auto navigation = screen->navigationController(); navigation && navigation->navigationBar()) {
-            auto bar = navigation->navigationBar();
-            const auto frame = bar->convertRect(bar->bounds(), nullptr);
-            touch = platform::Point { frame.maxX() - 25, frame.maxY() };
-        }
-        screen->showActionSheet(touch);
+        screen->showActionSheet(CrmUtil::addMenuAnchor(*screen));
     });
     add->setAccessibilityLabel("CrmCustomerContacts.add");
     add->setEnabled(false);
