@@ -20,6 +20,8 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "chat/ChatScreens.h"
 #include "crm/customers/CrmContactController.h"
+#include "crm/customers/CrmCustomerContactsController.h"
+#include "crm/customers/CrmJointPeopleCreateViewController.h"
 #include "crm/customers/CrmContactScreens.h"
 #include "crm/customers/CrmCustomerDetailController.h"
 #include "crm/customers/CrmCustomerCallListController.h"
@@ -316,6 +318,8 @@ int main(int argc, char** argv)
     registerCrmContactScreens();
     CrmCustomerDetailController::registerScreen();
     CrmContactController::registerScreen();
+    CrmJointPeopleCreateViewController::registerScreen();
+    CrmCustomerContactsController::registerScreen();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

@@ -286,6 +286,23 @@ void TestVC::onCrmViews()
                 if (auto self = weak.lock())
                     self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerDetailSample, name, name));
             }));
+    // A customer's owner and joint followers, and a customer's contacts in
+    // their states, over the demo's customers made for them (a sheet of
+    // their own: this one is full).
+    sheet->addAction(platform::AlertAction::create("客户的人", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        auto people = platform::AlertController::create("客户的人", {}, platform::AlertControllerStyle::ActionSheet);
+        for (const char* choice : { "联合跟进人", "客户联系人", "客户联系人（空）", "客户联系人（无权限）" })
+            people->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
+                [weak, name = std::string(choice)](platform::AlertAction&) {
+                    if (auto screen = weak.lock())
+                        screen->openScreen(QZPlaceholderViewController::screenOrPlaceholder("CrmCustomerPeopleSample", name, name));
+                }));
+        people->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
+        self->presentViewController(people, true);
+    }));
     // The demo customers with their call buttons: the number sheet and its confirmation.
     sheet->addAction(platform::AlertAction::create("客户电话", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
         if (auto self = weak.lock())

@@ -19,7 +19,8 @@ namespace democrmcustomerstest {
 using testsupport::runUntil;
 
 // The CRM's customers over the repository's world, asked through the app's
-// own request group, signed in as 王小明 (1001): he owns 17 customers,
+// own request group, signed in as 王小明 (1001): he owns 21 customers (four
+// of them for the owner, joint-follower and contact screens),
 // follows 5 of 李娜's jointly and manages 张伟's 8; four lie in open seas.
 class DemoCrmCustomersTest : public demotest::SignedInDemoTest {
 protected:
@@ -79,7 +80,7 @@ TEST_F(DemoCrmCustomersTest, EachScopeListsItsCustomersPageByPage)
     struct Case {
         std::int64_t mode;
         std::size_t count;
-    } cases[] = { { 1, 22 }, { 2, 17 }, { 3, 5 }, { 4, 8 }, { 5, 30 } };
+    } cases[] = { { 1, 26 }, { 2, 21 }, { 3, 5 }, { 4, 8 }, { 5, 34 } };
     for (const auto& c : cases) {
         const Page page = search(mode(c.mode));
         EXPECT_FALSE(page.failure) << c.mode;

@@ -477,9 +477,13 @@ void addContactRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
         for (const auto& [id, contact] : crm.contacts)
             if (contact.customerId == customer->id)
                 rows.push_back(crm.contactJson(contact, c.userId));
-        Json granted = Json::array();
+        std::vector<const char*> codes { "CONTACT_ACCESS" };
         if (grants(operations, "CUSTOMER_EDIT") || grants(operations, "CONTACT_CREATE"))
-            granted = { "CONTACT_CREATE", "CONTACT_EDIT" };
+            codes = { "CONTACT_ACCESS", "CONTACT_CREATE", "CONTACT_EDIT", "CONTACT_DELETE" };
+        Json granted = Json::array();
+        for (const char* code : codes)
+            if (!customer->withhold.count(code))
+                granted.push_back(code);
         return demoOk({ { "items", pageOf(rows, queryPage(c)) }, { "operations", granted } });
     }));
     routes.add("POST", "contact/create", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
@@ -739,6 +743,161 @@ void readCustomerAttachments(const Json& item, const std::string& at, DemoWorld:
         json["newAttachments"] = files;
 }
 
+// --- A customer's owner and joint followers --------------------------------
+
+// The customer of "customer/<id>/joint...", and whether the viewer may
+// change its people: its owner and the owner's manager may.
+Json jointOperationsFor(const DemoCrmCustomers& crm, const Customer& c, const std::string& viewer)
+{
+    Json operations = crm.operationsFor(c, viewer);
+    if (grants(operations, "CUSTOMER_EDIT"))
+        for (const char* code : { "JOINT_CHANGE", "OWNER_CHANGE" })
+            if (!c.withhold.count(code))
+                operations.push_back(code);
+    return operations;
+}
+
+bool knownUser(const DemoCrmCustomers& crm, const std::string& id)
+{
+    return !id.empty() && crm.nameOf && crm.nameOf(id) != id;
+}
+
+// The customer of a change of its people, when the viewer holds the code;
+// otherwise the refusal to send.
+Customer* customerToChange(DemoCrmCustomers& crm, const DemoCall& c, const char* code,
+                           std::optional<testsupport::FakeRestReply>& refusal)
+{
+    const Customer* found = customerAt(crm, c);
+    if (!found)
+        refusal = refused(kNoCustomer, "40012");
+    else if (!grants(jointOperationsFor(crm, *found, c.userId), code))
+        refusal = refused(kNoRight, "40003");
+    return refusal ? nullptr : &crm.customers[found->id];
+}
+
+void addJointRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    routes.add("GET", "customer/*/joint/view", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        const Customer* customer = customerAt(crm, c);
+        if (!customer)
+            return refused(kNoCustomer, "40012");
+        const Json operations = jointOperationsFor(crm, *customer, c.userId);
+        if (!grants(operations, "CUSTOMER_ACCESS"))
+            return refused(kNoRight, "40003");
+        Json principals = Json::array();
+        for (const auto& id : customer->joint)
+            principals.push_back({ { "principalId", id } });
+        return demoOk({ { "item", { { "owner", customer->owner }, { "principals", principals } } },
+                        { "operations", operations } });
+    }));
+    // Adds the people not yet following it (nor owning it); the reply names
+    // those added.
+    routes.add("POST", "customer/*/joint", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        std::optional<testsupport::FakeRestReply> refusal;
+        Customer* changed = customerToChange(crm, c, "JOINT_CHANGE", refusal);
+        if (!changed)
+            return *refusal;
+        Customer& customer = *changed;
+        Json added = Json::array();
+        for (const auto& id : c.body.value("principalIds", Json::array())) {
+            const std::string text = idText(id);
+            if (!knownUser(crm, text) || text == customer.owner || contains(customer.joint, text))
+                continue;
+            customer.joint.insert(customer.joint.begin(), text);
+            added.push_back(text);
+        }
+        return demoOk({ { "items", added } });
+    }));
+    routes.add("DELETE", "customer/*/joint", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        std::optional<testsupport::FakeRestReply> refusal;
+        Customer* changed = customerToChange(crm, c, "JOINT_CHANGE", refusal);
+        if (!changed)
+            return *refusal;
+        std::erase(changed->joint, c.request.queryValue("principalId"));
+        return demoOk(Json::object());
+    }));
+    // Hands the customer to a colleague, who stops being a joint follower.
+    routes.add("PUT", "customer/*/owner", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        std::optional<testsupport::FakeRestReply> refusal;
+        Customer* changed = customerToChange(crm, c, "OWNER_CHANGE", refusal);
+        if (!changed)
+            return *refusal;
+        const std::string owner = c.request.queryValue("principalId");
+        if (!knownUser(crm, owner))
+            return refused("负责人不存在", "40013");
+        changed->owner = owner;
+        std::erase(changed->joint, owner);
+        return demoOk(Json::object());
+    }));
+}
+
+// "crmCustomerPeople": the customers of the owner, joint-follower and
+// contact screens ({"customers": [{"id", "name", "owner", "joint",
+// "withhold", "phone", "address", "createdMinutesAgo",
+// "updatedMinutesAgo"}], "generatedContacts": [{"customerId", "count",
+// "firstId", "owner", "names", "enteredDaysAgo"}]}): the generated
+// contacts take their names in turn from "names" with their number behind.
+void readCustomerPeopleSeed(const Seed& seed, DemoWorld::State& state, DemoCrmCustomers& crm, std::int64_t& highest)
+{
+    const Json& seedJson = seed.json;
+    const auto found = seedJson.find("crmCustomerPeople");
+    if (found == seedJson.end())
+        return;
+    const Json& people = *found;
+    const Json customers = people.value("customers", Json::array());
+    for (std::size_t i = 0; i < customers.size(); ++i) {
+        const Json& item = customers[i];
+        const std::string at = "crmCustomerPeople.customers[" + std::to_string(i) + "]";
+        DemoCrmCustomers::Customer c;
+        c.id = requiredId(item, "id", at);
+        if (crm.customers.count(c.id))
+            fail(at, "the id " + std::to_string(c.id) + " is used twice");
+        requiredText(item, "name", at);
+        c.owner = requiredText(item, "owner", at);
+        state.knownUsers({ c.owner }, at);
+        c.joint = userIdsAt(item, "joint", at, state);
+        for (const auto& code : item.value("withhold", Json::array()))
+            c.withhold.insert(idText(code));
+        c.json = Json::object();
+        for (const char* key : { "name", "phone", "address", "status", "source", "category", "level" })
+            if (item.contains(key))
+                c.json[key] = item[key];
+        c.json["createdAt"] = seed.startMs - item.value("createdMinutesAgo", std::int64_t(0)) * 60000;
+        c.json["updatedAt"] = seed.startMs - item.value("updatedMinutesAgo", std::int64_t(0)) * 60000;
+        highest = std::max(highest, c.id);
+        crm.customers[c.id] = std::move(c);
+    }
+    const Json generated = people.value("generatedContacts", Json::array());
+    for (std::size_t i = 0; i < generated.size(); ++i) {
+        const Json& item = generated[i];
+        const std::string at = "crmCustomerPeople.generatedContacts[" + std::to_string(i) + "]";
+        const std::int64_t customerId = requiredId(item, "customerId", at);
+        if (!crm.customer(customerId))
+            fail(at, "names no customer");
+        const std::int64_t first = requiredId(item, "firstId", at);
+        const std::string owner = requiredText(item, "owner", at);
+        state.knownUsers({ owner }, at);
+        const Json names = item.value("names", Json::array({ "联系人" }));
+        const std::int64_t count = item.value("count", std::int64_t(0));
+        for (std::int64_t n = 0; n < count; ++n) {
+            DemoCrmCustomers::Contact contact;
+            contact.id = first + n;
+            if (crm.contacts.count(contact.id))
+                fail(at, "the contact id " + std::to_string(contact.id) + " is used twice");
+            contact.customerId = customerId;
+            contact.owner = owner;
+            const std::string name = names[std::size_t(n) % names.size()].get<std::string>();
+            contact.json = { { "name", name + std::to_string(n + 1) }, { "title", "采购专员" },
+                             { "phone", "1390000" + std::to_string(1000 + n) } };
+            // Entered before the world's other contacts, so that those
+            // still open the user's contact list.
+            contact.updatedMs = seed.startMs - item.value("enteredDaysAgo", std::int64_t(60)) * 86400000 - n * 60000;
+            highest = std::max(highest, contact.id);
+            crm.contacts[contact.id] = std::move(contact);
+        }
+    }
+}
+
 } // namespace democrm
 
 // --- The state ---------------------------------------------------------------
@@ -958,6 +1117,7 @@ void readCrmCustomersSeed(Seed& seed, DemoWorld::State& state)
     kept->industries = menus.value("industries", Json::array());
     kept->regionVersion = menus.value("regionVersion", std::int64_t(1));
     kept->industryVersion = menus.value("industryVersion", std::int64_t(1));
+    democrm::readCustomerPeopleSeed(seed, state, *kept, highest);
     kept->nextId = highest + 1;
     const Json homeOrders = crm.value("homeTileOrders", Json::object());
     if (!homeOrders.is_object())
@@ -1004,4 +1164,5 @@ void addCrmCustomersRoutes(DemoRouteTable& routes, const DemoServiceHooks& servi
     democrm::addSalesLeadRoutes(routes, service);
     democrm::addOpenSeaRoutes(routes, service);
     democrm::addHomeRoutes(routes, service);
+    democrm::addJointRoutes(routes, service);
 }

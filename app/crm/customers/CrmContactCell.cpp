@@ -16,7 +16,10 @@ CrmContactCell::CrmContactCell()
 {
     setBackgroundColor(kCrmBackgroundColor);
     setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+    setClipsToBounds(false);
+    contentView()->setClipsToBounds(false);
     card_ = std::make_shared<CrmRoundCornerView>();
+    card_->setShowShadow(true);
     contentView()->addSubview(card_);
     const auto label = [this](double size, platform::Color color, const char* id) {
         auto l = std::make_shared<platform::Label>();
@@ -31,6 +34,7 @@ CrmContactCell::CrmContactCell()
     customerLabel_ = label(12, platform::Color::rgb(139, 144, 151), "contactCustomer");
     phoneButton_ = std::make_shared<platform::Button>();
     phoneButton_->setImage(bundleImage("select_contacts_icon_call"));
+    phoneButton_->setImage(bundleImage("select_contacts_icon_call"), platform::ControlState::Highlighted);
     phoneButton_->setAccessibilityIdentifier("phoneButton");
     card_->addSubview(phoneButton_);
     checkImage_ = std::make_shared<platform::ImageView>();
@@ -74,7 +78,16 @@ void CrmContactCell::setSelected(bool selected, bool animated)
 void CrmContactCell::setHighlighted(bool highlighted, bool animated)
 {
     CrmBaseTableViewCell::setHighlighted(highlighted, animated);
-    card_->setFillColor(highlighted ? platform::Color::rgb(229, 231, 234) : platform::Color::whiteColor());
+    if (highlighted || !animated) {
+        card_->setFillColor(highlighted ? platform::Color::rgb(229, 231, 234) : platform::Color::whiteColor());
+        return;
+    }
+    // Letting go fades the card back to white.
+    std::weak_ptr<CrmRoundCornerView> card = card_;
+    platform::View::animate(kUnhighlightSeconds, [card] {
+        if (auto c = card.lock())
+            c->setFillColor(platform::Color::whiteColor());
+    });
 }
 
 void CrmContactCell::layoutSubviews()

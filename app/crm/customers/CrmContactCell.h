@@ -17,6 +17,7 @@ class Label;
 class CrmContactCell : public CrmBaseTableViewCell {
 public:
     static constexpr const char* kReuseIdentifier = "crm_contact_cell";
+    static constexpr double kUnhighlightSeconds = 0.4;
 
     CrmContactCell();
 

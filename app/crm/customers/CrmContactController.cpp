@@ -136,14 +136,7 @@ void CrmContactController::viewDidLoad()
         auto list = weak.lock();
         if (!list)
             return;
-        // The menu hangs from the bar's right end, where the plus is.
-        platform::Point touch { platform::MainScreen::bounds().width() - 25, 64 };
-        if (auto navigation = list->navigationController(); navigation && navigation->navigationBar()) {
-            auto bar = navigation->navigationBar();
-            const auto frame = bar->convertRect(bar->bounds(), nullptr);
-            touch = platform::Point { frame.maxX() - 25, frame.maxY() };
-        }
-        list->showActionSheet(touch);
+        list->showActionSheet(CrmUtil::addMenuAnchor(*list));
     });
     add->setAccessibilityLabel("crmContactAdd");
     navigationItem().setRightBarButtonItem(add);

@@ -16,6 +16,7 @@ class Font;
 class Image;
 class TableView;
 class View;
+class ViewController;
 }
 class OAFileCenterRecord;
 
@@ -92,6 +93,9 @@ public:
     static std::shared_ptr<platform::AttributedString> moreThan100PercentString();
     static std::shared_ptr<platform::Image> cellDeleteImageForSize(platform::Size size);
     static std::shared_ptr<platform::Image> crmDefaultCellBackground();
+    // Where an add menu hangs from the screen's bar: its right end, under
+    // the plus (in window coordinates).
+    static platform::Point addMenuAnchor(const platform::ViewController& screen);
 };
 
 // The light font of the CRM's charts (screen layer).

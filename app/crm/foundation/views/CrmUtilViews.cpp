@@ -12,6 +12,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MainScreen.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 
 namespace {
@@ -120,4 +122,14 @@ std::shared_ptr<platform::Image> CrmUtil::crmDefaultCellBackground()
         picture = plain ? plain->templateImage() : nullptr;
     });
     return picture;
+}
+
+platform::Point CrmUtil::addMenuAnchor(const platform::ViewController& screen)
+{
+    if (auto navigation = screen.navigationController(); navigation && navigation->navigationBar()) {
+        auto bar = navigation->navigationBar();
+        const auto frame = bar->convertRect(bar->bounds(), nullptr);
+        return { frame.maxX() - 25, frame.maxY() };
+    }
+    return { platform::MainScreen::bounds().width() - 25, 64 };
 }
