@@ -22,6 +22,8 @@
 #include "crm/customers/CrmContactController.h"
 #include "crm/customers/CrmContactScreens.h"
 #include "crm/customers/CrmCustomerCallListController.h"
+#include "crm/customers/CrmCustomerCheckViewController.h"
+#include "crm/customers/CrmCustomerInfoController.h"
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/customers/CrmCustomerViewController.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
@@ -314,6 +316,8 @@ int main(int argc, char** argv)
     registerCrmHomeScreens();
     registerCrmContactScreens();
     CrmContactController::registerScreen();
+    CrmCustomerCheckViewController::registerScreen();
+    CrmCustomerInfoController::registerScreen();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

@@ -66,6 +66,7 @@ public:
     void onCrmCustomers();
     static constexpr const char* kCrmCustomerCallList = "CrmCustomerCallListController";
     static constexpr const char* kCrmContactSample = "CrmContactSample";
+    static constexpr const char* kCrmCustomerInfoSample = "CrmCustomerInfoSample";
     // The customer list (mine, bool true; the subordinates', false) and the
     // CRM settings are on the "CRM 视图" sheet too.
     static constexpr const char* kCrmCustomerList = "CrmCustomerViewController";
