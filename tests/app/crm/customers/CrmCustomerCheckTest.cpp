@@ -6,7 +6,8 @@
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerCheckCell.h"
 #include "crm/foundation/views/CrmStoryboard.h"
-#include "CrmCustomerFixture.h"
+#include "../CrmScreenTest.h"
+#include "crm/foundation/CrmCache.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/MarkupLabel.h"
@@ -49,27 +50,13 @@ ShownMarkup shownMarkupOf(const std::string& markup)
     return shown;
 }
 
-class CrmCustomerCheckTest : public CrmCustomerFixture {
+class CrmCustomerCheckTest : public crmtest::CrmScreenTest {
 protected:
     void SetUp() override
     {
-        CrmCustomerFixture::SetUp();
+        CrmScreenTest::SetUp();
+        CrmCache::shared().removeAllMemoryObjects();
         CrmCustomerCheckViewController::registerScreen();
-        window->makeKeyAndVisible();
-        window->setRootViewController(navigation);
-        driver.settle();
-    }
-    void TearDown() override
-    {
-        AlertBox::removeBoxes();
-        CrmCustomerFixture::TearDown();
-    }
-    void settleRequests(std::size_t stillHeld = 0)
-    {
-        clock.advance(0.01);
-        EXPECT_TRUE(testsupport::runUntil([&] { return platform::HttpClient::shared().unfinishedCount() <= stillHeld; }));
-        clock.advance(0.01);
-        driver.settle();
     }
     std::shared_ptr<CrmCustomerCheckViewController> open()
     {
@@ -94,12 +81,6 @@ protected:
                 names.push_back(row->nameLabel()->text());
         return names;
     }
-
-    testsupport::VirtualClock clock;
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
-    std::shared_ptr<platform::NavigationController> navigation
-        = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-    platform::testing::ScreenDriver driver { window };
 };
 
 TEST(CrmCustomerCheckMarkup, MarkedPartsShowInColourAndEverythingElseAsTyped)

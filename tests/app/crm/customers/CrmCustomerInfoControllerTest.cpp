@@ -11,7 +11,8 @@
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerDraft.h"
 #include "crm/customers/CrmCustomerInfoTableViewController.h"
-#include "CrmCustomerFixture.h"
+#include "../CrmScreenTest.h"
+#include "crm/foundation/CrmCache.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
@@ -44,31 +45,21 @@ std::shared_ptr<CrmCustomer> existing(int id, bool mayEdit)
     return std::make_shared<CrmCustomer>(editorCustomer(id, mayEdit));
 }
 
-class CrmCustomerInfoControllerTest : public CrmCustomerFixture {
+class CrmCustomerInfoControllerTest : public crmtest::CrmScreenTest {
 protected:
     void SetUp() override
     {
-        CrmCustomerFixture::SetUp();
+        CrmScreenTest::SetUp();
+        CrmCache::shared().removeAllMemoryObjects();
         CrmCustomerInfoController::registerScreen();
         registerCrmContactScreens();
-        window->makeKeyAndVisible();
-        window->setRootViewController(navigation);
-        driver.settle();
         platform::NotificationCenter::defaultCenter().addObserver(this, CrmCustomerInfoController::kCustomerChanged,
             [this](const platform::Notification&) { ++changed; });
     }
     void TearDown() override
     {
         platform::NotificationCenter::defaultCenter().removeObserver(this);
-        AlertBox::removeBoxes();
-        CrmCustomerFixture::TearDown();
-    }
-    void settleRequests(std::size_t stillHeld = 0)
-    {
-        clock.advance(0.01);
-        EXPECT_TRUE(testsupport::runUntil([&] { return platform::HttpClient::shared().unfinishedCount() <= stillHeld; }));
-        clock.advance(0.01);
-        driver.settle();
+        CrmScreenTest::TearDown();
     }
     std::shared_ptr<CrmCustomerInfoController> open(const std::shared_ptr<CrmCustomer>& customer)
     {
@@ -88,11 +79,6 @@ protected:
         return true;
     }
 
-    testsupport::VirtualClock clock;
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
-    std::shared_ptr<platform::NavigationController> navigation
-        = platform::NavigationController::create(std::make_shared<platform::ViewController>());
-    platform::testing::ScreenDriver driver { window };
     int changed = 0;
 };
 
