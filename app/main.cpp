@@ -25,6 +25,8 @@
 #include "crm/customers/CrmContactScreens.h"
 #include "crm/customers/CrmCustomerDetailController.h"
 #include "crm/customers/CrmCustomerCallListController.h"
+#include "crm/customers/CrmCustomerCheckViewController.h"
+#include "crm/customers/CrmCustomerInfoController.h"
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/customers/CrmCustomerViewController.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
@@ -320,6 +322,8 @@ int main(int argc, char** argv)
     CrmContactController::registerScreen();
     CrmJointPeopleCreateViewController::registerScreen();
     CrmCustomerContactsController::registerScreen();
+    CrmCustomerCheckViewController::registerScreen();
+    CrmCustomerInfoController::registerScreen();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

@@ -303,6 +303,13 @@ void TestVC::onCrmViews()
         people->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
         self->presentViewController(people, true);
     }));
+    // The customer editor: new, the demo user's own customer, a read-only one.
+    for (const char* choice : { "新建客户", "客户信息", "客户信息（只读）" })
+        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
+            [weak, name = std::string(choice)](platform::AlertAction&) {
+                if (auto self = weak.lock())
+                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerInfoSample, name, name));
+            }));
     // The demo customers with their call buttons: the number sheet and its confirmation.
     sheet->addAction(platform::AlertAction::create("客户电话", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
         if (auto self = weak.lock())

@@ -67,6 +67,7 @@ public:
     static constexpr const char* kCrmCustomerCallList = "CrmCustomerCallListController";
     static constexpr const char* kCrmContactSample = "CrmContactSample";
     static constexpr const char* kCrmCustomerDetailSample = "CrmCustomerDetailSample";
+    static constexpr const char* kCrmCustomerInfoSample = "CrmCustomerInfoSample";
     // The customer list (mine, bool true; the subordinates', false) and the
     // CRM settings are on the "CRM 视图" sheet too.
     static constexpr const char* kCrmCustomerList = "CrmCustomerViewController";

@@ -312,16 +312,6 @@ void addCustomerRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
         crm.customers[created.id] = created;
         return demoOk(created.id);
     }));
-    routes.add("POST", "customer/search/company/all", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
-        // The duplicate check: every customer of the company whose name or
-        // phone holds the term, open seas included; nothing for no term.
-        const std::string term = c.body.is_object() ? c.body.value("item", std::string()) : std::string();
-        std::vector<Json> rows;
-        for (const auto& [id, customer] : crm.customers)
-            if (!term.empty() && nameHas(customer.json, term))
-                rows.push_back(crm.customerJson(customer, c.userId));
-        return demoOk({ { "items", pageOf(rows, c.body) }, { "total", rows.size() } });
-    }));
     for (const char* path : { "my", "sub", "all" }) {
         const std::string pattern = std::string("customer/search/") + path;
         routes.add("POST", pattern.c_str(), crmRoute(service, [path](DemoCrmCustomers& crm, const DemoCall& c) {
@@ -461,6 +451,40 @@ void addCustomerRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
             if (grants(operations, code))
                 granted.push_back(code);
         return demoOk({ { "items", pageOf(rows, queryPage(c)) }, { "operations", granted } });
+    }));
+}
+
+// --- The duplicate check ---
+
+// The name with every occurrence of the term marked "<hl>…</hl>", as the
+// service marks what a company-wide search matched.
+std::string markedName(const std::string& name, const std::string& term)
+{
+    if (term.empty())
+        return name;
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t found; (found = name.find(term, at)) != std::string::npos; at = found + term.size())
+        out += name.substr(at, found - at) + "<hl>" + term + "</hl>";
+    return out + name.substr(at);
+}
+
+void addCustomerCheckRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    routes.add("POST", "customer/search/company/all", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        // Every customer of the company whose name or phone holds the term,
+        // open seas included, its name marked where it matched; nothing for
+        // no term.
+        const std::string term = c.body.is_object() ? c.body.value("item", std::string()) : std::string();
+        std::vector<Json> rows;
+        for (const auto& [id, customer] : crm.customers) {
+            if (term.empty() || !nameHas(customer.json, term))
+                continue;
+            Json row = crm.customerJson(customer, c.userId);
+            row["name"] = markedName(row.value("name", std::string()), term);
+            rows.push_back(std::move(row));
+        }
+        return demoOk({ { "items", pageOf(rows, c.body) }, { "total", rows.size() } });
     }));
 }
 
@@ -1160,6 +1184,7 @@ void readCrmCustomersSeed(Seed& seed, DemoWorld::State& state)
 void addCrmCustomersRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 {
     democrm::addCustomerRoutes(routes, service);
+    democrm::addCustomerCheckRoutes(routes, service);
     democrm::addContactRoutes(routes, service);
     democrm::addSalesLeadRoutes(routes, service);
     democrm::addOpenSeaRoutes(routes, service);

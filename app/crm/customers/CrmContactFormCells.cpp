@@ -6,7 +6,9 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/VorlixAlertView/VorlixAlertView.h"
+#include "crm/customers/CrmContactInfoController.h"
 #include "crm/customers/CrmContactWithOrgInfo.h"
+#include "crm/customers/CrmCustomerInfoController.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/foundation/forms/GNFormTableController.h"
@@ -75,7 +77,7 @@ void CrmContactAddCustomerCell::update()
     textLabel()->setFont(platform::Font::systemFont(15));
 }
 
-void CrmContactAddCustomerCell::didSelectWithTableView(platform::TableView& table, const std::shared_ptr<platform::ViewController>&)
+void CrmContactAddCustomerCell::didSelectWithTableView(platform::TableView& table, const std::shared_ptr<platform::ViewController>& controller)
 {
     auto contact = cardContact();
     if (!contact || asking_)
@@ -85,8 +87,11 @@ void CrmContactAddCustomerCell::didSelectWithTableView(platform::TableView& tabl
     showHudInView(tableView);
     std::weak_ptr<CrmContactAddCustomerCell> weak = std::static_pointer_cast<CrmContactAddCustomerCell>(shared_from_this());
     std::weak_ptr<platform::TableView> weakTable = tableView;
+    // The customer made from the card becomes the contact's, in the editor
+    // that shows the card.
+    std::weak_ptr<CrmContactInfoController> weakEditor = std::dynamic_pointer_cast<CrmContactInfoController>(controller);
     CrmCustomerDic::customerInfoPreCreatedSuccess(
-        [weak, weakTable, contact](bool mayCreate, const std::string& message,
+        [weak, weakTable, weakEditor, contact](bool mayCreate, const std::string& message,
             const std::vector<std::shared_ptr<CrmCustomField>>& fields) {
             if (auto self = weak.lock())
                 self->asking_ = false;
@@ -102,7 +107,13 @@ void CrmContactAddCustomerCell::didSelectWithTableView(platform::TableView& tabl
             customer->setFax(contact->fax());
             customer->setUrl(contact->url());
             customer->setAddress(contact->address());
-            openViewController(QZPlaceholderViewController::screenOrPlaceholder("CrmCustomerInfoController", customer, "新建客户"));
+            CrmCustomerInfoRequest request;
+            request.customer = customer;
+            request.didCreatedCustomer = [weakEditor](const std::shared_ptr<CrmCustomer>& created) {
+                if (auto editor = weakEditor.lock())
+                    editor->chooseCustomerEnding({ created });
+            };
+            openViewController(QZPlaceholderViewController::screenOrPlaceholder("CrmCustomerInfoController", request, "新建客户"));
         },
         [weak, weakTable](const std::string& message, const std::string&) {
             if (auto self = weak.lock())

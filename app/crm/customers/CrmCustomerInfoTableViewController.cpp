@@ -5,6 +5,7 @@
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "crm/customers/CrmContactWithOrgInfo.h"
 #include "crm/customers/CrmCustomer.h"
+#include "crm/customers/CrmCustomerRowCells.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -65,29 +66,21 @@ void CrmCustomerInfoTableViewController::viewDidLoad()
 }
 
 std::shared_ptr<platform::TableViewCell> CrmCustomerInfoTableViewController::cellForRow(
-    platform::TableView&, const platform::IndexPath& path)
+    platform::TableView& table, const platform::IndexPath& path)
 {
-    const Row& row = kRows[path.row < 0 || path.row > 3 ? 0 : path.row];
-    auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, "crmCustomerInfoCell");
-    cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
-    const auto label = [&cell](platform::Rect frame, std::string text, double size, platform::Color color) {
-        auto l = std::make_shared<platform::Label>(frame);
-        l->setText(std::move(text));
-        l->setFont(platform::Font::systemFont(size));
-        l->setTextColor(color);
-        l->setNumberOfLines(2);
-        cell->contentView()->addSubview(l);
-        return l;
-    };
-    label(platform::Rect(15, 8, 200, 20), row.title, 15, platform::Color::rgb(51, 51, 51));
-    label(platform::Rect(15, 30, 240, 32), std::string("当前：") + (original_ ? row.customerValue(*original_) : ""), 13,
-        platform::Color::rgb(139, 144, 151));
-    label(platform::Rect(15, 62, 240, 32), std::string("替换：") + (contact_ ? row.cardValue(*contact_) : ""), 13,
-        platform::Color::rgb(40, 136, 229));
-    auto tick = std::make_shared<platform::ImageView>(platform::Rect(266, 38, 22, 22));
-    tick->setImage(bundleImage(ticked_.count(row.field) ? "checkBox" : "uncheckBox"));
-    tick->setAccessibilityIdentifier(std::string("tick.") + row.field);
-    cell->contentView()->addSubview(tick);
+    const int index = path.row < 0 || path.row > 3 ? 0 : path.row;
+    const Row& row = kRows[index];
+    auto cell = std::dynamic_pointer_cast<CrmCustomerInfoCell>(table.dequeueReusableCell(CrmCustomerInfoCell::kIdentifier));
+    if (!cell)
+        cell = std::make_shared<CrmCustomerInfoCell>();
+    cell->setBackgroundView(std::make_shared<platform::ImageView>(bundleImage("custom_back_nomal")));
+    cell->setSelectedBackgroundView(std::make_shared<platform::ImageView>(bundleImage("custom_back_nomal")));
+    cell->titleLabel()->setText(row.title);
+    cell->oldLabel()->setText(std::string("当前：") + (original_ ? row.customerValue(*original_) : ""));
+    cell->replayLabel()->setText(std::string("替换：") + (contact_ ? row.cardValue(*contact_) : ""));
+    cell->splitLine()->setHidden(index == 3);
+    cell->checkImage()->setAccessibilityIdentifier(std::string("tick.") + row.field);
+    cell->setSelected(ticked_.count(row.field) > 0);
     return cell;
 }
 

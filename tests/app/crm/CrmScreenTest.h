@@ -36,12 +36,21 @@ protected:
     }
     void TearDown() override { AlertBox::removeBoxes(); }
 
-    // Runs the loop until no request waits for its answer, and the screen
-    // has taken in what came.
-    void settleRequests()
+    // The requests sent to a path so far.
+    std::size_t sentTo(const std::string& path) const
+    {
+        std::size_t n = 0;
+        for (const auto& s : crm.sent())
+            n += s.path == path;
+        return n;
+    }
+
+    // Runs the loop until no request but the `stillHeld` ones the service
+    // holds back waits for its answer, and the screen has taken in what came.
+    void settleRequests(std::size_t stillHeld = 0)
     {
         clock.advance(0.01);
-        EXPECT_TRUE(testsupport::runUntil([&] { return platform::HttpClient::shared().unfinishedCount() == 0; }));
+        EXPECT_TRUE(testsupport::runUntil([&] { return platform::HttpClient::shared().unfinishedCount() <= stillHeld; }));
         clock.advance(0.01);
         driver.settle();
     }

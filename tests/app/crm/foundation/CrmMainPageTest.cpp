@@ -6,6 +6,7 @@
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/QRBLowVersionView.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
+#include "crm/customers/CrmCustomerCheckViewController.h"
 #include "crm/customers/CrmCustomerViewController.h"
 #include "crm/customers/CrmSalesLeadsListController.h"
 #include "crm/foundation/CrmCache.h"
@@ -277,6 +278,7 @@ TEST_F(CrmMainPageTest, EveryTileOpensItsAreaOrAStandIn)
     crm.reply("GET", CrmIndexPageDic::kOrderPath, CrmRoutes::success(savedOrder(orderOf({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }))));
     crm.route("POST", "customer/search/my", CrmRoutes::success({ { "items", Json::array() } }));
     crm.route("POST", "clue", CrmRoutes::success({ { "items", Json::array() } }));
+    CrmCustomerCheckViewController::registerScreen();
     auto home = showHome();
     settleRequests();
     struct Case {
@@ -292,7 +294,7 @@ TEST_F(CrmMainPageTest, EveryTileOpensItsAreaOrAStandIn)
     const Case cases[] = {
         { 0, [](const auto& s) { auto c = std::dynamic_pointer_cast<CrmCustomerViewController>(s); return c && c->isMyCustomer(); } },
         { 1, placeholderFor("CrmContactController") },
-        { 3, placeholderFor("CrmCustomerCheckViewController") },
+        { 3, [](const auto& s) { return bool(std::dynamic_pointer_cast<CrmCustomerCheckViewController>(s)); } },
         { 4, [](const auto& s) { auto c = std::dynamic_pointer_cast<CrmCustomerViewController>(s); return c && !c->isMyCustomer(); } },
         { 5, placeholderFor("CrmOpportunityListViewController") },
         { 6, placeholderFor("CrmContractViewController") },

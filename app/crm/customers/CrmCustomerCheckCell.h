@@ -1,0 +1,43 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/ui/TableViewCell.h"
+
+class CrmCustomer;
+namespace platform {
+class Label;
+class MarkupLabel;
+}
+
+// One customer found by the duplicate check: the name with the matched
+// parts in colour, the owner (or the open sea holding the customer) and
+// the entry and update dates.
+class CrmCustomerCheckCell : public platform::TableViewCell {
+public:
+    static constexpr const char* kIdentifier = "CrmCustomerCheckCell";
+    static constexpr double kHeight = 84;
+    static constexpr const char* kHighlightColor = "#2888E5";
+
+    CrmCustomerCheckCell();
+
+    std::shared_ptr<platform::MarkupLabel> nameLabel() const { return nameLabel_; }
+    std::shared_ptr<platform::Label> ownerNameLabel() const { return ownerNameLabel_; }
+    std::shared_ptr<platform::Label> createAtLabel() const { return createAtLabel_; }
+    std::shared_ptr<platform::Label> updateAtLabel() const { return updateAtLabel_; }
+
+    void setCustomer(const CrmCustomer& customer);
+    void layoutSubviews() override;
+
+    // The label markup of a name the server marked with "<hl>" and "</hl>":
+    // the name is cut at the marks first and each piece escaped, so nothing
+    // the name holds ("&", "<", a font tag, "_pre_") ever becomes markup;
+    // marked pieces show in the highlight colour, the whole at size 17.
+    static std::string nameMarkup(const std::string& name);
+
+private:
+    std::shared_ptr<platform::MarkupLabel> nameLabel_;
+    std::shared_ptr<platform::Label> ownerNameLabel_;
+    std::shared_ptr<platform::Label> createAtLabel_;
+    std::shared_ptr<platform::Label> updateAtLabel_;
+};
