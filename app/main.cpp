@@ -24,6 +24,7 @@
 #include "crm/customers/CrmCustomerCallListController.h"
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/customers/CrmCustomerViewController.h"
+#include "crm/customers/CrmOpenseaListController.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
 #include "crm/foundation/views/CrmMainPageViewController.h"
 #include "crm/statistics/charts/CrmChartSamplerController.h"
@@ -314,6 +315,7 @@ int main(int argc, char** argv)
     registerCrmHomeScreens();
     registerCrmContactScreens();
     CrmContactController::registerScreen();
+    CrmOpenseaListController::registerScreen();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

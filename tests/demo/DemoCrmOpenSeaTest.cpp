@@ -44,7 +44,7 @@ protected:
         param.seaId = seaId;
         param.limit = 100;
         CrmOpenSeaDic::customersForParam(param,
-            [&](const std::vector<std::shared_ptr<CrmCustomer>>& customers) {
+            [&](const std::vector<std::shared_ptr<CrmCustomer>>& customers, bool) {
                 found = customers;
                 done = true;
             },
