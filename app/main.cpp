@@ -25,6 +25,7 @@
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/customers/CrmCustomerViewController.h"
 #include "crm/customers/CrmOpenseaListController.h"
+#include "crm/customers/CrmSalesLeadsListController.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
 #include "crm/foundation/views/CrmMainPageViewController.h"
 #include "crm/statistics/charts/CrmChartSamplerController.h"
@@ -316,6 +317,7 @@ int main(int argc, char** argv)
     registerCrmContactScreens();
     CrmContactController::registerScreen();
     CrmOpenseaListController::registerScreen();
+    CrmSalesLeadsListController::registerRowSample();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

@@ -89,8 +89,10 @@ void PopoverActionSheet::showAtPoint(Point point, const std::shared_ptr<View>& i
             if (imagesAfterTitles_) {
                 const double titleWidth = button->titleLabel()->sizeThatFits({ 0, 0 }).width;
                 const double imageWidth = entry.image->size().width;
-                button->setTitleEdgeInsets({ 0, -imageWidth, 0, imageWidth });
-                button->setImageEdgeInsets({ 0, titleWidth + kImageTitleGap, 0, -(titleWidth + kImageTitleGap) });
+                // Title, gap, picture, centred together.
+                const double half = kImageTitleGap / 2;
+                button->setTitleEdgeInsets({ 0, -(imageWidth + half), 0, imageWidth + half });
+                button->setImageEdgeInsets({ 0, titleWidth + half, 0, -(titleWidth + half) });
             } else {
                 button->setTitleEdgeInsets({ 0, kImageTitleGap, 0, -kImageTitleGap });
             }
