@@ -29,6 +29,8 @@
 #include "crm/customers/CrmCustomerInfoController.h"
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/customers/CrmCustomerViewController.h"
+#include "crm/customers/CrmOpenseaListController.h"
+#include "crm/customers/CrmSalesLeadsListController.h"
 #include "crm/foundation/views/CrmFoundationScreens.h"
 #include "crm/foundation/views/CrmMainPageViewController.h"
 #include "crm/statistics/charts/CrmChartSamplerController.h"
@@ -324,6 +326,8 @@ int main(int argc, char** argv)
     CrmCustomerContactsController::registerScreen();
     CrmCustomerCheckViewController::registerScreen();
     CrmCustomerInfoController::registerScreen();
+    CrmOpenseaListController::registerScreen();
+    CrmSalesLeadsListController::registerRowSample();
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();

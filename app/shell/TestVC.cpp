@@ -310,6 +310,12 @@ void TestVC::onCrmViews()
                 if (auto self = weak.lock())
                     self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerInfoSample, name, name));
             }));
+    // Sales-lead rows: everything said, nothing said, a fixed number only,
+    // a long name.
+    sheet->addAction(platform::AlertAction::create("线索行", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+        if (auto self = weak.lock())
+            self->openScreen(QZPlaceholderViewController::screenOrPlaceholder("CrmSalesLeadsRowSample", std::string(), "线索行"));
+    }));
     // The demo customers with their call buttons: the number sheet and its confirmation.
     sheet->addAction(platform::AlertAction::create("客户电话", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
         if (auto self = weak.lock())

@@ -86,7 +86,16 @@ void PopoverActionSheet::showAtPoint(Point point, const std::shared_ptr<View>& i
         if (entry.image) {
             button->setImage(entry.image);
             // Moved, not narrowed: the title keeps the width it needs.
-            button->setTitleEdgeInsets({ 0, kImageTitleGap, 0, -kImageTitleGap });
+            if (imagesAfterTitles_) {
+                const double titleWidth = button->titleLabel()->sizeThatFits({ 0, 0 }).width;
+                const double imageWidth = entry.image->size().width;
+                // Title, gap, picture, centred together.
+                const double half = kImageTitleGap / 2;
+                button->setTitleEdgeInsets({ 0, -(imageWidth + half), 0, imageWidth + half });
+                button->setImageEdgeInsets({ 0, titleWidth + half, 0, -(titleWidth + half) });
+            } else {
+                button->setTitleEdgeInsets({ 0, kImageTitleGap, 0, -kImageTitleGap });
+            }
             needed = button->sizeThatFits({}).width + kImageTitleGap + 2 * kEntryPadding;
         }
         if (!size_)

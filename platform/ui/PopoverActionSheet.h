@@ -51,6 +51,10 @@ public:
     // The sheet's opacity, applied over the base colour's own.
     double alpha() const { return alpha_; }
     void setAlpha(double alpha) { alpha_ = alpha; }
+    // Entries' pictures after their titles rather than before (a sort
+    // menu's direction arrows).
+    bool imagesAfterTitles() const { return imagesAfterTitles_; }
+    void setImagesAfterTitles(bool on) { imagesAfterTitles_ = on; }
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double radius) { cornerRadius_ = radius; }
     // The most room the sheet takes: its width, and the height its entries
@@ -80,6 +84,7 @@ private:
     Color baseColor_ = Color::rgb(40, 62, 84);
     double cornerRadius_ = 4;
     double alpha_ = 1;
+    bool imagesAfterTitles_ = false;
     std::optional<Size> size_;
     std::shared_ptr<View> overlay_;
     std::shared_ptr<View> sheet_;

@@ -44,7 +44,7 @@ protected:
         param.seaId = seaId;
         param.limit = 100;
         CrmOpenSeaDic::customersForParam(param,
-            [&](const std::vector<std::shared_ptr<CrmCustomer>>& customers) {
+            [&](const std::vector<std::shared_ptr<CrmCustomer>>& customers, bool) {
                 found = customers;
                 done = true;
             },
@@ -92,6 +92,20 @@ TEST_F(DemoCrmOpenSeaTest, TheSeasAreListedAndAPutCustomerLeavesTheOwnersListFor
     // that does not exist.
     EXPECT_TRUE(put(sea, moving).has_value());
     EXPECT_TRUE(put("999", owned.front()).has_value());
+}
+
+TEST_F(DemoCrmOpenSeaTest, EachSeaHoldsSixtyCustomersAndAClaimTakesOneOut)
+{
+    for (const std::string sea : { "1", "2" })
+        EXPECT_EQ(inSea(sea).size(), 60u) << sea;
+    const auto first = inSea("2").front();
+    bool claimed = false;
+    CrmOpenSeaDic::removeCustomerFromOpenSea("2", first->customerId().value_or(0), [&](const Json&) { claimed = true; },
+        [&](const std::string&, const std::string&) { claimed = true; });
+    ASSERT_TRUE(runUntil([&] { return claimed; }));
+    EXPECT_EQ(inSea("2").size(), 59u);
+    const auto owned = mine();
+    EXPECT_EQ(std::count(owned.begin(), owned.end(), first->customerId().value_or(0)), 1);
 }
 
 } // namespace democrmopenseatest

@@ -1023,6 +1023,57 @@ std::shared_ptr<DemoCrmCustomers> DemoWorld::crmCustomers() const
     return state_->withLock([](const State& s) { return s.crmCustomers; });
 }
 
+// --- The open seas' generated customers ----------------------------------------
+
+namespace democrm {
+
+// "openSeaCustomers": {"firstId", "perSea", "seas" [sea ids]}: `perSea`
+// customers in each listed sea, ids counting up from `firstId`, named from a
+// city and a trade, entered and updated an hour apart further back each.
+// Gives the highest id made (0 for none).
+std::int64_t generateOpenSeaCustomers(const Json& crm, Seed& seed, DemoCrmCustomers& kept)
+{
+    const auto found = crm.find("openSeaCustomers");
+    if (found == crm.end())
+        return 0;
+    const std::string at = "crmCustomers.openSeaCustomers";
+    const Json& settings = *found;
+    if (!settings.is_object())
+        fail(at, "must be an object");
+    const std::int64_t firstId = requiredId(settings, "firstId", at);
+    const int perSea = std::clamp(settings.value("perSea", 0), 0, 1000);
+    static const char* const cities[] = { "杭州", "苏州", "宁波", "合肥", "南京", "无锡", "青岛", "济南", "天津", "厦门" };
+    static const char* const trades[] = { "精工机械", "恒达物流", "新源电子", "瑞康医疗", "博远科技", "嘉禾食品",
+                                          "华信建材", "远航纺织", "金鼎化工", "天成家具", "安捷汽配", "云帆印务" };
+    std::int64_t id = firstId;
+    int made = 0;
+    for (const auto& sea : settings.value("seas", Json::array())) {
+        const std::string seaId = idText(sea);
+        if (kept.openseaName(seaId).empty())
+            fail(at + ".seas", "names no open sea of \"openseas\"");
+        for (int i = 0; i < perSea; ++i, ++id, ++made) {
+            if (kept.customers.count(id))
+                fail(at, "the id " + std::to_string(id) + " is used twice");
+            DemoCrmCustomers::Customer c;
+            c.id = id;
+            c.openseaId = seaId;
+            const std::size_t n = static_cast<std::size_t>(made);
+            // Every name once: the trade moves on with each full round of cities.
+            const std::string name = std::string(cities[n % std::size(cities)])
+                + trades[(n / std::size(cities) + n) % std::size(trades)] + "有限公司"
+                + (n >= std::size(cities) * std::size(trades) ? std::to_string(n) : std::string());
+            c.json = { { "name", name }, { "phone", "0571-8" + std::to_string(6000000 + made) }, { "status", 1 + made % 4 },
+                { "source", 1 + made % 5 }, { "category", 1 + made % 3 }, { "level", 1 + made % 3 } };
+            c.json["createdAt"] = seed.startMs - (40000 + std::int64_t(made) * 90) * 60000;
+            c.json["updatedAt"] = seed.startMs - (300 + std::int64_t(made) * 60) * 60000;
+            kept.customers[c.id] = std::move(c);
+        }
+    }
+    return made ? id - 1 : 0;
+}
+
+} // namespace democrm
+
 // --- The world's part ----------------------------------------------------------
 
 // "crmCustomers": {"dictionary", "customFields", "subordinates" (manager ->
@@ -1142,6 +1193,7 @@ void readCrmCustomersSeed(Seed& seed, DemoWorld::State& state)
     kept->regionVersion = menus.value("regionVersion", std::int64_t(1));
     kept->industryVersion = menus.value("industryVersion", std::int64_t(1));
     democrm::readCustomerPeopleSeed(seed, state, *kept, highest);
+    highest = std::max(highest, democrm::generateOpenSeaCustomers(crm, seed, *kept));
     kept->nextId = highest + 1;
     const Json homeOrders = crm.value("homeTileOrders", Json::object());
     if (!homeOrders.is_object())

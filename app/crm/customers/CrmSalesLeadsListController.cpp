@@ -8,6 +8,7 @@
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/LayoutAids/LoadMoreFooter.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 #include "crm/customers/CrmSalesLead.h"
 #include "crm/customers/CrmSalesLeadsCell.h"
 #include "crm/customers/CrmSalesLeadsDic.h"
@@ -348,4 +349,70 @@ std::optional<double> CrmSalesLeadsListController::heightForRow(platform::TableV
 void CrmSalesLeadsListController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)
 {
     table.deselectRow(path, true);
+}
+
+// --- The developer page's sample ------------------------------------------------------
+
+// Named, not anonymous: the unity build joins this file with others.
+namespace crmsalesleadsample {
+
+// The sample rows in a plain table, measured as the library measures them.
+class RowSample : public QZViewController, public platform::TableViewDataSource, public platform::TableViewDelegate {
+public:
+    void viewDidLoad() override
+    {
+        QZViewController::viewDidLoad();
+        setTitle("线索行");
+        leads_ = CrmSalesLeadsListController::sampleLeads();
+        auto table = std::make_shared<platform::TableView>(view()->bounds(), platform::TableViewStyle::Plain);
+        table->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+        table->setBackgroundColor(kCrmBackgroundColor);
+        table->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
+        auto self = std::static_pointer_cast<RowSample>(shared_from_this());
+        table->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
+        table->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
+        view()->setBackgroundColor(kCrmBackgroundColor);
+        view()->addSubview(table);
+    }
+    int numberOfRows(platform::TableView&, int) override { return static_cast<int>(leads_.size()); }
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, const platform::IndexPath& path) override
+    {
+        auto cell = std::make_shared<CrmSalesLeadsCell>();
+        cell->setSalesLead(leads_.at(static_cast<std::size_t>(path.row)));
+        return cell;
+    }
+    std::optional<double> heightForRow(platform::TableView& table, const platform::IndexPath& path) override
+    {
+        CrmSalesLeadsCell cell;
+        cell.setFrame(platform::Rect(0, 0, table.bounds().width(), 100));
+        cell.setSalesLead(leads_.at(static_cast<std::size_t>(path.row)));
+        return cell.height();
+    }
+
+private:
+    std::vector<std::shared_ptr<CrmSalesLead>> leads_;
+};
+
+} // namespace crmsalesleadsample
+
+std::vector<std::shared_ptr<CrmSalesLead>> CrmSalesLeadsListController::sampleLeads()
+{
+    const Json leads[] = {
+        { { "name", "杭州恒通精密机械有限公司" }, { "industry", "机械制造" }, { "contact", "张建国" },
+            { "mobile", "13600001234" }, { "phone", "0571-86001234" } },
+        Json::object(),
+        { { "name", "  " }, { "industry", "物流" }, { "contact", "" }, { "phone", "021-55501288" } },
+        { { "name", "上海浦东新区张江高科技园区博达信息咨询服务与软件技术开发有限公司" }, { "industry", "软件" },
+            { "contact", "李娜" }, { "mobile", "13900005678" } },
+    };
+    std::vector<std::shared_ptr<CrmSalesLead>> out;
+    for (const auto& lead : leads)
+        out.push_back(std::make_shared<CrmSalesLead>(lead));
+    return out;
+}
+
+void CrmSalesLeadsListController::registerRowSample()
+{
+    ScreenFactoryRegistry::registerFactory<std::string>("CrmSalesLeadsRowSample",
+        [](const std::string&) { return std::make_shared<crmsalesleadsample::RowSample>(); });
 }

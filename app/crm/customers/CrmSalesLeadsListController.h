@@ -34,6 +34,12 @@ public:
     CrmSalesLeadsListController();
     ~CrmSalesLeadsListController() override;
 
+    // The developer page's sample of lead rows ("CrmSalesLeadsRowSample",
+    // made with a std::string): a lead that says everything, one that says
+    // nothing, one with only a fixed number and one with a long name.
+    static void registerRowSample();
+    static std::vector<std::shared_ptr<CrmSalesLead>> sampleLeads();
+
     std::string getPageCode() const override { return "M00061"; }
 
     // --- Pages ---

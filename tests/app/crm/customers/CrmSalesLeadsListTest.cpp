@@ -278,4 +278,27 @@ TEST_F(CrmSalesLeadsListTest, ARowShowsStandInsForWhatTheLeadDoesNotSay)
     }
 }
 
+TEST_F(CrmSalesLeadsListTest, ALeadWithALongerNameMakesATallerRowAndNoLeadShowsEveryStandIn)
+{
+    const auto leads = CrmSalesLeadsListController::sampleLeads();
+    ASSERT_EQ(leads.size(), 4u);
+    const auto heightOf = [](const std::shared_ptr<CrmSalesLead>& lead) {
+        CrmSalesLeadsCell cell;
+        cell.setFrame(platform::Rect(0, 0, 375, 100));
+        cell.setSalesLead(lead);
+        return cell.height();
+    };
+    EXPECT_GT(heightOf(leads[3]), heightOf(leads[0]) + 10) << "the long name wraps";
+    // A null value is no value.
+    EXPECT_EQ(heightOf(std::make_shared<CrmSalesLead>(Json { { "name", nullptr } })), heightOf(nullptr));
+    CrmSalesLeadsCell cell;
+    cell.setSalesLead(std::make_shared<CrmSalesLead>(Json { { "name", nullptr }, { "mobile", nullptr }, { "phone", "010-1" } }));
+    EXPECT_EQ(cell.companyName()->text(), "公司名称不详");
+    EXPECT_EQ(cell.contactPhone()->text(), "010-1");
+    cell.setSalesLead(nullptr);
+    for (const auto& [label, text] : { std::pair { cell.companyName(), "公司名称不详" }, std::pair { cell.industry(), "行业不详" },
+             std::pair { cell.contactName(), "姓名不详" }, std::pair { cell.contactPhone(), "联系方式不详" } })
+        EXPECT_EQ(label->text(), text);
+}
+
 } // namespace
