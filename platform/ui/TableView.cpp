@@ -965,14 +965,19 @@ void TableView::scrollToRow(const IndexPath& ip, TableViewScrollPosition positio
     measureRows({ ip });
     Rect r = rectForRow(ip);
     Rect b = bounds();
+    // What the insets leave of the table shows the row: a keyboard or bar
+    // the bottom inset stands for would otherwise cover it.
+    const EdgeInsets inset = contentInset();
+    const double shownTop = inset.top;
+    const double shownHeight = std::max(0.0, b.height() - inset.top - inset.bottom);
     double y = b.y();
     switch (position) {
-    case TableViewScrollPosition::Top: y = r.y(); break;
-    case TableViewScrollPosition::Middle: y = r.midY() - b.height() / 2; break;
-    case TableViewScrollPosition::Bottom: y = r.maxY() - b.height(); break;
+    case TableViewScrollPosition::Top: y = r.y() - shownTop; break;
+    case TableViewScrollPosition::Middle: y = r.midY() - shownTop - shownHeight / 2; break;
+    case TableViewScrollPosition::Bottom: y = r.maxY() - shownTop - shownHeight; break;
     case TableViewScrollPosition::None:
-        if (r.y() < b.y()) y = r.y();
-        else if (r.maxY() > b.maxY()) y = r.maxY() - b.height();
+        if (r.y() < b.y() + shownTop) y = r.y() - shownTop;
+        else if (r.maxY() > b.y() + shownTop + shownHeight) y = r.maxY() - shownTop - shownHeight;
         break;
     }
     Point lo = minimumContentOffset(), hi = maximumContentOffset();

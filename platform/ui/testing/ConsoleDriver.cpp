@@ -42,7 +42,8 @@ std::string trim(const std::string& s)
 constexpr const char* kHelp =
     "commands, one a line (TEXT is the rest of the line):\n"
     "  dump            print the screen\n"
-    "  tap TEXT        tap what shows TEXT (a title, a label, a placeholder, an accessibility label or identifier)\n"
+    "  tap TEXT        tap what shows TEXT (a title, a label, a placeholder, an accessibility label or identifier);\n"
+    "                  of several, the one a tap reaches and most in view\n"
     "  press TEXT      long-press it\n"
     "  type TEXT       type into the focused field (or the first field on screen)\n"
     "  clear           empty the focused field\n"
@@ -414,9 +415,7 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
             error = "nothing to tap shows \"" + arg + "\"";
     } else if (command == "press") {
         // A long press, on what shows the text or has the identifier.
-        auto target = arg.empty() ? nullptr : driver_.findText(arg);
-        if (!target && !arg.empty())
-            target = driver_.findId(arg);
+        auto target = driver_.findTarget(arg);
         ok = target && driver_.longPress(target);
         if (!ok)
             error = "nothing to press shows \"" + arg + "\"";

@@ -60,6 +60,17 @@ std::vector<std::string> characters(std::string_view text)
     return out;
 }
 
+// What of the window the view's clipping ancestors leave it, in window
+// coordinates.
+Rect clipOf(const View& v, const Window& w)
+{
+    Rect visible = w.bounds();
+    for (auto p = v.superview(); p && p.get() != &w; p = p->superview())
+        if (p->clipsToBounds())
+            visible = visible.intersection(p->convertRect(p->bounds(), nullptr));
+    return visible;
+}
+
 } // namespace
 
 ScreenDriver::ScreenDriver(std::shared_ptr<Window> window)
@@ -127,10 +138,7 @@ bool ScreenDriver::isVisible(const View& v) const
     if (!w || !v.isVisibleInTree())
         return false;
     Rect r = v.convertRect(v.bounds(), nullptr);
-    Rect visible = w->bounds();
-    for (auto p = v.superview(); p && p.get() != w.get(); p = p->superview())
-        if (p->clipsToBounds())
-            visible = visible.intersection(p->convertRect(p->bounds(), nullptr));
+    Rect visible = clipOf(v, *w);
     if (v.bounds().isEmpty())
         return visible.contains(r.origin);
     return r.intersects(visible);
@@ -191,25 +199,60 @@ bool ScreenDriver::isReachable(const std::shared_ptr<View>& v) const
     return dynamic_cast<const Control*>(hit.get()) && holder && v->isDescendantOf(holder.get());
 }
 
+double ScreenDriver::shownShare(const View& v) const
+{
+    Rect r = v.convertRect(v.bounds(), nullptr);
+    const double area = r.size.width * r.size.height;
+    if (area <= 0)
+        return isVisible(v) ? 1 : 0;
+    auto w = window();
+    for (const auto& shown : stack())
+        if (v.window() == shown.get())
+            w = shown;
+    Rect shown = w ? r.intersection(clipOf(v, *w)) : r;
+    return shown.isEmpty() ? 0 : shown.size.width * shown.size.height / area;
+}
+
 Point ScreenDriver::centerOf(const View& v) const
 {
     Rect r = v.convertRect(v.bounds(), nullptr);
     auto w = window();
-    Rect visible = w ? w->bounds() : r;
-    for (auto p = v.superview(); p && w && p.get() != w.get(); p = p->superview())
-        if (p->clipsToBounds())
-            visible = visible.intersection(p->convertRect(p->bounds(), nullptr));
-    Rect shown = r.intersection(visible);
+    Rect shown = w ? r.intersection(clipOf(v, *w)) : r;
     if (shown.isEmpty())
         shown = r;
     return shown.center();
 }
 
+std::shared_ptr<View> ScreenDriver::findTarget(std::string_view textOrId) const
+{
+    if (textOrId.empty())
+        return nullptr;
+    auto matches = findAll([&](const View& v) { return shownText(v) == textOrId; });
+    if (matches.empty())
+        matches = findAll([&](const View& v) { return v.accessibilityIdentifier() == textOrId; });
+    // A titled button read out by another name (a bar's "+" as what it adds).
+    if (matches.empty())
+        matches = findAll([&](const View& v) { return v.accessibilityLabel() == textOrId; });
+    std::shared_ptr<View> best;
+    bool bestReachable = false;
+    double bestShare = -1;
+    for (const auto& v : matches) {
+        const bool reachable = isReachable(v);
+        const double share = shownShare(*v);
+        // Shares within a hair of each other count as equal, so the
+        // topmost of two whole views still wins.
+        if (!best || (reachable && !bestReachable) || (reachable == bestReachable && share > bestShare + 1e-6)) {
+            best = v;
+            bestReachable = reachable;
+            bestShare = share;
+        }
+    }
+    return best;
+}
+
 bool ScreenDriver::tap(std::string_view textOrId)
 {
-    auto v = findText(textOrId);
-    if (!v)
-        v = findId(textOrId);
+    auto v = findTarget(textOrId);
     return v && tap(v);
 }
 

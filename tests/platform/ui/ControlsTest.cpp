@@ -461,3 +461,68 @@ TEST_F(Controls, ConsoleReachesIconButtonsEditsTheFocusedFieldAndPressesKeys)
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_NE(text.find("> clear\nerror"), std::string::npos) << "clear with no focus is an error";
 }
+
+// A text shown twice (the board's "添加任务" on the board in view and on the
+// next one peeking in at the right edge): "tap" and "press" take the one a
+// user would touch, not simply the topmost match.
+TEST_F(Controls, ConsoleTapsTheMostVisibleOfSeveralMatches)
+{
+    struct Place {
+        bool inPager;  // else on the screen itself
+        Rect frame;
+        bool covered;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Place> buttons;  // added in order: the last is topmost
+        int tapped;
+    };
+    const Case cases[] = {
+        { "a whole one beats the next board's peeking in", { { true, Rect(20, 40, 300, 44), false }, { true, Rect(355, 40, 300, 44), false } }, 0 },
+        { "a peeking one a tap reaches beats a covered whole one",
+            { { false, Rect(20, 350, 300, 44), true }, { true, Rect(355, 40, 300, 44), false } }, 1 },
+        { "of two whole ones, the topmost", { { false, Rect(20, 350, 300, 44), false }, { false, Rect(20, 450, 300, 44), false } }, 1 },
+    };
+    for (const auto& c : cases) {
+        auto screen = std::make_shared<View>(root->view()->bounds());
+        root->view()->addSubview(screen);
+        auto pager = std::make_shared<ScrollView>(Rect(0, 100, 375, 200));
+        pager->setClipsToBounds(true);
+        pager->setContentSize({ 750, 200 });
+        screen->addSubview(pager);
+        std::vector<int> taps(c.buttons.size(), 0);
+        for (std::size_t i = 0; i < c.buttons.size(); ++i) {
+            auto button = std::make_shared<Button>(c.buttons[i].frame);
+            button->setTitle("添加任务", ControlState::Normal);
+            button->addTarget(ControlEvent::TouchUpInside, [&taps, i](Control&) { ++taps[i]; });
+            (c.buttons[i].inPager ? std::static_pointer_cast<View>(pager) : screen)->addSubview(button);
+            if (c.buttons[i].covered) {
+                auto cover = std::make_shared<View>(c.buttons[i].frame.insetBy(-10, -10));
+                cover->setBackgroundColor(Color::whiteColor());
+                screen->addSubview(cover);
+            }
+        }
+        driver.settle();
+
+        platform::testing::ConsoleDriver console(driver);
+        std::ostringstream out;
+        ASSERT_TRUE(console.execute("tap 添加任务", out)) << c.name;
+        ASSERT_TRUE(console.execute("press 添加任务", out)) << c.name;
+        std::vector<int> expected(c.buttons.size(), 0);
+        expected[std::size_t(c.tapped)] = 2;
+        EXPECT_EQ(taps, expected) << c.name << "\n" << out.str();
+        screen->removeFromSuperview();
+    }
+
+    // A titled button is found by its accessibility label too.
+    auto plus = std::make_shared<Button>(Rect(300, 20, 40, 40));
+    plus->setTitle("+", ControlState::Normal);
+    plus->setAccessibilityLabel("添加");
+    int plusTaps = 0;
+    plus->addTarget(ControlEvent::TouchUpInside, [&plusTaps](Control&) { ++plusTaps; });
+    root->view()->addSubview(plus);
+    driver.settle();
+    EXPECT_TRUE(driver.tap("添加"));
+    EXPECT_TRUE(driver.tap("+"));
+    EXPECT_EQ(plusTaps, 2);
+}

@@ -569,3 +569,35 @@ TEST_F(Table, ATextFieldBeingEditedInARowThatScrollsAwayStopsEditingBeforeItsCel
     EXPECT_FALSE(table->cellForRow({ 0, 0 }));
     EXPECT_FALSE(field->isFirstResponder());
 }
+
+// A keyboard (or a bar) the insets stand for covers the table's edges:
+// scrolling to a row places it in what they leave shown.
+TEST_F(Table, ScrollingToARowPlacesItWithinWhatTheInsetsLeaveShown)
+{
+    build({ numbered("行", 100) });
+    table->setRowHeight(44);
+    table->reloadData();
+    table->setContentInset({ 64, 0, 300, 0 });  // shown: 64 to 367 of 667
+    struct Case {
+        TableViewScrollPosition position;
+        int row;
+        double from;
+        double offset;
+    };
+    const Case cases[] = {
+        { TableViewScrollPosition::Top, 50, -64, 2200 - 64 },
+        { TableViewScrollPosition::Bottom, 50, -64, 2244 - 367 },
+        { TableViewScrollPosition::Middle, 50, -64, 2222 - 64 - 303.0 / 2 },
+        { TableViewScrollPosition::None, 7, -64, 352 - 367 },  // under the keyboard: up to its top
+        { TableViewScrollPosition::None, 5, -64, -64 },  // shown: stays
+        { TableViewScrollPosition::None, 50, 2500, 2200 - 64 },  // above: down to under the top inset
+        { TableViewScrollPosition::Top, 0, 500, -64 },
+        { TableViewScrollPosition::Bottom, 99, 0, 4400 + 300 - 667 },  // the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "row " << c.row << " from " << c.from);
+        table->setContentOffset({ 0, c.from });
+        table->scrollToRow(IndexPath::forRow(c.row, 0), c.position, false);
+        EXPECT_DOUBLE_EQ(table->contentOffset().y, c.offset);
+    }
+}

@@ -18,11 +18,34 @@ void QRBTextLengthDelegator::regiterTextViewOrField(const std::shared_ptr<platfo
         return;
     auto shared = sharedInstance();
     shared->dropFreed();
-    shared->entries_[view.get()] = Entry { view, maxLength, std::move(textDidChangeBlock), std::move(warningBlock) };
+    shared->forget(view.get());
+    Entry entry { view, maxLength, std::move(textDidChangeBlock), std::move(warningBlock) };
+    if (field) {
+        // A field tells its delegate of no change after the fact; its action
+        // hears the composition confirmed.
+        std::weak_ptr<QRBTextLengthDelegator> weak = shared;
+        entry.fieldAction = field->addTarget(platform::ControlEvent::EditingChanged, [weak](platform::Control& control) {
+            auto self = weak.lock();
+            auto& changed = static_cast<platform::TextField&>(control);
+            if (self)
+                self->cutConfirmedText(changed, changed, changed.text(), [&changed](std::string text) { changed.setText(std::move(text)); });
+        });
+    }
+    shared->entries_[view.get()] = std::move(entry);
     if (field)
         field->setDelegate(std::static_pointer_cast<platform::TextFieldDelegate>(shared));
     else
         textView->setDelegate(std::static_pointer_cast<platform::TextViewDelegate>(shared));
+}
+
+void QRBTextLengthDelegator::forget(const platform::View* view)
+{
+    auto it = entries_.find(view);
+    if (it == entries_.end())
+        return;
+    if (auto field = std::dynamic_pointer_cast<platform::TextField>(it->second.view.lock()); field && it->second.fieldAction)
+        field->removeTarget(it->second.fieldAction);
+    entries_.erase(it);
 }
 
 void QRBTextLengthDelegator::unRegiterTextViewOrField(const std::shared_ptr<platform::View>& view)
@@ -31,7 +54,7 @@ void QRBTextLengthDelegator::unRegiterTextViewOrField(const std::shared_ptr<plat
     auto textView = std::dynamic_pointer_cast<platform::TextView>(view);
     if (!field && !textView)
         return;
-    sharedInstance()->entries_.erase(view.get());
+    sharedInstance()->forget(view.get());
     if (field)
         field->setDelegate({});
     else
@@ -96,28 +119,57 @@ bool QRBTextLengthDelegator::inputView(const platform::View& view, const std::st
     return newLength <= maxLength;
 }
 
+namespace {
+
+// Whether the change replaces the text an input method is composing (its next
+// step, or the characters it confirms).
+bool changesComposition(const platform::TextInput& input, platform::TextRange range)
+{
+    const auto marked = input.markedTextRange();
+    return marked && *marked == range;
+}
+
+} // namespace
+
 bool QRBTextLengthDelegator::textFieldShouldChangeCharacters(platform::TextField& field, platform::TextRange range,
                                                              const std::string& replacement)
 {
+    if (changesComposition(field, range)) {
+        if (const Block didChange = didChangeBlockForTextViewOrField(&field))
+            didChange();
+        return true;
+    }
     return inputView(field, field.text(), range, replacement);
 }
 
 bool QRBTextLengthDelegator::textViewShouldChangeText(platform::TextView& view, platform::TextRange range,
                                                       const std::string& replacement)
 {
+    if (changesComposition(view, range)) {
+        if (const Block didChange = didChangeBlockForTextViewOrField(&view))
+            didChange();
+        return true;
+    }
     return inputView(view, view.text(), range, replacement);
 }
 
 void QRBTextLengthDelegator::textViewDidChange(platform::TextView& view)
 {
-    // The platform's keyboard composes no marked text, so a change is always
-    // final here.
+    cutConfirmedText(view, view, view.text(), [&view](std::string text) { view.setText(std::move(text)); });
+}
+
+void QRBTextLengthDelegator::cutConfirmedText(const platform::View& view, const platform::TextInput& input,
+                                              const std::string& text, const std::function<void(std::string)>& setText)
+{
+    if (input.hasMarkedText() || !registered(&view))
+        return;
     const std::int64_t maxLength = maxLengthForTextViewOrField(&view);
+    if (static_cast<std::int64_t>(platform::utf16Length(text)) <= maxLength)
+        return;
+    // Copies: a block may unregister the view or register it again.
     const Block warning = warningBlockForTextViewOrField(&view);
     const Block didChange = didChangeBlockForTextViewOrField(&view);
-    if (static_cast<std::int64_t>(platform::utf16Length(view.text())) <= maxLength)
-        return;
-    view.setText(platform::utf16Substr(view.text(), 0, static_cast<std::size_t>(std::max<std::int64_t>(maxLength, 0))));
+    setText(platform::utf16Substr(text, 0, static_cast<std::size_t>(std::max<std::int64_t>(maxLength, 0))));
     if (warning)
         warning();
     if (didChange)

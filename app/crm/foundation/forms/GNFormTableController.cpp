@@ -583,18 +583,10 @@ void GNFormTableController::keyboardWillShow(const platform::Notification& notic
     auto indicator = tableView_->scrollIndicatorInsets();
     indicator.bottom = insets.bottom;
     tableView_->setScrollIndicatorInsets(indicator);
-    if (auto ip = tableView_->indexPathForCell(*cell)) {
-        // The row's bottom goes to the keyboard's top: the table's own
-        // scrolling to a row measures against its whole height, under the
-        // keyboard too, and would leave a row near the end (a date, a
-        // wheel) hidden behind what it opened.
-        const auto row = tableView_->rectForRow(*ip);
-        const double height = tableView_->bounds().height();
-        const double lowest = -insets.top;
-        const double highest = std::max(lowest, tableView_->contentSize().height + insets.bottom - height);
-        const double y = std::clamp(row.maxY() - (height - insets.bottom), lowest, highest);
-        tableView_->setContentOffset({ tableView_->contentOffset().x, y }, false);
-    }
+    // The row's bottom goes to the keyboard's top, so that a row near the
+    // end (a date, a wheel) shows above what it opened.
+    if (auto ip = tableView_->indexPathForCell(*cell))
+        tableView_->scrollToRow(*ip, platform::TableViewScrollPosition::Bottom, false);
 }
 
 void GNFormTableController::keyboardWillHide(const platform::Notification&)

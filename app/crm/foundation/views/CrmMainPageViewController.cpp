@@ -202,6 +202,9 @@ void CrmMainPageViewController::loadView()
 void CrmMainPageViewController::viewDidLoad()
 {
     CrmBaseViewController::viewDidLoad();
+    // The CRM's base is no QZViewController, whose loading records its
+    // screen's code by itself.
+    trackEvent(kPageCode);
     initUI();
     initParam();
     addCustomerNumCount();

@@ -28,6 +28,8 @@ class CrmMainPageViewController : public CrmBaseViewController,
                                   public platform::CollectionViewDelegate {
 public:
     static constexpr const char* kInterfaceName = "CrmMainPageViewController";
+    // Recorded each time the home is opened.
+    static constexpr const char* kPageCode = "M00041";
     static constexpr double kHeaderHeight = 160;
     // The server's code for an app too old for the feature.
     static constexpr const char* kLowVersionStatus = "30621";

@@ -260,3 +260,41 @@ TEST_F(CrmContactInfoControllerTest, TheUpdateDialogSavesTheTickedFieldsOnceAndC
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CrmContactInfoControllerTest, TypingIntoTheLastPhoneRowAddsExactlyOneRow)
+{
+    auto editor = open<CrmContactInfoController>(std::make_shared<CrmContact>());
+    auto phoneRows = [&] {
+        return driver.findAll([](const platform::View& v) { return platform::testing::ScreenDriver::shownText(v) == "电话"; }).size();
+    };
+    auto emptyPhone = [&] { return driver.findText("添加新电话"); };
+    ASSERT_EQ(phoneRows(), 1u);
+    ASSERT_TRUE(emptyPhone());
+
+    struct Step {
+        bool intoEmptyRow;  // else on in the row being typed in
+        const char* typed;
+        std::size_t rows;
+        std::vector<std::string> phones;  // the record's, the empty last one included
+    };
+    const Step steps[] = {
+        { true, "1", 2, { "1", "" } },
+        { false, "3800000001", 2, { "13800000001", "" } },
+        { true, "021", 3, { "13800000001", "021", "" } },
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.typed);
+        if (s.intoEmptyRow) {
+            ASSERT_TRUE(driver.tap(emptyPhone()));
+        }
+        ASSERT_TRUE(driver.type(s.typed));
+        driver.settle();
+        EXPECT_EQ(phoneRows(), s.rows);
+        EXPECT_EQ(editor->contact()->contactPhones(), s.phones);
+        EXPECT_TRUE(emptyPhone()) << "one empty row stays last";
+    }
+}
+
+} // namespace

@@ -1,8 +1,11 @@
 #include "crm/foundation/views/CrmMainPageViewController.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "../CrmScreenTest.h"
+#include "SDK/NetClient/AppShellHook.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/QRBLowVersionView.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
@@ -392,6 +395,21 @@ TEST_F(CrmMainPageTest, TheFeatureCardShowsOnceAndTheHeaderStretchesWithAPull)
     EXPECT_DOUBLE_EQ(home->headerHeight(), 200);
     home->collectionView()->setContentOffset({ 0, 30 });
     EXPECT_DOUBLE_EQ(home->headerHeight(), 200);
+}
+
+TEST_F(CrmMainPageTest, TheHomeRecordsItsPageCodeEachTimeItIsOpened)
+{
+    auto codes = std::make_shared<std::vector<std::string>>();
+    AppShellHook::shared().saveAmbushPointWithCode = [codes](const std::string& code) { codes->push_back(code); };
+    crm.route("GET", CrmIndexPageDic::kOrderPath, CrmRoutes::success(savedOrder(orderOf({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }))));
+    for (int opened = 1; opened <= 2; ++opened) {
+        showHome();
+        settleRequests();
+        EXPECT_EQ(std::count(codes->begin(), codes->end(), "M00041"), opened);
+        navigation->popToRootViewController(false);
+        driver.settle();
+    }
+    AppShellHook::shared().saveAmbushPointWithCode = nullptr;
 }
 
 } // namespace

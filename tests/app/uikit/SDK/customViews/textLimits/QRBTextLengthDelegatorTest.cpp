@@ -141,6 +141,77 @@ TEST_F(LengthLimitTest, TextViewRefusesAWholePasteAndCutsAnOverlongChange)
     EXPECT_LE(platform::utf16Length(textView->text()), 4u);
 }
 
+// An input method shows pinyin before the characters: the composition goes
+// on past the limit unchecked, and what it confirms is cut to the maximum.
+TEST_F(LengthLimitTest, AComposedTextIsCheckedOnlyOnceConfirmed)
+{
+    struct Case {
+        const char* name;
+        int maxLength;
+        const char* committed;  // nullptr: the composition is kept as shown
+        std::string expected;
+        bool warned;
+    };
+    const Case cases[] = {
+        { "the characters fit", 4, "中国", "工作中国", false },
+        { "the characters pass the limit", 3, "中国", "工作中", true },
+        { "the pinyin kept as shown", 4, nullptr, "工作zh", true },
+    };
+    for (const bool inField : { true, false }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (inField ? " (field)" : " (text view)"));
+            AlertBox::removeBoxes();
+            std::shared_ptr<platform::View> input = inField ? std::static_pointer_cast<platform::View>(field) : textView;
+            auto& text = *dynamic_cast<platform::TextInput*>(input.get());
+            auto shown = [&] { return inField ? field->text() : textView->text(); };
+            if (inField)
+                field->setText("工作");
+            else
+                textView->setText("工作");
+            int changes = 0;
+            int warnings = 0;
+            QRBTextLengthDelegator::regiterTextViewOrField(input, c.maxLength, [&] { ++changes; }, [&] { ++warnings; });
+            ASSERT_TRUE(driver.tap(input));
+            for (const char* step : { "z", "zh", "zho", "zhon", "zhong", "zhongg", "zhonggu", "zhongguo" })
+                ASSERT_TRUE(driver.compose(step));
+            EXPECT_EQ(shown(), "工作zhongguo") << "composing goes on past the limit";
+            EXPECT_EQ(warnings, 0);
+            if (c.committed) {
+                text.insertText(c.committed);  // the input method commits its choice at once
+            } else {
+                ASSERT_TRUE(driver.compose("zho"));
+                ASSERT_TRUE(driver.confirmComposition());
+            }
+            driver.settle();
+            EXPECT_EQ(shown(), c.expected);
+            EXPECT_FALSE(text.hasMarkedText());
+            EXPECT_EQ(warnings, c.warned ? 1 : 0);
+            EXPECT_GE(changes, 8) << "each step of the composition is a change";
+            input->resignFirstResponder();
+            QRBTextLengthDelegator::unRegiterTextViewOrField(input);
+        }
+    }
+}
+
+// Registering again replaces the entry: one cut, one warning.
+TEST_F(LengthLimitTest, ARegisteredAgainFieldCutsAConfirmedCompositionOnce)
+{
+    int warnings = 0;
+    for (int i = 0; i < 3; ++i)
+        QRBTextLengthDelegator::regiterTextViewOrField(field, 2, {}, [&] { ++warnings; });
+    ASSERT_TRUE(driver.tap(field));
+    for (const char* step : { "g", "go", "gongzuo" })
+        ASSERT_TRUE(driver.compose(step));
+    field->insertText("工作台");
+    EXPECT_EQ(field->text(), "工作");
+    EXPECT_EQ(warnings, 1);
+    QRBTextLengthDelegator::unRegiterTextViewOrField(field);
+    for (const char* step : { "g", "go", "gongzuo" })
+        ASSERT_TRUE(driver.compose(step));
+    field->insertText("工作台");
+    EXPECT_EQ(field->text(), "工作工作台") << "no longer held to a maximum";
+}
+
 TEST_F(LengthLimitTest, RegistrationReplacesTheDelegateAndDiesWithTheView)
 {
     auto other = std::make_shared<OtherFieldDelegate>();
