@@ -36,12 +36,12 @@ protected:
     }
     void TearDown() override { AlertBox::removeBoxes(); }
 
-    // Runs the loop until no request waits for its answer, and the screen
-    // has taken in what came.
-    void settleRequests()
+    // Runs the loop until no request waits for its answer (but the ones a
+    // test holds back), and the screen has taken in what came.
+    void settleRequests(std::size_t stillHeld = 0)
     {
         clock.advance(0.01);
-        EXPECT_TRUE(testsupport::runUntil([&] { return platform::HttpClient::shared().unfinishedCount() == 0; }));
+        EXPECT_TRUE(testsupport::runUntil([&] { return platform::HttpClient::shared().unfinishedCount() <= stillHeld; }));
         clock.advance(0.01);
         driver.settle();
     }
