@@ -361,6 +361,13 @@ void TestVC::onCrmCharts()
             self->onCrmRankings();
     }));
     addCrmFormActions(*sheet);
+    // The customer picker: one customer, or several with "确定(n)".
+    for (const char* choice : { "选择客户（单选）", "选择客户（多选）" })
+        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
+            [weak, name = std::string(choice)](platform::AlertAction&) {
+                if (auto self = weak.lock())
+                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerPickerSample, name, name));
+            }));
     sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
     presentViewController(sheet, true);
 }

@@ -71,6 +71,7 @@ public:
     // The customer list (mine, bool true; the subordinates', false) and the
     // CRM settings are on the "CRM 视图" sheet too.
     static constexpr const char* kCrmCustomerList = "CrmCustomerViewController";
+    static constexpr const char* kCrmCustomerPickerSample = "CrmChooseCustomerSample";
     static constexpr const char* kCrmSettings = "CrmSettingViewController";
     static constexpr const char* kCrmContactList = "CrmContactController";
     // Nothing to try yet (the platform sends no memory warnings).

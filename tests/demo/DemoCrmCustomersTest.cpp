@@ -7,6 +7,7 @@
 #include <set>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "contacts/Contact.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerDic.h"
 #include "crm/customers/CrmCustomerSearchParam.h"
@@ -21,7 +22,8 @@ using testsupport::runUntil;
 // The CRM's customers over the repository's world, asked through the app's
 // own request group, signed in as 王小明 (1001): he owns 21 customers (four
 // of them for the owner, joint-follower and contact screens),
-// follows 5 of 李娜's jointly and manages 张伟's 8; four lie in open seas.
+// follows 5 of 李娜's jointly and manages 张伟's 9 (one in a status the
+// dictionary does not know); four lie in open seas.
 class DemoCrmCustomersTest : public demotest::SignedInDemoTest {
 protected:
     struct Page {
@@ -80,7 +82,7 @@ TEST_F(DemoCrmCustomersTest, EachScopeListsItsCustomersPageByPage)
     struct Case {
         std::int64_t mode;
         std::size_t count;
-    } cases[] = { { 1, 26 }, { 2, 21 }, { 3, 5 }, { 4, 8 }, { 5, 34 } };
+    } cases[] = { { 1, 26 }, { 2, 21 }, { 3, 5 }, { 4, 9 }, { 5, 35 } };
     for (const auto& c : cases) {
         const Page page = search(mode(c.mode));
         EXPECT_FALSE(page.failure) << c.mode;
@@ -210,6 +212,39 @@ TEST_F(DemoCrmCustomersTest, ACustomerShowsItsRemarksCustomFieldsAndPhones)
     ASSERT_TRUE(runUntil([&] { return phone.has_value(); })) << console.str();
     EXPECT_EQ(*phone, "021-55501234");
     EXPECT_FALSE(contactPhones.empty());
+}
+
+TEST_F(DemoCrmCustomersTest, TheSubordinatesListTakesTheFilterPanelsPeopleAndTheUnknownStatus)
+{
+    std::optional<bool> unknown;
+    CrmCustomerDic::hasUnkownCustomerStatus(4, [&](bool u) { unknown = u; }, nullptr);
+    ASSERT_TRUE(runUntil([&] { return unknown.has_value(); })) << console.str();
+    EXPECT_TRUE(*unknown) << "张伟's 7090 has a status the dictionary does not know";
+
+    struct Case {
+        const char* what;
+        Json scope;
+        Json status;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        { "the unknown status", Json::array(), Json::array({ { { "id", -1 } } }), 1 },
+        { "a known and the unknown status", Json::array(), Json::array({ { { "id", -1 } }, { { "id", 1 } } }), 3 },
+        { "张伟 as the people", Json::array({ "1003" }), Json::array(), 9 },
+        { "someone else", Json::array({ "1002" }), Json::array(), 0 },
+    };
+    for (const auto& c : cases) {
+        auto param = mode(4);
+        for (const auto& id : c.scope) {
+            auto person = std::make_shared<Contact>();
+            person->setCid(id.get<std::string>());
+            param.scope.push_back(person);
+        }
+        param.status = c.status;
+        const auto found = search(param);
+        EXPECT_FALSE(found.failure) << c.what;
+        EXPECT_EQ(found.ids.size(), c.count) << c.what;
+    }
 }
 
 } // namespace democrmcustomerstest

@@ -101,14 +101,54 @@ bool sameIds(const Json& wanted, const Json& value)
     return std::any_of(wanted.begin(), wanted.end(), [&](const Json& id) { return idText(id) == have; });
 }
 
+// --- The customer lists' filter panel: the unknown status and the people ---
+
+// The status filter: the listed codes, where -1 stands for every status the
+// dictionary does not know (the panel's "未知状态").
+bool passesStatusFilter(const Json& dictionary, const Json& customerStatus, const Json& wanted)
+{
+    if (!wanted.is_array() || wanted.empty() || sameIds(wanted, customerStatus))
+        return true;
+    const bool unknownWanted = std::any_of(wanted.begin(), wanted.end(), [](const Json& id) { return idText(id) == "-1"; });
+    if (!unknownWanted)
+        return false;
+    const std::string have = idText(customerStatus);
+    const Json known = dictionary.value("status", Json::array());
+    return std::none_of(known.begin(), known.end(), [&](const Json& option) { return idText(option.value("id", Json())) == have; });
+}
+
+// The owners a search body's "scope" names: its people, and the members of
+// its departments; "*" is the whole company (wholeCompany).
+std::set<std::string> scopeOwners(const DemoCrmCustomers& crm, const Json& body, bool& wholeCompany)
+{
+    std::set<std::string> scope;
+    wholeCompany = false;
+    if (!body.is_object())
+        return scope;
+    for (const auto& entry : body.value("scope", Json::array())) {
+        const std::string id = idText(entry);
+        const auto members = crm.membersOf ? crm.membersOf(id) : std::vector<std::string>();
+        if (members.empty())
+            scope.insert(id);
+        else
+            scope.insert(members.begin(), members.end());
+        wholeCompany = wholeCompany || id == "*";
+    }
+    return scope;
+}
+
+// --- End of the filter panel's part ---
+
 // The customer filters of a search body: "item", the four code lists.
-bool passesFilters(const Customer& c, const Json& body)
+bool passesFilters(const DemoCrmCustomers& crm, const Customer& c, const Json& body)
 {
     if (!body.is_object())
         return true;
     if (!nameHas(c.json, body.value("item", std::string())))
         return false;
-    for (const char* key : { "status", "source", "category", "level" })
+    if (!passesStatusFilter(crm.dictionary, c.json.value("status", Json()), body.value("status", Json())))
+        return false;
+    for (const char* key : { "source", "category", "level" })
         if (body.contains(key) && !sameIds(body[key], c.json.value(key, Json())))
             return false;
     return true;
@@ -233,20 +273,11 @@ std::vector<const Customer*> customersOfMode(const DemoCrmCustomers& crm, const 
     const auto managed = crm.subordinates.find(viewer);
     const std::vector<std::string> subordinates = managed == crm.subordinates.end() ? std::vector<std::string>() : managed->second;
     const std::int64_t mode = body.is_object() ? msOf(body, "customerType") : 1;
-    // "all": the scope's people and departments; an empty scope is every
-    // customer the viewer may see.
-    std::set<std::string> scope;
+    // "all" and "sub": the scope's people and departments; an empty scope
+    // is every customer the viewer may see.
     bool wholeCompany = false;
-    if (path == "all" && body.is_object())
-        for (const auto& entry : body.value("scope", Json::array())) {
-            const std::string id = idText(entry);
-            const auto members = crm.membersOf ? crm.membersOf(id) : std::vector<std::string>();
-            if (members.empty())
-                scope.insert(id);
-            else
-                scope.insert(members.begin(), members.end());
-            wholeCompany = wholeCompany || id == "*";
-        }
+    const std::set<std::string> scope = path == "my" ? std::set<std::string>() : scopeOwners(crm, body, wholeCompany);
+    const auto inScope = [&](const Customer& c) { return scope.empty() || wholeCompany || scope.count(c.owner) > 0; };
     std::vector<const Customer*> list;
     for (const auto& [id, c] : crm.customers) {
         if (c.owner.empty())
@@ -258,10 +289,10 @@ std::vector<const Customer*> customersOfMode(const DemoCrmCustomers& crm, const 
         if (path == "my")
             wanted = mode == 2 ? own : mode == 3 ? joint : (own || joint);
         else if (path == "sub")
-            wanted = sub;
+            wanted = sub && inScope(c);
         else
-            wanted = (own || joint || sub) && (scope.empty() || wholeCompany || scope.count(c.owner) > 0);
-        if (wanted && passesFilters(c, body))
+            wanted = (own || joint || sub) && inScope(c);
+        if (wanted && passesFilters(crm, c, body))
             list.push_back(&c);
     }
     sortCustomers(list, body);

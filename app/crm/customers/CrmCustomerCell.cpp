@@ -45,9 +45,12 @@ CrmCustomerCell::CrmCustomerCell(std::string reuseIdentifier)
 
 void CrmCustomerCell::setCustomer(std::shared_ptr<CrmCustomer> customer)
 {
+    // The two icons are shared by every row.
+    static const auto allowed = bundleImage("crm_swipe_move2sea_icon");
+    static const auto refused = bundleImage("crm_swipe_move2sea_icon_gray");
     customer_ = std::move(customer);
     const bool mayMove = customer_ && customer_->hasAuthorization("CUSTOMER_PUT_OPENSEA");
-    setSwipeIcon(bundleImage(mayMove ? "crm_swipe_move2sea_icon" : "crm_swipe_move2sea_icon_gray"));
+    setSwipeIcon(mayMove ? allowed : refused);
 }
 
 void CrmCustomerCell::setAllowSelected(bool on)
@@ -67,11 +70,21 @@ void CrmCustomerCell::setSelected(bool selected, bool animated)
 void CrmCustomerCell::setHighlighted(bool highlighted, bool animated)
 {
     CrmBaseTableViewCell::setHighlighted(highlighted, animated);
-    card_->setFillColor(highlighted ? platform::Color::rgb(229, 231, 234) : platform::Color::whiteColor());
+    if (highlighted || !animated) {
+        card_->setFillColor(highlighted ? platform::Color::rgb(229, 231, 234) : platform::Color::whiteColor());
+        return;
+    }
+    std::weak_ptr<CrmRoundCornerView> card = card_;
+    platform::View::animate(0.4, [card] {
+        if (auto c = card.lock())
+            c->setFillColor(platform::Color::whiteColor());
+    });
 }
 
 void CrmCustomerCell::layoutSubviews()
 {
+    if (statusName_->text().empty())
+        statusName_->setText(kUnknownStatus);
     CrmBaseTableViewCell::layoutSubviews();
     const double w = contentView()->bounds().width();
     const double h = contentView()->bounds().height();

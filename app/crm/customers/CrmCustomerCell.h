@@ -18,6 +18,7 @@ public:
     static constexpr const char* kCustomerCell = "customer_cell";
     static constexpr const char* kChooseCustomerCell = "choose_customer_cell";
     static constexpr double kRowHeight = 86;
+    static constexpr const char* kUnknownStatus = "未知状态";
 
     explicit CrmCustomerCell(std::string reuseIdentifier = kCustomerCell);
 

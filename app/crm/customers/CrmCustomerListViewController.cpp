@@ -103,7 +103,7 @@ void CrmCustomerBaseController::loadView()
 
 void CrmCustomerBaseController::viewDidLoad()
 {
-    platform::ViewController::viewDidLoad();
+    QZViewController::viewDidLoad();
     initTable();
     initNotification();
     initFiniteScrolling();
@@ -156,7 +156,7 @@ void CrmCustomerBaseController::loadMore()
 {
     if (isLoadingMore())
         return;
-    searchParam_.offset = static_cast<std::int64_t>(customers_->size());
+    searchParam_.offset = nextPageOffset();
     loadCustomers();
 }
 
@@ -242,7 +242,7 @@ bool CrmCustomerBaseController::loadSuccess(const CrmCustomerList& page, std::in
         return true;
     }
     // A later page fits only where the list ends now.
-    if (offset != static_cast<std::int64_t>(customers_->size()))
+    if (offset != nextPageOffset())
         return false;
     for (const auto& customer : page)
         if (customer && customer->customerId() && shownIds_.insert(*customer->customerId()).second)
@@ -404,7 +404,7 @@ void CrmCustomerListViewController::viewDidLoad()
     if (showsAddButton_) {
         std::weak_ptr<CrmCustomerListViewController> weak
             = std::static_pointer_cast<CrmCustomerListViewController>(shared_from_this());
-        addButton_ = std::make_shared<platform::BarButtonItem>("添加", platform::BarButtonItemStyle::Plain,
+        addButton_ = std::make_shared<platform::BarButtonItem>(platform::BarButtonSystemItem::Add,
             [weak](platform::BarButtonItem&) {
                 if (auto self = weak.lock())
                     self->addCustomer();

@@ -7,8 +7,12 @@
 #include <unordered_set>
 #include <vector>
 
+// The query and the open-sea lists hold JSON by value: the whole type.
+#include <nlohmann/json.hpp>
+
 #include "crm/customers/CrmCustomerSearchParam.h"
 #include "crm/customers/CrmOpenSeaLists.h"
+#include "baseViewController/QZViewController.h"
 #include "crm/foundation/views/CrmCachedViewController.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
@@ -31,7 +35,7 @@ using CrmCustomerList = std::vector<std::shared_ptr<CrmCustomer>>;
 // of the table, and a search by name over the list. Each customer is shown
 // once: the ids shown are kept beside the list, one page is asked for at a
 // time, and a page for an offset the list no longer has is dropped.
-class CrmCustomerBaseController : public platform::ViewController,
+class CrmCustomerBaseController : public QZViewController,
                                   public platform::TableViewDataSource,
                                   public platform::TableViewDelegate,
                                   public platform::SearchDisplayDelegate,
@@ -59,7 +63,9 @@ public:
     bool isLoadingMore() const { return loadMoreSeq_ != 0; }
     void processData(const CrmCustomerList& page, std::int64_t offset);
     // Merges a page; false when the page was dropped.
-    bool loadSuccess(const CrmCustomerList& page, std::int64_t offset);
+    virtual bool loadSuccess(const CrmCustomerList& page, std::int64_t offset);
+    // Where the next page starts in the server's list: the rows held.
+    virtual std::int64_t nextPageOffset() const { return static_cast<std::int64_t>(customers_->size()); }
     virtual void afterLoadData() { }
     std::shared_ptr<CrmCustomer> customerForIndexPath(platform::TableView& table, const platform::IndexPath& path) const;
     // Takes the customer of that id out of the list; false when not shown.
