@@ -34,14 +34,6 @@ struct CrmCustomerDetailRequest {
 };
 
 // The owner and joint followers of a customer
-// ("CrmJointPeopleCreateViewController"): `refresh` runs after a change,
-// from any thread.
-struct CrmJointPeopleRequest {
-    std::optional<std::int64_t> customerId;
-    std::function<void()> refresh;
-};
-
-// The owner and joint followers of a customer
 // ("CrmJointPeopleCreateViewController"); `refresh` runs when the screen is
 // left after followers changed.
 struct CrmJointPeopleRequest {
