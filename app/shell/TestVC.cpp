@@ -330,9 +330,9 @@ void TestVC::onCrmViews()
         auto choices = platform::AlertController::create("跟进记录", {}, platform::AlertControllerStyle::ActionSheet);
         for (const char* choice : { "新建跟进", "跟进（有图片）", "跟进（将满5000字）" })
             choices->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
-                [weak, name = std::string(choice)](platform::AlertAction&) {
-                    if (auto self = weak.lock())
-                        self->openScreen(QZPlaceholderViewController::screenOrPlaceholder("CrmSendCommentSample", name, name));
+                [name = std::string(choice)](platform::AlertAction&) {
+                    // Presented, as the customer detail presents it.
+                    presentOnTop(QZPlaceholderViewController::screenOrPlaceholder("CrmSendCommentSample", name, name));
                 }));
         choices->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
         self->presentViewController(choices, true);

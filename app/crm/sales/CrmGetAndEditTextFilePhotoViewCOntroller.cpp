@@ -38,7 +38,7 @@ std::shared_ptr<CrmGetAndEditTextFilePhotoViewCOntroller> CrmGetAndEditTextFileP
     return std::static_pointer_cast<CrmGetAndEditTextFilePhotoViewCOntroller>(sharedFromThis());
 }
 
-std::shared_ptr<CrmGetAndEditTextFilePhotoViewCOntroller> CrmGetAndEditTextFilePhotoViewCOntroller::initWithTextImagesFiles(
+std::shared_ptr<CrmGetAndEditTextFilePhotoViewCOntroller> CrmGetAndEditTextFilePhotoViewCOntroller::initWithText(
     std::string text, const std::vector<Picture>& images, std::vector<FileItem> files)
 {
     auto editor = std::make_shared<CrmGetAndEditTextFilePhotoViewCOntroller>();

@@ -32,7 +32,7 @@ public:
     // initWithText:images:files: the kind of the first picture decides: a
     // list of pictures is shown as given, a list of URLs stands for uploaded
     // pictures (shown by URL, a placeholder meanwhile).
-    static std::shared_ptr<CrmGetAndEditTextFilePhotoViewCOntroller> initWithTextImagesFiles(std::string text,
+    static std::shared_ptr<CrmGetAndEditTextFilePhotoViewCOntroller> initWithText(std::string text,
         const std::vector<Picture>& images, std::vector<FileItem> files);
 
     // The picture viewer over every picture at `index`, with delete.

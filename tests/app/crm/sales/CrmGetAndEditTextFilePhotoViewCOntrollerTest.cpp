@@ -55,7 +55,7 @@ protected:
 
     void open(const std::vector<Picture>& pictures)
     {
-        editor = CrmGetAndEditTextFilePhotoViewCOntroller::initWithTextImagesFiles("原来的记录", pictures,
+        editor = CrmGetAndEditTextFilePhotoViewCOntroller::initWithText("原来的记录", pictures,
             { OAFileCenterFile::instanceFromDict({ { "id", "f1" }, { "name", "合同.pdf" }, { "length", 10 } }) });
         navigation->pushViewController(editor, false);
         driver.settle();
@@ -97,10 +97,10 @@ TEST_F(CrmGetAndEditTextFilePhotoViewCOntrollerTest, OpensOnPicturesOrOnTheirUrl
     EXPECT_EQ(editor->imageUrlAtIndex(*grid, 3), "");
 
     auto shown = picture(10, 10);
-    auto other = CrmGetAndEditTextFilePhotoViewCOntroller::initWithTextImagesFiles("", { Picture(shown) }, {});
+    auto other = CrmGetAndEditTextFilePhotoViewCOntroller::initWithText("", { Picture(shown) }, {});
     EXPECT_EQ(other->imageList(), (std::vector<std::shared_ptr<platform::Image>> { shown }));
     EXPECT_TRUE(other->imageUrlList().empty());
-    auto none = CrmGetAndEditTextFilePhotoViewCOntroller::initWithTextImagesFiles("", {}, {});
+    auto none = CrmGetAndEditTextFilePhotoViewCOntroller::initWithText("", {}, {});
     EXPECT_TRUE(none->imageList().empty());
     EXPECT_TRUE(none->imageUrlList().empty());
 }
