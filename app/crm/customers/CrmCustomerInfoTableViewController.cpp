@@ -109,8 +109,12 @@ void CrmCustomerInfoTableViewController::didSelectRow(platform::TableView& table
     setTicked(path.row, !ticked_.count(kRows[path.row].field));
 }
 
-void CrmCustomerInfoTableViewController::willDisplayCell(platform::TableView&, platform::TableViewCell&, const platform::IndexPath& path)
+void CrmCustomerInfoTableViewController::willDisplayCell(platform::TableView&, platform::TableViewCell& cell, const platform::IndexPath& path)
 {
+    // The table has set the row's own selection by now: the tick shows what
+    // the user chose.
+    if (auto* row = dynamic_cast<CrmCustomerInfoCell*>(&cell); row && path.row >= 0 && path.row <= 3)
+        row->setSelected(ticked_.count(kRows[path.row].field) > 0);
     if (path.row == 3 && !reportedOnce_) {
         reportedOnce_ = true;
         report();

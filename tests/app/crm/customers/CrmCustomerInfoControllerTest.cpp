@@ -11,6 +11,7 @@
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerDraft.h"
 #include "crm/customers/CrmCustomerInfoTableViewController.h"
+#include "platform/ui/TableViewCell.h"
 #include "../CrmScreenTest.h"
 #include "crm/foundation/CrmCache.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -304,6 +305,10 @@ TEST_F(CrmCustomerInfoControllerTest, TheCardTableStartsAllTickedAndUntickingKee
     EXPECT_TRUE(driver.isShown("当前：200000"));
     EXPECT_TRUE(driver.isShown("替换：201108"));
     EXPECT_TRUE(driver.isShown("替换："));
+    const auto rows = table->tableView()->visibleCells();
+    ASSERT_EQ(rows.size(), 4u);
+    for (const auto& row : rows)
+        EXPECT_TRUE(row->isSelected()) << "every row shows its tick";
 
     customer->setZipcode("changed meanwhile");
     table->setTicked(2, false);
