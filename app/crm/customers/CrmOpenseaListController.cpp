@@ -40,6 +40,17 @@ std::string orShown(const std::string& message, const char* fallback)
     return message.empty() ? std::string(fallback) : message;
 }
 
+// A menu of the screen: dark, rounded, 150 by 300 at the most.
+std::shared_ptr<platform::PopoverActionSheet> makeMenu(double width, double height)
+{
+    auto sheet = platform::PopoverActionSheet::create("");
+    sheet->setBaseColor(platform::Color::rgb(40, 62, 84));
+    sheet->setAlpha(0.9);
+    sheet->setCornerRadius(5);
+    sheet->setSize({ width, height });
+    return sheet;
+}
+
 // The point below the middle of a control, where its menu drops from.
 platform::Point menuAnchor(const platform::View& control)
 {
@@ -319,11 +330,7 @@ void CrmOpenseaListController::showOpenSeaMenu()
 {
     if (topActionSheet_)
         topActionSheet_->dismiss();
-    topActionSheet_ = platform::PopoverActionSheet::create("");
-    topActionSheet_->setBaseColor(platform::Color::rgb(40, 62, 84));
-    topActionSheet_->setAlpha(0.9);
-    topActionSheet_->setCornerRadius(5);
-    topActionSheet_->setSize({ kMenuWidth, kMenuHeight });
+    topActionSheet_ = crmopensealist::makeMenu(kMenuWidth, kMenuHeight);
     std::weak_ptr<CrmOpenseaListController> weak = std::static_pointer_cast<CrmOpenseaListController>(shared_from_this());
     for (const auto& name : activityNames_)
         topActionSheet_->addEntry(name, [weak, name](platform::PopoverActionSheet&) {
@@ -337,11 +344,7 @@ void CrmOpenseaListController::showOrderMenu()
 {
     if (orderActionSheet_)
         orderActionSheet_->dismiss();
-    orderActionSheet_ = platform::PopoverActionSheet::create("");
-    orderActionSheet_->setBaseColor(platform::Color::rgb(40, 62, 84));
-    orderActionSheet_->setAlpha(0.9);
-    orderActionSheet_->setCornerRadius(5);
-    orderActionSheet_->setSize({ kMenuWidth, kMenuHeight });
+    orderActionSheet_ = crmopensealist::makeMenu(kMenuWidth, kMenuHeight);
     orderActionSheet_->setImagesAfterTitles(true);
     std::weak_ptr<CrmOpenseaListController> weak = std::static_pointer_cast<CrmOpenseaListController>(shared_from_this());
     for (const auto& order : sortOrders())

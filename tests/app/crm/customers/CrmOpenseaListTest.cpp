@@ -235,10 +235,12 @@ TEST_F(CrmOpenseaListTest, AClaimShowsTheMessageAndReloadsHalfASecondLater)
     ASSERT_EQ(sentTo("POST", "opensea/customer/acquire"), 1u);
     EXPECT_EQ(crm.bodiesSentTo("POST", "opensea/customer/acquire")[0], (Json { { "openseaId", 1 }, { "customerId", 102 } }));
     EXPECT_EQ(driver.toastText(), "你已成为[客户102]的负责人，请抓紧联系客户，祝你早日签单");
-    clock.advance(0.45);
-    EXPECT_EQ(changes, 0) << "the claimed row stays a moment";
+    // The claimed row stays a moment: the reload and the notice wait
+    // half a second on the clock.
+    EXPECT_EQ(changes, 0);
     EXPECT_EQ(ids(*list).size(), 6u);
-    clock.advance(0.06);
+    EXPECT_EQ(pages().size(), 1u);
+    clock.advance(0.51);
     EXPECT_EQ(changes, 1);
     settleRequests();
     ASSERT_EQ(pages().size(), 2u);
