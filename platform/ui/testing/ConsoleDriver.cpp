@@ -1,4 +1,5 @@
 #include "platform/ui/testing/ConsoleDriver.h"
+#include "platform/ui/testing/TapTarget.h"
 
 #include <map>
 
@@ -415,7 +416,7 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
             error = "nothing to tap shows \"" + arg + "\"";
     } else if (command == "press") {
         // A long press, on what shows the text or has the identifier.
-        auto target = driver_.findTarget(arg);
+        auto target = findTapTarget(driver_, arg);
         ok = target && driver_.longPress(target);
         if (!ok)
             error = "nothing to press shows \"" + arg + "\"";

@@ -1,4 +1,5 @@
 #include "platform/ui/testing/ScreenDriver.h"
+#include "platform/ui/testing/TapTarget.h"
 
 #include <algorithm>
 #include <functional>
@@ -199,20 +200,6 @@ bool ScreenDriver::isReachable(const std::shared_ptr<View>& v) const
     return dynamic_cast<const Control*>(hit.get()) && holder && v->isDescendantOf(holder.get());
 }
 
-double ScreenDriver::shownShare(const View& v) const
-{
-    Rect r = v.convertRect(v.bounds(), nullptr);
-    const double area = r.size.width * r.size.height;
-    if (area <= 0)
-        return isVisible(v) ? 1 : 0;
-    auto w = window();
-    for (const auto& shown : stack())
-        if (v.window() == shown.get())
-            w = shown;
-    Rect shown = w ? r.intersection(clipOf(v, *w)) : r;
-    return shown.isEmpty() ? 0 : shown.size.width * shown.size.height / area;
-}
-
 Point ScreenDriver::centerOf(const View& v) const
 {
     Rect r = v.convertRect(v.bounds(), nullptr);
@@ -223,22 +210,41 @@ Point ScreenDriver::centerOf(const View& v) const
     return shown.center();
 }
 
-std::shared_ptr<View> ScreenDriver::findTarget(std::string_view textOrId) const
+namespace {
+
+// The share of the view's area inside what clips it, 0 to 1.
+double shownShare(const ScreenDriver& driver, const View& v)
+{
+    Rect r = v.convertRect(v.bounds(), nullptr);
+    const double area = r.size.width * r.size.height;
+    if (area <= 0)
+        return driver.isVisible(v) ? 1 : 0;
+    auto w = driver.window();
+    for (const auto& shown : driver.windowsAbove())
+        if (v.window() == shown.get())
+            w = shown;
+    Rect shown = w ? r.intersection(clipOf(v, *w)) : r;
+    return shown.isEmpty() ? 0 : shown.size.width * shown.size.height / area;
+}
+
+} // namespace
+
+std::shared_ptr<View> findTapTarget(const ScreenDriver& driver, std::string_view textOrId)
 {
     if (textOrId.empty())
         return nullptr;
-    auto matches = findAll([&](const View& v) { return shownText(v) == textOrId; });
+    auto matches = driver.findAll([&](const View& v) { return ScreenDriver::shownText(v) == textOrId; });
     if (matches.empty())
-        matches = findAll([&](const View& v) { return v.accessibilityIdentifier() == textOrId; });
+        matches = driver.findAll([&](const View& v) { return v.accessibilityIdentifier() == textOrId; });
     // A titled button read out by another name (a bar's "+" as what it adds).
     if (matches.empty())
-        matches = findAll([&](const View& v) { return v.accessibilityLabel() == textOrId; });
+        matches = driver.findAll([&](const View& v) { return v.accessibilityLabel() == textOrId; });
     std::shared_ptr<View> best;
     bool bestReachable = false;
     double bestShare = -1;
     for (const auto& v : matches) {
-        const bool reachable = isReachable(v);
-        const double share = shownShare(*v);
+        const bool reachable = driver.isReachable(v);
+        const double share = shownShare(driver, *v);
         // Shares within a hair of each other count as equal, so the
         // topmost of two whole views still wins.
         if (!best || (reachable && !bestReachable) || (reachable == bestReachable && share > bestShare + 1e-6)) {
@@ -252,7 +258,7 @@ std::shared_ptr<View> ScreenDriver::findTarget(std::string_view textOrId) const
 
 bool ScreenDriver::tap(std::string_view textOrId)
 {
-    auto v = findTarget(textOrId);
+    auto v = findTapTarget(*this, textOrId);
     return v && tap(v);
 }
 

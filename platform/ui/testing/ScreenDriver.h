@@ -40,12 +40,6 @@ public:
     // The same, for any view whose shown text contains the fragment.
     std::shared_ptr<View> findTextContaining(std::string_view fragment) const;
     std::shared_ptr<View> findId(std::string_view accessibilityIdentifier) const;
-    // What a user would touch for a text or identifier shown in several
-    // places: among the matches (shown texts first, then identifiers, then
-    // accessibility labels of views showing another text), one a tap reaches before one lying under something, then
-    // the one showing the largest share of itself (a button peeking in at
-    // a clipped edge loses to the whole one), then the topmost.
-    std::shared_ptr<View> findTarget(std::string_view textOrId) const;
     std::shared_ptr<View> findIf(const std::function<bool(const View&)>& predicate) const;
     std::vector<std::shared_ptr<View>> findAll(const std::function<bool(const View&)>& predicate) const;
     template<class T>
@@ -147,8 +141,6 @@ public:
 
 private:
     Point centerOf(const View& view) const;
-    // The share of the view's area inside what clips it, 0 to 1.
-    double shownShare(const View& view) const;
     // The window a touch at the point goes to: the topmost that takes it.
     std::shared_ptr<Window> windowAt(Point windowPoint) const;
     // The driven window and those above it, topmost first.

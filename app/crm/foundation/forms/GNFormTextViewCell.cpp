@@ -116,7 +116,9 @@ void GNFormTextViewCell::layoutSubviews()
     const double width = content.width() - 20;
     const double height = std::ceil(textView_->sizeThatFits({ width, 0 }).height);
     textView_->setFrame(platform::Rect(title->frame().x(), y, width, height));
-    detailTextLabel()->setFrame(platform::Rect(title->frame().x() + 5, y, width - 5, 21));
+    // The placeholder starts where typed text starts.
+    const double inset = textView_->textContainerInset().left;
+    detailTextLabel()->setFrame(platform::Rect(title->frame().x() + inset, y, width - inset, 21));
 }
 
 double GNFormTextViewCell::heightForField(const GNFormField& field, double width)
