@@ -50,16 +50,34 @@ std::shared_ptr<CrmCustomerFilterBarViewController> CrmCustomerFilterBarViewCont
 std::shared_ptr<platform::Button> CrmCustomerFilterBarViewController::barButton(
     const char* title, const char* image, const char* identifier)
 {
+    // The title alone in the button; its picture beside it as a view of its
+    // own, so that the title always has its whole width.
     auto button = std::make_shared<platform::Button>();
     button->setTitle(title);
-    button->setImage(bundleImage(image));
     button->titleLabel()->setFont(platform::Font::systemFont(14));
     button->setTitleColor(kInactiveTitle);
     button->setTintColor(kInactiveTint);
-    button->setTitleEdgeInsets({ 0, 6, 0, 0 });
     button->setAccessibilityIdentifier(identifier);
     view()->addSubview(button);
+    auto icon = std::make_shared<platform::ImageView>(platform::Rect(0, (kHeight - 16) / 2, 16, 16));
+    icon->setImage(bundleImage(image));
+    icon->setTintColor(kInactiveTint);
+    icon->setUserInteractionEnabled(false);
+    view()->addSubview(icon);
+    icons_[button.get()] = icon;
     return button;
+}
+
+void CrmCustomerFilterBarViewController::placeIcon(platform::Button& button)
+{
+    auto it = icons_.find(&button);
+    if (it == icons_.end())
+        return;
+    const auto frame = button.frame();
+    const double titleWidth = button.titleLabel()->sizeThatFits({ frame.width(), kHeight }).width;
+    auto iconFrame = it->second->frame();
+    iconFrame.origin.x = frame.midX() - titleWidth / 2 - 6 - iconFrame.width();
+    it->second->setFrame(iconFrame);
 }
 
 void CrmCustomerFilterBarViewController::loadView()
@@ -78,9 +96,11 @@ void CrmCustomerFilterBarViewController::viewDidLoad()
     searchButton_ = barButton("搜索", "crm_customer_search_icon", "crmCustomerBarSearch");
     filterButton_ = barButton("筛选", "crm_customer_filter_icon", "crmCustomerBarFilter");
     orderButton_ = barButton(orderNameForIndex(0).c_str(), "crm_customer_order_icon", "crmCustomerBarOrder");
-    searchButton_->setFrame(platform::Rect(0, 0, third, kHeight));
-    filterButton_->setFrame(platform::Rect(third, 0, third - 14, kHeight));
-    orderButton_->setFrame(platform::Rect(2 * third, 0, third - 14, kHeight));
+    searchButton_->setFrame(platform::Rect(16, 0, third - 16, kHeight));
+    filterButton_->setFrame(platform::Rect(third + 16, 0, third - 32, kHeight));
+    orderButton_->setFrame(platform::Rect(2 * third + 16, 0, third - 32, kHeight));
+    for (const auto& button : { searchButton_, filterButton_, orderButton_ })
+        placeIcon(*button);
     const auto arrow = [this](double x) {
         auto image = std::make_shared<platform::ImageView>(platform::Rect(x, (kHeight - 12) / 2, 12, 12));
         image->setImage(bundleImage("crm_arrow_down"));
@@ -177,6 +197,7 @@ void CrmCustomerFilterBarViewController::optionSelectViewController(
     if (row < 0 || row >= kSortOrderCount)
         return;
     orderButton_->setTitle(orderNameForIndex(row));
+    placeIcon(*orderButton_);
     setOrderParamForIndex(row);
     applyParam();
     if (orderToolbar_)
@@ -200,6 +221,7 @@ void CrmCustomerFilterBarViewController::reset()
     if (orderList_)
         orderList_->setSelectedOptions({ "0" });
     orderButton_->setTitle(orderNameForIndex(0));
+    placeIcon(*orderButton_);
     setOrderParamForIndex(0);
     if (filterPanel_) {
         filterPanel_->reset();
@@ -227,6 +249,8 @@ void CrmCustomerFilterBarViewController::styleButton(
     const auto tint = active ? kActiveColor : kInactiveTint;
     button.setTintColor(tint);
     arrow.setTintColor(tint);
+    if (auto icon = icons_.find(&button); icon != icons_.end())
+        icon->second->setTintColor(tint);
     button.setTitleColor(active ? kActiveColor : kInactiveTitle);
     arrow.setImage(bundleImage(open ? "crm_arrow_up" : "crm_arrow_down"));
 }

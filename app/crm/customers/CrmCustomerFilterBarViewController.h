@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 
@@ -96,6 +97,8 @@ private:
     void styleButton(platform::Button& button, platform::ImageView& arrow, bool active, bool open);
     void applyParam();
     std::shared_ptr<platform::Button> barButton(const char* title, const char* image, const char* identifier);
+    // The button's picture just left of its title.
+    void placeIcon(platform::Button& button);
 
     CrmCustomerSearchParam searchParam_;
     int filterStyle_ = 0;
@@ -110,4 +113,5 @@ private:
     std::shared_ptr<CrmSearchToolbar> orderToolbar_;
     std::shared_ptr<CrmCustomerFilterViewController> filterPanel_;
     std::shared_ptr<CrmSearchToolbarOptionsViewController> orderList_;
+    std::map<const platform::Button*, std::shared_ptr<platform::ImageView>> icons_;
 };
