@@ -25,6 +25,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
 #include "shell/QZPlaceholderViewController.h"
 #include "work/ComposeFilePicker.h"
 
@@ -151,6 +152,7 @@ void QZGetTextAndFileAndPhotoViewController::keyboardWillShow(const platform::No
     QZGetTextViewController::keyboardWillShow(notice);
     if (auto scroll = scrollView())
         scroll->setContentInset({ 0, 0, currentkeyboardHeight(), 0 });
+    showBottomToolbar(false);
 }
 
 void QZGetTextAndFileAndPhotoViewController::keyboardWillHide(const platform::Notification& notice)
@@ -158,6 +160,15 @@ void QZGetTextAndFileAndPhotoViewController::keyboardWillHide(const platform::No
     QZGetTextViewController::keyboardWillHide(notice);
     if (auto scroll = scrollView())
         scroll->setContentInset({ 0, 0, kToolbarHeight, 0 });
+    showBottomToolbar(true);
+}
+
+void QZGetTextAndFileAndPhotoViewController::showBottomToolbar(bool shown)
+{
+    // While the keyboard is up its own strip carries the same buttons right
+    // above it; the bar at the bottom would show them a second time.
+    if (inputAccessoryView_)
+        inputAccessoryView_->setHidden(!shown);
 }
 
 void QZGetTextAndFileAndPhotoViewController::viewDidLayoutSubviews()
@@ -166,6 +177,10 @@ void QZGetTextAndFileAndPhotoViewController::viewDidLayoutSubviews()
     if (inputAccessoryView_) {
         const platform::Rect bounds = view()->bounds();
         inputAccessoryView_->setFrame({ 0, bounds.size.height - kToolbarHeight, bounds.size.width, kToolbarHeight });
+        // The keyboard may have come or gone while another screen was on
+        // top and this one heard nothing of it.
+        if (auto* window = view()->window())
+            showBottomToolbar(!window->isKeyboardShown());
     }
 }
 

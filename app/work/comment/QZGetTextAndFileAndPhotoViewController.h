@@ -107,7 +107,7 @@ protected:
     void setImageIDList(std::vector<std::string> ids) { imageIDList_ = std::move(ids); }
     void setImageUrlList(std::vector<std::string> urls) { imageUrlList_ = std::move(urls); }
     // The scroll view makes room for the keyboard while it shows, and for the
-    // bottom toolbar otherwise.
+    // bottom toolbar otherwise; the toolbar gives way to the keyboard's strip.
     void keyboardWillShow(const platform::Notification& notice) override;
     void keyboardWillHide(const platform::Notification& notice) override;
     // Coalesced: a pending layout of the same kind is replaced by this one,
@@ -118,6 +118,7 @@ protected:
 private:
     std::shared_ptr<QZGetTextAndFileAndPhotoViewController> self();
     std::string layoutKey(bool scroll) const;
+    void showBottomToolbar(bool shown);
 
     std::vector<std::shared_ptr<platform::Image>> imageList_;
     std::vector<std::string> imageIDList_;

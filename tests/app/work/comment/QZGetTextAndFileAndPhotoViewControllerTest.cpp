@@ -73,6 +73,11 @@ protected:
         ScreenFactoryRegistry::unregisterFactory(QZGetTextAndFileAndPhotoViewController::kContactPicker);
         CommentFixture::TearDown();
     }
+    // The bar a user sees: the keyboard's strip while it is up.
+    std::shared_ptr<CustomInputAccessoryView> shownToolbar()
+    {
+        return window->isKeyboardShown() ? composer->customInputAccessoryView() : composer->bottomToolbar();
+    }
     bool tapToolbar(const std::shared_ptr<platform::Button>& button)
     {
         const bool tapped = button && driver->tap(button);
@@ -129,7 +134,7 @@ TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, AFailedUploadKeepsEverythingA
 TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, TwoAtPicksKeepOnlyTheSecondsContactsAndBothNames)
 {
     auto pick = [&](const char* id, const char* name) {
-        ASSERT_TRUE(tapToolbar(composer->bottomToolbar()->atBtn()));
+        ASSERT_TRUE(tapToolbar(shownToolbar()->atBtn()));
         ASSERT_FALSE(contactPicks.empty());
         EXPECT_EQ(contactPicks.back().title, "@范围");
         auto contact = Contact::fromDict(user(id, name));
@@ -154,7 +159,7 @@ TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, TwoAtPicksKeepOnlyTheSecondsC
 TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, FilesGoThroughTheNetDiskPickerUpToEight)
 {
     composer->setFileList({ file(1), file(2) });
-    ASSERT_TRUE(tapToolbar(composer->bottomToolbar()->selectFileBtn()));
+    ASSERT_TRUE(tapToolbar(shownToolbar()->selectFileBtn()));
     ASSERT_EQ(filePicks.size(), 1u);
     EXPECT_EQ(filePicks[0].maximum, 8u);
     ASSERT_EQ(filePicks[0].selected.size(), 2u);
@@ -168,13 +173,13 @@ TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, FilesGoThroughTheNetDiskPicke
     for (int n = 1; n <= 8; ++n)
         eight.emplace_back(file(n));
     composer->setFileList(eight);
-    ASSERT_TRUE(tapToolbar(composer->bottomToolbar()->selectFileBtn()));
+    ASSERT_TRUE(tapToolbar(shownToolbar()->selectFileBtn()));
     EXPECT_TRUE(driver->isShown("最多只能添加8个文档"));
     EXPECT_EQ(filePicks.size(), 1u) << "the picker does not open for a ninth";
 
     // A picker that hands back more than it was allowed: the first eight.
     composer->setFileList({ file(1) });
-    ASSERT_TRUE(tapToolbar(composer->bottomToolbar()->selectFileBtn()));
+    ASSERT_TRUE(tapToolbar(shownToolbar()->selectFileBtn()));
     ASSERT_EQ(filePicks.size(), 2u);
     std::vector<NetDiskFilePickerRequest::Item> nine;
     for (int n = 1; n <= 9; ++n)
@@ -239,6 +244,41 @@ TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, TheKeyboardMovesTheScrollView
     ASSERT_TRUE(driver->typeInto(composer->myTextView(), "字"));
     driver->settle();
     EXPECT_EQ(scroll->contentInset().bottom, composer->currentkeyboardHeight());
+}
+
+TEST_F(QZGetTextAndFileAndPhotoViewControllerTest, OneToolbarShowsAboveTheKeyboardOrAtTheBottom)
+{
+    auto visibleBars = [this] {
+        return driver->findAll([this](const platform::View& view) {
+            return dynamic_cast<const CustomInputAccessoryView*>(&view) && driver->isVisible(view);
+        });
+    };
+    const double height = window->bounds().size.height;
+    // Opened with the keyboard up: only the strip on the keyboard.
+    ASSERT_TRUE(window->isKeyboardShown());
+    auto bars = visibleBars();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(bars[0], composer->customInputAccessoryView());
+    EXPECT_EQ(bars[0]->frame().origin.y, window->keyboardFrame().origin.y);
+    // Keyboard down: only the bar at the bottom, and its buttons answer.
+    EXPECT_TRUE(composer->myTextView()->resignFirstResponder());
+    driver->settle();
+    bars = visibleBars();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(bars[0], composer->bottomToolbar());
+    EXPECT_EQ(bars[0]->convertRect(bars[0]->bounds(), nullptr).maxY(), height);
+    EXPECT_TRUE(driver->isReachable(bars[0]));
+    // Up again, and after another screen came and went over it.
+    ASSERT_TRUE(composer->myTextView()->becomeFirstResponder());
+    driver->settle();
+    bars = visibleBars();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(bars[0], composer->customInputAccessoryView());
+    navigation->pushViewController(std::make_shared<platform::ViewController>(), false);
+    driver->settle();
+    navigation->popViewController(false);
+    driver->settle();
+    ASSERT_EQ(visibleBars().size(), 1u);
 }
 
 // A follow-up composer that lays its text view out itself: it replaces the
