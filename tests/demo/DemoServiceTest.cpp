@@ -315,7 +315,7 @@ TEST_F(DemoServiceTest, DirectoryAndNotificationCentreRepliesReadAsTheAppReadsTh
     // Names under many initials and a department three levels deep, for
     // the contact book's sections and department paths.
     EXPECT_EQ(users, (std::vector<std::string> { "王小明", "李娜", "张伟", "刘洋", "陈静", "赵磊", "安琪", "欧阳晨",
-                         "Kevin", "孙悦", "周杰", "易阳" }));
+                         "Kevin", "孙悦", "周杰", "易阳", "沈悦" }));
     EXPECT_EQ(departments, (std::vector<std::string> { "研发部<2001", "市场部<2001", "行政部<2001", "移动开发组<3001",
                                "iOS小组<3004", "前端组<3001" }));
     EXPECT_EQ(groups, (std::vector<std::string> { "产品研发群", "周五午餐小分队", "设计评审群" }));

@@ -1058,8 +1058,9 @@ std::shared_ptr<DemoCrmCustomers> DemoWorld::crmCustomers() const
 
 namespace democrm {
 
-// "openSeaCustomers": {"firstId", "perSea", "seas" [sea ids]}: `perSea`
-// customers in each listed sea, ids counting up from `firstId`, named from a
+// "openSeaCustomers": {"firstId", "perSea", "seas" [sea ids]}: fills each
+// listed sea up to `perSea` customers (the seeded ones in it count), ids
+// counting up from `firstId`, named from a
 // city and a trade, entered and updated an hour apart further back each.
 // Gives the highest id made (0 for none).
 std::int64_t generateOpenSeaCustomers(const Json& crm, Seed& seed, DemoCrmCustomers& kept)
@@ -1082,7 +1083,12 @@ std::int64_t generateOpenSeaCustomers(const Json& crm, Seed& seed, DemoCrmCustom
         const std::string seaId = idText(sea);
         if (kept.openseaName(seaId).empty())
             fail(at + ".seas", "names no open sea of \"openseas\"");
-        for (int i = 0; i < perSea; ++i, ++id, ++made) {
+        // The sea holds `perSea` in all: the seeded customers already in it
+        // count.
+        int held = 0;
+        for (const auto& [customerId, customer] : kept.customers)
+            held += customer.openseaId == seaId;
+        for (int i = held; i < perSea; ++i, ++id, ++made) {
             if (kept.customers.count(id))
                 fail(at, "the id " + std::to_string(id) + " is used twice");
             DemoCrmCustomers::Customer c;
