@@ -114,17 +114,19 @@ int main()
         firstCpu.add(first.cpu);
         firstWall.add(first.wall);
 
-        // The picker as it stands after 9,999 pages.
+        // The picker as it stands after 9,999 pages. Scrolling to its end
+        // is what asks for the last page, so it is the request held; the
+        // rows arriving below keep the table where it is, as they do for
+        // the user (scrolling on would ask for a page after the last one).
         picker->processData(before, 0);
-        scrollToEnd(*picker->tableView());
         const std::size_t held9999 = rows.size();
         const BenchReplyTime last = benchTimedReply(
-            held, [&] { picker->loadMore(); }, [&] { return rows.size() > held9999; },
+            held,
             [&] {
                 scrollToEnd(*picker->tableView());
-                layout(*window, *picker);
+                picker->loadMore();
             },
-            what);
+            [&] { return rows.size() > held9999; }, [&] { layout(*window, *picker); }, what);
         lastCpu.add(last.cpu);
         lastWall.add(last.wall);
         // Each customer once: the chosen ones head the list, the pages
