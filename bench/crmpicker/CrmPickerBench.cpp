@@ -6,15 +6,12 @@
 // timed is the reply's way through the client to the rows laid out, ticks
 // included. Each figure is the median of the runs, in the main thread's
 // processor time, the wall time beside it.
+#include "BenchCrmSignIn.h"
 #include "BenchGoal.h"
 #include "BenchHeldReplies.h"
 #include "BenchRuns.h"
 #include "BenchTime.h"
 
-#include "SDK/NetClient/QZClient.h"
-#include "SDK/NetClient/QZUser.h"
-#include "SDK/NetClient/ServerEnvironment.h"
-#include "app/FakeServer.h"
 #include "crm/customers/CrmChooseCustomerController.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerViewController.h"
@@ -75,12 +72,7 @@ int main()
     testsupport::FakeRestService fake;
     CrmRoutes crm { fake };
     BenchHeldReplies held;
-    QZUser::resetForTesting();
-    ServerEnvironment::instance().reset();
-    useFakeServer(fake);
-    QZClient::instance().setAccessToken("T1");
-    QZUser::currentUser().setUserId(std::string("501"));
-    CrmCache::shared().removeAllMemoryObjects();
+    benchSignInCrm(fake);
     registerCrmCustomerScreens();
     auto window = std::make_shared<platform::Window>();
     window->makeKeyAndVisible();
