@@ -6,14 +6,11 @@
 // the median of the runs in the main thread's processor time, with the wall
 // time beside it.
 #include "BenchDisplay.h"
+#include "BenchCrmSignIn.h"
 #include "BenchGoal.h"
 #include "BenchHeldReplies.h"
 #include "BenchRuns.h"
 
-#include "SDK/NetClient/QZClient.h"
-#include "SDK/NetClient/QZUser.h"
-#include "SDK/NetClient/ServerEnvironment.h"
-#include "app/FakeServer.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerCheckViewController.h"
 #include "crm/foundation/CrmCache.h"
@@ -135,12 +132,7 @@ int main()
     testsupport::TempHome home;
     platform::RunLoop::main().bindToCurrentThread();
     Service service;
-    QZUser::resetForTesting();
-    ServerEnvironment::instance().reset();
-    useFakeServer(service.fake);
-    QZClient::instance().setAccessToken("T1");
-    QZUser::currentUser().setUserId(std::string("501"));
-    CrmCache::shared().removeAllMemoryObjects();
+    benchSignInCrm(service.fake);
     auto window = std::make_shared<platform::Window>();
     window->makeKeyAndVisible();
     checkAgainstLargeService(service, *window);

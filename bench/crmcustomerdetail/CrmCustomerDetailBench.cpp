@@ -9,14 +9,12 @@
 // is the reply's way through the client to the screen. Each figure is the
 // median of the runs in the main thread's processor time (where the reply
 // is read and the screen made), with the wall time beside it.
+#include "BenchCrmSignIn.h"
 #include "BenchGoal.h"
 #include "BenchHeldReplies.h"
 #include "BenchRuns.h"
 #include "BenchTiming.h"
 
-#include "SDK/NetClient/QZClient.h"
-#include "SDK/NetClient/QZUser.h"
-#include "SDK/NetClient/ServerEnvironment.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerDetailController.h"
 #include "crm/foundation/CrmCache.h"
@@ -25,7 +23,6 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "store/LocalCache.h"
-#include "app/FakeServer.h"
 #include "support/CrmRoutes.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
@@ -194,12 +191,7 @@ int main()
     testsupport::TempHome home;
     platform::RunLoop::main().bindToCurrentThread();
     Service service;
-    QZUser::resetForTesting();
-    ServerEnvironment::instance().reset();
-    useFakeServer(service.fake);
-    QZClient::instance().setAccessToken("T1");
-    QZUser::currentUser().setUserId(std::string("501"));
-    CrmCache::shared().removeAllMemoryObjects();
+    benchSignInCrm(service.fake);
     // The page is written to the follow-up cache as the app does.
     if (!LocalCache::instance().openCommonDB())
         benchFailed("the customer detail", "the local store did not open");

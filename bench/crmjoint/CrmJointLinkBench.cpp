@@ -5,13 +5,11 @@
 // with the new ones in a set, written as the update's body). Goal: at most
 // 3 times. Both in the main thread's processor time, where the replies are
 // read and the set is made; the service answers on its own thread.
+#include "BenchCrmSignIn.h"
 #include "BenchGoal.h"
 #include "BenchRuns.h"
 #include "BenchTiming.h"
 
-#include "SDK/NetClient/QZClient.h"
-#include "SDK/NetClient/QZUser.h"
-#include "SDK/NetClient/ServerEnvironment.h"
 #include "crm/customers/CrmContact.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerContactsController.h"
@@ -19,7 +17,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
-#include "app/FakeServer.h"
 #include "support/CrmRoutes.h"
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
@@ -94,12 +91,7 @@ int main()
     platform::RunLoop::main().bindToCurrentThread();
     testsupport::FakeRestService fake;
     CrmRoutes crm { fake };
-    QZUser::resetForTesting();
-    ServerEnvironment::instance().reset();
-    useFakeServer(fake);
-    QZClient::instance().setAccessToken("T1");
-    QZUser::currentUser().setUserId(std::string("501"));
-    CrmCache::shared().removeAllMemoryObjects();
+    benchSignInCrm(fake);
 
     std::vector<std::string> pages;
     for (std::int64_t offset = 0; offset < kContacts; offset += kPage)

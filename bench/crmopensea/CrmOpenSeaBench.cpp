@@ -8,14 +8,11 @@
 // median of the runs, in the main thread's processor time with the wall
 // time beside it.
 #include "BenchDisplay.h"
+#include "BenchCrmSignIn.h"
 #include "BenchGoal.h"
 #include "BenchHeldReplies.h"
 #include "BenchRuns.h"
 
-#include "SDK/NetClient/QZClient.h"
-#include "SDK/NetClient/QZUser.h"
-#include "SDK/NetClient/ServerEnvironment.h"
-#include "app/FakeServer.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmOpenseaListController.h"
 #include "crm/foundation/CrmCache.h"
@@ -136,12 +133,7 @@ int main()
     testsupport::TempHome home;
     platform::RunLoop::main().bindToCurrentThread();
     Service service;
-    QZUser::resetForTesting();
-    ServerEnvironment::instance().reset();
-    useFakeServer(service.fake);
-    QZClient::instance().setAccessToken("T1");
-    QZUser::currentUser().setUserId(std::string("501"));
-    CrmCache::shared().removeAllMemoryObjects();
+    benchSignInCrm(service.fake);
     auto window = std::make_shared<platform::Window>();
     window->makeKeyAndVisible();
     measure(service, *window);

@@ -6,15 +6,12 @@
 // timed is the reply's way through the client to the rows laid out, ticks
 // included. Each figure is the median of the runs, in the main thread's
 // processor time, the wall time beside it.
+#include "BenchCrmSignIn.h"
 #include "BenchGoal.h"
 #include "BenchHeldReplies.h"
 #include "BenchRuns.h"
 #include "BenchTime.h"
 
-#include "SDK/NetClient/QZClient.h"
-#include "SDK/NetClient/QZUser.h"
-#include "SDK/NetClient/ServerEnvironment.h"
-#include "app/FakeServer.h"
 #include "crm/customers/CrmChooseCustomerController.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmCustomerViewController.h"
@@ -75,12 +72,7 @@ int main()
     testsupport::FakeRestService fake;
     CrmRoutes crm { fake };
     BenchHeldReplies held;
-    QZUser::resetForTesting();
-    ServerEnvironment::instance().reset();
-    useFakeServer(fake);
-    QZClient::instance().setAccessToken("T1");
-    QZUser::currentUser().setUserId(std::string("501"));
-    CrmCache::shared().removeAllMemoryObjects();
+    benchSignInCrm(fake);
     registerCrmCustomerScreens();
     auto window = std::make_shared<platform::Window>();
     window->makeKeyAndVisible();
@@ -114,17 +106,19 @@ int main()
         firstCpu.add(first.cpu);
         firstWall.add(first.wall);
 
-        // The picker as it stands after 9,999 pages.
+        // The picker as it stands after 9,999 pages. Scrolling to its end
+        // is what asks for the last page, so it is the request held; the
+        // rows arriving below keep the table where it is, as they do for
+        // the user (scrolling on would ask for a page after the last one).
         picker->processData(before, 0);
-        scrollToEnd(*picker->tableView());
         const std::size_t held9999 = rows.size();
         const BenchReplyTime last = benchTimedReply(
-            held, [&] { picker->loadMore(); }, [&] { return rows.size() > held9999; },
+            held,
             [&] {
                 scrollToEnd(*picker->tableView());
-                layout(*window, *picker);
+                picker->loadMore();
             },
-            what);
+            [&] { return rows.size() > held9999; }, [&] { layout(*window, *picker); }, what);
         lastCpu.add(last.cpu);
         lastWall.add(last.wall);
         // Each customer once: the chosen ones head the list, the pages
