@@ -13,6 +13,17 @@
 namespace platform {
 
 namespace {
+// The smallest an entry's title shrinks to in a sheet of a set width.
+constexpr double kLeastTitleSize = 12;
+
+// Title, gap, picture, centred together.
+void placeImageAfterTitle(Button& button, double titleWidth, double imageWidth)
+{
+    const double half = PopoverActionSheet::kImageTitleGap / 2;
+    button.setTitleEdgeInsets({ 0, -(imageWidth + half), 0, imageWidth + half });
+    button.setImageEdgeInsets({ 0, titleWidth + half, 0, -(titleWidth + half) });
+}
+
 std::weak_ptr<PopoverActionSheet>& lastSheet()
 {
     static std::weak_ptr<PopoverActionSheet> sheet;
@@ -87,19 +98,30 @@ void PopoverActionSheet::showAtPoint(Point point, const std::shared_ptr<View>& i
             button->setImage(entry.image);
             // Moved, not narrowed: the title keeps the width it needs.
             if (imagesAfterTitles_) {
-                const double titleWidth = button->titleLabel()->sizeThatFits({ 0, 0 }).width;
-                const double imageWidth = entry.image->size().width;
-                // Title, gap, picture, centred together.
-                const double half = kImageTitleGap / 2;
-                button->setTitleEdgeInsets({ 0, -(imageWidth + half), 0, imageWidth + half });
-                button->setImageEdgeInsets({ 0, titleWidth + half, 0, -(titleWidth + half) });
+                placeImageAfterTitle(*button, button->titleLabel()->sizeThatFits({ 0, 0 }).width,
+                    entry.image->size().width);
             } else {
                 button->setTitleEdgeInsets({ 0, kImageTitleGap, 0, -kImageTitleGap });
             }
             needed = button->sizeThatFits({}).width + kImageTitleGap + 2 * kEntryPadding;
         }
-        if (!size_)
+        if (!size_) {
             entryWidth = std::max(entryWidth, std::ceil(needed));
+        } else if (needed > entryWidth) {
+            // A sheet of a set width keeps its padding and the whole title:
+            // the title's font shrinks until title and picture fit (a sort
+            // menu's long titles with their arrows after them).
+            auto label = button->titleLabel();
+            const double titleWidth = label->sizeThatFits({ 0, 0 }).width;
+            const double room = titleWidth - (needed - entryWidth);
+            if (titleWidth > 0 && room > 0) {
+                const double size = std::max(kLeastTitleSize,
+                    std::floor(label->font().pointSize() * room / titleWidth));
+                label->setFont(label->font().withSize(size));
+                if (entry.image && imagesAfterTitles_)
+                    placeImageAfterTitle(*button, label->sizeThatFits({ 0, 0 }).width, entry.image->size().width);
+            }
+        }
         button->addTarget(ControlEvent::TouchUpInside, [weak, i](Control&) {
             auto self = weak.lock();
             if (!self || i >= self->entries_.size())

@@ -286,7 +286,7 @@ void CrmCustomerContactsController::showActionSheet(platform::Point touch)
     rightAddSheet_->setCornerRadius(5);
     rightAddSheet_->setSize({ 150, 300 });
     rightAddSheet_->showAtPoint(touch, view());
-    showOnceTip(kTip, kTipKey, nullptr);
+    showOnceTip(kTip, kTipKey, rightAddSheet_->sheetView());
 }
 
 void CrmCustomerContactsController::onTapTopButton(int tag)

@@ -87,3 +87,30 @@ TEST_F(PopoverActionSheetTest, ASizeGivenByTheCallerIsKept)
     sheet->showAtPoint({ 100, 100 }, window->rootViewController()->view());
     EXPECT_EQ(sheet->sheetView()->frame().width(), 80);
 }
+
+TEST_F(PopoverActionSheetTest, ASetWidthShrinksLongTitlesSoTitleAndPictureAfterItFitWithTheirPadding)
+{
+    const auto arrow = platform::Image::solid({ 10, 12 }, platform::Color::rgb(255, 255, 255));
+    auto sheet = PopoverActionSheet::create("");
+    for (const char* title : { "按更新时间排序", "按客户名称排序", "删除" })
+        sheet->addEntryWithImage(title, arrow, nullptr);
+    sheet->setImagesAfterTitles(true);
+    sheet->setSize({ 150, 300 });
+    sheet->showAtPoint({ window->bounds().width() - 30, 64 }, window->rootViewController()->view());
+    driver.settle();
+    EXPECT_EQ(sheet->sheetView()->frame().width(), 150);
+    for (const auto& button : buttonsOf(*sheet)) {
+        auto label = button->titleLabel();
+        SCOPED_TRACE(label->text());
+        EXPECT_GE(label->frame().width() + 0.5, label->sizeThatFits({ 0, 0 }).width) << "the title is cut";
+        EXPECT_GE(label->frame().x(), PopoverActionSheet::kEntryPadding - 0.5);
+        const auto image = button->imageView()->frame();
+        EXPECT_GE(image.x(), label->frame().maxX() + PopoverActionSheet::kImageTitleGap - 0.5);
+        EXPECT_LE(image.maxX(), button->bounds().width() - PopoverActionSheet::kEntryPadding + 0.5);
+    }
+    const auto buttons = buttonsOf(*sheet);
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_LT(buttons[0]->titleLabel()->font().pointSize(), buttons[2]->titleLabel()->font().pointSize())
+        << "only a title that does not fit shrinks";
+    sheet->dismiss();
+}

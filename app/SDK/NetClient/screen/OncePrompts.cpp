@@ -264,6 +264,12 @@ std::shared_ptr<QRBPopTipView> showOnceTip(const std::string& text, const std::s
                 target = platform::Rect { W * place.xFactor - place.xFromRight, place.y, 40, 40 };
                 tip->maxWidth = place.width;
             }
+        // The contact hint explains the entries of the add menu that opens
+        // with it: given the open menu, it points at it from below instead of
+        // lying over its entries.
+        if (key == "crmAddContact")
+            if (auto menu = onceTipAnchorBounds(anchor, *window))
+                target = menu;
         if (key == "crmCustomerDetail")
             seenAtOnce = true;
         if (key == "crmCustomerList") {

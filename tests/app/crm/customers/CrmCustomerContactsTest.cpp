@@ -8,6 +8,7 @@
 
 #include "../CrmScreenTest.h"
 #include "SDK/NetClient/AppShellHook.h"
+#include "SDK/customViews/QRBPopTipView.h"
 #include "crm/customers/CrmChooseContactController.h"
 #include "crm/customers/CrmContact.h"
 #include "crm/customers/CrmContactInfoController.h"
@@ -197,6 +198,34 @@ TEST_F(CrmCustomerContactsTest, TheAddMenuOpensThePickerOrTheEditorOrSaysWhoToAs
     EXPECT_TRUE(editor->contact()->fixedCustomer());
     EXPECT_EQ(editor->contact()->customerId(), 7);
     EXPECT_EQ(codes, std::vector<std::string>({ "M10257", "M10258" }));
+}
+
+TEST_F(CrmCustomerContactsTest, TheAddMenusHintLiesBelowTheMenuAndShowsOnce)
+{
+    linked({ 1 });
+    auto screen = show();
+    const auto tipsShown = [this] {
+        std::vector<std::shared_ptr<QRBPopTipView>> tips;
+        for (const auto& view : window->subviews())
+            if (auto tip = std::dynamic_pointer_cast<QRBPopTipView>(view))
+                tips.push_back(tip);
+        return tips;
+    };
+    // Near the right edge, as the add button sits.
+    screen->showActionSheet({ 350, 64 });
+    ASSERT_TRUE(screen->rightAddSheet());
+    const auto menu = screen->rightAddSheet()->sheetView();
+    const auto menuFrame = menu->convertRect(menu->bounds(), window.get());
+    auto tips = tipsShown();
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_EQ(tips[0]->text(), "选择未关联客户的联系人");
+    EXPECT_FALSE(tips[0]->frame().intersects(menuFrame)) << "the hint covers none of the menu's entries";
+    EXPECT_GE(tips[0]->frame().minY(), menuFrame.maxY());
+
+    tips[0]->dismiss();
+    screen->onTapTopButton(7);
+    screen->showActionSheet({ 350, 64 });
+    EXPECT_TRUE(tipsShown().empty()) << "seen once, the hint stays away";
 }
 
 TEST_F(CrmCustomerContactsTest, LinkingReadsTheWholeSetBeyondTwoHundredAndSendsItOnce)
