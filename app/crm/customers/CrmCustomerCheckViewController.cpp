@@ -110,7 +110,7 @@ void CrmCustomerCheckViewController::refreshData()
     if (!isViewLoaded())
         return;
     searchBar_->becomeFirstResponder();
-    tableView_->setContentOffset(platform::Point(0, 0));
+    tableView_->setContentOffset(platform::Point { 0, 0 });
     // The bar reports the emptied text as a change, which empties the list.
     searchBar_->setText("");
     trackEvent(kPageCode);

@@ -191,7 +191,7 @@ void CrmBaseCommentCell::layoutSubviews()
     dot_->setFrame(platform::Rect(26, 0, 5, 5));
     icon_->setFrame(platform::Rect(centre - 15, 10, 30, 30));
     // The month and the larger day below it take the height they need.
-    const double dateHeight = std::max(28.0, std::ceil(dateLabel_->sizeThatFits(platform::Size(30, 100)).height));
+    const double dateHeight = std::max(28.0, std::ceil(dateLabel_->sizeThatFits(platform::Size { 30, 100 }).height));
     dateLabel_->setFrame(platform::Rect(centre - 15, 44, 30, dateHeight));
     const double lineTop = 44 + dateHeight;
     line_->setFrame(platform::Rect(centre - 1.5, lineTop, 3, std::max(5.0, h - 3 - lineTop)));
