@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,10 +50,20 @@ const std::vector<platform::Color>& CRGradientNavigationBar::effectiveGradientCo
     return gradientColors().empty() ? gradientAppearance() : gradientColors();
 }
 
+void CRGradientNavigationBar::setGradientOpacity(double opacity)
+{
+    gradientOpacity_ = std::clamp(opacity, 0.0, 1.0);
+    setNeedsDisplay();
+}
+
 platform::Color CRGradientNavigationBar::barTintColor() const
 {
     const auto& colors = effectiveGradientColors();
-    return colors.empty() ? platform::NavigationBar::barTintColor() : colors.front();
+    if (colors.empty())
+        return platform::NavigationBar::barTintColor();
+    auto top = colors.front();
+    top.a *= gradientOpacity_;
+    return top;
 }
 
 void CRGradientNavigationBar::drawContent(platform::Canvas& canvas) const
@@ -67,7 +78,9 @@ void CRGradientNavigationBar::drawContent(platform::Canvas& canvas) const
     const int bands = std::max(1, int(std::ceil(height * 2)));
     for (int i = 0; i < bands; ++i) {
         double top = height * i / bands, bottom = height * (i + 1) / bands;
-        canvas.fillRect(platform::Rect(0, top, width, bottom - top), crgColorAt(colors, (i + 0.5) / bands));
+        auto color = crgColorAt(colors, (i + 0.5) / bands);
+        color.a *= gradientOpacity_;
+        canvas.fillRect(platform::Rect(0, top, width, bottom - top), color);
     }
     if (auto image = backgroundImage())
         canvas.drawImage(*image, platform::Rect(0, 0, width, height));

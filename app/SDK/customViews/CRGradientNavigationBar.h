@@ -21,5 +21,12 @@ public:
     // The gradient's top colour, so that the strip under the status bar
     // continues the bar; the plain tint when there is no gradient.
     platform::Color barTintColor() const override;
+    // How much of the gradient shows (1 all, 0 none): a screen whose own
+    // header runs under the bar fades it out.
+    double gradientOpacity() const { return gradientOpacity_; }
+    void setGradientOpacity(double opacity);
     void drawContent(platform::Canvas& canvas) const override;
+
+private:
+    double gradientOpacity_ = 1;
 };

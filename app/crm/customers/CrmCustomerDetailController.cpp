@@ -435,6 +435,7 @@ std::shared_ptr<platform::View> CrmCustomerDetailController::moreInfoView()
     };
     contactButton_ = buttonForTitle(counterTitle(0, "联系人"), 0, act(&CrmCustomerDetailController::tapContactButton));
     opportunityButton_ = buttonForTitle(counterTitle(0, "机会"), w / 4, act(&CrmCustomerDetailController::tapOpportunityButton));
+    opportunityButton_->setAccessibilityIdentifier("crmCustomerDetailOpportunities");
     contractButton_ = buttonForTitle(counterTitle(0, "合同"), w / 2, act(&CrmCustomerDetailController::tapContractButton));
     jointButton_ = buttonForTitle(counterTitle(0, "跟进人"), w * 3 / 4, act(&CrmCustomerDetailController::tapJointButton));
     for (double x : { w / 4, w / 2, w * 3 / 4 }) {

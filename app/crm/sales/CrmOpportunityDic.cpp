@@ -99,7 +99,8 @@ void CrmOpportunityDic::opportunityForCustomerIdFromRemote(std::optional<std::in
 void CrmOpportunityDic::saveOpportunityToRemote(const CrmOpportunity& opportunity,
     std::function<void(std::optional<std::int64_t>)> success, CrmFailureBlock failure)
 {
-    if (!isAbsent(opportunity.opportunityIdValue())) {
+    // A new record's id is null until the server gives it one.
+    if (const Json& id = opportunity.opportunityIdValue(); !isAbsent(id) && !id.is_null()) {
         updateOpportunityInRemote(opportunity, std::move(success), std::move(failure));
         return;
     }

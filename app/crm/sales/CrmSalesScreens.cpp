@@ -10,7 +10,12 @@
 #include "crm/sales/CrmCommentDetailController.h"
 #include "crm/sales/CrmCommentDic.h"
 #include "crm/sales/CrmOpportunity.h"
+#include "crm/sales/CrmChooseOpportunityController.h"
+#include "crm/sales/CrmOpportunityController.h"
+#include "crm/sales/CrmOpportunityDetailController.h"
 #include "crm/sales/CrmOpportunityDic.h"
+#include "crm/sales/CrmOpportunityInfoController.h"
+#include "crm/sales/CrmOpportunityListViewController.h"
 #include "crm/sales/CrmSendCommentController.h"
 #include "shell/CrmSubjectHook.h"
 #include "shell/QZPlaceholderViewController.h"
@@ -27,6 +32,11 @@ CrmFailureBlock subjectFailureTo(const CrmSubjectHook::Done& done)
 void registerCrmSalesScreens()
 {
     registerCrmCommentDetailScreen();
+    CrmOpportunityListViewController::registerScreen();
+    CrmOpportunityController::registerScreen();
+    CrmChooseOpportunityController::registerScreen();
+    CrmOpportunityInfoController::registerScreen();
+    CrmOpportunityDetailController::registerScreen();
     auto& hook = CrmSubjectHook::shared();
     // The customer as read, shown without reading it again.
     hook.customer = [](std::int64_t objectId, CrmSubjectHook::Done done) {

@@ -11,7 +11,8 @@ struct CrmOpportunityDetailRequest {
     bool needReloadOpportunity = true;
 };
 
-// Registers the follow-up detail and fills the notification centre's reads
+// Registers the follow-up detail and the opportunity screens (the lists, the
+// picker, the editor and the detail, each under its class name) and fills the notification centre's reads
 // of CRM subjects (405 a customer, 406 an opportunity, 407 a follow-up):
 // each record is read once and its screen made with it. At start-up, on the
 // main thread.

@@ -72,8 +72,12 @@ void CustomInputAccessoryView::setCustomIAVMode(std::int64_t mode)
         selectFileBtn_ = addButton(bundleImage("icon_annex"), 1, panel);
     if (mode & kComposeToolbarAt)
         atBtn_ = addButton(bundleImage("at_icon"), 2, panel);
-    if (mode & kComposeToolbarCrm)
-        connectCrmBtn_ = addButton(bundleImage("outdoor_assoicate_crm_btn"), 3, panel);
+    if (mode & kComposeToolbarCrm) {
+        auto crm = addButton(bundleImage("outdoor_assoicate_crm_btn"), 3, panel);
+        // The console and the gallery reach the customer link by this name.
+        crm->setAccessibilityIdentifier("compose.crmCustomer");
+        connectCrmBtn_ = crm;
+    }
     if (mode & kComposeToolbarVote)
         voteBtn_ = addButton(bundleImage("outdoor_assoicate_vote_btn"), 4, panel);
 

@@ -8,6 +8,7 @@
 #include "crm/customers/CrmCustomer.h"
 #include "crm/sales/CrmComment.h"
 #include "crm/sales/CrmCommentDetailController.h"
+#include "crm/sales/CrmOpportunityDetailController.h"
 #include "crm/sales/CrmSalesScreens.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -54,6 +55,10 @@ protected:
         auto& hook = CrmSubjectHook::shared();
         hook.customer = hook.opportunity = hook.comment = nullptr;
         ScreenFactoryRegistry::unregisterFactory(CrmCommentDetailController::kClassName);
+        // The opportunity screens registered with it stand in no other suite.
+        for (const char* name : { "CrmOpportunityListViewController", "CrmOpportunityController",
+                 "CrmChooseOpportunityController", "CrmOpportunityInfoController", "CrmOpportunityDetailController" })
+            ScreenFactoryRegistry::unregisterFactory(name);
         CrmScreenTest::TearDown();
     }
     void routeFollowUp(int type, const Json& likes = Json::parse(R"([{"createdById": "501"}, {"createdById": "502"}])"))
@@ -78,14 +83,17 @@ protected:
                 out.push_back(s);
         return out;
     }
-    // The screens on the stack: the class a stand-in names, else "detail"
-    // for a follow-up detail and "" for the others.
+    // The screens on the stack: the class a stand-in names (or the
+    // opportunity detail's), else "detail" for a follow-up detail and "" for
+    // the others.
     std::vector<std::string> stack() const
     {
         std::vector<std::string> names;
         for (const auto& screen : navigation->viewControllers()) {
             if (auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(screen))
                 names.push_back(placeholder->missingScreen());
+            else if (std::dynamic_pointer_cast<CrmOpportunityDetailController>(screen))
+                names.push_back(CrmOpportunityDetailController::kClassName);
             else
                 names.push_back(std::dynamic_pointer_cast<CrmCommentDetailController>(screen) ? "detail" : "");
         }
