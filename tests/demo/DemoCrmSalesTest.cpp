@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -14,6 +15,7 @@
 #include "crm/sales/CrmCommentDic.h"
 #include "crm/sales/CrmOpportunity.h"
 #include "crm/sales/CrmOpportunityDic.h"
+#include "crm/sales/CrmOpportunitySearchParam.h"
 #include "demo/DemoSignedInTest.h"
 
 namespace democrmsalestest {
@@ -150,6 +152,62 @@ TEST_F(DemoCrmSalesTest, OpportunitiesAndTheirDictionaryAndFeed)
         EXPECT_EQ(c->opportunityId(), 8102);
     }
     CrmOpportunity::resetDic();
+}
+
+// The opportunity world: thirty over the stages, some of them not to be
+// deleted, one customer with forty more, customers whose feed withholds
+// rights, and the customer record counting its opportunities.
+TEST_F(DemoCrmSalesTest, OpportunitiesSpreadOverTheStagesWithTheirRightsAndCounts)
+{
+    std::vector<std::shared_ptr<CrmOpportunity>> seeded;
+    for (std::int64_t offset = 0;; offset += 20) {
+        CrmOpportunitySearchParam param;
+        param.searchMode = 1;
+        param.offset = offset;
+        std::vector<std::shared_ptr<CrmOpportunity>> page;
+        bool done = false;
+        CrmOpportunityDic::opportunitiesFormRemote(param, [&](const auto& l) { page = l; done = true; },
+            [&](const std::string&, const std::string&) { done = true; });
+        ASSERT_TRUE(runUntil([&] { return done; }));
+        seeded.insert(seeded.end(), page.begin(), page.end());
+        if (page.empty())
+            break;
+    }
+    std::set<std::int64_t> stages;
+    int undeletable = 0, ofTheBigCustomer = 0;
+    for (const auto& o : seeded) {
+        stages.insert(o->progress().value_or(0));
+        undeletable += !o->hasAuthorization("OPPORTUNITY_DELETE");
+        ofTheBigCustomer += o->customerId() == 7005;
+    }
+    EXPECT_GE(seeded.size(), 60u) << "the user's own: seeded and the big customer's";
+    EXPECT_EQ(stages, (std::set<std::int64_t> { 1, 2, 3, 4, 5, 6 }));
+    EXPECT_GE(undeletable, 3);
+    EXPECT_GE(ofTheBigCustomer, 40);
+
+    struct Case {
+        std::int64_t customer;
+        bool access;
+        bool create;
+        bool rows;
+    } cases[] = { { 7005, true, true, true }, { 7010, false, false, false }, { 7011, true, false, true } };
+    for (const auto& c : cases) {
+        Json operations;
+        std::size_t rows = 0;
+        bool done = false;
+        CrmOpportunityDic::opportunityForCustomerIdFromRemote(c.customer,
+            [&](const auto& l, const Json& ops) { rows = l.size(); operations = ops; done = true; },
+            [&](const std::string&, const std::string&) { done = true; });
+        ASSERT_TRUE(runUntil([&] { return done; }));
+        const auto grants = [&](const char* code) { return std::find(operations.begin(), operations.end(), code) != operations.end(); };
+        EXPECT_EQ(grants("OPPORTUNITY_ACCESS"), c.access) << c.customer;
+        EXPECT_EQ(grants("OPPORTUNITY_CREATE"), c.create) << c.customer;
+        EXPECT_EQ(rows > 0, c.rows) << c.customer;
+    }
+    std::shared_ptr<CrmCustomer> big;
+    CrmCustomerDic::customerInfoForCustomerIdFromRemote(7005, [&](const auto& c) { big = c; }, nullptr);
+    ASSERT_TRUE(runUntil([&] { return big != nullptr; }));
+    EXPECT_GE(big->opportunityCount().get<std::int64_t>(), 43);
 }
 
 TEST_F(DemoCrmSalesTest, AClaimTakesTheCustomerOutOfItsSea)

@@ -1011,7 +1011,7 @@ Json DemoCrmCustomers::customerJson(const Customer& c, const std::string& viewer
     for (const auto& [id, contact] : contacts)
         contactCount += contact.customerId == c.id;
     json["contactCount"] = contactCount;
-    json["opportunityCount"] = 0;
+    json["opportunityCount"] = demoCrmOpportunityCount(c.id);
     json["contractCount"] = 0;
     if (!c.openseaId.empty()) {
         json["openseaId"] = c.openseaId;

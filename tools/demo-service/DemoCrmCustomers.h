@@ -19,6 +19,9 @@
 // follow-ups and the sales-lead library with its two versioned menus.
 // Everything behind `mutex`; the route functions of DemoCrmCustomers.cpp
 // take it for each call.
+// The number of opportunities the sales side holds for a customer (DemoCrmSales.cpp).
+std::int64_t demoCrmOpportunityCount(std::int64_t customerId);
+
 struct DemoCrmCustomers {
     struct Customer {
         std::int64_t id = 0;

@@ -61,6 +61,8 @@ struct Sales {
     std::map<std::int64_t, Json> opportunities;  // id -> the members as sent
     std::vector<FollowUp> followUps;             // oldest first
     std::set<std::int64_t> commentCreateWithheld;
+    // Customer -> the opportunity grants its opportunity feed withholds.
+    std::map<std::int64_t, std::set<std::string>> feedWithheld;
     std::map<std::string, std::string> names;
     std::int64_t nextId = 1;
     // The customers' grants are changed once, at the first call.
@@ -191,17 +193,49 @@ std::vector<const FollowUp*> allFollowUps(const Sales& s, const DemoCrmCustomers
     return all;
 }
 
+// --- Opportunity grants ----------------------------------------------------
+
+// The codes less those withheld.
+Json grantedCodes(std::initializer_list<const char*> codes, const std::set<std::string>& withheld)
+{
+    Json granted = Json::array();
+    for (const char* code : codes)
+        if (!withheld.count(code))
+            granted.push_back(code);
+    return granted;
+}
+
+// The grants the seed's "withhold" of an opportunity leaves.
+Json opportunityOperations(const Json& stored)
+{
+    std::set<std::string> withheld;
+    for (const auto& code : stored.value("withhold", Json::array()))
+        if (code.is_string())
+            withheld.insert(code.get<std::string>());
+    return grantedCodes({ "OPPORTUNITY_ACCESS", "OPPORTUNITY_EDIT", "OPPORTUNITY_DELETE", "COMMENT_ACCESS", "COMMENT_CREATE",
+                            "COMMENT_ENTER", "CUSTOMER_ENTER" },
+        withheld);
+}
+
+// The grants of a customer's opportunity feed.
+Json customerFeedOperations(const Sales& s, std::int64_t customerId)
+{
+    static const std::set<std::string> none;
+    const auto it = s.feedWithheld.find(customerId);
+    return grantedCodes({ "OPPORTUNITY_ACCESS", "OPPORTUNITY_CREATE", "OPPORTUNITY_EDIT", "OPPORTUNITY_DELETE" },
+        it == s.feedWithheld.end() ? none : it->second);
+}
+
 Json opportunityJson(const Sales& s, const DemoCrmCustomers& crm, const Json& stored)
 {
     Json json = stored;
+    json.erase("withhold");
     const std::int64_t customer = wholeNumber(stored.value("customerId", Json())).value_or(0);
     json["customerName"] = customerName(crm, customer);
     const std::string owner = textOf(stored, "owner");
     json["ownerInfo"] = personJson(s, owner);
-    // The demo's opportunities grant everything to whoever may see them.
-    const Json operations = { "OPPORTUNITY_ACCESS", "OPPORTUNITY_EDIT", "OPPORTUNITY_DELETE", "COMMENT_ACCESS", "COMMENT_CREATE",
-        "COMMENT_ENTER", "CUSTOMER_ENTER" };
-    json["operations"] = operations;
+    // Whoever may see an opportunity has every grant the seed leaves.
+    json["operations"] = opportunityOperations(stored);
     return json;
 }
 
@@ -367,12 +401,13 @@ void addOpportunityRoutes(DemoRouteTable& routes, const DemoServiceHooks& servic
     }));
     routes.add("GET", "opportunity/feed/customer/*", salesRoute(service, [](Sales& s, DemoCrmCustomers& crm, const DemoCall& c) {
         const auto id = segmentNumber(c);
+        const Json operations = customerFeedOperations(s, id.value_or(0));
+        const bool mayRead = grants(operations, "OPPORTUNITY_ACCESS");
         std::vector<Json> rows;
         for (const auto& [oid, o] : s.opportunities)
-            if (id && wholeNumber(o.value("customerId", Json())) == id)
+            if (id && mayRead && wholeNumber(o.value("customerId", Json())) == id)
                 rows.push_back(opportunityJson(s, crm, o));
-        return demoOk({ { "items", page(rows, c) },
-            { "operations", { "OPPORTUNITY_ACCESS", "OPPORTUNITY_CREATE", "OPPORTUNITY_EDIT", "OPPORTUNITY_DELETE" } } });
+        return demoOk({ { "items", page(rows, c) }, { "operations", operations } });
     }));
     for (const char* mode : { "my", "sub", "all" }) {
         const std::string path = std::string("opportunity/") + mode;
@@ -598,6 +633,56 @@ void readSeededReplies(Sales& s, const Json& followUps, const Seed& seed, DemoWo
     }
 }
 
+// "customerOpportunities" {"customerId", "count", "owner", "firstId"}: that
+// many opportunities of one customer, over the stages and levels in turn;
+// "opportunityFeedWithheld" {customer id: [codes]}: the grants that
+// customer's opportunity feed withholds. The highest id made.
+std::int64_t readOpportunitySeedExtras(Sales& s, const Json& crm, const Seed& seed, DemoWorld::State& state)
+{
+    std::int64_t highest = 0;
+    const Json many = crm.value("customerOpportunities", Json());
+    if (many.is_object()) {
+        const std::string at = "crmSales.customerOpportunities";
+        const auto customer = wholeNumber(many.value("customerId", Json()));
+        const auto firstId = wholeNumber(many.value("firstId", Json()));
+        if (!customer || !firstId)
+            fail(at, "needs whole-number \"customerId\" and \"firstId\"");
+        const std::string owner = requiredText(many, "owner", at);
+        state.knownUsers({ owner }, at);
+        const std::int64_t count = std::clamp<std::int64_t>(many.value("count", std::int64_t(0)), 0, 1000);
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::int64_t id = *firstId + i;
+            s.opportunities[id] = { { "id", id }, { "name", "批量采购第" + std::to_string(i + 1) + "期" },
+                { "customerId", *customer }, { "owner", owner }, { "expectedAmount", 10000 + 2500 * i },
+                { "expectedTime", seed.startMs + (i + 1) * 86400000 * 3 }, { "progress", i % 6 + 1 }, { "level", i % 3 + 1 },
+                { "description", "" } };
+            highest = std::max(highest, id);
+        }
+    }
+    const Json withheld = crm.value("opportunityFeedWithheld", Json::object());
+    for (const auto& [key, codes] : withheld.items()) {
+        const auto customer = wholeNumber(key);
+        if (!customer || !codes.is_array())
+            continue;
+        for (const auto& code : codes)
+            if (code.is_string())
+                s.feedWithheld[*customer].insert(code.get<std::string>());
+    }
+    return highest;
+}
+
+// The number of opportunities of a customer, for its record (the customers'
+// lock is held by the caller; this takes the sales' one after it).
+std::int64_t opportunityCountOf(std::int64_t customerId)
+{
+    auto& s = sales();
+    std::lock_guard lock(s.mutex);
+    std::int64_t count = 0;
+    for (const auto& [id, o] : s.opportunities)
+        count += wholeNumber(o.value("customerId", Json())) == customerId;
+    return count;
+}
+
 } // namespace democrmsales
 
 // "crmSales": {"opportunityDictionary" {"progress", "level"}, "opportunities"
@@ -616,6 +701,7 @@ void readCrmSalesSeed(Seed& seed, DemoWorld::State& state)
     s.opportunities.clear();
     s.followUps.clear();
     s.commentCreateWithheld.clear();
+    s.feedWithheld.clear();
     s.names.clear();
     s.prepared.reset();
     s.nextId = 1;
@@ -642,6 +728,7 @@ void readCrmSalesSeed(Seed& seed, DemoWorld::State& state)
     for (const auto& id : crm.value("commentCreateWithheld", Json::array()))
         if (auto n = wholeNumber(id))
             s.commentCreateWithheld.insert(*n);
+    highest = std::max(highest, readOpportunitySeedExtras(s, crm, seed, state));
     const Json followUps = crm.value("followups", Json::array());
     for (std::size_t i = 0; i < followUps.size(); ++i) {
         const Json& item = followUps[i];
@@ -668,6 +755,11 @@ void readCrmSalesSeed(Seed& seed, DemoWorld::State& state)
         generateTimeline(s, crm["timeline"], "crmSales.timeline", seed, state);
     std::stable_sort(s.followUps.begin(), s.followUps.end(),
         [](const auto& a, const auto& b) { return a.createdMs < b.createdMs; });
+}
+
+std::int64_t demoCrmOpportunityCount(std::int64_t customerId)
+{
+    return democrmsales::opportunityCountOf(customerId);
 }
 
 void addCrmSalesRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)

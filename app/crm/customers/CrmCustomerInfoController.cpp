@@ -203,8 +203,7 @@ void CrmCustomerInfoController::didSaveForm()
             self->afterSaveForm(true);
             // A change made meanwhile goes next; the record is loaded after
             // the last save only.
-            if (self->pendingSave_) {
-                self->pendingSave_ = false;
+            if (self->takePendingSave()) {
                 self->saveForm();
                 return;
             }
@@ -216,33 +215,10 @@ void CrmCustomerInfoController::didSaveForm()
                 return;
             self->afterSaveForm(false);
             AlertBox::showMessage(message.empty() ? kSaveFailed : message, 2);
-            if (self->pendingSave_) {
-                self->pendingSave_ = false;
+            if (self->takePendingSave()) {
                 self->saveForm();
             }
         });
-}
-
-void CrmCustomerInfoController::saveWhenFree()
-{
-    if (isSaving()) {
-        pendingSave_ = true;
-        return;
-    }
-    saveForm();
-}
-
-void CrmCustomerInfoController::performFormAction(const std::string& selector, const GNValue& sender)
-{
-    if (selector == "editForm:") {
-        auto cell = sender.objectAs<GNFormBaseCell>();
-        auto field = cell ? cell->field() : nullptr;
-        if (field && (field->optionCount() > 0 || field->type() == gnform::kTypeDate || field->type() == gnform::kTypeDateTime)) {
-            saveWhenFree();
-            return;
-        }
-    }
-    CrmBaseInfoController::performFormAction(selector, sender);
 }
 
 void CrmCustomerInfoController::willDisplayCell(platform::TableView& table, platform::TableViewCell& cell,

@@ -51,8 +51,6 @@ public:
     void loadCustomer();
     // The label of the footer; none before the first load.
     std::shared_ptr<platform::Label> footerLabel() const { return footerLabel_; }
-    // Saves once no save is on its way, else right after it.
-    void saveWhenFree();
     // Cuts every text of the customer to its row's limit.
     static void clampToLimits(CrmCustomer& customer);
 
@@ -62,7 +60,6 @@ public:
     bool beforeSaveForm() override;
     void didSaveForm() override;
 
-    void performFormAction(const std::string& selector, const GNValue& sender) override;
     void willDisplayCell(platform::TableView& table, platform::TableViewCell& cell, const platform::IndexPath& indexPath) override;
 
     // The editor by name: "CrmCustomerInfoController" made with a
@@ -77,8 +74,6 @@ private:
     std::shared_ptr<CrmCustomer> customer_;
     std::function<void(const std::shared_ptr<CrmCustomer>&)> didCreatedCustomer_;
     std::shared_ptr<platform::Label> footerLabel_;
-    // A change came while a save was on its way.
-    bool pendingSave_ = false;
     // Raised by every load and every save: a load's reply is taken only
     // while nothing came after it.
     std::uint64_t loadGeneration_ = 0;

@@ -78,19 +78,7 @@ void CrmChooseOpportunityController::loadSuccess()
 {
     initSelected();
     hideIndicator();
-    setupBlankPage();
-}
-
-void CrmChooseOpportunityController::setupBlankPage()
-{
-    if (!tableView_)
-        return;
-    if (opps_.empty()) {
-        CrmUtil::addBlankBackgroundView(*tableView_, "暂无机会", "这里还没有内容哦~", bundleImage("crm_opportunity_blank"), 80);
-        return;
-    }
-    tableView_->setBackgroundView(nullptr);
-    tableView_->setBackgroundColor(kCrmBackgroundColor);
+    setupListBlankPage();
 }
 
 void CrmChooseOpportunityController::configCell(CrmOpportunityCell& cell, platform::TableView& table,

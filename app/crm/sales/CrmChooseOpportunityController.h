@@ -42,7 +42,6 @@ public:
     void setChosen(std::function<void(std::shared_ptr<CrmOpportunity>)> chosen) { chosen_ = std::move(chosen); }
     // Marks the rows of the chosen opportunity.
     void initSelected();
-    void setupBlankPage();
 
     void loadView() override;
     void viewDidLoad() override;

@@ -4,10 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/categories/StringAdditions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "crm/customers/CrmCustomer.h"
+#include "crm/foundation/CrmUtil.h"
 #include "crm/foundation/views/CrmColors.h"
 #include "crm/sales/CrmOpportunity.h"
 #include "crm/sales/CrmOpportunityCell.h"
@@ -96,6 +98,18 @@ void CrmOpportunityBaseController::reloadTables()
         tableView_->reloadData();
     if (searchDisplay_ && searchDisplay_->isActive())
         searchDisplay_->searchResultsTableView()->reloadData();
+}
+
+void CrmOpportunityBaseController::setupListBlankPage()
+{
+    if (!tableView_)
+        return;
+    if (opps_.empty()) {
+        CrmUtil::addBlankBackgroundView(*tableView_, "暂无机会", "这里还没有内容哦~", bundleImage("crm_opportunity_blank"), 80);
+        return;
+    }
+    tableView_->setBackgroundView(nullptr);
+    tableView_->setBackgroundColor(kCrmBackgroundColor);
 }
 
 // --- Loading ---

@@ -110,6 +110,8 @@ protected:
     virtual void willDelete() { }
     // The load-more indicator, where the screen has one.
     virtual void stopLoadMore() { }
+    // The list's empty page ("暂无机会") while no record is held.
+    void setupListBlankPage();
     void showIndicator();
     void hideIndicator();
     void reloadTables();

@@ -160,8 +160,7 @@ void CrmOpportunityInfoController::didSaveForm()
             }
             // A change made meanwhile goes next; the record is read after
             // the last save only.
-            if (self->pendingSave_) {
-                self->pendingSave_ = false;
+            if (self->takePendingSave()) {
                 self->saveForm();
                 return;
             }
@@ -173,33 +172,10 @@ void CrmOpportunityInfoController::didSaveForm()
                 return;
             AlertBox::showMessage(kSaveFailed, 2);
             self->afterSaveForm(false);
-            if (self->pendingSave_) {
-                self->pendingSave_ = false;
+            if (self->takePendingSave()) {
                 self->saveForm();
             }
         });
-}
-
-void CrmOpportunityInfoController::saveWhenFree()
-{
-    if (isSaving()) {
-        pendingSave_ = true;
-        return;
-    }
-    saveForm();
-}
-
-void CrmOpportunityInfoController::performFormAction(const std::string& selector, const GNValue& sender)
-{
-    if (selector == "editForm:") {
-        auto cell = sender.objectAs<GNFormBaseCell>();
-        auto field = cell ? cell->field() : nullptr;
-        if (field && (field->optionCount() > 0 || field->type() == gnform::kTypeDate || field->type() == gnform::kTypeDateTime)) {
-            saveWhenFree();
-            return;
-        }
-    }
-    CrmBaseInfoController::performFormAction(selector, sender);
 }
 
 void CrmOpportunityInfoController::willDisplayCell(platform::TableView& table, platform::TableViewCell& cell,

@@ -36,14 +36,11 @@ public:
     void loadOpportunity();
     void chooseCustomer();
     void chooseCustomerEnding(const std::vector<std::shared_ptr<CrmCustomer>>& customers);
-    // Saves once no save is on its way, else right after it.
-    void saveWhenFree();
 
     void viewDidLoad() override;
     std::shared_ptr<GNForm> form() override;
     bool beforeSaveForm() override;
     void didSaveForm() override;
-    void performFormAction(const std::string& selector, const GNValue& sender) override;
     void willDisplayCell(platform::TableView& table, platform::TableViewCell& cell, const platform::IndexPath& indexPath) override;
 
     // Registered under kClassName, made with a std::shared_ptr<CrmOpportunity>.
@@ -58,8 +55,6 @@ private:
     std::weak_ptr<CrmOpportunityInfoController> weakEditor();
 
     std::shared_ptr<CrmOpportunity> opportunity_;
-    // A change came while a save was on its way.
-    bool pendingSave_ = false;
     // Raised by every load and every save: a load's reply is taken only
     // while nothing came after it.
     std::uint64_t loadGeneration_ = 0;

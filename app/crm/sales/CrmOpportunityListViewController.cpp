@@ -166,19 +166,7 @@ void CrmOpportunityListViewController::loadSuccess()
     auto navigation = navigationController();
     if (!opps_.empty() && !isStageList() && navigation && navigation->topViewController().get() == this)
         showOnceTip(kTip, kTipKey, view());
-    setupBlankPage();
-}
-
-void CrmOpportunityListViewController::setupBlankPage()
-{
-    if (!tableView_)
-        return;
-    if (opps_.empty()) {
-        CrmUtil::addBlankBackgroundView(*tableView_, "暂无机会", "这里还没有内容哦~", bundleImage("crm_opportunity_blank"), 80);
-        return;
-    }
-    tableView_->setBackgroundView(nullptr);
-    tableView_->setBackgroundColor(kCrmBackgroundColor);
+    setupListBlankPage();
 }
 
 void CrmOpportunityListViewController::configCell(CrmOpportunityCell& cell, platform::TableView& table,

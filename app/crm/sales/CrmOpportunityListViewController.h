@@ -56,7 +56,6 @@ public:
     // Chooses the menu's entry (0 or 1): its name, its mode, the list again.
     void chooseSheet(int index);
     void addOpportunity();
-    void setupBlankPage();
     // The swipe button's picture, made once for every list.
     static const std::shared_ptr<platform::Image>& swipeImage();
 

@@ -142,6 +142,15 @@ void CrmBaseInfoController::saveForm()
         d->didSaveForm();
 }
 
+void CrmBaseInfoController::saveWhenFree()
+{
+    if (saving_) {
+        pendingSave_ = true;
+        return;
+    }
+    saveForm();
+}
+
 void CrmBaseInfoController::afterSaveForm(bool success)
 {
     auto keep = shared_from_this();
@@ -197,7 +206,7 @@ void CrmBaseInfoController::editForm(const std::shared_ptr<GNFormBaseCell>& cell
     if (!field)
         return;
     if (field->optionCount() > 0 || field->type() == gnform::kTypeDate || field->type() == gnform::kTypeDateTime) {
-        saveForm();
+        saveWhenFree();
         return;
     }
     openOneFieldEditor(field);

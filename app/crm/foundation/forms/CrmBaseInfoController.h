@@ -75,6 +75,10 @@ public:
     void tapRightBtn();
     bool checkCustomFieldValue();
     void saveForm();
+    // Saves once no save is on its way, else marks a save to follow it, so a
+    // change made meanwhile is not lost (the editor runs it, see
+    // takePendingSave). Option and date rows of style 1 save this way.
+    void saveWhenFree();
     // The end of a save: the subclass calls it when the reply has come.
     void afterSaveForm(bool success);
     // The action of the inline style's rows.
@@ -113,6 +117,14 @@ public:
 protected:
     // The back button: a new record with changes asks first.
     void leave();
+    // After a save's reply: whether a change came while it was on its way
+    // (cleared by asking).
+    bool takePendingSave()
+    {
+        const bool pending = pendingSave_;
+        pendingSave_ = false;
+        return pending;
+    }
     // Extra actions a subclass answers ("chooseCustomer"); none in the base.
     virtual bool respondsToExtraAction(const std::string& selector) const { (void)selector; return false; }
     virtual void performExtraAction(const std::string& selector, const GNValue& sender) { (void)selector; (void)sender; }
@@ -126,6 +138,7 @@ private:
     std::weak_ptr<CrmBaseInfoDataSource> dataSource_;
     std::weak_ptr<CrmBaseInfoDelegate> delegate_;
     GNValue oldValue_;
+    bool pendingSave_ = false;
     std::weak_ptr<QZGetTextViewController> currentGetTextVC_;
     // The row the one-field editor edits (kept beyond a rebuild of the cells).
     std::shared_ptr<GNFormField> editingField_;
