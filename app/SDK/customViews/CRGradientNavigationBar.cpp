@@ -53,6 +53,10 @@ const std::vector<platform::Color>& CRGradientNavigationBar::effectiveGradientCo
 void CRGradientNavigationBar::setGradientOpacity(double opacity)
 {
     gradientOpacity_ = std::clamp(opacity, 0.0, 1.0);
+    // The bar's own fill fades with it.
+    auto fill = platform::NavigationBar::barTintColor();
+    fill.a *= gradientOpacity_;
+    setBackgroundColor(fill);
     setNeedsDisplay();
 }
 

@@ -58,17 +58,15 @@ void CrmOpportunityController::registerScreen()
 void CrmOpportunityController::loadView()
 {
     CrmOpportunityBaseController::loadView();
-    // The customer's name above the search bar.
-    const double w = view()->bounds().width();
-    auto header = std::make_shared<platform::View>(platform::Rect(0, 0, w, kNameHeight + 44));
-    customerNameLabel_ = std::make_shared<platform::Label>(platform::Rect(15, 0, w - 30, kNameHeight));
+    // The customer's name above the list and its search bar.
+    const auto bounds = view()->bounds();
+    customerNameLabel_ = std::make_shared<platform::Label>(platform::Rect(15, 0, bounds.width() - 30, kNameHeight));
     customerNameLabel_->setFont(platform::Font::systemFont(14));
     customerNameLabel_->setTextColor(platform::Color::rgb(102, 102, 102));
+    customerNameLabel_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
     customerNameLabel_->setAccessibilityIdentifier("crmOpportunityCustomerName");
-    header->addSubview(customerNameLabel_);
-    searchBar_->setFrame(platform::Rect(0, kNameHeight, w, 44));
-    header->addSubview(searchBar_);
-    tableView_->setTableHeaderView(header);
+    view()->addSubview(customerNameLabel_);
+    tableView_->setFrame(platform::Rect(0, kNameHeight, bounds.width(), bounds.height() - kNameHeight));
 }
 
 void CrmOpportunityController::viewDidLoad()
@@ -124,7 +122,7 @@ void CrmOpportunityController::setupBlankPage()
     if (!blankView_) {
         // Made at the first list, with what its rights said.
         const auto frame = platform::MainScreen::bounds();
-        const double headerHeight = tableView_->tableHeaderView() ? tableView_->tableHeaderView()->bounds().height() : 0;
+        const double headerHeight = kNameHeight + (tableView_->tableHeaderView() ? tableView_->tableHeaderView()->bounds().height() : 0);
         const bool mayRead = !customer_ || customer_->hasAuthorization(kAccessCode);
         blankView_ = CrmUtil::blankBackgroundViewWithTitle(mayRead ? "暂无机会" : "无权限",
             mayRead ? "空空如也，还没有内容哦~" : "无权查看机会信息", bundleImage("crm_opportunity_blank"), 80,

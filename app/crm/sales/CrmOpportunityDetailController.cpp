@@ -206,6 +206,7 @@ void CrmOpportunityDetailController::setupUI()
             s->loadComments();
     });
     setupBlankPage();
+    headerHeight_ = headerHeightForOffset(tableView_->contentOffset().y);
     layoutParts();
     tableView_->reloadData();
 }
@@ -233,6 +234,9 @@ void CrmOpportunityDetailController::setBarSeeThrough(bool seeThrough)
     if (auto gradient = std::dynamic_pointer_cast<CRGradientNavigationBar>(bar))
         gradient->setGradientOpacity(seeThrough ? 0 : 1);
     bar->setTranslucent(seeThrough);
+    // The screen moves under the bar (or back below it) at once.
+    navigation->view()->setNeedsLayout();
+    navigation->view()->layoutIfNeeded();
 }
 
 void CrmOpportunityDetailController::viewWillAppear(bool animated)
@@ -269,7 +273,9 @@ void CrmOpportunityDetailController::layoutParts()
     // The header keeps its contents at its bottom as it stretches.
     headerView_->setFrame({ 0, 0, w, headerHeight_ });
     const double base = headerHeight_ - kHeaderHeight;
-    oppName_->setFrame({ 20, base + 64, w - 40, 26 });
+    // Collapsed, the name lies under the bar (faded out) and its copy in
+    // the bar's title has slid in.
+    oppName_->setFrame({ 20, base + 30, w - 40, 26 });
     customerBox_->setFrame({ w / 2 - 90, base + 94, 180, 22 });
     customerName_->setFrame({ 6, 0, 168, 22 });
     const double quarter = w / 4;

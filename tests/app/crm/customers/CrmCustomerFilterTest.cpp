@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../CrmScreenTest.h"
+#include "contacts/QZGroupContactBookViewController.h"
 #include "SDK/NetClient/AppShellHook.h"
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "contacts/Contact.h"
@@ -462,6 +463,36 @@ TEST_F(CrmCustomerFilterTest, ARowShowsTheUnknownStatusAndTheGreySwipeIconWithou
         ASSERT_TRUE(cell->swipeIcon());
         EXPECT_EQ(cell->swipeIcon(), bundleImage(c.icon));
     }
+}
+
+// The "部门或人员" row opens the people picker; what it returns becomes the
+// panel's people (applied with "确定") and the picker closes back to the
+// list under every department screen it opened.
+TEST_F(CrmCustomerFilterTest, ThePeoplePickersReturnBecomesTheScopeAndClosesBackToTheList)
+{
+    auto container = showContainer(false);
+    auto panel = container->filterBar()->filterPanel();
+    ASSERT_TRUE(panel);
+    panel->chooseRow(0);
+    driver.settle();
+    auto picker = std::dynamic_pointer_cast<QZGroupContactBookViewController>(navigation->topViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->screenTitle(), CrmCustomerFilterViewController::kPeopleTitle);
+    // A department opened inside the picker.
+    navigation->pushViewController(std::make_shared<platform::ViewController>(), false);
+    driver.settle();
+    picker->changeSel(person("1001", "王小明"));
+    picker->changeSel(person("d7", "销售部"));
+    picker->onClickOKBtn();
+    driver.settle();
+    EXPECT_EQ(navigation->topViewController(), container);
+    const auto& people = panel->selection().people;
+    ASSERT_EQ(people.size(), 2u);
+    EXPECT_EQ(people[0]->cid(), "1001");
+    EXPECT_EQ(people[1]->cid(), "d7");
+    panel->ok();
+    settleRequests();
+    EXPECT_EQ(lastBody(false)["scope"], Json::array({ "1001", "d7" }));
 }
 
 } // namespace crmcustomerfiltertest
