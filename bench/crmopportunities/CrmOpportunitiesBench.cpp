@@ -92,6 +92,8 @@ void localSearch(platform::Window& window)
     }, 61);
     if (!found)
         benchFailed(what, "no search found anything");
+    if (display->searchResultsTableView()->visibleCells().empty())
+        benchFailed(what, "no result row was laid out");
     std::printf("%s: one keystroke over %d records %.3f ms; load %s\n", what, kRecords, keystroke, benchLoadAverage().c_str());
     reportGoal("the opportunity list: a search keystroke over 500 records (CPU)", keystroke, 2, "ms");
     display->setActive(false, false);
