@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoCrmCustomers.h"
+#include "DemoCrmStatistics.h"
 #include "DemoRoutes.h"
 #include "DemoWorldState.h"
 
@@ -466,4 +467,14 @@ void addCrmStatisticsRoutes(DemoRouteTable& routes, const DemoServiceHooks& serv
                 { "expectedAmount", money(expected[s]) } });
         return Json { { "items", items } };
     }));
+}
+
+std::int64_t demoCrmStatisticsHistoryCount(const std::string& kind, const std::string& owner, int followUpKind)
+{
+    using namespace crmstatistics;
+    auto& r = records();
+    std::lock_guard lock(r.mutex);
+    const auto& list = kind == "customers" ? r.historyCustomers : kind == "contacts" ? r.historyContacts : r.historyFollowUps;
+    return static_cast<std::int64_t>(std::count_if(list.begin(), list.end(),
+        [&](const Record& rec) { return (owner.empty() || rec.owner == owner) && (followUpKind < 0 || rec.kind == followUpKind); }));
 }

@@ -453,6 +453,8 @@ TEST_F(CrmDashboardTest, TheFifthBarOpensRankingsAndContractsOnMay)
     screen->setTitle("合同金额");
     open<CrmContractChartViewController>(screen);
     ASSERT_EQ(bodies(CrmStatisticsDic::kContractCurvePath).size(), 1u);
+    EXPECT_EQ(CrmUtil::getValueforKey("CrmContractChartKey0")["year"], thisYear);
+    EXPECT_FALSE(CrmUtil::getValueforKey("CrmContractChartKey1").is_object()) << "each style keeps its own";
     auto bars = screen->chart()->barChart()->bars();
     ASSERT_EQ(bars.size(), 12u);
     ASSERT_TRUE(driver.tap(bars[4]));
