@@ -91,6 +91,8 @@ void CrmCommentChartViewController::setupUI()
     const double chartTop = kCrmChartHeaderTop + kCommentHeaderHeight + 12;
     chartView_ = std::make_shared<platform::View>(Rect(0, chartTop, width, std::max(120.0, height - chartTop)));
     chartView_->setAccessibilityIdentifier("CrmCommentChart.chart");
+    // The area follows the screen once it takes its place under the bar.
+    chartView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     root->addSubview(chartView_);
     root->addSubview(header_);
     root->addSubview(finger_);

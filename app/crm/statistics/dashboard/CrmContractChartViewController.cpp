@@ -99,6 +99,8 @@ void CrmContractChartViewController::initUI()
     const double chartTop = kCrmChartHeaderTop + kContractHeaderHeight + 12;
     chartView_ = std::make_shared<platform::View>(Rect(0, chartTop, width, std::max(160.0, height - chartTop)));
     chartView_->setAccessibilityIdentifier("CrmContractChart.chart");
+    // The area follows the screen once it takes its place under the bar.
+    chartView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     root->addSubview(chartView_);
     root->addSubview(backView_);
     root->addSubview(finger_);

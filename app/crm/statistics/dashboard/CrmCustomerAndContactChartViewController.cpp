@@ -77,6 +77,8 @@ void CrmCustomerAndContactChartViewController::setupUI()
     const double chartTop = kCrmChartHeaderTop + kEntriesHeaderHeight + 12;
     chartView_ = std::make_shared<platform::View>(Rect(0, chartTop, width, std::max(120.0, height - chartTop)));
     chartView_->setAccessibilityIdentifier("CrmCustomerAndContactChart.chart");
+    // The area follows the screen once it takes its place under the bar.
+    chartView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     root->addSubview(chartView_);
     root->addSubview(header);
     root->addSubview(finger_);

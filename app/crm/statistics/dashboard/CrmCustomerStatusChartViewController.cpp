@@ -77,6 +77,9 @@ void CrmCustomerStatusChartViewController::viewDidLoad()
     auto card = crmChartCard(Rect(10, chartTop, width - 20, std::max(160.0, height - chartTop - 10)));
     chartView_ = std::make_shared<platform::View>(Rect(0, 6, card->frame().width(), card->frame().height() - 12));
     chartView_->setAccessibilityIdentifier("CrmCustomerStatusChart.chart");
+    // The card and its chart follow the screen once it takes its place.
+    card->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    chartView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     card->addSubview(chartView_);
     root->addSubview(card);
     root->addSubview(header);

@@ -54,6 +54,7 @@ void CrmSalesFunnelChartViewController::initUI()
     userButton_->setTitleColor(Color::rgb(102, 102, 102));
     userButton_->titleLabel()->setFont(Font::systemFont(14));
     userButton_->setAccessibilityIdentifier("CrmSalesFunnelChart.users");
+    userButton_->setTitleColor(Color::rgb(40, 136, 229), platform::ControlState::Selected);
     userButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
             self->userButtonTapped();
@@ -80,6 +81,8 @@ void CrmSalesFunnelChartViewController::initUI()
     auto card = crmChartCard(Rect(10, top, width - 20, std::max(300.0, height - top - 10)));
     funnelChart_ = std::make_shared<CrmFunnelChart>(Rect(0, 0, card->frame().width(), card->frame().height()));
     funnelChart_->setAccessibilityIdentifier("CrmSalesFunnelChart.funnel");
+    card->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    funnelChart_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     card->addSubview(funnelChart_);
     root->addSubview(card);
     root->addSubview(header);

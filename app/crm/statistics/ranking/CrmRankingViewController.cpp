@@ -329,8 +329,8 @@ void CrmRankingViewController::pageLanded(std::uint64_t request, std::int64_t of
     if (infiniteScrolling_)
         infiniteScrolling_->setShowsInfiniteScrolling(hasMore_);
     param_.setOffset(static_cast<std::int64_t>(rankingList_.size()));
-    tableView_->reloadData();
     didLoadPage(offset, landed);
+    tableView_->reloadData();
 }
 
 void CrmRankingViewController::pageFailed(std::uint64_t request, const std::string& message)

@@ -85,8 +85,8 @@ protected:
     // Fills a row; the retention ranking adds its bar.
     virtual void setupCellForIndexPath(platform::TableViewCell& cell, const platform::IndexPath& path);
     CrmStatisticsSearchParam& mutableParam() { return param_; }
-    // A page has landed (at `offset`, `landed` rows long) and the table
-    // reloaded.
+    // A page has landed (at `offset`, `landed` rows long) and is in the
+    // list; the table reloads next.
     virtual void didLoadPage(std::int64_t /*offset*/, std::size_t /*landed*/) { }
     // The cell of a row; the retention ranking's carry a bar.
     virtual std::shared_ptr<platform::TableViewCell> makeCell(platform::TableView& table);

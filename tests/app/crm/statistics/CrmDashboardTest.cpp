@@ -499,6 +499,12 @@ TEST_F(CrmDashboardTest, RetentionAsksForTheChosenPeopleOnTheNextVisitAndKeepsIt
     ASSERT_EQ(bodies(path).size(), 1u);
     EXPECT_EQ(bodies(path)[0]["scope"], Json::array({ "501" }));
     EXPECT_EQ(first->maxCount(), 199);
+    // The first row's bar is full, the others their share of it.
+    for (int row : { 0, 1 }) {
+        auto cell = std::dynamic_pointer_cast<CrmRankingCell>(first->tableView()->cellForRow({ 0, row }));
+        ASSERT_TRUE(cell && cell->bar()) << row;
+        EXPECT_DOUBLE_EQ(cell->bar()->grade(), row == 0 ? 1.0 : 198.0 / 199.0) << row;
+    }
     EXPECT_FALSE(first->headerView()->isHidden());
     EXPECT_EQ(first->userNameLabel()->text(), "员工1");
 
