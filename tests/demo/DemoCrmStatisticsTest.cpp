@@ -1,7 +1,9 @@
 // The CRM statistics' requests, as the app sends them, against the demo
-// world: customers, contacts and follow-ups are the CRM's own records, so the
-// figures agree with its lists; contracts and opportunities are generated,
-// and the figures of one request agree with those of another over them.
+// world: customers, contacts and follow-ups are the CRM's own records (with
+// the world's earlier history beside them), so the figures follow its lists;
+// the funnel counts the sales opportunities by the dictionary's stages;
+// contracts are generated, and the figures of one request agree with those
+// of another over them.
 #include <cmath>
 #include <ctime>
 #include <functional>
@@ -11,9 +13,12 @@
 #include <set>
 
 #include "DemoCrmCustomers.h"
+#include "DemoCrmStatistics.h"
 #include "DemoSignedInTest.h"
 #include "crm/statistics/CrmStatisticsDic.h"
 #include "crm/statistics/CrmStatisticsSearchParam.h"
+#include "crm/customers/CrmCustomerSearchParam.h"
+#include "contacts/Contact.h"
 
 namespace {
 
@@ -103,15 +108,27 @@ TEST_F(DemoCrmStatisticsTest, CustomerContactAndFollowUpFiguresCountTheCrmsOwnRe
     std::int64_t allOwned = 0;
     for (const auto& [owner, n] : owned)
         allOwned += n;
-    EXPECT_EQ(customersOf({}), allOwned);
-    EXPECT_EQ(customersOf({ "1001" }), owned["1001"]);
-    EXPECT_EQ(customersOf({ "1001", "1002" }), owned["1001"] + owned["1002"]);
+    // The world's history lies in the same two years and counts beside them.
+    auto history = [](const char* kind, const std::string& owner = {}, int followUpKind = -1) {
+        return demoCrmStatisticsHistoryCount(kind, owner, followUpKind);
+    };
+    ASSERT_GT(history("customers", "1001"), 0);
+    EXPECT_EQ(customersOf({}), allOwned + history("customers"));
+    EXPECT_EQ(customersOf({ "1001" }), owned["1001"] + history("customers", "1001"));
+    EXPECT_EQ(customersOf({ "1001", "1002" }),
+        owned["1001"] + owned["1002"] + history("customers", "1001") + history("customers", "1002"));
     EXPECT_EQ(customersOf({ "nobody" }), 0);
     EXPECT_EQ(twoYears([&](std::int64_t y, auto ok, auto fail) { CrmStatisticsDic::contactCreateCurveForCope({}, y, ok, fail); }),
-        contactsHeld);
+        contactsHeld + history("contacts"));
     EXPECT_EQ(twoYears([&](std::int64_t y, auto ok, auto fail) { CrmStatisticsDic::commentCreateCurveForCope({}, y, ok, fail); },
                   "normalCurve"),
-        followUpsHeld);
+        followUpsHeld + history("followUps", {}, 0));
+    // Every kind of follow-up has months to show.
+    for (const auto& [curve, kind] : { std::pair { "outdoorCurve", 10 }, { "reportCurve", 11 }, { "taskCurve", 12 } })
+        EXPECT_EQ(twoYears([&](std::int64_t y, auto ok, auto fail) { CrmStatisticsDic::commentCreateCurveForCope({ "1001" }, y, ok, fail); },
+                      curve),
+            history("followUps", "1001", kind))
+            << curve;
 
     // A customer entered and a follow-up written in the app count at once,
     // in the curve and in the ranking of this month.
@@ -140,7 +157,7 @@ TEST_F(DemoCrmStatisticsTest, CustomerContactAndFollowUpFiguresCountTheCrmsOwnRe
         EXPECT_FALSE(failure) << path;
     };
     post("customer/create", { { "name", "统计用新客户" } });
-    EXPECT_EQ(customersOf({ "1001" }), owned["1001"] + 1);
+    EXPECT_EQ(customersOf({ "1001" }), owned["1001"] + history("customers", "1001") + 1);
     EXPECT_EQ(customersRanked(), rankedBefore + 1);
     post("customer/" + std::to_string(customerId) + "/comment", { { "content", "回访一次" } });
     EXPECT_EQ(followUpsRanked(), followUpsBefore + 1);
@@ -211,14 +228,28 @@ TEST_F(DemoCrmStatisticsTest, ContractMoneyAgreesBetweenCurvesAndRankingsAndTheF
         EXPECT_FALSE(row.contains("count")) << row;
     }
 
+    // The funnel: the sales dictionary's six stages, each with its id as
+    // "progress" (what the opportunity list of a stage filters by), counting
+    // the world's opportunities (three of 王小明's, one of 李娜's).
     const Json funnel = await([&](auto ok, auto fail) { CrmStatisticsDic::opportunityFunnelForParam(Json::object(), ok, fail); });
-    ASSERT_EQ(funnel.size(), 5u);
+    ASSERT_EQ(funnel.size(), 6u);
     EXPECT_EQ(funnel[0].value("name", ""), "初步接洽");
-    EXPECT_EQ(funnel[4].value("progress", 0), 100);
+    EXPECT_EQ(funnel[4].value("progress", 0), 5);
     std::int64_t opportunities = 0;
     for (const auto& stage : funnel)
         opportunities += stage.value("count", 0);
-    EXPECT_GE(opportunities, 30);
+    EXPECT_EQ(opportunities, 4);
+    auto funnelOf = [&](const char* who) {
+        CrmCustomerSearchParam people;
+        people.scope = { Contact::fromCacaheDic({ { "cid", who } }) };
+        return await([&](auto ok, auto fail) { CrmStatisticsDic::opportunityFunnelForParam(people.toSearchDic(), ok, fail); });
+    };
+    const Json mine = funnelOf("1001");
+    ASSERT_EQ(mine.size(), 6u);
+    EXPECT_EQ(mine[2].value("count", 0), 1);
+    EXPECT_EQ(mine[2].value("expectedAmount", 0.0), 580000);
+    for (const auto& stage : funnelOf("nobody"))
+        EXPECT_EQ(stage.value("count", -1), 0);
 }
 
 } // namespace

@@ -2,10 +2,14 @@
 // charts and rankings ask for. Customers, contacts and follow-ups are the
 // CRM's own records (world/crm-customers.json and what the app added since),
 // read at each request, so a figure agrees with the list it opens: a
-// customer entered in the app counts at once. Contracts, their payments and
-// the opportunities by stage are still generated here from the world file's
-// settings (who owns them, how many a month, the sales stages) over this and
-// last year; the same settings make the same records each start.
+// customer entered in the app counts at once. Beside them, "history" makes
+// twelve months of earlier entries and follow-ups of every kind, so that
+// every chart has a shape. The opportunity funnel counts the sales
+// opportunities of world/crm-sales.json by the stages of its dictionary (as
+// seeded; the funnel's stage opens the list of the same stage). Contracts
+// and their payments are still generated here from the world file's
+// settings (who owns them, how many a month) over this and last year; the
+// same settings make the same records each start.
 // "scope" keeps the records of the people named and of the members of the
 // departments named; an empty scope keeps everybody's.
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoCrmCustomers.h"
+#include "DemoCrmStatistics.h"
 #include "DemoRoutes.h"
 #include "DemoWorldState.h"
 
@@ -50,6 +55,8 @@ struct Opportunity {
 struct CrmRecords {
     std::mutex mutex;
     std::vector<Record> contracts, payments;
+    // Earlier entries and follow-ups, counted with the CRM's own records.
+    std::vector<Record> historyCustomers, historyContacts, historyFollowUps;
     std::vector<Opportunity> opportunities;
     std::vector<Stage> stages;
     std::map<std::string, std::vector<std::string>> departmentMembers;
@@ -96,17 +103,71 @@ double money(std::int64_t cents)
     return static_cast<double>(cents) / 100.0;
 }
 
+// The funnel's stages, in the order of the sales dictionary's "progress"
+// list (each stage's "progress" is its id there, as the opportunity lists
+// filter by), and the seeded opportunities by owner and stage.
+void readSalesFunnel(CrmRecords& r, const Json& sales)
+{
+    if (!sales.is_object())
+        return;
+    const Json dictionary = sales.value("opportunityDictionary", Json::object());
+    const Json progress = dictionary.is_object() ? dictionary.value("progress", Json::array()) : Json::array();
+    std::map<std::int64_t, std::size_t> stageOf;
+    for (const auto& stage : progress)
+        if (stage.is_object() && stage.value("id", Json()).is_number_integer()) {
+            const auto id = stage["id"].get<std::int64_t>();
+            stageOf[id] = r.stages.size();
+            r.stages.push_back({ textOf(stage, "name"), static_cast<int>(id) });
+        }
+    for (const auto& o : sales.value("opportunities", Json::array())) {
+        if (!o.is_object() || !o.value("progress", Json()).is_number_integer())
+            continue;
+        const auto stage = stageOf.find(o["progress"].get<std::int64_t>());
+        if (stage == stageOf.end())
+            continue;
+        const Json amount = o.value("expectedAmount", Json());
+        const double yuan = amount.is_number() ? amount.get<double>() : 0;
+        r.opportunities.push_back({ textOf(o, "owner"), stage->second,
+            std::isfinite(yuan) && std::fabs(yuan) < 1e13 ? static_cast<std::int64_t>(std::llround(yuan * 100)) : 0 });
+    }
+}
+
+// {"customersPerMonth", "contactsPerMonth", "followUpsPerMonth"} per owner
+// over the twelve months before the start, follow-ups of the four kinds.
+void makeHistory(CrmRecords& r, const Json& history, const std::vector<std::string>& owners, Dice& dice, std::int64_t startMs)
+{
+    if (!history.is_object())
+        return;
+    const int perMonth[3] = { std::clamp(history.value("customersPerMonth", 0), 0, 1000),
+        std::clamp(history.value("contactsPerMonth", 0), 0, 1000), std::clamp(history.value("followUpsPerMonth", 0), 0, 1000) };
+    std::vector<Record>* lists[3] = { &r.historyCustomers, &r.historyContacts, &r.historyFollowUps };
+    constexpr int kKinds[] = { 0, 10, 11, 12 };
+    const std::tm now = civil(startMs);
+    for (std::size_t o = 0; o < owners.size(); ++o)
+        for (int back = 11; back >= 0; --back) {
+            const int index = now.tm_year * 12 + now.tm_mon - back;
+            const int year = 1900 + index / 12, month = index % 12 + 1;
+            const std::int64_t start = monthStartMs(year, month);
+            const double wave = 1 + 0.5 * std::sin(index * 0.9 + static_cast<double>(o));
+            for (int list = 0; list < 3; ++list)
+                for (int k = static_cast<int>(std::lround(perMonth[list] * wave)) + dice.between(0, 2); k > 0; --k) {
+                    const std::int64_t at = start + (static_cast<std::int64_t>(dice.between(0, 27)) * 24 + 9) * 3600 * 1000;
+                    if (at < startMs)
+                        lists[list]->push_back({ owners[o], at, list == 2 ? kKinds[dice.between(0, 3)] : 0 });
+                }
+        }
+}
+
 } // namespace crmstatistics
 
-// {"seed", "owners": [user ids], "contractsPerMonth", "opportunitiesPerOwner",
-// "stages": [{"name", "progress"}]}; contracts from January of last year to
-// the start.
+// {"seed", "owners": [user ids], "contractsPerMonth", "history"}; contracts
+// from January of last year to the start.
 void readCrmStatisticsSeed(Seed& seed, DemoWorld::State& state)
 {
     using namespace crmstatistics;
     auto& r = records();
     std::lock_guard lock(r.mutex);
-    for (auto* list : { &r.contracts, &r.payments })
+    for (auto* list : { &r.contracts, &r.payments, &r.historyCustomers, &r.historyContacts, &r.historyFollowUps })
         list->clear();
     r.opportunities.clear();
     r.stages.clear();
@@ -121,9 +182,7 @@ void readCrmStatisticsSeed(Seed& seed, DemoWorld::State& state)
         r.names[user.id] = user.fullname;
     for (const auto& d : state.departments)
         r.departmentMembers[d.id] = d.userIds;
-    for (const auto& stage : settings.value("stages", Json::array()))
-        if (stage.is_object())
-            r.stages.push_back({ textOf(stage, "name"), std::clamp(stage.value("progress", 0), 0, 100) });
+    readSalesFunnel(r, seed.json.value("crmSales", Json()));
     Dice dice { static_cast<std::uint64_t>(settings.value("seed", 1)) };
     const int contracts = std::max(0, settings.value("contractsPerMonth", 2));
     const std::tm now = civil(seed.startMs);
@@ -152,11 +211,8 @@ void readCrmStatisticsSeed(Seed& seed, DemoWorld::State& state)
                 r.contracts.push_back(contract);
             }
         }
-        if (!r.stages.empty())
-            for (int k = settings.value("opportunitiesPerOwner", 6) + dice.between(0, 3); k > 0; --k)
-                r.opportunities.push_back(
-                    { owner, dice.next() % r.stages.size(), static_cast<std::int64_t>(dice.between(20000, 500000)) * 100 });
     }
+    makeHistory(r, settings.value("history", Json()), owners, dice, seed.startMs);
 }
 
 namespace crmstatistics {
@@ -297,6 +353,13 @@ struct CrmOwnRecords {
 CrmOwnRecords ownRecords(const DemoServiceHooks& service)
 {
     CrmOwnRecords out;
+    {
+        auto& r = records();
+        std::lock_guard lock(r.mutex);
+        out.customers = r.historyCustomers;
+        out.contacts = r.historyContacts;
+        out.followUps = r.historyFollowUps;
+    }
     const auto crm = service.world.crmCustomers();
     if (!crm)
         return out;
@@ -404,4 +467,14 @@ void addCrmStatisticsRoutes(DemoRouteTable& routes, const DemoServiceHooks& serv
                 { "expectedAmount", money(expected[s]) } });
         return Json { { "items", items } };
     }));
+}
+
+std::int64_t demoCrmStatisticsHistoryCount(const std::string& kind, const std::string& owner, int followUpKind)
+{
+    using namespace crmstatistics;
+    auto& r = records();
+    std::lock_guard lock(r.mutex);
+    const auto& list = kind == "customers" ? r.historyCustomers : kind == "contacts" ? r.historyContacts : r.historyFollowUps;
+    return static_cast<std::int64_t>(std::count_if(list.begin(), list.end(),
+        [&](const Record& rec) { return (owner.empty() || rec.owner == owner) && (followUpKind < 0 || rec.kind == followUpKind); }));
 }

@@ -5,6 +5,7 @@
 #include "crm/statistics/charts/CrmFunnelChart.h"
 #include "crm/statistics/charts/CrmLineChart.h"
 #include "crm/statistics/charts/CrmPieChart.h"
+#include "crm/statistics/dashboard/CrmDashboardViewController.h"
 #include "crm/statistics/ranking/CrmRankingViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -184,4 +185,5 @@ void registerCrmStatisticsScreens()
     ScreenFactoryRegistry::registerFactory<std::string>(CrmChartSamplerController::kScreenName,
         [](const std::string& choice) { return std::make_shared<CrmChartSamplerController>(choice); });
     registerCrmRankingScreens();
+    registerCrmDashboardScreens();
 }

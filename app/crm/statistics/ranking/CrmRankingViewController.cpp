@@ -329,6 +329,7 @@ void CrmRankingViewController::pageLanded(std::uint64_t request, std::int64_t of
     if (infiniteScrolling_)
         infiniteScrolling_->setShowsInfiniteScrolling(hasMore_);
     param_.setOffset(static_cast<std::int64_t>(rankingList_.size()));
+    didLoadPage(offset, landed);
     tableView_->reloadData();
 }
 
@@ -361,6 +362,11 @@ int CrmRankingViewController::numberOfRows(platform::TableView&, int)
 
 std::shared_ptr<platform::TableViewCell> CrmRankingViewController::cellForRow(platform::TableView& table,
     const platform::IndexPath&)
+{
+    return makeCell(table);
+}
+
+std::shared_ptr<platform::TableViewCell> CrmRankingViewController::makeCell(platform::TableView& table)
 {
     auto cell = table.dequeueReusableCell(CrmRankingCell::kReuseIdentifier);
     if (!cell)

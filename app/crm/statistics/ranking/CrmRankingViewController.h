@@ -56,7 +56,7 @@ public:
     void onTapTopButton(int tag);
     void updateTopButton(int index);
     void updateTypeForIndex(int index);
-    void initToolbar();
+    virtual void initToolbar();
     // A fresh first page.
     void refreshData();
     void loadRankingList();
@@ -84,8 +84,14 @@ public:
 protected:
     // Fills a row; the retention ranking adds its bar.
     virtual void setupCellForIndexPath(platform::TableViewCell& cell, const platform::IndexPath& path);
+    CrmStatisticsSearchParam& mutableParam() { return param_; }
+    // A page has landed (at `offset`, `landed` rows long) and is in the
+    // list; the table reloads next.
+    virtual void didLoadPage(std::int64_t /*offset*/, std::size_t /*landed*/) { }
+    // The cell of a row; the retention ranking's carry a bar.
+    virtual std::shared_ptr<platform::TableViewCell> makeCell(platform::TableView& table);
     // The ranking request of the mode (and kind); false for a mode without one.
-    bool sendRankingRequest(const CrmStatisticsSearchParam& param, std::function<void(const Json&)> success,
+    virtual bool sendRankingRequest(const CrmStatisticsSearchParam& param, std::function<void(const Json&)> success,
         std::function<void(const std::string&)> failure);
 
 private:

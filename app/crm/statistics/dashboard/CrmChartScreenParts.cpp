@@ -1,0 +1,111 @@
+#include "crm/statistics/dashboard/CrmChartScreenParts.h"
+
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "contacts/Contact.h"
+#include "contacts/QZGroupContactBookViewController.h"
+#include "crm/foundation/CrmUtil.h"
+#include "crm/foundation/views/CrmStoryboard.h"
+#include "crm/statistics/ranking/CrmRankingViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+
+GNValue crmChartUsersValue(const CrmChartUsers& users)
+{
+    GNValue::List list;
+    for (const auto& contact : users)
+        list.push_back(GNValue::object(contact));
+    return GNValue::list(std::move(list));
+}
+
+CrmChartUsers crmChartUsersOfValue(const GNValue& value)
+{
+    CrmChartUsers users;
+    if (value.isList())
+        for (const auto& user : value.asList())
+            if (auto contact = user.objectAs<Contact>())
+                users.push_back(contact);
+    return users;
+}
+
+CrmToolbar::FieldDefinition crmChartField(const char* key, const char* type)
+{
+    return { GNFieldDict { { "key", GNValue::text(key) }, { "type", GNValue::text(type) } }, {} };
+}
+
+std::shared_ptr<platform::Label> crmChartLabel(platform::Rect frame, const platform::Font& font, platform::Color color,
+    const std::string& identifier)
+{
+    auto label = std::make_shared<platform::Label>(frame);
+    label->setFont(font);
+    label->setTextColor(color);
+    label->setAccessibilityIdentifier(identifier);
+    return label;
+}
+
+std::shared_ptr<platform::View> crmChartCard(platform::Rect frame)
+{
+    auto card = std::make_shared<platform::View>(frame);
+    card->setBackgroundColor(platform::Color::whiteColor());
+    card->setCornerRadius(3);
+    CrmUtil::addShadowToView(*card);
+    return card;
+}
+
+void crmUpdateChartUsersButton(platform::Button& button, const CrmChartUsers& users)
+{
+    std::string text = crmChartUserNames(users);
+    if (text.empty())
+        text = CrmToolbarItemUsers::kPickerTitle;
+    button.setSelected(!users.empty());
+    button.setTitle(text, platform::ControlState::Normal);
+    button.setTitle(text, platform::ControlState::Selected);
+}
+
+void crmPickChartUsers(const CrmChartUsers& chosen, const std::shared_ptr<platform::ViewController>& opener,
+    std::function<void(CrmChartUsers)> picked)
+{
+    auto picker = QZGroupContactBookViewController::create();
+    picker->setScreenTitle(CrmToolbarItemUsers::kPickerTitle);
+    picker->setParentGroup(Contact::createWithSpecialGroup(Contact::kGroupMyDepartmentAndMember, std::nullopt));
+    picker->setBSelMode(true);
+    picker->setBShowDepartNaviBar(false);
+    if (!chosen.empty())
+        picker->setSelIds(chosen);
+    std::weak_ptr<platform::ViewController> weakOpener = opener;
+    picker->setOnOKSel([weakOpener, picked = std::move(picked)](const Contact::List& contacts) {
+        auto screen = weakOpener.lock();
+        if (!screen)
+            return;
+        picked(CrmChartUsers(contacts.begin(), contacts.end()));
+        // Back over the picker's screens (one per department opened) to the
+        // opener.
+        auto nav = std::dynamic_pointer_cast<platform::NavigationController>(topMostViewController());
+        if (!nav)
+            return;
+        for (const auto& kept : nav->viewControllers())
+            if (kept == screen) {
+                nav->popToViewController(kept.get(), true);
+                return;
+            }
+    });
+    openViewController(picker);
+}
+
+std::shared_ptr<platform::ViewController> crmChartScreen(const std::string& name)
+{
+    auto storyboard = crmStoryboardNamed(name);
+    return storyboard ? storyboard->instantiateInitialViewController() : nullptr;
+}
+
+void crmOpenChartRanking(int mode, const CrmStatisticsSearchParam& param, const std::string& title)
+{
+    auto ranking = std::dynamic_pointer_cast<CrmRankingViewController>(crmChartScreen(CrmRankingViewController::kInterfaceName));
+    if (!ranking)
+        return;
+    ranking->setParam(param);
+    ranking->setMode(mode);
+    if (!title.empty())
+        ranking->setTitle(title);
+    openViewController(ranking);
+}

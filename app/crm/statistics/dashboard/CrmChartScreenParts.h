@@ -1,0 +1,70 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "crm/foundation/CrmToolbar.h"
+#include "crm/statistics/dashboard/CrmChartSelection.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+
+namespace platform {
+class Button;
+class Label;
+class View;
+class ViewController;
+}
+
+// Pieces the chart screens are built from.
+
+constexpr platform::Color kCrmChartScreenBackground = platform::Color::rgb(244, 246, 248);
+constexpr double kCrmChartToolbarHeight = 40;
+constexpr double kCrmChartHeaderTop = kCrmChartToolbarHeight + 10;
+
+// The toolbar's values live on a chart or a query, not on a form model: the
+// screen hands the toolbar these functions instead.
+class CrmChartToolbarOwner : public CrmToolbarDelegate {
+public:
+    std::function<GNValue(const std::string& key)> get;
+    std::function<bool(const std::string& key, const GNValue& value)> set;
+    std::function<void()> changed;
+
+    void toolbarValueDidChanged(CrmToolbar&) override
+    {
+        if (changed)
+            changed();
+    }
+    GNValue toolbarValueForKey(const std::string& key) const override { return get ? get(key) : GNValue(); }
+    bool setToolbarValueForKey(const std::string& key, const GNValue& value) override
+    {
+        return set && set(key, value);
+    }
+};
+
+// The people of a toolbar value, and back.
+GNValue crmChartUsersValue(const CrmChartUsers& users);
+CrmChartUsers crmChartUsersOfValue(const GNValue& value);
+// A field of the toolbar on its delegate's value.
+CrmToolbar::FieldDefinition crmChartField(const char* key, const char* type);
+
+std::shared_ptr<platform::Label> crmChartLabel(platform::Rect frame, const platform::Font& font, platform::Color color,
+    const std::string& identifier);
+// A white card with rounded corners and the CRM card shadow.
+std::shared_ptr<platform::View> crmChartCard(platform::Rect frame);
+
+// The people button of the status and funnel screens: the names joined
+// with "、", or "选择部门或人员" with nobody; selected when somebody is chosen.
+void crmUpdateChartUsersButton(platform::Button& button, const CrmChartUsers& users);
+// The directory picker of departments and people (the user's department
+// and its members), the chosen ones preselected. On confirmation `picked`
+// gets the new choice and the picker's screens leave, back to the first
+// screen of the opener's class on the stack.
+void crmPickChartUsers(const CrmChartUsers& chosen, const std::shared_ptr<platform::ViewController>& opener,
+    std::function<void(CrmChartUsers)> picked);
+
+class CrmStatisticsSearchParam;
+// Opens the ranking of the mode (1 entered, 2 follow-ups, 3 contracts, 4
+// payments) on the query; a title leaves the kind menu's own.
+void crmOpenChartRanking(int mode, const CrmStatisticsSearchParam& param, const std::string& title = {});
+// The first screen of a CRM interface file (nothing when it is missing).
+std::shared_ptr<platform::ViewController> crmChartScreen(const std::string& name);

@@ -1,0 +1,232 @@
+#include "crm/statistics/dashboard/CrmCommentChartViewController.h"
+
+#include <cstdio>
+
+#include "SDK/NetClient/AppGlue.h"
+#include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/NetClient/screen/OncePrompts.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "crm/foundation/CrmToolbar.h"
+#include "crm/foundation/CrmUtil.h"
+#include "crm/statistics/CrmStatisticsSearchParam.h"
+#include "crm/statistics/charts/CrmLineChart.h"
+#include "crm/statistics/charts/CrmPieChart.h"
+#include "crm/statistics/dashboard/CrmChartScreenParts.h"
+#include "crm/statistics/dashboard/CrmCommentChart.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MainScreen.h"
+
+using platform::Color;
+using platform::Font;
+using platform::Rect;
+
+namespace {
+constexpr double kCommentHeaderHeight = 84;
+}
+
+void CrmCommentChartViewController::viewDidLoad()
+{
+    QZViewController::viewDidLoad();
+    if (title().empty())
+        setTitle("跟进记录");
+    setupUI();
+    std::weak_ptr<CrmCommentChartViewController> weak = std::static_pointer_cast<CrmCommentChartViewController>(shared_from_this());
+    platform::RunLoop::main().post([weak] {
+        if (auto self = weak.lock())
+            self->initChart();
+    });
+}
+
+void CrmCommentChartViewController::setupUI()
+{
+    auto root = view();
+    root->setBackgroundColor(kCrmChartScreenBackground);
+    const double width = root->bounds().width() > 0 ? root->bounds().width() : 320;
+    const double height = root->bounds().height() > 0 ? root->bounds().height() : 480;
+    toolbarView_ = std::make_shared<platform::View>(Rect(0, 0, width, kCrmChartToolbarHeight));
+    toolbarView_->setBackgroundColor(Color::whiteColor());
+    CrmUtil::addShadowToView(*toolbarView_);
+    toolbar_ = CrmToolbar::create(Rect(0, 0, width, kCrmChartToolbarHeight));
+    toolbarView_->addSubview(toolbar_);
+
+    header_ = crmChartCard(Rect(10, kCrmChartHeaderTop, width - 20, kCommentHeaderHeight));
+    headButton_ = std::make_shared<platform::Button>(Rect(0, 0, width - 20, kCommentHeaderHeight));
+    headButton_->setAccessibilityIdentifier("CrmCommentChart.header");
+    std::weak_ptr<CrmCommentChartViewController> weak = std::static_pointer_cast<CrmCommentChartViewController>(shared_from_this());
+    headButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        if (auto self = weak.lock())
+            self->tapHeader();
+    });
+    header_->addSubview(headButton_);
+    chartDate_ = crmChartLabel(Rect(12, 8, 160, 20), Font::systemFont(13), Color::rgb(102, 102, 102), "CrmCommentChart.date");
+    header_->addSubview(chartDate_);
+    const double cell = (width - 20 - 24 - numberRight_) / 4;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const auto& kind = CrmCommentChart::kKinds[k];
+        auto title = crmChartLabel(Rect(12 + cell * static_cast<double>(k), 30, cell, 18), Font::systemFont(12),
+            kind.color, std::string("CrmCommentChart.title.") + std::to_string(k));
+        title->setText(kind.title);
+        header_->addSubview(title);
+        numLabels_[k] = crmChartLabel(Rect(12 + cell * static_cast<double>(k), 50, cell, 24), Font::boldSystemFont(18),
+            Color::rgb(51, 51, 51), std::string("CrmCommentChart.num.") + std::to_string(k));
+        numLabels_[k]->setText("0");
+        header_->addSubview(numLabels_[k]);
+    }
+    rightArrow_ = std::make_shared<platform::ImageView>(bundleImage("crm_chart_arrow_right"));
+    rightArrow_->setFrame(Rect(width - 20 - 20, (kCommentHeaderHeight - 14) / 2, 8, 14));
+    header_->addSubview(rightArrow_);
+    rankingButton_ = std::make_shared<platform::Button>(Rect(width - 20 - 40, 2, 36, 30));
+    rankingButton_->setImage(bundleImage("crm_chart_ranking"));
+    rankingButton_->setAccessibilityIdentifier("CrmCommentChart.ranking");
+    rankingButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        if (auto self = weak.lock())
+            self->showRanking();
+    });
+    header_->addSubview(rankingButton_);
+    finger_ = std::make_shared<platform::ImageView>(bundleImage("crm_chart_finger"));
+    finger_->setFrame(Rect(0, kCrmChartHeaderTop + kCommentHeaderHeight + 2, 12, 8));
+    const double chartTop = kCrmChartHeaderTop + kCommentHeaderHeight + 12;
+    chartView_ = std::make_shared<platform::View>(Rect(0, chartTop, width, std::max(120.0, height - chartTop)));
+    chartView_->setAccessibilityIdentifier("CrmCommentChart.chart");
+    // The area follows the screen once it takes its place under the bar.
+    chartView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    root->addSubview(chartView_);
+    root->addSubview(header_);
+    root->addSubview(finger_);
+    root->addSubview(toolbarView_);
+    if (chart_ && chart_->mode() == 1) {
+        // The pie shows one month: no date row, no marker to move.
+        dateHeight_ = 0;
+        numberRight_ = 8;
+        chartFingerX_ = -(platform::MainScreen::bounds().width() - 16) / 2;
+        chartDate_->setHidden(true);
+    }
+    placeFinger();
+}
+
+void CrmCommentChartViewController::placeFinger()
+{
+    if (finger_ && chartView_)
+        finger_->setCenter({ chartView_->frame().x() - chartFingerX_, finger_->center().y });
+}
+
+void CrmCommentChartViewController::initChart()
+{
+    if (!chart_)
+        chart_ = CrmCommentChart::create();
+    chart_->setDelegate(std::static_pointer_cast<CrmCommentChartViewController>(shared_from_this()));
+    std::weak_ptr<CrmCommentChartViewController> weak = std::static_pointer_cast<CrmCommentChartViewController>(shared_from_this());
+    chart_->loadDataSuccess = [weak] {
+        if (auto self = weak.lock())
+            self->updateHeader();
+    };
+    chart_->setChartView(chartView_, kLegendHeight);
+    initToolbar();
+    chart_->strokeChart();
+}
+
+void CrmCommentChartViewController::initToolbar()
+{
+    toolbarOwner_ = std::make_shared<CrmChartToolbarOwner>();
+    std::weak_ptr<CrmCommentChart> weakChart = chart_;
+    std::weak_ptr<CrmCommentChartViewController> weak = std::static_pointer_cast<CrmCommentChartViewController>(shared_from_this());
+    toolbarOwner_->get = [weakChart](const std::string& key) -> GNValue {
+        auto chart = weakChart.lock();
+        if (!chart)
+            return {};
+        if (key == "year")
+            return GNValue::integer(chart->year());
+        if (key == "users")
+            return crmChartUsersValue(chart->users());
+        if (key == "showAbsoluteValues")
+            return GNValue::boolean(chart->pieChart() && chart->pieChart()->showAbsoluteValues());
+        return {};
+    };
+    toolbarOwner_->set = [weakChart](const std::string& key, const GNValue& value) {
+        auto chart = weakChart.lock();
+        if (!chart)
+            return false;
+        if (key == "year")
+            chart->setYear(value.asInt64());
+        else if (key == "users")
+            chart->setUsers(crmChartUsersOfValue(value));
+        else if (key == "showAbsoluteValues")
+            chart->ensurePieChart()->setShowAbsoluteValues(value.asBool());
+        else
+            return false;
+        return true;
+    };
+    toolbarOwner_->changed = [weak] {
+        if (auto self = weak.lock(); self && self->chart_)
+            self->chart_->strokeChart();
+    };
+    toolbar_->setDelegate(toolbarOwner_);
+    std::vector<CrmToolbar::FieldDefinition> fields { crmChartField("year", "dateYear"), crmChartField("users", "users") };
+    if (chart_->mode() == 1)
+        fields.push_back(crmChartField("showAbsoluteValues", "pieType"));
+    toolbar_->setFields(fields);
+}
+
+void CrmCommentChartViewController::viewDidAppear(bool animated)
+{
+    QZViewController::viewDidAppear(animated);
+    showOnceTip("点击小图标可以看见排行榜", "crmShowRanking", view());
+}
+
+void CrmCommentChartViewController::userClickedOnLineKeyPoint(platform::Point point, std::int64_t, std::int64_t pointIndex)
+{
+    if (point.x <= 1 || !chart_)
+        return;
+    chartFingerX_ = -point.x;
+    placeFinger();
+    chart_->setMonth(pointIndex + 1);
+    updateHeader();
+}
+
+void CrmCommentChartViewController::updateHeader()
+{
+    if (!chart_)
+        return;
+    auto pie = chart_->pieChart();
+    const bool counts = chart_->mode() == 0 || (pie && pie->showAbsoluteValues());
+    for (std::size_t k = 0; k < 4; ++k) {
+        char text[32];
+        if (counts)
+            std::snprintf(text, sizeof text, "%lld", static_cast<long long>(chart_->numForMonth(k, chart_->month())));
+        else
+            std::snprintf(text, sizeof text, "%.1f%%", pie ? pie->ratioForItemAtIndex(k) * 100 : 0.0);
+        numLabels_[k]->setText(text);
+    }
+    chartDate_->setText(std::to_string(chart_->year()) + "-" + std::to_string(chart_->month()));
+    const bool pieFace = chart_->mode() == 1;
+    rightArrow_->setHidden(pieFace);
+    headButton_->setHidden(pieFace);
+}
+
+void CrmCommentChartViewController::tapHeader()
+{
+    if (!chart_)
+        return;
+    auto pieScreen = std::dynamic_pointer_cast<CrmCommentChartViewController>(crmChartScreen(kInterfaceName));
+    if (!pieScreen)
+        return;
+    auto copy = chart_->copy();
+    copy->setMode(1);
+    pieScreen->setChart(copy);
+    openViewController(pieScreen);
+    trackEvent("M10270");
+}
+
+void CrmCommentChartViewController::showRanking()
+{
+    if (!chart_)
+        return;
+    CrmStatisticsSearchParam param;
+    param.setYear(chart_->year());
+    param.setMonth(chart_->month());
+    param.setUsers(chart_->users());
+    crmOpenChartRanking(2, param);
+}
