@@ -9,13 +9,13 @@ void TableRowTops::reset(int count, double guess)
     count_ = std::max(0, count);
     guess_ = guess;
     entries_.clear();
-    before_.assign(1, 0);
+    sums_.clear();
 }
 
 void TableRowTops::append(int row, double height, bool guess)
 {
     entries_.push_back({ row, height, guess });
-    before_.push_back(before_.back() + (height - guess_));
+    sums_.push_back(before(entries_.size() - 1) + (height - guess_));
 }
 
 std::size_t TableRowTops::entryAt(int row) const
@@ -30,7 +30,7 @@ std::size_t TableRowTops::entryAt(int row) const
 double TableRowTops::top(int row) const
 {
     row = std::clamp(row, 0, count_);
-    return double(row) * guess_ + before_[entryAt(row)];
+    return double(row) * guess_ + before(entryAt(row));
 }
 
 double TableRowTops::height(int row) const
@@ -100,9 +100,9 @@ bool TableRowTops::measure(const std::vector<std::pair<int, double>>& heights)
 
 void TableRowTops::sumFrom(std::size_t k)
 {
-    before_.resize(entries_.size() + 1);
+    sums_.resize(entries_.size());
     for (; k < entries_.size(); ++k)
-        before_[k + 1] = before_[k] + (entries_[k].height - guess_);
+        sums_[k] = before(k) + (entries_[k].height - guess_);
 }
 
 std::vector<std::pair<int, double>> TableRowTops::measured() const

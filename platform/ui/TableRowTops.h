@@ -39,13 +39,16 @@ private:
     };
     // The first entry at or after `row`.
     std::size_t entryAt(int row) const;
+    // What the entries before entry k add.
+    double before(std::size_t k) const { return k > 0 ? sums_[k - 1] : 0; }
     void sumFrom(std::size_t entry);
 
     int count_ = 0;
     double guess_ = 0;
     std::vector<Entry> entries_;
-    // before_[k]: what entries 0..k-1 add to the shared guess (k ≤ entries).
-    std::vector<double> before_ { 0 };
+    // sums_[k]: what entries 0..k add to the shared guess. Nothing is
+    // allocated for a section without entries.
+    std::vector<double> sums_;
 };
 
 } // namespace platform

@@ -111,6 +111,8 @@ TableView::~TableView() = default;
 void TableView::setDataSource(std::weak_ptr<TableViewDataSource> ds)
 {
     dataSource_ = std::move(ds);
+    // Heights measured for another source's rows guess nothing about these.
+    guessing_ = false;
     loaded_ = false;
     setNeedsLayout();
 }
