@@ -26,8 +26,6 @@
 namespace {
 
 constexpr double kGlobalBarHeight = 44;
-// A hit of two lines: a reply of thousands of hits measures only those shown.
-constexpr double kEstimatedHitHeight = 105;
 constexpr double kGlobalMessageSeconds = 2;
 
 // The array under `key`, or nothing.
@@ -105,7 +103,7 @@ void SearchViewController::viewDidLoad()
     resultTable_ = std::make_shared<platform::TableView>(bounds, platform::TableViewStyle::Plain);
     resultTable_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     resultTable_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
-    resultTable_->setEstimatedRowHeight(kEstimatedHitHeight);
+    resultTable_->setEstimatedRowHeight(SearchResultTableViewCell::kEstimatedHeight);
     resultTable_->setTableHeaderView(searchBar_);
     resultTable_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(me));
     resultTable_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(me));

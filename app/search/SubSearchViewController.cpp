@@ -39,8 +39,6 @@
 namespace {
 
 constexpr double kSubSearchBarHeight = 44;
-// A hit of two lines: thousands of hits paged in measure only those shown.
-constexpr double kEstimatedHitHeight = 105;
 constexpr const char* kSubSearchLoadMoreCell = "LoadMoreCell";
 
 } // namespace
@@ -141,7 +139,7 @@ void SubSearchViewController::viewDidLoad()
     searchResultTable_ = std::make_shared<platform::TableView>(
         platform::Rect(0, kSubSearchBarHeight, bounds.width(), bounds.height() - kSubSearchBarHeight));
     searchResultTable_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    searchResultTable_->setEstimatedRowHeight(kEstimatedHitHeight);
+    searchResultTable_->setEstimatedRowHeight(SearchResultTableViewCell::kEstimatedHeight);
     searchResultTable_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(me));
     searchResultTable_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(me));
     view()->addSubview(searchResultTable_);
