@@ -40,6 +40,8 @@ public:
     static constexpr const char* kReuseIdentifier = "searchResult";
     static constexpr const char* kPosterReuseIdentifier = "searchPost";
     static constexpr double kFileHitHeight = 56;
+    // A hit of two lines: lists of thousands of hits measure only those shown.
+    static constexpr double kEstimatedHeight = 105;
 
     // poster: the share posts' cell (no title, three lines of content).
     explicit SearchResultTableViewCell(bool poster = false);

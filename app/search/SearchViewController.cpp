@@ -28,15 +28,39 @@ namespace {
 constexpr double kGlobalBarHeight = 44;
 constexpr double kGlobalMessageSeconds = 2;
 
-// Only objects count as groups and hits.
-Json objectsOf(const Json& list)
+// The array under `key`, or nothing.
+const Json* arrayAt(const Json& value, const char* key)
 {
-    Json kept = Json::array();
-    if (list.is_array())
-        for (const auto& element : list)
-            if (element.is_object())
-                kept.push_back(element);
-    return kept;
+    if (!value.is_object())
+        return nullptr;
+    auto found = value.find(key);
+    return found != value.end() && found->is_array() ? &*found : nullptr;
+}
+
+// Only objects count as groups and hits. Each is copied once: a reply of
+// thousands of hits costs about what reading it did.
+Json groupsOf(const Json& data)
+{
+    Json groups = Json::array();
+    const Json* list = arrayAt(data, "groupElements");
+    if (!list)
+        return groups;
+    for (const auto& element : *list) {
+        if (!element.is_object())
+            continue;
+        Json group = Json::object();
+        for (auto it = element.begin(); it != element.end(); ++it)
+            if (it.key() != "elements")
+                group[it.key()] = it.value();
+        Json hits = Json::array();
+        if (const Json* elements = arrayAt(element, "elements"))
+            for (const auto& hit : *elements)
+                if (hit.is_object())
+                    hits.push_back(hit);
+        group["elements"] = std::move(hits);
+        groups.push_back(std::move(group));
+    }
+    return groups;
 }
 
 std::atomic<std::uint64_t> gSearchScreens { 0 };
@@ -79,6 +103,7 @@ void SearchViewController::viewDidLoad()
     resultTable_ = std::make_shared<platform::TableView>(bounds, platform::TableViewStyle::Plain);
     resultTable_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     resultTable_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
+    resultTable_->setEstimatedRowHeight(SearchResultTableViewCell::kEstimatedHeight);
     resultTable_->setTableHeaderView(searchBar_);
     resultTable_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(me));
     resultTable_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(me));
@@ -161,12 +186,7 @@ void SearchViewController::takeReply(std::uint64_t number, const Json& data, con
         AlertBox::showMessage(*message, kGlobalMessageSeconds);
         return;
     }
-    Json groups = Json::array();
-    for (auto element : objectsOf(jsonArrayAtPath(data, "groupElements"))) {
-        element["elements"] = objectsOf(jsonArrayAtPath(element, "elements"));
-        groups.push_back(std::move(element));
-    }
-    *results_ = std::move(groups);
+    *results_ = groupsOf(data);
     heights_.clear();
     resultTable_->reloadData();
 }

@@ -139,6 +139,7 @@ void SubSearchViewController::viewDidLoad()
     searchResultTable_ = std::make_shared<platform::TableView>(
         platform::Rect(0, kSubSearchBarHeight, bounds.width(), bounds.height() - kSubSearchBarHeight));
     searchResultTable_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    searchResultTable_->setEstimatedRowHeight(SearchResultTableViewCell::kEstimatedHeight);
     searchResultTable_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(me));
     searchResultTable_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(me));
     view()->addSubview(searchResultTable_);

@@ -111,6 +111,8 @@ TableView::~TableView() = default;
 void TableView::setDataSource(std::weak_ptr<TableViewDataSource> ds)
 {
     dataSource_ = std::move(ds);
+    // Heights measured for another source's rows guess nothing about these.
+    guessing_ = false;
     loaded_ = false;
     setNeedsLayout();
 }
@@ -281,66 +283,72 @@ bool TableView::isValid(const IndexPath& ip) const
     return ip.row >= 0 && ip.row < numberOfRows(ip.section);
 }
 
-double TableView::headerHeight(int section, const std::string& title) const
+double TableView::headerHeight(TableViewDelegate* d, TableViewDataSource& ds, int section)
 {
-    auto d = delegate_.lock();
     if (d)
-        if (auto h = d->heightForHeader(const_cast<TableView&>(*this), section); h && *h != TableViewAutomaticDimension)
+        if (auto h = d->heightForHeader(*this, section); h && *h != TableViewAutomaticDimension)
             return sane(*h, 0);
     if (sectionHeaderHeight_ >= 0)
         return sectionHeaderHeight_;
-    if (!title.empty())
+    if (!ds.titleForHeader(*this, section).empty())
         return style_ == TableViewStyle::Grouped ? 38 : 28;
     return style_ == TableViewStyle::Grouped ? 18 : 0;
 }
 
-double TableView::footerHeight(int section, const std::string& title) const
+double TableView::footerHeight(TableViewDelegate* d, TableViewDataSource& ds, int section)
 {
-    auto d = delegate_.lock();
     if (d)
-        if (auto h = d->heightForFooter(const_cast<TableView&>(*this), section); h && *h != TableViewAutomaticDimension)
+        if (auto h = d->heightForFooter(*this, section); h && *h != TableViewAutomaticDimension)
             return sane(*h, 0);
     if (sectionFooterHeight_ >= 0)
         return sectionFooterHeight_;
-    if (!title.empty())
+    if (!ds.titleForFooter(*this, section).empty())
         return style_ == TableViewStyle::Grouped ? 38 : 28;
     return style_ == TableViewStyle::Grouped ? 18 : 0;
 }
 
-void TableView::rebuildGeometry(const std::map<IndexPath, double>& known)
+void TableView::rebuildGeometry(const Known& known)
 {
     auto keep = shared_from_this();
     auto ds = dataSource_.lock();
     auto d = delegate_.lock();
     int n = ds ? std::max(0, ds->numberOfSections(*this)) : 0;
     sections_.assign(std::size_t(n), {});
+    ++geometryGeneration_;
     estimatedRows_ = 0;
+    static const std::vector<std::pair<int, double>> none;
     for (int s = 0; s < n; ++s) {
         auto& sec = sections_[std::size_t(s)];
-        sec.header = headerHeight(s, ds->titleForHeader(*this, s));
+        sec.header = headerHeight(d.get(), *ds, s);
         sec.rows = std::max(0, ds->numberOfRows(*this, s));
-        sec.rowTops.resize(std::size_t(sec.rows) + 1);
-        sec.estimated.assign(std::size_t(sec.rows), false);
-        double r = 0;
-        for (int i = 0; i < sec.rows; ++i) {
-            IndexPath ip { s, i };
-            sec.rowTops[std::size_t(i)] = r;
-            std::optional<double> guess = d ? d->estimatedHeightForRow(*this, ip) : std::nullopt;
-            double estimate = guess ? sane(*guess, 0) : estimatedRowHeight_;
-            double h;
-            if (estimate > 0) {
-                auto k = known.find(ip);
-                h = k != known.end() ? k->second : estimate;
-                sec.estimated[std::size_t(i)] = true;
-                ++estimatedRows_;
-            } else {
-                h = rowHeightAnswered(*this, d.get(), ip);
+        const auto& measuredBefore = std::size_t(s) < known.size() ? known[std::size_t(s)] : none;
+        if (estimatedRowHeight_ > 0) {
+            // One guess for every row: nothing is asked per row.
+            sec.tops.reset(sec.rows, estimatedRowHeight_);
+            for (auto& [row, h] : measuredBefore)
+                if (row < sec.rows)
+                    sec.tops.append(row, h, true);
+            estimatedRows_ += std::size_t(sec.rows);
+        } else {
+            sec.tops.reset(sec.rows, 0);
+            auto k = measuredBefore.begin();
+            for (int i = 0; i < sec.rows; ++i) {
+                IndexPath ip { s, i };
+                std::optional<double> guess = d ? d->estimatedHeightForRow(*this, ip) : std::nullopt;
+                double estimate = guess ? sane(*guess, 0) : 0;
+                if (estimate > 0) {
+                    while (k != measuredBefore.end() && k->first < i)
+                        ++k;
+                    sec.tops.append(i, k != measuredBefore.end() && k->first == i ? k->second : estimate, true);
+                    ++estimatedRows_;
+                } else {
+                    sec.tops.append(i, rowHeightAnswered(*this, d.get(), ip), false);
+                }
             }
-            r += h;
         }
-        sec.rowTops[std::size_t(sec.rows)] = r;
-        sec.footer = footerHeight(s, ds->titleForFooter(*this, s));
+        sec.footer = footerHeight(d.get(), *ds, s);
     }
+    guessing_ = estimatedRows_ > 0;
     layoutSections();
 }
 
@@ -349,7 +357,7 @@ void TableView::layoutSections()
     double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
     for (auto& sec : sections_) {
         sec.top = y;
-        y += sec.header + sec.rowTops.back() + sec.footer;
+        y += sec.header + sec.tops.total() + sec.footer;
     }
     setContentSize({ bounds().width(), y + (tableFooterView_ ? tableFooterView_->frame().height() : 0) });
 }
@@ -367,14 +375,12 @@ double TableView::takeHeight(const IndexPath& ip, Heights& changes)
     auto& sec = sections_[std::size_t(ip.section)];
     if (ip.row < 0 || ip.row >= sec.rows)
         return 0;
-    if (!sec.estimated[std::size_t(ip.row)]) {
-        auto s = changes.find(ip.section);
-        if (s != changes.end())
-            if (auto r = s->second.find(ip.row); r != s->second.end())
-                return r->second;
-        return sec.rowTops[std::size_t(ip.row) + 1] - sec.rowTops[std::size_t(ip.row)];
-    }
-    sec.estimated[std::size_t(ip.row)] = false;
+    auto s = changes.find(ip.section);
+    if (s != changes.end())
+        if (auto r = s->second.find(ip.row); r != s->second.end())
+            return r->second;
+    if (!sec.tops.isGuess(ip.row))
+        return sec.tops.height(ip.row);
     --estimatedRows_;
     double h = measuredHeight(ip);
     changes[ip.section][ip.row] = h;
@@ -386,9 +392,13 @@ bool TableView::measureRows(const std::vector<IndexPath>& rows)
     if (estimatedRows_ == 0)
         return false;
     auto keep = shared_from_this();
+    const auto generation = geometryGeneration_;
     Heights changes;
-    for (auto& ip : rows)
+    for (auto& ip : rows) {
         takeHeight(ip, changes);
+        if (generation != geometryGeneration_)
+            return true;
+    }
     return applyHeights(changes);
 }
 
@@ -396,30 +406,10 @@ bool TableView::applyHeights(const Heights& changes)
 {
     bool moved = false;
     for (auto& [s, heights] : changes) {
-        // The delegate may have reloaded the table while it was asked.
         if (s >= int(sections_.size()))
             continue;
-        auto& sec = sections_[std::size_t(s)];
-        // Each change shifts the tops after it; the rows between changes
-        // only move by what the changes before them added.
-        double shift = 0;
-        auto it = heights.begin();
-        int i = it->first;
-        for (; it != heights.end() && it->first < sec.rows; ++it) {
-            int row = it->first;
-            for (; i < row; ++i)
-                sec.rowTops[std::size_t(i) + 1] += shift;
-            double old = sec.rowTops[std::size_t(row) + 1] - (sec.rowTops[std::size_t(row)] - shift);
-            if (it->second != old) {
-                moved = true;
-                shift += it->second - old;
-            }
-            sec.rowTops[std::size_t(row) + 1] += shift;
-            i = row + 1;
-        }
-        if (shift != 0)
-            for (; i < sec.rows; ++i)
-                sec.rowTops[std::size_t(i) + 1] += shift;
+        std::vector<std::pair<int, double>> rows(heights.begin(), heights.end());
+        moved = sections_[std::size_t(s)].tops.measure(rows) || moved;
     }
     if (moved)
         layoutSections();
@@ -431,14 +421,18 @@ bool TableView::measureAround(const IndexPath& anchor, double top, double viewHe
     if (estimatedRows_ == 0)
         return false;
     auto keep = shared_from_this();
+    const auto generation = geometryGeneration_;
     Heights changes;
     // Downwards from the anchor's top while rows start above the bottom edge.
     double y = top;
     for (IndexPath ip = anchor; y < viewHeight;) {
-        // The delegate may have reloaded the table while it was asked.
         if (!isValid(ip))
             break;
         y += takeHeight(ip, changes);
+        // The delegate reloaded the table while it was asked: the heights
+        // taken belong to rows that are gone.
+        if (generation != geometryGeneration_)
+            return true;
         auto* sec = &sections_[std::size_t(ip.section)];
         if (ip.row + 1 < sec->rows) {
             ++ip.row;
@@ -471,6 +465,8 @@ bool TableView::measureAround(const IndexPath& anchor, double top, double viewHe
         if (y <= 0)
             break;
         y -= takeHeight(ip, changes);
+        if (generation != geometryGeneration_)
+            return true;
     }
     return applyHeights(changes);
 }
@@ -539,7 +535,16 @@ void TableView::reloadData()
     pending_ = {};
     reorder_.reset();
     updateDepth_ = 0;
-    rebuildGeometry();
+    // Rows measured before keep their heights as guesses: rows added below
+    // (a page appended) leave those above where they were, and only the
+    // rows shown are asked again.
+    Known known;
+    if (guessing_) {
+        known.reserve(sections_.size());
+        for (auto& sec : sections_)
+            known.push_back(sec.tops.measured());
+    }
+    rebuildGeometry(known);
     Point o = contentOffset();
     Point hi = maximumContentOffset();
     if (o.y > hi.y && !isDragging())
@@ -553,8 +558,8 @@ Rect TableView::rectForRow(const IndexPath& ip) const
     if (!isValid(ip))
         return {};
     auto& sec = sections_[std::size_t(ip.section)];
-    double top = sec.top + sec.header + sec.rowTops[std::size_t(ip.row)];
-    return Rect(0, top, bounds().width(), sec.rowTops[std::size_t(ip.row) + 1] - sec.rowTops[std::size_t(ip.row)]);
+    double top = sec.top + sec.header + sec.tops.top(ip.row);
+    return Rect(0, top, bounds().width(), sec.tops.top(ip.row + 1) - sec.tops.top(ip.row));
 }
 
 Rect TableView::rectForSection(int s) const
@@ -563,7 +568,7 @@ Rect TableView::rectForSection(int s) const
     if (s < 0 || s >= int(sections_.size()))
         return {};
     auto& sec = sections_[std::size_t(s)];
-    return Rect(0, sec.top, bounds().width(), sec.header + sec.rowTops.back() + sec.footer);
+    return Rect(0, sec.top, bounds().width(), sec.header + sec.tops.total() + sec.footer);
 }
 
 Rect TableView::rectForHeader(int s) const
@@ -581,7 +586,7 @@ Rect TableView::rectForFooter(int s) const
     if (s < 0 || s >= int(sections_.size()))
         return {};
     auto& sec = sections_[std::size_t(s)];
-    return Rect(0, sec.top + sec.header + sec.rowTops.back(), bounds().width(), sec.footer);
+    return Rect(0, sec.top + sec.header + sec.tops.total(), bounds().width(), sec.footer);
 }
 
 std::optional<IndexPath> TableView::indexPathForRow(Point p) const
@@ -591,10 +596,9 @@ std::optional<IndexPath> TableView::indexPathForRow(Point p) const
         auto& sec = sections_[s];
         double first = sec.top + sec.header;
         double y = p.y - first;
-        if (y < 0 || y >= sec.rowTops.back())
+        if (y < 0 || y >= sec.tops.total())
             continue;
-        auto it = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), y);
-        int row = int(it - sec.rowTops.begin()) - 1;
+        int row = sec.tops.rowAt(y);
         if (row >= 0 && row < sec.rows)
             return IndexPath { int(s), row };
     }
@@ -609,11 +613,10 @@ std::vector<IndexPath> TableView::indexPathsForRows(Rect r) const
         auto& sec = sections_[s];
         double first = sec.top + sec.header;
         double lo = r.minY() - first, hi = r.maxY() - first;
-        if (hi <= 0 || lo >= sec.rowTops.back())
+        if (hi <= 0 || lo >= sec.tops.total())
             continue;
-        auto it = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), std::max(0.0, lo));
-        int row = std::max(0, int(it - sec.rowTops.begin()) - 1);
-        for (; row < sec.rows && sec.rowTops[std::size_t(row)] < hi; ++row)
+        int row = std::max(0, sec.tops.rowAt(std::max(0.0, lo)));
+        for (; row < sec.rows && sec.tops.top(row) < hi; ++row)
             out.push_back({ int(s), row });
     }
     return out;
@@ -862,7 +865,7 @@ void TableView::placeHeadersAndFooters(Rect b)
         const double high = std::max(b.maxY(), pinTop);
         const auto begin = sections_.begin();
         first = int(std::partition_point(begin, sections_.end(), [&](const Section& sec) {
-            return sec.top + sec.header + sec.rowTops.back() + sec.footer < low;
+            return sec.top + sec.header + sec.tops.total() + sec.footer < low;
         }) - begin);
         end = int(std::partition_point(begin + first, sections_.end(), [&](const Section& sec) { return sec.top <= high; })
             - begin);
@@ -1059,13 +1062,21 @@ bool TableView::applyUpdates(std::string& error)
     hideSwipeActions();
     reorder_.reset();
     // Rows measured before keep their height as the guess until shown again.
-    std::map<IndexPath, double> known;
+    std::map<IndexPath, double> moved;
     for (auto& [from, to] : plan->destinations) {
         if (from.section >= int(sections_.size()) || plan->reloadedRows.count(from) || plan->reloadedSections.count(from.section))
             continue;
         auto& sec = sections_[std::size_t(from.section)];
-        if (from.row < sec.rows && !sec.estimated[std::size_t(from.row)])
-            known[to] = sec.rowTops[std::size_t(from.row) + 1] - sec.rowTops[std::size_t(from.row)];
+        if (from.row < sec.rows && !sec.tops.isGuess(from.row))
+            moved[to] = sec.tops.height(from.row);
+    }
+    Known known;
+    for (auto& [to, h] : moved) {
+        if (to.section < 0)
+            continue;
+        if (known.size() <= std::size_t(to.section))
+            known.resize(std::size_t(to.section) + 1);
+        known[std::size_t(to.section)].emplace_back(to.row, h);
     }
     // Every row is accounted for: move the realised cells and the selection.
     std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
@@ -1297,11 +1308,9 @@ IndexPath TableView::proposedDestination(double y) const
                 return { s, 0 };
             return endOf(s - 1);
         }
-        if (y < rowsTop + sec.rowTops.back()) {
-            auto it = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), y - rowsTop);
-            return { s, std::clamp(int(it - sec.rowTops.begin()) - 1, 0, std::max(0, sec.rows - 1)) };
-        }
-        if (y < rowsTop + sec.rowTops.back() + sec.footer)
+        if (y < rowsTop + sec.tops.total())
+            return { s, std::clamp(sec.tops.rowAt(y - rowsTop), 0, std::max(0, sec.rows - 1)) };
+        if (y < rowsTop + sec.tops.total() + sec.footer)
             return endOf(s);
     }
     return n > 0 ? endOf(n - 1) : from;

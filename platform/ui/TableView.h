@@ -2,6 +2,7 @@
 #include "platform/ui/BatchUpdatePlan.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableRowTops.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <map>
@@ -71,7 +72,9 @@ class TableViewDelegate : public ScrollViewDelegate {
 public:
     virtual std::optional<double> heightForRow(TableView&, const IndexPath&) { return std::nullopt; }
     // A guess used until the row comes into view; with one the table asks
-    // heightForRow only for the rows it shows.
+    // heightForRow only for the rows it shows. Asked of every row on each
+    // reload, and only when the table has no estimatedRowHeight: a long
+    // list whose rows share one guess sets that instead.
     virtual std::optional<double> estimatedHeightForRow(TableView&, const IndexPath&) { return std::nullopt; }
     virtual std::optional<double> heightForHeader(TableView&, int /*section*/) { return std::nullopt; }
     virtual std::optional<double> heightForFooter(TableView&, int /*section*/) { return std::nullopt; }
@@ -128,7 +131,10 @@ public:
     double rowHeight() const { return rowHeight_; }
     void setRowHeight(double height);
     double estimatedRowHeight() const { return estimatedRowHeight_; }
-    // > 0: rows are measured only as they come into view.
+    // > 0: rows are measured only as they come into view (or are scrolled
+    // to); every other row counts as this height, so a reload asks nothing
+    // per row. A reload keeps the heights measured before as the rows'
+    // guesses, so rows appended below leave what is shown where it is.
     void setEstimatedRowHeight(double height);
     // < 0: the style's default.
     double sectionHeaderHeight() const { return sectionHeaderHeight_; }
@@ -258,8 +264,7 @@ private:
         double header = 0;
         double footer = 0;
         int rows = 0;
-        std::vector<double> rowTops;  // rows + 1 entries, relative to the section's first row
-        std::vector<bool> estimated;  // per row: the height is still a guess
+        TableRowTops tops;  // relative to the section's first row
     };
     struct Reorder {
         IndexPath from;
@@ -269,8 +274,10 @@ private:
         double y = 0;
     };
 
-    // known: better guesses for rows (by new index path) measured before.
-    void rebuildGeometry(const std::map<IndexPath, double>& known = {});
+    // Per section, rows (ascending) measured before: their heights are
+    // better guesses than the estimate until they are shown again.
+    using Known = std::vector<std::vector<std::pair<int, double>>>;
+    void rebuildGeometry(const Known& known = {});
     void layoutSections();
     double measuredHeight(const IndexPath& indexPath);
     // Real heights by section and row, gathered before the tops move.
@@ -300,8 +307,10 @@ private:
     void userSelect(const IndexPath& indexPath);
     void installSwipe();
     void ensureLoaded() const;
-    double headerHeight(int section, const std::string& title) const;
-    double footerHeight(int section, const std::string& title) const;
+    // The delegate's height, else the table's, else the title's or the
+    // style's default (the title is asked only then).
+    double headerHeight(TableViewDelegate* delegate, TableViewDataSource& dataSource, int section);
+    double footerHeight(TableViewDelegate* delegate, TableViewDataSource& dataSource, int section);
 
     TableViewStyle style_;
     std::weak_ptr<TableViewDataSource> dataSource_;
@@ -337,6 +346,11 @@ private:
     std::optional<int> pinned_;
     std::optional<Reorder> reorder_;
     std::size_t estimatedRows_ = 0;
+    // Counts rebuilds, so that a measuring walk sees the delegate reload
+    // the table under it.
+    std::uint64_t geometryGeneration_ = 0;
+    // The last rebuild guessed some rows' heights.
+    bool guessing_ = false;
     std::string lastError_;
     int updateDepth_ = 0;
     bool loaded_ = false;

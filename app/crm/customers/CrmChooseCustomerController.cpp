@@ -131,6 +131,7 @@ void CrmChooseCustomerController::viewDidLoad()
     if (multiple_)
         buildOkBar();
     tableView_->setAllowsMultipleSelection(multiple_);
+    tableView_->setEstimatedRowHeight(kRowHeight);
     if (searchDisplay_)
         searchDisplay_->searchResultsTableView()->setAllowsMultipleSelection(multiple_);
     auto insets = tableView_->contentInset();

@@ -109,6 +109,7 @@ void CrmContactBookImport::viewDidLoad()
     navigationItem().setTitle(kNavigationTitle);
     setUpTables();
     tableView_->setTableFooterView(std::make_shared<platform::View>());
+    tableView_->setEstimatedRowHeight(kRowHeight);
     // The confirm button sits on the navigation bar, not in a strip below.
     showSelectionBanner(false);
     updateTopRightButton();

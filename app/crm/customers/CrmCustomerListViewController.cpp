@@ -412,6 +412,7 @@ void CrmCustomerListViewController::viewDidLoad()
         navigationItem().setRightBarButtonItem(addButton_);
     }
     CrmCustomerBaseController::viewDidLoad();
+    tableView_->setEstimatedRowHeight(kListRowHeight);
     selectOpenSeaId_.clear();
     phoneCall_ = CrmPhoneCallComponent::create();
     phoneCall_->setDelegate(std::static_pointer_cast<platform::ViewController>(shared_from_this()));

@@ -133,6 +133,7 @@ void CrmOpenseaListController::loadView()
     tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     tableView_->setRowHeight(CrmOpenSeaCell::kRowHeight);
+    tableView_->setEstimatedRowHeight(CrmOpenSeaCell::kRowHeight);
     tableView_->setAccessibilityIdentifier("crmOpenSeaTable");
     view->addSubview(tableView_);
     setView(view);

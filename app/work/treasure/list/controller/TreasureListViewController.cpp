@@ -89,6 +89,7 @@ void TreasureListViewController::viewDidLoad()
     tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     tableView_->setBackgroundColor(platform::Color::rgb(243, 246, 248));
     tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
+    tableView_->setEstimatedRowHeight(kChatItemHeight);
     tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(me));
     tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(me));
     view()->addSubview(tableView_);
