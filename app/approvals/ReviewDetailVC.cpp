@@ -971,11 +971,8 @@ void ReviewDetailVC::didSelectRow(platform::TableView& table, const platform::In
     if (!item)
         return;
     // Titled with the item's own big category: the product's section index
-    // named no category in this layout.
-    // The composer's read-only item mode takes the item dictionary (a Json
-    // argument); a placeholder until it lands.
-    auto viewer = QZPlaceholderViewController::screenOrPlaceholder(
-        kNormalReviewCreateViewController, item->dict(), item->category0Name());
+    // named no category in this layout. Read-only: the detail changes no item.
+    auto viewer = NormalReviewCreateViewController::initViewModeWithReimItem(item, false);
     setLongNavigationTitle(*viewer, item->category0Name());
     openViewController(viewer);
 }

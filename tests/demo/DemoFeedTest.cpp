@@ -24,6 +24,24 @@ std::unique_ptr<DemoWorld> seededWorld()
     return world;
 }
 
+// An announcement's row reads "author 至 scope": every seeded one names the
+// departments it went to.
+TEST(DemoFeedTest, AnnouncementsNameTheDepartmentsTheyWentTo)
+{
+    auto world = seededWorld();
+    ASSERT_TRUE(world);
+    const Json items = world->feedPage("1001", "104", 0, 25, kFiles).at("items");
+    ASSERT_FALSE(items.empty());
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.value("title", ""));
+        const Json scope = item.value("scopeInfo", Json());
+        ASSERT_TRUE(scope.is_array());
+        ASSERT_FALSE(scope.empty());
+        for (const auto& to : scope)
+            EXPECT_FALSE(to.value("fullname", "").empty()) << to.dump();
+    }
+}
+
 // The seeded feed: about thirty share posts and five announcements, newest
 // first, paged by offset and limit, with what the feed rows show.
 TEST(DemoFeedTest, TheSeededFeedPagesNewestFirstWithAttachmentsLikesAndComments)

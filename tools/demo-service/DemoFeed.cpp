@@ -92,7 +92,7 @@ Json postJson(const State& s, const DemoFeedState::Post& p, const std::string& v
         { "title", p.title }, { "content", p.content }, { "commentCount", std::to_string(commentCount) },
         { "likeCount", std::to_string(p.likes.size()) }, { "likeList", likes },
         { "attachments", pictureUrls(p.pictureIds, fileBase) }, { "newAttachments", p.files },
-        { "scopeInfo", Json::array() }, { "atScopeInfo", Json::array() },
+        { "atScopeInfo", Json::array() },
         { "atUserInfo", contactsJson(s, p.atUsers) }, { "atGroupInfo", Json::array() },
         { "createdByIdInfo", contactJson(s, p.from) }, { "unread", p.unreadFor.count(viewerId) ? "1" : "0" },
         { "receiptRequired", p.receiptRequired ? "1" : "0" }, { "readReceipt", readReceipts(p, true) },

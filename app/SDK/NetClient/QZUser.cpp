@@ -450,7 +450,13 @@ void QZUser::changeMqttSetting(const Json& mqtt)
         setting = environment.startSetting();
     if (!setting.is_object() || setting.empty())
         return;
-    setting["mqtt"] = mqtt;
+    // The device registration names the broker's host and port only: the
+    // rest of the member (the topic chat messages go up on) stays, or every
+    // message sent afterwards would go nowhere and stay "sending".
+    Json broker = jsonDictionaryAtPath(setting, "mqtt");
+    for (const auto& [key, value] : mqtt.items())
+        broker[key] = value;
+    setting["mqtt"] = std::move(broker);
     saveMySetting(setting);
     platform::RunLoop::main().schedule(kMqttReconnectDelaySeconds, [] {
         if (auto& reconnect = AppShellHook::shared().makeMqttConnect)

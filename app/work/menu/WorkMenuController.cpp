@@ -86,13 +86,7 @@ void WorkMenuController::addEntry(const std::string& title, const std::string& i
     int place, std::function<void(WorkMenuController&)> action, std::shared_ptr<platform::Button>* button,
     std::shared_ptr<platform::Label>* label)
 {
-    const auto bounds = view()->bounds();
-    const double cellWidth = bounds.size.width / kColumns;
-    const double gridTop = bounds.size.height / 2 - kGridTopAboveMiddle;
-    const double cellTop = gridTop + kRowHeight * double(place / kColumns);
-    const double cellLeft = cellWidth * double(place % kColumns);
-    auto entry = std::make_shared<platform::Button>(
-        platform::Rect(cellLeft + (cellWidth - kButtonSide) / 2, cellTop, kButtonSide, kButtonSide));
+    auto entry = std::make_shared<platform::Button>(platform::Rect(0, 0, kButtonSide, kButtonSide));
     entry->setImage(bundleImage(image));
     entry->setAccessibilityIdentifier(identifier);
     std::weak_ptr<WorkMenuController> weak = self();
@@ -100,18 +94,30 @@ void WorkMenuController::addEntry(const std::string& title, const std::string& i
         if (auto menu = weak.lock())
             action(*menu);
     });
-    auto caption = std::make_shared<platform::Label>(
-        platform::Rect(cellLeft, cellTop + kButtonSide + 6, cellWidth, kLabelHeight));
+    auto caption = std::make_shared<platform::Label>(platform::Rect(0, 0, 0, kLabelHeight));
     caption->setText(title);
     caption->setFont(platform::Font::systemFont(14));
     caption->setTextColor(platform::Color::rgb(51, 51, 51));
     caption->setTextAlignment(platform::TextAlignment::Center);
+    placeEntry(*entry, *caption, place);
     view()->addSubview(entry);
     view()->addSubview(caption);
+    entries_.emplace_back(entry, caption);
     if (button)
         *button = entry;
     if (label)
         *label = caption;
+}
+
+void WorkMenuController::placeEntry(platform::View& button, platform::View& caption, int place)
+{
+    const auto bounds = view()->bounds();
+    const double cellWidth = bounds.size.width / kColumns;
+    const double gridTop = bounds.size.height / 2 - kGridTopAboveMiddle;
+    const double cellTop = gridTop + kRowHeight * double(place / kColumns);
+    const double cellLeft = cellWidth * double(place % kColumns);
+    button.setFrame(platform::Rect(cellLeft + (cellWidth - kButtonSide) / 2, cellTop, kButtonSide, kButtonSide));
+    caption.setFrame(platform::Rect(cellLeft, cellTop + kButtonSide + 6, cellWidth, kLabelHeight));
 }
 
 void WorkMenuController::updateButtons()
@@ -121,6 +127,11 @@ void WorkMenuController::updateButtons()
     const bool mayPublish = ContactBook::hasAnnouncementRight(QZUser::currentUser());
     announceButton_->setHidden(!mayPublish);
     announceButtonLabel_->setHidden(!mayPublish);
+    // The shown entries fill the grid in their order, with no empty cell.
+    int place = 0;
+    for (const auto& [button, caption] : entries_)
+        if (!button->isHidden())
+            placeEntry(*button, *caption, place++);
 }
 
 void WorkMenuController::viewWillAppear(bool animated)

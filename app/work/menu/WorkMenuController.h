@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "baseViewController/QZViewController.h"
@@ -61,8 +62,13 @@ private:
     void addEntry(const std::string& title, const std::string& image, const std::string& identifier, int place,
                   std::function<void(WorkMenuController&)> action, std::shared_ptr<platform::Button>* button = nullptr,
                   std::shared_ptr<platform::Label>* label = nullptr);
+    // An entry's button and caption placed in the grid's place'th cell.
+    void placeEntry(platform::View& button, platform::View& caption, int place);
     void close();
 
+    // The entries in their order: a hidden one leaves no hole, those after
+    // it move up a place.
+    std::vector<std::pair<std::shared_ptr<platform::Button>, std::shared_ptr<platform::Label>>> entries_;
     std::shared_ptr<platform::Button> announceButton_;
     std::shared_ptr<platform::Label> announceButtonLabel_;
     std::shared_ptr<platform::Button> closeButton_;

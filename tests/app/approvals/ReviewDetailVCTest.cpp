@@ -3,6 +3,8 @@
 
 #include "approvals/ApproveWithCommentVC.h"
 #include "approvals/ApprovalScreens.h"
+#include "approvals/NormalReviewCreateViewController.h"
+#include "approvals/ReviewItemListCells.h"
 #include "approvals/QZMyAllReviewViewController.h"
 #include "approvals/QZSingleReimItem.h"
 #include "approvals/ReimClaimCells.h"
@@ -363,6 +365,42 @@ TEST_F(ReviewDetailTest, ShowsAClaimsItemsWithTheirAmountTexts)
     EXPECT_TRUE(driver->isShown("180.01"));
     EXPECT_TRUE(driver->isShown("已付款")) << "the paid mark";
     EXPECT_TRUE(detail->actionBar() == nullptr);
+}
+
+TEST_F(ReviewDetailTest, AnItemRowOpensTheItemReadOnlyWithItsFields)
+{
+    // As the service keeps a submitted claim: the big category, its small
+    // one with the fields filled from what the composer sent.
+    auto record = detailRecord("reimburse", "1001", "2", "u3");
+    record["categories"][0]["amount"] = "35.5";
+    record["categories"][0]["children"] = Json::array({ { { "id", "b1" }, { "name", "差旅" }, { "amount", "35.5" },
+        { "children",
+            Json::array({ { { "id", "s1" }, { "name", "打车" }, { "amount", "35.5" },
+                { "children",
+                    Json::array({ { { "id", "why" }, { "type", "text" }, { "name", "报销说明" },
+                                      { "value", "去客户公司开会" } },
+                        { { "id", "files" }, { "type", "attachment" }, { "name", "附件" },
+                            { "value", Json::array({ { { "id", "f9" }, { "name", "发票.jpg" }, { "length", "2048" } } }) } } }) } } }) } } });
+    auto detail = openRecord(record);
+    ASSERT_TRUE(detail->itemAt(1));
+    ASSERT_TRUE(driver->tap("打车"));
+    auto viewer = std::dynamic_pointer_cast<NormalReviewCreateViewController>(navigation->topViewController());
+    ASSERT_TRUE(viewer) << "the item's own screen, not a placeholder";
+    driver->settle();
+    EXPECT_FALSE(viewer->canEdit());
+    EXPECT_FALSE(viewer->rightButton()) << "nothing to change from the detail";
+    EXPECT_EQ(viewer->categoryCell()->textField()->text(), "差旅>打车");
+    EXPECT_EQ(viewer->reimMoneyCell()->textField()->text(), "35.5");
+    EXPECT_TRUE(driver->isShown("去客户公司开会"));
+    // The file's row is drawn by the files feature, not linked here: the
+    // row's own list holds it.
+    std::shared_ptr<ReviewTableViewCell_attachment> files;
+    for (const auto& cell : viewer->otherCells())
+        if (auto attachment = std::dynamic_pointer_cast<ReviewTableViewCell_attachment>(cell))
+            files = attachment;
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->selectedFiles().size(), 1u);
+    EXPECT_NE(files->getCellInput().dump().find("发票.jpg"), std::string::npos);
 }
 
 TEST_F(ReviewDetailTest, ASavedClaimConfirmsWithItsItems)

@@ -2,6 +2,11 @@
 
 #include "LaunchOptions.h"
 #include "platform/foundation/Log.h"
+#include "support/BrokerClient.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
 
 using namespace apptest;
 using testsupport::FakeRestReply;
@@ -104,6 +109,26 @@ TEST_F(LaunchOptionsTest, ASecondStartAtAnotherAddressMovesToTheBrokerTheServerN
     ASSERT_TRUE(testsupport::runUntil([&] { return ServerEnvironment::instance().MQTT_PORT() == broker.port(); }));
     EXPECT_EQ(ServerEnvironment::instance().API_BASE_URL(), service.url("/api/"));
     EXPECT_TRUE(advanceClockUntil([&] { return delegate->isMqttSubscribed(); }, 0.1));
+
+    // The reply named host and port only: chat messages still go up on the
+    // topic the server listens to.
+    EXPECT_EQ(ServerEnvironment::instance().msgTopic(), "messages/add");
+    std::mutex heardLock;
+    std::vector<std::string> heard;
+    testsupport::BrokerClient server("launch-test-server");
+    std::string error;
+    ASSERT_TRUE(server.start(broker.host(), broker.port(), { "messages/add" },
+        [&](const std::string&, const std::string& payload) {
+            std::lock_guard<std::mutex> lock(heardLock);
+            heard.push_back(payload);
+        },
+        error))
+        << error;
+    delegate->mqtt_sendMessage2(R"({"text":"second start"})", "");
+    EXPECT_TRUE(testsupport::runUntil([&] {
+        std::lock_guard<std::mutex> lock(heardLock);
+        return heard.size() == 1 && heard[0].find("second start") != std::string::npos;
+    }));
 }
 
 TEST_F(LaunchOptionsTest, SignsInAsTheLoginScreenWouldAndRunsLoginSuccess)

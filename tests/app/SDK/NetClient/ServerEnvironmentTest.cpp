@@ -188,7 +188,7 @@ TEST_F(ServerEnvironmentTest, ChangesTheBrokerOnlyWhenItDiffersAndASettingIsStor
     QZUser::changeMqttSetting({ { "host", "new.broker" }, { "port", "1999" } });
     EXPECT_EQ(environment.MQTT_SERVER(), "new.broker");
     EXPECT_EQ(environment.MQTT_PORT(), 1999);
-    EXPECT_EQ(environment.msgTopic(), "") << "the whole mqtt member was replaced";
+    EXPECT_EQ(environment.msgTopic(), "chat/up") << "the topic the reply did not name stays";
     clock.advance(0.1);
     EXPECT_EQ(reconnects, 0);
     clock.advance(0.2);

@@ -51,6 +51,14 @@ TEST_F(WorkMenuControllerTest, HidesTheAnnouncementEntryWithoutTheRight)
     EXPECT_TRUE(menu->announceButton()->isHidden());
     EXPECT_TRUE(menu->announceButtonLabel()->isHidden());
     EXPECT_FALSE(driver->findText("写汇报")->isHidden());
+    // No hole where it would stand: the next entry takes its cell, and so on.
+    const auto report = driver->findText("写汇报")->frame();
+    const auto attendance = driver->findText("外勤签到")->frame();
+    EXPECT_DOUBLE_EQ(attendance.origin.y, report.origin.y);
+    EXPECT_DOUBLE_EQ(attendance.origin.x, report.origin.x + report.size.width);
+    EXPECT_DOUBLE_EQ(driver->findText("新建任务")->frame().origin.x, report.origin.x + 2 * report.size.width);
+    EXPECT_DOUBLE_EQ(driver->findText("发起审批")->frame().origin.x, report.origin.x);
+    EXPECT_GT(driver->findText("发起审批")->frame().origin.y, report.origin.y);
 }
 
 TEST_F(WorkMenuControllerTest, SevenButtonsAndMoreStandInACentredGrid)
