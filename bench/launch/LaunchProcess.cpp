@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -40,6 +41,17 @@ std::optional<double> cpuMsOf(pid_t pid)
     if (clock_getcpuclockid(pid, &clock) != 0)
         return std::nullopt;
     return benchCpuMs(clock);
+}
+
+// Processor time of a running process's main thread so far, from the
+// scheduler's own count (nanoseconds, not clock ticks).
+std::optional<double> mainThreadCpuMsOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    if (!(in >> ns))
+        return std::nullopt;
+    return ns / 1e6;
 }
 
 } // namespace
@@ -98,6 +110,7 @@ void measureAppLaunch(int runs)
     env.push_back("QUORBEL_FIRST_FRAME_FD=3");
     std::vector<double> times;
     std::vector<double> cpuTimes;
+    std::vector<double> mainCpuTimes;
     std::printf("\nlaunch of QuorbelApp, signed in, to its first drawn frame (window on %s):\n",
         display->isVirtual() ? "a virtual display" : "the display");
     for (int run = 0; run <= runs; ++run) {
@@ -108,6 +121,7 @@ void measureAppLaunch(int runs)
         // What the program did before its first frame, apart from waiting
         // for a core.
         const auto cpuMs = cpuMsOf(launched.pid);
+        const auto mainCpuMs = mainThreadCpuMsOf(launched.pid);
         // A moment on screen, as a user has it, then quit.
         benchSend(launched, "quit\n");
         const int status = benchFinish(launched, 60000);
@@ -117,7 +131,10 @@ void measureAppLaunch(int runs)
             times.push_back(ms);
             if (cpuMs)
                 cpuTimes.push_back(*cpuMs);
-            std::printf("  run %d: %.1f ms, CPU %.1f ms (load %s)\n", run, ms, cpuMs.value_or(0), load().c_str());
+            if (mainCpuMs)
+                mainCpuTimes.push_back(*mainCpuMs);
+            std::printf("  run %d: %.1f ms, CPU %.1f ms, main thread %.1f ms (load %s)\n", run, ms, cpuMs.value_or(0),
+                mainCpuMs.value_or(0), load().c_str());
         }
     }
     std::fflush(stdout);
@@ -128,10 +145,12 @@ void measureAppLaunch(int runs)
     fs::remove_all(folder, ec);
     const double m = benchMedian(times);
     const double cpu = benchMedian(cpuTimes);
-    std::printf("  median of %zu: %.1f ms, CPU of all threads %.1f ms (load %s)\n", times.size(), m, cpu, load().c_str());
+    const double mainCpu = benchMedian(mainCpuTimes);
+    std::printf("  median of %zu: %.1f ms, CPU of all threads %.1f ms, of the main thread %.1f ms (load %s)\n",
+        times.size(), m, cpu, mainCpu, load().c_str());
     reportGoal("launch of QuorbelApp, signed in, to its first drawn frame, fresh process, median of "
             + std::to_string(times.size()) + ", CPU of all threads " + std::to_string(static_cast<int>(cpu))
-            + " ms (load " + load() + ")",
+            + " ms, of the main thread " + std::to_string(static_cast<int>(mainCpu)) + " ms (load " + load() + ")",
         m, kLaunchGoalMs, "ms");
 }
 
