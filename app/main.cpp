@@ -349,6 +349,10 @@ int main(int argc, char** argv)
                 ending = true;
                 loop.stop();
             };
+            // The screen the launch has made from what is stored, at once:
+            // the replies that came in meanwhile change it in the frames
+            // after, instead of holding it back until they are all handled.
+            display->drawFrame();
         } else {
             std::cerr << "no window could be opened; the console alone drives the app\n";
         }

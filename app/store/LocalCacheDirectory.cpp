@@ -9,6 +9,9 @@
 
 namespace {
 
+// The page cache a whole-table scan reads through, in KiB.
+constexpr int kScanCacheKiB = 256;
+
 // Non-text members are kept in their printed form rather than lost.
 std::string member(const Json& item, const char* key)
 {
@@ -105,14 +108,20 @@ Json LocalCacheDirectory::queryContacts()
 void LocalCacheDirectory::forEachContactContent(const std::function<void(std::string_view content)>& each)
 {
     static_cast<LocalCache&>(*this).inDatabase(LocalCache::Database::Contact, [&](SqlDatabase& db) {
+        // The scan reads each page once and never again: through a page
+        // cache of a few pages, whose buffers are used over and over, rather
+        // than one sized to hold the file, which would take (and first touch)
+        // memory the size of the file only to let it go after. Memory touched
+        // for the first time costs more than reading the file itself.
+        const auto cacheSize = db.queryInt64("PRAGMA cache_size");
+        db.execute("PRAGMA cache_size = -" + std::to_string(kScanCacheKiB));
         db.query("select content from contact order by id", {}, [&](const SqlRow& r) {
             each(r.bytes(0));
             return true;
         });
-        // The whole table has just passed through the page cache, which is
-        // sized to hold the file: kept, it would be a second copy of the
-        // directory beside the records made from it. A later merge reads
-        // again only the pages it touches.
+        if (cacheSize)
+            db.execute("PRAGMA cache_size = " + std::to_string(*cacheSize));
+        // A later merge reads again only the pages it touches.
         db.execute("PRAGMA shrink_memory");
     });
 }

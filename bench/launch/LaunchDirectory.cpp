@@ -4,6 +4,7 @@
 #include "BenchDriver.h"
 #include "BenchGoal.h"
 #include "BenchRuns.h"
+#include "BenchTime.h"
 #include "LaunchProcess.h"
 
 #include "SDK/NetClient/QZUser.h"
@@ -31,7 +32,6 @@ namespace launchdirectory {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 using benchdirectory::kMe;
 using benchdirectory::kOrg;
@@ -40,11 +40,6 @@ constexpr double kFirstKeystrokeGoalMs50k = 16;
 constexpr double kFirstKeystrokeGoalMs200k = 50;
 // A name's first syllable, as a user starts typing one.
 constexpr const char* kFirstKeystroke = "zh";
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // Bytes this process has read through read(2) and pread(2) so far.
 double bytesRead()
@@ -97,25 +92,27 @@ int drive(const std::string& mode, int size, const std::string& folder)
     }
     const double readBefore = bytesRead();
     const auto derivations = SqlDatabaseKey::derivations();
-    const auto start = Clock::now();
+    const double cpuBefore = benchProcessCpuMs();
+    const auto start = BenchClock::now();
     openStore(folder);
     doc.openContactDoc();
     doc.waitForMerges();
-    const double restoreMs = msSince(start);
+    const double restoreMs = benchMsSince(start);
+    const double restoreCpuMs = benchProcessCpuMs() - cpuBefore;
     const double read = bytesRead() - readBefore;
     if (doc.allEmployee().size() != static_cast<std::size_t>(size))
         benchFailed("directory driver", "the directory came back incomplete");
     std::error_code ec;
     const double fileBytes = static_cast<double>(fs::file_size(LocalCache::instance().getContactDbPath(), ec));
-    std::printf("restore_ms %.3f\nreads_of_file %.2f\nfile_mb %.1f\nderivations %llu\n", restoreMs,
+    std::printf("restore_ms %.3f\nrestore_cpu_ms %.3f\nreads_of_file %.2f\nfile_mb %.1f\nderivations %llu\n", restoreMs, restoreCpuMs,
         fileBytes > 0 ? read / fileBytes : 0, fileBytes / 1e6,
         static_cast<unsigned long long>(SqlDatabaseKey::derivations() - derivations));
     if (mode == "early") {
         // A keystroke at once, before the index is ready: the plain search.
         const bool ready = doc.isSearchIndexReady();
-        auto started = Clock::now();
+        auto started = BenchClock::now();
         const auto plain = doc.queryAllContacts(kFirstKeystroke);
-        std::printf("early_keystroke_ms %.3f\nearly_was_plain %d\n", msSince(started), ready ? 0 : 1);
+        std::printf("early_keystroke_ms %.3f\nearly_was_plain %d\n", benchMsSince(started), ready ? 0 : 1);
         doc.waitForSearchIndex();
         if (found(doc.queryAllContacts(kFirstKeystroke)) != found(plain))
             benchFailed("directory driver", "the plain search and the index disagree");
@@ -123,10 +120,10 @@ int drive(const std::string& mode, int size, const std::string& folder)
         // The user reaches the search field: the index, built behind the
         // restore, is ready by then.
         doc.waitForSearchIndex();
-        std::printf("index_ready_ms %.3f\n", msSince(start) - restoreMs);
-        const auto started = Clock::now();
+        std::printf("index_ready_ms %.3f\n", benchMsSince(start) - restoreMs);
+        const auto started = BenchClock::now();
         const auto result = doc.queryAllContacts(kFirstKeystroke);
-        const double ms = msSince(started);
+        const double ms = benchMsSince(started);
         std::printf("first_keystroke_ms %.3f\nfound %zu\n", ms, found(result));
     }
     std::fflush(stdout);
@@ -154,7 +151,7 @@ void measure(int runs)
     if (!mkdtemp(pattern))
         benchFailed("directory at launch", "no temporary folder");
     std::printf("\ndirectory at launch (fresh processes, median of %d):\n", runs);
-    std::printf("  %8s %11s %11s %9s %12s %11s %12s  %s\n", "users", "restore ms", "file reads", "file MB",
+    std::printf("  %8s %11s %11s %11s %9s %12s %11s %12s  %s\n", "users", "restore ms", "restore CPU", "file reads", "file MB",
         "index ms", "1st key ms", "early key ms", "load");
     for (int size : { 50000, 200000 }) {
         const std::string folder = std::string(pattern) + "/" + std::to_string(size);
@@ -168,13 +165,16 @@ void measure(int runs)
         }
         auto m = [&](const char* key) { return benchMedian(figures[key]); };
         const std::string load = launchprocess::load();
-        std::printf("  %8d %11.1f %11.2f %9.1f %12.1f %11.2f %12.1f  %s\n", size, m("restore_ms"), m("reads_of_file"),
+        std::printf("  %8d %11.1f %11.1f %11.2f %9.1f %12.1f %11.2f %12.1f  %s\n", size, m("restore_ms"),
+            m("restore_cpu_ms"), m("reads_of_file"),
             m("file_mb"), m("index_ready_ms"), m("first_keystroke_ms"), m("early_keystroke_ms"), load.c_str());
         std::fflush(stdout);
         const std::string at = " at " + std::to_string(size) + ", fresh process, median of " + std::to_string(runs)
             + " (load " + load + ")";
         if (size == 50000)
-            reportGoal("directory restore from opening its files, keys included" + at, m("restore_ms"),
+            reportGoal("directory restore from opening its files, keys included" + at + ", CPU of all threads "
+                    + std::to_string(static_cast<int>(m("restore_cpu_ms"))) + " ms",
+                m("restore_ms"),
                 kRestoreGoalMs, "ms");
         reportGoal("directory reads of its file at the restore" + at, m("reads_of_file"), 1.1, "");
         reportGoal("first directory keystroke after the restore" + at, m("first_keystroke_ms"),

@@ -4,14 +4,17 @@
 #include "BenchGoal.h"
 #include "BenchProcess.h"
 #include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,6 +32,27 @@ constexpr double kLaunchGoalMs = 300;
 constexpr const char* kLogin = "13800138000";
 constexpr const char* kPassword = "demo1234";
 constexpr int kAnswerTimeoutMs = 60000;
+
+// Processor time of every thread of a running process so far; nothing once
+// it cannot be read (the process gone).
+std::optional<double> cpuMsOf(pid_t pid)
+{
+    clockid_t clock {};
+    if (clock_getcpuclockid(pid, &clock) != 0)
+        return std::nullopt;
+    return benchCpuMs(clock);
+}
+
+// Processor time of a running process's main thread so far, from the
+// scheduler's own count (nanoseconds, not clock ticks).
+std::optional<double> mainThreadCpuMsOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    if (!(in >> ns))
+        return std::nullopt;
+    return ns / 1e6;
+}
 
 } // namespace
 
@@ -85,6 +109,8 @@ void measureAppLaunch(int runs)
     // runs.
     env.push_back("QUORBEL_FIRST_FRAME_FD=3");
     std::vector<double> times;
+    std::vector<double> cpuTimes;
+    std::vector<double> mainCpuTimes;
     std::printf("\nlaunch of QuorbelApp, signed in, to its first drawn frame (window on %s):\n",
         display->isVirtual() ? "a virtual display" : "the display");
     for (int run = 0; run <= runs; ++run) {
@@ -92,6 +118,10 @@ void measureAppLaunch(int runs)
         BenchChild launched = benchStart({ app, "--home", home, "--server", url }, env, log, false, true);
         const auto line = benchReadLine(launched.report, kAnswerTimeoutMs);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        // What the program did before its first frame, apart from waiting
+        // for a core.
+        const auto cpuMs = cpuMsOf(launched.pid);
+        const auto mainCpuMs = mainThreadCpuMsOf(launched.pid);
         // A moment on screen, as a user has it, then quit.
         benchSend(launched, "quit\n");
         const int status = benchFinish(launched, 60000);
@@ -99,7 +129,12 @@ void measureAppLaunch(int runs)
             benchFailed("launch of QuorbelApp", "run " + std::to_string(run) + " drew no frame or failed (" + log + ")");
         if (run > 0) {
             times.push_back(ms);
-            std::printf("  run %d: %.1f ms (load %s)\n", run, ms, load().c_str());
+            if (cpuMs)
+                cpuTimes.push_back(*cpuMs);
+            if (mainCpuMs)
+                mainCpuTimes.push_back(*mainCpuMs);
+            std::printf("  run %d: %.1f ms, CPU %.1f ms, main thread %.1f ms (load %s)\n", run, ms, cpuMs.value_or(0),
+                mainCpuMs.value_or(0), load().c_str());
         }
     }
     std::fflush(stdout);
@@ -109,9 +144,13 @@ void measureAppLaunch(int runs)
     std::error_code ec;
     fs::remove_all(folder, ec);
     const double m = benchMedian(times);
-    std::printf("  median of %zu: %.1f ms (load %s)\n", times.size(), m, load().c_str());
+    const double cpu = benchMedian(cpuTimes);
+    const double mainCpu = benchMedian(mainCpuTimes);
+    std::printf("  median of %zu: %.1f ms, CPU of all threads %.1f ms, of the main thread %.1f ms (load %s)\n",
+        times.size(), m, cpu, mainCpu, load().c_str());
     reportGoal("launch of QuorbelApp, signed in, to its first drawn frame, fresh process, median of "
-            + std::to_string(times.size()) + " (load " + load() + ")",
+            + std::to_string(times.size()) + ", CPU of all threads " + std::to_string(static_cast<int>(cpu))
+            + " ms, of the main thread " + std::to_string(static_cast<int>(mainCpu)) + " ms (load " + load() + ")",
         m, kLaunchGoalMs, "ms");
 }
 

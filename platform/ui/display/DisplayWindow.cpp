@@ -174,8 +174,14 @@ DisplayWindow::DisplayWindow(std::unique_ptr<Impl> impl)
     // The user types on the computer's keyboard: no phone keyboard is drawn,
     // so none may push the screens up over an empty area.
     Keyboard::setSystemKeyboardHeight(0);
-    // The first frame, and events that came while the window opened.
-    loop.post([] { });
+    // The first frame at the loop's first turn. Frames are otherwise drawn
+    // when the loop runs out of work, and a launch's replies, arriving one
+    // after another, would hold back the stored screen the user could
+    // already see; what they change is drawn in the frames after it.
+    loop.schedule(d_->frameKey, 0, [this] {
+        if (d_->lastFrame == SteadyClock::time_point {})
+            drawFrame();
+    });
 }
 
 DisplayWindow::~DisplayWindow() = default;

@@ -164,3 +164,31 @@ TEST_F(DirectoryTableTest, ClosedDatabaseDropsWritesAndGivesEmptyResults)
 }
 
 } // namespace
+
+TEST_F(DirectoryTableTest, TheRestoreScanReadsATableLargerThanItsCacheWholeAndInOrder)
+{
+    // Far more pages than the scan keeps in memory at once, so its page
+    // buffers are used again and again while every row still comes out.
+    constexpr int kRows = 3000;
+    const std::string filler(600, 'x');
+    Json rows = Json::array();
+    for (int i = 0; i < kRows; ++i)
+        rows.push_back(item("u" + std::to_string(i), { { "id", "u" + std::to_string(i) }, { "note", filler } }));
+    ASSERT_TRUE(store.insertContacts(rows));
+    std::int64_t cacheBefore = 0;
+    store.inDatabase(Database::Contact,
+        [&](SqlDatabase& db) { cacheBefore = db.queryInt64("PRAGMA cache_size").value_or(0); });
+
+    std::vector<std::string> seen;
+    store.forEachContactContent([&](std::string_view content) {
+        seen.push_back(Json::parse(content).value("id", std::string("?")));
+    });
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kRows));
+    for (int i = 0; i < kRows; ++i)
+        ASSERT_EQ(seen[static_cast<std::size_t>(i)], "u" + std::to_string(i)) << i;
+
+    // The searches and merges after it keep the cache the file was opened
+    // with.
+    store.inDatabase(Database::Contact,
+        [&](SqlDatabase& db) { EXPECT_EQ(db.queryInt64("PRAGMA cache_size").value_or(0), cacheBefore); });
+}
