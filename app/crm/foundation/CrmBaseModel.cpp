@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "crm/foundation/CrmJsonMembers.h"
 
 CrmBaseModel::~CrmBaseModel() = default;
 
@@ -58,7 +59,7 @@ bool CrmBaseModel::hasAuthorization(const std::string& code) const
 void CrmBaseModel::setCustomFieldsWithDic(const Json& dict)
 {
     customFields_.clear();
-    for (const auto& definition : jsonArrayAtPath(dict, "customFieldList")) {
+    for (const auto& definition : crmArrayAtPath(dict, "customFieldList")) {
         auto field = std::make_shared<CrmCustomField>(definition);
         if (!field->fieldId().empty())
             customFields_.push_back(std::move(field));
@@ -67,7 +68,7 @@ void CrmBaseModel::setCustomFieldsWithDic(const Json& dict)
     if (text.empty())
         return;
     const Json parsed = dictionaryWithJsonString(text);
-    for (const auto& item : jsonArrayAtPath(parsed, "customValueItemList")) {
+    for (const auto& item : crmArrayAtPath(parsed, "customValueItemList")) {
         if (!item.is_object())
             continue;
         const std::string id = CrmCustomField::idText(item.contains("id") ? item["id"] : Json());
