@@ -6,6 +6,7 @@
 // (b) The ranking of 10,000 rows (CrmRankingBench.cpp).
 // (c) A pie of 12 sectors redrawn for one drag move: under 4 ms.
 #include "BenchGoal.h"
+#include "BenchTime.h"
 #include "CrmRankingBench.h"
 #include "BenchTiming.h"
 #include "crm/statistics/charts/CrmLineChart.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -111,23 +113,28 @@ int main(int argc, char** argv)
     testsupport::VirtualClock clock;
     const auto all = figures();
     polylines = drawLineChart(all)->pathPoints();
-    const double stroke = medianThreadMs([&] { strokeOnly(all); }, 9);
-    const double chart = medianThreadMs([&] { benchmark::DoNotOptimize(drawLineChart(all)); }, 9);
-    reportGoal("four series of 2,500 values from data to a drawn canvas, times stroking the polylines alone",
-        chart / stroke, 3, "x");
+    // The chart and its yardstick taken in turn, so that both sides of a
+    // run's ratio ran under the same load of the machine.
+    const BenchRatio line = medianThreadRatio([&] { benchmark::DoNotOptimize(drawLineChart(all)); },
+        [&] { strokeOnly(all); }, 21);
+    std::printf("four series of 2,500 values: data to canvas %.2f ms, stroking the polylines %.2f ms (medians of 21 "
+                "runs); load %s\n",
+        line.workMs, line.yardstickMs, benchLoadAverage().c_str());
+    reportGoal("four series of 2,500 values from data to a drawn canvas, times stroking the polylines alone", line.ratio,
+        3, "x");
 
-    auto line = drawLineChart(all);
-    if (line->pathPoints().size() != kSeries || line->pathPoints()[0].size() != kValues)
+    auto chart = drawLineChart(all);
+    if (chart->pathPoints().size() != kSeries || chart->pathPoints()[0].size() != kValues)
         benchFailed("the line chart", "not every value became a point");
     double x = 60;
     const double move = medianThreadMs([&] {
         platform::Touch touch;
         touch.windowLocation = { x, 120 };
-        touch.view = line;
+        touch.view = chart;
         x += 3;
-        line->touchesMoved({ touch });
+        chart->touchesMoved({ touch });
         platform::Canvas canvas(kFrame.size, 2);
-        platform::ViewRenderer::draw(*line, canvas);
+        platform::ViewRenderer::draw(*chart, canvas);
     }, 15);
     reportGoal("a touch move over 10,000 points (line test, markers, redraw)", move, 8, "ms");
 

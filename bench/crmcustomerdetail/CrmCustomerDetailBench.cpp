@@ -121,11 +121,22 @@ std::shared_ptr<CrmCustomerDetailController> show(platform::Window& window)
     return detail;
 }
 
+// Whether the page asked for has landed and its rows are held. The row
+// count alone does not tell: a screen opens with the stored page in place
+// of an empty list, and a page in flight takes no second request.
+bool pageLanded(const CrmCustomerDetailController& detail, std::size_t rows)
+{
+    return !detail.isLoadingComments() && detail.comments().size() == rows;
+}
+
+// A customer opened for the first time: nothing stored stands in for the
+// rows, so what shows is the reply's page.
 BenchReplyTime firstPage(Service& service, platform::Window& window, std::shared_ptr<CrmCustomerDetailController>& detail,
                          const char* what)
 {
+    LocalCache::instance().removeCrmCommentForCustomerId(kCustomer);
     return benchTimedReply(
-        service.held, [&] { detail = show(window); }, [&] { return detail->comments().size() == kPage; },
+        service.held, [&] { detail = show(window); }, [&] { return pageLanded(*detail, kPage); },
         [&] { layoutRows(*detail); }, what);
 }
 
@@ -164,14 +175,14 @@ void hundredthPage(Service& service, platform::Window& window)
         firstCpu.add(firstPage(service, window, detail, what).cpu);
         // Up to 1,980 rows, a page at a time as the user pulls.
         while (detail->comments().size() < kRows - kPage) {
-            const auto before = detail->comments().size();
+            const auto wanted = detail->comments().size() + kPage;
             detail->loadComments();
-            if (!platform::RunLoop::main().runUntil([&] { return detail->comments().size() > before; }, 60))
-                benchFailed(what, "a page did not arrive");
+            if (!platform::RunLoop::main().runUntil([&] { return pageLanded(*detail, wanted); }, 60))
+                benchFailed(what, "a page did not arrive at " + std::to_string(wanted - kPage) + " rows");
         }
         layoutRows(*detail);
         const auto t = benchTimedReply(
-            service.held, [&] { detail->loadComments(); }, [&] { return detail->comments().size() == kRows; },
+            service.held, [&] { detail->loadComments(); }, [&] { return pageLanded(*detail, kRows); },
             [&] { layoutRows(*detail); }, what);
         lastCpu.add(t.cpu);
         lastWall.add(t.wall);

@@ -4,9 +4,10 @@
 // the customer dictionary, against parsing the same text into JSON alone.
 // Goal: at most 3 times the parse.
 #include "BenchGoal.h"
+#include "BenchTime.h"
 #include "BenchTiming.h"
 #include "CrmCustomerListBench.h"
-#include "SDK/NetClient/JsonAccess.h"
+#include "crm/foundation/CrmJsonMembers.h"
 #include "crm/customers/CrmCustomer.h"
 #include "support/CrmCustomerWorld.h"
 #include "support/TestHome.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -28,6 +30,7 @@ constexpr std::size_t kPage = 20;
 constexpr std::size_t kFields = 50;
 // A page takes well under a millisecond: each timing is of a batch.
 constexpr int kBatch = 40;
+constexpr int kRuns = 31;
 
 const std::string& pageText()
 {
@@ -46,22 +49,13 @@ std::size_t readPage()
 {
     const Json reply = Json::parse(pageText());
     std::vector<std::shared_ptr<CrmCustomer>> customers;
-    for (const auto& item : jsonArrayAtPath(reply, "data/items"))
+    for (const auto& item : crmArrayAtPath(reply, "data/items"))
         if (item.is_object())
             customers.push_back(std::make_shared<CrmCustomer>(item));
     std::size_t named = 0;
     for (const auto& c : customers)
         named += !c->statusName().empty() && !c->levelName().empty() ? c->customFieldValues().size() : 0;
     return named;
-}
-
-// A batch of pages, per page.
-double medianPageMs(const std::function<void()>& work, int runs)
-{
-    return medianThreadMs([&] {
-        for (int b = 0; b < kBatch; ++b)
-            work();
-    }, runs) / kBatch;
 }
 
 void ParseCustomerPage(benchmark::State& state)
@@ -91,9 +85,21 @@ int main(int argc, char** argv)
     pageText();
     if (readPage() != kPage * kFields)
         benchFailed("a page of 20 customers", "not every customer was named and read whole");
-    const double parse = medianPageMs([] { benchmark::DoNotOptimize(parseOnly()); }, 9);
-    const double read = medianPageMs([] { benchmark::DoNotOptimize(readPage()); }, 9);
-    reportGoal("a page of 20 customers with 50 custom fields to named records, times parsing the same text", read / parse,
+    // Each side a batch of pages, taken in turn: a run's ratio compares two
+    // batches under the same load of the machine.
+    const BenchRatio page = medianThreadRatio(
+        [] {
+            for (int b = 0; b < kBatch; ++b)
+                benchmark::DoNotOptimize(readPage());
+        },
+        [] {
+            for (int b = 0; b < kBatch; ++b)
+                benchmark::DoNotOptimize(parseOnly());
+        },
+        kRuns);
+    std::printf("a page of 20 customers: named records %.3f ms, parsing %.3f ms (medians of %d runs of %d pages); load %s\n",
+        page.workMs / kBatch, page.yardstickMs / kBatch, kRuns, kBatch, benchLoadAverage().c_str());
+    reportGoal("a page of 20 customers with 50 custom fields to named records, times parsing the same text", page.ratio,
                3, "x");
     measureCustomerLists();
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchGoal.h"
+#include "BenchTime.h"
 #include "BenchTiming.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/foundation/forms/CrmFormSamples.h"
@@ -22,11 +23,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
 
 constexpr int kCustomFields = 290;
+constexpr int kOpenRuns = 21;
 
 const std::string& replyText()
 {
@@ -90,15 +93,21 @@ int main(int argc, char** argv)
     testsupport::TempHome home;
     testsupport::VirtualClock clock;
     registerCrmFoundationScreens();
-    const double parse = medianThreadMs([] { benchmark::DoNotOptimize(Json::parse(replyText())); }, 9);
-    const double open = medianThreadMs([] { benchmark::DoNotOptimize(openForm()); }, 9);
+    // The form and the parse taken in turn, so that both sides of a run's
+    // ratio ran under the same load of the machine.
+    const BenchRatio opening = medianThreadRatio([] { benchmark::DoNotOptimize(openForm()); },
+        [] { benchmark::DoNotOptimize(Json::parse(replyText())); }, kOpenRuns);
     {
         auto s = openForm();
         if (!s.editor->tableView() || s.editor->tableView()->numberOfRows(1) + s.editor->tableView()->numberOfRows(0) < 7)
             benchFailed("the customer form", "its rows did not show");
     }
-    reportGoal("a 300-row customer form from the reply's text to the first screen laid out, times parsing the text", open / parse, 5, "x");
-    reportGoal("a 300-row customer form from the reply's text to the first screen laid out", open, 50, "ms");
+    std::printf("a 300-row customer form: reply to first screen %.2f ms, parsing the reply %.2f ms (medians of %d runs); "
+                "load %s\n",
+        opening.workMs, opening.yardstickMs, kOpenRuns, benchLoadAverage().c_str());
+    reportGoal("a 300-row customer form from the reply's text to the first screen laid out, times parsing the text",
+        opening.ratio, 5, "x");
+    reportGoal("a 300-row customer form from the reply's text to the first screen laid out", opening.workMs, 50, "ms");
 
     auto s = openForm();
     const double rebuild = medianThreadMs([&] {

@@ -102,14 +102,18 @@ Figure perPage(const std::function<void()>& page, const std::function<void()>& a
     return { benchMedian(cpu), benchMedian(wall) };
 }
 
-// A connection of its own to the store's file, keyed as the store keys it.
+// A connection of its own to the store's file, keyed and set as the store
+// keys and sets its own.
 sqlite3* openRaw(const std::string& path)
 {
     sqlite3* db = nullptr;
     const std::string key = LocalCache::databaseKey();
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK
         || sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK
-        || sqlite3_exec(db, "SELECT count(*) FROM crmcomment", nullptr, nullptr, nullptr) != SQLITE_OK)
+        || sqlite3_exec(db, "SELECT count(*) FROM crmcomment", nullptr, nullptr, nullptr) != SQLITE_OK
+        // Committed as the store commits (its log syncs at checkpoints, not
+        // at every commit), so that the yardstick waits for no more disk.
+        || sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
         benchFailed("a page into the follow-up cache", "the store's file does not open raw");
     return db;
 }
@@ -154,12 +158,14 @@ int main()
     std::vector<std::string> contents;
     for (const auto& item : reply["data"]["items"])
         contents.push_back(item.dump());
-    sqlite3* raw = openRaw(LocalCache::instance().getCommonDBPath());
-
     // Warm both: the store's statements and pages, the raw connection's key.
+    // The store makes its file on its own queue after the open returns: the
+    // first page written through the queue has waited for it, so the raw
+    // connection opens only then.
     if (crmrequest::storeCommentFeedPage(reply, kCustomer, std::nullopt).size() != kPage
         || LocalCache::instance().queryCrmCommentForCustomerId(kCustomer, 0, 100).size() != kPage)
         benchFailed("a page into the follow-up cache", "the page was not cached whole");
+    sqlite3* raw = openRaw(LocalCache::instance().getCommonDBPath());
     rawInsert(raw, contents);
     exec(raw, "DELETE FROM crmcomment WHERE id >= 900000000");
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "crm/foundation/CrmJsonMembers.h"
 #include "crm/foundation/CrmUtil.h"
 #include "files/OAFileCenterRecord.h"
 
@@ -37,6 +38,22 @@ Json customerValueOf(const Json& dict, const char* key)
 {
     auto it = dict.find(key);
     return it == dict.end() ? Json() : *it;
+}
+
+// The name the dictionary's list gives the code (the last match names it);
+// `name` stays as it was when none does.
+void nameCodeFrom(const Json& dic, const char* list, std::int64_t code, std::string& name)
+{
+    if (isAbsent(dic))
+        return;
+    const std::string wanted = std::to_string(code);
+    for (const auto& option : crmArrayAtPath(dic, list)) {
+        if (!option.is_object())
+            continue;
+        const auto id = option.find("id");
+        if (id != option.end() && customerIdText(*id) == wanted)
+            name = jsonStringAtPath(option, "name");
+    }
 }
 
 GNValue customerRemarks(std::string content, GNValue::List files, GNValue::List images)
@@ -138,18 +155,25 @@ void CrmCustomer::initWithDictionary(const Json& dict)
     }
     remarks_ = customerRemarks(jsonStringAtPath(dict, "description"), std::move(files), std::move(images));
 
-    setSource(jsonOptionalIntegerAtPath(dict, "source").value_or(0));
-    setLevel(jsonOptionalIntegerAtPath(dict, "level").value_or(0));
-    setCategory(jsonOptionalIntegerAtPath(dict, "category").value_or(0));
+    // The dictionary read once for the record's four codes: a page of
+    // customers asked for it (a copy each time) four times a customer.
+    const Json dic = customerDictionary();
+    const auto code = [&dic](const char* list, std::optional<std::int64_t>& field, std::string& name, std::int64_t v) {
+        field = v;
+        nameCodeFrom(dic, list, v, name);
+    };
+    code("source", source_, sourceName_, jsonOptionalIntegerAtPath(dict, "source").value_or(0));
+    code("level", level_, levelName_, jsonOptionalIntegerAtPath(dict, "level").value_or(0));
+    code("category", category_, categoryName_, jsonOptionalIntegerAtPath(dict, "category").value_or(0));
     // Without the key the status stays unknown; a null status is the default one.
     if (auto status = dict.find("status"); status != dict.end()) {
         if (status->is_null()) {
             std::int64_t fallback = 1;
-            if (const Json dic = customerDictionary(); !isAbsent(dic))
+            if (!isAbsent(dic))
                 fallback = customerIntegerOf(customerValueOf(dic, "statusDefault")).value_or(1);
-            setStatus(fallback);
+            code("status", status_, statusName_, fallback);
         } else {
-            setStatus(customerIntegerOf(*status).value_or(0));
+            code("status", status_, statusName_, customerIntegerOf(*status).value_or(0));
         }
     }
     ownerId_ = jsonOptionalIntegerAtPath(dict, "owner");
@@ -170,15 +194,8 @@ void CrmCustomer::setCode(const char* list, std::optional<std::int64_t>& code, s
                           std::optional<std::int64_t> v)
 {
     code = v;
-    if (!v)
-        return;
-    const Json dic = customerDictionary();
-    if (isAbsent(dic))
-        return;
-    const std::string wanted = std::to_string(*v);
-    for (const auto& option : jsonArrayAtPath(dic, list))
-        if (option.is_object() && customerIdText(customerValueOf(option, "id")) == wanted)
-            name = jsonStringAtPath(option, "name");
+    if (v)
+        nameCodeFrom(customerDictionary(), list, *v, name);
 }
 
 void CrmCustomer::setStatus(std::optional<std::int64_t> v)

@@ -16,6 +16,7 @@
 #include "crm/customers/CrmCustomerSearchParam.h"
 #include "crm/customers/CrmRequestParts.h"
 #include "crm/foundation/CrmCustomField.h"
+#include "crm/foundation/CrmJsonMembers.h"
 #include "crm/foundation/CrmUtil.h"
 #include "crm/sales/CrmComment.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -61,7 +62,7 @@ std::int64_t versionNumber(const Json& version)
 std::vector<std::shared_ptr<CrmCustomer>> customersAt(const Json& reply, std::string_view path)
 {
     std::vector<std::shared_ptr<CrmCustomer>> customers;
-    for (const auto& item : jsonArrayAtPath(reply, path))
+    for (const auto& item : crmArrayAtPath(reply, path))
         if (item.is_object())
             customers.push_back(std::make_shared<CrmCustomer>(item));
     return customers;

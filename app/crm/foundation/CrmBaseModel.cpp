@@ -1,10 +1,15 @@
 #include "crm/foundation/CrmBaseModel.h"
 
+#include <algorithm>
 #include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "crm/foundation/CrmJsonMembers.h"
 
 CrmBaseModel::~CrmBaseModel() = default;
 
@@ -58,7 +63,7 @@ bool CrmBaseModel::hasAuthorization(const std::string& code) const
 void CrmBaseModel::setCustomFieldsWithDic(const Json& dict)
 {
     customFields_.clear();
-    for (const auto& definition : jsonArrayAtPath(dict, "customFieldList")) {
+    for (const auto& definition : crmArrayAtPath(dict, "customFieldList")) {
         auto field = std::make_shared<CrmCustomField>(definition);
         if (!field->fieldId().empty())
             customFields_.push_back(std::move(field));
@@ -66,8 +71,17 @@ void CrmBaseModel::setCustomFieldsWithDic(const Json& dict)
     const std::string text = jsonStringAtPath(dict, kCustomFieldKey);
     if (text.empty())
         return;
+    // The definitions by id, each id's in their order: a record of hundreds
+    // of custom fields looked every value's id up among all of them.
+    using Named = std::pair<std::string_view, const CrmCustomField*>;
+    const auto byName = [](const Named& a, const Named& b) { return a.first < b.first; };
+    std::vector<Named> definitions;
+    definitions.reserve(customFields_.size());
+    for (const auto& field : customFields_)
+        definitions.emplace_back(field->fieldId(), field.get());
+    std::stable_sort(definitions.begin(), definitions.end(), byName);
     const Json parsed = dictionaryWithJsonString(text);
-    for (const auto& item : jsonArrayAtPath(parsed, "customValueItemList")) {
+    for (const auto& item : crmArrayAtPath(parsed, "customValueItemList")) {
         if (!item.is_object())
             continue;
         const std::string id = CrmCustomField::idText(item.contains("id") ? item["id"] : Json());
@@ -77,9 +91,9 @@ void CrmBaseModel::setCustomFieldsWithDic(const Json& dict)
         GNValue value = GNValue::fromJson(*it);
         // Several definitions of one id each convert the previous result; a
         // value no definition names is kept as it came.
-        for (const auto& field : customFields_)
-            if (field->fieldId() == id && !value.isNone())
-                value = field->objectForValue(value);
+        const auto [first, last] = std::equal_range(definitions.begin(), definitions.end(), Named { id, nullptr }, byName);
+        for (auto at = first; at != last && !value.isNone(); ++at)
+            value = at->second->objectForValue(value);
         if (!value.isNone())
             customFieldValues_[id] = std::move(value);
     }

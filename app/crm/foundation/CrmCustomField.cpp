@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "crm/foundation/CrmJsonMembers.h"
 #include "crm/foundation/CrmUtil.h"
 #include "crm/foundation/forms/GNForm.h"
 #include "crm/foundation/forms/GNFormField.h"
@@ -50,7 +51,7 @@ CrmCustomField::CrmCustomField(const Json& dict)
     name_ = jsonStringAtPath(dict, "name");
     orderIndex_ = jsonIntegerAtPath(dict, "orderIndex", 0);
     if (type_ == kTypeOption || type_ == kTypeMultipleOption) {
-        const Json items = jsonArrayAtPath(dict, "optionList/optionItemList");
+        const Json& items = crmArrayAtPath(dict, "optionList/optionItemList");
         for (const auto& item : items) {
             if (!item.is_object())
                 continue;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/categories/CalendarAdditions.h"
 #include "SDK/customViews/Avatars/QRBUserThumbnail.h"
 #include "crm/foundation/CrmUtil.h"
 #include "crm/sales/CrmComment.h"
@@ -35,11 +39,24 @@ std::shared_ptr<platform::Image> timelineBubbleImage()
     return image;
 }
 
-std::string timelineFormatted(const char* pattern, double date)
+// Every row of a timeline formats two dates as it shows: a formatter is kept
+// per pattern (making one costs more than the rest of a row's texts), made
+// again when the app calendar's zone has changed since. Main thread.
+std::string timelineFormatted(const std::string& pattern, double date)
 {
-    KRDateFormatter formatter;
-    formatter.setDateFormat(pattern);
-    return formatter.stringFromDate(date);
+    struct Kept {
+        std::string zone;
+        std::unique_ptr<KRDateFormatter> formatter;
+    };
+    static auto& kept = *new std::map<std::string, Kept>();
+    const std::string zone = Calendar::defaultCalendar().timeZoneId();
+    auto& entry = kept[pattern];
+    if (!entry.formatter || entry.zone != zone) {
+        entry.formatter = std::make_unique<KRDateFormatter>();
+        entry.formatter->setDateFormat(pattern);
+        entry.zone = zone;
+    }
+    return entry.formatter->stringFromDate(date);
 }
 
 } // namespace

@@ -67,9 +67,13 @@ void CrmBaseInfoController::initGNForm()
 {
     auto source = dataSource();
     auto controller = formController();
-    controller->setForm(source ? source->form() : nullptr);
     controller->setDelegate(std::static_pointer_cast<CrmBaseInfoController>(shared_from_this()));
-    controller->reloadData();
+    // Setting the form builds its sections; the table then only reloads
+    // (building them a second time doubled opening a form of hundreds of
+    // rows).
+    controller->setForm(source ? source->form() : nullptr);
+    if (const auto& table = controller->tableView())
+        table->reloadData();
     if (!startTaken_ && controller->form()) {
         takeStartValues();
         startTaken_ = true;
@@ -352,8 +356,10 @@ void CrmBaseInfoController::willDisplayCell(platform::TableView&, platform::Tabl
 
 bool CrmBaseInfoController::isNeedAccessoryView()
 {
-    auto source = dataSource();
-    auto record = source ? source->form() : nullptr;
+    // The form shown, not a new one asked of the data source: making the
+    // form of a record with hundreds of custom fields costs as much as
+    // laying out its first screen.
+    auto record = formController()->form();
     if (!record)
         return false;
     if (auto rows = record->fields())
