@@ -12,7 +12,8 @@
 #include "crm/sales/CrmContractParts.h"
 #include "crm/sales/CrmSalesIds.h"
 
-namespace {
+// Named, not anonymous: the unity build joins this file with others.
+namespace crmcontractfile {
 
 using namespace gnform;
 using crmcontract::row;
@@ -36,7 +37,9 @@ std::optional<std::int64_t> integerOf(const GNValue& v)
     return v.asInt64();
 }
 
-} // namespace
+} // namespace crmcontractfile
+
+using namespace crmcontractfile;
 
 CrmContract::CrmContract()
 {

@@ -12,7 +12,8 @@
 #include "crm/sales/CrmContractSearchParam.h"
 #include "crm/sales/CrmSalesDicParts.h"
 
-namespace {
+// Named, not anonymous: the unity build joins this file with others.
+namespace crmcontractdicfile {
 
 // "contract/<id>/view": the id's digits between the parts.
 std::string pathWithId(const char* before, std::int64_t id, const char* after)
@@ -106,7 +107,9 @@ bool bodyOrFail(const Json& body, const CrmParamFailure& problem, CrmFailureBloc
     return false;
 }
 
-} // namespace
+} // namespace crmcontractdicfile
+
+using namespace crmcontractdicfile;
 
 // --- Contracts ---
 

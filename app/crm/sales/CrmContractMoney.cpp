@@ -7,14 +7,18 @@
 
 #include "crm/foundation/CrmUtil.h"
 #include "crm/foundation/forms/GNValue.h"
+#include "platform/graphics/TextLayout.h"
 
-namespace {
+// Named, not anonymous: the unity build joins this file with others.
+namespace crmcontractmoneyfile {
 
 // Beyond this many cents an amount is no amount (far above any limit, and
 // still safe to multiply by 10,000 in 128 bits).
 constexpr std::int64_t kCentsCeiling = 900000000000000000;
 
-} // namespace
+} // namespace crmcontractmoneyfile
+
+using namespace crmcontractmoneyfile;
 
 CrmAmount CrmAmount::fromText(std::string_view text)
 {
@@ -226,7 +230,7 @@ PaidShare paidShare(std::int64_t paidCents, std::optional<std::int64_t> receivab
 std::string paidShareText(const PaidShare& share)
 {
     if (share.over)
-        return {};
+        return CrmUtil::moreThan100PercentString()->text();
     return bigMoneyText(share.basisPoints) + "%";
 }
 

@@ -71,8 +71,7 @@ struct PaidShare {
     enum class Band { Low, Middle, High } band = Band::High;
 };
 PaidShare paidShare(std::int64_t paidCents, std::optional<std::int64_t> receivableCents);
-// "33.33%" (through the money text), or nothing when over (the shared
-// "超100%" stands there).
+// "33.33%" (through the money text), or the shared "超100%" when over.
 std::string paidShareText(const PaidShare& share);
 // rgb(255, 116, 108), rgb(255, 192, 99), rgb(64, 162, 118).
 platform::Color paidShareColor(const PaidShare& share);

@@ -62,7 +62,8 @@ Json idOrEmpty(const std::optional<std::int64_t>& id)
     return id ? Json(*id) : Json("");
 }
 
-namespace {
+// Named, not anonymous: the unity build joins this file with others.
+namespace crmcontractpartsfile {
 
 GNValue makeRemarks(std::string content, GNValue::List files, GNValue::List images)
 {
@@ -73,7 +74,9 @@ GNValue makeRemarks(std::string content, GNValue::List files, GNValue::List imag
     return GNValue::dictionary(std::move(remarks));
 }
 
-} // namespace
+} // namespace crmcontractpartsfile
+
+using namespace crmcontractpartsfile;
 
 GNValue remarksFrom(const Json& dict)
 {

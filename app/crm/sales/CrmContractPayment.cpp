@@ -7,9 +7,12 @@
 #include "crm/sales/CrmContractParts.h"
 #include "crm/sales/CrmSalesIds.h"
 
-namespace {
+// Named, not anonymous: the unity build joins this file with others.
+namespace crmcontractpaymentfile {
 using namespace gnform;
-} // namespace
+} // namespace crmcontractpaymentfile
+
+using namespace crmcontractpaymentfile;
 
 CrmContractPayment::CrmContractPayment()
 {

@@ -5,9 +5,12 @@
 #include "SDK/NetClient/JsonAccess.h"
 #include "crm/sales/CrmContractParts.h"
 
-namespace {
+// Named, not anonymous: the unity build joins this file with others.
+namespace crmcontractpaymentplanfile {
 using namespace gnform;
-} // namespace
+} // namespace crmcontractpaymentplanfile
+
+using namespace crmcontractpaymentplanfile;
 
 void CrmContractPaymentPlan::initWithDictionary(const Json& dict)
 {

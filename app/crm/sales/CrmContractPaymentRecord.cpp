@@ -7,12 +7,15 @@
 #include "SDK/NetClient/JsonAccess.h"
 #include "crm/sales/CrmContractParts.h"
 
-namespace {
+// Named, not anonymous: the unity build joins this file with others.
+namespace crmcontractpaymentrecordfile {
 using namespace gnform;
 
 const char* const kInvoiceNames[] = { CrmContractPaymentRecord::kNotInvoiced, CrmContractPaymentRecord::kInvoiced };
 
-} // namespace
+} // namespace crmcontractpaymentrecordfile
+
+using namespace crmcontractpaymentrecordfile;
 
 CrmContractPaymentRecord::CrmContractPaymentRecord()
 {
