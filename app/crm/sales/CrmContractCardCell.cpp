@@ -39,3 +39,14 @@ void CrmContractCardCell::setHighlighted(bool highlighted, bool animated)
             c->setFillColor(platform::Color::whiteColor());
     });
 }
+
+double CrmContractCardCell::layoutStageAndDate(platform::Label& stage, platform::Label& date)
+{
+    const double w = contentView()->bounds().width();
+    const double h = contentView()->bounds().height();
+    backView_->setFrame(platform::Rect(10, 6, w - 20, h - 12));
+    const double cw = w - 20;
+    stage.setFrame(platform::Rect(0, 12, 40, 26));
+    date.setFrame(platform::Rect(42, 16, cw - 150, 20));
+    return cw;
+}

@@ -24,5 +24,9 @@ protected:
     std::shared_ptr<platform::Label> addLabel(double fontSize, platform::Color color, const char* identifier,
         bool bold = false);
 
+    // The card inset in the row, the stage number at its top left and the
+    // date beside it ("3" "期   2016-5-3"); the card's width.
+    double layoutStageAndDate(platform::Label& stage, platform::Label& date);
+
     std::shared_ptr<CrmRoundCornerView> backView_;
 };

@@ -7,16 +7,14 @@
 #include "SDK/categories/StringDateDisplay.h"
 #include "SDK/customViews/AlertBox.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
-#include "contacts/Contact.h"
-#include "contacts/QZContactDoc.h"
 #include "crm/customers/CrmCustomer.h"
 #include "crm/customers/CrmScreenRequests.h"
 #include "crm/foundation/forms/GNFormTableController.h"
 #include "crm/sales/CrmContract.h"
 #include "crm/sales/CrmContractDic.h"
+#include "crm/sales/CrmContractParts.h"
 #include "crm/sales/CrmContractScreens.h"
 #include "crm/sales/CrmOpportunity.h"
-#include "crm/sales/CrmSalesIds.h"
 #include "crm/sales/CrmSalesScreenRequests.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
@@ -313,11 +311,10 @@ void CrmContractInfoViewController::chooseUser()
 
 void CrmContractInfoViewController::chooseUserEnding(const std::string& userId)
 {
-    const auto id = crmIdNumber(userId);
-    if (!id || *id <= 0)
+    const auto user = crmcontract::pickedUser(userId);
+    if (!user)
         return;
-    contract_->setSignedPerson(id);
-    auto contact = QZContactDoc::instance().getContactWithId(userId);
-    contract_->setSignedPersonName(contact ? contact->fullname() : std::string());
+    contract_->setSignedPerson(user->first);
+    contract_->setSignedPersonName(user->second);
     changedByChoice();
 }

@@ -7,6 +7,8 @@
 #include "SDK/NetClient/JsonAccess.h"
 #include "crm/foundation/CrmUtil.h"
 #include "crm/foundation/forms/GNForm.h"
+#include "contacts/Contact.h"
+#include "contacts/QZContactDoc.h"
 #include "crm/sales/CrmSalesIds.h"
 #include "files/OAFileCenterRecord.h"
 
@@ -137,15 +139,8 @@ std::string stageText(const GNValue& stage)
 
 std::optional<std::int64_t> validStage(const std::string& text)
 {
-    if (text.empty() || text.size() > 2)
-        return std::nullopt;
-    std::int64_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        n = n * 10 + (c - '0');
-    }
-    if (n < 1 || n > 30)
+    const auto n = text.size() <= 2 ? crmIdNumber(text) : std::nullopt;
+    if (!n || *n < 1 || *n > 30)
         return std::nullopt;
     return n;
 }
@@ -160,6 +155,15 @@ std::int64_t proposedStage(const std::vector<std::string>& stages)
             next = stage + 1;
     }
     return next;
+}
+
+std::optional<std::pair<std::int64_t, std::string>> pickedUser(const std::string& userId)
+{
+    const auto id = crmIdNumber(userId);
+    if (!id || *id <= 0)
+        return std::nullopt;
+    auto contact = QZContactDoc::instance().getContactWithId(userId);
+    return std::make_pair(*id, contact ? contact->fullname() : std::string());
 }
 
 std::string textOf(const GNValue& value)

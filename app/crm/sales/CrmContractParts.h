@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crm/foundation/CrmRequest.h"
@@ -48,6 +49,9 @@ std::optional<std::int64_t> validStage(const std::string& text);
 // One more than the highest stage of 1 or more; 1 when there is none.
 std::int64_t proposedStage(const std::vector<std::string>& stages);
 
+// A user picked in the directory: the id (a whole number above 0) and the
+// directory's full name of it; nothing for no such id.
+std::optional<std::pair<std::int64_t, std::string>> pickedUser(const std::string& userId);
 // A text as a form row wrote it (typed text, or the text of a value).
 std::string textOf(const GNValue& value);
 // A date a form row wrote, or nothing.

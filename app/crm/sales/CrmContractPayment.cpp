@@ -126,6 +126,23 @@ GNValue CrmContractPayment::remarksRow() const
     return remarks;
 }
 
+void CrmContractPayment::finishRows(GNValue::List& rows, bool labelsLoseOptions) const
+{
+    const bool editsInPlace = formFieldType() == kTypeLabel2Edit;
+    for (auto& field : rows) {
+        const std::string type = field[kType].textForm();
+        if (type == kTypeOption)
+            field.erase(kValueTransformer);
+        if (type == kTypeLabel) {
+            field.erase(kAction);
+            if (labelsLoseOptions)
+                field.erase(kOptions);
+        }
+        if (editsInPlace && !field.contains(kAction))
+            field.set(kAction, GNValue::text("editForm:"));
+    }
+}
+
 const GNFieldTable& CrmContractPayment::classFieldTable()
 {
     using K = GNPropertyKind;

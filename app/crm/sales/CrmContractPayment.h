@@ -62,6 +62,11 @@ protected:
     GNValue amountRow(const char* title, const std::string& type) const;
     GNValue ownerRow() const;
     GNValue remarksRow() const;
+    // The pass over the built rows: an option row lists its options without
+    // the value format; a label row has no action (and, with
+    // `labelsLoseOptions`, no options); in style 1 a row without an action
+    // edits in place, a label included.
+    void finishRows(GNValue::List& rows, bool labelsLoseOptions) const;
 
 private:
     std::optional<std::int64_t> paymentId_;

@@ -58,12 +58,7 @@ void CrmContractPaymentPlanTableViewCell::setup()
 void CrmContractPaymentPlanTableViewCell::layoutSubviews()
 {
     CrmContractCardCell::layoutSubviews();
-    const double w = contentView()->bounds().width();
-    const double h = contentView()->bounds().height();
-    backView_->setFrame(platform::Rect(10, 6, w - 20, h - 12));
-    const double cw = w - 20;
-    stageName_->setFrame(platform::Rect(0, 12, 40, 26));
-    dateName_->setFrame(platform::Rect(42, 16, cw - 150, 20));
+    const double cw = layoutStageAndDate(*stageName_, *dateName_);
     percentName_->setFrame(platform::Rect(cw - 125, 14, 110, 24));
     receivableCaption_->setFrame(platform::Rect(15, 48, 40, 16));
     receivableName_->setFrame(platform::Rect(15, 64, cw / 2 - 20, 18));
@@ -109,12 +104,7 @@ void CrmContractPaymentRecordTableViewCell::setup()
 void CrmContractPaymentRecordTableViewCell::layoutSubviews()
 {
     CrmContractCardCell::layoutSubviews();
-    const double w = contentView()->bounds().width();
-    const double h = contentView()->bounds().height();
-    backView_->setFrame(platform::Rect(10, 6, w - 20, h - 12));
-    const double cw = w - 20;
-    stageName_->setFrame(platform::Rect(0, 12, 40, 26));
-    dateName_->setFrame(platform::Rect(42, 16, cw - 150, 20));
+    const double cw = layoutStageAndDate(*stageName_, *dateName_);
     statusName_->setFrame(platform::Rect(cw - 115, 16, 100, 20));
     amountCaption_->setFrame(platform::Rect(15, 48, 40, 16));
     paidAmount_->setFrame(platform::Rect(15, 64, cw - 140, 18));

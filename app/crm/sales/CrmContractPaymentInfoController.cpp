@@ -7,12 +7,10 @@
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
-#include "contacts/Contact.h"
-#include "contacts/QZContactDoc.h"
 #include "crm/foundation/forms/GNFormTableController.h"
+#include "crm/sales/CrmContractParts.h"
 #include "crm/sales/CrmContractPayment.h"
 #include "crm/sales/CrmContractScreens.h"
-#include "crm/sales/CrmSalesIds.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
@@ -141,12 +139,11 @@ void CrmContractPaymentInfoController::choosePaymentOwner()
 
 void CrmContractPaymentInfoController::chooseOwnerEnding(const std::string& userId)
 {
-    const auto id = crmIdNumber(userId);
-    if (!id || *id <= 0 || !payment_)
+    const auto user = crmcontract::pickedUser(userId);
+    if (!user || !payment_)
         return;
-    payment_->setOwner(id);
-    auto contact = QZContactDoc::instance().getContactWithId(userId);
-    payment_->setOwnerName(contact ? contact->fullname() : std::string());
+    payment_->setOwner(user->first);
+    payment_->setOwnerName(user->second);
     if (formController())
         formController()->reloadData();
     if (formStyle() == 1)

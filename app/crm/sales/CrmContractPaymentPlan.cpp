@@ -75,14 +75,6 @@ std::optional<GNValue::List> CrmContractPaymentPlan::fields() const
     rows.push_back(amountRow("应收", s == 0 ? std::string(kTypeNumber) : plain));
     rows.push_back(ownerRow());
     rows.push_back(remarksRow());
-    for (auto& field : rows) {
-        const std::string type = field[kType].textForm();
-        if (type == kTypeOption)
-            field.erase(kValueTransformer);
-        if (type == kTypeLabel)
-            field.erase(kAction);
-        else if (plain == kTypeLabel2Edit && !field.contains(kAction))
-            field.set(kAction, GNValue::text("editForm:"));
-    }
+    finishRows(rows, false);
     return rows;
 }

@@ -101,7 +101,6 @@ const GNFieldTable& CrmContractPaymentRecord::fieldTable() const
 std::optional<GNValue::List> CrmContractPaymentRecord::fields() const
 {
     const auto s = formStyle();
-    const std::string plain = formFieldType();
     GNValue::List rows;
     GNValue date = crmcontract::row("paidDate", "实际日期", s == 2 ? kTypeDateLabel : kTypeDate);
     date.set(kHeader, GNValue::text(""));
@@ -132,17 +131,6 @@ std::optional<GNValue::List> CrmContractPaymentRecord::fields() const
 
     rows.push_back(ownerRow());
     rows.push_back(remarksRow());
-    for (auto& field : rows) {
-        const std::string type = field[kType].textForm();
-        if (type == kTypeOption)
-            field.erase(kValueTransformer);
-        if (type == kTypeLabel) {
-            field.erase(kAction);
-            field.erase(kOptions);
-        }
-        // In style 1 the amount, a label, still opens the in-place edit.
-        if (plain == kTypeLabel2Edit && !field.contains(kAction))
-            field.set(kAction, GNValue::text("editForm:"));
-    }
+    finishRows(rows, true);
     return rows;
 }
