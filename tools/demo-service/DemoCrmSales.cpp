@@ -709,6 +709,12 @@ Json contractJson(const Contracts& k, const DemoCrmCustomers& crm, const Json& s
     json.erase("totalAmountCents");
     const std::int64_t customerId = customerOfContract(stored);
     json["customerName"] = democrmsales::customerName(crm, customerId);
+    if (const auto opportunity = democrmsales::wholeNumber(stored.value("opportunityId", Json()))) {
+        auto& s = democrmsales::sales();
+        std::lock_guard lock(s.mutex);
+        if (const auto it = s.opportunities.find(*opportunity); it != s.opportunities.end())
+            json["opportunityName"] = it->second.value("name", std::string());
+    }
     if (const auto* customer = crm.customer(customerId); customer && !customer->owner.empty()) {
         json["customerOwnerId"] = customer->owner;
         json["customerOwnerIdInfo"] = { { "id", customer->owner },
@@ -1050,7 +1056,7 @@ void readContracts(const Json& settings, const Seed& seed, DemoWorld::State& sta
         for (std::int64_t n = 1; n <= generate; ++n) {
             const std::int64_t stage = (n - 1) % 30 + 1;
             payments.emplace_back(*id, Json { { "stage", stage }, { "receivable", 1000 + 250 * n }, { "daysAhead", n * 7 } }, true);
-            payments.emplace_back(*id, Json { { "stage", stage }, { "paidAmount", 800 + 250 * n + (n % 3 ? 0.29 : 0) },
+            payments.emplace_back(*id, Json { { "stage", stage }, { "paidAmount", 200 + 300 * (n % 5) + (n % 3 ? 0.29 : 0) },
                                            { "payType", n % 7 }, { "isInvoice", n % 2 == 0 }, { "daysAgo", 40 - n } },
                 false);
         }
