@@ -35,6 +35,7 @@
 #include "crm/foundation/views/CrmMainPageViewController.h"
 #include "crm/statistics/charts/CrmChartSamplerController.h"
 #include "crm/sales/CrmOpportunityDic.h"
+#include "crm/sales/CrmContractScreens.h"
 #include "crm/sales/CrmSalesScreens.h"
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
@@ -316,6 +317,7 @@ int main(int argc, char** argv)
     CrmCustomerDic::installShellHooks();
     CrmOpportunityDic::installShellHooks();
     registerCrmSalesScreens();
+    registerCrmContractScreens();
     registerCrmStatisticsScreens();
     registerCrmCustomerScreens();
     registerCrmHomeScreens();

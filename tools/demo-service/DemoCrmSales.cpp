@@ -683,7 +683,486 @@ std::int64_t opportunityCountOf(std::int64_t customerId)
     return count;
 }
 
+std::int64_t nowMsForContracts()
+{
+    return static_cast<std::int64_t>(std::time(nullptr)) * 1000;
+}
+
 } // namespace democrmsales
+
+// --- Contracts, payment plans and payment records ----------------------------
+// "crmSales"."contracts": {"items" [{"id", "name", "customerId",
+// "opportunityId"?, "signedPerson", "customerSignedPerson"?, "totalAmount",
+// "discount"?, "payType", "signedDaysAgo", "contractNum"?, "description"?,
+// "plans"? [{"stage", "receivable", "daysAhead"}], "records"? [{"stage",
+// "paidAmount", "payType", "isInvoice", "daysAgo"}], "generate"? {"count"}}],
+// "createPreRefusedUsers" [user ids], "createRefusedCustomers" [{"id",
+// "message"}]}. Amounts are kept in cents; a contract's paid amount is the
+// sum of its records, a plan's that of its stage's records. A "generate"
+// entry adds that many plans and records, over every pay type.
+namespace democontracts {
+
+struct Contracts {
+    std::mutex mutex;
+    std::map<std::int64_t, Json> contracts;   // as sent, amounts in cents under "...Cents"
+    std::map<std::int64_t, Json> plans;
+    std::map<std::int64_t, Json> records;
+    std::set<std::string> preRefusedUsers;
+    std::map<std::int64_t, std::string> refusedCustomers;
+    std::int64_t nextId = 1;
+};
+
+Contracts& contracts()
+{
+    static Contracts kept;
+    return kept;
+}
+
+constexpr const char* kNoContract = "合同不存在";
+
+// Cents of an amount sent as a number or a text ("0.29" is 29).
+std::optional<std::int64_t> centsOf(const Json& value)
+{
+    std::string text;
+    if (value.is_number_integer())
+        return value.get<std::int64_t>() * 100;
+    if (value.is_number_float())
+        text = value.dump();
+    else if (value.is_string())
+        text = value.get<std::string>();
+    else
+        return std::nullopt;
+    const auto dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    std::string fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    fraction = (fraction + "00").substr(0, 2);
+    const bool negative = !whole.empty() && whole[0] == '-';
+    const std::string digits = negative ? whole.substr(1) : whole;
+    if ((digits.empty() && fraction == "00") || digits.size() > 15
+        || digits.find_first_not_of("0123456789") != std::string::npos
+        || fraction.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::int64_t cents = (digits.empty() ? 0 : std::stoll(digits)) * 100 + std::stoll(fraction);
+    return negative ? -cents : cents;
+}
+
+Json centsJson(std::int64_t cents)
+{
+    if (cents % 100 == 0)
+        return cents / 100;
+    return static_cast<double>(cents) / 100.0;
+}
+
+std::int64_t customerOfContract(const Json& c)
+{
+    return democrmsales::wholeNumber(c.value("customerId", Json())).value_or(0);
+}
+
+// What the viewer may do with the contracts of a customer: everything as its
+// owner or the owner's manager, reading as a joint follower, nothing else.
+Json contractOperations(const DemoCrmCustomers& crm, std::int64_t customerId, const std::string& viewer)
+{
+    const auto* customer = crm.customer(customerId);
+    if (!customer)
+        return Json::array();
+    const Json grants = crm.operationsFor(*customer, viewer);
+    if (democrmsales::grants(grants, "CUSTOMER_EDIT"))
+        return { "CONTRACT_ACCESS", "CONTRACT_CREATE", "CONTRACT_EDIT", "CONTRACT_DELETE", "CONTRACT_PLAN_ACCESS",
+            "CONTRACT_PLAN_CREATE", "CONTRACT_PLAN_EDIT", "CONTRACT_RECORD_ACCESS", "CONTRACT_RECORD_CREATE",
+            "CONTRACT_RECORD_EDIT" };
+    if (democrmsales::grants(grants, "CUSTOMER_ACCESS") && !customer->owner.empty())
+        return { "CONTRACT_ACCESS", "CONTRACT_PLAN_ACCESS", "CONTRACT_RECORD_ACCESS" };
+    return Json::array();
+}
+
+std::int64_t paidOf(const Contracts& k, std::int64_t contractId, const std::optional<std::int64_t>& stage)
+{
+    std::int64_t paid = 0;
+    for (const auto& [id, r] : k.records)
+        if (r.value("contractId", std::int64_t(0)) == contractId
+            && (!stage || democrmsales::wholeNumber(r.value("stage", Json())) == stage))
+            paid += r.value("paidAmountCents", std::int64_t(0));
+    return paid;
+}
+
+Json contractJson(const Contracts& k, const DemoCrmCustomers& crm, const Json& stored, const std::string& viewer)
+{
+    Json json = stored;
+    const std::int64_t id = stored.value("id", std::int64_t(0));
+    json["totalAmount"] = centsJson(stored.value("totalAmountCents", std::int64_t(0)));
+    json["paidAmount"] = centsJson(paidOf(k, id, std::nullopt));
+    json.erase("totalAmountCents");
+    const std::int64_t customerId = customerOfContract(stored);
+    json["customerName"] = democrmsales::customerName(crm, customerId);
+    if (const auto opportunity = democrmsales::wholeNumber(stored.value("opportunityId", Json()))) {
+        auto& s = democrmsales::sales();
+        std::lock_guard lock(s.mutex);
+        if (const auto it = s.opportunities.find(*opportunity); it != s.opportunities.end())
+            json["opportunityName"] = it->second.value("name", std::string());
+    }
+    if (const auto* customer = crm.customer(customerId); customer && !customer->owner.empty()) {
+        json["customerOwnerId"] = customer->owner;
+        json["customerOwnerIdInfo"] = { { "id", customer->owner },
+            { "fullname", crm.nameOf ? crm.nameOf(customer->owner) : customer->owner } };
+    }
+    const std::string signer = textOf(stored, "signedPerson");
+    json["signedPersonName"] = crm.nameOf ? crm.nameOf(signer) : signer;
+    json["operations"] = contractOperations(crm, customerId, viewer);
+    return json;
+}
+
+Json paymentJson(const Contracts& k, const DemoCrmCustomers& crm, const Json& stored, bool plan)
+{
+    Json json = stored;
+    const char* key = plan ? "receivable" : "paidAmount";
+    json[key] = centsJson(stored.value(std::string(key) + "Cents", std::int64_t(0)));
+    json.erase(std::string(key) + "Cents");
+    if (plan)
+        json["paidAmount"] = centsJson(paidOf(k, stored.value("contractId", std::int64_t(0)),
+            democrmsales::wholeNumber(stored.value("stage", Json()))));
+    json["stage"] = textOf(stored, "stage");
+    const std::string owner = textOf(stored, "owner");
+    json["ownerInfo"] = { { "id", owner }, { "fullname", crm.nameOf ? crm.nameOf(owner) : owner } };
+    return json;
+}
+
+// Whether the viewer sees the contract at all.
+bool visible(const DemoCrmCustomers& crm, const Json& c, const std::string& viewer)
+{
+    return democrmsales::grants(contractOperations(crm, customerOfContract(c), viewer), "CONTRACT_ACCESS");
+}
+
+// A route over the customers and the contracts, the customers' lock first.
+DemoAnswer contractRoute(const DemoServiceHooks& service,
+    std::function<testsupport::FakeRestReply(Contracts&, DemoCrmCustomers&, const DemoCall&)> answer)
+{
+    return [service, answer](const DemoCall& c) {
+        const auto crm = service.world.crmCustomers();
+        if (!crm)
+            return demoRefused("404", "演示服务没有客户");
+        std::lock_guard crmLock(crm->mutex);
+        auto& k = contracts();
+        std::lock_guard lock(k.mutex);
+        return answer(k, *crm, c);
+    };
+}
+
+// The writable members of a body; amounts in cents. A refusal's message,
+// or nothing.
+std::optional<std::string> takeContract(Json& stored, const Json& body)
+{
+    if (textOf(body, "name").empty())
+        return std::string("合同标题不能为空");
+    const auto total = centsOf(body.value("totalAmount", Json()));
+    if (!total || *total < 0 || *total > 99999999999999)
+        return std::string("合同金额不正确");
+    for (const char* key : { "name", "customerId", "opportunityId", "discount", "signedDate", "signedPerson",
+             "customerSignedPerson", "payType", "startDate", "endDate", "contractNum", "description", "attachments",
+             "newAttachments" })
+        if (body.contains(key))
+            stored[key] = body[key];
+    stored["totalAmountCents"] = *total;
+    return std::nullopt;
+}
+
+std::optional<std::string> takePayment(Json& stored, const Json& body, bool plan)
+{
+    const auto stage = democrmsales::wholeNumber(body.value("stage", Json()));
+    if (!stage || *stage < 1 || *stage > 30)
+        return std::string("期数必须在1～30之间");
+    const char* key = plan ? "receivable" : "paidAmount";
+    const auto amount = centsOf(body.value(key, Json()));
+    if (!amount || *amount < 0 || *amount > 99999999999999)
+        return std::string("金额不正确");
+    for (const char* k : { "contractId", "owner", "paidDate", "payType", "isInvoice", "description", "attachments",
+             "newAttachments" })
+        if (body.contains(k))
+            stored[k] = body[k];
+    stored["stage"] = *stage;
+    stored[std::string(key) + "Cents"] = *amount;
+    return std::nullopt;
+}
+
+void addPaymentRoutes(DemoRouteTable& routes, const DemoServiceHooks& service, bool plan)
+{
+    const std::string kind = plan ? "plan" : "record";
+    const char* access = plan ? "CONTRACT_PLAN_ACCESS" : "CONTRACT_RECORD_ACCESS";
+    const char* create = plan ? "CONTRACT_PLAN_CREATE" : "CONTRACT_RECORD_CREATE";
+    const char* edit = plan ? "CONTRACT_PLAN_EDIT" : "CONTRACT_RECORD_EDIT";
+    auto table = [plan](Contracts& k) -> std::map<std::int64_t, Json>& { return plan ? k.plans : k.records; };
+    auto grantsOn = [](const Contracts& k, const DemoCrmCustomers& crm, std::int64_t contractId, const std::string& viewer) {
+        const auto it = k.contracts.find(contractId);
+        return it == k.contracts.end() ? Json::array() : contractOperations(crm, customerOfContract(it->second), viewer);
+    };
+    routes.add("GET", ("contract/*/" + kind + "/feed").c_str(),
+        contractRoute(service, [=](Contracts& k, DemoCrmCustomers& crm, const DemoCall& c) {
+            const auto id = democrmsales::segmentNumber(c);
+            if (!id || !k.contracts.count(*id))
+                return demoRefused("1", kNoContract);
+            const Json operations = grantsOn(k, crm, *id, c.userId);
+            if (!democrmsales::grants(operations, access))
+                return demoRefused("1", "你没有查看的权限");
+            Json items = Json::array();
+            for (const auto& [pid, p] : table(k))
+                if (p.value("contractId", std::int64_t(0)) == *id)
+                    items.push_back(paymentJson(k, crm, p, plan));
+            return demoOk({ { "items", items }, { "operations", operations } });
+        }));
+    routes.add("GET", ("contract/" + kind + "/*/view").c_str(),
+        contractRoute(service, [=](Contracts& k, DemoCrmCustomers& crm, const DemoCall& c) {
+            const auto id = democrmsales::segmentNumber(c);
+            const auto it = id ? table(k).find(*id) : table(k).end();
+            if (it == table(k).end())
+                return demoRefused("1", "记录不存在");
+            return demoOk({ { "item", paymentJson(k, crm, it->second, plan) },
+                { "operations", grantsOn(k, crm, it->second.value("contractId", std::int64_t(0)), c.userId) } });
+        }));
+    routes.add("POST", ("contract/" + kind + "/create").c_str(),
+        contractRoute(service, [=](Contracts& k, DemoCrmCustomers& crm, const DemoCall& c) {
+            const auto contractId = democrmsales::wholeNumber(c.body.value("contractId", Json()));
+            if (!contractId || !k.contracts.count(*contractId))
+                return demoRefused("1", kNoContract);
+            if (!democrmsales::grants(grantsOn(k, crm, *contractId, c.userId), create))
+                return demoRefused("1", "你没有添加的权限");
+            Json stored = { { "id", k.nextId } };
+            if (auto refused = takePayment(stored, c.body, plan))
+                return demoRefused("1", *refused);
+            stored["contractId"] = *contractId;
+            table(k)[k.nextId] = stored;
+            return demoOk(k.nextId++);
+        }));
+    routes.add("POST", ("contract/" + kind + "/*/update").c_str(),
+        contractRoute(service, [=](Contracts& k, DemoCrmCustomers& crm, const DemoCall& c) {
+            const auto id = democrmsales::segmentNumber(c);
+            const auto it = id ? table(k).find(*id) : table(k).end();
+            if (it == table(k).end())
+                return demoRefused("1", "记录不存在");
+            const std::int64_t contractId = it->second.value("contractId", std::int64_t(0));
+            if (!democrmsales::grants(grantsOn(k, crm, contractId, c.userId), edit))
+                return demoRefused("1", "你没有修改的权限");
+            Json stored = it->second;
+            if (auto refused = takePayment(stored, c.body, plan))
+                return demoRefused("1", *refused);
+            stored["contractId"] = contractId;
+            it->second = stored;
+            return demoOk(*id);
+        }));
+    routes.add("POST", ("contract/" + kind + "/*/delete").c_str(),
+        contractRoute(service, [=](Contracts& k, DemoCrmCustomers& crm, const DemoCall& c) {
+            const auto id = democrmsales::segmentNumber(c);
+            const auto it = id ? table(k).find(*id) : table(k).end();
+            if (it == table(k).end())
+                return demoRefused("1", "记录不存在");
+            if (!democrmsales::grants(grantsOn(k, crm, it->second.value("contractId", std::int64_t(0)), c.userId), edit))
+                return demoRefused("1", "你没有删除的权限");
+            table(k).erase(it);
+            return demoOk(nullptr);
+        }));
+}
+
+// The first instant (GMT, milliseconds) of the month after the one starting
+// at `monthMs`.
+std::int64_t nextMonthMs(std::int64_t monthMs)
+{
+    std::time_t t = static_cast<std::time_t>(monthMs / 1000);
+    std::tm tm {};
+    gmtime_r(&t, &tm);
+    tm.tm_mon += 1;
+    return static_cast<std::int64_t>(timegm(&tm)) * 1000;
+}
+
+void addContractRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
+{
+    routes.add("GET", "contract/create/pre", contractRoute(service, [](Contracts& k, DemoCrmCustomers&, const DemoCall& c) {
+        if (k.preRefusedUsers.count(c.userId))
+            return demoOk({ { "message", "您没有新建合同的权限" }, { "isCreate", false } });
+        return demoOk({ { "isCreate", true }, { "customFieldView", Json::array() } });
+    }));
+    for (const char* mode : { "my", "sub", "owner_month" }) {
+        routes.add("POST", (std::string("contract/search/") + mode).c_str(),
+            contractRoute(service, [mode = std::string(mode)](Contracts& k, DemoCrmCustomers& crm, const DemoCall& c) {
+                const auto managed = crm.subordinates.find(c.userId);
+                const auto isSub = [&](const std::string& user) {
+                    return managed != crm.subordinates.end()
+                        && std::find(managed->second.begin(), managed->second.end(), user) != managed->second.end();
+                };
+                std::set<std::string> scope;
+                for (const auto& u : c.body.value("scope", Json::array()))
+                    scope.insert(u.is_string() ? u.get<std::string>() : u.dump());
+                const std::int64_t monthMs = democrmsales::wholeNumber(c.body.value("month", Json())).value_or(0);
+                const std::string term = textOf(c.body, "term");
+                std::vector<Json> rows;
+                for (auto it = k.contracts.rbegin(); it != k.contracts.rend(); ++it) {
+                    const Json& stored = it->second;
+                    const std::string signer = textOf(stored, "signedPerson");
+                    bool wanted = false;
+                    if (mode == "my")
+                        wanted = signer == c.userId;
+                    else if (mode == "sub")
+                        wanted = isSub(signer);
+                    else {
+                        const std::int64_t signedMs = democrmsales::wholeNumber(stored.value("signedDate", Json())).value_or(0);
+                        wanted = (scope.empty() ? signer == c.userId || isSub(signer) : scope.count(signer) > 0)
+                            && monthMs > 0 && signedMs >= monthMs && signedMs < nextMonthMs(monthMs);
+                    }
+                    const Json json = contractJson(k, crm, stored, c.userId);
+                    if (wanted && !term.empty())
+                        wanted = textOf(json, "name").find(term) != std::string::npos
+                            || textOf(json, "customerName").find(term) != std::string::npos;
+                    if (wanted)
+                        rows.push_back(json);
+                }
+                const std::int64_t offset = democrmsales::wholeNumber(c.body.value("offset", Json())).value_or(0);
+                const std::int64_t limit = std::clamp<std::int64_t>(
+                    democrmsales::wholeNumber(c.body.value("limit", Json())).value_or(20), 1, 500);
+                Json items = Json::array();
+                for (std::size_t i = std::size_t(offset); i < rows.size() && std::int64_t(items.size()) < limit; ++i)
+                    items.push_back(rows[i]);
+                return demoOk({ { "items", items } });
+            }));
+    }
+    routes.add("GET", "contract/feed/customer/*", contractRoute(service, [](Contracts& k, DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto id = democrmsales::segmentNumber(c);
+        std::vector<Json> rows;
+        for (auto it = k.contracts.rbegin(); it != k.contracts.rend(); ++it)
+            if (id && customerOfContract(it->second) == *id)
+                rows.push_back(contractJson(k, crm, it->second, c.userId));
+        const Json operations = id ? contractOperations(crm, *id, c.userId) : Json::array();
+        if (!democrmsales::grants(operations, "CONTRACT_ACCESS"))
+            rows.clear();
+        return demoOk({ { "items", democrmsales::page(rows, c) }, { "operations", operations } });
+    }));
+    for (const char* view : { "view", "portal" }) {
+        routes.add("GET", (std::string("contract/*/") + view).c_str(),
+            contractRoute(service, [](Contracts& k, DemoCrmCustomers& crm, const DemoCall& c) {
+                const auto id = democrmsales::segmentNumber(c);
+                const auto it = id ? k.contracts.find(*id) : k.contracts.end();
+                if (it == k.contracts.end())
+                    return demoRefused("1", kNoContract);
+                Json item = contractJson(k, crm, it->second, c.userId);
+                Json data = { { "operations", item["operations"] }, { "item", item } };
+                if (!democrmsales::grants(item["operations"], "CONTRACT_ACCESS"))
+                    data = { { "message", "你没有查看该合同的权限" }, { "operations", Json::array() } };
+                return demoOk(data);
+            }));
+    }
+    routes.add("POST", "contract/create", contractRoute(service, [](Contracts& k, DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto customer = democrmsales::wholeNumber(c.body.value("customerId", Json()));
+        if (!customer || !crm.customer(*customer))
+            return demoRefused("40012", "客户不存在");
+        if (auto refused = k.refusedCustomers.find(*customer); refused != k.refusedCustomers.end())
+            return demoRefused("1", refused->second);
+        if (!democrmsales::grants(contractOperations(crm, *customer, c.userId), "CONTRACT_CREATE"))
+            return demoRefused("1", "你没有新建合同的权限");
+        Json stored = { { "id", k.nextId }, { "createdAt", democrmsales::nowMsForContracts() } };
+        if (auto refused = takeContract(stored, c.body))
+            return demoRefused("1", *refused);
+        k.contracts[k.nextId] = stored;
+        return demoOk(k.nextId++);
+    }));
+    routes.add("POST", "contract/*/update", contractRoute(service, [](Contracts& k, DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto id = democrmsales::segmentNumber(c);
+        const auto it = id ? k.contracts.find(*id) : k.contracts.end();
+        if (it == k.contracts.end())
+            return demoRefused("1", kNoContract);
+        if (!democrmsales::grants(contractOperations(crm, customerOfContract(it->second), c.userId), "CONTRACT_EDIT"))
+            return demoRefused("1", "你没有修改该合同的权限");
+        Json stored = it->second;
+        if (auto refused = takeContract(stored, c.body))
+            return demoRefused("1", *refused);
+        it->second = stored;
+        return demoOk(*id);
+    }));
+    routes.add("POST", "contract/*/delete", contractRoute(service, [](Contracts& k, DemoCrmCustomers& crm, const DemoCall& c) {
+        const auto id = democrmsales::segmentNumber(c);
+        const auto it = id ? k.contracts.find(*id) : k.contracts.end();
+        if (it == k.contracts.end())
+            return demoRefused("1", kNoContract);
+        if (!democrmsales::grants(contractOperations(crm, customerOfContract(it->second), c.userId), "CONTRACT_DELETE"))
+            return demoRefused("1", "你没有删除该合同的权限");
+        k.contracts.erase(it);
+        for (auto* table : { &k.plans, &k.records })
+            for (auto p = table->begin(); p != table->end();)
+                p = p->second.value("contractId", std::int64_t(0)) == *id ? table->erase(p) : std::next(p);
+        return demoOk(nullptr);
+    }));
+    addPaymentRoutes(routes, service, true);
+    addPaymentRoutes(routes, service, false);
+}
+
+void readContracts(const Json& settings, const Seed& seed, DemoWorld::State& state)
+{
+    auto& k = contracts();
+    std::lock_guard lock(k.mutex);
+    k.contracts.clear();
+    k.plans.clear();
+    k.records.clear();
+    k.preRefusedUsers.clear();
+    k.refusedCustomers.clear();
+    k.nextId = 1;
+    if (!settings.is_object())
+        return;
+    for (const auto& user : settings.value("createPreRefusedUsers", Json::array()))
+        if (user.is_string())
+            k.preRefusedUsers.insert(user.get<std::string>());
+    for (const auto& refused : settings.value("createRefusedCustomers", Json::array()))
+        if (auto id = democrmsales::wholeNumber(refused.value("id", Json())))
+            k.refusedCustomers[*id] = refused.value("message", std::string("该客户不能新建合同"));
+    std::int64_t highest = 96000;
+    std::int64_t nextPayment = 1;
+    const Json items = settings.value("items", Json::array());
+    std::vector<std::tuple<std::int64_t, Json, bool>> payments;  // contract, entry, plan
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string at = "crmSales.contracts.items[" + std::to_string(i) + "]";
+        const Json& item = items[i];
+        const auto id = democrmsales::wholeNumber(item.value("id", Json()));
+        if (!id)
+            fail(at, "needs a whole-number \"id\"");
+        const std::string signer = requiredText(item, "signedPerson", at);
+        state.knownUsers({ signer }, at);
+        Json stored = item;
+        for (const char* generated : { "plans", "records", "generate", "signedDaysAgo" })
+            stored.erase(generated);
+        const auto total = centsOf(item.value("totalAmount", Json(0)));
+        if (!total)
+            fail(at, "needs a \"totalAmount\"");
+        stored["totalAmountCents"] = *total;
+        stored.erase("totalAmount");
+        const std::int64_t signedMs = seed.startMs - item.value("signedDaysAgo", std::int64_t(10)) * 86400000;
+        stored["signedDate"] = std::to_string(signedMs);
+        stored["createdAt"] = signedMs;
+        k.contracts[*id] = stored;
+        highest = std::max(highest, *id);
+        for (const auto& plan : item.value("plans", Json::array()))
+            payments.emplace_back(*id, plan, true);
+        for (const auto& record : item.value("records", Json::array()))
+            payments.emplace_back(*id, record, false);
+        const std::int64_t generate = item.value("generate", Json::object()).value("count", std::int64_t(0));
+        for (std::int64_t n = 1; n <= generate; ++n) {
+            const std::int64_t stage = (n - 1) % 30 + 1;
+            payments.emplace_back(*id, Json { { "stage", stage }, { "receivable", 1000 + 250 * n }, { "daysAhead", n * 7 } }, true);
+            payments.emplace_back(*id, Json { { "stage", stage }, { "paidAmount", 200 + 300 * (n % 5) + (n % 3 ? 0.29 : 0) },
+                                           { "payType", n % 7 }, { "isInvoice", n % 2 == 0 }, { "daysAgo", 40 - n } },
+                false);
+        }
+    }
+    for (const auto& [contractId, entry, plan] : payments) {
+        Json stored = { { "id", nextPayment }, { "contractId", contractId }, { "stage", entry.value("stage", 1) },
+            { "owner", textOf(k.contracts[contractId], "signedPerson") }, { "description", "" } };
+        const char* key = plan ? "receivable" : "paidAmount";
+        stored[std::string(key) + "Cents"] = centsOf(entry.value(key, Json(0))).value_or(0);
+        const std::int64_t days = plan ? entry.value("daysAhead", std::int64_t(30)) : -entry.value("daysAgo", std::int64_t(1));
+        stored["paidDate"] = std::to_string(seed.startMs + days * 86400000);
+        if (!plan) {
+            stored["payType"] = entry.value("payType", 0);
+            stored["isInvoice"] = entry.value("isInvoice", false);
+        }
+        (plan ? k.plans : k.records)[nextPayment++] = stored;
+    }
+    k.nextId = std::max(highest + 1, nextPayment + 100000);
+}
+
+} // namespace democontracts
 
 // "crmSales": {"opportunityDictionary" {"progress", "level"}, "opportunities"
 // [{"id", "name", "customerId", "owner", "expectedAmount", "expectedDaysAhead",
@@ -706,8 +1185,10 @@ void readCrmSalesSeed(Seed& seed, DemoWorld::State& state)
     s.prepared.reset();
     s.nextId = 1;
     const Json& crm = seed.json.value("crmSales", Json());
-    if (!crm.is_object())
+    if (!crm.is_object()) {
+        democontracts::readContracts(Json(), seed, state);
         return;
+    }
     for (const auto& user : state.users)
         s.names[user.id] = user.fullname;
     s.dictionary = crm.value("opportunityDictionary", Json::object());
@@ -755,6 +1236,7 @@ void readCrmSalesSeed(Seed& seed, DemoWorld::State& state)
         generateTimeline(s, crm["timeline"], "crmSales.timeline", seed, state);
     std::stable_sort(s.followUps.begin(), s.followUps.end(),
         [](const auto& a, const auto& b) { return a.createdMs < b.createdMs; });
+    democontracts::readContracts(crm.value("contracts", Json()), seed, state);
 }
 
 std::int64_t demoCrmOpportunityCount(std::int64_t customerId)
@@ -768,4 +1250,5 @@ void addCrmSalesRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     addFollowUpRoutes(routes, service);
     addOpportunityRoutes(routes, service);
     addOpenSeaRoutes(routes, service);
+    democontracts::addContractRoutes(routes, service);
 }

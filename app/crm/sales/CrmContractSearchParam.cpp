@@ -9,11 +9,12 @@
 #include "crm/foundation/CrmUtil.h"
 #include "crm/statistics/CrmStatisticsSearchParam.h"
 
-namespace {
+// Named, not anonymous: the unity build joins this file with others.
+namespace crmcontractsearchparamfile {
 
 // Milliseconds of the first instant of a "yyyy-M" month in GMT; 0 when the
 // text names no month (no year set, a month out of 1..12).
-std::int64_t monthMilliseconds(std::int64_t year, std::int64_t month)
+std::int64_t contractMonthMilliseconds(std::int64_t year, std::int64_t month)
 {
     if (year <= 0)
         return 0;
@@ -23,7 +24,9 @@ std::int64_t monthMilliseconds(std::int64_t year, std::int64_t month)
     return static_cast<std::int64_t>(std::trunc(*date)) * 1000;
 }
 
-} // namespace
+} // namespace crmcontractsearchparamfile
+
+using namespace crmcontractsearchparamfile;
 
 CrmContractSearchParam CrmContractSearchParam::searchParamFrom(const CrmStatisticsSearchParam& statistics)
 {
@@ -42,8 +45,8 @@ Json CrmContractSearchParam::toSearchDic() const
             scope.push_back(user->cid());
     Json body = Json::object();
     body["scope"] = std::move(scope);
-    body["month"] = monthMilliseconds(year_, month_);
-    body["year"] = monthMilliseconds(year_, 1);
+    body["month"] = contractMonthMilliseconds(year_, month_);
+    body["year"] = contractMonthMilliseconds(year_, 1);
     body["term"] = term_;
     body["orderType"] = orderType_;
     body["orderDirection"] = orderDirection_;
