@@ -69,6 +69,13 @@ struct DemoCrmCustomers {
     // The users of a department (and its sub-departments); empty for no
     // department.
     std::function<std::vector<std::string>(const std::string& departmentId)> membersOf;
+    // The opportunities a customer has, as the sales part of the world
+    // holds them (DemoCrmSales.cpp); called under `mutex`, which every sales
+    // route holds too. None: no opportunities.
+    std::function<std::int64_t(std::int64_t customerId)> opportunityCountOf;
+    // The people (and departments) of the demo's other organisations: the
+    // open seas are not theirs.
+    std::set<std::string> otherOrganizationPeople;
 
     // Under `mutex`, all of these.
     const Customer* customer(std::int64_t id) const;
@@ -84,6 +91,9 @@ struct DemoCrmCustomers {
 // Its part of the world's state: null when the world has no CRM.
 struct DemoCrmCustomersState {
     std::shared_ptr<DemoCrmCustomers> crmCustomers;
+    // Set by the sales part's seed, which is read first; the customers take
+    // it as their `opportunityCountOf`.
+    std::function<std::int64_t(std::int64_t customerId)> crmOpportunityCountOf;
 };
 
 class DemoRouteTable;

@@ -598,6 +598,19 @@ void readSeededReplies(Sales& s, const Json& followUps, const Seed& seed, DemoWo
     }
 }
 
+// The customers' opportunity counters count the opportunities held here.
+// They are read under the customers' lock, which every sales route takes
+// before it changes anything.
+void shareOpportunityCounts(DemoWorld::State& state)
+{
+    state.crmOpportunityCountOf = [](std::int64_t customerId) {
+        std::int64_t count = 0;
+        for (const auto& [id, opportunity] : sales().opportunities)
+            count += wholeNumber(opportunity.value("customerId", Json())).value_or(0) == customerId;
+        return count;
+    };
+}
+
 } // namespace democrmsales
 
 // "crmSales": {"opportunityDictionary" {"progress", "level"}, "opportunities"
@@ -619,6 +632,7 @@ void readCrmSalesSeed(Seed& seed, DemoWorld::State& state)
     s.names.clear();
     s.prepared.reset();
     s.nextId = 1;
+    shareOpportunityCounts(state);
     const Json& crm = seed.json.value("crmSales", Json());
     if (!crm.is_object())
         return;
