@@ -244,101 +244,113 @@ void TestVC::onWebApps()
     presentViewController(sheet, true);
 }
 
-void TestVC::onCrmViews()
+TestVC::SheetChoice TestVC::sampleChoice(const char* screen, const std::string& title)
+{
+    return { title, [screen = std::string(screen), title](TestVC& vc) {
+                vc.openScreen(QZPlaceholderViewController::screenOrPlaceholder(screen, title, title));
+            } };
+}
+
+void TestVC::presentChoices(const std::string& title, std::vector<SheetChoice> choices)
 {
     std::weak_ptr<TestVC> weak = std::static_pointer_cast<TestVC>(shared_from_this());
-    auto sheet = platform::AlertController::create("CRM 视图", {}, platform::AlertControllerStyle::ActionSheet);
+    auto sheet = platform::AlertController::create(title, {}, platform::AlertControllerStyle::ActionSheet);
+    for (auto& choice : choices)
+        sheet->addAction(platform::AlertAction::create(choice.title, platform::AlertActionStyle::Default,
+            [weak, action = std::move(choice.action)](platform::AlertAction&) {
+                if (auto self = weak.lock())
+                    action(*self);
+            }));
+    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
+    presentViewController(sheet, true);
+}
+
+void TestVC::onCrmViews()
+{
+    // One sheet per subject, each short enough to show whole on the
+    // smallest phone: a sheet taller than the screen hides its first
+    // choices above the top.
+    presentChoices("CRM 视图", {
+        { "通用视图", [](TestVC& vc) { vc.onCrmSharedViews(); } },
+        { "客户", [](TestVC& vc) { vc.onCrmCustomerSamples(); } },
+        { "客户的人", [](TestVC& vc) { vc.onCrmCustomerPeople(); } },
+        { "联系人和名片", [](TestVC& vc) { vc.onCrmContactSamples(); } },
+        { "跟进记录", [](TestVC& vc) { vc.onCrmFollowUpSamples(); } },
+        { "CRM 设置", [](TestVC& vc) {
+             vc.openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmSettings, std::string(), "设置"));
+         } },
+    });
+}
+
+void TestVC::onCrmSharedViews()
+{
+    std::vector<SheetChoice> choices;
     for (const char* choice : { "空状态（有标题）", "空状态（无标题）", "加载中" })
-        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
-            [weak, name = std::string(choice)](platform::AlertAction&) {
-                if (auto self = weak.lock())
-                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmViewsPreview, name, name));
-            }));
-    // The customer lists and the settings, until the CRM home opens them.
+        choices.push_back(sampleChoice(kCrmViewsPreview, choice));
+    // Sales-lead rows: everything said, nothing said, a fixed number only,
+    // a long name.
+    choices.push_back({ "线索行", [](TestVC& vc) {
+                           vc.openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmSalesLeadsRowSample,
+                               std::string(), "线索行"));
+                       } });
+    presentChoices("通用视图", std::move(choices));
+}
+
+void TestVC::onCrmCustomerSamples()
+{
+    std::vector<SheetChoice> choices;
+    // The customer lists: mine (true) and the subordinates' (false).
     for (const char* choice : { "我的客户", "我下属的客户" })
-        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
-            [weak, mine = std::string(choice) == "我的客户", name = std::string(choice)](platform::AlertAction&) {
-                if (auto self = weak.lock())
-                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerList, mine, name));
-            }));
-    // The contact list with its add menu and card scanning.
-    sheet->addAction(platform::AlertAction::create("联系人", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
-        if (auto self = weak.lock())
-            self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmContactList, std::string(), "联系人"));
-    }));
-    sheet->addAction(platform::AlertAction::create("CRM 设置", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
-        if (auto self = weak.lock())
-            self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmSettings, std::string(), "设置"));
-    }));
-    // The CRM contact screens with the demo's data: the chooser, a business
-    // card's check form, the editor new and with a contact, the import.
-    for (const char* choice : { "选择联系人", "核对名片", "新建联系人", "联系人信息", "手机导入" })
-        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
-            [weak, name = std::string(choice)](platform::AlertAction&) {
-                if (auto self = weak.lock())
-                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmContactSample, name, name));
-            }));
+        choices.push_back({ choice, [mine = std::string(choice) == "我的客户", name = std::string(choice)](TestVC& vc) {
+                               vc.openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerList, mine, name));
+                           } });
+    // The demo customers with their call buttons: the number sheet and its
+    // confirmation.
+    choices.push_back({ "客户电话", [](TestVC& vc) { vc.onCrmCustomers(); } });
     // The customer detail over the demo's customers: one with every kind of
     // follow-up, one without any, one in an open sea.
     for (const char* choice : { "客户详情", "客户详情（无跟进）", "公海客户详情" })
-        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
-            [weak, name = std::string(choice)](platform::AlertAction&) {
-                if (auto self = weak.lock())
-                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerDetailSample, name, name));
-            }));
-    // A customer's owner and joint followers, and a customer's contacts in
-    // their states, over the demo's customers made for them (a sheet of
-    // their own: this one is full).
-    sheet->addAction(platform::AlertAction::create("客户的人", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        auto people = platform::AlertController::create("客户的人", {}, platform::AlertControllerStyle::ActionSheet);
-        for (const char* choice : { "联合跟进人", "客户联系人", "客户联系人（空）", "客户联系人（无权限）" })
-            people->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
-                [weak, name = std::string(choice)](platform::AlertAction&) {
-                    if (auto screen = weak.lock())
-                        screen->openScreen(QZPlaceholderViewController::screenOrPlaceholder("CrmCustomerPeopleSample", name, name));
-                }));
-        people->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
-        self->presentViewController(people, true);
-    }));
+        choices.push_back(sampleChoice(kCrmCustomerDetailSample, choice));
     // The customer editor: new, the demo user's own customer, a read-only one.
     for (const char* choice : { "新建客户", "客户信息", "客户信息（只读）" })
-        sheet->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
-            [weak, name = std::string(choice)](platform::AlertAction&) {
-                if (auto self = weak.lock())
-                    self->openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmCustomerInfoSample, name, name));
-            }));
-    // Sales-lead rows: everything said, nothing said, a fixed number only,
-    // a long name.
-    sheet->addAction(platform::AlertAction::create("线索行", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
-        if (auto self = weak.lock())
-            self->openScreen(QZPlaceholderViewController::screenOrPlaceholder("CrmSalesLeadsRowSample", std::string(), "线索行"));
-    }));
-    // The demo customers with their call buttons: the number sheet and its confirmation.
-    sheet->addAction(platform::AlertAction::create("客户电话", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
-        if (auto self = weak.lock())
-            self->onCrmCustomers();
-    }));
+        choices.push_back(sampleChoice(kCrmCustomerInfoSample, choice));
+    presentChoices("客户", std::move(choices));
+}
+
+void TestVC::onCrmCustomerPeople()
+{
+    // A customer's owner and joint followers, and a customer's contacts in
+    // their states, over the demo's customers made for them.
+    std::vector<SheetChoice> choices;
+    for (const char* choice : { "联合跟进人", "客户联系人", "客户联系人（空）", "客户联系人（无权限）" })
+        choices.push_back(sampleChoice(kCrmCustomerPeopleSample, choice));
+    presentChoices("客户的人", std::move(choices));
+}
+
+void TestVC::onCrmContactSamples()
+{
+    // The contact list with its add menu and card scanning.
+    std::vector<SheetChoice> choices { { "联系人", [](TestVC& vc) {
+        vc.openScreen(QZPlaceholderViewController::screenOrPlaceholder(kCrmContactList, std::string(), "联系人"));
+    } } };
+    // The CRM contact screens with the demo's data: the chooser, a business
+    // card's check form, the editor new and with a contact, the import.
+    for (const char* choice : { "选择联系人", "核对名片", "新建联系人", "联系人信息", "手机导入" })
+        choices.push_back(sampleChoice(kCrmContactSample, choice));
+    presentChoices("联系人和名片", std::move(choices));
+}
+
+void TestVC::onCrmFollowUpSamples()
+{
     // The follow-up composer on a demo customer: empty, with pictures and a
     // file, and a text three characters short of its limit.
-    sheet->addAction(platform::AlertAction::create("跟进记录", platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        auto choices = platform::AlertController::create("跟进记录", {}, platform::AlertControllerStyle::ActionSheet);
-        for (const char* choice : { "新建跟进", "跟进（有图片）", "跟进（将满5000字）" })
-            choices->addAction(platform::AlertAction::create(choice, platform::AlertActionStyle::Default,
-                [name = std::string(choice)](platform::AlertAction&) {
-                    // Presented, as the customer detail presents it.
-                    presentOnTop(QZPlaceholderViewController::screenOrPlaceholder("CrmSendCommentSample", name, name));
-                }));
-        choices->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
-        self->presentViewController(choices, true);
-    }));
-    sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
-    presentViewController(sheet, true);
+    std::vector<SheetChoice> choices;
+    for (const char* choice : { "新建跟进", "跟进（有图片）", "跟进（将满5000字）" })
+        choices.push_back({ choice, [name = std::string(choice)](TestVC&) {
+                               // Presented, as the customer detail presents it.
+                               presentOnTop(QZPlaceholderViewController::screenOrPlaceholder(kCrmSendCommentSample, name, name));
+                           } });
+    presentChoices("跟进记录", std::move(choices));
 }
 
 void TestVC::onCrmCustomers()

@@ -44,11 +44,22 @@ public:
     // on an address that cannot be reached, and the in-app browser.
     void onWebApps();
     static constexpr const char* kWebAppContainer = "QRBH5WebViewController";
-    // The CRM's shared views: the empty state with and without a title and
-    // the loading overlay, each on a screen of its own (made by the CRM with
-    // the choice's name).
+    // The CRM's screens over the demo's data, on a sheet of subjects, each
+    // its own sheet: the shared views (the empty state with and without a
+    // title, the loading overlay, sales-lead rows), customers (the lists,
+    // the phone numbers, the detail, the editor), a customer's people,
+    // contacts and business cards, follow-ups, and the CRM settings. Each
+    // screen is made by the CRM with the choice's name.
     void onCrmViews();
+    void onCrmSharedViews();
+    void onCrmCustomerSamples();
+    void onCrmCustomerPeople();
+    void onCrmContactSamples();
+    void onCrmFollowUpSamples();
     static constexpr const char* kCrmViewsPreview = "CrmFoundationPreviewController";
+    static constexpr const char* kCrmSalesLeadsRowSample = "CrmSalesLeadsRowSample";
+    static constexpr const char* kCrmCustomerPeopleSample = "CrmCustomerPeopleSample";
+    static constexpr const char* kCrmSendCommentSample = "CrmSendCommentSample";
     // The four statistics charts with fixed, empty and negative figures,
     // and the form samples on the same sheet (the panel has no room for
     // another row): every cell kind, the demo customer in each style.
@@ -61,15 +72,15 @@ public:
     // The rankings, one per kind, from the charts' sheet ("排行榜").
     void onCrmRankings();
     static constexpr const char* kCrmRanking = "CrmRankingViewController";
-    // The demo customers with their call buttons (on the "CRM 视图" sheet):
-    // the number sheet and the confirmation.
+    // The demo customers with their call buttons (the CRM sheet's
+    // customers): the number sheet and the confirmation.
     void onCrmCustomers();
     static constexpr const char* kCrmCustomerCallList = "CrmCustomerCallListController";
     static constexpr const char* kCrmContactSample = "CrmContactSample";
     static constexpr const char* kCrmCustomerDetailSample = "CrmCustomerDetailSample";
     static constexpr const char* kCrmCustomerInfoSample = "CrmCustomerInfoSample";
     // The customer list (mine, bool true; the subordinates', false) and the
-    // CRM settings are on the "CRM 视图" sheet too.
+    // CRM settings are on the CRM sheets too.
     static constexpr const char* kCrmCustomerList = "CrmCustomerViewController";
     static constexpr const char* kCrmCustomerPickerSample = "CrmChooseCustomerSample";
     static constexpr const char* kCrmSettings = "CrmSettingViewController";
@@ -106,6 +117,14 @@ public:
     std::shared_ptr<platform::Button> showMoreButton() const { return showMoreButton_.lock(); }
 
 private:
+    struct SheetChoice {
+        std::string title;
+        std::function<void(TestVC&)> action;
+    };
+    // An action sheet of the choices and "取消".
+    void presentChoices(const std::string& title, std::vector<SheetChoice> choices);
+    // A choice that opens the screen of that name made with the choice's title.
+    static SheetChoice sampleChoice(const char* screen, const std::string& title);
     static void registerInterface();
     void openScreen(const std::shared_ptr<platform::ViewController>& screen);
 

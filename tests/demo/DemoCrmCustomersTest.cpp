@@ -6,6 +6,9 @@
 
 #include <set>
 
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
 #include "SDK/NetClient/JsonAccess.h"
 #include "contacts/Contact.h"
 #include "crm/customers/CrmCustomer.h"
@@ -13,11 +16,24 @@
 #include "crm/customers/CrmCustomerSearchParam.h"
 #include "crm/customers/CrmSalesLeadsDic.h"
 #include "crm/foundation/CrmIndexPageDic.h"
+#include "crm/sales/CrmOpportunity.h"
+#include "crm/sales/CrmOpportunityDic.h"
 #include "demo/DemoSignedInTest.h"
 
 namespace democrmcustomerstest {
 
 using testsupport::runUntil;
+
+// Whether one name comes before another by pinyin, as the zh collation has it.
+bool byPinyin(const std::string& a, const std::string& b)
+{
+    static const std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<icu::Collator>(icu::Collator::createInstance(icu::Locale("zh"), status));
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    return collator->compareUTF8(a, b, status) == UCOL_LESS;
+}
 
 // The CRM's customers over the repository's world, asked through the app's
 // own request group, signed in as 王小明 (1001): he owns 21 customers (four
@@ -87,7 +103,7 @@ TEST_F(DemoCrmCustomersTest, EachScopeListsItsCustomersPageByPage)
         const Page page = search(mode(c.mode));
         EXPECT_FALSE(page.failure) << c.mode;
         EXPECT_EQ(page.ids.size(), c.count) << c.mode;
-        EXPECT_TRUE(std::is_sorted(page.names.begin(), page.names.end())) << "by name, ascending, by default";
+        EXPECT_TRUE(std::is_sorted(page.names.begin(), page.names.end(), byPinyin)) << "by name, ascending, by default";
         // The same list in pages of 7 has every customer once.
         std::set<std::int64_t> paged;
         for (std::int64_t offset = 0; offset < 60; offset += 7)
@@ -101,6 +117,11 @@ TEST_F(DemoCrmCustomersTest, SearchesFilterByTextCodesAndOrder)
 {
     auto byText = mode(5);
     byText.searchString = "物流";
+    // Names go by pinyin, as a Chinese reader looks them up: bei before lan
+    // (in code order 兰 comes first), and back again when descending.
+    EXPECT_EQ(search(byText).names, (std::vector<std::string> { "北辰物流集团", "兰州丝路物流有限公司" }));
+    byText.orderType = 3;
+    byText.orderDirection = 2;
     EXPECT_EQ(search(byText).names, (std::vector<std::string> { "兰州丝路物流有限公司", "北辰物流集团" }));
 
     auto byStatus = mode(2);
@@ -141,6 +162,38 @@ TEST_F(DemoCrmCustomersTest, GrantsFollowWhoTheViewerIsToTheCustomer)
     EXPECT_EQ(failure, "你没有查看该客户的权限");
     EXPECT_FALSE(detail(7999, &failure));
     EXPECT_EQ(failure, "客户不存在");
+}
+
+TEST_F(DemoCrmCustomersTest, TheOpportunityCounterFollowsTheOpportunitiesOfTheSalesWorld)
+{
+    const auto counted = [&](std::int64_t id) {
+        const auto customer = detail(id);
+        return customer ? customer->opportunityCount().get<std::int64_t>() : -1;
+    };
+    struct Case {
+        std::int64_t id;
+        std::int64_t opportunities;
+    } cases[] = { { 7005, 2 }, { 7001, 1 }, { 7003, 0 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(counted(c.id), c.opportunities) << c.id;
+
+    // One added counts at once, and no more once deleted.
+    std::optional<std::int64_t> created;
+    bool done = false;
+    CrmOpportunityDic::saveOpportunityToRemote(CrmOpportunity(Json { { "name", "新机会" }, { "customerId", 7003 } }),
+        [&](std::optional<std::int64_t> id) {
+            created = id;
+            done = true;
+        },
+        [&](const std::string&, const std::string&) { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; })) << console.str();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(counted(7003), 1);
+    done = false;
+    CrmOpportunityDic::deleteOpportunityFromRemote(Json(*created), [&](const Json&) { done = true; },
+        [&](const std::string&, const std::string&) { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; })) << console.str();
+    EXPECT_EQ(counted(7003), 0);
 }
 
 TEST_F(DemoCrmCustomersTest, TheDictionaryAndTheMenusAreVersioned)

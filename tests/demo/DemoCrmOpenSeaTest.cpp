@@ -77,9 +77,10 @@ TEST_F(DemoCrmOpenSeaTest, TheSeasAreListedAndAPutCustomerLeavesTheOwnersListFor
     ASSERT_GE(seas.size(), 2u);
     const std::string sea = seas[0]["id"].get<std::string>();
 
+    // His own 华东精密制造, which he may move.
     auto owned = mine();
-    ASSERT_FALSE(owned.empty());
-    const auto moving = owned.front();
+    const std::int64_t moving = 7001;
+    ASSERT_EQ(std::count(owned.begin(), owned.end(), moving), 1);
     const auto before = inSea(sea).size();
     EXPECT_FALSE(put(sea, moving).has_value());
     owned = mine();
@@ -106,6 +107,28 @@ TEST_F(DemoCrmOpenSeaTest, EachSeaHoldsSixtyCustomersAndAClaimTakesOneOut)
     EXPECT_EQ(inSea("2").size(), 59u);
     const auto owned = mine();
     EXPECT_EQ(std::count(owned.begin(), owned.end(), first->customerId().value_or(0)), 1);
+}
+
+TEST_F(DemoCrmOpenSeaTest, InHisOtherOrganizationTheDemoUserHasNoCustomersAndNoSeas)
+{
+    // 王小明 runs as his profile in 蓝湾贸易 (1101), as "切换公司" does.
+    std::string token;
+    bool switched = false;
+    apiRequest(service->baseUrl() + "profile/runas", ApiRequestMethod::POST, { { "id", "1101" }, { "imei", "X" } },
+        [&](const Json& data, const std::optional<std::string>&, const std::optional<std::string>&) {
+            token = data.is_object() ? data.value("access_token", std::string()) : std::string();
+            switched = true;
+        });
+    ASSERT_TRUE(runUntil([&] { return switched; }));
+    ASSERT_FALSE(token.empty());
+    QZClient::instance().setAccessToken(token);
+
+    EXPECT_TRUE(mine().empty());
+    std::optional<Json> seas;
+    CrmOpenSeaDic::openseaList([&](const Json& items) { seas = items; },
+        [&](const std::string&, const std::string&) { seas = Json(); });
+    ASSERT_TRUE(runUntil([&] { return seas.has_value(); }));
+    EXPECT_EQ(*seas, Json::array());
 }
 
 } // namespace democrmopenseatest

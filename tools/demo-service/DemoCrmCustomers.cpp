@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include "DemoRoutes.h"
 #include "DemoWorldState.h"
 
@@ -154,6 +158,20 @@ bool passesFilters(const DemoCrmCustomers& crm, const Customer& c, const Json& b
     return true;
 }
 
+// The order of names a Chinese reader expects: by pinyin, as the server's
+// database collates them (code order would put 兰 before 北). Built once;
+// used only under the customers' lock, as a collator is no thread-safe
+// object to share.
+icu::Collator* nameCollator()
+{
+    static const std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale("zh"), status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    return collator.get();
+}
+
 // Sorted by "orderType" (1 created, 2 updated, 3 name, 4 last follow-up)
 // and "orderDirection" (1 ascending, 2 descending); ties by id.
 void sortCustomers(std::vector<const Customer*>& list, const Json& body)
@@ -161,13 +179,30 @@ void sortCustomers(std::vector<const Customer*>& list, const Json& body)
     const std::int64_t type = body.is_object() ? msOf(body, "orderType") : 3;
     const bool descending = body.is_object() && msOf(body, "orderDirection") == 2;
     const char* key = type == 1 ? "createdAt" : type == 2 ? "updatedAt" : type == 4 ? "followupAt" : nullptr;
+    // Names are compared by their collation keys, made once per customer.
+    std::map<const Customer*, std::string> nameKeys;
+    if (!key) {
+        auto* collator = nameCollator();
+        for (const Customer* c : list) {
+            const std::string name = c->json.value("name", std::string());
+            if (!collator) {
+                nameKeys[c] = name;
+                continue;
+            }
+            const icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
+            std::string sortKey(static_cast<std::size_t>(collator->getSortKey(text, nullptr, 0)), '\0');
+            collator->getSortKey(text, reinterpret_cast<std::uint8_t*>(sortKey.data()), static_cast<std::int32_t>(sortKey.size()));
+            nameKeys[c] = std::move(sortKey);
+        }
+    }
     std::stable_sort(list.begin(), list.end(), [&](const Customer* a, const Customer* b) {
         if (key) {
             const auto x = msOf(a->json, key), y = msOf(b->json, key);
             if (x != y)
                 return descending ? x > y : x < y;
         } else {
-            const auto x = a->json.value("name", std::string()), y = b->json.value("name", std::string());
+            const auto& x = nameKeys[a];
+            const auto& y = nameKeys[b];
             if (x != y)
                 return descending ? x > y : x < y;
         }
@@ -650,7 +685,11 @@ void addContactRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 // the customers of one sea or of all.
 void addOpenSeaRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 {
-    routes.add("GET", "opensea", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall&) {
+    routes.add("GET", "opensea", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
+        // The seas are the demo organisation's: its people in another
+        // organisation have none.
+        if (crm.otherOrganizationPeople.count(c.userId))
+            return demoOk({ { "items", Json::array() } });
         return demoOk({ { "items", crm.openseas } });
     }));
     routes.add("POST", "opensea/customer/put", crmRoute(service, [](DemoCrmCustomers& crm, const DemoCall& c) {
@@ -1243,6 +1282,9 @@ void readCrmCustomersSeed(Seed& seed, DemoWorld::State& state)
         for (const auto& id : ids)
             kept->homeTileOrders[userId].push_back(democrm::requiredId(Json { { "id", id } }, "id", at));
     }
+
+    for (const auto& [entry, organization] : state.organizationOfEntry)
+        kept->otherOrganizationPeople.insert(entry);
 
     std::map<std::string, std::string> names;
     for (const auto& user : state.users)

@@ -72,6 +72,9 @@ struct DemoCrmCustomers {
     // The users of a department (and its sub-departments); empty for no
     // department.
     std::function<std::vector<std::string>(const std::string& departmentId)> membersOf;
+    // The people (and departments) of the demo's other organisations: the
+    // open seas are not theirs.
+    std::set<std::string> otherOrganizationPeople;
 
     // Under `mutex`, all of these.
     const Customer* customer(std::int64_t id) const;

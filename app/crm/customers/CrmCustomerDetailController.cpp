@@ -48,6 +48,8 @@
 #include "platform/ui/Window.h"
 #include "shell/ObjectTypeRouter.h"
 #include "shell/QZPlaceholderViewController.h"
+#include "tasks/QRBTask.h"
+#include "tasks/QZTaskDetailViewController2.h"
 #include "work/calendar/OAEvent.h"
 #include "work/calendar/OAEventViewController.h"
 #include "work/detailPage/QZWorkStatusDetailViewController.h"
@@ -938,6 +940,11 @@ void CrmCustomerDetailController::openComment(const std::shared_ptr<CrmComment>&
         event->OnReturn = [counted](const std::shared_ptr<OAEvent>& shown) {
             if (shown)
                 counted(static_cast<std::int64_t>(shown->likeIDList().size()), shown->commentCount());
+        };
+    } else if (auto task = std::dynamic_pointer_cast<QZTaskDetailViewController2>(screen)) {
+        task->onReturn = [counted](const std::shared_ptr<QRBTask>& shown) {
+            if (shown)
+                counted(static_cast<std::int64_t>(shown->likeListIds().size()), static_cast<std::int64_t>(shown->commentCount()));
         };
     }
     openViewController(screen);

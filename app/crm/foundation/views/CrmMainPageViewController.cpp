@@ -1,5 +1,7 @@
 #include "crm/foundation/views/CrmMainPageViewController.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/AppGlue.h"
@@ -134,6 +136,8 @@ CrmMainPageViewController::~CrmMainPageViewController()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (fallback_)
         platform::RunLoop::main().cancel(fallback_);
+    if (autoScrollTimer_)
+        platform::RunLoop::main().cancel(autoScrollTimer_);
 }
 
 double CrmMainPageViewController::headerHeight() const
@@ -580,10 +584,14 @@ void CrmMainPageViewController::handleLongPress(platform::GestureRecognizer& pre
         break;
     }
     case platform::GestureState::Changed:
-        if (dragTarget_)
-            grid->updateInteractiveMovementTargetPosition(point);
+        if (!dragTarget_)
+            break;
+        grid->updateInteractiveMovementTargetPosition(point);
+        dragPoint_ = { point.x - grid->contentOffset().x, point.y - grid->contentOffset().y };
+        updateAutoScroll();
         break;
     case platform::GestureState::Ended:
+        stopAutoScroll();
         if (!dragTarget_)
             break;
         grid->endInteractiveMovement();
@@ -593,6 +601,7 @@ void CrmMainPageViewController::handleLongPress(platform::GestureRecognizer& pre
         break;
     case platform::GestureState::Cancelled:
     case platform::GestureState::Failed:
+        stopAutoScroll();
         if (dragTarget_)
             grid->cancelInteractiveMovement();
         dragTarget_.reset();
@@ -600,6 +609,57 @@ void CrmMainPageViewController::handleLongPress(platform::GestureRecognizer& pre
     default:
         break;
     }
+}
+
+// The finger may rest at the edge: a timer, not the finger's moves, keeps
+// the grid scrolling, and the lifted tile follows what comes under it.
+void CrmMainPageViewController::updateAutoScroll()
+{
+    auto grid = collectionView_;
+    if (!grid || !dragTarget_)
+        return stopAutoScroll();
+    const double height = grid->bounds().height();
+    double direction = 0;
+    if (dragPoint_.y < kAutoScrollTopMargin + kAutoScrollEdge)
+        direction = -1;
+    else if (dragPoint_.y > height - kAutoScrollEdge)
+        direction = 1;
+    if (direction == 0)
+        return stopAutoScroll();
+    autoScrollDirection_ = direction;
+    if (autoScrollTimer_)
+        return;
+    std::weak_ptr<CrmMainPageViewController> weak = std::static_pointer_cast<CrmMainPageViewController>(shared_from_this());
+    autoScrollTimer_ = platform::RunLoop::main().scheduleRepeating(kAutoScrollInterval, [weak] {
+        if (auto home = weak.lock())
+            home->autoScrollStep();
+    });
+}
+
+void CrmMainPageViewController::autoScrollStep()
+{
+    auto grid = collectionView_;
+    if (!grid || !dragTarget_)
+        return stopAutoScroll();
+    // Never past either end: the top of the content (a pull is the
+    // finger's, not the drag's) and its bottom.
+    const auto inset = grid->contentInset();
+    const double top = -inset.top;
+    const double bottom = std::max(top, grid->contentSize().height + inset.bottom - grid->bounds().height());
+    const auto offset = grid->contentOffset();
+    const double y = std::clamp(offset.y + autoScrollDirection_ * kAutoScrollStep, top, bottom);
+    if (y == offset.y)
+        return stopAutoScroll();
+    grid->setContentOffset({ offset.x, y });
+    grid->updateInteractiveMovementTargetPosition({ dragPoint_.x + offset.x, dragPoint_.y + y });
+}
+
+void CrmMainPageViewController::stopAutoScroll()
+{
+    autoScrollDirection_ = 0;
+    if (autoScrollTimer_)
+        platform::RunLoop::main().cancel(autoScrollTimer_);
+    autoScrollTimer_ = 0;
 }
 
 void CrmMainPageViewController::scrollViewDidScroll(platform::ScrollView& scroll)

@@ -38,6 +38,14 @@ public:
     static constexpr const char* kCustomerChanged = "crmCustomerChanged";
     static constexpr const char* kSettingType = "setting";
     static constexpr const char* kBlankType = "blank";
+    // While a tile is dragged within this distance of the grid's top or
+    // bottom edge the grid scrolls on by itself; the top edge is counted
+    // below a margin, where the header's buttons sit on a phone.
+    static constexpr double kAutoScrollEdge = 50;
+    static constexpr double kAutoScrollTopMargin = 64;
+    // Points per step, a step each sixtieth of a second.
+    static constexpr double kAutoScrollStep = 5;
+    static constexpr double kAutoScrollInterval = 1.0 / 60;
 
     // The tiles in their default order, ids 1 to 10, then the two blanks
     // (ids 11 and 12) that fill the last row. Fixed for the process.
@@ -105,6 +113,10 @@ private:
     void reloadGrid();
     void showLowVersion();
     void handleLongPress(platform::GestureRecognizer& press);
+    // Starts, keeps or stops scrolling for the finger at `dragPoint_`.
+    void updateAutoScroll();
+    void autoScrollStep();
+    void stopAutoScroll();
     void startCardScan();
     const Json* itemForIndexPath(const platform::IndexPath& path) const;
 
@@ -119,6 +131,10 @@ private:
     std::shared_ptr<platform::Button> settingButton_;
     std::vector<Json> items_;
     std::optional<platform::IndexPath> dragTarget_;
+    // The dragging finger in the grid's frame (what shows, not the content).
+    platform::Point dragPoint_;
+    double autoScrollDirection_ = 0;   // -1 up, 1 down, 0 still
+    std::uint64_t autoScrollTimer_ = 0;
     std::uint64_t fallback_ = 0;
     bool observingChanges_ = false;
     bool observingCard_ = false;

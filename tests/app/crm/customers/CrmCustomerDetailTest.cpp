@@ -15,6 +15,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "shell/QZPlaceholderViewController.h"
+#include "support/ProjectRoutes.h"
+#include "tasks/QRBTask.h"
+#include "tasks/QZTaskDetailViewController2.h"
 
 namespace crmdetailtest {
 
@@ -446,6 +449,41 @@ TEST_F(CrmCustomerDetailTest, ARowOpensWhatItsTypeNamesAndOnlyWithThePermission)
     driver.settle();
     EXPECT_EQ(navigation->topViewController(), detail);
     EXPECT_TRUE(detail->tableView()->indexPathForSelectedRow());
+}
+
+TEST_F(CrmCustomerDetailTest, ATaskOpenedFromTheTimelineHandsItsCountsBackToTheRow)
+{
+    // The task of the row, liked by two and commented on five times meanwhile.
+    QZTaskDetailViewController2::registerScreen();
+    const Json person = { { "id", "501" }, { "type", "0" }, { "fullname", "我" } };
+    crm.route("GET", "projects/tasks/77", testsupport::ProjectRoutes::success({ { "id", "77" }, { "title", "报价" },
+        { "status", 0 }, { "priority", 0 }, { "createdByIdInfo", person }, { "commentCount", 5 },
+        { "likeList", { { { "createdByIdInfo", person } },
+                          { { "createdByIdInfo", { { "id", "502" }, { "type", "0" }, { "fullname", "同事" } } } } } } }));
+    crm.route("GET", "comments/list/withLog", testsupport::ProjectRoutes::success(Json::array()));
+    Json feed = page(900, 1, 12);
+    feed["items"][0]["subId"] = 77;
+    feed["items"][0]["likeCount"] = 0;
+    feed["items"][0]["replyCount"] = 1;
+    crm.reply("GET", kFeed, CrmRoutes::success(feed));
+    auto detail = open(CrmCustomerDetailController::controllerWithCustomer(customer()));
+    ASSERT_EQ(detail->comments().size(), 1u);
+
+    detail->didSelectRow(*detail->tableView(), platform::IndexPath::forRow(0, 0));
+    driver.settle();
+    auto task = std::dynamic_pointer_cast<QZTaskDetailViewController2>(navigation->topViewController());
+    ASSERT_TRUE(task);
+    EXPECT_TRUE(testsupport::runUntil([&] {
+        driver.settle();
+        return task->task() && task->task()->commentCount() == 5;
+    }));
+    driver.goBack();
+    driver.settle();
+    ASSERT_EQ(navigation->topViewController(), detail);
+    const auto row = detail->comments().front();
+    EXPECT_EQ(row->likeCount(), 2);
+    EXPECT_EQ(row->replyCount(), 5);
+    ScreenFactoryRegistry::unregisterFactory(QZTaskDetailViewController2::kClassName);
 }
 
 TEST_F(CrmCustomerDetailTest, TheCountersAndTheInfoButtonOpenTheirScreensWithTheirCodes)

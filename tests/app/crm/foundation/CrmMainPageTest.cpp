@@ -19,8 +19,10 @@
 #include "crm/foundation/views/CrmMainPageCell.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Screen.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MainScreen.h"
 #include "shell/QZPlaceholderViewController.h"
 
 namespace {
@@ -237,6 +239,62 @@ TEST_F(CrmMainPageTest, TilesMoveAroundTheBlanksAndEachDragSavesTheOrder)
     EXPECT_TRUE(driver.isShown("保存位置失败"));
     shown = types(*home);
     EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 3), typesOf({ 3, 2, 1 }));
+}
+
+TEST_F(CrmMainPageTest, ATileDraggedToTheGridsTopOrBottomEdgeScrollsItToTheEndAndNoFurther)
+{
+    // A phone 480 points high: the grid shows three of its four rows.
+    struct ShortScreen {
+        ShortScreen() { platform::Screen::main().setSize(375, 480); }
+        ~ShortScreen() { platform::Screen::main().setSize(375, 667); }
+    } shortScreen;
+    window->setFrame(platform::MainScreen::bounds());
+    crm.route("GET", CrmIndexPageDic::kOrderPath, CrmRoutes::success(savedOrder(orderOf({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }))));
+    auto home = showHome();
+    settleRequests();
+    auto grid = home->collectionView();
+    const double end = grid->contentSize().height - grid->bounds().height();
+    ASSERT_GT(end, 0) << driver.dump();
+    // A point of the grid as it shows, in the window.
+    const auto shown = [&](double y) { return grid->convertPointToWindow({ 60, grid->contentOffset().y + y }); };
+    const auto centre = [&](int item) {
+        auto cell = tile(*home, item);
+        return cell->convertPointToWindow({ cell->bounds().width() / 2, cell->bounds().height() / 2 });
+    };
+    platform::testing::ScreenDriver::PressAndMove resting;
+    resting.restSeconds = 2;
+    resting.lift = false;
+    const double height = grid->bounds().height();
+
+    struct Case {
+        const char* where;
+        double y;  // where the finger rests, in the grid as it shows
+        double offset;
+    } cases[] = {
+        { "the middle", height / 2, 0 },
+        { "just above the bottom band", height - CrmMainPageViewController::kAutoScrollEdge - 5, 0 },
+        { "the bottom band", height - 20, end },
+        { "just below the top band", CrmMainPageViewController::kAutoScrollTopMargin + CrmMainPageViewController::kAutoScrollEdge + 5, end },
+        { "the top band", CrmMainPageViewController::kAutoScrollTopMargin + 10, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        // The first tile that shows whole, dragged to the point and held there.
+        const int item = grid->contentOffset().y > 0 ? 6 : 0;
+        ASSERT_TRUE(driver.longPressAndMove(centre(item), { shown(c.y) }, resting));
+        EXPECT_DOUBLE_EQ(grid->contentOffset().y, c.offset);
+        driver.liftHeldFinger();
+        // Lifted, the grid stays where the drag left it.
+        clock.advance(1);
+        driver.settle();
+        EXPECT_DOUBLE_EQ(grid->contentOffset().y, c.offset);
+        EXPECT_DOUBLE_EQ(home->headerHeight(), CrmMainPageViewController::kHeaderHeight);
+    }
+    settleRequests();
+    // Each drop still saves the order, with the blanks kept last.
+    EXPECT_EQ(updates().size(), std::size(cases));
+    EXPECT_EQ(home->items()[10], CrmMainPageViewController::blankTile());
+    EXPECT_EQ(home->items()[11], CrmMainPageViewController::blankTile());
 }
 
 TEST_F(CrmMainPageTest, AKeptScreenIsRefreshedWhenOpenedAgainAndAnotherUserGetsANewOne)

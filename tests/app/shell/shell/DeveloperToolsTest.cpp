@@ -13,7 +13,9 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/BackgroundTasks.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Screen.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/testing/ScreenDriver.h"
 #include "shell/BackgroundRunner.h"
 #include "shell/QRBDeveloperViewController.h"
+#include "shell/QZPlaceholderViewController.h"
 #include "shell/TestVC.h"
 #include "app/shell/ShellToolsTest.h"
 
@@ -276,6 +279,81 @@ TEST_F(DeveloperToolsTest, TestScreenShowsTheConnectionAsItWasWhenOpened)
     EXPECT_TRUE(driver.isShown("更多测试"));
     EXPECT_FALSE(driver.isShown("选择文件夹"));
     delegate->applicationWillTerminate();
+}
+
+TEST_F(DeveloperToolsTest, EveryCrmSampleShowsWholeOnItsSheetAndOpensItsScreen)
+{
+    // Each sheet lies within the screen below the status bar, so every
+    // choice can be tapped; each choice opens the screen it names (a
+    // stand-in here, where the CRM registers none).
+    struct Case {
+        const char* sheet;  // the subject on the "CRM 视图" sheet, none for a choice there
+        const char* choice;
+        const char* screen;
+    };
+    const Case cases[] = {
+        { "通用视图", "空状态（有标题）", TestVC::kCrmViewsPreview },
+        { "通用视图", "空状态（无标题）", TestVC::kCrmViewsPreview },
+        { "通用视图", "加载中", TestVC::kCrmViewsPreview },
+        { "通用视图", "线索行", TestVC::kCrmSalesLeadsRowSample },
+        { "客户", "我的客户", TestVC::kCrmCustomerList },
+        { "客户", "我下属的客户", TestVC::kCrmCustomerList },
+        { "客户", "客户电话", TestVC::kCrmCustomerCallList },
+        { "客户", "客户详情", TestVC::kCrmCustomerDetailSample },
+        { "客户", "客户详情（无跟进）", TestVC::kCrmCustomerDetailSample },
+        { "客户", "公海客户详情", TestVC::kCrmCustomerDetailSample },
+        { "客户", "新建客户", TestVC::kCrmCustomerInfoSample },
+        { "客户", "客户信息", TestVC::kCrmCustomerInfoSample },
+        { "客户", "客户信息（只读）", TestVC::kCrmCustomerInfoSample },
+        { "客户的人", "联合跟进人", TestVC::kCrmCustomerPeopleSample },
+        { "客户的人", "客户联系人（无权限）", TestVC::kCrmCustomerPeopleSample },
+        { "联系人和名片", "联系人", TestVC::kCrmContactList },
+        { "联系人和名片", "选择联系人", TestVC::kCrmContactSample },
+        { "联系人和名片", "手机导入", TestVC::kCrmContactSample },
+        { "跟进记录", "新建跟进", TestVC::kCrmSendCommentSample },
+        { "跟进记录", "跟进（将满5000字）", TestVC::kCrmSendCommentSample },
+        { nullptr, "CRM 设置", TestVC::kCrmSettings },
+    };
+    // The smallest phone.
+    struct ScreenSize {
+        ScreenSize() { platform::Screen::main().setSize(320, 568); }
+        ~ScreenSize() { platform::Screen::main().setSize(375, 667); }
+    } smallest;
+    auto screen = std::make_shared<TestVC>();
+    auto navigation = platform::NavigationController::create(screen);
+    window->setRootViewController(navigation);
+    driver.settle();
+    ASSERT_TRUE(driver.tap("更多测试"));
+    const auto sheetFits = [&] {
+        auto box = driver.findId("alert");
+        return box && box->convertRect(box->bounds(), nullptr).origin.y >= platform::MainScreen::kStatusBarHeight;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        ASSERT_TRUE(driver.tap("CRM 视图"));
+        driver.settle();
+        EXPECT_TRUE(sheetFits());
+        if (c.sheet) {
+            ASSERT_TRUE(driver.tap(c.sheet));
+            driver.settle();
+            EXPECT_TRUE(sheetFits());
+        }
+        ASSERT_TRUE(driver.tap(c.choice)) << driver.dump();
+        driver.settle();
+        // The composer is presented over the page in a stack of its own,
+        // the others pushed.
+        auto opened = navigation->presentedViewController() ? navigation->presentedViewController()
+                                                            : navigation->topViewController();
+        if (auto stack = std::dynamic_pointer_cast<platform::NavigationController>(opened))
+            opened = stack->topViewController();
+        auto placeholder = std::dynamic_pointer_cast<QZPlaceholderViewController>(opened);
+        ASSERT_TRUE(placeholder) << driver.dump();
+        EXPECT_EQ(placeholder->missingScreen(), c.screen);
+        if (navigation->presentedViewController())
+            navigation->dismissViewController(false);
+        navigation->popToRootViewController(false);
+        driver.settle();
+    }
 }
 
 TEST_F(DeveloperToolsTest, KeepAliveHoldsTheMainLoopUntilStopped)
