@@ -13,15 +13,15 @@
 
 #include "DemoWorld.h"
 
+// The number of opportunities the sales side holds for a customer (DemoCrmSales.cpp).
+std::int64_t demoCrmOpportunityCount(std::int64_t customerId);
+
 // The CRM's customers (world/crm-customers.json, "crmCustomers"): the
 // customer dictionary and custom fields, customers of the demo user and his
 // colleagues (own, joint, subordinates', in open seas), their contacts,
 // follow-ups and the sales-lead library with its two versioned menus.
 // Everything behind `mutex`; the route functions of DemoCrmCustomers.cpp
 // take it for each call.
-// The number of opportunities the sales side holds for a customer (DemoCrmSales.cpp).
-std::int64_t demoCrmOpportunityCount(std::int64_t customerId);
-
 struct DemoCrmCustomers {
     struct Customer {
         std::int64_t id = 0;
