@@ -6,7 +6,9 @@
 #include "crm/foundation/CrmUtil.h"
 #include "crm/foundation/views/CrmStoryboard.h"
 #include "crm/statistics/ranking/CrmRankingViewController.h"
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
@@ -108,4 +110,39 @@ void crmOpenChartRanking(int mode, const CrmStatisticsSearchParam& param, const 
     if (!title.empty())
         ranking->setTitle(title);
     openViewController(ranking);
+}
+
+CrmChartScreenLayout crmLayOutChartScreen(platform::View& root, double headerHeight, const std::string& prefix,
+    std::function<void()> onRanking)
+{
+    using platform::Rect;
+    root.setBackgroundColor(kCrmChartScreenBackground);
+    const double width = root.bounds().width() > 0 ? root.bounds().width() : 320;
+    const double height = root.bounds().height() > 0 ? root.bounds().height() : 480;
+    CrmChartScreenLayout out;
+    out.toolbarView = std::make_shared<platform::View>(Rect(0, 0, width, kCrmChartToolbarHeight));
+    out.toolbarView->setBackgroundColor(platform::Color::whiteColor());
+    CrmUtil::addShadowToView(*out.toolbarView);
+    out.toolbar = CrmToolbar::create(Rect(0, 0, width, kCrmChartToolbarHeight));
+    out.toolbarView->addSubview(out.toolbar);
+    out.header = crmChartCard(Rect(10, kCrmChartHeaderTop, width - 20, headerHeight));
+    out.rankingButton = std::make_shared<platform::Button>(Rect(width - 20 - 40, 2, 36, 30));
+    out.rankingButton->setImage(bundleImage("crm_chart_ranking"));
+    out.rankingButton->setAccessibilityIdentifier(prefix + ".ranking");
+    out.rankingButton->addTarget(platform::ControlEvent::TouchUpInside, [onRanking = std::move(onRanking)](platform::Control&) {
+        if (onRanking)
+            onRanking();
+    });
+    out.finger = std::make_shared<platform::ImageView>(bundleImage("crm_chart_finger"));
+    out.finger->setFrame(Rect(0, kCrmChartHeaderTop + headerHeight + 2, 12, 8));
+    const double chartTop = kCrmChartHeaderTop + headerHeight + 12;
+    out.chartView = std::make_shared<platform::View>(Rect(0, chartTop, width, std::max(160.0, height - chartTop)));
+    out.chartView->setAccessibilityIdentifier(prefix + ".chart");
+    // The area follows the screen once it takes its place under the bar.
+    out.chartView->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    root.addSubview(out.chartView);
+    root.addSubview(out.header);
+    root.addSubview(out.finger);
+    root.addSubview(out.toolbarView);
+    return out;
 }

@@ -10,6 +10,7 @@
 
 namespace platform {
 class Button;
+class ImageView;
 class Label;
 class View;
 class ViewController;
@@ -44,8 +45,56 @@ public:
 // The people of a toolbar value, and back.
 GNValue crmChartUsersValue(const CrmChartUsers& users);
 CrmChartUsers crmChartUsersOfValue(const GNValue& value);
+
+// The year and people fields of a model that has year(), setYear(),
+// users() and setUsers() (a chart, a query), while `model` gives it.
+template<class Model>
+std::shared_ptr<CrmChartToolbarOwner> crmYearAndUsersOwner(std::function<Model*()> model, std::function<void()> changed)
+{
+    auto owner = std::make_shared<CrmChartToolbarOwner>();
+    owner->get = [model](const std::string& key) -> GNValue {
+        Model* m = model();
+        if (!m)
+            return {};
+        if (key == "year")
+            return GNValue::integer(m->year());
+        if (key == "users")
+            return crmChartUsersValue(m->users());
+        return {};
+    };
+    owner->set = [model](const std::string& key, const GNValue& value) {
+        Model* m = model();
+        if (!m)
+            return false;
+        if (key == "year")
+            m->setYear(value.asInt64());
+        else if (key == "users")
+            m->setUsers(crmChartUsersOfValue(value));
+        else
+            return false;
+        return true;
+    };
+    owner->changed = std::move(changed);
+    return owner;
+}
+
 // A field of the toolbar on its delegate's value.
 CrmToolbar::FieldDefinition crmChartField(const char* key, const char* type);
+
+// What every monthly chart screen stacks in its view: the toolbar strip,
+// the header card with the ranking icon, the marker under the card and the
+// chart area below, which follows the screen's size.
+struct CrmChartScreenLayout {
+    std::shared_ptr<platform::View> toolbarView;
+    std::shared_ptr<CrmToolbar> toolbar;
+    std::shared_ptr<platform::View> header;
+    std::shared_ptr<platform::Button> rankingButton;
+    std::shared_ptr<platform::ImageView> finger;
+    std::shared_ptr<platform::View> chartView;
+};
+// Identifiers "<prefix>.ranking" and "<prefix>.chart".
+CrmChartScreenLayout crmLayOutChartScreen(platform::View& root, double headerHeight, const std::string& prefix,
+    std::function<void()> onRanking);
 
 std::shared_ptr<platform::Label> crmChartLabel(platform::Rect frame, const platform::Font& font, platform::Color color,
     const std::string& identifier);

@@ -43,19 +43,20 @@ void CrmCommentChartViewController::viewDidLoad()
 void CrmCommentChartViewController::setupUI()
 {
     auto root = view();
-    root->setBackgroundColor(kCrmChartScreenBackground);
     const double width = root->bounds().width() > 0 ? root->bounds().width() : 320;
-    const double height = root->bounds().height() > 0 ? root->bounds().height() : 480;
-    toolbarView_ = std::make_shared<platform::View>(Rect(0, 0, width, kCrmChartToolbarHeight));
-    toolbarView_->setBackgroundColor(Color::whiteColor());
-    CrmUtil::addShadowToView(*toolbarView_);
-    toolbar_ = CrmToolbar::create(Rect(0, 0, width, kCrmChartToolbarHeight));
-    toolbarView_->addSubview(toolbar_);
-
-    header_ = crmChartCard(Rect(10, kCrmChartHeaderTop, width - 20, kCommentHeaderHeight));
+    std::weak_ptr<CrmCommentChartViewController> weak = std::static_pointer_cast<CrmCommentChartViewController>(shared_from_this());
+    auto layout = crmLayOutChartScreen(*root, kCommentHeaderHeight, "CrmCommentChart", [weak] {
+        if (auto self = weak.lock())
+            self->showRanking();
+    });
+    toolbarView_ = layout.toolbarView;
+    toolbar_ = layout.toolbar;
+    header_ = layout.header;
+    finger_ = layout.finger;
+    chartView_ = layout.chartView;
+    rankingButton_ = layout.rankingButton;
     headButton_ = std::make_shared<platform::Button>(Rect(0, 0, width - 20, kCommentHeaderHeight));
     headButton_->setAccessibilityIdentifier("CrmCommentChart.header");
-    std::weak_ptr<CrmCommentChartViewController> weak = std::static_pointer_cast<CrmCommentChartViewController>(shared_from_this());
     headButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
             self->tapHeader();
@@ -78,25 +79,7 @@ void CrmCommentChartViewController::setupUI()
     rightArrow_ = std::make_shared<platform::ImageView>(bundleImage("crm_chart_arrow_right"));
     rightArrow_->setFrame(Rect(width - 20 - 20, (kCommentHeaderHeight - 14) / 2, 8, 14));
     header_->addSubview(rightArrow_);
-    rankingButton_ = std::make_shared<platform::Button>(Rect(width - 20 - 40, 2, 36, 30));
-    rankingButton_->setImage(bundleImage("crm_chart_ranking"));
-    rankingButton_->setAccessibilityIdentifier("CrmCommentChart.ranking");
-    rankingButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
-        if (auto self = weak.lock())
-            self->showRanking();
-    });
     header_->addSubview(rankingButton_);
-    finger_ = std::make_shared<platform::ImageView>(bundleImage("crm_chart_finger"));
-    finger_->setFrame(Rect(0, kCrmChartHeaderTop + kCommentHeaderHeight + 2, 12, 8));
-    const double chartTop = kCrmChartHeaderTop + kCommentHeaderHeight + 12;
-    chartView_ = std::make_shared<platform::View>(Rect(0, chartTop, width, std::max(120.0, height - chartTop)));
-    chartView_->setAccessibilityIdentifier("CrmCommentChart.chart");
-    // The area follows the screen once it takes its place under the bar.
-    chartView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    root->addSubview(chartView_);
-    root->addSubview(header_);
-    root->addSubview(finger_);
-    root->addSubview(toolbarView_);
     if (chart_ && chart_->mode() == 1) {
         // The pie shows one month: no date row, no marker to move.
         dateHeight_ = 0;
@@ -130,38 +113,29 @@ void CrmCommentChartViewController::initChart()
 
 void CrmCommentChartViewController::initToolbar()
 {
-    toolbarOwner_ = std::make_shared<CrmChartToolbarOwner>();
     std::weak_ptr<CrmCommentChart> weakChart = chart_;
     std::weak_ptr<CrmCommentChartViewController> weak = std::static_pointer_cast<CrmCommentChartViewController>(shared_from_this());
-    toolbarOwner_->get = [weakChart](const std::string& key) -> GNValue {
+    toolbarOwner_ = crmYearAndUsersOwner<CrmCommentChart>([weakChart] { return weakChart.lock().get(); },
+        [weak] {
+            if (auto self = weak.lock(); self && self->chart_)
+                self->chart_->strokeChart();
+        });
+    // The pie's figures: counts or shares.
+    auto yearAndUsers = std::move(toolbarOwner_->get);
+    toolbarOwner_->get = [weakChart, yearAndUsers](const std::string& key) -> GNValue {
         auto chart = weakChart.lock();
-        if (!chart)
-            return {};
-        if (key == "year")
-            return GNValue::integer(chart->year());
-        if (key == "users")
-            return crmChartUsersValue(chart->users());
         if (key == "showAbsoluteValues")
-            return GNValue::boolean(chart->pieChart() && chart->pieChart()->showAbsoluteValues());
-        return {};
+            return GNValue::boolean(chart && chart->pieChart() && chart->pieChart()->showAbsoluteValues());
+        return yearAndUsers(key);
     };
-    toolbarOwner_->set = [weakChart](const std::string& key, const GNValue& value) {
+    auto setYearAndUsers = std::move(toolbarOwner_->set);
+    toolbarOwner_->set = [weakChart, setYearAndUsers](const std::string& key, const GNValue& value) {
         auto chart = weakChart.lock();
-        if (!chart)
-            return false;
-        if (key == "year")
-            chart->setYear(value.asInt64());
-        else if (key == "users")
-            chart->setUsers(crmChartUsersOfValue(value));
-        else if (key == "showAbsoluteValues")
+        if (key != "showAbsoluteValues")
+            return setYearAndUsers(key, value);
+        if (chart)
             chart->ensurePieChart()->setShowAbsoluteValues(value.asBool());
-        else
-            return false;
-        return true;
-    };
-    toolbarOwner_->changed = [weak] {
-        if (auto self = weak.lock(); self && self->chart_)
-            self->chart_->strokeChart();
+        return chart != nullptr;
     };
     toolbar_->setDelegate(toolbarOwner_);
     std::vector<CrmToolbar::FieldDefinition> fields { crmChartField("year", "dateYear"), crmChartField("users", "users") };

@@ -2,7 +2,7 @@
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
-#include "baseViewController/ScreenFactoryRegistry.h"
+#include "shell/QZPlaceholderViewController.h"
 #include "crm/foundation/CrmToolbar.h"
 #include "crm/foundation/CrmUtil.h"
 #include "crm/sales/CrmContractSearchParam.h"
@@ -56,18 +56,18 @@ void CrmContractChartViewController::refresh()
 void CrmContractChartViewController::initUI()
 {
     auto root = view();
-    root->setBackgroundColor(kCrmChartScreenBackground);
     const double width = root->bounds().width() > 0 ? root->bounds().width() : 320;
-    const double height = root->bounds().height() > 0 ? root->bounds().height() : 480;
     const auto& s = CrmContractChart::styleOf(style_);
-    toolbarView_ = std::make_shared<platform::View>(Rect(0, 0, width, kCrmChartToolbarHeight));
-    toolbarView_->setBackgroundColor(Color::whiteColor());
-    CrmUtil::addShadowToView(*toolbarView_);
-    toolbar_ = CrmToolbar::create(Rect(0, 0, width, kCrmChartToolbarHeight));
-    toolbarView_->addSubview(toolbar_);
-
-    backView_ = crmChartCard(Rect(10, kCrmChartHeaderTop, width - 20, kContractHeaderHeight));
     std::weak_ptr<CrmContractChartViewController> weak = std::static_pointer_cast<CrmContractChartViewController>(shared_from_this());
+    auto layout = crmLayOutChartScreen(*root, kContractHeaderHeight, "CrmContractChart", [weak] {
+        if (auto self = weak.lock())
+            self->clickRankbutton();
+    });
+    toolbarView_ = layout.toolbarView;
+    toolbar_ = layout.toolbar;
+    backView_ = layout.header;
+    finger_ = layout.finger;
+    chartView_ = layout.chartView;
     auto detail = std::make_shared<platform::Button>(Rect(0, 0, width - 20, kContractHeaderHeight));
     detail->setAccessibilityIdentifier("CrmContractChart.detail");
     detail->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
@@ -86,25 +86,7 @@ void CrmContractChartViewController::initUI()
     rightArrow_->setFrame(Rect(width - 20 - 20, (kContractHeaderHeight - 14) / 2 + 6, 8, 14));
     rightArrow_->setHidden(style_ == 1);
     backView_->addSubview(rightArrow_);
-    auto rank = std::make_shared<platform::Button>(Rect(width - 20 - 40, 2, 36, 30));
-    rank->setImage(bundleImage("crm_chart_ranking"));
-    rank->setAccessibilityIdentifier("CrmContractChart.ranking");
-    rank->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
-        if (auto self = weak.lock())
-            self->clickRankbutton();
-    });
-    backView_->addSubview(rank);
-    finger_ = std::make_shared<platform::ImageView>(bundleImage("crm_chart_finger"));
-    finger_->setFrame(Rect(0, kCrmChartHeaderTop + kContractHeaderHeight + 2, 12, 8));
-    const double chartTop = kCrmChartHeaderTop + kContractHeaderHeight + 12;
-    chartView_ = std::make_shared<platform::View>(Rect(0, chartTop, width, std::max(160.0, height - chartTop)));
-    chartView_->setAccessibilityIdentifier("CrmContractChart.chart");
-    // The area follows the screen once it takes its place under the bar.
-    chartView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    root->addSubview(chartView_);
-    root->addSubview(backView_);
-    root->addSubview(finger_);
-    root->addSubview(toolbarView_);
+    backView_->addSubview(layout.rankingButton);
     platform::RunLoop::main().post([weak] {
         if (auto self = weak.lock())
             self->initChart();
@@ -121,35 +103,18 @@ void CrmContractChartViewController::initChart()
 
 void CrmContractChartViewController::initToobbar()
 {
-    toolbarOwner_ = std::make_shared<CrmChartToolbarOwner>();
     std::weak_ptr<CrmContractChart> weakChart = chart_;
     std::weak_ptr<CrmContractChartViewController> weak = std::static_pointer_cast<CrmContractChartViewController>(shared_from_this());
-    toolbarOwner_->get = [weakChart](const std::string& key) -> GNValue {
-        auto chart = weakChart.lock();
-        if (!chart)
-            return {};
-        if (key == "year")
-            return GNValue::integer(chart->param().year());
-        if (key == "users")
-            return crmChartUsersValue(chart->param().users());
-        return {};
-    };
-    toolbarOwner_->set = [weakChart](const std::string& key, const GNValue& value) {
-        auto chart = weakChart.lock();
-        if (!chart)
-            return false;
-        if (key == "year")
-            chart->param().setYear(value.asInt64());
-        else if (key == "users")
-            chart->param().setUsers(crmChartUsersOfValue(value));
-        else
-            return false;
-        return true;
-    };
-    toolbarOwner_->changed = [weak] {
-        if (auto self = weak.lock())
-            self->refresh();
-    };
+    // The toolbar edits the chart's query in place.
+    toolbarOwner_ = crmYearAndUsersOwner<CrmStatisticsSearchParam>(
+        [weakChart]() -> CrmStatisticsSearchParam* {
+            auto chart = weakChart.lock();
+            return chart ? &chart->param() : nullptr;
+        },
+        [weak] {
+            if (auto self = weak.lock())
+                self->refresh();
+        });
     toolbar_->setDelegate(toolbarOwner_);
     toolbar_->setFields({ crmChartField("year", "dateYear"), crmChartField("users", "users") });
 }
@@ -205,9 +170,8 @@ void CrmContractChartViewController::clickDetailButton()
         return;
     // The list made from a contract query opens in its statistics mode: the
     // query's year, month and people, with their toolbar.
-    auto list = ScreenFactoryRegistry::make(kContractListName, CrmContractSearchParam::searchParamFrom(chart_->param()));
-    if (!list)
-        return;
+    auto list = QZPlaceholderViewController::screenOrPlaceholder(kContractListName,
+        CrmContractSearchParam::searchParamFrom(chart_->param()), "合同");
     list->setTitle("合同");
     openViewController(list);
 }

@@ -37,16 +37,18 @@ void CrmCustomerAndContactChartViewController::viewDidLoad()
 void CrmCustomerAndContactChartViewController::setupUI()
 {
     auto root = view();
-    root->setBackgroundColor(kCrmChartScreenBackground);
     const double width = root->bounds().width() > 0 ? root->bounds().width() : 320;
-    const double height = root->bounds().height() > 0 ? root->bounds().height() : 480;
-    toolbarView_ = std::make_shared<platform::View>(Rect(0, 0, width, kCrmChartToolbarHeight));
-    toolbarView_->setBackgroundColor(Color::whiteColor());
-    CrmUtil::addShadowToView(*toolbarView_);
-    toolbar_ = CrmToolbar::create(Rect(0, 0, width, kCrmChartToolbarHeight));
-    toolbarView_->addSubview(toolbar_);
-
-    auto header = crmChartCard(Rect(10, kCrmChartHeaderTop, width - 20, kEntriesHeaderHeight));
+    std::weak_ptr<CrmCustomerAndContactChartViewController> weak
+        = std::static_pointer_cast<CrmCustomerAndContactChartViewController>(shared_from_this());
+    auto layout = crmLayOutChartScreen(*root, kEntriesHeaderHeight, "CrmCustomerAndContactChart", [weak] {
+        if (auto self = weak.lock())
+            self->showRanking();
+    });
+    toolbarView_ = layout.toolbarView;
+    toolbar_ = layout.toolbar;
+    finger_ = layout.finger;
+    chartView_ = layout.chartView;
+    auto header = layout.header;
     chartDate_ = crmChartLabel(Rect(12, 8, 160, 20), Font::systemFont(13), Color::rgb(102, 102, 102), "CrmCustomerAndContactChart.date");
     header->addSubview(chartDate_);
     const double cell = (width - 20 - 24) / 3;
@@ -62,27 +64,7 @@ void CrmCustomerAndContactChartViewController::setupUI()
         (*values[i])->setText(i == 2 ? "0%" : "0");
         header->addSubview(*values[i]);
     }
-    std::weak_ptr<CrmCustomerAndContactChartViewController> weak
-        = std::static_pointer_cast<CrmCustomerAndContactChartViewController>(shared_from_this());
-    auto rankingButton = std::make_shared<platform::Button>(Rect(width - 20 - 40, 2, 36, 30));
-    rankingButton->setImage(bundleImage("crm_chart_ranking"));
-    rankingButton->setAccessibilityIdentifier("CrmCustomerAndContactChart.ranking");
-    rankingButton->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
-        if (auto self = weak.lock())
-            self->showRanking();
-    });
-    header->addSubview(rankingButton);
-    finger_ = std::make_shared<platform::ImageView>(bundleImage("crm_chart_finger"));
-    finger_->setFrame(Rect(0, kCrmChartHeaderTop + kEntriesHeaderHeight + 2, 12, 8));
-    const double chartTop = kCrmChartHeaderTop + kEntriesHeaderHeight + 12;
-    chartView_ = std::make_shared<platform::View>(Rect(0, chartTop, width, std::max(120.0, height - chartTop)));
-    chartView_->setAccessibilityIdentifier("CrmCustomerAndContactChart.chart");
-    // The area follows the screen once it takes its place under the bar.
-    chartView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    root->addSubview(chartView_);
-    root->addSubview(header);
-    root->addSubview(finger_);
-    root->addSubview(toolbarView_);
+    header->addSubview(layout.rankingButton);
 }
 
 void CrmCustomerAndContactChartViewController::initChart()
@@ -96,34 +78,13 @@ void CrmCustomerAndContactChartViewController::initChart()
 
 void CrmCustomerAndContactChartViewController::initToolbar()
 {
-    toolbarOwner_ = std::make_shared<CrmChartToolbarOwner>();
     std::weak_ptr<CrmCustomerAndContactChart> weakChart = chart_;
-    toolbarOwner_->get = [weakChart](const std::string& key) -> GNValue {
-        auto chart = weakChart.lock();
-        if (!chart)
-            return {};
-        if (key == "year")
-            return GNValue::integer(chart->year());
-        if (key == "users")
-            return crmChartUsersValue(chart->users());
-        return {};
-    };
-    toolbarOwner_->set = [weakChart](const std::string& key, const GNValue& value) {
-        auto chart = weakChart.lock();
-        if (!chart)
-            return false;
-        if (key == "year")
-            chart->setYear(value.asInt64());
-        else if (key == "users")
-            chart->setUsers(crmChartUsersOfValue(value));
-        else
-            return false;
-        return true;
-    };
-    toolbarOwner_->changed = [weakChart] {
-        if (auto chart = weakChart.lock())
-            chart->strokeChart();
-    };
+    toolbarOwner_ = crmYearAndUsersOwner<CrmCustomerAndContactChart>(
+        [weakChart] { return weakChart.lock().get(); },
+        [weakChart] {
+            if (auto chart = weakChart.lock())
+                chart->strokeChart();
+        });
     toolbar_->setDelegate(toolbarOwner_);
     toolbar_->setFields({ crmChartField("year", "dateYear"), crmChartField("users", "users") });
 }

@@ -4,7 +4,7 @@
 
 #include "SDK/NetClient/AppGlue.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
-#include "baseViewController/ScreenFactoryRegistry.h"
+#include "shell/QZPlaceholderViewController.h"
 #include "crm/customers/CrmCustomerSearchParam.h"
 #include "crm/foundation/CrmUtil.h"
 #include "crm/sales/CrmOpportunitySearchParam.h"
@@ -159,9 +159,8 @@ void CrmSalesFunnelChartViewController::tappedDetailButton()
     param.searchMode = 5;
     param.scope = salesFunnelChart_->searchParam().scope;
     param.progress = { *touchedProgress_ };
-    auto list = ScreenFactoryRegistry::make(kOpportunityListName, param);
-    if (!list)
-        return;
+    // A stand-in names the list while the opportunity screens are missing.
+    auto list = QZPlaceholderViewController::screenOrPlaceholder(kOpportunityListName, param, nameLabel_->text());
     list->setTitle(nameLabel_->text());
     openViewController(list);
 }
