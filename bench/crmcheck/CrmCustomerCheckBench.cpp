@@ -8,6 +8,7 @@
 #include "BenchDisplay.h"
 #include "BenchCrmSignIn.h"
 #include "BenchGoal.h"
+#include "BenchCrmService.h"
 #include "BenchHeldReplies.h"
 #include "BenchRuns.h"
 
@@ -41,11 +42,7 @@ constexpr std::size_t kPage = 20;
 constexpr int kRuns = 9;
 constexpr const char* kCheckPath = "customer/search/company/all";
 
-struct Service {
-    testsupport::FakeRestService fake;
-    CrmRoutes crm { fake };
-    BenchHeldReplies held;
-};
+using Service = BenchCrmService;
 
 // The service's company-wide search: names holding "item", each match
 // marked "<hl>…</hl>", paged by "offset" and "limit". The names are made

@@ -11,6 +11,7 @@
 // is read and the screen made), with the wall time beside it.
 #include "BenchCrmSignIn.h"
 #include "BenchGoal.h"
+#include "BenchCrmService.h"
 #include "BenchHeldReplies.h"
 #include "BenchRuns.h"
 #include "BenchTiming.h"
@@ -95,11 +96,7 @@ Json pageData(int offset)
     return { { "items", items }, { "operations", { "COMMENT_ENTER", "COMMENT_CREATE" } } };
 }
 
-struct Service {
-    testsupport::FakeRestService fake;
-    CrmRoutes crm { fake };
-    BenchHeldReplies held;
-};
+using Service = BenchCrmService;
 
 std::shared_ptr<CrmCustomer> customer()
 {

@@ -16,6 +16,8 @@
 
 #include "BenchDisplay.h"
 #include "BenchGoal.h"
+#include "BenchCrmService.h"
+#include "BenchCrmSignIn.h"
 #include "BenchHeldReplies.h"
 #include "BenchRuns.h"
 
@@ -55,11 +57,7 @@ constexpr std::int64_t kJumpTo = 150000;
 constexpr int kRuns = 7;
 constexpr const char* kListPath = "customer/search/my";
 
-struct Service {
-    testsupport::FakeRestService fake;
-    CrmRoutes crm { fake };
-    BenchHeldReplies held;
-};
+using Service = BenchCrmService;
 
 void show(platform::Window& window, const std::shared_ptr<platform::ViewController>& screen)
 {
@@ -228,12 +226,7 @@ void measureCustomerLists()
 {
     platform::RunLoop::main().bindToCurrentThread();
     Service service;
-    QZUser::resetForTesting();
-    ServerEnvironment::instance().reset();
-    useFakeServer(service.fake);
-    QZClient::instance().setAccessToken("T1");
-    QZUser::currentUser().setUserId(std::string("501"));
-    CrmCache::shared().removeAllMemoryObjects();
+    benchSignInCrm(service.fake);
     registerCrmCustomerScreens();
     auto window = std::make_shared<platform::Window>();
     window->makeKeyAndVisible();

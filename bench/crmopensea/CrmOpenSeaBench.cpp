@@ -10,6 +10,7 @@
 #include "BenchDisplay.h"
 #include "BenchCrmSignIn.h"
 #include "BenchGoal.h"
+#include "BenchCrmService.h"
 #include "BenchHeldReplies.h"
 #include "BenchRuns.h"
 
@@ -39,11 +40,7 @@ constexpr std::int64_t kHeldPages = 499;
 constexpr int kRuns = 7;
 constexpr const char* kPagePath = "opensea/customer/grouplist";
 
-struct Service {
-    testsupport::FakeRestService fake;
-    CrmRoutes crm { fake };
-    BenchHeldReplies held;
-};
+using Service = BenchCrmService;
 
 // The page at an offset: customers numbered from it, in sea 1.
 Json pageAt(std::int64_t offset)
