@@ -85,8 +85,10 @@ void localSearch(platform::Window& window)
     std::size_t found = 0;
     const double keystroke = medianThreadMs([&] {
         const auto& text = texts[next++ % texts.size()];
-        list->shouldReloadTableForSearchString(*display, text);
-        display->searchResultsTableView()->reloadData();
+        // As the bar reports a keystroke: the display filters through the
+        // screen and reloads its results.
+        list->searchBar()->setText(text);
+        display->searchBarTextDidChange(*list->searchBar(), text);
         window.layoutIfNeeded();
         found += list->searchOpps().size();
     }, 61);
