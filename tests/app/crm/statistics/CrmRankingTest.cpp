@@ -29,6 +29,7 @@
 namespace {
 
 using testsupport::CrmRoutes;
+using testsupport::FakeRestReply;
 
 // A page of ranking rows from rank `first`, `count` long.
 Json rows(int first, int count)
