@@ -227,6 +227,14 @@ double shownShare(const ScreenDriver& driver, const View& v)
     return shown.isEmpty() ? 0 : shown.size.width * shown.size.height / area;
 }
 
+// A navigation bar's title answers no tap: a control showing the same text
+// (the login screen's "登录" button under the title "登录") is what is meant.
+bool isBarTitle(const View& v)
+{
+    auto bar = std::dynamic_pointer_cast<NavigationBar>(v.superview());
+    return bar && bar->titleLabel().get() == &v;
+}
+
 } // namespace
 
 std::shared_ptr<View> findTapTarget(const ScreenDriver& driver, std::string_view textOrId)
@@ -241,15 +249,21 @@ std::shared_ptr<View> findTapTarget(const ScreenDriver& driver, std::string_view
         matches = driver.findAll([&](const View& v) { return v.accessibilityLabel() == textOrId; });
     std::shared_ptr<View> best;
     bool bestReachable = false;
+    bool bestIsTitle = false;
     double bestShare = -1;
     for (const auto& v : matches) {
         const bool reachable = driver.isReachable(v);
+        const bool title = isBarTitle(*v);
         const double share = shownShare(driver, *v);
         // Shares within a hair of each other count as equal, so the
         // topmost of two whole views still wins.
-        if (!best || (reachable && !bestReachable) || (reachable == bestReachable && share > bestShare + 1e-6)) {
+        const bool better = reachable != bestReachable ? reachable
+            : title != bestIsTitle                     ? !title
+                                                       : share > bestShare + 1e-6;
+        if (!best || better) {
             best = v;
             bestReachable = reachable;
+            bestIsTitle = title;
             bestShare = share;
         }
     }

@@ -526,3 +526,21 @@ TEST_F(Controls, ConsoleTapsTheMostVisibleOfSeveralMatches)
     EXPECT_TRUE(driver.tap("+"));
     EXPECT_EQ(plusTaps, 2);
 }
+
+// A screen titled as its own button (the login screen's "登录"): "tap" takes
+// the button, not the navigation bar's title, which answers no tap.
+TEST_F(Controls, ConsoleTapsTheButtonNotTheBarTitleShowingItsText)
+{
+    auto login = std::make_shared<ViewController>();
+    login->setTitle("登录");
+    auto signIn = std::make_shared<Button>(Rect(30, 280, 315, 45));
+    signIn->setTitle("登录", ControlState::Normal);
+    int signIns = 0;
+    signIn->addTarget(ControlEvent::TouchUpInside, [&signIns](Control&) { ++signIns; });
+    login->view()->addSubview(signIn);
+    show(platform::NavigationController::create(login));
+    driver.settle();
+    ASSERT_TRUE(driver.findText("登录"));
+    EXPECT_TRUE(driver.tap("登录"));
+    EXPECT_EQ(signIns, 1);
+}
