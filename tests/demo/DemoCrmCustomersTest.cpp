@@ -173,7 +173,7 @@ TEST_F(DemoCrmCustomersTest, TheOpportunityCounterFollowsTheOpportunitiesOfTheSa
     struct Case {
         std::int64_t id;
         std::int64_t opportunities;
-    } cases[] = { { 7005, 2 }, { 7001, 1 }, { 7003, 0 } };
+    } cases[] = { { 7005, 43 }, { 7001, 2 }, { 7003, 1 } };  // 7005: three and forty more
     for (const auto& c : cases)
         EXPECT_EQ(counted(c.id), c.opportunities) << c.id;
 
@@ -188,12 +188,12 @@ TEST_F(DemoCrmCustomersTest, TheOpportunityCounterFollowsTheOpportunitiesOfTheSa
         [&](const std::string&, const std::string&) { done = true; });
     ASSERT_TRUE(runUntil([&] { return done; })) << console.str();
     ASSERT_TRUE(created);
-    EXPECT_EQ(counted(7003), 1);
+    EXPECT_EQ(counted(7003), 2);
     done = false;
     CrmOpportunityDic::deleteOpportunityFromRemote(Json(*created), [&](const Json&) { done = true; },
         [&](const std::string&, const std::string&) { done = true; });
     ASSERT_TRUE(runUntil([&] { return done; })) << console.str();
-    EXPECT_EQ(counted(7003), 0);
+    EXPECT_EQ(counted(7003), 1);
 }
 
 TEST_F(DemoCrmCustomersTest, TheDictionaryAndTheMenusAreVersioned)

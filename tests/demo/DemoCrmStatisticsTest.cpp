@@ -230,7 +230,7 @@ TEST_F(DemoCrmStatisticsTest, ContractMoneyAgreesBetweenCurvesAndRankingsAndTheF
 
     // The funnel: the sales dictionary's six stages, each with its id as
     // "progress" (what the opportunity list of a stage filters by), counting
-    // the world's opportunities (three of 王小明's, one of 李娜's).
+    // the world's listed opportunities (twenty of 王小明's, ten of 李娜's).
     const Json funnel = await([&](auto ok, auto fail) { CrmStatisticsDic::opportunityFunnelForParam(Json::object(), ok, fail); });
     ASSERT_EQ(funnel.size(), 6u);
     EXPECT_EQ(funnel[0].value("name", ""), "初步接洽");
@@ -238,7 +238,7 @@ TEST_F(DemoCrmStatisticsTest, ContractMoneyAgreesBetweenCurvesAndRankingsAndTheF
     std::int64_t opportunities = 0;
     for (const auto& stage : funnel)
         opportunities += stage.value("count", 0);
-    EXPECT_EQ(opportunities, 4);
+    EXPECT_EQ(opportunities, 30);
     auto funnelOf = [&](const char* who) {
         CrmCustomerSearchParam people;
         people.scope = { Contact::fromCacaheDic({ { "cid", who } }) };
@@ -246,8 +246,8 @@ TEST_F(DemoCrmStatisticsTest, ContractMoneyAgreesBetweenCurvesAndRankingsAndTheF
     };
     const Json mine = funnelOf("1001");
     ASSERT_EQ(mine.size(), 6u);
-    EXPECT_EQ(mine[2].value("count", 0), 1);
-    EXPECT_EQ(mine[2].value("expectedAmount", 0.0), 580000);
+    EXPECT_EQ(mine[2].value("count", 0), 3);
+    EXPECT_NEAR(mine[2].value("expectedAmount", 0.0), 938000.8, 0.5);
     for (const auto& stage : funnelOf("nobody"))
         EXPECT_EQ(stage.value("count", -1), 0);
 }
