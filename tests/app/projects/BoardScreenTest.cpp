@@ -280,9 +280,12 @@ TEST_F(BoardScreenTest, AFailedLoadThenADragWorks)
 TEST_F(BoardScreenTest, AnOlderListAnswerArrivingLastIsDropped)
 {
     open({ { "a0", "a1" }, { "b0" } });
+    // Counted from here: whatever else the opening asked for, the wait is
+    // for this reload's request, never for an exact total.
+    const std::size_t before = loads();
     auto gate = routes.hold("GET", kListsPath, ProjectRoutes::success(listsJson({ { "old" } })));
     boardScreen->reloadTaskListIgnoreCache(true);
-    ASSERT_TRUE(settleUntil([&] { return loads() == 2; }));
+    ASSERT_TRUE(settleUntil([&] { return loads() > before; }));
     serve({ { "new1", "new2" }, { "new3" } });
     boardScreen->reloadTaskListIgnoreCache(true);
     ASSERT_TRUE(settleUntil([&] { return shown() == "new1 new2 | new3"; }));
