@@ -1,7 +1,6 @@
 #include "crm/customers/CrmCustomerDetailController.h"
 
 #include <algorithm>
-#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -33,13 +32,11 @@
 #include "crm/sales/CrmSendCommentController.h"
 #include "crm/sales/CrmSalesIds.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MainScreen.h"
@@ -55,10 +52,6 @@
 #include "work/detailPage/QZWorkStatusDetailViewController.h"
 
 namespace crmdetail {
-
-// When the list last scrolled: one value for every detail screen, so that
-// the floating button comes back only once scrolling has stopped.
-double gLastScrollTime = 0;
 
 std::int64_t countOf(const Json& value)
 {
@@ -198,13 +191,17 @@ std::shared_ptr<platform::ViewController> CrmCustomerDetailController::sampleScr
     return controllerWithCustomer(std::make_shared<CrmCustomer>(customer));
 }
 
-CrmCustomerDetailController::CrmCustomerDetailController() = default;
+CrmCustomerDetailController::CrmCustomerDetailController()
+    // The parts live and die with this page.
+    : parts_(std::make_shared<CrmDetailParts>([this] { layoutParts(); }))
+{
+}
 
 CrmCustomerDetailController::~CrmCustomerDetailController()
 {
     removeNotification();
-    if (hudShown_ && view())
-        hideHudInView(view());
+    if (parts_->hudShown() && view())
+        parts_->hideHud(view());
 }
 
 std::weak_ptr<CrmCustomerDetailController> CrmCustomerDetailController::weakSelf()
@@ -216,25 +213,13 @@ std::weak_ptr<CrmCustomerDetailController> CrmCustomerDetailController::weakSelf
 
 void CrmCustomerDetailController::loadView()
 {
-    auto root = std::make_shared<platform::View>(platform::MainScreen::bounds());
-    root->setBackgroundColor(kCrmBackgroundColor);
-    tableView_ = std::make_shared<platform::TableView>(root->bounds(), platform::TableViewStyle::Plain);
-    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
-    tableView_->setAccessibilityIdentifier("crmCustomerDetailTable");
-    root->addSubview(tableView_);
-
-    headerView_ = std::make_shared<platform::View>(platform::Rect(0, 0, root->bounds().width(), kHeaderRestHeight));
-    headerView_->setBackgroundColor(platform::Color::rgb(41, 151, 236));
-    headerView_->setClipsToBounds(true);
-    headerView_->setAccessibilityIdentifier("crmCustomerDetailHeader");
+    auto root = parts_->makeRootView("crmCustomerDetailTable", "crmCustomerDetailHeader", kHeaderRestHeight);
     nameLabel_ = std::make_shared<platform::Label>(platform::Rect(20, 0, root->bounds().width() - 40, 30));
     nameLabel_->setFont(platform::Font::boldSystemFont(20));
     nameLabel_->setTextColor(platform::Color::whiteColor());
     nameLabel_->setTextAlignment(platform::TextAlignment::Center);
     nameLabel_->setAccessibilityIdentifier("crmCustomerDetailName");
-    headerView_->addSubview(nameLabel_);
-    root->addSubview(headerView_);
+    parts_->headerView()->addSubview(nameLabel_);
     setView(root);
 }
 
@@ -249,7 +234,7 @@ void CrmCustomerDetailController::viewDidLoad()
 
 void CrmCustomerDetailController::initParam()
 {
-    comments_ = cachedComments();
+    parts_->setComments(cachedComments());
     if (reloadDataByHand_)
         return;
     if (needReloadCustomer_)
@@ -283,31 +268,30 @@ void CrmCustomerDetailController::initUI()
     for (const char* name : { CrmCommentCell::kClassName, CrmTaskCommentCell::kClassName, CrmReportCommentCell::kClassName,
              CrmOutDoorCommentCell::kClassName, CrmEventCommentCell::kClassName }) {
         const std::string className = name;
-        tableView_->registerCell(className, [className] { return makeCrmCommentCell(className); });
+        parts_->tableView()->registerCell(className, [className] { return makeCrmCommentCell(className); });
     }
-    tableView_->setBackgroundColor(kCrmBackgroundColor);
-    tableView_->setContentInset({ kHeaderRestHeight, 0, 0, 0 });
+    const auto& table = parts_->tableView();
+    parts_->startListBelowHeader(kHeaderRestHeight);
     setAutomaticallyAdjustsScrollViewInsets(false);
-    tableView_->setContentOffset({ 0, -kHeaderRestHeight });
-    tableView_->setBackgroundView(blankView());
+    table->setBackgroundView(blankView());
     auto self = std::static_pointer_cast<CrmCustomerDetailController>(shared_from_this());
-    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
+    table->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
+    table->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
     moreInfoView();
     // A part made before the view (the open-sea factory's button) joins it now.
     for (const std::shared_ptr<platform::View>& part : std::initializer_list<std::shared_ptr<platform::View>> { addCommentButton(), navigationView() })
         if (!part->superview())
             view()->addSubview(part);
     titleLabel();
-    navigationItem().setTitleView(titleContainer_);
+    navigationItem().setTitleView(parts_->titleContainer());
     layoutParts();
-    tableView_->reloadData();
+    table->reloadData();
 }
 
 void CrmCustomerDetailController::initFiniteScrolling()
 {
     auto weak = weakSelf();
-    infiniteScrolling_ = InfiniteScrollingView::addToTable(tableView_, [weak] {
+    infiniteScrolling_ = InfiniteScrollingView::addToTable(parts_->tableView(), [weak] {
         if (auto self = weak.lock())
             self->loadComments();
     });
@@ -381,7 +365,7 @@ void CrmCustomerDetailController::layoutParts()
         return;
     const auto bounds = view()->bounds();
     const double w = bounds.width();
-    headerView_->setFrame({ 0, 0, w, headerHeight_ });
+    parts_->headerView()->setFrame({ 0, 0, w, headerHeight_ });
     nameLabel_->setTransform(platform::AffineTransform::identity());
     nameLabel_->setFrame({ 20, headerHeight_ - kCounterStripHeight - 40, w - 40, 30 });
     const double y = nameLabel_->convertPoint({ 0, 0 }, nullptr).y;
@@ -389,23 +373,14 @@ void CrmCustomerDetailController::layoutParts()
     nameLabel_->setTransform(platform::AffineTransform::makeScale(scale, scale));
     if (moreInfoView_)
         moreInfoView_->setFrame({ 0, headerHeight_ - kCounterStripHeight, w, kCounterStripHeight });
-    if (addCommentButton_) {
-        addCommentButton_->setFrame({ w - kAddButtonMargin - kAddButtonSide,
-            bounds.height() - addCommentButtonToBottom_ - kAddButtonSide, kAddButtonSide, kAddButtonSide });
-    }
     if (navigationView_)
         navigationView_->setFrame({ 0, 20, w, 44 });
-    if (blankArrow_) {
-        // From y 413 down to 23 points above the button at rest.
-        const double buttonTop = bounds.height() - kAddButtonMargin - kAddButtonSide;
-        const double width = blankArrow_->image() ? blankArrow_->image()->size().width : 20;
-        blankArrow_->setFrame({ w - 47 - width / 2, 413, width, std::max(0.0, buttonTop - 23 - 413) });
-    }
+    parts_->layoutButtonAndArrow(bounds, 413);
 }
 
 double CrmCustomerDetailController::headerHeightForOffset(double offsetY)
 {
-    return offsetY >= -kHeaderMinHeight ? kHeaderMinHeight : -offsetY;
+    return CrmDetailParts::stretchedHeaderHeight(offsetY, kHeaderMinHeight);
 }
 
 double CrmCustomerDetailController::nameScaleForWindowY(double y)
@@ -445,8 +420,8 @@ std::shared_ptr<platform::View> CrmCustomerDetailController::moreInfoView()
         line->setBackgroundColor(platform::Color::whiteColor().withAlpha(0.5));
         moreInfoView_->addSubview(line);
     }
-    if (headerView_)
-        headerView_->addSubview(moreInfoView_);
+    if (const auto& header = parts_->headerView())
+        header->addSubview(moreInfoView_);
     updateHeader();
     return moreInfoView_;
 }
@@ -518,23 +493,17 @@ std::shared_ptr<platform::Button> CrmCustomerDetailController::jointButton()
 
 std::shared_ptr<platform::Button> CrmCustomerDetailController::addCommentButton()
 {
-    if (addCommentButton_)
-        return addCommentButton_;
-    addCommentButton_ = std::make_shared<platform::Button>(platform::Rect(0, 0, kAddButtonSide, kAddButtonSide));
-    addCommentButton_->setImage(bundleImage("crm_add_comment_icon"));
-    addCommentButton_->setAccessibilityIdentifier("crmCustomerDetailAdd");
+    if (parts_->button())
+        return parts_->button();
     auto weak = weakSelf();
-    addCommentButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+    return parts_->makeButton("crmCustomerDetailAdd", [weak] {
         if (auto self = weak.lock()) {
             if (self->openSea_)
                 self->tapHandButton();
             else
                 self->tapAddCommentBtn();
         }
-    });
-    if (isViewLoaded())
-        view()->addSubview(addCommentButton_);
-    return addCommentButton_;
+    }, isViewLoaded() ? view().get() : nullptr);
 }
 
 std::shared_ptr<CrmCustomNavigationView> CrmCustomerDetailController::navigationView()
@@ -558,33 +527,19 @@ std::shared_ptr<CrmCustomNavigationView> CrmCustomerDetailController::navigation
 
 std::shared_ptr<platform::Label> CrmCustomerDetailController::titleLabel()
 {
-    if (titleLabel_)
-        return titleLabel_;
-    titleContainer_ = std::make_shared<platform::View>(platform::Rect(0, 0, 160, 44));
-    titleContainer_->setClipsToBounds(true);
-    titleLabel_ = std::make_shared<platform::Label>(platform::Rect(0, kTitleLabelDrop, 160, 44));
-    titleLabel_->setTextColor(platform::Color::whiteColor());
-    titleLabel_->setFont(platform::Font::boldSystemFont(17));
-    titleLabel_->setTextAlignment(platform::TextAlignment::Center);
-    titleLabel_->setText(kTitlePlaceholder);
-    titleContainer_->addSubview(titleLabel_);
-    return titleLabel_;
+    if (!parts_->hasTitleLabel())
+        parts_->titleLabel()->setText(kTitlePlaceholder);
+    return parts_->titleLabel();
 }
 
 std::shared_ptr<platform::View> CrmCustomerDetailController::blankView()
 {
-    if (blankView_)
-        return blankView_;
-    const auto size = platform::MainScreen::bounds().size;
-    blankView_ = CrmUtil::blankBackgroundViewWithTitle("", kBlankText, bundleImage("crm_comment_blank"), 240, size);
-    blankView_->setBackgroundColor(kCrmBackgroundColor);
-    blankView_->setHidden(true);
-    auto arrow = bundleImage("crm_customer_detail_back_arrow");
-    blankArrow_ = std::make_shared<platform::ImageView>(arrow ? arrow->resizableImage({ 5, 0, 25, 0 }) : nullptr);
-    blankArrow_->setAccessibilityIdentifier("crmCustomerDetailArrow");
-    blankView_->addSubview(blankArrow_);
+    if (parts_->blankView())
+        return parts_->blankView();
+    const auto& blank = parts_->makeBlankView(240, "crmCustomerDetailArrow");
+    blank->setHidden(true);
     layoutParts();
-    return blankView_;
+    return blank;
 }
 
 void CrmCustomerDetailController::updateHeader()
@@ -607,8 +562,9 @@ void CrmCustomerDetailController::updateHeader()
 void CrmCustomerDetailController::updateAddCommentButtonToOpenSeaButton()
 {
     openSea_ = true;
-    addCommentButton()->setImage(bundleImage("crm_customer_detail_hand_icon"));
-    addCommentButton_->setAccessibilityIdentifier("crmCustomerDetailClaim");
+    const auto button = addCommentButton();
+    button->setImage(bundleImage("crm_customer_detail_hand_icon"));
+    button->setAccessibilityIdentifier("crmCustomerDetailClaim");
 }
 
 // --- Loading ---
@@ -622,18 +578,13 @@ std::optional<std::string> CrmCustomerDetailController::customerIdText() const
 
 void CrmCustomerDetailController::showHud()
 {
-    if (hudShown_ || !isViewLoaded())
-        return;
-    hudShown_ = true;
-    showHudInView(view());
+    if (isViewLoaded())
+        parts_->showHud(view());
 }
 
 void CrmCustomerDetailController::hideHud()
 {
-    if (!hudShown_)
-        return;
-    hudShown_ = false;
-    hideHudInView(view());
+    parts_->hideHud(view());
 }
 
 void CrmCustomerDetailController::reload(bool reportFailures)
@@ -712,85 +663,44 @@ std::vector<std::shared_ptr<CrmComment>> CrmCustomerDetailController::cachedComm
 {
     if (!customer_ || !customer_->customerId())
         return {};
-    return CrmCustomerDic::commentsForCustomerIdFromLocal(*customer_->customerId(), 0, offset_ + kPageSize);
+    return CrmCustomerDic::commentsForCustomerIdFromLocal(*customer_->customerId(), 0, parts_->offset() + kPageSize);
 }
 
 void CrmCustomerDetailController::loadComments()
 {
     if (!customer_ || !customer_->customerId())
         return;
-    if (pageInFlight_) {
-        // The page asked for still belongs to this list: it will do. A
-        // restarted list asks again once the old page has landed.
-        if (inFlightGeneration_ != generation_)
-            restartQueued_ = true;
-        return;
-    }
-    pageInFlight_ = true;
-    inFlightGeneration_ = generation_;
-    const std::int64_t requested = offset_;
-    const std::uint64_t generation = generation_;
+    // With a page on its way, that page will do, or, when the list was
+    // restarted meanwhile, the list asks again once it has landed.
+    const auto id = customer_->customerId();
     auto weak = weakSelf();
-    // Whether the reply still counts; a stale one gives way to the list's
-    // own request.
-    const auto landed = [weak, generation, requested]() -> std::shared_ptr<CrmCustomerDetailController> {
-        auto self = weak.lock();
-        if (!self)
-            return nullptr;
-        self->pageInFlight_ = false;
-        if (generation != self->generation_ || requested != self->offset_) {
-            self->restartQueued_ = false;
-            self->loadComments();
-            return nullptr;
-        }
-        return self;
-    };
-    CrmCustomerDic::commentsForCustomerIdFromRemote(customer_->customerId(), requested, kPageSize,
-        [landed, requested](const std::vector<std::shared_ptr<CrmComment>>& page) {
-            if (auto self = landed()) {
-                self->takePage(page, requested == 0);
-                self->afterLoadComments();
-            }
+    parts_->loadPage(
+        [id](std::int64_t offset, CrmDetailParts::PageBlock page, CrmDetailParts::FailureBlock failed) {
+            CrmCustomerDic::commentsForCustomerIdFromRemote(id, offset, kPageSize, std::move(page), std::move(failed));
         },
-        [landed](const std::string&, const std::string&) {
-            if (auto self = landed()) {
-                // The rows held stay; the stored page stands in only for
-                // an empty list.
-                if (self->comments_.empty()) {
-                    self->comments_ = self->cachedComments();
-                    self->rowHeights_.clear();
-                }
-                self->afterLoadComments();
-            }
+        [weak](bool received) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            // After a failure the rows held stay; the stored page stands in
+            // only for an empty list.
+            if (!received && self->parts_->comments().empty())
+                self->parts_->setComments(self->cachedComments());
+            self->afterLoadComments();
+        },
+        [weak] {
+            if (auto self = weak.lock())
+                self->loadComments();
         });
-}
-
-void CrmCustomerDetailController::takePage(const std::vector<std::shared_ptr<CrmComment>>& page, bool replace)
-{
-    if (replace) {
-        comments_.clear();
-        rowHeights_.clear();
-    }
-    std::set<std::int64_t> held;
-    for (const auto& comment : comments_)
-        if (auto id = comment->commentId())
-            held.insert(*id);
-    for (const auto& comment : page) {
-        if (!comment)
-            continue;
-        if (auto id = comment->commentId(); id && !held.insert(*id).second)
-            continue;
-        comments_.push_back(comment);
-    }
 }
 
 void CrmCustomerDetailController::afterLoadComments()
 {
     hideHud();
-    offset_ = static_cast<std::int64_t>(comments_.size());
-    blankView()->setHidden(!comments_.empty());
-    if (tableView_)
-        tableView_->reloadData();
+    parts_->offsetToRows();
+    blankView()->setHidden(!parts_->comments().empty());
+    if (const auto& table = parts_->tableView())
+        table->reloadData();
     if (infiniteScrolling_)
         infiniteScrolling_->stopAnimating();
 }
@@ -804,15 +714,13 @@ void CrmCustomerDetailController::onCustomerChanged(const platform::Notification
 
 void CrmCustomerDetailController::onCommentsChanged()
 {
-    offset_ = 0;
-    ++generation_;
+    parts_->restart();
     loadComments();
 }
 
 void CrmCustomerDetailController::onOpportunityChanged()
 {
-    offset_ = 0;
-    ++generation_;
+    parts_->restart();
     reload(false);
 }
 
@@ -820,14 +728,7 @@ void CrmCustomerDetailController::onOpportunityChanged()
 
 int CrmCustomerDetailController::numberOfRows(platform::TableView&, int)
 {
-    return static_cast<int>(comments_.size());
-}
-
-std::shared_ptr<CrmComment> CrmCustomerDetailController::commentForIndexPath(const platform::IndexPath& path) const
-{
-    if (path.row < 0 || static_cast<std::size_t>(path.row) >= comments_.size())
-        return nullptr;
-    return comments_[static_cast<std::size_t>(path.row)];
+    return static_cast<int>(parts_->comments().size());
 }
 
 std::string CrmCustomerDetailController::cellTypeForIndexPath(const platform::IndexPath& path) const
@@ -844,33 +745,18 @@ std::shared_ptr<platform::TableViewCell> CrmCustomerDetailController::cellForRow
 
 std::optional<double> CrmCustomerDetailController::heightForRow(platform::TableView&, const platform::IndexPath& path)
 {
-    auto comment = commentForIndexPath(path);
-    if (!comment)
-        return 0.0;
-    // A follow-up's text never changes while it is held: each is measured
-    // once, not at every reload of a long timeline.
-    const auto known = rowHeights_.find(comment.get());
-    if (known != rowHeights_.end())
-        return known->second;
-    const double height = crmCommentCellHeight(cellTypeForIndexPath(path), *comment);
-    rowHeights_.emplace(comment.get(), height);
-    return height;
+    return parts_->rowHeight(path, cellTypeForIndexPath(path));
 }
 
 std::shared_ptr<platform::View> CrmCustomerDetailController::viewForHeader(platform::TableView&, int)
 {
-    auto header = std::make_shared<platform::View>(platform::Rect(0, 0, platform::MainScreen::bounds().width(), 10));
-    header->setBackgroundColor(platform::Color::clear());
-    return header;
+    return CrmDetailParts::sectionGap();
 }
 
 void CrmCustomerDetailController::willDisplayCell(platform::TableView&, platform::TableViewCell& cell,
                                                   const platform::IndexPath& path)
 {
-    if (auto* row = dynamic_cast<CrmBaseCommentCell*>(&cell); row) {
-        if (auto comment = commentForIndexPath(path); comment && row->comment() != comment)
-            row->setComment(comment);
-    }
+    parts_->showInCell(cell, path);
 }
 
 void CrmCustomerDetailController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)
@@ -923,8 +809,8 @@ void CrmCustomerDetailController::openComment(const std::shared_ptr<CrmComment>&
             shown->setLikeCount(*likes);
         if (replies)
             shown->setReplyCount(*replies);
-        if (self->tableView_)
-            self->tableView_->reloadData();
+        if (const auto& table = self->parts_->tableView())
+            table->reloadData();
     };
     if (auto post = std::dynamic_pointer_cast<QZWorkStatusDetailViewController>(screen)) {
         post->OnReturn = [counted](const Json& counts) {
@@ -954,40 +840,13 @@ void CrmCustomerDetailController::openComment(const std::shared_ptr<CrmComment>&
 
 void CrmCustomerDetailController::scrollViewDidScroll(platform::ScrollView& scroll)
 {
-    if (&scroll != tableView_.get())
+    if (&scroll != parts_->tableView().get())
         return;
     const double height = headerHeightForOffset(scroll.contentOffset().y);
     if (height != headerHeight_)
         headerHeight_ = height;
     layoutParts();
-
-    // The floating button slides away while the list moves and comes back
-    // 0.3 s after the last move.
-    const double now = platform::RunLoop::main().now();
-    gLastScrollTime = now;
-    if (addCommentButton_ && addCommentButtonToBottom_ > -kAddButtonSide) {
-        addCommentButtonToBottom_ = -kAddButtonSide;
-        addCommentButton_->setAlpha(0.5);
-        auto weak = weakSelf();
-        platform::View::animate(0.3, [weak] {
-            if (auto self = weak.lock())
-                self->layoutParts();
-        });
-    }
-    auto weak = weakSelf();
-    platform::RunLoop::main().schedule(0.3, [weak, now] {
-        auto self = weak.lock();
-        if (!self || gLastScrollTime != now)
-            return;
-        self->addCommentButtonToBottom_ = kAddButtonMargin;
-        platform::View::animate(0.3, [weak] {
-            if (auto self = weak.lock())
-                self->layoutParts();
-        }, [weak](bool) {
-            if (auto self = weak.lock(); self && self->addCommentButton_)
-                self->addCommentButton_->setAlpha(1);
-        });
-    });
+    parts_->listDidScroll();
 }
 
 // --- Actions ---
@@ -1039,7 +898,7 @@ void CrmCustomerDetailController::tapJointButton()
 void CrmCustomerDetailController::tapAddCommentBtn()
 {
     if (!isNetworkReachable()) {
-        AlertBox::showMessage(kNoNetwork, 1);
+        AlertBox::showMessage(CrmDetailParts::kNoNetwork, 1);
         return;
     }
     if (!customer_ || !customer_->hasAuthorization(crmop::kCommentCreate)) {
@@ -1071,7 +930,7 @@ void CrmCustomerDetailController::sendComment(const std::string& text, const std
     auto& center = platform::NotificationCenter::defaultCenter();
     const bool noFiles = !fileIds.is_array() || fileIds.empty();
     if (text.empty() && imageIds.empty() && noFiles) {
-        AlertBox::showMessage(kEmptyComment, 2);
+        AlertBox::showMessage(CrmDetailParts::kEmptyComment, 2);
         center.post(kSetQZGetTextViewControllerEnabledNotification);
         return;
     }
@@ -1092,11 +951,7 @@ void CrmCustomerDetailController::sendComment(const std::string& text, const std
     CrmCustomerDic::sendCommentForCustomerIdToRemote(customer_ ? customer_->customerId() : std::nullopt, param,
         [weak, composer](const Json&) {
             // Only the composer closes, and only while it is still the top.
-            if (auto editor = composer.lock()) {
-                auto top = topMostViewController();
-                if (top && (top == editor || top == editor->navigationController()))
-                    popOrDismissTop(true);
-            }
+            CrmDetailParts::closeIfOnTop(composer);
             hideGlobalLoading();
             if (auto self = weak.lock())
                 self->sending_ = false;
@@ -1108,7 +963,7 @@ void CrmCustomerDetailController::sendComment(const std::string& text, const std
             hideGlobalLoading();
             if (auto self = weak.lock())
                 self->sending_ = false;
-            AlertBox::showMessage(kSendFailed, 2);
+            AlertBox::showMessage(CrmDetailParts::kSendFailed, 2);
             platform::NotificationCenter::defaultCenter().post(kSetQZGetTextViewControllerEnabledNotification);
         });
 }

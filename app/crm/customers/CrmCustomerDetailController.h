@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "crm/customers/CrmCustomerSlidingViewController.h"
 #include "crm/foundation/views/CrmSmallViews.h"
+#include "crm/sales/CrmDetailParts.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
 
@@ -46,9 +46,9 @@ public:
     static constexpr double kHeaderRestHeight = 180;
     static constexpr double kHeaderMinHeight = 114;
     static constexpr double kCounterStripHeight = 50;
-    static constexpr double kAddButtonSide = 54;
-    static constexpr double kAddButtonMargin = 20;
-    static constexpr double kTitleLabelDrop = 44;
+    static constexpr double kAddButtonSide = CrmDetailParts::kButtonSide;
+    static constexpr double kAddButtonMargin = CrmDetailParts::kButtonMargin;
+    static constexpr double kTitleLabelDrop = CrmDetailParts::kTitleDrop;
 
     static constexpr const char* kCustomerChanged = "crmCustomerChanged";
     static constexpr const char* kContactChanged = "crmContactChanged";
@@ -58,10 +58,6 @@ public:
     static constexpr const char* kMoveToOpenSea = "crmCustomerMoveToOpenSea";
     static constexpr const char* kTipKey = "crmCustomerDetail";
     static constexpr const char* kTipText = "点击进入客户信息编辑";
-    static constexpr const char* kBlankText = "还没有跟进记录哦，\n点击右下角按钮添加跟进吧~";
-    static constexpr const char* kNoNetwork = "当前网络不可用!";
-    static constexpr const char* kEmptyComment = "请填写内容";
-    static constexpr const char* kSendFailed = "发送失败";
     static constexpr const char* kRequestError = "请求错误";
     static constexpr const char* kClaimedFormat = "你已成为[%@]的负责人，请抓紧联系客户，祝你早日签单";
     static constexpr const char* kTitlePlaceholder = "客户详情";
@@ -94,17 +90,17 @@ public:
 
     // --- State ---
     const std::shared_ptr<CrmCustomer>& customer() const { return customer_; }
-    const std::vector<std::shared_ptr<CrmComment>>& comments() const { return comments_; }
-    std::int64_t offset() const { return offset_; }
+    const std::vector<std::shared_ptr<CrmComment>>& comments() const { return parts_->comments(); }
+    std::int64_t offset() const { return parts_->offset(); }
     bool needReloadCustomer() const { return needReloadCustomer_; }
     bool reloadDataByHand() const { return reloadDataByHand_; }
     bool isOpenSea() const { return openSea_; }
-    bool isLoadingComments() const { return pageInFlight_; }
+    bool isLoadingComments() const { return parts_->pageInFlight(); }
     bool isClaiming() const { return claiming_; }
 
     // --- Parts ---
-    std::shared_ptr<platform::TableView> tableView() const { return tableView_; }
-    std::shared_ptr<platform::View> headerView() const { return headerView_; }
+    std::shared_ptr<platform::TableView> tableView() const { return parts_->tableView(); }
+    std::shared_ptr<platform::View> headerView() const { return parts_->headerView(); }
     std::shared_ptr<platform::Label> nameLabel() const { return nameLabel_; }
     double headerHeight() const { return headerHeight_; }
     std::shared_ptr<platform::View> moreInfoView();
@@ -115,11 +111,11 @@ public:
     std::shared_ptr<platform::Button> addCommentButton();
     // The floating button's distance above the bottom edge (20 at rest,
     // minus its height while the list scrolls).
-    double addCommentButtonToBottom() const { return addCommentButtonToBottom_; }
+    double addCommentButtonToBottom() const { return parts_->buttonToBottom(); }
     std::shared_ptr<CrmCustomNavigationView> navigationView();
     std::shared_ptr<platform::Label> titleLabel();
     std::shared_ptr<platform::View> blankView();
-    std::shared_ptr<platform::ImageView> blankArrow() const { return blankArrow_; }
+    std::shared_ptr<platform::ImageView> blankArrow() const { return parts_->blankArrow(); }
 
     // --- Actions ---
     void tapCustomerInfoButton();
@@ -165,7 +161,7 @@ public:
     void didSelectRow(platform::TableView&, const platform::IndexPath&) override;
     void scrollViewDidScroll(platform::ScrollView& scroll) override;
 
-    std::shared_ptr<CrmComment> commentForIndexPath(const platform::IndexPath& path) const;
+    std::shared_ptr<CrmComment> commentForIndexPath(const platform::IndexPath& path) const { return parts_->commentAt(path); }
     std::string cellTypeForIndexPath(const platform::IndexPath& path) const;
 
 private:
@@ -175,7 +171,6 @@ private:
     void initNotification();
     void removeNotification();
     void afterLoadComments();
-    void takePage(const std::vector<std::shared_ptr<CrmComment>>& page, bool replace);
     void updateHeader();
     void updateAddCommentButtonToOpenSeaButton();
     void layoutParts();
@@ -190,26 +185,14 @@ private:
     std::weak_ptr<CrmCustomerDetailController> weakSelf();
 
     std::shared_ptr<CrmCustomer> customer_;
-    std::vector<std::shared_ptr<CrmComment>> comments_;
-    // Row heights of the follow-ups held, measured once each.
-    std::unordered_map<const CrmComment*, double> rowHeights_;
-    std::int64_t offset_ = 0;
     bool needReloadCustomer_ = true;
     bool reloadDataByHand_ = false;
     bool openSea_ = false;
-
-    // The timeline's one request: the generation of the list it was sent
-    // for (a restart bumps it), and a restart waiting for it to land.
-    std::uint64_t generation_ = 0;
-    std::uint64_t inFlightGeneration_ = 0;
-    bool pageInFlight_ = false;
-    bool restartQueued_ = false;
-    bool hudShown_ = false;
     bool sending_ = false;
     bool claiming_ = false;
 
-    std::shared_ptr<platform::TableView> tableView_;
-    std::shared_ptr<platform::View> headerView_;
+    // The list, header, title, floating button and timeline.
+    std::shared_ptr<CrmDetailParts> parts_;
     std::shared_ptr<platform::Label> nameLabel_;
     double headerHeight_ = kHeaderRestHeight;
     std::shared_ptr<platform::View> moreInfoView_;
@@ -217,13 +200,7 @@ private:
     std::shared_ptr<platform::Button> opportunityButton_;
     std::shared_ptr<platform::Button> contractButton_;
     std::shared_ptr<platform::Button> jointButton_;
-    std::shared_ptr<platform::Button> addCommentButton_;
-    double addCommentButtonToBottom_ = kAddButtonMargin;
     std::shared_ptr<CrmCustomNavigationView> navigationView_;
-    std::shared_ptr<platform::View> titleContainer_;
-    std::shared_ptr<platform::Label> titleLabel_;
-    std::shared_ptr<platform::View> blankView_;
-    std::shared_ptr<platform::ImageView> blankArrow_;
     std::shared_ptr<class InfiniteScrollingView> infiniteScrolling_;
     std::weak_ptr<Composer> composer_;
 };

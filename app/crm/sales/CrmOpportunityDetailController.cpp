@@ -1,7 +1,6 @@
 #include "crm/sales/CrmOpportunityDetailController.h"
 
 #include <algorithm>
-#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -22,7 +21,6 @@
 #include "crm/foundation/CrmOperationCodes.h"
 #include "crm/foundation/CrmUtil.h"
 #include "crm/foundation/views/CrmColors.h"
-#include "crm/sales/CrmBaseCommentCell.h"
 #include "crm/sales/CrmComment.h"
 #include "crm/sales/CrmCommentCell.h"
 #include "crm/sales/CrmCommentDetailController.h"
@@ -37,9 +35,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -47,10 +43,6 @@
 
 // Named, not anonymous: the unity build joins this file with others.
 namespace crmoppdetail {
-
-// When a detail's list last scrolled: one value for the process, so that
-// the floating button comes back only once scrolling has stopped.
-double gLastScrollTime = 0;
 
 std::string dayText(const std::optional<double>& seconds)
 {
@@ -105,14 +97,16 @@ void CrmOpportunityDetailController::registerScreen()
 
 CrmOpportunityDetailController::CrmOpportunityDetailController()
     : QZViewController(kClassName)
+    // The parts live and die with this page.
+    , parts_(std::make_shared<CrmDetailParts>([this] { layoutParts(); }))
 {
 }
 
 CrmOpportunityDetailController::~CrmOpportunityDetailController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    if (hudShown_ && view())
-        hideHudInView(view());
+    if (parts_->hudShown() && view())
+        parts_->hideHud(view());
 }
 
 std::weak_ptr<CrmOpportunityDetailController> CrmOpportunityDetailController::weakSelf()
@@ -124,22 +118,11 @@ std::weak_ptr<CrmOpportunityDetailController> CrmOpportunityDetailController::we
 
 void CrmOpportunityDetailController::loadView()
 {
-    auto root = std::make_shared<platform::View>(platform::MainScreen::bounds());
-    root->setBackgroundColor(kCrmBackgroundColor);
-    tableView_ = std::make_shared<platform::TableView>(root->bounds(), platform::TableViewStyle::Plain);
-    tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
-    tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
-    tableView_->setAccessibilityIdentifier("crmOpportunityDetailTable");
-    root->addSubview(tableView_);
-
-    const double w = root->bounds().width();
-    headerView_ = std::make_shared<platform::View>(platform::Rect(0, 0, w, kHeaderHeight));
-    headerView_->setBackgroundColor(platform::Color::rgb(41, 151, 236));
-    headerView_->setClipsToBounds(true);
-    headerView_->setAccessibilityIdentifier("crmOpportunityDetailHeader");
+    auto root = parts_->makeRootView("crmOpportunityDetailTable", "crmOpportunityDetailHeader", kHeaderHeight);
+    const auto& header = parts_->headerView();
     oppName_ = headerLabel(20, true, "crmOpportunityDetailName");
     oppName_->setTextAlignment(platform::TextAlignment::Center);
-    headerView_->addSubview(oppName_);
+    header->addSubview(oppName_);
     customerBox_ = std::make_shared<platform::View>();
     customerBox_->setBackgroundColor(platform::Color::whiteColor());
     customerBox_->setCornerRadius(3);
@@ -148,16 +131,15 @@ void CrmOpportunityDetailController::loadView()
     customerName_->setTextColor(platform::Color::rgb(51, 51, 51));
     customerName_->setTextAlignment(platform::TextAlignment::Center);
     customerBox_->addSubview(customerName_);
-    headerView_->addSubview(customerBox_);
+    header->addSubview(customerBox_);
     expectedAmount_ = headerLabel(13, false, "crmOpportunityDetailAmount");
     expectedTime_ = headerLabel(13, false, "crmOpportunityDetailTime");
     progress_ = headerLabel(13, false, "crmOpportunityDetailProgress");
     level_ = headerLabel(13, false, "crmOpportunityDetailLevel");
     for (const auto& label : { expectedAmount_, expectedTime_, progress_, level_ }) {
         label->setTextAlignment(platform::TextAlignment::Center);
-        headerView_->addSubview(label);
+        header->addSubview(label);
     }
-    root->addSubview(headerView_);
     setView(root);
 }
 
@@ -165,9 +147,8 @@ void CrmOpportunityDetailController::viewDidLoad()
 {
     QZViewController::viewDidLoad();
     // initParam: the stored page shows at once.
-    offset_ = 0;
     if (opportunity_ && opportunity_->opportunityId())
-        comments_ = CrmOpportunityDic::commentsForOpportunityIdFormLocal(*opportunity_->opportunityId(), 0, kPageSize);
+        parts_->setComments(CrmOpportunityDic::commentsForOpportunityIdFormLocal(*opportunity_->opportunityId(), 0, kPageSize));
     setupUI();
     initNotification();
     reload();
@@ -177,13 +158,12 @@ void CrmOpportunityDetailController::setupUI()
 {
     setEdgesForExtendedLayout(platform::RectEdge::All);
     setAutomaticallyAdjustsScrollViewInsets(false);
-    tableView_->setContentInset({ kContentInsetTop, 0, 0, 0 });
-    tableView_->setContentOffset({ 0, -kContentInsetTop });
-    tableView_->setBackgroundColor(kCrmBackgroundColor);
-    tableView_->registerCell(CrmCommentCell::kClassName, [] { return makeCrmCommentCell(CrmCommentCell::kClassName); });
+    parts_->startListBelowHeader(kContentInsetTop);
+    const auto& table = parts_->tableView();
+    table->registerCell(CrmCommentCell::kClassName, [] { return makeCrmCommentCell(CrmCommentCell::kClassName); });
     auto self = std::static_pointer_cast<CrmOpportunityDetailController>(shared_from_this());
-    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
+    table->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
+    table->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
     CrmUtil::addShadowToView(*customerBox_);
     auto weak = weakSelf();
     oppName_->setUserInteractionEnabled(true);
@@ -199,16 +179,16 @@ void CrmOpportunityDetailController::setupUI()
     if (opportunity_ && !opportunityInOpenSea(*opportunity_))
         addCommentButton();
     titleLabel();
-    navigationItem().setTitleView(titleContainer_);
+    navigationItem().setTitleView(parts_->titleContainer());
     setupHeader();
-    infiniteScrolling_ = InfiniteScrollingView::addToTable(tableView_, [weak] {
+    infiniteScrolling_ = InfiniteScrollingView::addToTable(table, [weak] {
         if (auto s = weak.lock())
             s->loadComments();
     });
     setupBlankPage();
-    headerHeight_ = headerHeightForOffset(tableView_->contentOffset().y);
+    headerHeight_ = headerHeightForOffset(table->contentOffset().y);
     layoutParts();
-    tableView_->reloadData();
+    table->reloadData();
 }
 
 void CrmOpportunityDetailController::initNotification()
@@ -271,7 +251,7 @@ void CrmOpportunityDetailController::layoutParts()
     const auto bounds = view()->bounds();
     const double w = bounds.width();
     // The header keeps its contents at its bottom as it stretches.
-    headerView_->setFrame({ 0, 0, w, headerHeight_ });
+    parts_->headerView()->setFrame({ 0, 0, w, headerHeight_ });
     const double base = headerHeight_ - kHeaderHeight;
     // Collapsed, the name lies under the bar (faded out) and its copy in
     // the bar's title has slid in.
@@ -284,20 +264,12 @@ void CrmOpportunityDetailController::layoutParts()
         label->setFrame({ x, base + 122, quarter, 20 });
         x += quarter;
     }
-    if (addCommentButton_)
-        addCommentButton_->setFrame({ w - kAddButtonMargin - kAddButtonSide,
-            bounds.height() - addCommentButtonToBottom_ - kAddButtonSide, kAddButtonSide, kAddButtonSide });
-    if (blankArrow_) {
-        // From y 449 down to 23 points above the button at rest.
-        const double buttonTop = bounds.height() - kAddButtonMargin - kAddButtonSide;
-        const double width = blankArrow_->image() ? blankArrow_->image()->size().width : 20;
-        blankArrow_->setFrame({ w - 47 - width / 2, 449, width, std::max(0.0, buttonTop - 23 - 449) });
-    }
+    parts_->layoutButtonAndArrow(bounds, 449);
 }
 
 double CrmOpportunityDetailController::headerHeightForOffset(double offsetY)
 {
-    return offsetY >= -kHeaderHeight ? kHeaderHeight : -offsetY;
+    return CrmDetailParts::stretchedHeaderHeight(offsetY, kHeaderHeight);
 }
 
 double CrmOpportunityDetailController::nameAlphaForTop(double top)
@@ -311,54 +283,34 @@ double CrmOpportunityDetailController::nameAlphaForTop(double top)
 
 std::shared_ptr<platform::Label> CrmOpportunityDetailController::titleLabel()
 {
-    if (titleLabel_)
-        return titleLabel_;
-    titleContainer_ = std::make_shared<platform::View>(platform::Rect(0, 0, 160, 44));
-    titleContainer_->setClipsToBounds(true);
-    titleLabel_ = std::make_shared<platform::Label>(platform::Rect(0, 44, 160, 44));
-    titleLabel_->setFont(platform::Font::boldSystemFont(17));
-    titleLabel_->setTextAlignment(platform::TextAlignment::Center);
-    titleLabel_->setTextColor(platform::Color::whiteColor());
-    titleLabel_->setAccessibilityIdentifier("crmOpportunityDetailTitle");
-    titleContainer_->addSubview(titleLabel_);
-    return titleLabel_;
+    const auto& label = parts_->titleLabel();
+    label->setAccessibilityIdentifier("crmOpportunityDetailTitle");
+    return label;
 }
 
 std::shared_ptr<platform::Button> CrmOpportunityDetailController::addCommentButton()
 {
-    if (addCommentButton_)
-        return addCommentButton_;
-    addCommentButton_ = std::make_shared<platform::Button>();
-    addCommentButton_->setImage(bundleImage("crm_add_comment_icon"));
-    addCommentButton_->setAccessibilityIdentifier("crmOpportunityDetailAddComment");
+    if (parts_->button())
+        return parts_->button();
     auto weak = weakSelf();
-    addCommentButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+    parts_->makeButton("crmOpportunityDetailAddComment", [weak] {
         if (auto s = weak.lock())
             s->tapAddCommentBtn();
-    });
-    if (isViewLoaded())
-        view()->addSubview(addCommentButton_);
+    }, isViewLoaded() ? view().get() : nullptr);
     layoutParts();
-    return addCommentButton_;
+    return parts_->button();
 }
 
 std::shared_ptr<platform::View> CrmOpportunityDetailController::blankView()
 {
-    if (blankView_)
-        return blankView_;
-    const auto size = platform::MainScreen::bounds().size;
-    blankView_ = CrmUtil::blankBackgroundViewWithTitle("", kBlankText, bundleImage("crm_comment_blank"), 276, size);
-    blankView_->setBackgroundColor(kCrmBackgroundColor);
-    blankView_->setAccessibilityIdentifier("crmOpportunityDetailBlank");
+    if (parts_->blankView())
+        return parts_->blankView();
     // The arrow points at the add button; an opportunity whose customer is
     // in an open sea has none, and no arrow either.
-    if (addCommentButton_) {
-        auto arrow = bundleImage("crm_customer_detail_back_arrow");
-        blankArrow_ = std::make_shared<platform::ImageView>(arrow ? arrow->resizableImage({ 5, 0, 25, 0 }) : nullptr);
-        blankView_->addSubview(blankArrow_);
-    }
+    const auto& blank = parts_->makeBlankView(276, parts_->button() ? "crmOpportunityDetailArrow" : nullptr);
+    blank->setAccessibilityIdentifier("crmOpportunityDetailBlank");
     layoutParts();
-    return blankView_;
+    return blank;
 }
 
 void CrmOpportunityDetailController::setupHeader()
@@ -376,32 +328,28 @@ void CrmOpportunityDetailController::setupHeader()
 
 void CrmOpportunityDetailController::setupBlankPage()
 {
-    if (!tableView_)
+    const auto& table = parts_->tableView();
+    if (!table)
         return;
-    if (!comments_.empty()) {
-        tableView_->setBackgroundView(nullptr);
-        tableView_->setBackgroundColor(kCrmBackgroundColor);
+    if (!parts_->comments().empty()) {
+        table->setBackgroundView(nullptr);
+        table->setBackgroundColor(kCrmBackgroundColor);
         return;
     }
-    tableView_->setBackgroundView(blankView());
+    table->setBackgroundView(blankView());
 }
 
 // --- Loading ---
 
 void CrmOpportunityDetailController::showHud()
 {
-    if (hudShown_ || !isViewLoaded())
-        return;
-    hudShown_ = true;
-    showHudInView(view());
+    if (isViewLoaded())
+        parts_->showHud(view());
 }
 
 void CrmOpportunityDetailController::hideHud()
 {
-    if (!hudShown_)
-        return;
-    hudShown_ = false;
-    hideHudInView(view());
+    parts_->hideHud(view());
 }
 
 void CrmOpportunityDetailController::reload()
@@ -442,8 +390,7 @@ void CrmOpportunityDetailController::reloadOpportunity()
 
 void CrmOpportunityDetailController::reloadComments()
 {
-    offset_ = 0;
-    ++generation_;
+    parts_->restart();
     loadComments();
 }
 
@@ -459,67 +406,37 @@ void CrmOpportunityDetailController::loadComments()
         });
         return;
     }
-    if (!opportunity_ || pageInFlight_)
+    if (!opportunity_)
         return;
-    pageInFlight_ = true;
-    const std::int64_t requested = offset_;
-    const std::uint64_t generation = generation_;
+    const Json id = opportunity_->opportunityIdValue();
     auto weak = weakSelf();
-    const auto landed = [weak, generation, requested]() -> std::shared_ptr<CrmOpportunityDetailController> {
-        auto self = weak.lock();
-        if (!self)
-            return nullptr;
-        self->pageInFlight_ = false;
-        // The list restarted while this page was on its way: ask again.
-        if (generation != self->generation_ || requested != self->offset_) {
-            self->loadComments();
-            return nullptr;
-        }
-        return self;
-    };
-    CrmOpportunityDic::commentsForOpportunityIdFormRemote(opportunity_->opportunityIdValue(), requested, kPageSize,
-        [landed, requested](const std::vector<std::shared_ptr<CrmComment>>& page) {
-            auto self = landed();
-            if (!self)
-                return;
-            if (requested == 0) {
-                self->comments_.clear();
-                self->rowHeights_.clear();
-            }
-            std::set<std::int64_t> held;
-            for (const auto& comment : self->comments_)
-                if (auto id = comment->commentId())
-                    held.insert(*id);
-            for (const auto& comment : page)
-                if (comment && (!comment->commentId() || held.insert(*comment->commentId()).second))
-                    self->comments_.push_back(comment);
-            self->afterLoadComments();
+    parts_->loadPage(
+        [id](std::int64_t offset, CrmDetailParts::PageBlock page, CrmDetailParts::FailureBlock failed) {
+            CrmOpportunityDic::commentsForOpportunityIdFormRemote(id, offset, kPageSize, std::move(page), std::move(failed));
         },
-        [landed](const std::string&, const std::string&) {
-            if (auto self = landed())
+        [weak](bool) {
+            if (auto self = weak.lock())
                 self->afterLoadComments();
+        },
+        // The list restarted while this page was on its way: ask again.
+        [weak] {
+            if (auto self = weak.lock())
+                self->loadComments();
         });
 }
 
 void CrmOpportunityDetailController::afterLoadComments()
 {
-    offset_ = static_cast<std::int64_t>(comments_.size());
+    parts_->offsetToRows();
     setupBlankPage();
-    if (tableView_)
-        tableView_->reloadData();
+    if (auto table = parts_->tableView())
+        table->reloadData();
     if (infiniteScrolling_)
         infiniteScrolling_->stopAnimating();
     hideHud();
 }
 
 // --- Rows ---
-
-std::shared_ptr<CrmComment> CrmOpportunityDetailController::commentForIndexPath(const platform::IndexPath& path) const
-{
-    if (path.row < 0 || static_cast<std::size_t>(path.row) >= comments_.size())
-        return nullptr;
-    return comments_[static_cast<std::size_t>(path.row)];
-}
 
 std::shared_ptr<platform::TableViewCell> CrmOpportunityDetailController::cellForRow(platform::TableView& table,
     const platform::IndexPath& path)
@@ -529,31 +446,18 @@ std::shared_ptr<platform::TableViewCell> CrmOpportunityDetailController::cellFor
 
 std::optional<double> CrmOpportunityDetailController::heightForRow(platform::TableView&, const platform::IndexPath& path)
 {
-    auto comment = commentForIndexPath(path);
-    if (!comment)
-        return 0.0;
-    // A follow-up's text never changes while it is held: each is measured once.
-    const auto known = rowHeights_.find(comment.get());
-    if (known != rowHeights_.end())
-        return known->second;
-    const double height = crmCommentCellHeight(CrmCommentCell::kClassName, *comment);
-    rowHeights_.emplace(comment.get(), height);
-    return height;
+    return parts_->rowHeight(path, CrmCommentCell::kClassName);
 }
 
 std::shared_ptr<platform::View> CrmOpportunityDetailController::viewForHeader(platform::TableView&, int)
 {
-    auto header = std::make_shared<platform::View>(platform::Rect(0, 0, platform::MainScreen::bounds().width(), 10));
-    header->setBackgroundColor(platform::Color::clear());
-    return header;
+    return CrmDetailParts::sectionGap();
 }
 
 void CrmOpportunityDetailController::willDisplayCell(platform::TableView&, platform::TableViewCell& cell,
     const platform::IndexPath& path)
 {
-    if (auto* row = dynamic_cast<CrmBaseCommentCell*>(&cell))
-        if (auto comment = commentForIndexPath(path); comment && row->comment() != comment)
-            row->setComment(comment);
+    parts_->showInCell(cell, path);
 }
 
 void CrmOpportunityDetailController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)
@@ -561,7 +465,7 @@ void CrmOpportunityDetailController::didSelectRow(platform::TableView& table, co
     if (!opportunity_ || !opportunity_->hasAuthorization(crmop::kCommentEnter))
         return;
     table.deselectRow(path, true);
-    auto comment = commentForIndexPath(path);
+    auto comment = parts_->commentAt(path);
     if (path.section != 0 || !comment)
         return;
     auto detail = std::make_shared<CrmCommentDetailController>();
@@ -578,8 +482,8 @@ void CrmOpportunityDetailController::didSelectRow(platform::TableView& table, co
             shown->setLikeCount(counts["likeCount"].get<std::int64_t>());
         if (counts.contains("commentCount") && counts["commentCount"].is_number_integer())
             shown->setReplyCount(counts["commentCount"].get<std::int64_t>());
-        if (self->tableView_)
-            self->tableView_->reloadData();
+        if (auto table = self->parts_->tableView())
+            table->reloadData();
     };
     openViewController(detail);
 }
@@ -588,35 +492,12 @@ void CrmOpportunityDetailController::didSelectRow(platform::TableView& table, co
 
 void CrmOpportunityDetailController::scrollViewDidScroll(platform::ScrollView& scroll)
 {
-    if (&scroll != tableView_.get())
+    if (&scroll != parts_->tableView().get())
         return;
-    const double now = platform::RunLoop::main().now();
-    gLastScrollTime = now;
-    auto weak = weakSelf();
-    if (addCommentButton_ && addCommentButtonToBottom_ > -kAddButtonSide) {
-        addCommentButtonToBottom_ = -kAddButtonSide;
-        addCommentButton_->setAlpha(0.5);
-        platform::View::animate(0.3, [weak] {
-            if (auto s = weak.lock())
-                s->layoutParts();
-        });
-    }
-    platform::RunLoop::main().schedule(0.3, [weak, now] {
-        auto self = weak.lock();
-        if (!self || gLastScrollTime != now)
-            return;
-        self->addCommentButtonToBottom_ = kAddButtonMargin;
-        platform::View::animate(0.3, [weak] {
-            if (auto s = weak.lock())
-                s->layoutParts();
-        }, [weak](bool) {
-            if (auto s = weak.lock(); s && s->addCommentButton_)
-                s->addCommentButton_->setAlpha(1);
-        });
-    });
-    view()->bringSubviewToFront(headerView_.get());
-    if (addCommentButton_)
-        view()->bringSubviewToFront(addCommentButton_.get());
+    parts_->listDidScroll();
+    view()->bringSubviewToFront(parts_->headerView().get());
+    if (auto button = parts_->button())
+        view()->bringSubviewToFront(button.get());
     const double height = headerHeightForOffset(scroll.contentOffset().y);
     if (height != headerHeight_) {
         headerHeight_ = height;
@@ -624,14 +505,15 @@ void CrmOpportunityDetailController::scrollViewDidScroll(platform::ScrollView& s
     }
     const double top = oppName_->convertPoint({ 0, 0 }, nullptr).y;
     oppName_->setAlpha(std::max(0.0, nameAlphaForTop(top)));
-    auto frame = titleLabel()->frame();
+    const auto& title = parts_->titleLabel();
+    auto frame = title->frame();
     if (top > 64) {
-        frame.origin.y = 44;
-        titleLabel_->setHidden(false);
+        frame.origin.y = CrmDetailParts::kTitleDrop;
+        title->setHidden(false);
     } else {
         frame.origin.y = std::max(0.0, top - 30);
     }
-    titleLabel_->setFrame(frame);
+    title->setFrame(frame);
 }
 
 // --- Actions ---
@@ -648,7 +530,7 @@ void CrmOpportunityDetailController::tapAddCommentBtn()
 void CrmOpportunityDetailController::sendCommentForOpportunity()
 {
     if (!isNetworkReachable()) {
-        AlertBox::showMessage(kNoNetwork, 1);
+        AlertBox::showMessage(CrmDetailParts::kNoNetwork, 1);
         return;
     }
     if (!opportunity_->hasAuthorization(crmop::kCommentAccess)) {
@@ -694,11 +576,7 @@ void CrmOpportunityDetailController::sendComment(const Json& body)
                 self->sending_ = false;
             AlertBox::showMessage(kSent, 1);
             // Only the composer closes, and only while it is still on top.
-            if (auto editor = composer.lock()) {
-                auto top = topMostViewController();
-                if (top && (top == editor || top == editor->navigationController()))
-                    popOrDismissTop(true);
-            }
+            CrmDetailParts::closeIfOnTop(composer);
             auto& center = platform::NotificationCenter::defaultCenter();
             center.post(kOppCommentChanged);
             center.post(kCommentChanged);
@@ -708,7 +586,7 @@ void CrmOpportunityDetailController::sendComment(const Json& body)
             hideGlobalLoading();
             if (auto self = weak.lock())
                 self->sending_ = false;
-            AlertBox::showMessage(kSendFailed, 1);
+            AlertBox::showMessage(CrmDetailParts::kSendFailed, 1);
             platform::NotificationCenter::defaultCenter().post(kSetQZGetTextViewControllerEnabledNotification);
         });
 }

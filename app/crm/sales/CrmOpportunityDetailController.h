@@ -3,10 +3,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "baseViewController/QZViewController.h"
+#include "crm/sales/CrmDetailParts.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
 
@@ -38,18 +38,14 @@ public:
     static constexpr std::int64_t kPageSize = 20;
     static constexpr double kContentInsetTop = 214;
     static constexpr double kHeaderHeight = 148;
-    static constexpr double kAddButtonSide = 54;
-    static constexpr double kAddButtonMargin = 20;
+    static constexpr double kAddButtonSide = CrmDetailParts::kButtonSide;
+    static constexpr double kAddButtonMargin = CrmDetailParts::kButtonMargin;
     static constexpr const char* kOppCommentChanged = "crmOppCommentChanged";
     static constexpr const char* kCommentChanged = "crmCommentChanged";
     static constexpr const char* kOppChanged = "crmCustomerOppChanged";
     static constexpr const char* kNoCreateRight = "无权添加跟进记录";
     static constexpr const char* kNoAccessRight = "没有创建跟进记录的权限";
-    static constexpr const char* kNoNetwork = "当前网络不可用!";
-    static constexpr const char* kEmptyComment = "请填写内容";
     static constexpr const char* kSent = "发送成功";
-    static constexpr const char* kSendFailed = "发送失败";
-    static constexpr const char* kBlankText = "还没有跟进记录哦，\n点击右下角按钮添加跟进吧~";
     static constexpr const char* kEditorCode = "M10261";
     static constexpr const char* kNone = "无";
 
@@ -66,14 +62,14 @@ public:
 
     // --- State ---
     const std::shared_ptr<CrmOpportunity>& opportunity() const { return opportunity_; }
-    const std::vector<std::shared_ptr<CrmComment>>& comments() const { return comments_; }
-    std::int64_t offset() const { return offset_; }
-    bool isLoadingComments() const { return pageInFlight_; }
+    const std::vector<std::shared_ptr<CrmComment>>& comments() const { return parts_->comments(); }
+    std::int64_t offset() const { return parts_->offset(); }
+    bool isLoadingComments() const { return parts_->pageInFlight(); }
     bool isSending() const { return sending_; }
 
     // --- Parts ---
-    std::shared_ptr<platform::TableView> tableView() const { return tableView_; }
-    std::shared_ptr<platform::View> headerView() const { return headerView_; }
+    std::shared_ptr<platform::TableView> tableView() const { return parts_->tableView(); }
+    std::shared_ptr<platform::View> headerView() const { return parts_->headerView(); }
     double headerHeight() const { return headerHeight_; }
     std::shared_ptr<platform::Label> oppName() const { return oppName_; }
     std::shared_ptr<platform::Label> customerName() const { return customerName_; }
@@ -85,8 +81,8 @@ public:
     std::shared_ptr<platform::View> blankView();
     // Made on first use; none after set-up for a customer in an open sea.
     std::shared_ptr<platform::Button> addCommentButton();
-    std::shared_ptr<platform::Button> addCommentButtonIfAny() const { return addCommentButton_; }
-    double addCommentButtonToBottom() const { return addCommentButtonToBottom_; }
+    std::shared_ptr<platform::Button> addCommentButtonIfAny() const { return parts_->button(); }
+    double addCommentButtonToBottom() const { return parts_->buttonToBottom(); }
     std::shared_ptr<InfiniteScrollingView> loadMoreView() const { return infiniteScrolling_; }
 
     // --- Loading ---
@@ -112,7 +108,7 @@ public:
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
-    int numberOfRows(platform::TableView&, int) override { return static_cast<int>(comments_.size()); }
+    int numberOfRows(platform::TableView&, int) override { return static_cast<int>(parts_->comments().size()); }
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, const platform::IndexPath&) override;
     std::optional<double> heightForRow(platform::TableView&, const platform::IndexPath&) override;
     std::optional<double> heightForHeader(platform::TableView&, int) override { return 10; }
@@ -135,25 +131,15 @@ private:
     void showHud();
     void hideHud();
     void setBarSeeThrough(bool seeThrough);
-    std::shared_ptr<CrmComment> commentForIndexPath(const platform::IndexPath& path) const;
     std::weak_ptr<CrmOpportunityDetailController> weakSelf();
 
     std::shared_ptr<CrmOpportunity> opportunity_;
-    std::vector<std::shared_ptr<CrmComment>> comments_;
-    std::unordered_map<const CrmComment*, double> rowHeights_;
-    std::int64_t offset_ = 0;
-
-    // The timeline's one request and the list it was asked for (a restart
-    // bumps the generation).
-    std::uint64_t generation_ = 0;
-    bool pageInFlight_ = false;
     bool needReloadOpportunity_ = true;
-    bool hudShown_ = false;
     bool sending_ = false;
     bool customerOpening_ = false;
 
-    std::shared_ptr<platform::TableView> tableView_;
-    std::shared_ptr<platform::View> headerView_;
+    // The list, header, title, floating button and timeline.
+    std::shared_ptr<CrmDetailParts> parts_;
     double headerHeight_ = kHeaderHeight;
     std::shared_ptr<platform::Label> oppName_;
     std::shared_ptr<platform::View> customerBox_;
@@ -162,12 +148,6 @@ private:
     std::shared_ptr<platform::Label> expectedTime_;
     std::shared_ptr<platform::Label> progress_;
     std::shared_ptr<platform::Label> level_;
-    std::shared_ptr<platform::View> titleContainer_;
-    std::shared_ptr<platform::Label> titleLabel_;
-    std::shared_ptr<platform::View> blankView_;
-    std::shared_ptr<platform::ImageView> blankArrow_;
-    std::shared_ptr<platform::Button> addCommentButton_;
-    double addCommentButtonToBottom_ = kAddButtonMargin;
     std::shared_ptr<InfiniteScrollingView> infiniteScrolling_;
     std::weak_ptr<CrmSendCommentController> composer_;
 };

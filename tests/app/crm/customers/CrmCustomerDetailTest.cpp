@@ -525,7 +525,7 @@ TEST_F(CrmCustomerDetailTest, AnEmptyTimelineShowsTheBlankViewWithItsArrow)
     crm.reply("GET", kFeed, CrmRoutes::success(page(1, 0)));
     auto detail = open(CrmCustomerDetailController::controllerWithCustomer(customer()));
     EXPECT_FALSE(detail->blankView()->isHidden());
-    EXPECT_TRUE(driver.isShown(CrmCustomerDetailController::kBlankText));
+    EXPECT_TRUE(driver.isShown(CrmDetailParts::kBlankText));
     const auto arrow = detail->blankArrow()->frame();
     EXPECT_EQ(arrow.origin.y, 413);
     const double buttonTop = detail->view()->bounds().height() - 20 - 54;
