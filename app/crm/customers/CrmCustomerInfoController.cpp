@@ -118,19 +118,15 @@ void CrmCustomerInfoController::initTitle()
 
 void CrmCustomerInfoController::loadCustomer()
 {
-    const std::uint64_t generation = ++loadGeneration_;
-    showHudInView(view());
+    const std::uint64_t generation = beginRecordLoad();
     auto weak = weakEditor();
     CrmCustomerDic::customerInfoForCustomerIdFromRemote(customer_->customerId(),
         [weak, generation](const std::shared_ptr<CrmCustomer>& loaded) {
             auto self = weak.lock();
-            if (!self)
-                return;
             // A save or load started since: this record is already older
             // than what the user has.
-            if (generation != self->loadGeneration_)
+            if (!self || !self->recordLoadLanded(generation))
                 return;
-            hideHudInView(self->view());
             if (loaded) {
                 self->customer_ = loaded;
                 clampToLimits(*self->customer_);
@@ -141,9 +137,8 @@ void CrmCustomerInfoController::loadCustomer()
         },
         [weak, generation](const std::string& message, const std::string&) {
             auto self = weak.lock();
-            if (!self || generation != self->loadGeneration_)
+            if (!self || !self->recordLoadLanded(generation))
                 return;
-            hideHudInView(self->view());
             AlertBox::showMessage(message.empty() ? CrmCustomerDic::kRequestFailed : message, 2);
         });
 }
@@ -180,8 +175,7 @@ bool CrmCustomerInfoController::beforeSaveForm()
 
 void CrmCustomerInfoController::didSaveForm()
 {
-    // A load still on its way predates this save.
-    ++loadGeneration_;
+    outdateRecordLoads();
     const bool created = !customer_->customerId();
     auto weak = weakEditor();
     CrmCustomerDic::saveCustomerToRemote(*customer_,
@@ -200,24 +194,14 @@ void CrmCustomerInfoController::didSaveForm()
                     self->didCreatedCustomer_(self->customer_);
                 return;
             }
-            self->afterSaveForm(true);
-            // A change made meanwhile goes next; the record is loaded after
-            // the last save only.
-            if (self->takePendingSave()) {
-                self->saveForm();
-                return;
-            }
-            self->loadCustomer();
+            self->continueSaves(true, [self] { self->loadCustomer(); });
         },
         [weak](const std::string& message, const std::string&) {
             auto self = weak.lock();
             if (!self)
                 return;
-            self->afterSaveForm(false);
             AlertBox::showMessage(message.empty() ? kSaveFailed : message, 2);
-            if (self->takePendingSave()) {
-                self->saveForm();
-            }
+            self->continueSaves(false, nullptr);
         });
 }
 

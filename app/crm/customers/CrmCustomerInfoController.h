@@ -74,7 +74,4 @@ private:
     std::shared_ptr<CrmCustomer> customer_;
     std::function<void(const std::shared_ptr<CrmCustomer>&)> didCreatedCustomer_;
     std::shared_ptr<platform::Label> footerLabel_;
-    // Raised by every load and every save: a load's reply is taken only
-    // while nothing came after it.
-    std::uint64_t loadGeneration_ = 0;
 };

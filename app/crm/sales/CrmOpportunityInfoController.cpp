@@ -64,19 +64,15 @@ void CrmOpportunityInfoController::loadOpportunity()
 {
     if (!opportunity_->opportunityId())
         return;
-    const std::uint64_t generation = ++loadGeneration_;
-    showHudInView(view());
+    const std::uint64_t generation = beginRecordLoad();
     auto weak = weakEditor();
     CrmOpportunityDic::opportunityInfoForOpportunityIdFromRemote(opportunity_->opportunityIdValue(),
         [weak, generation](const std::shared_ptr<CrmOpportunity>& loaded) {
             auto self = weak.lock();
-            if (!self)
-                return;
             // A save or load started since: this record is already older
             // than what the user has.
-            if (generation != self->loadGeneration_)
+            if (!self || !self->recordLoadLanded(generation))
                 return;
-            hideHudInView(self->view());
             if (loaded) {
                 // The reply need not name the customer.
                 const std::string name = self->opportunity_->customerName();
@@ -89,9 +85,8 @@ void CrmOpportunityInfoController::loadOpportunity()
         },
         [weak, generation](const std::string& message, const std::string&) {
             auto self = weak.lock();
-            if (!self || generation != self->loadGeneration_)
+            if (!self || !self->recordLoadLanded(generation))
                 return;
-            hideHudInView(self->view());
             if (!message.empty())
                 AlertBox::showMessage(message, 2);
         });
@@ -141,8 +136,7 @@ bool CrmOpportunityInfoController::beforeSaveForm()
 
 void CrmOpportunityInfoController::didSaveForm()
 {
-    // A load still on its way predates this save.
-    ++loadGeneration_;
+    outdateRecordLoads();
     const bool created = !opportunity_->opportunityId();
     auto weak = weakEditor();
     CrmOpportunityDic::saveOpportunityToRemote(*opportunity_,
@@ -152,29 +146,20 @@ void CrmOpportunityInfoController::didSaveForm()
                 return;
             platform::NotificationCenter::defaultCenter().post(kOppChanged);
             AlertBox::showMessage(kSaved, 2);
-            self->afterSaveForm(true);
             if (created) {
+                self->afterSaveForm(true);
                 if (qrb_isCurrentTopViewController(*self))
                     popOrDismissTop(true);
                 return;
             }
-            // A change made meanwhile goes next; the record is read after
-            // the last save only.
-            if (self->takePendingSave()) {
-                self->saveForm();
-                return;
-            }
-            self->loadOpportunity();
+            self->continueSaves(true, [self] { self->loadOpportunity(); });
         },
         [weak](const std::string&, const std::string&) {
             auto self = weak.lock();
             if (!self)
                 return;
             AlertBox::showMessage(kSaveFailed, 2);
-            self->afterSaveForm(false);
-            if (self->takePendingSave()) {
-                self->saveForm();
-            }
+            self->continueSaves(false, nullptr);
         });
 }
 

@@ -55,7 +55,4 @@ private:
     std::weak_ptr<CrmOpportunityInfoController> weakEditor();
 
     std::shared_ptr<CrmOpportunity> opportunity_;
-    // Raised by every load and every save: a load's reply is taken only
-    // while nothing came after it.
-    std::uint64_t loadGeneration_ = 0;
 };

@@ -155,6 +155,31 @@ void CrmBaseInfoController::saveWhenFree()
     saveForm();
 }
 
+void CrmBaseInfoController::continueSaves(bool saved, const std::function<void()>& reload)
+{
+    afterSaveForm(saved);
+    if (takePendingSave()) {
+        saveForm();
+        return;
+    }
+    if (saved && reload)
+        reload();
+}
+
+std::uint64_t CrmBaseInfoController::beginRecordLoad()
+{
+    showHudInView(view());
+    return ++loadGeneration_;
+}
+
+bool CrmBaseInfoController::recordLoadLanded(std::uint64_t generation)
+{
+    if (generation != loadGeneration_)
+        return false;
+    hideHudInView(view());
+    return true;
+}
+
 void CrmBaseInfoController::afterSaveForm(bool success)
 {
     auto keep = shared_from_this();

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -125,6 +127,20 @@ protected:
         pendingSave_ = false;
         return pending;
     }
+    // A save of a record the server holds has ended: a change made while
+    // it was on its way is saved next, and only after the last successful
+    // save does `reload` read the record again (so the value shown is the
+    // last one chosen).
+    void continueSaves(bool saved, const std::function<void()>& reload);
+    // A read of the record starts: the overlay shows; its reply counts only
+    // while no read or save came after it. Returns what the reply is
+    // checked against.
+    std::uint64_t beginRecordLoad();
+    // The reply of a read landed: whether it still counts (the overlay goes
+    // then).
+    bool recordLoadLanded(std::uint64_t generation);
+    // A save goes out: a read still on its way is older than the record.
+    void outdateRecordLoads() { ++loadGeneration_; }
     // Extra actions a subclass answers ("chooseCustomer"); none in the base.
     virtual bool respondsToExtraAction(const std::string& selector) const { (void)selector; return false; }
     virtual void performExtraAction(const std::string& selector, const GNValue& sender) { (void)selector; (void)sender; }
@@ -139,6 +155,7 @@ private:
     std::weak_ptr<CrmBaseInfoDelegate> delegate_;
     GNValue oldValue_;
     bool pendingSave_ = false;
+    std::uint64_t loadGeneration_ = 0;
     std::weak_ptr<QZGetTextViewController> currentGetTextVC_;
     // The row the one-field editor edits (kept beyond a rebuild of the cells).
     std::shared_ptr<GNFormField> editingField_;
