@@ -1,58 +1,28 @@
 #include <nlohmann/json.hpp>
 
-#include "../../AppTest.h"
-#include "../../FakeServer.h"
-#include "SDK/NetClient/QZClient.h"
+#include "CrmSalesDicFixture.h"
 #include "crm/foundation/CrmCustomField.h"
 #include "crm/sales/CrmContract.h"
 #include "crm/sales/CrmContractDic.h"
 #include "crm/sales/CrmContractPaymentPlan.h"
 #include "crm/sales/CrmContractPaymentRecord.h"
 #include "crm/sales/CrmContractSearchParam.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
-#include "support/CrmRoutes.h"
-#include "support/FakeRestService.h"
 
 namespace crmcontractdictest {
 
+using crmsalesdic::Outcome;
 using testsupport::CrmRoutes;
 
-struct Outcome {
-    int successes = 0;
-    int failures = 0;
-    std::string message;
-    std::string status;
-    CrmFailureBlock failure()
-    {
-        return [this](const std::string& m, const std::string& s) {
-            ++failures;
-            message = m;
-            status = s;
-        };
-    }
-};
-
-class CrmContractDicTest : public apptest::AppTest {
+class CrmContractDicTest : public crmsalesdic::CrmSalesDicFixture {
 protected:
-    void SetUp() override
-    {
-        useFakeServer(service);
-        QZClient::instance().setAccessToken("T1");
-        QZUser::currentUser().setUserId(std::string("501"));
-    }
     // Every request sent has had its answer, and one more turn of the loop
     // went by so that a late (wrong) call would be seen.
     void settle()
     {
-        bool turned = false;
         ASSERT_TRUE(testsupport::runUntil([&] { return platform::HttpClient::shared().unfinishedCount() == 0; }));
-        platform::RunLoop::main().post([&] { turned = true; });
-        ASSERT_TRUE(testsupport::runUntil([&] { return turned; }));
+        turnLoopOnce();
     }
-
-    testsupport::FakeRestService service;
-    CrmRoutes crm { service };
 };
 
 TEST_F(CrmContractDicTest, FeedsGiveEveryRecordTheFeedsOperations)

@@ -1,7 +1,6 @@
 #include <nlohmann/json.hpp>
 
-#include "../../AppTest.h"
-#include "../../FakeServer.h"
+#include "CrmSalesDicFixture.h"
 #include "AppLifecycleHooks.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/QZClient.h"
@@ -23,35 +22,17 @@
 
 namespace crmsalesdictest {
 
+using crmsalesdic::Outcome;
 using testsupport::CrmRoutes;
-using testsupport::FakeRestService;
 
 const Json kDictionary = Json::parse(R"({"progress":[{"id":"3","name":"A","percentage":30},
     {"id":4,"name":"B","percentage":"60"}],"level":[{"id":7,"name":"重要"},{"id":8,"name":"一般"}]})");
 
-struct Outcome {
-    int successes = 0;
-    int failures = 0;
-    std::string message;
-    std::string status;
-    CrmFailureBlock failure()
-    {
-        return [this](const std::string& m, const std::string& s) {
-            ++failures;
-            message = m;
-            status = s;
-        };
-    }
-    int calls() const { return successes + failures; }
-};
-
-class CrmSalesDicTest : public apptest::AppTest {
+class CrmSalesDicTest : public crmsalesdic::CrmSalesDicFixture {
 protected:
     void SetUp() override
     {
-        useFakeServer(service);
-        QZClient::instance().setAccessToken("T1");
-        QZUser::currentUser().setUserId(std::string("501"));
+        CrmSalesDicFixture::SetUp();
         CrmCache::shared().removeAllMemoryObjects();
         CrmOpportunity::resetDic();
     }
@@ -81,13 +62,9 @@ protected:
     void settle(const Outcome& outcome)
     {
         ASSERT_TRUE(testsupport::runUntil([&] { return outcome.calls() > 0; }));
-        bool turned = false;
-        platform::RunLoop::main().post([&] { turned = true; });
-        ASSERT_TRUE(testsupport::runUntil([&] { return turned; }));
+        turnLoopOnce();
     }
 
-    FakeRestService service;
-    CrmRoutes crm { service };
     bool openedStore = false;
 };
 
