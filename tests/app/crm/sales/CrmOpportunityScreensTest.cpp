@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -346,6 +347,36 @@ TEST_F(CrmOpportunityScreensTest, TheCustomersListFollowsTheRightsThatCameWithIt
             EXPECT_EQ(navigation->topViewController(), screen) << c.name;
         }
         AlertBox::removeBoxes();
+        navigation->popToRootViewController(false);
+        driver.settle();
+    }
+}
+
+TEST_F(CrmOpportunityScreensTest, AChangedOpportunityReloadsTheListsShowingIt)
+{
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<CrmOpportunityBaseController>()> open;
+        // The server's records after the change.
+        std::function<void()> change;
+        std::size_t before;
+        std::size_t after;
+    } cases[] = {
+        { "the home tile's list", [] { return std::make_shared<CrmOpportunityListViewController>(); },
+            [this] { serve("opportunity/my", 3); }, 2, 3 },
+        { "a customer's list", [] { return CrmOpportunityController::controllerForCustomer(customer()); },
+            [this] { routeFeed({ "OPPORTUNITY_ACCESS", "OPPORTUNITY_CREATE" }, 1); }, 2, 1 },
+    };
+    serve("opportunity/my", 2);
+    routeFeed({ "OPPORTUNITY_ACCESS", "OPPORTUNITY_CREATE" }, 2);
+    for (const auto& c : cases) {
+        auto screen = show(c.open());
+        ASSERT_EQ(screen->opps().size(), c.before) << c.name;
+        c.change();
+        platform::NotificationCenter::defaultCenter().post(CrmOpportunityBaseController::kOppChanged);
+        driver.settle();
+        settleRequests();
+        EXPECT_EQ(screen->opps().size(), c.after) << c.name;
         navigation->popToRootViewController(false);
         driver.settle();
     }
