@@ -12,6 +12,7 @@
 #include "crm/customers/CrmScreenRequests.h"
 #include "crm/sales/CrmComment.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "shell/QZPlaceholderViewController.h"
