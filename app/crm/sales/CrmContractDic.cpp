@@ -21,6 +21,20 @@ std::string pathWithId(const char* before, std::int64_t id, const char* after)
     return std::string(before) + std::to_string(id) + after;
 }
 
+// The array under the reply's "data", read where it lies: a feed of
+// hundreds of records is not copied before each is read.
+const Json& dataArray(const Json& reply, const char* key)
+{
+    static const Json empty = Json::array();
+    if (!reply.is_object())
+        return empty;
+    const auto data = reply.find("data");
+    if (data == reply.end() || !data->is_object())
+        return empty;
+    const auto found = data->find(key);
+    return found != data->end() && found->is_array() ? *found : empty;
+}
+
 template<class M>
 void readList(const char* path, const CrmContractSearchParam& param,
     std::function<void(const std::vector<std::shared_ptr<M>>&)> success, CrmFailureBlock failure)
@@ -30,7 +44,7 @@ void readList(const char* path, const CrmContractSearchParam& param,
             if (!success)
                 return;
             std::vector<std::shared_ptr<M>> records;
-            for (const auto& item : jsonArrayAtPath(reply, "data/items"))
+            for (const auto& item : dataArray(reply, "items"))
                 if (item.is_object())
                     records.push_back(std::make_shared<M>(item));
             success(records);
@@ -47,13 +61,13 @@ void readFeed(const std::string& path, const Json& query,
         [success = std::move(success)](const Json& reply) {
             if (!success)
                 return;
-            const Json operations = jsonArrayAtPath(reply, "data/operations");
+            const Json& operations = dataArray(reply, "operations");
             std::vector<std::string> codes;
             for (const auto& code : operations)
                 if (code.is_string())
                     codes.push_back(code.get<std::string>());
             std::vector<std::shared_ptr<M>> records;
-            for (const auto& item : jsonArrayAtPath(reply, "data/items")) {
+            for (const auto& item : dataArray(reply, "items")) {
                 if (!item.is_object())
                     continue;
                 auto record = std::make_shared<M>(item);

@@ -39,12 +39,14 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverActionSheet.h"
+#include "platform/ui/ValueControls.h"
 
 namespace crmcontractlist {
 
 constexpr double kSearchHeight = 44;
 constexpr double kToolbarHeight = 44;
-constexpr double kPullThreshold = 65;
+constexpr double kPullOpenSeconds = 0.2;
+constexpr double kPullCloseSeconds = 0.3;
 
 // The swipe's picture, made once for the process.
 std::shared_ptr<platform::Image> deleteImage()
@@ -179,6 +181,9 @@ void CrmContractViewController::loadView()
     tableView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     tableView_->setRowHeight(CrmContractCell::kRowHeight);
+    // Every row is one height: a reload of thousands measures only the rows
+    // shown.
+    tableView_->setEstimatedRowHeight(CrmContractCell::kRowHeight);
     tableView_->setAccessibilityIdentifier("crmContractTable");
     view->addSubview(tableView_);
     setView(view);
@@ -260,6 +265,15 @@ void CrmContractViewController::viewDidLoad()
         setTitle("合同");
     }
     if (!customer_) {
+        pullView_ = std::make_shared<platform::View>(platform::Rect(0, -kPullOpenHeight, w, kPullOpenHeight));
+        pullView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
+        pullIndicator_ = std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorStyle::Gray);
+        pullIndicator_->setHidesWhenStopped(false);
+        pullIndicator_->setFrame(platform::Rect({}, pullIndicator_->sizeThatFits({})));
+        pullIndicator_->setCenter({ w / 2, kPullOpenHeight / 2 });
+        pullIndicator_->setAutoresizingMask(platform::Autoresizing::FlexibleLeftMargin | platform::Autoresizing::FlexibleRightMargin);
+        pullView_->addSubview(pullIndicator_);
+        tableView_->addSubview(pullView_);
         infiniteScrolling_ = InfiniteScrollingView::addToTable(tableView_, [weak] {
             if (auto screen = weak.lock())
                 screen->loadData();
@@ -356,9 +370,10 @@ void CrmContractViewController::loaded(std::uint64_t load, bool firstPage,
     deriveRights();
     setupBlankView();
     tableView_->reloadData();
-    if (firstPage)
+    if (firstPage && !pullRefreshing_)
         tableView_->setContentOffset(tableView_->minimumContentOffset());
     hideHudInView(view());
+    stopPullRefresh();
 }
 
 void CrmContractViewController::loadFailed(std::uint64_t load, const std::string& message)
@@ -368,6 +383,7 @@ void CrmContractViewController::loadFailed(std::uint64_t load, const std::string
     hideHudInView(view());
     if (infiniteScrolling_)
         infiniteScrolling_->stopAnimating();
+    stopPullRefresh();
     if (!message.empty())
         AlertBox::showMessage(message, 2);
 }
@@ -499,10 +515,43 @@ void CrmContractViewController::searchTextChanged(const std::string& text)
 
 void CrmContractViewController::scrollViewDidEndDragging(platform::ScrollView& scroll, bool)
 {
-    if (customer_)
+    // Let go far enough past the top: one reload, however often the list is
+    // pulled while it runs.
+    if (customer_ || !pullIndicator_ || pullRefreshing_)
         return;
-    if (scroll.contentOffset().y - scroll.minimumContentOffset().y <= -crmcontractlist::kPullThreshold)
-        reloadFromFirstPage();
+    if (scroll.contentOffset().y - scroll.minimumContentOffset().y <= -kPullThreshold)
+        startPullRefresh();
+}
+
+void CrmContractViewController::startPullRefresh()
+{
+    pullRefreshing_ = true;
+    pullIndicator_->startAnimating();
+    std::weak_ptr<platform::TableView> weakTable = tableView_;
+    platform::View::animate(crmcontractlist::kPullOpenSeconds, [weakTable] {
+        if (auto table = weakTable.lock())
+            table->setContentInset({ kPullOpenHeight, 0, 0, 0 });
+    });
+    reloadFromFirstPage();
+}
+
+void CrmContractViewController::stopPullRefresh()
+{
+    if (!pullRefreshing_)
+        return;
+    pullRefreshing_ = false;
+    // Stopped, the spinner stays where it is for the next pull to uncover.
+    pullIndicator_->stopAnimating();
+    std::weak_ptr<platform::TableView> weakTable = tableView_;
+    platform::View::animate(crmcontractlist::kPullCloseSeconds, [weakTable] {
+        auto table = weakTable.lock();
+        if (!table)
+            return;
+        table->setContentInset({});
+        // The rows resting on the open inset close over the spinner with it.
+        if (!table->isDragging() && table->contentOffset().y < 0)
+            table->setContentOffset({ table->contentOffset().x, 0 });
+    });
 }
 
 // --- Rows ---

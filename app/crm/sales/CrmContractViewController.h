@@ -19,6 +19,7 @@ class CrmSearchBar;
 class CrmToolbar;
 class InfiniteScrollingView;
 namespace platform {
+class ActivityIndicatorView;
 class Label;
 class PopoverActionSheet;
 }
@@ -50,6 +51,10 @@ public:
     static constexpr const char* kRequestFailed = "请求服务器失败";
     static constexpr const char* kNoAddRightFormat = "您无权限添加合同信息，请联系客户的负责人%@授权。";
     static constexpr double kSearchDelay = 0.5;
+    // How far past its top the list is pulled to reload, and the room its
+    // spinner keeps open while the reload runs.
+    static constexpr double kPullThreshold = 65;
+    static constexpr double kPullOpenHeight = 60;
     // The swipe's title: two ideographic spaces.
     static constexpr const char* kSwipeTitle = "\u3000\u3000";
 
@@ -96,6 +101,10 @@ public:
     std::shared_ptr<platform::Label> blankTitleLabel() const { return blankTitleLabel_; }
     std::shared_ptr<platform::Label> blankLabel() const { return blankLabel_; }
     bool hasMore() const;
+    // The grey spinner above the rows that a pull uncovers; it stays in
+    // place, still, between pulls.
+    std::shared_ptr<platform::ActivityIndicatorView> pullIndicator() const { return pullIndicator_; }
+    bool isPullRefreshing() const { return pullRefreshing_; }
 
     void loadView() override;
     void viewDidLoad() override;
@@ -120,6 +129,8 @@ private:
         const Json* operations);
     void loadFailed(std::uint64_t load, const std::string& message);
     void deriveRights();
+    void startPullRefresh();
+    void stopPullRefresh();
 
     std::int64_t mode_ = 1;
     int rankingMode_ = 3;
@@ -136,6 +147,9 @@ private:
     std::shared_ptr<CrmToolbar> toolbar_;
     std::shared_ptr<ToolbarOwner> toolbarOwner_;
     std::shared_ptr<InfiniteScrollingView> infiniteScrolling_;
+    std::shared_ptr<platform::View> pullView_;
+    std::shared_ptr<platform::ActivityIndicatorView> pullIndicator_;
+    bool pullRefreshing_ = false;
     std::shared_ptr<platform::View> blankView_;
     std::shared_ptr<platform::Label> blankTitleLabel_;
     std::shared_ptr<platform::Label> blankLabel_;
