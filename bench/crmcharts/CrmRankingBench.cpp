@@ -2,7 +2,9 @@
 // when the list already holds 10,000 rows costs what the second page costs
 // (goal: within 1.5 times), and a frame of scrolling through it stays under
 // 16 ms. Pages come from the fake service over loopback; the timings are the
-// main thread's own processor time (the reply's wait is nobody's work).
+// main thread's own processor time (the reply's wait is nobody's work). Every
+// ranked person is in the directory, so each row shown looks up its
+// department there.
 #include "CrmRankingBench.h"
 
 #include "BenchGoal.h"
@@ -11,6 +13,7 @@
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
+#include "contacts/QZContactDoc.h"
 #include "crm/statistics/CrmStatisticsDic.h"
 #include "crm/statistics/ranking/CrmRankingViewController.h"
 #include "platform/foundation/Reachability.h"
@@ -32,6 +35,36 @@
 namespace {
 
 constexpr int kRows = 10000;
+constexpr int kDepartments = 400;
+
+std::string rankedId(int i)
+{
+    return std::to_string(100000 + i);
+}
+
+// Everyone the ranking lists, in departments two levels below the
+// organisation, as the directory holds them after a synchronisation.
+void loadDirectory()
+{
+    Json items = Json::array();
+    std::vector<Json> members(kDepartments, Json::array());
+    for (int i = 0; i < kRows + 30; ++i) {
+        items.push_back({ { "id", rankedId(i) }, { "type", "1" }, { "status", "1" }, { "fullname", "员工" + std::to_string(i + 1) } });
+        members[static_cast<std::size_t>(i % kDepartments)].push_back(rankedId(i));
+    }
+    for (int d = 0; d < kDepartments; ++d)
+        items.push_back({ { "id", "rd" + std::to_string(d) }, { "type", "3" }, { "status", "1" },
+            { "fullname", "销售" + std::to_string(d / 20 + 1) + "部" + std::to_string(d % 20 + 1) + "组" },
+            { "parentId", d < 20 ? std::string("2002") : "rd" + std::to_string(d / 20) },
+            { "userIds", members[static_cast<std::size_t>(d)] } });
+    auto& doc = QZContactDoc::instance();
+    doc.openContactDoc();
+    doc.waitForMerges();
+    doc.mergeContacts(items, false);
+    doc.waitForMerges();
+    if (QZContactDoc::instance().getUserSmallestDepartments(rankedId(kRows - 1)).empty())
+        benchFailed("the ranking", "the directory does not hold the ranked people");
+}
 
 // A page of the ranking at the body's offset, out of kRows people.
 testsupport::FakeRestReply rankingPage(const testsupport::CrmRoutes::Sent& request)
@@ -41,7 +74,7 @@ testsupport::FakeRestReply rankingPage(const testsupport::CrmRoutes::Sent& reque
     const int limit = body.value("limit", 30);
     Json rows = Json::array();
     for (int i = offset; i < kRows + 30 && i < offset + limit; ++i)
-        rows.push_back({ { "rating", i + 1 }, { "count", kRows + 30 - i }, { "principalId", std::to_string(100000 + i) },
+        rows.push_back({ { "rating", i + 1 }, { "count", kRows + 30 - i }, { "principalId", rankedId(i) },
             { "principalIdInfo", { { "fullname", "员工" + std::to_string(i + 1) }, { "avatar", "" } } } });
     return testsupport::CrmRoutes::success({ { "ratingItemList", rows } });
 }
@@ -60,6 +93,9 @@ void runRankingGoals()
                             { "file", { { "baseUri", service.url("/files/") } } },
                             { "mqtt", { { "host", "127.0.0.1" } } } });
     QZClient::instance().setAccessToken("T1");
+    QZUser::currentUser().setUserId(std::string("100000"));
+    QZUser::currentUser().setOrganizationId(std::string("2002"));
+    loadDirectory();
 
     auto window = std::make_shared<platform::Window>();
     auto navigation = platform::NavigationController::create(std::make_shared<platform::ViewController>());

@@ -10,6 +10,7 @@
 #include "work/treasure/basicModel/TreasureItem.h"
 #include "work/treasure/manager/TreasureListManager.h"
 
+#include <algorithm>
 #include <map>
 
 using testsupport::FakeRestGate;
@@ -386,4 +387,61 @@ TEST_F(TreasureStoreTest, AFailedLaterPageAppendsNothingAndAFailedDeleteBringsTh
     EXPECT_EQ(message, "删除失败");
     ASSERT_EQ(manager->treasureList().size(), 25u);
     EXPECT_EQ(manager->treasureList()[3]->treasureId(), "f3");
+}
+
+TEST_F(TreasureStoreTest, AFavouriteLetGoCanComeBackAndAFailedDeleteNeverShowsItTwice)
+{
+    // Pages at the offset asked; f3 stays on the service, as a favourite
+    // added again on another device does.
+    service.on("GET", "/api/favorites/list", [](const testsupport::FakeRestRequest& request) {
+        const auto offset = std::stoul(request.queryValue("offset"));
+        return ok({ { "items", offset == 0 ? page(0, 25) : Json::array({ page(3, 1)[0], page(40, 1)[0] }) } });
+    });
+    auto manager = store.oneListManager();
+    int answers = 0;
+    auto loadMore = [&] {
+        const int before = answers;
+        manager->loadMoreWithDoneBlock([&](const auto&, const auto&) { ++answers; });
+        ASSERT_TRUE(testsupport::runUntil([&] { return answers > before; }));
+    };
+    auto ids = [&] {
+        std::vector<std::string> held;
+        for (const auto& item : manager->treasureList())
+            held.push_back(item->treasureId());
+        return held;
+    };
+    auto count = [&](const std::string& id) {
+        const auto held = ids();
+        return std::count(held.begin(), held.end(), id);
+    };
+    loadMore();
+    ASSERT_EQ(manager->treasureList().size(), 25u);
+
+    service.on("DELETE", "/api/favorites/f3", ok(Json::object()));
+    bool deleted = false;
+    manager->deleteItemOfId("f3", [&](const auto&) { deleted = true; });
+    ASSERT_TRUE(testsupport::runUntil([&] { return deleted; }));
+    EXPECT_EQ(count("f3"), 0);
+    loadMore();
+    EXPECT_EQ(count("f3"), 1) << "a favourite let go is taken again when a page brings it";
+    EXPECT_EQ(ids().back(), "f40");
+
+    // A delete the service refuses, answered after a page that brought
+    // the same favourite back: it shows once.
+    auto gate = FakeRestGate::create();
+    service.on("DELETE", "/api/favorites/f3", FakeRestReply::heldBy(gate, failure("删除失败")));
+    std::optional<std::string> message;
+    deleted = false;
+    manager->deleteItemOfId("f3", [&](const auto& m) {
+        deleted = true;
+        message = m;
+    });
+    EXPECT_EQ(count("f3"), 0);
+    loadMore();
+    EXPECT_EQ(count("f3"), 1);
+    gate->release();
+    ASSERT_TRUE(testsupport::runUntil([&] { return deleted; }));
+    EXPECT_EQ(message, "删除失败");
+    EXPECT_EQ(count("f3"), 1);
+    EXPECT_EQ(count("f40"), 1);
 }

@@ -118,6 +118,9 @@ void CrmRankingViewController::viewDidLoad()
     tableView_->setAccessibilityIdentifier("CrmRanking.table");
     tableView_->setBackgroundColor(Color::rgb(244, 246, 248));
     tableView_->setRowHeight(CrmRankingCell::kRowHeight);
+    // Every row has one height: as the estimate, a reload of a long ranking
+    // measures only the rows in view rather than every row held.
+    tableView_->setEstimatedRowHeight(CrmRankingCell::kRowHeight);
     tableView_->setContentInset({ 5, 0, 0, 0 });
     tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     auto self = std::static_pointer_cast<CrmRankingViewController>(shared_from_this());

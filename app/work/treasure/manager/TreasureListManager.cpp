@@ -27,12 +27,9 @@ void TreasureListManager::takePage(std::size_t offset, const std::optional<std::
     // Another load of this offset answered first.
     if (treasureList_.size() != offset)
         return;
-    for (const auto& item : items) {
-        const bool held = std::any_of(treasureList_.begin(), treasureList_.end(),
-                                      [&](const auto& kept) { return kept->treasureId() == item->treasureId(); });
-        if (!held)
+    for (const auto& item : items)
+        if (heldIds_.insert(item->treasureId()).second)
             treasureList_.push_back(item);
-    }
     // A failed later page keeps the row that asks again; any answered
     // page (the cached first page included) decides by its size.
     if (!message || offset == 0)
@@ -70,13 +67,16 @@ void TreasureListManager::actuallyDeleteItem(const std::shared_ptr<TreasureItem>
     if (found == treasureList_.end())
         return;
     const std::size_t row = std::size_t(found - treasureList_.begin());
+    heldIds_.erase(item->treasureId());
     treasureList_.erase(found);
     std::weak_ptr<bool> alive = alive_;
     TreasureStore::currentStore().deleteItemWithId(item->treasureId(),
         [this, alive, item, row, done = std::move(done)](const std::optional<std::string>& message) {
             if (alive.expired())
                 return;
-            if (message && std::find(treasureList_.begin(), treasureList_.end(), item) == treasureList_.end())
+            // Back at its place, unless a page since brought the same
+            // favourite again.
+            if (message && heldIds_.insert(item->treasureId()).second)
                 treasureList_.insert(treasureList_.begin() + std::ptrdiff_t(std::min(row, treasureList_.size())), item);
             if (done)
                 done(message);

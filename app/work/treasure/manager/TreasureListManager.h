@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class TreasureItem;
@@ -44,6 +45,10 @@ private:
                   std::size_t elements, const ListDone& done);
 
     std::vector<std::shared_ptr<TreasureItem>> treasureList_;
+    // The ids of `treasureList_`, kept in step with it, so that a page
+    // landing on a long list checks each favourite once, not against every
+    // one held.
+    std::unordered_set<std::string> heldIds_;
     bool hasMoreData_ = true;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
