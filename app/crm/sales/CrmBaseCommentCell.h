@@ -49,6 +49,10 @@ public:
     static constexpr double kBubbleLeft = 44;
     static constexpr double kTextLeft = 64;
     static constexpr double kTextRight = 26;
+    // What a timeline takes a row it has not measured yet to need: a linked
+    // work object's row, the most common kind. Only the rows shown are
+    // measured, so opening a long timeline lays out one screen of text.
+    static constexpr double kEstimatedHeight = 153;
 
 protected:
     // A label of the row's content view, made on first use.
@@ -65,6 +69,8 @@ private:
     std::shared_ptr<platform::Label> timeLabel_;
     std::shared_ptr<platform::Button> replyButton_;
     std::shared_ptr<platform::Button> likeButton_;
+    // The date column's height once a follow-up's date is shown.
+    double dateHeight_ = 0;
 };
 
 // The class name of the customer timeline's row for a follow-up's type: 10
