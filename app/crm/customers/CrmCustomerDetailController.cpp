@@ -285,7 +285,6 @@ void CrmCustomerDetailController::initUI()
         const std::string className = name;
         tableView_->registerCell(className, [className] { return makeCrmCommentCell(className); });
     }
-    tableView_->setEstimatedRowHeight(CrmBaseCommentCell::kEstimatedHeight);
     tableView_->setBackgroundColor(kCrmBackgroundColor);
     tableView_->setContentInset({ kHeaderRestHeight, 0, 0, 0 });
     setAutomaticallyAdjustsScrollViewInsets(false);
