@@ -49,10 +49,6 @@ public:
     static constexpr double kBubbleLeft = 44;
     static constexpr double kTextLeft = 64;
     static constexpr double kTextRight = 26;
-    // What a timeline takes a row it has not measured yet to need: a linked
-    // work object's row, the most common kind. Only the rows shown are
-    // measured, so opening a long timeline lays out one screen of text.
-    static constexpr double kEstimatedHeight = 153;
 
 protected:
     // A label of the row's content view, made on first use.
