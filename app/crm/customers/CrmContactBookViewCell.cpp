@@ -10,6 +10,27 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
+namespace {
+
+// The pictures every row shows, looked up once for the process: each
+// look-up goes to the disk, and the import fills a screen of rows at every
+// reload and tick.
+const std::shared_ptr<platform::Image>& bookPersonPicture()
+{
+    static const std::shared_ptr<platform::Image> picture = bundleImage("im_icon_default_personal.png");
+    return picture;
+}
+
+// Unticked, ticked, locked.
+const std::shared_ptr<platform::Image>& bookTickPicture(int state)
+{
+    static const std::shared_ptr<platform::Image> pictures[] = { bundleImage("uncheckBox.png"),
+        bundleImage("checkBox.png"), bundleImage("checkGrayBox.png") };
+    return pictures[state];
+}
+
+} // namespace
+
 CrmContactBookViewCell::CrmContactBookViewCell(std::string reuseIdentifier)
     : platform::TableViewCell(platform::TableViewCellStyle::Default, std::move(reuseIdentifier))
 {
@@ -59,7 +80,7 @@ void CrmContactBookViewCell::setUser(const std::shared_ptr<Contact>& user)
     if (user->isType(Contact::kTypeDepartment) || ContactBook::isDepartThread(*user))
         thumbNail_->setImage(letterAvatarImage(user->fullname(), 35, 35));
     else
-        thumbNail_->setImage(bundleImage("im_icon_default_personal.png"));
+        thumbNail_->setImage(bookPersonPicture());
     setNeedsLayout();
 }
 
@@ -73,8 +94,7 @@ void CrmContactBookViewCell::enableSelectMode(bool on, int state)
     state_ = state;
     isSelected_ = state != 0;
     statusView_->setHidden(state != 2);
-    static const char* const pictures[] = { "uncheckBox.png", "checkBox.png", "checkGrayBox.png" };
-    auto picture = bundleImage(pictures[state]);
+    const auto& picture = bookTickPicture(state);
     selectImageView_->setImage(picture);
     selectImageView_->setImage(picture, platform::ControlState::Highlighted);
     selectImageView_->setHidden(false);

@@ -11,6 +11,25 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
+namespace {
+
+// The tick box's two pictures, looked up once for the process: a chooser
+// ticks and reuses rows at every scroll, and each look-up goes to the disk.
+const std::shared_ptr<platform::Image>& contactTickPicture(bool ticked)
+{
+    static const std::shared_ptr<platform::Image> on = bundleImage("checkBox");
+    static const std::shared_ptr<platform::Image> off = bundleImage("uncheckBox");
+    return ticked ? on : off;
+}
+
+const std::shared_ptr<platform::Image>& contactCallPicture()
+{
+    static const std::shared_ptr<platform::Image> picture = bundleImage("select_contacts_icon_call");
+    return picture;
+}
+
+} // namespace
+
 CrmContactCell::CrmContactCell()
     : CrmBaseTableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier)
 {
@@ -33,12 +52,12 @@ CrmContactCell::CrmContactCell()
     dutyLabel_ = label(12, platform::Color::rgb(139, 144, 151), "contactDuty");
     customerLabel_ = label(12, platform::Color::rgb(139, 144, 151), "contactCustomer");
     phoneButton_ = std::make_shared<platform::Button>();
-    phoneButton_->setImage(bundleImage("select_contacts_icon_call"));
-    phoneButton_->setImage(bundleImage("select_contacts_icon_call"), platform::ControlState::Highlighted);
+    phoneButton_->setImage(contactCallPicture());
+    phoneButton_->setImage(contactCallPicture(), platform::ControlState::Highlighted);
     phoneButton_->setAccessibilityIdentifier("phoneButton");
     card_->addSubview(phoneButton_);
     checkImage_ = std::make_shared<platform::ImageView>();
-    checkImage_->setImage(bundleImage("uncheckBox"));
+    checkImage_->setImage(contactTickPicture(false));
     checkImage_->setHidden(true);
     card_->addSubview(checkImage_);
 }
@@ -64,7 +83,7 @@ void CrmContactCell::setAllowSelected(bool on)
 {
     allowSelected_ = on;
     checkImage_->setHidden(!on);
-    checkImage_->setImage(bundleImage(on && isSelected() ? "checkBox" : "uncheckBox"));
+    checkImage_->setImage(contactTickPicture(on && isSelected()));
     setNeedsLayout();
 }
 
@@ -72,7 +91,7 @@ void CrmContactCell::setSelected(bool selected, bool animated)
 {
     CrmBaseTableViewCell::setSelected(selected, animated);
     if (allowSelected_)
-        checkImage_->setImage(bundleImage(selected ? "checkBox" : "uncheckBox"));
+        checkImage_->setImage(contactTickPicture(selected));
 }
 
 void CrmContactCell::setHighlighted(bool highlighted, bool animated)

@@ -59,6 +59,19 @@ std::string timelineFormatted(const std::string& pattern, double date)
     return entry.formatter->stringFromDate(date);
 }
 
+// "MM月\ndd" as the column shows it: the day's two digits stand out under
+// the month.
+platform::AttributedString timelineDateText(const std::string& date)
+{
+    platform::TextAttributes small;
+    small.font = crmLightFontOfSize(10);
+    small.color = platform::Color::black();
+    small.alignment = platform::TextAlignment::Center;
+    platform::AttributedString text(date, small);
+    text.addAttributes(4, 2, [](platform::TextAttributes& a) { a.font = crmLightFontOfSize(15); });
+    return text;
+}
+
 } // namespace
 
 CrmBaseCommentCell::CrmBaseCommentCell(std::string reuseIdentifier)
@@ -169,18 +182,19 @@ void CrmBaseCommentCell::setComment(std::shared_ptr<CrmComment> comment)
         return;
     replyButton()->setTitle(std::to_string(comment_->replyCount()));
     likeButton()->setTitle(std::to_string(comment_->likeCount()));
-    qrb::setImageWithURL(icon_, comment_->ownerIconUrl() + "/small", 1, bundleImage("man100.png"));
+    qrb::setImageWithURL(icon_, comment_->ownerIconUrl() + "/small", 1, sharedDefaultAvatar());
     nameLabel()->setText(comment_->ownerName());
     timeLabel()->setText(timeText(comment_->createDate()));
-    const std::string date = dateText(comment_->createDate());
-    platform::TextAttributes small;
-    small.font = crmLightFontOfSize(10);
-    small.color = platform::Color::black();
-    small.alignment = platform::TextAlignment::Center;
-    platform::AttributedString text(date, small);
-    // The day's two digits stand out under the month.
-    text.addAttributes(4, 2, [](platform::TextAttributes& a) { a.font = crmLightFontOfSize(15); });
-    dateLabel_->setAttributedText(text);
+    dateLabel_->setAttributedText(timelineDateText(dateText(comment_->createDate())));
+    // Every date takes the same two lines: measured once for the process
+    // rather than at each row's layout.
+    static const double dateHeight = [] {
+        auto sample = std::make_shared<platform::Label>();
+        sample->setNumberOfLines(2);
+        sample->setAttributedText(timelineDateText("12月\n07"));
+        return std::max(28.0, std::ceil(sample->sizeThatFits(platform::Size { 30, 100 }).height));
+    }();
+    dateHeight_ = dateHeight;
     setNeedsLayout();
 }
 
@@ -208,7 +222,9 @@ void CrmBaseCommentCell::layoutSubviews()
     dot_->setFrame(platform::Rect(26, 0, 5, 5));
     icon_->setFrame(platform::Rect(centre - 15, 10, 30, 30));
     // The month and the larger day below it take the height they need.
-    const double dateHeight = std::max(28.0, std::ceil(dateLabel_->sizeThatFits(platform::Size { 30, 100 }).height));
+    const double dateHeight = dateHeight_ > 0
+        ? dateHeight_
+        : std::max(28.0, std::ceil(dateLabel_->sizeThatFits(platform::Size { 30, 100 }).height));
     dateLabel_->setFrame(platform::Rect(centre - 15, 44, 30, dateHeight));
     const double lineTop = 44 + dateHeight;
     line_->setFrame(platform::Rect(centre - 1.5, lineTop, 3, std::max(5.0, h - 3 - lineTop)));
