@@ -1,7 +1,12 @@
 #pragma once
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
+
+namespace platform {
+class WebView;
+}
 
 namespace platform::testing {
 
@@ -56,13 +61,17 @@ public:
 private:
     bool showsWithin(const std::string& text, double seconds);
     bool restsWithin(double seconds);
-    // Whether a web page shown where a finger reaches it has the text.
-    bool shownInWebPage(const std::string& text) const;
+    // The web page shown where a finger reaches it that has the text, if any.
+    std::shared_ptr<WebView> shownInWebPage(const std::string& text) const;
     // A request to a server in flight, a web page loading, or something
     // moving on screen.
     bool isBusy() const;
     bool pickWheel(const std::string& argument, std::string& error);
     bool tapInWebPage(const std::string& target, std::string& error);
+    // Taps what shows the text where the finger reaches it: scrolled into
+    // reach first when a list holds it out of reach, refused while an alert
+    // lies over it.
+    bool tapAsUser(const std::string& text, std::string& error);
 
     ScreenDriver& driver_;
 };
