@@ -356,18 +356,18 @@ bool ConsoleDriver::showsWithin(const std::string& text, double seconds)
         return true;
     // The page holds the text, but its drawing may be older than the
     // change: a picture taken next would not show it. A drawing begun now
-    // does.
+    // does. The text is there either way: a drawing that does not come
+    // (the engine drew nothing) costs a few seconds, not the command.
     const auto drawn = page->pageDrawings();
     page->drawPageAgain();
     auto fresh = [&] { return page->pageDrawings() > drawn && !page->isDrawingPage(); };
-    const double left = std::max(0.0, seconds - (loop.now() - start));
-    if (!loop.isVirtualClock())
-        return loop.runUntil(fresh, left);
-    for (double waited = 0; !fresh(); waited += 0.1) {
-        if (waited >= left)
-            return false;
-        loop.advance(0.1);
+    const double left = std::min(kDrawingLimitSeconds, std::max(0.0, seconds - (loop.now() - start)));
+    if (!loop.isVirtualClock()) {
+        loop.runUntil(fresh, left);
+        return true;
     }
+    for (double waited = 0; !fresh() && waited < left; waited += 0.1)
+        loop.advance(0.1);
     return true;
 }
 

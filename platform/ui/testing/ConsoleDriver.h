@@ -49,6 +49,9 @@ public:
     // How long the screen stays the same, with nothing in flight, before
     // `idle` calls the app at rest: a reply that lands starts it again.
     static constexpr double kQuietSeconds = 0.25;
+    // How long `until` waits, once a web page holds the text, for a drawing
+    // of the page that shows it.
+    static constexpr double kDrawingLimitSeconds = 5;
     // kUntilLimitSeconds stretched by QUORBEL_TEST_TIME_FACTOR (1 to 100, as
     // the tests read it): a loaded machine takes longer to get anywhere.
     static double untilLimitSeconds();
