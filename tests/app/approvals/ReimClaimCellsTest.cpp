@@ -96,7 +96,7 @@ TEST_F(ReimClaimCellsTest, ItemRowHeightFollowsTheExplanation)
 // middle, for a row of one line as for one whose explanation wraps.
 TEST_F(ReimClaimCellsTest, TheDateBlockSitsInsideItsRow)
 {
-    for (const std::string why : { std::string(), std::string("打车"), std::string(40 * 3, 'x') + " 从公司到机场再从机场到酒店" }) {
+    for (const std::string& why : { std::string(), std::string("打车"), std::string(40 * 3, 'x') + " 从公司到机场再从机场到酒店" }) {
         ReimSmallItemCell cell;
         cell.setDescription(why, "8.00");
         const double height = cell.frame().height();
