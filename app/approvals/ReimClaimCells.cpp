@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,10 @@
 namespace {
 
 constexpr double kItemBottomSpace = 15;
+// The day (22) over the month (14) a point apart, and the least row that
+// leaves it a margin of 12 above and below.
+constexpr double kDateBlockHeight = 37;
+constexpr double kItemMinimumHeight = 60;
 
 platform::Color claimGrey() { return platform::Color::rgb(139, 144, 151); }
 
@@ -224,12 +229,27 @@ void ReimSmallItemCell::setDescription(const std::string& description, const std
         moneyLabel_->setFrame(frame);
         bottom = frame.maxY() + measuredHeight;
     }
+    // The day over the month is a block of its own: the row is never
+    // shorter than the block with a margin above and below, and the block
+    // sits in the row's middle, however many lines the explanation takes.
+    const double height = std::max(bottom + kItemBottomSpace, kItemMinimumHeight);
+    const double blockTop = std::round((height - kDateBlockHeight) / 2);
+    dayLabel_->setFrame({ { 15, blockTop }, { 36, 22 } });
+    monthLabel_->setFrame({ { 12, blockTop + 23 }, { 42, 14 } });
+    if (description.empty()) {
+        // One line beside the block: in the row's middle too.
+        auto frame = nameLabel_->frame();
+        frame.origin.y = height / 2 - frame.height() / 2;
+        nameLabel_->setFrame(frame);
+    }
     if (measuredWidth + descriptionLabel_->frame().minX() < moneyLabel_->frame().minX()) {
         auto frame = moneyLabel_->frame();
-        frame.origin.y = (bottom + kItemBottomSpace) / 2 - frame.height() / 2;
+        frame.origin.y = height / 2 - frame.height() / 2;
         moneyLabel_->setFrame(frame);
     }
-    const double height = bottom + kItemBottomSpace;
+    auto clip = attachmentIconView_->frame();
+    clip.origin.y = std::round(moneyLabel_->frame().midY() - clip.height() / 2);
+    attachmentIconView_->setFrame(clip);
     auto frame = this->frame();
     frame.size.height = height;
     setFrame(frame);
@@ -248,10 +268,8 @@ void ReimSmallItemCell::placeLabels()
 {
     // The interface file's frames, across this row's width.
     const double width = std::max(frame().width(), 320.0);
-    // The day and month stay inside the shortest row (name bottom + 15);
-    // the amount and the clip leave room for the row's arrow.
-    dayLabel_->setFrame({ { 15, 6 }, { 36, 22 } });
-    monthLabel_->setFrame({ { 12, 29 }, { 42, 14 } });
+    // The amount and the clip leave room for the row's arrow; the day and
+    // month are placed once the row's height is known.
     nameLabel_->setFrame({ { 64, 12 }, { width - 64 - 180, 20 } });
     moneyLabel_->setFrame({ { width - 175, 12 }, { 110, 20 } });
     moneyLabel_->setTextAlignment(platform::TextAlignment::Right);

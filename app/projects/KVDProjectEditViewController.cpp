@@ -114,8 +114,19 @@ void KVDProjectEditViewController::viewDidLoad()
     auto visibleCell = editCaptionCell("可见性");
     visiblelabel_ = editValueLabel(*visibleCell, width);
     auto describCell = editCaptionCell("项目描述");
+    // The text starts where the captions do (the box's own padding left of
+    // the inset), and the box lets the row's separator show through.
     describTextField_ = std::make_shared<platform::TextView>(platform::Rect(kEditInset, kEditTextTop, width - 2 * kEditInset, 100));
     describTextField_->setFont(platform::Font::systemFont(15));
+    {
+        const double padding = describTextField_->textContainerInset().left;
+        auto frame = describTextField_->frame();
+        frame.origin.x -= padding;
+        frame.size.width += padding;
+        describTextField_->setFrame(frame);
+    }
+    describTextField_->setBackgroundColor(platform::Color::clear());
+    describTextField_->setTextColor(platform::Color::hex(0x333333));
     describCell->contentView()->addSubview(describTextField_);
     // The text box is as tall as the longest text; the row shows as much as
     // the text takes, and nothing of the box below it.
@@ -183,8 +194,11 @@ void KVDProjectEditViewController::refresh()
         cell->setAccessoryType(editMode_ ? platform::TableViewCellAccessoryType::DisclosureIndicator : platform::TableViewCellAccessoryType::None);
     describTextField_->setScrollEnabled(!editMode_);
     describTextField_->setEditable(editMode_);
-    for (const auto& field : { projectNameField_, peojectCodeNameField_ })
+    for (const auto& field : { projectNameField_, peojectCodeNameField_ }) {
         field->setTextAlignment(editMode_ ? platform::TextAlignment::Left : platform::TextAlignment::Right);
+        // Read, every value is in the same grey.
+        field->setTextColor(platform::Color::hex(0x333333));
+    }
     // Without the disclosure marks the values end where the name's does.
     const double width = view()->bounds().width();
     for (const auto& label : { ownerLabel_, visiblelabel_ }) {

@@ -194,6 +194,12 @@ public:
     bool hasText() const override { return usesEngine(); }
     // The page's latest drawing, null before the first.
     std::shared_ptr<Image> pageImage() const;
+    // Drawings of the page taken so far, and whether one is under way: the
+    // engine draws a changed page a moment after the change, so what the
+    // page holds may not show yet. drawPageAgain asks for a new drawing.
+    std::uint64_t pageDrawings() const;
+    bool isDrawingPage() const;
+    void drawPageAgain();
 
 protected:
     void describe(std::string& line) const override;

@@ -337,6 +337,16 @@ void WebView::setCustomUserAgent(std::string userAgent)
 
 std::shared_ptr<Image> WebView::pageImage() const { return engine_ ? engine_->frame : nullptr; }
 
+std::uint64_t WebView::pageDrawings() const { return engine_ ? engine_->frames : 0; }
+
+bool WebView::isDrawingPage() const { return engine_ && (engine_->snapshotting || engine_->dirty); }
+
+void WebView::drawPageAgain()
+{
+    if (engine_)
+        engine_->frameChanged();
+}
+
 // The engine hands a page its pointer events one at a time, each after the
 // page took the one before, but its keys at once: keys typed right after a
 // tap would reach the field focused before it. A few round trips to the page

@@ -54,21 +54,25 @@ TEST_F(DemoProjectsTest, TheClientsReadsGetTheWorldsProjects)
         kind = k;
     });
     ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << console.str();
-    // The site's redesign and the large board for dragging.
-    ASSERT_EQ(personal.size(), 2u);
-    EXPECT_EQ(personal[0]->projectName(), "官网改版");
-    EXPECT_TRUE(personal[0]->starred());
-    EXPECT_TRUE(personal[0]->isMyLeader("1001"));
+    // The large board for dragging is nobody's; the site's redesign is the
+    // design team's, named with its number.
+    ASSERT_EQ(personal.size(), 1u);
+    EXPECT_EQ(personal[0]->projectName(), "看板演示");
     ASSERT_EQ(teams.size(), 2u) << "the mobile team and the design team";
     EXPECT_EQ(teams[1]->teamName(), "设计团队");
-    EXPECT_TRUE(teams[1]->projects().empty());
+    ASSERT_EQ(teams[1]->projects().size(), 1u);
+    auto project = teams[1]->projects()[0];
+    EXPECT_EQ(project->projectName(), "官网改版");
+    EXPECT_TRUE(project->starred());
+    EXPECT_TRUE(project->isMyLeader("1001"));
+    EXPECT_EQ(project->ownerTitle(), "设计团队");
+    EXPECT_EQ(project->contractNumber(), "QH-2026-017");
     ASSERT_EQ(teams[0]->projects().size(), 1u);
     EXPECT_EQ(teams[0]->projects()[0]->projectName(), "移动端 3.0");
     EXPECT_EQ(teams[0]->projects()[0]->ownerType(), 1);
 
     // The board: three lists in order, each with its tasks; sub-tasks hang
     // under their parents.
-    auto project = personal[0];
     kind.reset();
     client.queryProjectInfoAndTaskBoardsForPreloadedProject(project, [&](const auto& p, const auto&, StatusKind k) {
         if (p)

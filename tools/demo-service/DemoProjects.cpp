@@ -140,7 +140,7 @@ struct DemoProjects::State {
         const std::string owner = projectText(p, "ownerId");
         return { { "id", p["id"] }, { "title", p["title"] }, { "description", p.value("description", "") },
                  { "visible", p.value("visible", 0) }, { "ownerId", owner },
-                 { "ownerTitle", teamOf(owner) ? teamOf(owner)->value("title", "") : "" },
+                 { "ownerTitle", teamOf(owner) ? teamOf(owner)->value("title", "") : "" }, { "number", p.value("number", "") },
                  { "attention", holds(idsOf(p["starredBy"]), user) ? 1 : 0 }, { "folderId", p.value("folderId", "") },
                  { "createdById", idsOf(p["leaders"]).empty() ? "" : idsOf(p["leaders"])[0] },
                  { "createdAt", std::to_string(now - 40 * kProjectDayMs) },
@@ -609,7 +609,7 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
     if (path == "projects/create") {
         Json p { { "id", s.newId("5") }, { "title", projectText(body, "title") }, { "description", projectText(body, "description") },
                  { "visible", body.value("visible", 0) }, { "ownerId", projectText(body, "ownerId") },
-                 { "leaders", Json::array({ userId }) }, { "participators", Json::array() }, { "starredBy", Json::array() },
+                 { "number", projectText(body, "number") }, { "leaders", Json::array({ userId }) }, { "participators", Json::array() }, { "starredBy", Json::array() },
                  { "lists", Json::array() }, { "tasks", Json::array() }, { "activities", Json::array() } };
         s.projects.push_back(p);
         return answerOk({ { "id", p["id"] } });
@@ -745,7 +745,7 @@ DemoProjects::Answer DemoProjects::answer(const std::string& method, const std::
         return answerGone("项目");
     if (path == "projects/update") {
         for (const auto& [from, to] : { std::pair { "title", "title" }, { "description", "description" }, { "visible", "visible" },
-                                        { "ownerId", "ownerId" } })
+                                        { "ownerId", "ownerId" }, { "number", "number" } })
             if (body.contains(from))
                 (*p)[to] = body[from];
         return answerOk();

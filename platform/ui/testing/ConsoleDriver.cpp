@@ -6,6 +6,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/MemoryWarning.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/PickerView.h"
@@ -19,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -124,6 +126,35 @@ std::string webTargetScript(const std::string& target)
 }
 
 } // namespace
+
+bool ConsoleDriver::tapAsUser(const std::string& text, std::string& error)
+{
+    auto target = findTapTarget(driver_, text);
+    if (!target || !driver_.isVisible(*target)) {
+        error = "nothing to tap shows \"" + text + "\"";
+        return false;
+    }
+    if (!driver_.isReachable(target)) {
+        // An alert takes every touch until it is answered: a tap meant for
+        // the screen under it is lost, or lands on the alert's own button.
+        // (An action sheet goes away on a tap beside it, as a user expects.)
+        auto alert = driver_.visibleAlert();
+        if (alert && alert->preferredStyle() == AlertControllerStyle::Alert && !target->isDescendantOf(alert->view().get())) {
+            error = "an alert lies over \"" + text + "\": answer it first";
+            return false;
+        }
+        // A row under the tab bar, or half out of its list, is scrolled to
+        // as a user would before tapping; the list reuses its rows as it
+        // scrolls, so the target is looked up again.
+        if (driver_.scrollIntoReach(target))
+            target = findTapTarget(driver_, text);
+    }
+    if (!target || !driver_.tap(target)) {
+        error = "nothing to tap shows \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
 
 bool ConsoleDriver::tapInWebPage(const std::string& target, std::string& error)
 {
@@ -283,7 +314,7 @@ bool ConsoleDriver::pickWheel(const std::string& arg, std::string& error)
     return false;
 }
 
-bool ConsoleDriver::shownInWebPage(const std::string& text) const
+std::shared_ptr<WebView> ConsoleDriver::shownInWebPage(const std::string& text) const
 {
     const std::string script = "(function(q){return document.body&&document.body.innerText.indexOf(q)>=0?'yes':'no';})("
         + nlohmann::json(text).dump() + ")";
@@ -291,28 +322,52 @@ bool ConsoleDriver::shownInWebPage(const std::string& text) const
         auto page = std::static_pointer_cast<WebView>(view);
         if (page->usesEngine() && !page->isLoading() && driver_.isReachable(page)
             && page->stringByEvaluatingJavaScriptFromString(script) == "yes")
-            return true;
+            return page;
     }
-    return false;
+    return nullptr;
 }
 
 bool ConsoleDriver::showsWithin(const std::string& text, double seconds)
 {
+    std::shared_ptr<WebView> page;
     auto shows = [&] {
         if (auto w = driver_.window())
             w->layoutIfNeeded();
         auto target = driver_.findText(text);
-        return driver_.isReachable(target ? target : driver_.findId(text)) || shownInWebPage(text);
+        if (driver_.isReachable(target ? target : driver_.findId(text)))
+            return true;
+        page = shownInWebPage(text);
+        return page != nullptr;
     };
     auto& loop = RunLoop::main();
-    if (!loop.isVirtualClock())
-        return loop.runUntil(shows, seconds);
-    // On a virtual clock only the clock's moves make timed work happen.
-    for (double waited = 0; !shows(); waited += 0.1) {
-        if (waited >= seconds)
+    const double start = loop.now();
+    if (!loop.isVirtualClock()) {
+        if (!loop.runUntil(shows, seconds))
             return false;
-        loop.advance(0.1);
+    } else {
+        // On a virtual clock only the clock's moves make timed work happen.
+        for (double waited = 0; !shows(); waited += 0.1) {
+            if (waited >= seconds)
+                return false;
+            loop.advance(0.1);
+        }
     }
+    if (!page)
+        return true;
+    // The page holds the text, but its drawing may be older than the
+    // change: a picture taken next would not show it. A drawing begun now
+    // does. The text is there either way: a drawing that does not come
+    // (the engine drew nothing) costs a few seconds, not the command.
+    const auto drawn = page->pageDrawings();
+    page->drawPageAgain();
+    auto fresh = [&] { return page->pageDrawings() > drawn && !page->isDrawingPage(); };
+    const double left = std::min(kDrawingLimitSeconds, std::max(0.0, seconds - (loop.now() - start)));
+    if (!loop.isVirtualClock()) {
+        loop.runUntil(fresh, left);
+        return true;
+    }
+    for (double waited = 0; !fresh() && waited < left; waited += 0.1)
+        loop.advance(0.1);
     return true;
 }
 
@@ -411,9 +466,9 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
     } else if (command == "dump") {
     } else if (command == "tap") {
         // The shown edit menu lies over everything: its items come first.
-        ok = !arg.empty() && ((MenuController::shared().isMenuVisible() && MenuController::shared().performItem(arg)) || driver_.tap(arg));
+        ok = !arg.empty() && MenuController::shared().isMenuVisible() && MenuController::shared().performItem(arg);
         if (!ok)
-            error = "nothing to tap shows \"" + arg + "\"";
+            ok = tapAsUser(arg, error);
     } else if (command == "press") {
         // A long press, on what shows the text or has the identifier.
         auto target = findTapTarget(driver_, arg);

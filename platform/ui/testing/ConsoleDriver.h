@@ -1,7 +1,12 @@
 #pragma once
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
+
+namespace platform {
+class WebView;
+}
 
 namespace platform::testing {
 
@@ -44,6 +49,9 @@ public:
     // How long the screen stays the same, with nothing in flight, before
     // `idle` calls the app at rest: a reply that lands starts it again.
     static constexpr double kQuietSeconds = 0.25;
+    // How long `until` waits, once a web page holds the text, for a drawing
+    // of the page that shows it.
+    static constexpr double kDrawingLimitSeconds = 5;
     // kUntilLimitSeconds stretched by QUORBEL_TEST_TIME_FACTOR (1 to 100, as
     // the tests read it): a loaded machine takes longer to get anywhere.
     static double untilLimitSeconds();
@@ -56,13 +64,17 @@ public:
 private:
     bool showsWithin(const std::string& text, double seconds);
     bool restsWithin(double seconds);
-    // Whether a web page shown where a finger reaches it has the text.
-    bool shownInWebPage(const std::string& text) const;
+    // The web page shown where a finger reaches it that has the text, if any.
+    std::shared_ptr<WebView> shownInWebPage(const std::string& text) const;
     // A request to a server in flight, a web page loading, or something
     // moving on screen.
     bool isBusy() const;
     bool pickWheel(const std::string& argument, std::string& error);
     bool tapInWebPage(const std::string& target, std::string& error);
+    // Taps what shows the text where the finger reaches it: scrolled into
+    // reach first when a list holds it out of reach, refused while an alert
+    // lies over it.
+    bool tapAsUser(const std::string& text, std::string& error);
 
     ScreenDriver& driver_;
 };

@@ -16,6 +16,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/PopoverActionSheet.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
@@ -198,6 +199,31 @@ bool ScreenDriver::isReachable(const std::shared_ptr<View>& v) const
     // loading overlay, a progress indicator) does not.
     auto holder = hit->superview();
     return dynamic_cast<const Control*>(hit.get()) && holder && v->isDescendantOf(holder.get());
+}
+
+bool ScreenDriver::scrollIntoReach(const std::shared_ptr<View>& v)
+{
+    if (!v || !isVisible(*v))
+        return false;
+    for (auto holder = v->superview(); holder && !isReachable(v); holder = holder->superview()) {
+        auto scroll = std::dynamic_pointer_cast<ScrollView>(holder);
+        if (!scroll || !scroll->isScrollEnabled() || scroll->isPagingEnabled())
+            continue;
+        const Rect r = v->convertRect(v->bounds(), scroll.get());
+        const Rect b = scroll->bounds();
+        const Point lowest = scroll->minimumContentOffset();
+        const Point highest = scroll->maximumContentOffset();
+        Point o = b.origin;
+        if (highest.y > lowest.y)
+            o.y = std::clamp(r.midY() - b.height() / 2, lowest.y, highest.y);
+        if (highest.x > lowest.x)
+            o.x = std::clamp(r.midX() - b.width() / 2, lowest.x, highest.x);
+        if (o == b.origin)
+            continue;
+        scroll->setContentOffset(o, false);
+        settle();
+    }
+    return isReachable(v);
 }
 
 Point ScreenDriver::centerOf(const View& v) const

@@ -53,6 +53,12 @@ public:
     // Whether a tap at the view's centre would reach it (or what holds it),
     // rather than something lying over it.
     bool isReachable(const std::shared_ptr<View>& view) const;
+    // Brings a view a tap would not reach into reach as a user's drag
+    // would: the scroll views holding it, innermost first, scroll until it
+    // sits in their middle (clear of a bar lying over their edge), within
+    // the content's limits. Paged scroll views keep their page. True when a
+    // tap at its centre reaches it then.
+    bool scrollIntoReach(const std::shared_ptr<View>& view);
     // The text a view shows (what findText matches), empty for none.
     static std::string shownText(const View& view);
 

@@ -92,6 +92,24 @@ TEST_F(ReimClaimCellsTest, ItemRowHeightFollowsTheExplanation)
     EXPECT_DOUBLE_EQ(unnamed.moneyLabel()->frame().minX(), unnamed.nameLabel()->frame().minX());
 }
 
+// The day over the month stays inside its row with a margin and in its
+// middle, for a row of one line as for one whose explanation wraps.
+TEST_F(ReimClaimCellsTest, TheDateBlockSitsInsideItsRow)
+{
+    for (const std::string& why : { std::string(), std::string("打车"), std::string(40 * 3, 'x') + " 从公司到机场再从机场到酒店" }) {
+        ReimSmallItemCell cell;
+        cell.setDescription(why, "8.00");
+        const double height = cell.frame().height();
+        const auto day = cell.dayLabel()->frame();
+        const auto month = cell.monthLabel()->frame();
+        EXPECT_GE(day.minY(), 10) << why;
+        EXPECT_LE(month.maxY(), height - 10) << why;
+        EXPECT_LE(day.maxY(), month.minY()) << why;
+        EXPECT_NEAR((day.minY() + month.maxY()) / 2, height / 2, 1) << why;
+        EXPECT_LE(cell.moneyLabel()->frame().maxY(), height) << why;
+    }
+}
+
 TEST_F(ReimClaimCellsTest, CreatorRowShowsTheTotalOrTheSubtitle)
 {
     struct Case {

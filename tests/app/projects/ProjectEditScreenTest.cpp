@@ -106,6 +106,13 @@ TEST_F(ProjectEditScreenTest, ValuesLineUpAndTheDescriptionBoxStaysInItsRow)
         if (!editing) {
             EXPECT_GT(box->frame().maxY(), row->bounds().height()) << "the case this guards";
         }
+        // Its text starts under the caption, and the row's separator shows
+        // through the box.
+        auto caption = driver->findText("项目描述");
+        ASSERT_TRUE(caption);
+        EXPECT_DOUBLE_EQ(box->convertRect(box->bounds(), nullptr).minX() + box->textContainerInset().left,
+            caption->convertRect(caption->bounds(), nullptr).minX());
+        EXPECT_TRUE(box->backgroundColor().isClear());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ScreenFixture.h"
 
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/graphics/Image.h"
 
+#include <map>
 #include <sstream>
 
 using namespace platform;
@@ -543,4 +545,72 @@ TEST_F(Controls, ConsoleTapsTheButtonNotTheBarTitleShowingItsText)
     ASSERT_TRUE(driver.findText("登录"));
     EXPECT_TRUE(driver.tap("登录"));
     EXPECT_EQ(signIns, 1);
+}
+
+// "tap" as a user taps: a row lying under the tab bar at the foot of its
+// list is scrolled up first (the tap went to the bar's tab under it); while
+// an alert is up nothing under it is tapped (the tap was lost, or opened
+// the alert's own button that lay over the target), and once the alert is
+// answered the next tap reaches its target.
+TEST_F(Controls, ConsoleTapsReachTheirTargetPastBarsAndAlerts)
+{
+    auto list = std::make_shared<ScrollView>(Rect(0, 0, 375, 667));
+    list->setContentSize({ 375, 1500 });
+    root->view()->addSubview(list);
+    std::map<std::string, int> taps;
+    auto addButton = [&](View& into, const std::string& title, Rect frame) {
+        auto b = std::make_shared<Button>(frame);
+        b->setTitle(title, ControlState::Normal);
+        b->addTarget(ControlEvent::TouchUpInside, [&taps, title](Control&) { ++taps[title]; });
+        into.addSubview(b);
+    };
+    addButton(*list, "待审批", Rect(0, 610, 375, 44));
+    addButton(*list, "下一行", Rect(0, 900, 375, 44));
+    // The tab bar lies over the list's foot, as the tab bar controller lays it.
+    auto bar = std::make_shared<View>(Rect(0, 618, 375, 49));
+    root->view()->addSubview(bar);
+    addButton(*bar, "企信", Rect(0, 0, 375, 49));
+    driver.settle();
+
+    platform::testing::ConsoleDriver console(driver);
+    auto run = [&](const std::string& line) {
+        std::ostringstream out;
+        console.execute(line, out);
+        return out.str();
+    };
+    struct Step {
+        const char* line;
+        std::map<std::string, int> taps;
+        const char* error;  // nullptr: none
+    };
+    auto alert = AlertController::create("提醒演示", "今天 10:00 - 10:30", AlertControllerStyle::Alert);
+    alert->addAction(AlertAction::create("了解详情", AlertActionStyle::Default, [&taps](AlertAction&) { ++taps["了解详情"]; }));
+    alert->addAction(AlertAction::create("我知道了", AlertActionStyle::Default, [&taps](AlertAction&) { ++taps["我知道了"]; }));
+    const Step steps[] = {
+        { "tap 待审批", { { "待审批", 1 } }, nullptr },
+        { "tap 待审批", { { "待审批", 2 } }, nullptr },
+        // Scrolled down now: the next row peeps out above the bar.
+        { "tap 下一行", { { "待审批", 2 }, { "下一行", 1 } }, nullptr },
+        { "alert", {}, nullptr },
+        { "tap 下一行", { { "待审批", 2 }, { "下一行", 1 } }, "error: an alert lies over \"下一行\": answer it first" },
+        { "tap 我知道了", { { "待审批", 2 }, { "下一行", 1 }, { "我知道了", 1 } }, nullptr },
+        { "tap 下一行", { { "待审批", 2 }, { "下一行", 2 }, { "我知道了", 1 } }, nullptr },
+    };
+    for (const auto& step : steps) {
+        if (std::string(step.line) == "alert") {
+            root->presentViewController(alert, false);
+            driver.settle();
+            ASSERT_TRUE(driver.visibleAlert());
+            continue;
+        }
+        const std::string out = run(step.line);
+        std::map<std::string, int> expected = step.taps;
+        EXPECT_EQ(taps, expected) << step.line << "\n" << out;
+        EXPECT_EQ(taps["企信"], 0) << step.line;
+        taps.erase("企信");
+        if (step.error)
+            EXPECT_NE(out.find(step.error), std::string::npos) << step.line << "\n" << out;
+        else
+            EXPECT_EQ(out.find("error:"), std::string::npos) << step.line << "\n" << out;
+    }
 }
