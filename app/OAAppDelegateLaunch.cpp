@@ -36,6 +36,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaultsWrites.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
@@ -373,6 +374,8 @@ void OAAppDelegate::applicationDidEnterBackground()
         hooks.calendarHandleAppDidEnterBackground();
     mqtt_disconnect();
     platform::NotificationCenter::defaultCenter().post(kWorkConsoleLoseState);
+    // The system may end an app in the background without a word.
+    platform::writePendingUserDefaults();
 }
 
 void OAAppDelegate::applicationWillEnterForeground()
@@ -413,6 +416,9 @@ void OAAppDelegate::applicationHandleEventsForBackgroundURLSession(const std::st
 
 void OAAppDelegate::applicationWillTerminate()
 {
+    // The settings changed in the last moments reach the file before the
+    // process goes.
+    platform::writePendingUserDefaults();
     if (currentDelegateSlot().get() == this)
         currentDelegateSlot().reset();
 }

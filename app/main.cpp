@@ -57,6 +57,7 @@
 #include "platform/kits/RtcChannelHub.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaultsWrites.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/LocalNotifications.h"
 #include "platform/ui/Window.h"
@@ -275,6 +276,9 @@ int main(int argc, char** argv)
         platform::DisplayWindow::prepare();
     platform::HttpClient::shared();
     platform::Sandbox::configure(argc, argv);
+    // A launch sets many settings one after another: the file is written
+    // once per turn of the main loop rather than once per setting.
+    platform::coalesceUserDefaultsWrites();
     // Nothing but the first frame's work before it.
     LocalCache::instance().holdIntegrityChecks();
     // The stand-in phone's own pictures for the photo pickers (a first run

@@ -14,13 +14,13 @@ NavigatorTabBarItem navigatorTabItem(int index)
 {
     switch (index) {
     case 0:
-        return { "工作台", bundleImage("footer_icon_user_pressed.png"), bundleImage("footer_icon_user.png") };
+        return { "工作台", "footer_icon_user_pressed.png", "footer_icon_user.png" };
     case 1:
-        return { "企信", bundleImage("footer_icon_message_pressed.png"), bundleImage("footer_icon_message.png") };
+        return { "企信", "footer_icon_message_pressed.png", "footer_icon_message.png" };
     case 2:
-        return { "分享", bundleImage("footer_icon_share_pressed.png"), bundleImage("footer_icon_share.png") };
+        return { "分享", "footer_icon_share_pressed.png", "footer_icon_share.png" };
     default:
-        return { "通讯录", bundleImage("footer_icon_contacts_pressed.png"), bundleImage("footer_icon_contacts.png") };
+        return { "通讯录", "footer_icon_contacts_pressed.png", "footer_icon_contacts.png" };
     }
 }
 

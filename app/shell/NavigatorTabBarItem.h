@@ -1,14 +1,13 @@
 #pragma once
-#include <memory>
 #include <string>
 
-namespace platform {
-class Image;
-}
-
-// What one tab shows in the bar: its title and its two pictures.
+// What one tab shows in the bar: its title and the names of its two pictures
+// in the main bundle. The bar decodes a picture when it first shows it: a
+// launch draws only one of each tab's two.
 struct NavigatorTabBarItem {
     std::string title;
-    std::shared_ptr<platform::Image> selectedImage;
-    std::shared_ptr<platform::Image> unselectedImage;
+    std::string selectedImageName;
+    std::string unselectedImageName;
+
+    bool operator==(const NavigatorTabBarItem&) const = default;
 };

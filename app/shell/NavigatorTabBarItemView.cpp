@@ -1,5 +1,6 @@
 #include "shell/NavigatorTabBarItemView.h"
 
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/categories/StringToNumber.h"
 #include "SDK/customViews/BadgeView.h"
 #include "platform/graphics/Font.h"
@@ -8,6 +9,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "shell/NavigatorTabBarItemViewDelegate.h"
+
+#include <utility>
 
 
 namespace {
@@ -73,8 +76,7 @@ void NavigatorTabBarItemView::buildSubviews()
 
 void NavigatorTabBarItemView::setItem(NavigatorTabBarItem item)
 {
-    if (item.title == item_.title && item.selectedImage == item_.selectedImage
-        && item.unselectedImage == item_.unselectedImage)
+    if (item == item_)
         return;
     item_ = std::move(item);
     reloadItem();
@@ -86,8 +88,11 @@ void NavigatorTabBarItemView::reloadItem()
         return;
     selectedTitleLabel_->setText(item_.title);
     unSelectedTitleLabel_->setText(item_.title);
-    selectedImageView_->setImage(item_.selectedImage);
-    unSelectedImageView_->setImage(item_.unselectedImage);
+    // Decoded again when next shown.
+    selectedImageView_->setImage(nullptr);
+    unSelectedImageView_->setImage(nullptr);
+    selectedImageLoaded_ = false;
+    unselectedImageLoaded_ = false;
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -111,6 +116,12 @@ void NavigatorTabBarItemView::layoutSubviews()
     platform::View::layoutSubviews();
     if (!button_)
         return;
+    // The picture that shows from now on (also the one a cross-fade turns
+    // to); the other waits until its state is chosen.
+    if (selected_)
+        loadPicture(*selectedImageView_, item_.selectedImageName, selectedImageLoaded_);
+    else
+        loadPicture(*unSelectedImageView_, item_.unselectedImageName, unselectedImageLoaded_);
     const double width = bounds().size.width;
     titleWrapperView_->setFrame(platform::Rect(0, kTitleTop, width, kTitleHeight));
     selectedTitleLabel_->setFrame(titleWrapperView_->bounds());
@@ -124,6 +135,13 @@ void NavigatorTabBarItemView::layoutSubviews()
     selectedImageView_->setAlpha(on);
     unSelectedTitleLabel_->setAlpha(1 - on);
     unSelectedImageView_->setAlpha(1 - on);
+}
+
+void NavigatorTabBarItemView::loadPicture(platform::ImageView& view, const std::string& name, bool& loaded)
+{
+    if (std::exchange(loaded, true) || name.empty())
+        return;
+    view.setImage(bundleImage(name));
 }
 
 void NavigatorTabBarItemView::setBadgeText(const std::string& text)

@@ -15,7 +15,8 @@ class Label;
 
 // One tab of the bar: its picture above its title, each in a selected and an
 // unselected variant that cross-fade, a count badge and room for the
-// new-feature dot. A press fires on touch-down. Main thread.
+// new-feature dot. A variant's picture is decoded the first time the variant
+// shows. A press fires on touch-down. Main thread.
 class NavigatorTabBarItemView : public platform::View {
 public:
     static constexpr double kWidth = 80;
@@ -61,10 +62,13 @@ private:
     void buildSubviews();
     void reloadItem();
     void pressed();
+    static void loadPicture(platform::ImageView& view, const std::string& name, bool& loaded);
 
     NavigatorTabBarItem item_;
     unsigned itemIndex_ = 0;
     bool selected_ = false;
+    bool selectedImageLoaded_ = false;
+    bool unselectedImageLoaded_ = false;
     std::string badgeText_;
     std::weak_ptr<NavigatorTabBarItemViewDelegate> delegate_;
     std::shared_ptr<platform::Button> button_;

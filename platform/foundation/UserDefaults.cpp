@@ -1,16 +1,21 @@
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaultsWrites.h"
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileLock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/JsonParse.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Utf16.h"
 
+#include <atomic>
 #include <charconv>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <cmath>
 #include <cstring>
@@ -257,7 +262,44 @@ bool asBool(const Json& v)
 
 } // namespace
 
-struct UserDefaults::State {
+namespace {
+
+// A store whose changes wait for the end of the main loop's turn.
+class WaitingStore {
+public:
+    virtual ~WaitingStore() = default;
+    // Writes what still waits; false when the write failed.
+    virtual bool writeWaiting() = 0;
+};
+
+std::atomic<bool> coalescing { false };
+// Held while the waiting stores are written, so that none goes away meanwhile.
+std::mutex waitingLock;
+std::set<WaitingStore*>& waitingStores()
+{
+    // Never destroyed: the write at exit still reads it.
+    static auto* stores = new std::set<WaitingStore*>();
+    return *stores;
+}
+// The turn's write is asked for (under waitingLock).
+bool writeAskedFor = false;
+
+// Writes the store's changes now, or, when writes are coalesced, asks for the
+// write at the end of the main loop's turn.
+bool writeChange(WaitingStore& store)
+{
+    if (!coalescing.load())
+        return store.writeWaiting();
+    std::lock_guard waiting(waitingLock);
+    waitingStores().insert(&store);
+    if (!std::exchange(writeAskedFor, true))
+        RunLoop::main().post([] { writePendingUserDefaults(); });
+    return true;
+}
+
+} // namespace
+
+struct UserDefaults::State : WaitingStore {
     // Where the file lies; the standard store and the suites follow the
     // sandbox home, so they are resolved again when the home changes.
     std::function<std::string()> locate;
@@ -366,6 +408,12 @@ struct UserDefaults::State {
         stamp = stampOf(path);
         return true;
     }
+
+    bool writeWaiting() override
+    {
+        std::lock_guard lock(m);
+        return pending.empty() || persistLocked(false);
+    }
 };
 
 UserDefaults& UserDefaults::standard()
@@ -415,7 +463,13 @@ UserDefaults::UserDefaults(std::unique_ptr<State> state)
 {
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    // A store made for a moment (tools, tests) leaves nothing unwritten.
+    std::lock_guard waiting(waitingLock);
+    if (waitingStores().erase(d_.get()))
+        d_->writeWaiting();
+}
 
 Json UserDefaults::objectForKey(const std::string& key) const
 {
@@ -462,11 +516,13 @@ bool UserDefaults::setObject(const Json& value, const std::string& key)
         Log::warning("UserDefaults", "refused to store {} under \"{}\"", why, key);
         return false;
     }
-    std::lock_guard lock(d_->m);
-    d_->refreshLocked(false);
-    d_->values[key] = *stored;
-    d_->pending[key] = std::move(*stored);
-    return d_->persistLocked(false);
+    {
+        std::lock_guard lock(d_->m);
+        d_->refreshLocked(false);
+        d_->values[key] = *stored;
+        d_->pending[key] = std::move(*stored);
+    }
+    return writeChange(*d_);
 }
 
 bool UserDefaults::setString(const std::string& value, const std::string& key)
@@ -491,11 +547,13 @@ bool UserDefaults::setDouble(double value, const std::string& key)
 
 bool UserDefaults::removeObjectForKey(const std::string& key)
 {
-    std::lock_guard lock(d_->m);
-    d_->refreshLocked(false);
-    d_->values.erase(key);
-    d_->pending[key] = std::nullopt;
-    return d_->persistLocked(false);
+    {
+        std::lock_guard lock(d_->m);
+        d_->refreshLocked(false);
+        d_->values.erase(key);
+        d_->pending[key] = std::nullopt;
+    }
+    return writeChange(*d_);
 }
 
 bool UserDefaults::synchronize()
@@ -512,6 +570,25 @@ std::string UserDefaults::path() const
     std::lock_guard lock(d_->m);
     d_->resolveLocked();
     return d_->path;
+}
+
+void coalesceUserDefaultsWrites()
+{
+    if (coalescing.exchange(true))
+        return;
+    // What a normal end of the process still holds reaches the file.
+    std::atexit([] { writePendingUserDefaults(); });
+}
+
+bool writePendingUserDefaults()
+{
+    std::lock_guard waiting(waitingLock);
+    writeAskedFor = false;
+    bool written = true;
+    for (WaitingStore* store : waitingStores())
+        written = store->writeWaiting() && written;
+    waitingStores().clear();
+    return written;
 }
 
 } // namespace platform

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -77,6 +78,11 @@ struct Child {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             env.emplace_back(*e);
+        // A variable given here takes the place of the inherited one.
+        for (const auto& extra : extraEnv) {
+            const std::string name = extra.substr(0, extra.find('=') + 1);
+            std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+        }
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp;
         for (auto& e : env)
@@ -315,9 +321,25 @@ TEST(AppWindowTest, AClickTapsAndTheWindowShowsWhatTheScreenshotShows)
         std::fputs("leak:libdbus-1.so\n", f);
         std::fclose(f);
     }
+    // Where the machine has no session bus, the message bus library would
+    // run dbus-launch (found on the path) to start one: a stand-in on the
+    // path notes whether it was run.
+    const std::string bin = dir + "/bin";
+    const std::string busStarted = dir + "/dbus-launch-ran";
+    {
+        std::filesystem::create_directories(bin);
+        std::FILE* f = std::fopen((bin + "/dbus-launch").c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs(("#!/bin/sh\ntouch '" + busStarted + "'\nexit 1\n").c_str(), f);
+        std::fclose(f);
+        ASSERT_EQ(::chmod((bin + "/dbus-launch").c_str(), 0700), 0);
+    }
+    const char* path = std::getenv("PATH");
     const std::string out = dir + "/out.txt";
     Child app({ kWindowTestApp, "--home", dir + "/app-home", "--server", url, "--sign-in", demotest::kDemoLogin, demotest::kDemoPassword },
-        { "DISPLAY=" + display, "LSAN_OPTIONS=suppressions=" + suppressions }, out);
+        { "DISPLAY=" + display, "LSAN_OPTIONS=suppressions=" + suppressions,
+            "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin") },
+        out);
     ASSERT_GT(app.pid, 0);
     auto shown = [&] { return testsupport::readFileBytes(out); };
     ASSERT_TRUE(waitFor([&] { return shown().find("NavigatorTabBar") != std::string::npos; }, 120))
@@ -409,4 +431,7 @@ TEST(AppWindowTest, AClickTapsAndTheWindowShowsWhatTheScreenshotShows)
     app.send("quit\n");
     const int ended = app.wait(60);
     EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << ended << testsupport::readFileBytes(out + ".err");
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        EXPECT_FALSE(std::filesystem::exists(busStarted)) << "the window started a session bus of its own";
+    }
 }

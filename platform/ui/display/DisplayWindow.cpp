@@ -13,6 +13,7 @@
 #include "platform/ui/display/SdlLibrary.h"
 
 #include <cairo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +38,42 @@ bool envSet(const char* name)
 {
     const char* v = std::getenv(name);
     return v && *v;
+}
+
+// The window system's input method reaches its server over the session
+// message bus. Where there is none, the message bus library would start one
+// for it, forking the whole process to run dbus-launch, only for the window to
+// find no input method on the new bus. While the window system starts, such a
+// process is pointed at an address that refuses at once; a session bus that is
+// there (its address set, or the user's bus socket) is left to the input
+// method, and keys are typed either way.
+constexpr const char* kSessionBusVariable = "DBUS_SESSION_BUS_ADDRESS";
+constexpr const char* kNoSessionBus = "unix:path=/dev/null";
+bool noSessionBusSet = false;
+
+bool sessionBusPresent()
+{
+    if (envSet(kSessionBusVariable))
+        return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Before any thread starts: the environment is changed while no other thread
+// can read it.
+void holdBackSessionBusStart()
+{
+    if (!sessionBusPresent() && ::setenv(kSessionBusVariable, kNoSessionBus, 0) == 0)
+        noSessionBusSet = true;
+}
+
+// The window system has started: whatever the process starts from now on
+// (the web engine) sees the environment it was given.
+void restoreSessionBusVariable()
+{
+    if (std::exchange(noSessionBusSet, false))
+        ::unsetenv(kSessionBusVariable);
 }
 
 // Cairo's pixels are 32-bit words with alpha on top; the window's own
@@ -107,8 +144,10 @@ void DisplayWindow::announceFirstFrame()
 
 void DisplayWindow::prepare()
 {
-    if (isDisplayPresent())
-        prepareSdlLibrary();
+    if (!isDisplayPresent())
+        return;
+    holdBackSessionBusStart();
+    prepareSdlLibrary();
 }
 
 std::unique_ptr<DisplayWindow> DisplayWindow::open()
@@ -127,7 +166,9 @@ std::unique_ptr<DisplayWindow> DisplayWindow::open()
     sdlLibrary().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!envSet("DISPLAY"))
         sdlLibrary().SetHint(SDL_HINT_VIDEODRIVER, "wayland");
-    if (sdlLibrary().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const int started = sdlLibrary().InitSubSystem(SDL_INIT_VIDEO);
+    restoreSessionBusVariable();
+    if (started != 0) {
         Log::error("DisplayWindow", "no window: {}", sdlLibrary().GetError());
         return nullptr;
     }

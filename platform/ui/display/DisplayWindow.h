@@ -32,6 +32,8 @@ public:
     static void announceFirstFrame();
     // Starts loading the window system's libraries on a thread of their
     // own, so that the launch goes on meanwhile and open() finds them ready.
+    // First thing in main, before any other thread: without a session bus
+    // it sets the environment so that open() starts none (see the .cpp).
     static void prepare();
     // Opens the window over the main screen's size; nullptr, with the reason
     // logged, when the window system refuses.

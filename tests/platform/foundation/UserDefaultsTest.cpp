@@ -4,9 +4,13 @@
 #include "support/TestHome.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaultsWrites.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -207,4 +211,86 @@ TEST_F(UserDefaultsTest, RefusesValuesThatAreNoPropertyListsAndKeepsTheOldOne)
     EXPECT_EQ(UserDefaults(store.path()).stringForKey("k"), "a\xEF\xBF\xBD");
     ASSERT_TRUE(store.setObject(nullptr, "k"));
     EXPECT_TRUE(UserDefaults(store.path()).objectForKey("k").is_null());
+}
+
+namespace {
+
+// A failed check in a child process: said on standard error, since the
+// child's own test results never reach this process.
+bool check(bool holds, const char* what)
+{
+    if (!holds)
+        std::fprintf(stderr, "child: %s\n", what);
+    return holds;
+}
+
+} // namespace
+
+// The app's own process writes a burst of changes once, at the end of the
+// main loop's turn. Coalescing is for the whole process, so each case runs in
+// a child of its own.
+TEST_F(UserDefaultsTest, ChangesOfOneTurnAreWrittenOnceAtItsEnd)
+{
+    const std::string folder = home.path() + "/coalesced";
+    const std::string path = folder + "/burst.json";
+    ASSERT_TRUE(inChildProcess([&] {
+        platform::coalesceUserDefaultsWrites();
+        UserDefaults store(path);
+        fs::create_directories(folder);
+        const int watch = inotify_init1(IN_NONBLOCK);
+        if (!check(watch >= 0 && inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO) >= 0, "no inotify"))
+            return false;
+        for (int i = 0; i < 50; ++i)
+            store.setInteger(i, "key" + std::to_string(i));
+        store.removeObjectForKey("key0");
+        bool ok = check(store.integerForKey("key49") == 49, "a read here sees the change at once")
+            && check(!fs::exists(path), "nothing written before the turn ends");
+        auto& loop = platform::RunLoop::main();
+        ok = ok && check(loop.runUntil([&] { return fs::exists(path); }, 30), "written when the turn ends");
+        // Replacements of the file so far: one.
+        int replaced = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                replaced += std::string(reinterpret_cast<inotify_event*>(p)->name) == "burst.json";
+        close(watch);
+        Json expected = Json::object();
+        for (int i = 1; i < 50; ++i)
+            expected["key" + std::to_string(i)] = i;
+        return ok && check(replaced == 1, "one write for the burst")
+            && check(UserDefaults(path).dictionaryRepresentation() == expected, "every change on disk");
+    }));
+}
+
+TEST_F(UserDefaultsTest, ChangesStillWaitingReachTheFileWhenTheProcessEnds)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+    } cases[] = {
+        { "a normal exit", [] { std::exit(0); } },
+        { "written when the app leaves, then killed", [] {
+             platform::writePendingUserDefaults();
+             _exit(0);
+         } },
+        { "synchronised, then killed", [] {
+             UserDefaults::suite(kShareGroup).synchronize();
+             UserDefaults::standard().synchronize();
+             _exit(0);
+         } },
+    };
+    for (const auto& c : cases) {
+        // The status of a child that ends through exit() is the leak
+        // checker's in a sanitised build (what earlier tests left): the files
+        // tell what counts.
+        inChildProcess([&] {
+            platform::coalesceUserDefaultsWrites();
+            UserDefaults::standard().setString(c.name, "lastEnd");
+            UserDefaults::suite(kShareGroup).setString(c.name, "lastEnd");
+            c.end();
+            return false;
+        });
+        EXPECT_EQ(UserDefaults(UserDefaults::standard().path()).stringForKey("lastEnd"), c.name);
+        EXPECT_EQ(UserDefaults(UserDefaults::suite(kShareGroup).path()).stringForKey("lastEnd"), c.name);
+    }
 }

@@ -5,6 +5,7 @@
 #include "SDK/customViews/BadgeView.h"
 #include "platform/foundation/JsonParse.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "shell/NavigatorTabBar.h"
@@ -74,6 +75,9 @@ TEST_F(NavigatorControllerTest, ShowsTheWorkbenchFirstAboveFourTitledTabs)
         EXPECT_EQ(item->isSelected(), i == 0);
         EXPECT_DOUBLE_EQ(item->selectedTitleLabel()->alpha(), i == 0 ? 1 : 0);
         EXPECT_DOUBLE_EQ(item->unSelectedTitleLabel()->alpha(), i == 0 ? 0 : 1);
+        // Only the picture each tab shows is decoded.
+        EXPECT_EQ(item->selectedImageView()->image() != nullptr, i == 0) << titles[i];
+        EXPECT_EQ(item->unSelectedImageView()->image() != nullptr, i != 0) << titles[i];
     }
     // The bar sits at the bottom of the frame, above the tab's screen.
     auto frameView = frame->view();
@@ -115,6 +119,8 @@ TEST_F(NavigatorControllerTest, TappedTabShowsItsScreenAndTellsItAndTheOldOneInO
     EXPECT_EQ(frame->tabBar()->selectedTabIndex(), 1);
     EXPECT_TRUE(frame->tabBar()->itemView(1)->isSelected());
     EXPECT_FALSE(frame->tabBar()->itemView(0)->isSelected());
+    EXPECT_TRUE(frame->tabBar()->itemView(1)->selectedImageView()->image()) << "decoded as it shows";
+    EXPECT_TRUE(frame->tabBar()->itemView(0)->unSelectedImageView()->image());
     EXPECT_FALSE(frame->meController()->view()->superview()) << "a left tab loses only its view";
     EXPECT_EQ(chat->navigationController(), navigation) << "a tab screen can push on the app's stack";
     EXPECT_EQ(frame->navigationItem().title(), "chat");
