@@ -8,7 +8,7 @@
 //      under 10 ms).
 #include "ApprovalBenchStage.h"
 #include "BenchGoal.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "approvals/NormalReviewCreateViewController.h"

@@ -9,7 +9,7 @@
 //      the process and the median of fresh claims).
 #include "ApprovalBenchStage.h"
 #include "BenchGoal.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "approvals/QZComposeAccountViewController.h"
@@ -149,12 +149,6 @@ void BM_AddOneItem(benchmark::State& state)
 }
 BENCHMARK(BM_AddOneItem)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // A save is what the user does once per claim: each sample saves a claim
 // freshly loaded from its reply text (set up outside the timed part), so
 // nothing an earlier save worked out is there to reuse. The first sample is
@@ -196,8 +190,8 @@ void BM_SaveBody(benchmark::State& state)
         benchmark::DoNotOptimize(body.size());
         again = againRuns.add(build);
     }
-    const double serialise = medianOf(dumps);
-    const double first = builds.front(), median = medianOf(builds);
+    const double serialise = benchMedian(dumps);
+    const double first = builds.front(), median = benchMedian(builds);
     std::printf("save body of 1,000 items built in %.2f ms on the first save, %.2f ms median of %zu fresh claims, "
                 "%.2f ms saved again; serialised in %.2f ms\n",
         first, median, builds.size(), again, serialise);

@@ -13,7 +13,7 @@
 //      day list asked for on the main thread while it is rebuilt (goal:
 //      16 ms or less).
 #include "BenchGoal.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/categories/CalendarAdditions.h"
@@ -195,11 +195,11 @@ IndexFigures indexFigures(OAEventInMemDB& store, const Json& items)
     const auto events = OAEvent::eventsFromArray(items);
     store.saveEvents(events);
     IndexFigures figures;
+    BenchRuns rebuilds;
     for (int round = 0; round < 5; ++round) {
         const auto start = BenchClock::now();
         store.setupLookupTable();
-        const double ms = benchMsSince(start);
-        figures.rebuildMs = round == 0 ? ms : std::min(figures.rebuildMs, ms);
+        figures.rebuildMs = rebuilds.add(benchMsSince(start));
     }
     const std::size_t indexed = mallinfo2().uordblks;
     store.removeAllEvents();

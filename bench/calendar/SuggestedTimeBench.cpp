@@ -7,7 +7,7 @@
 //      to bottom a screenful at a time, each step laid out and drawn; goal:
 //      every frame under 16 ms.
 #include "BenchGoal.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/categories/CalendarAdditions.h"

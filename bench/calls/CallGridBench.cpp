@@ -4,7 +4,7 @@
 // and how often the grid is laid out again when all 100 join within one
 // second (goal: at most 11 times).
 #include "BenchGoal.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "calls/QRBAgora.h"

@@ -3,7 +3,7 @@
 // index titles, the table's reload and the visible rows laid out), against
 // the goal of 50 ms.
 #include "BenchGoal.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "contacts/ContactsScreens.h"

@@ -15,7 +15,7 @@
 // directory's curve over the organisation sizes (DirectoryScale.h).
 #include "BenchDirectory.h"
 #include "BenchGoal.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 #include "DirectoryScale.h"
 
 #include "SDK/NetClient/QZUser.h"
@@ -58,6 +58,8 @@ constexpr int kDepartments = 2000;
 constexpr int kGroups = 500;
 constexpr int kSmallUsers = 1000;
 constexpr int kBatch = 500;
+// Every figure is the median of this many runs.
+constexpr int kRuns = 5;
 constexpr int kMergeSessions = 3;
 constexpr int kMergeRounds = 5;
 constexpr double kFullSyncRatioGoal = 4;
@@ -428,6 +430,7 @@ void BM_FullSync(benchmark::State& state)
 {
     enterStore("full");
     const std::string text = replyText();
+    BenchRuns parseRuns, syncRuns;
     for (auto _ : state) {
         clearContactTable();
         openEmptyDirectory();
@@ -435,34 +438,34 @@ void BM_FullSync(benchmark::State& state)
         const Json reply = platform::parseJson(text);
         const double parseMs = msSince(start);
         const double mergeMs = mergeUntilNotified(reply["data"]["items"]);
-        figures.parseMs = figures.fullSyncMs == 0 ? parseMs : std::min(figures.parseMs, parseMs);
-        figures.fullSyncMs = figures.fullSyncMs == 0 ? mergeMs : std::min(figures.fullSyncMs, mergeMs);
+        figures.parseMs = parseRuns.add(parseMs);
+        figures.fullSyncMs = syncRuns.add(mergeMs);
         state.SetIterationTime((parseMs + mergeMs) / 1000);
     }
     const auto rows = rowsOf(platform::parseJson(text)["data"]["items"]);
     RawContacts raw(platform::Sandbox::home() + "/raw-full.db");
-    for (int i = 0; i < 3; ++i) {
+    BenchRuns rawRuns;
+    for (int i = 0; i < kRuns; ++i) {
         raw.clear();
         const auto start = Clock::now();
         raw.insert(rows);
-        const double ms = msSince(start);
-        figures.rawInsertMs = figures.rawInsertMs == 0 ? ms : std::min(figures.rawInsertMs, ms);
+        figures.rawInsertMs = rawRuns.add(msSince(start));
     }
 
     // The next login's restore of what the sync stored.
     auto& doc = QZContactDoc::instance();
-    for (int i = 0; i < 3; ++i) {
+    BenchRuns restoreRuns;
+    for (int i = 0; i < kRuns; ++i) {
         doc.closeContactDoc();
         const auto start = Clock::now();
         doc.openContactDoc();
         doc.waitForMerges();
-        const double ms = msSince(start);
-        figures.restoreMs = figures.restoreMs == 0 ? ms : std::min(figures.restoreMs, ms);
+        figures.restoreMs = restoreRuns.add(msSince(start));
     }
     if (doc.rawObjCount() != static_cast<std::size_t>(kUsers + kDepartments + kGroups))
         benchFailed("contacts restore", "the directory came back incomplete");
 }
-BENCHMARK(BM_FullSync)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullSync)->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SectionsAndSearch(benchmark::State& state)
 {
@@ -473,28 +476,30 @@ void BM_SectionsAndSearch(benchmark::State& state)
     doc.waitForMerges();
     while (platform::RunLoop::main().runOnce()) { }
     doc.getContactBySectionsWithDefault(false, false);  // warm: every contact built once
+    BenchRuns sectionRuns;
     for (auto _ : state) {
         const auto start = Clock::now();
         const auto sections = doc.getContactBySectionsWithDefault(false, false);
         const double ms = msSince(start);
         benchmark::DoNotOptimize(sections.data());
-        figures.sectionsMs = figures.sectionsMs == 0 ? ms : std::min(figures.sectionsMs, ms);
+        figures.sectionsMs = sectionRuns.add(ms);
         state.SetIterationTime(ms / 1000);
     }
     std::vector<std::string> names;
     for (const auto& user : doc.allEmployee())
         names.push_back(user->pinyinName());
-    for (int i = 0; i < 5; ++i) {
+    BenchRuns sortRuns;
+    for (int i = 0; i < kRuns; ++i) {
         auto copy = names;
         const auto start = Clock::now();
         std::sort(copy.begin(), copy.end());
         const double ms = msSince(start);
         benchmark::DoNotOptimize(copy.data());
-        figures.plainSortMs = figures.plainSortMs == 0 ? ms : std::min(figures.plainSortMs, ms);
+        figures.plainSortMs = sortRuns.add(ms);
     }
     for (const char* text : { "z", "zh", "zha", "zhan", "zhang", "1", "13", "138", "1381", "王", "王伟", "bu", "部门1" }) {
-        double best = 0;
-        for (int i = 0; i < 3; ++i) {
+        BenchRuns keystrokes;
+        for (int i = 0; i < kRuns; ++i) {
             const auto start = Clock::now();
             {
                 // Up to the first rows a screen draws; the result let go
@@ -504,11 +509,10 @@ void BM_SectionsAndSearch(benchmark::State& state)
                     for (std::size_t r = 0; r < list.size() && r < 12; ++r)
                         benchmark::DoNotOptimize(list[r]->fullname());
             }
-            const double ms = msSince(start);
-            best = best == 0 ? ms : std::min(best, ms);
+            keystrokes.add(msSince(start));
         }
-        if (best > figures.slowestSearchMs) {
-            figures.slowestSearchMs = best;
+        if (keystrokes.median() > figures.slowestSearchMs) {
+            figures.slowestSearchMs = keystrokes.median();
             figures.slowestSearch = text;
         }
     }

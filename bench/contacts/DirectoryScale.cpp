@@ -3,7 +3,7 @@
 #include "BenchDirectory.h"
 #include "BenchDriver.h"
 #include "BenchGoal.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "contacts/ContactsScreens.h"
@@ -51,7 +51,7 @@ using Clock = std::chrono::steady_clock;
 using benchdirectory::kMe;
 using benchdirectory::kOrg;
 using benchdirectory::replyText;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kKeystrokeRepeats = 5;
 constexpr int kTabFrames = 15;
 constexpr const char* kSizesFlag = "--directory-sizes=";
@@ -65,6 +65,9 @@ constexpr double kPeakGoalMb200k = 500;
 constexpr double kSearchGoalMs50k = 5;
 constexpr double kSearchGoalMs200k = 16;
 constexpr double kTabGoalMs = 50;
+// The first keystroke may come before the search index is ready.
+constexpr double kFirstKeyGoalMs50k = 16;
+constexpr double kFirstKeyGoalMs200k = 50;
 
 // What a user types, letter by letter: names, pinyin, initials, numbers.
 const char* const kKeystrokes[] = { "z", "zh", "zha", "zhan", "zhang", "w", "wa", "wan", "wang", "1", "13", "138",
@@ -338,10 +341,14 @@ void runCurve(const std::vector<int>& sizes)
             reportGoal("directory live heap after restore per user" + at, p.liveBytes, kLiveBytesGoal, "B");
             reportGoal("directory peak RSS of sync and restore" + at, p.peakMb, kPeakGoalMb50k, "MB");
             reportGoal("directory slowest search keystroke" + at, p.keystrokeMs, kSearchGoalMs50k, "ms");
+            reportGoal("directory first search keystroke after the restore, fresh process, median" + at,
+                p.firstKeystrokeMs, kFirstKeyGoalMs50k, "ms");
         }
         if (p.size == 200000) {
             reportGoal("directory peak RSS of sync and restore" + at, p.peakMb, kPeakGoalMb200k, "MB");
             reportGoal("directory slowest search keystroke" + at, p.keystrokeMs, kSearchGoalMs200k, "ms");
+            reportGoal("directory first search keystroke after the restore, fresh process, median" + at,
+                p.firstKeystrokeMs, kFirstKeyGoalMs200k, "ms");
             reportGoal("contacts tab rebuild, drawn, median" + at, p.tabMs, kTabGoalMs, "ms");
         }
     }

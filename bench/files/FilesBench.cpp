@@ -15,7 +15,7 @@
 //      progress update on the main thread, stored and shown (goal: under
 //      1 ms).
 #include "BenchGoal.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/JsonAccess.h"

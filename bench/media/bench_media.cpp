@@ -5,6 +5,7 @@
 // the same format. Goal: the loader keeps at least 0.7 of the bare decoder's
 // throughput. Both are timed in this run on this machine.
 #include "BenchGoal.h"
+#include "BenchTime.h"
 #include "media/MLSRemoteImage.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Image.h"
@@ -120,14 +121,15 @@ int main(int argc, char** argv)
         corpus().jpegs.push_back(photoJpeg(n));
         ImageCache::sharedCache().storeDataForURL(corpus().jpegs.back(), corpus().urls.back());
     }
-    // Each side once to warm the file cache and the code, then the better of
-    // three runs each, interleaved.
+    // Each side once to warm the file cache and the code, then the median of
+    // five runs each, interleaved.
     loaderSeconds(corpus().urls);
     turboSeconds(corpus().jpegs);
-    double loader = 1e9, turbo = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        loader = std::min(loader, loaderSeconds(corpus().urls));
-        turbo = std::min(turbo, turboSeconds(corpus().jpegs));
+    BenchRuns loaderRuns, turboRuns;
+    double loader = 0, turbo = 0;
+    for (int round = 0; round < 5; ++round) {
+        loader = loaderRuns.add(loaderSeconds(corpus().urls));
+        turbo = turboRuns.add(turboSeconds(corpus().jpegs));
     }
     std::printf("loader: %.1f pictures/s, libjpeg-turbo: %.1f pictures/s\n", kPictures / loader, kPictures / turbo);
     reportGoal("100 cached 1500x1500 JPEGs through the loader, share of libjpeg-turbo's throughput", turbo / loader,

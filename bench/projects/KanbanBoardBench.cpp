@@ -13,7 +13,7 @@
 //      of the tables, layout; goal: under 16 ms each).
 #include "BenchDisplay.h"
 #include "BenchGoal.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"

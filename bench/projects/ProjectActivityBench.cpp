@@ -9,7 +9,7 @@
 //      against looking the 3,000 up in the contact book alone (goal: 2x or
 //      less).
 #include "BenchGoal.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/categories/StringDateDisplay.h"

@@ -4,6 +4,7 @@
 // to a file. Goal: the client keeps at least 0.9 of the bare loop's
 // throughput, so the machinery around the encoder costs next to nothing.
 #include "BenchGoal.h"
+#include "BenchTime.h"
 #include "media/recording/XWMp3RecordingClient.h"
 #include "media/recording/XWVolumeDelegate.h"
 #include "platform/devices/Microphone.h"
@@ -155,19 +156,20 @@ int main(int argc, char** argv)
     XWMp3RecordingClient client;
     std::string clientPath = platform::Sandbox::documents() + "/goal-client.mp3";
     std::string barePath = platform::Sandbox::documents() + "/goal-bare.mp3";
-    // Alternating rounds, the best of each, so that a busy moment of the
+    // Alternating rounds, the median of each, so that a busy moment of the
     // machine does not land on one side only.
-    double bestBare = 1e9, bestClient = 1e9;
+    BenchRuns bareRuns, clientRuns;
+    double medianBare = 0, medianClient = 0;
     for (int round = 0; round < 5; ++round) {
-        bestBare = std::min(bestBare, secondsOf([&] { bareLame(barePath); }));
+        medianBare = bareRuns.add(secondsOf([&] { bareLame(barePath); }));
         double duration = 0;
         auto tape = tenMinuteTape();
-        bestClient = std::min(bestClient, secondsOf([&] { duration = throughClient(client, tape, clientPath); }));
+        medianClient = clientRuns.add(secondsOf([&] { duration = throughClient(client, tape, clientPath); }));
         if (std::abs(duration - 600) > 1e-6)
             benchFailed("recording client", "reported " + std::to_string(duration) + " s for ten minutes");
     }
     reportGoal("ten minutes of audio through the recording client, throughput relative to a bare LAME loop",
-        bestBare / bestClient, kGoalRatio, "", GoalKind::AtLeast);
+        medianBare / medianClient, kGoalRatio, "", GoalKind::AtLeast);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -15,7 +15,7 @@
 // Figures are in the main thread's processor time, the wall time beside.
 #include "BenchGoal.h"
 #include "BenchHeldReplies.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/QZClient.h"

@@ -3,10 +3,10 @@
 // - QuorbelShare from its start (fork and exec) to its first frame on the
 //   display with the sheet in it, against the platform's window drawing an
 //   empty screen from its own start (a program that starts as QuorbelShare
-//   does and shows nothing), the two started in turn in the same run: at
-//   most 2 times. The ratio is of the processes' processor time until their
-//   first frame (every thread), which a busy machine does not stretch; the
-//   wall times are printed beside it;
+//   does and shows nothing), the two started in turn in the same run: the
+//   sheet within 300 ms, as the app's own launch. The processes' processor
+//   time until their first frame (every thread), which a busy machine does
+//   not stretch, and its ratio are printed beside it;
 // - the scope picker over 2,000 groups laid out (its rows read, the visible
 //   cells made) in under 16 ms.
 // The sheet made and drawn inside this process, first and warm, is printed
@@ -15,7 +15,7 @@
 #include "BenchDriver.h"
 #include "BenchGoal.h"
 #include "BenchProcess.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include "ConfigMenuTableViewController.h"
 #include "ShareViewController.h"
@@ -39,7 +39,7 @@ namespace {
 
 constexpr int kScopes = 2000;
 constexpr double kPickerLimitMs = 16;
-constexpr double kStartRatioLimit = 2;
+constexpr double kStartLimitMs = 300;
 constexpr int kProcessRuns = 7;
 constexpr int kAnswerTimeoutMs = 30000;
 
@@ -195,9 +195,10 @@ void measureFromStart(const std::string& home)
         display.isVirtual() ? "a virtual display" : "the display", sheetWall.median(), sheetCpu.median(),
         emptyWall.median(), emptyCpu.median(), sheetCpu.median() / emptyCpu.median(), ratio.median(),
         sheetWall.median() / emptyWall.median(), benchLoadAverage().c_str());
-    reportGoal("QuorbelShare from start to the sheet drawn, times an empty screen's program from start (CPU, median of "
-            + std::to_string(kProcessRuns) + ")",
-        ratio.median(), kStartRatioLimit, "x");
+    // What the user waits for is the sheet on the display; the empty
+    // screen's program stays beside it to tell the platform's share.
+    reportGoal("QuorbelShare from start to the sheet drawn (median of " + std::to_string(kProcessRuns) + ")",
+        sheetWall.median(), kStartLimitMs, "ms");
 }
 
 } // namespace

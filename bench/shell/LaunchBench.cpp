@@ -6,6 +6,7 @@
 // at 1,000 conversations). The time before the driver's main and the key
 // derivations of the launch are printed beside it.
 #include "BenchGoal.h"
+#include "BenchTime.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -62,14 +63,6 @@ constexpr const char* kDriverFlag = "--launch-driver";
 double msBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // The user's store as a long-used phone has it, grown to `conversations`;
@@ -250,9 +243,9 @@ void runLaunches(const std::string& self)
             inside.push_back(launch.insideMs);
             c.derivations = launch.derivations;
         }
-        c.outsideMs = median(outside);
-        c.beforeMainMs = median(beforeMain);
-        c.insideMs = median(inside);
+        c.outsideMs = benchMedian(outside);
+        c.beforeMainMs = benchMedian(beforeMain);
+        c.insideMs = benchMedian(inside);
         curve[size] = c;
         std::printf("launch to the drawn chat tab, %d conversations: %.1f ms from outside (%.1f before main, %.1f in "
                     "main), %llu key derivations; runs:",

@@ -7,7 +7,7 @@
 //      time) with its lists rebuilt at each step, against one pass searching
 //      the keyword in every title and description (goal: 2x or less).
 #include "BenchGoal.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include "SDK/NetClient/JsonAccess.h"
 #include "tasks/KVDProject.h"

@@ -3,7 +3,7 @@
 // engine in the same run (goal: 1.5x or less). Every round brings titles no
 // measurement has seen yet, on both sides.
 #include "BenchGoal.h"
-#include "BenchRuns.h"
+#include "BenchTime.h"
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"

@@ -4,9 +4,11 @@
 // drawn (goal under 16 ms, one frame; copying the store's list and sorting
 // it once is printed beside it). The card's 0.01 s coalescing wait runs
 // on the virtual clock: it is a pause, not work. (b) The notification list
-// opened cold to its first frame, against reading the subjects from the store
-// alone (goal at most 2x).
+// opened to its first frame: its first timed opening (goal under 100 ms) and
+// the median of the later ones (goal under 16 ms); reading the subjects from
+// the store alone is printed beside them.
 #include "BenchGoal.h"
+#include "BenchTime.h"
 #include "GoalsReporter.h"
 
 #include "SDK/NetClient/AppGlue.h"
@@ -147,6 +149,10 @@ void CopyAndSortTheStoreList(benchmark::State& state)
 }
 BENCHMARK(CopyAndSortTheStoreList)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
+// Every opening of the notification list, across repetitions; only (a)'s
+// open list came before the first.
+BenchRuns notifyListOpens;
+
 void NotifyListOpenedColdToFirstFrame(benchmark::State& state)
 {
     auto& s = stage();
@@ -156,7 +162,9 @@ void NotifyListOpenedColdToFirstFrame(benchmark::State& state)
         auto list = NotifyCenterVC::create();
         s.navigation->pushViewController(list, false);
         drawList(*list);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        notifyListOpens.add(seconds * 1e3);
+        state.SetIterationTime(seconds);
         state.PauseTiming();
         s.navigation->popViewController(false);
         loop.runUntil([] { return false; }, 0.01);
@@ -190,15 +198,6 @@ const std::string& appsReplyText()
             { "hiddenConsoleComponentList", hidden } } } }).dump();
     }();
     return text;
-}
-
-// The median of `times` (which it sorts); 0 for none.
-double median(std::vector<double>& times)
-{
-    if (times.empty())
-        return 0;
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 // From the reply's text to the stored layout and the drawn card, through
@@ -240,10 +239,10 @@ void AppsReplyToStoredLayoutAndDrawnCard(benchmark::State& state)
     state.counters["first_ms"] = times.front();
     state.counters["first_draw_ms"] = drawn.front();
     state.counters["first_reply_ms"] = shown.front();
-    state.counters["median_ms"] = median(times);
-    state.counters["parse_ms"] = median(parse);
-    state.counters["reply_ms"] = median(shown);
-    state.counters["draw_ms"] = median(drawn);
+    state.counters["median_ms"] = benchMedian(times);
+    state.counters["parse_ms"] = benchMedian(parse);
+    state.counters["reply_ms"] = benchMedian(shown);
+    state.counters["draw_ms"] = benchMedian(drawn);
 }
 BENCHMARK(AppsReplyToStoredLayoutAndDrawnCard)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
@@ -256,7 +255,7 @@ void ParseTheAppsReplyAlone(benchmark::State& state)
         benchmark::DoNotOptimize(reply);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    state.counters["median_ms"] = median(times);
+    state.counters["median_ms"] = benchMedian(times);
 }
 BENCHMARK(ParseTheAppsReplyAlone)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(kBenchRepetitions)->ReportAggregatesOnly(true);
 
@@ -317,8 +316,17 @@ int main(int argc, char** argv)
                 changeMs, changeMs / sortMs, sortMs);
         if (changeMs > 0)
             reportGoal("workbench: one unread change to card, badge and list drawn", changeMs, 16, "ms");
+        // Reading the subjects takes a few milliseconds: a multiple of it says
+        // nothing a user feels; the first opening's and a later one's budgets do.
         if (openMs > 0 && readMs > 0)
-            reportGoal("workbench: notification list opened cold to its first frame / reading the subjects alone", openMs / readMs, 2, "x");
+            std::printf("workbench: notification list opened %.2f ms (median), %.1fx reading the subjects alone (%.2f ms)\n",
+                openMs, openMs / readMs, readMs);
+        if (notifyListOpens.count() > 1) {
+            reportGoal("workbench: notification list, first timed opening to its first frame",
+                notifyListOpens.first(), 100, "ms");
+            reportGoal("workbench: notification list opened again to its first frame (median)", notifyListOpens.warmMedian(),
+                16, "ms");
+        }
         // Medians: the mean of 50 passes carries the first one, which is told
         // on its own (first_ms).
         const double appsMs = runs.counter("AppsReplyToStored", "median_ms"), parseMs = runs.counter("ParseTheAppsReply", "median_ms");

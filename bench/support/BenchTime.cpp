@@ -1,5 +1,3 @@
-#include "BenchTiming.h"
-
 #include "BenchTime.h"
 
 #include <vector>
