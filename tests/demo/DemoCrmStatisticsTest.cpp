@@ -2,8 +2,8 @@
 // world: customers, contacts and follow-ups are the CRM's own records (with
 // the world's earlier history beside them), so the figures follow its lists;
 // the funnel counts the sales opportunities by the dictionary's stages;
-// contracts are generated, and the figures of one request agree with those
-// of another over them.
+// contracts are the sales side's (with earlier ones beside them), and the
+// figures of one request agree with those of another over them.
 #include <cmath>
 #include <ctime>
 #include <functional>
@@ -65,6 +65,23 @@ protected:
         for (const auto& row : rows)
             sum += key == std::string("amount") ? std::llround(row.value(key, 0.0) * 100) : row.value(key, std::int64_t(0));
         return sum;
+    }
+
+    // Posts as the app does; the reply's data (null on failure, recorded).
+    Json post(const std::string& path, const Json& body)
+    {
+        bool done = false;
+        std::optional<std::string> failure;
+        Json data;
+        apiRequest(service->baseUrl() + path, ApiRequestMethod::POST, body,
+            [&](const Json& reply, const std::optional<std::string>& message, const std::optional<std::string>&) {
+                done = true;
+                failure = message;
+                data = reply;
+            });
+        EXPECT_TRUE(testsupport::runUntil([&] { return done; }));
+        EXPECT_FALSE(failure) << path;
+        return data;
     }
 
     int year = 0;
@@ -145,17 +162,6 @@ TEST_F(DemoCrmStatisticsTest, CustomerContactAndFollowUpFiguresCountTheCrmsOwnRe
     const auto customersRanked = [&] { return rankingCountOf("1001", CrmStatisticsDic::customerCreateRankingForParam); };
     const auto followUpsRanked = [&] { return rankingCountOf("1001", CrmStatisticsDic::commentCreateRankingForParam); };
     const std::int64_t rankedBefore = customersRanked(), followUpsBefore = followUpsRanked();
-    auto post = [&](const std::string& path, const Json& body) {
-        bool done = false;
-        std::optional<std::string> failure;
-        apiRequest(service->baseUrl() + path, ApiRequestMethod::POST, body,
-            [&](const Json&, const std::optional<std::string>& message, const std::optional<std::string>&) {
-                done = true;
-                failure = message;
-            });
-        EXPECT_TRUE(testsupport::runUntil([&] { return done; }));
-        EXPECT_FALSE(failure) << path;
-    };
     post("customer/create", { { "name", "统计用新客户" } });
     EXPECT_EQ(customersOf({ "1001" }), owned["1001"] + history("customers", "1001") + 1);
     EXPECT_EQ(customersRanked(), rankedBefore + 1);
@@ -250,6 +256,45 @@ TEST_F(DemoCrmStatisticsTest, ContractMoneyAgreesBetweenCurvesAndRankingsAndTheF
     EXPECT_NEAR(mine[2].value("expectedAmount", 0.0), 938000.8, 0.5);
     for (const auto& stage : funnelOf("nobody"))
         EXPECT_EQ(stage.value("count", -1), 0);
+}
+
+TEST_F(DemoCrmStatisticsTest, AContractAndAPaymentEnteredInTheAppCountAtOnce)
+{
+    std::int64_t customerId = 0;
+    {
+        const auto crm = world->crmCustomers();
+        ASSERT_NE(crm, nullptr);
+        std::lock_guard lock(crm->mutex);
+        for (const auto& [id, c] : crm->customers)
+            if (c.owner == "1001" && id != 7008) {
+                customerId = id;
+                break;
+            }
+    }
+    ASSERT_NE(customerId, 0);
+    auto p = query(month);
+    p.setLimit(100);
+    const auto m = static_cast<std::size_t>(month - 1);
+    auto cents = [](const Json& v) { return std::llround(v.get<double>() * 100); };
+    auto figures = [&] {
+        const Json signedCurve = await([&](auto ok, auto fail) { CrmStatisticsDic::contractCurveForParam(p, ok, fail); });
+        const Json paidCurve = await([&](auto ok, auto fail) { CrmStatisticsDic::contractRecordCurveForParam(p, ok, fail); });
+        const Json signedRanking = await([&](auto ok, auto fail) { CrmStatisticsDic::contractRankingForParam(p, ok, fail); });
+        const Json paidRanking = await([&](auto ok, auto fail) { CrmStatisticsDic::contractRecordRankingForParam(p, ok, fail); });
+        return std::vector<std::int64_t> { cents(signedCurve.at(m).at("totalAmount")), cents(signedCurve.at(m).at("paidAmount")),
+            cents(paidCurve.at(m).at("paidAmount")), sumOf(signedRanking, "amount"), sumOf(paidRanking, "amount") };
+    };
+    const auto before = figures();
+    const std::string now = std::to_string(static_cast<std::int64_t>(std::time(nullptr)) * 1000);
+    const Json id = post("contract/create", { { "name", "统计用新合同" }, { "customerId", customerId }, { "totalAmount", "1234.56" },
+                                                { "signedDate", now }, { "signedPerson", "1001" }, { "payType", 0 } });
+    ASSERT_TRUE(id.is_number_integer()) << id;
+    post("contract/record/create", { { "contractId", id }, { "stage", 1 }, { "paidAmount", "200.29" }, { "paidDate", now } });
+    const auto after = figures();
+    ASSERT_EQ(after.size(), before.size());
+    const std::int64_t added[] = { 123456, 20029, 20029, 123456, 20029 };
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i] - before[i], added[i]) << i;
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoCrmCustomers.h"
+#include "DemoCrmStatistics.h"
 #include "DemoRoutes.h"
 #include "DemoWorldState.h"
 
@@ -1251,4 +1252,37 @@ void addCrmSalesRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
     addOpportunityRoutes(routes, service);
     addOpenSeaRoutes(routes, service);
     democontracts::addContractRoutes(routes, service);
+}
+
+// --- The contracts as the statistics count them ------------------------------
+// One pass over the contracts and one over their payment records, under the
+// contracts' lock only: the signer, signing time, amount and what came in of
+// each contract, and each payment record at its date. A record keeps the
+// person who took it, its contract's signer when none was named.
+DemoCrmContractFigures demoCrmContractFigures()
+{
+    using democrmsales::wholeNumber;
+    auto& k = democontracts::contracts();
+    std::lock_guard lock(k.mutex);
+    DemoCrmContractFigures out;
+    std::map<std::int64_t, std::int64_t> paid;
+    for (const auto& [id, r] : k.records) {
+        const std::int64_t contractId = r.value("contractId", std::int64_t(0));
+        const auto contract = k.contracts.find(contractId);
+        const auto at = wholeNumber(r.value("paidDate", Json()));
+        if (contract == k.contracts.end() || !at)
+            continue;
+        const std::int64_t cents = r.value("paidAmountCents", std::int64_t(0));
+        paid[contractId] += cents;
+        std::string owner = textOf(r, "owner");
+        out.payments.push_back({ owner.empty() ? textOf(contract->second, "signedPerson") : owner, *at, cents, cents });
+    }
+    out.contracts.reserve(k.contracts.size());
+    for (const auto& [id, c] : k.contracts) {
+        const auto at = wholeNumber(c.value("signedDate", Json())).value_or(c.value("createdAt", std::int64_t(0)));
+        const auto got = paid.find(id);
+        out.contracts.push_back({ textOf(c, "signedPerson"), at, c.value("totalAmountCents", std::int64_t(0)),
+            got == paid.end() ? 0 : got->second });
+    }
+    return out;
 }

@@ -7,9 +7,12 @@
 // every chart has a shape. The opportunity funnel counts the sales
 // opportunities of world/crm-sales.json by the stages of its dictionary (as
 // seeded; the funnel's stage opens the list of the same stage). Contracts
-// and their payments are still generated here from the world file's
-// settings (who owns them, how many a month) over this and last year; the
-// same settings make the same records each start.
+// and their payments are those of the sales side (world/crm-sales.json and
+// what the app added since), read at each request, so a month's bar agrees
+// with the contract list it opens; beside them, earlier contracts and their
+// payments are made from the world file's settings (who signed them, how
+// many a month) from January of last year to the start. The same settings
+// make the same records each start.
 // "scope" keeps the records of the people named and of the members of the
 // departments named; an empty scope keeps everybody's.
 #include <algorithm>
@@ -54,6 +57,7 @@ struct Opportunity {
 
 struct CrmRecords {
     std::mutex mutex;
+    // Earlier contracts and their payments, counted with the sales side's.
     std::vector<Record> contracts, payments;
     // Earlier entries and follow-ups, counted with the CRM's own records.
     std::vector<Record> historyCustomers, historyContacts, historyFollowUps;
@@ -160,8 +164,8 @@ void makeHistory(CrmRecords& r, const Json& history, const std::vector<std::stri
 
 } // namespace crmstatistics
 
-// {"seed", "owners": [user ids], "contractsPerMonth", "history"}; contracts
-// from January of last year to the start.
+// {"seed", "owners": [user ids], "contractsPerMonth", "history"}; earlier
+// contracts from January of last year to the start.
 void readCrmStatisticsSeed(Seed& seed, DemoWorld::State& state)
 {
     using namespace crmstatistics;
@@ -198,6 +202,8 @@ void readCrmStatisticsSeed(Seed& seed, DemoWorld::State& state)
             const double wave = 1 + 0.6 * std::sin(m * 0.8 + static_cast<double>(o) * 1.3);
             for (int k = static_cast<int>(std::lround(contracts * wave)) + dice.between(0, 1); k > 0; --k) {
                 Record contract { owner, day(), 0, static_cast<std::int64_t>(dice.between(8000, 300000)) * 100 + dice.between(0, 99) };
+                if (contract.ms >= seed.startMs)
+                    continue;
                 // Paid in up to three terms a month apart, as far as the start.
                 const int terms = dice.between(1, 3);
                 for (int t = 0; t < terms; ++t) {
@@ -322,12 +328,12 @@ Json ranking(const CrmRecords& r, const std::vector<Record>& list, const Json& b
 // Twelve months of contract money: by signing month (contracts: their
 // amount, what was paid of it, what is still owed) or by payment month
 // (payments: what came in).
-Json contractCurve(const CrmRecords& r, const Json& body, bool payments)
+Json contractCurve(const CrmRecords& r, const std::vector<Record>& list, const Json& body, bool payments)
 {
     const auto owners = ownersOf(r, body);
     const int year = yearOf(body);
     std::vector<std::int64_t> total(12, 0), paid(12, 0);
-    for (const auto& rec : payments ? r.payments : r.contracts) {
+    for (const auto& rec : list) {
         const std::tm t = civil(rec.ms);
         if (t.tm_year + 1900 != year || !kept(owners, rec.owner))
             continue;
@@ -374,6 +380,21 @@ CrmOwnRecords ownRecords(const DemoServiceHooks& service)
         out.contacts.push_back({ c.owner, c.updatedMs });
     for (const auto& f : crm->followUps)
         out.followUps.push_back({ f.from, f.createdMs, 0 });
+    return out;
+}
+
+// The contracts and payments of the sales side with the earlier ones.
+struct ContractRecords {
+    std::vector<Record> contracts, payments;
+};
+
+ContractRecords contractRecords(const CrmRecords& r, const DemoCrmContractFigures& sales)
+{
+    ContractRecords out { r.contracts, r.payments };
+    for (const auto& c : sales.contracts)
+        out.contracts.push_back({ c.owner, c.ms, 0, c.cents, c.paidCents });
+    for (const auto& p : sales.payments)
+        out.payments.push_back({ p.owner, p.ms, 0, p.cents, p.paidCents });
     return out;
 }
 
@@ -440,18 +461,29 @@ void addCrmStatisticsRoutes(DemoRouteTable& routes, const DemoServiceHooks& serv
         return Json { { "ratingItemList",
             ranking(r, own.followUps, b, false, [type](const Record& rec) { return type < 0 || rec.kind == type; }) } };
     }));
-    routes.add("POST", "contract/statics/curve/amount", answer([](const CrmRecords& r, const Json& b) {
-        return Json { { "contractAmountCurveItemList", contractCurve(r, b, false) } };
+    // The sales side's contracts are read first, under their own lock only.
+    auto answerContracts = [](std::function<Json(const CrmRecords&, const ContractRecords&, const Json&)> compute) {
+        return [compute = std::move(compute)](const DemoCall& c) {
+            const auto sales = demoCrmContractFigures();
+            auto& r = records();
+            std::lock_guard lock(r.mutex);
+            return demoOk(compute(r, contractRecords(r, sales), c.body.is_object() ? c.body : Json::object()));
+        };
+    };
+    routes.add("POST", "contract/statics/curve/amount", answerContracts([](const CrmRecords& r, const ContractRecords& k, const Json& b) {
+        return Json { { "contractAmountCurveItemList", contractCurve(r, k.contracts, b, false) } };
     }));
-    routes.add("POST", "contract/statics/curve/subterm/amount", answer([](const CrmRecords& r, const Json& b) {
-        return Json { { "contractSubTermAmountCurveItems", contractCurve(r, b, true) } };
+    routes.add("POST", "contract/statics/curve/subterm/amount",
+        answerContracts([](const CrmRecords& r, const ContractRecords& k, const Json& b) {
+            return Json { { "contractSubTermAmountCurveItems", contractCurve(r, k.payments, b, true) } };
+        }));
+    routes.add("POST", "contract/statics/rating/amount", answerContracts([](const CrmRecords& r, const ContractRecords& k, const Json& b) {
+        return Json { { "ratingItemList", ranking(r, k.contracts, b, true) } };
     }));
-    routes.add("POST", "contract/statics/rating/amount", answer([](const CrmRecords& r, const Json& b) {
-        return Json { { "ratingItemList", ranking(r, r.contracts, b, true) } };
-    }));
-    routes.add("POST", "contract/statics/rating/subterm/amount", answer([](const CrmRecords& r, const Json& b) {
-        return Json { { "ratingItemList", ranking(r, r.payments, b, true) } };
-    }));
+    routes.add("POST", "contract/statics/rating/subterm/amount",
+        answerContracts([](const CrmRecords& r, const ContractRecords& k, const Json& b) {
+            return Json { { "ratingItemList", ranking(r, k.payments, b, true) } };
+        }));
     routes.add("POST", "opportunity/web/statics/subordinate", answer([](const CrmRecords& r, const Json& b) {
         const auto owners = ownersOf(r, b);
         std::vector<int> count(r.stages.size(), 0);

@@ -7,6 +7,9 @@
 #include "crm/foundation/views/CrmStoryboard.h"
 #include "crm/statistics/ranking/CrmRankingViewController.h"
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "crm/statistics/CrmStatisticsSearchParam.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -110,6 +113,40 @@ void crmOpenChartRanking(int mode, const CrmStatisticsSearchParam& param, const 
     if (!title.empty())
         ranking->setTitle(title);
     openViewController(ranking);
+}
+
+void crmOpenChartRanking(int mode, std::int64_t year, std::int64_t month, const CrmChartUsers& users)
+{
+    CrmStatisticsSearchParam param;
+    param.setYear(year);
+    param.setMonth(month);
+    param.setUsers(users);
+    crmOpenChartRanking(mode, param);
+}
+
+std::shared_ptr<platform::Label> crmAddChartFigure(platform::View& header, double x, double width, const std::string& title,
+    platform::Color titleColor, const std::string& titleIdentifier, const std::string& figureIdentifier,
+    const std::string& initial)
+{
+    auto titleLabel = crmChartLabel(platform::Rect(x, 30, width, 18), platform::Font::systemFont(12), titleColor, titleIdentifier);
+    titleLabel->setText(title);
+    header.addSubview(titleLabel);
+    auto figure = crmChartLabel(platform::Rect(x, 50, width, 24), platform::Font::boldSystemFont(18), platform::Color::rgb(51, 51, 51),
+        figureIdentifier);
+    figure->setText(initial);
+    header.addSubview(figure);
+    return figure;
+}
+
+void crmObserveChartNotice(const void* observer, const char* name, std::function<void()> noticed)
+{
+    platform::NotificationCenter::defaultCenter().addObserver(observer, name,
+        [noticed = std::move(noticed)](const platform::Notification&) { noticed(); });
+}
+
+void crmChartScreenLater(std::function<void()> work)
+{
+    platform::RunLoop::main().post(std::move(work));
 }
 
 CrmChartScreenLayout crmLayOutChartScreen(platform::View& root, double headerHeight, const std::string& prefix,

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -115,5 +116,47 @@ class CrmStatisticsSearchParam;
 // Opens the ranking of the mode (1 entered, 2 follow-ups, 3 contracts, 4
 // payments) on the query; a title leaves the kind menu's own.
 void crmOpenChartRanking(int mode, const CrmStatisticsSearchParam& param, const std::string& title = {});
+// The same on a chart's year, month and people.
+void crmOpenChartRanking(int mode, std::int64_t year, std::int64_t month, const CrmChartUsers& users);
+
+// A column of a chart screen's header: its title over its figure, `x` and
+// `width` across the card. Gives the figure's label, showing `initial`.
+std::shared_ptr<platform::Label> crmAddChartFigure(platform::View& header, double x, double width, const std::string& title,
+    platform::Color titleColor, const std::string& titleIdentifier, const std::string& figureIdentifier,
+    const std::string& initial);
+
+// Calls `noticed` on each notice of that name for the observer.
+void crmObserveChartNotice(const void* observer, const char* name, std::function<void()> noticed);
+
+// Runs `work` on the main loop's next turn (a screen's chart, once the
+// screen has its size).
+void crmChartScreenLater(std::function<void()> work);
+
+// The loading of the two monthly line-chart screens: the title unless the
+// opener gave one, the layout at once and the chart on the next turn.
+template<class Screen>
+void crmLoadLineChartScreen(Screen& screen, const char* title)
+{
+    if (screen.title().empty())
+        screen.setTitle(title);
+    screen.setupUI();
+    std::weak_ptr<Screen> weak = std::static_pointer_cast<Screen>(screen.shared_from_this());
+    crmChartScreenLater([weak] {
+        if (auto self = weak.lock())
+            self->initChart();
+    });
+}
+
+// A screen refreshed by `refresh` on each notice of that name while it
+// lives (its destructor removes it as an observer).
+template<class Screen>
+void crmRefreshOnNotice(Screen& screen, const char* name, void (Screen::*refresh)())
+{
+    std::weak_ptr<Screen> weak = std::static_pointer_cast<Screen>(screen.shared_from_this());
+    crmObserveChartNotice(&screen, name, [weak, refresh] {
+        if (auto self = weak.lock())
+            ((*self).*refresh)();
+    });
+}
 // The first screen of a CRM interface file (nothing when it is missing).
 std::shared_ptr<platform::ViewController> crmChartScreen(const std::string& name);

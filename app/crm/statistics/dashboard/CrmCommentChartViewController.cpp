@@ -30,14 +30,7 @@ constexpr double kCommentHeaderHeight = 84;
 void CrmCommentChartViewController::viewDidLoad()
 {
     QZViewController::viewDidLoad();
-    if (title().empty())
-        setTitle("跟进记录");
-    setupUI();
-    std::weak_ptr<CrmCommentChartViewController> weak = std::static_pointer_cast<CrmCommentChartViewController>(shared_from_this());
-    platform::RunLoop::main().post([weak] {
-        if (auto self = weak.lock())
-            self->initChart();
-    });
+    crmLoadLineChartScreen(*this, "跟进记录");
 }
 
 void CrmCommentChartViewController::setupUI()
@@ -45,16 +38,7 @@ void CrmCommentChartViewController::setupUI()
     auto root = view();
     const double width = root->bounds().width() > 0 ? root->bounds().width() : 320;
     std::weak_ptr<CrmCommentChartViewController> weak = std::static_pointer_cast<CrmCommentChartViewController>(shared_from_this());
-    auto layout = crmLayOutChartScreen(*root, kCommentHeaderHeight, "CrmCommentChart", [weak] {
-        if (auto self = weak.lock())
-            self->showRanking();
-    });
-    toolbarView_ = layout.toolbarView;
-    toolbar_ = layout.toolbar;
-    header_ = layout.header;
-    finger_ = layout.finger;
-    chartView_ = layout.chartView;
-    rankingButton_ = layout.rankingButton;
+    layOutParts(kCommentHeaderHeight, "CrmCommentChart");
     headButton_ = std::make_shared<platform::Button>(Rect(0, 0, width - 20, kCommentHeaderHeight));
     headButton_->setAccessibilityIdentifier("CrmCommentChart.header");
     headButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
@@ -62,19 +46,13 @@ void CrmCommentChartViewController::setupUI()
             self->tapHeader();
     });
     header_->addSubview(headButton_);
-    chartDate_ = crmChartLabel(Rect(12, 8, 160, 20), Font::systemFont(13), Color::rgb(102, 102, 102), "CrmCommentChart.date");
+    // The date row above the whole-card button.
     header_->addSubview(chartDate_);
     const double cell = (width - 20 - 24 - numberRight_) / 4;
     for (std::size_t k = 0; k < 4; ++k) {
         const auto& kind = CrmCommentChart::kKinds[k];
-        auto title = crmChartLabel(Rect(12 + cell * static_cast<double>(k), 30, cell, 18), Font::systemFont(12),
-            kind.color, std::string("CrmCommentChart.title.") + std::to_string(k));
-        title->setText(kind.title);
-        header_->addSubview(title);
-        numLabels_[k] = crmChartLabel(Rect(12 + cell * static_cast<double>(k), 50, cell, 24), Font::boldSystemFont(18),
-            Color::rgb(51, 51, 51), std::string("CrmCommentChart.num.") + std::to_string(k));
-        numLabels_[k]->setText("0");
-        header_->addSubview(numLabels_[k]);
+        numLabels_[k] = crmAddChartFigure(*header_, 12 + cell * static_cast<double>(k), cell, kind.title, kind.color,
+            "CrmCommentChart.title." + std::to_string(k), "CrmCommentChart.num." + std::to_string(k), "0");
     }
     rightArrow_ = std::make_shared<platform::ImageView>(bundleImage("crm_chart_arrow_right"));
     rightArrow_->setFrame(Rect(width - 20 - 20, (kCommentHeaderHeight - 14) / 2, 8, 14));
@@ -144,12 +122,6 @@ void CrmCommentChartViewController::initToolbar()
     toolbar_->setFields(fields);
 }
 
-void CrmCommentChartViewController::viewDidAppear(bool animated)
-{
-    QZViewController::viewDidAppear(animated);
-    showOnceTip("点击小图标可以看见排行榜", "crmShowRanking", view());
-}
-
 void CrmCommentChartViewController::userClickedOnLineKeyPoint(platform::Point point, std::int64_t, std::int64_t pointIndex)
 {
     if (point.x <= 1 || !chart_)
@@ -196,11 +168,6 @@ void CrmCommentChartViewController::tapHeader()
 
 void CrmCommentChartViewController::showRanking()
 {
-    if (!chart_)
-        return;
-    CrmStatisticsSearchParam param;
-    param.setYear(chart_->year());
-    param.setMonth(chart_->month());
-    param.setUsers(chart_->users());
-    crmOpenChartRanking(2, param);
+    if (chart_)
+        crmOpenChartRanking(2, chart_->year(), chart_->month(), chart_->users());
 }

@@ -40,11 +40,7 @@ void CrmContractChartViewController::viewDidLoad()
 {
     QZViewController::viewDidLoad();
     initUI();
-    std::weak_ptr<CrmContractChartViewController> weak = std::static_pointer_cast<CrmContractChartViewController>(shared_from_this());
-    platform::NotificationCenter::defaultCenter().addObserver(this, "crmContractListChanged", [weak](const platform::Notification&) {
-        if (auto self = weak.lock())
-            self->refresh();
-    });
+    crmRefreshOnNotice(*this, "crmContractListChanged", &CrmContractChartViewController::refresh);
 }
 
 void CrmContractChartViewController::refresh()

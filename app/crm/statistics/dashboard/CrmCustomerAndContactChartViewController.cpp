@@ -23,48 +23,23 @@ constexpr double kEntriesHeaderHeight = 84;
 void CrmCustomerAndContactChartViewController::viewDidLoad()
 {
     QZViewController::viewDidLoad();
-    if (title().empty())
-        setTitle("客户与联系人录入量");
-    setupUI();
-    std::weak_ptr<CrmCustomerAndContactChartViewController> weak
-        = std::static_pointer_cast<CrmCustomerAndContactChartViewController>(shared_from_this());
-    platform::RunLoop::main().post([weak] {
-        if (auto self = weak.lock())
-            self->initChart();
-    });
+    crmLoadLineChartScreen(*this, "客户与联系人录入量");
 }
 
 void CrmCustomerAndContactChartViewController::setupUI()
 {
     auto root = view();
     const double width = root->bounds().width() > 0 ? root->bounds().width() : 320;
-    std::weak_ptr<CrmCustomerAndContactChartViewController> weak
-        = std::static_pointer_cast<CrmCustomerAndContactChartViewController>(shared_from_this());
-    auto layout = crmLayOutChartScreen(*root, kEntriesHeaderHeight, "CrmCustomerAndContactChart", [weak] {
-        if (auto self = weak.lock())
-            self->showRanking();
-    });
-    toolbarView_ = layout.toolbarView;
-    toolbar_ = layout.toolbar;
-    finger_ = layout.finger;
-    chartView_ = layout.chartView;
-    auto header = layout.header;
-    chartDate_ = crmChartLabel(Rect(12, 8, 160, 20), Font::systemFont(13), Color::rgb(102, 102, 102), "CrmCustomerAndContactChart.date");
-    header->addSubview(chartDate_);
+    layOutParts(kEntriesHeaderHeight, "CrmCustomerAndContactChart");
     const double cell = (width - 20 - 24) / 3;
     const std::pair<const char*, Color> titles[] = { { "新增客户", CrmCustomerAndContactChart::kCustomerColor },
         { "新增联系人", CrmCustomerAndContactChart::kContactColor }, { "客户环比", Color::rgb(153, 153, 153) } };
     std::shared_ptr<platform::Label>* values[] = { &customerAddNum_, &contactAddNum_, &customerMoM_ };
     const char* ids[] = { "CrmCustomerAndContactChart.customers", "CrmCustomerAndContactChart.contacts", "CrmCustomerAndContactChart.mom" };
-    for (std::size_t i = 0; i < 3; ++i) {
-        auto title = crmChartLabel(Rect(12 + cell * static_cast<double>(i), 30, cell, 18), Font::systemFont(12), titles[i].second, "");
-        title->setText(titles[i].first);
-        header->addSubview(title);
-        *values[i] = crmChartLabel(Rect(12 + cell * static_cast<double>(i), 50, cell, 24), Font::boldSystemFont(18), Color::rgb(51, 51, 51), ids[i]);
-        (*values[i])->setText(i == 2 ? "0%" : "0");
-        header->addSubview(*values[i]);
-    }
-    header->addSubview(layout.rankingButton);
+    for (std::size_t i = 0; i < 3; ++i)
+        *values[i] = crmAddChartFigure(*header_, 12 + cell * static_cast<double>(i), cell, titles[i].first, titles[i].second, "",
+            ids[i], i == 2 ? "0%" : "0");
+    header_->addSubview(rankingButton_);
 }
 
 void CrmCustomerAndContactChartViewController::initChart()
@@ -87,12 +62,6 @@ void CrmCustomerAndContactChartViewController::initToolbar()
         });
     toolbar_->setDelegate(toolbarOwner_);
     toolbar_->setFields({ crmChartField("year", "dateYear"), crmChartField("users", "users") });
-}
-
-void CrmCustomerAndContactChartViewController::viewDidAppear(bool animated)
-{
-    QZViewController::viewDidAppear(animated);
-    showOnceTip("点击小图标可以看见排行榜", "crmShowRanking", view());
 }
 
 void CrmCustomerAndContactChartViewController::userClickedOnLineKeyPoint(platform::Point point, std::int64_t,
@@ -138,11 +107,6 @@ void CrmCustomerAndContactChartViewController::setCustomerMoMStr()
 
 void CrmCustomerAndContactChartViewController::showRanking()
 {
-    if (!chart_)
-        return;
-    CrmStatisticsSearchParam param;
-    param.setYear(chart_->year());
-    param.setMonth(chart_->month());
-    param.setUsers(chart_->users());
-    crmOpenChartRanking(1, param);
+    if (chart_)
+        crmOpenChartRanking(1, chart_->year(), chart_->month(), chart_->users());
 }

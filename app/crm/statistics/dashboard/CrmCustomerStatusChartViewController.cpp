@@ -43,12 +43,9 @@ void CrmCustomerStatusChartViewController::viewDidLoad()
     auto root = view();
     root->setBackgroundColor(kCrmChartScreenBackground);
     setTitle(statusTitle());
+    crmRefreshOnNotice(*this, "crmCustomerChanged", &CrmCustomerStatusChartViewController::refreshData);
     std::weak_ptr<CrmCustomerStatusChartViewController> weak
         = std::static_pointer_cast<CrmCustomerStatusChartViewController>(shared_from_this());
-    platform::NotificationCenter::defaultCenter().addObserver(this, "crmCustomerChanged", [weak](const platform::Notification&) {
-        if (auto self = weak.lock())
-            self->refreshData();
-    });
     const double width = root->bounds().width() > 0 ? root->bounds().width() : 320;
     const double height = root->bounds().height() > 0 ? root->bounds().height() : 480;
     toolbar_ = std::make_shared<platform::View>(Rect(0, 0, width, kCrmChartToolbarHeight));

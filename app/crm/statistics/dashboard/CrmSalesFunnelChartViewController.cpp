@@ -32,11 +32,7 @@ void CrmSalesFunnelChartViewController::viewDidLoad()
 {
     QZViewController::viewDidLoad();
     initUI();
-    std::weak_ptr<CrmSalesFunnelChartViewController> weak = std::static_pointer_cast<CrmSalesFunnelChartViewController>(shared_from_this());
-    platform::NotificationCenter::defaultCenter().addObserver(this, "crmCustomerOppChanged", [weak](const platform::Notification&) {
-        if (auto self = weak.lock())
-            self->refreshData();
-    });
+    crmRefreshOnNotice(*this, "crmCustomerOppChanged", &CrmSalesFunnelChartViewController::refreshData);
 }
 
 void CrmSalesFunnelChartViewController::initUI()
