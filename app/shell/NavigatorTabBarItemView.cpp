@@ -117,11 +117,15 @@ void NavigatorTabBarItemView::layoutSubviews()
     if (!button_)
         return;
     // The picture that shows from now on (also the one a cross-fade turns
-    // to); the other waits until its state is chosen.
-    if (selected_)
-        loadPicture(*selectedImageView_, item_.selectedImageName, selectedImageLoaded_);
-    else
-        loadPicture(*unSelectedImageView_, item_.unselectedImageName, unselectedImageLoaded_);
+    // to); the other waits until its state is chosen. Nothing is decoded
+    // before the bar is on screen: the item is laid out once before its
+    // first state is set.
+    if (window()) {
+        if (selected_)
+            loadPicture(*selectedImageView_, item_.selectedImageName, selectedImageLoaded_);
+        else
+            loadPicture(*unSelectedImageView_, item_.unselectedImageName, unselectedImageLoaded_);
+    }
     const double width = bounds().size.width;
     titleWrapperView_->setFrame(platform::Rect(0, kTitleTop, width, kTitleHeight));
     selectedTitleLabel_->setFrame(titleWrapperView_->bounds());
@@ -135,6 +139,14 @@ void NavigatorTabBarItemView::layoutSubviews()
     selectedImageView_->setAlpha(on);
     unSelectedTitleLabel_->setAlpha(1 - on);
     unSelectedImageView_->setAlpha(1 - on);
+}
+
+void NavigatorTabBarItemView::didMoveToWindow()
+{
+    if (!window())
+        return;
+    setNeedsLayout();
+    layoutIfNeeded();
 }
 
 void NavigatorTabBarItemView::loadPicture(platform::ImageView& view, const std::string& name, bool& loaded)

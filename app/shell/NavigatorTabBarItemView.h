@@ -57,6 +57,7 @@ public:
     std::shared_ptr<BadgeView> badgeView() const { return badgeView_; }
 
     void layoutSubviews() override;
+    void didMoveToWindow() override;
 
 private:
     void buildSubviews();
