@@ -72,6 +72,19 @@ platform::AttributedString timelineDateText(const std::string& date)
     return text;
 }
 
+// Every date takes the same two lines: measured once for the process rather
+// than at each row's layout.
+double timelineDateHeight()
+{
+    static const double height = [] {
+        auto sample = std::make_shared<platform::Label>();
+        sample->setNumberOfLines(2);
+        sample->setAttributedText(timelineDateText("12月\n07"));
+        return std::max(28.0, std::ceil(sample->sizeThatFits(platform::Size { 30, 100 }).height));
+    }();
+    return height;
+}
+
 } // namespace
 
 CrmBaseCommentCell::CrmBaseCommentCell(std::string reuseIdentifier)
@@ -186,15 +199,6 @@ void CrmBaseCommentCell::setComment(std::shared_ptr<CrmComment> comment)
     nameLabel()->setText(comment_->ownerName());
     timeLabel()->setText(timeText(comment_->createDate()));
     dateLabel_->setAttributedText(timelineDateText(dateText(comment_->createDate())));
-    // Every date takes the same two lines: measured once for the process
-    // rather than at each row's layout.
-    static const double dateHeight = [] {
-        auto sample = std::make_shared<platform::Label>();
-        sample->setNumberOfLines(2);
-        sample->setAttributedText(timelineDateText("12月\n07"));
-        return std::max(28.0, std::ceil(sample->sizeThatFits(platform::Size { 30, 100 }).height));
-    }();
-    dateHeight_ = dateHeight;
     setNeedsLayout();
 }
 
@@ -222,9 +226,7 @@ void CrmBaseCommentCell::layoutSubviews()
     dot_->setFrame(platform::Rect(26, 0, 5, 5));
     icon_->setFrame(platform::Rect(centre - 15, 10, 30, 30));
     // The month and the larger day below it take the height they need.
-    const double dateHeight = dateHeight_ > 0
-        ? dateHeight_
-        : std::max(28.0, std::ceil(dateLabel_->sizeThatFits(platform::Size { 30, 100 }).height));
+    const double dateHeight = comment_ ? timelineDateHeight() : 28.0;
     dateLabel_->setFrame(platform::Rect(centre - 15, 44, 30, dateHeight));
     const double lineTop = 44 + dateHeight;
     line_->setFrame(platform::Rect(centre - 1.5, lineTop, 3, std::max(5.0, h - 3 - lineTop)));

@@ -65,8 +65,6 @@ private:
     std::shared_ptr<platform::Label> timeLabel_;
     std::shared_ptr<platform::Button> replyButton_;
     std::shared_ptr<platform::Button> likeButton_;
-    // The date column's height once a follow-up's date is shown.
-    double dateHeight_ = 0;
 };
 
 // The class name of the customer timeline's row for a follow-up's type: 10
