@@ -43,13 +43,14 @@ bool envSet(const char* name)
 // The window system's input method reaches its server over the session
 // message bus. Where there is none, the message bus library would start one
 // for it, forking the whole process to run dbus-launch, only for the window to
-// find no input method on the new bus. While the window system starts, such a
-// process is pointed at an address that refuses at once; a session bus that is
-// there (its address set, or the user's bus socket) is left to the input
-// method, and keys are typed either way.
+// find no input method on the new bus. Such a process is pointed at an address
+// that refuses at once; a session bus that is there (its address set, or the
+// user's bus socket) is left to the input method, and keys are typed either
+// way. The address stays for the life of the process: the environment must not
+// change once other threads may read it, and what the process starts later
+// (the web engine) would find no bus either and fork to start one the same way.
 constexpr const char* kSessionBusVariable = "DBUS_SESSION_BUS_ADDRESS";
 constexpr const char* kNoSessionBus = "unix:path=/dev/null";
-bool noSessionBusSet = false;
 
 bool sessionBusPresent()
 {
@@ -60,20 +61,11 @@ bool sessionBusPresent()
     return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// Before any thread starts: the environment is changed while no other thread
-// can read it.
+// Before any thread starts, while no other thread can read the environment.
 void holdBackSessionBusStart()
 {
-    if (!sessionBusPresent() && ::setenv(kSessionBusVariable, kNoSessionBus, 0) == 0)
-        noSessionBusSet = true;
-}
-
-// The window system has started: whatever the process starts from now on
-// (the web engine) sees the environment it was given.
-void restoreSessionBusVariable()
-{
-    if (std::exchange(noSessionBusSet, false))
-        ::unsetenv(kSessionBusVariable);
+    if (!sessionBusPresent())
+        ::setenv(kSessionBusVariable, kNoSessionBus, 0);
 }
 
 // Cairo's pixels are 32-bit words with alpha on top; the window's own
@@ -166,9 +158,7 @@ std::unique_ptr<DisplayWindow> DisplayWindow::open()
     sdlLibrary().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!envSet("DISPLAY"))
         sdlLibrary().SetHint(SDL_HINT_VIDEODRIVER, "wayland");
-    const int started = sdlLibrary().InitSubSystem(SDL_INIT_VIDEO);
-    restoreSessionBusVariable();
-    if (started != 0) {
+    if (sdlLibrary().InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Log::error("DisplayWindow", "no window: {}", sdlLibrary().GetError());
         return nullptr;
     }
