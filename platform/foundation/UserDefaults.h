@@ -18,7 +18,9 @@ namespace platform {
 // (temporary file, rename), merged under a file lock with what other processes
 // wrote meanwhile, so no writer drops another's keys and other processes see
 // it straight away; synchronize() also flushes it to the disk (fsync), so that
-// it survives a power loss. A read picks up a file that another process
+// it survives a power loss. A process that called coalesceUserDefaultsWrites()
+// (UserDefaultsWrites.h; the app does at launch) writes its changes once per
+// main-loop turn instead. A read picks up a file that another process
 // replaced. All operations are safe from any thread.
 //
 // A truncated or corrupt file reads as an empty store (logged once, and kept

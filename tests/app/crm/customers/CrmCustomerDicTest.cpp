@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CrmCustomerFixture.h"
+#include "../CrmOutcome.h"
 #include "AppLifecycleHooks.h"
 #include "PushHooks.h"
 #include "SDK/NetClient/JsonAccess.h"
@@ -33,22 +34,7 @@ const Json kDictionary = Json::parse(R"({"version":"12","statusDefault":3,
     "source":[{"id":2,"name":"展会"}],"category":[{"id":1,"name":"企业"}],"level":[{"id":1,"name":"A"}],
     "statusName":"阶段"})");
 
-// What one request's blocks got.
-struct Outcome {
-    int successes = 0;
-    int failures = 0;
-    std::string message;
-    std::string status;
-    CrmFailureBlock failure()
-    {
-        return [this](const std::string& m, const std::string& s) {
-            ++failures;
-            message = m;
-            status = s;
-        };
-    }
-    int calls() const { return successes + failures; }
-};
+using Outcome = CrmOutcome;
 
 class CrmCustomerDicTest : public CrmCustomerFixture {
 protected:

@@ -4,6 +4,7 @@
 
 #include "../../AppTest.h"
 #include "../../FakeServer.h"
+#include "../CrmOutcome.h"
 #include "SDK/NetClient/AppShellHook.h"
 #include "SDK/NetClient/QZClient.h"
 #include "crm/foundation/CrmUtil.h"
@@ -20,30 +21,6 @@ using testsupport::CrmRoutes;
 using testsupport::FakeRestGate;
 using testsupport::FakeRestReply;
 using testsupport::FakeRestService;
-
-struct CrmOutcome {
-    int successes = 0;
-    int failures = 0;
-    Json reply;
-    std::string message;
-    std::string status;
-    CrmSuccessBlock success()
-    {
-        return [this](const Json& r) {
-            ++successes;
-            reply = r;
-        };
-    }
-    CrmFailureBlock failure()
-    {
-        return [this](const std::string& m, const std::string& s) {
-            ++failures;
-            message = m;
-            status = s;
-        };
-    }
-    int calls() const { return successes + failures; }
-};
 
 class CrmRequestTest : public apptest::AppTest {
 protected:

@@ -3,6 +3,7 @@
 
 #include "../../AppTest.h"
 #include "../../FakeServer.h"
+#include "../CrmOutcome.h"
 #include "SDK/NetClient/QZClient.h"
 #include "crm/foundation/CrmRequest.h"
 #include "platform/foundation/RunLoop.h"
@@ -13,22 +14,7 @@
 // paths, signed in as user 501.
 namespace crmsalesdic {
 
-// What one request's blocks got.
-struct Outcome {
-    int successes = 0;
-    int failures = 0;
-    std::string message;
-    std::string status;
-    CrmFailureBlock failure()
-    {
-        return [this](const std::string& m, const std::string& s) {
-            ++failures;
-            message = m;
-            status = s;
-        };
-    }
-    int calls() const { return successes + failures; }
-};
+using Outcome = CrmOutcome;
 
 class CrmSalesDicFixture : public apptest::AppTest {
 protected:
