@@ -592,7 +592,9 @@ Rect TableView::rectForFooter(int s) const
 std::optional<IndexPath> TableView::indexPathForRow(Point p) const
 {
     ensureLoaded();
-    for (std::size_t s = 0; s < sections_.size(); ++s) {
+    // Sections lie in order: start at the first one reaching down to the
+    // point (a table of one section per entry holds thousands).
+    for (std::size_t s = firstSectionReaching(p.y); s < sections_.size() && sections_[s].top <= p.y; ++s) {
         auto& sec = sections_[s];
         double first = sec.top + sec.header;
         double y = p.y - first;
@@ -605,11 +607,18 @@ std::optional<IndexPath> TableView::indexPathForRow(Point p) const
     return std::nullopt;
 }
 
+std::size_t TableView::firstSectionReaching(double y) const
+{
+    return std::size_t(std::partition_point(sections_.begin(), sections_.end(), [&](const Section& sec) {
+        return sec.top + sec.header + sec.tops.total() + sec.footer <= y;
+    }) - sections_.begin());
+}
+
 std::vector<IndexPath> TableView::indexPathsForRows(Rect r) const
 {
     ensureLoaded();
     std::vector<IndexPath> out;
-    for (std::size_t s = 0; s < sections_.size(); ++s) {
+    for (std::size_t s = firstSectionReaching(r.minY()); s < sections_.size() && sections_[s].top < r.maxY(); ++s) {
         auto& sec = sections_[s];
         double first = sec.top + sec.header;
         double lo = r.minY() - first, hi = r.maxY() - first;

@@ -279,6 +279,8 @@ private:
     using Known = std::vector<std::vector<std::pair<int, double>>>;
     void rebuildGeometry(const Known& known = {});
     void layoutSections();
+    // The first section whose bottom lies below `y` (sections.size() when none).
+    std::size_t firstSectionReaching(double y) const;
     double measuredHeight(const IndexPath& indexPath);
     // Real heights by section and row, gathered before the tops move.
     using Heights = std::map<int, std::map<int, double>>;

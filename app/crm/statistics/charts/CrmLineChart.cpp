@@ -297,6 +297,7 @@ void CrmLineChart::calculateChartPath()
     pathPoints_.clear();
     endPointsOfPath_.clear();
     curves_.clear();
+    ++curvesVersion_;
     if (!showLabel_) {
         chartCavanWidth_ = frame().width() - 2 * chartMargin_ - 2;
         chartCavanHeight_ = frame().height() - 2 * chartMargin_ - 2;
@@ -350,6 +351,7 @@ void CrmLineChart::setChartData(const Series& data)
     if (!data.empty() && data == chartData_)
         return;
     layers_.clear();
+    ++curvesVersion_;
     for (const auto& series : data) {
         auto layer = std::make_unique<LineLayer>();
         layer->lineWidth = series ? series->lineWidth : 2;
@@ -362,6 +364,7 @@ void CrmLineChart::setChartData(const Series& data)
 void CrmLineChart::strokeChart()
 {
     calculateChartPath();
+    ++curvesVersion_;
     for (std::size_t i = 0; i < layers_.size() && i < chartData_.size(); ++i) {
         auto& layer = *layers_[i];
         const auto& series = chartData_[i];
@@ -536,6 +539,29 @@ void CrmLineChart::drawContent(Canvas& canvas) const
                 platform::TextAlignment::Left, 0, platform::LineBreakMode::TruncatingTail);
         }
     }
+    bool still = true;
+    for (const auto& layer : layers_)
+        still = still && !layer->morph.isRunning() && !layer->strokeEnd.isRunning();
+    if (!still) {
+        strokeCurves(canvas);
+        return;
+    }
+    const Size size = bounds().size;
+    if (!curvesImage_ || curvesImageVersion_ != curvesVersion_ || curvesImageSize_ != size
+        || curvesImageScale_ != canvas.scale()) {
+        Canvas curves(size, canvas.scale());
+        strokeCurves(curves);
+        curvesImage_ = std::move(curves).takeImage();
+        curvesImageVersion_ = curvesVersion_;
+        curvesImageSize_ = size;
+        curvesImageScale_ = canvas.scale();
+    }
+    if (curvesImage_)
+        canvas.drawImage(*curvesImage_, { 0, 0, size.width, size.height });
+}
+
+void CrmLineChart::strokeCurves(Canvas& canvas) const
+{
     for (std::size_t i = 0; i < layers_.size() && i < curves_.size(); ++i) {
         const auto& layer = *layers_[i];
         const auto& target = curves_[i];

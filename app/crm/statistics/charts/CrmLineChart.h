@@ -1,5 +1,6 @@
 #pragma once
 #include <cfloat>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -142,6 +143,8 @@ private:
     void handleTouch(const std::vector<platform::Touch>& touches);
     std::shared_ptr<platform::ChartLabel> makeYLabel(platform::Rect frame, const std::string& text, bool rightAligned);
     void redraw();
+    // Strokes every series' curve as its animations show it now.
+    void strokeCurves(platform::Canvas& canvas) const;
 
     std::weak_ptr<platform::ChartDelegate> delegate_;
     Series chartData_;
@@ -153,6 +156,14 @@ private:
     std::vector<std::vector<platform::Point>> pathPoints_;
     std::vector<std::vector<platform::Point>> endPointsOfPath_;
     std::vector<std::vector<CrmLineCurveSegment>> curves_;
+    // The curves once fully drawn, as pixels: a touch that moves a marker
+    // redraws the chart without stroking thousands of segments again. Kept
+    // for the curves of `curvesVersion_` at one size and scale.
+    std::uint64_t curvesVersion_ = 0;
+    mutable std::shared_ptr<platform::Image> curvesImage_;
+    mutable std::uint64_t curvesImageVersion_ = 0;
+    mutable platform::Size curvesImageSize_;
+    mutable double curvesImageScale_ = 0;
     std::vector<std::shared_ptr<CrmLineChartCirclePoint>> points_;
     bool showLabel_ = true;
     bool showGenYLabels_ = true;

@@ -147,6 +147,55 @@ TEST_F(CrmChartsTest, LinePointsControlPointsAndMarkers)
     EXPECT_FALSE(std::make_shared<CrmLineChart>()->getLegendWithMaxWidth(300));
 }
 
+// The chart's pixels at twice the point size.
+std::vector<std::uint32_t> drawnPixels(const platform::View& view)
+{
+    platform::Canvas canvas(view.bounds().size, 2);
+    platform::ViewRenderer::draw(view, canvas);
+    const auto px = canvas.pixels();
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < px.height; ++y)
+        out.insert(out.end(), px.data + std::size_t(y) * px.stride, px.data + std::size_t(y) * px.stride + std::size_t(px.width));
+    return out;
+}
+
+TEST_F(CrmChartsTest, LineCurvesDrawnAgainFollowNewDataAndSize)
+{
+    const std::vector<double> first { 10, 80, 30, 60 };
+    const std::vector<double> second { 90, 20, 70, 5 };
+    auto fresh = [&](const std::vector<double>& values, Rect frame) {
+        auto chart = std::make_shared<CrmLineChart>();
+        chart->setFrame(frame);
+        chart->setChartData({ series(values), series({ 40, 40, 40, 40 }, 0) });
+        chart->strokeChart();
+        platform::RunLoop::main().advance(1.1);
+        return chart;
+    };
+    auto chart = fresh(first, { 0, 0, 320, 200 });
+    const auto once = drawnPixels(*chart);
+    EXPECT_EQ(drawnPixels(*chart), once) << "drawn again unchanged";
+    chart->touchesBegan({ touchAt(chart, chart->pathPoints()[0][1], platform::Touch::Phase::Began) });
+    EXPECT_NE(drawnPixels(*chart), once) << "the marker moved";
+
+    // New values morph in; once still, the chart shows them, not the
+    // curves it drew before.
+    chart->updateChartData({ series(second), series({ 40, 40, 40, 40 }, 0) });
+    drawnPixels(*chart);
+    platform::RunLoop::main().advance(1.1);
+    chart->moveHighlightedPointToIndex(3);
+    auto other = fresh(second, { 0, 0, 320, 200 });
+    other->moveHighlightedPointToIndex(3);
+    EXPECT_EQ(drawnPixels(*chart), drawnPixels(*other)) << "after new values";
+
+    // A new size, and data set afresh.
+    chart->setFrame({ 0, 0, 360, 220 });
+    chart->setChartData({ series(first), series({ 40, 40, 40, 40 }, 0) });
+    chart->strokeChart();
+    platform::RunLoop::main().advance(1.1);
+    auto bigger = fresh(first, { 0, 0, 360, 220 });
+    EXPECT_EQ(drawnPixels(*chart), drawnPixels(*bigger)) << "after new data and size";
+}
+
 TEST_F(CrmChartsTest, LineTouchTestsPickTheLineAndTheNearestCategory)
 {
     auto chart = std::make_shared<CrmLineChart>();
