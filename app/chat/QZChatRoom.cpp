@@ -1,6 +1,7 @@
 #include "chat/QZChatRoom.h"
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 #include "ChatUnreadBadges.h"
@@ -23,6 +24,7 @@
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZDepartment.h"
 #include "media/MLSCircleRemoteImageButton.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
@@ -111,6 +113,22 @@ std::shared_ptr<QZChatRoom> QZChatRoom::self()
 void QZChatRoom::registerInterfaces()
 {
     ChatCell::registerInterfaces();
+}
+
+void QZChatRoom::prepareFirstOpening()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::DispatchQueue::global().async([] {
+            // The rows' bubbles and default avatars and the input bar's
+            // buttons, as the first frame draws them.
+            for (const char* name : { "im_chat_bg_left.png", "im_chat_bg_right.png", "im-bg_layer_left.png",
+                     "im-bg_layer_right.png", "man100", "icon_new_voice.png", "board_emoji.png", "board_emoji_open.png",
+                     "im_chat_icon_add.png", "im_chat_icon_add_close.png" })
+                bundleImage(name);
+            MZEmojiLabel::prepare();
+        });
+    });
 }
 
 void QZChatRoom::internalInit()

@@ -66,6 +66,11 @@ public:
 
     // Registers the room's and rows' interface files.
     static void registerInterfaces();
+    // Decodes the pictures a room's first frame shows and compiles its text
+    // patterns on a worker thread, once per process: called when the
+    // conversation list appears, so that the room a tap opens pays for none
+    // of it.
+    static void prepareFirstOpening();
 
     // --- Set-up ---
     void setThread(const std::shared_ptr<Thread>& thread);

@@ -244,7 +244,7 @@ void QZChatRoom::layoutInitalInputPanel()
     say->addTarget(platform::ControlEvent::TouchDragInside, action(&QZChatRoom::pressToSayDragInside));
     inputPannel_->addSubview(say);
     pressSayBtn_ = say;
-    resetPressBtn(false);
+    // Its pictures are decoded when the voice mode first shows it.
 
     auto emoji = chatPanelButton("chatEmoji");
     emoji->setImage(bundleImage("board_emoji.png"));
@@ -269,8 +269,9 @@ void QZChatRoom::layoutInitalInputPanel()
     textBtn_ = text;
 
     layoutInputPanelContents();
-    buildPlusBoard();
-    buildRecordIndicators();
+    // The plus board and the recording cards are hidden until used: they are
+    // made, and their pictures decoded, on first use rather than on the
+    // room's first frame.
 }
 
 void QZChatRoom::layoutInputPanelContents()
@@ -677,6 +678,7 @@ void QZChatRoom::switchInputMode()
         return;
     if (!isVoiceMode()) {
         inputTextField_->setHidden(true);
+        resetPressBtn(false);
         say->setHidden(false);
         textForInputBak_ = inputTextField_->text();
         inputTextField_->setText("");
@@ -749,6 +751,8 @@ void QZChatRoom::showKeyboard(int board)
     auto text = textBtn_.lock();
     inputTextField_->setEditable(true);
     if (board == kBoardPlus) {
+        if (!plusBoard_)
+            buildPlusBoard();
         inputTextField_->setInputView(plusBoard_);
         inputTextField_->setEditable(false);
         if (text)
@@ -1097,6 +1101,8 @@ void QZChatRoom::changeRecordIndicator(int state)
     if (state == curIndicator_)
         return;
     curIndicator_ = state;
+    if (!recordIndicatorView_)
+        buildRecordIndicators();
     recordIndicatorView_->removeFromSuperview();
     recordCancelIndicatorView_->removeFromSuperview();
     std::shared_ptr<platform::View> shown;

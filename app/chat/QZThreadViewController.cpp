@@ -297,6 +297,9 @@ void QZThreadViewController::viewDidLoad()
 void QZThreadViewController::viewWillAppear(bool animated)
 {
     QZViewController::viewWillAppear(animated);
+    // A conversation is opened from here: what its first frame needs is
+    // made ready meanwhile.
+    QZChatRoom::prepareFirstOpening();
     bPushingVC_ = false;
     onChatsChanged();
 }

@@ -211,6 +211,13 @@ std::shared_ptr<const EmojiDictionary> MZEmojiLabel::emojiDictionary()
     return dictionary;
 }
 
+void MZEmojiLabel::prepare()
+{
+    emojiDictionary();
+    linkPatterns();
+    defaultEmojiPattern();
+}
+
 // MARK: Text
 
 void MZEmojiLabel::setText(std::string text)

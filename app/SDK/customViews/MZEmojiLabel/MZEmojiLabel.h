@@ -48,6 +48,9 @@ public:
     platform::AttributedString mutableAttributeStringWithEmojiText(const platform::AttributedString& text) const;
     // The default code → image name table, read once; nullptr when missing.
     static std::shared_ptr<const EmojiDictionary> emojiDictionary();
+    // Reads the emoji table and compiles the link patterns, so that the first
+    // label drawn pays for neither. Safe from any thread.
+    static void prepare();
 
     // --- Options (each renders the text anew) ---
     void setFont(platform::Font font);
