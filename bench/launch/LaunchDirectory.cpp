@@ -151,8 +151,8 @@ void measure(int runs)
     if (!mkdtemp(pattern))
         benchFailed("directory at launch", "no temporary folder");
     std::printf("\ndirectory at launch (fresh processes, median of %d):\n", runs);
-    std::printf("  %8s %11s %11s %11s %9s %12s %11s %12s  %s\n", "users", "restore ms", "restore CPU", "file reads", "file MB",
-        "index ms", "1st key ms", "early key ms", "load");
+    std::printf("  %8s %11s %11s %11s %9s %12s %11s %12s %12s  %s\n", "users", "restore ms", "restore CPU", "file reads",
+        "file MB", "derivations", "index ms", "1st key ms", "early key ms", "load");
     for (int size : { 50000, 200000 }) {
         const std::string folder = std::string(pattern) + "/" + std::to_string(size);
         fs::create_directories(folder);
@@ -165,9 +165,9 @@ void measure(int runs)
         }
         auto m = [&](const char* key) { return benchMedian(figures[key]); };
         const std::string load = launchprocess::load();
-        std::printf("  %8d %11.1f %11.1f %11.2f %9.1f %12.1f %11.2f %12.1f  %s\n", size, m("restore_ms"),
-            m("restore_cpu_ms"), m("reads_of_file"),
-            m("file_mb"), m("index_ready_ms"), m("first_keystroke_ms"), m("early_keystroke_ms"), load.c_str());
+        std::printf("  %8d %11.1f %11.1f %11.2f %9.1f %12.0f %12.1f %11.2f %12.1f  %s\n", size, m("restore_ms"),
+            m("restore_cpu_ms"), m("reads_of_file"), m("file_mb"), m("derivations"), m("index_ready_ms"),
+            m("first_keystroke_ms"), m("early_keystroke_ms"), load.c_str());
         std::fflush(stdout);
         const std::string at = " at " + std::to_string(size) + ", fresh process, median of " + std::to_string(runs)
             + " (load " + load + ")";

@@ -42,6 +42,7 @@ void QZTextScrollingView::setNextLine(const std::string& text, std::function<voi
     viewWillEnter(*incoming);
     viewWillLeave(*outgoing);
     incoming->setText(text);
+    arriving_ = incoming;
     addSubview(incoming);
     addSubview(outgoing);
 
@@ -50,11 +51,37 @@ void QZTextScrollingView::setNextLine(const std::string& text, std::function<voi
         viewEnter(*incoming);
         viewLeave(*outgoing);
     }, [weakSelf, next, block = std::move(animationDoneBlock)](bool) {
-        if (auto view = weakSelf.lock())
+        if (auto view = weakSelf.lock()) {
             view->setCurrentNode(next);
+            view->arriving_.reset();
+        }
         if (block)
             block();
     });
+}
+
+void QZTextScrollingView::layoutSubviews()
+{
+    View::layoutSubviews();
+    // A line may have come in while this view had no size yet (the
+    // workbench's card gets its frame after the first announcements
+    // arrived): a label sized for other bounds is put back in place, the
+    // line shown across the whole view and the other one above it. Labels
+    // already of the right size are left alone, so a slide under way keeps
+    // its course.
+    const platform::Rect area = bounds();
+    auto shown = arriving_.lock();
+    if (!shown)
+        shown = currentLabel();
+    for (const auto& node : nodes_) {
+        auto label = std::static_pointer_cast<platform::Label>(node->payload());
+        if (!label || label->superview().get() != this || label->frame().size == area.size)
+            continue;
+        platform::Rect frame = area;
+        if (label != shown)
+            frame.origin.y = -area.size.height;
+        label->setFrame(frame);
+    }
 }
 
 void QZTextScrollingView::viewWillEnter(platform::Label& label) const

@@ -37,7 +37,11 @@ public:
     // The label of the current node: the line on screen.
     std::shared_ptr<platform::Label> currentLabel() const;
 
+    void layoutSubviews() override;
+
 private:
     std::vector<std::shared_ptr<LinkedListNode>> nodes_;
     std::weak_ptr<LinkedListNode> currentNode_;
+    // The label of a slide under way: the line about to be shown.
+    std::weak_ptr<platform::Label> arriving_;
 };

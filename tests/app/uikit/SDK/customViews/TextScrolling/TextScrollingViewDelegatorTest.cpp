@@ -6,6 +6,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenDriver.h"
+#include "platform/ui/testing/TapTarget.h"
 #include "support/TestHome.h"
 #include "app/AppTest.h"
 
@@ -154,4 +155,53 @@ TEST_F(TextBannerTest, PictureMidSlide)
     banner->startAnimatingWithDelay(false);
     clock.advance(1);
     ASSERT_TRUE(driver.screenshot((std::filesystem::current_path() / "uikit-text-banner.png").string()));
+}
+
+// The workbench's card receives its announcements before it is laid out:
+// the first line slides in while the banner still has no size. Once the
+// card gives it a frame, during that slide or after it, the line shows
+// across the whole banner and a tap on its text reaches it.
+TEST_F(TextBannerTest, FirstLineShowsWhenTheBannerIsSizedLate)
+{
+    struct Case {
+        const char* name;
+        double beforeLayout; // seconds of the first slide gone by before the frame arrives
+    };
+    const Case cases[] = { { "after the slide", 1 }, { "during the slide", 0.4 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holder = std::make_shared<platform::View>(Rect(0, 200, 375, 44));
+        holder->setBackgroundColor(platform::Color::whiteColor());
+        root->view()->addSubview(holder);
+        auto line = std::make_shared<QZTextScrollingView>();
+        auto number = std::make_shared<QZTextScrollingView>();
+        holder->addSubview(line);
+        holder->addSubview(number);
+        auto rotation = std::make_shared<TextScrollingViewDelegator>();
+        rotation->setContentScrollingView(line);
+        rotation->setIndexScrollingView(number);
+        rotation->setTextList({ "元旦放假通知", "年度体检通知" });
+        rotation->startAnimatingWithDelay(false);
+        clock.advance(c.beforeLayout);
+        line->setFrame(Rect(58, 10, 262, 24));
+        number->setFrame(Rect(337, 10, 8, 24));
+        driver.settle();
+        clock.advance(1);
+        driver.settle();
+
+        EXPECT_EQ(line->currentLabel()->text(), "元旦放假通知");
+        EXPECT_EQ(line->currentLabel()->frame(), line->bounds());
+        EXPECT_EQ(number->currentLabel()->frame(), number->bounds());
+        auto shown = platform::testing::findTapTarget(driver, "元旦放假通知");
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(driver.isReachable(shown));
+        for (const auto& node : line->nodes()) {
+            auto other = std::static_pointer_cast<platform::Label>(node->payload());
+            if (other != line->currentLabel() && other->superview()) {
+                EXPECT_FALSE(other->frame().intersects(line->bounds())) << "the other line stays out of view";
+            }
+        }
+        rotation->stopAnimating();
+        holder->removeFromSuperview();
+    }
 }
