@@ -491,6 +491,13 @@ void TableView::settleEstimates()
             anchor = rows.front();
     }
     double onScreen = anchor ? rectForRow(*anchor).y() - b.y() : 0;
+    // An offset already past an edge (the list pulled down beyond its top,
+    // or bouncing past its end) is the user's or the caller's: measuring
+    // keeps it there. Only an offset the measuring itself carries out of
+    // range comes back to the edge.
+    const double start = b.y();
+    const bool pastTop = start < minimumContentOffset().y;
+    const bool pastEnd = start > maximumContentOffset().y;
     for (int pass = 0; pass < kMeasurePasses; ++pass) {
         // The first pass walks out from the anchor with real heights, so it
         // asks only for rows that end up on screen.
@@ -503,7 +510,7 @@ void TableView::settleEstimates()
         double y = rectForRow(*anchor).y() - onScreen;
         if (!isDragging()) {
             Point lo = minimumContentOffset(), hi = maximumContentOffset();
-            y = std::clamp(y, lo.y, hi.y);
+            y = std::clamp(y, pastTop ? std::min(lo.y, y) : lo.y, pastEnd ? std::max(hi.y, y) : hi.y);
         }
         if (y == o.y)
             continue;

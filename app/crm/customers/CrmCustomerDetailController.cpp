@@ -271,6 +271,7 @@ void CrmCustomerDetailController::initUI()
         parts_->tableView()->registerCell(className, [className] { return makeCrmCommentCell(className); });
     }
     const auto& table = parts_->tableView();
+    table->setEstimatedRowHeight(kEstimatedRowHeight);
     parts_->startListBelowHeader(kHeaderRestHeight);
     setAutomaticallyAdjustsScrollViewInsets(false);
     table->setBackgroundView(blankView());

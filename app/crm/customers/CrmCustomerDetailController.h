@@ -46,6 +46,10 @@ public:
     static constexpr double kHeaderRestHeight = 180;
     static constexpr double kHeaderMinHeight = 114;
     static constexpr double kCounterStripHeight = 50;
+    // What the timeline takes a row it has not measured yet to need: a
+    // linked work object's row, the most common kind. Only the rows shown
+    // are measured, so opening a long timeline lays out one screen of text.
+    static constexpr double kEstimatedRowHeight = 153;
     static constexpr double kAddButtonSide = CrmDetailParts::kButtonSide;
     static constexpr double kAddButtonMargin = CrmDetailParts::kButtonMargin;
     static constexpr double kTitleLabelDrop = CrmDetailParts::kTitleDrop;

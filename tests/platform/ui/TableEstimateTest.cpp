@@ -45,14 +45,14 @@ class TableEstimate : public ScreenFixture {
 protected:
     static constexpr double kGuess = 60;
 
-    void build(int count)
+    void build(int count, double guess = kGuess)
     {
         for (int i = 0; i < count; ++i)
             source->rows.push_back("row " + std::to_string(i));
         auto root = std::make_shared<ViewController>();
         table = std::make_shared<TableView>(Rect(0, 0, 375, 667));
         table->registerCell("row", [] { return std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row"); });
-        table->setEstimatedRowHeight(kGuess);
+        table->setEstimatedRowHeight(guess);
         table->setDataSource(source);
         table->setDelegate(source);
         root->view()->addSubview(table);
@@ -184,6 +184,48 @@ TEST_F(TableEstimate, ScrollingToAGuessedRowLandsItExactlyWithinTheInsets)
         case TableViewScrollPosition::Bottom: EXPECT_DOUBLE_EQ(r.maxY() - y, 64 + shown); break;
         }
         EXPECT_DOUBLE_EQ(table->contentSize().height, table->rectForRow({ 0, 9999 }).maxY());
+    }
+}
+
+TEST_F(TableEstimate, MeasuringKeepsAnOffsetPastAnEdgeAndBringsAShrunkEndDownToTheBottom)
+{
+    // A list under a tall header, as the detail pages lay theirs out.
+    constexpr double kInset = 180;
+    enum class Where { PulledPastTheTop, BouncingPastTheEnd, AtTheEnd };
+    struct Case {
+        const char* name;
+        Where where;
+        double guess;
+    };
+    const Case cases[] = {
+        { "pulled 80 past the top", Where::PulledPastTheTop, kGuess },
+        { "bouncing 300 past the end", Where::BouncingPastTheEnd, kGuess },
+        // The last rows measure smaller than guessed: the end would float
+        // above a blank.
+        { "at the end, rows smaller than their guess", Where::AtTheEnd, 100 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source = std::make_shared<GuessedRows>();
+        build(2000, c.guess);
+        table->setContentInset({ kInset, 0, 0, 0 });
+        driver.settle();
+        const double end = table->maximumContentOffset().y;
+        const double offset = c.where == Where::PulledPastTheTop ? -kInset - 80
+            : c.where == Where::BouncingPastTheEnd                ? end + 300
+                                                                  : end;
+        table->setContentOffset({ 0, offset });
+        driver.settle();
+        const double y = table->contentOffset().y;
+        if (c.where == Where::AtTheEnd) {
+            EXPECT_LT(y, offset);
+            EXPECT_DOUBLE_EQ(y, table->maximumContentOffset().y);
+            EXPECT_DOUBLE_EQ(table->rectForRow({ 0, 1999 }).maxY() - y, 667);
+        } else {
+            EXPECT_EQ(y, offset);
+        }
+        for (auto& ip : table->indexPathsForVisibleRows())
+            EXPECT_EQ(table->rectForRow(ip).height(), GuessedRows::realHeight(ip.row)) << "row " << ip.row;
     }
 }
 
