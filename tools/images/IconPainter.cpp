@@ -2245,9 +2245,14 @@ IconLook lookOf(const ImageEntry& entry)
         look.width = entry.width;
         look.height = entry.height;
     }
-    if (look.pill || look.card)
+    if (look.pill || look.card) {
+        // A plain pill is a bubble's backdrop; one whose line names a
+        // caption in Chinese (a priority mark, "紧急") shows it.
         look.label.clear();
-    else if (look.style == IconLook::Style::Label || (look.style == IconLook::Style::Tile && look.glyph == Glyph::None))
+        for (const auto& word : entry.hints)
+            if (!word.empty() && static_cast<unsigned char>(word[0]) >= 0x80)
+                look.label = word;
+    } else if (look.style == IconLook::Style::Label || (look.style == IconLook::Style::Tile && look.glyph == Glyph::None))
         look.label = labelOf(entry.hints.empty() ? entry.words : entry.hints,
             std::min(look.width, look.height) >= 60 || look.width >= 2.5 * look.height);
     return look;

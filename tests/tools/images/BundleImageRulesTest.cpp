@@ -192,6 +192,8 @@ TEST(IconLookTest, StatesColoursAndLabelsFollowTheName)
         // A badge is a bare pill: its number is drawn over it by the view.
         { "tabbar_badge_ios7 31x20 red pill", "" },
         { "menu_bg 20x20 card", "" },
+        // A pill whose line gives a caption shows it (a task's priority mark).
+        { "task_urgent_icon.png 36x16 orange pill 紧急", "紧急" },
     };
     for (const auto& c : labels)
         EXPECT_EQ(lookOf(entryOf(c.line)).label, c.label) << c.line;
