@@ -9,6 +9,7 @@
 #include "SDK/customViews/LayoutAids/QZThinLine.h"
 #include "SDK/customViews/QRBLowVersionView.h"
 #include "baseViewController/NavigationAddition.h"
+#include "baseViewController/PullToRefreshClosing.h"
 #include "store/LocalCache.h"
 
 #include "platform/foundation/DispatchQueue.h"
@@ -48,7 +49,6 @@ namespace {
 constexpr double kTwoCardHeaderHeight = 44;
 constexpr double kFilterFadeSeconds = 0.25;
 constexpr double kPullOpenSeconds = 0.2;
-constexpr double kPullCloseSeconds = 0.3;
 
 // The lists' grey, the ground of the search bar and its board.
 platform::Color twoCardGround() { return platform::Color::rgb(244, 246, 248); }
@@ -714,21 +714,7 @@ void TwoCardTableViewController::stopPullToRefresh()
     if (!pullLoading_)
         return;
     pullLoading_ = false;
-    // Stopped, the spinner stays where it is, for the next pull to uncover.
-    if (pullIndicator_)
-        pullIndicator_->stopAnimating();
-    auto table = firstTableView();
-    if (!table)
-        return;
-    std::weak_ptr<TableView> weakTable = table;
-    platform::View::animate(kPullCloseSeconds, [weakTable] {
-        auto table = weakTable.lock();
-        if (!table)
-            return;
-        table->setContentInset({});
-        if (!table->isDragging() && table->contentOffset().y < 0)
-            table->setContentOffset({ table->contentOffset().x, 0 });
-    });
+    closePullToRefresh(pullIndicator_.get(), firstTableView());
 }
 
 void TwoCardTableViewController::handleWithArray(Json array, int tab)

@@ -12,6 +12,7 @@
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/customViews/AlertBox.h"
 #include "SDK/customViews/InfiniteScrollingView.h"
+#include "baseViewController/PullToRefreshClosing.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "contacts/Contact.h"
 #include "crm/customers/CrmCustomer.h"
@@ -46,7 +47,6 @@ namespace crmcontractlist {
 constexpr double kSearchHeight = 44;
 constexpr double kToolbarHeight = 44;
 constexpr double kPullOpenSeconds = 0.2;
-constexpr double kPullCloseSeconds = 0.3;
 
 // The swipe's picture, made once for the process.
 std::shared_ptr<platform::Image> deleteImage()
@@ -540,18 +540,7 @@ void CrmContractViewController::stopPullRefresh()
     if (!pullRefreshing_)
         return;
     pullRefreshing_ = false;
-    // Stopped, the spinner stays where it is for the next pull to uncover.
-    pullIndicator_->stopAnimating();
-    std::weak_ptr<platform::TableView> weakTable = tableView_;
-    platform::View::animate(crmcontractlist::kPullCloseSeconds, [weakTable] {
-        auto table = weakTable.lock();
-        if (!table)
-            return;
-        table->setContentInset({});
-        // The rows resting on the open inset close over the spinner with it.
-        if (!table->isDragging() && table->contentOffset().y < 0)
-            table->setContentOffset({ table->contentOffset().x, 0 });
-    });
+    closePullToRefresh(pullIndicator_.get(), tableView_);
 }
 
 // --- Rows ---

@@ -18,10 +18,12 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ValueControls.h"
 
 namespace crmcontractscreenstest {
 
 using testsupport::CrmRoutes;
+using testsupport::FakeRestReply;
 
 const Json kAllRights = { "CONTRACT_ACCESS", "CONTRACT_EDIT", "CONTRACT_DELETE", "CONTRACT_CREATE", "CONTRACT_PLAN_ACCESS",
     "CONTRACT_PLAN_CREATE", "CONTRACT_PLAN_EDIT", "CONTRACT_RECORD_ACCESS", "CONTRACT_RECORD_CREATE",
@@ -420,6 +422,96 @@ TEST_F(CrmContractScreensTest, EmptyStatesFollowModeRightsAndSearch)
         EXPECT_EQ(list->blankTitleLabel()->text(), c.title) << c.mode << c.term;
         EXPECT_EQ(list->blankLabel()->isHidden() ? "" : list->blankLabel()->text(), c.text) << c.mode << c.term;
         navigation->popToRootViewController(false);
+        driver.settle();
+    }
+}
+
+// A finger pulling the list past its top and letting go. The list holds a
+// screen of rows, so its load-more footer stays out of sight and asks
+// nothing; only first-page bodies are counted all the same.
+TEST_F(CrmContractScreensTest, APullTurnsTheSpinnerWhileTheReloadRunsAndStopsItWhenTheReplyLands)
+{
+    const auto screenful = [](int first) {
+        Json items = Json::array();
+        for (int i = first; i < first + 20; ++i)
+            items.push_back(contractJson(i, "合同" + std::to_string(i)));
+        return items;
+    };
+    struct Case {
+        const char* name;
+        FakeRestReply reply;
+        const char* firstAfter;
+        const char* shown;
+    } cases[] = {
+        { "a refusal", CrmRoutes::failure("1", "服务器繁忙"), "合同1", "服务器繁忙" },
+        { "a server error", FakeRestReply::text("<html>500</html>", 500, "text/html"), "合同1", nullptr },
+        { "a reply", CrmRoutes::success({ { "items", screenful(31) } }), "合同31", nullptr },
+    };
+    crm.route("POST", "contract/search/my", CrmRoutes::success({ { "items", screenful(1) } }));
+    auto list = std::make_shared<CrmContractViewController>();
+    push(list);
+    ASSERT_EQ(list->contracts().size(), 20u);
+    auto spinner = list->pullIndicator();
+    ASSERT_TRUE(spinner);
+    auto table = list->tableView();
+    const auto firstPages = [&] {
+        std::size_t n = 0;
+        for (const auto& body : crm.bodiesSentTo("POST", "contract/search/my"))
+            n += body.value("offset", std::int64_t(-1)) == 0;
+        return n;
+    };
+    const platform::Rect shown = table->convertRect(table->bounds(), window.get());
+    const platform::Point from { shown.midX(), shown.y() + 100 };
+    // The once-tip over the first rows goes at a tap on the navigation bar,
+    // as a user sends it away.
+    ASSERT_TRUE(driver.findText(CrmContractViewController::kTip));
+    driver.tapAt({ 290, 42 });
+    driver.settle();
+    ASSERT_FALSE(driver.findText(CrmContractViewController::kTip));
+    ASSERT_EQ(navigation->topViewController(), list);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Between pulls the grey spinner waits above the rows, still.
+        EXPECT_FALSE(list->isPullRefreshing());
+        EXPECT_FALSE(spinner->isAnimating());
+        EXPECT_FALSE(spinner->isHidden());
+        EXPECT_EQ(table->contentInset().top, 0);
+        const auto before = firstPages();
+        auto gate = testsupport::FakeRestGate::create();
+        crm.reply("POST", "contract/search/my", FakeRestReply::heldBy(gate, c.reply));
+
+        driver.drag(from, { from.x, from.y + 200 }, 20);
+        EXPECT_TRUE(list->isPullRefreshing());
+        EXPECT_TRUE(spinner->isAnimating());
+        ASSERT_TRUE(testsupport::runUntil([&] { return firstPages() == before + 1; }));
+        clock.advance(0.5);
+        driver.settle();
+        // The rows stay open under the turning spinner while the reply is
+        // held, and a second pull asks nothing more.
+        EXPECT_TRUE(spinner->isAnimating());
+        EXPECT_EQ(table->contentInset().top, CrmContractViewController::kPullOpenHeight);
+        EXPECT_LE(table->contentOffset().y, 0);
+        driver.drag(from, { from.x, from.y + 200 }, 20);
+        settleRequests(1);
+        EXPECT_EQ(firstPages(), before + 1);
+
+        gate->release();
+        settleRequests();
+        EXPECT_FALSE(list->isPullRefreshing());
+        EXPECT_FALSE(spinner->isAnimating());
+        EXPECT_FALSE(spinner->isHidden());
+        if (c.shown) {
+            EXPECT_TRUE(driver.isShown(c.shown));
+        }
+        clock.advance(1);
+        driver.settle();
+        EXPECT_EQ(table->contentInset().top, 0);
+        EXPECT_EQ(table->contentOffset().y, 0);
+        ASSERT_EQ(list->contracts().size(), 20u);
+        EXPECT_EQ(list->contracts().front()->name(), c.firstAfter);
+        EXPECT_EQ(firstPages(), before + 1);
+        AlertBox::removeBoxes();
+        clock.advance(3);
         driver.settle();
     }
 }
