@@ -3,6 +3,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/Image.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,8 @@ namespace {
 
 struct State {
     std::mutex m;
+    std::condition_variable released;
+    bool held = false;
     std::optional<ISWebRecognizer::Script> script;
     std::vector<ISWebRecognizer::Recognition> recognitions;
 };
@@ -73,6 +76,11 @@ void ISWebRecognizer::cropAndRecognizeImage(std::shared_ptr<Image> image, Croppe
     DispatchQueue::global().async([image = std::move(image), script = std::move(*script),
                                       croppedHandler = std::move(croppedHandler),
                                       completionHandler = std::move(completionHandler)] {
+        {
+            auto& s = state();
+            std::unique_lock lock(s.m);
+            s.released.wait(lock, [&] { return !s.held; });
+        }
         if (script.crop && image && croppedHandler)
             croppedHandler(cropToCard(image));
         if (!completionHandler)
@@ -98,8 +106,19 @@ std::vector<ISWebRecognizer::Recognition> ISWebRecognizer::recognitions()
     return s.recognitions;
 }
 
+void ISWebRecognizer::setHeld(bool held)
+{
+    auto& s = state();
+    {
+        std::lock_guard lock(s.m);
+        s.held = held;
+    }
+    s.released.notify_all();
+}
+
 void ISWebRecognizer::reset()
 {
+    setHeld(false);
     auto& s = state();
     std::lock_guard lock(s.m);
     s.script.reset();

@@ -52,6 +52,9 @@ public:
         std::shared_ptr<Image> image;
     };
     static std::vector<Recognition> recognitions();
+    // While held, the service answers nothing: recognitions wait on the kit's
+    // thread until it is released (reset releases it too).
+    static void setHeld(bool held);
     static void reset();
     static constexpr const char* kVCardVariable = "QUORBEL_CARD_VCARD";
     static constexpr const char* kNoServiceError = "识别服务不可用";

@@ -421,7 +421,15 @@ void CrmContactController::didReceiveResponseFromCamCardOpenAPI(const platform::
 void CrmContactController::parseVCardString(const std::string& vcfString, const std::shared_ptr<platform::Image>& cardImage)
 {
     camContact_ = CrmVCardReader::contactFromVCard(vcfString, cardImage);
-    if (auto check = ScreenFactoryRegistry::make("CrmContactCardCheckController", camContact_))
+    auto check = ScreenFactoryRegistry::make("CrmContactCardCheckController", camContact_);
+    if (!check)
+        return;
+    // Onto the list's own stack: a quick answer comes while the camera or the
+    // album is still going away, and pushed onto whatever is on top then, the
+    // form would leave with it.
+    if (auto navigation = navigationController())
+        navigation->pushViewController(check, true);
+    else
         openViewController(check);
 }
 

@@ -253,6 +253,17 @@ std::string CrmUtil::formatStrForBigMoney(const Json& value)
     return crmBigMoneyText(CrmDecimal {});
 }
 
+std::string CrmUtil::formatStrForBigMoneyCents(std::int64_t cents)
+{
+    CrmDecimal d;
+    d.negative = cents < 0;
+    const std::uint64_t magnitude = d.negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    d.whole = std::to_string(magnitude / 100);
+    const auto hundredths = static_cast<char>(magnitude % 100);
+    d.fraction = { static_cast<char>('0' + hundredths / 10), static_cast<char>('0' + hundredths % 10) };
+    return crmBigMoneyText(d);
+}
+
 std::string CrmUtil::formatStrForBigMoney(double value)
 {
     return crmBigMoneyText(CrmDecimal::ofDouble(value));

@@ -60,6 +60,9 @@ public:
     // A number is taken by its shortest decimal form; a text not numeric is 0.
     static std::string formatStrForBigMoney(const Json& value);
     static std::string formatStrForBigMoney(double value);
+    // The same text for an exact amount in whole cents (as the decimal
+    // "-12.34" for -1234 would give), without a detour through text.
+    static std::string formatStrForBigMoneyCents(std::int64_t cents);
     // "%.2f".
     static std::string FormatMoney(double value);
     // The zh_CN currency text ("¥1,234.56", "-¥0.50").

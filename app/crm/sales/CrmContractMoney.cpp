@@ -182,7 +182,7 @@ std::string groupedText(std::int64_t cents)
 
 std::string bigMoneyText(std::int64_t cents)
 {
-    return CrmUtil::formatStrForBigMoney(Json(centsText(cents)));
+    return CrmUtil::formatStrForBigMoneyCents(cents);
 }
 
 GNValue amountTransformer()

@@ -270,9 +270,12 @@ TEST_F(CrmContactControllerTest, TheWebServiceReadsACardFromTheCameraOrTheAlbum)
     ASSERT_TRUE(driver.answerAlert("拍照"));
     driver.settle();
     ASSERT_TRUE(camera());
+    // The service's answer waits while the screen is looked at.
+    ISWebRecognizer::setHeld(true);
     camera()->takePicture();
     driver.settle();
     EXPECT_TRUE(driver.isShown("正在识别名片信息...")) << driver.dump();
+    ISWebRecognizer::setHeld(false);
     waitForRecognition([&] { return checkForm() != nullptr; });
     EXPECT_FALSE(driver.isShown("正在识别名片信息..."));
     EXPECT_EQ(list->camContact()->contactName(), "周建国");

@@ -1,6 +1,7 @@
 #include "crm/foundation/CrmUtil.h"
 
 #include <filesystem>
+#include <limits>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -47,6 +48,16 @@ TEST(CrmUtilTextTest, ScalesMoneyByGroupsOfFourAndFloorsTheDecimalValue)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CrmUtil::formatStrForBigMoney(c.value), c.text) << c.value.dump();
+    // Whole cents give the text of the decimal they stand for.
+    for (std::int64_t cents : { std::int64_t(0), std::int64_t(29), std::int64_t(-1), std::int64_t(-1234500), std::int64_t(123456),
+             std::int64_t(9999999999), std::int64_t(12345678901), std::int64_t(100000000000000),
+             std::int64_t(1000000000000000000), std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min() }) {
+        const bool negative = cents < 0;
+        const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+        const std::string fraction = std::to_string(100 + magnitude % 100).substr(1);
+        const std::string decimal = (negative ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;
+        EXPECT_EQ(CrmUtil::formatStrForBigMoneyCents(cents), CrmUtil::formatStrForBigMoney(Json(decimal))) << decimal;
+    }
     EXPECT_EQ(CrmUtil::FormatMoney(19.99), "19.99");
     EXPECT_EQ(CrmUtil::FormatMoney(16777217), "16777217.00");
     EXPECT_EQ(CrmUtil::FormatCurrency(1234.5), "¥1,234.50");
