@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include <set>
@@ -198,13 +199,14 @@ TEST_F(DemoCrmCustomersTest, TheOpportunityCounterFollowsTheOpportunitiesOfTheSa
 
 TEST_F(DemoCrmCustomersTest, TheDictionaryAndTheMenusAreVersioned)
 {
-    std::vector<Json> replies;
+    // The two requests run side by side: their replies may land in either order.
+    std::map<std::int64_t, Json> replies;
     for (std::int64_t version : { 0, 3 })
-        CrmCustomerDic::customerDicFromRomote(version, [&](const Json& reply) { replies.push_back(reply["data"]); }, nullptr);
+        CrmCustomerDic::customerDicFromRomote(version, [&, version](const Json& reply) { replies[version] = reply["data"]; }, nullptr);
     ASSERT_TRUE(runUntil([&] { return replies.size() == 2; })) << console.str();
     EXPECT_EQ(replies[0]["status"].size(), 4u);
     EXPECT_TRUE(replies[0]["source"].is_array());
-    EXPECT_EQ(replies[1], Json({ { "version", 3 } })) << "an app that holds the version gets no lists";
+    EXPECT_EQ(replies[3], Json({ { "version", 3 } })) << "an app that holds the version gets no lists";
 
     std::vector<Json> menus;
     for (int version : { 0, 1 })

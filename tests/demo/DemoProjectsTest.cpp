@@ -79,7 +79,7 @@ TEST_F(DemoProjectsTest, TheClientsReadsGetTheWorldsProjects)
             project = p;
         kind = k;
     });
-    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << console.str();
     ASSERT_EQ(project->taskBoards().size(), 3u);
     std::vector<std::string> names;
     std::size_t tasks = 0, subTasks = 0;
@@ -103,7 +103,7 @@ TEST_F(DemoProjectsTest, TheClientsReadsGetTheWorldsProjects)
         open = today.size() + overdue.size() + later.size();
         kind = k;
     });
-    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << console.str();
     EXPECT_GT(open, 0u);
 
     std::shared_ptr<QRBTask> task;
@@ -112,7 +112,7 @@ TEST_F(DemoProjectsTest, TheClientsReadsGetTheWorldsProjects)
         task = t;
         kind = k;
     });
-    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << console.str();
     ASSERT_TRUE(task && task->parentTask());
     EXPECT_EQ(task->parentTask()->objectId(), "a01");
 
@@ -122,7 +122,7 @@ TEST_F(DemoProjectsTest, TheClientsReadsGetTheWorldsProjects)
         activities = list;
         kind = k;
     });
-    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << console.str();
     ASSERT_EQ(activities.size(), 25u) << "a full first page of the 63";
     EXPECT_EQ(activities[1]->contentExplained(), "分享了图片和附件");
 }
@@ -161,7 +161,7 @@ TEST_F(DemoProjectsTest, ManyProjectsAddFiftyTeamsOfTenProjects)
             project = p;
         kind = k;
     });
-    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << console.str();
     ASSERT_EQ(project->taskBoards().size(), 2u);
     EXPECT_EQ(project->taskBoards()[0]->tasks().size(), 3u);
 }
@@ -254,7 +254,7 @@ TEST_F(DemoProjectsTest, ChangesShowInTheNextRead)
             project = p;
         kind = k;
     });
-    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << console.str();
     const auto moved = project->taskBoards()[0]->tasks()[0];
     kind.reset();
     client.moveTaskFromWhichBoard(0, 0, 2, 0, project, [&](const auto&, const auto&, StatusKind k) { kind = k; });
@@ -312,7 +312,7 @@ TEST_F(DemoProjectsTest, BoardsForDraggingHaveAnEmptyListAndSixHundredCards)
             board = p;
         kind = k;
     });
-    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << console.str();
     const auto moved = board->taskBoards()[0]->tasks()[3];
     kind.reset();
     client.moveTaskFromWhichBoard(0, 3, 9, 0, board, [&](const auto&, const auto&, StatusKind k) { kind = k; });
@@ -417,7 +417,7 @@ TEST_F(DemoProjectsTest, TheProjectListOpensABoardWhoseDropsTheServerKeeps)
             fresh = p;
         kind = k;
     });
-    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; }));
+    ASSERT_TRUE(runUntil([&] { return kind == kStatusKindSuccess; })) << console.str();
     EXPECT_EQ(fresh->taskBoards()[1]->getTaskSafelyForWhichTask(0)->objectId(), moved);
     window->setRootViewController(nullptr);
 }
