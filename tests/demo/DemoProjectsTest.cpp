@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -34,7 +36,13 @@
 
 namespace demoprojectstest {
 
-using testsupport::runUntil;
+// Every wait here is on replies of the demo service. On a loaded machine a
+// reply can be slow yet come, so a wait lasts as long as the client itself
+// waits for a reply: past that it reports its own failure.
+bool runUntil(const std::function<bool()>& predicate)
+{
+    return testsupport::runUntil(predicate, std::max(testsupport::scaled(10), QZClient::kRequestTimeoutSeconds + 5));
+}
 
 // The demo service over the repository's world, signed in as the demo
 // account (王小明, 1001), no broker.

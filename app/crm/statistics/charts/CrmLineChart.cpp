@@ -364,7 +364,6 @@ void CrmLineChart::setChartData(const Series& data)
 void CrmLineChart::strokeChart()
 {
     calculateChartPath();
-    ++curvesVersion_;
     for (std::size_t i = 0; i < layers_.size() && i < chartData_.size(); ++i) {
         auto& layer = *layers_[i];
         const auto& series = chartData_[i];
