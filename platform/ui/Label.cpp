@@ -109,16 +109,64 @@ Font Label::drawnFont() const
     };
     if (fits(font_))
         return font_;
-    // Halving down to a tenth of a point: a few measurements.
-    const double smallest = std::max(1.0, font_.pointSize() * minimumScaleFactor_);
-    if (!fits(font_.withSize(smallest)))
+    // Every size tried costs the text engine a font of its own the first
+    // time the process meets it, so the search starts where the text's
+    // natural width says it should fit and walks a tenth-of-a-point grid
+    // from there: usually two sizes, never more than a halving search.
+    const double size = font_.pointSize();
+    const double smallest = std::max(1.0, size * minimumScaleFactor_);
+    const int lowest = int(std::ceil(smallest * 10 - 1e-6));
+    const int highest = int(std::ceil(size * 10 - 1e-6)) - 1;
+    // Nothing that long shows even at the smallest size: no layout at all.
+    const double smallestLineHeight = font_.lineHeight() * smallest / size * 0.9;
+    const int smallestLines = numberOfLines_ > 0 ? numberOfLines_
+                                                 : int(std::floor(b.height() / std::max(1.0, smallestLineHeight))) + 1;
+    if (highest < lowest || uitext::visiblePrefix(text_, b.width(), smallestLines, smallest).size() < text_.size())
         return font_.withSize(smallest);
-    double low = smallest, high = font_.pointSize();
-    while (high - low > 0.1) {
-        const double middle = (low + high) / 2;
-        (fits(font_.withSize(middle)) ? low : high) = middle;
+    auto fitsAt = [&](int tenths) { return fits(font_.withSize(tenths / 10.0)); };
+    const double natural = std::max(1.0, measureText(text_, font_, 0, 1, lineBreakMode_).width);
+    // One line holds the whole text when it is no wider than the bounds; k
+    // lines hold about k widths' worth but need k line heights.
+    double guess = size * b.width() / natural;
+    if (numberOfLines_ != 1) {
+        const double lineHeight = std::max(1.0, font_.lineHeight());
+        const int most = numberOfLines_ > 0 ? numberOfLines_ : 64;
+        guess = 0;
+        for (int k = 1; k <= most; ++k)
+            guess = std::max(guess, std::min(size * k * b.width() / natural, size * b.height() / (k * lineHeight)));
     }
-    return font_.withSize(std::floor(low * 10) / 10);
+    int good = -1, bad = -1;
+    const int start = std::clamp(int(std::floor(guess * 10)), lowest, highest);
+    if (fitsAt(start)) {
+        good = start;
+        for (int step = 1; good < highest; step *= 2) {
+            const int next = std::min(highest, good + step);
+            if (!fitsAt(next)) {
+                bad = next;
+                break;
+            }
+            good = next;
+        }
+        if (bad < 0)
+            return font_.withSize(good / 10.0);
+    } else {
+        bad = start;
+        for (int step = 1; bad > lowest; step *= 2) {
+            const int next = std::max(lowest, bad - step);
+            if (fitsAt(next)) {
+                good = next;
+                break;
+            }
+            bad = next;
+        }
+        if (good < 0)
+            return font_.withSize(smallest);
+    }
+    while (bad - good > 1) {
+        const int middle = (good + bad) / 2;
+        (fitsAt(middle) ? good : bad) = middle;
+    }
+    return font_.withSize(good / 10.0);
 }
 
 void Label::textChanged()

@@ -415,6 +415,7 @@ std::shared_ptr<platform::View> CrmCustomerDetailController::moreInfoView()
     opportunityButton_ = buttonForTitle(counterTitle(0, "机会"), w / 4, act(&CrmCustomerDetailController::tapOpportunityButton));
     opportunityButton_->setAccessibilityIdentifier("crmCustomerDetailOpportunities");
     contractButton_ = buttonForTitle(counterTitle(0, "合同"), w / 2, act(&CrmCustomerDetailController::tapContractButton));
+    contractButton_->setAccessibilityIdentifier("crmCustomerDetailContracts");
     jointButton_ = buttonForTitle(counterTitle(0, "跟进人"), w * 3 / 4, act(&CrmCustomerDetailController::tapJointButton));
     for (double x : { w / 4, w / 2, w * 3 / 4 }) {
         auto line = std::make_shared<platform::View>(platform::Rect(x, 10, 1, 30));

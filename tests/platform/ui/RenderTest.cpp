@@ -299,6 +299,20 @@ TEST_F(Render, ShrinkingLabelDrawsTheLargestSizeThatFitsItsLines)
         }
     }
 
+    // A chart's axis text: any number of lines, but one line of the font is
+    // taller than the bounds, so the height decides the size.
+    {
+        Label axis(Rect(0, 0, 35, 11));
+        axis.setFont(Font::systemFont(10));
+        axis.setNumberOfLines(0);
+        axis.setAdjustsFontSizeToFitWidth(true);
+        axis.setText("6");
+        const double size = axis.drawnFont().pointSize();
+        EXPECT_LT(size, 10);
+        EXPECT_LE(measureText("6", Font::systemFont(size), 35, 0).height, 11);
+        EXPECT_GT(measureText("6", Font::systemFont(size + 0.2), 35, 0).height, 11);
+    }
+
     // A text far too long for any size is drawn at one point without being
     // laid out whole.
     auto huge = std::make_shared<Label>(Rect(0, 0, 300, 40));
