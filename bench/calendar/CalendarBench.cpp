@@ -186,7 +186,7 @@ struct IndexFigures {
     double heapMB = 0;
 };
 
-// The best of five rebuilds of what the store holds, and the heap the index
+// The median of five rebuilds of what the store holds, and the heap the index
 // takes (the store emptied and indexed again gives it back).
 IndexFigures indexFigures(OAEventInMemDB& store, const Json& items)
 {

@@ -8,6 +8,7 @@
 // JSON-encoding the same results alone is printed for the record: at a few
 // microseconds a call it says nothing a user feels.
 #include "BenchGoal.h"
+#include "BenchTime.h"
 
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
@@ -147,15 +148,16 @@ int main()
     if (counted != std::to_string(kCalls))
         benchFailed("web-app bridge", "the page ran " + counted + " callbacks");
 
-    // The same results JSON-encoded alone, the best of a few rounds.
-    double encodeMs = 1e300;
+    // The same results JSON-encoded alone, the median of a few rounds.
+    BenchRuns encodings;
     std::size_t encodedBytes = 0;
     for (int round = 0; round < kEncodingRounds; ++round) {
         const auto t = Clock::now();
         for (const auto& text : results)
             encodedBytes += nlohmann::json(text).dump().size();
-        encodeMs = std::min(encodeMs, msSince(t));
+        encodings.add(msSince(t));
     }
+    const double encodeMs = encodings.median();
     // Of the answer, the app's own part: the callback script made from the
     // result (the JSON string literal and the call around it).
     const auto scripting = Clock::now();
