@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/FilesOnDisk.h"
@@ -174,7 +176,8 @@ void CrmContactBookImport::onContactDataReady()
         else
             getCrmContact(sections);
         // The search's letters, worked out here once per entry rather than
-        // at a keystroke.
+        // at a keystroke. A fresh reading has them already: sorting it read
+        // each name's pinyin, which gives the initials in the same pass.
         for (const auto& section : sections)
             for (const auto& contact : section)
                 if (contact)
@@ -188,12 +191,23 @@ void CrmContactBookImport::onContactDataReady()
 
 void CrmContactBookImport::carryOver(const Sections& sections)
 {
-    std::map<std::string, std::vector<std::shared_ptr<Contact>>> byPerson;
+    // Nothing ticked or locked (a first reading): nothing to follow, and the
+    // new reading's thousands of entries need not be looked at.
+    if (selNoChanged_.empty() && selection_.empty())
+        return;
+    // Only the persons ticked or locked before are looked for; an entry of
+    // the new reading whose name is none of theirs is passed at a glance.
+    std::unordered_set<std::string_view> names;
+    for (const auto* list : { &selNoChanged_, &selection_ })
+        for (const auto& old : *list)
+            if (old)
+                names.insert(old->fullname());
+    std::unordered_map<std::string, std::vector<std::shared_ptr<Contact>>> byPerson;
     for (const auto& section : sections)
         for (const auto& contact : section)
-            if (contact)
+            if (contact && names.count(contact->fullname()))
                 byPerson[personKey(*contact)].push_back(contact);
-    std::map<std::string, std::size_t> taken;
+    std::unordered_map<std::string, std::size_t> taken;
     const auto follow = [&](Contact::List& list) {
         Contact::List moved;
         for (const auto& old : list) {
