@@ -38,6 +38,16 @@ constexpr int kImportSeparatorTag = 10001;
 // another reading are the same person.
 std::string personKey(const Contact& contact) { return contact.fullname() + '\n' + contact.mobile(); }
 
+// The thread the book is read on, the same for every reading: one reading at
+// a time, and each finds the memory the last one gave back at hand rather
+// than starting afresh on whichever shared worker is free.
+platform::DispatchQueue& contactBookReadingQueue()
+{
+    static const std::shared_ptr<platform::DispatchQueue> queue
+        = platform::DispatchQueue::createSerial("CrmContactBookImport.reading");
+    return *queue;
+}
+
 } // namespace
 
 class CrmContactBookImportInterface {
@@ -169,7 +179,7 @@ void CrmContactBookImport::onContactDataReady()
     showHudInView(view());
     auto preset = initedListSections_;
     auto weak = weakImport();
-    platform::DispatchQueue::global().async([weak, preset, changes] {
+    contactBookReadingQueue().async([weak, preset, changes] {
         Sections sections;
         if (preset)
             sections = *preset;
