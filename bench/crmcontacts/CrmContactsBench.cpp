@@ -21,6 +21,7 @@
 #include "contacts/QZContactDoc.h"
 #include "contacts/QZContactDocPhoneBook.h"
 #include "crm/customers/CrmChooseContactController.h"
+#include "crm/customers/CrmContact.h"
 #include "crm/customers/CrmContactBookImport.h"
 #include "crm/customers/CrmContactCell.h"
 #include "crm/customers/CrmContactScreens.h"
@@ -229,6 +230,9 @@ void measureChooser(platform::Window& window, CrmRoutes& crm)
             auto row = std::dynamic_pointer_cast<CrmContactCell>(cell);
             if (!row || !row->contact() || row->nameLabel()->text().empty())
                 benchFailed(what, "a row shows no contact");
+            const auto id = row->contact()->contactId();
+            if (row->isSelected() != (id && chooser->selectedContacts().count(*id) > 0))
+                benchFailed(what, "a row's tick is not its contact's");
         }
     }
     if (table->indexPathsForSelectedRows().size() == 0)
