@@ -495,32 +495,11 @@ std::optional<std::vector<std::string>> Contact::qzcr_convertContactsToUserIds(c
 
 // --- Fields ---
 
-namespace {
-
-// Fills what is missing of a contact's pinyin, under its lock. A list sorted
-// by pinyin is usually searched by initials next: both come from the same
-// readings, so one pass over the name gives both.
-template <class Pinyin>
-void workOutContactPinyin(Pinyin& pinyin, const std::string& name)
-{
-    if (!pinyin.name && !pinyin.first) {
-        auto readings = toPinyinAndFirstChars(name);
-        pinyin.name = std::move(readings.full);
-        pinyin.first = std::move(readings.initials);
-    } else if (!pinyin.name) {
-        pinyin.name = toPinyin(name, "");
-    } else if (!pinyin.first) {
-        pinyin.first = toPinyinFirstChar(name);
-    }
-}
-
-} // namespace
-
 std::string Contact::pinyinName() const
 {
     return pinyin_.withLock([this](Pinyin& pinyin) {
         if (!pinyin.name)
-            workOutContactPinyin(pinyin, fullname_);
+            pinyin.name = toPinyin(fullname_, "");
         return *pinyin.name;
     });
 }
@@ -534,7 +513,7 @@ std::string Contact::firstPinyin() const
 {
     return pinyin_.withLock([this](Pinyin& pinyin) {
         if (!pinyin.first)
-            workOutContactPinyin(pinyin, fullname_);
+            pinyin.first = toPinyinFirstChar(fullname_);
         return *pinyin.first;
     });
 }

@@ -186,8 +186,8 @@ void CrmContactBookImport::onContactDataReady()
         else
             getCrmContact(sections);
         // The search's letters, worked out here once per entry rather than
-        // at a keystroke. A fresh reading has them already: sorting it read
-        // each name's pinyin, which gives the initials in the same pass.
+        // at a keystroke. A fresh reading has them already: the phone book
+        // gives each entry its pinyin and initials together.
         for (const auto& section : sections)
             for (const auto& contact : section)
                 if (contact)

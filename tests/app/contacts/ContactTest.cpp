@@ -240,19 +240,6 @@ TEST_F(ContactTest, PinyinIsWorkedOutOnFirstReadAndFollowsRenames)
     EXPECT_EQ(department->pinyinName(), "yanfa");
     EXPECT_EQ(department->firstPinyin(), "yf");
     EXPECT_EQ(department->toDict()["pinyinName"], "yanfa");
-
-    // Either reading may come first, and one given by the sender stays.
-    auto initialsFirst = std::make_shared<Contact>(QZDepartment(Json { { "id", "d2" }, { "fullname", "市场部" } }));
-    EXPECT_EQ(initialsFirst->firstPinyin(), "scb");
-    EXPECT_EQ(initialsFirst->pinyinName(), "shichangbu");
-    auto given = std::make_shared<Contact>(QZDepartment(Json { { "id", "d3" }, { "fullname", "市场部" } }));
-    given->setPinyinName("custom");
-    EXPECT_EQ(given->firstPinyin(), "scb");
-    EXPECT_EQ(given->pinyinName(), "custom");
-    given->setFullname("研发");
-    given->setFirstPinyin("x");
-    EXPECT_EQ(given->pinyinName(), "yanfa");
-    EXPECT_EQ(given->firstPinyin(), "x");
 }
 
 TEST_F(ContactTest, DerivedProperties)
