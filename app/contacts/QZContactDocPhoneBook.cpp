@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "SDK/categories/StringAdditions.h"
+#include "SDK/categories/StringPinyin.h"
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZContactDoc.h"
 #include "platform/devices/AddressBook.h"
@@ -20,6 +21,10 @@ struct PhoneBookEntry {
     std::string email;
     std::string jobTitle;
     std::vector<std::string> numbers;
+    // The book is listed by pinyin and searched by initials as well: both
+    // come from the same readings, so they are read off the name in one
+    // pass, once per person however many numbers he has.
+    PinyinReadings pinyin;
 };
 
 std::optional<PhoneBookEntry> phoneBookEntryOf(const AddressBookPerson& person)
@@ -38,6 +43,7 @@ std::optional<PhoneBookEntry> phoneBookEntryOf(const AddressBookPerson& person)
     }
     for (const auto& phone : person.phones())
         entry.numbers.push_back(removeInvalidMobileChar(phone.value));
+    entry.pinyin = toPinyinAndFirstChars(entry.name);
     return entry;
 }
 
@@ -46,6 +52,8 @@ std::shared_ptr<Contact> phoneBookContact(const PhoneBookEntry& entry, const std
     auto contact = Contact::createWithSystem(entry.name, mobile);
     contact->setEmail(entry.email);
     contact->setJobTitle(entry.jobTitle);
+    contact->setPinyinName(entry.pinyin.full);
+    contact->setFirstPinyin(entry.pinyin.initials);
     return contact;
 }
 

@@ -6,7 +6,8 @@
 //      unchanged reads nothing; a keystroke of its search, results laid
 //      out, under 5 ms;
 //  (b) the contact chooser holding 2,000 contacts linked to no customer, 500
-//      of them ticked: a screen of new rows laid out under 4 ms.
+//      of them ticked: a screen of new rows laid out under 4 ms, each row a
+//      cell made afresh with its texts and tick, as when the list arrives.
 // Each figure is the median of the runs. The import's display is timed in
 // the processor time of the whole process (its reading runs on a thread of
 // its own), the rest in the main thread's, with the wall time beside it.
@@ -20,11 +21,14 @@
 #include "contacts/QZContactDoc.h"
 #include "contacts/QZContactDocPhoneBook.h"
 #include "crm/customers/CrmChooseContactController.h"
+#include "crm/customers/CrmContact.h"
 #include "crm/customers/CrmContactBookImport.h"
+#include "crm/customers/CrmContactCell.h"
 #include "crm/customers/CrmContactScreens.h"
 #include "crm/foundation/CrmCache.h"
 #include "platform/devices/AddressBook.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
@@ -36,6 +40,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <random>
@@ -188,21 +193,54 @@ void measureChooser(platform::Window& window, CrmRoutes& crm)
     if (chooser->selectedContacts().size() != std::size_t(kTicked))
         benchFailed(what, "the 500 ticks did not take");
 
-    // Screen after screen of rows never shown before, down the list.
-    BenchRuns cpu, wall;
+    // A screen of new rows as the user gets it when the chooser's list
+    // arrives: the table holds no row yet and no cell to reuse, so every
+    // row is a cell made afresh, given its contact's texts and its tick, and
+    // laid out. Each run takes such a screen at another place down the list
+    // (ticked and unticked rows alike); what the table gives back before the
+    // run is taken out of its reuse pool, untimed.
+    BenchRuns cpu, wall, drawCpu;
     const double screenHeight = table->bounds().height();
     const double end = table->contentSize().height - screenHeight;
-    for (double y = screenHeight; y < end; y += screenHeight) {
+    const auto source = std::static_pointer_cast<platform::TableViewDataSource>(chooser);
+    std::size_t rowsPerScreen = 0;
+    for (double y = 0; y < end; y += screenHeight * 9) {
+        table->setDataSource({});
+        table->layoutIfNeeded();
+        while (table->dequeueReusableCell(CrmContactCell::kReuseIdentifier)) { }
+        if (!table->visibleCells().empty())
+            benchFailed(what, "rows stayed on the emptied table");
+        table->setContentOffset({ 0, y }, false);
         const double start = benchThreadCpuMs();
         const auto wallStart = BenchClock::now();
-        table->setContentOffset({ 0, y }, false);
+        table->setDataSource(source);
         table->layoutIfNeeded();
         cpu.add(benchThreadCpuMs() - start);
         wall.add(benchMsSince(wallStart));
+        // Beside the goal: the same rows drawn for the first time, where
+        // their labels lay out their texts.
+        const double drawStart = benchThreadCpuMs();
+        benchDrawFrame(*table);
+        drawCpu.add(benchThreadCpuMs() - drawStart);
+        const auto shown = table->visibleCells();
+        if (shown.empty() || table->contentOffset().y != y)
+            benchFailed(what, "no screen of rows where the list was scrolled to");
+        rowsPerScreen = std::max(rowsPerScreen, shown.size());
+        for (const auto& cell : shown) {
+            auto row = std::dynamic_pointer_cast<CrmContactCell>(cell);
+            if (!row || !row->contact() || row->nameLabel()->text().empty())
+                benchFailed(what, "a row shows no contact");
+            const auto id = row->contact()->contactId();
+            if (row->isSelected() != (id && chooser->selectedContacts().count(*id) > 0))
+                benchFailed(what, "a row's tick is not its contact's");
+        }
     }
-    std::printf("chooser over %d contacts, %d ticked: a screen of rows laid out CPU %.3f ms (wall %.3f ms) over %zu "
-                "screens; load %s\n",
-        kUnlinked, kTicked, cpu.median(), wall.median(), cpu.count(), benchLoadAverage().c_str());
+    if (table->indexPathsForSelectedRows().size() == 0)
+        benchFailed(what, "no ticked row was shown");
+    std::printf("chooser over %d contacts, %d ticked: a screen of %zu new rows laid out CPU %.3f ms (wall %.3f ms) over "
+                "%zu screens, then drawn CPU %.2f ms; load %s\n",
+        kUnlinked, kTicked, rowsPerScreen, cpu.median(), wall.median(), cpu.count(), drawCpu.median(),
+        benchLoadAverage().c_str());
     reportGoal("chooser over 2,000 contacts, 500 ticked: a screen of rows laid out (CPU)", cpu.median(), 4, "ms");
     window.setRootViewController(nullptr);
     settle(window);

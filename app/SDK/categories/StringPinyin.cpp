@@ -146,3 +146,19 @@ std::string toPinyinFirstChar(std::string_view text)
     });
     return out;
 }
+
+PinyinReadings toPinyinAndFirstChars(std::string_view text)
+{
+    PinyinReadings out;
+    out.full.reserve(text.size() * 2);
+    forEachChar(text, [&](std::int32_t start, std::int32_t end, UChar32 c) {
+        std::string_view reading = c >= 0 && isChinese(c) ? readingOf(c) : std::string_view();
+        if (reading.empty()) {
+            out.full.append(text.data() + start, static_cast<std::size_t>(end - start));
+            return;
+        }
+        out.full += reading;
+        out.initials += reading.front();
+    });
+    return out;
+}

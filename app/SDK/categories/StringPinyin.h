@@ -13,3 +13,10 @@ std::string toPinyin(std::string_view text, std::string_view separator);
 // The first letter of the reading of each Chinese character, in order;
 // characters without a reading add nothing. "" for "".
 std::string toPinyinFirstChar(std::string_view text);
+// Both of the above for one text in one pass: toPinyin(text, "") and
+// toPinyinFirstChar(text).
+struct PinyinReadings {
+    std::string full;
+    std::string initials;
+};
+PinyinReadings toPinyinAndFirstChars(std::string_view text);

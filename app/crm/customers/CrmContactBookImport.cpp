@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/FilesOnDisk.h"
@@ -35,6 +37,16 @@ constexpr int kImportSeparatorTag = 10001;
 // A person of the book as the user knows it: the same name and numbers in
 // another reading are the same person.
 std::string personKey(const Contact& contact) { return contact.fullname() + '\n' + contact.mobile(); }
+
+// The thread the book is read on, the same for every reading: one reading at
+// a time, and each finds the memory the last one gave back at hand rather
+// than starting afresh on whichever shared worker is free.
+platform::DispatchQueue& contactBookReadingQueue()
+{
+    static const std::shared_ptr<platform::DispatchQueue> queue
+        = platform::DispatchQueue::createSerial("CrmContactBookImport.reading");
+    return *queue;
+}
 
 } // namespace
 
@@ -167,14 +179,15 @@ void CrmContactBookImport::onContactDataReady()
     showHudInView(view());
     auto preset = initedListSections_;
     auto weak = weakImport();
-    platform::DispatchQueue::global().async([weak, preset, changes] {
+    contactBookReadingQueue().async([weak, preset, changes] {
         Sections sections;
         if (preset)
             sections = *preset;
         else
             getCrmContact(sections);
         // The search's letters, worked out here once per entry rather than
-        // at a keystroke.
+        // at a keystroke. A fresh reading has them already: the phone book
+        // gives each entry its pinyin and initials together.
         for (const auto& section : sections)
             for (const auto& contact : section)
                 if (contact)
@@ -188,12 +201,23 @@ void CrmContactBookImport::onContactDataReady()
 
 void CrmContactBookImport::carryOver(const Sections& sections)
 {
-    std::map<std::string, std::vector<std::shared_ptr<Contact>>> byPerson;
+    // Nothing ticked or locked (a first reading): nothing to follow, and the
+    // new reading's thousands of entries need not be looked at.
+    if (selNoChanged_.empty() && selection_.empty())
+        return;
+    // Only the persons ticked or locked before are looked for; an entry of
+    // the new reading whose name is none of theirs is passed at a glance.
+    std::unordered_set<std::string_view> names;
+    for (const auto* list : { &selNoChanged_, &selection_ })
+        for (const auto& old : *list)
+            if (old)
+                names.insert(old->fullname());
+    std::unordered_map<std::string, std::vector<std::shared_ptr<Contact>>> byPerson;
     for (const auto& section : sections)
         for (const auto& contact : section)
-            if (contact)
+            if (contact && names.count(contact->fullname()))
                 byPerson[personKey(*contact)].push_back(contact);
-    std::map<std::string, std::size_t> taken;
+    std::unordered_map<std::string, std::size_t> taken;
     const auto follow = [&](Contact::List& list) {
         Contact::List moved;
         for (const auto& old : list) {

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "SDK/categories/StringPinyin.h"
 #include "contacts/QPAddressBookUser.h"
 #include "contacts/QZContactDocPhoneBook.h"
 #include "platform/devices/AddressBook.h"
@@ -88,6 +89,14 @@ TEST_F(PhoneBookTest, PhoneBookPerNumberAndPerPerson)
         // Phone-book ids count down, one per entry.
         for (std::size_t i = 1; i < contacts.size(); ++i)
             EXPECT_EQ(std::atoll(contacts[i]->cid().c_str()), std::atoll(contacts[i - 1]->cid().c_str()) - 1);
+        // Each entry comes with the pinyin and initials of its name.
+        for (const auto& contact : contacts) {
+            EXPECT_EQ(contact->pinyinName(), toPinyin(contact->fullname(), "")) << contact->fullname();
+            EXPECT_EQ(contact->firstPinyin(), toPinyinFirstChar(contact->fullname())) << contact->fullname();
+        }
+        EXPECT_EQ(contacts.front()->pinyinName(), "zhangsan");
+        EXPECT_EQ(contacts.front()->firstPinyin(), "zs");
+        EXPECT_EQ(contacts.back()->firstPinyin(), "oy");
     }
 }
 

@@ -41,6 +41,9 @@ TEST(StringPinyin, NamesReadAsLowerCasePinyinWithoutTonesAndVForUmlaut)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(toPinyin(c.text, ""), c.pinyin);
         EXPECT_EQ(toPinyinFirstChar(c.text), c.initials);
+        const auto both = toPinyinAndFirstChars(c.text);
+        EXPECT_EQ(both.full, c.pinyin);
+        EXPECT_EQ(both.initials, c.initials);
     }
 }
 
@@ -57,6 +60,8 @@ TEST(StringPinyin, InvalidBytesPassThroughWithoutHarm)
     std::string text = std::string("王\xff\xfe") + "五";
     EXPECT_EQ(toPinyin(text, ""), std::string("wang\xff\xfe") + "wu");
     EXPECT_EQ(toPinyinFirstChar(text), "ww");
+    EXPECT_EQ(toPinyinAndFirstChars(text).full, std::string("wang\xff\xfe") + "wu");
+    EXPECT_EQ(toPinyinAndFirstChars(text).initials, "ww");
 }
 
 TEST(StringPinyin, ManyThreadsConvertAtOnceWithTheSameResults)
