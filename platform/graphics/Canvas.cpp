@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 #include <unordered_map>
@@ -41,14 +42,16 @@ struct PixelRect {
 };
 
 // The parts of stretched pictures (a chat bubble's corners, edges and
-// middle), kept per thread, each in a surface of its own, and along an axis
+// middle), kept for the process, each in a surface of its own, and along an axis
 // it is drawn smaller than its pixels (the caps of a picture of three pixels
 // a point on a screen of two) already at the size it is drawn: drawing them
 // then only copies or stretches, where the filter over every source pixel
 // of each part cost a chat room a millisecond a bubble. Copies end where
 // the part ends, so its padded edges sample only its own pixels, as a view
 // into the picture would. Keyed by the picture's identity, never reused, so
-// a freed picture's parts are only pushed out.
+// a freed picture's parts are only pushed out. Shared by every thread (the
+// copies never change once made), so a worker drawing a picture ahead of
+// its first screen readies its parts for the main thread.
 class StretchPartCopies {
 public:
     static constexpr std::size_t kMostParts = 144;
@@ -56,31 +59,29 @@ public:
     // A part above this is drawn from the picture itself.
     static constexpr std::size_t kMostBytesOfOne = 1u << 20;
 
-    ~StretchPartCopies()
+    // Never destroyed: a worker may still draw while the process ends.
+    static StretchPartCopies& shared()
     {
-        for (auto& e : entries_)
-            cairo_surface_destroy(e.surface);
+        static auto* copies = new StretchPartCopies;
+        return *copies;
     }
 
-    static StretchPartCopies& local()
-    {
-        thread_local StretchPartCopies copies;
-        return copies;
-    }
-
-    // The part's pixels at `width` x `height`, owned by the cache; nullptr
-    // when they cannot be made or are too large to keep.
+    // The part's pixels at `width` x `height`, a reference the caller
+    // releases; nullptr when they cannot be made or are too large to keep.
     cairo_surface_t* part(const Image& image, const PixelRect& from, int width, int height)
     {
         const Key key { image.identity(), from, width, height };
         const std::size_t bytes = bytesOf(key);
         if (bytes > kMostBytesOfOne)
             return nullptr;
-        for (auto& e : entries_)
-            if (e.key == key) {
-                e.used = ++tick_;
-                return e.surface;
-            }
+        {
+            std::lock_guard hold(lock_);
+            for (auto& e : entries_)
+                if (e.key == key) {
+                    e.used = ++tick_;
+                    return cairo_surface_reference(e.surface);
+                }
+        }
         cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(copy);
@@ -97,6 +98,9 @@ public:
         cairo_destroy(cr);
         cairo_surface_destroy(view);
         cairo_surface_flush(copy);
+        // Two threads may have made the same part: the second copy is kept
+        // as well and pushed out in time, both equal.
+        std::lock_guard hold(lock_);
         while (!entries_.empty() && (entries_.size() >= kMostParts || bytes_ + bytes > kMostBytes)) {
             auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
             bytes_ -= bytesOf(oldest->key);
@@ -105,7 +109,7 @@ public:
         }
         entries_.push_back({ key, copy, ++tick_ });
         bytes_ += bytes;
-        return copy;
+        return cairo_surface_reference(copy);
     }
 
 private:
@@ -122,6 +126,7 @@ private:
     };
     static std::size_t bytesOf(const Key& key) { return std::size_t(key.width) * std::size_t(key.height) * 4; }
 
+    std::mutex lock_;
     std::vector<Entry> entries_;
     std::size_t bytes_ = 0;
     std::uint64_t tick_ = 0;
@@ -181,10 +186,8 @@ void drawStretchedImage(cairo_t* cr, const Image& image, const Rect& rect, doubl
             };
             const bool aligned = m.xy == 0 && m.yx == 0;
             double tw = aligned ? deviceSize(dw, m.xx, pw) : pw, th = aligned ? deviceSize(dh, m.yy, ph) : ph;
-            cairo_surface_t* part = StretchPartCopies::local().part(image, { int(px), int(py), int(pw), int(ph) }, int(tw), int(th));
-            if (part) {
-                cairo_surface_reference(part);
-            } else {
+            cairo_surface_t* part = StretchPartCopies::shared().part(image, { int(px), int(py), int(pw), int(ph) }, int(tw), int(th));
+            if (!part) {
                 part = cairo_surface_create_for_rectangle(image.cairoSurface(), px, py, pw, ph);
                 tw = pw;
                 th = ph;
