@@ -270,7 +270,12 @@ void buildChat(const std::string& home)
 Figures measureChat(const std::string& home)
 {
     signIn(home, "9001", "2002");
-    // The launch lands on the conversation list and draws it.
+    // The launch lands on the conversation list and draws it. As it appears
+    // the list readies, on a worker thread, what a room's first frame needs
+    // (QZChatRoom::prepareFirstOpening: the rows' pictures, the bubbles'
+    // stretched parts, the text patterns), as in the app; the room is opened
+    // right after that first frame, so whatever the worker has not finished
+    // by then is waited for or done again inside the timed opening.
     const Process p = launched(QZThreadViewController::create());
     auto thread = std::make_shared<Thread>();
     thread->setTargetId(kBenchBigChat);
