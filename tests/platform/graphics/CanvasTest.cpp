@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -194,14 +195,21 @@ TEST(CanvasTest, StretchedImageDrawnSmallerThanItsPixelsKeepsEachPartsColours)
     struct Case {
         const char* what;
         Color left, middle, right;
+        bool drawnFirstOnAnotherThread; // its parts made there, as a worker readies them
     };
     for (const auto& c : std::vector<Case> {
-             { "first picture", kRed, kBlue, green },
-             { "another picture of the same size and caps", green, kRed, kBlue },
-             { "the first colours again, in a new picture", kRed, kBlue, green },
+             { "first picture", kRed, kBlue, green, false },
+             { "another picture of the same size and caps", green, kRed, kBlue, false },
+             { "the first colours again, in a new picture", kRed, kBlue, green, false },
+             { "a picture drawn first on another thread", green, kBlue, kRed, true },
          }) {
         SCOPED_TRACE(c.what);
         auto bubble = bubbleOf(c.left, c.middle, c.right);
+        if (c.drawnFirstOnAnotherThread)
+            std::thread([&] {
+                Canvas scratch({ 200, 100 }, 2);
+                scratch.drawImage(*bubble, { 0, 0, 200, 100 });
+            }).join();
         Canvas canvas({ 120, 40 }, 2);
         canvas.fillRect({ 0, 0, 120, 40 }, Color::whiteColor());
         for (int drawing = 0; drawing < 2; ++drawing) {
