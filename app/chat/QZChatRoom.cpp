@@ -27,6 +27,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Font.h"
 #include "platform/net/QueryEncoding.h"
 #include "platform/ui/BarButtonItem.h"
@@ -126,6 +127,12 @@ void QZChatRoom::prepareFirstOpening()
                      "im-bg_layer_right.png", "man100", "icon_new_voice.png", "board_emoji.png", "board_emoji_open.png",
                      "im_chat_icon_add.png", "im_chat_icon_add_close.png" })
                 bundleImage(name);
+            // A bubble drawn once at the screen's scale readies its stretched
+            // parts, which every thread's drawing shares.
+            platform::Canvas scratch({ 200, 100 }, platform::MainScreen::scale());
+            for (const char* name : { "im_chat_bg_left.png", "im_chat_bg_right.png" })
+                if (auto bubble = bundleImage(name))
+                    scratch.drawImage(*bubble, { 0, 0, 200, 100 });
             MZEmojiLabel::prepare();
         });
     });

@@ -40,10 +40,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/TimeZone.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MainScreen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/testing/ScreenDriver.h"
 #include "platform/ui/Window.h"
 #include "store/LocalCache.h"
 #include "tasks/MyTaskFilters.h"
@@ -268,7 +270,12 @@ void buildChat(const std::string& home)
 Figures measureChat(const std::string& home)
 {
     signIn(home, "9001", "2002");
-    // The launch lands on the conversation list and draws it.
+    // The launch lands on the conversation list and draws it. As it appears
+    // the list readies, on a worker thread, what a room's first frame needs
+    // (QZChatRoom::prepareFirstOpening: the rows' pictures, the bubbles'
+    // stretched parts, the text patterns), as in the app; the room is opened
+    // right after that first frame, so whatever the worker has not finished
+    // by then is waited for or done again inside the timed opening.
     const Process p = launched(QZThreadViewController::create());
     auto thread = std::make_shared<Thread>();
     thread->setTargetId(kBenchBigChat);
@@ -317,6 +324,8 @@ Figures measureFeed(const std::string& home)
 
 // My tasks over 5,000 cached rows of its first filter.
 constexpr int kMyTaskRows = 5000;
+// The flag of the new-feature card the list shows until it is answered.
+constexpr const char* kMyTaskFeatureCard = "showTaskFeatureCard";
 
 Json myTaskRow(int i)
 {
@@ -345,14 +354,26 @@ void buildMyTasks(const std::string& home)
 Figures measureMyTasks(const std::string& home)
 {
     signIn(home, "1001", "2002");
+    // Every process starts as a user who has not seen the list's card yet,
+    // whatever an earlier run answered in the same sandbox.
+    platform::UserDefaults::standard().removeObjectForKey(kMyTaskFeatureCard);
     const Process p = launched(plainLanding());
+    platform::testing::ScreenDriver driver(p.window);
     return measureOpenings<QZMyTaskViewController>(
         p, "My tasks", [] { return std::make_shared<QZMyTaskViewController>(); },
         [](QZMyTaskViewController& list) {
             auto table = list.firstTableView();
             return !list.activities(0).empty() && table && !table->visibleCells().empty();
         },
-        [](QZMyTaskViewController& list) -> platform::TableView& { return *list.firstTableView(); });
+        [](QZMyTaskViewController& list) -> platform::TableView& { return *list.firstTableView(); },
+        // The list's first opening shows its new-feature card (drawn in
+        // that frame); the user answers it there and then, so the later
+        // openings and the scroll show the list without it, as the user
+        // meets them.
+        [&driver] {
+            if (driver.isShown("我知道了") && !driver.tap("我知道了"))
+                benchFailed("My tasks", "the new-feature card could not be answered");
+        });
 }
 
 const std::vector<Screen>& screens()

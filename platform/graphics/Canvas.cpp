@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 #include <unordered_map>
@@ -20,6 +21,8 @@ namespace {
 
 // Control-point distance that makes four cubic curves a circle.
 constexpr double kCircleKappa = 0.5522847498307936;
+// Cairo's good filter reads more than the nearest pixels only below this.
+constexpr double kLeastUnfilteredScale = 0.75;
 
 bool finite(double v) { return std::isfinite(v); }
 bool finite(Point p) { return finite(p.x) && finite(p.y); }
@@ -32,6 +35,102 @@ double usableRadius(const Rect& r, double radius)
         return 0;
     return std::min(radius, std::min(r.width(), r.height()) / 2);
 }
+
+struct PixelRect {
+    int x, y, width, height;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// The parts of stretched pictures (a chat bubble's corners, edges and
+// middle), kept for the process, each in a surface of its own, and along an axis
+// it is drawn smaller than its pixels (the caps of a picture of three pixels
+// a point on a screen of two) already at the size it is drawn: drawing them
+// then only copies or stretches, where the filter over every source pixel
+// of each part cost a chat room a millisecond a bubble. Copies end where
+// the part ends, so its padded edges sample only its own pixels, as a view
+// into the picture would. Keyed by the picture's identity, never reused, so
+// a freed picture's parts are only pushed out. Shared by every thread (the
+// copies never change once made), so a worker drawing a picture ahead of
+// its first screen readies its parts for the main thread.
+class StretchPartCopies {
+public:
+    static constexpr std::size_t kMostParts = 144;
+    static constexpr std::size_t kMostBytes = 8u << 20;
+    // A part above this is drawn from the picture itself.
+    static constexpr std::size_t kMostBytesOfOne = 1u << 20;
+
+    // Never destroyed: a worker may still draw while the process ends.
+    static StretchPartCopies& shared()
+    {
+        static auto* copies = new StretchPartCopies;
+        return *copies;
+    }
+
+    // The part's pixels at `width` x `height`, a reference the caller
+    // releases; nullptr when they cannot be made or are too large to keep.
+    cairo_surface_t* part(const Image& image, const PixelRect& from, int width, int height)
+    {
+        const Key key { image.identity(), from, width, height };
+        const std::size_t bytes = bytesOf(key);
+        if (bytes > kMostBytesOfOne)
+            return nullptr;
+        {
+            std::lock_guard hold(lock_);
+            for (auto& e : entries_)
+                if (e.key == key) {
+                    e.used = ++tick_;
+                    return cairo_surface_reference(e.surface);
+                }
+        }
+        cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(copy);
+            return nullptr;
+        }
+        cairo_surface_t* view = cairo_surface_create_for_rectangle(image.cairoSurface(), from.x, from.y, from.width, from.height);
+        cairo_t* cr = cairo_create(copy);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_scale(cr, double(width) / from.width, double(height) / from.height);
+        cairo_set_source_surface(cr, view, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(view);
+        cairo_surface_flush(copy);
+        // Two threads may have made the same part: the second copy is kept
+        // as well and pushed out in time, both equal.
+        std::lock_guard hold(lock_);
+        while (!entries_.empty() && (entries_.size() >= kMostParts || bytes_ + bytes > kMostBytes)) {
+            auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            bytes_ -= bytesOf(oldest->key);
+            cairo_surface_destroy(oldest->surface);
+            entries_.erase(oldest);
+        }
+        entries_.push_back({ key, copy, ++tick_ });
+        bytes_ += bytes;
+        return cairo_surface_reference(copy);
+    }
+
+private:
+    struct Key {
+        std::uint64_t identity;
+        PixelRect from;
+        int width, height;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        cairo_surface_t* surface;
+        std::uint64_t used;
+    };
+    static std::size_t bytesOf(const Key& key) { return std::size_t(key.width) * std::size_t(key.height) * 4; }
+
+    std::mutex lock_;
+    std::vector<Entry> entries_;
+    std::size_t bytes_ = 0;
+    std::uint64_t tick_ = 0;
+};
 
 // Draws a stretchable image in nine parts: the corners keep their size, the
 // edges stretch along one axis and the middle along both. Caps wider than
@@ -78,13 +177,27 @@ void drawStretchedImage(cairo_t* cr, const Image& image, const Rect& rect, doubl
             const double pw = std::round(srcX[col + 1] * s) - px, ph = std::round(srcY[row + 1] * s) - py;
             if (pw < 1 || ph < 1)
                 continue;
-            cairo_surface_t* part = cairo_surface_create_for_rectangle(image.cairoSurface(), px, py, pw, ph);
+            // Along an axis drawn smaller than its pixels onto a whole
+            // number of device pixels, the part is taken at that size.
+            auto deviceSize = [](double points, double mul, double pixels) {
+                const double size = points * std::abs(mul);
+                const double whole = std::round(size);
+                return size < pixels * kLeastUnfilteredScale && whole >= 1 && std::abs(size - whole) < 1e-6 ? whole : pixels;
+            };
+            const bool aligned = m.xy == 0 && m.yx == 0;
+            double tw = aligned ? deviceSize(dw, m.xx, pw) : pw, th = aligned ? deviceSize(dh, m.yy, ph) : ph;
+            cairo_surface_t* part = StretchPartCopies::shared().part(image, { int(px), int(py), int(pw), int(ph) }, int(tw), int(th));
+            if (!part) {
+                part = cairo_surface_create_for_rectangle(image.cairoSurface(), px, py, pw, ph);
+                tw = pw;
+                th = ph;
+            }
             cairo_save(cr);
             cairo_new_path(cr);
             cairo_rectangle(cr, dstX[col], dstY[row], dw, dh);
             cairo_clip(cr);
             cairo_translate(cr, dstX[col], dstY[row]);
-            cairo_scale(cr, dw / pw, dh / ph);
+            cairo_scale(cr, dw / tw, dh / th);
             cairo_set_source_surface(cr, part, 0, 0);
             cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -173,6 +174,54 @@ TEST(CanvasTest, StretchedImagePartsMeetWithoutASeam)
             EXPECT_EQ(drawn->colorAt(x, midY), kBlue) << "row, pixel " << x << " white share " << drawn->colorAt(x, midY).r;
         for (int y = y0; y < y1; ++y)
             EXPECT_EQ(drawn->colorAt(midX, y), kBlue) << "column, pixel " << y << " white share " << drawn->colorAt(midX, y).r;
+    }
+}
+
+TEST(CanvasTest, StretchedImageDrawnSmallerThanItsPixelsKeepsEachPartsColours)
+{
+    // A picture of three pixels a point on a screen of two: its caps are
+    // drawn smaller than their pixels. Left cap red, middle blue, right cap
+    // green; each part must show its own colour, and a second picture of the
+    // same size and caps drawn in the same place after the first is freed
+    // must show its own colours, not the first one's parts.
+    auto bubbleOf = [](Color left, Color middle, Color right) {
+        Canvas source({ 30, 20 }, 3);
+        source.fillRect({ 0, 0, 10, 20 }, left);
+        source.fillRect({ 10, 0, 10, 20 }, middle);
+        source.fillRect({ 20, 0, 10, 20 }, right);
+        return source.makeImage()->resizableImage({ 6, 10, 6, 10 });
+    };
+    const Color green = Color::rgb(0, 255, 0);
+    struct Case {
+        const char* what;
+        Color left, middle, right;
+        bool drawnFirstOnAnotherThread; // its parts made there, as a worker readies them
+    };
+    for (const auto& c : std::vector<Case> {
+             { "first picture", kRed, kBlue, green, false },
+             { "another picture of the same size and caps", green, kRed, kBlue, false },
+             { "the first colours again, in a new picture", kRed, kBlue, green, false },
+             { "a picture drawn first on another thread", green, kBlue, kRed, true },
+         }) {
+        SCOPED_TRACE(c.what);
+        auto bubble = bubbleOf(c.left, c.middle, c.right);
+        if (c.drawnFirstOnAnotherThread)
+            std::thread([&] {
+                Canvas scratch({ 200, 100 }, 2);
+                scratch.drawImage(*bubble, { 0, 0, 200, 100 });
+            }).join();
+        Canvas canvas({ 120, 40 }, 2);
+        canvas.fillRect({ 0, 0, 120, 40 }, Color::whiteColor());
+        for (int drawing = 0; drawing < 2; ++drawing) {
+            SCOPED_TRACE(drawing == 0 ? "drawn once" : "drawn again");
+            canvas.drawImage(*bubble, { 5, 5, 100, 30 });
+            EXPECT_EQ(at(canvas, 8, 20), c.left);
+            EXPECT_EQ(at(canvas, 12, 8), c.left) << "the top left corner";
+            EXPECT_EQ(at(canvas, 55, 7), c.middle) << "the top edge, stretched across";
+            EXPECT_EQ(at(canvas, 55, 20), c.middle);
+            EXPECT_EQ(at(canvas, 98, 32), c.right) << "the bottom right corner";
+            EXPECT_EQ(at(canvas, 3, 20), Color::whiteColor()) << "outside";
+        }
     }
 }
 

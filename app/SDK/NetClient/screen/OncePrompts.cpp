@@ -99,6 +99,17 @@ bool featureCardIsFeatureKey(const std::string& key)
     return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
 }
 
+// The feature card of each key while it is on screen. A screen showing its
+// card as it appears can appear again under the card (a notification's route
+// pops and pushes beneath it); the card up already is the one the user
+// answers, and each further one would lay one more dimmed backdrop over
+// the whole window.
+std::map<std::string, std::weak_ptr<QZCustomAlertView>>& featureCardsShown()
+{
+    static std::map<std::string, std::weak_ptr<QZCustomAlertView>> shown;
+    return shown;
+}
+
 } // namespace
 
 void setVersionNoticeClosedHandler(std::function<void()> handler)
@@ -121,6 +132,11 @@ std::shared_ptr<QZCustomAlertView> showFeatureCard(const std::string& title, con
         if (key == kShowContactBookFeatureCard)
             platform::NotificationCenter::defaultCenter().post(kShowAdminInviteFeature);
         return nullptr;
+    }
+
+    if (isFeatureKey) {
+        if (auto shown = featureCardsShown()[key].lock(); shown && shown->superviewPtr())
+            return shown;
     }
 
     std::shared_ptr<QZCustomAlertView> card;
@@ -170,6 +186,8 @@ std::shared_ptr<QZCustomAlertView> showFeatureCard(const std::string& title, con
         }
     });
     card->show();
+    if (isFeatureKey)
+        featureCardsShown()[key] = card;
     return card;
 }
 

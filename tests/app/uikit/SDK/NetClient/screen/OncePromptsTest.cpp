@@ -14,6 +14,7 @@
 #include "support/TestHome.h"
 #include "app/AppTest.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -160,6 +161,28 @@ TEST_F(OncePromptsTest, FeatureCardsShowUntilSeenAcrossRestarts)
     EXPECT_EQ(showFeatureCard("任务", "showTaskFeatureCard", nullptr, "任务", "好的", nullptr), nullptr);
     EXPECT_EQ(showFeatureCard("未知", "showNothingCard", nullptr, "未知", "好的", nullptr), nullptr);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(OncePromptsTest, AFeatureCardUpAlreadyIsNotLaidOverAgain)
+{
+    // The screen appears again under its card (a route popped and pushed
+    // beneath it): still one card and one dimmed backdrop, and one answer
+    // takes them away.
+    auto isBackdrop = [](const platform::View& v) {
+        return v.backgroundColor() == platform::Color::black() && std::abs(v.alpha() - 0.5) < 1e-9;
+    };
+    auto card = showFeatureCard("任务", "showTaskFeatureCard", nullptr, "布置任务，百忙不乱", "我知道了", nullptr);
+    ASSERT_TRUE(card);
+    driver.settle();
+    for (int again = 0; again < 3; ++again)
+        EXPECT_EQ(showFeatureCard("任务", "showTaskFeatureCard", nullptr, "布置任务，百忙不乱", "我知道了", nullptr).get(), card.get());
+    driver.settle();
+    EXPECT_EQ(driver.findAll([](const platform::View& v) { return dynamic_cast<const QZCustomAlertView*>(&v) != nullptr; }).size(), 1u);
+    EXPECT_EQ(driver.findAll(isBackdrop).size(), 1u);
+    ASSERT_TRUE(driver.tap("我知道了"));
+    EXPECT_FALSE(driver.find<QZCustomAlertView>());
+    EXPECT_TRUE(driver.findAll(isBackdrop).empty());
+    EXPECT_EQ(showFeatureCard("任务", "showTaskFeatureCard", nullptr, "布置任务，百忙不乱", "我知道了", nullptr), nullptr);
 }
 
 TEST_F(OncePromptsTest, VersionNoticesOpenOnlyWebAddresses)
