@@ -1,6 +1,9 @@
 #include "contacts/QPAddressBookUser.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <string>
 
 #include "SDK/NetClient/FlatJsonObject.h"
 #include "SDK/NetClient/JsonAccess.h"
@@ -17,28 +20,63 @@ namespace {
 constexpr const char* kSecretaryName = "Vessa";
 constexpr const char* kSecretaryType = "5";
 
+// The two forms an item is read from, and the members read of them.
+namespace addressbookitem {
+
+// The members fill() reads, each with its place among a flat item's
+// members (FlatSource), so that a flat item is walked once, not once per
+// member read.
+struct Key {
+    const char* name;
+    int slot;
+    std::size_t size = std::char_traits<char>::length(name);
+};
+constexpr Key kAvatar { "avatar", 0 };
+constexpr Key kId { "id", 1 };
+constexpr Key kFullname { "fullname", 2 };
+constexpr Key kJobTitle { "jobTitle", 3 };
+constexpr Key kEmail { "email", 4 };
+constexpr Key kMobile { "mobile", 5 };
+constexpr Key kStatus { "status", 6 };
+constexpr Key kName { "name", 7 };
+constexpr Key kPhone { "phone", 8 };
+constexpr Key kIntroduction { "introduction", 9 };
+constexpr Key kSex { "sex", 10 };
+constexpr Key kRoot { "root", 11 };
+constexpr Key kManagerId { "managerId", 12 };
+constexpr Key kQq { "qq", 13 };
+constexpr Key kBirthday { "birthday", 14 };
+constexpr Key kJoinedAt { "joinedAt", 15 };
+constexpr Key kRoles { "roles", 16 };
+constexpr Key kPinyinName { "pinyinName", 17 };
+constexpr Key kFirstPinyin { "firstPinyin", 18 };
+constexpr Key kType { "type", 19 };
+constexpr Key kKeys[] = { kAvatar, kId, kFullname, kJobTitle, kEmail, kMobile, kStatus, kName, kPhone,
+    kIntroduction, kSex, kRoot, kManagerId, kQq, kBirthday, kJoinedAt, kRoles, kPinyinName, kFirstPinyin, kType };
+constexpr std::size_t kKeyCount = std::size(kKeys);
+
 // The item as the server's tree.
 struct TreeSource {
     const Json& dict;
 
     // Texts only: another kind of value reads as empty.
-    std::string text(const char* key) const
+    std::string text(Key key) const
     {
-        auto it = dict.find(key);
+        auto it = dict.find(key.name);
         return it != dict.end() && it->is_string() ? it->get<std::string>() : std::string();
     }
     // Any value in its printed form.
-    std::string printed(const char* key) const { return getStringValueForKey(dict, key, ""); }
-    Json value(const char* key) const
+    std::string printed(Key key) const { return getStringValueForKey(dict, key.name, ""); }
+    Json value(Key key) const
     {
-        auto it = dict.find(key);
+        auto it = dict.find(key.name);
         return it != dict.end() ? *it : Json();
     }
     // The texts of an array.
     template <class F>
-    void eachOf(const char* key, F&& take) const
+    void eachOf(Key key, F&& take) const
     {
-        auto it = dict.find(key);
+        auto it = dict.find(key.name);
         if (it == dict.end() || !it->is_array())
             return;
         for (const auto& element : *it)
@@ -49,32 +87,58 @@ struct TreeSource {
 
 // The item in the flat form; fromFlatItem() has refused arrays where a
 // printed form is asked.
-struct FlatSource {
-    const FlatJsonObject& item;
-
-    std::string text(const char* key) const { return std::string(item.text(key)); }
-    std::string printed(const char* key) const { return text(key); }
-    Json value(const char* key) const
+class FlatSource {
+public:
+    explicit FlatSource(const FlatJsonObject& item)
+        : item_(item)
     {
-        const auto* found = item.find(key);
+        // Keys are unique in a flat item: each member fills at most one slot.
+        item.forEach([&](std::string_view name, const FlatJsonObject::Value& value) {
+            for (const Key& key : kKeys)
+                if (name.size() == key.size && name == std::string_view(key.name, key.size)) {
+                    slots_[static_cast<std::size_t>(key.slot)] = &value;
+                    return;
+                }
+        });
+    }
+
+    std::string text(Key key) const
+    {
+        const auto* found = slot(key);
+        return found && !found->isArray ? std::string(found->text) : std::string();
+    }
+    std::string printed(Key key) const { return text(key); }
+    Json value(Key key) const
+    {
+        const auto* found = slot(key);
         if (!found)
             return Json();
         if (!found->isArray)
             return Json(std::string(found->text));
         Json array = Json::array();
         for (std::size_t i = 0; i < found->count; ++i)
-            array.push_back(std::string(item.element(*found, i)));
+            array.push_back(std::string(item_.element(*found, i)));
         return array;
     }
     template <class F>
-    void eachOf(const char* key, F&& take) const
+    void eachOf(Key key, F&& take) const
     {
-        const auto* found = item.find(key);
+        const auto* found = slot(key);
         if (found && found->isArray)
             for (std::size_t i = 0; i < found->count; ++i)
-                take(item.element(*found, i));
+                take(item_.element(*found, i));
     }
+
+    bool isArray(Key key) const { return slot(key) && slot(key)->isArray; }
+
+private:
+    const FlatJsonObject::Value* slot(Key key) const { return slots_[static_cast<std::size_t>(key.slot)]; }
+
+    const FlatJsonObject& item_;
+    std::array<const FlatJsonObject::Value*, kKeyCount> slots_ {};
 };
+
+} // namespace addressbookitem
 
 bool isPresent(const Json& value)
 {
@@ -88,51 +152,54 @@ QPAddressBookUser::QPAddressBookUser() = default;
 QPAddressBookUser::QPAddressBookUser(const Json& dict)
 {
     if (dict.is_object())
-        fill(TreeSource { dict });
+        fill(addressbookitem::TreeSource { dict });
 }
 
 std::shared_ptr<QPAddressBookUser> QPAddressBookUser::fromFlatItem(const FlatJsonObject& item)
 {
-    for (const char* key : { "id", "root", "type" })
-        if (const auto* value = item.find(key); value && value->isArray)
+    using namespace addressbookitem;
+    const FlatSource source(item);
+    for (Key key : { kId, kRoot, kType })
+        if (source.isArray(key))
             return nullptr;
     auto user = std::make_shared<QPAddressBookUser>();
-    user->fill(FlatSource { item });
+    user->fill(source);
     return user;
 }
 
 template <class Source>
 void QPAddressBookUser::fill(const Source& source)
 {
+    using namespace addressbookitem;
     Fields f;
-    f.thumbnail = source.text("avatar");
-    f.userID = source.printed("id");
-    f.fullName = source.text("fullname");
-    f.jobTitle = source.text("jobTitle");
-    f.email = source.text("email");
-    f.mobile = source.text("mobile");
-    f.status = source.text("status");
+    f.thumbnail = source.text(kAvatar);
+    f.userID = source.printed(kId);
+    f.fullName = source.text(kFullname);
+    f.jobTitle = source.text(kJobTitle);
+    f.email = source.text(kEmail);
+    f.mobile = source.text(kMobile);
+    f.status = source.text(kStatus);
     if (f.status.empty())
         f.status = kStatusActivated;
     deleted_.store(f.status == kStatusDeleted, std::memory_order_relaxed);
     RareFields rare;
-    rare.name = source.text("name");
-    rare.phone = source.text("phone");
-    rare.introduction = source.text("introduction");
-    rare.sex = source.value("sex");
-    rare.root = source.printed("root");
-    rare.managerId = source.value("managerId");
-    rare.qqId = source.text("qq");
-    rare.birthday = source.text("birthday");
-    rare.joinAt = source.text("joinedAt");
+    rare.name = source.text(kName);
+    rare.phone = source.text(kPhone);
+    rare.introduction = source.text(kIntroduction);
+    rare.sex = source.value(kSex);
+    rare.root = source.printed(kRoot);
+    rare.managerId = source.value(kManagerId);
+    rare.qqId = source.text(kQq);
+    rare.birthday = source.text(kBirthday);
+    rare.joinAt = source.text(kJoinedAt);
     if (!rare.name.empty() || !rare.phone.empty() || !rare.introduction.empty() || !rare.sex.is_null()
         || !rare.root.empty() || !rare.managerId.is_null() || !rare.qqId.empty() || !rare.birthday.empty()
         || !rare.joinAt.empty())
         f.rare.fields = std::make_unique<RareFields>(std::move(rare));
-    source.eachOf("roles", [&](std::string_view role) { f.roles.append(std::string(role)); });
-    f.pinyinName = source.text("pinyinName");
-    f.firstPinyin = source.text("firstPinyin");
-    f.type = source.printed("type");
+    source.eachOf(kRoles, [&](std::string_view role) { f.roles.append(std::string(role)); });
+    f.pinyinName = source.text(kPinyinName);
+    f.firstPinyin = source.text(kFirstPinyin);
+    f.type = source.printed(kType);
     fields_.set(std::move(f));
 }
 

@@ -119,6 +119,53 @@ std::optional<QZContactDoc::DirectoryObject> objectFromItem(const Json& item)
     return std::nullopt;
 }
 
+// Batches handed from one thread of the restore to the next, a few ahead at
+// most.
+template <class T>
+class Handover {
+public:
+    void put(T batch)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return batches_.size() < kBatchesAhead; });
+        batches_.push_back(std::move(batch));
+        changed_.notify_all();
+    }
+    // No more batches.
+    void finish()
+    {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        changed_.notify_all();
+    }
+    // The next batch; nothing once they are all taken.
+    std::optional<T> take()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return done_ || !batches_.empty(); });
+        if (batches_.empty())
+            return std::nullopt;
+        T batch = std::move(batches_.front());
+        batches_.pop_front();
+        changed_.notify_all();
+        return batch;
+    }
+
+private:
+    static constexpr std::size_t kBatchesAhead = 4;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<T> batches_;
+    bool done_ = false;
+};
+
+// Rows of the contact table as read: their texts one after another, and
+// where each ends.
+struct RowTexts {
+    std::string bytes;
+    std::vector<std::size_t> ends;
+};
+
 // Users are only ever marked deleted, so old names still resolve; every
 // other deleted item leaves the directory.
 bool keepsItem(const std::string& type, const std::string& status)
@@ -142,6 +189,7 @@ QZContactDoc::QZContactDoc()
     : queue_(platform::DispatchQueue::createSerial("QZContactDoc"))
     , refreshQueue_(platform::DispatchQueue::createSerial("QZContactDoc.conversations"))
     , readerQueue_(platform::DispatchQueue::createSerial("QZContactDoc.restore"))
+    , parserQueue_(platform::DispatchQueue::createSerial("QZContactDoc.records"))
     , indexQueue_(platform::DispatchQueue::createSerial("QZContactDoc.search"))
 {
     nullUser_ = std::make_shared<QPAddressBookUser>(
@@ -208,54 +256,45 @@ void QZContactDoc::restore(std::uint64_t generation)
                 Contact::createWithSpecialGroup(Contact::kGroupThread, std::nullopt) };
         });
         // Rows come in the order they were written, so that of an id stored
-        // twice the later row counts, as it did when it was merged. A reader
-        // on another thread reads the rows and makes records of them a batch
-        // at a time while this one puts the batch before in place: the items
+        // twice the later row counts, as it did when it was merged. Three
+        // threads pass batches of rows along: one reads the table (mostly
+        // decrypting pages), one makes records of the rows it read, and this
+        // one puts the records in place; on two cores the three keep both
+        // busy. A few batches wait at most between two of them, so the items
         // of a whole organisation are never in memory together.
-        struct Handover {
-            std::mutex mutex;
-            std::condition_variable changed;
-            std::deque<std::vector<PreparedItem>> batches;
-            bool done = false;
-        };
-        auto handover = std::make_shared<Handover>();
-        readerQueue_->async([handover] {
-            std::vector<PreparedItem> batch;
-            auto handOver = [&] {
-                std::unique_lock lock(handover->mutex);
-                // A few batches ahead at most, so memory stays bounded.
-                handover->changed.wait(lock, [&] { return handover->batches.size() < kRestoreBatchesAhead; });
-                handover->batches.push_back(std::move(batch));
-                handover->changed.notify_all();
-                batch = {};
-            };
+        auto texts = std::make_shared<Handover<RowTexts>>();
+        auto records = std::make_shared<Handover<std::vector<PreparedItem>>>();
+        readerQueue_->async([texts] {
+            RowTexts batch;
             LocalCache::instance().forEachContactContent([&](std::string_view content) {
-                PreparedItem row = restoredRow(content);
-                if (row.id.empty())
-                    return;
-                batch.push_back(std::move(row));
-                if (batch.size() >= kRestoreBatch)
-                    handOver();
+                batch.bytes.append(content);
+                batch.ends.push_back(batch.bytes.size());
+                if (batch.ends.size() >= kRestoreBatch)
+                    texts->put(std::exchange(batch, RowTexts {}));
             });
-            if (!batch.empty())
-                handOver();
-            std::lock_guard lock(handover->mutex);
-            handover->done = true;
-            handover->changed.notify_all();
+            if (!batch.ends.empty())
+                texts->put(std::move(batch));
+            texts->finish();
         });
-        for (;;) {
-            std::vector<PreparedItem> batch;
-            {
-                std::unique_lock lock(handover->mutex);
-                handover->changed.wait(lock, [&] { return handover->done || !handover->batches.empty(); });
-                if (handover->batches.empty())
-                    break;
-                batch = std::move(handover->batches.front());
-                handover->batches.pop_front();
-                handover->changed.notify_all();
+        parserQueue_->async([texts, records] {
+            FlatJsonObject scratch;
+            while (auto batch = texts->take()) {
+                std::vector<PreparedItem> rows;
+                rows.reserve(batch->ends.size());
+                std::size_t start = 0;
+                for (std::size_t end : batch->ends) {
+                    PreparedItem row = restoredRow(std::string_view(batch->bytes).substr(start, end - start), scratch);
+                    start = end;
+                    if (!row.id.empty())
+                        rows.push_back(std::move(row));
+                }
+                records->put(std::move(rows));
             }
+            records->finish();
+        });
+        while (auto batch = records->take()) {
             // What a server merge brought since the opening is newer.
-            mergeLocked(batch, false, &mergedFromNet_);
+            mergeLocked(*batch, false, &mergedFromNet_);
             merged = true;
         }
         restored_ = true;
@@ -272,20 +311,31 @@ void QZContactDoc::restore(std::uint64_t generation)
 
 // --- Merging ---
 
-QZContactDoc::PreparedItem QZContactDoc::restoredRow(std::string_view content)
+QZContactDoc::PreparedItem QZContactDoc::restoredRow(std::string_view content, FlatJsonObject& scratch)
 {
     PreparedItem row;
-    // Most rows are members in the flat form: their records are made
-    // without a tree.
-    if (auto flat = FlatJsonObject::parse(content)) {
+    // Most rows are members and departments in the flat form: their
+    // records are made without a tree.
+    if (FlatJsonObject::parse(content, scratch)) {
+        const FlatJsonObject* flat = &scratch;
         const auto* type = flat->find("type");
-        if (type && !type->isArray
-            && (type->text == QZContactDoc::kItemTypeUser || type->text == QZContactDoc::kItemTypeSecretary)) {
-            if (auto user = QPAddressBookUser::fromFlatItem(*flat)) {
-                row.id = user->userID();
+        if (type && !type->isArray) {
+            std::optional<DirectoryObject> object;
+            if (type->text == QZContactDoc::kItemTypeUser || type->text == QZContactDoc::kItemTypeSecretary) {
+                if (auto user = QPAddressBookUser::fromFlatItem(*flat)) {
+                    row.id = user->userID();
+                    object = DirectoryObject(std::move(user));
+                }
+            } else if (type->text == QZContactDoc::kItemTypeDepartment) {
+                if (auto department = QZDepartment::fromFlatItem(*flat)) {
+                    row.id = department->departId();
+                    object = DirectoryObject(std::move(department));
+                }
+            }
+            if (object) {
                 row.kept = keepsItem(std::string(type->text), std::string(flat->text("status")));
                 if (row.kept)
-                    row.object = QZContactDoc::DirectoryObject(std::move(user));
+                    row.object = std::move(object);
                 return row;
             }
         }

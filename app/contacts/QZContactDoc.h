@@ -18,6 +18,7 @@
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Json.h"
 
+class FlatJsonObject;
 class QPAddressBookUser;
 class QZDepartment;
 class Thread;
@@ -252,9 +253,8 @@ private:
     QZContactDoc();
     ~QZContactDoc();
 
-    // Rows the restore parses before it makes records of them.
+    // Rows the restore reads before it makes records of them.
     static constexpr std::size_t kRestoreBatch = 1024;
-    static constexpr std::size_t kRestoreBatchesAhead = 4;
 
     // One kind's collection in directory order. Removal leaves a hole that
     // a later compaction closes, so a merge of a few items into a large
@@ -318,8 +318,9 @@ private:
         std::optional<DirectoryObject> object;
     };
     static PreparedItem prepareItem(Json& item, bool fromNet);
-    // A row of the contact table made ready to be put in place.
-    static PreparedItem restoredRow(std::string_view content);
+    // A row of the contact table made ready to be put in place; `scratch`
+    // is the reader's room, used again from row to row.
+    static PreparedItem restoredRow(std::string_view content, FlatJsonObject& scratch);
     // Of an id given twice the last item counts. From the server the rows
     // are written to the table (`written`: all of them); answers the items
     // to put in place, in order.
@@ -381,9 +382,11 @@ private:
     bool restored_ = false;
     std::shared_ptr<platform::DispatchQueue> queue_;
     std::shared_ptr<platform::DispatchQueue> refreshQueue_;
-    // Reads and parses the contact table's rows while the restore makes
-    // records of those read before; waits on nothing of the directory.
+    // Read the contact table's rows and make records of them while the
+    // restore puts those made before in place; they wait on nothing of the
+    // directory.
     std::shared_ptr<platform::DispatchQueue> readerQueue_;
+    std::shared_ptr<platform::DispatchQueue> parserQueue_;
     // Builds the search index behind the restore and the merges.
     std::shared_ptr<platform::DispatchQueue> indexQueue_;
     std::atomic<bool> indexQueued_ { false };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "SDK/NetClient/FlatJsonObject.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/StringPinyin.h"
 #include "contacts/ContactLookup.h"
@@ -19,6 +20,27 @@ QZDepartment::QZDepartment(const Json& dict)
         if (member.is_string() || member.is_number())
             f.members.push_back(jsonDescription(member));
     fields_.set(std::move(f));
+}
+
+std::shared_ptr<QZDepartment> QZDepartment::fromFlatItem(const FlatJsonObject& item)
+{
+    for (const char* key : { "id", "fullname", "avatar", "parentId", "managerId" })
+        if (const auto* value = item.find(key); value && value->isArray)
+            return nullptr;
+    Fields f;
+    f.departId = item.text("id");
+    f.fullName = item.text("fullname");
+    f.avatar = item.text("avatar");
+    f.parentId = item.text("parentId");
+    f.managerId = item.text("managerId");
+    if (const auto* members = item.find("userIds"); members && members->isArray) {
+        f.members.reserve(members->count);
+        for (std::size_t i = 0; i < members->count; ++i)
+            f.members.emplace_back(item.element(*members, i));
+    }
+    auto department = std::make_shared<QZDepartment>();
+    department->fields_.set(std::move(f));
+    return department;
 }
 
 // The other record's fields are copied out under its lock, then put in place

@@ -6,6 +6,8 @@
 #include "SDK/NetClient/QZModel.h"
 #include "platform/foundation/Guarded.h"
 
+class FlatJsonObject;
+
 // One node of the organisation's department tree with its member ids. A
 // department whose parent is the organisation id is a top-level one; the
 // organisation itself is no department (the directory shows it as the
@@ -20,6 +22,11 @@ public:
     // Every field through the path reader: "" when missing or null, other
     // values in their printed form; "userIds" gives the members.
     explicit QZDepartment(const Json& dict);
+    // The same department from an item in the flat form (texts and arrays of
+    // texts), read without a tree; nothing when a field other than
+    // "userIds" is an array, whose printed form only the general reader
+    // gives.
+    static std::shared_ptr<QZDepartment> fromFlatItem(const FlatJsonObject& item);
     QZDepartment(const QZDepartment& other);
     QZDepartment& operator=(const QZDepartment& other);
 

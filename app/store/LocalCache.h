@@ -157,6 +157,9 @@ public:
 
     // --- Schema ---
     static const TableDefinitions& tablesOf(Database database);
+    // The size of the database's pages, which every connection to its file
+    // is told before it reads; 0 for SQLCipher's own (1 KiB).
+    static int pageSizeOf(Database database);
     // Prepares a file before its queue opens: keys it, checks the key and runs
     // the schema check. A file that does not decrypt is moved aside and a new
     // one made. False when no usable database could be made at the path (a

@@ -203,6 +203,13 @@ bool SqlDatabase::setKey(const std::string& key)
     return sqlite3_key(db_, key.data(), static_cast<int>(key.size())) == SQLITE_OK;
 }
 
+bool SqlDatabase::setKey(const SqlDatabaseKey& key)
+{
+    if (!setKey(key.text()))
+        return false;
+    return key.pageSize() == 0 || execute("PRAGMA cipher_page_size = " + std::to_string(key.pageSize()));
+}
+
 bool SqlDatabase::verifyKey()
 {
     return queryInt64("SELECT count(*) FROM sqlite_master").has_value();

@@ -13,6 +13,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class SqlDatabaseKey;
 
 // One value bound to a statement's placeholder. Every value that reaches SQL
 // goes through here: statements are never built from data.
@@ -108,6 +109,8 @@ public:
     // form x'<64 hex digits>' (or x'<96 hex digits>', key then salt) is used
     // raw, skipping the passphrase derivation (see SqlDatabaseKey).
     bool setKey(const std::string& key);
+    // The same with the file's page size, when the key names one.
+    bool setKey(const SqlDatabaseKey& key);
     // Reads the schema: false when the file is not a database under this key.
     bool verifyKey();
 

@@ -187,6 +187,7 @@ SqlDatabaseKey SqlDatabaseKey::forFileRemembered(const std::string& path, const 
 SqlDatabaseKey::~SqlDatabaseKey() { wipe(); }
 
 SqlDatabaseKey::SqlDatabaseKey(const SqlDatabaseKey& other)
+    : pageSize_(other.pageSize_)
 {
     text_.reserve(other.text_.size());
     text_ = other.text_;
@@ -198,17 +199,24 @@ SqlDatabaseKey& SqlDatabaseKey::operator=(const SqlDatabaseKey& other)
         wipe();
         text_.reserve(other.text_.size());
         text_ = other.text_;
+        pageSize_ = other.pageSize_;
     }
     return *this;
 }
 
-SqlDatabaseKey::SqlDatabaseKey(SqlDatabaseKey&& other) noexcept : text_(std::move(other.text_)) { other.wipe(); }
+SqlDatabaseKey::SqlDatabaseKey(SqlDatabaseKey&& other) noexcept
+    : text_(std::move(other.text_))
+    , pageSize_(other.pageSize_)
+{
+    other.wipe();
+}
 
 SqlDatabaseKey& SqlDatabaseKey::operator=(SqlDatabaseKey&& other) noexcept
 {
     if (this != &other) {
         wipe();
         text_ = std::move(other.text_);
+        pageSize_ = other.pageSize_;
         other.wipe();
     }
     return *this;

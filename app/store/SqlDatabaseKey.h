@@ -35,6 +35,10 @@ public:
     // What SqlDatabase::setKey takes; empty when the derivation failed.
     const std::string& text() const { return text_; }
     bool isEmpty() const { return text_.empty(); }
+    // The size of the file's pages, which every connection must be told
+    // before it reads: 0 for SQLCipher's own (1 KiB).
+    int pageSize() const { return pageSize_; }
+    void setPageSize(int bytes) { pageSize_ = bytes; }
 
     // Passphrase derivations so far in this process, by this class or by a
     // connection keyed with a passphrase.
@@ -46,4 +50,5 @@ public:
 private:
     void wipe();
     std::string text_;
+    int pageSize_ = 0;
 };

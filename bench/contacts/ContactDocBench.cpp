@@ -163,6 +163,9 @@ public:
         const std::string key = LocalCache::databaseKey();
         if (sqlite3_key(db_, key.data(), static_cast<int>(key.size())) != SQLITE_OK)
             benchFailed("raw contacts", "key");
+        // The store's layout of the directory's file.
+        if (const int pageSize = LocalCache::pageSizeOf(LocalCache::Database::Contact))
+            exec(("PRAGMA cipher_page_size = " + std::to_string(pageSize)).c_str());
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=NORMAL");
         if (open == Open::Fresh) {

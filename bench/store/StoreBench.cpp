@@ -332,7 +332,7 @@ void openAllFour(benchmark::State& state)
 void keyDerivation(benchmark::State& state)
 {
     enterOpenSandbox();
-    const auto path = LocalCache::instance().getContactDbPath();
+    const auto path = LocalCache::instance().getCommonDBPath();
     const auto start = Clock::now();
     for (auto _ : state) {
         auto db = SqlDatabase::open(path);

@@ -1,5 +1,8 @@
 #include "SDK/NetClient/FlatJsonObject.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // Keys are compared one by one: more members than this go the general way.
@@ -59,6 +62,7 @@ public:
         if (!consume('"'))
             return false;
         const std::size_t start = at_;
+        skipPlain();
         while (at_ < s_.size()) {
             const auto c = static_cast<unsigned char>(s_[at_]);
             if (c == '"') {
@@ -70,12 +74,13 @@ public:
                 return false;
             if (c < 0x80) {
                 ++at_;
-                continue;
+            } else {
+                const std::size_t length = sequenceLength(s_, at_);
+                if (length == 0)
+                    return false;
+                at_ += length;
             }
-            const std::size_t length = sequenceLength(s_, at_);
-            if (length == 0)
-                return false;
-            at_ += length;
+            skipPlain();
         }
         return false;
     }
@@ -87,6 +92,30 @@ public:
     }
 
 private:
+    // Skips printable ASCII other than '"' and '\\', eight bytes at a time:
+    // most of a member's text.
+    void skipPlain()
+    {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+        while (at_ + 8 <= s_.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, s_.data() + at_, sizeof word);
+            // A byte below 0x20, a quote, a backslash or one of 0x80 and
+            // above sets the high bit of its lane. The subtractions never
+            // borrow across lanes: each lane is 0x80 or more before them.
+            const std::uint64_t low = word & ~kHighs;
+            const std::uint64_t quote = low ^ (kOnes * '"');
+            const std::uint64_t backslash = low ^ (kOnes * '\\');
+            const std::uint64_t special = ((low | kHighs) - kOnes * 0x20) ^ kHighs;
+            const std::uint64_t isQuote = ((quote | kHighs) - kOnes) ^ kHighs;
+            const std::uint64_t isBackslash = ((backslash | kHighs) - kOnes) ^ kHighs;
+            if ((special | isQuote | isBackslash | word) & kHighs)
+                return;
+            at_ += 8;
+        }
+    }
+
     void skipSpace()
     {
         while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' || s_[at_] == '\r'))
@@ -102,16 +131,25 @@ private:
 std::optional<FlatJsonObject> FlatJsonObject::parse(std::string_view text)
 {
     FlatJsonObject object;
+    if (!parse(text, object))
+        return std::nullopt;
+    return object;
+}
+
+bool FlatJsonObject::parse(std::string_view text, FlatJsonObject& object)
+{
+    object.members_.clear();
+    object.elements_.clear();
     FlatReader reader(text);
     if (!reader.consume('{'))
-        return std::nullopt;
+        return false;
     if (!reader.consume('}')) {
         do {
             std::string_view key;
             if (!reader.string(key) || !reader.consume(':'))
-                return std::nullopt;
-            if (object.members_.size() == kMaxMembers || object.find(key))
-                return std::nullopt;
+                return false;
+            if (object.members_.size() == kMaxMembers || object.holds(key))
+                return false;
             Value value;
             if (reader.consume('[')) {
                 value.isArray = true;
@@ -120,24 +158,22 @@ std::optional<FlatJsonObject> FlatJsonObject::parse(std::string_view text)
                     do {
                         std::string_view element;
                         if (!reader.string(element))
-                            return std::nullopt;
+                            return false;
                         object.elements_.push_back(element);
                     } while (reader.consume(','));
                     if (!reader.consume(']'))
-                        return std::nullopt;
+                        return false;
                 }
                 value.count = object.elements_.size() - value.first;
             } else if (!reader.string(value.text)) {
-                return std::nullopt;
+                return false;
             }
             object.members_.emplace_back(key, value);
         } while (reader.consume(','));
         if (!reader.consume('}'))
-            return std::nullopt;
+            return false;
     }
-    if (!reader.atEnd())
-        return std::nullopt;
-    return object;
+    return reader.atEnd();
 }
 
 const FlatJsonObject::Value* FlatJsonObject::find(std::string_view key) const
@@ -152,4 +188,20 @@ std::string_view FlatJsonObject::text(std::string_view key) const
 {
     const Value* value = find(key);
     return value && !value->isArray ? value->text : std::string_view();
+}
+
+bool FlatJsonObject::holds(std::string_view key) const
+{
+    // Keys are short: compared here rather than through a call per key.
+    for (const auto& member : members_) {
+        const std::string_view name = member.first;
+        if (name.size() != key.size())
+            continue;
+        std::size_t i = 0;
+        while (i < key.size() && name[i] == key[i])
+            ++i;
+        if (i == key.size())
+            return true;
+    }
+    return false;
 }

@@ -21,14 +21,27 @@ public:
 
     // Views into `text`, which must outlive the object.
     static std::optional<FlatJsonObject> parse(std::string_view text);
+    // The same into `into`, whose room is used again: a reader of many
+    // items allocates nothing per item. False (and `into` left unusable)
+    // when the text is not of the flat form.
+    static bool parse(std::string_view text, FlatJsonObject& into);
 
     const Value* find(std::string_view key) const;
     // The text under `key`; empty when absent or an array.
     std::string_view text(std::string_view key) const;
     std::string_view element(const Value& array, std::size_t index) const { return elements_[array.first + index]; }
     std::size_t size() const { return members_.size(); }
+    // Each member in the text's order.
+    template <class F>
+    void forEach(F&& each) const
+    {
+        for (const auto& [name, value] : members_)
+            each(name, value);
+    }
 
 private:
+    bool holds(std::string_view key) const;
+
     std::vector<std::pair<std::string_view, Value>> members_;
     std::vector<std::string_view> elements_;
 };

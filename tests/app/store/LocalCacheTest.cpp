@@ -21,6 +21,7 @@
 #include <thread>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,11 +42,16 @@ void touch(const std::string& path, const std::string& bytes = "x")
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A file of the store made outside it, as an earlier version left it.
-std::unique_ptr<SqlDatabase> openRaw(const std::string& path, const std::string& key = LocalCache::kDefaultDatabaseKey)
+// A file of the store made outside it, as an earlier version left it; with
+// a page size, as this version writes it.
+std::unique_ptr<SqlDatabase> openRaw(const std::string& path, const std::string& key = LocalCache::kDefaultDatabaseKey,
+    int pageSize = 0)
 {
     auto db = SqlDatabase::open(path);
     EXPECT_TRUE(db && db->setKey(key));
+    if (db && pageSize) {
+        EXPECT_TRUE(db->execute("PRAGMA cipher_page_size = " + std::to_string(pageSize)));
+    }
     return db;
 }
 
@@ -475,6 +481,63 @@ TEST_F(LocalCacheTest, OneOpenOfAllFourReturnsLoadedAndTheRestFollowsBehind)
     EXPECT_EQ(store.getAllLocalNotifyCenterItems().size(), static_cast<std::size_t>(kItems));
 }
 
+// The directory's file of an earlier version has pages of 1 KiB. Its first
+// open rewrites it once with larger pages: the rows stay, in their order and
+// numbering, under the same key, with the synchronisation version that
+// covers them; the file stays the user's alone and passes its check, and
+// later opens take it as it is.
+TEST_F(LocalCacheTest, DirectoryFileOfAnEarlierVersionIsRewrittenOnceWithItsRows)
+{
+    const auto path = pathOf(Database::Contact);
+    {
+        auto db = openRaw(path);
+        ASSERT_TRUE(db->execute("CREATE TABLE contact (id integer primary key autoincrement,objectId text, content text)"));
+        for (const char* id : { "u1", "d1", "u1", "gone" })
+            ASSERT_TRUE(db->execute("INSERT INTO contact (objectId, content) VALUES (?,?)",
+                { id, std::string(R"({"id":")") + id + R"(","type":"1","fullname":"王小明"})" }));
+        ASSERT_TRUE(db->execute("DELETE FROM contact WHERE objectId=?", { "gone" }));
+    }
+    ASSERT_TRUE(store.openCommonDB());
+    store.storeValueForKey("v7", "contactVersion");
+    ASSERT_TRUE(store.openContactDB());
+    std::vector<std::string> ids;
+    store.inDatabase(Database::Contact, [&](SqlDatabase& db) {
+        db.query("select objectId from contact order by id", {}, [&](const SqlRow& row) {
+            ids.push_back(row.text(0));
+            return true;
+        });
+    });
+    EXPECT_EQ(ids, (std::vector<std::string> { "u1", "d1", "u1" }));
+    ASSERT_TRUE(store.insertContacts(LocalCache::ContactRows { { "u2", R"({"id":"u2","type":"1"})" } }));
+    EXPECT_EQ(count(Database::Contact, "select id from contact where objectId='u2'"), 5)
+        << "numbering goes on after the last number ever given";
+    EXPECT_FALSE(openRaw(path)->verifyKey()) << "no longer in pages of 1 KiB";
+    EXPECT_EQ(openRaw(path, LocalCache::kDefaultDatabaseKey, LocalCache::pageSizeOf(Database::Contact))
+                  ->queryInt64("select count(*) from contact"),
+        4);
+    EXPECT_FALSE(fs::exists(path + ".rewrite"));
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    store.waitForIntegrityChecks();
+    while (platform::RunLoop::main().runOnce()) { }
+    EXPECT_EQ(store.getValueForKey("contactVersion"), "v7");
+    struct stat rewritten {};
+    ASSERT_EQ(::stat(path.c_str(), &rewritten), 0);
+    store.closeDB();
+
+    const auto before = SqlDatabaseKey::derivations();
+    ASSERT_TRUE(store.openCommonDB());
+    ASSERT_TRUE(store.openContactDB());
+    EXPECT_EQ(count(Database::Contact, "select count(*) from contact"), 4);
+    struct stat reopened {};
+    ASSERT_EQ(::stat(path.c_str(), &reopened), 0);
+    EXPECT_EQ(reopened.st_ino, rewritten.st_ino) << "rewritten once only";
+    store.waitForIntegrityChecks();
+    while (platform::RunLoop::main().runOnce()) { }
+    EXPECT_EQ(SqlDatabaseKey::derivations(), before) << "the key remembered for the file still fits it";
+    for (auto& entry : fs::directory_iterator(LocalCache::localCacheDirectory()))
+        EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << entry.path();
+}
+
 // The passphrase costs a slow derivation per connection; a login's open reads
 // each file on two (the store's and its integrity check's), which must share
 // one derivation, and files an earlier version keyed with the passphrase
@@ -569,7 +632,10 @@ TEST_F(LocalCacheTest, CrashGuardSetsAsideOnlyTheFileWhoseOpenWasInterrupted)
             if (entry.path().string().rfind(path + ".interrupted-", 0) == 0)
                 aside.push_back(entry.path().string());
         ASSERT_EQ(aside.size(), 1u) << table;
-        EXPECT_EQ(openRaw(aside[0])->queryInt64("select count(*) from " + table), 1) << table << ": kept aside whole";
+        EXPECT_EQ(openRaw(aside[0], LocalCache::kDefaultDatabaseKey, LocalCache::pageSizeOf(c.database))
+                      ->queryInt64("select count(*) from " + table),
+            1)
+            << table << ": kept aside whole";
         fs::remove(aside[0]);
         ASSERT_TRUE(c.open(store));
         store.inDatabase(c.database, [&](SqlDatabase& db) { db.execute("INSERT INTO " + table + " DEFAULT VALUES"); });

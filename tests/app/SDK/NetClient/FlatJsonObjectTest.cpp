@@ -178,4 +178,46 @@ TEST(FlatJsonObjectTest, AgreesWithTheGeneralParserOnRandomTexts)
     EXPECT_GT(readFlat, 500) << "the random texts exercise the flat reader";
 }
 
+// Long texts are skipped eight bytes at a time: a byte that ends or breaks
+// the text is found at every place within and across those steps, and an
+// object read into the room of an earlier one holds only its own members.
+TEST(FlatJsonObjectTest, FindsEveryByteThatMattersWhereverItStandsInALongText)
+{
+    struct Case {
+        const char* name;
+        std::string piece;
+        bool read;
+    } cases[] = {
+        { "a quote, escaped", "\\\"", false },
+        { "a backslash, escaped", "\\\\", false },
+        { "a tab", "\t", false },
+        { "unit separator", "\x1F", false },
+        { "a blank", " ", true },
+        { "delete", "\x7F", true },
+        { "a Chinese character", "王", true },
+        { "a lone continuation byte", "\x80", false },
+        { "lead byte FF", "\xFF", false },
+    };
+    FlatJsonObject room;
+    for (const auto& c : cases) {
+        for (std::size_t at = 0; at <= 24; ++at) {
+            std::string value(24, 'a');
+            value.insert(at, c.piece);
+            const std::string text = "{\"id\":\"u1\",\"avatar\":\"" + value + "\",\"type\":\"1\"}";
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(at));
+            EXPECT_EQ(FlatJsonObject::parse(text, room), c.read);
+            if (!c.read)
+                continue;
+            EXPECT_EQ(room.size(), 3u);
+            EXPECT_EQ(room.text("avatar"), value);
+            EXPECT_EQ(asTree(room, { "id", "avatar", "type" }), platform::parseJson(text));
+        }
+    }
+    ASSERT_TRUE(FlatJsonObject::parse(R"({"id":"u1","roles":["1","4"],"status":"1"})", room));
+    ASSERT_TRUE(FlatJsonObject::parse(R"({"id":"u2"})", room));
+    EXPECT_EQ(room.size(), 1u);
+    EXPECT_EQ(room.find("roles"), nullptr);
+    EXPECT_EQ(room.text("id"), "u2");
+}
+
 } // namespace
