@@ -239,7 +239,41 @@ bool ImageCache::hasImageForURL(std::string_view url)
     auto key = keyForURL(url);
     if (memory_.withLock([&](const Memory& memory) { return memory.images.count(key) > 0; }))
         return true;
-    return isRegularFile(cachePathForKey(key));
+    std::uint64_t writes = 0;
+    if (absentOnDisk_.withLock([&](const Absent& absent) {
+            writes = absent.writes;
+            return absent.keys.count(key) > 0;
+        }))
+        return false;
+    if (isRegularFile(cachePathForKey(key)))
+        return true;
+    // Bounded: a long session's misses start afresh rather than pile up.
+    constexpr std::size_t kMostAbsentKeys = 20000;
+    absentOnDisk_.withLock([&](Absent& absent) {
+        if (absent.writes != writes)
+            return;
+        if (absent.keys.size() >= kMostAbsentKeys)
+            absent.keys.clear();
+        absent.keys.insert(std::move(key));
+    });
+    return false;
+}
+
+void ImageCache::noteWritten(const std::string& key)
+{
+    absentOnDisk_.withLock([&](Absent& absent) {
+        ++absent.writes;
+        absent.keys.erase(key);
+    });
+}
+
+void ImageCache::setCachePath(std::string path)
+{
+    cachePath_ = std::move(path);
+    absentOnDisk_.withLock([](Absent& absent) {
+        ++absent.writes;
+        absent.keys.clear();
+    });
 }
 
 bool ImageCache::hasImageForKey(const std::string& key, double expires) const
@@ -313,6 +347,7 @@ void ImageCache::storeDataForKey(std::string_view data, const std::string& key)
     fs::rename(temporary, path, ec);
     if (ec)
         fs::remove(temporary, ec);
+    noteWritten(key);
 }
 
 void ImageCache::asyncStoreDataForURL(std::string data, std::string_view url)

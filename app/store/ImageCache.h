@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/foundation/Guarded.h"
 
@@ -132,7 +133,7 @@ public:
     // --- Settings ---
     const std::string& name() const { return name_; }
     const std::string& cachePath() const { return cachePath_; }
-    void setCachePath(std::string path) { cachePath_ = std::move(path); }
+    void setCachePath(std::string path);
     std::uint64_t maxPixelCount() const { return maxPixelCount_; }
     void setMaxPixelCount(std::uint64_t v) { maxPixelCount_ = v; }
     double invalidationAge() const { return invalidationAge_; }
@@ -165,6 +166,16 @@ private:
     std::string name_;
     std::string cachePath_;
     platform::Guarded<Memory> memory_;
+    // Keys a look at the folder found no file for, so that a list asking
+    // again for pictures it has never had does not look at the disk for each
+    // row again. A write through the cache takes its key out; the writes
+    // counter keeps a look that raced a write from recording its key.
+    struct Absent {
+        std::unordered_set<std::string> keys;
+        std::uint64_t writes = 0;
+    };
+    platform::Guarded<Absent> absentOnDisk_;
+    void noteWritten(const std::string& key);
     std::uint64_t maxPixelCount_ = kMaxCachedImagePixels;
     double invalidationAge_ = kDefaultExpiry;
     bool disableDiskCache_ = false;

@@ -148,7 +148,7 @@ public:
     void removeDBWithContactId(SqlDatabase& db, std::int64_t contactId);
     void removeCrmOpportunity(std::int64_t opportunityId, SqlDatabase& db);
     // Keeps the newest 100 follow-ups.
-    void removeMoreComment(SqlDatabase& db);
+    static void removeMoreComment(SqlDatabase& db);
 
     // The customer condition of a search mode, one of a fixed set of texts.
     static const char* searchParamForSearchMode(int searchMode);

@@ -219,20 +219,31 @@ void replaceCrmCommentPage(LocalCache& store, std::optional<std::int64_t> custom
     auto queue = store.queueOf(Database::Common);
     if (!queue)
         return;
-    queue->inTransaction([&](SqlDatabase& db) {
+    // The rows' values are taken here, on the caller's thread, and written on
+    // the store's queue while the caller goes on to show the page: whatever
+    // reads the cache afterwards goes through the same queue, after this.
+    struct Row {
+        std::int64_t id;
+        std::optional<std::int64_t> customerId;
+        double createDate;
+        std::string content;
+    };
+    std::vector<Row> rows;
+    rows.reserve(page.size());
+    for (const auto& [comment, content] : page)
+        if (comment && comment->commentId())
+            rows.push_back({ *comment->commentId(), comment->customerId(), comment->createDate(), content });
+    queue->asyncTransaction([customerId, opportunityId, rows = std::move(rows)](SqlDatabase& db) {
         if (!(opportunityId ? db.execute("delete from crmcomment where opportunityId=?", { *opportunityId })
                             : db.execute("delete from crmcomment where customerId=?", { *customerId })))
             return false;
-        for (const auto& [comment, content] : page) {
-            if (!comment || !comment->commentId())
-                continue;
-            const auto& c = *comment;
-            if (!db.execute("delete from crmcomment where id=?", { *c.commentId() })
+        for (const auto& row : rows) {
+            if (!db.execute("delete from crmcomment where id=?", { row.id })
                 || !db.execute("INSERT INTO crmcomment (id,customerId,opportunityId,createDate,content) VALUES (?,?,?,?,?)",
-                    { *c.commentId(), c.customerId(), opportunityId.value_or(-1), c.createDate(), content }))
+                    { row.id, row.customerId, opportunityId.value_or(-1), row.createDate, row.content }))
                 return false;
         }
-        store.removeMoreComment(db);
+        LocalCacheCrm::removeMoreComment(db);
         return true;
     });
 }

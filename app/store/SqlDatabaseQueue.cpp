@@ -144,6 +144,19 @@ void SqlDatabaseQueue::async(std::function<void(SqlDatabase&)> block)
     });
 }
 
+void SqlDatabaseQueue::asyncTransaction(std::function<bool(SqlDatabase&)> block)
+{
+    if (!block)
+        return;
+    async([block = std::move(block)](SqlDatabase& db) {
+        if (!db.beginTransaction())
+            return;
+        const bool committed = block(db) && db.commit();
+        if (!committed && db.inTransaction())
+            db.rollback();
+    });
+}
+
 void SqlDatabaseQueue::close()
 {
     // Only the first close goes on: the flag is tested and set in one step.

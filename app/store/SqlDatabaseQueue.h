@@ -46,6 +46,9 @@ public:
     bool inTransaction(const std::function<bool(SqlDatabase&)>& block);
     // Queues the block without waiting for it (nothing runs once closed).
     void async(std::function<void(SqlDatabase&)> block);
+    // The same inside one transaction, committed when the block returns true
+    // and rolled back otherwise.
+    void asyncTransaction(std::function<bool(SqlDatabase&)> block);
 
     // Waits until the connection is made (at once for a queue not opened
     // behind); whether there is one.

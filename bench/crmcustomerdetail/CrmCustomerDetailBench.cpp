@@ -140,7 +140,8 @@ BenchReplyTime firstPage(Service& service, platform::Window& window, std::shared
 void openingACustomer(Service& service, platform::Window& window)
 {
     const char* what = "opening a customer";
-    const std::string replyText = Json({ { "status", "0" }, { "data", pageData(0) } }).dump();
+    // The very text the service sends for the first page.
+    const std::string replyText = CrmRoutes::success(pageData(0)).body;
     BenchRuns cpu, wall;
     for (int run = 0; run < kRuns; ++run) {
         std::shared_ptr<CrmCustomerDetailController> detail;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -253,17 +254,29 @@ std::shared_ptr<platform::Image> bundleImage(const std::string& name)
     // Where each name was found: finding it again resolves up to three
     // paths through every link, which cost a grid of avatars more than its
     // layout. The file found is still looked at, so one replaced on disk is
-    // read again, and one gone is looked for afresh.
-    static std::map<std::string, std::string> foundAt;
+    // read again, and one gone is looked for afresh; at most once a second
+    // per name, as a screen of rows asks for the same few dozens of times
+    // and each look is two calls into the kernel.
+    struct Found {
+        std::string path;
+        std::chrono::steady_clock::time_point checked;
+    };
+    static std::map<std::string, Found> foundAt;
+    constexpr auto kLookAgainAfter = std::chrono::seconds(1);
     {
         std::lock_guard hold(decodedLock);
         if (auto at = foundAt.find(name); at != foundAt.end()) {
-            std::error_code error;
-            const auto written = fs::last_write_time(at->second, error);
-            const auto size = error ? 0 : fs::file_size(at->second, error);
-            auto found = decoded.find(at->second + "|" + base);
-            if (!error && found != decoded.end() && found->second.written == written && found->second.size == size)
+            auto found = decoded.find(at->second.path + "|" + base);
+            const auto now = std::chrono::steady_clock::now();
+            if (found != decoded.end() && now - at->second.checked < kLookAgainAfter)
                 return found->second.image;
+            std::error_code error;
+            const auto written = fs::last_write_time(at->second.path, error);
+            const auto size = error ? 0 : fs::file_size(at->second.path, error);
+            if (!error && found != decoded.end() && found->second.written == written && found->second.size == size) {
+                at->second.checked = now;
+                return found->second.image;
+            }
         }
     }
     static const char* const suffixes[] = { "@3x", "@2x", "" };
@@ -285,7 +298,7 @@ std::shared_ptr<platform::Image> bundleImage(const std::string& name)
         if (!error && image) {
             std::lock_guard hold(decodedLock);
             decoded[key] = { written, size, image };
-            foundAt[name] = *path;
+            foundAt[name] = { *path, std::chrono::steady_clock::now() };
         }
         return image;
     }

@@ -302,7 +302,10 @@ std::string md5Hash(std::string_view bytes)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1)
+    // Fetched once: the implicit fetch behind EVP_md5() looks the algorithm
+    // up again at every call, which cost more than hashing a URL.
+    static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    if (!md5 || EVP_Digest(bytes.data(), bytes.size(), digest, &length, md5, nullptr) != 1)
         return "";
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;

@@ -1,7 +1,6 @@
 #include "crm/sales/CrmDetailParts.h"
 
 #include <algorithm>
-#include <set>
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
@@ -179,22 +178,23 @@ void CrmDetailParts::setComments(std::vector<std::shared_ptr<CrmComment>> commen
 {
     comments_ = std::move(comments);
     rowHeights_.clear();
+    heldIds_.clear();
+    for (const auto& comment : comments_)
+        if (auto id = comment ? comment->commentId() : std::nullopt)
+            heldIds_.insert(*id);
 }
 
 void CrmDetailParts::takePage(const std::vector<std::shared_ptr<CrmComment>>& page, bool replace)
 {
     if (replace) {
         comments_.clear();
+        heldIds_.clear();
         rowHeights_.clear();
     }
-    std::set<std::int64_t> held;
-    for (const auto& comment : comments_)
-        if (auto id = comment->commentId())
-            held.insert(*id);
     for (const auto& comment : page) {
         if (!comment)
             continue;
-        if (auto id = comment->commentId(); id && !held.insert(*id).second)
+        if (auto id = comment->commentId(); id && !heldIds_.insert(*id).second)
             continue;
         comments_.push_back(comment);
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
@@ -152,6 +153,9 @@ private:
     bool hudShown_ = false;
 
     std::vector<std::shared_ptr<CrmComment>> comments_;
+    // The ids of the follow-ups held, kept beside them so that a page checks
+    // its rows against them without going over every row held.
+    std::unordered_set<std::int64_t> heldIds_;
     std::unordered_map<const CrmComment*, double> rowHeights_;
     std::int64_t offset_ = 0;
     std::uint64_t generation_ = 0;

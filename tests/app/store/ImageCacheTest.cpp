@@ -306,3 +306,35 @@ TEST_F(ImageCacheTest, AsyncWritesLandAndDisabledDiskWritesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A picture asked for before it was ever stored is remembered as missing; a
+// write through the cache (here, on this thread and on another one while this
+// one keeps asking) and a new folder make it count again.
+TEST_F(ImageCacheTest, APictureMissingAtFirstIsFoundOnceTheCacheWritesIt)
+{
+    const auto bytes = picture(4, 4)->pngData();
+    EXPECT_FALSE(cache.hasImageForURL("http://x/later.png"));
+    cache.storeDataForURL(bytes, "http://x/later.png");
+    EXPECT_TRUE(cache.hasImageForURL("http://x/later.png"));
+    EXPECT_TRUE(cache.imageForURL("http://x/later.png"));
+
+    EXPECT_FALSE(cache.hasImageForURL("http://x/racing.png"));
+    cache.asyncStoreDataForURL(bytes, "http://x/racing.png");
+    EXPECT_TRUE(testsupport::runUntil([&] { return cache.hasImageForURL("http://x/racing.png"); }));
+
+    cache.removeURL("http://x/later.png", true);
+    EXPECT_FALSE(cache.hasImageForURL("http://x/later.png"));
+
+    // Another folder holding the file: looked at afresh.
+    const std::string other = platform::Sandbox::caches() + "/other-images";
+    EXPECT_FALSE(cache.hasImageForURL("http://x/moved.png"));
+    ImageCache elsewhere { "elsewhere" };
+    elsewhere.setCachePath(other);
+    elsewhere.storeDataForURL(bytes, "http://x/moved.png");
+    cache.setCachePath(other);
+    EXPECT_TRUE(cache.hasImageForURL("http://x/moved.png"));
+}
+
+} // namespace
