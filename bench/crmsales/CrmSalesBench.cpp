@@ -14,6 +14,7 @@
 #include "crm/sales/CrmComment.h"
 #include "platform/foundation/RunLoop.h"
 #include "store/LocalCache.h"
+#include "store/SqlDatabase.h"
 #include "support/TestHome.h"
 
 #define SQLITE_HAS_CODEC 1
@@ -169,7 +170,14 @@ int main()
     rawInsert(raw, contents);
     exec(raw, "DELETE FROM crmcomment WHERE id >= 900000000");
 
-    const Figure store = perPage([&] { crmrequest::storeCommentFeedPage(reply, kCustomer, std::nullopt); }, nullptr);
+    // The page is written on the store's queue while the caller goes on: the
+    // time runs until the queue has written it.
+    const Figure store = perPage(
+        [&] {
+            crmrequest::storeCommentFeedPage(reply, kCustomer, std::nullopt);
+            LocalCache::instance().inDatabase(LocalCache::Database::Common, [](SqlDatabase&) { });
+        },
+        nullptr);
     const Figure bare = perPage([&] { rawInsert(raw, contents); },
         [&] { exec(raw, "DELETE FROM crmcomment WHERE id >= 900000000"); });
     std::printf("page into the cache %.3f ms cpu (%.3f ms wall), raw 20-row insert %.3f ms cpu (%.3f ms wall), load %s\n",
