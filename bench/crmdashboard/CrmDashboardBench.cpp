@@ -209,6 +209,11 @@ int main()
     window->setRootViewController(screen.navigation);
     window->layoutIfNeeded();
     screen.settle("the dashboard's first showing");
+    // The user sees the dashboard before tapping a tile: its first frame is
+    // drawn, into the canvas the chart screens' frames then share, so a first
+    // tap does not pay for a fresh canvas's pages.
+    window->layoutIfNeeded();
+    benchDrawFrame(*dashboard->view());
     measureTaps(screen);
     measureRefresh(service, screen, year);
     window->setRootViewController(nullptr);

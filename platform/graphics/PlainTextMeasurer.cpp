@@ -75,9 +75,11 @@ public:
         if (locate(hash, key, count))
             return; // another thread was first
         if (words_ >= kMaxWordsPerFont) {
-            std::fill(slots_.begin(), slots_.end(), Slot {});
+            slots_.assign(kFirstSlots, Slot {});
             records_.clear();
             words_ = 0;
+        } else if (2 * (words_ + 1) > slots_.size()) {
+            grow();
         }
         std::size_t at = records_.size();
         std::size_t keyInts = (key.size() + 3) / 4;
@@ -87,26 +89,47 @@ public:
         std::memcpy(&records_[at + 2], key.data(), key.size());
         std::copy(advances, advances + count, records_.begin() + std::ptrdiff_t(at + 2 + keyInts));
         std::copy(kerns, kerns + count, records_.begin() + std::ptrdiff_t(at + 2 + keyInts + count));
-        std::size_t i = hash & (kSlots - 1);
-        while (slots_[i].record != 0)
-            i = (i + 1) & (kSlots - 1);
-        slots_[i] = { hash, std::uint32_t(at + 1) };
+        place({ hash, std::uint32_t(at + 1) });
         ++words_;
     }
 
 private:
-    static constexpr std::size_t kSlots = 2 * kMaxWordsPerFont; // a power of two, at most half full
-
     struct Slot {
         std::size_t hash = 0;
         std::uint32_t record = 0; // 1 + its index in records_; 0 for a free slot
     };
 
+    // Powers of two, at most half full. Most fonts keep a handful of words
+    // or none: a table of the largest size would cost every font met a
+    // quarter of a megabyte of fresh pages before it sized anything.
+    static constexpr std::size_t kFirstSlots = 64;
+    static constexpr std::size_t kMostSlots = 2 * kMaxWordsPerFont;
+
+    void place(Slot slot)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].record != 0)
+            i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(std::min(kMostSlots, 2 * slots_.size()));
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.record != 0)
+                place(slot);
+        }
+    }
+
     // A record: the key's length in bytes, the run's count of characters, the
     // key (padded to whole ints), the advances, the kerns.
     const std::int32_t* locate(std::size_t hash, std::string_view key, std::size_t count) const
     {
-        for (std::size_t i = hash & (kSlots - 1); slots_[i].record != 0; i = (i + 1) & (kSlots - 1)) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask; slots_[i].record != 0; i = (i + 1) & mask) {
             if (slots_[i].hash != hash)
                 continue;
             const std::int32_t* record = &records_[slots_[i].record - 1];
@@ -118,7 +141,7 @@ private:
     }
 
     mutable std::shared_mutex mutex_;
-    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    std::vector<Slot> slots_ = std::vector<Slot>(kFirstSlots);
     std::vector<std::int32_t> records_;
     std::size_t words_ = 0;
 };
