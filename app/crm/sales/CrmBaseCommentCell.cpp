@@ -195,7 +195,7 @@ void CrmBaseCommentCell::setComment(std::shared_ptr<CrmComment> comment)
         return;
     replyButton()->setTitle(std::to_string(comment_->replyCount()));
     likeButton()->setTitle(std::to_string(comment_->likeCount()));
-    qrb::setImageWithURL(icon_, comment_->ownerIconUrl() + "/small", 1, sharedDefaultAvatar());
+    qrb::setImageWithURL(icon_, comment_->ownerIconUrl() + "/small", ImageScaleFull, sharedDefaultAvatar());
     nameLabel()->setText(comment_->ownerName());
     timeLabel()->setText(timeText(comment_->createDate()));
     dateLabel_->setAttributedText(timelineDateText(dateText(comment_->createDate())));

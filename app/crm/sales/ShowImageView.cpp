@@ -107,7 +107,7 @@ void ShowImageView::makeImageView(const std::shared_ptr<platform::ImageView>& vi
 {
     view->setFrame(platform::Rect(x, y, kSide, kSide));
     view->setAccessibilityIdentifier(url);
-    qrb::setImageWithURL(view, url + "/small", 1, bundleImage(kPlaceholderImage));
+    qrb::setImageWithURL(view, url + "/small", ImageScaleFull, bundleImage(kPlaceholderImage));
     view->setUserInteractionEnabled(true);
     const auto old = view->gestureRecognizers();
     for (const auto& recognizer : old)

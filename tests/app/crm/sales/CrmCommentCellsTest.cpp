@@ -1,10 +1,17 @@
 #include <cmath>
+#include <functional>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include "../../AppTest.h"
+#include "../../FakeServer.h"
+#include "platform/graphics/Image.h"
+#include "store/ImageCache.h"
+#include "support/FakeRestService.h"
+#include "support/TestHome.h"
 #include "crm/sales/CrmComment.h"
 #include "crm/sales/CrmCommentCell.h"
 #include "crm/sales/CrmOtherCommentCell.h"
@@ -174,6 +181,46 @@ TEST_F(CrmCommentCellsTest, TheGridPlacesOneRowOfPicturesAndMarksTheRest)
     for (const auto& v : narrow->subviews()) {
         EXPECT_TRUE(v->isHidden());
     }
+}
+
+// A row's pictures and its author's avatar load the small picture the
+// server keeps at "<address>/small", and show it.
+TEST_F(CrmCommentCellsTest, PicturesAndTheAvatarLoadTheirSmallSize)
+{
+    testsupport::FakeRestService service;
+    useFakeServer(service);
+    ImageCache::setSharedCache(std::make_shared<ImageCache>());
+    const auto red = platform::Color::rgb(255, 0, 0), blue = platform::Color::rgb(0, 0, 255);
+    service.on("GET", "/p/1/small",
+        testsupport::FakeRestReply::text(platform::Image::solid({ 8, 8 }, red)->pngData(), 200, "image/png"));
+    service.on("GET", "/a/7/small",
+        testsupport::FakeRestReply::text(platform::Image::solid({ 8, 8 }, blue)->pngData(), 200, "image/png"));
+    auto comment = commentOf({ { "content", "看图" }, { "attachment", service.url("/p/1") },
+        { "createdByIdInfo", { { "fullname", "王小明" }, { "avatar", service.url("/a/7") } } } });
+    auto row = std::make_shared<CrmCommentCell>();
+    row->setFrame(platform::Rect(0, 0, 375, CrmCommentCell::heightFor(*comment)));
+    row->setComment(comment);
+    row->layoutIfNeeded();
+    const auto shows = [&](const std::string& identifier, platform::Color colour) {
+        std::function<std::shared_ptr<platform::ImageView>(const platform::View&)> find =
+            [&](const platform::View& parent) -> std::shared_ptr<platform::ImageView> {
+            for (const auto& sub : parent.subviews()) {
+                if (auto picture = std::dynamic_pointer_cast<platform::ImageView>(sub);
+                    picture && picture->accessibilityIdentifier() == identifier)
+                    return picture;
+                if (auto found = find(*sub))
+                    return found;
+            }
+            return nullptr;
+        };
+        auto view = find(*row);
+        return view && view->image() && view->image()->colorAt(0, 0) == colour;
+    };
+    EXPECT_TRUE(testsupport::runUntil([&] { return shows("crmCommentAvatar", blue) && shows(service.url("/p/1"), red); }));
+    std::set<std::string> paths;
+    for (const auto& request : service.requests())
+        paths.insert(request.path);
+    EXPECT_EQ(paths, (std::set<std::string> { "/p/1/small", "/a/7/small" }));
 }
 
 TEST_F(CrmCommentCellsTest, TheDateColumnShowsMonthAndDayOnTwoLines)
