@@ -16,9 +16,36 @@
 
 namespace {
 
-std::optional<double> secondsFromMillisecondsText(const std::string& text)
+std::optional<double> secondsFromMillisecondsText(std::string_view text)
 {
     return doubleValue(text) / 1000;
+}
+
+// A listing item's member, found straight in the object: a folder's listing
+// reads thousands of them.
+const Json* listingMemberOf(const Json& item, const char* key)
+{
+    if (!item.is_object())
+        return nullptr;
+    const auto it = item.find(key);
+    return it == item.end() ? nullptr : &*it;
+}
+
+std::string listingTextOf(const Json& item, const char* key)
+{
+    const Json* member = listingMemberOf(item, key);
+    return member ? jsonDescription(*member) : std::string();
+}
+
+// Read as text where the member is not text already.
+template <typename Read>
+auto readListingTextOf(const Json& item, const char* key, Read read)
+{
+    const Json* member = listingMemberOf(item, key);
+    if (member && member->is_string())
+        return read(std::string_view(member->get_ref<const std::string&>()));
+    const std::string text = member ? jsonDescription(*member) : std::string();
+    return read(std::string_view(text));
 }
 
 } // namespace
@@ -61,25 +88,25 @@ std::optional<std::vector<std::shared_ptr<OAFileCenterFile>>> OAFileCenterFile::
 std::shared_ptr<OAFileCenterFile> OAFileCenterFile::initFromNetDiskFiles(const Json& item)
 {
     auto file = std::make_shared<OAFileCenterFile>();
-    file->fileID_ = jsonStringAtPath(item, "id");
-    file->fileName_ = jsonStringAtPath(item, "name");
+    file->fileID_ = listingTextOf(item, "id");
+    file->fileName_ = listingTextOf(item, "name");
     file->fileType_ = fileExtensionOf(file->fileName_);
-    file->fileSize_ = intValue(jsonStringAtPath(item, "length"));
-    file->fileCreatedTime_ = secondsFromMillisecondsText(jsonStringAtPath(item, "createdAt"));
-    file->fileVersion_ = jsonStringAtPath(item, "version");
-    file->downloadTimes_ = jsonStringAtPath(item, "downloadTimes");
-    file->creatorId_ = jsonStringAtPath(item, "creatorId");
+    file->fileSize_ = readListingTextOf(item, "length", [](std::string_view text) { return intValue(text); });
+    file->fileCreatedTime_ = readListingTextOf(item, "createdAt", secondsFromMillisecondsText);
+    file->fileVersion_ = listingTextOf(item, "version");
+    file->downloadTimes_ = listingTextOf(item, "downloadTimes");
+    file->creatorId_ = listingTextOf(item, "creatorId");
     return file;
 }
 
 std::shared_ptr<OAFileCenterFile> OAFileCenterFile::initFromNetDiskFolders(const Json& item)
 {
     auto folder = std::make_shared<OAFileCenterFile>();
-    folder->fileID_ = jsonStringAtPath(item, "id");
-    folder->fileName_ = jsonStringAtPath(item, "name");
-    folder->fileCreatedTime_ = secondsFromMillisecondsText(jsonStringAtPath(item, "createdOrUpdatedAt"));
-    folder->creatorId_ = jsonStringAtPath(item, "creatorId");
-    folder->isPersonalFolder_ = jsonStringAtPath(item, "type") == "2";
+    folder->fileID_ = listingTextOf(item, "id");
+    folder->fileName_ = listingTextOf(item, "name");
+    folder->fileCreatedTime_ = readListingTextOf(item, "createdOrUpdatedAt", secondsFromMillisecondsText);
+    folder->creatorId_ = listingTextOf(item, "creatorId");
+    folder->isPersonalFolder_ = listingTextOf(item, "type") == "2";
     folder->fileType_ = "folder";
     folder->isFolder_ = true;
     return folder;

@@ -110,6 +110,12 @@ void BM_OpenFolderOf5000Files(benchmark::State& state)
         browser->parentFolderId = "ND2";
         window->setRootViewController(platform::NavigationController::create(browser));
         window->layoutIfNeeded();
+        // The screen asks for its folder on appearing; offline the answer
+        // comes on the next turn of the run loop, as in the app, and the
+        // request lets go of the screen. Unanswered, every run's screen would
+        // be kept with its 5,000 files, and the timed parse would land on
+        // fresh pages while the parse alone reuses those of the last run.
+        platform::RunLoop::main().runOnce(0);
 
         auto start = Clock::now();
         const Json parsed = dictionaryWithJsonString(text);
