@@ -148,7 +148,7 @@ bool FlatJsonObject::parse(std::string_view text, FlatJsonObject& object)
             std::string_view key;
             if (!reader.string(key) || !reader.consume(':'))
                 return false;
-            if (object.members_.size() == kMaxMembers || object.holds(key))
+            if (object.members_.size() == kMaxMembers || object.find(key))
                 return false;
             Value value;
             if (reader.consume('[')) {
@@ -188,20 +188,4 @@ std::string_view FlatJsonObject::text(std::string_view key) const
 {
     const Value* value = find(key);
     return value && !value->isArray ? value->text : std::string_view();
-}
-
-bool FlatJsonObject::holds(std::string_view key) const
-{
-    // Keys are short: compared here rather than through a call per key.
-    for (const auto& member : members_) {
-        const std::string_view name = member.first;
-        if (name.size() != key.size())
-            continue;
-        std::size_t i = 0;
-        while (i < key.size() && name[i] == key[i])
-            ++i;
-        if (i == key.size())
-            return true;
-    }
-    return false;
 }

@@ -40,8 +40,6 @@ public:
     }
 
 private:
-    bool holds(std::string_view key) const;
-
     std::vector<std::pair<std::string_view, Value>> members_;
     std::vector<std::string_view> elements_;
 };
