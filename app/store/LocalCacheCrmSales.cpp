@@ -212,7 +212,7 @@ void LocalCacheCrm::removeAllCrmComment()
 }
 
 void replaceCrmCommentPage(LocalCache& store, std::optional<std::int64_t> customerId,
-    std::optional<std::int64_t> opportunityId, const std::vector<std::pair<std::shared_ptr<CrmComment>, std::string>>& page)
+    std::optional<std::int64_t> opportunityId, std::vector<std::pair<std::shared_ptr<CrmComment>, Json>> page)
 {
     if (!customerId && !opportunityId)
         return;
@@ -221,26 +221,32 @@ void replaceCrmCommentPage(LocalCache& store, std::optional<std::int64_t> custom
         return;
     // The rows' values are taken here, on the caller's thread, and written on
     // the store's queue while the caller goes on to show the page: whatever
-    // reads the cache afterwards goes through the same queue, after this.
+    // reads the cache afterwards goes through the same queue, after this. The
+    // objects' text is made there too, off the caller's thread.
     struct Row {
         std::int64_t id;
         std::optional<std::int64_t> customerId;
         double createDate;
-        std::string content;
+        Json object;
     };
     std::vector<Row> rows;
     rows.reserve(page.size());
-    for (const auto& [comment, content] : page)
+    for (auto& [comment, object] : page)
         if (comment && comment->commentId())
-            rows.push_back({ *comment->commentId(), comment->customerId(), comment->createDate(), content });
+            rows.push_back({ *comment->commentId(), comment->customerId(), comment->createDate(), std::move(object) });
     queue->asyncTransaction([customerId, opportunityId, rows = std::move(rows)](SqlDatabase& db) {
         if (!(opportunityId ? db.execute("delete from crmcomment where opportunityId=?", { *opportunityId })
                             : db.execute("delete from crmcomment where customerId=?", { *customerId })))
             return false;
         for (const auto& row : rows) {
+            // As the reply's text would read: compact, with any text that is
+            // no valid UTF-8 mended rather than refused.
+            const std::string content = row.object.is_discarded()
+                ? std::string()
+                : row.object.dump(-1, ' ', false, Json::error_handler_t::replace);
             if (!db.execute("delete from crmcomment where id=?", { row.id })
                 || !db.execute("INSERT INTO crmcomment (id,customerId,opportunityId,createDate,content) VALUES (?,?,?,?,?)",
-                    { row.id, row.customerId, opportunityId.value_or(-1), row.createDate, row.content }))
+                    { row.id, row.customerId, opportunityId.value_or(-1), row.createDate, content }))
                 return false;
         }
         LocalCacheCrm::removeMoreComment(db);

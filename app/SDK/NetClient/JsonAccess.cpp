@@ -153,6 +153,12 @@ Json jsonArrayAtPath(const Json& value, std::string_view path)
     return found && found->is_array() ? *found : Json::array();
 }
 
+Json* jsonValueAtPath(Json& value, std::string_view path)
+{
+    // The walk only reads; the value found is the caller's own.
+    return const_cast<Json*>(valueAtPath(value, path));
+}
+
 Json jsonDictionaryAtPath(const Json& value, std::string_view path)
 {
     const Json* found = valueAtPath(value, path);

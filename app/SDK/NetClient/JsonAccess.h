@@ -31,6 +31,9 @@ std::string jsonStringAtPath(const Json& value, std::string_view path);
 // The array (object) at the path, else a new empty array (object).
 Json jsonArrayAtPath(const Json& value, std::string_view path);
 Json jsonDictionaryAtPath(const Json& value, std::string_view path);
+// The value at the path itself, for a caller that owns the value and moves
+// out of it; nullptr when the walk falls off.
+Json* jsonValueAtPath(Json& value, std::string_view path);
 // A number (fractions cut toward zero, true is 1), or a text made only of
 // decimal digits (the empty text reads as 0); anything else gives the default.
 std::int64_t jsonIntegerAtPath(const Json& value, std::string_view path, std::int64_t defaultValue);

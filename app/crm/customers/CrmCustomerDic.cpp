@@ -388,9 +388,9 @@ void CrmCustomerDic::commentsForCustomerIdFromRemote(std::optional<std::int64_t>
         return;
     }
     const std::int64_t customer = *customerId;
-    crmGetRequest("followup/feed/customer/" + *id, Json { { "offset", offset }, { "limit", limit } },
-        [customer, success = std::move(success)](const Json& reply) {
-            auto comments = storeCommentFeedPage(reply, customer, std::nullopt);
+    crmGetRequestTakingReply("followup/feed/customer/" + *id, Json { { "offset", offset }, { "limit", limit } },
+        [customer, success = std::move(success)](Json&& reply) {
+            auto comments = storeCommentFeedPage(std::move(reply), customer, std::nullopt);
             if (success)
                 success(comments);
         },

@@ -47,22 +47,45 @@ std::vector<std::string> operationCodes(const Json& reply)
     return codes;
 }
 
-std::vector<std::shared_ptr<CrmComment>> storeCommentFeedPage(const Json& reply,
+namespace {
+
+// The follow-ups of the page's items, the items themselves moved on with
+// them to the cache.
+std::vector<std::shared_ptr<CrmComment>> storeItems(Json& items, const std::vector<std::string>& operations,
     std::optional<std::int64_t> customerId, std::optional<std::int64_t> opportunityId)
 {
-    const std::vector<std::string> operations = operationCodes(reply);
     std::vector<std::shared_ptr<CrmComment>> comments;
-    std::vector<std::pair<std::shared_ptr<CrmComment>, std::string>> page;
-    for (const auto& item : jsonArrayAtPath(reply, "data/items")) {
+    std::vector<std::pair<std::shared_ptr<CrmComment>, Json>> page;
+    comments.reserve(items.size());
+    page.reserve(items.size());
+    for (auto& item : items) {
         if (!item.is_object())
             continue;
         auto comment = std::make_shared<CrmComment>(item);
         comment->setOperations(operations);
-        page.emplace_back(comment, jsonStringFromObject(item));
+        page.emplace_back(comment, std::move(item));
         comments.push_back(std::move(comment));
     }
-    replaceCrmCommentPage(LocalCache::instance(), customerId, opportunityId, page);
+    replaceCrmCommentPage(LocalCache::instance(), customerId, opportunityId, std::move(page));
     return comments;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<CrmComment>> storeCommentFeedPage(Json&& reply,
+    std::optional<std::int64_t> customerId, std::optional<std::int64_t> opportunityId)
+{
+    const std::vector<std::string> operations = operationCodes(reply);
+    Json none = Json::array();
+    Json* items = jsonValueAtPath(reply, "data/items");
+    return storeItems(items && items->is_array() ? *items : none, operations, customerId, opportunityId);
+}
+
+std::vector<std::shared_ptr<CrmComment>> storeCommentFeedPage(const Json& reply,
+    std::optional<std::int64_t> customerId, std::optional<std::int64_t> opportunityId)
+{
+    Json items = jsonArrayAtPath(reply, "data/items");
+    return storeItems(items, operationCodes(reply), customerId, opportunityId);
 }
 
 } // namespace crmrequest

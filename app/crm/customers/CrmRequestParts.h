@@ -29,7 +29,11 @@ std::optional<Json> mergedItem(const Json& reply);
 std::vector<std::string> operationCodes(const Json& reply);
 // The follow-ups of a feed page, granted the page's operations and written
 // to the cache in one transaction under the customer or the opportunity
-// asked for (the cache keeps the last page fetched).
+// asked for (the cache keeps the last page fetched). The rows' JSON goes on
+// to the cache's queue, taken out of a reply handed over, copied from one
+// only lent.
+std::vector<std::shared_ptr<CrmComment>> storeCommentFeedPage(Json&& reply,
+    std::optional<std::int64_t> customerId, std::optional<std::int64_t> opportunityId);
 std::vector<std::shared_ptr<CrmComment>> storeCommentFeedPage(const Json& reply,
     std::optional<std::int64_t> customerId, std::optional<std::int64_t> opportunityId);
 

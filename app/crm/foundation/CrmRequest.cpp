@@ -10,8 +10,10 @@
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
 
-void crmSendRequest(int method, const std::string& path, const Json& params, CrmSuccessBlock success,
-                    CrmFailureBlock failure)
+namespace {
+
+void crmSendTakingReply(int method, const std::string& path, const Json& params, CrmReplyTaker success,
+                        CrmFailureBlock failure)
 {
     if (method < 0 || method > 3)
         return;
@@ -26,12 +28,29 @@ void crmSendRequest(int method, const std::string& path, const Json& params, Crm
                 if (!isAbsent(data))
                     reply["data"] = std::move(data);
                 reply["status"] = *status;
-                success(reply);
+                success(std::move(reply));
                 return;
             }
             if (failure)
                 failure(message.value_or(""), status.value_or(""));
         });
+}
+
+} // namespace
+
+void crmSendRequest(int method, const std::string& path, const Json& params, CrmSuccessBlock success,
+                    CrmFailureBlock failure)
+{
+    CrmReplyTaker taker;
+    if (success)
+        taker = [success = std::move(success)](Json&& reply) { success(reply); };
+    crmSendTakingReply(method, path, params, std::move(taker), std::move(failure));
+}
+
+void crmGetRequestTakingReply(const std::string& path, const Json& params, CrmReplyTaker success,
+                              CrmFailureBlock failure)
+{
+    crmSendTakingReply(0, path, params, std::move(success), std::move(failure));
 }
 
 void crmGetRequest(const std::string& path, const Json& params, CrmSuccessBlock success, CrmFailureBlock failure)

@@ -21,6 +21,11 @@ void crmSendRequest(int method, const std::string& path, const Json& params, Crm
 void crmGetRequest(const std::string& path, const Json& params, CrmSuccessBlock success, CrmFailureBlock failure);
 void crmPostRequest(const std::string& path, const Json& params, CrmSuccessBlock success, CrmFailureBlock failure);
 void crmDeleteRequest(const std::string& path, const Json& params, CrmSuccessBlock success, CrmFailureBlock failure);
+// A GET as above whose block is handed the reply wrapper to keep or take
+// apart (a page's rows go on to the cache's queue without a copy).
+using CrmReplyTaker = std::function<void(Json&& reply)>;
+void crmGetRequestTakingReply(const std::string& path, const Json& params, CrmReplyTaker success,
+                              CrmFailureBlock failure);
 
 // Why a value could not become a request parameter: a picture that did not
 // upload. The first failure is kept; the caller refuses the save with its

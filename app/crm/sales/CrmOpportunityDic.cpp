@@ -180,12 +180,12 @@ void CrmOpportunityDic::commentsForOpportunityIdFormRemote(const Json& opportuni
     if (!number)
         return failLater(std::move(failure));
     const std::int64_t opportunity = *number;
-    crmGetRequest("followup/feed/opportunity/" + std::to_string(opportunity),
+    crmGetRequestTakingReply("followup/feed/opportunity/" + std::to_string(opportunity),
         Json { { "offset", offset }, { "limit", limit } },
-        [opportunity, success = std::move(success)](const Json& reply) {
+        [opportunity, success = std::move(success)](Json&& reply) {
             // Under the opportunity asked for: a type-0 follow-up's "subId"
             // names no opportunity, and the cache must find the page again.
-            auto comments = crmrequest::storeCommentFeedPage(reply, std::nullopt, opportunity);
+            auto comments = crmrequest::storeCommentFeedPage(std::move(reply), std::nullopt, opportunity);
             if (success)
                 success(comments);
         },
