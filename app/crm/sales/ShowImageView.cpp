@@ -1,5 +1,6 @@
 #include "crm/sales/ShowImageView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "SDK/NetClient/FilesOnDisk.h"
@@ -106,6 +107,14 @@ void ShowImageView::makeImageView(const std::shared_ptr<platform::ImageView>& vi
     const std::string& url)
 {
     view->setFrame(platform::Rect(x, y, kSide, kSide));
+    const auto known = std::find_if(loading_.begin(), loading_.end(),
+        [&view](const auto& entry) { return entry.first.lock() == view; });
+    if (known != loading_.end() && known->second == url)
+        return;
+    if (known != loading_.end())
+        known->second = url;
+    else
+        loading_.emplace_back(view, url);
     view->setAccessibilityIdentifier(url);
     qrb::setImageWithURL(view, url + "/small", ImageScaleFull, bundleImage(kPlaceholderImage));
     view->setUserInteractionEnabled(true);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -24,7 +25,9 @@ public:
 
     // Lays the grid out for the URLs: hidden without any; otherwise the
     // container's pooled picture views take the slots in order, the rest
-    // hidden; nothing is placed in a container narrower than one pitch.
+    // hidden; nothing is placed in a container narrower than one pitch. A
+    // picture view this grid already set loading a URL keeps that load when
+    // laid out again for the same URL (the host lays out after it filled).
     void updateImageView();
     // Rows shown (and whether more are held than shown): the rows needed
     // for floor(W / 85) pictures a row, at most maxImageRow unless
@@ -56,4 +59,6 @@ private:
 
     std::weak_ptr<platform::View> imagesView_;
     std::shared_ptr<platform::ImageView> more_;
+    // The picture views this grid set loading, with their URLs.
+    std::vector<std::pair<std::weak_ptr<platform::ImageView>, std::string>> loading_;
 };
