@@ -223,6 +223,70 @@ TEST_F(CrmCommentCellsTest, PicturesAndTheAvatarLoadTheirSmallSize)
     EXPECT_EQ(paths, (std::set<std::string> { "/p/1/small", "/a/7/small" }));
 }
 
+// The picture view of the row whose identifier is `identifier`, anywhere
+// below `parent`.
+std::shared_ptr<platform::ImageView> pictureIn(const platform::View& parent, const std::string& identifier)
+{
+    for (const auto& sub : parent.subviews()) {
+        if (auto picture = std::dynamic_pointer_cast<platform::ImageView>(sub);
+            picture && picture->accessibilityIdentifier() == identifier)
+            return picture;
+        if (auto found = pictureIn(*sub, identifier))
+            return found;
+    }
+    return nullptr;
+}
+
+// The row lays its grid out again whenever it moves or resizes: a picture
+// already shown stays, with no placeholder and no second download, while a
+// grid given other pictures loads those.
+TEST_F(CrmCommentCellsTest, ARowLaidOutAgainKeepsItsPicturesAndLoadsNewOnes)
+{
+    testsupport::FakeRestService service;
+    useFakeServer(service);
+    ImageCache::setSharedCache(std::make_shared<ImageCache>());
+    const auto red = platform::Color::rgb(255, 0, 0), green = platform::Color::rgb(0, 255, 0);
+    service.on("GET", "/p/1/small",
+        testsupport::FakeRestReply::text(platform::Image::solid({ 8, 8 }, red)->pngData(), 200, "image/png"));
+    service.on("GET", "/p/2/small",
+        testsupport::FakeRestReply::text(platform::Image::solid({ 8, 8 }, green)->pngData(), 200, "image/png"));
+    const auto shows = [](const std::shared_ptr<platform::ImageView>& view, platform::Color colour) {
+        return view && view->image() && view->image()->colorAt(0, 0) == colour;
+    };
+    auto comment = commentOf({ { "content", "看图" }, { "attachment", service.url("/p/1") } });
+    auto row = std::make_shared<CrmCommentCell>();
+    row->setFrame(platform::Rect(0, 0, 375, CrmCommentCell::heightFor(*comment)));
+    row->setComment(comment);
+    row->layoutIfNeeded();
+    ASSERT_TRUE(testsupport::runUntil([&] { return shows(pictureIn(*row, service.url("/p/1")), red); }));
+
+    for (double width : { 375.0, 414.0 }) {
+        row->setFrame(platform::Rect(0, 0, width, CrmCommentCell::heightFor(*comment)));
+        row->setNeedsLayout();
+        row->layoutIfNeeded();
+        EXPECT_TRUE(shows(pictureIn(*row, service.url("/p/1")), red)) << width;
+    }
+    std::size_t first = 0;
+    for (const auto& request : service.requests())
+        first += request.path == "/p/1/small";
+    EXPECT_EQ(first, 1u);
+
+    auto other = commentOf({ { "content", "换图" }, { "attachment", service.url("/p/2") } });
+    row->setComment(other);
+    row->layoutIfNeeded();
+    EXPECT_TRUE(testsupport::runUntil([&] { return shows(pictureIn(*row, service.url("/p/2")), green); }));
+
+    // A grid kept across follow-ups (the customer page's row keeps one).
+    auto container = std::make_shared<platform::View>(platform::Rect(0, 0, 285, 10));
+    auto grid = ShowImageView::initShowImageView(container);
+    grid->imageUrls = { service.url("/p/1") };
+    grid->updateImageView();
+    ASSERT_TRUE(testsupport::runUntil([&] { return shows(pictureIn(*container, service.url("/p/1")), red); }));
+    grid->imageUrls = { service.url("/p/2") };
+    grid->updateImageView();
+    EXPECT_TRUE(testsupport::runUntil([&] { return shows(pictureIn(*container, service.url("/p/2")), green); }));
+}
+
 TEST_F(CrmCommentCellsTest, TheDateColumnShowsMonthAndDayOnTwoLines)
 {
     const double date = 1700000000;  // 2023-11-14 22:13:20 UTC
