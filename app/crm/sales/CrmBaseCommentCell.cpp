@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/categories/CalendarAdditions.h"
@@ -57,6 +58,18 @@ std::string timelineFormatted(const std::string& pattern, double date)
         entry.zone = zone;
     }
     return entry.formatter->stringFromDate(date);
+}
+
+// The column's "MM月\ndd" and the bubble's "HH:mm" of one date, formatted
+// in one go: a row pays for one look at the zone and one formatting instead
+// of two. Neither part holds a space, so the one between them splits the text.
+std::pair<std::string, std::string> timelineDateAndTime(double date)
+{
+    std::string both = timelineFormatted("MM月\ndd HH:mm", date);
+    const auto space = both.find(' ');
+    if (space == std::string::npos)
+        return { std::move(both), std::string() };
+    return { both.substr(0, space), both.substr(space + 1) };
 }
 
 // "MM月\ndd" as the column shows it: the day's two digits stand out under
@@ -197,8 +210,9 @@ void CrmBaseCommentCell::setComment(std::shared_ptr<CrmComment> comment)
     likeButton()->setTitle(std::to_string(comment_->likeCount()));
     qrb::setImageWithURL(icon_, comment_->ownerIconUrl() + "/small", ImageScaleFull, sharedDefaultAvatar());
     nameLabel()->setText(comment_->ownerName());
-    timeLabel()->setText(timeText(comment_->createDate()));
-    dateLabel_->setAttributedText(timelineDateText(dateText(comment_->createDate())));
+    const auto [date, time] = timelineDateAndTime(comment_->createDate());
+    timeLabel()->setText(time);
+    dateLabel_->setAttributedText(timelineDateText(date));
     setNeedsLayout();
 }
 

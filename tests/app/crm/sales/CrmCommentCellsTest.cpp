@@ -17,6 +17,7 @@
 #include "crm/sales/CrmOtherCommentCell.h"
 #include "crm/sales/ShowImageView.h"
 #include "platform/foundation/Screen.h"
+#include "platform/foundation/TimeZone.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -294,6 +295,37 @@ TEST_F(CrmCommentCellsTest, TheDateColumnShowsMonthAndDayOnTwoLines)
     EXPECT_EQ(text.find("月\n"), 2u);
     EXPECT_EQ(text.size(), std::string("11月\n14").size());
     EXPECT_EQ(CrmBaseCommentCell::timeText(date).size(), 5u);
+}
+
+// The column and the bubble show the follow-up's local date and time, in
+// the zone the app's calendar has when the row fills.
+TEST_F(CrmCommentCellsTest, ARowShowsItsLocalDateAndTime)
+{
+    struct Case {
+        const char* zone;
+        std::int64_t createdAt;  // milliseconds
+        const char* date;
+        const char* time;
+    } cases[] = {
+        { "Asia/Shanghai", 1700000000000, "11月\n15", "06:13" },    // 2023-11-14 22:13:20 UTC
+        { "Europe/Berlin", 1700000000000, "11月\n14", "23:13" },
+        { "America/New_York", 1700000000000, "11月\n14", "17:13" },
+        { "Asia/Shanghai", 1704038399000, "12月\n31", "23:59" },    // 2023-12-31 15:59:59 UTC
+        { "Asia/Shanghai", 1704038400000, "01月\n01", "00:00" },
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(platform::TimeZone::setDefault(c.zone));
+        auto comment = commentOf({ { "content", "拜访" }, { "createdAt", c.createdAt } });
+        for (const char* className : { CrmCommentCell::kClassName, CrmTaskCommentCell::kClassName }) {
+            auto row = makeCrmCommentCell(className);
+            row->setComment(comment);
+            EXPECT_EQ(row->dateLabel()->text(), c.date) << c.zone << " " << c.createdAt << " " << className;
+            EXPECT_EQ(row->timeLabel()->text(), c.time) << c.zone << " " << c.createdAt << " " << className;
+            EXPECT_EQ(CrmBaseCommentCell::dateText(comment->createDate()), c.date);
+            EXPECT_EQ(CrmBaseCommentCell::timeText(comment->createDate()), c.time);
+        }
+    }
+    platform::TimeZone::resetDefault();
 }
 
 } // namespace crmcommentcellstest
