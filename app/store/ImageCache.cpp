@@ -13,8 +13,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -183,7 +186,29 @@ ImageCache::ImageCache(std::string name)
 
 std::string ImageCache::keyForURL(std::string_view url)
 {
-    return md5Hash(url);
+    // A picture shown asks for the keys of its address at every size it
+    // may be cached in, and again at each row that shows it: each address is
+    // hashed once, the keys kept for the process, from any thread.
+    struct StringHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    using Keys = std::unordered_map<std::string, std::string, StringHash, std::equal_to<>>;
+    static auto& keys = *new platform::Guarded<Keys>();
+    if (auto known = keys.withLock([&](const Keys& held) -> std::optional<std::string> {
+            const auto it = held.find(url);
+            return it != held.end() ? std::optional<std::string>(it->second) : std::nullopt;
+        }))
+        return std::move(*known);
+    std::string key = md5Hash(url);
+    // Bounded: a long session's addresses start afresh rather than pile up.
+    constexpr std::size_t kMostKeys = 4096;
+    keys.withLock([&](Keys& held) {
+        if (held.size() >= kMostKeys)
+            held.clear();
+        held.emplace(std::string(url), key);
+    });
+    return key;
 }
 
 std::string ImageCache::cachePathForKey(const std::string& key) const
