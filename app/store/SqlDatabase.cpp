@@ -350,6 +350,7 @@ bool SqlDatabase::useWriteAheadLog()
 {
     if (queryText("PRAGMA journal_mode=WAL") != "wal")
         return false;
+    pageSize_ = static_cast<int>(queryInt64("PRAGMA page_size").value_or(0));
     // Replaces SQLite's own hook, which checkpoints inside the commit that
     // crosses its threshold: a large commit would pay for the copy as well.
     sqlite3_wal_hook(
@@ -364,8 +365,19 @@ bool SqlDatabase::useWriteAheadLog()
 
 bool SqlDatabase::checkpoint()
 {
+    // Each frame of the log is a page behind a header of 24 bytes.
+    const bool large = static_cast<std::int64_t>(logFrames_) * (pageSize_ + 24) >= kLargeLogBytes;
+    if (large)
+        return emptyLog();
     const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     // What a reader kept in the log is tried again after the next commit.
+    logFrames_ = 0;
+    return rc == SQLITE_OK;
+}
+
+bool SqlDatabase::emptyLog()
+{
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     logFrames_ = 0;
     return rc == SQLITE_OK;
 }

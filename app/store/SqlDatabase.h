@@ -157,8 +157,16 @@ public:
     bool checkpointDue() const { return logFrames_ >= kCheckpointFrames; }
     // Copies the log's pages into the file; the next commit then starts the
     // log from its beginning. Pages a reader still needs stay in the log for
-    // a later checkpoint.
+    // a later checkpoint. A large log (a sync of a whole directory) is
+    // emptied instead (emptyLog()): a process that ends without closing the
+    // file would leave it behind, and the next open would read all of it
+    // before its first row.
     bool checkpoint();
+    // Copies the whole log into the file and cuts the log back to nothing,
+    // waiting for readers of the log as a write waits for a lock. False when
+    // a reader kept it past the wait (the log then stays as it was, its
+    // pages copied as far as they could be). Nothing to do without a log.
+    bool emptyLog();
 
     // PRAGMA quick_check: reads every page of the file and checks each
     // table's and index's structure. True when the file is sound, false when
@@ -191,12 +199,18 @@ private:
 
     // About 1 MB of 1 KB pages: SQLite's own threshold.
     static constexpr int kCheckpointFrames = 1000;
+    // A log past this size is emptied by its checkpoint: about twice what
+    // routine writes leave on a file of 4 KB pages when their checkpoint is
+    // due. Reading a log at an open costs some 0.6 ms a megabyte.
+    static constexpr std::int64_t kLargeLogBytes = 8 << 20;
 
     struct Cache;
     struct Busy;
     sqlite3* db_ = nullptr;
     // Frames in the write-ahead log after the last commit (0 without one).
     int logFrames_ = 0;
+    // The file's page size, known once it uses the log.
+    int pageSize_ = 0;
     std::unique_ptr<Busy> busy_;
     std::string path_;
     std::unique_ptr<Cache> cache_;

@@ -162,9 +162,18 @@ void SqlDatabaseQueue::close()
     // Only the first close goes on: the flag is tested and set in one step.
     if (state_.withLock([](State& state) { return std::exchange(state.closed, true); }))
         return;
-    if (queue_->isCurrent()) {
+    // SQLite folds the log back into the file when the file's last
+    // connection closes; a file another connection still has open (an
+    // integrity check reading it) would keep its log until its next open,
+    // which would begin by reading all of it.
+    auto closeConnection = [this] {
+        if (db_)
+            db_->emptyLog();
         db_.reset();
+    };
+    if (queue_->isCurrent()) {
+        closeConnection();
         return;
     }
-    queue_->sync([this] { db_.reset(); });
+    queue_->sync(closeConnection);
 }

@@ -54,8 +54,8 @@ public:
     // behind); whether there is one.
     bool waitUntilOpened() const;
 
-    // Waits for the running block, then closes the connection. Later
-    // submissions do nothing.
+    // Waits for the running block, then closes the connection with its log
+    // emptied. Later submissions do nothing.
     void close();
     // False once closed, and once an open behind gave no connection.
     bool isOpen() const;

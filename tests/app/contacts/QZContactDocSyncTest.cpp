@@ -1,5 +1,6 @@
 #include "ContactDocTest.h"
 
+#include <filesystem>
 #include <future>
 
 #include "OAAppDelegate.h"
@@ -525,6 +526,62 @@ TEST_F(QZContactDocSyncTest, EveryServerItemKeepsOneRowThroughMergesAndAReopenin
     EXPECT_EQ(tableRows().count("x1"), 1u);
     EXPECT_EQ(tableRows().count("u1"), 1u);
     EXPECT_EQ(doc.getUserWithId("u1")->fullName(), "王小明");
+}
+
+
+// The first synchronisation of a large organisation writes a log of many
+// megabytes into the contact file. The app may end right after it without
+// closing its files (ended in the background), and the next launch would
+// then read that whole log before its first member: the log is emptied
+// behind the write. The file as such a process leaves it holds every member.
+TEST_F(QZContactDocSyncTest, FullSyncOfALargeOrganisationLeavesNoLogBehind)
+{
+    constexpr int kMembers = 50000;
+    std::string items;
+    items.reserve(std::size_t(kMembers) * 220);
+    for (int i = 0; i < kMembers; ++i) {
+        const std::string n = std::to_string(i);
+        items += (i ? "," : "");
+        items += R"({"id":"u)" + n + R"(","type":"1","status":"1","fullname":"员工)" + n + R"(","mobile":"139)"
+            + std::to_string(10000000 + i) + R"(","email":"u)" + n + R"(@example.com","jobTitle":"工程师",)"
+            + R"("avatar":"https://img.example.com/avatar/u)" + n + R"(.png"})";
+    }
+    items += "," + departmentItem("d1", "研发部", kOrg, { "u0", "u1" }).dump();
+    const std::string reply = R"({"status":"0","data":{"updatedAt":"v-full","items":[)" + items + "]}}";
+    service.on("POST", kSyncRoute,
+        [&](const testsupport::FakeRestRequest&) { return FakeRestReply::text(reply, 200, "application/json"); });
+    open();
+    synchronize();
+    ASSERT_EQ(storedVersion(), "v-full");
+    const auto path = store.getContactDbPath();
+    // The log is emptied by a block of the file's queue behind the write.
+    store.inDatabase(LocalCache::Database::Contact, [](SqlDatabase&) { });
+    EXPECT_EQ(std::filesystem::file_size(path + "-wal"), 0u);
+
+    // What a process ended here leaves on the disk, put back in place once
+    // this one has closed the file.
+    const std::string kept = path + ".kept";
+    for (const char* suffix : { "", "-wal", "-shm" })
+        if (std::filesystem::exists(path + suffix))
+            std::filesystem::copy_file(path + suffix, kept + suffix);
+    doc.closeContactDoc();
+    doc.waitForMerges();
+    store.closeDB();
+    for (const char* suffix : { "", "-wal", "-shm" }) {
+        std::filesystem::remove(path + suffix);
+        if (std::filesystem::exists(kept + suffix))
+            std::filesystem::rename(kept + suffix, path + suffix);
+    }
+    ASSERT_TRUE(store.openCommonDB() && store.openContactDB());
+    open();
+    EXPECT_EQ(doc.allEmployee().size(), std::size_t(kMembers));
+    for (const int i : { 0, kMembers / 2, kMembers - 1 }) {
+        const std::string n = std::to_string(i);
+        const auto user = doc.getUserWithId("u" + n);
+        EXPECT_EQ(user->fullName(), "员工" + n);
+        EXPECT_EQ(user->mobile(), "139" + std::to_string(10000000 + i));
+    }
+    EXPECT_EQ(tableRows().size(), std::size_t(kMembers + 1));
 }
 
 } // namespace

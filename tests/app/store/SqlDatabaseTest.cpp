@@ -178,6 +178,96 @@ TEST_F(SqlDatabaseTest, WriteAheadLogIsFoldedBackBehindLargeCommits)
     EXPECT_EQ(reopened->quickCheck(), true);
 }
 
+// A commit of a whole directory leaves a log of many megabytes. The process
+// may end right after it without closing the file, and the next open would
+// read all of that log before its first row: the queue empties a large log
+// behind its commit. A reader in the middle of its rows on another
+// connection (the integrity check reads so) keeps the rows it began with and
+// the log is emptied once it is done; the file alone then holds every row.
+TEST_F(SqlDatabaseTest, LargeLogIsEmptiedBehindItsCommitOnceReadersAreDone)
+{
+    const auto path = dbPath("large-log.db");
+    const auto log = path + "-wal";
+    auto db = openKeyed(path);
+    ASSERT_TRUE(db->useWriteAheadLog());
+    // As the store's connections: a checkpoint waits for readers as a
+    // write waits for a lock.
+    db->setBusyTimeout(30);
+    ASSERT_TRUE(db->execute("CREATE TABLE t (a text)"));
+    auto queue = SqlDatabaseQueue::adopt(std::move(db), "db.test.largelog");
+    ASSERT_TRUE(queue);
+    const std::string text(800, 'x');  // a page of 1 KB each
+    auto insert = [&](int rows) {
+        return queue->inTransaction([&](SqlDatabase& db) {
+            bool ok = true;
+            for (int i = 0; ok && i < rows; ++i)
+                ok = db.execute("INSERT INTO t VALUES (?)", { text });
+            return ok;
+        });
+    };
+    constexpr int kFirstRows = 100;
+    constexpr int kLargeCommitRows = 12000;
+    ASSERT_TRUE(insert(kFirstRows));
+    queue->inDatabase([](SqlDatabase&) { });
+    // A small log is kept, to be written over by the next commits.
+    EXPECT_GT(fs::file_size(log), 0u);
+
+    auto reader = openKeyed(path);
+    int read = 0;
+    ASSERT_TRUE(reader->query("SELECT a FROM t", {}, [&](const SqlRow& row) {
+        EXPECT_EQ(row.bytes(0).size(), text.size());
+        if (read++ == 0) {
+            EXPECT_TRUE(insert(kLargeCommitRows));
+            EXPECT_GT(fs::file_size(log), std::uintmax_t(kLargeCommitRows) * 1024);
+        }
+        return true;
+    }));
+    EXPECT_EQ(read, kFirstRows);
+    EXPECT_TRUE(testsupport::runUntil([&] { return fs::file_size(log) == 0; }));
+    EXPECT_EQ(reader->queryInt64("SELECT count(*) FROM t"), kFirstRows + kLargeCommitRows);
+
+    // The file as a process ended here leaves it, opened by the next.
+    const auto copy = dbPath("large-log-copy.db");
+    fs::copy_file(path, copy);
+    auto reopened = openKeyed(copy);
+    EXPECT_EQ(reopened->queryInt64("SELECT count(*) FROM t"), kFirstRows + kLargeCommitRows);
+    EXPECT_EQ(reopened->quickCheck(), true);
+}
+
+// SQLite folds the log back into the file only when the file's last
+// connection closes. The store's queue closes while the integrity check may
+// still have the file open (at the app's end, at a logout): the log is
+// emptied all the same, or the next open would begin by reading it all.
+TEST_F(SqlDatabaseTest, ClosingQueueEmptiesTheLogWhileAnotherConnectionHasTheFile)
+{
+    const auto path = dbPath("closed-log.db");
+    const auto log = path + "-wal";
+    auto db = openKeyed(path);
+    ASSERT_TRUE(db->useWriteAheadLog());
+    ASSERT_TRUE(db->execute("CREATE TABLE t (a text)"));
+    auto queue = SqlDatabaseQueue::adopt(std::move(db), "db.test.closedlog");
+    ASSERT_TRUE(queue);
+    constexpr int kRows = 200;
+    ASSERT_TRUE(queue->inTransaction([&](SqlDatabase& db) {
+        bool ok = true;
+        for (int i = 0; ok && i < kRows; ++i)
+            ok = db.execute("INSERT INTO t VALUES (?)", { std::string(500, 'y') });
+        return ok;
+    }));
+    auto check = SqlDatabase::open(path, SqlDatabase::Mode::ReadOnly);
+    ASSERT_TRUE(check && check->setKey(kKey));
+    ASSERT_EQ(check->queryInt64("SELECT count(*) FROM t"), kRows);
+    ASSERT_GT(fs::file_size(log), 0u);
+
+    queue->close();
+    EXPECT_EQ(fs::exists(log) ? fs::file_size(log) : 0u, 0u);
+    EXPECT_EQ(check->queryInt64("SELECT count(*) FROM t"), kRows);
+    const auto copy = dbPath("closed-log-copy.db");
+    fs::copy_file(path, copy);
+    check.reset();
+    EXPECT_EQ(openKeyed(copy)->queryInt64("SELECT count(*) FROM t"), kRows);
+}
+
 TEST_F(SqlDatabaseTest, QueueSerialisesWritersFromManyThreads)
 {
     auto queue = SqlDatabaseQueue::create(dbPath("many.db"), "db.many");
