@@ -73,6 +73,7 @@
 #include "work/treasure/TreasureScreens.h"
 #include "search/SearchScreens.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -249,6 +250,45 @@ void registerRtcCommand()
     });
 }
 
+// A timing from outside names a descriptor in QUORBEL_TAP_FRAMES_FD: each
+// console command done writes "done" there, and a tap writes "frame MS",
+// the milliseconds from its finger coming down to the first frame drawn
+// after it: how long the tap held the screen still. With a window only.
+class TapFrameTimes {
+public:
+    TapFrameTimes()
+    {
+        const char* named = std::getenv("QUORBEL_TAP_FRAMES_FD");
+        if (!named || !*named)
+            return;
+        char* end = nullptr;
+        const long fd = std::strtol(named, &end, 10);
+        if (*end == '\0' && fd >= 3 && fd <= 1024)
+            fd_ = static_cast<int>(fd);
+    }
+    bool enabled() const { return fd_ >= 0; }
+    void tapStarting() { since_ = std::chrono::steady_clock::now(); }
+    void frameDrawn()
+    {
+        if (!since_)
+            return;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *since_).count();
+        since_.reset();
+        write("frame " + std::to_string(ms) + "\n");
+    }
+    // The tap's frame may come after its command, when the loop next rests.
+    void commandDone() const { write("done\n"); }
+
+private:
+    void write(const std::string& line) const
+    {
+        [[maybe_unused]] const auto written = ::write(fd_, line.data(), line.size());
+    }
+
+    int fd_ = -1;
+    std::optional<std::chrono::steady_clock::time_point> since_;
+};
+
 // The first frame is on the screen (or, on the console alone, the first
 // screen has been printed): the stores' integrity checks, held since the
 // launch began, may read their files now; a launch timed from outside
@@ -387,11 +427,19 @@ int main(int argc, char** argv)
         if (display) {
             // The window lives until it is closed; the console's commands
             // arrive beside its events, and "quit" ends the app as well.
+            TapFrameTimes tapFrames;
+            if (tapFrames.enabled()) {
+                console.setPrintsScreen(false);
+                driver.onTapStarting = [&tapFrames] { tapFrames.tapStarting(); };
+                display->onFrameDrawn = [&tapFrames] { tapFrames.frameDrawn(); };
+            }
             platform::LineReader input(STDIN_FILENO, [&](const std::string& line) {
                 if (ending)
                     return;
                 if (!console.execute(line, std::cout))
                     ending = true;
+                if (tapFrames.enabled())
+                    tapFrames.commandDone();
                 if (ending)
                     loop.stop();
             });

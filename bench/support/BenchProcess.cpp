@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,9 +56,12 @@ BenchChild benchStart(const std::vector<std::string>& args, const std::vector<st
         dup2(logFd, 2);
         if (withReport)
             dup2(report[1], 3);
-        for (int fd : { in[0], in[1], out[0], out[1], report[0], report[1] })
-            if (fd > 3 || (fd == 3 && !withReport))
-                ::close(fd);
+        // Nothing else of this process's: a lock it holds (a benchmark run
+        // under flock) stays with it, not with a child that outlives it.
+        close_range(withReport ? 4 : 3, ~0U, 0);
+        // And no child outlives it: a display server left behind would
+        // keep running with nobody to stop it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

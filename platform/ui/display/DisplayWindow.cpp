@@ -313,6 +313,8 @@ std::size_t DisplayWindow::drawFrame()
         if (onFirstFrame && !windows.empty())
             std::exchange(onFirstFrame, nullptr)();
     }
+    if (onFrameDrawn)
+        onFrameDrawn();
     // Sending waits for the display's answer, which may bring events along
     // that no longer show on the connection: they are read now, and what
     // they change is drawn on the next turn.

@@ -53,6 +53,9 @@ public:
     // Runs once, when the first frame with a window in it has been sent to
     // the screen.
     std::function<void()> onFirstFrame;
+    // Runs after every frame drawn, once what it changed is sent (whether
+    // or not it changed anything).
+    std::function<void()> onFrameDrawn;
 
     // Draws the windows now and sends what changed to the screen; the
     // number of rectangles sent (0: the screen already showed it).

@@ -597,7 +597,8 @@ bool ConsoleDriver::execute(const std::string& raw, std::ostream& out)
     if (!ok)
         out << "error: " << error << "\n";
     driver_.settle();
-    out << driver_.dump();
+    if (printsScreen_ || command == "dump")
+        out << driver_.dump();
     out.flush();
     return true;
 }

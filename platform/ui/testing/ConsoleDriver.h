@@ -44,6 +44,9 @@ public:
     void run(std::istream& in, std::ostream& out);
     // One command; false for quit.
     bool execute(const std::string& line, std::ostream& out);
+    // Whether each command ends by printing the screen (the default); "dump"
+    // prints it either way. A run timed from outside reads no screens.
+    void setPrintsScreen(bool prints) { printsScreen_ = prints; }
 
     static constexpr double kUntilLimitSeconds = 60;
     // How long the screen stays the same, with nothing in flight, before
@@ -77,6 +80,7 @@ private:
     bool tapAsUser(const std::string& text, std::string& error);
 
     ScreenDriver& driver_;
+    bool printsScreen_ = true;
 };
 
 } // namespace platform::testing

@@ -315,6 +315,8 @@ bool ScreenDriver::tapAt(Point p, int taps)
     if (!w)
         return false;
     settle();
+    if (onTapStarting)
+        onTapStarting();
     for (int i = 1; i <= taps; ++i) {
         w->sendTouch(Touch::Phase::Began, p, i);
         w->sendTouch(Touch::Phase::Ended, p, i);

@@ -62,6 +62,10 @@ public:
     // The text a view shows (what findText matches), empty for none.
     static std::string shownText(const View& view);
 
+    // Runs as a tap's finger comes down, the screen settled before it: a
+    // timing of what the tap sets going starts there.
+    std::function<void()> onTapStarting;
+
     // --- Acting (false when the target is not on screen) ---
     bool tap(std::string_view textOrId);
     bool tap(const std::shared_ptr<View>& view);

@@ -1,0 +1,251 @@
+#include "LaunchScreens.h"
+
+#include "BenchGoal.h"
+#include "BenchProcess.h"
+#include "BenchRuns.h"
+#include "LaunchProcess.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace launchscreens {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kOpeningGoalMs = 100;
+// The demo world's first account (scripts/common.sh names it too).
+constexpr const char* kLogin = "13800138000";
+constexpr const char* kPassword = "demo1234";
+// A step may wait for the app to rest or for a text, each up to a minute
+// times the time factor below.
+constexpr int kStepTimeoutMs = 400000;
+constexpr int kSlowestShown = 12;
+
+struct Line {
+    std::string name;
+    std::vector<std::string> steps;
+};
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+void replaceAll(std::string& text, const std::string& what, const std::string& with)
+{
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+// The signed-in table of scripts/gallery: one line per picture,
+// "name|title|step; step; ...".
+std::vector<Line> galleryLines(const fs::path& script)
+{
+    std::ifstream in(script);
+    std::vector<Line> lines;
+    std::string text;
+    bool inTable = false;
+    while (std::getline(in, text)) {
+        if (!inTable) {
+            inTable = text == "screens=(";
+            continue;
+        }
+        if (text == ")")
+            break;
+        text = trimmed(text);
+        if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+            continue;
+        text = text.substr(1, text.size() - 2);
+        replaceAll(text, "\\\"", "\"");
+        replaceAll(text, "$demo_password", kPassword);
+        replaceAll(text, "$demo_login", kLogin);
+        const auto bar = text.find('|');
+        const auto second = bar == std::string::npos ? bar : text.find('|', bar + 1);
+        if (second == std::string::npos)
+            continue;
+        Line line { text.substr(0, bar), {} };
+        std::istringstream steps(text.substr(second + 1));
+        for (std::string step; std::getline(steps, step, ';');)
+            if (!(step = trimmed(step)).empty())
+                line.steps.push_back(step);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+struct Tap {
+    std::string key; // "screen: tap target"
+    double ms = 0;
+};
+
+// One fresh process through the whole table: the sign-in, then every step,
+// each tap's first frame noted.
+std::optional<std::vector<Tap>> runOnce(const std::vector<Line>& lines, const std::string& app, const std::string& demo,
+    const fs::path& folder, std::vector<std::string> env, std::string& failure)
+{
+    std::error_code ec;
+    fs::remove_all(folder / "home", ec);
+    BenchChild service = benchStart({ demo, "--log", (folder / "demo.log").string() }, {}, (folder / "demo.err").string(), true);
+    std::string url;
+    if (const auto ready = benchReadLine(service.output, 60000))
+        std::istringstream(*ready) >> url;
+    if (url.empty()) {
+        failure = "the demo service did not start";
+        return std::nullopt;
+    }
+    env.push_back("QUORBEL_TAP_FRAMES_FD=3");
+    BenchChild process = benchStart({ app, "--home", (folder / "home").string(), "--server", url, "--sign-in", kLogin, kPassword },
+        env, (folder / "console.log").string(), false, true);
+
+    std::vector<Tap> taps;
+    std::optional<std::size_t> awaited; // the tap whose frame is still to come
+    std::map<std::string, int> seen;
+    auto step = [&](const std::string& command, const std::string& key) {
+        benchSend(process, command + "\n");
+        if (!key.empty()) {
+            taps.push_back({ key, -1 });
+            awaited = taps.size() - 1;
+        }
+        for (;;) {
+            const auto line = benchReadLine(process.report, kStepTimeoutMs);
+            if (!line)
+                return false;
+            if (line->rfind("frame ", 0) == 0) {
+                if (awaited)
+                    taps[*std::exchange(awaited, std::nullopt)].ms = std::strtod(line->c_str() + 6, nullptr);
+            } else if (*line == "done") {
+                return true;
+            }
+        }
+    };
+    bool ok = step("idle", {});
+    for (const auto& line : lines) {
+        for (const auto& command : line.steps) {
+            if (!ok)
+                break;
+            std::string key;
+            if (command.rfind("tap ", 0) == 0) {
+                key = line.name + ": " + command;
+                if (const int n = seen[key]++)
+                    key += " (" + std::to_string(n + 1) + ")";
+            }
+            ok = step(command, key);
+        }
+    }
+    if (ok)
+        benchSend(process, "quit\n");
+    const int status = benchFinish(process, 60000);
+    benchSend(service, "");
+    benchFinish(service, 30000);
+    if (!ok || status != 0) {
+        failure = "the app stopped answering or failed (its console: " + (folder / "console.log").string() + ")";
+        return std::nullopt;
+    }
+    // A tap that changed nothing on the screen has no frame.
+    std::erase_if(taps, [](const Tap& t) { return t.ms < 0; });
+    return taps;
+}
+
+} // namespace
+
+void measure(int runs)
+{
+    const fs::path build = fs::path(launchprocess::programFolder()).parent_path();
+    const std::string app = (build / "app/QuorbelApp").string();
+    const std::string demo = (build / "tools/demo-service/quorbel-demo-service").string();
+    const fs::path source = QUORBEL_SOURCE_DIR;
+    const auto lines = galleryLines(source / "scripts/gallery");
+    if (!fs::exists(app) || !fs::exists(demo))
+        benchFailed("first frames after taps", "build QuorbelApp and quorbel-demo-service in " + build.string());
+    if (lines.empty())
+        benchFailed("first frames after taps", "no signed-in table in " + (source / "scripts/gallery").string());
+    char pattern[] = "/tmp/quorbel-screens-XXXXXX";
+    if (!mkdtemp(pattern))
+        benchFailed("first frames after taps", "no temporary folder");
+    const fs::path folder = pattern;
+
+    // The phone as the gallery plays it: the address book and the card the
+    // recogniser reads; waits as long as on a loaded machine.
+    std::optional<BenchDisplayServer> display;
+    display.emplace(folder.string());
+    std::vector<std::string> env = display->env();
+    env.push_back("QUORBEL_TEST_TIME_FACTOR=3");
+    env.push_back("QUORBEL_ADDRESS_BOOK=" + (source / "tools/devices/address-book.json").string());
+    env.push_back("QUORBEL_CARD_VCARD=" + (source / "tools/demo-service/world/crm-card.vcf").string());
+
+    std::printf("\nfirst frame after each tap on the way through the gallery's %zu signed-in screens, real QuorbelApp "
+                "signed in to the demo service, window on %s, each run a fresh process:\n",
+        lines.size(), display->isVirtual() ? "a virtual display" : "the display");
+    std::map<std::string, std::vector<double>> byTap;
+    std::vector<std::string> order;
+    for (int run = 1; run <= runs; ++run) {
+        const auto started = Clock::now();
+        std::string failure;
+        const auto taps = runOnce(lines, app, demo, folder, env, failure);
+        if (!taps)
+            benchFailed("first frames after taps", "run " + std::to_string(run) + ": " + failure);
+        double slowest = 0;
+        for (const auto& tap : *taps) {
+            auto& times = byTap[tap.key];
+            if (times.empty())
+                order.push_back(tap.key);
+            times.push_back(tap.ms);
+            slowest = std::max(slowest, tap.ms);
+        }
+        std::printf("  run %d: %zu taps, slowest %.1f ms, in %.0f s (load %s)\n", run, taps->size(), slowest,
+            std::chrono::duration<double>(Clock::now() - started).count(), launchprocess::load().c_str());
+        auto sorted = *taps;
+        std::sort(sorted.begin(), sorted.end(), [](const Tap& a, const Tap& b) { return a.ms > b.ms; });
+        for (std::size_t i = 0; i < sorted.size() && sorted[i].ms > kOpeningGoalMs; ++i)
+            std::printf("    %7.1f ms  %s\n", sorted[i].ms, sorted[i].key.c_str());
+        std::fflush(stdout);
+    }
+    display.reset();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+
+    // A tap counts where it drew a frame in at least half the runs.
+    struct Median {
+        std::string key;
+        double ms;
+    };
+    std::vector<Median> medians;
+    for (const auto& key : order)
+        if (byTap[key].size() * 2 >= static_cast<std::size_t>(runs))
+            medians.push_back({ key, benchMedian(byTap[key]) });
+    std::sort(medians.begin(), medians.end(), [](const Median& a, const Median& b) { return a.ms > b.ms; });
+    const auto over = std::count_if(medians.begin(), medians.end(), [](const Median& m) { return m.ms > kOpeningGoalMs; });
+    std::printf("  slowest medians (of %zu taps, %td over %.0f ms):\n", medians.size(), over, kOpeningGoalMs);
+    for (std::size_t i = 0; i < medians.size() && i < kSlowestShown; ++i)
+        std::printf("    %7.1f ms  %s\n", medians[i].ms, medians[i].key.c_str());
+    std::vector<double> all;
+    for (const auto& m : medians)
+        all.push_back(m.ms);
+    std::printf("  median tap %.1f ms (load %s)\n", all.empty() ? 0.0 : benchMedian(all), launchprocess::load().c_str());
+    std::fflush(stdout);
+    if (medians.empty())
+        benchFailed("first frames after taps", "no tap drew a frame");
+    reportGoal("slowest first frame after a tap of " + std::to_string(medians.size())
+            + " on the way through the gallery's signed-in screens, fresh process, median of " + std::to_string(runs)
+            + " (" + medians.front().key + ")",
+        medians.front().ms, kOpeningGoalMs, "ms");
+}
+
+} // namespace launchscreens
