@@ -16,14 +16,17 @@ ImageManager& ImageManager::defaultManager()
 std::shared_ptr<Image> ImageManager::makeImage(const PhotoAsset& asset, Size targetSize, ImageContentMode mode)
 {
     ++decodes_;
-    auto full = Image::fromData(asset.jpegData());
-    if (!full || targetSize.width <= 0 || targetSize.height <= 0)
-        return full;
+    const bool sized = targetSize.width >= 1 && targetSize.height >= 1;
+    if (!sized)
+        return Image::fromData(asset.jpegData());
     const int w = static_cast<int>(targetSize.width);
     const int h = static_cast<int>(targetSize.height);
-    if (w < 1 || h < 1)
-        return full;
-    return resizedImageWithFit(*full, mode == ImageContentMode::AspectFill ? ResizeFit::AspectFill : ResizeFit::AspectFit, w, h);
+    const bool fill = mode == ImageContentMode::AspectFill;
+    // A thumbnail decodes only the pixels it needs.
+    auto decoded = Image::fromData(asset.jpegData(), Image::Cover { w, h, fill });
+    if (!decoded)
+        return nullptr;
+    return resizedImageWithFit(*decoded, fill ? ResizeFit::AspectFill : ResizeFit::AspectFit, w, h);
 }
 
 ImageManager::RequestId ImageManager::requestImageForAsset(const std::shared_ptr<PhotoAsset>& asset, Size targetSize,

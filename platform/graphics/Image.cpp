@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace platform {
@@ -100,7 +101,36 @@ bool endsWithEndOfImage(std::string_view b)
     return at != std::string_view::npos && at >= b.size() / 2 && b.size() - at <= 4096;
 }
 
-cairo_surface_t* decodeJpeg(std::string_view bytes)
+// What a JPEG of w x h pixels is decoded to for a picture of `need`
+// fitted (or filled) into it: the decoder's smallest reduction (1/2, 1/4,
+// 1/8, in its own rounding) still at least that large; the full size when
+// nothing is asked.
+struct JpegTarget {
+    int width;
+    int height;
+};
+
+JpegTarget jpegTarget(int w, int h, const std::optional<Image::Cover>& need)
+{
+    if (!need || need->width <= 0 || need->height <= 0)
+        return { w, h };
+    const double fx = double(need->width) / w, fy = double(need->height) / h;
+    const double factor = need->fill ? std::max(fx, fy) : std::min(fx, fy);
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    JpegTarget best { w, h };
+    for (int i = 0; factors && i < count; ++i) {
+        const auto& f = factors[i];
+        if (f.num > f.denom || double(f.num) / f.denom < factor)
+            continue;
+        const int sw = TJSCALED(w, f), sh = TJSCALED(h, f);
+        if (sw >= std::ceil(w * factor) && sh >= std::ceil(h * factor) && sw < best.width)
+            best = { sw, sh };
+    }
+    return best;
+}
+
+cairo_surface_t* decodeJpeg(std::string_view bytes, const std::optional<Image::Cover>& need = std::nullopt)
 {
     tjhandle tj = tjInitDecompress();
     if (!tj)
@@ -111,6 +141,10 @@ cairo_surface_t* decodeJpeg(std::string_view bytes)
     auto size = static_cast<unsigned long>(bytes.size());
     if (tjDecompressHeader3(tj, data, size, &w, &h, &subsampling, &colorspace) == 0 && w > 0 && h > 0
         && acceptableSize(w, h)) {
+        // The decoder reduces to the size it is given.
+        const JpegTarget target = jpegTarget(w, h, need);
+        w = target.width;
+        h = target.height;
         cairo_surface_t* s = newSurface(w, h);
         if (s) {
             cairo_surface_flush(s);
@@ -269,6 +303,15 @@ std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale)
     else if (looksLikeJpeg(bytes))
         s = decodeJpeg(bytes);
     return s ? adoptSurface(s, scale) : nullptr;
+}
+
+std::shared_ptr<Image> Image::fromData(std::string_view bytes, const Cover& need)
+{
+    if (looksLikeJpeg(bytes) && !looksLikePng(bytes)) {
+        cairo_surface_t* s = decodeJpeg(bytes, need);
+        return s ? adoptSurface(s, 1) : nullptr;
+    }
+    return fromData(bytes);
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path)

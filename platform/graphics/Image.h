@@ -33,6 +33,18 @@ public:
     // PNG or JPEG, recognised by signature; nullptr for anything else or
     // truncated/corrupt data.
     static std::shared_ptr<Image> fromData(std::string_view bytes, double scale = 1);
+    // A size a picture is made for: `width` x `height` pixels, the picture
+    // fitted inside, or filling it when `fill`.
+    struct Cover {
+        int width = 0;
+        int height = 0;
+        bool fill = false;
+    };
+    // Decoded for a picture of that size (scale 1): a JPEG comes out of the
+    // decoder already reduced by a half, a quarter or an eighth where that
+    // still holds the picture at the size asked, which costs a fraction of
+    // decoding every pixel and then shrinking them; other data as fromData.
+    static std::shared_ptr<Image> fromData(std::string_view bytes, const Cover& need);
     // Reads the file; "@2x"/"@3x" before the extension sets the scale.
     static std::shared_ptr<Image> fromFile(const std::string& path);
 

@@ -93,6 +93,41 @@ TEST(ImageTest, JpegQualityChangesSizeAndKeepsColours)
     expectColor(flat->colorAt(4, 4), Color::whiteColor(), 0.02, "flattened");
 }
 
+TEST(ImageTest, APictureForASmallerSizeDecodesFewerPixelsAndStillCoversIt)
+{
+    // 800 x 600: red left half, blue right half.
+    Canvas canvas({ 800, 600 }, 1);
+    canvas.fillRect({ 0, 0, 400, 600 }, kPureRed);
+    canvas.fillRect({ 400, 0, 400, 600 }, kPureBlue);
+    const std::string jpeg = canvas.makeImage()->jpegData(0.9);
+    struct Case {
+        Image::Cover need;
+        int width, height;
+    };
+    for (const auto& c : {
+             Case { { 100, 100, true }, 200, 150 }, // filled: 134 x 100 at least
+             Case { { 100, 100, false }, 100, 75 }, // fitted: 100 x 75
+             Case { { 150, 150, true }, 200, 150 }, // exactly a quarter
+             Case { { 100, 151, true }, 300, 225 }, // just past it
+             Case { { 1600, 1200, true }, 800, 600 }, // larger than the picture
+             Case { { 0, 100, true }, 800, 600 }, // nothing asked
+         }) {
+        const std::string where = std::to_string(c.need.width) + "x" + std::to_string(c.need.height)
+            + (c.need.fill ? " filled" : " fitted");
+        auto image = Image::fromData(jpeg, c.need);
+        ASSERT_TRUE(image) << where;
+        EXPECT_EQ(image->pixelWidth(), c.width) << where;
+        EXPECT_EQ(image->pixelHeight(), c.height) << where;
+        expectColor(image->colorAt(c.width / 4, c.height / 2), kPureRed, 0.08, where);
+        expectColor(image->colorAt(c.width * 3 / 4, c.height / 2), kPureBlue, 0.08, where);
+    }
+    // Other pictures decode whole; bad data gives nothing.
+    auto png = Image::fromData(halves(1)->pngData(), Image::Cover { 4, 4, true });
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->pixelWidth(), 40);
+    EXPECT_FALSE(Image::fromData(jpeg.substr(0, jpeg.size() / 3), Image::Cover { 100, 100, true }));
+}
+
 TEST(ImageTest, BadDataGivesNothing)
 {
     std::string png = halves(1)->pngData();
