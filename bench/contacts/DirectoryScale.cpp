@@ -110,7 +110,10 @@ std::size_t liveHeapBytes()
 
 // --- The driver: one fresh process, one path ---
 
-void openStore(const std::string& folder)
+// A launch holds the integrity checks (each reads a whole file) for its
+// first frame: a restore opens the files that way. The other paths let
+// them finish first, so that none runs beside what they time.
+void openStore(const std::string& folder, bool asLaunch = false)
 {
     platform::tuneHeapForApp();
     platform::RunLoop::main().bindToCurrentThread();
@@ -120,9 +123,12 @@ void openStore(const std::string& folder)
     me.setOrganizationId(std::string(kOrg));
     QZContactDoc::instance().hooks().isLoggedIn = [] { return true; };
     auto& store = LocalCache::instance();
+    if (asLaunch)
+        store.holdIntegrityChecks();
     if (!store.openCommonDB() || !store.openContactDB())
         benchFailed("directory driver", "a database did not open");
-    store.waitForIntegrityChecks();
+    if (!asLaunch)
+        store.waitForIntegrityChecks();
 }
 
 void drain()
@@ -165,7 +171,7 @@ void driveSync(const std::string& folder)
 // tab rebuilt and drawn.
 void driveRestore(const std::string& folder, int size)
 {
-    openStore(folder);
+    openStore(folder, true);
     auto& doc = QZContactDoc::instance();
     const std::size_t before = liveHeapBytes();
     const auto start = Clock::now();
