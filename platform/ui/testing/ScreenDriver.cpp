@@ -321,6 +321,11 @@ bool ScreenDriver::tapAt(Point p, int taps)
         w->sendTouch(Touch::Phase::Began, p, i);
         w->sendTouch(Touch::Phase::Ended, p, i);
     }
+    // A real touch arrives as the window system's event, which counts as
+    // work for the loop: the frame showing what it changed is drawn when the
+    // loop next rests, even while an animation is still under way. A driven
+    // touch counts the same.
+    RunLoop::main().post([] { });
     settle();
     return true;
 }
