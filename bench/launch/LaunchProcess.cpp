@@ -28,9 +28,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kLaunchGoalMs = 300;
-// The demo world's first account (scripts/common.sh names it too).
-constexpr const char* kLogin = "13800138000";
-constexpr const char* kPassword = "demo1234";
 constexpr int kAnswerTimeoutMs = 60000;
 
 // Processor time of every thread of a running process so far; nothing once

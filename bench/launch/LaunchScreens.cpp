@@ -26,10 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+using launchprocess::kLogin;
+using launchprocess::kPassword;
+
 constexpr double kOpeningGoalMs = 100;
-// The demo world's first account (scripts/common.sh names it too).
-constexpr const char* kLogin = "13800138000";
-constexpr const char* kPassword = "demo1234";
 // A step may wait for the app to rest or for a text, each up to a minute
 // times the time factor below.
 constexpr int kStepTimeoutMs = 400000;
