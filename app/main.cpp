@@ -67,6 +67,7 @@
 #include "platform/ui/web/WebEngineLoader.h"
 #include "platform/ui/testing/ConsoleDriver.h"
 #include "platform/ui/testing/ScreenDriver.h"
+#include "platform/ui/ViewController.h"
 #include "store/LocalCache.h"
 #include "work/calendar/OAEventManager.h"
 #include "workbench/WorkbenchScreens.h"
@@ -75,15 +76,18 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace {
@@ -251,9 +255,11 @@ void registerRtcCommand()
 }
 
 // A timing from outside names a descriptor in QUORBEL_TAP_FRAMES_FD: each
-// console command done writes "done" there, and a tap writes "frame MS",
-// the milliseconds from its finger coming down to the first frame drawn
-// after it: how long the tap held the screen still. With a window only.
+// console command done writes "screen TYPE N" (the screen on top and its
+// number, a new one for every screen made, so that a screen opened anew can
+// be told from one returned to) and then "done" there, and a tap writes "frame MS", the milliseconds from its finger coming
+// down to the first frame drawn after it: how long the tap held the screen
+// still. With a window only.
 class TapFrameTimes {
 public:
     TapFrameTimes()
@@ -277,7 +283,24 @@ public:
         write("frame " + std::to_string(ms) + "\n");
     }
     // The tap's frame may come after its command, when the loop next rests.
-    void commandDone() const { write("done\n"); }
+    void commandDone(const std::shared_ptr<platform::ViewController>& top)
+    {
+        std::string line = "screen ";
+        if (top) {
+            // An address may be a screen's made after an earlier one's end.
+            auto& [screen, number] = numbers_[top.get()];
+            if (screen.expired()) {
+                screen = top;
+                number = ++made_;
+            }
+            line += typeid(*top).name();
+            line += ' ';
+            line += std::to_string(number);
+        } else {
+            line += "none 0";
+        }
+        write(line + "\ndone\n");
+    }
 
 private:
     void write(const std::string& line) const
@@ -287,6 +310,8 @@ private:
 
     int fd_ = -1;
     std::optional<std::chrono::steady_clock::time_point> since_;
+    std::map<const platform::ViewController*, std::pair<std::weak_ptr<platform::ViewController>, std::uint64_t>> numbers_;
+    std::uint64_t made_ = 0;
 };
 
 // The first frame is on the screen (or, on the console alone, the first
@@ -439,7 +464,7 @@ int main(int argc, char** argv)
                 if (!console.execute(line, std::cout))
                     ending = true;
                 if (tapFrames.enabled())
-                    tapFrames.commandDone();
+                    tapFrames.commandDone(driver.topController());
                 if (ending)
                     loop.stop();
             });

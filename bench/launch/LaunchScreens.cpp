@@ -5,6 +5,7 @@
 #include "BenchRuns.h"
 #include "LaunchProcess.h"
 
+#include <cxxabi.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -30,6 +32,7 @@ using launchprocess::kLogin;
 using launchprocess::kPassword;
 
 constexpr double kOpeningGoalMs = 100;
+constexpr double kWarmGoalMs = 16;
 // A step may wait for the app to rest or for a text, each up to a minute
 // times the time factor below.
 constexpr int kStepTimeoutMs = 400000;
@@ -90,10 +93,27 @@ std::vector<Line> galleryLines(const fs::path& script)
     return lines;
 }
 
+// What a tap did to the screen on top: left it (a tap within the screen, or
+// one back to a screen shown before), opened a screen of a kind the process
+// had not shown yet, or opened a new screen of a kind it had shown before
+// (the warm opening).
+enum class Opening { none, first, again };
+
 struct Tap {
     std::string key; // "screen: tap target"
     double ms = 0;
+    Opening opening = Opening::none;
+    std::string screen; // the screen it opened
 };
+
+std::string demangled(const std::string& name)
+{
+    int status = 0;
+    char* plain = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+    std::string text = status == 0 && plain ? plain : name;
+    std::free(plain);
+    return text;
+}
 
 // One fresh process through the whole table: the sign-in, then every step,
 // each tap's first frame noted.
@@ -117,11 +137,15 @@ std::optional<std::vector<Tap>> runOnce(const std::vector<Line>& lines, const st
     std::vector<Tap> taps;
     std::optional<std::size_t> awaited; // the tap whose frame is still to come
     std::map<std::string, int> seen;
+    std::set<std::string> shownKinds; // every kind of screen on top so far
+    std::set<std::string> shownScreens; // every screen on top so far, "TYPE N"
+    std::string top; // "TYPE N" of the screen on top
     auto step = [&](const std::string& command, const std::string& key) {
         benchSend(process, command + "\n");
+        std::optional<std::size_t> tap;
         if (!key.empty()) {
-            taps.push_back({ key, -1 });
-            awaited = taps.size() - 1;
+            taps.push_back({ key, -1, Opening::none, {} });
+            tap = awaited = taps.size() - 1;
         }
         for (;;) {
             const auto line = benchReadLine(process.report, kStepTimeoutMs);
@@ -130,6 +154,16 @@ std::optional<std::vector<Tap>> runOnce(const std::vector<Line>& lines, const st
             if (line->rfind("frame ", 0) == 0) {
                 if (awaited)
                     taps[*std::exchange(awaited, std::nullopt)].ms = std::strtod(line->c_str() + 6, nullptr);
+            } else if (line->rfind("screen ", 0) == 0) {
+                const std::string now = line->substr(7);
+                const std::string kind = now.substr(0, now.find(' '));
+                if (tap && now != top && !shownScreens.count(now)) {
+                    taps[*tap].opening = shownKinds.count(kind) ? Opening::again : Opening::first;
+                    taps[*tap].screen = demangled(kind);
+                }
+                shownKinds.insert(kind);
+                shownScreens.insert(now);
+                top = now;
             } else if (*line == "done") {
                 return true;
             }
@@ -194,6 +228,8 @@ void measure(int runs)
                 "signed in to the demo service, window on %s, each run a fresh process:\n",
         lines.size(), display->isVirtual() ? "a virtual display" : "the display");
     std::map<std::string, std::vector<double>> byTap;
+    std::map<std::string, std::vector<double>> warmByTap; // taps opening a kind of screen shown before
+    std::map<std::string, std::vector<double>> firstByTap; // taps opening a kind of screen for the first time
     std::vector<std::string> order;
     for (int run = 1; run <= runs; ++run) {
         const auto started = Clock::now();
@@ -208,8 +244,18 @@ void measure(int runs)
                 order.push_back(tap.key);
             times.push_back(tap.ms);
             slowest = std::max(slowest, tap.ms);
+            const std::string opened = tap.key + " -> " + tap.screen;
+            if (tap.opening == Opening::again)
+                warmByTap[opened].push_back(tap.ms);
+            else if (tap.opening == Opening::first)
+                firstByTap[opened].push_back(tap.ms);
         }
-        std::printf("  run %d: %zu taps, slowest %.1f ms, in %.0f s (load %s)\n", run, taps->size(), slowest,
+        const auto opened = [&](Opening kind) {
+            return std::count_if(taps->begin(), taps->end(), [kind](const Tap& t) { return t.opening == kind; });
+        };
+        std::printf("  run %d: %zu taps (%td opening a kind of screen first, %td one shown before), slowest %.1f ms, "
+                    "in %.0f s (load %s)\n",
+            run, taps->size(), opened(Opening::first), opened(Opening::again), slowest,
             std::chrono::duration<double>(Clock::now() - started).count(), launchprocess::load().c_str());
         auto sorted = *taps;
         std::sort(sorted.begin(), sorted.end(), [](const Tap& a, const Tap& b) { return a.ms > b.ms; });
@@ -239,6 +285,26 @@ void measure(int runs)
     for (const auto& m : medians)
         all.push_back(m.ms);
     std::printf("  median tap %.1f ms (load %s)\n", all.empty() ? 0.0 : benchMedian(all), launchprocess::load().c_str());
+
+    // The taps that opened a screen, apart: a kind of screen's first opening
+    // in the process, and its openings after that (warm).
+    auto openings = [&](const std::map<std::string, std::vector<double>>& byKey, const char* what) {
+        std::vector<Median> found;
+        for (const auto& [key, times] : byKey)
+            if (times.size() * 2 >= static_cast<std::size_t>(runs))
+                found.push_back({ key, benchMedian(times) });
+        std::sort(found.begin(), found.end(), [](const Median& a, const Median& b) { return a.ms > b.ms; });
+        std::vector<double> values;
+        for (const auto& m : found)
+            values.push_back(m.ms);
+        std::printf("  %zu taps opening %s, median %.1f ms; slowest medians:\n", found.size(), what,
+            values.empty() ? 0.0 : benchMedian(values));
+        for (std::size_t i = 0; i < found.size() && i < kSlowestShown / 2; ++i)
+            std::printf("    %7.1f ms  %s\n", found[i].ms, found[i].key.c_str());
+        return found;
+    };
+    openings(firstByTap, "a kind of screen the process had not shown");
+    const auto warm = openings(warmByTap, "a kind of screen shown before in the process (warm)");
     std::fflush(stdout);
     if (medians.empty())
         benchFailed("first frames after taps", "no tap drew a frame");
@@ -246,6 +312,11 @@ void measure(int runs)
             + " on the way through the gallery's signed-in screens, fresh process, median of " + std::to_string(runs)
             + " (" + medians.front().key + ")",
         medians.front().ms, kOpeningGoalMs, "ms");
+    if (!warm.empty())
+        reportGoal("slowest first frame of a screen opened again in the process, of " + std::to_string(warm.size())
+                + " such taps on the way through the gallery's signed-in screens, median of " + std::to_string(runs)
+                + " (" + warm.front().key + ")",
+            warm.front().ms, kWarmGoalMs, "ms");
 }
 
 } // namespace launchscreens
