@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,8 @@
 #include <iterator>
 #include <malloc.h>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -173,6 +176,19 @@ void driveRestore(const std::string& folder, int size)
 {
     openStore(folder, true);
     auto& doc = QZContactDoc::instance();
+    // The search index is built right behind the restore, on its own
+    // thread: it is held until the restore's heap and the early keystroke
+    // are measured, so that neither races it, and its heap is told apart.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    doc.hooks().willBuildSearchIndex = [gate] {
+        std::unique_lock hold(gate->lock);
+        gate->opened.wait(hold, [&] { return gate->open; });
+    };
     const std::size_t before = liveHeapBytes();
     const auto start = Clock::now();
     doc.openContactDoc();
@@ -195,7 +211,15 @@ void driveRestore(const std::string& folder, int size)
     auto started = Clock::now();
     read += readShownRows(doc.queryAllContacts(kKeystrokes[0]));
     std::printf("early_keystroke_ms %.3f\n", msSince(started));
+    {
+        std::lock_guard hold(gate->lock);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
     doc.waitForSearchIndex();
+    drain();
+    const std::size_t indexed = liveHeapBytes();
+    std::printf("index_bytes_per_user %.1f\n", static_cast<double>(indexed - std::min(indexed, after)) / size);
     started = Clock::now();
     read += readShownRows(doc.queryAllContacts(kKeystrokes[0]));
     std::printf("first_keystroke_ms %.3f\n", msSince(started));
@@ -257,6 +281,7 @@ struct Point {
     double syncMs = 0;
     double restoreMs = 0;
     double liveBytes = 0;
+    double indexBytes = 0;
     double peakMb = 0;
     double earlyKeystrokeMs = 0;
     double firstKeystrokeMs = 0;
@@ -284,6 +309,7 @@ Point measure(int size)
     point.syncMs = benchMedian(runs["sync_ms"]);
     point.restoreMs = benchMedian(runs["restore_ms"]);
     point.liveBytes = benchMedian(runs["live_bytes_per_user"]);
+    point.indexBytes = benchMedian(runs["index_bytes_per_user"]);
     for (const char* key : { "sync_peak_mb", "peak_mb" })
         for (double mb : runs[key])
             point.peakMb = std::max(point.peakMb, mb);
@@ -338,12 +364,13 @@ void runCurve(const std::vector<int>& sizes)
 {
     std::vector<Point> points;
     std::printf("\ndirectory at scale (fresh processes, median of %d):\n", kRuns);
-    std::printf("  %8s %9s %11s %10s %9s %13s %11s %10s %8s\n", "users", "sync ms", "restore ms", "live B/u", "peak MB",
-        "early key ms", "1st key ms", "key ms", "tab ms");
+    std::printf("  %8s %9s %11s %10s %11s %9s %13s %11s %10s %8s\n", "users", "sync ms", "restore ms", "live B/u",
+        "index B/u", "peak MB", "early key ms", "1st key ms", "key ms", "tab ms");
     for (int size : sizes) {
         const Point p = measure(size);
-        std::printf("  %8d %9.1f %11.1f %10.0f %9.1f %13.2f %11.2f %10.2f %8.2f\n", p.size, p.syncMs, p.restoreMs,
-            p.liveBytes, p.peakMb, p.earlyKeystrokeMs, p.firstKeystrokeMs, p.keystrokeMs, p.tabMs);
+        std::printf("  %8d %9.1f %11.1f %10.0f %11.0f %9.1f %13.2f %11.2f %10.2f %8.2f\n", p.size, p.syncMs,
+            p.restoreMs, p.liveBytes, p.indexBytes, p.peakMb, p.earlyKeystrokeMs, p.firstKeystrokeMs, p.keystrokeMs,
+            p.tabMs);
         std::fflush(stdout);
         points.push_back(p);
     }
