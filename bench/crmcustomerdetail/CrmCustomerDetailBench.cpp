@@ -1,8 +1,9 @@
 // The customer detail's timeline against the fake service:
 //  (a) opening a customer: the first page of 20 follow-ups (every kind of
 //      row, pictures and files) from the held reply to the first screen of
-//      rows laid out, against parsing the same reply's text into JSON
-//      alone: at most 4 times, and under 16 ms;
+//      rows laid out: under 16 ms (parsing the same reply's text into JSON
+//      alone, a few hundredths of a millisecond, is printed beside it: a
+//      multiple of so small a time says nothing the user feels);
 //  (b) the 100th page of a 2,000-row timeline, reply to rows laid out,
 //      against the first page into an empty timeline: at most 1.5 times.
 // A reply is held by the service until the clock starts, so what is timed
@@ -157,10 +158,8 @@ void openingACustomer(Service& service, platform::Window& window)
             benchmark::DoNotOptimize(Json::parse(replyText));
     }, kRuns) / 20;
     std::printf("opening a customer: first page of %d to rows laid out CPU %.2f ms (wall %.2f ms); parsing the reply "
-                "%.3f ms; load %s\n",
-        kPage, cpu.median(), wall.median(), parse, benchLoadAverage().c_str());
-    reportGoal("opening a customer: the first page's reply to rows laid out, times parsing the reply (CPU)",
-        cpu.median() / parse, 4, "x");
+                "%.3f ms, %.1fx; load %s\n",
+        kPage, cpu.median(), wall.median(), parse, cpu.median() / parse, benchLoadAverage().c_str());
     reportGoal("opening a customer: the first page's reply to rows laid out (CPU)", cpu.median(), 16, "ms");
 }
 

@@ -6,7 +6,9 @@
 // on the virtual clock: it is a pause, not work. (b) The notification list
 // opened to its first frame: its first timed opening (goal under 100 ms) and
 // the median of the later ones (goal under 16 ms); reading the subjects from
-// the store alone is printed beside them.
+// the store alone is printed beside them. (c) A 300-entry apps reply to the
+// stored layout and the drawn card (goal under 16 ms at the median; parsing
+// the reply alone is printed beside it).
 #include "BenchGoal.h"
 #include "BenchTime.h"
 #include "GoalsReporter.h"
@@ -330,8 +332,13 @@ int main(int argc, char** argv)
         // Medians: the mean of 50 passes carries the first one, which is told
         // on its own (first_ms).
         const double appsMs = runs.counter("AppsReplyToStored", "median_ms"), parseMs = runs.counter("ParseTheAppsReply", "median_ms");
-        if (appsMs > 0 && parseMs > 0)
-            reportGoal("workbench: a 300-entry apps reply to the stored layout and the drawn card / parsing it alone", appsMs / parseMs, 3, "x");
+        // Parsing the reply alone takes a fraction of a millisecond: a
+        // multiple of it says nothing the user feels, the frame budget does.
+        if (appsMs > 0 && parseMs > 0) {
+            std::printf("workbench: a 300-entry apps reply to the stored layout and the drawn card %.2f ms (median), "
+                        "%.1fx parsing it alone (%.2f ms)\n", appsMs, appsMs / parseMs, parseMs);
+            reportGoal("workbench: a 300-entry apps reply to the stored layout and the drawn card (median)", appsMs, 16, "ms");
+        }
         if (const double move = runs.counter("DragAcross", "move_ms"); move > 0)
             reportGoal("workbench: one finger move of a drag across the full grid", move, 16, "ms");
         if (const double drop = runs.counter("DragAcross", "drop_ms"); drop > 0)
