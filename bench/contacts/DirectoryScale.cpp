@@ -103,8 +103,7 @@ double peakRssMb()
     return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
-// Every thread allocates from the one arena (set before any thread starts),
-// so the arena's figures are the process's.
+// The C library's figures add up every arena: the process's heap.
 std::size_t liveHeapBytes()
 {
     const auto info = mallinfo2();

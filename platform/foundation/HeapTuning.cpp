@@ -6,7 +6,7 @@ namespace platform {
 
 void tuneHeapForApp()
 {
-    constexpr int kArenas = 2;
+    constexpr int kArenas = 4;
     mallopt(M_ARENA_MAX, kArenas);
 }
 
