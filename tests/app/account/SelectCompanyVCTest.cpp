@@ -135,7 +135,11 @@ TEST_F(SelectCompanyVCTest, FirstSignInSwitchesIntoTheTappedCompanyAtOnce)
     loggedIn->setPassword("typed-password");
     QZUser::saveMySetting(qinghe()["settings"]);
     loggedIn->save();
-    service.on("POST", "/api/profile/runas", FakeRestReply::json(apptest::okReply(lanwan())));
+    // Held until the indicator has been seen: on a loaded machine the reply
+    // could otherwise come and go within the tap.
+    auto gate = testsupport::FakeRestGate::create();
+    service.on("POST", "/api/profile/runas",
+        FakeRestReply::heldBy(gate, FakeRestReply::json(apptest::okReply(lanwan()))));
 
     auto chooser = SelectCompanyVC::initWithLastCompany(qinghe(), Json { lanwan() });
     presentOnTop(chooser);
@@ -143,6 +147,7 @@ TEST_F(SelectCompanyVCTest, FirstSignInSwitchesIntoTheTappedCompanyAtOnce)
     driver.settle();
     ASSERT_TRUE(driver.tap(kLanwan));
     EXPECT_TRUE(hudShown(chooser));
+    gate->release();
     ASSERT_TRUE(testsupport::runUntil([&] { return root() == delegate->rootNavigationController(); }));
 
     const auto runas = lastRequestTo("/api/profile/runas");
