@@ -257,9 +257,10 @@ void registerRtcCommand()
 // A timing from outside names a descriptor in QUORBEL_TAP_FRAMES_FD: each
 // console command done writes "screen TYPE N" (the screen on top and its
 // number, a new one for every screen made, so that a screen opened anew can
-// be told from one returned to) and then "done" there, and a tap writes "frame MS", the milliseconds from its finger coming
-// down to the first frame drawn after it: how long the tap held the screen
-// still. With a window only.
+// be told from one returned to) and then "done" there, and a tap writes
+// "frame MS", the milliseconds from its finger coming down to the first
+// frame drawn after it: how long the tap held the screen still. With a
+// window only.
 class TapFrameTimes {
 public:
     TapFrameTimes()

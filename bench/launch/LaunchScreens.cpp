@@ -139,7 +139,6 @@ std::optional<std::vector<Tap>> runOnce(const std::vector<Line>& lines, const st
     std::map<std::string, int> seen;
     std::set<std::string> shownKinds; // every kind of screen on top so far
     std::set<std::string> shownScreens; // every screen on top so far, "TYPE N"
-    std::string top; // "TYPE N" of the screen on top
     auto step = [&](const std::string& command, const std::string& key) {
         benchSend(process, command + "\n");
         std::optional<std::size_t> tap;
@@ -157,13 +156,12 @@ std::optional<std::vector<Tap>> runOnce(const std::vector<Line>& lines, const st
             } else if (line->rfind("screen ", 0) == 0) {
                 const std::string now = line->substr(7);
                 const std::string kind = now.substr(0, now.find(' '));
-                if (tap && now != top && !shownScreens.count(now)) {
+                if (tap && !shownScreens.count(now)) {
                     taps[*tap].opening = shownKinds.count(kind) ? Opening::again : Opening::first;
                     taps[*tap].screen = demangled(kind);
                 }
                 shownKinds.insert(kind);
                 shownScreens.insert(now);
-                top = now;
             } else if (*line == "done") {
                 return true;
             }
@@ -250,12 +248,12 @@ void measure(int runs)
             else if (tap.opening == Opening::first)
                 firstByTap[opened].push_back(tap.ms);
         }
-        const auto opened = [&](Opening kind) {
+        const auto countOf = [&](Opening kind) {
             return std::count_if(taps->begin(), taps->end(), [kind](const Tap& t) { return t.opening == kind; });
         };
         std::printf("  run %d: %zu taps (%td opening a kind of screen first, %td one shown before), slowest %.1f ms, "
                     "in %.0f s (load %s)\n",
-            run, taps->size(), opened(Opening::first), opened(Opening::again), slowest,
+            run, taps->size(), countOf(Opening::first), countOf(Opening::again), slowest,
             std::chrono::duration<double>(Clock::now() - started).count(), launchprocess::load().c_str());
         auto sorted = *taps;
         std::sort(sorted.begin(), sorted.end(), [](const Tap& a, const Tap& b) { return a.ms > b.ms; });
