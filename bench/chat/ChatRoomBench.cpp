@@ -1,9 +1,10 @@
 // The chat room over a large store: opening a conversation of 100,000
 // messages (in a database of 1,000,000) until the first screen of rows is
-// laid out and drawn, the first room of the process and the median of the
-// opens after it (goal under 30 ms), printed beside the store's read of the same
-// first page; and putting a page of 20 older messages in front of 1,000
-// listed ones, keeping the place (goal under 10 ms).
+// laid out and drawn, the first room of the process (printed) and the
+// median of the opens after it (goal a frame, 16 ms), printed beside the
+// store's read of the same first page; and putting a page of 20 older
+// messages in front of 1,000 listed ones, keeping the place (goal under
+// 10 ms).
 #include "BenchChatStore.h"
 #include "BenchGoal.h"
 #include "ChatBenchScreen.h"
@@ -203,10 +204,13 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::printf("the database of %d messages was built in %.1f s\n", kRows, figures.buildSeconds);
     std::printf("store's first page of %d (100,000-message conversation): %.2f ms\n", QZChatRoom::kPageSize, figures.pageReadMs);
-    reportGoal("first chat room of the process opened, first screen of rows laid out and drawn (100,000 in the "
-               "conversation)",
-        figures.firstOpenMs, 30, "ms");
-    reportGoal("chat room opened again, laid out and drawn, median (100,000 in the conversation)", figures.openMs, 30,
+    // One opening, just after the million rows were written: its goal line is
+    // bench_firstopen's, the median of five fresh processes.
+    std::printf("first chat room of this process opened, first screen of rows laid out and drawn (100,000 in the "
+                "conversation), one opening: %.2f ms\n",
+        figures.firstOpenMs);
+    // Opened again, it is a warm screen: within a frame.
+    reportGoal("chat room opened again, laid out and drawn, median (100,000 in the conversation)", figures.openMs, 16,
         "ms");
     reportGoal("older page of 20 put in front of 1,000 listed", figures.olderPageMs, 10, "ms");
     reportThreadListFigures();
