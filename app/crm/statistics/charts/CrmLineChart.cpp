@@ -552,6 +552,16 @@ void CrmLineChart::drawContent(Canvas& canvas) const
     const Size size = bounds().size;
     if (!curvesImage_ || curvesImageVersion_ != curvesVersion_ || curvesImageSize_ != size
         || curvesImageScale_ != canvas.scale()) {
+        // Curves drawn still for the first time go straight onto the
+        // canvas: their picture, a second bitmap of the chart's size, pays
+        // only once they are drawn again (a touch moving a marker), and a
+        // chart drawn once (new data on a screen drawn once) makes none.
+        if (curvesStrokedVersion_ != curvesVersion_) {
+            curvesStrokedVersion_ = curvesVersion_;
+            curvesImage_.reset();
+            strokeCurves(canvas);
+            return;
+        }
         Canvas curves(size, canvas.scale());
         strokeCurves(curves);
         curvesImage_ = std::move(curves).takeImage();
