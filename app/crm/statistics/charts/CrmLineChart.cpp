@@ -294,55 +294,59 @@ Point CrmLineChart::pointForIndex(std::size_t k, const LineChartData& series) co
 
 void CrmLineChart::calculateChartPath()
 {
-    pathPoints_.clear();
-    endPointsOfPath_.clear();
-    curves_.clear();
+    // The lists keep their storage from one path to the next and are sized
+    // once per series: a year of daily figures fills about a megabyte of
+    // them, which would otherwise go back to the heap and be faulted in
+    // afresh for the next data.
+    const std::size_t count = chartData_.size();
+    pathPoints_.resize(count);
+    endPointsOfPath_.resize(count);
+    curves_.resize(count);
     ++curvesVersion_;
     if (!showLabel_) {
         chartCavanWidth_ = frame().width() - 2 * chartMargin_ - 2;
         chartCavanHeight_ = frame().height() - 2 * chartMargin_ - 2;
         xLabelWidth_ = chartCavanWidth_ / (xLabels_.size() < 2 ? 1.0 : static_cast<double>(xLabels_.size() - 1));
     }
-    if (points_.size() < chartData_.size())
-        points_.resize(chartData_.size());
+    if (points_.size() < count)
+        points_.resize(count);
     const double t = intensity_;
-    for (std::size_t i = 0; i < chartData_.size(); ++i) {
-        std::vector<Point> positions;
-        std::vector<Point> ends;
-        std::vector<CrmLineCurveSegment> segments;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto& p = pathPoints_[i];
+        auto& ends = endPointsOfPath_[i];
+        auto& segments = curves_[i];
+        p.clear();
+        ends.clear();
+        segments.clear();
         const auto& series = chartData_[i];
         const std::size_t n = series ? series->itemCount : 0;
-        if (n > 0) {
-            std::vector<Point> p(n);
-            for (std::size_t k = 0; k < n; ++k)
-                p[k] = pointForIndex(k, *series);
-            auto at = [&](std::size_t k) { return p[std::min(k, n - 1)]; };
-            for (std::size_t k = 0; k < n; ++k) {
-                if (k >= 1) {
-                    const Point prev = at(k - 1), cur = at(k), before = at(k >= 2 ? k - 2 : 0), next = at(k + 1);
-                    const Point c1 { prev.x + (cur.x - before.x) * t, prev.y + (cur.y - before.y) * t };
-                    const Point c2 { cur.x - (next.x - prev.x) * t, cur.y - (next.y - prev.y) * t };
-                    segments.push_back({ prev, c1, c2, cur });
-                    ends.push_back(prev);
-                    ends.push_back(cur);
-                }
-                positions.push_back(p[k]);
-            }
-            if (series->inflexionPointStyle == 1) {
-                auto& marker = points_[i];
-                if (!marker)
-                    marker = std::make_shared<CrmLineChartCirclePoint>();
-                marker->setBaseColor(series->color.value_or(kDefaultLineColor));
-                marker->setCenter(p[n - 1]);
-                if (marker->superviewPtr() != this)
-                    addSubview(marker);
-                else
-                    bringSubviewToFront(marker.get());
-            }
+        if (n == 0)
+            continue;
+        p.reserve(n);
+        ends.reserve(2 * (n - 1));
+        segments.reserve(n - 1);
+        for (std::size_t k = 0; k < n; ++k)
+            p.push_back(pointForIndex(k, *series));
+        auto at = [&](std::size_t k) { return p[std::min(k, n - 1)]; };
+        for (std::size_t k = 1; k < n; ++k) {
+            const Point prev = at(k - 1), cur = at(k), before = at(k >= 2 ? k - 2 : 0), next = at(k + 1);
+            const Point c1 { prev.x + (cur.x - before.x) * t, prev.y + (cur.y - before.y) * t };
+            const Point c2 { cur.x - (next.x - prev.x) * t, cur.y - (next.y - prev.y) * t };
+            segments.push_back({ prev, c1, c2, cur });
+            ends.push_back(prev);
+            ends.push_back(cur);
         }
-        pathPoints_.push_back(std::move(positions));
-        endPointsOfPath_.push_back(std::move(ends));
-        curves_.push_back(std::move(segments));
+        if (series->inflexionPointStyle == 1) {
+            auto& marker = points_[i];
+            if (!marker)
+                marker = std::make_shared<CrmLineChartCirclePoint>();
+            marker->setBaseColor(series->color.value_or(kDefaultLineColor));
+            marker->setCenter(p[n - 1]);
+            if (marker->superviewPtr() != this)
+                addSubview(marker);
+            else
+                bringSubviewToFront(marker.get());
+        }
     }
 }
 
@@ -376,7 +380,7 @@ void CrmLineChart::strokeChart()
 
 void CrmLineChart::updateChartData(const Series& data)
 {
-    const auto before = curves_;
+    auto before = curves_;
     // Only the series that have a line already take new values.
     chartData_ = data;
     if (chartData_.size() > layers_.size())
@@ -385,7 +389,7 @@ void CrmLineChart::updateChartData(const Series& data)
     calculateChartPath();
     for (std::size_t i = 0; i < layers_.size() && i < chartData_.size(); ++i) {
         auto& layer = *layers_[i];
-        layer.morphFrom = i < before.size() ? before[i] : std::vector<CrmLineCurveSegment> {};
+        layer.morphFrom = i < before.size() ? std::move(before[i]) : std::vector<CrmLineCurveSegment> {};
         layer.morph.start(0, 1, kMorphDuration);
     }
 }
@@ -548,6 +552,16 @@ void CrmLineChart::drawContent(Canvas& canvas) const
     const Size size = bounds().size;
     if (!curvesImage_ || curvesImageVersion_ != curvesVersion_ || curvesImageSize_ != size
         || curvesImageScale_ != canvas.scale()) {
+        // Curves drawn still for the first time go straight onto the
+        // canvas: their picture, a second bitmap of the chart's size, pays
+        // only once they are drawn again (a touch moving a marker), and a
+        // chart drawn once (new data on a screen drawn once) makes none.
+        if (curvesStrokedVersion_ != curvesVersion_) {
+            curvesStrokedVersion_ = curvesVersion_;
+            curvesImage_.reset();
+            strokeCurves(canvas);
+            return;
+        }
         Canvas curves(size, canvas.scale());
         strokeCurves(curves);
         curvesImage_ = std::move(curves).takeImage();

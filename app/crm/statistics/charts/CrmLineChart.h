@@ -158,8 +158,10 @@ private:
     std::vector<std::vector<CrmLineCurveSegment>> curves_;
     // The curves once fully drawn, as pixels: a touch that moves a marker
     // redraws the chart without stroking thousands of segments again. Kept
-    // for the curves of `curvesVersion_` at one size and scale.
+    // for the curves of `curvesVersion_` at one size and scale, made when
+    // those curves are drawn still for the second time.
     std::uint64_t curvesVersion_ = 0;
+    mutable std::uint64_t curvesStrokedVersion_ = UINT64_MAX;
     mutable std::shared_ptr<platform::Image> curvesImage_;
     mutable std::uint64_t curvesImageVersion_ = 0;
     mutable platform::Size curvesImageSize_;
