@@ -15,8 +15,11 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(GIF REQUIRED IMPORTED_TARGET libgif)
 pkg_check_modules(CRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-# The keychain's passwords in the desktop's secret service where one runs.
+# The keychain's passwords in the desktop's secret service where one runs:
+# libsecret's headers only (it is opened at the first item asked for), GIO
+# for the bus.
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # The window on a desktop screen; opened only when a display is present.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # The web engine behind the web views, in a module opened at the first page.

@@ -1,14 +1,51 @@
 #include "platform/foundation/SecretService.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SharedLibrary.h"
 
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace platform::secretservice {
 
 namespace {
+
+// libsecret (and the crypto library under it) is opened at the first item
+// stored, read or removed rather than by the loader before main(): most
+// launches ask the service for nothing before their first frame, and many
+// machines run none. The bus itself is GIO's, which the text layout has
+// mapped anyway.
+struct Secret {
+    using StoreSync = gboolean(const SecretSchema*, const gchar*, const gchar*, const gchar*, GCancellable*, GError**,
+        ...);
+    using LookupSync = gchar*(const SecretSchema*, GCancellable*, GError**, ...);
+    using ClearSync = gboolean(const SecretSchema*, GCancellable*, GError**, ...);
+    StoreSync* storeSync = nullptr;
+    LookupSync* lookupSync = nullptr;
+    ClearSync* clearSync = nullptr;
+    void (*freePassword)(gchar*) = nullptr;
+    void (*disconnectService)() = nullptr;
+};
+
+std::atomic<bool> secretOpened { false };
+
+const Secret& secret()
+{
+    static const Secret functions = [] {
+        static auto* library = new SharedLibrary("libsecret-1.so.0");
+        Secret bound;
+        library->bind(bound.storeSync, "secret_password_store_sync");
+        library->bind(bound.lookupSync, "secret_password_lookup_sync");
+        library->bind(bound.clearSync, "secret_password_clear_sync");
+        library->bind(bound.freePassword, "secret_password_free");
+        library->bind(bound.disconnectService, "secret_service_disconnect");
+        return bound;
+    }();
+    secretOpened = true;
+    return functions;
+}
 
 const SecretSchema* schema()
 {
@@ -81,7 +118,9 @@ void connect()
 
 void disconnect()
 {
-    secret_service_disconnect();
+    // A service never asked holds nothing to let go of.
+    if (secretOpened)
+        secret().disconnectService();
     std::lock_guard guard(busLock);
     if (bus) {
         g_object_unref(bus);
@@ -93,7 +132,7 @@ bool store(const std::string& home, const std::string& service, const std::strin
 {
     GError* error = nullptr;
     const std::string label = "Quorbel: " + service + " (" + account + ")";
-    const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+    const gboolean stored = secret().storeSync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
         password.c_str(), nullptr, &error, "home", home.c_str(), "service", service.c_str(), "account", account.c_str(),
         nullptr);
     if (!stored)
@@ -105,7 +144,7 @@ std::optional<std::optional<std::string>> lookup(const std::string& home, const 
     const std::string& account)
 {
     GError* error = nullptr;
-    gchar* password = secret_password_lookup_sync(schema(), nullptr, &error, "home", home.c_str(), "service",
+    gchar* password = secret().lookupSync(schema(), nullptr, &error, "home", home.c_str(), "service",
         service.c_str(), "account", account.c_str(), nullptr);
     if (error) {
         report("read", error);
@@ -114,14 +153,14 @@ std::optional<std::optional<std::string>> lookup(const std::string& home, const 
     if (!password)
         return std::optional<std::string>();
     std::string text = password;
-    secret_password_free(password);
+    secret().freePassword(password);
     return std::optional<std::string>(std::move(text));
 }
 
 bool clear(const std::string& home, const std::string& service, const std::string& account)
 {
     GError* error = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &error, "home", home.c_str(), "service", service.c_str(), "account",
+    secret().clearSync(schema(), nullptr, &error, "home", home.c_str(), "service", service.c_str(), "account",
         account.c_str(), nullptr);
     if (error) {
         report("remove", error);
