@@ -13,10 +13,9 @@ namespace platform::secretservice {
 namespace {
 
 // libsecret (and the crypto library under it) is opened at the first item
-// stored, read or removed rather than by the loader before main(): most
-// launches ask the service for nothing before their first frame, and many
-// machines run none. The bus itself is GIO's, which the text layout has
-// mapped anyway.
+// stored, read or removed rather than by the loader before main(): where no
+// secret service runs, the keychain keeps its file and the process never
+// maps it. The bus itself is GIO's, which the text layout has mapped anyway.
 struct Secret {
     using StoreSync = gboolean(const SecretSchema*, const gchar*, const gchar*, const gchar*, GCancellable*, GError**,
         ...);
