@@ -68,7 +68,7 @@ enum QRBTaskReadKey : unsigned {
     kTaskReadPrincipals, kTaskReadCompletedPrincipals, kTaskReadUncompletedPrincipals, kTaskReadScope, kTaskReadAtScope, kTaskReadAtGroup,
     kTaskReadAtUser, kTaskReadUserScope, kTaskReadGroupScope, kTaskReadCommentAtScope, kTaskReadAttachments, kTaskReadCommentCount, kTaskReadUnread,
     kTaskReadCompletedChildren, kTaskReadStatus, kTaskReadPriority, kTaskReadReceiptRequired, kTaskReadChildren, kTaskReadParent, kTaskReadRootPath,
-    kTaskReadLikeList, kTaskReadCount
+    kTaskReadLikeList, kTaskReadNewAttachments, kTaskReadCustomer, kTaskReadProject, kTaskReadCount
 };
 
 struct QRBTaskReadMembers {
@@ -87,6 +87,7 @@ struct QRBTaskReadMembers {
             { "commentCount", kTaskReadCommentCount }, { "unread", kTaskReadUnread }, { "completedChildTask", kTaskReadCompletedChildren },
             { "status", kTaskReadStatus }, { "priority", kTaskReadPriority }, { "receiptRequired", kTaskReadReceiptRequired },
             { "children", kTaskReadChildren }, { "parent", kTaskReadParent }, { "rootPath", kTaskReadRootPath }, { "likeList", kTaskReadLikeList },
+            { "newAttachments", kTaskReadNewAttachments }, { "associateCustomer", kTaskReadCustomer }, { "project", kTaskReadProject },
         };
         if (!dict.is_object())
             return;
@@ -136,7 +137,12 @@ void QRBTask::readMembers(const Json& dict)
     commentAtScopeInfo_ = members.contacts(kTaskReadCommentAtScope);
 
     const Json& images = members.member(kTaskReadAttachments);
-    images_ = images.is_array() ? images : Json::array();
+    // A task without pictures keeps the empty list it was made with: a
+    // search answer's thousands of tasks make no second one each.
+    if (images.is_array())
+        images_ = images;
+    else if (!images_.is_array() || !images_.empty())
+        images_ = Json::array();
 
     commentCount_ = members.integer(dict, kTaskReadCommentCount, "commentCount");
     unread_ = members.integer(dict, kTaskReadUnread, "unread");
@@ -161,13 +167,13 @@ void QRBTask::readMembers(const Json& dict)
             likeListUsers_.push_back(std::move(contact));
     }
 
-    accessorys_ = OAFileCenterFile::instancesFromArray(memberOf(dict, "newAttachments"));
+    accessorys_ = OAFileCenterFile::instancesFromArray(members.member(kTaskReadNewAttachments));
 
-    const Json& customer = memberOf(dict, "associateCustomer");
+    const Json& customer = members.member(kTaskReadCustomer);
     if (customer.is_object())
         customer_ = std::make_shared<CrmCustomer>(customer);
 
-    auto project = objectWithDictionary<KVDProject>(memberOf(dict, "project"));
+    auto project = objectWithDictionary<KVDProject>(members.member(kTaskReadProject));
     if (project && !project->objectId().empty())
         project_ = std::move(project);
 }
