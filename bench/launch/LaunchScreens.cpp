@@ -93,6 +93,40 @@ std::vector<Line> galleryLines(const fs::path& script)
     return lines;
 }
 
+// QUORBEL_SCREENS_LINES, when set, plays only some lines of the table, in
+// the order given: "name,name,first..last" (a range in the table's order; a
+// line may come more than once). A line leaves the app where the next one
+// starts, so a chosen line usually needs the ones before it that bring the
+// app there (and, for a warm opening, one that opened the same kind of
+// screen before). The whole table when it is unset or empty.
+std::vector<Line> chosenLines(const std::vector<Line>& lines, std::string& failure)
+{
+    const char* chosen = std::getenv("QUORBEL_SCREENS_LINES");
+    if (!chosen || !*chosen)
+        return lines;
+    auto indexOf = [&](const std::string& name) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].name == name)
+                return i;
+        return std::nullopt;
+    };
+    std::vector<Line> played;
+    std::istringstream names(chosen);
+    for (std::string item; std::getline(names, item, ',');) {
+        if ((item = trimmed(item)).empty())
+            continue;
+        const auto dots = item.find("..");
+        const auto first = indexOf(trimmed(item.substr(0, dots)));
+        const auto last = dots == std::string::npos ? first : indexOf(trimmed(item.substr(dots + 2)));
+        if (!first || !last || *last < *first) {
+            failure = "QUORBEL_SCREENS_LINES: no line or range \"" + item + "\" in the table";
+            return {};
+        }
+        played.insert(played.end(), lines.begin() + std::ptrdiff_t(*first), lines.begin() + std::ptrdiff_t(*last) + 1);
+    }
+    return played;
+}
+
 // What a tap did to the screen on top: left it (a tap within the screen, or
 // one back to a screen shown before), opened a screen of a kind the process
 // had not shown yet, or opened a new screen of a kind it had shown before
@@ -203,11 +237,16 @@ void measure(int runs)
     const std::string app = (build / "app/QuorbelApp").string();
     const std::string demo = (build / "tools/demo-service/quorbel-demo-service").string();
     const fs::path source = QUORBEL_SOURCE_DIR;
-    const auto lines = galleryLines(source / "scripts/gallery");
+    const auto table = galleryLines(source / "scripts/gallery");
     if (!fs::exists(app) || !fs::exists(demo))
         benchFailed("first frames after taps", "build QuorbelApp and quorbel-demo-service in " + build.string());
-    if (lines.empty())
+    if (table.empty())
         benchFailed("first frames after taps", "no signed-in table in " + (source / "scripts/gallery").string());
+    const std::size_t tableSize = table.size();
+    std::string unchosen;
+    const auto lines = chosenLines(table, unchosen);
+    if (lines.empty())
+        benchFailed("first frames after taps", unchosen.empty() ? "no line chosen" : unchosen);
     char pattern[] = "/tmp/quorbel-screens-XXXXXX";
     if (!mkdtemp(pattern))
         benchFailed("first frames after taps", "no temporary folder");
@@ -225,6 +264,10 @@ void measure(int runs)
     std::printf("\nfirst frame after each tap on the way through the gallery's %zu signed-in screens, real QuorbelApp "
                 "signed in to the demo service, window on %s, each run a fresh process:\n",
         lines.size(), display->isVirtual() ? "a virtual display" : "the display");
+    const char* chosen = std::getenv("QUORBEL_SCREENS_LINES");
+    const bool someLines = chosen && *chosen;
+    if (someLines)
+        std::printf("  (%zu lines of the %zu, as QUORBEL_SCREENS_LINES chose: %s)\n", lines.size(), tableSize, chosen);
     std::map<std::string, std::vector<double>> byTap;
     std::map<std::string, std::vector<double>> warmByTap; // taps opening a kind of screen shown before
     std::map<std::string, std::vector<double>> firstByTap; // taps opening a kind of screen for the first time
@@ -297,7 +340,9 @@ void measure(int runs)
             values.push_back(m.ms);
         std::printf("  %zu taps opening %s, median %.1f ms; slowest medians:\n", found.size(), what,
             values.empty() ? 0.0 : benchMedian(values));
-        for (std::size_t i = 0; i < found.size() && i < kSlowestShown / 2; ++i)
+        // All of them when only some lines were played.
+        const std::size_t shown = someLines ? found.size() : kSlowestShown / 2;
+        for (std::size_t i = 0; i < found.size() && i < shown; ++i)
             std::printf("    %7.1f ms  %s\n", found[i].ms, found[i].key.c_str());
         return found;
     };
