@@ -214,7 +214,44 @@ void QZContactDoc::openContactDoc()
     });
     ContactLookup::installDepartmentNames([this](const std::string& id) { return joinDepartmentNames(getUserDepartments(id)); });
     const std::uint64_t generation = generation_.load();
+    {
+        std::lock_guard lock(storeLock_);
+        restoreHeld_ = true;
+        answersFromStore_ = true;
+    }
     queue_->async([this, generation] { restore(generation); });
+    // A launch draws its first frame before the run loop's first turn: the
+    // restore, which keeps two cores busy for a while, begins after it, and
+    // the frame names its rows from the table meanwhile.
+    platform::RunLoop::main().post([this] { releaseRestore(); });
+}
+
+void QZContactDoc::releaseRestore()
+{
+    {
+        std::lock_guard lock(storeLock_);
+        restoreHeld_ = false;
+    }
+    restoreReleased_.notify_all();
+}
+
+std::optional<QZContactDoc::DirectoryObject> QZContactDoc::storedObjectWithId(const std::string& id) const
+{
+    if (id.empty())
+        return std::nullopt;
+    // Held through the read, so that the restore never begins beside it:
+    // a read behind the restore's scan of the table would wait for all of it.
+    std::lock_guard lock(storeLock_);
+    if (!answersFromStore_)
+        return std::nullopt;
+    const auto content = LocalCache::instance().latestContactContent(id);
+    if (!content)
+        return std::nullopt;
+    FlatJsonObject scratch;
+    PreparedItem row = restoredRow(*content, scratch);
+    if (row.id != id)
+        return std::nullopt;
+    return std::move(row.object);
 }
 
 void QZContactDoc::closeContactDoc()
@@ -226,7 +263,11 @@ void QZContactDoc::closeContactDoc()
         mergedFromNet_.clear();
         restored_ = false;
         dropped = data_.exchange(Data {});
+        std::lock_guard storeLock(storeLock_);
+        answersFromStore_ = false;
     }
+    // A restore still held belongs to the closed opening: it ends.
+    restoreReleased_.notify_all();
     ContactLookup::uninstall();
     // A reply still on its way belongs to the closed organisation.
     auto resetFlags = [this] {
@@ -244,6 +285,14 @@ void QZContactDoc::restore(std::uint64_t generation)
 {
     if (generation != generation_.load())
         return;
+    {
+        std::unique_lock lock(storeLock_);
+        restoreReleased_.wait(lock, [&] { return !restoreHeld_ || generation != generation_.load(); });
+        if (generation != generation_.load())
+            return;
+        // Lookups wait for what memory holds from now on.
+        answersFromStore_ = false;
+    }
     bool merged = false;
     {
         // Held through the reading: a closing waits for it, so the rows are
@@ -542,12 +591,14 @@ bool QZContactDoc::_addObj(Data& data, const DirectoryObject& object)
 
 void QZContactDoc::waitForMerges()
 {
+    releaseRestore();
     queue_->sync([] { });
     refreshQueue_->sync([] { });
 }
 
 void QZContactDoc::waitForSearchIndex()
 {
+    releaseRestore();
     queue_->sync([] { });
     refreshQueue_->sync([] { });
     indexQueue_->sync([] { });

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,6 +90,10 @@ public:
     // Closes, then restores from the contact table on the directory's queue;
     // returns at once. A restore that an organisation switch overtook is
     // dropped, and a restore never replaces what a server merge brought.
+    // The restore begins reading at the main run loop's next turn, so that a
+    // launch draws its first frame before the table is read: until then a
+    // lookup by id that memory cannot answer reads that one entry from the
+    // table (waitForMerges() and waitForSearchIndex() let it begin at once).
     void openContactDoc();
     // Drops the collections; the null objects and the stored version stay.
     // Merges still queued for the closed organisation are dropped.
@@ -341,6 +346,12 @@ private:
     // change says it changed something.
     bool changeObject(const std::string& id, const std::function<bool(Data&, DirectoryObject&)>& change);
     bool isLoggedIn() const;
+    // Lets the restore of this opening begin reading (any thread).
+    void releaseRestore();
+    // Until the restore begins reading: the entry stored for the id, as the
+    // restore would make it; nothing once the restore reads, or when the
+    // table holds no such entry. Memory is left alone.
+    std::optional<DirectoryObject> storedObjectWithId(const std::string& id) const;
     // QZContactDocSync.cpp
     void __synchronizeContact();
     void didReceiveSync(std::uint64_t ticket, std::uint64_t generation, std::shared_ptr<std::string> text);
@@ -380,6 +391,13 @@ private:
     // Kept only until the restore is done (restored_).
     std::unordered_set<std::string> mergedFromNet_;
     bool restored_ = false;
+    // Between an opening and the start of its restore's reading, lookups
+    // that miss memory answer from the table: storeLock_ keeps such a read
+    // and the restore's start apart, and holds the restore until released.
+    mutable std::mutex storeLock_;
+    std::condition_variable restoreReleased_;
+    bool restoreHeld_ = false;
+    bool answersFromStore_ = false;
     std::shared_ptr<platform::DispatchQueue> queue_;
     std::shared_ptr<platform::DispatchQueue> refreshQueue_;
     // Read the contact table's rows and make records of them while the

@@ -109,29 +109,31 @@ Contact::List QZContactDoc::contactsAt(const std::vector<std::string>& ids, bool
 
 QZContactDoc::UserPtr QZContactDoc::getUserWithId(const std::string& id) const
 {
-    return data_.withLock([&](const Data& data) {
-        auto it = data.byId.find(id);
-        if (it != data.byId.end())
-            if (auto user = std::get_if<UserPtr>(&it->second))
-                return *user;
-        return nullUser_;
-    });
+    auto object = objectWithId(id);
+    if (!object)
+        object = storedObjectWithId(id);
+    if (object)
+        if (auto user = std::get_if<UserPtr>(&*object))
+            return *user;
+    return nullUser_;
 }
 
 QZContactDoc::DepartmentPtr QZContactDoc::getDepartWithId(const std::string& id) const
 {
-    return data_.withLock([&](const Data& data) {
-        auto it = data.byId.find(id);
-        if (it != data.byId.end())
-            if (auto department = std::get_if<DepartmentPtr>(&it->second))
-                return *department;
-        return nullDepartment_;
-    });
+    auto object = objectWithId(id);
+    if (!object)
+        object = storedObjectWithId(id);
+    if (object)
+        if (auto department = std::get_if<DepartmentPtr>(&*object))
+            return *department;
+    return nullDepartment_;
 }
 
 QZContactDoc::ThreadPtr QZContactDoc::getChatGroupWithId(const std::string& id) const
 {
-    const auto object = objectWithId(id);
+    auto object = objectWithId(id);
+    if (!object)
+        object = storedObjectWithId(id);
     if (object) {
         if (auto thread = std::get_if<ThreadPtr>(&*object); thread && Thread::qrb_isValid(*thread))
             return *thread;

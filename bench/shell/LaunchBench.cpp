@@ -31,6 +31,7 @@
 #include "account/AccountSetupScreens.h"
 #include "chat/ChatScreens.h"
 #include "chat/QZThreadViewController.h"
+#include "chat/ThreadCell.h"
 #include "contacts/ContactsScreens.h"
 #include "contacts/QZContactDoc.h"
 #include "chat/Thread.h"
@@ -40,6 +41,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/AppLifecycle.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
@@ -154,6 +156,17 @@ int runDriver(const char* home, Clock::time_point mainStart)
     const bool listed = list && !list->allThreads().empty() && !list->tableView()->visibleCells().empty();
     if (!listed)
         std::fprintf(stderr, "launch driver: the chat tab shows %s\n", list ? "an empty list" : "another screen");
+    if (listed && std::getenv("QUORBEL_LAUNCH_STEPS")) {
+        // Rows the first frame could not name show the generic titles.
+        int rows = 0, named = 0;
+        for (const auto& cell : list->tableView()->visibleCells())
+            if (auto row = std::dynamic_pointer_cast<ThreadCell>(cell); row && row->titleLabel) {
+                ++rows;
+                const auto& title = row->titleLabel->text();
+                named += title != "聊天" && title != "群组";
+            }
+        std::fprintf(stderr, "launch driver: the first frame names %d of its %d rows\n", named, rows);
+    }
     char line[160];
     std::snprintf(line, sizeof line, "%.3f %lld %llu %d\n", msBetween(mainStart, drawn),
         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(mainStart.time_since_epoch()).count()),

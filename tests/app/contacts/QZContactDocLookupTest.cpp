@@ -60,6 +60,50 @@ TEST_F(QZContactDocLookupTest, UnknownIdsGiveTheNullObjects)
     EXPECT_EQ(doc.getContactWithId("1004")->fullname(), "赵敏") << "deleted users still resolve";
 }
 
+// A launch draws its first frame before the restore reads the table: a
+// lookup meanwhile reads the one entry it asks for from the table, as the
+// restore would make it, and leaves memory to the restore.
+TEST_F(QZContactDocLookupTest, BeforeTheRestoreReadsLookupsAnswerFromTheTable)
+{
+    doc.openContactDoc(); // no turn of the run loop yet: the restore waits
+
+    auto lookups = [&](const char* when) {
+        SCOPED_TRACE(when);
+        struct Case {
+            std::string id;
+            std::string user, department, group;
+        };
+        for (const auto& c : std::vector<Case> {
+                 { "1001", "王小明", "", "" },
+                 { "1004", "赵敏", "", "" }, // deleted users still resolve
+                 { "1005", "小秘书", "", "" },
+                 { "d2", "", "前端组", "前端组" }, // a department's chat
+                 { "g1", "", "", "产品群" },
+                 { "nobody", "", "", "" },
+             }) {
+            SCOPED_TRACE(c.id);
+            EXPECT_EQ(doc.getUserWithId(c.id)->fullName(), c.user);
+            EXPECT_EQ(doc.getDepartWithId(c.id)->fullName(), c.department);
+            EXPECT_EQ(doc.getChatGroupWithId(c.id)->title(), c.group);
+            auto user = ContactLookup::getUserWithId(c.id);
+            EXPECT_EQ(user ? user->fullName() : "", c.user) << "the installed lookups";
+        }
+    };
+    lookups("before the restore");
+    EXPECT_TRUE(doc.allEmployee().empty()) << "what the table answered is not kept";
+    EXPECT_TRUE(doc.getUserDepartments("1002").empty()) << "the indexes are the restore's";
+
+    settle();
+    EXPECT_EQ(doc.allEmployee().size(), 9u);
+    EXPECT_EQ(doc.getUserDepartments("1002"), CidList({ "d1", "d2" }));
+    lookups("restored");
+
+    // Closed, the directory answers nothing, from memory or the table.
+    doc.closeContactDoc();
+    EXPECT_EQ(doc.getUserWithId("1001"), doc.nullUser());
+    EXPECT_EQ(doc.getChatGroupWithId("g1"), doc.nullThread());
+}
+
 TEST_F(QZContactDocLookupTest, DepartmentsOfAUserAndTheirChildren)
 {
     EXPECT_EQ(doc.getUserDepartments("1001"), CidList({ "d1", "d3" }));
