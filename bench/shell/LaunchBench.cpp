@@ -1,10 +1,12 @@
 // Launch to the first drawn frame of the chat tab for a signed-in user whose
-// store is warm (50,000 directory entries; 1,000 / 10,000 / 50,000
-// conversations): each launch is a fresh process (this program started again
-// as a driver), timed from before it is started until it has drawn its window
-// with the conversation list in it, the median of its runs (goal under 150 ms
-// at 1,000 conversations). The time before the driver's main and the key
-// derivations of the launch are printed beside it.
+// store is warm (an organisation of 50,000 members with its departments and
+// chat groups; 1,000 / 10,000 / 50,000 conversations, named from it): each
+// launch is a fresh process (this program started again as a driver), timed
+// from before it is started until it has drawn its window with the
+// conversation list in it, the median of its runs (goal under 150 ms at 1,000
+// conversations). The time before the driver's main and the key derivations
+// of the launch are printed beside it.
+#include "BenchDirectory.h"
 #include "BenchGoal.h"
 #include "BenchTime.h"
 
@@ -57,6 +59,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kContacts = 50000;
+// The chat groups and departments of benchdirectory's organisation.
+constexpr int kGroups = kContacts / 100;
+constexpr int kDepartments = kContacts / 25;
 constexpr int kSizes[] = { 1000, 10000, 50000 };
 constexpr int kRuns = 9;
 constexpr double kLaunchGoalMs = 150;
@@ -81,20 +86,30 @@ void warmStore(int conversations)
     if (!store.openCommonDB() || !store.openContactDB() || !store.openNotifyCenterDB() || !store.openIMDB())
         benchFailed("launch to the drawn chat tab", "the store did not open");
     if (listed == 0) {
+        // The organisation as its sync brings it: members, departments and
+        // chat groups, each stored as its item.
+        const Json reply = Json::parse(benchdirectory::replyText(kContacts));
         Json directory = Json::array();
-        for (int i = 0; i < kContacts; ++i) {
-            const std::string id = std::to_string(100000 + i);
-            directory.push_back({ { "id", id }, { "content", Json({ { "id", id }, { "fullname", "同事" + std::to_string(i) },
-                                                                   { "status", "1" }, { "mobile", "138" + id } }).dump() } });
+        for (const auto& item : reply["data"]["items"]) {
+            const std::string id = item["id"];
+            directory.push_back({ { "id", id }, { "content", item.dump() } });
         }
         if (!store.insertContacts(directory))
             benchFailed("launch to the drawn chat tab", "the directory was not stored");
     }
     std::vector<std::shared_ptr<Thread>> threads;
-    for (int i = listed; i < conversations; ++i)
-        threads.push_back(Thread::threadWithJsonDictionary({ { "targetId", "c" + std::to_string(i) },
-            { "targetType", i % 3 == 0 ? "1" : "2" }, { "name", "会话" + std::to_string(i) }, { "unread", "0" },
+    for (int i = listed; i < conversations; ++i) {
+        // With colleagues mostly, some chat groups and departments: every
+        // conversation's name comes from the directory.
+        std::string type = "2", target = "u" + std::to_string(i % kContacts);
+        if (i % 10 == 0 && i / 10 < kGroups)
+            type = "1", target = "g" + std::to_string(i / 10);
+        else if (i % 10 == 1 && i / 10 < kDepartments)
+            type = "11", target = "d" + std::to_string(i / 10);
+        threads.push_back(Thread::threadWithJsonDictionary({ { "targetId", target }, { "targetType", type },
+            { "name", "会话" + std::to_string(i) }, { "unread", "0" },
             { "updatedAt", std::to_string(1772452800000 + std::int64_t(i) * 1000) } }));
+    }
     store.saveThreadMsgList(threads);
     listed = conversations;
     store.onEnterBackground();
