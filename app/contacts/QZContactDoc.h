@@ -352,6 +352,9 @@ private:
     // restore would make it; nothing once the restore reads, or when the
     // table holds no such entry. Memory is left alone.
     std::optional<DirectoryObject> storedObjectWithId(const std::string& id) const;
+    // What memory holds for the id, else what the table answers until the
+    // restore reads.
+    std::optional<DirectoryObject> lookedUpObjectWithId(const std::string& id) const;
     // QZContactDocSync.cpp
     void __synchronizeContact();
     void didReceiveSync(std::uint64_t ticket, std::uint64_t generation, std::shared_ptr<std::string> text);

@@ -109,9 +109,7 @@ Contact::List QZContactDoc::contactsAt(const std::vector<std::string>& ids, bool
 
 QZContactDoc::UserPtr QZContactDoc::getUserWithId(const std::string& id) const
 {
-    auto object = objectWithId(id);
-    if (!object)
-        object = storedObjectWithId(id);
+    const auto object = lookedUpObjectWithId(id);
     if (object)
         if (auto user = std::get_if<UserPtr>(&*object))
             return *user;
@@ -120,9 +118,7 @@ QZContactDoc::UserPtr QZContactDoc::getUserWithId(const std::string& id) const
 
 QZContactDoc::DepartmentPtr QZContactDoc::getDepartWithId(const std::string& id) const
 {
-    auto object = objectWithId(id);
-    if (!object)
-        object = storedObjectWithId(id);
+    const auto object = lookedUpObjectWithId(id);
     if (object)
         if (auto department = std::get_if<DepartmentPtr>(&*object))
             return *department;
@@ -131,9 +127,7 @@ QZContactDoc::DepartmentPtr QZContactDoc::getDepartWithId(const std::string& id)
 
 QZContactDoc::ThreadPtr QZContactDoc::getChatGroupWithId(const std::string& id) const
 {
-    auto object = objectWithId(id);
-    if (!object)
-        object = storedObjectWithId(id);
+    const auto object = lookedUpObjectWithId(id);
     if (object) {
         if (auto thread = std::get_if<ThreadPtr>(&*object); thread && Thread::qrb_isValid(*thread))
             return *thread;
@@ -141,6 +135,12 @@ QZContactDoc::ThreadPtr QZContactDoc::getChatGroupWithId(const std::string& id) 
             return makeDepartmentThread(**department);
     }
     return nullThread_;
+}
+
+std::optional<QZContactDoc::DirectoryObject> QZContactDoc::lookedUpObjectWithId(const std::string& id) const
+{
+    auto object = objectWithId(id);
+    return object ? object : storedObjectWithId(id);
 }
 
 std::optional<QZContactDoc::DirectoryObject> QZContactDoc::objectWithId(const std::string& id) const
