@@ -90,13 +90,22 @@ TEST_F(WorkDetailScreensTest, EachKindOpensByIdWithItsPathsTitleAndStoredCopyFir
         ASSERT_TRUE(testsupport::runUntil([&] { return shows("新的正文"); }));
 
         std::vector<testsupport::FakeRestRequest> details, comments;
-        const auto all = service.requests();
-        for (auto i = before; i < all.size(); ++i) {
-            if (all[i].rawPath == c.detailRawPath)
-                details.push_back(all[i]);
-            if (all[i].path == "/api/comments/list/withLog")
-                comments.push_back(all[i]);
-        }
+        auto sent = [&] {
+            details.clear();
+            comments.clear();
+            const auto all = service.requests();
+            for (auto i = before; i < all.size(); ++i) {
+                if (all[i].rawPath == c.detailRawPath)
+                    details.push_back(all[i]);
+                if (all[i].path == "/api/comments/list/withLog")
+                    comments.push_back(all[i]);
+            }
+            return !comments.empty();
+        };
+        // The comments' request may still be on its way to the service.
+        ASSERT_TRUE(testsupport::runUntil(sent));
+        driver->settle();
+        sent();
         EXPECT_EQ(details.size(), 1u);
         ASSERT_EQ(comments.size(), 1u);
         EXPECT_EQ(comments[0].queryValue("objectType"), c.code);
