@@ -1,8 +1,9 @@
 // Favourites and search, each figure against a limit or a figure measured in
 // the same run (medians of the runs):
 //  (a) the favourites list holding 5,000 favourites: one more page, from the
-//      service's reply to the reloaded table, against page 2 (goal: 1.5x or
-//      less); scrolling it a step at a time, each frame laid out and drawn
+//      service's reply to the reloaded table (goal: within a frame, 16 ms;
+//      page 2 takes about a millisecond, so the multiple of it is printed
+//      beside, not held to a goal); scrolling it a step at a time, each frame laid out and drawn
 //      (goal: the slowest under 16 ms); the first screen opened offline from
 //      the cached first page, drawn (goal: under 30 ms);
 //  (b) a global-search reply of 9 groups of 500 hits, from the service's
@@ -217,11 +218,12 @@ void BM_FavouritesListOf5000(benchmark::State& state)
     }
     platform::Reachability::shared().setOverride(platform::NetworkStatus::ReachableViaWiFi);
     std::printf("favourites list of %d, CPU (wall): page 2 %.2f ms (%.2f), the last page %.2f ms (%.2f) (reply to "
-                "reloaded table); slowest scroll frame %.2f ms (%.2f); offline first screen %.2f ms (%.2f); load %s\n",
-        kFavourites, pageTwo.median(), pageTwoWall.median(), pageLast.median(), pageLastWall.median(), frames.median(),
-        framesWall.median(), offline.median(), offlineWall.median(), benchLoadAverage().c_str());
-    reportGoal("favourites list of 5,000: one more page, as a multiple of page 2 (CPU)", pageLast.median() / pageTwo.median(),
-        kPageGoalRatio, "x");
+                "reloaded table), %.2fx page 2; slowest scroll frame %.2f ms (%.2f); offline first screen %.2f ms (%.2f); "
+                "load %s\n",
+        kFavourites, pageTwo.median(), pageTwoWall.median(), pageLast.median(), pageLastWall.median(),
+        pageLast.median() / pageTwo.median(), frames.median(), framesWall.median(), offline.median(),
+        offlineWall.median(), benchLoadAverage().c_str());
+    reportGoal("favourites list of 5,000: one more page, reply to reloaded table (CPU)", pageLast.median(), kFrameGoalMs, "ms");
     reportGoal("favourites list of 5,000: slowest scroll frame (CPU)", frames.median(), kFrameGoalMs, "ms");
     reportGoal("favourites list: offline first screen from the cache (CPU)", offline.median(), kOfflineGoalMs, "ms");
 }
