@@ -125,10 +125,7 @@ std::optional<Options> parseOptions(int argc, char** argv)
             } else {
                 url = arg.substr(std::strlen("--server="));
             }
-            if (!isAcceptableServerUrl(url)) {
-                std::cerr << "--server takes an http or https address with a host and no user, query or fragment\n";
-                return std::nullopt;
-            }
+            // Checked once the launch is under way (see main).
             options.server = url;
         } else if (arg == "--sign-in") {
             if (i + 2 >= argc) {
@@ -356,8 +353,18 @@ int main(int argc, char** argv)
     loop.bindToCurrentThread();
     // Web pages show through the real engine, started at the first one.
     platform::web::setEngineEnabled(true);
-    if (options->server)
+    // The address is read with the transport's own URL parser, whose library
+    // the network's opening above loads on a thread of its own: checked here
+    // rather than with the other options, the sandbox and the photo library
+    // were set up meanwhile instead of the main thread loading it first.
+    if (options->server) {
+        if (!isAcceptableServerUrl(*options->server)) {
+            std::cerr << "--server takes an http or https address with a host and no user, query or fragment\n";
+            usage();
+            return 2;
+        }
         applyServerUrl(*options->server);
+    }
 
     registerChatScreens();
     registerCallsScreens();

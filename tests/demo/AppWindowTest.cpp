@@ -435,3 +435,21 @@ TEST(AppWindowTest, AClickTapsAndTheWindowShowsWhatTheScreenshotShows)
         EXPECT_FALSE(std::filesystem::exists(busStarted)) << "the window started a session bus of its own";
     }
 }
+
+// The server's address is checked once the launch is under way: an address
+// the app cannot use still ends it with the usage, before any request.
+TEST(AppWindowTest, AServerAddressItCannotUseEndsTheLaunchWithTheUsage)
+{
+    testsupport::TempHome scratch;
+    const std::string out = scratch.path() + "/console.txt";
+    for (const char* server : { "ftp://127.0.0.1/", "http://user@127.0.0.1/", "http://127.0.0.1/?a=1", "127.0.0.1" }) {
+        Child app({ kWindowTestApp, "--console", "--home", scratch.path() + "/home", "--server", server },
+            { "QUORBEL_KEYCHAIN=file" }, out);
+        ASSERT_GT(app.pid, 0);
+        const int ended = app.wait(60);
+        const std::string said = testsupport::readFileBytes(out + ".err");
+        EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 2) << server << ": " << ended << said;
+        EXPECT_NE(said.find("--server takes an http or https address"), std::string::npos) << server << ": " << said;
+        EXPECT_NE(said.find("usage: QuorbelApp"), std::string::npos) << server << ": " << said;
+    }
+}
