@@ -24,6 +24,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
+#include "shell/NavigatorTabBar.h"
 #include "store/LocalCache.h"
 
 namespace {
@@ -34,6 +35,7 @@ constexpr const char* kCrashGuardText = "some random stuff";
 constexpr const char* kCrashDataFile = "_crash.data";
 constexpr const char* kCrashContentType = "audio/mpeg3";
 constexpr const char* kAuthorizationKey = "Authorization";
+constexpr const char* kDefaultAvatarPicture = "man100";
 
 std::string sessionInfoText(const char* key)
 {
@@ -90,6 +92,17 @@ void OAAppDelegate::loginSuccess()
     executeCrashReporterSafelyWithExecutionBlock([&hooks] {
         if (hooks.hasPendingCrashReport && hooks.hasPendingCrashReport())
             uploadPendingCrashReport();
+    });
+
+    // The tab bar's pictures and the lists' default avatar are decoded on a
+    // worker while the store opens: the frame is made right after, and would
+    // otherwise decode them one by one on the main thread. bundleImage
+    // keeps what the worker decoded.
+    auto pictures = NavigatorTabBar::firstFramePictures();
+    pictures.push_back(kDefaultAvatarPicture);
+    performBlockOnBackground([pictures = std::move(pictures)] {
+        for (const auto& name : pictures)
+            bundleImage(name);
     });
 
     // The four databases open side by side (each derives its key); the

@@ -27,6 +27,7 @@
 #include "media/MLSCircleRemoteImageButton.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/ImageOperations.h"
 #include "platform/net/QueryEncoding.h"
@@ -298,8 +299,9 @@ void QZThreadViewController::viewWillAppear(bool animated)
 {
     QZViewController::viewWillAppear(animated);
     // A conversation is opened from here: what its first frame needs is
-    // made ready meanwhile.
-    QZChatRoom::prepareFirstOpening();
+    // made ready meanwhile, once this list is on the screen (a worker
+    // started before it would share the launch's cores with it).
+    platform::RunLoop::main().post([] { QZChatRoom::prepareFirstOpening(); });
     bPushingVC_ = false;
     onChatsChanged();
 }

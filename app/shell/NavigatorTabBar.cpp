@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr const char* kBackgroundPicture = "nav_bg";
+
 NavigatorTabBarItem navigatorTabItem(int index)
 {
     switch (index) {
@@ -33,6 +35,16 @@ std::shared_ptr<NavigatorTabBar> NavigatorTabBar::create()
     return bar;
 }
 
+std::vector<std::string> NavigatorTabBar::firstFramePictures()
+{
+    std::vector<std::string> names { kBackgroundPicture };
+    for (int index = 0; index < kItemCount; ++index) {
+        const auto item = navigatorTabItem(index);
+        names.push_back(index == 0 ? item.selectedImageName : item.unselectedImageName);
+    }
+    return names;
+}
+
 NavigatorTabBar::NavigatorTabBar()
     : platform::View(platform::Rect(0, 0, platform::MainScreen::bounds().size.width, kHeight))
 {
@@ -41,7 +53,7 @@ NavigatorTabBar::NavigatorTabBar()
 void NavigatorTabBar::build()
 {
     backgroundView_ = std::make_shared<platform::ImageView>(bounds());
-    backgroundView_->setImage(bundleImage("nav_bg"));
+    backgroundView_->setImage(bundleImage(kBackgroundPicture));
     backgroundView_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
     addSubview(backgroundView_);
 

@@ -29,6 +29,9 @@ public:
 
     // As wide as the main screen; item 0 selected.
     static std::shared_ptr<NavigatorTabBar> create();
+    // The pictures a bar just made shows: its background, item 0's selected
+    // picture and the other items' unselected ones.
+    static std::vector<std::string> firstFramePictures();
     NavigatorTabBar();
 
     std::shared_ptr<platform::ImageView> backgroundView() const { return backgroundView_; }

@@ -41,6 +41,7 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaultsWrites.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Label.h"
@@ -66,6 +67,9 @@ constexpr int kSizes[] = { 1000, 10000, 50000 };
 constexpr int kRuns = 9;
 constexpr double kLaunchGoalMs = 150;
 constexpr const char* kDriverFlag = "--launch-driver";
+// Leaves a warm store of that many conversations in a folder, for one
+// launch to be looked at alone: `bench_shell --launch-driver DIR` 3>FILE.
+constexpr const char* kWarmStoreFlag = "--warm-store";
 
 double msBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -128,7 +132,11 @@ int runDriver(const char* home, Clock::time_point mainStart)
     auto& loop = platform::RunLoop::main();
     loop.bindToCurrentThread();
     const auto derivationsBefore = SqlDatabaseKey::derivations();
-    // As the app's main does.
+    // As the app's main does: the settings a launch sets are written once
+    // per turn of the main loop, and the store's integrity checks wait for
+    // the first frame.
+    platform::coalesceUserDefaultsWrites();
+    LocalCache::instance().holdIntegrityChecks();
     registerChatScreens();
     registerContactsScreens();
     registerAccountScreens();
@@ -160,6 +168,7 @@ int runDriver(const char* home, Clock::time_point mainStart)
     platform::Canvas canvas(window->bounds().size, 2);
     platform::ViewRenderer::draw(*window, canvas);
     const auto drawn = Clock::now();
+    LocalCache::instance().releaseIntegrityChecks();
     // The steps of one launch, for a look at where it goes.
     if (std::getenv("QUORBEL_LAUNCH_STEPS"))
         std::fprintf(stderr,
@@ -294,6 +303,13 @@ int main(int argc, char** argv)
         // As the app's main does first.
         platform::tuneHeapForApp();
         return runDriver(argv[2], mainStart);
+    }
+    if (argc == 4 && std::strcmp(argv[1], kWarmStoreFlag) == 0) {
+        platform::Sandbox::setHome(argv[2]);
+        platform::Reachability::shared().setOverride(platform::NetworkStatus::NotReachable);
+        platform::RunLoop::main().bindToCurrentThread();
+        warmStore(std::atoi(argv[3]));
+        return 0;
     }
     char self[4096];
     const auto n = readlink("/proc/self/exe", self, sizeof self - 1);

@@ -1,6 +1,7 @@
 #include "TabFrameFixture.h"
 
 #include "SDK/NetClient/AppGlue.h"
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/StoredValues.h"
 #include "SDK/customViews/BadgeView.h"
 #include "platform/foundation/JsonParse.h"
@@ -13,6 +14,8 @@
 #include "shell/QZPlaceholderViewController.h"
 
 #include <nlohmann/json.hpp>
+
+#include <set>
 
 using tabframetest::RecordingScreen;
 
@@ -79,6 +82,15 @@ TEST_F(NavigatorControllerTest, ShowsTheWorkbenchFirstAboveFourTitledTabs)
         EXPECT_EQ(item->selectedImageView()->image() != nullptr, i == 0) << titles[i];
         EXPECT_EQ(item->unSelectedImageView()->image() != nullptr, i != 0) << titles[i];
     }
+    // The launch decodes ahead exactly the pictures the new bar shows.
+    std::set<std::shared_ptr<platform::Image>> shown { bar->backgroundView()->image() };
+    for (const auto& item : bar->itemViews())
+        shown.insert(item->isSelected() ? item->selectedImageView()->image() : item->unSelectedImageView()->image());
+    std::set<std::shared_ptr<platform::Image>> decodedAhead;
+    for (const auto& name : NavigatorTabBar::firstFramePictures())
+        decodedAhead.insert(bundleImage(name));
+    EXPECT_EQ(decodedAhead, shown);
+    EXPECT_EQ(shown.count(nullptr), 0u);
     // The bar sits at the bottom of the frame, above the tab's screen.
     auto frameView = frame->view();
     EXPECT_DOUBLE_EQ(bar->frame().origin.y + bar->frame().size.height, frameView->bounds().size.height);
