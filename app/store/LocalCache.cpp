@@ -19,7 +19,6 @@
 #include "store/SqlDatabaseKey.h"
 #include "store/SqlDatabaseQueue.h"
 
-#include <unicode/regex.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -92,38 +91,22 @@ void putKeyValueText(SqlDatabase& db, const KeyValueTable& sql, const std::strin
         db.execute(sql.insert, { key, text });
 }
 
-icu::UnicodeString toUnicode(const std::string& text)
+// The characters of a UTF-8 text; a byte that starts no character counts as
+// one replacement character, as the library's conversions have it.
+std::u32string charactersOf(const std::string& text)
 {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-// First match of the pattern anywhere in the text.
-std::optional<std::string> firstMatch(const icu::RegexPattern* pattern, const std::string& text)
-{
-    if (!pattern)
-        return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    auto input = toUnicode(text);
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
-    if (U_FAILURE(status) || !matcher->find())
-        return std::nullopt;
-    auto group = matcher->group(status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    std::string out;
-    group.toUTF8String(out);
+    const auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::u32string out;
+    out.reserve(static_cast<std::size_t>(unicode.length()));
+    for (int32_t i = 0; i < unicode.length(); i = unicode.moveIndex32(i, 1))
+        out.push_back(static_cast<char32_t>(unicode.char32At(i)));
     return out;
 }
 
-const icu::RegexPattern* compile(const char* pattern, uint32_t flags)
+// What "." in a pattern never matches unless told to.
+bool isLineEnd(char32_t c)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    auto* compiled = icu::RegexPattern::compile(toUnicode(pattern), flags, status);
-    if (U_FAILURE(status)) {
-        delete compiled;
-        return nullptr;
-    }
-    return compiled;
+    return (c >= 0x0a && c <= 0x0d) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 // An id from the server becomes part of a file name: it must never lead into
@@ -394,10 +377,24 @@ std::string LocalCache::dbNameWithSuffix(const std::string& suffix)
 
 bool LocalCache::isThisVersionDB(const std::string& fileName)
 {
-    // Not anchored, and "." matches any character: 38_0_139_2002_IM.db holds
-    // "39_2002_IM.db" and counts as this generation.
-    static const icu::RegexPattern* pattern = compile((std::to_string(kDBVersion) + "_.+.db").c_str(), 0);
-    return firstMatch(pattern, fileName).has_value();
+    // "<version>_.+.db" found anywhere in the name: not anchored, and "."
+    // is any character but a line end, so 38_0_139_2002_IM.db holds
+    // "39_2002_IM.db" and counts as this generation. That is: the prefix,
+    // then at least two characters on one line, the last of them followed by
+    // "db". Matched by hand: the first regular expression of a process costs
+    // the launch milliseconds of setting the engine up.
+    static const std::u32string prefix = [] {
+        const std::string text = std::to_string(kDBVersion) + "_";
+        return std::u32string(text.begin(), text.end());
+    }();
+    const auto name = charactersOf(fileName);
+    for (auto at = name.find(prefix); at != std::u32string::npos; at = name.find(prefix, at + 1)) {
+        const auto start = at + prefix.size();
+        for (auto k = start; k + 1 < name.size() && !isLineEnd(name[k]); ++k)
+            if (k - start >= 2 && name[k] == U'd' && name[k + 1] == U'b')
+                return true;
+    }
+    return false;
 }
 
 std::string LocalCache::pathOf(Database database) const
@@ -460,9 +457,15 @@ bool LocalCache::setDatabaseKey(const std::string& key)
 
 bool LocalCache::checkTablesWithDB(SqlDatabase& db, const TableDefinitions& tables)
 {
-    // Greedy, from the first "(" to the last ")"; line breaks inside a stored
-    // definition are part of the column list.
-    static const icu::RegexPattern* columns = compile("\\(.+\\)", UREGEX_DOTALL);
+    // Greedy, from the first "(" to the last ")" with something between;
+    // line breaks inside a stored definition are part of the column list.
+    const auto columnsOf = [](const std::string& sql) -> std::optional<std::string> {
+        const auto open = sql.find('(');
+        const auto close = sql.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open + 2)
+            return std::nullopt;
+        return sql.substr(open, close - open + 1);
+    };
     std::vector<const std::string*> differing;
     bool done = db.query("select * from sqlite_master where type=\"table\"", {}, [&](const SqlRow& row) {
         auto name = row.text("name");
@@ -470,7 +473,7 @@ bool LocalCache::checkTablesWithDB(SqlDatabase& db, const TableDefinitions& tabl
             if (table != name)
                 continue;
             auto expected = removeWhitespaceAndNewline("(" + columnList + ")");
-            auto stored = firstMatch(columns, row.text("sql"));
+            auto stored = columnsOf(row.text("sql"));
             if (!stored || removeWhitespaceAndNewline(*stored) != expected)
                 differing.push_back(&table);
         }

@@ -129,6 +129,12 @@ TEST_F(LocalCacheTest, GenerationTestIsAnUnanchoredPatternSearch)
         { "notes.txt", false },
         { "39_xydb", true },              // "." is any character
         { "39_xdb", false },
+        { "39_中文db", true },             // characters, not bytes
+        { "39_中db", false },
+        { "39_x\nydb", false },            // but no line end
+        { "39_x\rydb", false },
+        { "39_x\nq39_xydb", true },         // a later place in the name
+        { "39_39_db", true },
     };
     for (const auto& c : cases)
         EXPECT_EQ(LocalCache::isThisVersionDB(c.name), c.current) << c.name;
