@@ -97,6 +97,42 @@ std::optional<std::string> bundlePath(std::string_view name)
     return std::nullopt;
 }
 
+// The bundle's pictures, decoded once for the process: they do not change
+// while the app runs, and every screen with a default avatar or placeholder
+// asks for the same few again, long after the memory layer's budget has let
+// them go. A file replaced on disk (another date or size) is decoded again.
+std::shared_ptr<platform::Image> decodedBundlePicture(const std::string& path)
+{
+    struct Decoded {
+        fs::file_time_type written;
+        std::uintmax_t size = 0;
+        std::shared_ptr<platform::Image> image;
+    };
+    static auto& decoded = *new platform::Guarded<std::unordered_map<std::string, Decoded>>();
+    std::error_code ec;
+    const auto written = fs::last_write_time(path, ec);
+    const auto size = ec ? 0 : fs::file_size(path, ec);
+    if (ec)
+        return platform::Image::fromFile(path);
+    if (auto held = decoded.withLock([&](const auto& pictures) -> std::shared_ptr<platform::Image> {
+            auto it = pictures.find(path);
+            if (it == pictures.end() || it->second.written != written || it->second.size != size)
+                return nullptr;
+            return it->second.image;
+        }))
+        return held;
+    auto image = platform::Image::fromFile(path);
+    if (image)
+        decoded.withLock([&](auto& pictures) {
+            // The bundle holds a bounded set of pictures; a bound all the same.
+            constexpr std::size_t kMostPictures = 256;
+            if (pictures.size() >= kMostPictures)
+                pictures.clear();
+            pictures[path] = { written, size, image };
+        });
+    return image;
+}
+
 struct Registry {
     std::map<std::string, std::shared_ptr<ImageCache>> named;
     std::shared_ptr<ImageCache> shared;
@@ -236,16 +272,75 @@ ImageCache::ImagePtr ImageCache::imageForURLExpiresTimestamp(std::string_view ur
             return it != memory.images.end() ? it->second : nullptr;
         }))
         return held;
-    ImagePtr local;
-    if (isBundleURL(url))
-        local = loadImageFromBundle(url);
-    else if (isDocumentsURL(url))
-        local = loadImageFromDocuments(url);
-    if (local) {
-        storeImageForKey(local, key);
-        return local;
+    if (const auto source = localPathForURL(url)) {
+        auto local = isBundleURL(url) ? decodedBundlePicture(*source) : platform::Image::fromFile(*source);
+        if (local) {
+            storeLocalImage(local, key, *source);
+            return local;
+        }
     }
     return imageForKey(key, expires, timestamp);
+}
+
+std::optional<ImageCache::FileStamp> ImageCache::stampOf(const std::string& path)
+{
+    std::error_code ec;
+    const auto written = fs::last_write_time(path, ec);
+    if (ec)
+        return std::nullopt;
+    const auto size = fs::file_size(path, ec);
+    if (ec)
+        return std::nullopt;
+    return FileStamp { static_cast<std::int64_t>(written.time_since_epoch().count()), size };
+}
+
+std::optional<std::string> ImageCache::localPathForURL(std::string_view url) const
+{
+    if (isBundleURL(url))
+        return bundlePath(url.substr(kBundleScheme.size()));
+    if (isDocumentsURL(url)) {
+        auto path = pathForDocumentsResource(url.substr(kDocumentsScheme.size()));
+        if (!path.empty() && isRegularFile(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+void ImageCache::storeLocalImage(const ImagePtr& image, const std::string& key, const std::string& source)
+{
+    if (!disableDiskCache_) {
+        // Held while the file is looked at and written, so that a write of
+        // other bytes under the key (which forgets the copy) comes wholly
+        // before or after.
+        localCopies_.withLock([&](std::unordered_map<std::string, LocalCopy>& copies) {
+            const auto path = cachePathForKey(key);
+            const auto sourceStamp = stampOf(source);
+            if (auto it = copies.find(key); it != copies.end()) {
+                const LocalCopy& copy = it->second;
+                if (sourceStamp && copy.source == source && copy.sourceStamp == *sourceStamp
+                    && stampOf(path) == copy.copyStamp) {
+                    setModificationDate(path, now());
+                    if (auto renewed = stampOf(path)) {
+                        it->second.copyStamp = *renewed;
+                        noteWritten(key);
+                        return;
+                    }
+                }
+                copies.erase(it);
+            }
+            if (!writeFile(image->pngData(), key) || !sourceStamp)
+                return;
+            if (auto written = stampOf(path)) {
+                // Bounded: documents pictures are many over a long session.
+                constexpr std::size_t kMostCopies = 4096;
+                if (copies.size() >= kMostCopies)
+                    copies.clear();
+                copies[key] = { source, *sourceStamp, *written };
+            }
+        });
+    }
+    if (!disableImageCache_)
+        cacheImage(image, key, false);
 }
 
 ImageCache::ImagePtr ImageCache::imageForKey(const std::string& key, double expires, double* timestamp)
@@ -295,6 +390,7 @@ void ImageCache::noteWritten(const std::string& key)
 void ImageCache::setCachePath(std::string path)
 {
     cachePath_ = std::move(path);
+    localCopies_.set({});
     absentOnDisk_.withLock([](Absent& absent) {
         ++absent.writes;
         absent.keys.clear();
@@ -353,6 +449,12 @@ void ImageCache::storeDataForKey(std::string_view data, const std::string& key)
 {
     if (disableDiskCache_)
         return;
+    if (writeFile(data, key))
+        localCopies_.withLock([&](std::unordered_map<std::string, LocalCopy>& copies) { copies.erase(key); });
+}
+
+bool ImageCache::writeFile(std::string_view data, const std::string& key)
+{
     createPathIfNecessary(cachePath_);
     auto path = cachePathForKey(key);
     // Written beside and renamed, so a reader never decodes half a file.
@@ -364,15 +466,18 @@ void ImageCache::storeDataForKey(std::string_view data, const std::string& key)
         if (!out.good()) {
             std::error_code ec;
             fs::remove(temporary, ec);
-            return;
+            return false;
         }
     }
     setModificationDate(temporary, now());
     std::error_code ec;
     fs::rename(temporary, path, ec);
-    if (ec)
+    if (ec) {
         fs::remove(temporary, ec);
+        return false;
+    }
     noteWritten(key);
+    return true;
 }
 
 void ImageCache::asyncStoreDataForURL(std::string data, std::string_view url)
@@ -539,7 +644,7 @@ bool ImageCache::imageExistsFromDocuments(std::string_view url) const
 ImageCache::ImagePtr ImageCache::loadImageFromBundle(std::string_view url) const
 {
     auto path = isBundleURL(url) ? bundlePath(url.substr(kBundleScheme.size())) : std::nullopt;
-    return path ? platform::Image::fromFile(*path) : nullptr;
+    return path ? decodedBundlePicture(*path) : nullptr;
 }
 
 ImageCache::ImagePtr ImageCache::loadImageFromDocuments(std::string_view url) const

@@ -176,6 +176,33 @@ private:
     };
     platform::Guarded<Absent> absentOnDisk_;
     void noteWritten(const std::string& key);
+    // Writes the bytes as the file of the key; false when nothing was written.
+    bool writeFile(std::string_view data, const std::string& key);
+
+    // A local picture ("bundle://", "documents://") read through the cache
+    // is written under its key each time, so that the key's file stands for
+    // it. Screens ask for the same few (a profile's default avatar) at every
+    // opening; encoding the picture again to write the same bytes cost more
+    // than drawing the screen. What was written is remembered: while neither
+    // the local file nor the one under the key has changed since, a read
+    // only renews the key's file's date, as a write would.
+    struct FileStamp {
+        std::int64_t written = 0;
+        std::uintmax_t size = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static std::optional<FileStamp> stampOf(const std::string& path);
+    struct LocalCopy {
+        std::string source;
+        FileStamp sourceStamp;
+        FileStamp copyStamp;
+    };
+    platform::Guarded<std::unordered_map<std::string, LocalCopy>> localCopies_;
+    // The file a local address names: the bundle's picture or the one under
+    // Documents; nothing for any other address or a file not there.
+    std::optional<std::string> localPathForURL(std::string_view url) const;
+    // The local picture read from `source`, stored under the key.
+    void storeLocalImage(const ImagePtr& image, const std::string& key, const std::string& source);
     std::uint64_t maxPixelCount_ = kMaxCachedImagePixels;
     double invalidationAge_ = kDefaultExpiry;
     bool disableDiskCache_ = false;

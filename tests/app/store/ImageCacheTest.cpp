@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using platform::Image;
@@ -335,6 +338,76 @@ TEST_F(ImageCacheTest, APictureMissingAtFirstIsFoundOnceTheCacheWritesIt)
     elsewhere.storeDataForURL(bytes, "http://x/moved.png");
     cache.setCachePath(other);
     EXPECT_TRUE(cache.hasImageForURL("http://x/moved.png"));
+}
+
+} // namespace
+
+namespace {
+
+// A local picture read again keeps the file under its key as a fresh write
+// would leave it: there, dated now, holding the picture as the local file
+// is now, whatever happened to either file in between. Left alone, the file
+// is only dated again, and the bundle's picture is not decoded again.
+TEST_F(ImageCacheTest, ALocalPictureReadAgainKeepsItsFileUnderTheKeyCurrent)
+{
+    const auto resources = home.path() + "/resources";
+    fs::create_directories(resources);
+    setenv("QUORBEL_RESOURCES", resources.c_str(), 1);
+    platform::Bundle::resetForTesting();
+
+    struct Source {
+        std::string url;
+        std::string path;
+    } sources[] = {
+        { "bundle://cache_test_again", resources + "/cache_test_again.png" },
+        { "documents://again.png", platform::Sandbox::documents() + "/again.png" },
+    };
+    struct Case {
+        const char* between;
+        std::function<void(const std::string& key, const std::string& source)> change;
+        int width;  // of the picture read the second time
+        bool sameFile = false;
+    } cases[] = {
+        { "nothing", [](const std::string&, const std::string&) {}, 3, true },
+        { "file removed", [&](const std::string& key, const std::string&) { cache.removeKey(key); }, 3 },
+        { "folder emptied", [&](const std::string&, const std::string&) { cache.removeAll(true); }, 3 },
+        { "dated back", [&](const std::string& key, const std::string&) { cache.invalidateKey(key); }, 3 },
+        { "other bytes stored", [&](const std::string& key, const std::string&) { cache.storeDataForKey("junk", key); }, 3 },
+        { "expired", [&](const std::string&, const std::string&) { cache.expireImagesFromDisk(30); }, 3 },
+        { "local file replaced",
+            [](const std::string&, const std::string& source) { ASSERT_TRUE(picture(4, 4)->writePng(source)); }, 4 },
+    };
+    for (const auto& s : sources) {
+        const auto key = ImageCache::keyForURL(s.url);
+        const auto file = cache.cachePathForKey(key);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(s.url + ", " + c.between);
+            ASSERT_TRUE(picture(3, 3)->writePng(s.path));
+            cache.removeAll(true);
+            const auto first = cache.imageForURL(s.url);
+            ASSERT_TRUE(first);
+            struct stat before {};
+            ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+            clock.advance(60);
+            c.change(key, s.path);
+            clock.advance(60);
+            const auto again = cache.imageForURL(s.url);
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->pixelWidth(), c.width);
+            EXPECT_TRUE(cache.hasImageForURL(s.url));
+            EXPECT_TRUE(cache.hasImageForKey(key, 0));  // dated now
+            EXPECT_EQ(cache.loadImageDataForKey(key), Image::fromFile(s.path)->pngData());
+            struct stat after {};
+            ASSERT_EQ(::stat(file.c_str(), &after), 0);
+            if (c.sameFile) {
+                EXPECT_EQ(after.st_ino, before.st_ino);
+            }
+            if (ImageCache::isBundleURL(s.url)) {
+                EXPECT_EQ(again == first, c.width == 3);
+            }
+        }
+    }
 }
 
 } // namespace
