@@ -1,6 +1,7 @@
 #include "platform/graphics/Canvas.h"
 
 #include <cairo/cairo.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -411,6 +412,59 @@ void Path::close()
         ops_.push_back({ Op::Close, {} });
 }
 
+namespace {
+
+struct MappedPixels {
+    void* base;
+    std::size_t length;
+};
+
+void unmapPixels(void* data)
+{
+    auto* mapping = static_cast<MappedPixels*>(data);
+    munmap(mapping->base, mapping->length);
+    delete mapping;
+}
+
+// A bitmap of a screen's size or more lives in pages mapped for it alone, in
+// huge pages where the system gives them on request: taken 4 KiB at a time,
+// a phone screen's bitmap faulted in a thousand pages at its first drawing,
+// which cost a launch's first frame more than the drawing did. The pages come
+// zeroed (transparent). Nothing for a smaller bitmap or when no mapping is
+// had: Cairo allocates it then.
+cairo_surface_t* mappedSurface(int w, int h)
+{
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+    if (w <= 0 || h <= 0 || stride <= 0)
+        return nullptr;
+    const std::size_t bytes = std::size_t(stride) * std::size_t(h);
+    if (bytes < kHugePage)
+        return nullptr;
+    const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    // A huge page more, to start on a huge page's boundary.
+    const std::size_t length = whole + kHugePage;
+    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        return nullptr;
+    auto* pixels = reinterpret_cast<unsigned char*>(
+        (reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1));
+    // Only advice: without huge pages the bitmap works the same.
+    madvise(pixels, whole, MADV_HUGEPAGE);
+    auto* mapping = new MappedPixels { base, length };
+    static cairo_user_data_key_t mapped;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, w, h, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS
+        || cairo_surface_set_user_data(surface, &mapped, mapping, unmapPixels) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        unmapPixels(mapping);
+        return nullptr;
+    }
+    return surface;
+}
+
+} // namespace
+
 // MARK: Canvas
 
 Canvas::Canvas(Size points, double scale) : size_(points), scale_(finite(scale) && scale > 0 ? scale : 1)
@@ -420,7 +474,9 @@ Canvas::Canvas(Size points, double scale) : size_(points), scale_(finite(scale) 
         w = h = 0;
     if (w == 0 || h == 0)
         size_ = {};
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    surface_ = mappedSurface(w, h);
+    if (!surface_)
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cr_ = cairo_create(surface_);
     cairo_scale(cr_, scale_, scale_);
 }
@@ -434,25 +490,28 @@ Canvas::Canvas(Size points, double scale, Color background) : size_(points), sca
         size_ = {};
     const bool filled = background.a > 0 && finite(background.a) && finite(background.r) && finite(background.g)
         && finite(background.b);
-    unsigned char* pixels = nullptr;
+    if (filled)
+        surface_ = mappedSurface(w, h);
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
-    if (filled && w > 0 && h > 0 && stride > 0)
-        pixels = static_cast<unsigned char*>(std::malloc(std::size_t(stride) * std::size_t(h)));
-    if (!pixels) {
-        // Zeroed by Cairo: transparent.
-        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cr_ = cairo_create(surface_);
-        cairo_scale(cr_, scale_, scale_);
-        return;
+    if (!surface_ && filled && w > 0 && h > 0 && stride > 0) {
+        // Left unzeroed: the paint below writes every pixel, and the zeroing
+        // of a screen-sized bitmap costs as much as the paint itself.
+        if (auto* pixels = static_cast<unsigned char*>(std::malloc(std::size_t(stride) * std::size_t(h)))) {
+            static cairo_user_data_key_t ownedPixels;
+            surface_ = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, w, h, stride);
+            if (cairo_surface_set_user_data(surface_, &ownedPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(surface_);
+                std::free(pixels);
+                surface_ = nullptr;
+            }
+        }
     }
-    // Left unzeroed: the paint below writes every pixel, and the zeroing
-    // of a screen-sized bitmap costs as much as the paint itself.
-    static cairo_user_data_key_t ownedPixels;
-    surface_ = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, w, h, stride);
-    if (cairo_surface_set_user_data(surface_, &ownedPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface_);
-        std::free(pixels);
-        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (!surface_) {
+        // Zeroed: transparent.
+        if (!filled)
+            surface_ = mappedSurface(w, h);
+        if (!surface_)
+            surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
         cr_ = cairo_create(surface_);
         cairo_scale(cr_, scale_, scale_);
         return;

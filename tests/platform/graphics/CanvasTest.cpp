@@ -543,6 +543,37 @@ TEST(CanvasTest, StartingColourMatchesAFillOfTheWholeCanvas)
     }
 }
 
+TEST(CanvasTest, AScreenSizedBitmapStartsAsAnyOtherAndOutlivesItsCanvasAsAnImage)
+{
+    // A phone screen's bitmap and more: pages mapped for it alone.
+    const Size screen { 375, 667 };
+    {
+        Canvas clear(screen, 2);
+        const Canvas::Pixels in = clear.pixels();
+        ASSERT_EQ(in.width, 750);
+        ASSERT_EQ(in.height, 1334);
+        std::size_t painted = 0;
+        for (int y = 0; y < in.height; ++y)
+            for (int x = 0; x < in.width; ++x)
+                painted += in.data[std::size_t(y) * in.stride + std::size_t(x)] != 0;
+        EXPECT_EQ(painted, 0u) << "a new canvas is transparent";
+    }
+    for (const Color background : { Color::clear(), Color::whiteColor() }) {
+        SCOPED_TRACE(background.a);
+        std::shared_ptr<Image> image;
+        {
+            Canvas canvas(screen, 2, background);
+            canvas.fillRect({ 10, 10, 20, 20 }, kBlue);
+            image = std::move(canvas).takeImage();
+        }
+        EXPECT_EQ(image->colorAt(0, 0), background);
+        EXPECT_EQ(image->colorAt(749, 1333), background);
+        EXPECT_EQ(image->colorAt(30, 30), kBlue);
+        EXPECT_EQ(image->colorAt(59, 59), kBlue);
+        EXPECT_EQ(image->colorAt(60, 60), background);
+    }
+}
+
 TEST(CanvasTest, CoversOnlyThePixelsWhollyInsideAFill)
 {
     struct Case {
