@@ -620,6 +620,11 @@ bool QZContactDoc::_addObj(Data& data, const DirectoryObject& object)
     } else if (auto department = std::get_if<DepartmentPtr>(&object)) {
         appendSlot(data.departments, id, *department);
         data.childrenByParent[(*department)->parentId()].push_back(id);
+        // Departments are mostly stored after the members they hold: the
+        // members' lists are sized for them at the first, rather than grown
+        // through a rehash of every list made so far time after time.
+        if (data.departmentsByMember.empty())
+            data.departmentsByMember.reserve(data.employees.slotById.size());
         // The department goes last in the directory, so last in each of its
         // members' lists; a member named twice is listed once.
         for (const auto& member : (*department)->members()) {
