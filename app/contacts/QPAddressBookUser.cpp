@@ -102,12 +102,13 @@ public:
         });
     }
 
-    std::string text(Key key) const
+    // A view into the item: the record copies what it keeps.
+    std::string_view text(Key key) const
     {
         const auto* found = slot(key);
-        return found && !found->isArray ? std::string(found->text) : std::string();
+        return found && !found->isArray ? found->text : std::string_view();
     }
-    std::string printed(Key key) const { return text(key); }
+    std::string_view printed(Key key) const { return text(key); }
     Json value(Key key) const
     {
         const auto* found = slot(key);
@@ -172,16 +173,21 @@ void QPAddressBookUser::fill(const Source& source)
 {
     using namespace addressbookitem;
     Fields f;
-    f.thumbnail = source.text(kAvatar);
-    f.userID = source.printed(kId);
-    f.fullName = source.text(kFullname);
-    f.jobTitle = source.text(kJobTitle);
-    f.email = source.text(kEmail);
-    f.mobile = source.text(kMobile);
-    f.status = source.text(kStatus);
-    if (f.status.empty())
-        f.status = kStatusActivated;
-    deleted_.store(f.status == kStatusDeleted, std::memory_order_relaxed);
+    // Held here while the texts are packed: the tree's reader gives texts
+    // of its own, the flat reader views into the item.
+    const auto thumbnail = source.text(kAvatar);
+    const auto userID = source.printed(kId);
+    const auto fullName = source.text(kFullname);
+    const auto jobTitle = source.text(kJobTitle);
+    const auto email = source.text(kEmail);
+    const auto mobile = source.text(kMobile);
+    const auto statusText = source.text(kStatus);
+    const std::string_view status = statusText.empty() ? std::string_view(kStatusActivated) : std::string_view(statusText);
+    const auto pinyinName = source.text(kPinyinName);
+    const auto firstPinyin = source.text(kFirstPinyin);
+    const auto type = source.printed(kType);
+    f.texts.assign({ thumbnail, userID, fullName, jobTitle, email, mobile, status, pinyinName, firstPinyin, type });
+    deleted_.store(status == kStatusDeleted, std::memory_order_relaxed);
     RareFields rare;
     rare.name = source.text(kName);
     rare.phone = source.text(kPhone);
@@ -196,10 +202,7 @@ void QPAddressBookUser::fill(const Source& source)
         || !rare.root.empty() || !rare.managerId.is_null() || !rare.qqId.empty() || !rare.birthday.empty()
         || !rare.joinAt.empty())
         f.rare.fields = std::make_unique<RareFields>(std::move(rare));
-    source.eachOf(kRoles, [&](std::string_view role) { f.roles.append(std::string(role)); });
-    f.pinyinName = source.text(kPinyinName);
-    f.firstPinyin = source.text(kFirstPinyin);
-    f.type = source.printed(kType);
+    source.eachOf(kRoles, [&](std::string_view role) { f.roles.append(role); });
     fields_.set(std::move(f));
 }
 
@@ -224,9 +227,9 @@ Json QPAddressBookUser::proxyForJson() const
     const Fields f = fields_.get();
     const RareFields r = f.rare.fields ? *f.rare.fields : RareFields {};
     Json dict = Json::object();
-    auto text = [&](const char* key, const std::string& value) {
+    auto text = [&](const char* key, std::string_view value) {
         if (!value.empty())
-            dict[key] = value;
+            dict[key] = std::string(value);
     };
     auto value = [&](const char* key, const Json& v) {
         if (isPresent(v))
@@ -234,23 +237,23 @@ Json QPAddressBookUser::proxyForJson() const
     };
     text("root", r.root);
     text("name", r.name);
-    text("jobTitle", f.jobTitle);
-    text("email", f.email);
-    text("mobile", f.mobile);
+    text("jobTitle", f.texts.get(kTextJobTitle));
+    text("email", f.texts.get(kTextEmail));
+    text("mobile", f.texts.get(kTextMobile));
     text("phone", r.phone);
     text("introduction", r.introduction);
     text("avatar", avatar);
-    text("fullname", f.fullName);
+    text("fullname", f.texts.get(kTextFullName));
     value("sex", r.sex);
-    text("id", f.userID);
-    text("pinyinName", f.pinyinName);
-    text("firstPinyin", f.firstPinyin);
+    text("id", f.texts.get(kTextUserID));
+    text("pinyinName", f.texts.get(kTextPinyinName));
+    text("firstPinyin", f.texts.get(kTextFirstPinyin));
     value("managerId", r.managerId);
-    text("status", f.status);
+    text("status", f.texts.get(kTextStatus));
     text("qq", r.qqId);
     text("birthday", r.birthday);
     text("joinedAt", r.joinAt);
-    text("type", f.type);
+    text("type", f.texts.get(kTextType));
     return dict;
 }
 
@@ -323,7 +326,7 @@ std::string QPAddressBookUser::thumbnail() const
 {
     if (isCurrentUser())
         return QZUser::currentUser().thumbnail();
-    return fields_.get(&Fields::thumbnail);
+    return text(kTextThumbnail);
 }
 
 void QPAddressBookUser::makeChangeAdminRoleRequest(std::function<void()> completion)

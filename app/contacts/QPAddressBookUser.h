@@ -1,9 +1,11 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SDK/NetClient/QZModel.h"
@@ -88,27 +90,27 @@ public:
     // The signed-in user's own record answers his current avatar, so a
     // picture changed in the profile shows everywhere at once.
     std::string thumbnail() const;
-    void setThumbnail(std::string v) { fields_.set(&Fields::thumbnail, std::move(v)); }
-    std::string userID() const { return fields_.get(&Fields::userID); }
-    void setUserID(std::string v) { fields_.set(&Fields::userID, std::move(v)); }
-    std::string fullName() const { return fields_.get(&Fields::fullName); }
-    void setFullName(std::string v) { fields_.set(&Fields::fullName, std::move(v)); }
+    void setThumbnail(std::string v) { setText(kTextThumbnail, v); }
+    std::string userID() const { return text(kTextUserID); }
+    void setUserID(std::string v) { setText(kTextUserID, v); }
+    std::string fullName() const { return text(kTextFullName); }
+    void setFullName(std::string v) { setText(kTextFullName, v); }
     std::string name() const { return rare(&RareFields::name); }
     void setName(std::string v) { setRare(&RareFields::name, std::move(v)); }
-    std::string jobTitle() const { return fields_.get(&Fields::jobTitle); }
-    void setJobTitle(std::string v) { fields_.set(&Fields::jobTitle, std::move(v)); }
-    std::string email() const { return fields_.get(&Fields::email); }
-    void setEmail(std::string v) { fields_.set(&Fields::email, std::move(v)); }
-    std::string mobile() const { return fields_.get(&Fields::mobile); }
-    void setMobile(std::string v) { fields_.set(&Fields::mobile, std::move(v)); }
+    std::string jobTitle() const { return text(kTextJobTitle); }
+    void setJobTitle(std::string v) { setText(kTextJobTitle, v); }
+    std::string email() const { return text(kTextEmail); }
+    void setEmail(std::string v) { setText(kTextEmail, v); }
+    std::string mobile() const { return text(kTextMobile); }
+    void setMobile(std::string v) { setText(kTextMobile, v); }
     // The landline number.
     std::string phone() const { return rare(&RareFields::phone); }
     void setPhone(std::string v) { setRare(&RareFields::phone, std::move(v)); }
-    std::string status() const { return fields_.get(&Fields::status); }
+    std::string status() const { return text(kTextStatus); }
     void setStatus(std::string v)
     {
         const bool deleted = v == kStatusDeleted;
-        fields_.set(&Fields::status, std::move(v));
+        setText(kTextStatus, v);
         if (deleted_.exchange(deleted, std::memory_order_relaxed) != deleted)
             visibilityChanges_.fetch_add(1, std::memory_order_acq_rel);
     }
@@ -133,22 +135,24 @@ public:
     void setJoinAt(std::string v) { setRare(&RareFields::joinAt, std::move(v)); }
     std::vector<std::string> roles() const { return fields_.withLock([](const Fields& f) { return f.roles.toVector(); }); }
     void setRoles(const std::vector<std::string>& v);
-    std::string pinyinName() const { return fields_.get(&Fields::pinyinName); }
-    void setPinyinName(std::string v) { fields_.set(&Fields::pinyinName, std::move(v)); }
-    std::string firstPinyin() const { return fields_.get(&Fields::firstPinyin); }
-    void setFirstPinyin(std::string v) { fields_.set(&Fields::firstPinyin, std::move(v)); }
+    std::string pinyinName() const { return text(kTextPinyinName); }
+    void setPinyinName(std::string v) { setText(kTextPinyinName, v); }
+    std::string firstPinyin() const { return text(kTextFirstPinyin); }
+    void setFirstPinyin(std::string v) { setText(kTextFirstPinyin, v); }
     // The texts a directory search matches (initials, pinyin, mobile, name)
     // handed to `read` under one lock, so a search over every member copies
     // none of them.
     template <class F>
     auto readSearchTexts(F&& read) const
     {
-        return fields_.withLock(
-            [&](const Fields& f) { return read(f.firstPinyin, f.pinyinName, f.mobile, f.fullName); });
+        return fields_.withLock([&](const Fields& f) {
+            return read(f.texts.get(kTextFirstPinyin), f.texts.get(kTextPinyinName), f.texts.get(kTextMobile),
+                f.texts.get(kTextFullName));
+        });
     }
     // The directory item type: "1" an ordinary user, "5" the system assistant.
-    std::string type() const { return fields_.get(&Fields::type); }
-    void setType(std::string v) { fields_.set(&Fields::type, std::move(v)); }
+    std::string type() const { return text(kTextType); }
+    void setType(std::string v) { setText(kTextType, v); }
 
     static constexpr const char* kStatusUnActivated = "0";
     static constexpr const char* kStatusActivated = "1";
@@ -190,20 +194,70 @@ private:
         RareHolder& operator=(RareHolder&&) noexcept = default;
         ~RareHolder();
     };
+    // The texts nearly every member has, one after another in one text, each
+    // found by where it ends: a record holds one allocation for all of them
+    // rather than a text (and often an allocation) each, and a directory of
+    // tens of thousands of members takes that much less memory to restore.
+    enum Text : std::uint8_t {
+        kTextThumbnail,
+        kTextUserID,
+        kTextFullName,
+        kTextJobTitle,
+        kTextEmail,
+        kTextMobile,
+        kTextStatus,
+        kTextPinyinName,
+        kTextFirstPinyin,
+        kTextType,
+        kTextCount
+    };
+    class PackedTexts {
+    public:
+        std::string_view get(Text which) const
+        {
+            const std::uint32_t start = which == 0 ? 0 : ends_[which - 1];
+            return std::string_view(bytes_).substr(start, ends_[which] - start);
+        }
+        void set(Text which, std::string_view value)
+        {
+            const std::uint32_t start = which == 0 ? 0 : ends_[which - 1];
+            const std::uint32_t length = ends_[which] - start;
+            bytes_.replace(start, length, value);
+            for (std::size_t i = which; i < kTextCount; ++i)
+                ends_[i] = ends_[i] - length + static_cast<std::uint32_t>(value.size());
+        }
+        // Every text at once, in the order of Text, in one allocation.
+        void assign(const std::array<std::string_view, kTextCount>& values)
+        {
+            std::size_t size = 0;
+            for (const auto& value : values)
+                size += value.size();
+            bytes_.clear();
+            bytes_.reserve(size);
+            for (std::size_t i = 0; i < kTextCount; ++i) {
+                bytes_.append(values[i]);
+                ends_[i] = static_cast<std::uint32_t>(bytes_.size());
+            }
+        }
+
+    private:
+        std::string bytes_;
+        std::array<std::uint32_t, kTextCount> ends_ {};
+    };
     struct Fields {
-        std::string thumbnail;
-        std::string userID;
-        std::string fullName;
-        std::string jobTitle;
-        std::string email;
-        std::string mobile;
-        std::string status = kStatusActivated;
+        Fields() { texts.set(kTextStatus, kStatusActivated); }
+        PackedTexts texts;
         PackedIds roles;
-        std::string pinyinName;
-        std::string firstPinyin;
-        std::string type;
         RareHolder rare;
     };
+    std::string text(Text which) const
+    {
+        return fields_.withLock([which](const Fields& f) { return std::string(f.texts.get(which)); });
+    }
+    void setText(Text which, std::string_view value)
+    {
+        fields_.withLock([&](Fields& f) { f.texts.set(which, value); });
+    }
     template <class T>
     T rare(T RareFields::*member) const
     {

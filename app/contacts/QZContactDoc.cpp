@@ -150,12 +150,33 @@ public:
         changed_.notify_all();
         return batch;
     }
+    // A batch taken and done with goes back to the thread that fills them,
+    // whose next batch is made in its room: a restore then takes the room of
+    // a few batches once, rather than afresh for every batch (memory the
+    // process touches for the first time costs more than filling it).
+    void giveBack(T batch)
+    {
+        std::lock_guard lock(mutex_);
+        if (spent_.size() < kBatchesAhead + 2)
+            spent_.push_back(std::move(batch));
+    }
+    // A batch given back, to be emptied and filled again; else a new one.
+    T reuse()
+    {
+        std::lock_guard lock(mutex_);
+        if (spent_.empty())
+            return T {};
+        T batch = std::move(spent_.back());
+        spent_.pop_back();
+        return batch;
+    }
 
 private:
     static constexpr std::size_t kBatchesAhead = 4;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<T> batches_;
+    std::vector<T> spent_;
     bool done_ = false;
 };
 
@@ -318,8 +339,16 @@ void QZContactDoc::restore(std::uint64_t generation)
             LocalCache::instance().forEachContactContent([&](std::string_view content) {
                 batch.bytes.append(content);
                 batch.ends.push_back(batch.bytes.size());
-                if (batch.ends.size() >= kRestoreBatch)
-                    texts->put(std::exchange(batch, RowTexts {}));
+                if (batch.ends.size() >= kRestoreBatch) {
+                    // A new batch is given the room the last one needed, and
+                    // a little more, rather than doubling its way there.
+                    const std::size_t room = batch.bytes.size() + batch.bytes.size() / 8;
+                    texts->put(std::exchange(batch, texts->reuse()));
+                    batch.bytes.clear();
+                    batch.ends.clear();
+                    batch.bytes.reserve(room);
+                    batch.ends.reserve(kRestoreBatch);
+                }
             });
             if (!batch.ends.empty())
                 texts->put(std::move(batch));
@@ -328,7 +357,8 @@ void QZContactDoc::restore(std::uint64_t generation)
         parserQueue_->async([texts, records] {
             FlatJsonObject scratch;
             while (auto batch = texts->take()) {
-                std::vector<PreparedItem> rows;
+                std::vector<PreparedItem> rows = records->reuse();
+                rows.clear();
                 rows.reserve(batch->ends.size());
                 std::size_t start = 0;
                 for (std::size_t end : batch->ends) {
@@ -337,6 +367,7 @@ void QZContactDoc::restore(std::uint64_t generation)
                     if (!row.id.empty())
                         rows.push_back(std::move(row));
                 }
+                texts->giveBack(std::move(*batch));
                 records->put(std::move(rows));
             }
             records->finish();
@@ -345,6 +376,7 @@ void QZContactDoc::restore(std::uint64_t generation)
             // What a server merge brought since the opening is newer.
             mergeLocked(*batch, false, &mergedFromNet_);
             merged = true;
+            records->giveBack(std::move(*batch));
         }
         restored_ = true;
         mergedFromNet_ = {};
@@ -467,6 +499,17 @@ std::vector<QZContactDoc::PreparedItem*> QZContactDoc::_mergeRawObjs(std::vector
                                                                      bool& written,
                                                                      const std::unordered_set<std::string>* skip)
 {
+    std::vector<PreparedItem*> changed;
+    if (!fromNet) {
+        // Put in place in order, each item replacing what an earlier one of
+        // its id put there, so that of an id given twice the last counts
+        // without a map of the ids: a restore passes every row through here.
+        changed.reserve(items.size());
+        for (auto& item : items)
+            if (!item.id.empty() && !(skip && skip->count(item.id)))
+                changed.push_back(&item);
+        return changed;
+    }
     // Of an id given twice, the last item is the one the server means: it is
     // the one memory, the table and the next restore keep.
     std::unordered_map<std::string_view, std::size_t> lastIndex;
@@ -476,15 +519,12 @@ std::vector<QZContactDoc::PreparedItem*> QZContactDoc::_mergeRawObjs(std::vector
             continue;
         lastIndex[items[i].id] = i;
     }
-    std::vector<PreparedItem*> changed;
     changed.reserve(lastIndex.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto last = lastIndex.find(items[i].id);
         if (last != lastIndex.end() && last->second == i)
             changed.push_back(&items[i]);
     }
-    if (!fromNet)
-        return changed;
 
     // Which ids the directory knows already decides update or insert.
     std::vector<char> known(changed.size(), 0);
@@ -524,11 +564,14 @@ void QZContactDoc::_buildObjsFromRawData(const std::vector<PreparedItem*>& chang
     data_.withLock([&](Data& data) {
         for (const PreparedItem* item : changed) {
             _removeObj(data, item->id);
-            data.localIds.erase(item->id);
+            // Most of these sets are empty at a restore: no id is hashed
+            // for them then.
+            if (!data.localIds.empty())
+                data.localIds.erase(item->id);
             // An item kept without a record of its own is still the server's.
             if (item->kept && !(item->object && _addObj(data, *item->object)))
                 data.otherRawIds.insert(item->id);
-            else
+            else if (!data.otherRawIds.empty())
                 data.otherRawIds.erase(item->id);
         }
         ++data.changes;
@@ -537,7 +580,8 @@ void QZContactDoc::_buildObjsFromRawData(const std::vector<PreparedItem*>& chang
 
 void QZContactDoc::_removeObj(Data& data, const std::string& id)
 {
-    data.contactById.erase(id);
+    if (!data.contactById.empty())
+        data.contactById.erase(id);
     auto it = data.byId.find(id);
     if (it == data.byId.end())
         return;
@@ -576,6 +620,11 @@ bool QZContactDoc::_addObj(Data& data, const DirectoryObject& object)
     } else if (auto department = std::get_if<DepartmentPtr>(&object)) {
         appendSlot(data.departments, id, *department);
         data.childrenByParent[(*department)->parentId()].push_back(id);
+        // Departments are mostly stored after the members they hold: the
+        // members' lists are sized for them at the first, rather than grown
+        // through a rehash of every list made so far time after time.
+        if (data.departmentsByMember.empty())
+            data.departmentsByMember.reserve(data.employees.slotById.size());
         // The department goes last in the directory, so last in each of its
         // members' lists; a member named twice is listed once.
         for (const auto& member : (*department)->members()) {

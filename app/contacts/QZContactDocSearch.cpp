@@ -390,15 +390,15 @@ std::array<SharedContactList, 3> QZContactDoc::searchPlainly(const std::string& 
                 continue;
             Match match;
             const bool holds = user->readSearchTexts(
-                [&](const std::string& initials, const std::string& pinyin, const std::string& mobile,
-                    const std::string& name) {
+                [&](std::string_view initials, std::string_view pinyin, std::string_view mobile,
+                    std::string_view name) {
                     if (initials.empty() || pinyin.empty()) {
                         match.throughContact = true;
                         return true;
                     }
                     if (!holdsAny({ initials, pinyin, mobile, name }))
                         return false;
-                    match.pinyin = lowered(pinyin);
+                    match.pinyin = lowered(std::string(pinyin));
                     return true;
                 });
             if (!holds)

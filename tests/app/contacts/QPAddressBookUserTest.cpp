@@ -47,6 +47,50 @@ TEST_F(QPAddressBookUserTest, TextFieldsTakeOnlyTextsWhileIdRootAndTypeTakeAnyVa
     EXPECT_FALSE(QPAddressBookUser::qrb_isValid(std::make_shared<QZDepartment>(Json { { "id", "u" } })));
 }
 
+// A record's texts share its room: changing one, longer, shorter or to
+// nothing, at the start, the middle or the end, leaves every other as it was.
+TEST_F(QPAddressBookUserTest, ChangingOneTextLeavesTheOthers)
+{
+    using Getter = std::string (QPAddressBookUser::*)() const;
+    using Setter = void (QPAddressBookUser::*)(std::string);
+    struct Field {
+        const char* key;
+        Getter get;
+        Setter set;
+    };
+    const std::vector<Field> fields = {
+        { "avatar", &QPAddressBookUser::thumbnail, &QPAddressBookUser::setThumbnail },
+        { "id", &QPAddressBookUser::userID, &QPAddressBookUser::setUserID },
+        { "fullname", &QPAddressBookUser::fullName, &QPAddressBookUser::setFullName },
+        { "jobTitle", &QPAddressBookUser::jobTitle, &QPAddressBookUser::setJobTitle },
+        { "email", &QPAddressBookUser::email, &QPAddressBookUser::setEmail },
+        { "mobile", &QPAddressBookUser::mobile, &QPAddressBookUser::setMobile },
+        { "status", &QPAddressBookUser::status, &QPAddressBookUser::setStatus },
+        { "pinyinName", &QPAddressBookUser::pinyinName, &QPAddressBookUser::setPinyinName },
+        { "firstPinyin", &QPAddressBookUser::firstPinyin, &QPAddressBookUser::setFirstPinyin },
+        { "type", &QPAddressBookUser::type, &QPAddressBookUser::setType },
+    };
+    const Json item = { { "avatar", "https://img.example.com/a.png" }, { "id", "u1" }, { "fullname", "欧阳娜娜" },
+        { "jobTitle", "工程师" }, { "email", "u1@example.com" }, { "mobile", "13800000000" }, { "status", "2" },
+        { "pinyinName", "ouyangnana" }, { "firstPinyin", "oynn" }, { "type", "1" } };
+    for (const char* value : { "", "x", "一个比原来长得多的新值, with some ASCII after it" }) {
+        for (const auto& changed : fields) {
+            SCOPED_TRACE(std::string(changed.key) + " = " + value);
+            QPAddressBookUser user(item);
+            (user.*changed.set)(value);
+            for (const auto& field : fields)
+                EXPECT_EQ((user.*field.get)(), &field == &changed ? std::string(value) : item[field.key].get<std::string>())
+                    << field.key;
+        }
+    }
+    // Changed one after another, each keeps its own.
+    QPAddressBookUser user(item);
+    for (const auto& field : fields)
+        (user.*field.set)(std::string(field.key) + "!");
+    for (const auto& field : fields)
+        EXPECT_EQ((user.*field.get)(), std::string(field.key) + "!");
+}
+
 TEST_F(QPAddressBookUserTest, StatusDefaultsToActivatedAndDrivesThePredicates)
 {
     struct Case {
