@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <optional>
 #include <vector>
 #include <unordered_map>
@@ -419,20 +420,44 @@ struct MappedPixels {
     std::size_t length;
 };
 
-void unmapPixels(void* data)
+void unmapPixels(MappedPixels* mapping)
 {
-    auto* mapping = static_cast<MappedPixels*>(data);
     munmap(mapping->base, mapping->length);
     delete mapping;
+}
+
+// The pages of the bitmap let go last, kept for the next one of that size:
+// a screen drawn again into a new bitmap finds them already there rather
+// than having them faulted in and zeroed anew.
+std::mutex keptPixelsLock;
+MappedPixels* keptPixels = nullptr;
+
+void releasePixels(void* data)
+{
+    auto* mapping = static_cast<MappedPixels*>(data);
+    {
+        std::lock_guard hold(keptPixelsLock);
+        std::swap(keptPixels, mapping);
+    }
+    if (mapping)
+        unmapPixels(mapping);
+}
+
+MappedPixels* takeKeptPixels(std::size_t length)
+{
+    std::lock_guard hold(keptPixelsLock);
+    if (!keptPixels || keptPixels->length != length)
+        return nullptr;
+    return std::exchange(keptPixels, nullptr);
 }
 
 // A bitmap of a screen's size or more lives in pages mapped for it alone, in
 // huge pages where the system gives them on request: taken 4 KiB at a time,
 // a phone screen's bitmap faulted in a thousand pages at its first drawing,
-// which cost a launch's first frame more than the drawing did. The pages come
-// zeroed (transparent). Nothing for a smaller bitmap or when no mapping is
-// had: Cairo allocates it then.
-cairo_surface_t* mappedSurface(int w, int h)
+// which cost a launch's first frame more than the drawing did. `zeroed`
+// when the bitmap must start transparent. Nothing for a smaller bitmap or
+// when no mapping is had: Cairo allocates it then.
+cairo_surface_t* mappedSurface(int w, int h, bool zeroed)
 {
     constexpr std::size_t kHugePage = std::size_t(2) << 20;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
@@ -444,18 +469,27 @@ cairo_surface_t* mappedSurface(int w, int h)
     const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     // A huge page more, to start on a huge page's boundary.
     const std::size_t length = whole + kHugePage;
-    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED)
-        return nullptr;
+    MappedPixels* mapping = takeKeptPixels(length);
+    const bool reused = mapping != nullptr;
+    if (!mapping) {
+        void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED)
+            return nullptr;
+        mapping = new MappedPixels { base, length };
+    }
     auto* pixels = reinterpret_cast<unsigned char*>(
-        (reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1));
-    // Only advice: without huge pages the bitmap works the same.
-    madvise(pixels, whole, MADV_HUGEPAGE);
-    auto* mapping = new MappedPixels { base, length };
+        (reinterpret_cast<std::uintptr_t>(mapping->base) + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1));
+    if (!reused) {
+        // Only advice: without huge pages the bitmap works the same.
+        madvise(pixels, whole, MADV_HUGEPAGE);
+    } else if (zeroed) {
+        // Fresh pages come zeroed; kept ones hold the last drawing.
+        std::memset(pixels, 0, bytes);
+    }
     static cairo_user_data_key_t mapped;
     cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, w, h, stride);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS
-        || cairo_surface_set_user_data(surface, &mapped, mapping, unmapPixels) != CAIRO_STATUS_SUCCESS) {
+        || cairo_surface_set_user_data(surface, &mapped, mapping, releasePixels) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         unmapPixels(mapping);
         return nullptr;
@@ -474,7 +508,7 @@ Canvas::Canvas(Size points, double scale) : size_(points), scale_(finite(scale) 
         w = h = 0;
     if (w == 0 || h == 0)
         size_ = {};
-    surface_ = mappedSurface(w, h);
+    surface_ = mappedSurface(w, h, true);
     if (!surface_)
         surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cr_ = cairo_create(surface_);
@@ -491,7 +525,7 @@ Canvas::Canvas(Size points, double scale, Color background) : size_(points), sca
     const bool filled = background.a > 0 && finite(background.a) && finite(background.r) && finite(background.g)
         && finite(background.b);
     if (filled)
-        surface_ = mappedSurface(w, h);
+        surface_ = mappedSurface(w, h, false);
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
     if (!surface_ && filled && w > 0 && h > 0 && stride > 0) {
         // Left unzeroed: the paint below writes every pixel, and the zeroing
@@ -509,7 +543,7 @@ Canvas::Canvas(Size points, double scale, Color background) : size_(points), sca
     if (!surface_) {
         // Zeroed: transparent.
         if (!filled)
-            surface_ = mappedSurface(w, h);
+            surface_ = mappedSurface(w, h, true);
         if (!surface_)
             surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
         cr_ = cairo_create(surface_);

@@ -545,24 +545,27 @@ TEST(CanvasTest, StartingColourMatchesAFillOfTheWholeCanvas)
 
 TEST(CanvasTest, AScreenSizedBitmapStartsAsAnyOtherAndOutlivesItsCanvasAsAnImage)
 {
-    // A phone screen's bitmap and more: pages mapped for it alone.
+    // A phone screen's bitmap and more: pages mapped for it alone, and those
+    // of the last one let go taken again by the next.
     const Size screen { 375, 667 };
-    {
+    const auto paintedPixels = [&] {
         Canvas clear(screen, 2);
         const Canvas::Pixels in = clear.pixels();
-        ASSERT_EQ(in.width, 750);
-        ASSERT_EQ(in.height, 1334);
+        EXPECT_EQ(in.width, 750);
+        EXPECT_EQ(in.height, 1334);
         std::size_t painted = 0;
         for (int y = 0; y < in.height; ++y)
             for (int x = 0; x < in.width; ++x)
                 painted += in.data[std::size_t(y) * in.stride + std::size_t(x)] != 0;
-        EXPECT_EQ(painted, 0u) << "a new canvas is transparent";
-    }
-    for (const Color background : { Color::clear(), Color::whiteColor() }) {
-        SCOPED_TRACE(background.a);
+        return painted;
+    };
+    EXPECT_EQ(paintedPixels(), 0u) << "a new canvas is transparent";
+    for (const Color background : { Color::clear(), Color::whiteColor(), Color::rgb(0x80, 0x3f, 0xc1) }) {
+        SCOPED_TRACE(background.r);
         std::shared_ptr<Image> image;
         {
             Canvas canvas(screen, 2, background);
+            EXPECT_EQ(canvas.makeImage()->colorAt(100, 100), background);
             canvas.fillRect({ 10, 10, 20, 20 }, kBlue);
             image = std::move(canvas).takeImage();
         }
@@ -571,6 +574,8 @@ TEST(CanvasTest, AScreenSizedBitmapStartsAsAnyOtherAndOutlivesItsCanvasAsAnImage
         EXPECT_EQ(image->colorAt(30, 30), kBlue);
         EXPECT_EQ(image->colorAt(59, 59), kBlue);
         EXPECT_EQ(image->colorAt(60, 60), background);
+        image.reset();
+        EXPECT_EQ(paintedPixels(), 0u) << "a canvas on the pages of a drawn one is transparent too";
     }
 }
 
