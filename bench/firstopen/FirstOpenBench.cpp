@@ -270,8 +270,9 @@ void buildChat(const std::string& home)
 Figures measureChat(const std::string& home)
 {
     signIn(home, "9001", "2002");
-    // The launch lands on the conversation list and draws it. As it appears
-    // the list readies, on a worker thread, what a room's first frame needs
+    // The launch lands on the conversation list and draws it. At the main
+    // loop's next turn after it appears (here, while the launch settles) the
+    // list readies, on a worker thread, what a room's first frame needs
     // (QZChatRoom::prepareFirstOpening: the rows' pictures, the bubbles'
     // stretched parts, the text patterns), as in the app; the room is opened
     // right after that first frame, so whatever the worker has not finished
