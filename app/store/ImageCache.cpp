@@ -1,5 +1,6 @@
 #include "store/ImageCache.h"
 
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/categories/StringAdditions.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -95,42 +96,6 @@ std::optional<std::string> bundlePath(std::string_view name)
     if (auto path = bundle.pathForResource(text, ""); path && isRegularFile(*path))
         return path;
     return std::nullopt;
-}
-
-// The bundle's pictures, decoded once for the process: they do not change
-// while the app runs, and every screen with a default avatar or placeholder
-// asks for the same few again, long after the memory layer's budget has let
-// them go. A file replaced on disk (another date or size) is decoded again.
-std::shared_ptr<platform::Image> decodedBundlePicture(const std::string& path)
-{
-    struct Decoded {
-        fs::file_time_type written;
-        std::uintmax_t size = 0;
-        std::shared_ptr<platform::Image> image;
-    };
-    static auto& decoded = *new platform::Guarded<std::unordered_map<std::string, Decoded>>();
-    std::error_code ec;
-    const auto written = fs::last_write_time(path, ec);
-    const auto size = ec ? 0 : fs::file_size(path, ec);
-    if (ec)
-        return platform::Image::fromFile(path);
-    if (auto held = decoded.withLock([&](const auto& pictures) -> std::shared_ptr<platform::Image> {
-            auto it = pictures.find(path);
-            if (it == pictures.end() || it->second.written != written || it->second.size != size)
-                return nullptr;
-            return it->second.image;
-        }))
-        return held;
-    auto image = platform::Image::fromFile(path);
-    if (image)
-        decoded.withLock([&](auto& pictures) {
-            // The bundle holds a bounded set of pictures; a bound all the same.
-            constexpr std::size_t kMostPictures = 256;
-            if (pictures.size() >= kMostPictures)
-                pictures.clear();
-            pictures[path] = { written, size, image };
-        });
-    return image;
 }
 
 struct Registry {
@@ -273,7 +238,7 @@ ImageCache::ImagePtr ImageCache::imageForURLExpiresTimestamp(std::string_view ur
         }))
         return held;
     if (const auto source = localPathForURL(url)) {
-        auto local = isBundleURL(url) ? decodedBundlePicture(*source) : platform::Image::fromFile(*source);
+        auto local = isBundleURL(url) ? keptBundlePicture(*source) : platform::Image::fromFile(*source);
         if (local) {
             storeLocalImage(local, key, *source);
             return local;
@@ -644,7 +609,7 @@ bool ImageCache::imageExistsFromDocuments(std::string_view url) const
 ImageCache::ImagePtr ImageCache::loadImageFromBundle(std::string_view url) const
 {
     auto path = isBundleURL(url) ? bundlePath(url.substr(kBundleScheme.size())) : std::nullopt;
-    return path ? decodedBundlePicture(*path) : nullptr;
+    return path ? keptBundlePicture(*path) : nullptr;
 }
 
 ImageCache::ImagePtr ImageCache::loadImageFromDocuments(std::string_view url) const

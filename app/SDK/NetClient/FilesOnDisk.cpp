@@ -7,7 +7,9 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/ServerEnvironment.h"
@@ -235,72 +237,93 @@ std::shared_ptr<platform::Image> withBundleSlicing(std::shared_ptr<platform::Ima
 
 } // namespace
 
-std::shared_ptr<platform::Image> bundleImage(const std::string& name)
+std::shared_ptr<platform::Image> keptBundlePicture(const std::string& path)
 {
-    const std::string base = fileBaseName(name);
-    std::string type = fileExtensionOf(name);
-    if (type.empty())
-        type = "png";
-    // Pictures are immutable and every row, badge and button asks for the
-    // same few: decoding the file each time made a list's rows cost more than
-    // drawing them. A file replaced on disk (new time or size) is read again.
     struct Decoded {
         fs::file_time_type written;
         std::uintmax_t size = 0;
         std::shared_ptr<platform::Image> image;
     };
-    static std::mutex decodedLock;
-    static std::map<std::string, Decoded> decoded;
-    // Where each name was found: finding it again resolves up to three
-    // paths through every link, which cost a grid of avatars more than its
-    // layout. The file found is still looked at, so one replaced on disk is
-    // read again, and one gone is looked for afresh; at most once a second
-    // per name, as a screen of rows asks for the same few dozens of times
-    // and each look is two calls into the kernel.
-    struct Found {
-        std::string path;
-        std::chrono::steady_clock::time_point checked;
-    };
-    static std::map<std::string, Found> foundAt;
-    constexpr auto kLookAgainAfter = std::chrono::seconds(1);
+    // Kept past the end of main for a worker still decoding at exit.
+    static auto& decodedLock = *new std::mutex;
+    static auto& decoded = *new std::unordered_map<std::string, Decoded>;
+    std::error_code error;
+    const auto written = fs::last_write_time(path, error);
+    const auto size = error ? 0 : fs::file_size(path, error);
+    if (error)
+        return loadImageFile(path);
     {
         std::lock_guard hold(decodedLock);
+        if (auto found = decoded.find(path);
+            found != decoded.end() && found->second.written == written && found->second.size == size)
+            return found->second.image;
+    }
+    auto image = loadImageFile(path);
+    if (image) {
+        std::lock_guard hold(decodedLock);
+        // The bundle holds a bounded set of pictures; a bound all the same.
+        constexpr std::size_t kMostPictures = 256;
+        if (decoded.size() >= kMostPictures)
+            decoded.clear();
+        decoded[path] = { written, size, image };
+    }
+    return image;
+}
+
+std::shared_ptr<platform::Image> bundleImage(const std::string& name)
+{
+    // Where each name was found, and the picture made of it. Finding a name
+    // again resolves up to three paths through every link, which cost a grid
+    // of avatars more than its layout. The file found is still looked at, so
+    // one replaced on disk is read again and one gone is looked for afresh;
+    // at most once a second per name, as a screen of rows asks for the same
+    // few dozens of times.
+    struct Found {
+        std::string path;
+        std::shared_ptr<platform::Image> decoded;  // as kept for the path
+        std::shared_ptr<platform::Image> image;    // with its slicing
+        std::chrono::steady_clock::time_point checked;
+    };
+    static std::mutex foundLock;
+    static std::map<std::string, Found> foundAt;
+    constexpr auto kLookAgainAfter = std::chrono::seconds(1);
+    std::optional<Found> known;
+    {
+        std::lock_guard hold(foundLock);
         if (auto at = foundAt.find(name); at != foundAt.end()) {
-            auto found = decoded.find(at->second.path + "|" + base);
-            const auto now = std::chrono::steady_clock::now();
-            if (found != decoded.end() && now - at->second.checked < kLookAgainAfter)
-                return found->second.image;
-            std::error_code error;
-            const auto written = fs::last_write_time(at->second.path, error);
-            const auto size = error ? 0 : fs::file_size(at->second.path, error);
-            if (!error && found != decoded.end() && found->second.written == written && found->second.size == size) {
-                at->second.checked = now;
-                return found->second.image;
-            }
+            if (std::chrono::steady_clock::now() - at->second.checked < kLookAgainAfter)
+                return at->second.image;
+            known = at->second;
         }
     }
+    auto remember = [&](Found found) {
+        found.checked = std::chrono::steady_clock::now();
+        std::lock_guard hold(foundLock);
+        foundAt[name] = found;
+        return found.image;
+    };
+    const std::string base = fileBaseName(name);
+    if (known) {
+        // The same decoded picture means the file is as it was.
+        auto decoded = keptBundlePicture(known->path);
+        if (decoded && decoded == known->decoded)
+            return remember(*known);
+        if (decoded)
+            return remember({ known->path, decoded, withBundleSlicing(decoded, base), {} });
+    }
+    std::string type = fileExtensionOf(name);
+    if (type.empty())
+        type = "png";
     static const char* const suffixes[] = { "@3x", "@2x", "" };
     for (const char* suffix : suffixes) {
         auto path = platform::Bundle::main().pathForResource(base + suffix, type);
         std::error_code error;
         if (!path || !fs::is_regular_file(*path, error))
             continue;
-        const auto written = fs::last_write_time(*path, error);
-        const auto size = fs::file_size(*path, error);
-        const std::string key = *path + "|" + base;
-        {
-            std::lock_guard hold(decodedLock);
-            auto found = decoded.find(key);
-            if (!error && found != decoded.end() && found->second.written == written && found->second.size == size)
-                return found->second.image;
-        }
-        auto image = withBundleSlicing(loadImageFile(*path), base);
-        if (!error && image) {
-            std::lock_guard hold(decodedLock);
-            decoded[key] = { written, size, image };
-            foundAt[name] = { *path, std::chrono::steady_clock::now() };
-        }
-        return image;
+        auto decoded = keptBundlePicture(*path);
+        if (!decoded)
+            return nullptr;
+        return remember({ *path, decoded, withBundleSlicing(decoded, base), {} });
     }
     return nullptr;
 }

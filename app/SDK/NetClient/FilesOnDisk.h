@@ -54,6 +54,12 @@ std::string resourceUrl(const std::string& resourceId);
 // A picture of the main bundle, "@3x" then "@2x" then plain; "png" when the
 // name has no extension. A sliced picture comes stretchable.
 std::shared_ptr<platform::Image> bundleImage(const std::string& name);
+// The picture file at a path of the bundle, decoded once for the process:
+// the bundle does not change while the app runs, and every screen with a
+// default avatar or placeholder asks for the same few again. A file
+// replaced on disk (another date or size) is decoded again; nullptr when it
+// can't be read.
+std::shared_ptr<platform::Image> keptBundlePicture(const std::string& path);
 // Longer side above 1500: scaled to 1500 (above 3000: halved). The callback
 // runs on the main thread (waited for from other threads).
 void scaleImageForUpload(const std::shared_ptr<platform::Image>& image,
