@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/display/DisplayConnection.h"
 #include "platform/ui/display/FrameDiff.h"
+#include "platform/ui/display/FramePacing.h"
 #include "platform/ui/display/InputTranslator.h"
 #include "platform/ui/display/SdlLibrary.h"
 
@@ -85,7 +86,7 @@ struct DisplayWindow::Impl {
     RunLoop::SourceId source = 0;
     RunLoop::ObserverId observer = 0;
     RunLoop::TimerId pollTimer = 0;
-    SteadyClock::time_point lastFrame {};
+    FramePacing pacing { DisplayWindow::kFrameInterval };
     bool sendWholeFrame = true;
     std::string frameKey;
     // Kept from frame to frame: a new bitmap each time costs more in fresh
@@ -210,7 +211,7 @@ DisplayWindow::DisplayWindow(std::unique_ptr<Impl> impl)
     // after another, would hold back the stored screen the user could
     // already see; what they change is drawn in the frames after it.
     loop.schedule(d_->frameKey, 0, [this] {
-        if (d_->lastFrame == SteadyClock::time_point {})
+        if (!d_->pacing.hasDrawn())
             drawFrame();
     });
 }
@@ -231,19 +232,20 @@ InputTranslator& DisplayWindow::input() { return d_->input; }
 void DisplayWindow::frameDue()
 {
     auto& loop = RunLoop::main();
-    auto since = std::chrono::duration<double>(SteadyClock::now() - d_->lastFrame).count();
-    if (since >= kFrameInterval) {
+    const double wait = d_->pacing.secondsUntilNext(SteadyClock::now());
+    if (wait <= 0) {
         drawFrame();
     } else if (!loop.isScheduled(d_->frameKey)) {
         // Too soon after the last frame: the loop wakes when the next one is
         // due, and draws then.
-        loop.schedule(d_->frameKey, kFrameInterval - since, [] { });
+        loop.schedule(d_->frameKey, wait, [] { });
     }
 }
 
 std::size_t DisplayWindow::drawFrame()
 {
-    d_->lastFrame = SteadyClock::now();
+    const auto started = SteadyClock::now();
+    d_->pacing.frameDrawn(started, true);
     RunLoop::main().cancel(d_->frameKey);
     SDL_Surface* surface = sdlLibrary().GetWindowSurface(d_->window);
     if (!surface)
@@ -307,6 +309,8 @@ std::size_t DisplayWindow::drawFrame()
     }
     if (SDL_MUSTLOCK(surface))
         sdlLibrary().UnlockSurface(surface);
+    if (sent.empty())
+        d_->pacing.frameDrawn(started, false);
     if (!sent.empty()) {
         sdlLibrary().UpdateWindowSurfaceRects(d_->window, sent.data(), int(sent.size()));
         d_->sendWholeFrame = false;

@@ -14,8 +14,9 @@ class InputTranslator;
 // draw, stacked by level, and turns the mouse, the wheel and the keyboard
 // into the phone's input (InputTranslator). Its events are read on the main loop,
 // which sleeps on the display connection; it draws when the loop has run
-// something and is about to sleep, at most once a frame, and sends the
-// screen only the rectangles that changed. Main thread only; one at a time.
+// something and is about to sleep, at most once a frame after a frame that
+// changed the screen (FramePacing), and sends the screen only the rectangles
+// that changed. Main thread only; one at a time.
 class DisplayWindow {
 public:
     static constexpr const char* kTitle = "Quorbel";
