@@ -145,6 +145,33 @@ TEST_F(CrmContractTest, AmountsReadAsExactCents)
     EXPECT_EQ(crmmoney::bigMoneyText(29), "0.29");
 }
 
+TEST_F(CrmContractTest, AmountsWrittenWithAFractionReadAsTheDecimalTheReplyPrints)
+{
+    // A number with a fraction is read as the shortest decimal that gives
+    // the same double back, the text the reply itself prints: amounts near
+    // half a cent and at the limits of a double included.
+    std::vector<double> values = { 0.29, 0.005, 0.015, 1.005, 2.675, -0.015, 1234.565, 9.5, 8.5, 0.1 + 0.2,
+        999999999999.995, 99999999999.994999, 1e-7, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+        1e15 + 0.3, 123456789.125, -999999999999.99, 0.0, -0.0 };
+    for (int i = 0; i < 2000; ++i) {
+        values.push_back(100000 + i * 37.5);
+        values.push_back(1000 + i * 12.29);
+        values.push_back(i / 1000.0);
+        values.push_back(i * 0.01 + 0.005);
+    }
+    for (const double d : values) {
+        const Json value = d;
+        const auto amount = CrmAmount::fromJson(value);
+        EXPECT_EQ(amount, CrmAmount::fromText(value.dump())) << value.dump();
+        const auto record = CrmContract(Json { { "totalAmount", d }, { "paidAmount", d }, { "discount", d } });
+        EXPECT_EQ(record.discount(), amount.isEmpty() ? CrmAmount::ofCents(0) : amount) << value.dump();
+    }
+    EXPECT_EQ(CrmAmount::fromJson(Json(0.29)).cents, 29);
+    EXPECT_EQ(CrmAmount::fromJson(Json(0.005)).cents, 1);
+    EXPECT_EQ(CrmAmount::fromJson(Json(-0.015)).cents, -2);
+    EXPECT_EQ(CrmAmount::fromJson(Json(1.7976931348623157e308)).invalid, true);
+}
+
 TEST_F(CrmContractTest, PaidShareComesFromCentsRoundedDown)
 {
     using Band = crmmoney::PaidShare::Band;
