@@ -86,6 +86,54 @@ TEST_F(CrmContractTest, MissingEntriesGiveNoIdsAndEmptyValues)
     EXPECT_EQ(CrmContract(Json::parse(R"({"id":5})")).formStyle(), 2);
 }
 
+TEST_F(CrmContractTest, RemarksOfEveryShapeAndOneRecordsEditReachesNoOther)
+{
+    struct Case {
+        const char* json;
+        const char* content;
+        std::size_t images;
+        std::size_t files;
+    } cases[] = {
+        { R"({"id":1})", "", 0, 0 },
+        { R"({"id":1,"description":"","attachments":"","newAttachments":[]})", "", 0, 0 },
+        { R"({"id":1,"description":"备注"})", "备注", 0, 0 },
+        { R"({"id":1,"attachments":"http://a/1.png"})", "", 1, 0 },
+        { R"({"id":1,"attachments":"http://a/1.png,,http://a/2.png"})", "", 3, 0 },
+        { R"({"id":1,"newAttachments":[{"fileName":"a.pdf","recordId":4},7,"x"]})", "", 0, 1 },
+        { R"({"id":1,"newAttachments":{"fileName":"a.pdf"},"description":12})", "12", 0, 0 },
+    };
+    for (const auto& c : cases) {
+        const CrmContract contract(Json::parse(c.json));
+        const GNValue& remarks = contract.remarks();
+        ASSERT_TRUE(remarks.isDictionary()) << c.json;
+        EXPECT_EQ(remarks.count(), 3u) << c.json;
+        EXPECT_EQ(remarks["content"].asText(), c.content) << c.json;
+        EXPECT_EQ(remarks["images"].asList().size(), c.images) << c.json;
+        EXPECT_EQ(remarks["files"].asList().size(), c.files) << c.json;
+    }
+
+    // Records read without remarks start out alike; a change to one
+    // record's remarks, or to a copy taken from them, stays there.
+    CrmContract first(Json::parse(R"({"id":1})"));
+    const CrmContract second(Json::parse(R"({"id":2})"));
+    const CrmContract notAnObject(Json::array());
+    EXPECT_EQ(first.remarks(), second.remarks());
+    GNValue taken = second.remarks();
+    taken.mutableDictionary()["content"] = GNValue::text("改了");
+    taken.mutableDictionary()["images"].mutableList().push_back(GNValue::text("http://a/3.png"));
+    GNValue edited = first.remarks();
+    edited.mutableDictionary()["content"] = GNValue::text("首份");
+    first.setValueForKey("remarks", edited);
+    EXPECT_EQ(first.remarks()["content"].asText(), "首份");
+    const CrmContract fresh;
+    const CrmContract later(Json::parse(R"({"id":3})"));
+    for (const GNValue* untouched : { &second.remarks(), &notAnObject.remarks(), &fresh.remarks(), &later.remarks() }) {
+        EXPECT_EQ((*untouched)["content"].asText(), "");
+        EXPECT_EQ((*untouched)["images"].asList().size(), 0u);
+        EXPECT_EQ((*untouched)["files"].asList().size(), 0u);
+    }
+}
+
 TEST_F(CrmContractTest, NewContractIsSignedNowByTheUserAndSendsEmptyTextsForEmptyFields)
 {
     CrmContract contract;
