@@ -43,8 +43,12 @@ void CrmBaseModel::setDataByPropertyDicWithDic(const Json& dict)
 
 void CrmBaseModel::setOperationsWithDic(const Json& dict)
 {
+    // Read in place: a list of hundreds of records copied each record's
+    // array before taking its texts.
+    const Json& operations = crmArrayAtPath(dict, "operations");
     std::vector<std::string> codes;
-    for (const auto& code : jsonArrayAtPath(dict, "operations"))
+    codes.reserve(operations.size());
+    for (const auto& code : operations)
         if (code.is_string())
             codes.push_back(code.get<std::string>());
     operations_ = std::move(codes);

@@ -52,8 +52,11 @@ CrmContract::CrmContract()
 
 CrmContract::CrmContract(const Json& dict)
 {
-    remarks_ = crmcontract::emptyRemarks();
-    initWithDictionary(dict);
+    // An object sets every field, the remarks too.
+    if (dict.is_object())
+        initWithDictionary(dict);
+    else
+        remarks_ = crmcontract::emptyRemarks();
 }
 
 std::shared_ptr<CrmBaseModel> CrmContract::makeEmpty() const

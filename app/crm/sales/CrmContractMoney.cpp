@@ -1,5 +1,6 @@
 #include "crm/sales/CrmContractMoney.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -108,8 +109,12 @@ CrmAmount CrmAmount::fromJson(const Json& value)
         if (!std::isfinite(value.get<double>()))
             return { std::nullopt, true };
         // The shortest text that reads back as the same double: the decimal
-        // the server wrote.
-        return fromText(value.dump());
+        // the server wrote. Written into a buffer on the stack by the same
+        // routine dump() uses, without the string and writer dump() makes
+        // for each amount of every record read.
+        std::array<char, 64> buffer {};
+        const char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), value.get<double>());
+        return fromText(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
     }
     if (value.is_string())
         return fromText(value.get_ref<const std::string&>());

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SDK/NetClient/JsonAccess.h"
+#include "crm/foundation/CrmJsonMembers.h"
 #include "crm/foundation/CrmUtil.h"
 #include "crm/foundation/forms/GNForm.h"
 #include "contacts/Contact.h"
@@ -83,10 +84,15 @@ using namespace crmcontractpartsfile;
 GNValue remarksFrom(const Json& dict)
 {
     GNValue::List files;
-    for (const auto& record : CrmUtil::toOAFileCenterRecord(jsonArrayAtPath(dict, "newAttachments")))
+    for (const auto& record : CrmUtil::toOAFileCenterRecord(crmArrayAtPath(dict, "newAttachments")))
         files.push_back(GNValue::object(record));
-    GNValue::List images;
     const std::string attachments = jsonStringAtPath(dict, "attachments");
+    std::string content = jsonStringAtPath(dict, "description");
+    // Most records of a list have no remarks at all: they share the one
+    // empty value rather than each building its own.
+    if (files.empty() && attachments.empty() && content.empty())
+        return emptyRemarks();
+    GNValue::List images;
     std::size_t start = 0;
     while (!attachments.empty()) {
         const auto at = attachments.find(',', start);
@@ -95,12 +101,16 @@ GNValue remarksFrom(const Json& dict)
             break;
         start = at + 1;
     }
-    return makeRemarks(jsonStringAtPath(dict, "description"), std::move(files), std::move(images));
+    return makeRemarks(std::move(content), std::move(files), std::move(images));
 }
 
 GNValue emptyRemarks()
 {
-    return makeRemarks("", {}, {});
+    // Shared by every record without remarks: a value is copied at its
+    // first change (GNValue's dictionaries and lists are copy-on-write), so
+    // no record ever sees another's edit.
+    static const GNValue empty = makeRemarks("", {}, {});
+    return empty;
 }
 
 GNValue copyRemarks(const GNValue& remarks)

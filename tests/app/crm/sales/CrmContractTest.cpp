@@ -86,6 +86,54 @@ TEST_F(CrmContractTest, MissingEntriesGiveNoIdsAndEmptyValues)
     EXPECT_EQ(CrmContract(Json::parse(R"({"id":5})")).formStyle(), 2);
 }
 
+TEST_F(CrmContractTest, RemarksOfEveryShapeAndOneRecordsEditReachesNoOther)
+{
+    struct Case {
+        const char* json;
+        const char* content;
+        std::size_t images;
+        std::size_t files;
+    } cases[] = {
+        { R"({"id":1})", "", 0, 0 },
+        { R"({"id":1,"description":"","attachments":"","newAttachments":[]})", "", 0, 0 },
+        { R"({"id":1,"description":"备注"})", "备注", 0, 0 },
+        { R"({"id":1,"attachments":"http://a/1.png"})", "", 1, 0 },
+        { R"({"id":1,"attachments":"http://a/1.png,,http://a/2.png"})", "", 3, 0 },
+        { R"({"id":1,"newAttachments":[{"fileName":"a.pdf","recordId":4},7,"x"]})", "", 0, 1 },
+        { R"({"id":1,"newAttachments":{"fileName":"a.pdf"},"description":12})", "12", 0, 0 },
+    };
+    for (const auto& c : cases) {
+        const CrmContract contract(Json::parse(c.json));
+        const GNValue& remarks = contract.remarks();
+        ASSERT_TRUE(remarks.isDictionary()) << c.json;
+        EXPECT_EQ(remarks.count(), 3u) << c.json;
+        EXPECT_EQ(remarks["content"].asText(), c.content) << c.json;
+        EXPECT_EQ(remarks["images"].asList().size(), c.images) << c.json;
+        EXPECT_EQ(remarks["files"].asList().size(), c.files) << c.json;
+    }
+
+    // Records read without remarks start out alike; a change to one
+    // record's remarks, or to a copy taken from them, stays there.
+    CrmContract first(Json::parse(R"({"id":1})"));
+    const CrmContract second(Json::parse(R"({"id":2})"));
+    const CrmContract notAnObject(Json::array());
+    EXPECT_EQ(first.remarks(), second.remarks());
+    GNValue taken = second.remarks();
+    taken.mutableDictionary()["content"] = GNValue::text("改了");
+    taken.mutableDictionary()["images"].mutableList().push_back(GNValue::text("http://a/3.png"));
+    GNValue edited = first.remarks();
+    edited.mutableDictionary()["content"] = GNValue::text("首份");
+    first.setValueForKey("remarks", edited);
+    EXPECT_EQ(first.remarks()["content"].asText(), "首份");
+    const CrmContract fresh;
+    const CrmContract later(Json::parse(R"({"id":3})"));
+    for (const GNValue* untouched : { &second.remarks(), &notAnObject.remarks(), &fresh.remarks(), &later.remarks() }) {
+        EXPECT_EQ((*untouched)["content"].asText(), "");
+        EXPECT_EQ((*untouched)["images"].asList().size(), 0u);
+        EXPECT_EQ((*untouched)["files"].asList().size(), 0u);
+    }
+}
+
 TEST_F(CrmContractTest, NewContractIsSignedNowByTheUserAndSendsEmptyTextsForEmptyFields)
 {
     CrmContract contract;
@@ -143,6 +191,33 @@ TEST_F(CrmContractTest, AmountsReadAsExactCents)
     EXPECT_EQ(crmmoney::groupedText(-5), "-0.05");
     EXPECT_EQ(crmmoney::bigMoneyText(1234500), "1.23万");
     EXPECT_EQ(crmmoney::bigMoneyText(29), "0.29");
+}
+
+TEST_F(CrmContractTest, AmountsWrittenWithAFractionReadAsTheDecimalTheReplyPrints)
+{
+    // A number with a fraction is read as the shortest decimal that gives
+    // the same double back, the text the reply itself prints: amounts near
+    // half a cent and at the limits of a double included.
+    std::vector<double> values = { 0.29, 0.005, 0.015, 1.005, 2.675, -0.015, 1234.565, 9.5, 8.5, 0.1 + 0.2,
+        999999999999.995, 99999999999.994999, 1e-7, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+        1e15 + 0.3, 123456789.125, -999999999999.99, 0.0, -0.0 };
+    for (int i = 0; i < 2000; ++i) {
+        values.push_back(100000 + i * 37.5);
+        values.push_back(1000 + i * 12.29);
+        values.push_back(i / 1000.0);
+        values.push_back(i * 0.01 + 0.005);
+    }
+    for (const double d : values) {
+        const Json value = d;
+        const auto amount = CrmAmount::fromJson(value);
+        EXPECT_EQ(amount, CrmAmount::fromText(value.dump())) << value.dump();
+        const auto record = CrmContract(Json { { "totalAmount", d }, { "paidAmount", d }, { "discount", d } });
+        EXPECT_EQ(record.discount(), amount.isEmpty() ? CrmAmount::ofCents(0) : amount) << value.dump();
+    }
+    EXPECT_EQ(CrmAmount::fromJson(Json(0.29)).cents, 29);
+    EXPECT_EQ(CrmAmount::fromJson(Json(0.005)).cents, 1);
+    EXPECT_EQ(CrmAmount::fromJson(Json(-0.015)).cents, -2);
+    EXPECT_EQ(CrmAmount::fromJson(Json(1.7976931348623157e308)).invalid, true);
 }
 
 TEST_F(CrmContractTest, PaidShareComesFromCentsRoundedDown)
