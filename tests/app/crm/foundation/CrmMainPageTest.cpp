@@ -17,6 +17,7 @@
 #include "crm/foundation/views/CrmCachedViewController.h"
 #include "crm/foundation/views/CrmCardScanning.h"
 #include "crm/foundation/views/CrmMainPageCell.h"
+#include "crm/statistics/dashboard/CrmDashboardViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Screen.h"
@@ -340,6 +341,9 @@ TEST_F(CrmMainPageTest, EveryTileOpensItsAreaOrAStandIn)
     crm.route("POST", "customer/search/my", CrmRoutes::success({ { "items", Json::array() } }));
     crm.route("POST", "clue", CrmRoutes::success({ { "items", Json::array() } }));
     CrmCustomerCheckViewController::registerScreen();
+    // Registered here as the app registers it: another test of the process
+    // may have done so already.
+    registerCrmDashboardScreens();
     auto home = showHome();
     settleRequests();
     struct Case {
@@ -359,7 +363,7 @@ TEST_F(CrmMainPageTest, EveryTileOpensItsAreaOrAStandIn)
         { 4, [](const auto& s) { auto c = std::dynamic_pointer_cast<CrmCustomerViewController>(s); return c && !c->isMyCustomer(); } },
         { 5, placeholderFor("CrmOpportunityListViewController") },
         { 6, placeholderFor("CrmContractViewController") },
-        { 7, placeholderFor("CrmDashboardViewController") },
+        { 7, [](const auto& s) { return bool(std::dynamic_pointer_cast<CrmDashboardViewController>(s)); } },
         { 8, placeholderFor("CrmOpenseaListController") },
         { 9, [](const auto& s) { return bool(std::dynamic_pointer_cast<CrmSalesLeadsListController>(s)); } },
     };
