@@ -78,6 +78,10 @@ void LocalCacheChat::_loadAllThreadsFromDB()
     // so a write of the list in between cannot empty the table.
     ThreadMap loaded;
     storeOf(*this).inDatabase(LocalCache::Database::IM, [&](SqlDatabase& db) {
+        // Sized once for every row: grown as it fills, the table of tens of
+        // thousands of conversations was moved a dozen times over.
+        if (const auto rows = db.queryInt64("select count(*) from msglist"); rows && *rows > 0)
+            loaded.reserve(static_cast<std::size_t>(*rows));
         db.query(kSelectThreads, {}, [&](const SqlRow& row) {
             auto thread = threadFromRow(row);
             auto chatId = thread->targetId();
