@@ -12,6 +12,7 @@
 #include "store/SqlDatabase.h"
 #include "store/SqlDatabaseQueue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -78,6 +79,10 @@ void LocalCacheChat::_loadAllThreadsFromDB()
     // so a write of the list in between cannot empty the table.
     ThreadMap loaded;
     storeOf(*this).inDatabase(LocalCache::Database::IM, [&](SqlDatabase& db) {
+        // Sized once for every row: grown as it fills, the table of tens of
+        // thousands of conversations was moved a dozen times over.
+        if (const auto rows = db.queryInt64("select count(*) from msglist"); rows && *rows > 0)
+            loaded.reserve(static_cast<std::size_t>(*rows));
         db.query(kSelectThreads, {}, [&](const SqlRow& row) {
             auto thread = threadFromRow(row);
             auto chatId = thread->targetId();
@@ -185,17 +190,40 @@ LocalCacheChat::ThreadPtr LocalCacheChat::queryMsgListItemByChatId(const std::st
 
 std::vector<LocalCacheChat::ThreadPtr> LocalCacheChat::queryMsgLists()
 {
-    auto threads = list_.withLock([](const ThreadList& list) {
-        std::vector<ThreadPtr> shown;
+    // Each conversation is read once, under its lock, for whether it shows
+    // and where: with tens of thousands listed, reading it again to sort it
+    // cost as much as the rest of the list's first frame. Sorted as
+    // Thread::sortThreadByUpdate sorts, pinned first, then the latest change
+    // first, ties in the order the list hands them out.
+    struct Entry {
+        bool pinned;
+        long long update;
+        ThreadPtr thread;
+    };
+    auto entries = list_.withLock([](const ThreadList& list) {
+        std::vector<Entry> shown;
         if (!list.threads)
             return shown;
         shown.reserve(list.threads->size());
-        for (const auto& [chatId, thread] : *list.threads)
-            if (thread && !isHidden(*thread))
-                shown.push_back(thread);
+        for (const auto& [chatId, thread] : *list.threads) {
+            if (!thread)
+                continue;
+            thread->withFields([&](const Thread::Fields& f) {
+                if (f.status != "1")
+                    shown.push_back({ f.pinned == "1", longLongValue(f.update), thread });
+            });
+        }
         return shown;
     });
-    Thread::sortThreadByUpdate(threads);
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.pinned != b.pinned)
+            return a.pinned;
+        return a.update > b.update;
+    });
+    std::vector<ThreadPtr> threads;
+    threads.reserve(entries.size());
+    for (auto& entry : entries)
+        threads.push_back(std::move(entry.thread));
     return threads;
 }
 

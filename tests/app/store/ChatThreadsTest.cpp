@@ -11,6 +11,7 @@
 #include "support/TestHome.h"
 #include "app/AppTest.h"
 
+#include <set>
 #include <thread>
 
 namespace {
@@ -177,6 +178,38 @@ TEST_F(ChatThreadsTest, ListIsPinnedFirstThenNewestAndLeavesOutHidden)
     EXPECT_EQ(idsOf(store.queryMsgLists()).front(), "hidden");
     EXPECT_EQ(idsOf(store._getThreadsWithChatIds({ "middle", "nobody", "newest" })),
         (std::vector<std::string> { "middle", "newest" }));
+}
+
+TEST_F(ChatThreadsTest, ListReadBackAtOpenHoldsEveryShownConversationInItsOrder)
+{
+    // Pinned or not, hidden or not, times equal, missing or unreadable: the
+    // list read back from the file shows each conversation not hidden once,
+    // in the order the conversations' own sort gives.
+    const std::vector<std::string> updates { "1450000000000", "1450000000000", "1460000000000", "", "abc", "7" };
+    std::vector<ThreadPtr> threads;
+    std::set<std::string> shown;
+    for (int i = 0; i < 300; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        const bool hidden = i % 7 == 3;
+        threads.push_back(makeThread({ id, i % 2 ? "1" : "2", "", std::to_string(i % 4), hidden ? "1" : "0",
+            i % 5 == 0 ? "1" : "0", updates[i % updates.size()] }));
+        if (!hidden)
+            shown.insert(id);
+    }
+    store.saveThreadMsgList(threads);
+    store.closeDB();
+    open();
+
+    const auto listed = store.queryMsgLists();
+    const auto ids = idsOf(listed);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), shown);
+    EXPECT_EQ(ids.size(), shown.size());
+    auto sorted = listed;
+    Thread::sortThreadByUpdate(sorted);
+    EXPECT_EQ(idsOf(sorted), ids);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.front()->pinned(), "1");
+    EXPECT_EQ(listed.back()->pinned(), "0");
 }
 
 TEST_F(ChatThreadsTest, UnreadCountsOfShownConversations)
