@@ -153,13 +153,24 @@ std::string Thread::getDefaultIcon() const
     return "man100";
 }
 
+Thread::ListPlace Thread::listPlaceOf(const Fields& fields)
+{
+    return { fields.pinned == "1", longLongValue(fields.update) };
+}
+
+bool Thread::comesBefore(const ListPlace& a, const ListPlace& b)
+{
+    if (a.pinned != b.pinned)
+        return a.pinned;
+    return a.update > b.update;
+}
+
 void Thread::sortThreadByUpdate(std::vector<ThreadPtr>& threads)
 {
     // Each conversation is read once, so one changed by the push queue while
     // the list sorts cannot make the order contradict itself.
     struct Entry {
-        bool pinned;
-        long long update;
+        ListPlace place;
         ThreadPtr thread;
     };
     std::vector<Entry> entries;
@@ -170,14 +181,11 @@ void Thread::sortThreadByUpdate(std::vector<ThreadPtr>& threads)
             nulls.push_back(nullptr);
             continue;
         }
-        auto [pinned, update] = thread->fields_.withLock([](const Fields& f) { return std::pair(f.pinned, f.update); });
-        entries.push_back({ pinned == "1", longLongValue(update), std::move(thread) });
+        const auto place = thread->fields_.withLock([](const Fields& f) { return listPlaceOf(f); });
+        entries.push_back({ place, std::move(thread) });
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.pinned != b.pinned)
-            return a.pinned;
-        return a.update > b.update;
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return comesBefore(a.place, b.place); });
     threads.clear();
     for (auto& entry : entries)
         threads.push_back(std::move(entry.thread));

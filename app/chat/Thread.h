@@ -83,6 +83,14 @@ public:
     // Pinned ones first, then the newest `update`; equal ones keep their
     // order, null entries go last.
     static void sortThreadByUpdate(std::vector<ThreadPtr>& threads);
+    // Where a conversation sorts in that order, read from its fields, and
+    // whether one place comes before another.
+    struct ListPlace {
+        bool pinned = false;
+        long long update = 0;
+    };
+    static ListPlace listPlaceOf(const Fields& fields);
+    static bool comesBefore(const ListPlace& a, const ListPlace& b);
 
     // Same targetId.
     bool operator==(const Thread& other) const;

@@ -56,9 +56,17 @@ SqlArgs rowOf(const std::string& chatId, const Thread& thread)
         f.unread, f.pinned, f.status, f.notify, f.msgDraft, f.version };
 }
 
+// The status of a conversation taken off the list.
+constexpr std::string_view kHiddenStatus = "1";
+
+bool isHidden(const Thread::Fields& fields)
+{
+    return fields.status == kHiddenStatus;
+}
+
 bool isHidden(const Thread& thread)
 {
-    return thread.status() == "1";
+    return thread.status() == kHiddenStatus;
 }
 
 ThreadPtr find(const std::optional<ThreadMap>& threads, const std::string& chatId)
@@ -193,11 +201,10 @@ std::vector<LocalCacheChat::ThreadPtr> LocalCacheChat::queryMsgLists()
     // Each conversation is read once, under its lock, for whether it shows
     // and where: with tens of thousands listed, reading it again to sort it
     // cost as much as the rest of the list's first frame. Sorted as
-    // Thread::sortThreadByUpdate sorts, pinned first, then the latest change
-    // first, ties in the order the list hands them out.
+    // Thread::sortThreadByUpdate sorts, ties in the order the list hands
+    // them out.
     struct Entry {
-        bool pinned;
-        long long update;
+        Thread::ListPlace place;
         ThreadPtr thread;
     };
     auto entries = list_.withLock([](const ThreadList& list) {
@@ -209,17 +216,14 @@ std::vector<LocalCacheChat::ThreadPtr> LocalCacheChat::queryMsgLists()
             if (!thread)
                 continue;
             thread->withFields([&](const Thread::Fields& f) {
-                if (f.status != "1")
-                    shown.push_back({ f.pinned == "1", longLongValue(f.update), thread });
+                if (!isHidden(f))
+                    shown.push_back({ Thread::listPlaceOf(f), thread });
             });
         }
         return shown;
     });
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.pinned != b.pinned)
-            return a.pinned;
-        return a.update > b.update;
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return Thread::comesBefore(a.place, b.place); });
     std::vector<ThreadPtr> threads;
     threads.reserve(entries.size());
     for (auto& entry : entries)
