@@ -212,7 +212,8 @@ std::vector<LocalCacheChat::ThreadPtr> LocalCacheChat::queryMsgLists()
         if (!list.threads)
             return shown;
         shown.reserve(list.threads->size());
-        for (const auto& [chatId, thread] : *list.threads) {
+        for (const auto& listed : *list.threads) {
+            const ThreadPtr& thread = listed.second;
             if (!thread)
                 continue;
             thread->withFields([&](const Thread::Fields& f) {
