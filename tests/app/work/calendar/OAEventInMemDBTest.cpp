@@ -287,6 +287,62 @@ TEST_F(OAEventInMemDBTest, ADayEndsAtTheNextLocalMidnightOnSwitchDays)
     EXPECT_TRUE(store.eventsInDay(std::nullopt).empty());
 }
 
+// Every day list, from the index or through the ids after a write, holds
+// exactly the events a pass over all of them finds for that day: events over
+// month and year ends, at the ends of the buckets' range, all-day ones, one
+// ending at a midnight, and events just short of and just over the length
+// kept once outside the buckets.
+TEST_F(OAEventInMemDBTest, EveryDayListHoldsWhatAPassOverTheEventsFinds)
+{
+    ASSERT_TRUE(platform::TimeZone::setDefault("Asia/Shanghai"));
+    const auto& calendar = Calendar::defaultCalendar();
+    const auto at = [&](int year, int month, int day, int hour = 0) {
+        return calendar.dateFromComponents(year, month, day, hour);
+    };
+    const double lastBucket = OAEventInMemDB::kLastBucketMoment;
+    const std::vector<EventSeed> seeds = {
+        { "month-end", at(2026, 1, 31, 22), at(2026, 2, 1, 2) },
+        { "year-end", at(2025, 12, 31, 20), at(2026, 1, 1, 9) },
+        { "all-day", at(2026, 3, 5), at(2026, 3, 6) },
+        { "to-midnight", at(2026, 3, 7, 23), at(2026, 3, 8) },
+        { "three-days", at(2026, 4, 29, 10), at(2026, 5, 2, 10) },
+        { "first-hour-of-1970", 0, 3600 },
+        { "over-1970", -2 * kDay, 2 * kDay },
+        { "before-1970", -5 * kDay, -4 * kDay },
+        { "over-the-last-bucket", lastBucket - kDay, lastBucket + kDay },
+        { "after-2069", lastBucket + 5 * kDay, lastBucket + 6 * kDay },
+        { "twelve-buckets", at(2026, 6, 1), at(2026, 6, 1) + 12 * kBucket },
+        { "thirteen-buckets", at(2026, 6, 1), at(2026, 6, 1) + 13 * kBucket + kDay },
+        { "a-century", -10 * kDay, lastBucket + 10 * kDay },
+        { "backwards", at(2026, 3, 9), at(2026, 3, 8) },
+    };
+    std::vector<double> days;
+    for (const auto& seed : seeds)
+        for (double moment : { seed.start, seed.end })
+            for (int d = -1; d <= 1; ++d)
+                days.push_back(moment + d * kDay);
+    const auto passOver = [&](double day) {
+        const auto parts = calendar.components(day);
+        const OATimeRange range(calendar.dateFromComponents(parts.year, parts.month, parts.day),
+            calendar.dateFromComponents(parts.year, parts.month, parts.day + 1));
+        OAEventInMemDB::EventList found;
+        for (const auto& [id, event] : store.eventsDict())
+            if (event->validInTime(range))
+                found.push_back(event);
+        return idsOf(found);
+    };
+    fill(seeds);
+    for (bool writtenSince : { false, true }) {
+        if (writtenSince)
+            store.saveEvent(makeEvent(EventSeed { "elsewhere", at(2040, 1, 1), at(2040, 1, 1, 1) }));
+        for (double day : days) {
+            const auto listed = idsOf(store.eventsInDay(day));
+            EXPECT_EQ(listed, passOver(day)) << "day of " << day << (writtenSince ? ", written since" : "");
+            EXPECT_TRUE(std::adjacent_find(listed.begin(), listed.end()) == listed.end()) << day;
+        }
+    }
+}
+
 TEST_F(OAEventInMemDBTest, AlarmListHoldsComingRemindersEarliestFirst)
 {
     const double now = clock.now();
