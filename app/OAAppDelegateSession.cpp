@@ -17,11 +17,13 @@
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "SDK/NetClient/screen/ScreenFunctions.h"
 #include "SDK/categories/PerformBlockAfterDelay.h"
+#include "SDK/categories/StringDateDisplay.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
 #include "shell/NavigatorTabBar.h"
@@ -36,6 +38,18 @@ constexpr const char* kCrashDataFile = "_crash.data";
 constexpr const char* kCrashContentType = "audio/mpeg3";
 constexpr const char* kAuthorizationKey = "Authorization";
 constexpr const char* kDefaultAvatarPicture = "man100";
+// Characters of the kinds the first frame shows (digits, Latin, Chinese,
+// punctuation), measured in each of its fonts ahead of it.
+constexpr const char* kFirstFrameSample = "消息通讯录工作台我的 0123456789:-.ABCabc";
+
+// The fonts the tab bar, the navigation bar and the conversation list lay
+// out with.
+std::vector<platform::Font> firstFrameFonts()
+{
+    using platform::Font;
+    return { Font::systemFont(10), Font::systemFont(14), Font::systemFont(16), Font::systemFont(17),
+        Font::boldSystemFont(17), Font::systemFont(12), Font::systemFont(13) };
+}
 
 std::string sessionInfoText(const char* key)
 {
@@ -104,6 +118,11 @@ void OAAppDelegate::loginSuccess()
         for (const auto& name : pictures)
             bundleImage(name);
     });
+
+    // The same for the fonts the frame lays out with (fontconfig starts with
+    // the first of them) and for the locale data of the list's dates.
+    performBlockOnBackground(platform::fontPreparationForThisThread(firstFrameFonts(), kFirstFrameSample));
+    performBlockOnBackground(prepareChatListDateFormats);
 
     // The four databases open side by side (each derives its key); the
     // directory reads its entries once the contact database is there.

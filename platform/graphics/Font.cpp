@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/graphics/TextEngine.h"
+#include "platform/graphics/TextLayout.h"
 
 namespace platform {
 
@@ -73,6 +74,16 @@ double Font::lineHeight() const
 {
     Metrics m = metricsFor(*this);
     return m.ascent + m.descent;
+}
+
+std::function<void()> fontPreparationForThisThread(std::vector<Font> fonts, std::string sample)
+{
+    return TextEngine::preparationForThisThread([fonts = std::move(fonts), sample = std::move(sample)] {
+        for (const auto& font : fonts) {
+            font.lineHeight();
+            measureText(sample, font, 0);
+        }
+    });
 }
 
 } // namespace platform

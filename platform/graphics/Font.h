@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -43,5 +45,13 @@ private:
     double size_ = kDefaultSize;
     bool bold_ = false;
 };
+
+// A process's first screen waits while fontconfig starts and each of its
+// fonts is loaded and shaped for the first time: tens of milliseconds.
+// Called on the thread that will lay that screen out, before it does: work
+// for a worker that does all this meanwhile for these fonts (measuring
+// `sample` in each), so that the thread finds them ready. Does nothing once
+// the thread has laid out text.
+std::function<void()> fontPreparationForThisThread(std::vector<Font> fonts, std::string sample);
 
 } // namespace platform

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -53,15 +58,100 @@ struct ThreadState {
     ThreadState& operator=(const ThreadState&) = delete;
 };
 
+// A thread's state built ahead on another thread, for the thread that asked
+// for it to take at its first use. One at a time.
+struct Preparation {
+    enum class Stage { None, Announced, Building, Ready };
+    std::mutex mutex;
+    std::condition_variable built;
+    Stage stage = Stage::None;
+    std::uint64_t ticket = 0;
+    std::thread::id owner;
+    std::unique_ptr<ThreadState> ready;
+};
+
+Preparation& preparation()
+{
+    // Never destroyed: a worker may still be building while the process ends.
+    static auto* shared = new Preparation;
+    return *shared;
+}
+
+// The thread's own state, and the one a worker is building for another
+// thread, which stands in for it while the worker loads the fonts into it.
+thread_local std::unique_ptr<ThreadState> own;
+thread_local ThreadState* lent = nullptr;
+
+std::unique_ptr<ThreadState> preparedOrNew()
+{
+    auto& p = preparation();
+    std::unique_lock lock(p.mutex);
+    if (p.stage != Preparation::Stage::None && p.owner == std::this_thread::get_id()) {
+        if (p.stage == Preparation::Stage::Announced) {
+            // Its worker has not started: building here is sooner, and the
+            // worker finds nothing left to do.
+            p.stage = Preparation::Stage::None;
+        } else {
+            // Part built already: the rest takes less than all of it.
+            p.built.wait(lock, [&p] { return p.stage != Preparation::Stage::Building; });
+            if (p.stage == Preparation::Stage::Ready) {
+                p.stage = Preparation::Stage::None;
+                return std::move(p.ready);
+            }
+        }
+    }
+    lock.unlock();
+    return std::make_unique<ThreadState>();
+}
+
 ThreadState& state()
 {
-    thread_local ThreadState s;
-    return s;
+    if (lent)
+        return *lent;
+    if (!own)
+        own = preparedOrNew();
+    return *own;
 }
 
 } // namespace
 
 PangoContext* TextEngine::context() { return state().context; }
+
+std::function<void()> TextEngine::preparationForThisThread(std::function<void()> warm)
+{
+    if (own || lent)
+        return {};
+    auto& p = preparation();
+    std::unique_ptr<ThreadState> untaken;
+    std::lock_guard lock(p.mutex);
+    if (p.stage == Preparation::Stage::Building)
+        return {};
+    untaken = std::move(p.ready);
+    p.stage = Preparation::Stage::Announced;
+    p.owner = std::this_thread::get_id();
+    const auto ticket = ++p.ticket;
+    return [ticket, warm = std::move(warm)] {
+        auto& p = preparation();
+        {
+            std::lock_guard lock(p.mutex);
+            if (p.ticket != ticket || p.stage != Preparation::Stage::Announced)
+                return;
+            p.stage = Preparation::Stage::Building;
+        }
+        auto prepared = std::make_unique<ThreadState>();
+        ThreadState* const before = lent;
+        lent = prepared.get();
+        if (warm)
+            warm();
+        lent = before;
+        {
+            std::lock_guard lock(p.mutex);
+            p.ready = std::move(prepared);
+            p.stage = Preparation::Stage::Ready;
+        }
+        p.built.notify_all();
+    };
+}
 
 double TextEngine::usableSize(double size)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Internal to the drawing layer: the Pango side of fonts and text layout.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,14 @@ namespace platform {
 class TextEngine {
 public:
     static PangoContext* context();
+    // Called on a thread that has not laid out text yet: work for a worker
+    // that builds this thread's font map and context ahead, with `warm` run
+    // on the worker in between as if it were this thread (the fonts it
+    // measures with are loaded into them). The thread takes them at its
+    // first use; if the worker has not started by then, the thread builds
+    // its own and the work does nothing; if it is part way, the thread waits
+    // for the rest. Empty when the thread has its own already.
+    static std::function<void()> preparationForThisThread(std::function<void()> warm);
     // Owned by the thread's cache; valid for the thread's life.
     static const PangoFontDescription* fontDescription(const Font& font);
     // The face Pango picks first for the font's description in this thread's

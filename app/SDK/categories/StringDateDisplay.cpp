@@ -159,6 +159,13 @@ std::string formatedDateStringStyleForWorkConsole(std::string_view ms)
     return format(isThisYear(d) ? "M-d" : "yyyy-M-d", d);
 }
 
+void prepareChatListDateFormats()
+{
+    Calendar::defaultCalendar();
+    format("aa HH:mm", 0);
+    format("M-d", 0);
+}
+
 std::string formatedChatListDateString(std::string_view ms)
 {
     const double d = date(ms);

@@ -43,3 +43,8 @@ std::string formatedDateStringStyleForSearch(std::string_view milliseconds);
 std::string formatedDateStringStyleForWorkConsole(std::string_view milliseconds);
 // The conversation list: today "aa HH:mm"; 昨天; 前天; else M-d, never a year.
 std::string formatedChatListDateString(std::string_view milliseconds);
+
+// Loads the locale's date data and makes the conversation list's formatters
+// on the calling thread (any thread): a launch has a worker do it while it
+// opens the store, before the list formats its first dates.
+void prepareChatListDateFormats();

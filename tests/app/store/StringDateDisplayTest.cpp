@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -86,6 +87,15 @@ TEST_F(StringDateDisplayTest, EachStyleWritesItsPattern)
     for (int round = 0; round < 2; ++round)  // the second round reuses every formatter
         for (const auto& c : cases)
             EXPECT_EQ(c.style(at(c.offset)), c.expected) << c.name;
+}
+
+TEST_F(StringDateDisplayTest, ChatListDatesPreparedOnAWorkerInAnotherZoneFollowTheZoneInUse)
+{
+    platform::TimeZone::setDefault("America/New_York");
+    std::thread(prepareChatListDateFormats).join();
+    platform::TimeZone::setDefault("Asia/Shanghai");
+    EXPECT_EQ(formatedChatListDateString(at(-kDisplayHour * 8)), "上午 09:00");
+    EXPECT_EQ(formatedChatListDateString(at(-400 * kDisplayDay)), "1-26");
 }
 
 TEST_F(StringDateDisplayTest, JustAfterMidnightTwoMinutesEarlierIsYesterday)

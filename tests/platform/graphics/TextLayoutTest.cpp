@@ -392,6 +392,44 @@ TEST(TextLayoutTest, MeasuresTheSameOnBackgroundThreads)
         EXPECT_EQ(s, expected);
 }
 
+TEST(TextLayoutTest, AThreadMeasuresTheSameWithFontsAWorkerPreparedForIt)
+{
+    const std::vector<Font> fonts { Font::systemFont(13), Font::boldSystemFont(19) };
+    std::vector<Size> expected;
+    std::thread([&] {
+        for (const auto& font : fonts)
+            expected.push_back(measureText(kMixed, font, 180));
+    }).join();
+
+    // The worker done before the thread's first text, or not started by
+    // then (its work then does nothing).
+    for (bool workerFirst : { true, false }) {
+        std::vector<Size> measured;
+        bool preparedOnce = false, preparedAgain = true;
+        std::thread([&] {
+            auto preparation = fontPreparationForThisThread(fonts, "消息 0123 abc");
+            preparedOnce = bool(preparation);
+            if (workerFirst)
+                std::thread(preparation).join();
+            for (const auto& font : fonts)
+                measured.push_back(measureText(kMixed, font, 180));
+            if (!workerFirst)
+                std::thread(preparation).join();
+            // Drawing uses the same fonts.
+            Canvas canvas({ 200, 60 });
+            canvas.drawText(kMixed, { 0, 0, 200, 60 }, fonts[1], Color::black());
+            preparedAgain = bool(fontPreparationForThisThread(fonts, "abc"));
+            measured.push_back(measureText(kMixed, fonts[0], 180));
+        }).join();
+        EXPECT_TRUE(preparedOnce) << workerFirst;
+        EXPECT_FALSE(preparedAgain) << workerFirst;
+        ASSERT_EQ(measured.size(), 3u);
+        EXPECT_EQ(measured[0], expected[0]) << workerFirst;
+        EXPECT_EQ(measured[1], expected[1]) << workerFirst;
+        EXPECT_EQ(measured[2], expected[0]) << workerFirst;
+    }
+}
+
 namespace {
 
 // The full layout (what a label draws) against the plain-text sizing that
