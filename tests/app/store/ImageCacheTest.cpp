@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -407,6 +409,56 @@ TEST_F(ImageCacheTest, ALocalPictureReadAgainKeepsItsFileUnderTheKeyCurrent)
                 EXPECT_EQ(again == first, c.width == 3);
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The cache is meant for any thread: a screen's placeholder is read on a
+// worker while the main thread may ask for the same one. Read by several
+// threads at once, a local picture comes to each of them whole, and the file
+// under its key holds the picture's PNG, with nothing half-written left
+// beside it.
+TEST_F(ImageCacheTest, ALocalPictureReadOnSeveralThreadsAtOnceLeavesItsFileWhole)
+{
+    const auto resources = home.path() + "/resources";
+    fs::create_directories(resources);
+    setenv("QUORBEL_RESOURCES", resources.c_str(), 1);
+    platform::Bundle::resetForTesting();
+    ASSERT_TRUE(picture(5, 3)->writePng(resources + "/cache_test_shared.png"));
+    ASSERT_TRUE(picture(7, 2)->writePng(platform::Sandbox::documents() + "/shared.png"));
+
+    struct Case {
+        std::string url;
+        std::string source;
+        int width;
+    } cases[] = {
+        { "bundle://cache_test_shared", resources + "/cache_test_shared.png", 5 },
+        { "documents://shared.png", platform::Sandbox::documents() + "/shared.png", 7 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        cache.removeAll(true);
+        constexpr int kThreads = 4;
+        constexpr int kReads = 20;
+        std::vector<int> whole(kThreads, 0);
+        std::vector<std::thread> readers;
+        for (int t = 0; t < kThreads; ++t)
+            readers.emplace_back([&, t] {
+                for (int i = 0; i < kReads; ++i)
+                    if (auto image = cache.imageForURL(c.url); image && image->pixelWidth() == c.width)
+                        ++whole[std::size_t(t)];
+            });
+        for (auto& reader : readers)
+            reader.join();
+        EXPECT_EQ(whole, std::vector<int>(kThreads, kReads));
+        EXPECT_EQ(cache.loadImageDataForURL(c.url), Image::fromFile(c.source)->pngData());
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(cache.cachePath()))
+            files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string> { ImageCache::keyForURL(c.url) });
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <utility>
 
+#include "SDK/categories/PerformBlockAfterDelay.h"
 #include "SDK/customViews/Avatars/QRBUserThumbnail.h"
 #include "SDK/customViews/attachments/AddAttachmentCollectionViewCell.h"
 #include "SDK/customViews/attachments/AddCustomerCollectionCell.h"
@@ -42,13 +45,45 @@ CollectionView::CellFactory featureCell(const char* nib)
     };
 }
 
+constexpr const char* kPlaceholderURL = "bundle://placeholder";
+
+// The placeholder every photo tile shows, one for the process, looked up
+// once it can be found, then kept. Read through the image cache, it is
+// decoded and written as a file under its key the first time: the first
+// grid made starts that read on a worker, so that a grid with photos opened
+// later finds it ready rather than paying both on the main thread while its
+// screen opens. Grids live on the main thread; so does this state.
+struct Placeholder {
+    std::shared_ptr<platform::Image> image;
+    std::shared_future<std::shared_ptr<platform::Image>> reading; // valid while a read is under way
+};
+
+Placeholder& placeholder()
+{
+    static auto& shared = *new Placeholder;
+    return shared;
+}
+
+void preparePlaceholder()
+{
+    auto& shared = placeholder();
+    if (shared.image || shared.reading.valid())
+        return;
+    // The cache held: the read may outlast a change of the shared cache.
+    auto read = std::make_shared<std::packaged_task<std::shared_ptr<platform::Image>()>>(
+        [cache = ImageCache::sharedCacheHandle()] { return cache->imageForURL(kPlaceholderURL); });
+    shared.reading = read->get_future().share();
+    performBlockOnBackground([read] { (*read)(); });
+}
+
 std::shared_ptr<platform::Image> sharedPlaceholder()
 {
-    // Looked up once it can be found, then kept.
-    static std::shared_ptr<platform::Image> placeholder;
-    if (!placeholder)
-        placeholder = ImageCache::sharedCache().imageForURL("bundle://placeholder");
-    return placeholder;
+    auto& shared = placeholder();
+    if (!shared.image && shared.reading.valid())
+        shared.image = std::exchange(shared.reading, {}).get();
+    if (!shared.image)
+        shared.image = ImageCache::sharedCache().imageForURL(kPlaceholderURL);
+    return shared.image;
 }
 
 bool endsWithSmall(const std::string& url)
@@ -85,6 +120,7 @@ void FileAndPhotoListView::setUp()
     collectionView_->setBackgroundColor(platform::Color::clear());
     setBackgroundColor(platform::Color::whiteColor());
     addSubview(collectionView_);
+    preparePlaceholder();
 }
 
 const std::vector<AttachmentSectionType>& FileAndPhotoListView::defaultSectionOrder()
