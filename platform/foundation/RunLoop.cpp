@@ -70,6 +70,7 @@ struct RunLoop::State {
     SourceId nextSourceId = 1;
     std::map<ObserverId, std::shared_ptr<Task>> observers;
     ObserverId nextObserverId = 1;
+    std::vector<Task> whenShown;
     bool workSinceObservers = false;
     bool observing = false;
     // Wakes a loop asleep in poll() on its sources; written only then.
@@ -458,8 +459,12 @@ bool RunLoop::runOnce(double maxWaitSeconds)
             ran = true;
     }
 
-    if (ran || maxWaitSeconds <= 0)
-        return ran;
+    if (ran)
+        return true;
+    if (maxWaitSeconds <= 0) {
+        runShownTasks();
+        return false;
+    }
 
     // About to sleep: what the work changed is shown now, once per burst.
     std::vector<std::shared_ptr<Task>> observers;
@@ -479,6 +484,7 @@ bool RunLoop::runOnce(double maxWaitSeconds)
         std::lock_guard lock(d_->m);
         d_->observing = false;
     }
+    runShownTasks();
 
     std::unique_lock lock(d_->m);
     using SteadyPoint = std::chrono::steady_clock::time_point;
@@ -643,6 +649,31 @@ void RunLoop::removeBeforeWaitingObserver(ObserverId id)
 {
     std::lock_guard lock(d_->m);
     d_->observers.erase(id);
+}
+
+void RunLoop::runWhenShown(Task task)
+{
+    if (!task)
+        return;
+    {
+        std::lock_guard lock(d_->m);
+        if (!d_->observers.empty()) {
+            d_->whenShown.push_back(std::move(task));
+            return;
+        }
+    }
+    task();
+}
+
+void RunLoop::runShownTasks()
+{
+    std::vector<Task> tasks;
+    {
+        std::lock_guard lock(d_->m);
+        tasks.swap(d_->whenShown);
+    }
+    for (auto& task : tasks)
+        task();
 }
 
 std::size_t RunLoop::pendingCount() const

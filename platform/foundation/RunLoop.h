@@ -105,6 +105,12 @@ public:
     using ObserverId = std::uint64_t;
     ObserverId addBeforeWaitingObserver(Task observer);
     void removeBeforeWaitingObserver(ObserverId id);
+    // Runs the task once what the loop's work so far has changed is shown:
+    // right after the before-waiting observers of its next rest, or when a
+    // pass that may not wait finds nothing to run. At once when the loop
+    // has no such observer (nothing is drawn). Tasks added while these run
+    // wait for the rest after. Loop thread only.
+    void runWhenShown(Task task);
 
     // Posted tasks and timers not yet run (for tests and diagnostics).
     std::size_t pendingCount() const;
@@ -114,6 +120,8 @@ public:
     void discardTimersForTesting();
 
 private:
+    void runShownTasks();
+
     struct State;
     std::unique_ptr<State> d_;
 };

@@ -148,6 +148,9 @@ struct HttpClient::Core {
     CURLM* multi = nullptr;
     std::mutex mutex;
     std::deque<std::shared_ptr<Transfer>> incoming;
+    // Started on the main thread and held until the main loop has shown
+    // what the work that started them changed.
+    std::deque<std::shared_ptr<Transfer>> held;
     std::vector<std::weak_ptr<HttpOperation>> operations;  // for cancelAll
     bool stopping = false;
     std::atomic<bool> cancelSeen { false };
@@ -168,6 +171,19 @@ struct HttpClient::Core {
     }
     Core(const Core&) = delete;
     Core& operator=(const Core&) = delete;
+
+    // Hands the held transfers to the transfer thread.
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (held.empty())
+                return;
+            incoming.insert(incoming.end(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+            held.clear();
+        }
+        wake();
+    }
 
     void wake()
     {
@@ -611,6 +627,7 @@ HttpClient::HttpClient()
 
 HttpClient::~HttpClient()
 {
+    core_->release();
     {
         std::lock_guard lock(core_->mutex);
         core_->stopping = true;
@@ -662,6 +679,12 @@ std::shared_ptr<HttpOperation> HttpClient::start(std::shared_ptr<Transfer> trans
         }
     });
     transfer->operation = operation;
+    // A screen's requests wait until the frame that shows it is drawn: their
+    // replies cannot come before it anyway, and the transfer thread, the
+    // connection and the server then leave the main thread the cores while
+    // it draws.
+    const bool fromMain = RunLoop::isMainThread();
+    bool firstHeld = false;
     {
         std::lock_guard lock(core_->mutex);
         std::erase_if(core_->operations, [](const std::weak_ptr<HttpOperation>& op) {
@@ -669,9 +692,20 @@ std::shared_ptr<HttpOperation> HttpClient::start(std::shared_ptr<Transfer> trans
             return !live || live->isFinished();
         });
         core_->operations.push_back(operation);
-        core_->incoming.push_back(std::move(transfer));
+        if (fromMain) {
+            firstHeld = core_->held.empty();
+            core_->held.push_back(std::move(transfer));
+        } else {
+            core_->incoming.push_back(std::move(transfer));
+        }
     }
-    core_->wake();
+    if (!fromMain)
+        core_->wake();
+    else if (firstHeld)
+        RunLoop::main().runWhenShown([weak] {
+            if (auto core = weak.lock())
+                core->release();
+        });
     return operation;
 }
 

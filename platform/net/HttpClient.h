@@ -15,7 +15,10 @@ namespace platform {
 // transfer thread of its own.
 //
 // Every start returns at once from any thread (name lookup and connect happen
-// on the transfer thread). Every completion runs on the main run loop exactly
+// on the transfer thread). One started on the main thread goes out once the
+// main loop has shown what the work that started it changed (see
+// RunLoop::runWhenShown): at once where nothing is drawn, else after the
+// frame that work leads to. Every completion runs on the main run loop exactly
 // once: with the reply (any status), a transport error, a time-out, or a
 // cancelled error. Progress also runs on main, at most every 0.1 s with one
 // report queued at a time, and a successful transfer ends with a report of

@@ -194,6 +194,22 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::appearanceChi
     return {};
 }
 
+namespace {
+
+// Whether `top`, a sibling drawn after `below`, paints an opaque fill over all
+// of `below`'s frame.
+bool coversWhole(const View& top, const View& below)
+{
+    if (top.isHidden() || top.alpha() < 1 || !top.transform().isIdentity() || top.cornerRadius() > 0
+        || top.backgroundColor().a < 1)
+        return false;
+    const Rect a = top.frame();
+    const Rect b = below.frame();
+    return a.minX() <= b.minX() && a.minY() <= b.minY() && a.maxX() >= b.maxX() && a.maxY() >= b.maxY();
+}
+
+} // namespace
+
 void NavigationController::transition(std::vector<std::shared_ptr<ViewController>> next, bool animated, bool push)
 {
     auto keep = sharedFromThis();
@@ -247,9 +263,20 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
     updateBar();
     layoutContent();
     transitioning_ = true;
+    // A pushed screen that paints over the whole of the old one hides it
+    // until the transition ends and takes it away: every frame meanwhile
+    // would draw the old screen only to paint over it.
+    std::shared_ptr<View> covered;
+    if (push && from && to && from != to && from->isViewLoaded() && from->view()->superview() == view()
+        && !from->view()->isHidden() && coversWhole(*to->view(), *from->view())) {
+        covered = from->view();
+        covered->setHidden(true);
+    }
     std::weak_ptr<ViewController> weakFrom = from;
     std::weak_ptr<NavigationController> weakSelf = std::static_pointer_cast<NavigationController>(sharedFromThis());
-    pendingFinish_ = [weakSelf, from, to, removed, animated, onScreen] {
+    pendingFinish_ = [weakSelf, from, to, removed, animated, onScreen, covered] {
+        if (covered)
+            covered->setHidden(false);
         auto self = weakSelf.lock();
         if (!self)
             return;

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <functional>
 #include <poll.h>
+#include <string>
 #include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -124,6 +126,42 @@ TEST(RunLoopSourceTest, ObserversHearOfEachBurstOfWorkOnceBeforeTheLoopSleeps)
     loop.runOnce(0.01);
     loop.runOnce(0.01);
     EXPECT_EQ(observed, 2);
+}
+
+// Work held until what the loop did is shown: after the observers of the
+// next rest, or at once where no observer draws anything.
+TEST(RunLoopSourceTest, WorkWaitingToBeShownRunsAfterTheObserversOfTheNextRest)
+{
+    testsupport::TempHome home;
+    auto& loop = RunLoop::main();
+    std::vector<std::string> order;
+    loop.runWhenShown([&] { order.push_back("nothing drawn"); });
+    EXPECT_EQ(order, std::vector<std::string> { "nothing drawn" }) << "at once";
+
+    order.clear();
+    auto observer = loop.addBeforeWaitingObserver([&] { order.push_back("observer"); });
+    loop.post([&] {
+        order.push_back("work");
+        loop.runWhenShown([&] {
+            order.push_back("shown");
+            loop.runWhenShown([&] { order.push_back("next rest"); });
+        });
+        loop.post([&] { order.push_back("more work"); });
+    });
+    while (loop.runOnce(0.01)) { }
+    EXPECT_EQ(order, (std::vector<std::string> { "work", "more work", "observer", "shown" }));
+    loop.post([] { });
+    while (loop.runOnce(0.01)) { }
+    EXPECT_EQ(order, (std::vector<std::string> { "work", "more work", "observer", "shown", "observer", "next rest" }));
+
+    // A loop turned without waiting runs it once it finds nothing to do.
+    order.clear();
+    loop.post([&] { loop.runWhenShown([&] { order.push_back("polled"); }); });
+    EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_TRUE(order.empty());
+    EXPECT_FALSE(loop.runOnce(0));
+    EXPECT_EQ(order, std::vector<std::string> { "polled" });
+    loop.removeBeforeWaitingObserver(observer);
 }
 
 // An outside event loop (the web engine's toolkit) served by the main loop:

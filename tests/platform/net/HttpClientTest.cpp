@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -428,6 +429,42 @@ TEST_F(HttpClientTest, RequestStartedOnWorkerThreadCompletesOnMainWhileMainIsBus
     ASSERT_TRUE(runUntil([&] { return outcome.done(); }));
     EXPECT_TRUE(outcome.onMain);
     EXPECT_TRUE(outcome.response.isSuccess());
+}
+
+// Where the main loop draws, a request that work on main started goes out
+// after the frame that work leads to; one from another thread goes at once.
+TEST_F(HttpClientTest, RequestStartedOnMainGoesOutOnceTheLoopHasDrawnWhatStartedIt)
+{
+    service.on("GET", "/screen", FakeRestReply::json({ { "status", "0" } }));
+    service.on("GET", "/never", FakeRestReply::never());
+    std::optional<std::size_t> seenAtFrame;
+    auto frame = RunLoop::main().addBeforeWaitingObserver([&] {
+        if (seenAtFrame)
+            return;
+        // Room for a request that went out early to arrive.
+        spinUntil([&] { return service.requestCount() > 0; }, 0.2);
+        seenAtFrame = service.requestCount();
+    });
+    Outcome outcome;
+    RunLoop::main().post([&] { client.send(requestTo(service.url("/screen")), outcome.completion()); });
+    ASSERT_TRUE(runUntil([&] { return outcome.done(); }));
+    EXPECT_EQ(seenAtFrame, 0u) << "not out before the frame";
+    EXPECT_TRUE(outcome.response.isSuccess());
+
+    Outcome fromWorker;
+    std::thread([&] { client.send(requestTo(service.url("/screen")), fromWorker.completion()); }).join();
+    EXPECT_TRUE(spinUntil([&] { return service.requestCount() == 2; })) << "no wait for main's frame";
+    ASSERT_TRUE(runUntil([&] { return fromWorker.done(); }));
+
+    // One still held when its client goes ends cancelled, as any other.
+    Outcome held;
+    {
+        HttpClient own;
+        own.send(requestTo(service.url("/never")), held.completion());
+    }
+    ASSERT_TRUE(runUntil([&] { return held.done(); }));
+    EXPECT_EQ(held.response.error.kind, HttpError::Kind::cancelled);
+    RunLoop::main().removeBeforeWaitingObserver(frame);
 }
 
 TEST_F(HttpClientTest, BrokenExchangesEndOnceWithAnErrorAndNeverHang)

@@ -66,6 +66,62 @@ TEST_F(Navigation, AnimatedPushFinishesOnlyAfterTheTransitionOnTheClock)
     EXPECT_EQ(b->navigationController(), nav);
 }
 
+// While a pushed screen slides in over the old one, the old one is drawn only
+// where the new one lets it show.
+TEST_F(Navigation, OldScreenShowsDuringAPushOnlyWhereTheNewOneLetsItThrough)
+{
+    Log log;
+    auto a = std::make_shared<LoggingController>("A", log);
+    auto nav = NavigationController::create(a);
+    show(nav);
+    struct Case {
+        const char* name;
+        Color background;
+        bool oldShown;
+    };
+    const std::vector<Case> cases {
+        { "an opaque screen", Color::whiteColor(), false },
+        { "a see-through screen", Color::clear(), true },
+        { "a half-transparent screen", Color::whiteColor().withAlpha(0.5), true },
+    };
+    for (const auto& c : cases) {
+        auto b = std::make_shared<LoggingController>("B", log);
+        b->view()->setBackgroundColor(c.background);
+        nav->pushViewController(b, true);
+        EXPECT_EQ(a->view()->superview(), nav->view()) << c.name;
+        EXPECT_EQ(!a->view()->isHidden(), c.oldShown) << c.name;
+        clock.advance(ViewController::kTransitionDuration);
+        EXPECT_EQ(a->view()->superview(), nullptr) << c.name;
+        nav->popViewController(false);
+        driver.settle();
+        EXPECT_EQ(a->view()->superview(), nav->view()) << c.name;
+        EXPECT_FALSE(a->view()->isHidden()) << c.name << ": shown again when it comes back";
+    }
+
+    // A push that cuts the last one short shows the screen it covered again.
+    auto b = std::make_shared<LoggingController>("B", log);
+    auto c = std::make_shared<LoggingController>("C", log);
+    b->view()->setBackgroundColor(Color::whiteColor());
+    c->view()->setBackgroundColor(Color::whiteColor());
+    nav->pushViewController(b, true);
+    nav->pushViewController(c, true);
+    EXPECT_FALSE(a->view()->isHidden());
+    EXPECT_TRUE(b->view()->isHidden());
+    clock.advance(ViewController::kTransitionDuration);
+    EXPECT_FALSE(b->view()->isHidden());
+    nav->popToRootViewController(false);
+    driver.settle();
+    EXPECT_FALSE(a->view()->isHidden());
+
+    // A screen that hid its own view keeps it hidden.
+    a->view()->setHidden(true);
+    nav->pushViewController(b, true);
+    clock.advance(ViewController::kTransitionDuration);
+    nav->popViewController(false);
+    driver.settle();
+    EXPECT_TRUE(a->view()->isHidden());
+}
+
 TEST_F(Navigation, BackButtonPopsAndShowsPreviousTitle)
 {
     Log log;
