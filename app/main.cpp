@@ -333,11 +333,14 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
-    // The libraries of the window and of the network are opened beside the
-    // launch rather than by the loader before it.
+    // The libraries of the network and of the window are opened beside the
+    // launch rather than by the loader before it, one after the other (the
+    // loader opens one library at a time): the network's first, since the
+    // server's address below is read with its URL parser, while the window
+    // opens only after the launch has built its first screen.
+    platform::HttpClient::shared();
     if (!options->console)
         platform::DisplayWindow::prepare();
-    platform::HttpClient::shared();
     platform::Sandbox::configure(argc, argv);
     // A launch sets many settings one after another: the file is written
     // once per turn of the main loop rather than once per setting.
@@ -353,19 +356,6 @@ int main(int argc, char** argv)
     loop.bindToCurrentThread();
     // Web pages show through the real engine, started at the first one.
     platform::web::setEngineEnabled(true);
-    // The address is read with the transport's own URL parser, whose library
-    // the network's opening above loads on a thread of its own: checked here
-    // rather than with the other options, the sandbox and the photo library
-    // were set up meanwhile instead of the main thread loading it first.
-    if (options->server) {
-        if (!isAcceptableServerUrl(*options->server)) {
-            std::cerr << "--server takes an http or https address with a host and no user, query or fragment\n";
-            usage();
-            return 2;
-        }
-        applyServerUrl(*options->server);
-    }
-
     registerChatScreens();
     registerCallsScreens();
     registerContactsScreens();
@@ -410,6 +400,20 @@ int main(int argc, char** argv)
     // The simulated phone stands somewhere from the start ("locate" moves it).
     platform::LocationServices::shared().setPosition(platform::kStartingFixLatitude, platform::kStartingFixLongitude);
     addAttendanceStartingPlaces();
+
+    // The address is read with the transport's own URL parser, whose library
+    // the network's opening above loads on a thread of its own: checked here,
+    // just before the launch needs it, rather than with the other options, the
+    // sandbox, the photo library and the screens were set up meanwhile instead
+    // of the main thread waiting for that library first.
+    if (options->server) {
+        if (!isAcceptableServerUrl(*options->server)) {
+            std::cerr << "--server takes an http or https address with a host and no user, query or fragment\n";
+            usage();
+            return 2;
+        }
+        applyServerUrl(*options->server);
+    }
 
     // What the main interface file does: the delegate with its window.
     auto delegate = OAAppDelegate::create();

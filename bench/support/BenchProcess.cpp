@@ -134,7 +134,12 @@ BenchDisplayServer::BenchDisplayServer(const std::string& folder)
         return;
     if (system("command -v Xvfb >/dev/null 2>&1") != 0)
         benchFailed("a display for the programs", "no display and no Xvfb");
-    xvfb_ = benchStart({ "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" }, {},
+    // A user's display serves one program after another as it is. Left to
+    // itself Xvfb starts over whenever its last program has gone, and the
+    // next one's connection waits while it compiles its keyboard map again
+    // (with xkbcomp): no launch on a phone or a desktop waits for that.
+    xvfb_ = benchStart(
+        { "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset" }, {},
         folder + "/xvfb.log", true);
     const auto number = benchReadLine(xvfb_->output, 30000);
     if (!number || number->empty())
