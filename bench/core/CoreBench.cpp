@@ -3,6 +3,7 @@
 // large reply. Goal: 50,000 names converted (whole text and initials) in
 // under 0.25 s on one core the first time in a fresh process — what a user's
 // first directory load costs, setting up ICU included when a reading needs it.
+#include "BenchDriver.h"
 #include "BenchGoal.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/categories/StringPinyin.h"
@@ -12,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <random>
 
@@ -115,6 +118,8 @@ BENCHMARK(PinyinNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonParseReply)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonPathReaders)->Unit(benchmark::kMillisecond);
 
+constexpr const char* kFirstRunFlag = "--first-run";
+
 int main(int argc, char** argv)
 {
     testsupport::TempHome home;
@@ -123,8 +128,18 @@ int main(int argc, char** argv)
     auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(convertAll());
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    reportGoal("pinyin of 50,000 names (whole text and initials), first pass in a fresh process", ms, kPinyinGoalMs,
-        "ms");
+    if (argc > 1 && std::strcmp(argv[1], kFirstRunFlag) == 0) {
+        std::printf("first %.4f\n", ms);
+        return 0;
+    }
+    const std::string goal = "pinyin of 50,000 names (whole text and initials), first pass in a fresh process";
+    std::vector<double> runs;
+    const double median = benchMedianOfFreshProcesses(goal, { kFirstRunFlag }, "first", &runs);
+    std::printf("pinyin of 50,000 names, first pass: %.1f ms in this process; fresh processes:", ms);
+    for (double each : runs)
+        std::printf(" %.1f", each);
+    std::printf(" ms\n");
+    reportGoal(goal + " (median of " + std::to_string(runs.size()) + " processes)", median, kPinyinGoalMs, "ms");
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,6 +8,7 @@
 // process-wide width caches filled but its own results cache empty; "again"
 // measures the same texts once more, as a table does on every reload.
 #include "BenchCorpus.h"
+#include "BenchDriver.h"
 #include "BenchGoal.h"
 #include "platform/graphics/TextLayout.h"
 #include "support/TestHome.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -172,6 +174,8 @@ BENCHMARK(BM_MeasureLongUnbrokenText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+constexpr const char* kFirstRunFlag = "--first-run";
+
 int main(int argc, char** argv)
 {
     testsupport::TempHome home;
@@ -182,8 +186,18 @@ int main(int argc, char** argv)
     measureText("预热 warm", Font::systemFont(kFontSize), kWidth);
     double fontMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     double first = timedMs(measureAll);
+    if (argc > 1 && std::strcmp(argv[1], kFirstRunFlag) == 0) {
+        std::printf("first %.4f\n", first);
+        return 0;
+    }
     std::printf("font loaded in %.1f ms (not part of the goal)\n", fontMs);
-    reportGoal(kGoal, first, kLimitMs, "ms");
+    std::vector<double> runs;
+    const double median = benchMedianOfFreshProcesses(kGoal, { kFirstRunFlag }, "first", &runs);
+    std::printf("10,000 chat texts, first run: %.1f ms in this process; fresh processes:", first);
+    for (double ms : runs)
+        std::printf(" %.1f", ms);
+    std::printf(" ms\n");
+    reportGoal(std::string(kGoal) + " (median of " + std::to_string(runs.size()) + " processes)", median, kLimitMs, "ms");
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

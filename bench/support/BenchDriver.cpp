@@ -1,6 +1,7 @@
 #include "BenchDriver.h"
 
 #include "BenchGoal.h"
+#include "BenchTime.h"
 
 #include <unistd.h>
 
@@ -34,4 +35,20 @@ std::map<std::string, double> runBenchDriver(const std::string& goal, const std:
     if (pclose(pipe) != 0)
         benchFailed(goal, "the driver failed: " + command);
     return figures;
+}
+
+double benchMedianOfFreshProcesses(const std::string& goal, const std::vector<std::string>& args, const std::string& key,
+    std::vector<double>* each, int runs)
+{
+    std::vector<double> values;
+    for (int run = 0; run < runs; ++run) {
+        const auto figures = runBenchDriver(goal, args);
+        const auto found = figures.find(key);
+        if (found == figures.end())
+            benchFailed(goal, "a fresh process printed no " + key);
+        values.push_back(found->second);
+    }
+    if (each)
+        *each = values;
+    return benchMedian(values);
 }

@@ -12,3 +12,11 @@ std::string benchProgramPath();
 // answers the "key value" lines it printed. A driver that fails stops the
 // benchmark `goal` (benchFailed).
 std::map<std::string, double> runBenchDriver(const std::string& goal, const std::vector<std::string>& args);
+
+// A figure a process shows only once, the first time it does something, as
+// the median of fresh processes: this program started again `runs` times with
+// `args`, each printing "`key` value". The values come back in `each` in the
+// order of the runs.
+inline constexpr int kBenchFreshProcesses = 5;
+double benchMedianOfFreshProcesses(const std::string& goal, const std::vector<std::string>& args, const std::string& key,
+    std::vector<double>* each = nullptr, int runs = kBenchFreshProcesses);

@@ -4,13 +4,15 @@
 // phone numbers, e-mail addresses and topics in a few, as a chat history
 // mixes them) given to one rich label, as a reused cell's label gets them,
 // and sized at a bubble's text width. Goal: under 100 ms for all of them the
-// first time in a fresh process: the emoji table is read, the patterns
-// compiled and every character is new to the width caches.
+// first time in a fresh process (the median of five processes): the emoji
+// table is read, the patterns compiled and every character is new to the
+// width caches.
 //
 // The ratio to plain text layout of the same texts compares like with like:
 // each side on a new thread of its own, after the first run filled the
 // process-wide width caches, with nothing of its own measured before.
 #include "BenchCorpus.h"
+#include "BenchDriver.h"
 #include "BenchGoal.h"
 #include "SDK/customViews/MZEmojiLabel/MZEmojiLabel.h"
 #include "platform/graphics/TextLayout.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -145,6 +148,8 @@ BENCHMARK(BM_PlainTextsNewThread)->UseManualTime()->Unit(benchmark::kMillisecond
 
 } // namespace
 
+constexpr const char* kFirstRunFlag = "--first-run";
+
 int main(int argc, char** argv)
 {
     testsupport::TempHome home;
@@ -153,7 +158,17 @@ int main(int argc, char** argv)
     // loaded, but nothing of the corpus has been measured.
     platform::measureText("预热 warm", platform::Font::systemFont(kFontSize), kWidth);
     const double first = timedMs(layOutRich);
-    reportGoal(kGoal, first, kLimitMs, "ms");
+    if (argc > 1 && std::strcmp(argv[1], kFirstRunFlag) == 0) {
+        std::printf("first %.4f\n", first);
+        return 0;
+    }
+    std::vector<double> runs;
+    const double median = benchMedianOfFreshProcesses(kGoal, { kFirstRunFlag }, "first", &runs);
+    std::printf("1,000 rich chat texts, first run: %.1f ms in this process; fresh processes:", first);
+    for (double ms : runs)
+        std::printf(" %.1f", ms);
+    std::printf(" ms\n");
+    reportGoal(std::string(kGoal) + " (median of " + std::to_string(runs.size()) + " processes)", median, kLimitMs, "ms");
 
     const double rich = onNewThread(layOutRich);
     const double plain = onNewThread(layOutPlain);
