@@ -3,8 +3,8 @@
 //      once, from the call to the seven tiles drawn: under 60 ms, printed
 //      beside the six round trips of its requests alone;
 //  (b) a tile tapped to the first drawn frame of its full chart screen, for
-//      each of the six chart screens: under 30 ms (the first in the process
-//      and the warm median);
+//      each of the six chart screens: under 30 ms (the first in a process,
+//      the median of fresh processes, and the warm median);
 //  (c) the demo service's statistics routes over 10,000 customers, 20,000
 //      contacts, 10,000 follow-ups and 2,000 contracts (DemoStatisticsBench.cpp).
 // The line charts wait a tenth of a second before they ask (a reused tile
@@ -14,6 +14,7 @@
 #include "BenchCrmService.h"
 #include "BenchCrmSignIn.h"
 #include "BenchDisplay.h"
+#include "BenchDriver.h"
 #include "BenchGoal.h"
 #include "BenchRuns.h"
 #include "DemoStatisticsBench.h"
@@ -38,7 +39,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -150,14 +153,31 @@ void measureRefresh(BenchCrmService& service, Screen& s, std::int64_t year)
     reportGoal("the dashboard's refreshData to seven drawn tiles (wall)", wall.median(), 60, "ms");
 }
 
-void measureTaps(Screen& s)
+constexpr const char* kFirstTapsFlag = "--first-taps";
+
+// With `firstOnly` (a fresh process started by the one that reports) each
+// tile is tapped once and its figure printed; otherwise each tile's first
+// tap is the median over fresh processes and its warm taps are timed here.
+void measureTaps(Screen& s, bool firstOnly)
 {
     const char* what = "a dashboard tile's screen";
     const char* names[] = { "客户与联系人录入量", "跟进记录", "客户状态", "机会漏斗", "合同金额", "合同回款" };
     auto grid = s.dashboard->collectionView();
+    std::vector<std::vector<double>> fresh(6);
+    if (!firstOnly) {
+        for (int process = 0; process < kBenchFreshProcesses; ++process) {
+            const auto figures = runBenchDriver(what, { kFirstTapsFlag });
+            for (int row = 0; row < 6; ++row) {
+                const auto found = figures.find("first" + std::to_string(row));
+                if (found == figures.end())
+                    benchFailed(what, "a fresh process printed no first tap of " + std::string(names[row]));
+                fresh[std::size_t(row)].push_back(found->second);
+            }
+        }
+    }
     for (int row = 0; row < 6; ++row) {
         BenchRuns cpu, wall;
-        for (int run = 0; run < kRuns; ++run) {
+        for (int run = 0; run < (firstOnly ? 1 : kRuns); ++run) {
             const double c0 = benchThreadCpuMs();
             const auto w0 = BenchClock::now();
             s.dashboard->didSelectItem(*grid, { 0, row });
@@ -177,20 +197,31 @@ void measureTaps(Screen& s)
             s.navigation->popToRootViewController(false);
             s.settle(what);
         }
-        std::printf("dashboard: %s tapped to its first drawn frame: first CPU %.3f ms (wall %.3f ms), warm CPU %.3f ms "
-                    "(wall %.3f ms); load %s\n",
-            names[row], cpu.first(), wall.first(), cpu.warmMedian(), wall.warmMedian(), benchLoadAverage().c_str());
+        if (firstOnly) {
+            std::printf("first%d %.4f\n", row, wall.first());
+            continue;
+        }
+        const auto& firsts = fresh[std::size_t(row)];
+        std::printf("dashboard: %s tapped to its first drawn frame: first CPU %.3f ms (wall %.3f ms) in this process, "
+                    "wall in fresh processes",
+            names[row], cpu.first(), wall.first());
+        for (double ms : firsts)
+            std::printf(" %.3f", ms);
+        std::printf(" ms; warm CPU %.3f ms (wall %.3f ms); load %s\n", cpu.warmMedian(), wall.warmMedian(),
+            benchLoadAverage().c_str());
         reportGoal(std::string("the ") + names[row] + " tile tapped to its screen's first frame, warm (wall)",
             wall.warmMedian(), 30, "ms");
-        reportGoal(std::string("the ") + names[row] + " tile tapped to its screen's first frame, first (wall)",
-            wall.first(), 30, "ms");
+        reportGoal(std::string("the ") + names[row] + " tile tapped to its screen's first frame, first (wall, median of "
+                + std::to_string(firsts.size()) + " processes)",
+            benchMedian(firsts), 30, "ms");
     }
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool firstTaps = argc > 1 && std::strcmp(argv[1], kFirstTapsFlag) == 0;
     std::signal(SIGPIPE, SIG_IGN);
     testsupport::TempHome home;
     platform::RunLoop::main().bindToCurrentThread();
@@ -214,7 +245,11 @@ int main()
     // tap does not pay for a fresh canvas's pages.
     window->layoutIfNeeded();
     benchDrawFrame(*dashboard->view());
-    measureTaps(screen);
+    measureTaps(screen, firstTaps);
+    if (firstTaps) {
+        window->setRootViewController(nullptr);
+        return 0;
+    }
     measureRefresh(service, screen, year);
     window->setRootViewController(nullptr);
     CrmCache::shared().removeAllMemoryObjects();
