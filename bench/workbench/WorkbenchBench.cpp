@@ -4,11 +4,13 @@
 // drawn (goal under 16 ms, one frame; copying the store's list and sorting
 // it once is printed beside it). The card's 0.01 s coalescing wait runs
 // on the virtual clock: it is a pause, not work. (b) The notification list
-// opened to its first frame: its first timed opening (goal under 100 ms) and
-// the median of the later ones (goal under 16 ms); reading the subjects from
+// opened to its first frame: its first opening in a fresh process (goal
+// under 100 ms, the median of five processes) and the median of the later
+// ones (goal under 16 ms); reading the subjects from
 // the store alone is printed beside them. (c) A 300-entry apps reply to the
 // stored layout and the drawn card (goal under 16 ms at the median; parsing
 // the reply alone is printed beside it).
+#include "BenchDriver.h"
 #include "BenchGoal.h"
 #include "BenchTime.h"
 #include "GoalsReporter.h"
@@ -39,6 +41,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -305,9 +308,22 @@ BENCHMARK(DragAcrossTheFullGrid)->Unit(benchmark::kMillisecond)->Iterations(20)-
 
 } // namespace
 
+constexpr const char* kFirstOpeningFlag = "--first-opening";
+
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // A fresh process started by the one that reports: the list's openings
+    // alone, the first of them printed.
+    if (argc > 1 && std::strcmp(argv[1], kFirstOpeningFlag) == 0) {
+        // On a line of its own: the table before it may leave a colour code
+        // without a line end.
+        GoalsReporter opened([](const GoalsReporter&) { std::printf("\nfirst %.4f\n", notifyListOpens.first()); });
+        benchmark::RunSpecifiedBenchmarks(&opened);
+        benchmark::Shutdown();
+        LocalCache::instance().closeDB();
+        return 0;
+    }
     GoalsReporter reporter([](const GoalsReporter& runs) {
         const double changeMs = runs.time("OneUnreadChange"), sortMs = runs.time("CopyAndSort");
         const double openMs = runs.time("NotifyListOpened"), readMs = runs.time("ReadTheSubjects");
@@ -324,8 +340,17 @@ int main(int argc, char** argv)
             std::printf("workbench: notification list opened %.2f ms (median), %.1fx reading the subjects alone (%.2f ms)\n",
                 openMs, openMs / readMs, readMs);
         if (notifyListOpens.count() > 1) {
-            reportGoal("workbench: notification list, first timed opening to its first frame",
-                notifyListOpens.first(), 100, "ms");
+            const std::string goal = "workbench: notification list, first opening of a fresh process to its first frame";
+            std::vector<double> firsts;
+            const double first = benchMedianOfFreshProcesses(goal,
+                { "--benchmark_filter=NotifyListOpenedColdToFirstFrame", "--benchmark_color=false", kFirstOpeningFlag }, "first", &firsts);
+            std::printf("workbench: notification list, first opening %.2f ms in this process (after the benchmarks "
+                        "before it), in fresh processes",
+                notifyListOpens.first());
+            for (double ms : firsts)
+                std::printf(" %.2f", ms);
+            std::printf(" ms\n");
+            reportGoal(goal + " (median of " + std::to_string(firsts.size()) + " processes)", first, 100, "ms");
             reportGoal("workbench: notification list opened again to its first frame (median)", notifyListOpens.warmMedian(),
                 16, "ms");
         }
