@@ -6,12 +6,14 @@
 //      data's share alone (every card's height asked again) is printed
 //      beside it.
 //  (b) opening the board from the cached lists to its first drawn frame:
-//      the first of the process (goal: under 100 ms) and the median of the
-//      openings after it (goal: under 16 ms, one frame).
+//      the first of a fresh process (goal: under 100 ms, the median of five
+//      processes) and the median of the openings after it (goal: under
+//      16 ms, one frame).
 //  (c) a card dragged across 10 columns of 200 cards with edge auto-scroll:
 //      each finger move and each 1/60 s tick (hit test, switch, batch update
 //      of the tables, layout; goal: under 16 ms each).
 #include "BenchDisplay.h"
+#include "BenchDriver.h"
 #include "BenchGoal.h"
 #include "BenchTime.h"
 
@@ -38,10 +40,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
+
+// A fresh process started by the one that reports: the board's openings
+// alone, the first of them printed.
+constexpr const char* kFirstOpeningFlag = "--first-opening";
+bool firstOpeningOnly = false;
 
 constexpr double kFrameMs = 16;
 constexpr double kFirstOpenMs = 100;
@@ -187,8 +197,19 @@ void BM_OpenBoard(benchmark::State& state)
     // Measuring a dozen titles takes hundredths of a millisecond: a multiple
     // of it says nothing a user feels. The budgets are the user's: the first
     // opening of the process within 100 ms, later ones within a frame.
-    reportGoal("opening 5,000 cards from the cached lists to the first drawn frame, first of the process", medRuns.first(),
-               kFirstOpenMs, "ms");
+    if (firstOpeningOnly) {
+        std::printf("\nfirst %.4f\n", medRuns.first());
+        return;
+    }
+    const std::string firstGoal = "opening 5,000 cards from the cached lists to the first drawn frame, first of a fresh process";
+    std::vector<double> firsts;
+    const double first = benchMedianOfFreshProcesses(firstGoal,
+        { "--benchmark_filter=^BM_OpenBoard/", "--benchmark_color=false", kFirstOpeningFlag }, "first", &firsts);
+    std::printf("opening 5,000 cards, first of a fresh process:");
+    for (double ms : firsts)
+        std::printf(" %.2f", ms);
+    std::printf(" ms\n");
+    reportGoal(firstGoal + " (median of " + std::to_string(firsts.size()) + " processes)", first, kFirstOpenMs, "ms");
     reportGoal("opening 5,000 cards from the cached lists to the first drawn frame, opened again (median of 5)",
                medRuns.warmMedian(), kFrameMs, "ms");
 }
@@ -237,4 +258,11 @@ BENCHMARK(BM_DragTick)->Iterations(300)->UseManualTime()->Unit(benchmark::kMilli
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    firstOpeningOnly = argc > 1 && std::strcmp(argv[1], kFirstOpeningFlag) == 0;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
