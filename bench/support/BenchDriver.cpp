@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 std::string benchProgramPath()
 {
@@ -51,4 +53,20 @@ double benchMedianOfFreshProcesses(const std::string& goal, const std::vector<st
     if (each)
         *each = values;
     return benchMedian(values);
+}
+
+bool benchStartedWith(const std::string& flag)
+{
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t start = 0;
+    while (start < line.size()) {
+        std::size_t end = line.find('\0', start);
+        if (end == std::string::npos)
+            end = line.size();
+        if (line.compare(start, end - start, flag) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }

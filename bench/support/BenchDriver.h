@@ -20,3 +20,7 @@ std::map<std::string, double> runBenchDriver(const std::string& goal, const std:
 inline constexpr int kBenchFreshProcesses = 5;
 double benchMedianOfFreshProcesses(const std::string& goal, const std::vector<std::string>& args, const std::string& key,
     std::vector<double>* each = nullptr, int runs = kBenchFreshProcesses);
+
+// Whether this process was started with `flag` among its arguments (read
+// where the benchmark library has not passed them on).
+bool benchStartedWith(const std::string& flag);

@@ -4,9 +4,10 @@
 // request started), beside a bare SQLCipher read of the same 25 rows with
 // their JSON parsed, on the same file in the same run. Goal: at most twice
 // the bare read for the median of repeated openings; the first opening in
-// the process within a frame, 16 ms (its bare read, a few tenths of a
-// millisecond, is printed beside it: a multiple of so small a time says
-// nothing the user feels). Printed beside it: the read and parse alone.
+// a fresh process (the median of five) within a frame, 16 ms (its bare
+// read, a few tenths of a millisecond, is printed beside it: a multiple of
+// so small a time says nothing the user feels). Printed beside it: the read and parse alone.
+#include "BenchDriver.h"
 #include "BenchGoal.h"
 
 #include "SDK/NetClient/QZUser.h"
@@ -44,7 +45,8 @@ constexpr int kMyTaskOpens = 40;
 constexpr double kMyTaskRatioGoal = 2;
 constexpr const char* kMyTaskGoal = "My tasks' first page of 25 from a store of 5,000 cached rows, against the bare read";
 constexpr double kMyTaskFirstGoalMs = 16;
-constexpr const char* kMyTaskFirstGoal = "My tasks' first opening in the process, its first page's rows made";
+constexpr const char* kMyTaskFirstGoal = "My tasks' first opening in a fresh process, its first page's rows made";
+constexpr const char* kMyTaskFirstFlag = "--first-opening";
 
 Json myTaskRow(int i)
 {
@@ -174,10 +176,24 @@ void BM_MyTasksFirstPageFromTheStore(benchmark::State& state)
                     "ratio %.2f); %.3f ms of it the read and parse (ratio %.2f)\n",
                     screen, bare, ratio, data, bare > 0 ? data / bare : 0);
     }
-    std::printf("My tasks' first opening in the process: %.3f ms with its rows made (bare read %.3f ms, ratio %.2f)\n",
-                firstOpening, firstBare, firstBare > 0 ? firstOpening / firstBare : 0);
-    reportGoal(kMyTaskGoal, ratio, kMyTaskRatioGoal, "×");
-    reportGoal(kMyTaskFirstGoal, firstOpening, kMyTaskFirstGoalMs, "ms");
+    if (benchStartedWith(kMyTaskFirstFlag)) {
+        // A fresh process started by the one that reports.
+        std::printf("\nfirst %.4f\n", firstOpening);
+    } else {
+        std::vector<double> firsts;
+        const double first = benchMedianOfFreshProcesses(kMyTaskFirstGoal,
+            { "--benchmark_filter=^BM_MyTasksFirstPageFromTheStore/", "--benchmark_color=false", kMyTaskFirstFlag }, "first",
+            &firsts);
+        std::printf("My tasks' first opening: %.3f ms in this process with its rows made (bare read %.3f ms, ratio %.2f); "
+                    "in fresh processes",
+                    firstOpening, firstBare, firstBare > 0 ? firstOpening / firstBare : 0);
+        for (double ms : firsts)
+            std::printf(" %.3f", ms);
+        std::printf(" ms\n");
+        reportGoal(kMyTaskGoal, ratio, kMyTaskRatioGoal, "×");
+        reportGoal(std::string(kMyTaskFirstGoal) + " (median of " + std::to_string(firsts.size()) + " processes)", first,
+            kMyTaskFirstGoalMs, "ms");
+    }
     sqlite3_close(db);
     window->setRootViewController(nullptr);
     platform::Reachability::shared().setOverride(std::nullopt);

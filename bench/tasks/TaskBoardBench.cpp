@@ -154,4 +154,12 @@ BENCHMARK(BM_FiveCriterionFilter)->Iterations(50)->UseManualTime()->Unit(benchma
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The benchmarks read their own flags (My tasks' fresh processes): only the
+// library's are taken out here.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
