@@ -5,9 +5,12 @@
 // measurement has seen, as a user's first scroll does, and the texts alone
 // are those of the same notices told apart by one character: measured after
 // the rows, the rows' own texts would be the text engine's kept sizes, not
-// measured at all. The first pass is reported on its own too. (d) A share
-// detail with 300 comments opened from its stored copy to its first screen
-// laid out (goal under 50 ms), its first opening on its own too.
+// measured at all. The first pass of a fresh process is reported on its own
+// too (the median of five processes). (d) A share detail with 300 comments
+// opened from its stored copy to its first screen laid out (goal under
+// 50 ms), the first opening of a fresh process on its own too (the median of
+// five processes; under 100 ms, the budget of any screen's first opening).
+#include "BenchDriver.h"
 #include "BenchGoal.h"
 
 #include "SDK/NetClient/QZUser.h"
@@ -33,11 +36,16 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A fresh process started by the one that reports: one benchmark alone, the
+// figure of its first pass printed.
+constexpr const char* kFirstFlag = "--first-pass";
 
 using DetailsClock = std::chrono::steady_clock;
 
@@ -185,9 +193,22 @@ void UnreadRowsOnThePrototype(benchmark::State& state)
     state.counters["texts_ms"] = textsMs / iterations;
     state.counters["first_rows_ms"] = firstRowsMs;
     state.counters["first_texts_ms"] = firstTextsMs;
+    if (benchStartedWith(kFirstFlag)) {
+        // A fresh process started by the one that reports.
+        std::printf("\nfirst %.6f\n", firstRowsMs / firstTextsMs);
+        return;
+    }
     reportGoal("feed details: 500 unread-comment rows on the prototype / their texts measured alone", rowsMs / textsMs, 1.5, "x");
-    reportGoal("feed details: 500 unread-comment rows, first pass / their texts measured alone", firstRowsMs / firstTextsMs,
-        1.5, "x");
+    const std::string firstGoal = "feed details: 500 unread-comment rows, first pass of a fresh process / their texts measured alone";
+    std::vector<double> firsts;
+    const double first = benchMedianOfFreshProcesses(firstGoal,
+        { "--benchmark_filter=^UnreadRowsOnThePrototype/", "--benchmark_color=false", kFirstFlag }, "first", &firsts);
+    std::printf("feed details: 500 unread-comment rows, first pass / their texts: %.2fx in this process, in fresh processes",
+        firstRowsMs / firstTextsMs);
+    for (double ratio : firsts)
+        std::printf(" %.2fx", ratio);
+    std::printf("\n");
+    reportGoal(firstGoal + " (median of " + std::to_string(firsts.size()) + " processes)", first, 1.5, "x");
     reportGoal("feed details: one unread-comment row on the prototype", rowsMs / iterations / double(notices.size()), 1, "ms");
 }
 BENCHMARK(UnreadRowsOnThePrototype)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -216,10 +237,26 @@ void ShareDetailFromStoredCopyToFirstScreen(benchmark::State& state)
         loop.runUntil([] { return false; }, 0.01);
         state.ResumeTiming();
     }
+    if (benchStartedWith(kFirstFlag)) {
+        std::printf("\nfirst %.4f\n", firstMs);
+        return;
+    }
     reportGoal("feed details: share detail with 300 comments from its stored copy to the first screen",
         totalMs / double(state.iterations()), 50, "ms");
-    reportGoal("feed details: share detail with 300 comments from its stored copy to the first screen, first opening",
-        firstMs, 50, "ms");
+    const std::string firstGoal =
+        "feed details: share detail with 300 comments from its stored copy to the first screen, first opening of a fresh process";
+    std::vector<double> firsts;
+    const double first = benchMedianOfFreshProcesses(firstGoal,
+        { "--benchmark_filter=^ShareDetailFromStoredCopyToFirstScreen/", "--benchmark_color=false", kFirstFlag }, "first",
+        &firsts);
+    std::printf("feed details: share detail, first opening %.2f ms in this process, in fresh processes", firstMs);
+    for (double ms : firsts)
+        std::printf(" %.2f", ms);
+    std::printf(" ms\n");
+    // A fresh process has drawn nothing before: its first opening pays for
+    // the first text layout, the first image and the first statement of the
+    // store, within the budget of every screen's first opening.
+    reportGoal(firstGoal + " (median of " + std::to_string(firsts.size()) + " processes)", first, 100, "ms");
 }
 BENCHMARK(ShareDetailFromStoredCopyToFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
