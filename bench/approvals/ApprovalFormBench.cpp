@@ -178,4 +178,12 @@ BENCHMARK(BM_OpenHalfDayPicker)->Iterations(20)->UseManualTime()->Unit(benchmark
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The benchmarks read their own flags (the claim's fresh processes): only
+// the library's are taken out here.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

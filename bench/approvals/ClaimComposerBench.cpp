@@ -6,8 +6,9 @@
 //      16 ms);
 //  (c) building its save body on the first save of a freshly loaded claim,
 //      against serialising that body (goal: 2x or less, the first save of
-//      the process and the median of fresh claims).
+//      a fresh process, the median of five, and the median of fresh claims).
 #include "ApprovalBenchStage.h"
+#include "BenchDriver.h"
 #include "BenchGoal.h"
 #include "BenchTime.h"
 
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +42,9 @@ constexpr int kItemsPerGroup = 50;
 constexpr double kOpenGoalRatio = 3;
 constexpr double kAddGoalMs = 16;
 constexpr double kBodyGoalRatio = 2;
+// A fresh process started by the one that reports: the saves alone, the
+// first of them printed.
+constexpr const char* kFirstSaveFlag = "--first-save";
 
 Json itemFieldsOf(int n)
 {
@@ -192,11 +197,24 @@ void BM_SaveBody(benchmark::State& state)
     }
     const double serialise = benchMedian(dumps);
     const double first = builds.front(), median = benchMedian(builds);
+    if (benchStartedWith(kFirstSaveFlag)) {
+        // A fresh process started by the one that reports.
+        std::printf("\nfirst %.6f\nfirst_ms %.6f\nserialise_ms %.6f\n", first / serialise, first, serialise);
+        return;
+    }
     std::printf("save body of 1,000 items built in %.2f ms on the first save, %.2f ms median of %zu fresh claims, "
                 "%.2f ms saved again; serialised in %.2f ms\n",
         first, median, builds.size(), again, serialise);
-    reportGoal("save body of a freshly loaded claim of 1,000 items, first save, as a multiple of serialising it",
-        first / serialise, kBodyGoalRatio, "x");
+    const std::string firstGoal = "save body of a freshly loaded claim of 1,000 items, first save of a fresh process, as a "
+                                  "multiple of serialising it";
+    std::vector<double> firsts;
+    const double firstRatio = benchMedianOfFreshProcesses(firstGoal,
+        { "--benchmark_filter=^BM_SaveBody/", "--benchmark_color=false", kFirstSaveFlag }, "first", &firsts);
+    std::printf("save body, first save: %.2fx in this process, in fresh processes", first / serialise);
+    for (double ratio : firsts)
+        std::printf(" %.2fx", ratio);
+    std::printf("\n");
+    reportGoal(firstGoal + " (median of " + std::to_string(firsts.size()) + " processes)", firstRatio, kBodyGoalRatio, "x");
     reportGoal("save body of a freshly loaded claim of 1,000 items, median, as a multiple of serialising it",
         median / serialise, kBodyGoalRatio, "x");
 }

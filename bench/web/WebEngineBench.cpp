@@ -1,5 +1,6 @@
 // The web engine behind the web views: (a) the first web view's first drawn
-// page, cold, the web process started with it, goal under 2 s; (b) a second
+// page, cold, the web process started with it, goal under 2 s (the median of
+// five fresh processes); (b) a second
 // page in that warm view to its first drawn frame, goal under 150 ms at the
 // median; (c) the script bridge's round trip (the page posts to a handler,
 // the handler answers with a script, the page's callback posts again),
@@ -7,6 +8,7 @@
 // is printed beside them.
 //
 // Without a display the benchmark starts its own (Xvfb).
+#include "BenchDriver.h"
 #include "BenchGoal.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,8 +77,11 @@ private:
 
 } // namespace
 
-int main()
+constexpr const char* kColdFlag = "--cold-page";
+
+int main(int argc, char** argv)
 {
+    const bool coldOnly = argc > 1 && std::strcmp(argv[1], kColdFlag) == 0;
     testsupport::TempHome home;
     if (testsupport::ensureDisplay().empty())
         benchFailed("web engine", "no display and no Xvfb to start");
@@ -92,7 +98,19 @@ int main()
     if (!loadUntilDrawn(*view, page(0)))
         benchFailed("web engine, cold first page", "the page was never drawn");
     const double cold = msSince(start);
-    reportGoal("first web view's first drawn page, cold (web process started)", cold, kColdLimitMs, "ms");
+    if (coldOnly) {
+        // A fresh process started by the one that reports.
+        std::printf("cold %.4f\n", cold);
+        return 0;
+    }
+    const std::string coldGoal = "first web view's first drawn page, cold (web process started)";
+    std::vector<double> colds;
+    const double coldMedian = benchMedianOfFreshProcesses(coldGoal, { kColdFlag }, "cold", &colds);
+    std::printf("first web view's first drawn page, cold: %.1f ms in this process, in fresh processes", cold);
+    for (double ms : colds)
+        std::printf(" %.1f", ms);
+    std::printf(" ms\n");
+    reportGoal(coldGoal + " (median of " + std::to_string(colds.size()) + " processes)", coldMedian, kColdLimitMs, "ms");
 
     // (b) Warm: another page in the same view.
     std::vector<double> warm;
