@@ -205,16 +205,10 @@ void BM_SaveBody(benchmark::State& state)
     std::printf("save body of 1,000 items built in %.2f ms on the first save, %.2f ms median of %zu fresh claims, "
                 "%.2f ms saved again; serialised in %.2f ms\n",
         first, median, builds.size(), again, serialise);
-    const std::string firstGoal = "save body of a freshly loaded claim of 1,000 items, first save of a fresh process, as a "
-                                  "multiple of serialising it";
-    std::vector<double> firsts;
-    const double firstRatio = benchMedianOfFreshProcesses(firstGoal,
-        { "--benchmark_filter=^BM_SaveBody/", "--benchmark_color=false", kFirstSaveFlag }, "first", &firsts);
-    std::printf("save body, first save: %.2fx in this process, in fresh processes", first / serialise);
-    for (double ratio : firsts)
-        std::printf(" %.2fx", ratio);
-    std::printf("\n");
-    reportGoal(firstGoal + " (median of " + std::to_string(firsts.size()) + " processes)", firstRatio, kBodyGoalRatio, "x");
+    benchReportFreshProcesses(
+        "save body of a freshly loaded claim of 1,000 items, first save of a fresh process, as a multiple of serialising it",
+        { "--benchmark_filter=^BM_SaveBody/", "--benchmark_color=false", kFirstSaveFlag }, "first", kBodyGoalRatio, "x",
+        first / serialise);
     reportGoal("save body of a freshly loaded claim of 1,000 items, median, as a multiple of serialising it",
         median / serialise, kBodyGoalRatio, "x");
 }

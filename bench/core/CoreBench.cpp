@@ -132,14 +132,8 @@ int main(int argc, char** argv)
         std::printf("first %.4f\n", ms);
         return 0;
     }
-    const std::string goal = "pinyin of 50,000 names (whole text and initials), first pass in a fresh process";
-    std::vector<double> runs;
-    const double median = benchMedianOfFreshProcesses(goal, { kFirstRunFlag }, "first", &runs);
-    std::printf("pinyin of 50,000 names, first pass: %.1f ms in this process; fresh processes:", ms);
-    for (double each : runs)
-        std::printf(" %.1f", each);
-    std::printf(" ms\n");
-    reportGoal(goal + " (median of " + std::to_string(runs.size()) + " processes)", median, kPinyinGoalMs, "ms");
+    benchReportFreshProcesses("pinyin of 50,000 names (whole text and initials), first pass in a fresh process",
+        { kFirstRunFlag }, "first", kPinyinGoalMs, "ms", ms);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

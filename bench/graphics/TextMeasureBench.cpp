@@ -191,13 +191,7 @@ int main(int argc, char** argv)
         return 0;
     }
     std::printf("font loaded in %.1f ms (not part of the goal)\n", fontMs);
-    std::vector<double> runs;
-    const double median = benchMedianOfFreshProcesses(kGoal, { kFirstRunFlag }, "first", &runs);
-    std::printf("10,000 chat texts, first run: %.1f ms in this process; fresh processes:", first);
-    for (double ms : runs)
-        std::printf(" %.1f", ms);
-    std::printf(" ms\n");
-    reportGoal(std::string(kGoal) + " (median of " + std::to_string(runs.size()) + " processes)", median, kLimitMs, "ms");
+    benchReportFreshProcesses(kGoal, { kFirstRunFlag }, "first", kLimitMs, "ms", first);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

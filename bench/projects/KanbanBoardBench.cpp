@@ -201,15 +201,9 @@ void BM_OpenBoard(benchmark::State& state)
         std::printf("\nfirst %.4f\n", medRuns.first());
         return;
     }
-    const std::string firstGoal = "opening 5,000 cards from the cached lists to the first drawn frame, first of a fresh process";
-    std::vector<double> firsts;
-    const double first = benchMedianOfFreshProcesses(firstGoal,
-        { "--benchmark_filter=^BM_OpenBoard/", "--benchmark_color=false", kFirstOpeningFlag }, "first", &firsts);
-    std::printf("opening 5,000 cards, first of a fresh process:");
-    for (double ms : firsts)
-        std::printf(" %.2f", ms);
-    std::printf(" ms\n");
-    reportGoal(firstGoal + " (median of " + std::to_string(firsts.size()) + " processes)", first, kFirstOpenMs, "ms");
+    benchReportFreshProcesses("opening 5,000 cards from the cached lists to the first drawn frame, first of a fresh process",
+        { "--benchmark_filter=^BM_OpenBoard/", "--benchmark_color=false", kFirstOpeningFlag }, "first", kFirstOpenMs, "ms",
+        medRuns.first());
     reportGoal("opening 5,000 cards from the cached lists to the first drawn frame, opened again (median of 5)",
                medRuns.warmMedian(), kFrameMs, "ms");
 }

@@ -70,3 +70,19 @@ bool benchStartedWith(const std::string& flag)
     }
     return false;
 }
+
+double benchReportFreshProcesses(const std::string& goal, const std::vector<std::string>& args, const std::string& key,
+    double limit, const std::string& unit, std::optional<double> here)
+{
+    std::vector<double> each;
+    const double median = benchMedianOfFreshProcesses(goal, args, key, &each);
+    std::printf("%s:", goal.c_str());
+    if (here)
+        std::printf(" %.2f %s in this process,", *here, unit.c_str());
+    std::printf(" in fresh processes");
+    for (double value : each)
+        std::printf(" %.2f", value);
+    std::printf(" %s\n", unit.c_str());
+    reportGoal(goal + " (median of " + std::to_string(each.size()) + " processes)", median, limit, unit);
+    return median;
+}

@@ -2,6 +2,7 @@
 // Figures from fresh processes: a benchmark program starts itself again as a
 // driver that prints "key value" lines.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,9 @@ double benchMedianOfFreshProcesses(const std::string& goal, const std::vector<st
 // Whether this process was started with `flag` among its arguments (read
 // where the benchmark library has not passed them on).
 bool benchStartedWith(const std::string& flag);
+
+// The same figure reported as a goal: "`goal` (median of N processes)"
+// against `limit`, with each process's figure (and `here`, this process's
+// own, when given) printed on a line before it.
+double benchReportFreshProcesses(const std::string& goal, const std::vector<std::string>& args, const std::string& key,
+    double limit, const std::string& unit, std::optional<double> here = std::nullopt);

@@ -180,18 +180,11 @@ void BM_MyTasksFirstPageFromTheStore(benchmark::State& state)
         // A fresh process started by the one that reports.
         std::printf("\nfirst %.4f\n", firstOpening);
     } else {
-        std::vector<double> firsts;
-        const double first = benchMedianOfFreshProcesses(kMyTaskFirstGoal,
-            { "--benchmark_filter=^BM_MyTasksFirstPageFromTheStore/", "--benchmark_color=false", kMyTaskFirstFlag }, "first",
-            &firsts);
-        std::printf("My tasks' first opening: %.3f ms in this process with its rows made (bare read %.3f ms, ratio %.2f); "
-                    "in fresh processes",
+        std::printf("My tasks' first opening in this process: %.3f ms with its rows made (bare read %.3f ms, ratio %.2f)\n",
                     firstOpening, firstBare, firstBare > 0 ? firstOpening / firstBare : 0);
-        for (double ms : firsts)
-            std::printf(" %.3f", ms);
-        std::printf(" ms\n");
         reportGoal(kMyTaskGoal, ratio, kMyTaskRatioGoal, "×");
-        reportGoal(std::string(kMyTaskFirstGoal) + " (median of " + std::to_string(firsts.size()) + " processes)", first,
+        benchReportFreshProcesses(kMyTaskFirstGoal,
+            { "--benchmark_filter=^BM_MyTasksFirstPageFromTheStore/", "--benchmark_color=false", kMyTaskFirstFlag }, "first",
             kMyTaskFirstGoalMs, "ms");
     }
     sqlite3_close(db);

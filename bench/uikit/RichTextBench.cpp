@@ -162,13 +162,7 @@ int main(int argc, char** argv)
         std::printf("first %.4f\n", first);
         return 0;
     }
-    std::vector<double> runs;
-    const double median = benchMedianOfFreshProcesses(kGoal, { kFirstRunFlag }, "first", &runs);
-    std::printf("1,000 rich chat texts, first run: %.1f ms in this process; fresh processes:", first);
-    for (double ms : runs)
-        std::printf(" %.1f", ms);
-    std::printf(" ms\n");
-    reportGoal(std::string(kGoal) + " (median of " + std::to_string(runs.size()) + " processes)", median, kLimitMs, "ms");
+    benchReportFreshProcesses(kGoal, { kFirstRunFlag }, "first", kLimitMs, "ms", first);
 
     const double rich = onNewThread(layOutRich);
     const double plain = onNewThread(layOutPlain);

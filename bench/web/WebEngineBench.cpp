@@ -103,14 +103,8 @@ int main(int argc, char** argv)
         std::printf("cold %.4f\n", cold);
         return 0;
     }
-    const std::string coldGoal = "first web view's first drawn page, cold (web process started)";
-    std::vector<double> colds;
-    const double coldMedian = benchMedianOfFreshProcesses(coldGoal, { kColdFlag }, "cold", &colds);
-    std::printf("first web view's first drawn page, cold: %.1f ms in this process, in fresh processes", cold);
-    for (double ms : colds)
-        std::printf(" %.1f", ms);
-    std::printf(" ms\n");
-    reportGoal(coldGoal + " (median of " + std::to_string(colds.size()) + " processes)", coldMedian, kColdLimitMs, "ms");
+    benchReportFreshProcesses("first web view's first drawn page, cold (web process started)", { kColdFlag }, "cold", kColdLimitMs,
+        "ms", cold);
 
     // (b) Warm: another page in the same view.
     std::vector<double> warm;

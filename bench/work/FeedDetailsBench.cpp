@@ -199,16 +199,9 @@ void UnreadRowsOnThePrototype(benchmark::State& state)
         return;
     }
     reportGoal("feed details: 500 unread-comment rows on the prototype / their texts measured alone", rowsMs / textsMs, 1.5, "x");
-    const std::string firstGoal = "feed details: 500 unread-comment rows, first pass of a fresh process / their texts measured alone";
-    std::vector<double> firsts;
-    const double first = benchMedianOfFreshProcesses(firstGoal,
-        { "--benchmark_filter=^UnreadRowsOnThePrototype/", "--benchmark_color=false", kFirstFlag }, "first", &firsts);
-    std::printf("feed details: 500 unread-comment rows, first pass / their texts: %.2fx in this process, in fresh processes",
+    benchReportFreshProcesses("feed details: 500 unread-comment rows, first pass of a fresh process / their texts measured alone",
+        { "--benchmark_filter=^UnreadRowsOnThePrototype/", "--benchmark_color=false", kFirstFlag }, "first", 1.5, "x",
         firstRowsMs / firstTextsMs);
-    for (double ratio : firsts)
-        std::printf(" %.2fx", ratio);
-    std::printf("\n");
-    reportGoal(firstGoal + " (median of " + std::to_string(firsts.size()) + " processes)", first, 1.5, "x");
     reportGoal("feed details: one unread-comment row on the prototype", rowsMs / iterations / double(notices.size()), 1, "ms");
 }
 BENCHMARK(UnreadRowsOnThePrototype)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -243,20 +236,13 @@ void ShareDetailFromStoredCopyToFirstScreen(benchmark::State& state)
     }
     reportGoal("feed details: share detail with 300 comments from its stored copy to the first screen",
         totalMs / double(state.iterations()), 50, "ms");
-    const std::string firstGoal =
-        "feed details: share detail with 300 comments from its stored copy to the first screen, first opening of a fresh process";
-    std::vector<double> firsts;
-    const double first = benchMedianOfFreshProcesses(firstGoal,
-        { "--benchmark_filter=^ShareDetailFromStoredCopyToFirstScreen/", "--benchmark_color=false", kFirstFlag }, "first",
-        &firsts);
-    std::printf("feed details: share detail, first opening %.2f ms in this process, in fresh processes", firstMs);
-    for (double ms : firsts)
-        std::printf(" %.2f", ms);
-    std::printf(" ms\n");
     // A fresh process has drawn nothing before: its first opening pays for
     // the first text layout, the first image and the first statement of the
     // store, within the budget of every screen's first opening.
-    reportGoal(firstGoal + " (median of " + std::to_string(firsts.size()) + " processes)", first, 100, "ms");
+    benchReportFreshProcesses(
+        "feed details: share detail with 300 comments from its stored copy to the first screen, first opening of a fresh process",
+        { "--benchmark_filter=^ShareDetailFromStoredCopyToFirstScreen/", "--benchmark_color=false", kFirstFlag }, "first", 100,
+        "ms", firstMs);
 }
 BENCHMARK(ShareDetailFromStoredCopyToFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

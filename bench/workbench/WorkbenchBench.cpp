@@ -340,17 +340,11 @@ int main(int argc, char** argv)
             std::printf("workbench: notification list opened %.2f ms (median), %.1fx reading the subjects alone (%.2f ms)\n",
                 openMs, openMs / readMs, readMs);
         if (notifyListOpens.count() > 1) {
-            const std::string goal = "workbench: notification list, first opening of a fresh process to its first frame";
-            std::vector<double> firsts;
-            const double first = benchMedianOfFreshProcesses(goal,
-                { "--benchmark_filter=NotifyListOpenedColdToFirstFrame", "--benchmark_color=false", kFirstOpeningFlag }, "first", &firsts);
-            std::printf("workbench: notification list, first opening %.2f ms in this process (after the benchmarks "
-                        "before it), in fresh processes",
-                notifyListOpens.first());
-            for (double ms : firsts)
-                std::printf(" %.2f", ms);
-            std::printf(" ms\n");
-            reportGoal(goal + " (median of " + std::to_string(firsts.size()) + " processes)", first, 100, "ms");
+            // This process's own first opening came after the benchmarks
+            // before it.
+            benchReportFreshProcesses("workbench: notification list, first opening of a fresh process to its first frame",
+                { "--benchmark_filter=NotifyListOpenedColdToFirstFrame", "--benchmark_color=false", kFirstOpeningFlag }, "first",
+                100, "ms", notifyListOpens.first());
             reportGoal("workbench: notification list opened again to its first frame (median)", notifyListOpens.warmMedian(),
                 16, "ms");
         }
