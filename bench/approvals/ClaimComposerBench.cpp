@@ -199,16 +199,23 @@ void BM_SaveBody(benchmark::State& state)
     const double first = builds.front(), median = benchMedian(builds);
     if (benchStartedWith(kFirstSaveFlag)) {
         // A fresh process started by the one that reports.
-        std::printf("\nfirst %.6f\nfirst_ms %.6f\nserialise_ms %.6f\n", first / serialise, first, serialise);
+        std::printf("first %.6f\nfirst_ms %.6f\nserialise_ms %.6f\n", first / serialise, first, serialise);
         return;
     }
     std::printf("save body of 1,000 items built in %.2f ms on the first save, %.2f ms median of %zu fresh claims, "
                 "%.2f ms saved again; serialised in %.2f ms\n",
         first, median, builds.size(), again, serialise);
-    benchReportFreshProcesses(
-        "save body of a freshly loaded claim of 1,000 items, first save of a fresh process, as a multiple of serialising it",
-        { "--benchmark_filter=^BM_SaveBody/", "--benchmark_color=false", kFirstSaveFlag }, "first", kBodyGoalRatio, "x",
-        first / serialise);
+    // Serialising takes well under a millisecond: what the user waits for is
+    // the first save's own time, printed beside the multiple.
+    const std::string firstGoal =
+        "save body of a freshly loaded claim of 1,000 items, first save of a fresh process, as a multiple of serialising it";
+    const auto fresh = benchFiguresOfFreshProcesses(firstGoal, { "--benchmark_filter=^BM_SaveBody/", kFirstSaveFlag },
+        { "first", "first_ms", "serialise_ms" });
+    std::printf("save body, first save of a fresh process: %.2f ms, serialising %.2f ms (medians of %zu processes; "
+                "%.2fx in this process)\n",
+        benchMedian(fresh.at("first_ms")), benchMedian(fresh.at("serialise_ms")), fresh.at("first").size(), first / serialise);
+    reportGoal(firstGoal + " (median of " + std::to_string(fresh.at("first").size()) + " processes)",
+        benchMedian(fresh.at("first")), kBodyGoalRatio, "x");
     reportGoal("save body of a freshly loaded claim of 1,000 items, median, as a multiple of serialising it",
         median / serialise, kBodyGoalRatio, "x");
 }

@@ -40,6 +40,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -163,18 +164,9 @@ void measureTaps(Screen& s, bool firstOnly)
     const char* what = "a dashboard tile's screen";
     const char* names[] = { "客户与联系人录入量", "跟进记录", "客户状态", "机会漏斗", "合同金额", "合同回款" };
     auto grid = s.dashboard->collectionView();
-    std::vector<std::vector<double>> fresh(6);
-    if (!firstOnly) {
-        for (int process = 0; process < kBenchFreshProcesses; ++process) {
-            const auto figures = runBenchDriver(what, { kFirstTapsFlag });
-            for (int row = 0; row < 6; ++row) {
-                const auto found = figures.find("first" + std::to_string(row));
-                if (found == figures.end())
-                    benchFailed(what, "a fresh process printed no first tap of " + std::string(names[row]));
-                fresh[std::size_t(row)].push_back(found->second);
-            }
-        }
-    }
+    std::map<std::string, std::vector<double>> fresh;
+    if (!firstOnly)
+        fresh = benchFiguresOfFreshProcesses(what, { kFirstTapsFlag }, { "first0", "first1", "first2", "first3", "first4", "first5" });
     for (int row = 0; row < 6; ++row) {
         BenchRuns cpu, wall;
         for (int run = 0; run < (firstOnly ? 1 : kRuns); ++run) {
@@ -201,7 +193,7 @@ void measureTaps(Screen& s, bool firstOnly)
             std::printf("first%d %.4f\n", row, wall.first());
             continue;
         }
-        const auto& firsts = fresh[std::size_t(row)];
+        const auto& firsts = fresh.at("first" + std::to_string(row));
         std::printf("dashboard: %s tapped to its first drawn frame: first CPU %.3f ms (wall %.3f ms) in this process, "
                     "wall in fresh processes",
             names[row], cpu.first(), wall.first());

@@ -41,7 +41,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,7 +50,6 @@ namespace {
 // A fresh process started by the one that reports: the board's openings
 // alone, the first of them printed.
 constexpr const char* kFirstOpeningFlag = "--first-opening";
-bool firstOpeningOnly = false;
 
 constexpr double kFrameMs = 16;
 constexpr double kFirstOpenMs = 100;
@@ -197,12 +195,12 @@ void BM_OpenBoard(benchmark::State& state)
     // Measuring a dozen titles takes hundredths of a millisecond: a multiple
     // of it says nothing a user feels. The budgets are the user's: the first
     // opening of the process within 100 ms, later ones within a frame.
-    if (firstOpeningOnly) {
-        std::printf("\nfirst %.4f\n", medRuns.first());
+    if (benchStartedWith(kFirstOpeningFlag)) {
+        std::printf("first %.4f\n", medRuns.first());
         return;
     }
     benchReportFreshProcesses("opening 5,000 cards from the cached lists to the first drawn frame, first of a fresh process",
-        { "--benchmark_filter=^BM_OpenBoard/", "--benchmark_color=false", kFirstOpeningFlag }, "first", kFirstOpenMs, "ms",
+        { "--benchmark_filter=^BM_OpenBoard/", kFirstOpeningFlag }, "first", kFirstOpenMs, "ms",
         medRuns.first());
     reportGoal("opening 5,000 cards from the cached lists to the first drawn frame, opened again (median of 5)",
                medRuns.warmMedian(), kFrameMs, "ms");
@@ -252,10 +250,11 @@ BENCHMARK(BM_DragTick)->Iterations(300)->UseManualTime()->Unit(benchmark::kMilli
 
 } // namespace
 
+// The benchmarks read their own flags (the board's fresh processes): only the
+// library's are taken out here.
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    firstOpeningOnly = argc > 1 && std::strcmp(argv[1], kFirstOpeningFlag) == 0;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

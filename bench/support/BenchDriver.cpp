@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 std::string benchProgramPath()
 {
@@ -29,9 +30,13 @@ std::map<std::string, double> runBenchDriver(const std::string& goal, const std:
     std::map<std::string, double> figures;
     char line[512];
     while (std::fgets(line, sizeof line, pipe)) {
+        // The benchmark library's table can leave a colour code at the start
+        // of the next line, before a figure's key.
+        static const std::regex colour("\x1b\\[[0-9;]*[A-Za-z]");
+        const std::string text = std::regex_replace(line, colour, "");
         char key[128];
         double value = 0;
-        if (std::sscanf(line, "%127s %lf", key, &value) == 2)
+        if (std::sscanf(text.c_str(), "%127s %lf", key, &value) == 2)
             figures[key] = value;
     }
     if (pclose(pipe) != 0)
@@ -39,17 +44,26 @@ std::map<std::string, double> runBenchDriver(const std::string& goal, const std:
     return figures;
 }
 
+std::map<std::string, std::vector<double>> benchFiguresOfFreshProcesses(const std::string& goal,
+    const std::vector<std::string>& args, const std::vector<std::string>& keys, int runs)
+{
+    std::map<std::string, std::vector<double>> values;
+    for (int run = 0; run < runs; ++run) {
+        const auto figures = runBenchDriver(goal, args);
+        for (const auto& key : keys) {
+            const auto found = figures.find(key);
+            if (found == figures.end())
+                benchFailed(goal, "a fresh process printed no " + key);
+            values[key].push_back(found->second);
+        }
+    }
+    return values;
+}
+
 double benchMedianOfFreshProcesses(const std::string& goal, const std::vector<std::string>& args, const std::string& key,
     std::vector<double>* each, int runs)
 {
-    std::vector<double> values;
-    for (int run = 0; run < runs; ++run) {
-        const auto figures = runBenchDriver(goal, args);
-        const auto found = figures.find(key);
-        if (found == figures.end())
-            benchFailed(goal, "a fresh process printed no " + key);
-        values.push_back(found->second);
-    }
+    const auto values = benchFiguresOfFreshProcesses(goal, args, { key }, runs).at(key);
     if (each)
         *each = values;
     return benchMedian(values);

@@ -19,6 +19,9 @@ std::map<std::string, double> runBenchDriver(const std::string& goal, const std:
 // `args`, each printing "`key` value". The values come back in `each` in the
 // order of the runs.
 inline constexpr int kBenchFreshProcesses = 5;
+// Each of `keys`' figures, in the order of the runs.
+std::map<std::string, std::vector<double>> benchFiguresOfFreshProcesses(const std::string& goal,
+    const std::vector<std::string>& args, const std::vector<std::string>& keys, int runs = kBenchFreshProcesses);
 double benchMedianOfFreshProcesses(const std::string& goal, const std::vector<std::string>& args, const std::string& key,
     std::vector<double>* each = nullptr, int runs = kBenchFreshProcesses);
 

@@ -6,7 +6,8 @@
 // the bare read for the median of repeated openings; the first opening in
 // a fresh process (the median of five) within a frame, 16 ms (its bare
 // read, a few tenths of a millisecond, is printed beside it: a multiple of
-// so small a time says nothing the user feels). Printed beside it: the read and parse alone.
+// so small a time says nothing the user feels). Printed beside it: the read
+// and parse alone.
 #include "BenchDriver.h"
 #include "BenchGoal.h"
 
@@ -178,13 +179,13 @@ void BM_MyTasksFirstPageFromTheStore(benchmark::State& state)
     }
     if (benchStartedWith(kMyTaskFirstFlag)) {
         // A fresh process started by the one that reports.
-        std::printf("\nfirst %.4f\n", firstOpening);
+        std::printf("first %.4f\n", firstOpening);
     } else {
         std::printf("My tasks' first opening in this process: %.3f ms with its rows made (bare read %.3f ms, ratio %.2f)\n",
                     firstOpening, firstBare, firstBare > 0 ? firstOpening / firstBare : 0);
         reportGoal(kMyTaskGoal, ratio, kMyTaskRatioGoal, "×");
         benchReportFreshProcesses(kMyTaskFirstGoal,
-            { "--benchmark_filter=^BM_MyTasksFirstPageFromTheStore/", "--benchmark_color=false", kMyTaskFirstFlag }, "first",
+            { "--benchmark_filter=^BM_MyTasksFirstPageFromTheStore/", kMyTaskFirstFlag }, "first",
             kMyTaskFirstGoalMs, "ms");
     }
     sqlite3_close(db);

@@ -195,12 +195,12 @@ void UnreadRowsOnThePrototype(benchmark::State& state)
     state.counters["first_texts_ms"] = firstTextsMs;
     if (benchStartedWith(kFirstFlag)) {
         // A fresh process started by the one that reports.
-        std::printf("\nfirst %.6f\n", firstRowsMs / firstTextsMs);
+        std::printf("first %.6f\n", firstRowsMs / firstTextsMs);
         return;
     }
     reportGoal("feed details: 500 unread-comment rows on the prototype / their texts measured alone", rowsMs / textsMs, 1.5, "x");
     benchReportFreshProcesses("feed details: 500 unread-comment rows, first pass of a fresh process / their texts measured alone",
-        { "--benchmark_filter=^UnreadRowsOnThePrototype/", "--benchmark_color=false", kFirstFlag }, "first", 1.5, "x",
+        { "--benchmark_filter=^UnreadRowsOnThePrototype/", kFirstFlag }, "first", 1.5, "x",
         firstRowsMs / firstTextsMs);
     reportGoal("feed details: one unread-comment row on the prototype", rowsMs / iterations / double(notices.size()), 1, "ms");
 }
@@ -231,7 +231,7 @@ void ShareDetailFromStoredCopyToFirstScreen(benchmark::State& state)
         state.ResumeTiming();
     }
     if (benchStartedWith(kFirstFlag)) {
-        std::printf("\nfirst %.4f\n", firstMs);
+        std::printf("first %.4f\n", firstMs);
         return;
     }
     reportGoal("feed details: share detail with 300 comments from its stored copy to the first screen",
@@ -241,7 +241,7 @@ void ShareDetailFromStoredCopyToFirstScreen(benchmark::State& state)
     // store, within the budget of every screen's first opening.
     benchReportFreshProcesses(
         "feed details: share detail with 300 comments from its stored copy to the first screen, first opening of a fresh process",
-        { "--benchmark_filter=^ShareDetailFromStoredCopyToFirstScreen/", "--benchmark_color=false", kFirstFlag }, "first", 100,
+        { "--benchmark_filter=^ShareDetailFromStoredCopyToFirstScreen/", kFirstFlag }, "first", 100,
         "ms", firstMs);
 }
 BENCHMARK(ShareDetailFromStoredCopyToFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

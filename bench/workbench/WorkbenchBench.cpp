@@ -316,9 +316,7 @@ int main(int argc, char** argv)
     // A fresh process started by the one that reports: the list's openings
     // alone, the first of them printed.
     if (argc > 1 && std::strcmp(argv[1], kFirstOpeningFlag) == 0) {
-        // On a line of its own: the table before it may leave a colour code
-        // without a line end.
-        GoalsReporter opened([](const GoalsReporter&) { std::printf("\nfirst %.4f\n", notifyListOpens.first()); });
+        GoalsReporter opened([](const GoalsReporter&) { std::printf("first %.4f\n", notifyListOpens.first()); });
         benchmark::RunSpecifiedBenchmarks(&opened);
         benchmark::Shutdown();
         LocalCache::instance().closeDB();
@@ -343,7 +341,7 @@ int main(int argc, char** argv)
             // This process's own first opening came after the benchmarks
             // before it.
             benchReportFreshProcesses("workbench: notification list, first opening of a fresh process to its first frame",
-                { "--benchmark_filter=NotifyListOpenedColdToFirstFrame", "--benchmark_color=false", kFirstOpeningFlag }, "first",
+                { "--benchmark_filter=NotifyListOpenedColdToFirstFrame", kFirstOpeningFlag }, "first",
                 100, "ms", notifyListOpens.first());
             reportGoal("workbench: notification list opened again to its first frame (median)", notifyListOpens.warmMedian(),
                 16, "ms");
