@@ -165,8 +165,11 @@ std::optional<std::int64_t> added(const std::optional<std::int64_t>& sum, const 
         return std::nullopt;
     if (*sum == kTooLarge || *value == kTooLarge)
         return kTooLarge;
-    // Both lie within ±9×10^18, so their sum fits in 64 bits.
-    const std::int64_t result = *sum + *value;
+    // Each lies within ±9×10^18, but two of them together can pass 2^63:
+    // a sum that does not fit is as much too large as one over the limit.
+    std::int64_t result = 0;
+    if (__builtin_add_overflow(*sum, *value, &result))
+        return kTooLarge;
     constexpr std::int64_t kLimit = kMaxWhole * kScale;
     if (result > kLimit || result < -kLimit)
         return kTooLarge;

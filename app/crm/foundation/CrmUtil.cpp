@@ -117,15 +117,17 @@ struct CrmDecimal {
 // Groups of four digits from the right.
 std::vector<std::string> crmGroupsOfFour(const std::string& whole)
 {
+    // Cut from the left, the first group taking what is over a multiple of
+    // four: a reply can carry tens of thousands of digits.
     std::vector<std::string> groups;
-    std::size_t end = whole.size();
-    while (end > 0) {
-        const std::size_t start = end >= 4 ? end - 4 : 0;
-        groups.insert(groups.begin(), whole.substr(start, end - start));
-        end = start;
-    }
-    if (groups.empty())
-        groups.push_back("0");
+    if (whole.empty())
+        return { "0" };
+    groups.reserve(whole.size() / 4 + 1);
+    std::size_t first = whole.size() % 4;
+    if (first == 0)
+        first = 4;
+    for (std::size_t start = 0; start < whole.size(); start = start == 0 ? first : start + 4)
+        groups.push_back(whole.substr(start, start == 0 ? first : 4));
     return groups;
 }
 
@@ -266,11 +268,15 @@ std::string CrmUtil::formatStrForBigMoneyCents(std::int64_t cents)
 
 std::string CrmUtil::formatStrForBigMoney(double value)
 {
+    if (!std::isfinite(value))
+        return kNotANumberText;
     return crmBigMoneyText(CrmDecimal::ofDouble(value));
 }
 
 std::string CrmUtil::FormatMoney(double value)
 {
+    if (!std::isfinite(value))
+        return kNotANumberText;
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.2f", value);
     return buf;
@@ -278,6 +284,8 @@ std::string CrmUtil::FormatMoney(double value)
 
 std::string CrmUtil::FormatCurrency(double value)
 {
+    if (!std::isfinite(value))
+        return kNotANumberText;
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.2f", std::fabs(value));
     std::string digits = buf;

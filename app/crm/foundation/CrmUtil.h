@@ -54,6 +54,9 @@ public:
     static constexpr const char* kPostImageBusyMessage = "图片正在上传，请稍候";
 
     // --- Texts ---
+    // What the money texts show for a value that is no number (NaN or an
+    // infinity), rather than "nan" or a sum it is not.
+    static constexpr const char* kNotANumberText = "--";
     // The money text scaled to 万, 亿 and 万亿: the decimal value floored to
     // two places, grouped by four digits ("1234.00", "1.23万", "1.23亿",
     // "1.00万亿"; five groups and more stay grouped: "1,0000,0000,0000,0000.00").

@@ -304,11 +304,14 @@ std::shared_ptr<platform::CollectionViewCell> FileAndPhotoListView::cellForItem(
         const bool editable = source && source->isEditableForListView(*this);
         cell->setIsEditable(editable);
         cell->onDelete = nullptr;
+        // The row the chip is at now, as for a vote: after an earlier
+        // customer was taken off, the row it was set up at names another.
         if (editable)
-            cell->onDelete = [weakSelf, row](AddCustomerCollectionCell& chip) {
+            cell->onDelete = [weakSelf](AddCustomerCollectionCell& chip) {
                 auto self = weakSelf.lock();
                 auto target = self ? self->delegate() : nullptr;
-                if (target && target->didDeleteCustomAtIndex(*self, row))
+                auto path = self ? self->collectionView_->indexPathForCell(chip) : std::nullopt;
+                if (target && path && target->didDeleteCustomAtIndex(*self, path->item()))
                     self->deleteItemOfCell(chip);
             };
         return cell;

@@ -65,6 +65,26 @@ TEST(CrmUtilTextTest, ScalesMoneyByGroupsOfFourAndFloorsTheDecimalValue)
     EXPECT_EQ(CrmUtil::FormatCurrency(16777217), "¥16,777,217.00");
 }
 
+TEST(CrmUtilTextTest, MoneyTextsOfNoNumberAndOfHugeDigitTextsStayTotal)
+{
+    // NaN and the infinities read as no number, never as "nan" or a thrown
+    // range error.
+    for (double value : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+             -std::numeric_limits<double>::infinity() }) {
+        EXPECT_EQ(CrmUtil::FormatCurrency(value), CrmUtil::kNotANumberText) << value;
+        EXPECT_EQ(CrmUtil::FormatMoney(value), CrmUtil::kNotANumberText) << value;
+        EXPECT_EQ(CrmUtil::formatStrForBigMoney(value), CrmUtil::kNotANumberText) << value;
+        EXPECT_EQ(CrmUtil::formatStrForBigMoney(Json(value)), CrmUtil::kNotANumberText) << value;
+    }
+    // A reply's amount of a million digits is grouped in one pass (cut group
+    // by group from the right it took minutes).
+    const std::string digits = "12" + std::string(1000000, '0') + ".999";
+    const std::string text = CrmUtil::formatStrForBigMoney(Json(digits));
+    ASSERT_EQ(text.size(), 2 + 1000000 + 1000000 / 4 + 3);
+    EXPECT_EQ(text.substr(0, 8), "12,0000,");
+    EXPECT_EQ(text.substr(text.size() - 8), ",0000.99");
+}
+
 TEST(CrmUtilTextTest, ANumberIsAnOptionalMinusDigitsAndOnePointAtMost)
 {
     struct Case {

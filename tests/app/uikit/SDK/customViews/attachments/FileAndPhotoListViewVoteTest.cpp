@@ -1,7 +1,9 @@
+#include "SDK/customViews/attachments/AddCustomerCollectionCell.h"
 #include "SDK/customViews/attachments/AddVoteCollectionCell.h"
 #include "SDK/customViews/attachments/FileAndPhotoListView.h"
 #include "SDK/customViews/attachments/VoteModel.h"
 
+#include "crm/customers/CrmCustomer.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
 #include "platform/ui/Button.h"
@@ -31,6 +33,7 @@ public:
         case kAttachmentSectionPhoto: return photos;
         case kAttachmentSectionFile: return static_cast<std::int64_t>(files.size());
         case kAttachmentSectionVote: return static_cast<std::int64_t>(votes.size());
+        case kAttachmentSectionCustomer: return static_cast<std::int64_t>(customers.size());
         default: return 0;
         }
     }
@@ -41,6 +44,19 @@ public:
     std::shared_ptr<VoteModel> voteAtIndex(FileAndPhotoListView&, std::int64_t row) override
     {
         return votes.at(static_cast<std::size_t>(row));
+    }
+    std::shared_ptr<CrmCustomer> customerAtIndex(FileAndPhotoListView&, std::int64_t row) override
+    {
+        return customers.at(static_cast<std::size_t>(row));
+    }
+    bool isEditableForListView(FileAndPhotoListView&) override { return true; }
+    bool didDeleteCustomAtIndex(FileAndPhotoListView&, std::int64_t row) override
+    {
+        if (row < 0 || static_cast<std::size_t>(row) >= customers.size())
+            return false;
+        events.push_back("delete " + customers[static_cast<std::size_t>(row)]->name());
+        customers.erase(customers.begin() + row);
+        return true;
     }
     std::vector<AttachmentSectionType> sectionOrderOfListView(FileAndPhotoListView&) override { return order; }
     void didTapVoteAtIndex(FileAndPhotoListView&, std::int64_t row) override { events.push_back("tap " + std::to_string(row)); }
@@ -56,6 +72,7 @@ public:
     std::int64_t photos = 0;
     std::vector<AttachmentFileItem> files;
     std::vector<std::shared_ptr<VoteModel>> votes;
+    std::vector<std::shared_ptr<CrmCustomer>> customers;
     std::vector<AttachmentSectionType> order;
     std::vector<std::string> events;
     bool takesDeletes = true;
@@ -138,6 +155,32 @@ TEST_F(FileAndPhotoListViewVoteTest, VotesShowTheirTitlesReportTapsAndComeOffOne
     EXPECT_EQ(collection->numberOfItems(4), 0);
     EXPECT_TRUE(collection->lastUpdateError().empty()) << collection->lastUpdateError();
     EXPECT_FALSE(driver.isShown("年会节目"));
+}
+
+TEST_F(FileAndPhotoListViewVoteTest, CustomerChipsComeOffOneByOneWithoutAReload)
+{
+    attachments->customers = { std::make_shared<CrmCustomer>(Json { { "id", "c1" }, { "name", "华东贸易" } }),
+                               std::make_shared<CrmCustomer>(Json { { "id", "c2" }, { "name", "北方机械" } }) };
+    auto grid = showGrid();
+    auto collection = grid->collectionView();
+    auto chip = [&](int row) {
+        return std::dynamic_pointer_cast<AddCustomerCollectionCell>(collection->cellForItem({ 3, row }));
+    };
+    ASSERT_EQ(collection->numberOfItems(3), 2);
+    auto second = chip(1);
+    ASSERT_TRUE(chip(0) && second);
+    ASSERT_TRUE(driver.tap(chip(0)->deleteBtn()));
+    clock.advance(1);
+    driver.settle();
+    ASSERT_EQ(collection->numberOfItems(3), 1);
+    // The chip set up at row 1 is at row 0 now: a second quick delete takes
+    // it off rather than being refused for a row that no longer exists.
+    ASSERT_TRUE(driver.tap(second->deleteBtn()));
+    clock.advance(1);
+    driver.settle();
+    EXPECT_EQ(attachments->events, (std::vector<std::string> { "delete 华东贸易", "delete 北方机械" }));
+    EXPECT_EQ(collection->numberOfItems(3), 0);
+    EXPECT_TRUE(collection->lastUpdateError().empty()) << collection->lastUpdateError();
 }
 
 TEST_F(FileAndPhotoListViewVoteTest, FirstAndLastSectionsAreTheOuterOnesWithRows)
