@@ -386,7 +386,9 @@ struct FakeRestService::State {
     }
 };
 
-FakeRestService::FakeRestService()
+FakeRestService::FakeRestService() : FakeRestService(0) { }
+
+FakeRestService::FakeRestService(int preferredPort)
     : d_(std::make_unique<State>())
 {
     auto& server = d_->server;
@@ -410,7 +412,18 @@ FakeRestService::FakeRestService()
     server.new_task_queue = [] { return new httplib::ThreadPool(16); };
     // Replies go out in several writes; Nagle would hold each for a delayed ACK.
     server.set_tcp_nodelay(true);
-    d_->port = server.bind_to_any_port("127.0.0.1");
+    if (preferredPort > 0 && preferredPort < 65536) {
+        // SO_REUSEPORT (the library's default) would let a second service
+        // share a port another one still listens on.
+        server.set_socket_options([](int fd) {
+            int yes = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
+        if (server.bind_to_port("127.0.0.1", preferredPort))
+            d_->port = preferredPort;
+    }
+    if (d_->port <= 0)
+        d_->port = server.bind_to_any_port("127.0.0.1");
     if (d_->port <= 0)
         throw std::runtime_error("the fake REST service cannot bind a port");
     d_->thread = std::thread([state] { state->server.listen_after_bind(); });

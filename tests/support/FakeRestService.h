@@ -94,6 +94,8 @@ public:
     using Handler = std::function<FakeRestReply(const FakeRestRequest&)>;
 
     FakeRestService();
+    // On that port when it is free, else on another.
+    explicit FakeRestService(int preferredPort);
     // Stops at once, even with handlers that never answer.
     ~FakeRestService();
     FakeRestService(const FakeRestService&) = delete;
