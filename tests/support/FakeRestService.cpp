@@ -386,7 +386,8 @@ struct FakeRestService::State {
     }
 };
 
-FakeRestService::FakeRestService() : FakeRestService(0) { }
+// -1: the library's own socket options, as the tests have always had them.
+FakeRestService::FakeRestService() : FakeRestService(-1) { }
 
 FakeRestService::FakeRestService(int preferredPort)
     : d_(std::make_unique<State>())
@@ -412,16 +413,18 @@ FakeRestService::FakeRestService(int preferredPort)
     server.new_task_queue = [] { return new httplib::ThreadPool(16); };
     // Replies go out in several writes; Nagle would hold each for a delayed ACK.
     server.set_tcp_nodelay(true);
-    if (preferredPort > 0 && preferredPort < 65536) {
-        // SO_REUSEPORT (the library's default) would let a second service
-        // share a port another one still listens on.
+    if (preferredPort >= 0) {
+        // A service that may come back on its port: SO_REUSEADDR lets it
+        // bind while the last run's connections wait out their close (which
+        // needs it on those sockets too), and the library's SO_REUSEPORT
+        // would let it share a port another service still listens on.
         server.set_socket_options([](int fd) {
             int yes = 1;
             ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
-        if (server.bind_to_port("127.0.0.1", preferredPort))
-            d_->port = preferredPort;
     }
+    if (preferredPort > 0 && preferredPort < 65536 && server.bind_to_port("127.0.0.1", preferredPort))
+        d_->port = preferredPort;
     if (d_->port <= 0)
         d_->port = server.bind_to_any_port("127.0.0.1");
     if (d_->port <= 0)

@@ -94,7 +94,8 @@ public:
     using Handler = std::function<FakeRestReply(const FakeRestRequest&)>;
 
     FakeRestService();
-    // On that port when it is free, else on another.
+    // On that port when it is free, else on another (0: any), for a service
+    // that should come back where it was.
     explicit FakeRestService(int preferredPort);
     // Stops at once, even with handlers that never answer.
     ~FakeRestService();
