@@ -63,15 +63,62 @@ build_release() {
   echo ' done' >&2
 }
 
+# The sandbox folder QuorbelApp (and QuorbelShare) take for these arguments:
+# the last --home DIR or --home=DIR, else $QUORBEL_HOME, else
+# $XDG_DATA_HOME/quorbel, else ~/.local/share/quorbel.   app_sandbox ARGS...
+app_sandbox() {
+  local chosen=
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --home)
+        if [ $# -ge 2 ]; then
+          chosen=$2
+          shift
+        fi
+        ;;
+      --home=*) chosen=${1#--home=} ;;
+    esac
+    shift
+  done
+  if [ -z "$chosen" ]; then
+    chosen=${QUORBEL_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/quorbel}
+  fi
+  case $chosen in
+    /*) ;;
+    *) chosen=$PWD/$chosen ;;
+  esac
+  printf '%s\n' "$chosen"
+}
+
 # Starts the demo service with its broker on free loopback ports and sets
 # demo_url, demo_broker_port and demo_rtc_relay (the call relay's address, as
 # QUORBEL_RTC_RELAY takes it). The service reads its standard input from a
 # pipe this shell holds: when the shell ends, however it ends, the pipe
-# closes and the service stops with its broker.   start_demo LOG [OPTIONS...]
+# closes and the service stops with its broker. With --sandbox DIR (the app's
+# sandbox) the service listens on the REST port it had for that sandbox the
+# last time, when that port is free, and the port it got is kept in
+# DIR/demo-service.port: the address the app stored, and the posts its share
+# extension queued for it while the app was closed, stay good from one run
+# to the next.   start_demo LOG [--sandbox DIR] [OPTIONS...]
 start_demo() {
   local log=$1
   shift
-  coproc DEMO { exec "$programs/tools/demo-service/quorbel-demo-service" --log "$log" "$@"; }
+  local port_file= port=
+  local options=()
+  while [ $# -gt 0 ]; do
+    if [ "$1" = --sandbox ] && [ $# -ge 2 ]; then
+      port_file=$2/demo-service.port
+      shift 2
+    else
+      options+=("$1")
+      shift
+    fi
+  done
+  if [ -n "$port_file" ] && [ -f "$port_file" ]; then
+    read -r port <"$port_file" || true
+    [[ $port =~ ^[1-9][0-9]{0,4}$ ]] && [ "$port" -le 65535 ] || port=
+  fi
+  coproc DEMO { exec "$programs/tools/demo-service/quorbel-demo-service" --log "$log" ${port:+--port "$port"} "${options[@]}"; }
   demo_pid=$DEMO_PID
   local relay_port=
   if ! read -r -t 60 demo_url demo_broker_port relay_port <&"${DEMO[0]}" || [ -z "$demo_broker_port" ]; then
@@ -80,6 +127,15 @@ start_demo() {
     return 1
   fi
   demo_rtc_relay=${relay_port:+127.0.0.1:$relay_port}
+  if [ -n "$port_file" ]; then
+    local got=${demo_url##*:}
+    got=${got%%/*}
+    if [ -n "$port" ] && [ "$got" != "$port" ]; then
+      echo "scripts/$(basename "$0"): port $port was taken: the demo service is on $got now" >&2
+    fi
+    (umask 077 && mkdir -p "${port_file%/*}" && printf '%s\n' "$got" >"$port_file") ||
+      echo "scripts/$(basename "$0"): cannot keep the demo service's port in $port_file" >&2
+  fi
 }
 
 # Stops the demo service (and so its broker) if it runs.   stop_demo

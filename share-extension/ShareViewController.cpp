@@ -33,6 +33,17 @@ std::string demangled(const std::type_info& type)
     return out;
 }
 
+// "scheme://" and then a host: the transport's parser reads "https:///x" or
+// "https:x" as a link to host "x", which is not what the text says.
+bool namesAHost(const std::string& url)
+{
+    const auto colon = url.find(':');
+    if (colon == std::string::npos || url.compare(colon, 3, "://") != 0)
+        return false;
+    const auto start = colon + 3;
+    return start < url.size() && std::string_view("/\\?#@").find(url[start]) == std::string_view::npos;
+}
+
 bool isPositiveWholeNumber(const std::string& text)
 {
     if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -114,9 +125,25 @@ std::optional<std::string> ShareViewController::acceptableLink(const Json& item)
     const auto& link = item.get_ref<const std::string&>();
     // A file: URL would name the sharing app's own files; only web links go
     // out, and only as long as a link sensibly is.
-    if (link.size() > kMaxLinkBytes || !platform::UrlOrigin::of(link))
+    if (link.size() > kMaxLinkBytes || !platform::UrlOrigin::of(link) || !namesAHost(link))
         return std::nullopt;
     return link;
+}
+
+bool ShareViewController::isUsableAuthorization(const std::string& value)
+{
+    // CR, LF or NUL would end the header early or fail every send, and a
+    // header of many kilobytes is refused by the service.
+    return !value.empty() && value.size() <= kMaxAuthorizationBytes && !platform::hasControlCharacter(value);
+}
+
+bool ShareViewController::isUsableApiBase(const std::string& value)
+{
+    // The post's path is appended as it is: without the final "/" it would
+    // become part of the last segment; after a query or fragment it would
+    // not be a path at all.
+    return value.size() <= kMaxApiUrlBytes && !value.empty() && value.back() == '/'
+        && value.find_first_of("?#") == std::string::npos && platform::UrlOrigin::of(value) && namesAHost(value);
 }
 
 void ShareViewController::fetchItemDataAtBackground()
@@ -303,8 +330,10 @@ void ShareViewController::viewDidAppear(bool animated)
 
 bool ShareViewController::canPost() const
 {
-    return authorization_ && apiBase_ && platform::UrlOrigin::of(*apiBase_ + "posts?lang=utf8") && postGroupId_
-        && isPositiveWholeNumber(*postGroupId_);
+    // A login or address the service cannot take would only end the sheet
+    // as if it had posted.
+    return authorization_ && isUsableAuthorization(*authorization_) && apiBase_ && isUsableApiBase(*apiBase_)
+        && postGroupId_ && isPositiveWholeNumber(*postGroupId_);
 }
 
 bool ShareViewController::isContentValid()
@@ -357,9 +386,17 @@ void ShareViewController::didSelectPost()
         platform::Log::error(kCategory, "no background session: the post stays in the sheet");
         return;
     }
+    // A post whose answer is lost may still have reached the feed: before
+    // it is sent again, the feed's newest posts of this user are read for
+    // it (the content holds the text and the link).
+    const std::string content = Json::parse(request->body, nullptr, false).value("content", std::string());
+    platform::TakenCheck check { *apiBase_ + "profile", "data/id",
+        *apiBase_ + "posts?offset=0&limit=" + std::to_string(kTakenCheckPosts), "data/items", "createdByIdInfo/id",
+        { { "content", content } } };
     // The service answers every request with an envelope; only "status"
     // "0" means it took the post.
-    sessionTask_ = session_->uploadTaskWithStreamedRequest(std::move(*request), platform::ReplyCondition { "status", "0" });
+    sessionTask_ = session_->uploadTaskWithStreamedRequest(std::move(*request), platform::ReplyCondition { "status", "0" },
+        std::move(check));
     sessionTask_->resume();
     if (auto context = extensionContext())
         context->completeRequestReturningItems({}, nullptr);

@@ -49,6 +49,12 @@ public:
     static constexpr const char* kContactArrayKey = "ContactArray";
     // A longer shared link is not taken.
     static constexpr std::size_t kMaxLinkBytes = 2048;
+    // A longer stored login or API address is not one the app wrote.
+    static constexpr std::size_t kMaxAuthorizationBytes = 4096;
+    static constexpr std::size_t kMaxApiUrlBytes = 2048;
+    // How many of the feed's newest posts are read to learn whether a post
+    // whose answer was lost reached the service.
+    static constexpr int kTakenCheckPosts = 20;
 
     ShareViewController();
     ~ShareViewController() override;
@@ -77,9 +83,16 @@ public:
     // Loads started and not yet handed to the main thread.
     bool isFetchingLink() const;
 
-    // The link of a loaded URL item when it may be posted (http or https, at
-    // most kMaxLinkBytes, no control characters).
+    // The link of a loaded URL item when it may be posted (http or https
+    // with a host, at most kMaxLinkBytes, no control characters).
     static std::optional<std::string> acceptableLink(const Json& item);
+    // Whether the stored "Authorization" can go out as the header's value
+    // (no control character, at most kMaxAuthorizationBytes).
+    static bool isUsableAuthorization(const std::string& value);
+    // Whether the stored "API_URL" is a base the post's path can follow, as
+    // the app writes it: an http(s) address with a host ending in "/",
+    // without query or fragment, at most kMaxApiUrlBytes.
+    static bool isUsableApiBase(const std::string& value);
     // The stored scopes that can be posted to: entries with a title and a
     // positive whole-number id, in order.
     static Json usableScopes(const Json& stored);

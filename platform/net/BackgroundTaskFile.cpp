@@ -1,6 +1,7 @@
 #include "platform/net/BackgroundTaskFile.h"
 
 #include "platform/foundation/JsonParse.h"
+#include "platform/net/UrlOrigin.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -42,6 +43,44 @@ bool isWebUrl(std::string_view url)
         return url.size() > prefix.size() && url.substr(0, prefix.size()) == prefix;
     };
     return (rest("http://") || rest("https://")) && url.find(' ') == std::string_view::npos && !hasControl(url, false);
+}
+
+std::optional<std::string> textMember(const Json& object, const char* name)
+{
+    const auto found = object.find(name);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
+// Both addresses are web addresses (where they may go is the session's
+// judgement: the task's origin only).
+std::optional<TakenCheck> decodeTakenCheck(const Json& json)
+{
+    if (!json.is_object())
+        return std::nullopt;
+    TakenCheck check;
+    std::string* texts[] = { &check.senderUrl, &check.senderPath, &check.listUrl, &check.listPath, &check.authorPath };
+    const char* names[] = { "senderUrl", "senderPath", "listUrl", "listPath", "authorPath" };
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        auto text = textMember(json, names[i]);
+        if (!text)
+            return std::nullopt;
+        *texts[i] = std::move(*text);
+    }
+    if (!UrlOrigin::of(check.senderUrl) || !UrlOrigin::of(check.listUrl) || check.senderPath.empty()
+        || check.authorPath.empty())
+        return std::nullopt;
+    const auto expected = json.find("expected");
+    if (expected == json.end() || !expected->is_array() || expected->size() > 16)
+        return std::nullopt;
+    for (const auto& pair : *expected) {
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()
+            || pair[0].get_ref<const std::string&>().empty())
+            return std::nullopt;
+        check.expected.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+    }
+    return check;
 }
 
 } // namespace
@@ -116,7 +155,18 @@ std::string encodeBackgroundTaskState(const BackgroundTaskState& state)
     Json json = { { "tries", state.tries }, { "timeout", state.timeoutSeconds } };
     if (state.doneWhen)
         json["doneWhen"] = { { "member", state.doneWhen->member }, { "value", state.doneWhen->value } };
-    return json.dump();
+    if (state.takenCheck) {
+        const auto& check = *state.takenCheck;
+        Json expected = Json::array();
+        for (const auto& [member, value] : check.expected)
+            expected.push_back({ member, value });
+        json["takenCheck"] = { { "senderUrl", check.senderUrl }, { "senderPath", check.senderPath },
+            { "listUrl", check.listUrl }, { "listPath", check.listPath }, { "authorPath", check.authorPath },
+            { "expected", expected } };
+    }
+    if (state.mayBeTaken)
+        json["mayBeTaken"] = true;
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::optional<BackgroundTaskState> decodeBackgroundTaskState(std::string_view file)
@@ -147,6 +197,16 @@ std::optional<BackgroundTaskState> decodeBackgroundTaskState(std::string_view fi
         if (member == done->end() || !member->is_string() || value == done->end() || !value->is_string())
             return std::nullopt;
         state.doneWhen = ReplyCondition { member->get<std::string>(), value->get<std::string>() };
+    }
+    if (const auto check = json->find("takenCheck"); check != json->end()) {
+        state.takenCheck = decodeTakenCheck(*check);
+        if (!state.takenCheck)
+            return std::nullopt;
+    }
+    if (const auto flag = json->find("mayBeTaken"); flag != json->end()) {
+        if (!flag->is_boolean())
+            return std::nullopt;
+        state.mayBeTaken = flag->get<bool>();
     }
     return state;
 }

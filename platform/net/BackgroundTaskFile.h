@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/net/HttpRequest.h"
 
@@ -24,10 +26,31 @@ struct ReplyCondition {
     bool operator==(const ReplyCondition&) const = default;
 };
 
+// How to learn whether a send that got no clear answer reached the service
+// after all: the reply to `senderUrl` names the sender at `senderPath`; the
+// reply to `listUrl` holds the service's newest entries at `listPath`; the
+// task was taken when one of them is the sender's (its `authorPath`) and has
+// every member of `expected` with that text. Both are GET requests with the
+// task's own headers, so they go to the task's origin only. Paths are
+// member names joined by "/".
+struct TakenCheck {
+    std::string senderUrl;
+    std::string senderPath;
+    std::string listUrl;
+    std::string listPath;
+    std::string authorPath;
+    std::vector<std::pair<std::string, std::string>> expected;
+    bool operator==(const TakenCheck&) const = default;
+};
+
 struct BackgroundTaskState {
-    int tries = 0;                      // sends that ended without an answer
+    int tries = 0;                      // sends the service may have seen
     double timeoutSeconds = 60;
     std::optional<ReplyCondition> doneWhen;
+    std::optional<TakenCheck> takenCheck;
+    // The last send may have reached the service (it timed out, the reply
+    // was cut, or a 5xx came back): before another send, the check runs.
+    bool mayBeTaken = false;
     bool operator==(const BackgroundTaskState&) const = default;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/net/UrlOrigin.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -106,6 +107,60 @@ bool meets(const HttpResponse& response, const ReplyCondition& condition)
     if (member->is_number_integer())
         return member->dump() == condition.value;
     return false;
+}
+
+// The member a slash path names ("data/items"); null when there is none.
+const Json* atPath(const Json& json, const std::string& path)
+{
+    const Json* at = &json;
+    if (path.empty())
+        return at;
+    std::size_t from = 0;
+    while (from <= path.size()) {
+        const auto slash = std::min(path.find('/', from), path.size());
+        if (!at->is_object())
+            return nullptr;
+        const auto member = at->find(path.substr(from, slash - from));
+        if (member == at->end())
+            return nullptr;
+        at = &*member;
+        from = slash + 1;
+    }
+    return at;
+}
+
+// A text, or a whole number as its digits, at a slash path.
+std::optional<std::string> textAtPath(const Json& json, const std::string& path)
+{
+    const Json* at = atPath(json, path);
+    if (!at)
+        return std::nullopt;
+    if (at->is_string())
+        return at->get<std::string>();
+    if (at->is_number_integer())
+        return at->dump();
+    return std::nullopt;
+}
+
+enum class SendOutcome { taken, notReached, mayBeTaken, refused };
+
+SendOutcome outcomeOf(const HttpResponse& response, const BackgroundTaskState& state)
+{
+    // Refused or never made: the request did not leave this machine.
+    if (response.error.kind == HttpError::Kind::cannotConnect)
+        return SendOutcome::notReached;
+    // A time-out, a cut reply or a failure we cannot place: the service
+    // may have taken the post before the answer was lost.
+    if (response.error || response.statusCode == 0)
+        return SendOutcome::mayBeTaken;
+    // These say the request was not acted on: try later.
+    if (response.statusCode == 408 || response.statusCode == 429 || response.statusCode == 503)
+        return SendOutcome::notReached;
+    if (response.statusCode >= 500)
+        return SendOutcome::mayBeTaken;
+    if (response.isSuccess() && (!state.doneWhen || meets(response, *state.doneWhen)))
+        return SendOutcome::taken;
+    return SendOutcome::refused;
 }
 
 void unlockAndClose(int& fd)
@@ -251,12 +306,13 @@ std::string BackgroundUrlSession::pathOf(const std::string& fileId, const char* 
 }
 
 std::shared_ptr<BackgroundSessionTask> BackgroundUrlSession::uploadTaskWithStreamedRequest(HttpRequest request,
-    std::optional<ReplyCondition> doneWhen)
+    std::optional<ReplyCondition> doneWhen, std::optional<TakenCheck> takenCheck)
 {
     BackgroundTaskState state;
     if (request.timeoutSeconds > 0)
         state.timeoutSeconds = request.timeoutSeconds;
     state.doneWhen = std::move(doneWhen);
+    state.takenCheck = std::move(takenCheck);
     auto task = std::make_shared<BackgroundSessionTask>(weak_from_this(), nextTaskIdentifier_++, newFileId(),
         std::move(request), std::move(state));
     std::lock_guard lock(mutex_);
@@ -353,50 +409,170 @@ void BackgroundUrlSession::start(const std::shared_ptr<BackgroundSessionTask>& t
             return;
         }
     }
+    if (task->state_.mayBeTaken && task->state_.takenCheck)
+        check(task);
+    else
+        send(task);
+}
+
+void BackgroundUrlSession::send(const std::shared_ptr<BackgroundSessionTask>& task)
+{
     HttpRequest request = task->request_;
     request.timeoutSeconds = task->state_.timeoutSeconds;
-    // The body goes nowhere but where it was addressed.
+    // The body goes nowhere but where it was addressed, and goes once.
     request.redirects = HttpRedirects::sameOrigin;
+    request.sendOnce = true;
     HttpClient::shared().send(std::move(request),
         [self = shared_from_this(), task](const HttpResponse& response) { self->finish(task, response); });
 }
 
-void BackgroundUrlSession::finish(const std::shared_ptr<BackgroundSessionTask>& task, const HttpResponse& response)
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    queue_->async([self = shared_from_this(), task, response] {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+}
+
+// A GET of the check with the task's own headers (its login among them).
+HttpRequest checkRequest(const BackgroundSessionTask& task, const BackgroundTaskState& state, const std::string& url)
+{
+    HttpRequest request;
+    request.method = HttpMethod::get;
+    request.url = url;
+    for (const auto& [name, value] : task.originalRequest().headers)
+        if (!equalsIgnoringCase(name, "Content-Type") && !equalsIgnoringCase(name, "Content-Length"))
+            request.headers.emplace_back(name, value);
+    request.timeoutSeconds = state.timeoutSeconds;
+    request.redirects = HttpRedirects::sameOrigin;
+    return request;
+}
+
+// A reply of the check that can be read: 2xx, meeting the task's condition.
+std::optional<Json> checkReply(const HttpResponse& response, const BackgroundTaskState& state)
+{
+    if (!response.isSuccess() || (state.doneWhen && !meets(response, *state.doneWhen)))
+        return std::nullopt;
+    auto json = response.json();
+    if (!json || !json->is_object())
+        return std::nullopt;
+    return json;
+}
+
+} // namespace
+
+void BackgroundUrlSession::check(const std::shared_ptr<BackgroundSessionTask>& task)
+{
+    const auto& check = *task->state_.takenCheck;
+    // The check carries the task's login: only to where the task goes.
+    const auto origin = UrlOrigin::of(task->request_.url);
+    if (!origin || UrlOrigin::of(check.senderUrl) != origin || UrlOrigin::of(check.listUrl) != origin) {
+        HttpResponse refused;
+        refused.error = { HttpError::Kind::transport, "the check does not go where the task goes" };
+        DispatchQueue::main().async([self = shared_from_this(), task, refused] {
+            self->finish(task, refused, Ending::uncheckable);
+        });
+        return;
+    }
+    HttpClient::shared().send(checkRequest(*task, task->state_, check.senderUrl),
+        [self = shared_from_this(), task](const HttpResponse& response) {
+            const auto json = checkReply(response, task->state_);
+            const auto sender = json ? textAtPath(*json, task->state_.takenCheck->senderPath) : std::nullopt;
+            if (!sender || sender->empty()) {
+                self->finish(task, response, Ending::checkFailed);
+                return;
+            }
+            self->checkList(task, *sender);
+        });
+}
+
+void BackgroundUrlSession::checkList(const std::shared_ptr<BackgroundSessionTask>& task, const std::string& sender)
+{
+    HttpClient::shared().send(checkRequest(*task, task->state_, task->state_.takenCheck->listUrl),
+        [self = shared_from_this(), task, sender](const HttpResponse& response) {
+            const auto& check = *task->state_.takenCheck;
+            const auto json = checkReply(response, task->state_);
+            const Json* list = json ? atPath(*json, check.listPath) : nullptr;
+            if (!list || !list->is_array()) {
+                self->finish(task, response, Ending::checkFailed);
+                return;
+            }
+            for (const auto& entry : *list) {
+                bool same = textAtPath(entry, check.authorPath) == sender;
+                for (const auto& [member, value] : check.expected)
+                    same = same && textAtPath(entry, member) == value;
+                if (same) {
+                    self->finish(task, response, Ending::foundTaken);
+                    return;
+                }
+            }
+            // The service answered and does not hold it: now it is sent.
+            self->send(task);
+        });
+}
+
+void BackgroundUrlSession::finish(const std::shared_ptr<BackgroundSessionTask>& task, const HttpResponse& response,
+    Ending ending)
+{
+    queue_->async([self = shared_from_this(), task, response, ending] {
         std::shared_ptr<BackgroundUrlSessionDelegate> delegate;
         {
             std::lock_guard lock(self->mutex_);
             delegate = self->delegate_.lock();
         }
-        if (delegate && !response.body.empty())
+        if (delegate && ending == Ending::sent && !response.body.empty())
             delegate->didReceiveData(*self, *task, response.body);
 
         const auto& id = task->fileId_;
         const auto host = hostOf(task->request_.url);
-        const bool queued = task->lockFd_ >= 0;
-        const bool again = response.error.kind != HttpError::Kind::file
-            && (response.error || response.statusCode == 0 || response.statusCode >= 500);
-        bool drop = false;
-        if (!queued) {
-        } else if (again) {
-            ++task->state_.tries;
-            if (task->state_.tries >= kMaxTries) {
-                Log::warning(kCategory, "dropped task {} to {} after {} tries", id, host, task->state_.tries);
-                drop = true;
-            } else if (!AtomicFile::write(self->pathOf(id, kStateExtension), encodeBackgroundTaskState(task->state_))) {
-                Log::warning(kCategory, "cannot count a try of task {}", id);
-            }
-        } else if (response.isSuccess() && (!task->state_.doneWhen || meets(response, *task->state_.doneWhen))) {
-            drop = true;
+        auto& state = task->state_;
+        enum class Fate { keep, remove, setAside } fate = Fate::keep;
+        bool stateChanged = false;
+        if (task->lockFd_ < 0) {
+            // Never queued (the file could not be written): nothing to do.
+        } else if (ending == Ending::foundTaken) {
+            Log::info(kCategory, "task {} to {} was taken by an earlier send", id, host);
+            fate = Fate::remove;
+        } else if (ending == Ending::checkFailed) {
+            // Still unknown: the next process checks again.
+        } else if (ending == Ending::uncheckable) {
+            Log::warning(kCategory, "task {} cannot be checked: it is set aside", id);
+            fate = Fate::setAside;
         } else {
-            Log::warning(kCategory, "dropped task {}: {} refused it (status {})", id, host, response.statusCode);
-            drop = true;
+            switch (outcomeOf(response, state)) {
+            case SendOutcome::taken:
+                fate = Fate::remove;
+                break;
+            case SendOutcome::notReached:
+                stateChanged = state.mayBeTaken;
+                state.mayBeTaken = false;
+                break;
+            case SendOutcome::mayBeTaken:
+            case SendOutcome::refused: {
+                const bool perhaps = outcomeOf(response, state) == SendOutcome::mayBeTaken;
+                ++state.tries;
+                state.mayBeTaken = perhaps;
+                stateChanged = true;
+                if (!perhaps)
+                    Log::warning(kCategory, "task {}: {} refused it (status {})", id, host, response.statusCode);
+                if (state.tries >= kMaxTries) {
+                    Log::warning(kCategory, "task {} to {} set aside after {} tries", id, host, state.tries);
+                    fate = Fate::setAside;
+                }
+                break;
+            }
+            }
         }
-        if (drop) {
+        if (fate == Fate::remove) {
             ::unlink(self->pathOf(id, kTaskExtension).c_str());
             ::unlink(self->pathOf(id, kStateExtension).c_str());
+        } else if (stateChanged
+            && !AtomicFile::write(self->pathOf(id, kStateExtension), encodeBackgroundTaskState(state))) {
+            Log::warning(kCategory, "cannot record how task {} went", id);
         }
+        if (fate == Fate::setAside
+            && ::rename(self->pathOf(id, kTaskExtension).c_str(), self->pathOf(id, kSetAsideExtension).c_str()) != 0)
+            Log::warning(kCategory, "cannot set task {} aside: {}", id, std::strerror(errno));
         unlockAndClose(task->lockFd_);
 
         if (delegate)

@@ -67,10 +67,19 @@ public:
 // folder of the session (in the app group's container, the user's alone:
 // 0700 folders, 0600 files), then sent through HttpClient with the request's
 // time-out. A task stays queued until it is done: the reply is 2xx (and
-// meets the task's condition, if it has one). A transport failure or a 5xx
-// leaves it for the next process that opens a session of the same identifier
-// and container, at most kMaxTries sends in all; any other reply drops it
-// with one log line. A task being sent is locked, so two processes never send
+// meets the task's condition, if it has one). Sending again must not post
+// twice, so what a failed send leaves depends on whether the service may
+// have seen it:
+//   - certainly not (the connection was never made or was refused, or the
+//     reply is 408, 429 or 503): sent again by the next process that opens
+//     a session of the same identifier and container, as often as it takes;
+//   - perhaps (time-out, reply cut, another 5xx, a transport failure): the
+//     next process first runs the task's TakenCheck and sends again only
+//     when the service certainly does not hold it (no check: sent again);
+//   - refused (any other reply): sent again by the next process.
+// Sends that reached the service count as tries; after kMaxTries the task is
+// set aside in the folder (".failed", never sent nor deleted, one log line)
+// rather than lost. A task being sent is locked, so two processes never send
 // it together; a process that dies lets go of it.
 //
 // One session per identifier (and container) in a process: create() hands
@@ -79,6 +88,8 @@ class BackgroundUrlSession : public std::enable_shared_from_this<BackgroundUrlSe
 public:
     static constexpr int kMaxTries = 3;
     static constexpr const char* kQueueFolderName = "BackgroundTransfers";
+    // A task set aside after kMaxTries has this extension in the folder.
+    static constexpr const char* kSetAsideExtension = ".failed";
 
     // Opens the session and takes up the tasks earlier processes left in its
     // queue. Nothing when the identifier or container cannot name a folder.
@@ -100,7 +111,7 @@ public:
     // The body travels in the request. A task with `doneWhen` is done only
     // when a 2xx reply also meets it.
     std::shared_ptr<BackgroundSessionTask> uploadTaskWithStreamedRequest(HttpRequest request,
-        std::optional<ReplyCondition> doneWhen = std::nullopt);
+        std::optional<ReplyCondition> doneWhen = std::nullopt, std::optional<TakenCheck> takenCheck = std::nullopt);
 
     // Takes up waiting tasks no process is sending; how many were taken.
     std::size_t resumeWaitingTasks();
@@ -115,7 +126,13 @@ private:
     friend class BackgroundSessionTask;
     void resumeTask(BackgroundSessionTask* task);
     void start(const std::shared_ptr<BackgroundSessionTask>& task, bool written);
-    void finish(const std::shared_ptr<BackgroundSessionTask>& task, const HttpResponse& response);
+    void send(const std::shared_ptr<BackgroundSessionTask>& task);
+    // Runs the task's TakenCheck, then sends it only when it is not taken.
+    void check(const std::shared_ptr<BackgroundSessionTask>& task);
+    void checkList(const std::shared_ptr<BackgroundSessionTask>& task, const std::string& sender);
+    enum class Ending { sent, foundTaken, checkFailed, uncheckable };
+    void finish(const std::shared_ptr<BackgroundSessionTask>& task, const HttpResponse& response,
+        Ending ending = Ending::sent);
     std::string pathOf(const std::string& fileId, const char* extension) const;
     void idleCheck();
 

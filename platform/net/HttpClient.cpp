@@ -403,6 +403,11 @@ std::optional<HttpResponse> HttpClient::Core::begin(Transfer& t)
     curlLibrary().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     if (r.timeoutSeconds > 0)
         curlLibrary().easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeoutSeconds * 1000));
+    // On a kept-alive connection that closes without a reply curl sends the
+    // request again by itself; a request that must reach the service at
+    // most once takes a connection of its own.
+    if (r.sendOnce)
+        curlLibrary().easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
 
     bool hasExpect = false;
     for (const auto& [name, value] : r.headers) {

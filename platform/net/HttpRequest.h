@@ -48,6 +48,8 @@ struct HttpRequest {
     // client's inactivity limit.
     double timeoutSeconds = 0;
     HttpRedirects redirects = HttpRedirects::anyOrigin;
+    // Never sent a second time by the transport itself (a new connection).
+    bool sendOnce = false;
 };
 
 // The file part of a multipart upload: bytes from memory, or a byte range of a

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -156,4 +157,84 @@ TEST(DemoProgramTest, ABadWorldFileStopsItWithTheReason)
     EXPECT_EQ(testsupport::readFileBytes(scratch.path() + "/err"),
         "quorbel-demo-service: " + world + ": organization: \"fullname\" must be a non-empty text\n");
     EXPECT_EQ(testsupport::readFileBytes(scratch.path() + "/out"), "");
+}
+
+namespace {
+
+// scripts/common.sh's start_demo on a sandbox, as scripts/run calls it: the
+// service's address, and what the script said.
+struct StartedDemo {
+    std::string url;
+    std::string told;
+};
+
+StartedDemo startDemoOn(const std::string& scratch, const std::string& sandbox)
+{
+    const std::string script = scratch + "/start-demo.sh";
+    {
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        if (!f)
+            return {};
+        std::fprintf(f, "set -eu\nsource '%s/scripts/common.sh'\nstart_demo '%s/requests.log' --sandbox '%s'\n"
+                        "echo \"$demo_url\"\nstop_demo\n",
+            QUORBEL_SOURCE_DIR, scratch.c_str(), sandbox.c_str());
+        std::fclose(f);
+    }
+    const std::string command = "QUORBEL_RUN_BUILD_DIR='" QUORBEL_BUILD_DIR "' /bin/bash '" + script + "' >'" + scratch
+        + "/out' 2>'" + scratch + "/err' </dev/null";
+    StartedDemo started;
+    if (std::system(command.c_str()) == 0)
+        started.url = testsupport::readFileBytes(scratch + "/out");
+    started.told = testsupport::readFileBytes(scratch + "/err");
+    return started;
+}
+
+int portOf(const std::string& url)
+{
+    const auto colon = url.rfind(':');
+    return colon == std::string::npos ? 0 : std::atoi(url.c_str() + colon + 1);
+}
+
+} // namespace
+
+TEST(DemoProgramTest, ASandboxsServiceKeepsItsAddressFromOneRunToTheNext)
+{
+    testsupport::TempHome scratch;
+    const std::string sandbox = scratch.path() + "/app-home";
+    const std::string kept = sandbox + "/demo-service.port";
+
+    const auto first = startDemoOn(scratch.path(), sandbox);
+    ASSERT_NE(portOf(first.url), 0) << first.told;
+    EXPECT_EQ(testsupport::readFileBytes(kept), std::to_string(portOf(first.url)) + "\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // The app's stored address, and the posts queued for it, are good again.
+    EXPECT_EQ(startDemoOn(scratch.path(), sandbox).url, first.url);
+
+    // Taken meanwhile: another port, said on the terminal and kept.
+    const int taker = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(portOf(first.url)));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(taker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(taker, 1), 0);
+    const auto moved = startDemoOn(scratch.path(), sandbox);
+    ::close(taker);
+    ASSERT_NE(portOf(moved.url), 0) << moved.told;
+    EXPECT_NE(portOf(moved.url), portOf(first.url));
+    EXPECT_NE(moved.told.find("port " + std::to_string(portOf(first.url)) + " was taken"), std::string::npos) << moved.told;
+    EXPECT_EQ(testsupport::readFileBytes(kept), std::to_string(portOf(moved.url)) + "\n");
+
+    // A file that holds no port is not read as one.
+    for (const char* nonsense : { "abc\n", "70000\n", "0\n", "80; rm -rf /\n" }) {
+        std::FILE* f = std::fopen(kept.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs(nonsense, f);
+        std::fclose(f);
+        const auto started = startDemoOn(scratch.path(), sandbox);
+        ASSERT_NE(portOf(started.url), 0) << nonsense << started.told;
+        EXPECT_EQ(testsupport::readFileBytes(kept), std::to_string(portOf(started.url)) + "\n") << nonsense;
+    }
 }

@@ -148,7 +148,12 @@ TEST(RunScriptTest, StartsAtTheSplashThenSignedInAndLeavesNothingRunning)
     for (const char* title : { "工作台", "企信", "分享", "通讯录" })
         EXPECT_NE(second.shown.find(title), std::string::npos) << title << "\n" << second.shown;
     EXPECT_EQ(second.shown.find("id=FirstRunSplashVC.login"), std::string::npos) << second.shown;
-    const std::string again = testsupport::readFileBytes(requestLog).substr(secondLogBefore);
-    EXPECT_EQ(again.find(" POST /profile/login"), std::string::npos) << again;
+    // The service is where the app (and a post queued for it) expects it.
+    std::smatch again;
+    ASSERT_TRUE(std::regex_search(second.told, again, std::regex(R"(demo service at (http://127\.0\.0\.1:\d+/))")))
+        << second.told;
+    EXPECT_EQ(again[1].str(), "http://127.0.0.1:" + where[1].str() + "/");
+    const std::string secondRequests = testsupport::readFileBytes(requestLog).substr(secondLogBefore);
+    EXPECT_EQ(secondRequests.find(" POST /profile/login"), std::string::npos) << secondRequests;
     EXPECT_EQ(runScriptProcessesNaming(home), std::vector<std::string>());
 }

@@ -8,6 +8,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/JsonParse.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpClient.h"
 #include "support/FaultProxy.h"
 #include "support/Polling.h"
 #include "support/TestHome.h"
@@ -215,6 +216,57 @@ TEST_F(ShareExtensionDemoTest, APostTheExtensionCouldNotSendGoesOutWithTheAppsNe
         ASSERT_TRUE(again.ends(60)) << again.output();
     }
     EXPECT_EQ(postsWithContent("离线\n" + link), 1);
+}
+
+TEST_F(ShareExtensionDemoTest, APostWhoseAnswerWasLostIsNotSentAgainByTheApp)
+{
+    const std::vector<std::string> app { QUORBEL_BUILD_DIR "/app/QuorbelApp", "--home", home.path(), "--server",
+        service->baseUrl(), "--console" };
+    {
+        auto args = app;
+        args.insert(args.end(), { "--sign-in", demotest::kDemoLogin, demotest::kDemoPassword });
+        Program signIn(args, home.path() + "/app.log");
+        signIn.send("wait 20\n");
+        ASSERT_TRUE(testsupport::pollUntil([&] { return suite().value("ContactArray", Json::array()).size() > 1; }, 120))
+            << suite().dump() << signIn.output();
+        signIn.send("quit\n");
+        ASSERT_TRUE(signIn.ends(60)) << signIn.output();
+    }
+    // The service takes the post and answers after the sheet's 20 s, or
+    // cuts the connection before answering.
+    for (const char* reply : { "late", "cut" }) {
+        platform::HttpResponse told;
+        bool answered = false;
+        auto request = platform::HttpRequest::json(platform::HttpMethod::post, service->baseUrl() + "demo/posts",
+            Json { { "reply", reply } });
+        request.setHeader("Authorization", suite().value("Authorization", ""));
+        platform::HttpClient::shared().send(std::move(request), [&](const platform::HttpResponse& r) {
+            told = r;
+            answered = true;
+        });
+        ASSERT_TRUE(testsupport::runUntil([&] { return answered; }));
+        ASSERT_EQ(told.json().value_or(Json())["status"], "0") << told.body;
+
+        const std::string link = std::string("https://www.qinghe-tech.example.com/news/") + reply;
+        {
+            Program share({ QUORBEL_BUILD_DIR "/share-extension/QuorbelShare", "--home", home.path(), "--url", link,
+                              "--text", reply, "--console" },
+                home.path() + "/share-" + reply + ".log");
+            share.send("tap 发送\n");
+            ASSERT_TRUE(share.ends(90)) << reply << share.output();
+        }
+        EXPECT_EQ(postsWithContent(reply + ("\n" + link)), 1) << reply;
+        // No answer came: the post waits for the app, which looks before it sends.
+        ASSERT_TRUE(hasQueuedPost()) << reply;
+        {
+            Program again(app, home.path() + "/app-" + reply + ".log");
+            again.send("wait 10\n");
+            ASSERT_TRUE(testsupport::pollUntil([&] { return !hasQueuedPost(); }, 120)) << reply << again.output();
+            again.send("quit\n");
+            ASSERT_TRUE(again.ends(60)) << again.output();
+        }
+        EXPECT_EQ(postsWithContent(reply + ("\n" + link)), 1) << reply;
+    }
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "support/FakeRestService.h"
 #include "support/TestHome.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -20,10 +22,30 @@
 class ShareFixture : public testsupport::QuorbelTest {
 protected:
     static constexpr const char* kToken = "Bearer 5f0c-share-token";
+    static constexpr const char* kUserId = "1001";
 
     ShareFixture()
     {
-        service.on("POST", "/api/posts", [this](const testsupport::FakeRestRequest&) { return reply; });
+        // The service keeps what it takes in the feed, newest first, and
+        // tells the signed-in user who he is: what is read to learn whether
+        // a post whose answer was lost is there.
+        service.on("POST", "/api/posts", [this](const testsupport::FakeRestRequest& request) {
+            if (takes) {
+                std::lock_guard lock(feedMutex);
+                feed.insert(feed.begin(), Json { { "content", request.json().value_or(Json::object()).value("content", "") },
+                                              { "createdByIdInfo", { { "id", kUserId } } } });
+            }
+            return reply;
+        });
+        service.on("GET", "/api/profile", [](const testsupport::FakeRestRequest& request) {
+            if (request.header("Authorization") != kToken)
+                return testsupport::FakeRestReply::json({ { "status", "401" } }, 401);
+            return testsupport::FakeRestReply::json({ { "status", "0" }, { "data", { { "id", kUserId } } } });
+        });
+        service.on("GET", "/api/posts", [this](const testsupport::FakeRestRequest&) {
+            std::lock_guard lock(feedMutex);
+            return testsupport::FakeRestReply::json({ { "status", "0" }, { "data", { { "items", feed } } } });
+        });
         platform::UrlOpener::shared().registerHandler("shareURL-appstore.oa", [](const std::string&) { return true; });
         platform::UrlOpener::shared().clearOpenedURLs();
     }
@@ -62,6 +84,14 @@ protected:
 
     void show(std::shared_ptr<platform::ExtensionContext> context)
     {
+        open(std::move(context));
+        ASSERT_TRUE(testsupport::runUntil([&] { return !sheet->isFetchingLink(); }));
+        driver->settle();
+    }
+
+    // The sheet on the screen, its link perhaps still on the way.
+    void open(std::shared_ptr<platform::ExtensionContext> context)
+    {
         this->context = std::move(context);
         window = std::make_shared<platform::ExtensionHostWindow>(platform::MainScreen::bounds());
         sheet = std::make_shared<ShareViewController>();
@@ -70,8 +100,16 @@ protected:
         window->makeKeyAndVisible();
         driver = std::make_unique<platform::testing::ScreenDriver>(window);
         driver->settle();
-        ASSERT_TRUE(testsupport::runUntil([&] { return !sheet->isFetchingLink(); }));
-        driver->settle();
+    }
+
+    // The posts of the feed, newest first.
+    std::vector<std::string> feedContents() const
+    {
+        std::lock_guard lock(feedMutex);
+        std::vector<std::string> contents;
+        for (const auto& post : feed)
+            contents.push_back(post["content"]);
+        return contents;
     }
 
     std::shared_ptr<platform::Button> postButton() const { return sheet->postButton(); }
@@ -94,6 +132,9 @@ protected:
 
     testsupport::FakeRestService service;
     testsupport::FakeRestReply reply = testsupport::FakeRestReply::json({ { "status", "0" }, { "data", Json::object() } });
+    std::atomic<bool> takes { true };
+    mutable std::mutex feedMutex;
+    Json feed = Json::array();
     std::shared_ptr<platform::ExtensionContext> context;
     std::shared_ptr<platform::ExtensionHostWindow> window;
     std::shared_ptr<ShareViewController> sheet;

@@ -162,12 +162,13 @@ TEST_F(ShareSheetTest, TakesTheLinkOnlyFromUrlAttachmentsOfTheFirstItem)
         { "link in a later item", { { { { "public.jpeg" }, "/tmp/p.jpg" } }, { { { "public.url" }, "https://b.example/" } } }, "" },
         { "text, then a link", { { { { "public.plain-text" }, "hello" }, { { "public.url" }, "https://c.example/" } } },
             "https://c.example/" },
-        { "one of two links (whichever arrives last)",
-            { { { { "public.url" }, "https://d.example/1" }, { { "public.url" }, "https://d.example/1" } } },
-            "https://d.example/1" },
         { "a file of the other app", { { { { "public.file-url" }, "file:///var/mobile/Containers/secret.pdf" } } }, "" },
         { "a link past 2048 bytes", { { { { "public.url" }, "https://e.example/" + std::string(2100, 'x') } } }, "" },
         { "a link with a line break", { { { { "public.url" }, "https://f.example/a\nb" } } }, "" },
+        { "a link without a host", { { { { "public.url" }, "https:///nohost" } } }, "" },
+        { "a link without slashes", { { { { "public.url" }, "https:nohost" } } }, "" },
+        { "a link with one slash", { { { { "public.url" }, "http:/nohost" } } }, "" },
+        { "a link with a host and an empty path", { { { { "public.url" }, "https://g.example" } } }, "https://g.example" },
         { "nothing at all", {}, "" },
     };
     for (const auto& c : cases) {
@@ -181,6 +182,31 @@ TEST_F(ShareSheetTest, TakesTheLinkOnlyFromUrlAttachmentsOfTheFirstItem)
         show(std::make_shared<platform::ExtensionContext>(std::move(items)));
         post();
         EXPECT_EQ((*service.lastRequest()->json())["content"], "\n" + c.link) << c.name;
+    }
+}
+
+TEST_F(ShareSheetTest, TheLinkThatArrivesLastIsPosted)
+{
+    signIn();
+    // Two links; the loader of one waits until the other is on the sheet.
+    for (const int last : { 0, 1 }) {
+        const std::string links[] = { "https://d.example/1", "https://d.example/2" };
+        auto gate = testsupport::FakeRestGate::create();
+        platform::ExtensionItem item;
+        for (int i = 0; i < 2; ++i)
+            item.attachments.push_back(platform::ItemProvider::create({ "public.url" }, [gate, i, last, link = links[i]] {
+                if (i == last)
+                    gate->waitFor(testsupport::scaled(20));
+                return std::optional<Json>(link);
+            }));
+        open(std::make_shared<platform::ExtensionContext>(std::vector<platform::ExtensionItem> { std::move(item) }));
+        ASSERT_TRUE(testsupport::runUntil([&] { return sheet->shareUrl() == links[1 - last]; })) << last;
+        gate->release();
+        ASSERT_TRUE(testsupport::runUntil([&] { return !sheet->isFetchingLink(); }));
+        driver->settle();
+        EXPECT_EQ(sheet->shareUrl().value_or(""), links[last]);
+        post();
+        EXPECT_EQ((*service.lastRequest()->json())["content"], "\n" + links[last]) << last;
     }
 }
 
@@ -219,15 +245,33 @@ TEST_F(ShareSheetTest, OffersOnlyWhatCanBePosted)
         { "an API base that is no web address", kToken, "file:///etc/", scopes(), "全公司", false },
         { "ids that are no numbers are left out", kToken, "API", nonNumeric, "研发部", true },
         { "scopes of the wrong kind", kToken, "API", Json { { "title", "x" } }, "(请登录Quorbel)", false },
+        { "a login with a line break", std::string(kToken) + "\r\nX-Forwarded-For: 1.2.3.4", "API", scopes(), "全公司",
+            false },
+        { "a login with a NUL", std::string(kToken) + std::string(1, '\0') + "x", "API", scopes(), "全公司", false },
+        { "a login of 100 KB", "Bearer " + std::string(100 * 1024, 'a'), "API", scopes(), "全公司", false },
+        { "an API base without its final slash", kToken, "NO-SLASH", scopes(), "全公司", false },
+        { "an API base with a query", kToken, "QUERY", scopes(), "全公司", false },
+        { "an API base without a host", kToken, "http:///api/", scopes(), "全公司", false },
     };
     for (const auto& c : cases) {
         auto& suite = platform::UserDefaults::suite(ShareViewController::kSuiteName);
         suite.setObject(c.authorization, "Authorization");
-        suite.setObject(c.apiUrl == "API" ? Json(apiBase()) : c.apiUrl, "API_URL");
+        const std::string base = apiBase();
+        const Json apiUrl = c.apiUrl == "API" ? Json(base)
+            : c.apiUrl == "NO-SLASH"          ? Json(base.substr(0, base.size() - 1))
+            : c.apiUrl == "QUERY"             ? Json(base + "?v=1/")
+                                              : c.apiUrl;
+        suite.setObject(apiUrl, "API_URL");
         suite.setObject(c.contacts, "ContactArray");
         show(webPage("https://example.com/"));
         EXPECT_TRUE(driver->isShown(c.rowValue)) << c.name;
         EXPECT_EQ(postButton()->isEnabled(), c.postable) << c.name;
+        if (!c.postable) {
+            // Nothing goes out and the sheet stays: the user still has the post.
+            sheet->didSelectPost();
+            EXPECT_EQ(sheet->session(), nullptr) << c.name;
+            EXPECT_EQ(context->outcome(), platform::ExtensionContext::Outcome::pending) << c.name;
+        }
         for (const auto& option : sheet->configMenu()->optionNames())
             EXPECT_NE(option["targetId"], "0") << c.name;
     }
@@ -284,6 +328,64 @@ TEST_F(ShareSheetTest, CancelSendsNothing)
     EXPECT_EQ(context->outcome(), platform::ExtensionContext::Outcome::cancelled);
     EXPECT_EQ(sheet->session(), nullptr);
     EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(ShareSheetTest, APostTheServiceDidNotTakeStaysQueuedForTheApp)
+{
+    struct Case {
+        const char* name;
+        testsupport::FakeRestReply reply;
+    };
+    const Case cases[] = {
+        { "login refused", testsupport::FakeRestReply::json({ { "status", "401" }, { "message", "请重新登录" } }, 401) },
+        { "refused by the envelope", testsupport::FakeRestReply::json({ { "status", "1" }, { "message", "缺少可见范围" } }) },
+        { "unavailable", testsupport::FakeRestReply::text("", 503) },
+    };
+    signIn();
+    for (const auto& c : cases) {
+        takes = false;
+        reply = c.reply;
+        show(webPage("https://example.com/"));
+        post();
+        EXPECT_EQ(context->outcome(), platform::ExtensionContext::Outcome::completed) << c.name;
+        EXPECT_EQ(queuedTasks().size(), 1u) << c.name;
+        // The app's next start sends it.
+        takes = true;
+        reply = testsupport::FakeRestReply::json({ { "status", "0" }, { "data", Json::object() } });
+        auto next = platform::BackgroundUrlSession::create(sheet->session()->configuration());
+        ASSERT_TRUE(testsupport::runUntil([&] { return next->tasksInFlight() == 0; }));
+        EXPECT_TRUE(queuedTasks().empty()) << c.name;
+        EXPECT_EQ(feedContents(), std::vector<std::string> { "页面标题\nhttps://example.com/" }) << c.name;
+        std::lock_guard lock(feedMutex);
+        feed = Json::array();
+    }
+}
+
+TEST_F(ShareSheetTest, APostWhoseAnswerWasLostReachesTheFeedOnce)
+{
+    struct Case {
+        const char* name;
+        bool taken;  // whether the service kept the post before the reply was cut
+    };
+    signIn();
+    for (const Case c : { Case { "taken", true }, Case { "not taken", false } }) {
+        {
+            std::lock_guard lock(feedMutex);
+            feed = Json::array();
+        }
+        takes = c.taken;
+        reply = testsupport::FakeRestReply::drop();
+        show(webPage("https://example.com/cut"));
+        typeText("，看看");
+        post();
+        ASSERT_EQ(queuedTasks().size(), 1u) << c.name;
+        takes = true;
+        reply = testsupport::FakeRestReply::json({ { "status", "0" }, { "data", Json::object() } });
+        auto next = platform::BackgroundUrlSession::create(sheet->session()->configuration());
+        ASSERT_TRUE(testsupport::runUntil([&] { return next->tasksInFlight() == 0; }));
+        EXPECT_TRUE(queuedTasks().empty()) << c.name;
+        EXPECT_EQ(feedContents(), std::vector<std::string> { "页面标题，看看\nhttps://example.com/cut" }) << c.name;
+    }
 }
 
 TEST_F(ShareSheetTest, TheQueuedPostIsTheUsersAlone)

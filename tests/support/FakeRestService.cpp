@@ -386,7 +386,10 @@ struct FakeRestService::State {
     }
 };
 
-FakeRestService::FakeRestService()
+// -1: the library's own socket options, as the tests have always had them.
+FakeRestService::FakeRestService() : FakeRestService(-1) { }
+
+FakeRestService::FakeRestService(int preferredPort)
     : d_(std::make_unique<State>())
 {
     auto& server = d_->server;
@@ -410,7 +413,20 @@ FakeRestService::FakeRestService()
     server.new_task_queue = [] { return new httplib::ThreadPool(16); };
     // Replies go out in several writes; Nagle would hold each for a delayed ACK.
     server.set_tcp_nodelay(true);
-    d_->port = server.bind_to_any_port("127.0.0.1");
+    if (preferredPort >= 0) {
+        // A service that may come back on its port: SO_REUSEADDR lets it
+        // bind while the last run's connections wait out their close (which
+        // needs it on those sockets too), and the library's SO_REUSEPORT
+        // would let it share a port another service still listens on.
+        server.set_socket_options([](int fd) {
+            int yes = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
+    }
+    if (preferredPort > 0 && preferredPort < 65536 && server.bind_to_port("127.0.0.1", preferredPort))
+        d_->port = preferredPort;
+    if (d_->port <= 0)
+        d_->port = server.bind_to_any_port("127.0.0.1");
     if (d_->port <= 0)
         throw std::runtime_error("the fake REST service cannot bind a port");
     d_->thread = std::thread([state] { state->server.listen_after_bind(); });

@@ -94,6 +94,9 @@ public:
     using Handler = std::function<FakeRestReply(const FakeRestRequest&)>;
 
     FakeRestService();
+    // On that port when it is free, else on another (0: any), for a service
+    // that should come back where it was.
+    explicit FakeRestService(int preferredPort);
     // Stops at once, even with handlers that never answer.
     ~FakeRestService();
     FakeRestService(const FakeRestService&) = delete;

@@ -1,6 +1,7 @@
 #include "DemoFeedReports.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "DemoRoutes.h"
 #include "DemoWorldState.h"
@@ -110,6 +111,9 @@ void seedFeedReports(State& state)
     }
 }
 
+// Past the share sheet's 20 s time-out.
+constexpr double kLatePostReplySeconds = 25;
+
 void addFeedReportRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 {
     // The reports of the user by relation: 0 all, 1 sent, 2 received, 4 copied.
@@ -159,7 +163,23 @@ void addFeedReportRoutes(DemoRouteTable& routes, const DemoServiceHooks& service
         });
         return demoOk(Json { { "id", id } });
     });
-    routes.add("POST", "posts", [service](const DemoCall& c) {
+    // How the next post is answered, for trying what the share extension
+    // does when it cannot tell whether its post got in: taken, then answered
+    // only after the sheet's 20 s ("late") or with the connection cut
+    // ("cut"). Set by "demo/posts reply=late|cut|normal" (the console's
+    // request command); it holds for one post.
+    auto nextPostReply = std::make_shared<std::atomic<int>>(0);
+    routes.add("POST", "demo/posts", [nextPostReply](const DemoCall& c) {
+        const std::string reply = demoTextAt(c.body, "reply");
+        static constexpr const char* kinds[] = { "normal", "late", "cut" };
+        for (int kind = 0; kind < 3; ++kind)
+            if (reply == kinds[kind]) {
+                nextPostReply->store(kind);
+                return demoOk(Json { { "reply", reply } });
+            }
+        return demoRefused("1", "reply 是 normal、late 或 cut");
+    });
+    routes.add("POST", "posts", [service, nextPostReply](const DemoCall& c) {
         const Json& body = c.body;
         if (!body.is_object())
             return demoRefused("1", "请求内容不是对象");
@@ -183,7 +203,18 @@ void addFeedReportRoutes(DemoRouteTable& routes, const DemoServiceHooks& service
             id = post.id;
             s.posts.insert(s.posts.begin(), std::move(post));
         });
-        return demoOk(Json { { "id", id } });
+        auto answer = demoOk(Json { { "id", id } });
+        switch (nextPostReply->exchange(0)) {
+        case 1:
+            answer.delaySeconds = kLatePostReplySeconds;
+            break;
+        case 2:
+            answer.dropConnection = true;
+            break;
+        default:
+            break;
+        }
+        return answer;
     });
     // Before "draftBox/get/<id>": the list is not a draft's id.
     routes.add("GET", "draftBox/get/list", [service](const DemoCall& c) {

@@ -66,7 +66,7 @@ DemoService::DemoService(DemoWorld& world, Options options)
     for (const auto& subsystem : demoSubsystems())
         subsystem.addRoutes(routes_->table, hooks);
 
-    service_ = std::make_unique<testsupport::FakeRestService>();
+    service_ = std::make_unique<testsupport::FakeRestService>(options_.port);
     service_->keepRequests(false);
     service_->on("*", "/*", [this](const FakeRestRequest& request) { return handle(request); });
     endpoints_.set({ service_->url("/"), options_.brokerHost, options_.brokerPort });

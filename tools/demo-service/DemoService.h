@@ -33,6 +33,9 @@ public:
         // Every so many seconds a colleague writes in a group (0: never), so
         // that pushes arrive while the app is tried.
         double chatterSeconds = 0;
+        // The REST port to listen on when it is free (0 or taken: any free
+        // one), so that an address the app stored stays good.
+        int port = 0;
     };
 
     DemoService(DemoWorld& world, Options options);

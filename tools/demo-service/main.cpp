@@ -1,7 +1,7 @@
 // quorbel-demo-service: the product's REST paths and pushes from a seeded
 // in-memory world, for trying the app by hand (scripts/run, scripts/gallery).
 //
-//   quorbel-demo-service [--world FILE] [--log FILE] [--chatter SECONDS] [--keep-stdin] [--many-projects]
+//   quorbel-demo-service [--world FILE] [--log FILE] [--chatter SECONDS] [--port PORT] [--keep-stdin] [--many-projects]
 //   quorbel-demo-service --hash PASSWORD
 //
 // Starts a mosquitto broker on a free loopback port, the REST paths on
@@ -14,7 +14,10 @@
 // when this process is killed outright. --hash prints a new salt and the
 // digest to put into an account of the world file. With --chatter a
 // colleague writes in a group every so many seconds. --many-projects adds
-// 500 projects in 50 teams to the world's own.
+// 500 projects in 50 teams to the world's own. --port asks for that REST
+// port (another free one when it is taken), so that the address an app
+// stored, and the posts its share extension queued for it, stay good from
+// one run to the next.
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -37,7 +40,8 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: quorbel-demo-service [--world FILE] [--log FILE] [--chatter SECONDS] [--keep-stdin] [--many-projects]\n"
+    std::cerr << "usage: quorbel-demo-service [--world FILE] [--log FILE] [--chatter SECONDS] [--port PORT] [--keep-stdin] "
+                 "[--many-projects]\n"
                  "       quorbel-demo-service --hash PASSWORD\n";
     return 2;
 }
@@ -63,6 +67,7 @@ int main(int argc, char** argv)
     bool keepStdin = false;
     bool manyProjects = false;
     double chatterSeconds = 0;
+    int port = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--world" && i + 1 < argc) {
@@ -74,6 +79,12 @@ int main(int argc, char** argv)
             chatterSeconds = std::strtod(argv[++i], &end);
             if (!end || *end != '\0' || !(chatterSeconds >= 1 && chatterSeconds <= 86400))
                 return usage();
+        } else if (arg == "--port" && i + 1 < argc) {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || value < 1 || value > 65535)
+                return usage();
+            port = static_cast<int>(value);
         } else if (arg == "--many-projects") {
             manyProjects = true;
         } else if (arg == "--keep-stdin") {
@@ -123,6 +134,7 @@ int main(int argc, char** argv)
     options.logPath = logPath;
     options.console = &std::cerr;
     options.chatterSeconds = chatterSeconds;
+    options.port = port;
     auto relay = DemoRtcRelay::start(error);
     if (!relay) {
         std::cerr << "quorbel-demo-service: " << error << "\n";

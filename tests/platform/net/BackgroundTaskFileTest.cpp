@@ -58,14 +58,23 @@ TEST(BackgroundTaskFileTest, StateRoundTripsAndRefusesNonsense)
     state.timeoutSeconds = 20;
     state.doneWhen = platform::ReplyCondition { "status", "0" };
     EXPECT_EQ(platform::decodeBackgroundTaskState(platform::encodeBackgroundTaskState(state)), state);
+    state.takenCheck = platform::TakenCheck { "https://a.example/api/profile", "data/id",
+        "https://a.example/api/posts?limit=20", "data/items", "createdByIdInfo/id", { { "content", "文字\nhttps://b.example/" } } };
+    state.mayBeTaken = true;
+    EXPECT_EQ(platform::decodeBackgroundTaskState(platform::encodeBackgroundTaskState(state)), state);
     state.doneWhen.reset();
+    state.takenCheck.reset();
+    state.mayBeTaken = false;
     EXPECT_EQ(platform::decodeBackgroundTaskState(platform::encodeBackgroundTaskState(state)), state);
 
     const char* bad[] = {
         "", "[]", "{}", "{\"tries\":-1,\"timeout\":20}", "{\"tries\":1,\"timeout\":0}",
         "{\"tries\":1.5,\"timeout\":20}", "{\"tries\":1,\"timeout\":1e300}", "{\"tries\":\"1\",\"timeout\":20}",
         "{\"tries\":1,\"timeout\":20,\"doneWhen\":[]}", "{\"tries\":1,\"timeout\":20,\"doneWhen\":{\"member\":1,\"value\":\"0\"}}",
-        "{\"tries\":1,\"timeout\":20", "\xff\xfe",
+        "{\"tries\":1,\"timeout\":20", "\xff\xfe", "{\"tries\":1,\"timeout\":20,\"mayBeTaken\":1}",
+        "{\"tries\":1,\"timeout\":20,\"takenCheck\":{}}",
+        "{\"tries\":1,\"timeout\":20,\"takenCheck\":{\"senderUrl\":\"file:///etc/passwd\",\"senderPath\":\"id\","
+        "\"listUrl\":\"http://a/\",\"listPath\":\"\",\"authorPath\":\"by\",\"expected\":[]}}",
     };
     for (const char* file : bad)
         EXPECT_FALSE(platform::decodeBackgroundTaskState(file)) << file;
