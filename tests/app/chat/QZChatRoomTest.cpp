@@ -386,6 +386,9 @@ TEST_F(QZChatRoomTest, TheBarIconsOfEveryRoomKindAreDrawnInTheBarsTint)
             EXPECT_EQ(offTint, 0) << seen.back() << " has pixels of another colour than the bar's tint";
         }
         EXPECT_EQ(seen, c.buttons);
+        if (const char* shots = std::getenv("QUORBEL_SHOTS_DIR"); shots && *shots) {
+            EXPECT_TRUE(driver->screenshot(std::string(shots) + "/chat-room-bar-" + c.targetType + ".png"));
+        }
         leave();
     }
 }

@@ -110,6 +110,8 @@ TEST_F(TreasureScreensTest, EveryKindOpensItsPage)
     EXPECT_TRUE(driver->isShown("语音消息"));
     EXPECT_TRUE(driver->isShown("3.0秒"));
     shoot("favorites-list");
+    ASSERT_TRUE(driver->scrollTableToRow(*list->tableView(), { 7, 0 }));
+    shoot("favorites-list-picture");
 
     struct Case {
         int section;
