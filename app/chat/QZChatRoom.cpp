@@ -432,16 +432,13 @@ void QZChatRoom::updateRightBarButtonItem()
         rightButton_ = std::make_shared<platform::View>(platform::Rect { 0, 0, 80, 44 });
         settingButton_ = std::make_shared<platform::Button>(platform::Rect { 44, 0, 36, 44 });
         settingButton_->setAccessibilityIdentifier("chatSettings");
-        if (thread_->isGroup()) {
-            historyButton_.reset();
-            settingButton_->setImage(bundleImage("im_icon_group"));
-        } else {
-            historyButton_ = std::make_shared<platform::Button>(platform::Rect { 0, 0, 36, 44 });
-            historyButton_->setAccessibilityIdentifier("chatHistory");
-            historyButton_->setImage(bundleImage("chat_message_history"));
-            rightButton_->addSubview(historyButton_);
-            settingButton_->setImage(bundleImage("im_icon_simple"));
-        }
+        // Every room with this bar leads into its history search; only the
+        // settings icon tells a group (or department) from one person.
+        historyButton_ = std::make_shared<platform::Button>(platform::Rect { 0, 0, 36, 44 });
+        historyButton_->setAccessibilityIdentifier("chatHistory");
+        historyButton_->setImage(bundleImage("chat_message_history"));
+        rightButton_->addSubview(historyButton_);
+        settingButton_->setImage(bundleImage(thread_->isGroup() ? "im_icon_group" : "im_icon_simple"));
         rightButton_->addSubview(settingButton_);
         navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>(rightButton_));
     } else {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/JsonAccess.h"
 #include "SDK/NetClient/RequestFunctions.h"
 #include "SDK/NetClient/screen/ProgressFunctions.h"
@@ -16,6 +17,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -27,6 +30,8 @@ namespace {
 
 constexpr double kGlobalBarHeight = 44;
 constexpr double kGlobalMessageSeconds = 2;
+constexpr double kGlobalGoTopSide = 44;
+constexpr double kGlobalGoTopMargin = 12;
 
 // The array under `key`, or nothing.
 const Json* arrayAt(const Json& value, const char* key)
@@ -108,19 +113,46 @@ void SearchViewController::viewDidLoad()
     resultTable_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(me));
     resultTable_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(me));
     root->addSubview(resultTable_);
-    auto makeNote = [&](const char* text) {
-        auto note = std::make_shared<platform::Label>(platform::Rect(0, kGlobalBarHeight + 100, bounds.width(), 30));
-        note->setAutoresizingMask(platform::Autoresizing::FlexibleWidth);
-        note->setText(text);
-        note->setTextAlignment(platform::TextAlignment::Center);
-        note->setTextColor(platform::Color::white(0.6));
-        note->setFont(platform::Font::systemFont(15));
-        root->addSubview(note);
-        return note;
+    // The two pictures stand centred under the search bar, each at its own
+    // size; neither takes touches.
+    auto makePicture = [&](const char* name) {
+        auto image = bundleImage(name);
+        const platform::Size size = image ? image->size() : platform::Size { 120, 120 };
+        auto picture = std::make_shared<platform::ImageView>(
+            platform::Rect((bounds.width() - size.width) / 2, kGlobalBarHeight + 80, size.width, size.height));
+        picture->setAutoresizingMask(platform::Autoresizing::FlexibleLeftMargin | platform::Autoresizing::FlexibleRightMargin);
+        picture->setImage(image);
+        picture->setAccessibilityIdentifier(std::string(kClassName) + "." + name);
+        root->addSubview(picture);
+        return picture;
     };
-    beginImageView_ = makeNote(kBeginText);
-    blankImageView_ = makeNote(kBlankText);
+    beginImageView_ = makePicture(kBeginImage);
+    blankImageView_ = makePicture(kBlankImage);
     blankImageView_->setHidden(true);
+    // The empty page under the search bar: a tap there before the first
+    // search closes the screen, as the search bar's own 取消 does.
+    std::weak_ptr<platform::Responder> weak = weak_from_this();
+    backBtn_ = std::make_shared<platform::Button>(
+        platform::Rect(0, kGlobalBarHeight, bounds.width(), bounds.height() - kGlobalBarHeight));
+    backBtn_->setAutoresizingMask(platform::Autoresizing::FlexibleWidth | platform::Autoresizing::FlexibleHeight);
+    backBtn_->setAccessibilityIdentifier("SearchViewController.back");
+    backBtn_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        if (auto screen = std::static_pointer_cast<SearchViewController>(weak.lock()))
+            screen->backTap();
+    });
+    root->addSubview(backBtn_);
+    goTopButton_ = std::make_shared<platform::Button>(platform::Rect(bounds.width() - kGlobalGoTopSide - kGlobalGoTopMargin,
+        bounds.height() - kGlobalGoTopSide - kGlobalGoTopMargin, kGlobalGoTopSide, kGlobalGoTopSide));
+    goTopButton_->setAutoresizingMask(platform::Autoresizing::FlexibleLeftMargin | platform::Autoresizing::FlexibleTopMargin);
+    goTopButton_->setImage(bundleImage(kGoTopImage));
+    goTopButton_->setAccessibilityIdentifier("SearchViewController.goTop");
+    goTopButton_->setAccessibilityLabel("回到顶部");
+    goTopButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        if (auto screen = std::static_pointer_cast<SearchViewController>(weak.lock()))
+            screen->goToTop();
+    });
+    root->addSubview(goTopButton_);
+    goToTop();
 }
 
 void SearchViewController::viewWillAppear(bool animated)
@@ -151,6 +183,20 @@ void SearchViewController::viewWillDisappear(bool animated)
 }
 
 void SearchViewController::goBack() { popOrDismissTop(true); }
+
+void SearchViewController::goToTop()
+{
+    if (resultTable_)
+        resultTable_->setContentOffset({ 0, -resultTable_->contentInset().top }, true);
+    if (goTopButton_)
+        goTopButton_->setHidden(true);
+}
+
+void SearchViewController::backTap()
+{
+    if (results_->empty())
+        popOrDismissTop(true);
+}
 
 void SearchViewController::requestSearch()
 {
@@ -207,8 +253,18 @@ const Json& SearchViewController::getSubResultFor(const platform::IndexPath& pat
 
 int SearchViewController::numberOfSections(platform::TableView&)
 {
+    // The pictures follow the state: before any search the first picture
+    // and the empty page that closes the screen, after a search that found
+    // nothing the picture that says so.
     const bool none = results_->empty();
-    blankImageView_->setHidden(!(none && beginImageView_->isHidden()));
+    backBtn_->setHidden(true);
+    if (none && beginImageView_->isHidden()) {
+        blankImageView_->setHidden(false);
+    } else {
+        blankImageView_->setHidden(true);
+        if (!beginImageView_->isHidden())
+            backBtn_->setHidden(false);
+    }
     return int(results_->size());
 }
 
@@ -314,6 +370,12 @@ void SearchViewController::closeBothSearches()
 void SearchViewController::scrollViewWillBeginDragging(platform::ScrollView&)
 {
     searchBar_->resignFirstResponder();
+}
+
+void SearchViewController::scrollViewDidScroll(platform::ScrollView& scrollView)
+{
+    if (&scrollView == resultTable_.get() && goTopButton_)
+        goTopButton_->setHidden(isScrolledToTop(scrollView));
 }
 
 void SearchViewController::searchBarTextDidChange(platform::SearchBar&, const std::string& text)

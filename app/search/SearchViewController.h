@@ -12,7 +12,8 @@
 #include "platform/ui/TableView.h"
 
 namespace platform {
-class Label;
+class Button;
+class ImageView;
 }
 
 // The search over every kind of work object (the workbench's search
@@ -32,8 +33,9 @@ public:
     static constexpr const char* kPath = "search/v1.8/group";
     static constexpr const char* kEmptyTextMessage = "请输入搜索内容";
     static constexpr const char* kCancelTitle = "取消";
-    static constexpr const char* kBeginText = "搜索汇报、任务、审批、文档……";
-    static constexpr const char* kBlankText = "没有找到相关结果";
+    static constexpr const char* kBeginImage = "search_begin";
+    static constexpr const char* kBlankImage = "search_blank";
+    static constexpr const char* kGoTopImage = "filecenter_gototop";
     static constexpr double kQuietSeconds = 0.3;
     static constexpr double kHeaderHeight = 35;
     static constexpr double kMoreHeight = 44;
@@ -43,14 +45,20 @@ public:
 
     void requestSearch();
     void goBack();
+    // Scrolls the hits to their top and hides the go-to-top button.
+    void goToTop();
+    // Before anything was found a tap on the empty page closes the search.
+    void backTap();
     // The hit of a row: element row - 1 of the section's group.
     const Json& getSubResultFor(const platform::IndexPath& path) const;
     const Json& results() const;
     int requestsInFlight() const { return inFlight_; }
     const std::shared_ptr<platform::SearchBar>& searchBar() const { return searchBar_; }
     const std::shared_ptr<platform::TableView>& resultTable() const { return resultTable_; }
-    const std::shared_ptr<platform::Label>& beginImageView() const { return beginImageView_; }
-    const std::shared_ptr<platform::Label>& blankImageView() const { return blankImageView_; }
+    const std::shared_ptr<platform::ImageView>& beginImageView() const { return beginImageView_; }
+    const std::shared_ptr<platform::ImageView>& blankImageView() const { return blankImageView_; }
+    const std::shared_ptr<platform::Button>& goTopButton() const { return goTopButton_; }
+    const std::shared_ptr<platform::Button>& backBtn() const { return backBtn_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -64,6 +72,7 @@ public:
     std::optional<double> heightForFooter(platform::TableView&, int) override { return 10; }
     void didSelectRow(platform::TableView& table, const platform::IndexPath& path) override;
     void scrollViewWillBeginDragging(platform::ScrollView&) override;
+    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
 
     void searchBarTextDidChange(platform::SearchBar&, const std::string& text) override;
     void searchBarSearchButtonClicked(platform::SearchBar&) override;
@@ -86,6 +95,8 @@ private:
     std::map<std::pair<int, int>, double> heights_;
     std::shared_ptr<platform::SearchBar> searchBar_;
     std::shared_ptr<platform::TableView> resultTable_;
-    std::shared_ptr<platform::Label> beginImageView_;
-    std::shared_ptr<platform::Label> blankImageView_;
+    std::shared_ptr<platform::ImageView> beginImageView_;
+    std::shared_ptr<platform::ImageView> blankImageView_;
+    std::shared_ptr<platform::Button> goTopButton_;
+    std::shared_ptr<platform::Button> backBtn_;
 };

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/FormatFunctions.h"
 #include "SDK/categories/DateConversion.h"
 #include "approvals/ApprovalScreens.h"
@@ -39,6 +40,8 @@
 namespace {
 
 constexpr double kSubSearchBarHeight = 44;
+constexpr double kSubSearchGoTopSide = 44;
+constexpr double kSubSearchGoTopMargin = 12;
 constexpr const char* kSubSearchLoadMoreCell = "LoadMoreCell";
 
 } // namespace
@@ -124,6 +127,11 @@ void SubSearchViewController::viewDidLoad()
 {
     QZViewController::viewDidLoad();
     std::weak_ptr<platform::Responder> weak = weak_from_this();
+    navigationItem().setLeftBarButtonItem(barButtonWithImage(bundleImage(kBackImage), [weak](platform::BarButtonItem&) {
+        if (auto screen = std::static_pointer_cast<SubSearchViewController>(weak.lock()))
+            screen->goBack();
+    }));
+    navigationItem().leftBarButtonItem()->setAccessibilityLabel("返回");
     navigationItem().setRightBarButtonItem(barButtonWithTitle(kCancelTitle, [weak](platform::BarButtonItem&) {
         if (auto screen = std::static_pointer_cast<SubSearchViewController>(weak.lock()))
             screen->cancel();
@@ -161,6 +169,20 @@ void SubSearchViewController::viewDidLoad()
     buildFilterBoard();
     if (isFileActionBar_)
         buildActionBars();
+    // Over the hits, above the file bar when there is one.
+    const double barHeight = isFileActionBar_ ? FilesActionBarView::kHeight : 0;
+    goTopButton_ = std::make_shared<platform::Button>(platform::Rect(bounds.width() - kSubSearchGoTopSide - kSubSearchGoTopMargin,
+        bounds.height() - barHeight - kSubSearchGoTopSide - kSubSearchGoTopMargin, kSubSearchGoTopSide, kSubSearchGoTopSide));
+    goTopButton_->setAutoresizingMask(platform::Autoresizing::FlexibleLeftMargin | platform::Autoresizing::FlexibleTopMargin);
+    goTopButton_->setImage(bundleImage(kGoTopImage));
+    goTopButton_->setAccessibilityIdentifier("SubSearchViewController.goTop");
+    goTopButton_->setAccessibilityLabel("回到顶部");
+    goTopButton_->setHidden(true);
+    goTopButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        if (auto screen = std::static_pointer_cast<SubSearchViewController>(weak.lock()))
+            screen->goToTop();
+    });
+    view()->addSubview(goTopButton_);
     if (!searchWords_.empty()) {
         searchBar_->setText(searchWords_);
         page_ = 0;
@@ -296,6 +318,16 @@ void SubSearchViewController::viewWillDisappear(bool animated)
     if (searchBar_)
         searchBar_->resignFirstResponder();
     stopObservingSelection();
+}
+
+void SubSearchViewController::goBack() { popOrDismissTop(true); }
+
+void SubSearchViewController::goToTop()
+{
+    if (searchResultTable_)
+        searchResultTable_->setContentOffset({ 0, -searchResultTable_->contentInset().top }, true);
+    if (goTopButton_)
+        goTopButton_->setHidden(true);
 }
 
 void SubSearchViewController::cancel()
@@ -464,6 +496,12 @@ void SubSearchViewController::scrollViewWillBeginDragging(platform::ScrollView&)
 {
     if (searchBar_)
         searchBar_->resignFirstResponder();
+}
+
+void SubSearchViewController::scrollViewDidScroll(platform::ScrollView& scrollView)
+{
+    if (&scrollView == searchResultTable_.get() && goTopButton_)
+        goTopButton_->setHidden(isScrolledToTop(scrollView));
 }
 
 void SubSearchViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)

@@ -49,6 +49,8 @@ public:
     static constexpr const char* kEndBeforeStartMessage = "终止时间必须晚于起始时间";
     static constexpr const char* kStartAfterEndMessage = "起始时间必须早于终止时间";
     static constexpr const char* kPeoplePickerTitle = "选择员工";
+    static constexpr const char* kBackImage = "back_arrow";
+    static constexpr const char* kGoTopImage = "filecenter_gototop";
 
     SubSearchViewController();
     ~SubSearchViewController() override;
@@ -125,6 +127,11 @@ public:
     bool isRequest() const { return inFlight_ > 0; }
     const Json& searchResults() const;
     void cancel();
+    // The left item's action: back to the opener.
+    void goBack();
+    // Scrolls the hits to their top and hides the go-to-top button.
+    void goToTop();
+    const std::shared_ptr<platform::Button>& goTopButton() const { return goTopButton_; }
 
     const std::shared_ptr<platform::SearchBar>& searchBar() const { return searchBar_; }
     const std::shared_ptr<platform::TableView>& searchResultTable() const { return searchResultTable_; }
@@ -143,6 +150,7 @@ public:
     std::shared_ptr<platform::View> viewForHeader(platform::TableView&, int section) override;
     std::optional<double> heightForHeader(platform::TableView&, int) override;
     void scrollViewWillBeginDragging(platform::ScrollView&) override;
+    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
 
     int numberOfComponents(platform::PickerView&) override { return 6; }
     int numberOfRows(platform::PickerView&, int component) override;
@@ -193,6 +201,7 @@ private:
     std::shared_ptr<platform::SearchBar> searchBar_;
     std::shared_ptr<platform::TableView> searchResultTable_;
     std::shared_ptr<platform::View> blankView_;
+    std::shared_ptr<platform::Button> goTopButton_;
     std::function<void()> cancelBlock_;
     std::function<void()> doneBlock_;
     std::unique_ptr<Json> filterParams_;

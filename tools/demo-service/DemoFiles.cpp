@@ -177,22 +177,33 @@ Answer DemoNetDisk::search(const std::string& userId, const std::string& keyword
     const Item* folder = find(within);
     if (!folder || !folder->folder || (within != kRootId && !visible(*folder, userId)))
         return refusedBecause("文件夹不存在", "404");
-    // Seen only when every folder above it is seen too.
-    auto reachable = [&](const Item& item) {
-        for (const Item* at = &item; at && at->id != kRootId; at = find(at->parent))
-            if (!visible(*at, userId) || at->parent == at->id)
-                return false;
-        return true;
-    };
     Json data = { { "folders", Json::array() }, { "fileMetaDataDTOs", Json::array() } };
     for (const auto& item : items_) {
         if (item.id == kRootId || item.id == within || item.name.find(keyword) == std::string::npos)
             continue;
-        if (!isInside(item.id, within) || !reachable(item))
+        if (!isInside(item.id, within) || !reachable(item, userId))
             continue;
         data[item.folder ? "folders" : "fileMetaDataDTOs"].push_back(itemJson(item, userId));
     }
     return done(data);
+}
+
+std::vector<DemoNetDisk::Item> DemoNetDisk::filesSeenBy(const std::string& userId, const std::string& keyword) const
+{
+    std::lock_guard guard(lock_);
+    std::vector<Item> seen;
+    for (const auto& item : items_)
+        if (!item.folder && item.name.find(keyword) != std::string::npos && reachable(item, userId))
+            seen.push_back(item);
+    return seen;
+}
+
+bool DemoNetDisk::reachable(const Item& item, const std::string& userId) const
+{
+    for (const Item* at = &item; at && at->id != kRootId; at = find(at->parent))
+        if (!visible(*at, userId) || at->parent == at->id)
+            return false;
+    return true;
 }
 
 std::string DemoNetDisk::newId()

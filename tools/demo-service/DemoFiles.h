@@ -73,6 +73,9 @@ public:
     // Folders and files whose names hold the keyword, below the folder (the
     // whole disk when it is empty), as far as the user sees them.
     Answer search(const std::string& userId, const std::string& keyword, const std::string& folderId) const;
+    // Every file whose name holds the keyword (every file for an empty
+    // one), as far as the user sees it: the net disk's part of the search.
+    std::vector<Item> filesSeenBy(const std::string& userId, const std::string& keyword) const;
 
     // For tests: a copy of the item.
     std::optional<Item> item(const std::string& id) const;
@@ -86,6 +89,8 @@ private:
     const Item* find(const std::string& id) const;
     Item* find(const std::string& id);
     bool visible(const Item& item, const std::string& userId) const;
+    // Seen only when every folder above it is seen too.
+    bool reachable(const Item& item, const std::string& userId) const;
     bool has(const Item& item, const std::string& userId, int right) const;
     Json accessJson(const Item& item, const std::string& userId) const;
     Json itemJson(const Item& item, const std::string& userId) const;

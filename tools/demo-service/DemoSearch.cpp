@@ -1,6 +1,8 @@
 // Search (no world file of its own): every object the demo world is seeded
 // with — reports, field work, tasks, announcements, documents, share posts,
-// approvals and projects — indexed once when the world is read, and searched
+// approvals and projects — indexed once when the world is read, and the net
+// disk's files by name as the user sees them at the time of asking (uploads
+// included, someone else's personal folder left out); searched
 // by "search/v1.8/group" (three hits a document type, with its count) and
 // "search/type" (15 hits a page, with the "start", "end" and "froms"
 // filters). The words found are marked "<em>" … "</em>" in titles and
@@ -14,7 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DemoFiles.h"
 #include "DemoRoutes.h"
+#include "DemoWorld.h"
 #include "DemoWorldState.h"
 
 using namespace demoworld;
@@ -83,8 +87,22 @@ bool matches(const Document& d, const std::string& word)
     return word.empty() || d.title.find(word) != std::string::npos || d.content.find(word) != std::string::npos;
 }
 
+constexpr int kNetDiskType = 8;
+
+// The net disk's files the user sees whose names hold the word.
+std::vector<Document> netDiskDocuments(const DemoNetDisk* disk, const std::string& userId, const std::string& word)
+{
+    std::vector<Document> documents;
+    if (!disk)
+        return documents;
+    for (const auto& file : disk->filesSeenBy(userId, word))
+        documents.push_back({ kNetDiskType, file.id, file.creator, file.name, "", file.createdMs,
+            { { "fileMeta", { { "id", file.id }, { "name", file.name }, { "length", std::to_string(file.length) } } } } });
+    return documents;
+}
+
 // The documents of the type the request asks for, with its filters.
-std::vector<const Document*> found(const Index& index, int type, const std::string& word, const DemoCall& c)
+std::vector<Document> found(const Index& index, const DemoNetDisk* disk, int type, const std::string& word, const DemoCall& c)
 {
     const auto start = std::strtoll(c.request.queryValue("start").c_str(), nullptr, 10);
     const auto end = std::strtoll(c.request.queryValue("end").c_str(), nullptr, 10);
@@ -92,16 +110,18 @@ std::vector<const Document*> found(const Index& index, int type, const std::stri
     for (const auto& [key, value] : c.request.queryPairs)
         if (key == "froms")
             froms.push_back(value);
-    std::vector<const Document*> hits;
-    for (const auto& d : index.documents) {
-        if ((type && d.type != type) || !matches(d, word))
-            continue;
-        if ((start > 0 && d.createdMs < start) || (end > 0 && d.createdMs > end))
-            continue;
-        if (!froms.empty() && std::find(froms.begin(), froms.end(), d.author) == froms.end())
-            continue;
-        hits.push_back(&d);
-    }
+    const std::vector<Document> fromDisk = type == kNetDiskType ? netDiskDocuments(disk, c.userId, word) : std::vector<Document> {};
+    std::vector<Document> hits;
+    for (const auto* documents : { &index.documents, &fromDisk })
+        for (const auto& d : *documents) {
+            if ((type && d.type != type) || !matches(d, word))
+                continue;
+            if ((start > 0 && d.createdMs < start) || (end > 0 && d.createdMs > end))
+                continue;
+            if (!froms.empty() && std::find(froms.begin(), froms.end(), d.author) == froms.end())
+                continue;
+            hits.push_back(d);
+        }
     return hits;
 }
 
@@ -150,37 +170,40 @@ void readSearchSeed(Seed& seed, DemoWorld::State&)
     }
 }
 
-void addSearchRoutes(DemoRouteTable& routes, const DemoServiceHooks&)
+void addSearchRoutes(DemoRouteTable& routes, const DemoServiceHooks& service)
 {
-    routes.add("GET", "search/v1.8/group", [](const DemoCall& c) {
+    DemoWorld* world = &service.world;
+    routes.add("GET", "search/v1.8/group", [world](const DemoCall& c) {
         const std::string word = c.request.queryValue("query");
         if (word.empty())
             return demoRefused("1", "请输入搜索内容");
+        const auto disk = world->netDisk();
         auto& index = searchIndex();
         std::lock_guard lock(index.mutex);
         Json groups = Json::array();
-        for (int type : { 1, 2, 3, 4, 5, 6, 7, 9 }) {
-            const auto hits = found(index, type, word, c);
+        for (int type : { 1, 2, 3, 4, 5, 6, 7, kNetDiskType, 9 }) {
+            const auto hits = found(index, disk.get(), type, word, c);
             if (hits.empty())
                 continue;
             Json elements = Json::array();
             for (std::size_t i = 0; i < hits.size() && i < 3; ++i)
-                elements.push_back(hitOf(index, *hits[i], word));
+                elements.push_back(hitOf(index, hits[i], word));
             groups.push_back({ { "docTypeId", type }, { "numFound", hits.size() }, { "elements", elements } });
         }
         return demoOk({ { "groupElements", groups } });
     });
-    routes.add("GET", "search/type", [](const DemoCall& c) {
+    routes.add("GET", "search/type", [world](const DemoCall& c) {
         const std::string word = c.request.queryValue("query");
         const int type = c.queryNumber("type", 0);
         const int offset = std::max(0, c.queryNumber("offset", 0));
+        const auto disk = world->netDisk();
         auto& index = searchIndex();
         std::lock_guard lock(index.mutex);
         Json elements = Json::array();
         if (type > 0) {
-            const auto hits = found(index, type, word, c);
+            const auto hits = found(index, disk.get(), type, word, c);
             for (std::size_t i = std::size_t(offset); i < hits.size() && i < std::size_t(offset) + 15; ++i)
-                elements.push_back(hitOf(index, *hits[i], word));
+                elements.push_back(hitOf(index, hits[i], word));
         }
         return demoOk({ { "elements", elements } });
     });

@@ -433,7 +433,8 @@ TEST_F(ChatMessageActionsTest, SettingsAndSearchStartFromTwentyBeforeTheLastMess
     auto room = openRoom(group(kRoomGroup), 30);
     ASSERT_EQ(room->allMsg().size(), 30u);
     EXPECT_EQ(room->getFirstStatusOfScreen()->statusId(), "m10");
-    room->searchMesage();
+    // A group room's bar leads into the search as a one-to-one room's does.
+    ASSERT_TRUE(driver->tap("chatHistory"));
     driver->settle();
     ASSERT_TRUE(searchEntry && searchEntry->result);
     EXPECT_EQ(searchEntry->result->msgId, "m10");

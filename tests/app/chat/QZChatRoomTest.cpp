@@ -351,13 +351,15 @@ TEST_F(QZChatRoomTest, TheBarIconsOfEveryRoomKindAreDrawnInTheBarsTint)
         std::vector<std::string> buttons;
     };
     const Case cases[] = {
-        { "group", "1", { "chatSettings" } },
+        { "group", "1", { "chatHistory", "chatSettings" } },
+        { "department", "11", { "chatHistory", "chatSettings" } },
         { "one to one", "2", { "chatHistory", "chatSettings" } },
         { "assistant", "7", { "chatHistory", "chatSettings" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        auto thread = group(c.targetType == "1" ? kRoomGroup : kRoomColleague);
+        const bool many = c.targetType == "1" || c.targetType == "11";
+        auto thread = group(many ? kRoomGroup : kRoomColleague);
         thread->setTargetType(c.targetType);
         auto room = openRoom(thread);
         auto item = room->navigationItem().rightBarButtonItem();
@@ -384,6 +386,9 @@ TEST_F(QZChatRoomTest, TheBarIconsOfEveryRoomKindAreDrawnInTheBarsTint)
             EXPECT_EQ(offTint, 0) << seen.back() << " has pixels of another colour than the bar's tint";
         }
         EXPECT_EQ(seen, c.buttons);
+        if (const char* shots = std::getenv("QUORBEL_SHOTS_DIR"); shots && *shots) {
+            EXPECT_TRUE(driver->screenshot(std::string(shots) + "/chat-room-bar-" + c.targetType + ".png"));
+        }
         leave();
     }
 }

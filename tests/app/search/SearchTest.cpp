@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "SDK/NetClient/FilesOnDisk.h"
 #include "SDK/NetClient/QZClient.h"
 #include "SDK/NetClient/QZUser.h"
 #include "SDK/NetClient/ServerEnvironment.h"
@@ -18,7 +19,10 @@
 #include "files/OAFileCenterRecord.h"
 #include "files/OAMyFileCenterController.h"
 #include "files/SearchResultFileTableViewCell.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
@@ -162,6 +166,116 @@ TEST_F(SearchTest, GroupsShowHeaderHitsAndMoreRowPastThreeHits)
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->type(), 6);
     sub->cancel();
+    clock.advance(1);
+    driver->settle();
+    EXPECT_EQ(navigation->topViewController(), root);
+}
+
+// The global search's pictures follow its state; before the first search a
+// tap on the empty page closes it; away from the top of the hits the
+// go-to-top button shows, and a tap on it brings the first hits back.
+TEST_F(SearchTest, PicturesBackAndGoToTopFollowTheGlobalSearch)
+{
+    Json many = Json::array();
+    for (int type : { 1, 2, 3, 4, 6, 7 })
+        many.push_back(group(type, 9, 3));
+    service.on("GET", "/api/search/v1.8/group", [many](const testsupport::FakeRestRequest& request) {
+        return ok({ { "groupElements", request.queryValue("query") == "无" ? Json::array() : many } });
+    });
+    const auto begin = bundleImage(SearchViewController::kBeginImage);
+    const auto blank = bundleImage(SearchViewController::kBlankImage);
+    ASSERT_TRUE(begin && blank && bundleImage(SearchViewController::kGoTopImage));
+
+    // Before a search: a tap on the empty page closes the screen.
+    auto first = std::make_shared<SearchViewController>();
+    navigation->pushViewController(first, false);
+    driver->settle();
+    EXPECT_EQ(first->beginImageView()->image(), begin);
+    EXPECT_FALSE(first->beginImageView()->isHidden());
+    EXPECT_FALSE(first->backBtn()->isHidden());
+    EXPECT_TRUE(first->blankImageView()->isHidden());
+    EXPECT_TRUE(first->goTopButton()->isHidden());
+    shoot("search-begin");
+    first->searchBar()->resignFirstResponder();
+    ASSERT_TRUE(driver->tap("SearchViewController.back"));
+    clock.advance(1);
+    driver->settle();
+    EXPECT_EQ(navigation->topViewController(), root);
+
+    auto search = std::make_shared<SearchViewController>();
+    navigation->pushViewController(search, false);
+    driver->settle();
+    // A search that finds nothing: its picture, and the page no longer closes.
+    ASSERT_TRUE(driver->type("无"));
+    clock.advance(SearchViewController::kQuietSeconds);
+    ASSERT_TRUE(settleUntil([&] { return requestsTo("/api/search/v1.8/group").size() == 1 && search->requestsInFlight() == 0; }));
+    EXPECT_TRUE(search->beginImageView()->isHidden());
+    EXPECT_FALSE(search->blankImageView()->isHidden());
+    EXPECT_EQ(search->blankImageView()->image(), blank);
+    EXPECT_TRUE(search->backBtn()->isHidden());
+    shoot("search-none");
+
+    // Hits past the screen: scrolled down the button shows; tapped, the
+    // table is back at its top and the button goes.
+    search->searchBar()->setText("周");
+    search->requestSearch();
+    ASSERT_TRUE(settleUntil([&] { return search->results().size() == 6; }));
+    EXPECT_TRUE(search->blankImageView()->isHidden());
+    EXPECT_TRUE(search->goTopButton()->isHidden());
+    auto& table = *search->resultTable();
+    // As a drag does, the keyboard goes down first.
+    search->scrollViewWillBeginDragging(table);
+    ASSERT_TRUE(driver->scrollTableToRow(table, { 5, 3 }));
+    clock.advance(1);
+    driver->settle();
+    ASSERT_GT(table.contentOffset().y, 0);
+    EXPECT_FALSE(search->goTopButton()->isHidden());
+    shoot("search-scrolled");
+    ASSERT_TRUE(driver->tap("SearchViewController.goTop"));
+    clock.advance(1);
+    driver->settle();
+    EXPECT_LE(table.contentOffset().y, 0);
+    EXPECT_TRUE(search->goTopButton()->isHidden());
+    EXPECT_EQ(navigation->topViewController(), search);
+}
+
+// The search of one kind goes back to its opener by its "back_arrow" item,
+// and has the same go-to-top button as the global search.
+TEST_F(SearchTest, TheSearchOfOneKindHasItsBackArrowAndGoToTop)
+{
+    service.on("GET", "/api/search/type", [](const testsupport::FakeRestRequest& request) {
+        Json elements = Json::array();
+        if (request.queryValue("offset") == "0")
+            for (int i = 0; i < 12; ++i)
+                elements.push_back(hit(std::to_string(i), "内容"));
+        return ok({ { "elements", elements } });
+    });
+    auto sub = std::make_shared<SubSearchViewController>();
+    sub->setType(1);
+    sub->setSearchWords("周");
+    navigation->pushViewController(sub, false);
+    driver->settle();
+    ASSERT_TRUE(settleUntil([&] { return sub->searchResults().size() == 12; }));
+    auto back = sub->navigationItem().leftBarButtonItem();
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(bundleImage(SubSearchViewController::kBackImage));
+    EXPECT_EQ(back->image(), bundleImage(SubSearchViewController::kBackImage));
+    EXPECT_TRUE(sub->goTopButton()->isHidden());
+
+    auto& table = *sub->searchResultTable();
+    ASSERT_TRUE(driver->scrollTableToRow(table, { 0, 11 }));
+    clock.advance(1);
+    driver->settle();
+    ASSERT_GT(table.contentOffset().y, 0);
+    EXPECT_FALSE(sub->goTopButton()->isHidden());
+    shoot("search-type-scrolled");
+    ASSERT_TRUE(driver->tap("SubSearchViewController.goTop"));
+    clock.advance(1);
+    driver->settle();
+    EXPECT_LE(table.contentOffset().y, 0);
+    EXPECT_TRUE(sub->goTopButton()->isHidden());
+
+    back->trigger();
     clock.advance(1);
     driver->settle();
     EXPECT_EQ(navigation->topViewController(), root);

@@ -1,6 +1,10 @@
 #include "app/treasure/TreasureFixture.h"
 
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/customViews/MZEmojiLabel/MZEmojiLabel.h"
+#include "contacts/QPAddressBookUser.h"
+#include "contacts/QZContactDoc.h"
+#include "platform/foundation/UrlOpener.h"
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "files/FileDisplayViewController.h"
 #include "files/WorkFile.h"
@@ -106,6 +110,8 @@ TEST_F(TreasureScreensTest, EveryKindOpensItsPage)
     EXPECT_TRUE(driver->isShown("语音消息"));
     EXPECT_TRUE(driver->isShown("3.0秒"));
     shoot("favorites-list");
+    ASSERT_TRUE(driver->scrollTableToRow(*list->tableView(), { 7, 0 }));
+    shoot("favorites-list-picture");
 
     struct Case {
         int section;
@@ -143,6 +149,88 @@ TEST_F(TreasureScreensTest, EveryKindOpensItsPage)
     EXPECT_FALSE(browser->needTreasure()) << "no second 收藏 from a favourite";
 }
 
+// A saved chat text keeps its links alive: a tap on an address opens the
+// browser, on a number dials it, on an @mention opens that colleague.
+TEST_F(TreasureScreensTest, ASavedTextOpensItsLinksNumbersAndMentions)
+{
+    auto& doc = QZContactDoc::instance();
+    // What the test replaces is put back however it ends.
+    struct Restore {
+        ~Restore()
+        {
+            ScreenFactoryRegistry::unregisterFactory(ScreenFactoryRegistry::kContactDetailsViewController);
+            registerWebViewScreens();
+            auto& directory = QZContactDoc::instance();
+            directory.closeContactDoc();
+            directory.waitForMerges();
+            directory.hooks() = {};
+        }
+    } restore;
+    doc.hooks().isLoggedIn = [] { return false; };
+    doc.openContactDoc();
+    doc.waitForMerges();
+    doc.mergeContacts(Json::array({ { { "id", "u2" }, { "type", "1" }, { "fullname", "李四" }, { "status", "1" } },
+                                    { { "id", "u3" }, { "type", "1" }, { "fullname", "王五" }, { "status", "1" } } }),
+                      false);
+    doc.waitForMerges();
+    ScreenFactoryRegistry::registerFactory<std::shared_ptr<QPAddressBookUser>>(ScreenFactoryRegistry::kContactDetailsViewController,
+        [](const std::shared_ptr<QPAddressBookUser>& user) {
+            auto screen = std::make_shared<platform::ViewController>();
+            screen->setTitle(user ? user->userID() : "");
+            return screen;
+        });
+    // The browser as a screen that shows the address it was given (the real
+    // one would load it).
+    std::string browsed;
+    ScreenFactoryRegistry::registerFactory<std::string>(ScreenFactoryRegistry::kWebViewController, [&browsed](const std::string& url) {
+        browsed = url;
+        return std::make_shared<platform::ViewController>();
+    });
+    platform::UrlOpener::shared().clearOpenedURLs();
+
+    const auto item = TreasureItem::treasureWithDictionary(
+        favourite("t", "108", { { "text", "看 https://example.com/a 或打 13812345678，找 @王五 和 @没有这人 " } }));
+    auto page = std::dynamic_pointer_cast<TreasureDetailViewController_text>(
+        ScreenFactoryRegistry::make<std::shared_ptr<TreasureItem>>("TreasureDetailViewController_text", item));
+    ASSERT_TRUE(page);
+    navigation->pushViewController(page, false);
+    driver->settle();
+    shoot("favorites-text-links");
+    const auto& label = *page->textLabel();
+    auto tapLink = [&](const std::string& shown) {
+        for (const auto& link : label.links()) {
+            const auto decoded = MZEmojiLabel::decodeLink(link.result.replacementString);
+            if (!decoded || decoded->second != shown)
+                continue;
+            const auto rects = label.rectsForRange(link.result.range);
+            return !rects.empty() && driver->tapAt(label.convertPointToWindow(rects.front().center()));
+        }
+        return false;
+    };
+    struct Case {
+        const char* link;
+        std::function<bool()> opened;
+    } cases[] = {
+        { "https://example.com/a", [&] {
+             return navigation->topViewController() != page && browsed == "https://example.com/a";
+         } },
+        { "13812345678", [&] {
+             const auto urls = platform::UrlOpener::shared().openedURLs();
+             return navigation->topViewController() == page && urls == std::vector<std::string> { "tel://13812345678" };
+         } },
+        { "@王五", [&] { return navigation->topViewController() != page && navigation->topViewController()->title() == "u3"; } },
+        { "@没有这人", [&] { return navigation->topViewController() == page; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_TRUE(tapLink(c.link));
+        driver->settle();
+        EXPECT_TRUE(c.opened());
+        navigation->popToViewController(page.get(), false);
+        driver->settle();
+    }
+}
+
 TEST_F(TreasureScreensTest, AWorkObjectsOwnPageDoesNotOfferToSaveItAgain)
 {
     registerWorkDetailScreens();
@@ -175,6 +263,38 @@ TEST_F(TreasureScreensTest, RowHeightsFollowTheKind)
         EXPECT_DOUBLE_EQ(height(i), 88);
     const auto empty = TreasureItem::treasureWithDictionary(favourite("e", "101", { { "title", "无内容" } }));
     EXPECT_DOUBLE_EQ(TreasureListViewController::heightForTreasure(empty), 60 + 44 + 10);
+}
+
+// Every row shows all it holds within its height: nothing is cut at the
+// bottom or the right edge, a picture's thumbnail included.
+TEST_F(TreasureScreensTest, EveryKindOfRowFitsItsHeight)
+{
+    constexpr double kWidth = 375;
+    Json kinds = everyKind();
+    // A report without content shows its attachments in the accessory.
+    kinds.push_back(favourite("k101b", "101", { { "title", "周报" }, { "attachments", { "http://h/a.jpg" } } }));
+    kinds.push_back(favourite("k106b", "106", { { "title", "外勤" }, { "content", std::string(300, 'x') } }));
+    for (const auto& dict : kinds) {
+        const auto item = TreasureItem::treasureWithDictionary(dict);
+        ASSERT_TRUE(item);
+        SCOPED_TRACE(item->treasureId());
+        auto cell = std::make_shared<TreasureListCell>(kWidth);
+        TreasureListViewController::configCell(*cell, item);
+        const double height = TreasureListViewController::heightForTreasure(item);
+        cell->setFrame({ 0, 0, kWidth, height });
+        cell->contentView()->setFrame({ 0, 0, kWidth, height });
+        cell->layoutIfNeeded();
+        int shown = 0;
+        for (const auto& view : cell->contentView()->subviews()) {
+            if (view->isHidden() || view->frame().size.height <= 0)
+                continue;
+            ++shown;
+            const platform::View& shownView = *view;
+            EXPECT_LE(view->frame().maxY(), height) << typeid(shownView).name();
+            EXPECT_LE(view->frame().maxX(), kWidth) << typeid(shownView).name();
+        }
+        EXPECT_GE(shown, 3) << "avatar, name and the content";
+    }
 }
 
 TEST_F(TreasureScreensTest, AnEmptyListShowsThePictureAndASwipeDeletes)

@@ -445,3 +445,39 @@ TEST_F(TreasureStoreTest, AFavouriteLetGoCanComeBackAndAFailedDeleteNeverShowsIt
     EXPECT_EQ(count("f3"), 1);
     EXPECT_EQ(count("f40"), 1);
 }
+
+// The cached page holds the items as the service sent them: an id may be a
+// number there, and the list read it as its decimal text.
+TEST_F(TreasureStoreTest, TheCacheLosesAFavouriteByTheIdTheListReadWhateverItsJsonType)
+{
+    auto cached = [](const Json& id) {
+        Json item = favourite("x", "108", { { "text", "消息" } });
+        item["id"] = id;
+        return item;
+    };
+    struct Case {
+        const char* name;
+        Json cachedIds;
+        std::string deleted;
+        std::vector<std::string> left; // read as the list reads them
+    } cases[] = {
+        { "a numeric id", Json::array({ 7, 123, "f1" }), "123", { "7", "f1" } },
+        { "a text id", Json::array({ 7, "123", "f1" }), "123", { "7", "f1" } },
+        { "a longer number is another favourite", Json::array({ 1234, 12 }), "123", { "1234", "12" } },
+        { "a 64-bit number", Json::array({ 9007199254740993LL, 1 }), "9007199254740993", { "1" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json items = Json::array();
+        for (const auto& id : c.cachedIds)
+            items.push_back(cached(id));
+        store.saveToSimpleCache(items, 0, 25);
+        store.deleteTreasureFromSimpleCacheWithTreasureId(c.deleted);
+        std::vector<std::string> left;
+        for (const auto& item : store.querySimpleCacheSync().value_or(Json::array())) {
+            const auto read = TreasureItem::treasureWithDictionary(item);
+            left.push_back(read ? read->treasureId() : "?");
+        }
+        EXPECT_EQ(left, c.left);
+    }
+}

@@ -70,11 +70,13 @@ void TreasureStore::saveToSimpleCache(const Json& items, std::int64_t start, std
 void TreasureStore::deleteTreasureFromSimpleCacheWithTreasureId(const std::string& treasureId)
 {
     auto items = querySimpleCacheSync();
-    if (!items)
+    if (!items || treasureId.empty())
         return;
     for (std::size_t i = items->size(); i-- > 0;) {
-        const Json& id = (*items)[i].is_object() ? (*items)[i].value("id", Json()) : Json();
-        if (id.is_string() && id.get<std::string>() == treasureId) {
+        // The page keeps the items as the service sent them: an id may be a
+        // number there ("id": 123), read by the list as its text "123".
+        const Json& item = (*items)[i];
+        if (item.is_object() && item.contains("id") && jsonStringAtPath(item, "id") == treasureId) {
             items->erase(i);
             setCachedValue(kCacheKey, items->dump());
             return;

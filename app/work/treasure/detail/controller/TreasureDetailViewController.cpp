@@ -4,9 +4,13 @@
 #include <limits>
 
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "SDK/NetClient/screen/ScreenFunctions.h"
+#include "SDK/customViews/MZEmojiLabel/MZEmojiLabel.h"
 #include "SDK/customViews/Avatars/QRBUserThumbnail.h"
 #include "contacts/Contact.h"
 #include "contacts/MLSCircleRemoteImageButtonContactBook.h"
+#include "contacts/QPAddressBookUser.h"
+#include "contacts/QZContactDoc.h"
 #include "media/MLSCircleRemoteImageButton.h"
 #include "media/preview/OAPreviewImagesManager.h"
 #include "media/viewer/VWImageViewerViewController.h"
@@ -94,17 +98,35 @@ void TreasureDetailViewController::viewDidLayoutSubviews()
 
 TreasureDetailViewController_text::TreasureDetailViewController_text()
 {
-    textLabel_ = std::make_shared<platform::Label>();
+    textLabel_ = std::make_shared<MZEmojiLabel>();
     textLabel_->setNumberOfLines(0);
     textLabel_->setFont(platform::Font::systemFont(16));
     textLabel_->setTextColor(platform::Color::rgb(51, 51, 51));
+    textLabel_->setAccessibilityIdentifier("TreasureDetailViewController_text.text");
 }
 
 void TreasureDetailViewController_text::viewDidLoad()
 {
+    textLabel_->setDelegate(std::static_pointer_cast<MZEmojiLabelDelegate>(
+        std::static_pointer_cast<TreasureDetailViewController_text>(sharedFromThis())));
     TreasureDetailViewController::viewDidLoad();
     detailContainerView()->addSubview(textLabel_);
     view()->setNeedsLayout();
+}
+
+void TreasureDetailViewController_text::mzEmojiLabelDidSelectLink(MZEmojiLabel&, const std::string& link, EmojiLabelLinkKind kind)
+{
+    // The label reports a mention as "@" and the name it found.
+    if (kind == EmojiLabelLinkKind::custom && link.size() > 1 && link[0] == '@') {
+        const std::string name = link.substr(1);
+        for (const auto& user : QZContactDoc::instance().allEmployee())
+            if (user && !user->isDeleted() && user->fullName() == name && !user->userID().empty()) {
+                openProfileForId(user->userID());
+                return;
+            }
+        return;
+    }
+    routeLink(link, kind);
 }
 
 void TreasureDetailViewController_text::updateDetailContainerWithTreasure(const std::shared_ptr<TreasureItem>& item)

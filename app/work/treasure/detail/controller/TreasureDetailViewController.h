@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "baseViewController/QZViewController.h"
 
@@ -11,6 +12,7 @@ class ScrollView;
 class View;
 }
 class MLSCircleRemoteImageButton;
+class MZEmojiLabel;
 class QZAudioPlayerController;
 class TreasureItem;
 
@@ -57,19 +59,23 @@ private:
     std::shared_ptr<platform::View> detailContainerView_;
 };
 
+// A saved text keeps what made it useful in the chat: its links open in
+// the browser, its phone numbers dial, its e-mail addresses write, and an
+// @mention opens the colleague named.
 class TreasureDetailViewController_text : public TreasureDetailViewController {
 public:
     TreasureDetailViewController_text();
-    const std::shared_ptr<platform::Label>& textLabel() const { return textLabel_; }
+    const std::shared_ptr<MZEmojiLabel>& textLabel() const { return textLabel_; }
     void viewDidLoad() override;
     void updateDetailContainerWithTreasure(const std::shared_ptr<TreasureItem>& item) override;
     double updateTextHeight(const platform::Label& label) const;
+    void mzEmojiLabelDidSelectLink(MZEmojiLabel& label, const std::string& link, EmojiLabelLinkKind kind) override;
 
 protected:
     double naturalContentHeight() const override;
 
 private:
-    std::shared_ptr<platform::Label> textLabel_;
+    std::shared_ptr<MZEmojiLabel> textLabel_;
 };
 
 class TreasureDetailViewController_image : public TreasureDetailViewController {

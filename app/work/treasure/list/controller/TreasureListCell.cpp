@@ -16,8 +16,10 @@ namespace {
 constexpr double kCellTop = 12;
 constexpr double kCellAvatarSize = 40;
 constexpr double kCellLineHeight = 18;
-constexpr double kCellPictureSize = 80;
 constexpr double kCellAccessoryHeight = 50;
+// A picture's thumbnail stands where another chat item's accessory does,
+// the same height: the row of every chat item is 88 points high.
+constexpr double kCellPictureSize = kCellAccessoryHeight;
 
 std::shared_ptr<platform::Label> makeLabel(double size, platform::Color color, int lines)
 {
@@ -62,6 +64,9 @@ TreasureListCell::TreasureListCell(double width)
     contentLabel_ = makeLabel(14, platform::Color::rgb(102, 102, 102), 2);
     contentLabel_->setFrame({ kTextLeft, 0, textWidth, 0 });
     contentImageView_ = std::make_shared<platform::ImageView>(platform::Rect(kTextLeft, 0, kCellPictureSize, kCellPictureSize));
+    contentImageView_->setContentMode(platform::ContentMode::ScaleAspectFill);
+    contentImageView_->setClipsToBounds(true);
+    contentImageView_->setCornerRadius(5);
     outdoorLogoImageView_ = std::make_shared<platform::ImageView>(platform::Rect(kTextLeft, 0, 12, 15));
     iconAndTitleAccessoryView_ = std::make_shared<QZIconAndTitleAccessoryView>(platform::Rect(kTextLeft, 0, textWidth, kCellAccessoryHeight));
     iconAndTitleAccessoryView_->setStyle(QZIconAndTitleAccessoryView::kStyleSmallCaption);
