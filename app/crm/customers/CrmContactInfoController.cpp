@@ -159,28 +159,27 @@ bool CrmContactInfoController::beforeSaveForm()
 
 void CrmContactInfoController::didSaveForm()
 {
-    auto weak = weakInfo();
+    // The editor lives until its reply is handled: a contact saved as the
+    // user leaves is still told to the lists that show it.
+    auto self = std::static_pointer_cast<CrmContactInfoController>(shared_from_this());
     CrmContactDic::saveContactToRemote(*contact_,
-        [weak](std::int64_t) {
-            auto self = weak.lock();
-            if (!self)
-                return;
+        [self](std::int64_t) {
             const bool created = self->formStyle() == 0;
             self->phoneChanged(nullptr);
             AlertBox::showMessage(kSaved, 1);
             platform::RunLoop::main().schedule(kChangedNoticeDelay,
                 [] { platform::NotificationCenter::defaultCenter().post(kContactChanged); });
-            if (created)
+            if (created) {
                 self->leaveAfterCreate();
-            else
-                self->loadContact();
-            self->afterSaveForm(true);
-        },
-        [weak](const std::string& message, const std::string&) {
-            auto self = weak.lock();
-            if (!self)
+                self->afterSaveForm(true);
                 return;
-            self->afterSaveForm(false);
+            }
+            // A change made while this save was on its way goes next; the
+            // contact is read again after the last one.
+            self->continueSaves(true, [self] { self->loadContact(); });
+        },
+        [self](const std::string& message, const std::string&) {
+            self->continueSaves(false, nullptr);
             AlertBox::showMessage(message.empty() ? kSaveFailed : message, 2);
         });
 }
@@ -240,7 +239,7 @@ void CrmContactInfoController::deletePhoneAtRow(int row)
     if (tableView())
         tableView()->reloadSections({ kPhoneSection });
     if (formStyle() == 1)
-        saveForm();
+        saveWhenFree();
 }
 
 std::optional<bool> CrmContactInfoController::formCanEditRow(platform::TableView&, const platform::IndexPath& path)
@@ -297,7 +296,7 @@ void CrmContactInfoController::chooseCustomerEnding(const std::vector<std::share
     contact_->setCustomer(customer);
     if (formStyle() == 1) {
         formController()->reloadData();
-        saveForm();
+        saveWhenFree();
         return;
     }
     if (!customer || !customer->customerId()) {

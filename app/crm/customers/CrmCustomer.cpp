@@ -130,7 +130,9 @@ void CrmCustomer::initWithDictionary(const Json& dict)
     if (!dict.is_object())
         return;
     CrmBaseModel::initWithDictionary(dict);
-    customerId_ = jsonOptionalIntegerAtPath(dict, "id").value_or(0);
+    // No "id": a customer not yet at the server, saved by a create (an id
+    // of 0 would send an update of no customer).
+    customerId_ = jsonOptionalIntegerAtPath(dict, "id");
     name_ = jsonStringAtPath(dict, "name");
     phone_ = jsonStringAtPath(dict, "phone");
     fax_ = jsonStringAtPath(dict, "fax");

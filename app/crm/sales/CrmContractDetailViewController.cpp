@@ -195,7 +195,7 @@ void CrmContractDetailViewController::loadFailed(const std::string& message, con
         = std::static_pointer_cast<CrmContractDetailViewController>(shared_from_this());
     platform::RunLoop::main().schedule(kCloseDelay, [weak] {
         if (auto self = weak.lock())
-            crmcontract::closeScreen(self);
+            crmcontract::removeScreen(self);
     });
 }
 

@@ -206,14 +206,17 @@ void CrmContractInfoViewController::didSaveForm()
             auto self = weak.lock();
             if (!self)
                 return;
-            if (self->formStyle() == 0)
+            if (self->formStyle() == 0) {
                 crmcontract::closeScreen(self);
-            self->afterSaveForm(true);
+                self->afterSaveForm(true);
+                return;
+            }
+            self->continueSaves(true, nullptr);
         },
         [weak](const std::string& message, const std::string&) {
             AlertBox::showMessage(message.empty() ? kSaveFailed : message, 2);
             if (auto self = weak.lock())
-                self->afterSaveForm(false);
+                self->continueSaves(false, nullptr);
         });
 }
 
@@ -237,7 +240,7 @@ void CrmContractInfoViewController::changedByChoice()
     if (formController())
         formController()->reloadData();
     if (formStyle() == 1)
-        saveForm();
+        saveWhenFree();
 }
 
 void CrmContractInfoViewController::chooseCustomer()

@@ -104,16 +104,17 @@ void CrmContractPaymentInfoController::didSaveForm()
                 for (const char* name : list)
                     crmcontract::postNames({ name });
             });
-            if (created)
+            if (created) {
                 crmcontract::closeScreen(self);
-            else
-                self->loadPayment();
-            self->afterSaveForm(true);
+                self->afterSaveForm(true);
+                return;
+            }
+            self->continueSaves(true, [self] { self->loadPayment(); });
         },
         [weak](const std::string& message) {
             AlertBox::showMessage(message.empty() ? kSaveFailed : message, 2);
             if (auto self = weak.lock())
-                self->afterSaveForm(false);
+                self->continueSaves(false, nullptr);
         });
 }
 
@@ -152,7 +153,7 @@ void CrmContractPaymentInfoController::chooseOwnerEnding(const std::string& user
 
 void CrmContractPaymentInfoController::ownerChanged()
 {
-    saveForm();
+    saveWhenFree();
 }
 
 void CrmContractPaymentInfoController::deletePayment()

@@ -62,6 +62,23 @@ void closeScreen(const std::shared_ptr<platform::ViewController>& screen, bool a
     nav->setViewControllers(stack, animated);
 }
 
+void removeScreen(const std::shared_ptr<platform::ViewController>& screen, bool animated)
+{
+    if (!screen)
+        return;
+    auto nav = screen->navigationController();
+    if (!nav)
+        return;
+    auto stack = nav->viewControllers();
+    const auto it = std::find(stack.begin(), stack.end(), screen);
+    if (it == stack.end() || it == stack.begin())
+        return;
+    // Only a screen on top is seen to go.
+    const bool onTop = std::next(it) == stack.end();
+    stack.erase(it);
+    nav->setViewControllers(stack, animated && onTop);
+}
+
 void pickUser(const std::string& title, std::function<void(const std::string& userId)> picked)
 {
     auto picker = QZContactBookViewController::create();

@@ -21,6 +21,9 @@ namespace crmcontract {
 // (nothing when it is on none): a screen that closes itself never closes
 // another one that happens to be on top.
 void closeScreen(const std::shared_ptr<platform::ViewController>& screen, bool animated = true);
+// Takes `screen` alone off its navigation stack; screens opened over it (an
+// editor with the user's input) stay where they are.
+void removeScreen(const std::shared_ptr<platform::ViewController>& screen, bool animated = true);
 // Opens the directory to pick one user (single tap, no group entries);
 // the pick goes back to the screen below the picker first, then to `picked`.
 void pickUser(const std::string& title, std::function<void(const std::string& userId)> picked);

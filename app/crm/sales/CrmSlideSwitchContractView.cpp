@@ -31,7 +31,9 @@ void CrmSlideSwitchContractView::setIconForButton(platform::Button& button, int 
         return;
     button.setImage(icon->templateImage());
     button.setTintColor(button.isSelected() ? tabItemSelectedColor_ : unselectedTint());
-    button.setImageEdgeInsets({ 0, 0, 0, 12 });
+    // The icon moves 6 points to the left of the title, at its own size
+    // (insets that only shrink its frame would squash it).
+    button.setImageEdgeInsets({ 0, -6, 0, 6 });
 }
 
 void CrmSlideSwitchContractView::createNameButtons()

@@ -372,9 +372,11 @@ void CrmBaseInfoController::willDisplayCell(platform::TableView&, platform::Tabl
     noteCell_ = std::static_pointer_cast<GnFormNoteCell>(note->shared_from_this());
     if (formStyle() == 1) {
         std::weak_ptr<CrmBaseInfoController> weak = std::static_pointer_cast<CrmBaseInfoController>(shared_from_this());
+        // A picture or file added while a save is on its way is saved when
+        // that one ends, not dropped.
         note->valueDidChanged = [weak](GnFormNoteCell&) {
             if (auto screen = weak.lock())
-                screen->saveForm();
+                screen->saveWhenFree();
         };
     }
 }

@@ -8,6 +8,9 @@ namespace {
 
 struct GNClassRegistry {
     std::map<std::string, std::function<std::shared_ptr<GNForm>()>, std::less<>> forms;
+    // The base class of each form class, worked out once from a new
+    // instance's accessor table.
+    std::map<std::string, std::string, std::less<>> formBases;
     std::map<std::string, GNTransformer, std::less<>> transformers;
     GNFormClasses::ViewResolver resolver;
     std::string bundleName = "QuorbelApp";
@@ -34,6 +37,7 @@ GNValueClass gnLookUpClass(const std::string& name)
 void GNFormClasses::registerFormClass(const std::string& name, std::function<std::shared_ptr<GNForm>()> make)
 {
     gnClassRegistry().forms[name] = std::move(make);
+    gnClassRegistry().formBases.erase(name);
 }
 
 bool GNFormClasses::isFormClass(const std::string& name)
@@ -99,4 +103,35 @@ GNValueClass GNFormClasses::classNamed(const std::string& name)
 void GNFormClasses::setBundleName(std::string name)
 {
     gnClassRegistry().bundleName = std::move(name);
+}
+
+std::string GNFormClasses::superclassName(const std::string& name)
+{
+    static const std::map<std::string, std::string, std::less<>> builtinBases {
+        { "NSMutableString", "NSString" }, { "NSMutableArray", "NSArray" }, { "NSMutableDictionary", "NSDictionary" },
+        { "NSMutableIndexSet", "NSIndexSet" }, { "NSNumber", "NSValue" },
+    };
+    if (name.empty() || name == "NSObject")
+        return "";
+    if (auto it = builtinBases.find(name); it != builtinBases.end())
+        return it->second;
+    if (!GNValueClass::fromBuiltinName(name).isNone())
+        return "NSObject";
+    auto& r = gnClassRegistry();
+    if (auto it = r.formBases.find(name); it != r.formBases.end())
+        return it->second;
+    if (!isFormClass(name))
+        return "";
+    std::string base = "NSObject";
+    if (auto form = makeForm(name)) {
+        // The instance's own table may be that of a class registered under
+        // another name: its base is then the instance's class itself.
+        const GNFieldTable* table = &form->fieldTable();
+        if (table->className() == name)
+            table = table->base();
+        if (table)
+            base = table->className();
+    }
+    r.formBases[name] = base;
+    return base;
 }

@@ -35,6 +35,10 @@ public:
     // form class or a screen class, tried again with the application's
     // bundle name and "."; None when nothing has the name.
     static GNValueClass classNamed(const std::string& name);
+    // The class a class of that name derives from ("NSMutableArray" gives
+    // "NSArray", a record its base record, a platform class "NSObject");
+    // "" for the root class and for names whose ancestry is not known.
+    static std::string superclassName(const std::string& name);
     // The application's bundle name (for "Bundle.Class" names).
     static void setBundleName(std::string name);
 };

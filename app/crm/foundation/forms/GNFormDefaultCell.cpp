@@ -1,6 +1,7 @@
 #include "crm/foundation/forms/GNFormDefaultCell.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "crm/foundation/forms/GNFormViewController.h"
 #include "crm/foundation/forms/GNFormClasses.h"
@@ -86,6 +87,13 @@ void GNFormDefaultCell::didSelectWithTableView(platform::TableView& table, const
             table.deselectRow(*ip, true);
         return;
     }
+    if (f->segue().isText()) {
+        // A segue names the screen it leads to (there are no storyboards
+        // here): that screen is made for the row and shown as a push would.
+        resignFirstResponderIn(table);
+        showSegueDestination(f->segue().asText(), controller);
+        return;
+    }
     if (!f->isSubform())
         return;
     resignFirstResponderIn(table);
@@ -100,6 +108,11 @@ void GNFormDefaultCell::didSelectWithTableView(platform::TableView& table, const
             screen = ScreenFactoryRegistry::make(cls->name, f);
         else if (auto given = vc.objectAs<platform::ViewController>())
             screen = given;
+        // No screen of its own: the one its form registered for its value
+        // class or type (the form screen unless another was registered).
+        if (!screen)
+            if (auto form = std::dynamic_pointer_cast<GNFormTableController>(f->formController()))
+                screen = GNFormScreens::make(form->viewControllerClassForField(*f), f);
         if (!screen)
             screen = GNFormViewController::create();
         if (auto formScreen = std::dynamic_pointer_cast<GNFormFieldViewController>(screen))
@@ -107,6 +120,32 @@ void GNFormDefaultCell::didSelectWithTableView(platform::TableView& table, const
     }
     if (!screen)
         return;
+    if (screen->title().empty())
+        screen->setTitle(f->title());
+    if (controller && controller->navigationController())
+        controller->navigationController()->pushViewController(screen, true);
+}
+
+void GNFormDefaultCell::showSegueDestination(const std::string& name, const std::shared_ptr<platform::ViewController>& controller)
+{
+    auto f = field();
+    auto screen = GNFormScreens::make(name, f);
+    if (!screen)
+        screen = ScreenFactoryRegistry::make(name, f);
+    if (!screen) {
+        std::fprintf(stderr, "GNFormsException: no screen is registered for the segue %s\n", name.c_str());
+        return;
+    }
+    if (auto formScreen = std::dynamic_pointer_cast<GNFormFieldViewController>(screen)) {
+        try {
+            formScreen->setField(f);
+        } catch (const GNFormsException& e) {
+            // A form screen for a row that has no sub-form: a fault of the
+            // form's definition; the tap opens nothing.
+            std::fprintf(stderr, "GNFormsException: %s\n", e.what());
+            return;
+        }
+    }
     if (screen->title().empty())
         screen->setTitle(f->title());
     if (controller && controller->navigationController())

@@ -14,6 +14,8 @@ public:
 
 private:
     void showChoiceAccessory();
+    // Pushes the screen a row's segue names, made for the row.
+    void showSegueDestination(const std::string& name, const std::shared_ptr<platform::ViewController>& controller);
 };
 
 // A row shown as a label and edited on a screen of its own.

@@ -6,7 +6,9 @@
 
 #include "SDK/NetClient/screen/ProgressFunctions.h"
 #include "crm/foundation/forms/GNFormBaseCell.h"
+#include "crm/foundation/forms/GNFormClasses.h"
 #include "crm/foundation/forms/GNFormTextViewCell.h"
+#include "crm/foundation/forms/GNFormViewController.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Font.h"
@@ -51,6 +53,13 @@ void requireFormCellClass(const std::string& name)
         throw GNFormsException("Invalid parameter not satisfying: [cellClass conformsToProtocol:@protocol(GNFormFieldCell)] (" + name + ")");
 }
 
+void requireFormScreenClass(const std::string& name)
+{
+    if (!GNFormScreens::isScreenClass(name))
+        throw GNFormsException("Invalid parameter not satisfying: [controllerClass conformsToProtocol:@protocol(GNFormFieldViewController)] ("
+            + name + ")");
+}
+
 std::string sectionTitleText(const GNValue& v)
 {
     if (v.isText())
@@ -64,6 +73,7 @@ std::string sectionTitleText(const GNValue& v)
 
 GNFormTableController::GNFormTableController()
     : cellClassesForFieldTypes_(defaultFormTypeCells())
+    , controllerClassesForFieldTypes_ { { gnform::kTypeDefault, GNFormScreens::kFormScreen } }
 {
     GNFormCells::registerBuiltinCells();
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -177,25 +187,72 @@ void GNFormTableController::enumerateFieldsWithBlock(const FieldVisitor& visitor
     }
 }
 
+std::optional<std::string> GNFormTableController::classForValueClass(const GNFormField& field,
+    std::map<std::string, std::string> GNFormTableController::*table) const
+{
+    // A subclass of a registered value class (a mutable list, a record
+    // derived from another) gets its ancestor's entry.
+    for (std::string name = field.valueClass().className(); !name.empty() && name != "NSObject";
+         name = GNFormClasses::superclassName(name)) {
+        for (const auto* c = this; c; c = c->parent_.get()) {
+            const auto& entries = c->*table;
+            if (auto it = entries.find(name); it != entries.end())
+                return it->second;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string GNFormTableController::classForType(const GNFormField& field,
+    std::map<std::string, std::string> GNFormTableController::*table) const
+{
+    if (field.type() != gnform::kTypeDefault) {
+        for (const auto* c = this; c; c = c->parent_.get()) {
+            const auto& entries = c->*table;
+            if (auto it = entries.find(field.type()); it != entries.end())
+                return it->second;
+        }
+    }
+    const auto& own = this->*table;
+    auto it = own.find(gnform::kTypeDefault);
+    return it == own.end() ? std::string() : it->second;
+}
+
 std::string GNFormTableController::cellClassForField(const GNFormField& field) const
 {
     if (field.cellClass().kind == GNValueClass::Kind::Named)
         return field.cellClass().name;
-    if (field.type() == gnform::kTypeDefault) {
-        const std::string name = field.valueClass().className();
-        for (const auto* c = this; c; c = c->parent_.get()) {
-            auto it = c->cellClassesForFieldClasses_.find(name);
-            if (it != c->cellClassesForFieldClasses_.end())
-                return it->second;
-        }
-        return cellClassesForFieldTypes_.at(gnform::kTypeDefault);
-    }
-    for (const auto* c = this; c; c = c->parent_.get()) {
-        auto it = c->cellClassesForFieldTypes_.find(field.type());
-        if (it != c->cellClassesForFieldTypes_.end())
-            return it->second;
-    }
-    return cellClassesForFieldTypes_.at(gnform::kTypeDefault);
+    if (field.type() == gnform::kTypeDefault)
+        if (auto found = classForValueClass(field, &GNFormTableController::cellClassesForFieldClasses_))
+            return *found;
+    return classForType(field, &GNFormTableController::cellClassesForFieldTypes_);
+}
+
+std::string GNFormTableController::viewControllerClassForField(const GNFormField& field) const
+{
+    if (field.type() == gnform::kTypeDefault)
+        if (auto found = classForValueClass(field, &GNFormTableController::controllerClassesForFieldClasses_))
+            return *found;
+    return classForType(field, &GNFormTableController::controllerClassesForFieldTypes_);
+}
+
+void GNFormTableController::registerDefaultViewControllerClass(const std::string& controllerClass)
+{
+    requireFormScreenClass(controllerClass);
+    controllerClassesForFieldTypes_ = { { gnform::kTypeDefault, controllerClass } };
+}
+
+void GNFormTableController::registerViewControllerClassForFieldType(const std::string& controllerClass, const std::string& type)
+{
+    requireFormScreenClass(controllerClass);
+    controllerClassesForFieldTypes_[type] = controllerClass;
+}
+
+void GNFormTableController::registerViewControllerClassForFieldClass(const std::string& controllerClass,
+    const std::string& valueClass)
+{
+    requireFormScreenClass(controllerClass);
+    controllerClassesForFieldClasses_[valueClass] = controllerClass;
 }
 
 void GNFormTableController::registerDefaultFieldCellClass(const std::string& cellClass)
@@ -577,29 +634,36 @@ void GNFormTableController::keyboardWillShow(const platform::Notification& notic
     const platform::Rect keyboard = platform::Keyboard::endFrame(notice);
     const platform::Rect inSuper = tableView_->superview()->convertRectFrom(keyboard, nullptr);
     const double overlap = tableView_->frame().maxY() - inSuper.y();
-    auto insets = tableView_->contentInset();
-    insets.bottom = std::max(0.0, overlap);
-    tableView_->setContentInset(insets);
-    auto indicator = tableView_->scrollIndicatorInsets();
-    indicator.bottom = insets.bottom;
-    tableView_->setScrollIndicatorInsets(indicator);
-    // The row's bottom goes to the keyboard's top, so that a row near the
-    // end (a date, a wheel) shows above what it opened.
-    if (auto ip = tableView_->indexPathForCell(*cell))
-        tableView_->scrollToRow(*ip, platform::TableViewScrollPosition::Bottom, false);
+    auto table = tableView_;
+    // The rows move with the keyboard, in its own time.
+    platform::View::animate(platform::Keyboard::animationDuration(notice), [table, cell, overlap] {
+        auto insets = table->contentInset();
+        insets.bottom = std::max(0.0, overlap);
+        table->setContentInset(insets);
+        auto indicator = table->scrollIndicatorInsets();
+        indicator.bottom = insets.bottom;
+        table->setScrollIndicatorInsets(indicator);
+        // The row's bottom goes to the keyboard's top, so that a row near
+        // the end (a date, a wheel) shows above what it opened.
+        if (auto ip = table->indexPathForCell(*cell))
+            table->scrollToRow(*ip, platform::TableViewScrollPosition::Bottom, false);
+    });
 }
 
-void GNFormTableController::keyboardWillHide(const platform::Notification&)
+void GNFormTableController::keyboardWillHide(const platform::Notification& notice)
 {
     if (!tableView_)
         return;
     auto focused = focusedFormViewIn(tableView_);
     if (!focused || !cellContainingView(focused))
         return;
-    auto insets = tableView_->contentInset();
-    insets.bottom = 0;
-    tableView_->setContentInset(insets);
-    auto indicator = tableView_->scrollIndicatorInsets();
-    indicator.bottom = 0;
-    tableView_->setScrollIndicatorInsets(indicator);
+    auto table = tableView_;
+    platform::View::animate(platform::Keyboard::animationDuration(notice), [table] {
+        auto insets = table->contentInset();
+        insets.bottom = 0;
+        table->setContentInset(insets);
+        auto indicator = table->scrollIndicatorInsets();
+        indicator.bottom = 0;
+        table->setScrollIndicatorInsets(indicator);
+    });
 }

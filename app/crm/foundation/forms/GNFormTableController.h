@@ -82,6 +82,14 @@ public:
     void registerCellClassForFieldType(const std::string& cellClass, const std::string& type);
     void registerCellClassForFieldClass(const std::string& cellClass, const std::string& valueClass);
     std::shared_ptr<GNFormBaseCell> cellForField(const std::shared_ptr<GNFormField>& field);
+    // The screen a row without a screen of its own opens: by the value
+    // class (or an ancestor) for "default" rows, else by type; the parent
+    // form's tables are asked after this one's. Registered names must be
+    // screens made for one row (GNFormScreens).
+    std::string viewControllerClassForField(const GNFormField& field) const;
+    void registerDefaultViewControllerClass(const std::string& controllerClass);
+    void registerViewControllerClassForFieldType(const std::string& controllerClass, const std::string& type);
+    void registerViewControllerClassForFieldClass(const std::string& controllerClass, const std::string& valueClass);
     double heightForField(const std::shared_ptr<GNFormField>& field);
 
     // --- Actions ---
@@ -130,6 +138,13 @@ public:
     GNFormTableController();
 
 private:
+    // Looks the value class, then each ancestor below the root class, up in
+    // the value-class table of this controller and then of its parents.
+    std::optional<std::string> classForValueClass(const GNFormField& field,
+        std::map<std::string, std::string> GNFormTableController::*table) const;
+    // The type's entry here, else in the parents; else this one's "default".
+    std::string classForType(const GNFormField& field,
+        std::map<std::string, std::string> GNFormTableController::*table) const;
     void keyboardWillShow(const platform::Notification& notice);
     void keyboardWillHide(const platform::Notification& notice);
     bool isTemplateSection(std::size_t section) const;
@@ -144,4 +159,6 @@ private:
     std::map<std::string, double> cellHeightCache_;
     std::map<std::string, std::string> cellClassesForFieldTypes_;
     std::map<std::string, std::string> cellClassesForFieldClasses_;
+    std::map<std::string, std::string> controllerClassesForFieldTypes_;
+    std::map<std::string, std::string> controllerClassesForFieldClasses_;
 };

@@ -1,6 +1,9 @@
 #include "crm/foundation/forms/GNFormViewController.h"
 
+#include <map>
+
 #include "SDK/NetClient/FilesOnDisk.h"
+#include "baseViewController/ScreenFactoryRegistry.h"
 #include "crm/foundation/forms/GNFormBaseCell.h"
 #include "crm/foundation/forms/GNFormClasses.h"
 #include "platform/ui/Button.h"
@@ -16,7 +19,39 @@ platform::Rect formScreenFrame()
     return platform::Rect(0, platform::MainScreen::kStatusBarHeight, b.width(), b.height() - platform::MainScreen::kStatusBarHeight);
 }
 
+std::map<std::string, GNFormScreens::Factory>& formScreenFactories()
+{
+    static std::map<std::string, GNFormScreens::Factory> factories {
+        { GNFormScreens::kFormScreen, [](const std::shared_ptr<GNFormField>&) -> std::shared_ptr<platform::ViewController> {
+             return GNFormViewController::create();
+         } },
+    };
+    return factories;
+}
+
 } // namespace
+
+void GNFormScreens::registerScreen(const std::string& name, Factory factory)
+{
+    if (!factory) {
+        formScreenFactories().erase(name);
+        ScreenFactoryRegistry::unregisterFactory(name);
+        return;
+    }
+    formScreenFactories()[name] = factory;
+    ScreenFactoryRegistry::registerFactory<std::shared_ptr<GNFormField>>(name, std::move(factory));
+}
+
+bool GNFormScreens::isScreenClass(const std::string& name)
+{
+    return formScreenFactories().count(name) > 0;
+}
+
+std::shared_ptr<platform::ViewController> GNFormScreens::make(const std::string& name, const std::shared_ptr<GNFormField>& field)
+{
+    auto it = formScreenFactories().find(name);
+    return it == formScreenFactories().end() || !it->second ? nullptr : it->second(field);
+}
 
 std::shared_ptr<GNFormViewController> GNFormViewController::create() { return std::make_shared<GNFormViewController>(); }
 

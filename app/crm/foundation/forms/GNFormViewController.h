@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "baseViewController/QZViewController.h"
 #include "crm/foundation/forms/GNFormTableController.h"
@@ -14,6 +16,22 @@ public:
     virtual ~GNFormFieldViewController() = default;
     virtual const std::shared_ptr<GNFormField>& field() const = 0;
     virtual void setField(std::shared_ptr<GNFormField> field) = 0;
+};
+
+// The screens that open for one form row, by class name: each adopts
+// GNFormFieldViewController and is made for its row (which it is then given
+// with setField). "GNFormViewController" is one from the start; a
+// registered screen is also known to the screen registry under its name,
+// so a row may name it as its "viewController". Main thread.
+class GNFormScreens {
+public:
+    static constexpr const char* kFormScreen = "GNFormViewController";
+    using Factory = std::function<std::shared_ptr<platform::ViewController>(const std::shared_ptr<GNFormField>& field)>;
+    static void registerScreen(const std::string& name, Factory factory);
+    static bool isScreenClass(const std::string& name);
+    // A new screen of the class for the row; nothing for a name not
+    // registered.
+    static std::shared_ptr<platform::ViewController> make(const std::string& name, const std::shared_ptr<GNFormField>& field);
 };
 
 // A form in a grouped table. Opened for a row it shows the row's options,

@@ -1,5 +1,6 @@
 #include "crm/foundation/forms/GnFormNoteCell.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "SDK/NetClient/screen/ScreenFunctions.h"
@@ -7,6 +8,7 @@
 #include "baseViewController/ScreenFactoryRegistry.h"
 #include "chat/NetDiskFilePickerRequest.h"
 #include "crm/foundation/forms/GNFormTextLimit.h"
+#include "files/FileDisplayViewController.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
 #include "files/WorkFile.h"
@@ -15,6 +17,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/foundation/Utf16.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -144,9 +148,52 @@ void GnFormNoteCell::updateFieldValue()
     if (auto table = formTableView()) {
         table->beginUpdates();
         table->endUpdates();
-        if (auto ip = table->indexPathForCell(*this); ip && !textView_->isFirstResponder())
+        // While the user types, the line being typed stays above the
+        // keyboard as the text grows; otherwise the whole row shows.
+        if (textView_->isFirstResponder())
+            scrollCaretIntoView(*table);
+        else if (auto ip = table->indexPathForCell(*this))
             table->scrollToRow(*ip, platform::TableViewScrollPosition::Bottom, true);
     }
+}
+
+platform::Rect GnFormNoteCell::caretRect() const
+{
+    const auto& text = textView_->text();
+    const std::size_t at = std::min<std::size_t>(textView_->selectedRange().location, platform::utf16Length(text));
+    // The text up to the caret, measured at the view's width: the caret
+    // sits on its last line (a line break ends with an empty line).
+    std::string before = platform::utf16Substr(text, 0, at);
+    if (before.empty() || before.back() == '\n')
+        before += " ";
+    const auto inset = textView_->textContainerInset();
+    const double inner = std::max(1.0, textView_->bounds().width() - inset.left - inset.right);
+    const double height = platform::measureText(before, textView_->font(), inner, 0, platform::LineBreakMode::WordWrap).height;
+    const double line = std::ceil(textView_->font().lineHeight());
+    return platform::Rect(inset.left, inset.top + std::max(0.0, height - line), 2, line);
+}
+
+void GnFormNoteCell::scrollCaretIntoView(platform::TableView& table)
+{
+    // Laid out at its new height first, so the caret is where it shows.
+    layoutIfNeeded();
+    const platform::Rect caret = textView_->convertRect(caretRect(), &table);
+    const platform::Rect b = table.bounds();
+    const auto inset = table.contentInset();
+    // What the insets leave of the table shows the caret: the bottom inset
+    // is the keyboard over it.
+    const double top = b.y() + inset.top;
+    const double bottom = b.maxY() - inset.bottom;
+    double y = b.y();
+    if (caret.maxY() > bottom)
+        y = caret.maxY() - (b.height() - inset.bottom);
+    else if (caret.y() < top)
+        y = caret.y() - inset.top;
+    else
+        return;
+    const auto lo = table.minimumContentOffset();
+    const auto hi = table.maximumContentOffset();
+    table.setContentOffset({ b.x(), std::clamp(y, lo.y, hi.y) }, true);
 }
 
 void GnFormNoteCell::layoutSubviews()
@@ -362,8 +409,21 @@ void GnFormNoteCell::didTapFileAtIndex(FileAndPhotoListView&, std::int64_t index
     auto record = selectedFiles_[static_cast<std::size_t>(index)].objectAs<OAFileCenterRecord>();
     if (!record || !record->file())
         return;
-    if (auto preview = ScreenFactoryRegistry::make<std::shared_ptr<WorkFile>>("FileDisplayViewController", record->file()->getWorkFile()))
-        openViewController(preview);
+    auto file = record->file()->getWorkFile();
+    auto preview = file ? ScreenFactoryRegistry::make<std::shared_ptr<WorkFile>>("FileDisplayViewController", file) : nullptr;
+    if (!preview)
+        return;
+    // The preview goes on the record's own navigation stack, over the
+    // editor, whatever else the window shows; a large download over the
+    // mobile network is asked first, as every file preview does.
+    auto host = hostScreen();
+    std::weak_ptr<platform::NavigationController> nav = host ? host->navigationController() : nullptr;
+    FileDisplayViewController::askBeforeMobileDownload(*file, [nav, preview] {
+        if (auto stack = nav.lock())
+            stack->pushViewController(preview, true);
+        else
+            openViewController(preview);
+    });
 }
 
 bool GnFormNoteCell::didDeleteFileAtIndex(FileAndPhotoListView&, std::int64_t index)

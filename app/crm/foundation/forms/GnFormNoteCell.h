@@ -69,8 +69,12 @@ public:
     // The attachments changed: value, grid, then valueDidChanged.
     void attachmentsChanged();
 
+    // Where the caret shows, in the text view's coordinates.
+    platform::Rect caretRect() const;
+
 private:
     std::shared_ptr<platform::ViewController> hostScreen();
+    void scrollCaretIntoView(platform::TableView& table);
 
     std::shared_ptr<platform::TextView> textView_;
     std::shared_ptr<FileAndPhotoListView> grid_;

@@ -298,3 +298,37 @@ TEST_F(CrmContactInfoControllerTest, TypingIntoTheLastPhoneRowAddsExactlyOneRow)
 }
 
 } // namespace
+
+namespace {
+
+// In the inline style a change made while a save is on its way is sent when
+// that save ends; the contact is read again after the last save only.
+TEST_F(CrmContactInfoControllerTest, APhoneDeletedWhileASaveRunsIsSentWhenItEnds)
+{
+    const Json stored = { { "id", 31 }, { "name", "李雷" }, { "phone", "13800000001,13800000002" },
+        { "operations", { "CONTACT_ACCESS", "CONTACT_EDIT" } } };
+    crm.route("GET", "contact/31/view", CrmRoutes::success(stored));
+    crm.route("POST", "contact/31/update", CrmRoutes::success(Json::object()));
+    auto editor = open<CrmContactInfoController>(std::make_shared<CrmContact>(stored));
+    ASSERT_EQ(editor->formStyle(), 1);
+    const auto loads = sentTo("contact/31/view");
+
+    auto first = crm.hold("POST", "contact/31/update");
+    editor->contact()->setDuty("经理");
+    editor->saveForm();
+    ASSERT_TRUE(testsupport::runUntil([&] { return sentTo("contact/31/update") == 1; }));
+    editor->deletePhoneAtRow(CrmContactInfoController::kFirstPhoneRow);
+    settleRequests(1);
+    EXPECT_EQ(sentTo("contact/31/update"), 1u) << "one save on its way at a time";
+
+    first->release();
+    settleRequests();
+    driver.settle();
+    const auto bodies = crm.bodiesSentTo("POST", "contact/31/update");
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0]["phone"], "13800000001,13800000002");
+    EXPECT_EQ(bodies[1]["phone"], "13800000002");
+    EXPECT_EQ(sentTo("contact/31/view"), loads + 1) << "read again once, after the last save";
+}
+
+} // namespace

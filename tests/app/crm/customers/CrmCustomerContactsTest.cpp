@@ -298,3 +298,45 @@ TEST_F(CrmCustomerContactsTest, OnlyAGrantedDeleteOffersTheRemoveButton)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CrmCustomerContactsTest, AContactSavedAsTheUserLeavesItsEditorStillShowsInTheList)
+{
+    linked({ 1 }, { "CONTACT_ACCESS", "CONTACT_CREATE" });
+    crm.route("POST", "contact/create", CrmRoutes::success(Json(902)));
+    auto screen = show();
+    ASSERT_EQ(screen->contacts().size(), 1u);
+    screen->showActionSheet({ 300, 64 });
+    screen->onTapTopButton(2);
+    driver.settle();
+    auto editor = std::dynamic_pointer_cast<CrmContactInfoController>(driver.topController());
+    ASSERT_TRUE(editor);
+    editor->contact()->setContactName("新同事");
+
+    // Saved, and left (the form asks first) before the reply comes.
+    auto gate = crm.hold("POST", "contact/create");
+    editor->navigationItem().rightBarButtonItem()->trigger();
+    ASSERT_TRUE(testsupport::runUntil([&] { return sentTo("contact/create") == 1; }));
+    editor->navigationItem().leftBarButtonItem()->trigger();
+    driver.settle();
+    ASSERT_TRUE(driver.answerAlert("确定"));
+    driver.settle();
+    ASSERT_EQ(driver.topController(), screen);
+    std::weak_ptr<CrmContactInfoController> gone = editor;
+    editor.reset();
+
+    // The server has made the contact, one of the customer's now.
+    const auto reads = sentTo("contact/feed/customer/7");
+    linked({ 1, 902 });
+    gate->release();
+    settleRequests();
+    clock.advance(0.6);
+    settleRequests();
+    EXPECT_EQ(sentTo("contact/feed/customer/7"), reads + 1);
+    EXPECT_EQ(screen->contacts().size(), 2u) << "the customer's contacts are read again";
+    EXPECT_TRUE(driver.isShown("联系人902"));
+    EXPECT_FALSE(gone.lock()) << "the editor goes once its reply is handled";
+}
+
+} // namespace

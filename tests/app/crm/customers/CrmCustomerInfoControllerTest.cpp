@@ -155,6 +155,19 @@ TEST_F(CrmCustomerInfoControllerTest, ACreatedCustomerClosesTheEditorAndIsHanded
     EXPECT_EQ(changed, 1) << "the lists hear of it a second later";
 }
 
+TEST_F(CrmCustomerInfoControllerTest, ACustomerReadWithoutAnIdIsSavedAsANewOne)
+{
+    crm.route("POST", "customer/create", CrmRoutes::success(Json("89")));
+    auto editor = open(std::make_shared<CrmCustomer>(Json { { "name", "星辰科技" }, { "fax", "021-1" } }));
+    EXPECT_EQ(editor->title(), "新建客户");
+    ASSERT_TRUE(tapSave(*editor));
+    settleRequests();
+    ASSERT_EQ(sentTo("customer/create"), 1u);
+    EXPECT_EQ(crm.bodiesSentTo("POST", "customer/create").back()["name"], "星辰科技");
+    for (const auto& sent : crm.sent())
+        EXPECT_EQ(sent.path.find("/update"), std::string::npos) << sent.path;
+}
+
 TEST_F(CrmCustomerInfoControllerTest, AFailedSaveSaysSoAndKeepsTheForm)
 {
     crm.fail("POST", "customer/create", "30001", "名称已存在");

@@ -19,9 +19,9 @@ TEST(CrmCustomerTest, ReadsTheStoredFieldsFromReplyOrRow)
             7, 3, 2, 9, 1700000000000, "张三", "13800000000" },
         // Rows keep codes as texts and the owner under "ownerId".
         { R"({"id":"12","name":null,"status":"2","level":"4","ownerId":8})", 12, 2, 4, 8, std::nullopt, "", "" },
-        // No id reads 0; a null status is the default status; no status key leaves it unknown.
-        { R"({"status":null})", 0, 1, 0, std::nullopt, std::nullopt, "", "" },
-        { R"({})", 0, std::nullopt, 0, std::nullopt, std::nullopt, "", "" },
+        // No id: a new customer; a null status is the default status; no status key leaves it unknown.
+        { R"({"status":null})", std::nullopt, 1, 0, std::nullopt, std::nullopt, "", "" },
+        { R"({})", std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, "", "" },
         // No object: no values at all.
         { R"([1,2])", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "", "" },
     };

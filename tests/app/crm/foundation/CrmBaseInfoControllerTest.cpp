@@ -20,6 +20,7 @@
 #include "chat/NetDiskFilePickerRequest.h"
 #include "files/OAFileCenterFile.h"
 #include "files/OAFileCenterRecord.h"
+#include "files/WorkFile.h"
 #include "media/viewer/VWImageViewerViewController.h"
 #include "platform/devices/ImagePickerController.h"
 #include "platform/graphics/Image.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -569,3 +571,77 @@ TEST_F(CrmBaseInfoControllerTest, ARowThatOpensAPickerStaysAboveIt)
         driver.settle();
     }
 }
+
+namespace {
+
+std::shared_ptr<GnFormNoteCell> shownNoteCell(platform::testing::ScreenDriver& driver)
+{
+    return std::dynamic_pointer_cast<GnFormNoteCell>(driver.findIf([](const platform::View& v) {
+        return dynamic_cast<const GnFormNoteCell*>(&v) != nullptr;
+    }));
+}
+
+// While the remarks grow line by line, the line being typed stays between
+// the top of the table and the keyboard.
+TEST_F(CrmBaseInfoControllerTest, TheLineTypedInTheRemarksStaysAboveTheKeyboard)
+{
+    auto screen = show(std::make_shared<CrmCustomerFormDemoController>(std::make_shared<CrmCustomer>()));
+    auto table = screen->formController()->tableView();
+    const int section = table->numberOfSections() - 1;
+    ASSERT_TRUE(driver.scrollTableToRow(*table, { section, table->numberOfRows(section) - 1 }));
+    auto cell = shownNoteCell(driver);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->contentTextView()->becomeFirstResponder());
+    driver.settle();
+    ASSERT_TRUE(window->isKeyboardShown());
+    for (int line = 1; line <= 16; ++line) {
+        SCOPED_TRACE(line);
+        cell->contentTextView()->insertText("第" + std::to_string(line) + "行的备注\n");
+        driver.settle();
+        auto typed = shownNoteCell(driver);
+        ASSERT_TRUE(typed);
+        const auto caret = typed->contentTextView()->convertRect(typed->caretRect(), nullptr);
+        EXPECT_LE(caret.maxY(), window->keyboardFrame().y() + 0.5);
+        EXPECT_GE(caret.y(), table->convertRect(table->bounds(), nullptr).y() - 0.5);
+    }
+    EXPECT_NE(screen->customer()->remarks()["content"].textForm().find("第16行"), std::string::npos);
+}
+
+// A file of the remarks opens on the editor's own navigation stack, even
+// when the window's top screen is not that stack.
+TEST_F(CrmBaseInfoControllerTest, AFileOfTheRemarksOpensPushedOverTheEditor)
+{
+    using V = GNValue;
+    std::shared_ptr<platform::ViewController> opened;
+    ScreenFactoryRegistry::registerFactory<std::shared_ptr<WorkFile>>("FileDisplayViewController",
+        [&opened](const std::shared_ptr<WorkFile>&) -> std::shared_ptr<platform::ViewController> {
+            opened = std::make_shared<platform::ViewController>();
+            return opened;
+        });
+    auto file = std::make_shared<OAFileCenterFile>();
+    file->setFileID("F1");
+    file->setFileName("合同.pdf");
+    auto record = std::make_shared<OAFileCenterRecord>();
+    record->setFile(file);
+    auto screen = std::make_shared<RowsForm>(GNValue::List { CrmFormSampleRow({ { "key", V::text("remarks") },
+        { "title", V::text("备注") }, { "type", V::text("note") } }) }, 1);
+    screen->model().values["remarks"] = V::dictionary({ { "content", V::text("") }, { "files", V::list({ V::object(record) }) },
+        { "images", V::list({}) } });
+    auto nav = platform::NavigationController::create(std::make_shared<platform::ViewController>());
+    auto tabs = std::make_shared<platform::TabBarController>();
+    tabs->setViewControllers({ nav });
+    window->setRootViewController(tabs);
+    driver.settle();
+    nav->pushViewController(screen, false);
+    driver.settle();
+    auto cell = shownNoteCell(driver);
+    ASSERT_TRUE(cell);
+    cell->didTapFileAtIndex(*cell->fileAndPhotoListView(), 0);
+    driver.settle();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(nav->topViewController(), opened);
+    EXPECT_FALSE(tabs->presentedViewController());
+    ScreenFactoryRegistry::unregisterFactory("FileDisplayViewController");
+}
+
+} // namespace

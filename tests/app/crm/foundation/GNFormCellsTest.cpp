@@ -15,6 +15,12 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenDriver.h"
+#include "crm/foundation/forms/GNFormClasses.h"
+#include "crm/foundation/forms/GNFormViewController.h"
+#include "support/TestHome.h"
 
 namespace {
 
@@ -223,6 +229,134 @@ TEST_F(GNFormCellsTest, DateCellModesAndItsChangeSavesOnceAtClosing)
     cell->resignFirstResponder();
     EXPECT_EQ(actions, 1) << "the change is handed on once, not at every later closing";
     EXPECT_FALSE(cell->valueChanged());
+}
+
+// A record class derived from another, and a screen made for one row.
+class RowTestBaseRecord : public crmtest::KeyedModel {
+public:
+    static const GNFieldTable& baseTable()
+    {
+        static const GNFieldTable table("RowTestBaseRecord", nullptr);
+        return table;
+    }
+    const GNFieldTable& fieldTable() const override { return baseTable(); }
+};
+class RowTestRecord : public crmtest::KeyedModel {
+public:
+    const GNFieldTable& fieldTable() const override
+    {
+        static const GNFieldTable table("RowTestRecord", &RowTestBaseRecord::baseTable());
+        return table;
+    }
+};
+class RowTestScreen : public platform::ViewController, public GNFormFieldViewController {
+public:
+    const std::shared_ptr<GNFormField>& field() const override { return field_; }
+    void setField(std::shared_ptr<GNFormField> field) override { field_ = std::move(field); }
+
+private:
+    std::shared_ptr<GNFormField> field_;
+};
+
+class GNFormScreensTest : public GNFormCellsTest {
+protected:
+    void SetUp() override
+    {
+        GNFormClasses::registerFormClass("RowTestRecord", [] { return std::make_shared<RowTestRecord>(); });
+        GNFormScreens::registerScreen("RowTestScreen",
+            [](const std::shared_ptr<GNFormField>&) { return std::make_shared<RowTestScreen>(); });
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        navigation->pushViewController(host, false);
+        driver.settle();
+    }
+    void TearDown() override { GNFormScreens::registerScreen("RowTestScreen", nullptr); }
+    // Shows the rows on the host screen and taps the one titled so; the
+    // screen on top afterwards.
+    std::shared_ptr<platform::ViewController> tapRow(const std::shared_ptr<RowsModel>& model, const std::string& title)
+    {
+        navigation->popToViewController(host.get(), false);
+        host->formController()->setForm(model);
+        host->formController()->reloadData();
+        driver.settle();
+        if (!driver.tap(title))
+            return nullptr;
+        driver.settle();
+        return navigation->topViewController();
+    }
+
+    testsupport::VirtualClock clock;
+    std::shared_ptr<GNFormViewController> host = GNFormViewController::create();
+    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
+    std::shared_ptr<platform::NavigationController> navigation
+        = platform::NavigationController::create(std::make_shared<platform::ViewController>());
+    platform::testing::ScreenDriver driver { window };
+};
+
+TEST_F(GNFormScreensTest, ARowWithoutAScreenOpensTheOneRegisteredForItsClassAncestorOrType)
+{
+    using V = GNValue;
+    auto model = [] {
+        return std::make_shared<RowsModel>(GNValue::List {
+            row({ { "key", V::text("owner") }, { "title", V::text("负责人") }, { "class", V::text("RowTestRecord") } }),
+            row({ { "key", V::text("grade") }, { "title", V::text("级别") }, { "options", crmSampleTexts({ "A", "B" }) } }) });
+    };
+    auto screens = host->formController();
+    // Nothing registered: the form screen.
+    auto opened = tapRow(model(), "负责人");
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(std::dynamic_pointer_cast<GNFormViewController>(opened) && !std::dynamic_pointer_cast<RowTestScreen>(opened));
+
+    // Registered for the record's base class: a derived record opens it,
+    // given its row; the option row keeps the form screen.
+    screens->registerViewControllerClassForFieldClass("RowTestScreen", "RowTestBaseRecord");
+    opened = tapRow(model(), "负责人");
+    auto rowScreen = std::dynamic_pointer_cast<RowTestScreen>(opened);
+    ASSERT_TRUE(rowScreen);
+    ASSERT_TRUE(rowScreen->field());
+    EXPECT_EQ(rowScreen->field()->key(), "owner");
+    EXPECT_EQ(rowScreen->title(), "负责人");
+    opened = tapRow(model(), "级别");
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(std::dynamic_pointer_cast<GNFormViewController>(opened) && !std::dynamic_pointer_cast<RowTestScreen>(opened));
+
+    // The default entry replaced: every row without its own screen.
+    screens->registerDefaultViewControllerClass("RowTestScreen");
+    EXPECT_TRUE(std::dynamic_pointer_cast<RowTestScreen>(tapRow(model(), "级别")));
+
+    // The cell tables look up ancestors in the same way.
+    auto field = fieldOf(model(), 0);
+    controller->registerCellClassForFieldClass("GNFormSwitchCell", "RowTestBaseRecord");
+    EXPECT_EQ(controller->cellClassForField(*field), "GNFormSwitchCell");
+    controller->registerCellClassForFieldClass("GNFormSliderCell", "NSArray");
+    auto list = fieldOf(std::make_shared<RowsModel>(GNValue::List { row({ { "key", V::text("a") },
+        { "options", crmSampleTexts({ "x" }) }, { "class", V::text("NSMutableArray") } }) }));
+    EXPECT_EQ(controller->cellClassForField(*list), "GNFormSliderCell");
+
+    // Only screens made for a row may be registered.
+    EXPECT_THROW(screens->registerViewControllerClassForFieldType("QZWebViewController", "text"), GNFormsException);
+    EXPECT_THROW(screens->registerDefaultViewControllerClass("GNFormDefaultCell"), GNFormsException);
+}
+
+TEST_F(GNFormScreensTest, ARowWithASegueShowsItsArrowAndOpensTheScreenItNames)
+{
+    using V = GNValue;
+    auto model = std::make_shared<RowsModel>(GNValue::List {
+        row({ { "key", V::text("owner") }, { "title", V::text("负责人") }, { "segue", V::text("RowTestScreen") } }),
+        row({ { "key", V::text("nowhere") }, { "title", V::text("无处") }, { "segue", V::text("NoSuchScreen") } }) });
+    auto opened = tapRow(model, "负责人");
+    auto rowScreen = std::dynamic_pointer_cast<RowTestScreen>(opened);
+    ASSERT_TRUE(rowScreen);
+    EXPECT_EQ(rowScreen->field()->key(), "owner");
+    EXPECT_EQ(rowScreen->title(), "负责人");
+    navigation->popToViewController(host.get(), false);
+    driver.settle();
+    auto cell = std::dynamic_pointer_cast<GNFormBaseCell>(host->tableView()->cellForRow({ 0, 0 }));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->accessoryType(), platform::TableViewCellAccessoryType::DisclosureIndicator);
+
+    // A segue to a screen nobody registered opens nothing.
+    EXPECT_EQ(tapRow(model, "无处"), host);
 }
 
 } // namespace

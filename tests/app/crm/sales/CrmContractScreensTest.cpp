@@ -15,7 +15,10 @@
 #include "crm/sales/CrmContractViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "crm/sales/CrmSlideSwitchContractView.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ValueControls.h"
@@ -305,6 +308,22 @@ TEST_F(CrmContractScreensTest, TheDetailProposesTheNextStageOnceItsTabHasLoaded)
     EXPECT_EQ(editor->title(), "新建回款计划");
 }
 
+TEST_F(CrmContractScreensTest, TheTabIconsKeepTheirSizeLeftOfTheirTitles)
+{
+    routeDetail(Json::array(), Json::array());
+    auto detail = showDetail();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto tab = std::dynamic_pointer_cast<platform::Button>(driver.findId("crmContractTab" + std::to_string(i)));
+        ASSERT_TRUE(tab);
+        tab->layoutIfNeeded();
+        auto icon = tab->imageView();
+        ASSERT_TRUE(icon && icon->image());
+        EXPECT_EQ(icon->frame().size, icon->image()->size()) << "not squashed";
+        EXPECT_LT(icon->frame().maxX(), tab->titleLabel()->frame().x()) << "a gap before the title";
+    }
+}
+
 TEST_F(CrmContractScreensTest, AddingIsGatedByTheContractsRights)
 {
     crm.route("GET", "contract/9/portal", CrmRoutes::success({ { "item", contractJson(9, "年框", { "CONTRACT_ACCESS" }) },
@@ -338,10 +357,11 @@ TEST_F(CrmContractScreensTest, AFailedReloadKeepsTheDetailAndARefusalClosesOnlyI
     EXPECT_TRUE(driver.isShown("服务器忙"));
 
     // Access refused while an editor is open over it: the detail goes, the
-    // editor stays on top of what was below the detail.
+    // editor stays on top of what was below the detail, with what was typed.
     auto editor = std::make_shared<CrmContractPaymentRecordInfoController>();
     editor->setRecord(std::make_shared<CrmContractPaymentRecord>());
     push(editor);
+    editor->record()->setStage("3");
     crm.reply("GET", "contract/9/portal", CrmRoutes::success({ { "message", "合同已删除" }, { "operations", Json::array() } }));
     platform::NotificationCenter::defaultCenter().post("crmContractListChanged");
     settleRequests();
@@ -349,8 +369,22 @@ TEST_F(CrmContractScreensTest, AFailedReloadKeepsTheDetailAndARefusalClosesOnlyI
     driver.settle();
     const auto stack = navigation->viewControllers();
     EXPECT_EQ(std::count(stack.begin(), stack.end(), detail), 0);
-    EXPECT_EQ(std::count(stack.begin(), stack.end(), editor), 0);
-    EXPECT_EQ(stack.size(), 1u);
+    ASSERT_EQ(stack.size(), 2u);
+    EXPECT_EQ(stack.back(), editor);
+    EXPECT_EQ(editor->record()->stage(), "3");
+
+    // Refused with the detail on top: it goes, back to the screen below.
+    navigation->popToRootViewController(false);
+    routeDetail(Json::array(), Json::array());
+    auto alone = showDetail();
+    ASSERT_EQ(navigation->topViewController(), alone);
+    crm.reply("GET", "contract/9/portal", CrmRoutes::success({ { "message", "合同已删除" }, { "operations", Json::array() } }));
+    platform::NotificationCenter::defaultCenter().post("crmContractListChanged");
+    settleRequests();
+    clock.advance(0.6);
+    driver.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_NE(navigation->topViewController(), alone);
 }
 
 TEST_F(CrmContractScreensTest, TypingThreeCharactersSendsOneSearchAndAnOlderReplyIsDropped)
