@@ -324,9 +324,17 @@ void QRBVchatStore::joinSession(const std::shared_ptr<QRBVchatSession>& session)
 {
     if (!session)
         return;
+    // Every call starts with the microphone and the camera on, as a new
+    // call's own record says; a mute or a dark camera of the last call does
+    // not carry over. The speaker stays as the user chose it.
+    const auto defaults = defaultSettings();
+    currentSettings_.audioUploadEnabled = defaults.audioUploadEnabled;
+    currentSettings_.videoUploadEnabled = defaults.videoUploadEnabled;
     startLocalVideo();
-    if (auto screen = currentViewController())
+    if (auto screen = currentViewController()) {
+        screen->refreshButtonsWithSettings(currentSettings_);
         screen->willJoinSession();
+    }
     auto self = shared_from_this();
     session->joinThenDo([self, session](const std::optional<std::string>& error, bool ok, int) {
         if (ok) {
@@ -768,27 +776,35 @@ void QRBVchatStore::hangUpCurrentSessionThenDo(std::function<void()> block)
     if (!session)
         return;
     std::weak_ptr<QRBVchatStore> weak = weak_from_this();
-    session->hangUpThenDo([weak, block = std::move(block)](const std::optional<std::string>&, bool) {
+    session->hangUpThenDo([weak, session, block = std::move(block)](const std::optional<std::string>&, bool) {
         if (auto self = weak.lock())
-            self->endOfCallSteps();
+            self->endOfCallSteps(session);
         if (block)
             block();
     });
 }
 
-void QRBVchatStore::endOfCallSteps()
+// The end of one call reaches only what belongs to it: by the time the
+// engine has left its channel the screen may already ring for, or show,
+// another call (picked up, or ringing while this one hung up), and another
+// call may even be online.
+void QRBVchatStore::endOfCallSteps(const std::shared_ptr<QRBVchatSession>& ended)
 {
-    if (shortcutEntrance_) {
-        shortcutEntrance_->deactivate();
-        shortcutEntrance_.reset();
+    const bool anotherOnline = onlineSession_ && onlineSession_ != ended;
+    if (!anotherOnline) {
+        if (shortcutEntrance_) {
+            shortcutEntrance_->deactivate();
+            shortcutEntrance_.reset();
+        }
+        stopTimer();
+        onlineSession_.reset();
+        canvasPool_.reset();
+        pendingNotice_.reset();
     }
-    stopTimer();
-    onlineSession_.reset();
-    canvasPool_.reset();
-    pendingNotice_.reset();
-    if (auto screen = currentViewController())
+    if (auto screen = currentViewController(); screen && screen->session() == ended) {
         screen->didHangUpSession();
-    currentViewController_.reset();
+        currentViewController_.reset();
+    }
 }
 
 std::shared_ptr<Status> QRBVchatStore::sendMessageWithThread(const std::string& text, const std::shared_ptr<Thread>& thread)

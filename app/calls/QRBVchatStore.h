@@ -122,7 +122,7 @@ private:
     void startLocalVideo();
     void joinedSteps(const std::shared_ptr<QRBVchatSession>& session);
     void joinFailed(const std::shared_ptr<QRBVchatSession>& session, const std::string& error);
-    void endOfCallSteps();
+    void endOfCallSteps(const std::shared_ptr<QRBVchatSession>& ended);
     void startRinging();
     void cleanupRinging();
     void stopTimer();
